@@ -1,0 +1,19 @@
+/* The runtime's error output: where error texts go while no display is active. */
+#ifndef VNT_SM_ERROUT_H
+#define VNT_SM_ERROUT_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Receives each piece of an error text; end_of_line is 1 on the piece that ends the line. */
+typedef void (*SmErrPrintHook)(const char *text, int end_of_line);
+
+void sm_err_print(const char *text, int end_of_line);
+SmErrPrintHook sm_err_print_hook(SmErrPrintHook hook);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

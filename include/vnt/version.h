@@ -1,0 +1,4 @@
+#ifndef VNT_VERSION_H
+#define VNT_VERSION_H
+#define VNT_VERSION_TEXT "0.1.0"
+#endif

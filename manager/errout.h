@@ -1,0 +1,2 @@
+#pragma once
+#include "vnt/sm_errout.h"
