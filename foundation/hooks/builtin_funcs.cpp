@@ -1,0 +1,70 @@
+// The runtime's own script-callable functions (function list 20).
+//
+// One row per function, each naming the script prototype and the C function behind it; the
+// result kind decides the options byte. A row is added together with the function it names:
+// no row may point at a function that does not really do its work. Rows keep the order of
+// their result groups (string, double, none, int) so that an addition lands in one place.
+#include "foundation/hooks/hooks_internal.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+#define STR_FN(prototype, function) \
+    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_STRING, 0, 0}
+#define DBL_FN(prototype, function) \
+    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_DOUBLE, 0, 0}
+#define VOID_FN(prototype, function) \
+    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_VOID, 0, 0}
+#define INT_FN(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}
+
+const FuncEntry kLibFunctions[] = {
+    // String results
+    // Double results
+    // No result
+    // Int results
+    INT_FN("sm_option(i,i)", sm_option),
+    INT_FN("sm_isalnum(i)", sm_isalnum),
+    INT_FN("sm_isalpha(i)", sm_isalpha),
+    INT_FN("sm_iscntrl(i)", sm_iscntrl),
+    INT_FN("sm_islower(i)", sm_islower),
+    INT_FN("sm_ispunct(i)", sm_ispunct),
+    INT_FN("sm_isupper(i)", sm_isupper),
+    INT_FN("sm_tolower(i)", sm_tolower),
+    INT_FN("sm_toupper(i)", sm_toupper),
+    INT_FN("sm_slib_error()", sm_slib_error),
+    INT_FN("sm_slib_install(s,i,i)", sm_slib_install),
+    INT_FN("sm_slib_load(s)", sm_slib_load),
+};
+
+#undef STR_FN
+#undef DBL_FN
+#undef VOID_FN
+#undef INT_FN
+
+bool lib_functions_installed;
+
+} // namespace
+
+const FuncEntry *hooks_lib_function_table(int *count)
+{
+    *count = static_cast<int>(sizeof kLibFunctions / sizeof kLibFunctions[0]);
+    return kLibFunctions;
+}
+
+void hooks_lib_functions_forget()
+{
+    lib_functions_installed = false;
+}
+
+extern "C" void sm_install_lib_functions(void)
+{
+    if (lib_functions_installed)
+        return;
+    int count = 0;
+    hooks_lib_function_table(&count);
+    // A failed merge leaves list 20 as it was and the flag clear, so a later start-up retries.
+    if (sm_install(SM_LIST_PROTO, kLibFunctions, &count))
+        lib_functions_installed = true;
+}

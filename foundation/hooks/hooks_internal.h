@@ -1,0 +1,57 @@
+// Internal interface of the hook and function-list layer: list storage and search for the
+// script engine's lookup, the follow-ups that the screen manager registers, and the module's
+// allocator (with a failure switch for tests).
+#pragma once
+
+#include <cstddef>
+
+#include "vnt/sm_install.h"
+
+// A function list: count real entries followed by one terminator entry whose options byte is
+// non-zero while the list is unsorted. entries is null until the first installation.
+struct FuncList {
+    FuncEntry *entries;
+    int count;
+};
+
+// The storage of list type 15-30, null for any other type.
+FuncList *hooks_list(int type);
+
+extern "C" {
+
+// The order of function lists: names end at "(" or white space and compare as unsigned bytes,
+// at most 31 characters; the result is the second byte minus the first (descending order).
+int sm_fn_name_cmp(const char *a, const char *b);
+
+} // extern "C"
+
+// The entry of a name in list type 15-30, or null. Sorts the list first when its terminator
+// marks it unsorted. Of entries installed under the same name, the one installed last is found.
+FuncEntry *hooks_list_find(int type, const char *name);
+
+// Argument mask of a prototype: bit n for argument n+1 (1 for "s"/"c", 0 for "i"), then an end
+// bit; 0 without "(", 255 for anything malformed or more than six arguments.
+unsigned char hooks_argument_mask(const char *prototype);
+
+// Follow-ups of sm_install that belong to the screen manager, which registers them when it
+// starts: the key reader's re-evaluation of key filtering (called with -1 after hooks 7, 8 or
+// 9 change), the rebuild of the timer table from list 21, and the mouse layer's callback
+// (called with (0, null) after every call for list 24). Each returns the previous one.
+using SmKeyFilterNotify = int (*)(int);
+using SmTimerTableNotify = void (*)(const FuncEntry *entries, int count);
+using SmMouseNotify = int (*)(int operation, void *data);
+SmKeyFilterNotify sm_install_keyfilter_notify(SmKeyFilterNotify notify);
+SmTimerTableNotify sm_install_timer_notify(SmTimerTableNotify notify);
+SmMouseNotify sm_install_mouse_notify(SmMouseNotify notify);
+
+// Memory of this layer. With report set, a failure shows message 32769 like the runtime's
+// reporting allocator. hooks_fail_allocation(n) makes the n-th next allocation fail (0: none).
+void *hooks_alloc(std::size_t size, bool report);
+void hooks_fail_allocation(int nth);
+
+// The runtime's own list-20 table and its row count.
+const FuncEntry *hooks_lib_function_table(int *count);
+void hooks_lib_functions_forget();
+
+// Frees every hook copy and list array and forgets that the runtime's table was installed. Tests only: the runtime keeps hooks for its lifetime.
+void sm_install_forget_all();

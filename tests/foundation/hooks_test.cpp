@@ -1,0 +1,660 @@
+// Hooks, function lists, lookup by name and outside libraries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/hooks/hooks_internal.h"
+#include "foundation/hooks/slib_os.h"
+#include "ksl/ksl_find_function.h"
+#include "vnt/sm_errout.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+std::vector<std::string> printed;
+void capture_print(const char *text, int) { printed.emplace_back(text); }
+
+int keyfilter_calls;
+int count_keyfilter(int) { return ++keyfilter_calls; }
+
+std::vector<int> timer_rebuilds;
+void record_timers(const FuncEntry *, int count) { timer_rebuilds.push_back(count); }
+
+int mouse_calls;
+int record_mouse(int operation, void *data)
+{
+    if (operation == 0 && data == nullptr)
+        mouse_calls++;
+    return 0;
+}
+
+int answer_one(int) { return 1; }
+int answer_two(int) { return 2; }
+
+std::vector<std::pair<const void *, int>> driver_calls;
+int driver_ready(void *request, int operation)
+{
+    driver_calls.emplace_back(request, operation);
+    return 1;
+}
+int driver_refuses(void *request, int operation)
+{
+    driver_calls.emplace_back(request, operation);
+    return 0;
+}
+
+FuncEntry make_entry(const char *name, SmFunc function = nullptr, unsigned char options = 0)
+{
+    FuncEntry entry{};
+    entry.name = name;
+    entry.function = function;
+    entry.options = options;
+    return entry;
+}
+
+class Hooks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sm_install_forget_all();
+        printed.clear();
+        previous_print = sm_err_print_hook(capture_print);
+        keyfilter_calls = 0;
+        timer_rebuilds.clear();
+        mouse_calls = 0;
+        driver_calls.clear();
+    }
+    void TearDown() override
+    {
+        hooks_fail_allocation(0);
+        sm_install_keyfilter_notify(nullptr);
+        sm_install_timer_notify(nullptr);
+        sm_install_mouse_notify(nullptr);
+        sm_err_print_hook(previous_print);
+        sm_install_forget_all();
+    }
+    static std::vector<std::string> names(int type)
+    {
+        int count = -1;
+        FuncEntry *list = sm_install(type, nullptr, &count);
+        std::vector<std::string> out;
+        for (int i = 0; i < count; i++)
+            out.emplace_back(list[i].name ? list[i].name : "");
+        return out;
+    }
+    SmErrPrintHook previous_print = nullptr;
+};
+
+// ---- argument masks ----
+
+TEST_F(Hooks, ArgumentMasksFollowThePrototype)
+{
+    struct Case {
+        const char *prototype;
+        unsigned mask;
+    };
+    const Case cases[] = {
+        {"f()", 1},          {"f( )", 1},         {"f(i)", 2},
+        {"f(s)", 3},         {"f(c)", 3},         {"f(i,s)", 6},
+        {"f(s,i)", 5},       {"f( i , s )", 6},   {"f(s,s,i)", 11},
+        {"f(i,i,i,i,i,i)", 64}, {"f(s,s,s,s,s,s)", 127}, {"f(i,i,i,i,i,i,i)", 255},
+        {"f(i,s,d)", 255},   {"f(int)", 255},     {"f(I)", 255},
+        {"f(i,)", 255},      {"f(i", 255},        {"sm_com_call", 0},
+    };
+    for (const Case &c : cases) {
+        FuncEntry entry = make_entry(c.prototype);
+        entry.argument_mask = 0x33; // the installer's value never survives outside list 21
+        int count = 1;
+        FuncEntry *list = sm_install(SM_LIST_CONTROL, &entry, &count);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list[count - 1].argument_mask, c.mask) << c.prototype;
+    }
+}
+
+TEST_F(Hooks, TimerListKeepsTheInstallersIntervalBytes)
+{
+    FuncEntry entry = make_entry("m_idle(i)", SM_FUNC(answer_one));
+    entry.interval = 5;
+    entry.argument_mask = 1;
+    int count = 1;
+    FuncEntry *list = sm_install(SM_LIST_TIMER, &entry, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].interval, 5);
+    EXPECT_EQ(list[0].argument_mask, 1);
+}
+
+// ---- single hooks ----
+
+TEST_F(Hooks, InstallQueryReplaceAndRemove)
+{
+    FuncEntry first = make_entry("first", SM_FUNC(answer_one), 7);
+    int count = 1;
+    EXPECT_EQ(sm_install(SM_HOOK_KEY_CHANGE, &first, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    first.name = "changed by the installer"; // the hook keeps its own copy
+
+    for (int round = 0; round < 2; round++) { // a query leaves the hook installed
+        count = -1;
+        FuncEntry *current = sm_install(SM_HOOK_KEY_CHANGE, nullptr, &count);
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(count, 1);
+        EXPECT_STREQ(current->name, "first");
+        EXPECT_EQ(current->function, SM_FUNC(answer_one));
+        EXPECT_EQ(current->options, 7);
+    }
+
+    FuncEntry second = make_entry(nullptr, SM_FUNC(answer_two));
+    FuncEntry *previous = sm_install(SM_HOOK_KEY_CHANGE, &second, nullptr);
+    ASSERT_NE(previous, nullptr);
+    EXPECT_STREQ(previous->name, "first");
+
+    count = 0;
+    previous = sm_install(SM_HOOK_KEY_CHANGE, &second, &count);
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(previous->function, SM_FUNC(answer_two));
+    EXPECT_EQ(count, 1);
+    count = -1;
+    EXPECT_EQ(sm_install(SM_HOOK_KEY_CHANGE, nullptr, &count), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(Hooks, EmptyOrMissingEntryRemovesTheHook)
+{
+    FuncEntry hook = make_entry("message", SM_FUNC(answer_one));
+    FuncEntry empty = make_entry(nullptr);
+    const FuncEntry *removers[] = {&empty, nullptr};
+    for (const FuncEntry *remover : removers) {
+        sm_install(SM_HOOK_MESSAGE, &hook, nullptr);
+        int count = 1;
+        EXPECT_NE(sm_install(SM_HOOK_MESSAGE, remover, &count), nullptr);
+        EXPECT_EQ(count, 1);
+        count = -1;
+        EXPECT_EQ(sm_install(SM_HOOK_MESSAGE, nullptr, &count), nullptr);
+        EXPECT_EQ(count, 0);
+    }
+}
+
+TEST_F(Hooks, TypesWithoutSlotInstallNothing)
+{
+    FuncEntry hook = make_entry("x", SM_FUNC(answer_one));
+    for (int type : {0, 10, 11, 31, 99, 107, -5}) {
+        int count = 1;
+        EXPECT_EQ(sm_install(type, &hook, &count), nullptr) << type;
+        count = -1;
+        EXPECT_EQ(sm_install(type, nullptr, &count), nullptr) << type;
+    }
+    EXPECT_EQ(sm_install_one(10, SM_FUNC(answer_one)), 0);
+}
+
+TEST_F(Hooks, InstallOneReportsReplacement)
+{
+    EXPECT_EQ(sm_install_one(SM_HOOK_HELP, SM_FUNC(answer_one)), 0);
+    EXPECT_EQ(sm_install_one(SM_HOOK_HELP, SM_FUNC(answer_two)), -1);
+    int count = -1;
+    FuncEntry *current = sm_install(SM_HOOK_HELP, nullptr, &count);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->name, nullptr);
+    EXPECT_EQ(current->function, SM_FUNC(answer_two));
+    EXPECT_EQ(current->language, 0);
+    EXPECT_EQ(current->argument_mask, 0);
+}
+
+TEST_F(Hooks, OutOfMemoryKeepsThePreviousHook)
+{
+    FuncEntry old_hook = make_entry("old", SM_FUNC(answer_one));
+    sm_install(SM_HOOK_FIELD_DEFAULT, &old_hook, nullptr);
+    FuncEntry new_hook = make_entry("new", SM_FUNC(answer_two));
+    hooks_fail_allocation(1);
+    int count = 1;
+    EXPECT_EQ(sm_install(SM_HOOK_FIELD_DEFAULT, &new_hook, &count), nullptr);
+    EXPECT_EQ(count, -1);
+    count = -1;
+    FuncEntry *current = sm_install(SM_HOOK_FIELD_DEFAULT, nullptr, &count);
+    ASSERT_NE(current, nullptr);
+    EXPECT_STREQ(current->name, "old");
+}
+
+TEST_F(Hooks, KeySourceHooksReevaluateKeyFiltering)
+{
+    sm_install_keyfilter_notify(count_keyfilter);
+    int expected = 0;
+    for (int type : {SM_HOOK_PLAYBACK, SM_HOOK_RECORD, SM_HOOK_PLAYBACK_AVAIL}) {
+        sm_install_one(type, SM_FUNC(answer_one));
+        EXPECT_EQ(keyfilter_calls, ++expected);
+        int query = -1;
+        sm_install(type, nullptr, &query);
+        EXPECT_EQ(keyfilter_calls, expected); // a query changes nothing
+        sm_install_one(type, nullptr);
+        EXPECT_EQ(keyfilter_calls, ++expected);
+    }
+    sm_install_one(SM_HOOK_KEY_CHANGE, SM_FUNC(answer_one));
+    EXPECT_EQ(keyfilter_calls, expected);
+}
+
+TEST_F(Hooks, DefaultScrollDriversGetTheirInitialisationCall)
+{
+    FuncEntry ready = make_entry("ready", SM_FUNC(driver_ready));
+    sm_install(SM_HOOK_SCROLL_DEFAULT, &ready, nullptr);
+    ASSERT_EQ(driver_calls.size(), 1u);
+    EXPECT_EQ(driver_calls[0].first, nullptr);
+    EXPECT_EQ(driver_calls[0].second, 0);
+    EXPECT_TRUE(printed.empty());
+
+    FuncEntry refusing = make_entry("refusing", SM_FUNC(driver_refuses));
+    sm_install(SM_HOOK_SCROLL_SECOND, &refusing, nullptr);
+    int count = -1;
+    FuncEntry *current = sm_install(SM_HOOK_SCROLL_SECOND, nullptr, &count);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->function, nullptr);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed[0], sm_msg_get(SM_INSTDEFSCRL));
+
+    size_t calls = driver_calls.size();
+    count = 0;
+    sm_install(SM_HOOK_SCROLL_DEFAULT, nullptr, &count); // removal: no initialisation call
+    EXPECT_EQ(driver_calls.size(), calls);
+}
+
+// ---- function lists ----
+
+TEST_F(Hooks, MergesAppendAndMarkTheListUnsorted)
+{
+    FuncEntry first[] = {make_entry("b_one"), make_entry("a_two")};
+    int count = 2;
+    ASSERT_NE(sm_install(SM_LIST_SCREEN, first, &count), nullptr);
+    EXPECT_EQ(count, 2);
+    FuncEntry second[] = {make_entry("c_three")};
+    count = 1;
+    FuncEntry *list = sm_install(SM_LIST_SCREEN, second, &count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(names(SM_LIST_SCREEN), (std::vector<std::string>{"b_one", "a_two", "c_three"}));
+    EXPECT_NE(list[3].options, 0); // terminator: unsorted
+
+    for (const char *name : {"a_two", "b_one", "c_three"}) // found after lazy sorting
+        EXPECT_EQ(sm_find_function(SM_LIST_SCREEN, name)->language, SM_LANG_C) << name;
+    count = -1;
+    list = sm_install(SM_LIST_SCREEN, nullptr, &count);
+    EXPECT_EQ(list[count].options, 0);
+}
+
+TEST_F(Hooks, CountZeroReplacesPlaceholdersAndKeepsTheRest)
+{
+    FuncEntry first[] = {make_entry("placeholder", SM_FUNC(answer_one), 0),
+                         make_entry("kept", SM_FUNC(answer_one), SM_FN_EVAL_ARGS)};
+    int count = 2;
+    sm_install(SM_LIST_FIELD, first, &count);
+    count = 0;
+    ASSERT_NE(sm_install(SM_LIST_FIELD, nullptr, &count), nullptr);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(names(SM_LIST_FIELD), (std::vector<std::string>{"kept"}));
+
+    FuncEntry replacement = make_entry("placeholder", SM_FUNC(answer_two), 0);
+    count = 1;
+    sm_install(SM_LIST_FIELD, &replacement, &count);
+    EXPECT_EQ(sm_find_function(SM_LIST_FIELD, "placeholder")->function, SM_FUNC(answer_two));
+
+    // A null count pointer counts as 0.
+    EXPECT_NE(sm_install(SM_LIST_FIELD, nullptr, nullptr), nullptr);
+    EXPECT_EQ(names(SM_LIST_FIELD), (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(Hooks, DuplicateNamesStayAndTheLatestIsFound)
+{
+    FuncEntry older = make_entry("twice(i)", SM_FUNC(answer_one), SM_FN_EVAL_ARGS);
+    FuncEntry newer = make_entry("twice(i)", SM_FUNC(answer_two), SM_FN_EVAL_ARGS);
+    int count = 1;
+    sm_install(SM_LIST_PROTO, &older, &count);
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, "twice")->function, SM_FUNC(answer_one));
+    count = 1;
+    sm_install(SM_LIST_PROTO, &newer, &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, "twice(3)")->function, SM_FUNC(answer_two));
+}
+
+TEST_F(Hooks, FailedMergeKeepsTheOldList)
+{
+    FuncEntry installed[] = {make_entry("alpha(i)", SM_FUNC(answer_one), SM_FN_EVAL_ARGS),
+                             make_entry("beta(i)", SM_FUNC(answer_two), SM_FN_EVAL_ARGS)};
+    int count = 2;
+    sm_install(SM_LIST_PROTO, installed, &count);
+
+    FuncEntry more = make_entry("gamma(i)", SM_FUNC(answer_one), SM_FN_EVAL_ARGS);
+    hooks_fail_allocation(1);
+    count = 1;
+    EXPECT_EQ(sm_install(SM_LIST_PROTO, &more, &count), nullptr);
+    EXPECT_EQ(count, -1);
+    hooks_fail_allocation(1);
+    count = 0; // clearing placeholders must not lose the list either
+    EXPECT_EQ(sm_install(SM_LIST_PROTO, nullptr, &count), nullptr);
+
+    EXPECT_EQ(names(SM_LIST_PROTO), (std::vector<std::string>{"alpha(i)", "beta(i)"}));
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, "alpha")->function, SM_FUNC(answer_one));
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, "beta")->function, SM_FUNC(answer_two));
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, "gamma")->language, SM_LANG_KSL);
+
+    count = -7; // nonsense counts are refused the same way
+    EXPECT_EQ(sm_install(SM_LIST_PROTO, &more, &count), nullptr);
+    EXPECT_EQ(count, -1);
+    count = 3;
+    EXPECT_EQ(sm_install(SM_LIST_PROTO, nullptr, &count), nullptr);
+    EXPECT_EQ(names(SM_LIST_PROTO).size(), 2u);
+}
+
+TEST_F(Hooks, ListFollowUpsRunOnEveryCall)
+{
+    sm_install_timer_notify(record_timers);
+    sm_install_mouse_notify(record_mouse);
+    FuncEntry timer = make_entry("s_tick", SM_FUNC(answer_one));
+    int count = 1;
+    sm_install(SM_LIST_TIMER, &timer, &count);
+    count = -1;
+    sm_install(SM_LIST_TIMER, nullptr, &count);
+    EXPECT_EQ(timer_rebuilds, (std::vector<int>{1, 1}));
+
+    FuncEntry mouse = make_entry("PI", SM_FUNC(answer_one));
+    count = 1;
+    sm_install(SM_LIST_MOUSE, &mouse, &count);
+    count = -1;
+    sm_install(SM_LIST_MOUSE, nullptr, &count);
+    EXPECT_EQ(mouse_calls, 2);
+
+    FuncEntry drivers[] = {make_entry("good", SM_FUNC(driver_ready)),
+                           make_entry("bad", SM_FUNC(driver_refuses))};
+    count = 2;
+    FuncEntry *list = sm_install(SM_LIST_SCROLL, drivers, &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(driver_calls.size(), 2u);
+    EXPECT_EQ(list[0].function, SM_FUNC(driver_ready));
+    EXPECT_EQ(list[1].function, nullptr); // reported, and stays without its function
+    EXPECT_EQ(printed, (std::vector<std::string>{sm_msg_get(SM_INSTSCROLL)}));
+    count = -1;
+    sm_install(SM_LIST_SCROLL, nullptr, &count);
+    EXPECT_EQ(driver_calls.size(), 3u); // only the driver that still has a function
+}
+
+// ---- lookup by name ----
+
+TEST_F(Hooks, LookupByNameFollowsTheNameRules)
+{
+    sm_install_lib_functions();
+    FuncEntry *found = sm_find_function(SM_LIST_PROTO, "sm_isalpha(65)");
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->name, "sm_isalpha(65)"); // the caller's text, not the prototype
+    EXPECT_EQ(found->function, SM_FUNC(sm_isalpha));
+    EXPECT_EQ(found->options, SM_FN_EVAL_ARGS);
+    EXPECT_EQ(found->argument_mask, 2);
+
+    struct Case {
+        int kind;
+        const char *name;
+        bool native;
+    };
+    const Case cases[] = {
+        {SM_LIST_PROTO, "sm_toupper 97", true},       // a blank ends the name
+        {SM_LIST_PROTO, "SM_ISALPHA", false},         // names are case-sensitive
+        {SM_LIST_PROTO, "sm_isalph", false},          // no prefix matches
+        {SM_LIST_FIELD, "sm_islower", true},          // field functions fall back to list 20
+        {SM_LIST_GRID, "sm_islower", true},           // so do grid functions
+        {SM_LIST_TIMER, "sm_islower", false},         // timer functions do not
+        {SM_LIST_CONTROL, "no_such_function", false}, // becomes a KSL call
+    };
+    for (const Case &c : cases) {
+        FuncEntry *entry = sm_find_function(c.kind, c.name);
+        ASSERT_NE(entry, nullptr) << c.name;
+        EXPECT_EQ(entry->language, c.native ? SM_LANG_C : SM_LANG_KSL) << c.name;
+        EXPECT_EQ(entry->function != nullptr, c.native) << c.name;
+    }
+    EXPECT_EQ(sm_find_function(14, "sm_isalpha"), nullptr);
+    EXPECT_EQ(sm_find_function(31, "sm_isalpha"), nullptr);
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, ""), nullptr);
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, nullptr), nullptr);
+}
+
+TEST_F(Hooks, NamesCompareInTheirFirst31Characters)
+{
+    const char *installed = "abcdefghijklmnopqrstuvwxyz01234_installed";
+    FuncEntry entry = make_entry(installed, SM_FUNC(answer_one), SM_FN_EVAL_ARGS);
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+    EXPECT_EQ(sm_find_function(SM_LIST_CONTROL, "abcdefghijklmnopqrstuvwxyz01234_other")->function,
+              SM_FUNC(answer_one));
+    EXPECT_EQ(sm_find_function(SM_LIST_CONTROL, "abcdefghijklmnopqrstuvwxyz0123")->function,
+              nullptr);
+}
+
+TEST_F(Hooks, ProtoEntriesWithoutPrototypeTakeTheRawCallText)
+{
+    FuncEntry entry = make_entry("sm_raw_text", SM_FUNC(answer_one), SM_FN_EVAL_ARGS);
+    int count = 1;
+    FuncEntry *list = sm_install(SM_LIST_PROTO, &entry, &count);
+    EXPECT_EQ(list[0].argument_mask, 0);
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, "sm_raw_text a b")->argument_mask, 254);
+    EXPECT_EQ(sm_find_function(SM_LIST_FIELD, "sm_raw_text")->argument_mask, 254);
+}
+
+TEST_F(Hooks, CFunctionOfAcceptsOnlyOneIntToInt)
+{
+    sm_install_lib_functions();
+    FuncEntry extra[] = {make_entry("text_of(i)", SM_FUNC(answer_one), SM_FN_EVAL_ARGS | SM_FN_STRING),
+                         make_entry("ksl_proc(i)", SM_FUNC(answer_one), SM_FN_EVAL_ARGS)};
+    extra[1].language = SM_LANG_KSL;
+    int count = 2;
+    sm_install(SM_LIST_PROTO, extra, &count);
+
+    SmIntFunc upper = sm_c_function_of("sm_toupper");
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(upper('q'), 'Q');
+    EXPECT_EQ(sm_c_function_of("sm_option"), nullptr);      // two arguments
+    EXPECT_EQ(sm_c_function_of("sm_slib_error"), nullptr);  // none
+    EXPECT_EQ(sm_c_function_of("text_of"), nullptr);        // string result
+    EXPECT_EQ(sm_c_function_of("ksl_proc"), nullptr);       // not a C function
+    EXPECT_EQ(sm_c_function_of("missing"), nullptr);
+    EXPECT_EQ(sm_c_function_of(nullptr), nullptr);
+}
+
+// ---- the runtime's own list ----
+
+TEST_F(Hooks, RuntimeFunctionsInstallOnceWithSoundRows)
+{
+    int rows = 0;
+    const FuncEntry *table = hooks_lib_function_table(&rows);
+    sm_install_lib_functions();
+    sm_install_lib_functions();
+    int count = -1;
+    sm_install(SM_LIST_PROTO, nullptr, &count);
+    EXPECT_EQ(count, rows);
+    for (int i = 0; i < rows; i++) {
+        const char *prototype = table[i].name;
+        EXPECT_NE(std::strchr(prototype, '('), nullptr) << prototype;
+        EXPECT_NE(table[i].function, nullptr) << prototype;
+        FuncEntry *found = sm_find_function(SM_LIST_PROTO, prototype);
+        EXPECT_EQ(found->function, table[i].function) << prototype;
+        EXPECT_NE(found->argument_mask, 255) << prototype;
+        EXPECT_NE(found->options & SM_FN_EVAL_ARGS, 0) << prototype;
+    }
+    // Rows really work: the script-visible option call reads the option table.
+    auto option = reinterpret_cast<int (*)(int, int)>(sm_find_function(SM_LIST_PROTO, "sm_option")->function);
+    EXPECT_EQ(option(FCASE, SM_OPTION_QUERY), sm_option(FCASE, SM_OPTION_QUERY));
+}
+
+TEST_F(Hooks, InstallationsFromTwoCallersAreBothFound)
+{
+    sm_install_lib_functions();
+    FuncEntry app = make_entry("app_native(s)", SM_FUNC(answer_one), SM_FN_EVAL_ARGS);
+    int count = 1;
+    sm_install(SM_LIST_PROTO, &app, &count);
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, "app_native")->argument_mask, 3);
+    EXPECT_EQ(sm_find_function(SM_LIST_PROTO, "sm_iscntrl")->function, SM_FUNC(sm_iscntrl));
+}
+
+// ---- outside libraries ----
+
+// A pretend system: each library exports the symbols listed for it, at distinct addresses.
+struct FakeLibrary {
+    std::map<std::string, int> symbols;
+};
+std::map<std::string, FakeLibrary> fake_libraries;
+std::vector<std::string> fake_opened, fake_closed;
+
+void *fake_open(const char *file_name, int *error)
+{
+    auto found = fake_libraries.find(file_name);
+    if (found == fake_libraries.end()) {
+        *error = 2;
+        return nullptr;
+    }
+    fake_opened.push_back(file_name);
+    return &found->second;
+}
+void *fake_symbol(void *module, const char *name)
+{
+    auto *library = static_cast<FakeLibrary *>(module);
+    auto found = library->symbols.find(name);
+    return found == library->symbols.end() ? nullptr : &found->second;
+}
+void fake_close(void *module)
+{
+    for (auto &[name, library] : fake_libraries)
+        if (&library == module)
+            fake_closed.push_back(name);
+}
+const char *const kFakeBuiltins[] = {"SYSTEM", "WINDOWS", nullptr};
+const SlibOs kFakeOs = {fake_open, fake_symbol, fake_close, kFakeBuiltins};
+
+class OutsideLibraries : public Hooks {
+protected:
+    void SetUp() override
+    {
+        Hooks::SetUp();
+        fake_libraries = {{"SYSTEM", {{{"shared", 1}, {"only_system", 2}}}},
+                          {"WINDOWS", {{{"shared", 3}}}},
+                          {"extra.dll", {{{"shared", 4}, {"extra_fn", 5}}}}};
+        fake_opened.clear();
+        fake_closed.clear();
+        slib_os_use(&kFakeOs);
+    }
+    void TearDown() override
+    {
+        sm_slib_unload_all();
+        slib_os_use(nullptr);
+        Hooks::TearDown();
+    }
+    static int *symbol_in(const char *library, const char *name)
+    {
+        return &fake_libraries[library].symbols[name];
+    }
+};
+
+TEST_F(OutsideLibraries, NewestLibraryIsSearchedFirst)
+{
+    sm_slib_load_builtin();
+    EXPECT_EQ(fake_opened, (std::vector<std::string>{"SYSTEM", "WINDOWS"}));
+    EXPECT_EQ(sm_slib_proc("shared"), symbol_in("WINDOWS", "shared"));
+    EXPECT_EQ(sm_slib_proc("only_system"), symbol_in("SYSTEM", "only_system"));
+    EXPECT_EQ(sm_slib_proc("nowhere"), nullptr);
+
+    EXPECT_EQ(sm_slib_load("SYSTEM"), 0); // already loaded: moved to the front, not reopened
+    EXPECT_EQ(fake_opened.size(), 2u);
+    EXPECT_EQ(sm_slib_proc("shared"), symbol_in("SYSTEM", "shared"));
+
+    std::vector<std::string> order;
+    sm_slib_each(
+        [](const char *name, void *, int, void *data) -> void * {
+            static_cast<std::vector<std::string> *>(data)->emplace_back(name);
+            return nullptr;
+        },
+        &order);
+    EXPECT_EQ(order, (std::vector<std::string>{"SYSTEM", "WINDOWS"}));
+    void *stopped = sm_slib_each([](const char *, void *module, int, void *) { return module; },
+                                 nullptr);
+    EXPECT_EQ(stopped, &fake_libraries["SYSTEM"]);
+
+    sm_slib_unload_all();
+    EXPECT_EQ(fake_closed, (std::vector<std::string>{"SYSTEM", "WINDOWS"}));
+    EXPECT_EQ(sm_slib_proc("shared"), nullptr);
+}
+
+TEST_F(OutsideLibraries, LoadErrorsAreKept)
+{
+    EXPECT_EQ(sm_slib_load("missing.dll"), -1);
+    EXPECT_EQ(sm_slib_error(), 2);
+    EXPECT_EQ(sm_slib_load(nullptr), -1);
+    EXPECT_EQ(sm_slib_error(), -1);
+    EXPECT_EQ(sm_slib_load("extra.dll"), 0);
+    EXPECT_EQ(sm_slib_error(), 0);
+
+    hooks_fail_allocation(1); // the registry entry cannot be had: reported, library closed
+    EXPECT_EQ(sm_slib_load("WINDOWS"), -1);
+    EXPECT_EQ(sm_slib_error(), -1);
+    EXPECT_EQ(fake_closed, (std::vector<std::string>{"WINDOWS"}));
+    EXPECT_EQ(printed, (std::vector<std::string>{sm_msg_get(SM_MALLOC)}));
+    EXPECT_EQ(sm_slib_proc("shared"), symbol_in("extra.dll", "shared"));
+}
+
+TEST_F(OutsideLibraries, InstallMakesScriptCallableEntries)
+{
+    sm_slib_load("extra.dll");
+    struct Case {
+        int convention, kind;
+        unsigned options;
+    };
+    const Case cases[] = {
+        {SLIB_C, SLIB_INTFNC, 0x08},      {SLIB_C, SLIB_STRFNC, 0x0c},
+        {SLIB_C, SLIB_DBLFNC, 0x18},      {SLIB_C, SLIB_ZROFNC, 0x28},
+        {SLIB_PASCAL, SLIB_INTFNC, 0x88}, {SLIB_PASCAL, SLIB_STRFNC, 0x8c},
+    };
+    for (const Case &c : cases) {
+        std::string prototype = "extra_fn(s,i)";
+        ASSERT_EQ(sm_slib_install(prototype.c_str(), c.convention, c.kind), 0);
+        prototype = "changed_fn(i)"; // the list keeps its own copy
+        FuncEntry *found = sm_find_function(SM_LIST_PROTO, "extra_fn"); // the latest wins
+        EXPECT_EQ(found->function, reinterpret_cast<SmFunc>(symbol_in("extra.dll", "extra_fn")));
+        EXPECT_EQ(found->options, c.options);
+        EXPECT_EQ(found->argument_mask, 5);
+        EXPECT_EQ(found->language, SM_LANG_C);
+    }
+    EXPECT_EQ(names(SM_LIST_PROTO).back(), "extra_fn(s,i)");
+    EXPECT_EQ(sm_slib_install("  extra_fn (i)", SLIB_C, SLIB_INTFNC), 0); // blanks around the name
+
+    EXPECT_EQ(sm_slib_install("unknown(i)", SLIB_C, SLIB_INTFNC), -1);
+    EXPECT_EQ(sm_slib_install(nullptr, SLIB_C, SLIB_INTFNC), -2);
+    EXPECT_EQ(sm_slib_install("extra_fn", SLIB_C, SLIB_INTFNC), -2);
+    EXPECT_EQ(sm_slib_install("extra_fn(i)", 2, SLIB_INTFNC), -2);
+    EXPECT_EQ(sm_slib_install("extra_fn(i)", SLIB_C, 4), -2);
+    EXPECT_EQ(sm_slib_install("extra_fn(i)", SLIB_C, -1), -2);
+    for (int nth : {1, 2}) { // the prototype copy, then the merge
+        int before = -1;
+        sm_install(SM_LIST_PROTO, nullptr, &before);
+        hooks_fail_allocation(nth);
+        EXPECT_EQ(sm_slib_install("extra_fn(i)", SLIB_C, SLIB_INTFNC), -2);
+        int after = -1;
+        sm_install(SM_LIST_PROTO, nullptr, &after);
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST(OutsideLibrariesOfTheSystem, CLibraryFunctionsBecomeCallable)
+{
+    sm_install_forget_all();
+    sm_slib_load_builtin();
+    ASSERT_EQ(sm_slib_install("strlen(s)", SLIB_C, SLIB_INTFNC), 0);
+    FuncEntry *found = sm_find_function(SM_LIST_PROTO, "strlen(\"abcd\")");
+    ASSERT_NE(found->function, nullptr);
+    EXPECT_EQ(found->argument_mask, 3);
+    auto call = reinterpret_cast<std::size_t (*)(const char *)>(found->function);
+    EXPECT_EQ(call("abcd"), 4u);
+
+    EXPECT_EQ(sm_slib_load("vnt-no-such-library.so"), -1);
+    EXPECT_NE(sm_slib_error(), 0);
+    EXPECT_EQ(sm_slib_install("vnt_not_exported_anywhere(i)", SLIB_C, SLIB_INTFNC), -1);
+    sm_slib_unload_all();
+    sm_install_forget_all();
+}
+
+} // namespace
