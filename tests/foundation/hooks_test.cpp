@@ -639,9 +639,17 @@ TEST_F(OutsideLibraries, InstallMakesScriptCallableEntries)
     }
 }
 
-TEST(OutsideLibrariesOfTheSystem, CLibraryFunctionsBecomeCallable)
+class SystemLibraries : public Hooks {
+protected:
+    void TearDown() override
+    {
+        sm_slib_unload_all();
+        Hooks::TearDown();
+    }
+};
+
+TEST_F(SystemLibraries, CLibraryFunctionsBecomeCallable)
 {
-    sm_install_forget_all();
     sm_slib_load_builtin();
     ASSERT_EQ(sm_slib_install("strlen(s)", SLIB_C, SLIB_INTFNC), 0);
     FuncEntry *found = sm_find_function(SM_LIST_PROTO, "strlen(\"abcd\")");
@@ -653,8 +661,6 @@ TEST(OutsideLibrariesOfTheSystem, CLibraryFunctionsBecomeCallable)
     EXPECT_EQ(sm_slib_load("vnt-no-such-library.so"), -1);
     EXPECT_NE(sm_slib_error(), 0);
     EXPECT_EQ(sm_slib_install("vnt_not_exported_anywhere(i)", SLIB_C, SLIB_INTFNC), -1);
-    sm_slib_unload_all();
-    sm_install_forget_all();
 }
 
 } // namespace
