@@ -86,6 +86,104 @@ int sm_option(int index, int value);
 /* Puts every option back to its default (start-up of a fresh runtime, tests). */
 void sm_option_reset_defaults(void);
 
+/* Integer parameters: codes 0-11 are read by sm_inquire and set by sm_iset */
+#define I_NODISP 0
+#define I_NOMSG 1
+#define I_INSMODE 2
+#define I_LMASK 3
+#define I_AMASK 4
+#define I_LFLAGS 5
+#define I_AFLAGS 6
+#define I_TOUCH 7
+#define I_INXFORM 8
+#define I_NOWSEL 9
+#define I_UCRSR 10
+#define I_ADDMODE 11
+/* Computed on request, sm_inquire only */
+#define I_NLINES 16384
+#define I_NCOLMS 16385
+#define I_NUMFLDS 16386
+#define I_INHELP 16387
+#define I_FLDNO 16388
+#define I_MXLINES 16389
+#define I_MXCOLMS 16390
+#define I_BSNESS 16391
+#define I_INERROR 16393
+#define I_INZOOM 16394
+/* Geometry of the current screen, sm_inquire only */
+#define SC_VFLINE 16640
+#define SC_VFCOLM 16641
+#define SC_VNLINE 16642
+#define SC_VNCOLM 16643
+#define SC_VOLINE 16644
+#define SC_VOCOLM 16645
+#define SC_NLINE 16646
+#define SC_NCOLM 16647
+#define SC_CLINE 16648
+#define SC_CCOLM 16649
+#define SC_NFLDS 16650
+#define SC_NGRPS 16651
+#define SC_BKATTR 16652
+#define SC_BDCHAR 16653
+#define SC_BDATTR 16654
+#define SC_AFLDNO 16655
+#define SC_AFLDOCC 16656
+#define SC_AFLDMDT 16657
+#define SC_AGRPMDT 16658
+#define SC_ELINE 16659
+#define SC_ECOLM 16660
+
+/* Text parameters (sm_pinquire, sm_pset); codes 0-81 are the video-file strings */
+#define P_YES 256
+#define P_NO 257
+#define P_DECIMAL 258
+#define P_TERM 16384
+#define P_DICNAME 16387
+#define P_VERNO 16391
+
+/* Group inquiries (sm_gp_inquire) */
+#define GP_FLAGS 16384
+#define GP_NOCCS 16385
+
+/* Mouse inquiries (sm_ms_inquire) */
+#define MOUSE_LINE 101
+#define MOUSE_COLM 102
+#define MOUSE_SHIFT 103
+#define MOUSE_BUTTONS 104
+#define MOUSE_FIELD 105
+#define MOUSE_FIELD_POS 106
+#define MOUSE_FORM_LINE 107
+#define MOUSE_FORM_COLM 108
+
+/* The built-in header record of the runtime's binary files, handed out (not copied) by
+ * sm_pinquire code 16386. The screen manager's data set-up copies the display size in. */
+typedef struct SmRuntimeHeader {
+    char tag[2];                 /* "KW" */
+    unsigned char version_major; /* release of the runtime that writes the files */
+    unsigned char version_minor;
+    int display_rows;
+    int display_cols;
+} SmRuntimeHeader;
+
+/* sm_inquire answers -1 for an unknown code or one that needs a missing current screen.
+ * sm_iset takes codes 0-11 and answers the previous value, -1 for other codes. */
+int sm_inquire(int code);
+int sm_iset(int code, int value);
+
+/* Text results live in scratch buffers unless the code hands out live storage (0-81, 256,
+ * 257, 512, 16386); unknown codes answer null. sm_pset answers what sm_pinquire answered
+ * before the change. Codes 0-81 and 512 keep the caller's pointer: sm_pset_script, the entry
+ * behind the script function "sm_pset(i,s)", stores a copy the runtime owns instead. */
+const char *sm_pinquire(int code);
+const char *sm_pset(int code, const char *text);
+const char *sm_pset_script(int code, const char *text);
+
+int sm_gp_inquire(const char *group, int code);
+int sm_ms_inquire(int code);
+const char *sm_mus_form(void);
+double sm_mus_time(void);
+const char *sm_name(int field);
+
 #ifdef __cplusplus
 }
 #endif
