@@ -21,10 +21,18 @@ namespace {
 
 const FuncEntry kLibFunctions[] = {
     // String results
+    STR_FN("sm_pinquire(i)", sm_pinquire),
+    STR_FN("sm_pset(i,s)", sm_pset_script),
+    STR_FN("sm_mus_form()", sm_mus_form),
+    STR_FN("sm_name(i)", sm_name),
     // Double results
     // No result
     // Int results
     INT_FN("sm_option(i,i)", sm_option),
+    INT_FN("sm_inquire(i)", sm_inquire),
+    INT_FN("sm_iset(i,i)", sm_iset),
+    INT_FN("sm_ms_inquire(i)", sm_ms_inquire),
+    INT_FN("sm_gp_inquire(s,i)", sm_gp_inquire),
     INT_FN("sm_isalnum(i)", sm_isalnum),
     INT_FN("sm_isalpha(i)", sm_isalpha),
     INT_FN("sm_iscntrl(i)", sm_iscntrl),

@@ -324,6 +324,14 @@ int sm_install_one(int type, SmFunc function)
     return count == 0 ? 0 : -1;
 }
 
+SmFunc sm_hook_function(int type)
+{
+    int slot = hook_slot(type);
+    if (slot < 0 || !hook_slots[slot])
+        return nullptr;
+    return hook_slots[slot]->function;
+}
+
 SmIntFunc sm_c_function_of(const char *name)
 {
     const FuncEntry *entry = hooks_list_find(SM_LIST_PROTO, name);

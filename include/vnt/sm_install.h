@@ -111,6 +111,10 @@ FuncEntry *sm_install(int type, const FuncEntry *entries, int *count);
  * no single hook with a slot answer 0 and change nothing. */
 int sm_install_one(int type, SmFunc function);
 
+/* The function of the installed single hook of that type, or null; the runtime's own callers
+ * use it to call a hook without copying its entry. */
+SmFunc sm_hook_function(int type);
+
 /* The list-20 function of that name when it takes exactly one int and returns an int. */
 typedef int (*SmIntFunc)(int);
 SmIntFunc sm_c_function_of(const char *name);

@@ -20,6 +20,7 @@
 #include "manager/yes_no_decimal.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 
@@ -133,6 +134,25 @@ TEST_F(Params, InputModesChangeOnlyThroughTheirToggles)
     }
     EXPECT_EQ(sm_insert_mode(), 0);
     EXPECT_EQ(sm_add_mode(), 1);
+}
+
+std::vector<int> insert_hook_calls;
+int record_insert_mode(int state)
+{
+    insert_hook_calls.push_back(state);
+    return 0;
+}
+
+TEST_F(Params, InsertToggleTellsTheInsertModeHook)
+{
+    insert_hook_calls.clear();
+    ASSERT_EQ(sm_install_one(SM_HOOK_INSERT_MODE, SM_FUNC(record_insert_mode)), 0);
+    sm_iset(I_INSMODE, 1);
+    sm_iset(I_INSMODE, 3); // same lowest bit: no toggle, no call
+    sm_iset(I_INSMODE, 0);
+    sm_install_one(SM_HOOK_INSERT_MODE, nullptr);
+    sm_iset(I_INSMODE, 1);
+    EXPECT_EQ(insert_hook_calls, (std::vector<int>{1, 0}));
 }
 
 TEST_F(Params, SettableCodesStoreAndAnswerThePreviousValue)
