@@ -1,0 +1,60 @@
+/* Logical keys: the integer codes the screen manager reads and the names that refer to them.
+ *
+ * 0-255 are characters; 256-324 named keys; families (PF n, SPF n, SFT n, APP n, ALT letter)
+ * carry bit QK_FKEY with the number in bits 8-13; modifiers are bits 512/1024/2048 on
+ * characters and named keys and 32/64/128 on family keys. */
+#ifndef VNT_SM_KEYS_H
+#define VNT_SM_KEYS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int LogicalKey;
+
+/* Named keys; codes of consecutive names run up by one (304 has no name). */
+enum {
+    CLWIN = 256, SYSMN, CLAPP, EXIT, XMIT, HELP, FHLP, CSHLP, BKSP, TAB, NL, BACK, HOME, NCARD,
+    DELE, INS, LP, FERA, CLR, SPGU, SPGD, PCARD, LSHF, RSHF, LARR, RARR, DARR, UARR, LWRD, RWRD,
+    REFR, EMOH, INSL, DELL, ZOOM, SFTS, MTGL, VWPT, MOUS, MNBR, CYCL, DBUG, WMODE, WTAB, WNL,
+    ITSEL, BOLN, EOLN,
+    MDBL = 305, OPTDN, BOFD, EOFD, ADDM, EXT, EXTD, EXTU, EXTL, EXTR, EXTWL, EXTWR, EXTLB, EXTLE,
+    EXTPU, EXTPD, EXTFB, EXTFE, SLWRD, SLALL
+};
+
+/* Special and internal codes */
+enum {
+    ABORT = 4097, SFTN = 4098, SFTP = 4099, ALSYS = 2109, FORM_GONE = 4100, QCTL = 4101,
+    HARD_HELP = 4102, HARD_ITSEL = 4103, POPUP_MENU = 4104, ACTIVATE = 4106, AUTO_KEY = 32767
+};
+
+/* Families */
+#define QK_FKEY 16384
+#define SM_PF(n) (0x6001 + ((n) << 8))
+#define SM_SPF(n) (0x4001 + ((n) << 8))
+#define SM_SFT(n) (0x6005 + ((n) << 8))
+#define SM_APP(n) (0x4002 + ((((n) ^ 0x20) & 0x3f) << 8))
+#define SM_ALT_LETTER(c) (((c) << 8) + 3)
+
+/* Modifier bits: character form (characters and named keys), family form (family keys) */
+#define QK_SHFT_1 512
+#define QK_CTRL_1 1024
+#define QK_ALT_1 2048
+#define QK_SHFT_2 32
+#define QK_CTRL_2 64
+#define QK_ALT_2 128
+
+/* Reads optional "ALT", "CTRL", "SHIFT" prefixes (each followed by "-", "+" or "&") and a key
+ * name of at most five characters ending at a separator; answers the key in canonical form and
+ * leaves *cursor after the name, or answers -1 and leaves *cursor alone. */
+LogicalKey sm_keyname_parse(const char **cursor);
+/* The canonical form of a key code (modifiers folded into the code where a code exists). */
+LogicalKey sm_key_compose(LogicalKey key);
+/* The key-top label of a key from the first active key set that has one; null when none. */
+const char *sm_keytop_label(LogicalKey key);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
