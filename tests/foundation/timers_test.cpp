@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/modal_state.h"
+#include "manager/manager_flags.h"
 #include "vnt/sm_timer.h"
 
 namespace {
@@ -143,11 +143,10 @@ TEST_F(Timers, NextIsMinusOneWhileModalStatesAreShown)
     ASSERT_EQ(sm_timer_table_init(), 0);
     EXPECT_EQ(next(), -1); // no timers
     sm_timer_add(70, 1, record);
-    const SmModalState states[] = {SM_MODAL_HELP, SM_MODAL_ERROR, SM_MODAL_ZOOM};
-    for (SmModalState s : states) {
-        sm_modal_set(s, 1);
-        EXPECT_EQ(next(), -1) << s;
-        sm_modal_set(s, 0);
+    for (int *state : {&sm_in_help, &sm_msg_in_progress, &sm_in_zoom}) {
+        *state = 1;
+        EXPECT_EQ(next(), -1);
+        *state = 0;
     }
     EXPECT_EQ(next(), 70);
 }
