@@ -20,7 +20,7 @@ using namespace vnt_regex;
 namespace {
 
 constexpr int kUnboundedRepeats = 20000;
-constexpr long long kStepBudget = 20000000;
+constexpr long long kStepBudget = 2000000;
 
 struct Outcome {
     int result; // 0 match, 1 mismatch, 2 text ended, 3 text left over
