@@ -105,6 +105,8 @@ extern "C" int sm_date_names_to_fmt(const char *text, char *output)
             if (length > best_length && std::strncmp(text + at, display_names[token], length) == 0) {
                 best = token;
                 best_length = length;
+                if (best_length == longest_name)
+                    break; // nothing longer can match
             }
         }
         std::string piece;
