@@ -1,0 +1,22 @@
+/* The application's compatibility words: bit sets that keep behaviour of the earlier product
+ * where an application asks for it. Both are 0 at start-up. Scripts change them only through
+ * the application properties; the modules that honour a switch read the word directly. */
+#ifndef VNT_PR_COMPAT_H
+#define VNT_PR_COMPAT_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Bits of the QEL-7 compatibility word that the runtime base reads. */
+#define PR_QEL7_NO_TIME_00_00_00 0x2000000u /* midnight shows as 24:00 of the previous day */
+
+unsigned int pr_qel7_word(void);
+/* Sets (on non-zero) or clears the bits of mask; answers the previous word. */
+unsigned int pr_qel7_set(unsigned int mask, int on);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
