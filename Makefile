@@ -4,9 +4,11 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 SANBUILD ?= build-san
+FUZZBUILD ?= build-fuzz
+FUZZ_SECONDS ?= 15
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps build build-san run test test-normal test-san fuzz clean
+.PHONY: all deps build build-san build-fuzz run test test-normal test-san test-fuzz clean
 
 all: build
 
@@ -25,6 +27,13 @@ build: deps $(BUILD)/build.ninja
 build-san: deps $(SANBUILD)/build.ninja
 	cmake --build $(SANBUILD) -j $(JOBS)
 
+$(FUZZBUILD)/build.ninja:
+	cmake -S . -B $(FUZZBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVNT_FUZZ=ON -DVNT_TESTS=OFF
+
+build-fuzz: deps $(FUZZBUILD)/build.ninja
+	cmake --build $(FUZZBUILD) -j $(JOBS)
+
 run: build
 	./$(BUILD)/vntrun32 --version
 
@@ -35,7 +44,17 @@ test-san: build-san
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
-test: test-normal test-san
+# Each fuzz target runs briefly from a scratch folder (libFuzzer writes crash files there).
+test-fuzz: build-fuzz
+	@set -e; for target in $(FUZZBUILD)/fuzz/*_fuzz; do \
+		[ -x "$$target" ] || continue; \
+		dir=$$(mktemp -d); echo "fuzz: $$(basename $$target) for $(FUZZ_SECONDS)s"; \
+		status=0; (cd $$dir && $(CURDIR)/$$target -max_total_time=$(FUZZ_SECONDS) >log 2>&1) || status=$$?; \
+		tail -n 3 $$dir/log; [ $$status -eq 0 ] || { tail -n 60 $$dir/log; rm -rf $$dir; exit $$status; }; \
+		rm -rf $$dir; \
+	done
+
+test: test-normal test-san test-fuzz
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD)
