@@ -31,7 +31,10 @@ extern "C" {
 #define KF_EXTLOCK 0x10
 #define KF_TEXT 0x40
 
-/* kw_lock operations */
+/* kw_lock operations. <fcntl.h> of glibc has macros of the same names for a locking scheme the
+ * runtime never uses; these meanings win where both are seen. */
+#undef LOCK_READ
+#undef LOCK_WRITE
 #define LOCK_NONE 0
 #define LOCK_READ 1
 #define LOCK_WRITE 2

@@ -8,6 +8,10 @@
 #include <stddef.h>
 #include <stdio.h>
 
+/* Declared in sm_kfile.h, which is not included here: its lock names clash with <fcntl.h>. */
+typedef struct KFILE KFILE;
+typedef struct SmBuffer SmBuffer;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,6 +29,34 @@ extern "C" {
 typedef const char *(*SmOsSettingHook)(int which);
 SmOsSettingHook sm_os_setting_hook(SmOsSettingHook hook);
 const char *sm_os_setting(int which);
+
+/* Finding binary objects (screens, libraries, menus, message and setup files) by name and kind:
+ * memory-resident forms first, then the open libraries, then the disk: the name as given, the
+ * start-up path, SMPATH. Kind -1 accepts any file; other kinds need a file header of a kind that
+ * kw_bin_kind_ok accepts. The file answered is at position 0 and named after the variant found.
+ * The flags are those of kw_disk_open (a search never creates or empties a file). */
+KFILE *kw_open_by_kind(const char *name, int kind, int flags);
+KFILE *sm_find_file_path(const char *name, int kind, int flags);
+/* The name as given (variant 0) or with the kind's default extension when it has none
+ * (variant 1); for kind 0 with option QEL5_COMPATIBLE 1 the variants swap. Null when out is too
+ * small. */
+char *sm_name_with_ext(char *out, size_t size, const char *name, int variant, int kind);
+typedef int (*KwFileReader)(KFILE *file, void *data);
+int kw_with_bin_file(KwFileReader reader, const char *name, int kind, void *data);
+int kw_with_mem_file(KwFileReader reader, SmBuffer *buffer, void *data);
+
+/* The library layer's part in the search, registered by the library layer when it starts:
+ * find_member walks the open libraries for a member of that name and an acceptable kind and
+ * opens it (null when none); open_on_file opens a library held in a file object (null on
+ * failure; the file is then still the caller's). Without a registered layer, libraries are
+ * skipped and the library openers below fail. */
+typedef struct KwLibraryLayer {
+    KFILE *(*find_member)(const char *name, int kind, int flags);
+    void *(*open_on_file)(KFILE *file);
+} KwLibraryLayer;
+const KwLibraryLayer *kw_library_layer(const KwLibraryLayer *layer);
+void *kw_lib_open_buffer(const void *buffer, long size);
+void *kw_lib_open_copy(const char *name);
 
 /* stdio mode codes of sm_fopen */
 #define SM_FM_R 0
