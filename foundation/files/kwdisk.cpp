@@ -1,0 +1,326 @@
+// The disk class of file objects (module kwdisk): a file opened by path, optionally through the
+// file-lock layer, or an open stream of someone else's.
+//
+// The object keeps its own logical position and the position the stream is known to be at,
+// with the direction of the last transfer, so the stream is only repositioned when needed (and
+// always between a read and a write, as the C library requires). A write that passes the
+// recorded size raises it. Writes of a file opened for writing and locking are committed to
+// disk (fsync) by flush, which every lock change runs first, so another process that takes the
+// lock next reads what was written.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/files/kw_internal.h"
+#include "vnt/sm_flock.h"
+#include "vnt/sm_kfile.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_os.h"
+
+namespace {
+
+enum LastTransfer { NONE = 0, READ = 1, WRITE = 2 };
+
+struct KwDiskFile {
+    KFILE head;
+    int mode;      // normalised open flags
+    char *path;    // null for a stream object
+    FILE *stream;
+    FL *lock;      // with KF_LOCK
+    long size;
+    long position;
+    long stream_position;
+    int last;
+};
+
+KwDiskFile *disk(KFILE *file) { return reinterpret_cast<KwDiskFile *>(file); }
+
+int normalise(int flags)
+{
+    if (!(flags & KF_WRITE))
+        flags &= ~KF_CREATE;
+    if (!(flags & KF_LOCK))
+        flags &= ~KF_EXTLOCK;
+    return flags & (KF_WRITE | KF_CREATE | KF_LOCK | KF_EXTLOCK | KF_TEXT);
+}
+
+int mode_code(int flags)
+{
+    const bool text = (flags & KF_TEXT) != 0;
+    if ((flags & KF_WRITE) && (flags & KF_CREATE))
+        return text ? SM_FM_W : SM_FM_WPB;
+    if (flags & KF_WRITE)
+        return text ? SM_FM_A : SM_FM_RPB;
+    return text ? SM_FM_R : SM_FM_RB;
+}
+
+FILE *disk_fopen(const char *path, int flags, FL **lock)
+{
+    *lock = nullptr;
+    if (!(flags & KF_LOCK))
+        return sm_fopen(path, mode_code(flags));
+    FILE *stream = nullptr;
+    *lock = sm_flock_open(&stream, path, mode_code(flags), (flags & KF_EXTLOCK) ? 1 : 0);
+    return stream;
+}
+
+void stream_failed(KwDiskFile *d)
+{
+    d->head.error = kw_errno_or_eio();
+    if (d->stream)
+        std::clearerr(d->stream);
+}
+
+// The size from the stream's end; the stream is left at the start.
+void learn_size(KwDiskFile *d)
+{
+    errno = 0;
+    if (std::fseek(d->stream, 0, SEEK_END) != 0) {
+        stream_failed(d);
+        return;
+    }
+    long end = std::ftell(d->stream);
+    if (end < 0) {
+        stream_failed(d);
+        return;
+    }
+    d->size = end;
+    if (std::fseek(d->stream, 0, SEEK_SET) != 0)
+        stream_failed(d);
+}
+
+// A failed reopen leaves no stream; once its error is cleared, transfers still must not run.
+bool have_stream(KwDiskFile *d)
+{
+    if (!d->stream)
+        d->head.error = KW_EIO;
+    return d->stream != nullptr;
+}
+
+bool position_stream(KwDiskFile *d, int direction)
+{
+    if (!have_stream(d))
+        return false;
+    if (d->last != direction && d->last != NONE ? true : d->stream_position != d->position) {
+        errno = 0;
+        if (std::fseek(d->stream, d->position, SEEK_SET) != 0) {
+            stream_failed(d);
+            return false;
+        }
+        d->stream_position = d->position;
+    }
+    return true;
+}
+
+void close_stream(KwDiskFile *d)
+{
+    if (d->lock)
+        sm_flock_close(d->lock);
+    else if (d->stream && d->path)
+        std::fclose(d->stream);
+    d->lock = nullptr;
+    d->stream = nullptr;
+}
+
+int disk_reopen(KFILE *file, int flags)
+{
+    KwDiskFile *d = disk(file);
+    if (!d->path) {
+        file->error = KW_EINVAL; // someone else's stream cannot be opened again
+        return -1;
+    }
+    close_stream(d);
+    d->mode = normalise(flags & ~KF_TEXT);
+    d->position = d->stream_position = 0;
+    d->last = NONE;
+    errno = 0;
+    d->stream = disk_fopen(d->path, d->mode, &d->lock);
+    if (!d->stream) {
+        file->error = kw_errno_or_eio();
+        return -1;
+    }
+    // A created file starts empty: the size learnt before would be wrong.
+    learn_size(d);
+    return file->error ? -1 : 0;
+}
+
+int disk_mode(KFILE *file) { return disk(file)->mode & (KF_WRITE | KF_CREATE | KF_LOCK); }
+
+long disk_read(KFILE *file, void *buffer, long n)
+{
+    KwDiskFile *d = disk(file);
+    if (!position_stream(d, READ))
+        return -1;
+    long got = 0;
+    errno = 0;
+    while (got < n) {
+        size_t part = std::fread(static_cast<char *>(buffer) + got, 1, static_cast<size_t>(n - got), d->stream);
+        if (part == 0)
+            break;
+        got += static_cast<long>(part);
+    }
+    if (std::ferror(d->stream)) {
+        stream_failed(d);
+        d->last = NONE; // where the stream stands is not known any more
+        d->stream_position = -1;
+        return -1;
+    }
+    d->position += got;
+    d->stream_position = d->position;
+    d->last = READ;
+    return got;
+}
+
+long disk_write(KFILE *file, const void *buffer, long n)
+{
+    KwDiskFile *d = disk(file);
+    if (!position_stream(d, WRITE))
+        return -1;
+    long put = 0;
+    errno = 0;
+    while (put < n) {
+        size_t part = std::fwrite(static_cast<const char *>(buffer) + put, 1, static_cast<size_t>(n - put), d->stream);
+        if (part == 0)
+            break;
+        put += static_cast<long>(part);
+    }
+    if (std::ferror(d->stream)) {
+        stream_failed(d);
+        d->last = NONE;
+        d->stream_position = -1;
+        return -1;
+    }
+    d->position += put;
+    d->stream_position = d->position;
+    d->last = WRITE;
+    if (put > 0 && d->position > d->size)
+        d->size = d->position;
+    return put;
+}
+
+long disk_seek(KFILE *file, long offset, int whence)
+{
+    KwDiskFile *d = disk(file);
+    long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? d->position : d->size;
+    long target = base + offset;
+    if (target < 0 || (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)) {
+        file->error = KW_EINVAL;
+        return -1;
+    }
+    d->position = target;
+    return target;
+}
+
+long disk_size(KFILE *file) { return disk(file)->size; }
+
+int disk_lock(KFILE *file, int state)
+{
+    KW_ASSERT(FLO_NONE <= state && state <= FLO_WRITE, "(int)FLO_NONE <= oper && oper <= (int)FLO_WRITE", "kwdisk");
+    KwDiskFile *d = disk(file);
+    if (!d->lock)
+        return 0;
+    errno = 0;
+    int answer = sm_flock_op(d->lock, state);
+    if (answer == -1)
+        file->error = kw_errno_or_eio();
+    return answer;
+}
+
+int disk_flush(KFILE *file)
+{
+    KwDiskFile *d = disk(file);
+    if (!have_stream(d))
+        return -1;
+    errno = 0;
+    int result = sm_fflush_keep(d->stream);
+    if (result == 0 && (d->mode & KF_WRITE) && (d->mode & KF_LOCK))
+        result = sm_fcommit(d->stream);
+    if (result != 0) {
+        stream_failed(d);
+        return -1;
+    }
+    d->last = NONE;
+    d->stream_position = -1; // flushed: reposition before the next transfer
+    return 0;
+}
+
+void disk_close(KFILE *file, int remove)
+{
+    KwDiskFile *d = disk(file);
+    close_stream(d);
+    if (remove && (d->mode & KF_WRITE) && d->path)
+        sm_file_remove(d->path);
+    sm_ffree(d->path);
+    d->path = nullptr;
+}
+
+char *disk_name(KFILE *file, char *buffer)
+{
+    KwDiskFile *d = disk(file);
+    std::snprintf(buffer, KW_NAME_MAX + 1, "%s", d->path ? d->path : "*STDIO-FILE*");
+    return buffer;
+}
+
+int disk_truncate(KFILE *file, long length)
+{
+    KwDiskFile *d = disk(file);
+    if (!have_stream(d))
+        return -1;
+    errno = 0;
+    if (sm_fd_chsize(d->stream, length) != 0) {
+        file->error = kw_errno_or_eio();
+        return -1;
+    }
+    d->size = length; // a longer length extended the file with zero bytes
+    return 0;
+}
+
+int disk_same(KFILE *file, KFILE *other) { return disk(file)->stream == disk(other)->stream ? 1 : 0; }
+
+const KFILE_OPS disk_ops = {disk_reopen, disk_mode, disk_read, disk_write, disk_seek, disk_size,
+                            disk_lock, disk_flush, disk_close, disk_name, disk_truncate, disk_same};
+
+} // namespace
+
+extern "C" KFILE *kw_disk_open(const char *path, int flags)
+{
+    flags = normalise(flags);
+    FL *lock = nullptr;
+    FILE *stream = path && *path ? disk_fopen(path, flags, &lock) : nullptr;
+    if (!stream)
+        return nullptr;
+    auto *d = static_cast<KwDiskFile *>(sm_zalloc(sizeof(KwDiskFile)));
+    char *copy = sm_strdup(path);
+    if (!d || !copy) {
+        if (lock)
+            sm_flock_close(lock);
+        else
+            std::fclose(stream);
+        sm_ffree(d);
+        sm_ffree(copy);
+        return nullptr;
+    }
+    kw_file_init(&d->head, &disk_ops, KW_CLASS_DISK);
+    d->mode = flags;
+    d->path = copy;
+    d->stream = stream;
+    d->lock = lock;
+    learn_size(d);
+    return &d->head;
+}
+
+extern "C" KFILE *kw_disk_from_stdio(FILE *stream, int flags)
+{
+    if (!stream)
+        return nullptr;
+    auto *d = static_cast<KwDiskFile *>(sm_zalloc(sizeof(KwDiskFile)));
+    if (!d) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    kw_file_init(&d->head, &disk_ops, KW_CLASS_DISK);
+    d->mode = (flags & KF_WRITE) ? flags & (KF_WRITE | KF_CREATE) : 0;
+    d->stream = stream;
+    learn_size(d);
+    return &d->head;
+}

@@ -1,0 +1,30 @@
+// Services of the host system that the portable modules of the runtime build on. Each platform
+// has one implementation file of them (posix/, win32/).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A name as the host's file calls want it: on POSIX every "\\" becomes "/", so names written
+// on Windows (ini files, setup files, scripts) reach the same files. Null gives "".
+std::string os_host_path(const char *path);
+
+// Replaces a file by new contents through a temporary file beside it and a rename, keeping the
+// old file's permissions; false when anything fails (the old file is then untouched).
+bool os_write_file_atomic(const char *path, const std::string &data);
+
+// The login name of the process's user; empty when the system does not know it.
+std::string os_login_name();
+
+// Splits a command line into arguments without a shell: blanks separate, "..." and '...'
+// group, a backslash before a quote character keeps that character.
+std::vector<std::string> os_split_command(const char *command);
+
+// Starts a program with the arguments (looked up along PATH). With wait, waits for it and
+// answers its exit status; without, remembers it for sm_reap_children and answers 0. -1 (errno
+// set) when it cannot be started.
+int os_spawn(const std::vector<std::string> &arguments, bool wait);
+
+// Whole-file lock on an open descriptor, never waiting: state 0 unlocks, 1 shared, 2 exclusive.
+// 0 done, 1 held by someone else, -1 other failure (errno set).
+int os_range_lock(int descriptor, int state);

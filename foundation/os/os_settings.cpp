@@ -1,0 +1,39 @@
+// The setup values the operating-system layer reads (search path, base directory, screen
+// extension, print command, the ini table's user name, the start-up path and started flag).
+// They belong to the setup-variable module and the start-up, which answer them through one
+// hook; until a hook is installed the environment is the source, which is also the one the
+// setup module ranks above the setup files.
+#include "vnt/sm_os.h"
+
+#include <cstdlib>
+
+namespace {
+SmOsSettingHook setting_hook;
+} // namespace
+
+extern "C" SmOsSettingHook sm_os_setting_hook(SmOsSettingHook hook)
+{
+    SmOsSettingHook previous = setting_hook;
+    setting_hook = hook;
+    return previous;
+}
+
+extern "C" const char *sm_os_setting(int which)
+{
+    if (setting_hook)
+        return setting_hook(which);
+    switch (which) {
+    case SM_OS_FEXTENSION:
+        return std::getenv("SMFEXTENSION");
+    case SM_OS_LPRINT:
+        return std::getenv("SMLPRINT");
+    case SM_OS_PATH:
+        return std::getenv("SMPATH");
+    case SM_OS_BASE: {
+        const char *base = std::getenv("SMBASE");
+        return base && *base ? base : "/vantorel";
+    }
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,9 @@
+// Milliseconds since an arbitrary fixed start, from the monotonic tick source.
+#include "vnt/sm_os.h"
+
+long long os_tick_ms();
+
+extern "C" unsigned long sm_tick_count(void)
+{
+    return static_cast<unsigned long>(os_tick_ms());
+}

@@ -1,0 +1,22 @@
+/* The report writer's control hook, installed by the report writer's start-up and called by
+ * the screen objects, screen files and property system whenever an object of a report screen is
+ * created, copied, named, saved or freed. Its presence alone makes files of kind 13 (reports)
+ * count as screens. */
+#ifndef VNT_RW_HOOKS_H
+#define VNT_RW_HOOKS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int (*RwCtrlHook)(int request, long argument, void *data);
+RwCtrlHook sm_rw_set_ctrl_hook(RwCtrlHook hook);
+RwCtrlHook sm_rw_get_ctrl_hook(void);
+/* Calls the hook; absent when none is installed. */
+int sm_rw_ctrl(int request, long argument, void *data, int absent);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
