@@ -1,7 +1,7 @@
 // Milliseconds since an arbitrary fixed start, from the monotonic tick source.
 #include "vnt/sm_os.h"
 
-long long os_tick_ms();
+#include "foundation/os/os_ticks.h"
 
 extern "C" unsigned long sm_tick_count(void)
 {
