@@ -102,10 +102,11 @@ bool wait_for_acknowledgement(bool window_up)
         }
         if (!help_offered && option(ER_SP_WIND) == 1 && !window_up && !pi_control_installed()) {
             help_offered = true;
-            int line = 0;
-            int column = 0;
-            sm_query_pos_get(&line, &column);
-            if (msg_window_open(sm_msg_get(SM_SP1), nullptr, sm_msg_get(SM_SP2), line + 1, column,
+            MsgPosition line{0, false};
+            MsgPosition column{0, false};
+            sm_query_pos_get(&line.value, &column.value);
+            line.value++;
+            if (msg_window_open(sm_msg_get(SM_SP1), nullptr, sm_msg_get(SM_SP2), &line, &column,
                                 0) == 0) {
                 window_up = true;
                 continue;
@@ -220,8 +221,10 @@ void sm_msg_display(const char *text, int quiet, int number)
                 if (pi_control_installed())
                     window_up = msg_box_show(prefix, body, escapes, type_letter) == 0;
                 else
-                    window_up = msg_window_open(nullptr, prefix, body, escapes.line.value,
-                                                escapes.column.value, type_letter) == 0;
+                    window_up = msg_window_open(nullptr, prefix, body,
+                                                escapes.has_position ? &escapes.line : nullptr,
+                                                escapes.has_position ? &escapes.column : nullptr,
+                                                type_letter) == 0;
             }
             if (!window_up) {
                 // Forced onto the line when the window could not be opened; what does not fit
@@ -280,7 +283,9 @@ int sm_mwindow(const char *text, int line, int column)
     MsgEscapes escapes;
     msg_escapes_parse(text, &escapes, false);
     msg_set_in_error(msg_in_error() | 4);
-    int result = msg_window_open(nullptr, nullptr, escapes.text, line, column,
+    MsgPosition at_line{line, false};
+    MsgPosition at_column{column, false};
+    int result = msg_window_open(nullptr, nullptr, escapes.text, &at_line, &at_column,
                                  escapes.type_letter);
     msg_set_in_error(0);
     return result;

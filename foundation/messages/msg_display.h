@@ -43,8 +43,10 @@ int msg_window_line_width();
 // non-zero when the box could not be made (the caller then uses the message line).
 int msg_box_show(const char *prefix, const char *text, const MsgEscapes &escapes, char type_letter);
 
-// Opens the character-mode message window (the built-in form qmmessage) at a position; 0 when
-// open, else the error of opening the form. The help window of a wrong key passes its first
-// line as `heading`. The form comes with the screen layer: until then it cannot be opened.
-int msg_window_open(const char *heading, const char *prefix, const char *text, int line,
-                    int column, char type_letter);
+// Opens the character-mode message window (the built-in form qmmessage); 0 when open, else
+// the error of opening the form. Without a line and column it goes to the bottom of the
+// display; positions that are relative count from the current screen's. The help window of a
+// wrong key passes its first line as `heading`. The form comes with the screen layer: until
+// then it cannot be opened.
+int msg_window_open(const char *heading, const char *prefix, const char *text,
+                    const MsgPosition *line, const MsgPosition *column, char type_letter);

@@ -73,7 +73,8 @@ int msg_box_show(const char *prefix, const char *text, const MsgEscapes &escapes
 // The screen layer that holds qmmessage does not exist yet: the open fails as for a missing
 // form, and every caller takes its documented fallback (the message line, or the error result
 // of sm_mwindow).
-int msg_window_open(const char *, const char *, const char *, int, int, char)
+int msg_window_open(const char *, const char *, const char *, const MsgPosition *,
+                    const MsgPosition *, char)
 {
     return kFormNotFound;
 }
