@@ -69,7 +69,7 @@ void show_with_name(int message, const char *name)
             text += *p;
         }
     }
-    sm_fqui_msg(text.c_str());
+    sm_qui_msg(text.c_str());
 }
 
 // A scroll driver that refuses its initialisation call keeps its place but loses its function,
@@ -276,7 +276,7 @@ void *hooks_alloc(std::size_t size, bool report)
 {
     if (allocation_failure_countdown > 0 && --allocation_failure_countdown == 0) {
         if (report)
-            sm_fqui_msg(sm_msg_get(SM_MALLOC));
+            sm_fqui_msg(SM_MALLOC, nullptr);
         return nullptr;
     }
     return report ? sm_alloc_or_msg(size) : sm_fmalloc(size);

@@ -38,7 +38,7 @@ void *sm_alloc_or_msg(size_t size)
 {
     void *block = sm_fmalloc(size);
     if (!block && size != 0)
-        sm_fqui_msg(sm_msg_get(SM_MALLOC));
+        sm_fqui_msg(SM_MALLOC, nullptr);
     return block;
 }
 

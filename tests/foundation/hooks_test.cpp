@@ -8,6 +8,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/slib_os.h"
+#include "foundation/messages/msg_state.h"
 #include "ksl/ksl_find_function.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_install.h"
@@ -19,6 +20,10 @@ namespace {
 
 std::vector<std::string> printed;
 void capture_print(const char *text, int) { printed.emplace_back(text); }
+
+// Without a display a quiet message reaches the error output as one line: the quiet-error
+// prefix, a blank, the text.
+std::string quiet_line(const char *text) { return std::string(msg_quiet_prefix()) + " " + text; }
 
 int keyfilter_calls;
 int count_keyfilter(int) { return ++keyfilter_calls; }
@@ -253,7 +258,7 @@ TEST_F(Hooks, DefaultScrollDriversGetTheirInitialisationCall)
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->function, nullptr);
     ASSERT_FALSE(printed.empty());
-    EXPECT_EQ(printed[0], sm_msg_get(SM_INSTDEFSCRL));
+    EXPECT_EQ(printed[0], quiet_line(sm_msg_get(SM_INSTDEFSCRL)));
 
     size_t calls = driver_calls.size();
     count = 0;
@@ -372,7 +377,7 @@ TEST_F(Hooks, ListFollowUpsRunOnEveryCall)
     EXPECT_EQ(driver_calls.size(), 2u);
     EXPECT_EQ(list[0].function, SM_FUNC(driver_ready));
     EXPECT_EQ(list[1].function, nullptr); // reported, and stays without its function
-    EXPECT_EQ(printed, (std::vector<std::string>{sm_msg_get(SM_INSTSCROLL)}));
+    EXPECT_EQ(printed, (std::vector<std::string>{quiet_line(sm_msg_get(SM_INSTSCROLL))}));
     count = -1;
     sm_install(SM_LIST_SCROLL, nullptr, &count);
     EXPECT_EQ(driver_calls.size(), 3u); // only the driver that still has a function
@@ -593,7 +598,7 @@ TEST_F(OutsideLibraries, LoadErrorsAreKept)
     EXPECT_EQ(sm_slib_load("WINDOWS"), -1);
     EXPECT_EQ(sm_slib_error(), -1);
     EXPECT_EQ(fake_closed, (std::vector<std::string>{"WINDOWS"}));
-    EXPECT_EQ(printed, (std::vector<std::string>{sm_msg_get(SM_MALLOC)}));
+    EXPECT_EQ(printed, (std::vector<std::string>{quiet_line(sm_msg_get(SM_MALLOC))}));
     EXPECT_EQ(sm_slib_proc("shared"), symbol_in("extra.dll", "shared"));
 }
 

@@ -1,0 +1,102 @@
+// Display state of the screen manager (least form, see sm_display.h).
+#include "manager/sm_display.h"
+
+#include "manager/sm_msgline.h"
+#include "present/pi_hooks.h"
+
+namespace {
+
+constexpr int kDefaultRows = 24;
+constexpr int kDefaultColumns = 80;
+constexpr int kMaxColumns = 255;
+constexpr int kBusyCursorRequest = 4352;
+
+int display_rows = kDefaultRows;
+int display_columns = kDefaultColumns;
+int display_active;
+int display_suppressed;
+int cursor_display;
+bool bell_pending;
+long bells_rung;
+int delay_state;
+
+int clamp(int value, int low, int high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+
+} // namespace
+
+extern "C" {
+
+int sm_display_rows(void) { return display_rows; }
+int sm_display_cols(void) { return display_columns; }
+
+void sm_display_set_size(int rows, int columns)
+{
+    display_rows = clamp(rows, 1, kMaxColumns);
+    display_columns = clamp(columns, 1, kMaxColumns);
+}
+
+int sm_display_active(void) { return display_active; }
+
+int sm_display_set_active(int on)
+{
+    int previous = display_active;
+    display_active = on ? 1 : 0;
+    return previous;
+}
+
+int sm_display_suppressed(void) { return display_suppressed; }
+
+int sm_display_suppress(int on)
+{
+    int previous = display_suppressed;
+    display_suppressed = on ? 1 : 0;
+    return previous;
+}
+
+int sm_cursor_display_on(void) { return cursor_display; }
+
+int sm_cursor_display_set(int on)
+{
+    int previous = cursor_display;
+    cursor_display = on ? 1 : 0;
+    return previous;
+}
+
+// Suppressed updates stay in the images until the suppression ends.
+void sm_flush(void)
+{
+    if (!display_suppressed)
+        sm_msgline_show();
+}
+
+void sm_m_flush(void)
+{
+    sm_flush();
+    if (bell_pending) {
+        bell_pending = false;
+        sm_bel();
+    }
+}
+
+void sm_bel(void) { bells_rung++; }
+void sm_bell_request(void) { bell_pending = true; }
+int sm_bell_pending(void) { return bell_pending ? 1 : 0; }
+long sm_bell_count(void) { return bells_rung; }
+
+int sm_delay_cursor(int state)
+{
+    int previous = delay_state;
+    if (state != -1 && state != 2)
+        delay_state = state;
+    if (state == -1 || state == 3)
+        return previous;
+    pi_control(kBusyCursorRequest, state == 4 ? 2 : state, nullptr);
+    return previous;
+}
+
+int sm_delay_cursor_state(void) { return delay_state; }
+
+} // extern "C"

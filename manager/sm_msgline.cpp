@@ -1,0 +1,211 @@
+// The message line (least form, see sm_msgline.h).
+//
+// The image and the shown copy are fixed arrays as wide as the widest display (255 columns),
+// so laying and showing a message never allocates: a message about exhausted memory must
+// still reach the user. Columns beyond the display width are never laid.
+#include "manager/sm_msgline.h"
+
+#include <cstring>
+
+#include "manager/sm_display.h"
+
+namespace {
+
+constexpr int kMaxColumns = 255;
+constexpr int kBlankAttribute = 7;
+
+struct LineImage {
+    char cells[kMaxColumns];
+    int attributes[kMaxColumns];
+};
+
+LineImage image;
+LineImage shown;
+bool images_ready;
+bool statline_redraw = true;
+std::string background_text;
+int background_attribute = kBlankAttribute;
+int query_line;
+int query_column;
+
+void blank(LineImage &line)
+{
+    std::memset(line.cells, ' ', sizeof line.cells);
+    for (int &attribute : line.attributes)
+        attribute = kBlankAttribute;
+}
+
+void ensure_images()
+{
+    if (images_ready)
+        return;
+    blank(image);
+    blank(shown);
+    images_ready = true;
+}
+
+// The next shown character of a text: a character, or -1 for a "%N" line break. Advances the
+// text past what it consumed; never past the terminating NUL.
+int next_char(const char *&p)
+{
+    if (p[0] == '%' && p[1] == 'N') {
+        p += 2;
+        return -1;
+    }
+    if (p[0] == '%' && p[1] == '%') {
+        p += 2;
+        return '%';
+    }
+    return static_cast<unsigned char>(*p++);
+}
+
+int line_width()
+{
+    int width = sm_display_cols();
+    return width < kMaxColumns ? width : kMaxColumns;
+}
+
+} // namespace
+
+extern "C" {
+
+int sm_msgline_put(const char *text, int first, int last, int attribute, int)
+{
+    ensure_images();
+    int width = line_width();
+    if (last > width)
+        last = width;
+    if (first < 0)
+        first = 0;
+    int column = first;
+    if (!text)
+        return column;
+    const char *p = text;
+    while (*p) {
+        int c = next_char(p);
+        if (c < 0)
+            return column | (*p ? SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK : 0);
+        if (column >= last)
+            return column | SM_MSGLINE_LEFT_OVER;
+        image.cells[column] = static_cast<char>(c);
+        image.attributes[column] = attribute;
+        column++;
+    }
+    return column;
+}
+
+void sm_msgline_blank(void)
+{
+    ensure_images();
+    blank(image);
+}
+
+void sm_msgline_show(void)
+{
+    ensure_images();
+    shown = image;
+}
+
+void sm_msg_bottom(const char *text, int attribute)
+{
+    sm_msgline_blank();
+    if (text && *text)
+        sm_msgline_put(text, 0, line_width(), attribute, 1);
+    sm_flush();
+}
+
+int sm_statline_enable(int on)
+{
+    int previous = statline_redraw ? 1 : 0;
+    statline_redraw = on != 0;
+    return previous;
+}
+
+void sm_statline_refresh(void)
+{
+    if (!statline_redraw)
+        return;
+    sm_msg_bottom(background_text.c_str(), background_attribute);
+}
+
+void sm_setbkstat(const char *text, int attribute)
+{
+    // A text that cannot be copied leaves the line blank rather than showing a stale status.
+    try {
+        background_text = text ? std::string(text).substr(0, 255) : std::string();
+    } catch (...) {
+        background_text.clear();
+    }
+    background_attribute = attribute;
+    sm_statline_refresh();
+}
+
+void sm_query_pos_set(int line, int column)
+{
+    query_line = line;
+    query_column = column;
+}
+
+void sm_query_pos_get(int *line, int *column)
+{
+    if (line)
+        *line = query_line;
+    if (column)
+        *column = query_column;
+}
+
+} // extern "C"
+
+std::string sm_msgline_shown_text()
+{
+    ensure_images();
+    int end = line_width();
+    while (end > 0 && shown.cells[end - 1] == ' ')
+        end--;
+    return std::string(shown.cells, static_cast<size_t>(end));
+}
+
+int sm_msgline_shown_attr(int column)
+{
+    ensure_images();
+    if (column < 0 || column >= line_width())
+        return -1;
+    return shown.attributes[column];
+}
+
+std::vector<SmMsgLine> sm_msgline_break(const char *text, int width)
+{
+    if (width < 1)
+        width = 1;
+    std::vector<SmMsgLine> lines;
+    std::string line;
+    const char *p = text ? text : "";
+    while (*p) {
+        int c = next_char(p);
+        if (c < 0) {
+            lines.push_back({line, true});
+            line.clear();
+            continue;
+        }
+        if (static_cast<int>(line.size()) == width) {
+            // A blank that would start the next line is the break itself.
+            if (c == ' ') {
+                lines.push_back({line, false});
+                line.clear();
+                continue;
+            }
+            std::string::size_type blank_at = line.rfind(' ');
+            if (blank_at != std::string::npos && blank_at > 0) {
+                lines.push_back({line.substr(0, blank_at), false});
+                line.erase(0, blank_at + 1);
+            } else {
+                lines.push_back({line, false});
+                line.clear();
+            }
+        }
+        line += static_cast<char>(c);
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back({line, false});
+    return lines;
+}

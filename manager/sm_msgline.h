@@ -1,0 +1,58 @@
+// The message line (the bottom line of the display) in its least character-mode form: an image
+// of character cells with an attribute per cell, the copy that the display shows, the status
+// line's redraw switch and the position recorded by the line question. The status-bar panes,
+// the pending message and the line question grow from here.
+//
+// Texts laid into the line understand two escapes of the message line: "%N" ends the line and
+// "%%" is one "%". Every other character, "%" included, is shown as it stands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+extern "C" {
+
+// Result bits of sm_msgline_put besides the end column.
+#define SM_MSGLINE_LEFT_OVER 0x100
+#define SM_MSGLINE_HARD_BREAK 0x200
+
+// Lays text into the image from column `first` up to column `last` (exclusive) in the attribute;
+// answers the column after the last character laid, with SM_MSGLINE_LEFT_OVER when text did
+// not fit and SM_MSGLINE_HARD_BREAK (with LEFT_OVER) when a "%N" ended it before the end of
+// the text. `display` is kept for the status-bar panes; the whole line is used now.
+int sm_msgline_put(const char *text, int first, int last, int attribute, int display);
+// Blanks the image.
+void sm_msgline_blank(void);
+// Pushes the image to the display (the shown copy).
+void sm_msgline_show(void);
+// Shows a text on the bottom line over its full width; an empty text clears it.
+void sm_msg_bottom(const char *text, int attribute);
+
+// The status line's redraw switch: answers the previous setting.
+int sm_statline_enable(int on);
+// Redraws the message line from its sources (the background status text) unless redrawing is
+// switched off.
+void sm_statline_refresh(void);
+// The background status text shown when nothing else is (empty at start); null clears it.
+void sm_setbkstat(const char *text, int attribute);
+
+// The position recorded by the line question, below which the help window of a message opens.
+void sm_query_pos_set(int line, int column);
+void sm_query_pos_get(int *line, int *column);
+
+} // extern "C"
+
+// What the display shows on the message line: the text without trailing blanks, and the
+// attribute of a column (-1 outside the line).
+std::string sm_msgline_shown_text();
+int sm_msgline_shown_attr(int column);
+
+// One line of a text broken for a message window: its characters, and whether a "%N" ended it.
+struct SmMsgLine {
+    std::string text;
+    bool hard_break;
+};
+// Breaks a text into lines of at most `width` characters: at "%N", else after the last blank
+// that keeps the line within the width (that blank is dropped), else hard at the width. May
+// throw std::bad_alloc.
+std::vector<SmMsgLine> sm_msgline_break(const char *text, int width);
