@@ -2,8 +2,6 @@
 // that owns the state it describes and by sm_iset; nothing here acts on a change.
 #include "manager/manager_flags.h"
 
-int sm_no_display = 0;
-int sm_no_messages = 0;
 int sm_display_touched = 0;
 int sm_inxform = 0;
 int sm_no_widget_select = 0;
@@ -11,5 +9,4 @@ int sm_cursor_visible = 1; // the cursor shows until sm_c_off hides it
 
 int sm_in_help = 0;
 int sm_in_zoom = 0;
-int sm_msg_in_progress = 0;
 int sm_manager_running = 0;

@@ -3,8 +3,6 @@
 #pragma once
 
 // Set through sm_iset as well as by the screen manager.
-extern int sm_no_display;       // display updates suppressed; a message display clears it
-extern int sm_no_messages;      // messages suppressed
 extern int sm_display_touched;  // 1 after the display changed, cleared by the key poll
 extern int sm_inxform;          // state flag kept by the screen manager and the report writer
 extern int sm_no_widget_select; // widget selection flag
@@ -13,5 +11,4 @@ extern int sm_cursor_visible;   // cursor visible (sm_c_on, sm_c_off)
 // Read only through sm_inquire; each is kept by the module named beside it.
 extern int sm_in_help;          // help display (help window)
 extern int sm_in_zoom;          // a zoom window is open (zoom)
-extern int sm_msg_in_progress;  // a message is being shown (message display)
 extern int sm_manager_running;  // from the end of start-up to the start of shut-down

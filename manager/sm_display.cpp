@@ -13,6 +13,8 @@ constexpr int kBusyCursorRequest = 4352;
 
 int display_rows = kDefaultRows;
 int display_columns = kDefaultColumns;
+int display_max_rows = kDefaultRows;
+int display_max_columns = kDefaultColumns;
 int display_active;
 int display_suppressed;
 int cursor_display;
@@ -38,6 +40,18 @@ void sm_display_set_size(int rows, int columns)
     display_columns = clamp(columns, 1, kMaxColumns);
 }
 
+int sm_display_max_rows(void) { return display_max_rows > display_rows ? display_max_rows : display_rows; }
+int sm_display_max_cols(void)
+{
+    return display_max_columns > display_columns ? display_max_columns : display_columns;
+}
+
+void sm_display_set_max_size(int rows, int columns)
+{
+    display_max_rows = clamp(rows, 1, kMaxColumns);
+    display_max_columns = clamp(columns, 1, kMaxColumns);
+}
+
 int sm_display_active(void) { return display_active; }
 
 int sm_display_set_active(int on)
@@ -52,7 +66,7 @@ int sm_display_suppressed(void) { return display_suppressed; }
 int sm_display_suppress(int on)
 {
     int previous = display_suppressed;
-    display_suppressed = on ? 1 : 0;
+    display_suppressed = on; // scripts may store any value and read it back
     return previous;
 }
 

@@ -12,6 +12,10 @@ extern "C" {
 int sm_display_rows(void);
 int sm_display_cols(void);
 void sm_display_set_size(int rows, int columns);
+// The largest display the terminal or window can take (at least the current size).
+int sm_display_max_rows(void);
+int sm_display_max_cols(void);
+void sm_display_set_max_size(int rows, int columns);
 
 // The display-active flag (the global parameter I_BSNESS): set from the end of the screen
 // manager's start-up to the start of its shut-down. Returns the previous value.

@@ -3,6 +3,7 @@
 // The stack and the type-ahead are fixed rings, so reading and pushing back keys never
 // allocates: messages about exhausted memory wait for their acknowledgement through here.
 #include "manager/sm_keys.h"
+#include "manager/mouse_state.h"
 
 #include <cstdint>
 
@@ -20,7 +21,6 @@ int type_ahead_first;
 int type_ahead_count;
 std::uint16_t key_options[kKeyCount];
 int abort_pending;
-int mouse_button_flags;
 
 bool type_ahead_push(int key)
 {
@@ -106,7 +106,20 @@ int sm_isabort(int flag)
     return previous;
 }
 
-int sm_mouse_buttons(void) { return mouse_button_flags; }
-void sm_mouse_buttons_set(int flags) { mouse_button_flags = flags; }
+// The button flags live in the mouse layer's record; this is their bit-mask view.
+int sm_mouse_buttons(void)
+{
+    int flags = 0;
+    for (int i = 0; i < SM_MOUSE_BUTTON_FLAGS; i++)
+        if (sm_mouse.buttons[i])
+            flags |= 1 << i;
+    return flags;
+}
+
+void sm_mouse_buttons_set(int flags)
+{
+    for (int i = 0; i < SM_MOUSE_BUTTON_FLAGS; i++)
+        sm_mouse.buttons[i] = (flags >> i) & 1;
+}
 
 } // extern "C"

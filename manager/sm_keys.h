@@ -5,22 +5,8 @@
 // the key hook come with the full key reader and grow from here.
 #pragma once
 
-// Logical keys used by the runtime's own waits.
-#ifndef CLWIN
-#define CLWIN 256
-#endif
-#ifndef EXIT
-#define EXIT 259
-#endif
-#ifndef XMIT
-#define XMIT 260
-#endif
-#ifndef MOUS
-#define MOUS 294
-#endif
-#ifndef ABORT
-#define ABORT 4097
-#endif
+#include "vnt/sm_keys.h"
+
 // The internal key that closes the application's control loop when it is pending.
 #define SM_KEY_CLOSE_PENDING 32766
 

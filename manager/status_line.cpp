@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "manager/display_size.h"
+#include "manager/sm_display.h"
 
 namespace {
 
@@ -37,9 +37,10 @@ StatusLine &status_line()
 
 int sm_statline_width(void)
 {
-    if (sm_display_cols < 0)
+    int columns = sm_display_cols();
+    if (columns < 0)
         return 0;
-    return sm_display_cols < SM_STATLINE_SIZE - 1 ? sm_display_cols : SM_STATLINE_SIZE - 1;
+    return columns < SM_STATLINE_SIZE - 1 ? columns : SM_STATLINE_SIZE - 1;
 }
 
 const char *sm_statline_line(void) { return status_line().text; }

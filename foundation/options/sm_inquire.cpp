@@ -7,7 +7,8 @@
 #include "vnt/sm_options.h"
 
 #include "foundation/options/active_call.h"
-#include "manager/display_size.h"
+#include "foundation/messages/msg_state.h"
+#include "manager/sm_display.h"
 #include "manager/edit_modes.h"
 #include "manager/manager_flags.h"
 #include "manager/term_attrs.h"
@@ -20,8 +21,6 @@ namespace {
 int *settable_variable(int code)
 {
     switch (code) {
-    case I_NODISP: return &sm_no_display;
-    case I_NOMSG: return &sm_no_messages;
     case I_LMASK: return &sm_term_lmask;
     case I_AMASK: return &sm_term_amask;
     case I_LFLAGS: return &sm_term_lflags;
@@ -82,21 +81,25 @@ int screen_geometry(const SmScreen &screen, int code)
 
 extern "C" int sm_inquire(int code)
 {
+    if (code == I_NODISP)
+        return sm_display_suppressed();
+    if (code == I_NOMSG)
+        return msg_suppressed();
     if (int *variable = settable_variable(code))
         return *variable;
     const SmScreen *screen = sm_cur_screen;
     switch (code) {
     case I_INSMODE: return sm_insert_mode();
     case I_ADDMODE: return sm_add_mode();
-    case I_NLINES: return sm_display_rows;
-    case I_NCOLMS: return sm_display_cols;
+    case I_NLINES: return sm_display_rows();
+    case I_NCOLMS: return sm_display_cols();
     case I_NUMFLDS: return screen ? screen->element_count : -1;
     case I_INHELP: return sm_in_help;
     case I_FLDNO: return screen && screen->current_field > 0 ? screen->current_field : -1;
-    case I_MXLINES: return sm_display_max_rows;
-    case I_MXCOLMS: return sm_display_max_cols;
+    case I_MXLINES: return sm_display_max_rows();
+    case I_MXCOLMS: return sm_display_max_cols();
     case I_BSNESS: return sm_manager_running;
-    case I_INERROR: return sm_msg_in_progress;
+    case I_INERROR: return msg_in_error();
     case I_INZOOM: return sm_in_zoom;
     default: break;
     }
@@ -124,6 +127,11 @@ extern "C" int sm_iset(int code, int value)
         }
         return previous;
     }
+    // The display and message switches belong to their modules, which keep them behind setters.
+    if (code == I_NODISP)
+        return sm_display_suppress(value);
+    if (code == I_NOMSG)
+        return msg_set_suppressed(value);
     int *variable = settable_variable(code);
     if (!variable)
         return -1;

@@ -9,6 +9,7 @@
 #include "vnt/sm_timer.h"
 
 #include "foundation/os/os_ticks.h"
+#include "foundation/messages/msg_state.h"
 #include "manager/manager_flags.h"
 
 namespace {
@@ -144,7 +145,7 @@ int sm_timer_remove(int id)
 
 int sm_timer_next(int *milliseconds)
 {
-    if (!g_table || !g_head.next || sm_in_help || sm_msg_in_progress || sm_in_zoom)
+    if (!g_table || !g_head.next || sm_in_help || msg_in_error() || sm_in_zoom)
         return -1;
     sm_timer_update(g_head.next, tick_now());
     if (milliseconds)

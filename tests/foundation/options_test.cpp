@@ -10,7 +10,7 @@
 
 #include "foundation/options/active_call.h"
 #include "foundation/options/text_params.h"
-#include "manager/display_size.h"
+#include "manager/sm_display.h"
 #include "manager/edit_modes.h"
 #include "manager/mouse_state.h"
 #include "manager/status_line.h"
@@ -61,7 +61,7 @@ protected:
         sm_decimal_point_set('.');
         sm_term_name_set(nullptr);
         sm_statline_reset();
-        sm_display_cols = 80;
+        sm_display_set_size(24, 80);
         sm_mouse_state_reset();
         if (sm_insert_mode())
             sm_toggle_insert();
@@ -239,7 +239,7 @@ TEST_F(Params, LettersAndDecimalPointFollowTheMessageTexts)
 
 TEST_F(Params, StatusLineTextIsCutAndPaddedToTheDisplayWidth)
 {
-    sm_display_cols = 10;
+    sm_display_set_size(24, 10);
     sm_statline_take_redraw();
     EXPECT_STREQ(sm_pset(514, "hello world!"), "          ");
     EXPECT_STREQ(sm_pinquire(514), "hello worl");

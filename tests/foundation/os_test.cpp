@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vnt/sm_messages.h"
 #include "foundation/os/os_host.h"
 #include "tests/foundation/test_support.h"
 #include "vnt/sm_errout.h"
@@ -195,7 +196,8 @@ TEST(LocalPrint, WithoutACommandShowsTheMessage)
     EXPECT_EQ(sm_local_print_cmd("f.txt"), -1);
     sm_err_print_hook(old);
     ASSERT_EQ(captured.size(), 1u);
-    EXPECT_EQ(captured[0], "<8-80>");
+    // A quiet message: the quiet-error prefix, then the text.
+    EXPECT_EQ(captured[0], std::string(sm_msg_get(SM_ERROR)) + " <8-80>");
 }
 
 TEST(UserName, SourcesInOrderCutToEightCharacters)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messages/msg_state.h"
 #include "manager/manager_flags.h"
 #include "vnt/sm_timer.h"
 
@@ -143,11 +144,14 @@ TEST_F(Timers, NextIsMinusOneWhileModalStatesAreShown)
     ASSERT_EQ(sm_timer_table_init(), 0);
     EXPECT_EQ(next(), -1); // no timers
     sm_timer_add(70, 1, record);
-    for (int *state : {&sm_in_help, &sm_msg_in_progress, &sm_in_zoom}) {
+    for (int *state : {&sm_in_help, &sm_in_zoom}) {
         *state = 1;
         EXPECT_EQ(next(), -1);
         *state = 0;
     }
+    msg_set_in_error(1);
+    EXPECT_EQ(next(), -1);
+    msg_set_in_error(0);
     EXPECT_EQ(next(), 70);
 }
 

@@ -24,7 +24,7 @@ SmDirList *sm_dir_open(const char *path)
         listing->path = sm_strdup(path && *path ? path : ".");
     if (!listing || !listing->path) {
         sm_ffree(listing);
-        sm_fqui_msg(sm_msg_get(SM_MALLOC));
+        sm_fqui_msg(SM_MALLOC, nullptr);
         return nullptr;
     }
     return listing;
@@ -47,7 +47,7 @@ char *sm_dir_next(SmDirList *listing)
         sm_ffree(listing->name);
         listing->name = sm_strdup(entry->d_name);
         if (!listing->name) {
-            sm_fqui_msg(sm_msg_get(SM_MALLOC));
+            sm_fqui_msg(SM_MALLOC, nullptr);
             return nullptr;
         }
         struct stat state;
