@@ -254,6 +254,28 @@ extern "C" int kw_bin_kind_ok(int kind, int wanted)
     return 0;
 }
 
+extern "C" long kw_bin_image_length(const void *image, long limit)
+{
+    const auto *bytes = static_cast<const unsigned char *>(image);
+    long at = 0;
+    for (bool first = true;; first = false) {
+        if (at + KW_LONG_HEADER > limit)
+            return limit;
+        const unsigned char *header = bytes + at;
+        long length = static_cast<long>(get16(header + 2));
+        if (length == 0)
+            length = static_cast<long>((static_cast<unsigned long>(header[6]) << 24) |
+                                       (header[7] << 16) | (header[8] << 8) | header[9]);
+        if (length < KW_SHORT_HEADER)
+            return at + KW_SHORT_HEADER; // damaged: the reader reports it
+        if (!first && header[0] == KW_REC_END)
+            return at + length;
+        if (length > limit - at)
+            return limit;
+        at += length;
+    }
+}
+
 extern "C" KwServerHook kw_bin_server_hook(int slot, KwServerHook hook)
 {
     if (slot < 0 || slot > 1)

@@ -7,7 +7,9 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_setup.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ const FuncEntry kLibFunctions[] = {
     STR_FN("sm_pset(i,s)", sm_pset_script),
     STR_FN("sm_mus_form()", sm_mus_form),
     STR_FN("sm_name(i)", sm_name),
+    STR_FN("sm_msg_get(i)", sm_msg_get),
+    STR_FN("sm_msgfind(i)", sm_msgfind),
+    STR_FN("sm_soption(i,s)", sm_soption),
     // Double results
     // No result
     // Int results
@@ -44,6 +49,14 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_slib_error()", sm_slib_error),
     INT_FN("sm_slib_install(s,i,i)", sm_slib_install),
     INT_FN("sm_slib_load(s)", sm_slib_load),
+    INT_FN("sm_msg_set(i,s)", sm_msg_set),
+    INT_FN("sm_msg_hastype(i)", sm_msg_hastype),
+    INT_FN("sm_n_msg_read(s,i,i,s)", sm_n_msg_read),
+    INT_FN("sm_d_msg_read(s,i,i)", sm_d_msg_read),
+    INT_FN("sm_msg_del(i)", sm_msg_del),
+    // A script's text is no memory image and no open stream: those modes are refused.
+    INT_FN("sm_msgread(s,i,i,s)", sm_msgread_script),
+    INT_FN("sm_mwindow(s,i,i)", sm_mwindow),
 };
 
 #undef STR_FN

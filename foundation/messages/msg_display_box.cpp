@@ -21,14 +21,11 @@ namespace {
 constexpr int kMaxWindowLine = 78;
 constexpr int kFormNotFound = -2;
 
-// The text of a message, or null when the message files lack it. The fallback text of a
-// missing message is its "<class-index>" form.
+// The text of a message, or null when the message files lack it.
 const char *message_or_null(int number)
 {
-    const char *text = sm_msg_get(number);
-    std::string fallback = "<" + std::to_string(SM_MSG_CLASS(number)) + "-" +
-                           std::to_string(SM_MSG_INDEX(number)) + ">";
-    return fallback == text ? nullptr : text;
+    const char *text = sm_msgfind(number);
+    return text && *text ? text : nullptr;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // and only when they really change.
 #include "vnt/sm_options.h"
 
+#include "foundation/options/option_store.h"
 #include "present/pi_hooks.h"
 
 namespace {
@@ -34,12 +35,17 @@ OptionTable &option_table()
 
 extern "C" int sm_option(int index, int value)
 {
+    if (value == SM_OPTION_QUERY)
+        return index < 0 || index >= SM_OPTION_COUNT ? -1 : option_table().values[index];
+    return sm_option_store(index, value);
+}
+
+int sm_option_store(int index, int value)
+{
     if (index < 0 || index >= SM_OPTION_COUNT)
         return -1;
     int &slot = option_table().values[index];
     int previous = slot;
-    if (value == SM_OPTION_QUERY)
-        return previous;
     slot = value;
     if (value != previous && (index == TOOLBAR_DISPLAY || index == TOOLTIP_DISPLAY))
         pi_control(index == TOOLBAR_DISPLAY ? PI_REQ_TOOLBAR_OPTION : PI_REQ_TOOLTIP_OPTION, value,

@@ -21,15 +21,13 @@
 
 #include "foundation/options/runtime_header.h"
 #include "foundation/options/text_params.h"
-#include "manager/ldb_library_name.h"
 #include "manager/status_line.h"
-#include "manager/term_name.h"
-#include "manager/version_text.h"
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
 #include "manager/yes_no_decimal.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_setup.h"
 
 namespace {
 
@@ -98,7 +96,7 @@ const char *inquire(int code)
     case P_STATUS_ATTRS: return status_attrs_copy();
     case P_TERM: return scratch_copy(sm_term_name());
     case P_FILE_HEADER: return reinterpret_cast<const char *>(sm_runtime_header());
-    case P_DICNAME: return scratch_copy(sm_ldb_library_name());
+    case P_DICNAME: return scratch_copy(sm_soption_value(SO_LDBLIBNAME));
     case P_VERNO: return scratch_copy(sm_version_text());
     default:
         // Edit texts (768-827) need the screen's edit list, which the screen record does not

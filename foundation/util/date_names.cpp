@@ -1,7 +1,7 @@
 // The readable form of date/time formats: every token shown by its display name.
 //
-// The 29 display names (one per token, from the message file) are loaded once into a
-// null-terminated table that lives for the rest of the process. Translating back takes, at
+// The 29 display names (one per token, from the message file) are loaded on first use into a
+// null-terminated table, which lives until the message texts change (sm_date_names_reset). Translating back takes, at
 // each position, the longest display name that matches exactly, so that a name that begins
 // another (a "Day" inside "Day name") cannot cut it short. Named formats are never read back
 // from their names: their text is replaced on use and their name would hide the tokens.
@@ -51,6 +51,17 @@ extern "C" int sm_date_names_load(void)
     display_names = table;
     longest_name = longest;
     return 0;
+}
+
+extern "C" void sm_date_names_reset(void)
+{
+    if (!display_names)
+        return;
+    for (int i = 0; i < SM_DTOK_COUNT; i++)
+        sm_ffree(display_names[i]);
+    sm_ffree(display_names);
+    display_names = nullptr;
+    longest_name = 0;
 }
 
 extern "C" int sm_date_fmt_to_names(const char *format, char *output)

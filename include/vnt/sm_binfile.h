@@ -80,6 +80,11 @@ int kw_bin_kind_ok(int kind, int wanted);
 typedef int (*KwServerHook)(int request, long argument, void *data);
 KwServerHook kw_bin_server_hook(int slot, KwServerHook hook);
 
+/* The extent of a binary file held in memory, measured by walking its record headers from the
+ * file header to the end record; at most limit. For images whose size the holder did not keep;
+ * the bytes are trusted to be a whole file. */
+long kw_bin_image_length(const void *image, long limit);
+
 /* Portable integers in a byte buffer at an offset */
 void sm_put_plong(unsigned char *buffer, int offset, long value);
 long sm_get_plong(const unsigned char *buffer, int offset);

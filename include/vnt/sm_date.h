@@ -95,8 +95,10 @@ typedef long long (*SmDateClock)(void);
 SmDateClock sm_date_set_clock(SmDateClock clock);
 void sm_date_now(void);
 
-/* The readable form of formats. */
+/* The readable form of formats. The display names are read from the messages once; the message
+ * files call sm_date_names_reset when their texts change, so the next use reads them again. */
 int sm_date_names_load(void);
+void sm_date_names_reset(void);
 int sm_date_fmt_to_names(const char *format, char *output);
 int sm_date_names_to_fmt(const char *text, char *output);
 

@@ -123,6 +123,9 @@ int sm_file_move(const char *from, const char *to, const char *mode);
 int sm_file_remove(const char *name);
 int sm_file_exists(const char *name);
 
+/* 1 when standard input is a terminal a person can type on, else 0. */
+int sm_stdin_is_terminal(void);
+
 /* User name (at most 8 characters, cached) and profile strings */
 const char *sm_user_name(void);
 /* Forgets the cached user name (tests, a new login). */

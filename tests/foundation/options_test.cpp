@@ -14,7 +14,6 @@
 #include "manager/edit_modes.h"
 #include "manager/mouse_state.h"
 #include "manager/status_line.h"
-#include "manager/term_name.h"
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
 #include "manager/yes_no_decimal.h"
@@ -23,6 +22,7 @@
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_setup.h"
 
 namespace {
 
