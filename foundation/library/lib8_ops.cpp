@@ -217,7 +217,7 @@ int end_access(KLIB *library, MemberFile *file)
     if (write_entry(l, member->info_slot) != 0 || commit(l) != 0)
         return -1;
     member->kind = kind;
-    member->flags &= ~(LM_SIZE_PENDING | LM_NEW);
+    member->flags &= ~LM_SIZE_PENDING;
     member->sequence = l->generation;
     if (write_entry(l, member->info_slot) != 0)
         return -1;
