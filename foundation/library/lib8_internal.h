@@ -30,6 +30,9 @@ constexpr int UNIT_ENTRY_SIZE = 4;
 constexpr int INFO_ENTRY_SIZE = 82;
 constexpr int INFO_ENTRY_MIN = 78; // without the sequence
 constexpr int STORED_NAME = 32;
+// Entry sizes a reader accepts: wider ones are damage (they would only bloat what is read).
+constexpr int UNIT_ENTRY_LIMIT = 256;
+constexpr int INFO_ENTRY_LIMIT = 4096;
 constexpr long GENERATION_LIMIT = 0x7FFFFF00L;
 constexpr int MAX_MAP_SLOTS = 0xFFFF;  // slot numbers are 16 bits; 0xFFFF itself means none
 constexpr int MAX_INFO_SLOTS = 0x7FFF; // the count is stored as a signed 16-bit value

@@ -66,16 +66,24 @@ int drop_member(Lib8 *l, LibMember *member, bool repair)
     return 0;
 }
 
+// The file holds at least `end` bytes. The size the file object reports is not asked: another
+// process may have grown the file since this one opened it.
+bool reaches(Lib8 *l, long end)
+{
+    unsigned char byte;
+    return end <= 0 || read_at(l, end - 1, &byte, 1) == 0;
+}
+
 int load_full(Lib8 *l, LibMember *member)
 {
     return (member->flags & LM_FULL_NAME) ? 0 : ops.load_full_name(l, member);
 }
 
 // Step of the load: the allocation table.
-int read_trailer(Lib8 *l, long file_size)
+int read_trailer(Lib8 *l)
 {
     if (l->trailer_position < l->header_end || l->trailer_position % 16 != 0 ||
-        l->trailer_position + TRAILER_FIXED > file_size) {
+        l->trailer_position > MAX_FILE) {
         LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;
     }
@@ -84,8 +92,9 @@ int read_trailer(Lib8 *l, long file_size)
         return -1;
     const long length = static_cast<long>(get32(head + 6));
     if (head[0] != UNIT_TRAILER || get16(head + 2) != 0 || length < TRAILER_FIXED ||
-        length > file_size - l->trailer_position) {
-        LIB_FAIL(l, KLIB_ERR_FORMAT);
+        length > MAX_FILE - l->trailer_position || !reaches(l, l->trailer_position + length)) {
+        if (!l->error.code)
+            LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;
     }
     l->trailer_offset = static_cast<long>(get32(head + 12));
@@ -108,7 +117,7 @@ int read_trailer(Lib8 *l, long file_size)
             continue;
         const int type = static_cast<int>(value & 15);
         const long start = static_cast<long>(value & ~15UL);
-        if (type < UNIT_TRAILER || type > UNIT_FREE || start < l->header_end || start >= file_size) {
+        if (type < UNIT_TRAILER || type > UNIT_FREE || start < l->header_end) {
             LIB_FAIL(l, KLIB_ERR_FORMAT);
             return -1;
         }
@@ -144,8 +153,9 @@ int read_trailer(Lib8 *l, long file_size)
         return x < y ? -1 : x > y ? 1 : 0;
     });
     if (at<AllocUnit>(l->units, 0)->start != l->header_end || l->trailer_offset % 16 != 0 ||
-        l->trailer_offset > file_size) {
-        LIB_FAIL(l, KLIB_ERR_FORMAT);
+        l->trailer_offset > MAX_FILE || !reaches(l, l->trailer_offset)) {
+        if (!l->error.code)
+            LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;
     }
     for (unsigned int i = 0; i < l->units->size; i++) {
@@ -476,12 +486,7 @@ int load(Lib8 *l)
     const bool repair = may_repair(l);
     if (l->loaded && generation == l->generation && !(l->needs_repair && repair))
         return 0; // current: the next operation checks the header again
-    const long file_size = kw_size(l->file);
-    if (file_size < 0) {
-        LIB_FAIL_FILE(l);
-        return -1;
-    }
-    if (record_length > file_size) {
+    if (record_length > MAX_FILE) {
         LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;
     }
@@ -496,15 +501,16 @@ int load(Lib8 *l)
     l->payload_position = PAYLOAD_AT;
     l->header_end = HEADER_RECORD_AT + record_length;
     const bool needs_sequence = (l->header_flags & 1) != 0;
-    if (l->header_end % 16 != 0 || l->header_end > file_size || l->unit_entry_size < UNIT_ENTRY_SIZE ||
-        l->info_entry_size < (needs_sequence ? INFO_ENTRY_SIZE : INFO_ENTRY_MIN)) {
+    if (l->header_end % 16 != 0 || l->unit_entry_size < UNIT_ENTRY_SIZE || l->unit_entry_size > UNIT_ENTRY_LIMIT ||
+        l->info_entry_size < (needs_sequence ? INFO_ENTRY_SIZE : INFO_ENTRY_MIN) ||
+        l->info_entry_size > INFO_ENTRY_LIMIT) {
         LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;
     }
     // Entry sizes other than these can be read, but this runtime writes only these.
     l->foreign_sizes = l->unit_entry_size != UNIT_ENTRY_SIZE || l->info_entry_size != INFO_ENTRY_SIZE;
     const bool write_back = repair && !l->foreign_sizes;
-    if (read_trailer(l, file_size) != 0 || read_directory(l, write_back) != 0 || sort_members(l) != 0 ||
+    if (read_trailer(l) != 0 || read_directory(l, write_back) != 0 || sort_members(l) != 0 ||
         check_units(l, write_back) != 0 || check_private_copies(l, write_back) != 0)
         return -1;
     l->flags |= KLIB_DIR_VALID;

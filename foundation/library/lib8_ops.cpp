@@ -115,18 +115,20 @@ int delete_member(KLIB *library, LibMember *member)
     sm_vec_remove_ptr(l->members, member);
     // The entry is emptied on disk first: from then on nothing committed names the unit, and
     // its space may be reused at once.
-    if (write_entry(l, member->info_slot) != 0 || write_count(l) != 0)
-        return -1;
+    int result = write_entry(l, member->info_slot) == 0 && write_count(l) == 0 ? 0 : -1;
     for (int slot : {member->unit_slot, member->replacement_slot}) {
         AllocUnit *unit = unit_at(l, slot);
-        if (unit && unit->member == member && free_unit(l, unit, false) != 0)
-            return -1;
+        if (unit && unit->member == member) {
+            unit->member = nullptr;
+            if (result == 0 && free_unit(l, unit, false) != 0)
+                result = -1;
+        }
     }
     if (member->flags & LM_OPEN)
         member->flags |= LM_STALE; // the member file closing now frees it
     else
         kw_lib_member_free(member);
-    return commit(l);
+    return result == 0 ? commit(l) : -1;
 }
 
 int begin_access(KLIB *library, MemberFile *file)
@@ -479,7 +481,7 @@ int compact(KLIB *library, KLIB *target_library)
         static const unsigned char end_record[END_RECORD] = {0xFF, 0, 0, END_RECORD, 0, 0};
         if (write_at(target, end, end_record, END_RECORD) != 0)
             break;
-        if (kw_size(target->file) > end + END_RECORD && kw_truncate(target->file, end + END_RECORD) != 0) {
+        if (kw_truncate(target->file, end + END_RECORD) != 0) {
             LIB_FAIL_FILE(target);
             break;
         }

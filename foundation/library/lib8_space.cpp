@@ -413,8 +413,7 @@ int commit_once(Lib8 *l)
         }
         if (failed)
             break;
-        if ((l->commit_flags & COMMIT_SHRINK) && kw_size(l->file) > l->trailer_offset + END_RECORD &&
-            kw_truncate(l->file, l->trailer_offset + END_RECORD) != 0) {
+        if ((l->commit_flags & COMMIT_SHRINK) && kw_truncate(l->file, l->trailer_offset + END_RECORD) != 0) {
             LIB_FAIL_FILE(l);
             break;
         }

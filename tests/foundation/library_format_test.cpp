@@ -290,3 +290,76 @@ TEST_F(LibraryFormat, CompactionWritesADenseCopy)
 }
 
 } // namespace
+
+namespace {
+
+using namespace library_test;
+
+// A library whose directory is full: `members` members named m00000... with empty content, the
+// file-info table holding exactly that many slots.
+std::string full_library(unsigned members)
+{
+    const unsigned long info_length = (14 + 82UL * members + 15) & ~15UL;
+    const unsigned long slots = members + 2 + 16;
+    const unsigned long trailer_start = 48 + info_length;
+    const unsigned long trailer_length = (16 + 4 * slots + 15) & ~15UL;
+    const unsigned long first_member = trailer_start + trailer_length;
+    const unsigned long end = first_member + 32UL * members;
+    std::string bytes(end + 6, '\0');
+    bytes[0] = 'K';
+    bytes[1] = 'W';
+    set16(bytes, 2, 12);
+    set16(bytes, 6, 0x074F);
+    bytes[8] = 6;
+    set16(bytes, 10, 0x0201);
+    bytes[12] = 100;
+    set32(bytes, 18, 36);
+    set32(bytes, 24, 1);
+    set32(bytes, 28, trailer_start);
+    set16(bytes, 32, 4);
+    set16(bytes, 34, 82);
+    set32(bytes, 36, 1);
+    bytes[48] = 2;
+    set32(bytes, 48 + 6, info_length);
+    set16(bytes, 48 + 12, members);
+    bytes[trailer_start] = 1;
+    set32(bytes, trailer_start + 6, trailer_length);
+    set32(bytes, trailer_start + 12, end);
+    set32(bytes, trailer_start + 16, 48 | 2);
+    set32(bytes, trailer_start + 20, trailer_start | 1);
+    for (unsigned i = 0; i < members; i++) {
+        char name[8];
+        std::snprintf(name, sizeof name, "m%05u", i);
+        const unsigned long unit = first_member + 32UL * i;
+        set32(bytes, trailer_start + 16 + 4 * (i + 2), unit | 4);
+        bytes[unit] = 4;
+        set32(bytes, unit + 6, 32);
+        set16(bytes, unit + 12, 6);
+        bytes[unit + 14] = 11; // slack
+        bytes.replace(unit + 15, 6, name);
+        const unsigned long entry = 48 + 14 + 82UL * i;
+        set16(bytes, entry, 6);
+        bytes.replace(entry + 2, 6, name);
+        bytes[entry + 34] = static_cast<char>(254);
+        set16(bytes, entry + 36, i + 2);
+    }
+    bytes[end] = static_cast<char>(0xFF);
+    bytes[end + 3] = 6;
+    return bytes;
+}
+
+TEST_F(LibraryFormat, ADirectoryThatCannotGrowRefusesTheNewMember)
+{
+    test_support::write_file(path(), full_library(0x7FFF));
+    KLIB *library = open_library(path());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(get(library, "m32766"), "");
+    EXPECT_EQ(put(library, "one more", "x"), -1); // an answer, not a stopped program
+    EXPECT_EQ(kw_lib_error(library, nullptr), KLIB_ERR_MEMORY);
+    kw_lib_close(library);
+    library = open_library(path(), 0);
+    EXPECT_EQ(member_names(library).size(), 0x7FFFu); // the file was left as it was
+    kw_lib_close(library);
+}
+
+} // namespace
