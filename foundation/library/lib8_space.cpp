@@ -18,7 +18,11 @@
 //   one. A reader that finds the pending mark takes the size from whichever unit the committed
 //   trailer names.
 // - Free space at the end of the file is given back (trailer_offset moves back) only when
-//   nothing committed uses it.
+//   nothing committed uses it: a unit whose directory entry is already gone at once, held space
+//   by a second commit right after the one that freed it (when the tail is larger than the
+//   trailer; a smaller tail is kept for the next trailer to move into).
+// - Space that another process's member file could still be writing is never an issue: every
+//   writer holds the library's write lock for as long as it writes.
 #include <cstring>
 #include <vector>
 

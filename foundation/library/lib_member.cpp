@@ -482,6 +482,7 @@ KEITER *kw_eiter_new(KLIB *library, int kind)
     iterator->library = library;
     iterator->kind = kind;
     iterator->locked = taken ? 1 : 0;
+    library->open_iterators++;
     return iterator;
 }
 
@@ -529,11 +530,15 @@ void kw_eiter_free(KEITER *iterator)
     if (!iterator || iterator->magic != KEITER_MAGIC)
         return;
     KLIB *library = iterator->library;
-    if (lib_valid(library))
-        LIB_UNLOCK(library, iterator->locked != 0);
+    const bool locked = iterator->locked != 0;
     iterator->magic = 0;
     sm_ffree(iterator->name);
     sm_ffree(iterator);
+    if (!lib_valid(library))
+        return;
+    LIB_UNLOCK(library, locked);
+    library->open_iterators--;
+    lib_close_if_pending(library);
 }
 
 } // extern "C"

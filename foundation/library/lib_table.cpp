@@ -6,7 +6,8 @@
 // its close completes; a close is deferred while member files are open on it or a KLITER is
 // active, and the last of those performs it. While iterations are active a closed library's
 // entry is only set to null, so the iterators' indexes stay right; the table is squeezed when
-// the last iteration ends.
+// the last iteration ends. A member iterator (KEITER) defers the close of its library too: it
+// holds the library's read lock and a pointer to it until it is freed.
 #include <cstring>
 
 #include "foundation/library/lib_internal.h"
@@ -74,6 +75,7 @@ int kw_lib_init(KLIB *library, const KLIB_OPS *ops, int format_class, KFILE *fil
     library->file_mode = file ? lib_file_mode(file) : 0;
     library->reserved_count = 0;
     library->open_members = 0;
+    library->open_iterators = 0;
     library->batch = nullptr;
     library->batch_value = 0;
     library->batch_locked = 0;
@@ -172,7 +174,8 @@ void kw_liter_free(KLITER *iterator)
     squeeze_suspended = true;
     for (unsigned int i = open_table->size; i-- > 0;) {
         KLIB *library = entry(i);
-        if (library && (library->flags & KLIB_CLOSE_PENDING) && library->open_members == 0)
+        if (library && (library->flags & KLIB_CLOSE_PENDING) && library->open_members == 0 &&
+            library->open_iterators == 0)
             kw_lib_close(library);
     }
     squeeze_suspended = false;
@@ -183,7 +186,7 @@ void kw_lib_close(KLIB *library)
 {
     if (!lib_valid(library))
         return;
-    if (library->open_members > 0 || active_iterations > 0) {
+    if (library->open_members > 0 || library->open_iterators > 0 || active_iterations > 0) {
         library->flags |= KLIB_CLOSE_PENDING;
         return;
     }
@@ -205,7 +208,7 @@ KFILE *kw_lib_detach(KLIB *library)
 {
     if (!lib_valid(library))
         return nullptr;
-    if (library->open_members > 0 || active_iterations > 0 || library->batch) {
+    if (library->open_members > 0 || library->open_iterators > 0 || active_iterations > 0 || library->batch) {
         LIB_FAIL(library, KLIB_ERR_BUSY);
         return nullptr;
     }
@@ -219,6 +222,6 @@ KFILE *kw_lib_detach(KLIB *library)
 void lib_close_if_pending(KLIB *library)
 {
     if (lib_valid(library) && (library->flags & KLIB_CLOSE_PENDING) && library->open_members == 0 &&
-        active_iterations == 0)
+        library->open_iterators == 0 && active_iterations == 0)
         kw_lib_close(library);
 }

@@ -170,7 +170,8 @@ typedef struct LibStats {
     long directory_unused;
 } LibStats;
 
-/* The operations of a format; each receives the library first. */
+/* The operations of a format; each receives the library first. A read-only format answers
+ * the writing operations with error 102 and may leave compact null. */
 struct KLIB_OPS {
     int (*capabilities)(KLIB *library);
     void (*free)(KLIB *library);
@@ -206,6 +207,7 @@ struct KLIB {
     int file_mode;      /* KF_WRITE, KF_LOCK, KF_EXTLOCK as the file was opened */
     int reserved_count; /* members carrying a reservation stamp */
     int open_members;   /* member files open on this library */
+    int open_iterators; /* KEITERs not yet freed: they defer a close too */
     SmVector *batch;    /* names whose release is deferred (char *), or null */
     long batch_value;   /* the value given to kw_lib_batch_begin */
     int batch_locked;   /* the batch's lock was really taken (not already held by a batch) */

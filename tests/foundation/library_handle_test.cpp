@@ -253,6 +253,17 @@ TEST_F(LibraryHandles, CloseWaitsForOpenMemberFiles)
     EXPECT_STREQ(text, "content");
     kw_close(member, 0);
     EXPECT_EQ(kw_lib_by_number(number), nullptr);
+
+    // A member iterator holds its library the same way.
+    library = open_library(path(), 0);
+    KEITER *iterator = kw_eiter_new(library, -1);
+    ASSERT_NE(iterator, nullptr);
+    const int second = kw_lib_number(library);
+    kw_lib_close(library);
+    EXPECT_EQ(kw_lib_by_number(second), library);
+    ASSERT_NE(kw_eiter_next(iterator), nullptr);
+    kw_eiter_free(iterator);
+    EXPECT_EQ(kw_lib_by_number(second), nullptr);
 }
 
 TEST_F(LibraryHandles, ErrorsAreKeptReadAndExplained)
@@ -343,6 +354,20 @@ TEST_F(LibraryHandles, MarkedReadOnlyOpensReadOnly)
     char text[256];
     EXPECT_NE(std::string(kw_lib_info(library, 1, text)).find(", Marked Read Only"), std::string::npos);
     kw_lib_close(library);
+}
+
+TEST_F(LibraryHandles, ALibraryMadeForLockFilesIsReopenedWithThem)
+{
+    kw_lib_close(create_library(path(), KF_LOCK | KF_EXTLOCK));
+    KLIB *library = open_library(path());
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(put(library, "m", "x"), 0);
+    EXPECT_EQ(get(library, "m"), "x");
+    EXPECT_TRUE(library->file_mode & KF_EXTLOCK);
+    char text[256];
+    EXPECT_NE(std::string(kw_lib_info(library, 1, text)).find(", Using Ext. Locks"), std::string::npos);
+    kw_lib_close(library);
+    EXPECT_NE(access((path() + ".qlk").c_str(), F_OK), 0); // no lock file is left behind
 }
 
 TEST_F(LibraryHandles, MakeReadOnlyReopensWithoutWriting)

@@ -119,6 +119,34 @@ TEST_F(LibraryMembers, BatchesDeferReleases)
     kw_lib_close(library);
 }
 
+TEST_F(LibraryMembers, LocksHeldByMemberFilesAndBatchesNestAndAreAllGivenBack)
+{
+    KLIB *library = create_library(path());
+    ASSERT_EQ(put(library, "a", "a"), 0);
+    KFILE *writer = kw_lib_open_member(library, "a", KF_WRITE, 1); // keeps the write lock
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(put(library, "b", "b"), 0); // writes inside the write lock
+    EXPECT_EQ(kw_lib_batch_begin(library, 0), 0);
+    EXPECT_EQ(kw_lib_release(library, "b"), 0);
+    kw_write(writer, "A", 1);
+    kw_close(writer, 0); // gives back its own lock though the batch is still pending
+    KEITER *iterator = kw_eiter_new(library, -1); // taken while the batch holds the lock
+    EXPECT_EQ(kw_lib_batch_end(library, 1), 0);
+    kw_eiter_free(iterator);
+    EXPECT_EQ(kw_lib_error(library, nullptr), 0);
+    EXPECT_EQ(kw_lock(library->file, LOCK_QUERY), LOCK_NONE);
+
+    KLIB *other = open_library(path());
+    wait_count() = 0;
+    EXPECT_EQ(kw_lib_release(other, "a"), 0); // no lock is left behind for others to wait on
+    EXPECT_EQ(wait_count(), 0);
+    EXPECT_EQ(get(other, "a"), "A");
+    ASSERT_NE(kw_lib_find(other, "b"), nullptr);
+    EXPECT_STREQ(kw_lib_find(other, "b")->reserved.name, "");
+    kw_lib_close(other);
+    kw_lib_close(library);
+}
+
 MemberFile *as_member(KFILE *file) { return reinterpret_cast<MemberFile *>(file); }
 
 TEST_F(LibraryMembers, DirectWritesStayWithinTheAnnouncedSize)
