@@ -1,0 +1,51 @@
+// Shared by the modules of the library layer: recording errors with their place, locks that
+// remember whether they were really taken, the refresh, and the deferred close.
+#pragma once
+
+#include "vnt/sm_library.h"
+
+// True for a live library handle. A dead or foreign handle is a caller's mistake: operations
+// refuse it with their failure value instead of stopping the program.
+bool lib_valid(const KLIB *library);
+bool lib_in_error(const KLIB *library);
+
+// Records an error. A fatal code replaces a recoverable one; otherwise the first error and its
+// place are kept. kw_lib_err_break runs every time.
+void lib_record(KLIB *library, int code, int detail, const char *location, int line);
+#define LIB_FAIL(library, code) lib_record((library), (code), 0, LIB_MODULE, __LINE__)
+// Code 1 with the library file's error as detail.
+void lib_record_file(KLIB *library, const char *location, int line);
+#define LIB_FAIL_FILE(library) lib_record_file((library), LIB_MODULE, __LINE__)
+
+// Takes a read or write lock for an operation. *taken tells whether a lock was really pushed
+// (a pending batch already holds the lock and nothing is pushed); 0, -1 or 1 as kw_lib_lock.
+int lib_lock(KLIB *library, int operation, bool *taken, const char *location, int line);
+#define LIB_LOCK(library, operation, taken) lib_lock((library), (operation), (taken), LIB_MODULE, __LINE__)
+// Drops a lock that lib_lock really took, whether or not a batch began since.
+void lib_unlock(KLIB *library, bool taken, const char *location, int line);
+#define LIB_UNLOCK(library, taken) lib_unlock((library), (taken), LIB_MODULE, __LINE__)
+
+// The format's refresh; -1 when the library has no file or is in error.
+int lib_refresh(KLIB *library);
+
+// Whether any KLITER is active (a close is then deferred).
+bool lib_iterations_active();
+// Closes a library whose close was deferred, once nothing holds it any more.
+void lib_close_if_pending(KLIB *library);
+
+// The open mode of a library's file: kw_mode does not report KF_EXTLOCK, so kw_lib_open tells
+// the format reader the mode it opened the file with.
+int lib_file_mode(KFILE *file);
+void lib_set_open_hint(KFILE *file, int mode);
+
+// Whether a stamp names the user (a non-empty name equal to the stamp's).
+bool lib_stamp_names(const LibOwnerStamp *stamp, const char *user);
+
+// Inserts a member into the member vector at its place in member order; -1 (error 5) on failure.
+int lib_insert_member(KLIB *library, LibMember *member);
+
+// Frees the configuration-management handle of a library, if any.
+void lib_cm_release(KLIB *library);
+
+// The current time for stamps (seconds since 1970).
+long lib_now();

@@ -1,0 +1,544 @@
+// Members of an open library (module kwlib): finding them by name in the sorted member vector,
+// creating and deleting them, reservations (reserve, release, cancel) with deferred batches of
+// releases, and the iterator over the members of one library.
+//
+// Private copies: while a member is checked out in private-copy mode the library holds two
+// members of that name side by side, the original (marked 0x04, its reservation naming the user
+// who checked it out) and the copy (marked 0x08, created by that user). The search answers the
+// copy to that user and the original to everybody else.
+#include <cstring>
+
+#include "foundation/library/lib_internal.h"
+#include "vnt/sm_binfile.h"
+#include "vnt/sm_memory.h"
+
+#define LIB_MODULE "kwlib"
+
+namespace {
+
+LibMember *member_at(KLIB *library, unsigned int index)
+{
+    return static_cast<LibMember **>(library->members->data)[index];
+}
+
+unsigned int member_count(KLIB *library) { return library->members ? library->members->size : 0; }
+
+int mark_rank(int flags) { return (flags & LM_ORIGINAL) ? 0 : (flags & LM_COPY) ? 1 : 2; }
+
+// Loads a member's full name (names longer than the directory keeps are read when needed).
+bool full_name(KLIB *library, LibMember *member)
+{
+    if ((member->flags & LM_FULL_NAME) || !library->file)
+        return true;
+    return library->ops->load_full_name(library, member) == 0;
+}
+
+bool valid_name(const char *name)
+{
+    return name && *name && std::strlen(name) <= KLIB_NAME_MAX;
+}
+
+// The member may be seen by the library's user (private copies belong to their maker).
+bool visible(KLIB *library, const LibMember *member)
+{
+    if (!(member->flags & LM_MARKS) || !library->user[0])
+        return true;
+    if (member->flags & LM_ORIGINAL)
+        return !lib_stamp_names(&member->reserved, library->user);
+    return lib_stamp_names(&member->created, library->user);
+}
+
+int name_cmp(const char *a, const char *b) { return sm_name_cmp(a, b); }
+
+} // namespace
+
+int lib_insert_member(KLIB *library, LibMember *member)
+{
+    unsigned int low = 0, high = member_count(library);
+    while (low < high) {
+        unsigned int mid = low + (high - low) / 2;
+        if (kw_lib_member_order(member, member_at(library, mid)) < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    if (sm_vec_insert_ptr(library->members, member, low) != 0) {
+        LIB_FAIL(library, KLIB_ERR_MEMORY);
+        return -1;
+    }
+    return 0;
+}
+
+extern "C" {
+
+int kw_lib_member_cmp(const char *a, const char *b)
+{
+    int order = sm_name_cmp(a, b);
+    return order != 0 ? order : std::strcmp(a, b);
+}
+
+int kw_lib_member_order(const void *a, const void *b)
+{
+    const auto *x = static_cast<const LibMember *>(a);
+    const auto *y = static_cast<const LibMember *>(b);
+    int order = kw_lib_member_cmp(x->name, y->name);
+    return order != 0 ? order : mark_rank(x->flags) - mark_rank(y->flags);
+}
+
+void kw_lib_member_free(LibMember *member)
+{
+    if (!member)
+        return;
+    sm_ffree(member->name);
+    sm_ffree(member);
+}
+
+LibMember *kw_lib_search(KLIB *library, const char *name, int *index, KlibNameCmp compare)
+{
+    int ignored;
+    if (!index)
+        index = &ignored;
+    *index = 0;
+    if (!lib_valid(library) || !name || !compare || !library->members)
+        return nullptr;
+    const unsigned int count = member_count(library);
+    unsigned int low = 0, high = count;
+    while (low < high) {
+        unsigned int mid = low + (high - low) / 2;
+        LibMember *member = member_at(library, mid);
+        if (!full_name(library, member)) {
+            *index = static_cast<int>(low);
+            return nullptr;
+        }
+        int order = compare(name, member->name);
+        if (order < 0) {
+            high = mid;
+            continue;
+        }
+        if (order > 0) {
+            low = mid + 1;
+            continue;
+        }
+        const char *user = library->user;
+        if ((member->flags & LM_ORIGINAL) && lib_stamp_names(&member->reserved, user)) {
+            *index = static_cast<int>(mid + 1); // the user sees his private copy
+            return mid + 1 < count ? member_at(library, mid + 1) : nullptr;
+        }
+        if ((member->flags & LM_COPY) && user[0] && !lib_stamp_names(&member->created, user)) {
+            *index = static_cast<int>(mid);
+            if (mid > 0) {
+                LibMember *before = member_at(library, mid - 1);
+                if (full_name(library, before) && compare(before->name, name) == 0) {
+                    *index = static_cast<int>(mid - 1);
+                    return before; // everybody else sees the original
+                }
+            }
+            return nullptr;
+        }
+        *index = static_cast<int>(mid);
+        return member;
+    }
+    *index = static_cast<int>(low);
+    return nullptr;
+}
+
+LibMember *kw_lib_find_member(KLIB *library, const char *name, int *index)
+{
+    int first = 0, second = 0;
+    LibMember *member = kw_lib_search(library, name, &first, kw_lib_member_cmp);
+    if (member || !lib_valid(library) || library->error.code) {
+        if (index)
+            *index = first;
+        return member;
+    }
+    member = kw_lib_search(library, name, &second, name_cmp);
+    if (index)
+        *index = member ? second : first;
+    return member;
+}
+
+LibMember *kw_lib_member_at(KLIB *library, const char *name, int index, KlibNameCmp compare)
+{
+    if (!lib_valid(library) || !name || !compare || index < 0 ||
+        static_cast<unsigned int>(index) >= member_count(library))
+        return nullptr;
+    LibMember *member = member_at(library, static_cast<unsigned int>(index));
+    if (!full_name(library, member))
+        return nullptr;
+    return compare(name, member->name) == 0 ? member : nullptr;
+}
+
+LibMember *kw_lib_find_member_at(KLIB *library, const char *name, int index)
+{
+    LibMember *member = kw_lib_member_at(library, name, index, kw_lib_member_cmp);
+    return member ? member : kw_lib_member_at(library, name, index, name_cmp);
+}
+
+LibMember *kw_lib_find(KLIB *library, const char *name)
+{
+    if (!lib_valid(library) || lib_in_error(library))
+        return nullptr;
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
+        return nullptr;
+    LibMember *member = lib_refresh(library) == 0 ? kw_lib_find_member(library, name, nullptr) : nullptr;
+    LIB_UNLOCK(library, taken);
+    return member;
+}
+
+LibMember *kw_lib_new_member(KLIB *library, const char *name)
+{
+    if (!lib_valid(library) || lib_in_error(library))
+        return nullptr;
+    if (!valid_name(name)) {
+        LIB_FAIL(library, KLIB_ERR_BADNAME);
+        return nullptr;
+    }
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
+        return nullptr;
+    LibMember *member = lib_refresh(library) == 0 ? library->ops->new_member(library, name) : nullptr;
+    LIB_UNLOCK(library, taken);
+    return member;
+}
+
+int kw_lib_delete(KLIB *library, const char *name)
+{
+    if (!lib_valid(library) || lib_in_error(library))
+        return -1;
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
+        return -1;
+    int answer = -1;
+    if (lib_refresh(library) == 0) {
+        LibMember *member = kw_lib_find_member(library, name, nullptr);
+        if (!member) {
+            if (!library->error.code)
+                LIB_FAIL(library, KLIB_ERR_NOENTRY);
+        } else if (member->flags & LM_OPEN) {
+            LIB_FAIL(library, KLIB_ERR_BUSY);
+        } else {
+            answer = library->ops->delete_member(library, member);
+        }
+    }
+    LIB_UNLOCK(library, taken);
+    return answer;
+}
+
+int kw_lib_delete_record(KLIB *library, LibMember *member)
+{
+    if (!lib_valid(library) || lib_in_error(library) || !member)
+        return -1;
+    if (member->flags & LM_OPEN) {
+        LIB_FAIL(library, KLIB_ERR_BUSY);
+        return -1;
+    }
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
+        return -1;
+    int answer = library->ops->delete_member(library, member);
+    LIB_UNLOCK(library, taken);
+    return answer;
+}
+
+int kw_lib_rewrite_record(KLIB *library, LibMember *member)
+{
+    if (!lib_valid(library) || lib_in_error(library) || !member)
+        return -1;
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
+        return -1;
+    int answer = library->ops->rewrite_entry(library, member);
+    LIB_UNLOCK(library, taken);
+    return answer;
+}
+
+int kw_lib_member_op_core(KLIB *library, int operation, LibMember *member, int force)
+{
+    if (!lib_valid(library) || !member)
+        return -1;
+    const bool managed = kw_lib_cm_active(library) != 0;
+    int is_new = 0;
+    const int state = kw_lib_cm_member_state(library, member, &is_new);
+    if (state < 0)
+        return -1;
+    switch (state) {
+    case 1:
+        if (operation != KLIB_OP_RESERVE) {
+            LIB_FAIL(library, KLIB_ERR_RESERVED);
+            return -1;
+        }
+        break;
+    case 2:
+        if (operation == KLIB_OP_RESERVE)
+            return 0;
+        break;
+    default:
+        if (operation != KLIB_OP_RESERVE || !force || (managed && !is_new)) {
+            LIB_FAIL(library, KLIB_ERR_RESERVED);
+            return -1;
+        }
+        break;
+    }
+    if (!managed || (is_new && operation != KLIB_OP_RELEASE)) {
+        switch (operation) {
+        case KLIB_OP_RESERVE:
+            return library->ops->set_reservation(library, member, library->user, lib_now()) == 0 ? 0 : -1;
+        case KLIB_OP_RELEASE:
+            member->flags &= ~LM_NEW;
+            return library->ops->set_reservation(library, member, nullptr, 0) == 0 ? 0 : -1;
+        default:
+            if ((member->flags & LM_NEW) && member->kind == LM_KIND_NONE)
+                return library->ops->delete_member(library, member) == 0 ? 0 : -1;
+            if (member->flags & LM_NEW) {
+                LIB_FAIL(library, KLIB_ERR_NEW);
+                return -1;
+            }
+            return library->ops->set_reservation(library, member, nullptr, 0) == 0 ? 0 : -1;
+        }
+    }
+    // Under configuration management the routine decides; without its layer the handle could
+    // not be built and kw_lib_cm_member_state has already refused (error 106).
+    LIB_FAIL(library, KLIB_ERR_BADCM);
+    return -1;
+}
+
+int kw_lib_member_op(KLIB *library, int operation, const char *name, int force)
+{
+    if (!lib_valid(library) || lib_in_error(library))
+        return -1;
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
+        return -1;
+    int answer = -1;
+    if (lib_refresh(library) == 0) {
+        LibMember *member = kw_lib_find_member(library, name, nullptr);
+        if (library->error.code) {
+            // a full name could not be read
+        } else if (!member) {
+            if (operation == KLIB_OP_RESERVE) {
+                if (!valid_name(name)) {
+                    LIB_FAIL(library, KLIB_ERR_BADNAME);
+                } else if ((member = library->ops->new_member(library, name)) != nullptr &&
+                           library->ops->set_reservation(library, member, library->user, lib_now()) == 0) {
+                    answer = 1;
+                }
+            } else {
+                LIB_FAIL(library, KLIB_ERR_NOENTRY);
+            }
+        } else if (member->flags & LM_OPEN) {
+            LIB_FAIL(library, KLIB_ERR_BUSY);
+        } else if (operation == KLIB_OP_RELEASE && library->batch) {
+            char *copy = sm_strdup(member->name);
+            if (!copy || sm_vec_insert_ptr(library->batch, copy, library->batch->size) != 0) {
+                sm_ffree(copy);
+                LIB_FAIL(library, KLIB_ERR_MEMORY);
+            } else {
+                answer = 0;
+            }
+        } else {
+            answer = kw_lib_member_op_core(library, operation, member, force);
+        }
+    }
+    LIB_UNLOCK(library, taken);
+    return answer;
+}
+
+int kw_lib_reserve(KLIB *library, const char *name, int force)
+{
+    return kw_lib_member_op(library, KLIB_OP_RESERVE, name, force);
+}
+
+int kw_lib_release(KLIB *library, const char *name) { return kw_lib_member_op(library, KLIB_OP_RELEASE, name, 0); }
+
+int kw_lib_cancel(KLIB *library, const char *name) { return kw_lib_member_op(library, KLIB_OP_CANCEL, name, 0); }
+
+int kw_lib_batch_begin(KLIB *library, long value)
+{
+    if (!lib_valid(library) || lib_in_error(library))
+        return -1;
+    if (library->batch && kw_lib_batch_end(library, 1) != 0)
+        return -1;
+    const bool writable = library->file && (kw_mode(library->file) & KF_WRITE);
+    bool taken = false;
+    if (LIB_LOCK(library, writable ? KLIB_LOCK_WRITE : KLIB_LOCK_READ, &taken) != 0)
+        return -1;
+    library->batch = sm_vec_new(sizeof(void *));
+    if (!library->batch) {
+        LIB_FAIL(library, KLIB_ERR_MEMORY);
+        LIB_UNLOCK(library, taken);
+        return -1;
+    }
+    library->batch_value = value;
+    library->batch_locked = taken ? 1 : 0;
+    return 0;
+}
+
+int kw_lib_batch_end(KLIB *library, int perform)
+{
+    if (!lib_valid(library))
+        return -1;
+    SmVector *batch = library->batch;
+    if (!batch)
+        return lib_in_error(library) ? -1 : 0;
+    int answer = 0;
+    // A library in error performs nothing, but the batch and its lock are still given up.
+    if (lib_in_error(library) || lib_refresh(library) != 0)
+        answer = -1;
+    if (answer == 0 && batch->size > 0 && kw_lib_cm_active(library) && kw_lib_cm_load(library) != 0)
+        answer = -1;
+    for (unsigned int i = 0; answer == 0 && i < batch->size; i++) {
+        const char *name = static_cast<char **>(batch->data)[i];
+        LibMember *member = kw_lib_find_member(library, name, nullptr);
+        if (!member) {
+            if (!library->error.code)
+                LIB_FAIL(library, KLIB_ERR_NOENTRY);
+            answer = -1;
+        } else if (member->flags & LM_OPEN) {
+            LIB_FAIL(library, KLIB_ERR_BUSY);
+            answer = -1;
+        } else if (kw_lib_member_op_core(library, perform ? KLIB_OP_RELEASE : KLIB_OP_CANCEL, member, 0) != 0) {
+            answer = -1;
+        }
+    }
+    for (unsigned int i = 0; i < batch->size; i++)
+        sm_ffree(static_cast<char **>(batch->data)[i]);
+    sm_vec_free(batch);
+    library->batch = nullptr;
+    const bool taken = library->batch_locked != 0;
+    library->batch_locked = 0;
+    LIB_UNLOCK(library, taken);
+    return answer;
+}
+
+long kw_lib_sequence(KLIB *library, const char *name)
+{
+    if (!lib_valid(library) || lib_in_error(library))
+        return -1;
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
+        return -1;
+    long answer = -1;
+    if (lib_refresh(library) == 0) {
+        if (!name) {
+            answer = library->ops->sequence(library, nullptr);
+        } else if (LibMember *member = kw_lib_find_member(library, name, nullptr)) {
+            answer = library->ops->sequence(library, member);
+        } else if (!library->error.code) {
+            LIB_FAIL(library, KLIB_ERR_NOENTRY);
+        }
+    }
+    LIB_UNLOCK(library, taken);
+    return answer;
+}
+
+int kw_lib_stats(KLIB *library, LibStats *stats)
+{
+    if (!lib_valid(library) || lib_in_error(library) || !stats)
+        return -1;
+    *stats = LibStats{};
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
+        return -1;
+    int answer = lib_refresh(library) == 0 ? library->ops->statistics(library, stats) : -1;
+    LIB_UNLOCK(library, taken);
+    return answer;
+}
+
+int kw_lib_compact(KLIB *library, KLIB *target)
+{
+    if (!lib_valid(library) || lib_in_error(library) || !lib_valid(target) || target == library)
+        return -1;
+    if (!library->ops->compact) {
+        LIB_FAIL(library, KLIB_ERR_READONLY);
+        return -1;
+    }
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
+        return -1;
+    int answer = library->ops->compact(library, target);
+    LIB_UNLOCK(library, taken);
+    return answer;
+}
+
+KEITER *kw_eiter_new(KLIB *library, int kind)
+{
+    if (!lib_valid(library) || lib_in_error(library))
+        return nullptr;
+    bool taken = false;
+    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
+        return nullptr;
+    if (lib_refresh(library) != 0) {
+        LIB_UNLOCK(library, taken);
+        return nullptr;
+    }
+    auto *iterator = static_cast<KEITER *>(sm_zalloc(sizeof(KEITER)));
+    if (!iterator) {
+        LIB_FAIL(library, KLIB_ERR_MEMORY);
+        LIB_UNLOCK(library, taken);
+        return nullptr;
+    }
+    iterator->magic = KEITER_MAGIC;
+    iterator->library = library;
+    iterator->kind = kind;
+    iterator->locked = taken ? 1 : 0;
+    library->open_iterators++;
+    return iterator;
+}
+
+LibMember *kw_eiter_next(KEITER *iterator)
+{
+    if (!iterator || iterator->magic != KEITER_MAGIC)
+        return nullptr;
+    KLIB *library = iterator->library;
+    if (!lib_valid(library) || lib_in_error(library) || lib_refresh(library) != 0)
+        return nullptr;
+    unsigned int next = 0;
+    if (iterator->name) {
+        int index = 0;
+        LibMember *found = kw_lib_find_member(library, iterator->name, &index);
+        if (library->error.code)
+            return nullptr;
+        next = static_cast<unsigned int>(index);
+        if (found) {
+            next++;
+            if ((found->flags & LM_MARKS) != iterator->marks && iterator->marks == LM_COPY)
+                next++;
+        }
+        sm_ffree(iterator->name);
+        iterator->name = nullptr;
+    }
+    for (; next < member_count(library); next++) {
+        LibMember *member = member_at(library, next);
+        if (!kw_bin_kind_ok(member->kind, iterator->kind) || !visible(library, member))
+            continue;
+        if (!full_name(library, member))
+            return nullptr;
+        iterator->name = sm_strdup(member->name);
+        if (!iterator->name) {
+            LIB_FAIL(library, KLIB_ERR_MEMORY);
+            return nullptr;
+        }
+        iterator->marks = member->flags & LM_MARKS;
+        return member;
+    }
+    return nullptr;
+}
+
+void kw_eiter_free(KEITER *iterator)
+{
+    if (!iterator || iterator->magic != KEITER_MAGIC)
+        return;
+    KLIB *library = iterator->library;
+    const bool locked = iterator->locked != 0;
+    iterator->magic = 0;
+    sm_ffree(iterator->name);
+    sm_ffree(iterator);
+    if (!lib_valid(library))
+        return;
+    LIB_UNLOCK(library, locked);
+    library->open_iterators--;
+    lib_close_if_pending(library);
+}
+
+} // extern "C"

@@ -1,0 +1,33 @@
+/* The transaction-monitor hook: an optional routine of an outside transaction monitor that the
+ * runtime asks before it opens a library, so that the monitor may supply the library's file or
+ * take the request over. Installed by the object bridges; absent by default. */
+#ifndef VNT_SM_TMHOOK_H
+#define VNT_SM_TMHOOK_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct KFILE KFILE;
+
+/* Request 108: open a library. */
+#define SM_TM_OPEN_LIBRARY 108
+
+typedef struct SmTmOpenLibrary {
+    const char *name;   /* library name or path */
+    int mode;           /* open-mode bits of the file objects */
+    int system_library; /* 1 for the system library, 0 from kw_lib_open */
+    KFILE **file;       /* where the monitor may put the file to read the library from */
+} SmTmOpenLibrary;
+
+/* Answers for request 108: -1 the library cannot be had; 1 the monitor took the request over;
+ * 0 go on with the file put in the block, or from the file system when none was put. */
+typedef int (*SmTmHook)(int request, void *data);
+SmTmHook sm_tm_set_hook(SmTmHook hook);
+SmTmHook sm_tm_get_hook(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

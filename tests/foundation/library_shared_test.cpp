@@ -1,0 +1,137 @@
+// One library shared by two handles and by two processes: a commit by one is seen by the
+// other's next operation through the generation counter; contention for the lock waits (the
+// waits are injected, nothing sleeps) and a wait that runs out is a recoverable error.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/foundation/library_support.h"
+
+namespace {
+
+using namespace library_test;
+
+class LibraryShared : public LibraryTest {};
+
+TEST_F(LibraryShared, TwoHandlesSeeEachOthersCommits)
+{
+    KLIB *a = create_library(path());
+    ASSERT_EQ(put(a, "m", "first"), 0);
+    KLIB *b = open_library(path());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(get(b, "m"), "first");
+    const long seen = kw_lib_sequence(b, nullptr);
+
+    ASSERT_EQ(put(a, "m", "second, longer"), 0);
+    ASSERT_EQ(put(a, "n", "new"), 0);
+    EXPECT_GT(kw_lib_sequence(b, nullptr), seen); // b re-read the header and the directory
+    EXPECT_EQ(get(b, "m"), "second, longer");
+    EXPECT_EQ(get(b, "n"), "new");
+    ASSERT_EQ(kw_lib_release(b, "n"), 0); // reserved by a's writer, who is the same user
+    ASSERT_EQ(kw_lib_delete(b, "n"), 0);
+    EXPECT_EQ(get(a, "n"), "<missing>");
+    take_error(a);
+    EXPECT_EQ(member_names(a), std::vector<std::string>{"m"});
+    kw_lib_close(b);
+    kw_lib_close(a);
+}
+
+TEST_F(LibraryShared, ALockThatCannotBeHadIsARecoverableError)
+{
+    KLIB *a = create_library(path());
+    ASSERT_EQ(put(a, "m", "content"), 0);
+    KLIB *b = open_library(path());
+    ASSERT_NE(b, nullptr);
+    KFILE *writer = kw_lib_open_member(a, "m", KF_WRITE, 3); // holds a's write lock
+    ASSERT_NE(writer, nullptr);
+    wait_count() = 0;
+    EXPECT_EQ(kw_lib_find(b, "m"), nullptr);
+    EXPECT_EQ(wait_count(), 79); // twenty seconds of waits, none of them slept here
+    LibError error{};
+    EXPECT_EQ(kw_lib_error(b, &error), KLIB_ERR_LOCK);
+    EXPECT_EQ(kw_lib_error(b, nullptr), 0); // read and cleared: b is usable again
+    kw_write(writer, "new", 3);
+    kw_close(writer, 0);
+    EXPECT_EQ(get(b, "m"), "new");
+    EXPECT_EQ(kw_lib_error(b, nullptr), 0);
+    kw_lib_close(b);
+    kw_lib_close(a);
+}
+
+// The child takes the write lock, and commits and lets go when the parent's third wait asks.
+int to_child[2], from_child[2];
+void release_child_on_third_wait(int)
+{
+    if (++wait_count() == 3) {
+        char c = 'r';
+        ASSERT_EQ(write(to_child[1], &c, 1), 1);
+        ASSERT_EQ(read(from_child[0], &c, 1), 1);
+    }
+}
+
+TEST_F(LibraryShared, TwoProcessesSeeEachOthersCommits)
+{
+    KLIB *parent = create_library(path());
+    ASSERT_EQ(put(parent, "m", "from the parent"), 0);
+    EXPECT_EQ(get(parent, "m"), "from the parent");
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(from_child), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 1;
+        LibError error{};
+        KLIB *library = kw_lib_open(path().c_str(), KF_WRITE, &error);
+        KFILE *member = library ? kw_lib_open_member(library, "child", KF_WRITE | KF_CREATE, 5) : nullptr;
+        char c = member ? 'l' : 'f';
+        (void)!write(from_child[1], &c, 1);
+        (void)!read(to_child[0], &c, 1);
+        if (member && kw_write(member, "hello", 5) == 5) {
+            kw_close(member, 0);
+            status = kw_lib_error(library, nullptr) == 0 ? 0 : 1;
+        }
+        kw_lib_close(library);
+        c = 'd';
+        (void)!write(from_child[1], &c, 1);
+        _exit(status);
+    }
+    char c = 0;
+    ASSERT_EQ(read(from_child[0], &c, 1), 1);
+    ASSERT_EQ(c, 'l');
+    wait_count() = 0;
+    SmFlockWait previous = sm_flock_set_wait(release_child_on_third_wait);
+    EXPECT_EQ(get(parent, "child"), "hello"); // waited for the child's lock, then re-read
+    sm_flock_set_wait(previous);
+    EXPECT_EQ(wait_count(), 3);
+    EXPECT_EQ(get(parent, "m"), "from the parent");
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
+        close(fd);
+    kw_lib_close(parent);
+}
+
+TEST_F(LibraryShared, AMemberFileWithoutTheLockSurvivesAReload)
+{
+    KLIB *a = create_library(path());
+    ASSERT_EQ(put(a, "m", std::string(100, 'a')), 0);
+    ASSERT_EQ(kw_lib_release(a, "m"), 0);
+    LibMember *member = kw_lib_find(a, "m");
+    ASSERT_NE(member, nullptr);
+    KFILE *reader = kw_lib_open_record(a, member, 0, -1, 1); // holds no lock once open
+    ASSERT_NE(reader, nullptr);
+    char piece[10];
+    EXPECT_EQ(kw_read(reader, piece, 10), 10);
+
+    KLIB *b = open_library(path());
+    ASSERT_EQ(put(b, "m", std::string(50, 'b')), 0);
+    kw_lib_close(b);
+    EXPECT_EQ(get(a, "m"), std::string(50, 'b')); // a re-read its directory
+    EXPECT_EQ(kw_read(reader, piece, 10), -1);     // the reader's member is gone: refused
+    EXPECT_EQ(take_error(a), KLIB_ERR_BUSY);
+    kw_close(reader, 0);
+    EXPECT_EQ(get(a, "m"), std::string(50, 'b'));
+    kw_lib_close(a);
+}
+
+} // namespace
