@@ -6,3 +6,4 @@ int sm_term_lmask = 0;
 int sm_term_amask = 0;
 int sm_term_lflags = 0;
 int sm_term_aflags = 0;
+int sm_term_current_attr = 7;

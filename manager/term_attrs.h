@@ -7,3 +7,5 @@ extern int sm_term_lmask;
 extern int sm_term_amask;
 extern int sm_term_lflags;
 extern int sm_term_aflags;
+// The display attribute the terminal is drawing in now (7, normal, when idle).
+extern int sm_term_current_attr;

@@ -20,8 +20,11 @@ extern "C" SmOsSettingHook sm_os_setting_hook(SmOsSettingHook hook)
 
 extern "C" const char *sm_os_setting(int which)
 {
-    if (setting_hook)
-        return setting_hook(which);
+    return setting_hook ? setting_hook(which) : sm_os_setting_default(which);
+}
+
+extern "C" const char *sm_os_setting_default(int which)
+{
     switch (which) {
     case SM_OS_FEXTENSION:
         return std::getenv("SMFEXTENSION");

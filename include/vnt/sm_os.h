@@ -29,6 +29,8 @@ extern "C" {
 typedef const char *(*SmOsSettingHook)(int which);
 SmOsSettingHook sm_os_setting_hook(SmOsSettingHook hook);
 const char *sm_os_setting(int which);
+/* The answer without a hook (the environment), for hooks that pass on questions not their own. */
+const char *sm_os_setting_default(int which);
 
 /* Finding binary objects (screens, libraries, menus, message and setup files) by name and kind:
  * memory-resident forms first, then the open libraries, then the disk: the name as given, the

@@ -1,0 +1,43 @@
+// Start-up services of the script engine: the expression evaluator's object resolvers and its
+// initialisation, and the table of KSL global variables that the screen manager's data set-up
+// allocates and hands over.
+#pragma once
+
+extern "C" {
+
+// Resolvers of object names, asked in this order until one answers.
+enum CalcResolverKind {
+    CALC_RESOLVE_WIDGET,
+    CALC_RESOLVE_GLOBAL_VARIABLE,
+    CALC_RESOLVE_SCREEN,
+    CALC_RESOLVE_LDB_SCREEN,
+    CALC_RESOLVE_KSL_VARIABLE,
+    CALC_RESOLVE_APPLICATION,
+    CALC_RESOLVER_COUNT
+};
+// Answers an object id (0 or more), CALC_RESOLVE_PASS to let the next resolver try, or another
+// negative code that stops the search.
+#define CALC_RESOLVE_PASS (-4)
+#define CALC_APPLICATION_ID 2147483647
+typedef int (*CalcObjectResolver)(int id_flags, int screen_id, const char *name);
+
+// Puts a resolver in its place (null empties it); answers the previous one.
+CalcObjectResolver calc_set_resolver(int kind, CalcObjectResolver resolver);
+// Asks the resolvers in order: the first answer that is not CALC_RESOLVE_PASS; PASS when none
+// answers.
+int calc_resolve_object(int id_flags, int screen_id, const char *name);
+// Start-up of the evaluator's tables: the application resolver takes its place.
+void calc_init(void);
+
+// The KSL global variables: 512 hash-chain heads and a presence map, zero-filled at start.
+#define KSL_GLOBAL_CHAINS 512
+typedef struct KslGlobalTable {
+    void *chains[KSL_GLOBAL_CHAINS];
+    unsigned char present[KSL_GLOBAL_CHAINS];
+} KslGlobalTable;
+// The engine owns the table from the hand-over on; a second hand-over is refused (-1) and the
+// caller keeps its table.
+int ksl_globals_adopt(KslGlobalTable *table);
+KslGlobalTable *ksl_globals(void);
+
+} // extern "C"
