@@ -1,18 +1,70 @@
 // vntrun32: the Vellumcast forms runtime.
+//
+//   vntrun32 --version        prints the version
+//   vntrun32 --headless       starts the runtime without a display and stops it again
+//   -ini FILE (or /ini FILE)  names the runtime's ini file
+//
+// The runtime needs a display path to start: the presentation interface's hooks, installed by a
+// display driver before start-up. The only driver on this platform so far is the headless one;
+// without it start-up ends with an initialisation error and exit status 2. Until the control
+// loop runs screens, a successful start shuts the runtime down again and ends with status 0.
+// The program's own directory is the start-up path, searched before SMPATH.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "present/pi_headless.h"
+#include "vnt/sm_startup.h"
 #include "vnt/version.h"
+
+namespace {
+
+// The program entry's arguments, kept for the whole run (engine libraries read them).
+struct ProgramArguments {
+    int argc;
+    char **argv;
+};
+ProgramArguments program_arguments;
+
+bool is_ini_option(const char *argument)
+{
+    return (argument[0] == '-' || argument[0] == '/') && std::strcmp(argument + 1, "ini") == 0;
+}
+
+std::string program_directory(const char *program)
+{
+    try {
+        return std::filesystem::path(program ? program : "").parent_path().string();
+    } catch (...) {
+        return std::string();
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    bool headless = false;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
             std::printf("vntrun32 %s\n", VNT_VERSION_TEXT);
             return 0;
         }
+        if (std::strcmp(argv[i], "--headless") == 0)
+            headless = true;
+        else if (is_ini_option(argv[i]) && i + 1 < argc)
+            sm_set_ini_file_name(argv[++i]);
     }
-    std::fprintf(stderr, "vntrun32 %s: the runtime cannot start yet (no display path)\n",
-                 VNT_VERSION_TEXT);
-    return 2;
+
+    program_arguments = ProgramArguments{argc, argv};
+    sm_set_saved_ptr1(&program_arguments);
+    if (headless)
+        pi_headless_install();
+
+    std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
+    if (sm_initcrt(startup_path.c_str()) != 0)
+        return 2;
+    sm_reset_runtime();
+    return 0;
 }

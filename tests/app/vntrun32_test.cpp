@@ -1,0 +1,95 @@
+// The vntrun32 program: started headless with the runtime's own message file it starts and
+// stops the runtime and ends with status 0; without a display path, or without a message file,
+// start-up fails with its initialisation error and status 2.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/test_support.h"
+
+namespace {
+
+using test_support::TempDir;
+
+const std::string kBuild = VNT_TEST_BINARY_DIR;
+
+struct ProgramRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built program with exactly the given environment, no shell involved.
+ProgramRun run_vntrun32(const std::vector<std::string> &arguments,
+                 const std::vector<std::string> &environment, const TempDir &dir)
+{
+    std::string program = kBuild + "/vntrun32";
+    std::vector<char *> argv{program.data()};
+    std::vector<std::string> args = arguments, env = environment;
+    for (std::string &argument : args)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (std::string &variable : env)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, dir.file("out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, dir.file("err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run{-1, "", ""};
+    int wait_status = 0;
+    if (spawned != 0 || waitpid(child, &wait_status, 0) != child)
+        return run;
+    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    run.out = test_support::read_file(dir.file("out"));
+    run.err = test_support::read_file(dir.file("err"));
+    return run;
+}
+
+TEST(Vntrun32, StartsHeadlessOnlyWithADisplayPathAndItsMessages)
+{
+    TempDir dir;
+    const std::string base = "SMBASE=" + dir.path(); // no first setup file there
+    const std::string messages = "SMMSGS=" + kBuild + "/data/msg/vntmsg.bin";
+    struct Case {
+        const char *what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int status;
+        const char *error; // part of the error output ("" for none)
+    } cases[] = {
+        {"headless with the message file", {"--headless"}, {base, messages}, 0, ""},
+        {"headless with the runtime's first setup file",
+         {"--headless"},
+         {base, "SMVARS=" + kBuild + "/data/setup/smvars.bin", "SMPATH=" + kBuild + "/data/msg"},
+         0, ""},
+        {"no display path", {}, {base, messages}, 2,
+         "Neither PI nor character initialization was performed in qmain/qxmain"},
+        {"no message file", {"--headless"}, {base}, 2, "SMVARS: Environment variable missing"},
+        {"version", {"--version"}, {}, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run = run_vntrun32(c.arguments, c.environment, dir);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (*c.error)
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(run_vntrun32({"--version"}, {}, dir).out.rfind("vntrun32 ", 0), 0u);
+}
+
+} // namespace
