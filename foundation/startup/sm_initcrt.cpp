@@ -56,12 +56,14 @@ using StartupHook = int (*)(const char *terminal);
 using ShutdownHook = int (*)(void);
 using InsertModeHook = int (*)(int state);
 
-// The mouse layer's callback, which sm_install keeps; it stays installed.
-int tell_mouse(int operation)
+// The mouse layer's callback, which sm_install keeps; it stays installed. result gets its
+// answer when there is one to call.
+void tell_mouse(int operation, int &result)
 {
     SmMouseNotify notify = sm_install_mouse_notify(nullptr);
     sm_install_mouse_notify(notify);
-    return notify ? notify(operation, nullptr) : 0;
+    if (notify)
+        result = notify(operation, nullptr);
 }
 
 void run_chart_cleanup() { sm_chart_callbacks().exit_cleanup(); }
@@ -157,7 +159,8 @@ extern "C" int sm_initcrt(const char *startup_path)
     if (pi_control_installed())
         sm_delay_cursor(kBusyAutomatic);
 
-    tell_mouse(kMouseStart);
+    int ignored = 0;
+    tell_mouse(kMouseStart, ignored);
 
     sm_install_lib_functions();
     if (!pi_control_installed())
@@ -185,7 +188,7 @@ extern "C" int sm_reset_runtime(void)
     if (SmComHook com = sm_get_com_hook())
         result = com(SM_COM_SHUTDOWN, 0, nullptr);
     sm_slib_unload_all();
-    result = tell_mouse(kMouseStop);
+    tell_mouse(kMouseStop, result);
 
     SmLineBuffers &buffers = sm_line_buffers();
     if (buffers.work_lines[0])

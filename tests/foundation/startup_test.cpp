@@ -73,7 +73,7 @@ int scroll_default(void *, int operation) { if (operation == -1) record("scroll 
 int scroll_second(void *, int operation) { if (operation == -1) record("scroll 104"); return 1; }
 int scroll_listed(void *, int operation) { if (operation == -1) record("scroll list"); return 42; }
 void layer_install() { record("layer install"); }
-void layer_close_all() { record("layer close"); }
+int layer_close_all() { record("layer close"); return 0; }
 void chart_defaults() { record("chart defaults"); }
 int chart_shutdown() { record("chart shutdown"); return 0; }
 
