@@ -22,6 +22,8 @@ function(vnt_build_runtime subsystems)
   set(objects)
   foreach(sub IN LISTS subsystems)
     set(dir ${CMAKE_SOURCE_DIR}/${sub})
+    # Watched even while the folder does not exist, so that a build notices a new subsystem.
+    file(GLOB_RECURSE watched CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT IS_DIRECTORY ${dir})
       continue()
     endif()
