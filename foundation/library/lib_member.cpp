@@ -7,9 +7,11 @@
 // who checked it out) and the copy (marked 0x08, created by that user). The search answers the
 // copy to that user and the original to everybody else.
 #include <cstring>
+#include <string>
 
 #include "foundation/library/lib_internal.h"
 #include "vnt/sm_binfile.h"
+#include "vnt/sm_cm.h"
 #include "vnt/sm_memory.h"
 
 #define LIB_MODULE "kwlib"
@@ -297,9 +299,26 @@ int kw_lib_member_op_core(KLIB *library, int operation, LibMember *member, int f
             return library->ops->set_reservation(library, member, nullptr, 0) == 0 ? 0 : -1;
         }
     }
-    // Under configuration management the routine decides; without its layer the handle could
-    // not be built and kw_lib_cm_member_state has already refused (error 106).
-    LIB_FAIL(library, KLIB_ERR_BADCM);
+    // Under configuration management the routine decides: a reservation is a check-out, a
+    // release a check-in, a cancel gives the check-out back. The steps may replace or delete
+    // the record, so only the name is used from here on.
+    const std::string name = member->name;
+    const int number = library->number;
+    int answer;
+    switch (operation) {
+    case KLIB_OP_RESERVE:
+        answer = sm_cm_req8(library->cm, number, name.c_str());
+        break;
+    case KLIB_OP_RELEASE:
+        answer = sm_cm_req7(library->cm, number, name.c_str());
+        break;
+    default:
+        answer = sm_cm_req3(library->cm, number, name.c_str());
+        break;
+    }
+    if (answer == 0)
+        return 0;
+    LIB_FAIL(library, answer > 0 ? KLIB_ERR_CANCEL : KLIB_ERR_BADCM);
     return -1;
 }
 
@@ -397,10 +416,15 @@ int kw_lib_batch_end(KLIB *library, int perform)
         } else if (member->flags & LM_OPEN) {
             LIB_FAIL(library, KLIB_ERR_BUSY);
             answer = -1;
-        } else if (kw_lib_member_op_core(library, perform ? KLIB_OP_RELEASE : KLIB_OP_CANCEL, member, 0) != 0) {
-            answer = -1;
+        } else {
+            // The routine learns which batch, and which member of it, each release belongs to
+            // (element 0 of the batch held its value: the first name is at position 1).
+            sm_cm_set_values(library->cm, library->batch_value, static_cast<long>(i) + 1);
+            if (kw_lib_member_op_core(library, perform ? KLIB_OP_RELEASE : KLIB_OP_CANCEL, member, 0) != 0)
+                answer = -1;
         }
     }
+    sm_cm_set_values(library->cm, 0, 0); // later requests belong to no batch
     for (unsigned int i = 0; i < batch->size; i++)
         sm_ffree(static_cast<char **>(batch->data)[i]);
     sm_vec_free(batch);

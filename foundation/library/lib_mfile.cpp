@@ -418,6 +418,15 @@ KFILE *kw_lib_open_member(KLIB *library, const char *name, int mode, long size)
                 if (kw_lib_member_op_core(library, KLIB_OP_RESERVE, member, 0) != 0)
                     break;
                 reserved_here = !was_reserved;
+                // A check-out in private-copy mode made a copy: the user writes that.
+                if (!was_reserved && (library->flags & KLIB_PRIVATE_COPIES) && kw_lib_cm_active(library)) {
+                    member = kw_lib_find_member(library, name, nullptr);
+                    if (!member) {
+                        if (!library->error.code)
+                            LIB_FAIL(library, KLIB_ERR_NOENTRY);
+                        break;
+                    }
+                }
             }
         } else if (kept & KF_CREATE) {
             if (!valid_name(name)) {

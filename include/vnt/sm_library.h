@@ -329,8 +329,10 @@ int kw_lib_get_file(KLIB *library, const char *name, KFILE *file);
 int kw_lib_copy_member(KLIB *library, LibMember *member, const char *path, int direction);
 KLIB *kw_member_lib(KFILE *file);
 
-/* Configuration management of members: the library's side. Without a configuration-management
- * layer a library that carries a command refuses reservations with error 106. */
+/* Configuration management of members: the library's side (the routine's requests are in
+ * sm_cm.h). A library that carries a command and is not switched off is managed: its members'
+ * reservation states come from the routine, and reserving, releasing and cancelling a member
+ * check it out, in and back through the routine. */
 int kw_lib_set_cm(KLIB *library, const char *text);
 int kw_lib_cm_load(KLIB *library);
 CM *kw_lib_cm(KLIB *library);

@@ -1,0 +1,118 @@
+// The message box: the presentation layer's dialog with the buttons of the style, the answer
+// taken from the key the layer sends back; without a presentation layer, the text on the error
+// output and the default button.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "manager/sm_keys.h"
+#include "present/pi_hooks.h"
+#include "present/pi_msgbox.h"
+#include "vnt/sm_errout.h"
+#include "vnt/sm_msgbox.h"
+
+namespace {
+
+std::deque<int> keys;
+std::vector<int> requests;
+PiMessageBoxRecord shown{};
+std::string shown_text;
+std::vector<std::string> shown_labels;
+std::string printed;
+
+int scripted_device(int)
+{
+    if (keys.empty())
+        return 0;
+    int key = keys.front();
+    keys.pop_front();
+    return key;
+}
+
+int recording_control(int request, long, void *data)
+{
+    requests.push_back(request);
+    if (request == 1536) {
+        shown = *static_cast<PiMessageBoxRecord *>(data);
+        shown_text = shown.text;
+        shown_labels.clear();
+        for (const PiMessageBoxButton &button : shown.buttons)
+            if (button.in_use)
+                shown_labels.push_back(button.label);
+    }
+    return 0;
+}
+
+void capture_print(const char *text, int end_of_line)
+{
+    printed += text;
+    if (end_of_line)
+        printed += '\n';
+}
+
+class MessageBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        keys.clear();
+        requests.clear();
+        printed.clear();
+        sm_key_reset();
+        sm_key_device(scripted_device);
+        previous_print = sm_err_print_hook(capture_print);
+    }
+    void TearDown() override
+    {
+        pi_set_control_hook(nullptr);
+        sm_key_device(nullptr);
+        sm_err_print_hook(previous_print);
+    }
+    SmErrPrintHook previous_print = nullptr;
+};
+
+TEST_F(MessageBox, ThePresentationLayerShowsTheButtonsAndTheKeyChoosesOne)
+{
+    pi_set_control_hook(recording_control);
+    struct Case {
+        int style;
+        std::vector<int> keys;
+        int answer;
+        int default_button;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {SM_MB_YESNOCANCEL | SM_MB_DEFBUTTON3, {'7'}, SM_IDNO, 2, {"Yes", "No", "Cancel"}},
+        {SM_MB_YESNOCANCEL | SM_MB_DEFBUTTON4, {'x', '6'}, SM_IDYES, 0, {"Yes", "No", "Cancel"}},
+        {SM_MB_OKHELP | SM_MB_DEFBUTTON2, {EXIT}, SM_IDOK, 0, {"Ok", "Help"}},
+        {SM_MB_YESNO, {CLWIN}, SM_IDNO, 0, {"Yes", "No"}},
+        {SM_MB_ABORTRETRYIGNORE, {EXIT, '4'}, SM_IDRETRY, 0, {"Abort", "Retry", "Ignore"}},
+        {SM_MB_ABORTRETRYIGNORE | SM_MB_DEFBUTTON2, {}, SM_IDRETRY, 1, {"Abort", "Retry", "Ignore"}},
+        {15 | SM_MB_ICONWARNING, {'1'}, SM_IDOK, 0, {"Ok"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        requests.clear();
+        keys.assign(c.keys.begin(), c.keys.end());
+        EXPECT_EQ(sm_message_box("first%Nsecond", "Title", c.style, "help"), c.answer);
+        EXPECT_EQ(requests.back(), 1537); // the box is closed again
+        EXPECT_EQ(shown.kind, 1);
+        EXPECT_STREQ(shown.title, "Title");
+        EXPECT_EQ(shown_text, "first\nsecond");
+        EXPECT_EQ(shown.default_button, c.default_button);
+        EXPECT_EQ(shown.icon, c.style & SM_MB_ICONMASK);
+        EXPECT_EQ(shown_labels, c.labels);
+    }
+}
+
+TEST_F(MessageBox, WithoutAPresentationLayerTheTextIsPrintedAndTheDefaultAnswers)
+{
+    EXPECT_EQ(sm_message_box("Something happened", "Source control", SM_MB_OK, nullptr), SM_IDOK);
+    EXPECT_EQ(printed, "Source control\nSomething happened\n");
+    printed.clear();
+    EXPECT_EQ(sm_message_box("Go on?", nullptr, SM_MB_YESNO | SM_MB_DEFBUTTON2, nullptr), SM_IDNO);
+    EXPECT_EQ(printed, "Go on?\n\n        ->No\n\n");
+}
+
+} // namespace
