@@ -6,6 +6,7 @@
 // their result groups (string, double, none, int) so that an addition lands in one place.
 #include "foundation/hooks/hooks_internal.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
@@ -57,6 +58,9 @@ const FuncEntry kLibFunctions[] = {
     // A script's text is no memory image and no open stream: those modes are refused.
     INT_FN("sm_msgread(s,i,i,s)", sm_msgread_script),
     INT_FN("sm_mwindow(s,i,i)", sm_mwindow),
+    INT_FN("sm_l_open(s)", sm_l_open),
+    INT_FN("sm_l_open_syslib(s)", sm_l_open_syslib),
+    INT_FN("sm_l_close(i)", sm_l_close),
 };
 
 #undef STR_FN

@@ -11,6 +11,7 @@
 
 #include "foundation/library/lib_internal.h"
 #include "vnt/sm_binfile.h"
+#include "vnt/sm_lib6.h"
 #include "vnt/sm_lib8.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
@@ -134,6 +135,7 @@ int kw_lib_format_install(int format_class, KlibOpenFn open)
 
 void kw_lib_install(void)
 {
+    kw_lib6_install();
     kw_lib8_install();
     kw_library_layer(&layer);
 }
