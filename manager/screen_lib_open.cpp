@@ -160,14 +160,11 @@ int open_core(const char *name, bool system)
 
 int setup_opener(const char *name) { return sm_l_open(name); }
 
-// Installs the SMFLIBS opener when the program starts: the setup's slot is a plain pointer,
-// zero before any code runs, so the order of start-up of the modules does not matter.
-[[maybe_unused]] const bool opener_installed = (sm_l_install(), true);
-
 } // namespace
 
 extern "C" {
 
+// Called by the runtime's start-up before the setup is read, so that SMFLIBS opens libraries.
 void sm_l_install(void) { sm_setup_library_opener(setup_opener); }
 
 KLIB *sm_l_find_open(const char *name)

@@ -29,6 +29,7 @@
 #include "vnt/sm_comhook.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_library.h"
+#include "vnt/sm_libs.h"
 #include "vnt/sm_setup.h"
 
 namespace {
@@ -125,8 +126,7 @@ extern "C" int sm_initcrt(const char *startup_path)
     StartupState &state = startup_state();
 
     kw_lib_install();
-    if (state.library_layer.install)
-        state.library_layer.install();
+    sm_l_install();
 
     if (!pi_io_installed())
         sm_init_error(SM_INIT_NO_DISPLAY, nullptr);
@@ -217,9 +217,8 @@ extern "C" int sm_reset_runtime(void)
     sm_smdata_free_line_table();
 
     stop_scroll_drivers(result);
-    // The screen libraries close last; their layer reports its own failures.
-    if (startup_state().library_layer.close_all)
-        startup_state().library_layer.close_all();
+    // The screen libraries close last; they report their own failures.
+    sm_l_close_all();
     return result;
 }
 

@@ -13,7 +13,6 @@ struct StartupState {
     std::string startup_path;     // searched before SMPATH
     bool startup_path_set = false;
     int component_flags = 0;
-    SmStartupLibraryLayer library_layer{};
 };
 StartupState &startup_state();
 

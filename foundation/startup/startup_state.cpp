@@ -86,12 +86,6 @@ void *sm_saved_ptr1(void) { return saved_ptr1; }
 void sm_set_saved_ptr2(void *pointer) { saved_ptr2 = pointer; }
 void *sm_saved_ptr2(void) { return saved_ptr2; }
 
-int sm_startup_register_library_layer(const SmStartupLibraryLayer *layer)
-{
-    startup_state().library_layer = layer ? *layer : SmStartupLibraryLayer{};
-    return 0;
-}
-
 } // extern "C"
 
 void sm_startup_forget(void)

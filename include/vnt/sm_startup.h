@@ -80,15 +80,6 @@ void *sm_saved_ptr2(void);
  * and after a display resize). */
 void sm_smdata_init(void);
 
-/* The screen-library layer's part in start-up and shut-down, registered by the program before
- * start-up: install runs first in sm_initcrt (the readers of library formats the layer adds),
- * close_all last in sm_reset_runtime (every screen library still open; its answer is not the
- * reset's). Either may be null. The record is copied; answers 0. */
-typedef struct SmStartupLibraryLayer {
-    void (*install)(void);
-    int (*close_all)(void);
-} SmStartupLibraryLayer;
-int sm_startup_register_library_layer(const SmStartupLibraryLayer *layer);
 
 #ifdef __cplusplus
 }

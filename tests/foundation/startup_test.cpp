@@ -24,6 +24,8 @@
 #include "vnt/sm_errout.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_kfile.h"
+#include "vnt/sm_library.h"
+#include "vnt/sm_libs.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
@@ -72,8 +74,6 @@ int record_mouse(int operation, void *) { record("mouse " + std::to_string(opera
 int scroll_default(void *, int operation) { if (operation == -1) record("scroll 102"); return 1; }
 int scroll_second(void *, int operation) { if (operation == -1) record("scroll 104"); return 1; }
 int scroll_listed(void *, int operation) { if (operation == -1) record("scroll list"); return 42; }
-void layer_install() { record("layer install"); }
-int layer_close_all() { record("layer close"); return 0; }
 void chart_defaults() { record("chart defaults"); }
 int chart_shutdown() { record("chart shutdown"); return 0; }
 
@@ -187,18 +187,25 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
     sm_install_mouse_notify(record_mouse);
     SmChartCallbacks chart = {nullptr, chart_defaults, chart_shutdown};
     sm_chart_callbacks_register(&chart);
-    SmStartupLibraryLayer layer = {layer_install, layer_close_all};
-    sm_startup_register_library_layer(&layer);
+    TempDir dir;
+    const std::string library = dir.file("app.lib");
+    sm_l_close_all();
     int insert_before = sm_inquire(I_INSMODE);
 
     ASSERT_EQ(sm_initcrt("/start/path"), 0);
     std::string insert_event = "insert " + std::to_string(1 - insert_before);
     EXPECT_EQ(events, (std::vector<std::string>{
-                          "layer install", "io 6/0", "startup hook", "pi 518/0", "io 0/0",
+                          "io 6/0", "startup hook", "pi 518/0", "io 0/0",
                           "io 7/0", "pi 513/0", insert_event, "pi 4352/2", "mouse 0",
                           "chart defaults"}));
     EXPECT_EQ(sm_is_initialised(), 1);
     EXPECT_EQ(sm_inquire(I_BSNESS), 1);
+    LibError error{};
+    KLIB *made = kw_lib_open(library.c_str(), KF_WRITE | KF_CREATE, &error);
+    ASSERT_NE(made, nullptr);
+    kw_lib_close(made);
+    const int number = sm_l_open(library.c_str());
+    ASSERT_GT(number, 0);
     EXPECT_EQ(sm_display_active(), 1);
     EXPECT_STREQ(sm_msg_get(SM_MALLOC), "Not enough memory.");
     EXPECT_STREQ(sm_os_setting(SM_OS_STARTUP_PATH), "/start/path");
@@ -214,7 +221,8 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
     EXPECT_EQ(events, (std::vector<std::string>{
                           "rw 20", "db 6", "com 8", "mouse 1", "insert 0", "io 7/10", "io 7/1",
                           "io 9/0", "io 1/0", "shutdown hook", "io 3/0", "chart shutdown",
-                          "pi 512/0", "scroll 102", "scroll 104", "scroll list", "layer close"}));
+                          "pi 512/0", "scroll 102", "scroll 104", "scroll list"}));
+    EXPECT_EQ(sm_l_close(number), -2); // shut-down closed the screen libraries
     EXPECT_EQ(sm_is_initialised(), 0);
     EXPECT_EQ(sm_display_active(), 0);
     EXPECT_EQ(sm_os_setting(SM_OS_STARTED), nullptr);

@@ -190,6 +190,7 @@ TEST_F(ScreenLibs, AnOlderFormatOpensReadOnlyWithAWarning)
 
 TEST_F(ScreenLibs, SetupOpensTheLibrariesOfSmflibs)
 {
+    sm_l_install(); // what the runtime's start-up does before it reads the setup
     const std::string a = make_library("a.lib"), b = make_library("b.lib");
     const std::string source = "SMFLIBS = " + a + " | " + path("missing.lib") + ";" + b + "\n";
     KFILE *image = kw_mem_new();
