@@ -18,14 +18,18 @@
 #include "vnt/sm_errout.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_cm.h"
 
 namespace {
 
 bool check_after_open = false;
 
 // Attaches the configuration-management routine of that name to the library: 1 when the
-// routine accepts. Without the configuration-management layer nothing can be attached.
-int attach_cm_routine(const std::string &, int) { return 0; }
+// routine accepts.
+int attach_cm_routine(const std::string &routine, int library_number)
+{
+    return sm_cm_hook_call(routine.c_str(), library_number);
+}
 
 void print_pieces(const char *first, const char *name, const char *last)
 {

@@ -14,6 +14,8 @@
 #include "tests/foundation/lib6_writer.h"
 #include "tests/foundation/library_support.h"
 #include "vnt/sm_binfile.h"
+#include "vnt/sm_cm.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_messages.h"
@@ -188,6 +190,8 @@ TEST_F(ScreenLibs, AnOlderFormatOpensReadOnlyWithAWarning)
     EXPECT_EQ(boxes, std::vector<std::string>{"(Lib warning)Warning for " + old + "\nolder format, 100%  Upgrade it."});
 }
 
+int accepting_routine(int, CmRequest *) { return 0; }
+
 TEST_F(ScreenLibs, SetupOpensTheLibrariesOfSmflibs)
 {
     sm_l_install(); // what the runtime's start-up does before it reads the setup
@@ -272,6 +276,18 @@ TEST_F(ScreenLibs, MemoryLibrariesAndTheConfigurationManagementCheck)
                                {" opened read-only due to CM failure.", 1}}));
     EXPECT_EQ(kw_lib_state(managed, 2, 0), SM_L_MANAGED);
     EXPECT_EQ(kw_lib_state(managed, 0, 0) & KLIB_CAP_WRITABLE, 0);
+
+    // With its routine installed in list 26 the check passes and the library stays writable.
+    kw_lib_close(managed);
+    managed = open_library(path("managed.lib"), KF_WRITE);
+    ASSERT_NE(managed, nullptr);
+    FuncEntry routine = {"vcs", SM_FUNC(accepting_routine), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(SM_LIST_SOURCE_CONTROL, &routine, &one);
+    printed.clear();
+    sm_l_check(managed);
+    EXPECT_TRUE(printed.empty());
+    EXPECT_NE(kw_lib_state(managed, 0, 0) & KLIB_CAP_WRITABLE, 0);
 
     // A recorded error is reported by the check instead.
     kw_lib_set_error(managed, KLIB_ERR_NOENTRY);
