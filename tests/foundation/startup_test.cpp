@@ -207,7 +207,7 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
     const int number = sm_l_open(library.c_str());
     ASSERT_GT(number, 0);
     EXPECT_EQ(sm_display_active(), 1);
-    EXPECT_STREQ(sm_msg_get(SM_MALLOC), "Not enough memory.");
+    EXPECT_STREQ(sm_msg_get(SM_MALLOC), "Not enough memory");
     EXPECT_STREQ(sm_os_setting(SM_OS_STARTUP_PATH), "/start/path");
     EXPECT_NE(sm_os_setting(SM_OS_STARTED), nullptr);
     int functions = -1, own_functions = 0;
