@@ -419,94 +419,87 @@ int compact(KLIB *library, KLIB *target_library)
     Lib8 *target = as8(target_library);
     if (lib_refresh(source) != 0)
         return -1;
-    bool taken = false;
-    if (LIB_LOCK(target, KLIB_LOCK_WRITE, &taken) != 0)
+    LibOperation operation = LIB_OPERATION(target, KLIB_LOCK_WRITE);
+    if (!operation.ok() || !check_writable(target))
         return -1;
-    int result = -1;
-    do {
-        if (lib_refresh(target) != 0 || !check_writable(target))
-            break;
-        if (target->open_members > 0) {
-            LIB_FAIL(target, KLIB_ERR_BUSY);
-            break;
-        }
-        std::vector<AllocUnit *> moved;
-        unsigned int member_units = 0;
-        for (unsigned int i = 0; i < source->units->size; i++) {
-            AllocUnit *unit = at<AllocUnit>(source->units, i);
-            if (unit->type == UNIT_MEMBER)
-                moved.insert(moved.begin() + member_units++, unit);
-            else if (unit->type == UNIT_CM)
-                moved.push_back(unit);
-        }
-        const long slots = static_cast<long>(moved.size()) + 2;
-        const long info_length = sm_round16(INFO_FIXED + INFO_ENTRY_SIZE * static_cast<long>(member_units ? member_units : 1));
-        const long trailer_length = sm_round16(TRAILER_FIXED + 4 * slots);
-        const long info_start = target->header_end;
-        const long trailer_start = info_start + info_length;
-        std::vector<long> starts;
-        long end = trailer_start + trailer_length;
-        for (AllocUnit *unit : moved) {
-            starts.push_back(end);
-            end += unit->length;
-        }
-        if (end + END_RECORD > MAX_FILE) {
-            LIB_FAIL(target, KLIB_ERR_MEMORY);
-            break;
-        }
-        std::vector<unsigned char> table(static_cast<size_t>(info_length), 0);
-        long_header(table.data(), UNIT_INFO, info_length);
-        put16(table.data() + LONG_HEADER, member_units);
-        for (unsigned int i = 0; i < member_units; i++) {
-            LibMember copy = *moved[i]->member;
-            copy.unit_slot = static_cast<int>(i + 2);
-            copy.flags &= ~LM_SIZE_PENDING;
-            build_entry(&copy, table.data() + INFO_FIXED + INFO_ENTRY_SIZE * i);
-        }
-        std::vector<unsigned char> trailer(static_cast<size_t>(trailer_length), 0);
-        long_header(trailer.data(), UNIT_TRAILER, trailer_length);
-        put32(trailer.data() + LONG_HEADER, static_cast<unsigned long>(end));
-        put32(trailer.data() + TRAILER_FIXED, static_cast<unsigned long>(info_start | UNIT_INFO));
-        put32(trailer.data() + TRAILER_FIXED + 4, static_cast<unsigned long>(trailer_start | UNIT_TRAILER));
-        for (size_t i = 0; i < moved.size(); i++)
-            put32(trailer.data() + TRAILER_FIXED + 4 * (i + 2), static_cast<unsigned long>(starts[i] | moved[i]->type));
-        if (write_at(target, info_start, table.data(), info_length) != 0 ||
-            write_at(target, trailer_start, trailer.data(), trailer_length) != 0)
-            break;
-        bool failed = false;
-        for (size_t i = 0; i < moved.size() && !failed; i++)
-            failed = copy_range(source, moved[i]->start, target, starts[i], moved[i]->length) != 0;
-        if (failed)
-            break;
-        static const unsigned char end_record[END_RECORD] = {0xFF, 0, 0, END_RECORD, 0, 0};
-        if (write_at(target, end, end_record, END_RECORD) != 0)
-            break;
-        if (kw_truncate(target->file, end + END_RECORD) != 0) {
-            LIB_FAIL_FILE(target);
-            break;
-        }
-        if (kw_flush(target->file) != 0) {
-            LIB_FAIL_FILE(target);
-            break;
-        }
-        // The header last: until it is written the target still describes its old state.
-        const long generation = target->generation >= GENERATION_LIMIT || target->generation < 1 ? 1 : target->generation + 1;
-        unsigned char header[8];
-        put32(header, static_cast<unsigned long>(generation));
-        put32(header + 4, static_cast<unsigned long>(trailer_start));
-        if (write_at(target, target->payload_position, header, 8) != 0)
-            break;
-        if (kw_flush(target->file) != 0) {
-            LIB_FAIL_FILE(target);
-            break;
-        }
-        // The target reads its new directory from the file at its next refresh.
-        target->loaded = false;
-        target->flags &= ~KLIB_DIR_VALID;
-        result = 0;
-    } while (false);
-    LIB_UNLOCK(target, taken);
-    return result;
+    if (target->open_members > 0) {
+        LIB_FAIL(target, KLIB_ERR_BUSY);
+        return -1;
+    }
+    std::vector<AllocUnit *> moved;
+    unsigned int member_units = 0;
+    for (unsigned int i = 0; i < source->units->size; i++) {
+        AllocUnit *unit = at<AllocUnit>(source->units, i);
+        if (unit->type == UNIT_MEMBER)
+            moved.insert(moved.begin() + member_units++, unit);
+        else if (unit->type == UNIT_CM)
+            moved.push_back(unit);
+    }
+    const long slots = static_cast<long>(moved.size()) + 2;
+    const long info_length = sm_round16(INFO_FIXED + INFO_ENTRY_SIZE * static_cast<long>(member_units ? member_units : 1));
+    const long trailer_length = sm_round16(TRAILER_FIXED + 4 * slots);
+    const long info_start = target->header_end;
+    const long trailer_start = info_start + info_length;
+    std::vector<long> starts;
+    long end = trailer_start + trailer_length;
+    for (AllocUnit *unit : moved) {
+        starts.push_back(end);
+        end += unit->length;
+    }
+    if (end + END_RECORD > MAX_FILE) {
+        LIB_FAIL(target, KLIB_ERR_MEMORY);
+        return -1;
+    }
+    std::vector<unsigned char> table(static_cast<size_t>(info_length), 0);
+    long_header(table.data(), UNIT_INFO, info_length);
+    put16(table.data() + LONG_HEADER, member_units);
+    for (unsigned int i = 0; i < member_units; i++) {
+        LibMember copy = *moved[i]->member;
+        copy.unit_slot = static_cast<int>(i + 2);
+        copy.flags &= ~LM_SIZE_PENDING;
+        build_entry(&copy, table.data() + INFO_FIXED + INFO_ENTRY_SIZE * i);
+    }
+    std::vector<unsigned char> trailer(static_cast<size_t>(trailer_length), 0);
+    long_header(trailer.data(), UNIT_TRAILER, trailer_length);
+    put32(trailer.data() + LONG_HEADER, static_cast<unsigned long>(end));
+    put32(trailer.data() + TRAILER_FIXED, static_cast<unsigned long>(info_start | UNIT_INFO));
+    put32(trailer.data() + TRAILER_FIXED + 4, static_cast<unsigned long>(trailer_start | UNIT_TRAILER));
+    for (size_t i = 0; i < moved.size(); i++)
+        put32(trailer.data() + TRAILER_FIXED + 4 * (i + 2), static_cast<unsigned long>(starts[i] | moved[i]->type));
+    if (write_at(target, info_start, table.data(), info_length) != 0 ||
+        write_at(target, trailer_start, trailer.data(), trailer_length) != 0)
+        return -1;
+    bool failed = false;
+    for (size_t i = 0; i < moved.size() && !failed; i++)
+        failed = copy_range(source, moved[i]->start, target, starts[i], moved[i]->length) != 0;
+    if (failed)
+        return -1;
+    static const unsigned char end_record[END_RECORD] = {0xFF, 0, 0, END_RECORD, 0, 0};
+    if (write_at(target, end, end_record, END_RECORD) != 0)
+        return -1;
+    if (kw_truncate(target->file, end + END_RECORD) != 0) {
+        LIB_FAIL_FILE(target);
+        return -1;
+    }
+    if (kw_flush(target->file) != 0) {
+        LIB_FAIL_FILE(target);
+        return -1;
+    }
+    // The header last: until it is written the target still describes its old state.
+    const long generation = target->generation >= GENERATION_LIMIT || target->generation < 1 ? 1 : target->generation + 1;
+    unsigned char header[8];
+    put32(header, static_cast<unsigned long>(generation));
+    put32(header + 4, static_cast<unsigned long>(trailer_start));
+    if (write_at(target, target->payload_position, header, 8) != 0)
+        return -1;
+    if (kw_flush(target->file) != 0) {
+        LIB_FAIL_FILE(target);
+        return -1;
+    }
+    // The target reads its new directory from the file at its next refresh.
+    target->loaded = false;
+    target->flags &= ~KLIB_DIR_VALID;
+    return 0;
 }
 
 long sequence(KLIB *library, LibMember *member) { return member ? member->sequence : as8(library)->generation; }

@@ -113,25 +113,20 @@ int kw_lib_cm_active(KLIB *library)
 
 int kw_lib_set_cm(KLIB *library, const char *text)
 {
-    if (!lib_valid(library) || lib_in_error(library))
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_WRITE);
+    if (!operation.ok())
         return -1;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
-        return -1;
-    int answer = -1;
-    std::string normal;
-    if (lib_refresh(library) != 0) {
-        // error recorded
-    } else if (library->reserved_count > 0) {
+    if (library->reserved_count > 0) {
         LIB_FAIL(library, KLIB_ERR_RESERVED);
-    } else if (normalise(text, normal) == 0) {
-        lib_cm_release(library);
-        std::vector<char> buffer(normal.begin(), normal.end());
-        buffer.push_back('\0');
-        answer = library->ops->cm_text(library, 1, normal.empty() ? nullptr : buffer.data(), buffer.size());
+        return -1;
     }
-    LIB_UNLOCK(library, taken);
-    return answer;
+    std::string normal;
+    if (normalise(text, normal) != 0)
+        return -1;
+    lib_cm_release(library);
+    std::vector<char> buffer(normal.begin(), normal.end());
+    buffer.push_back('\0');
+    return library->ops->cm_text(library, 1, normal.empty() ? nullptr : buffer.data(), buffer.size());
 }
 
 int kw_lib_cm_load(KLIB *library)
@@ -248,73 +243,56 @@ int kw_lib_cm_member_state(KLIB *library, LibMember *member, int *is_new)
 
 int kw_lib_member_state(KLIB *library, const char *name)
 {
-    if (!lib_valid(library) || lib_in_error(library))
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_WRITE);
+    if (!operation.ok())
         return -1;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
-        return -1;
-    int answer = -1;
-    if (lib_refresh(library) == 0)
-        if (LibMember *member = kw_lib_find_member(library, name, nullptr))
-            answer = kw_lib_cm_member_state(library, member, nullptr);
-    LIB_UNLOCK(library, taken);
-    return answer;
+    LibMember *member = kw_lib_find_member(library, name, nullptr);
+    return member ? kw_lib_cm_member_state(library, member, nullptr) : -1;
 }
 
 int kw_lib_member_is_new(KLIB *library, LibMember *member)
 {
-    if (!lib_valid(library) || lib_in_error(library) || !member)
+    if (!member)
         return 0;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
+    LibOperation operation = LIB_OPERATION_LOCK_ONLY(library, KLIB_LOCK_WRITE);
+    if (!operation.ok())
         return 0;
     int is_new = 0;
     kw_lib_cm_member_state(library, member, &is_new);
-    LIB_UNLOCK(library, taken);
     return is_new;
 }
 
 int kw_lib_reserved_count(KLIB *library, int resynchronise)
 {
-    if (!lib_valid(library) || lib_in_error(library))
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_READ);
+    if (!operation.ok())
         return -1;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
-        return -1;
-    int answer = -1;
-    bool ok = lib_refresh(library) == 0;
-    if (ok && resynchronise && kw_lib_cm_active(library)) {
-        bool write_taken = false;
-        ok = kw_lib_cm_load(library) == 0 && LIB_LOCK(library, KLIB_LOCK_WRITE, &write_taken) == 0;
-        if (ok) {
-            for (unsigned int i = 0; i < library->members->size; i++)
-                if (kw_lib_cm_member_state(library, static_cast<LibMember **>(library->members->data)[i], nullptr) < 0)
-                    break;
-            LIB_UNLOCK(library, write_taken);
-        }
-    }
-    if (ok) {
-        int count = 0;
+    if (resynchronise && kw_lib_cm_active(library)) {
+        // The states are mirrored into the stamps, which needs the write lock; it is dropped
+        // again before the stamps are counted.
+        if (kw_lib_cm_load(library) != 0)
+            return -1;
+        LibOperation writing = LIB_OPERATION_LOCK_ONLY(library, KLIB_LOCK_WRITE);
+        if (!writing.ok())
+            return -1;
         for (unsigned int i = 0; i < library->members->size; i++)
-            if (static_cast<LibMember **>(library->members->data)[i]->reserved.name[0])
-                count++;
-        library->reserved_count = count;
-        answer = count;
+            if (kw_lib_cm_member_state(library, static_cast<LibMember **>(library->members->data)[i], nullptr) < 0)
+                break;
     }
-    LIB_UNLOCK(library, taken);
-    return answer;
+    int count = 0;
+    for (unsigned int i = 0; i < library->members->size; i++)
+        if (static_cast<LibMember **>(library->members->data)[i]->reserved.name[0])
+            count++;
+    library->reserved_count = count;
+    return count;
 }
 
 int kw_lib_cm_get_all(KLIB *library)
 {
-    if (!lib_valid(library) || lib_in_error(library))
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_WRITE);
+    if (!operation.ok())
         return -1;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
-        return -1;
-    int answer = lib_refresh(library);
-    if (answer == 0 && kw_lib_cm_active(library))
-        answer = kw_lib_cm_load(library);
+    int answer = kw_lib_cm_active(library) ? kw_lib_cm_load(library) : 0;
     if (answer == 0 && library->cm) {
         // Names are copied first: fetching rewrites members, and nothing of a record is used
         // after the request that may change it.
@@ -349,7 +327,6 @@ int kw_lib_cm_get_all(KLIB *library)
             }
         }
     }
-    LIB_UNLOCK(library, taken);
     return answer;
 }
 

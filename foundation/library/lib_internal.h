@@ -1,5 +1,6 @@
 // Shared by the modules of the library layer: recording errors with their place, locks that
-// remember whether they were really taken, the refresh, and the deferred close.
+// remember whether they were really taken, the refresh, the guard that frames each public
+// operation, and the deferred close.
 #pragma once
 
 #include "vnt/sm_library.h"
@@ -27,6 +28,42 @@ void lib_unlock(KLIB *library, bool taken, const char *location, int line);
 
 // The format's refresh; -1 when the library has no file or is in error.
 int lib_refresh(KLIB *library);
+
+// Frames one public operation on a library. The constructor refuses a dead handle or a library
+// in error, takes the read or write lock (errors are recorded at the caller's module and line),
+// and refreshes the directory unless only the lock is asked for; ok() tells whether all of that
+// succeeded. The lock is dropped when the guard goes out of scope, after the operation's answer
+// is computed, exactly as LIB_UNLOCK would drop it there: only a lock really taken, none that a
+// pending batch holds. unlock() drops it earlier, for an operation whose later steps must run
+// without it; release() hands it over to a record that outlives the call (a batch, an iterator,
+// a member file) and tells whether a lock was really taken.
+class LibOperation {
+public:
+    enum Start { REFRESH, LOCK_ONLY };
+
+    LibOperation(KLIB *library, int lock, Start start, const char *location, int line);
+    ~LibOperation() { unlock(); }
+    LibOperation(const LibOperation &) = delete;
+    LibOperation &operator=(const LibOperation &) = delete;
+
+    bool ok() const { return ok_; }
+    void unlock();
+    bool release();
+
+private:
+    KLIB *library_;
+    const char *location_;
+    int line_;
+    bool taken_ = false;
+    bool ok_ = false;
+};
+// LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_WRITE);
+#define LIB_OPERATION(library, lock) LibOperation((library), (lock), LibOperation::REFRESH, LIB_MODULE, __LINE__)
+// The lock alone: for operations on a member record found under an earlier refresh (a refresh
+// could reload the directory and free that record), and for those that refresh elsewhere or
+// not at all.
+#define LIB_OPERATION_LOCK_ONLY(library, lock) \
+    LibOperation((library), (lock), LibOperation::LOCK_ONLY, LIB_MODULE, __LINE__)
 
 // Whether any KLITER is active (a close is then deferred).
 bool lib_iterations_active();

@@ -178,14 +178,8 @@ LibMember *kw_lib_find_member_at(KLIB *library, const char *name, int index)
 
 LibMember *kw_lib_find(KLIB *library, const char *name)
 {
-    if (!lib_valid(library) || lib_in_error(library))
-        return nullptr;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
-        return nullptr;
-    LibMember *member = lib_refresh(library) == 0 ? kw_lib_find_member(library, name, nullptr) : nullptr;
-    LIB_UNLOCK(library, taken);
-    return member;
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_READ);
+    return operation.ok() ? kw_lib_find_member(library, name, nullptr) : nullptr;
 }
 
 LibMember *kw_lib_new_member(KLIB *library, const char *name)
@@ -196,35 +190,26 @@ LibMember *kw_lib_new_member(KLIB *library, const char *name)
         LIB_FAIL(library, KLIB_ERR_BADNAME);
         return nullptr;
     }
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
-        return nullptr;
-    LibMember *member = lib_refresh(library) == 0 ? library->ops->new_member(library, name) : nullptr;
-    LIB_UNLOCK(library, taken);
-    return member;
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_WRITE);
+    return operation.ok() ? library->ops->new_member(library, name) : nullptr;
 }
 
 int kw_lib_delete(KLIB *library, const char *name)
 {
-    if (!lib_valid(library) || lib_in_error(library))
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_WRITE);
+    if (!operation.ok())
         return -1;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
+    LibMember *member = kw_lib_find_member(library, name, nullptr);
+    if (!member) {
+        if (!library->error.code)
+            LIB_FAIL(library, KLIB_ERR_NOENTRY);
         return -1;
-    int answer = -1;
-    if (lib_refresh(library) == 0) {
-        LibMember *member = kw_lib_find_member(library, name, nullptr);
-        if (!member) {
-            if (!library->error.code)
-                LIB_FAIL(library, KLIB_ERR_NOENTRY);
-        } else if (member->flags & LM_OPEN) {
-            LIB_FAIL(library, KLIB_ERR_BUSY);
-        } else {
-            answer = library->ops->delete_member(library, member);
-        }
     }
-    LIB_UNLOCK(library, taken);
-    return answer;
+    if (member->flags & LM_OPEN) {
+        LIB_FAIL(library, KLIB_ERR_BUSY);
+        return -1;
+    }
+    return library->ops->delete_member(library, member);
 }
 
 int kw_lib_delete_record(KLIB *library, LibMember *member)
@@ -235,24 +220,16 @@ int kw_lib_delete_record(KLIB *library, LibMember *member)
         LIB_FAIL(library, KLIB_ERR_BUSY);
         return -1;
     }
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
-        return -1;
-    int answer = library->ops->delete_member(library, member);
-    LIB_UNLOCK(library, taken);
-    return answer;
+    LibOperation operation = LIB_OPERATION_LOCK_ONLY(library, KLIB_LOCK_WRITE);
+    return operation.ok() ? library->ops->delete_member(library, member) : -1;
 }
 
 int kw_lib_rewrite_record(KLIB *library, LibMember *member)
 {
-    if (!lib_valid(library) || lib_in_error(library) || !member)
+    if (!member)
         return -1;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
-        return -1;
-    int answer = library->ops->rewrite_entry(library, member);
-    LIB_UNLOCK(library, taken);
-    return answer;
+    LibOperation operation = LIB_OPERATION_LOCK_ONLY(library, KLIB_LOCK_WRITE);
+    return operation.ok() ? library->ops->rewrite_entry(library, member) : -1;
 }
 
 int kw_lib_member_op_core(KLIB *library, int operation, LibMember *member, int force)
@@ -324,43 +301,38 @@ int kw_lib_member_op_core(KLIB *library, int operation, LibMember *member, int f
 
 int kw_lib_member_op(KLIB *library, int operation, const char *name, int force)
 {
-    if (!lib_valid(library) || lib_in_error(library))
+    LibOperation guard = LIB_OPERATION(library, KLIB_LOCK_WRITE);
+    if (!guard.ok())
         return -1;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_WRITE, &taken) != 0)
-        return -1;
-    int answer = -1;
-    if (lib_refresh(library) == 0) {
-        LibMember *member = kw_lib_find_member(library, name, nullptr);
-        if (library->error.code) {
-            // a full name could not be read
-        } else if (!member) {
-            if (operation == KLIB_OP_RESERVE) {
-                if (!valid_name(name)) {
-                    LIB_FAIL(library, KLIB_ERR_BADNAME);
-                } else if ((member = library->ops->new_member(library, name)) != nullptr &&
-                           library->ops->set_reservation(library, member, library->user, lib_now()) == 0) {
-                    answer = 1;
-                }
-            } else {
-                LIB_FAIL(library, KLIB_ERR_NOENTRY);
-            }
-        } else if (member->flags & LM_OPEN) {
-            LIB_FAIL(library, KLIB_ERR_BUSY);
-        } else if (operation == KLIB_OP_RELEASE && library->batch) {
-            char *copy = sm_strdup(member->name);
-            if (!copy || sm_vec_insert_ptr(library->batch, copy, library->batch->size) != 0) {
-                sm_ffree(copy);
-                LIB_FAIL(library, KLIB_ERR_MEMORY);
-            } else {
-                answer = 0;
-            }
-        } else {
-            answer = kw_lib_member_op_core(library, operation, member, force);
+    LibMember *member = kw_lib_find_member(library, name, nullptr);
+    if (library->error.code)
+        return -1; // a full name could not be read
+    if (!member) {
+        if (operation != KLIB_OP_RESERVE) {
+            LIB_FAIL(library, KLIB_ERR_NOENTRY);
+            return -1;
         }
+        if (!valid_name(name)) {
+            LIB_FAIL(library, KLIB_ERR_BADNAME);
+            return -1;
+        }
+        member = library->ops->new_member(library, name);
+        return member && library->ops->set_reservation(library, member, library->user, lib_now()) == 0 ? 1 : -1;
     }
-    LIB_UNLOCK(library, taken);
-    return answer;
+    if (member->flags & LM_OPEN) {
+        LIB_FAIL(library, KLIB_ERR_BUSY);
+        return -1;
+    }
+    if (operation == KLIB_OP_RELEASE && library->batch) {
+        char *copy = sm_strdup(member->name);
+        if (!copy || sm_vec_insert_ptr(library->batch, copy, library->batch->size) != 0) {
+            sm_ffree(copy);
+            LIB_FAIL(library, KLIB_ERR_MEMORY);
+            return -1;
+        }
+        return 0;
+    }
+    return kw_lib_member_op_core(library, operation, member, force);
 }
 
 int kw_lib_reserve(KLIB *library, const char *name, int force)
@@ -379,17 +351,17 @@ int kw_lib_batch_begin(KLIB *library, long value)
     if (library->batch && kw_lib_batch_end(library, 1) != 0)
         return -1;
     const bool writable = library->file && (kw_mode(library->file) & KF_WRITE);
-    bool taken = false;
-    if (LIB_LOCK(library, writable ? KLIB_LOCK_WRITE : KLIB_LOCK_READ, &taken) != 0)
+    LibOperation operation = LIB_OPERATION_LOCK_ONLY(library, writable ? KLIB_LOCK_WRITE : KLIB_LOCK_READ);
+    if (!operation.ok())
         return -1;
     library->batch = sm_vec_new(sizeof(void *));
     if (!library->batch) {
         LIB_FAIL(library, KLIB_ERR_MEMORY);
-        LIB_UNLOCK(library, taken);
         return -1;
     }
     library->batch_value = value;
-    library->batch_locked = taken ? 1 : 0;
+    // The batch holds the lock until kw_lib_batch_end.
+    library->batch_locked = operation.release() ? 1 : 0;
     return 0;
 }
 
@@ -437,23 +409,16 @@ int kw_lib_batch_end(KLIB *library, int perform)
 
 long kw_lib_sequence(KLIB *library, const char *name)
 {
-    if (!lib_valid(library) || lib_in_error(library))
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_READ);
+    if (!operation.ok())
         return -1;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
-        return -1;
-    long answer = -1;
-    if (lib_refresh(library) == 0) {
-        if (!name) {
-            answer = library->ops->sequence(library, nullptr);
-        } else if (LibMember *member = kw_lib_find_member(library, name, nullptr)) {
-            answer = library->ops->sequence(library, member);
-        } else if (!library->error.code) {
-            LIB_FAIL(library, KLIB_ERR_NOENTRY);
-        }
-    }
-    LIB_UNLOCK(library, taken);
-    return answer;
+    if (!name)
+        return library->ops->sequence(library, nullptr);
+    if (LibMember *member = kw_lib_find_member(library, name, nullptr))
+        return library->ops->sequence(library, member);
+    if (!library->error.code)
+        LIB_FAIL(library, KLIB_ERR_NOENTRY);
+    return -1;
 }
 
 int kw_lib_stats(KLIB *library, LibStats *stats)
@@ -461,12 +426,8 @@ int kw_lib_stats(KLIB *library, LibStats *stats)
     if (!lib_valid(library) || lib_in_error(library) || !stats)
         return -1;
     *stats = LibStats{};
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
-        return -1;
-    int answer = lib_refresh(library) == 0 ? library->ops->statistics(library, stats) : -1;
-    LIB_UNLOCK(library, taken);
-    return answer;
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_READ);
+    return operation.ok() ? library->ops->statistics(library, stats) : -1;
 }
 
 int kw_lib_compact(KLIB *library, KLIB *target)
@@ -477,35 +438,25 @@ int kw_lib_compact(KLIB *library, KLIB *target)
         LIB_FAIL(library, KLIB_ERR_READONLY);
         return -1;
     }
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
-        return -1;
-    int answer = library->ops->compact(library, target);
-    LIB_UNLOCK(library, taken);
-    return answer;
+    // The format refreshes the source itself, after it has checked the target.
+    LibOperation operation = LIB_OPERATION_LOCK_ONLY(library, KLIB_LOCK_READ);
+    return operation.ok() ? library->ops->compact(library, target) : -1;
 }
 
 KEITER *kw_eiter_new(KLIB *library, int kind)
 {
-    if (!lib_valid(library) || lib_in_error(library))
+    LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_READ);
+    if (!operation.ok())
         return nullptr;
-    bool taken = false;
-    if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
-        return nullptr;
-    if (lib_refresh(library) != 0) {
-        LIB_UNLOCK(library, taken);
-        return nullptr;
-    }
     auto *iterator = static_cast<KEITER *>(sm_zalloc(sizeof(KEITER)));
     if (!iterator) {
         LIB_FAIL(library, KLIB_ERR_MEMORY);
-        LIB_UNLOCK(library, taken);
         return nullptr;
     }
     iterator->magic = KEITER_MAGIC;
     iterator->library = library;
     iterator->kind = kind;
-    iterator->locked = taken ? 1 : 0;
+    iterator->locked = operation.release() ? 1 : 0; // held until kw_eiter_free
     library->open_iterators++;
     return iterator;
 }

@@ -385,8 +385,6 @@ KFILE *kw_member_file_new(KLIB *library, LibMember *member, int mode, long size,
 
 KFILE *kw_lib_open_member(KLIB *library, const char *name, int mode, long size)
 {
-    if (!lib_valid(library) || lib_in_error(library))
-        return nullptr;
     if (!(mode & KF_WRITE))
         mode &= ~KF_CREATE;
     int kept = mode & (KF_WRITE | KF_CREATE);
@@ -396,15 +394,13 @@ KFILE *kw_lib_open_member(KLIB *library, const char *name, int mode, long size)
     if (size < -1)
         size = -1;
     const bool direct = !writing || size != -1;
-    bool taken = false;
-    if (LIB_LOCK(library, writing ? KLIB_LOCK_WRITE : KLIB_LOCK_READ, &taken) != 0)
+    LibOperation operation = LIB_OPERATION(library, writing ? KLIB_LOCK_WRITE : KLIB_LOCK_READ);
+    if (!operation.ok())
         return nullptr;
     KFILE *file = nullptr;
     bool created = false, reserved_here = false;
     LibMember *member = nullptr;
     do {
-        if (lib_refresh(library) != 0)
-            break;
         member = kw_lib_find_member(library, name, nullptr);
         if (library->error.code)
             break;
@@ -450,11 +446,10 @@ KFILE *kw_lib_open_member(KLIB *library, const char *name, int mode, long size)
     if (!file) {
         if (created && member && !lib_in_error(library))
             library->ops->delete_member(library, member);
-        LIB_UNLOCK(library, taken);
         return nullptr;
     }
     MemberFile *m = mf(file);
-    m->holds_lock = taken ? 1 : 0;
+    m->holds_lock = operation.release() ? 1 : 0; // until the member file closes
     m->created = created ? 1 : 0;
     m->reserved_here = reserved_here ? 1 : 0;
     return file;
@@ -471,16 +466,13 @@ KFILE *kw_lib_open_record(KLIB *library, LibMember *member, int mode, long size,
         LIB_FAIL(library, KLIB_ERR_BUSY);
         return nullptr;
     }
-    bool taken = false;
-    if (LIB_LOCK(library, writing ? KLIB_LOCK_WRITE : KLIB_LOCK_READ, &taken) != 0)
+    LibOperation operation = LIB_OPERATION_LOCK_ONLY(library, writing ? KLIB_LOCK_WRITE : KLIB_LOCK_READ);
+    if (!operation.ok())
         return nullptr;
     KFILE *file = kw_member_file_new(library, member, mode & (KF_WRITE | KF_CREATE),
                                      writing ? size : member->size, direct || !writing);
-    if (file && writing) {
-        mf(file)->holds_lock = taken ? 1 : 0;
-        return file;
-    }
-    LIB_UNLOCK(library, taken);
+    if (file && writing)
+        mf(file)->holds_lock = operation.release() ? 1 : 0; // until the member file closes
     return file;
 }
 

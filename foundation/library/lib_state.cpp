@@ -1,9 +1,10 @@
 // The error block, locking and the descriptions of an open library (module kwlib).
 //
 // Locking protocol: every operation takes the library file's read or write lock, lets the
-// format re-validate its directory (refresh) and drops the lock before it answers. Once the
-// file holds no lock at all, another process may change it, so the directory-valid flag is
-// cleared and the next refresh checks the file again. Locks nest per file; a write lock asked
+// format re-validate its directory (refresh) and drops the lock before it answers; LibOperation
+// (lib_internal.h) frames each public operation that way. Once the file holds no lock at all,
+// another process may change it, so the directory-valid flag is cleared and the next refresh
+// checks the file again. Locks nest per file; a write lock asked
 // for while this process already holds the write lock is taken as a nested read lock, which
 // keeps the write state, because write locks of the file layer do not nest.
 //
@@ -187,6 +188,29 @@ int lib_refresh(KLIB *library)
     return library->ops->refresh(library);
 }
 
+LibOperation::LibOperation(KLIB *library, int lock, Start start, const char *location, int line)
+    : library_(library), location_(location), line_(line)
+{
+    if (!lib_valid(library) || lib_in_error(library))
+        return;
+    if (lib_lock(library, lock, &taken_, location, line) != 0)
+        return;
+    ok_ = start == LOCK_ONLY || lib_refresh(library) == 0;
+}
+
+void LibOperation::unlock()
+{
+    lib_unlock(library_, taken_, location_, line_);
+    taken_ = false;
+}
+
+bool LibOperation::release()
+{
+    const bool taken = taken_;
+    taken_ = false;
+    return taken;
+}
+
 bool lib_stamp_names(const LibOwnerStamp *stamp, const char *user)
 {
     return user && *user && stamp->name[0] && std::strcmp(stamp->name, user) == 0;
@@ -313,15 +337,14 @@ char *kw_lib_info(KLIB *library, int request, char *buffer)
     }
     case 2: {
         char text[KLIB_CM_TEXT_MAX + 1] = "";
-        bool taken = false;
-        if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
+        LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_READ);
+        if (!operation.ok())
             return nullptr;
         int answer = 0;
-        if (lib_refresh(library) != 0)
-            answer = -1;
-        else if (library->ops->capabilities(library) & KLIB_CAP_CM)
+        if (library->ops->capabilities(library) & KLIB_CAP_CM)
             answer = library->ops->cm_text(library, 0, text, sizeof text);
-        LIB_UNLOCK(library, taken);
+        // The text is copied without the lock: a failing copy is recorded after the release.
+        operation.unlock();
         if (answer < 0)
             return nullptr;
         if (buffer) {
@@ -362,20 +385,14 @@ int kw_lib_state(KLIB *library, int request, int value)
             return KLIB_STATE_ERROR;
         if (!library->file)
             return KLIB_STATE_DETACHED;
-        bool taken = false;
-        if (LIB_LOCK(library, KLIB_LOCK_READ, &taken) != 0)
+        LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_READ);
+        if (!operation.ok())
             return KLIB_STATE_ERROR;
-        int state = 0;
-        if (lib_refresh(library) == 0) {
-            state = library->ops->capabilities(library);
-            if (library->flags & KLIB_CLOSE_PENDING)
-                state |= KLIB_STATE_CLOSE_PENDING;
-            if ((state & KLIB_CAP_CM) && (library->flags & KLIB_CM_OFF))
-                state = (state & ~KLIB_CAP_CM) | KLIB_STATE_CM_OFF;
-        } else {
-            state = KLIB_STATE_ERROR;
-        }
-        LIB_UNLOCK(library, taken);
+        int state = library->ops->capabilities(library);
+        if (library->flags & KLIB_CLOSE_PENDING)
+            state |= KLIB_STATE_CLOSE_PENDING;
+        if ((state & KLIB_CAP_CM) && (library->flags & KLIB_CM_OFF))
+            state = (state & ~KLIB_CAP_CM) | KLIB_STATE_CM_OFF;
         return state;
     }
     case 1:
