@@ -21,7 +21,6 @@ void lib_record_file(KLIB *library, const char *location, int line);
 // Takes a read or write lock for an operation. *taken tells whether a lock was really pushed
 // (a pending batch already holds the lock and nothing is pushed); 0, -1 or 1 as kw_lib_lock.
 int lib_lock(KLIB *library, int operation, bool *taken, const char *location, int line);
-#define LIB_LOCK(library, operation, taken) lib_lock((library), (operation), (taken), LIB_MODULE, __LINE__)
 // Drops a lock that lib_lock really took, whether or not a batch began since.
 void lib_unlock(KLIB *library, bool taken, const char *location, int line);
 #define LIB_UNLOCK(library, taken) lib_unlock((library), (taken), LIB_MODULE, __LINE__)
