@@ -84,8 +84,13 @@ TEST_F(LibraryMembers, AnOpenMemberIsBusy)
     EXPECT_EQ(take_error(library), KLIB_ERR_BUSY);
     EXPECT_EQ(kw_lib_delete(library, "m"), -1);
     EXPECT_EQ(take_error(library), KLIB_ERR_BUSY);
+    LibMember *record = kw_lib_find(library, "m");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(kw_lib_delete_record(library, record), -1);
+    EXPECT_EQ(take_error(library), KLIB_ERR_BUSY);
     kw_close(member, 0);
-    EXPECT_EQ(kw_lib_delete(library, "m"), 0);
+    EXPECT_EQ(kw_lib_delete_record(library, record), 0);
+    EXPECT_EQ(kw_lib_find(library, "m"), nullptr);
     kw_lib_close(library);
 }
 
