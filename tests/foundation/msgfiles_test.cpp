@@ -21,29 +21,8 @@ namespace {
 
 using test_support::TempDir;
 
-// The bytes a writer puts into a memory file.
-std::string bytes_of(const std::function<int(KFILE *)> &write)
-{
-    KFILE *file = kw_mem_new();
-    EXPECT_EQ(write(file), 0);
-    long size = kw_size(file);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    kw_seek(file, 0, SEEK_SET);
-    if (size > 0)
-        kw_read(file, bytes.data(), size);
-    kw_close(file, 0);
-    return bytes;
-}
-
-std::string compiled(const std::string &source)
-{
-    return bytes_of([&](KFILE *out) {
-        char error[128] = "";
-        int status = sm_msg_compile(source.data(), source.size(), out, error, sizeof error);
-        EXPECT_EQ(status, 0) << error;
-        return status;
-    });
-}
+using test_support::compiled_messages;
+using test_support::written_bytes;
 
 const char *kSource = R"(# test messages
 class SM 8
@@ -69,7 +48,7 @@ protected:
         msg_set_quiet_prefix(nullptr);
         sm_date_names_reset();
     }
-    std::string image = compiled(kSource);
+    std::string image = compiled_messages(kSource);
     int load(const char *prefix, int cls, const std::string &bytes, int no_replace = 0)
     {
         return sm_msg_read_image(prefix, cls, no_replace, bytes.data(), bytes.size());
@@ -126,7 +105,7 @@ TEST_F(MsgFiles, CompilerReportsTheLineOfAMistake)
 TEST_F(MsgFiles, ForeignDamagedAndMissingClassesAreRefusedAndChangeNothing)
 {
     auto with_header = [](int version, int kind) {
-        return bytes_of([&](KFILE *out) {
+        return written_bytes([&](KFILE *out) {
             SmMsgWriter *writer = sm_msgw_new();
             sm_msgw_add(writer, "SM", 1, "other");
             sm_msgw_header(writer, version, kind);
@@ -177,7 +156,7 @@ TEST_F(MsgFiles, ForeignDamagedAndMissingClassesAreRefusedAndChangeNothing)
 TEST_F(MsgFiles, NoReplaceKeepsALoadedClassAndALoadReplacesIt)
 {
     ASSERT_EQ(load("SM", 8, image), 0);
-    std::string other = compiled("class SM 8\n32769 Replaced\n");
+    std::string other = compiled_messages("class SM 8\n32769 Replaced\n");
     EXPECT_EQ(load("SM", 8, other, 1), 1);
     EXPECT_EQ(text(32769), "Out of memory");
     EXPECT_EQ(sm_msg_read("SM", 8, 0, other.data()), 0); // the image measured by its records
@@ -208,7 +187,7 @@ TEST_F(MsgFiles, ClassesKeptOnDiskShareTheirFileAndCacheTextsPerClass)
     EXPECT_EQ(text(53249), "Database one");
 
     // Replacing an on-disk class drops its cached texts.
-    std::string other = compiled("class DM 13\n1 Fresh\n");
+    std::string other = compiled_messages("class DM 13\n1 Fresh\n");
     ASSERT_EQ(load("DM", 13, other), 0);
     EXPECT_EQ(text(53249), "Fresh");
 }

@@ -51,28 +51,8 @@ std::string error_output;
 void record_error(const char *text, int) { error_output += text; }
 const SmSetupConsole kTestConsole = {test_interactive, test_read_line, test_write, test_quit};
 
-std::string bytes_of(const std::function<int(KFILE *)> &write)
-{
-    KFILE *file = kw_mem_new();
-    EXPECT_EQ(write(file), 0);
-    long size = kw_size(file);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    kw_seek(file, 0, SEEK_SET);
-    if (size > 0)
-        kw_read(file, bytes.data(), size);
-    kw_close(file, 0);
-    return bytes;
-}
-
-std::string setup_file(const std::string &source)
-{
-    return bytes_of([&](KFILE *out) {
-        char error[128] = "";
-        int status = sm_setup_compile(source.data(), source.size(), out, error, sizeof error);
-        EXPECT_EQ(status, 0) << error;
-        return status;
-    });
-}
+using test_support::compiled_setup;
+using test_support::written_bytes;
 
 std::string first(const char *value) { return value ? value : "(unset)"; }
 
@@ -106,10 +86,10 @@ protected:
 
 TEST_F(Setup, LaterSourcesOverrideEarlierOnes)
 {
-    write_file(dir.file("first.bin"), setup_file("SMPATH = vars\nSMEDITOR = vars\nSMKEY = vars\n"
+    write_file(dir.file("first.bin"), compiled_setup("SMPATH = vars\nSMEDITOR = vars\nSMKEY = vars\n"
                                                  "SMVIDEO = vars\noption 3 = 7\n"
                                                  "SMSETUP = second.bin\n"));
-    write_file(dir.file("second.bin"), setup_file("SMPATH = setup\nSMKEY = setup\n"
+    write_file(dir.file("second.bin"), compiled_setup("SMPATH = setup\nSMKEY = setup\n"
                                                   "SMVIDEO = setup\noption 3 = 9\n"));
     environment = {{"SMVARS", dir.file("first.bin")}, {"SMSETUP", dir.file("second.bin")},
                    {"SMPATH", "environment"}, {"SMVIDEO", "environment"}};
@@ -129,11 +109,11 @@ TEST_F(Setup, LaterSourcesOverrideEarlierOnes)
 
 TEST_F(Setup, AfterAFailedImageLaterSourcesOnlyFillUnsetValues)
 {
-    std::string image = setup_file("SMEDITOR = image\n");
+    std::string image = compiled_setup("SMEDITOR = image\n");
     image[6] = 8; // major version 8 in the file header: the image fails to read
-    write_file(dir.file("second.bin"), setup_file("SMPATH = setup\nSMKEY = setup\noption 3 = 9\n"
+    write_file(dir.file("second.bin"), compiled_setup("SMPATH = setup\nSMKEY = setup\noption 3 = 9\n"
                                                   "option 4 = 0\n"));
-    write_file(dir.file("first.bin"), setup_file("SMPATH = vars\noption 3 = 7\nSMSETUP = " +
+    write_file(dir.file("first.bin"), compiled_setup("SMPATH = vars\noption 3 = 7\nSMSETUP = " +
                                                  dir.file("second.bin") + "\n"));
     // Out of override mode the SMSETUP file comes from the file variable, not the environment.
     environment = {{"SMVARS", dir.file("first.bin")}, {"SMSETUP", dir.file("missing.bin")},
@@ -151,14 +131,14 @@ TEST_F(Setup, AfterAFailedImageLaterSourcesOnlyFillUnsetValues)
 
 TEST_F(Setup, FirstFileDefaultsToConfigThenTheBaseDirectory)
 {
-    write_file(dir.file("smvars.bin"), setup_file("SMEDITOR = base\n"));
+    write_file(dir.file("smvars.bin"), compiled_setup("SMEDITOR = base\n"));
     EXPECT_EQ(sm_load_setup(nullptr), 0);
     EXPECT_EQ(first(sm_soption_value(SO_EDITOR)), "base");
 
     sm_setup_reset();
     sm_set_setup_var(SM_INI_SMBASE, dir.path().c_str());
     std::filesystem::create_directory(dir.file("config"));
-    write_file(dir.file("config/smvars.bin"), setup_file("SMEDITOR = config\n"));
+    write_file(dir.file("config/smvars.bin"), compiled_setup("SMEDITOR = config\n"));
     EXPECT_EQ(sm_load_setup(nullptr), 0);
     EXPECT_EQ(first(sm_soption_value(SO_EDITOR)), "config");
 
@@ -169,10 +149,10 @@ TEST_F(Setup, FirstFileDefaultsToConfigThenTheBaseDirectory)
 
 TEST_F(Setup, ForeignAndDamagedSetupFilesAreRefusedWhole)
 {
-    std::string good = setup_file("SMEDITOR = edit\nSMKEY = keys\noption 3 = 40000\n"
+    std::string good = compiled_setup("SMEDITOR = edit\nSMKEY = keys\noption 3 = 40000\n"
                                   "option 4 = 65535\n");
     auto with_header = [](int version, int kind) {
-        return bytes_of([&](KFILE *out) {
+        return written_bytes([&](KFILE *out) {
             SmSetupWriter *writer = sm_setupw_new();
             sm_setupw_header(writer, version, kind);
             sm_setupw_value(writer, 0, SO_EDITOR, "x\0", 3);
@@ -231,7 +211,7 @@ TEST_F(Setup, ForeignAndDamagedSetupFilesAreRefusedWhole)
 
 TEST_F(Setup, SetupFileSkipsOptionIndexesBeyondTheTable)
 {
-    std::string file = bytes_of([](KFILE *out) {
+    std::string file = written_bytes([](KFILE *out) {
         SmSetupWriter *writer = sm_setupw_new();
         sm_setupw_option(writer, 92, 1);
         sm_setupw_option(writer, 91, 1);
@@ -293,7 +273,7 @@ TEST_F(Setup, TheTerminalTypeIsAskedOnlyWhereSomeoneCanAnswer)
     // With types offered: an empty answer lists them, "q" ends the program with status 0.
     sm_setup_reset();
     console_output.clear();
-    write_file(dir.file("rem.bin"), setup_file("SMREM = vt100|ansi\n"));
+    write_file(dir.file("rem.bin"), compiled_setup("SMREM = vt100|ansi\n"));
     environment["SMVARS"] = dir.file("rem.bin");
     sm_set_setup_var(SM_INI_SMBASE, dir.path().c_str());
     ASSERT_EQ(sm_load_setup(nullptr), 0);
@@ -306,7 +286,7 @@ TEST_F(Setup, TheTerminalTypeIsAskedOnlyWhereSomeoneCanAnswer)
 TEST_F(Setup, InitReportsAStartWithoutTerminal)
 {
     console_interactive = false;
-    write_file(dir.file("smvars.bin"), setup_file("SMFLIBS = (vt100)app.lib\n"));
+    write_file(dir.file("smvars.bin"), compiled_setup("SMFLIBS = (vt100)app.lib\n"));
     EXPECT_EQ(sm_setup_init(nullptr), SM_SETUP_NO_TERMINAL);
 }
 
@@ -324,7 +304,7 @@ TEST_F(Setup, InitOpensLibrariesAndResolvesOptionStrings)
     const std::string source = "SMFLIBS = (xterm) a.lib | b.lib;c.lib\nSMFLIBS = (vt100)d.lib\n"
                                "SMFLIBS = e.lib\nSMEDITOR = (xterm)xed\nSMEDITOR = ed\n"
                                "SMPATH = (vt100)/vt\n";
-    write_file(dir.file("smvars.bin"), setup_file(source));
+    write_file(dir.file("smvars.bin"), compiled_setup(source));
     opened.clear();
     opened_count = 0;
     sm_setup_library_opener(record_open);

@@ -77,28 +77,11 @@ int scroll_listed(void *, int operation) { if (operation == -1) record("scroll l
 void chart_defaults() { record("chart defaults"); }
 int chart_shutdown() { record("chart shutdown"); return 0; }
 
-std::string file_bytes(const std::function<int(KFILE *)> &write)
-{
-    KFILE *file = kw_mem_new();
-    EXPECT_EQ(write(file), 0);
-    std::string bytes(static_cast<size_t>(kw_size(file)), '\0');
-    kw_seek(file, 0, SEEK_SET);
-    kw_read(file, bytes.data(), static_cast<long>(bytes.size()));
-    kw_close(file, 0);
-    return bytes;
-}
-
-std::string message_file(const std::string &source)
-{
-    return file_bytes([&](KFILE *out) {
-        char error[128] = "";
-        return sm_msg_compile(source.data(), source.size(), out, error, sizeof error);
-    });
-}
+using test_support::written_bytes;
 
 std::string message_file_of_version(int version)
 {
-    return file_bytes([&](KFILE *out) {
+    return written_bytes([&](KFILE *out) {
         SmMsgWriter *writer = sm_msgw_new();
         sm_msgw_header(writer, version, KW_KIND_MESSAGES);
         sm_msgw_add(writer, "SM", 1, "Not enough memory.");
@@ -111,7 +94,7 @@ std::string message_file_of_version(int version)
 // A file of the kind with a header and an end record and nothing between.
 std::string empty_file_of_kind(int kind)
 {
-    return file_bytes([&](KFILE *out) {
+    return written_bytes([&](KFILE *out) {
         BinFileHeader header{KW_VERSION_WORD, 0, static_cast<unsigned char>(kind), 0};
         return kw_bin_write_file_header(out, &header) || kw_bin_write_end(out, -1);
     });
@@ -253,7 +236,7 @@ TEST_F(Startup, ASecondStartReadsNeitherSetupNorMessagesAgain)
 
 TEST_F(Startup, TheMainMessageFileGivesTheDatabaseAndUnnamedClassesToo)
 {
-    write_file(dir.file("all.bin"), message_file("class SM 8\n32769 Memory\n"
+    write_file(dir.file("all.bin"), test_support::compiled_messages("class SM 8\n32769 Memory\n"
                                                  "class DM 13\n53249 Database\n"
                                                  "class 0\n1 Unnamed\n"));
     environment["SMMSGS"] = dir.file("all"); // the extension "bin" is added
@@ -350,7 +333,7 @@ void handler_with_marker(int code, const char *) { std::fprintf(stderr, "handler
 TEST_F(Startup, EachInitialisationErrorEndsTheProcessWithStatusTwo)
 {
     write_file(dir.file("old.bin"), message_file_of_version(8 << 8));
-    std::string setup = file_bytes([](KFILE *out) {
+    std::string setup = written_bytes([](KFILE *out) {
         char error[128];
         return sm_setup_compile("SMPATH = x\n", 11, out, error, sizeof error);
     });

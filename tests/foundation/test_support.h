@@ -2,14 +2,21 @@
 // setup values the OS layer reads, and small file helpers.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 
+#include "vnt/sm_kfile.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
+#include "vnt/sm_setup.h"
 
 namespace test_support {
 
@@ -69,6 +76,42 @@ inline std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The bytes a writer puts into a memory file; the writer must answer 0.
+inline std::string written_bytes(const std::function<int(KFILE *)> &write)
+{
+    KFILE *file = kw_mem_new();
+    EXPECT_EQ(write(file), 0);
+    long size = kw_size(file);
+    std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    kw_seek(file, 0, SEEK_SET);
+    if (size > 0)
+        kw_read(file, bytes.data(), size);
+    kw_close(file, 0);
+    return bytes;
+}
+
+// A message file compiled from its text source by the runtime's own compiler.
+inline std::string compiled_messages(const std::string &source)
+{
+    return written_bytes([&](KFILE *out) {
+        char error[128] = "";
+        int status = sm_msg_compile(source.data(), source.size(), out, error, sizeof error);
+        EXPECT_EQ(status, 0) << error;
+        return status;
+    });
+}
+
+// A setup file compiled from its text source by the runtime's own compiler.
+inline std::string compiled_setup(const std::string &source)
+{
+    return written_bytes([&](KFILE *out) {
+        char error[128] = "";
+        int status = sm_setup_compile(source.data(), source.size(), out, error, sizeof error);
+        EXPECT_EQ(status, 0) << error;
+        return status;
+    });
 }
 
 } // namespace test_support

@@ -197,14 +197,7 @@ TEST_F(ScreenLibs, SetupOpensTheLibrariesOfSmflibs)
     sm_l_install(); // what the runtime's start-up does before it reads the setup
     const std::string a = make_library("a.lib"), b = make_library("b.lib");
     const std::string source = "SMFLIBS = " + a + " | " + path("missing.lib") + ";" + b + "\n";
-    KFILE *image = kw_mem_new();
-    char error[128] = "";
-    ASSERT_EQ(sm_setup_compile(source.data(), source.size(), image, error, sizeof error), 0) << error;
-    const long size = kw_size(image);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    kw_seek(image, 0, SEEK_SET);
-    kw_read(image, bytes.data(), size);
-    kw_close(image, 0);
+    const std::string bytes = test_support::compiled_setup(source);
 
     sm_load_setup_image(bytes.data(), bytes.size()); // no default setup file here: that is no matter
     ASSERT_NE(sm_file_var_value(SI_FLIBS), nullptr);
