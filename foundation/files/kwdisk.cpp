@@ -4,7 +4,7 @@
 // The object keeps its own logical position and the position the stream is known to be at,
 // with the direction of the last transfer, so the stream is only repositioned when needed (and
 // always between a read and a write, as the C library requires). A write that passes the
-// recorded size raises it. Writes of a file opened for writing and locking are committed to
+// recorded size raises it, and the size is learnt again whenever a lock is taken. Writes of a file opened for writing and locking are committed to
 // disk (fsync) by flush, which every lock change runs first, so another process that takes the
 // lock next reads what was written.
 #include <cerrno>
@@ -31,6 +31,7 @@ struct KwDiskFile {
     long position;
     long stream_position;
     int last;
+    bool unsynced; // written or cut since the last commit to disk
 };
 
 KwDiskFile *disk(KFILE *file) { return reinterpret_cast<KwDiskFile *>(file); }
@@ -193,6 +194,7 @@ long disk_write(KFILE *file, const void *buffer, long n)
     d->position += put;
     d->stream_position = d->position;
     d->last = WRITE;
+    d->unsynced = true;
     if (put > 0 && d->position > d->size)
         d->size = d->position;
     return put;
@@ -223,6 +225,13 @@ int disk_lock(KFILE *file, int state)
     int answer = sm_flock_op(d->lock, state);
     if (answer == -1)
         file->error = kw_errno_or_eio();
+    // Another process may have grown or cut the file while we held no lock; our own writes were
+    // flushed before the lock changed, so the file on disk is the truth now.
+    if (answer == 0 && state != FLO_NONE && d->stream) {
+        learn_size(d);
+        d->stream_position = 0;
+        d->last = NONE;
+    }
     return answer;
 }
 
@@ -233,8 +242,11 @@ int disk_flush(KFILE *file)
         return -1;
     errno = 0;
     int result = sm_fflush_keep(d->stream);
-    if (result == 0 && (d->mode & KF_WRITE) && (d->mode & KF_LOCK))
+    // Only changes need committing: lock changes flush, and most of them follow reads.
+    if (result == 0 && d->unsynced && (d->mode & KF_WRITE) && (d->mode & KF_LOCK))
         result = sm_fcommit(d->stream);
+    if (result == 0)
+        d->unsynced = false;
     if (result != 0) {
         stream_failed(d);
         return -1;
@@ -272,6 +284,7 @@ int disk_truncate(KFILE *file, long length)
         return -1;
     }
     d->size = length; // a longer length extended the file with zero bytes
+    d->unsynced = true;
     return 0;
 }
 

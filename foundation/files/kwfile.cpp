@@ -364,6 +364,9 @@ int kw_lock(KFILE *file, int operation)
     const int old_state = state_of(stack->read_count, stack->write_count);
     const int new_state = state_of(new_read, new_write);
     int answer = 0;
+    // What this object wrote must be on disk before another process can take the lock.
+    if (new_state != old_state && file->ops->flush(file) != 0)
+        return -1;
     if (new_state == LOCK_NONE && old_state != LOCK_NONE) {
         answer = file->ops->lock(file, FLO_NONE);
     } else if (new_state == LOCK_READ) {

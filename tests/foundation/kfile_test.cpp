@@ -358,6 +358,33 @@ TEST(NestedLocks, DiskFilesLockAgainstEachOther)
     EXPECT_EQ(test_support::read_file(path), "Library");
 }
 
+TEST(NestedLocks, TakingALockSeesWhatAnotherWriterAppended)
+{
+    TempDir dir;
+    std::string path = dir.file("shared.dat");
+    test_support::write_file(path, "abc");
+    KFILE *reader = kw_disk_open(path.c_str(), KF_LOCK);
+    KFILE *writer = kw_disk_open(path.c_str(), KF_WRITE | KF_LOCK);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(kw_size(reader), 3);
+
+    ASSERT_EQ(kw_lock(writer, LOCK_WRITE), 0);
+    kw_seek(writer, 0, SEEK_END);
+    EXPECT_EQ(kw_write(writer, "defg", 4), 4);
+    ASSERT_EQ(kw_lock(writer, LOCK_POP), 0);
+
+    ASSERT_EQ(kw_lock(reader, LOCK_READ), 0);
+    EXPECT_EQ(kw_size(reader), 7);
+    char text[8] = {};
+    EXPECT_EQ(kw_seek(reader, -2, SEEK_END), 5);
+    EXPECT_EQ(kw_read(reader, text, 2), 2);
+    EXPECT_STREQ(text, "fg");
+    EXPECT_EQ(kw_lock(reader, LOCK_POP), 0);
+    kw_close(reader, 0);
+    kw_close(writer, 0);
+}
+
 TEST(TextCopies, LineEndsConvertBetweenForms)
 {
     struct {
