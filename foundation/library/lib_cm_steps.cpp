@@ -72,6 +72,20 @@ bool to_binary(KLIB *library, const char *name, int kind, char *path, size_t siz
     return false;
 }
 
+// The library and member a work file comes back for, and the file in the member's binary form.
+// False when either is missing or the conversion fails; the work file is then removed.
+bool incoming_member(const char *file, int library_number, const char *name, KLIB **library,
+                     LibMember **member, char *path, size_t size)
+{
+    if (!file)
+        return false;
+    if (!resolve(library_number, name, library, member)) {
+        std::remove(file);
+        return false;
+    }
+    return to_binary(*library, name, (*member)->kind, path, size, file);
+}
+
 // The check-out in private-copy mode: a marked copy holding the file beside the original.
 int make_private_copy(KLIB *library, LibMember *original, const char *path)
 {
@@ -103,16 +117,10 @@ char *kw_cm_tmp_name(char *buffer, size_t size) { return kw_bin_tmp_name(buffer,
 
 int kw_cm_checkout(const char *file, int library_number, const char *name)
 {
-    if (!file)
-        return -1;
     KLIB *library;
     LibMember *member;
-    if (!resolve(library_number, name, &library, &member)) {
-        std::remove(file);
-        return -1;
-    }
     char path[CM_PATH_SIZE];
-    if (!to_binary(library, name, member->kind, path, sizeof path, file))
+    if (!incoming_member(file, library_number, name, &library, &member, path, sizeof path))
         return -1;
     // The routine must hold the member for this user before anything in the library changes.
     int state = sm_cm_timestamp(library->cm, library_number, name, nullptr, 0, nullptr);
@@ -203,16 +211,10 @@ int kw_cm_cancel_copy(int library_number, const char *name)
 
 int kw_cm_checkin(int mode, const char *file, int library_number, const char *name)
 {
-    if (!file)
-        return -1;
     KLIB *library;
     LibMember *member;
-    if (!resolve(library_number, name, &library, &member)) {
-        std::remove(file);
-        return -1;
-    }
     char path[CM_PATH_SIZE];
-    if (!to_binary(library, name, member->kind, path, sizeof path, file))
+    if (!incoming_member(file, library_number, name, &library, &member, path, sizeof path))
         return -1;
     int result = kw_lib_cm_member_state(library, member, nullptr) == CM_STATE_FREE
                      ? kw_lib_copy_member(library, member, path, 1)
