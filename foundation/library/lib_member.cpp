@@ -56,9 +56,13 @@ int name_cmp(const char *a, const char *b) { return sm_name_cmp(a, b); }
 
 int lib_insert_member(KLIB *library, LibMember *member)
 {
+    // Probed members are compared on their full names, as the search compares them: a kept
+    // beginning of a long name would place the new member among its namesakes at random.
     unsigned int low = 0, high = member_count(library);
     while (low < high) {
         unsigned int mid = low + (high - low) / 2;
+        if (!full_name(library, member_at(library, mid)))
+            return -1;
         if (kw_lib_member_order(member, member_at(library, mid)) < 0)
             high = mid;
         else

@@ -1,6 +1,9 @@
 // Library files in format 8: the exact image of a new library, members written and read back
 // across reopens, growth of the directory and the allocation table, long names, space reuse
 // and the file's end, the generation counter.
+#include <algorithm>
+#include <cstdio>
+
 #include "tests/foundation/library_support.h"
 #include "vnt/sm_options.h"
 
@@ -146,6 +149,73 @@ TEST_F(LibraryFormat, LongNamesAreToldApartByTheirFullText)
     EXPECT_EQ(get(library, short_name), "S");
     EXPECT_EQ(member_names(library), (std::vector<std::string>{short_name, a, b}));
     kw_lib_close(library);
+}
+
+// The names a member iterator answers, stopping after `limit` (an iterator that loops is a fault).
+std::vector<std::string> bounded_names(KLIB *library, size_t limit)
+{
+    std::vector<std::string> names;
+    KEITER *iterator = kw_eiter_new(library, -1);
+    while (iterator && names.size() <= limit) {
+        LibMember *member = kw_eiter_next(iterator);
+        if (!member)
+            break;
+        names.push_back(member->name);
+    }
+    kw_eiter_free(iterator);
+    return names;
+}
+
+TEST_F(LibraryFormat, LongNamesSharingTheirStoredBeginningStayApartInAnyOrder)
+{
+    const std::string prefix(32, 'p');
+    auto names_of = [&](std::vector<std::string> tails) {
+        std::vector<std::string> names;
+        for (const std::string &tail : tails)
+            names.push_back(prefix + tail);
+        return names;
+    };
+    // Creation orders: every order of three such names, and a few of five with a short one.
+    std::vector<std::vector<std::string>> orders;
+    std::vector<std::string> three = names_of({"bb", "ccc", "e"});
+    do
+        orders.push_back(three);
+    while (std::next_permutation(three.begin(), three.end()));
+    std::vector<std::string> five = names_of({"bb", "ccc", "dddd", "e", ""});
+    orders.push_back(five);
+    orders.push_back({five[2], five[4], five[0], five[3], five[1]});
+    for (const std::vector<std::string> &order : orders) {
+        std::vector<std::string> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        std::string created;
+        for (const std::string &name : order)
+            created += "'" + name.substr(32) + "' ";
+        SCOPED_TRACE("created " + created);
+        std::remove(path().c_str());
+        for (const std::string &name : order) { // each with its own open and close
+            KLIB *library = name == order[0] ? create_library(path()) : open_library(path());
+            ASSERT_NE(library, nullptr);
+            ASSERT_EQ(put(library, name, "old " + name), 0);
+            kw_lib_close(library);
+        }
+        const std::string base = read_file(path());
+        for (const std::string &rewritten : order) {
+            SCOPED_TRACE("rewrote '" + rewritten.substr(32) + "'");
+            write_file(path(), base);
+            KLIB *library = open_library(path());
+            ASSERT_NE(library, nullptr);
+            ASSERT_EQ(put(library, rewritten, "new"), 0);
+            kw_lib_close(library);
+
+            library = open_library(path(), 0);
+            ASSERT_NE(library, nullptr);
+            EXPECT_EQ(bounded_names(library, sorted.size()), sorted);
+            for (const std::string &name : sorted)
+                EXPECT_EQ(get(library, name), name == rewritten ? "new" : "old " + name) << name;
+            EXPECT_EQ(parse_layout(read_file(path())).count(4), static_cast<int>(sorted.size()));
+            kw_lib_close(library);
+        }
+    }
 }
 
 TEST_F(LibraryFormat, UnitsAreAsLongAsNameAndContentRoundedUp)
