@@ -127,9 +127,6 @@ int write_count(Lib8 *l);
 int grow_info(Lib8 *l);
 int write_name_part(Lib8 *l, AllocUnit *unit, const LibMember *member, bool zero_rest);
 
-// The kind of a content from its first bytes: the file kind of a container file, else 254.
-int kind_of_content(const unsigned char *bytes, long n);
-
 // Drops every unit and member in memory (members open in a member file become stale and stay
 // with that member file).
 void drop_tables(Lib8 *l);

@@ -334,11 +334,11 @@ int settle_pending(Lib8 *l, LibMember *member, AllocUnit *unit, bool repair)
     // The entry was written before the commit: its kind may describe content that never got
     // there. A member that never had content keeps its mark; other kinds come from the bytes.
     if (!(member->kind == LM_KIND_NONE && size == 0)) {
-        unsigned char first[10] = {};
-        long n = size < 10 ? size : 10;
+        unsigned char first[LIB_KIND_PROBE] = {};
+        long n = size < LIB_KIND_PROBE ? size : LIB_KIND_PROBE;
         if (read_at(l, unit->start + NAME_PART + name_length, first, n) != 0)
             return -1;
-        member->kind = kind_of_content(first, n);
+        member->kind = lib_content_kind(first, n);
     }
     member->flags &= ~LM_SIZE_PENDING;
     if (!repair) {

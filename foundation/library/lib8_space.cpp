@@ -555,11 +555,4 @@ int write_name_part(Lib8 *l, AllocUnit *unit, const LibMember *member, bool zero
     return write_at(l, unit->start + LONG_HEADER, bytes.data(), static_cast<long>(bytes.size()));
 }
 
-int kind_of_content(const unsigned char *bytes, long n)
-{
-    if (n >= 10 && bytes[0] == 'K' && (bytes[1] == 'W' || bytes[1] == 'D'))
-        return bytes[8];
-    return LM_KIND_OTHER;
-}
-
 } // namespace lib8

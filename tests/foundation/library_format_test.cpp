@@ -99,6 +99,45 @@ TEST_F(LibraryFormat, MembersSurviveAReopen)
     kw_lib_close(library);
 }
 
+TEST_F(LibraryFormat, AMemberTakesItsKindOnlyFromAValidFileHeader)
+{
+    std::string long_form = std::string("KW\0\0\0\0", 6) + std::string("\0\0\0\x12\0\0", 6); // 18 bytes long
+    long_form += std::string("\x07\x4f\x0b\0\x02\x01", 6);                                    // kind 11
+    std::string kd = container(12, "body");
+    kd[1] = 'D';
+    std::string too_long = container(12, "body");
+    set16(too_long, 2, 257); // a file header record is at most 256 bytes long
+    std::string no_kind = container(12, "body");
+    set16(no_kind, 2, 8); // its body ends before the kind byte
+    struct Case {
+        const char *what;
+        std::string content;
+        int kind;
+    };
+    const std::vector<Case> cases = {
+        {"plain text starting with KW", "KWALITY CONTROL REPORT", LM_KIND_OTHER},
+        {"a screen", container(0, "fields"), 0},
+        {"a menu", container(12), 12},
+        {"a KD header", kd, 12},
+        {"a long-form header", long_form + "body", 11},
+        {"a header record longer than 256", too_long, LM_KIND_OTHER},
+        {"a header without a kind byte", no_kind, LM_KIND_OTHER},
+        {"nine bytes", container(12).substr(0, 9), LM_KIND_OTHER},
+    };
+    KLIB *library = create_library(path());
+    ASSERT_NE(library, nullptr);
+    for (size_t i = 0; i < cases.size(); i++) {
+        ASSERT_EQ(put(library, "m" + std::to_string(i), cases[i].content), 0);
+        EXPECT_EQ(kw_lib_find(library, ("m" + std::to_string(i)).c_str())->kind, cases[i].kind) << cases[i].what;
+    }
+    kw_lib_close(library);
+    library = open_library(path(), 0);
+    ASSERT_NE(library, nullptr);
+    for (size_t i = 0; i < cases.size(); i++)
+        EXPECT_EQ(kw_lib_find(library, ("m" + std::to_string(i)).c_str())->kind, cases[i].kind) << cases[i].what;
+    kw_lib_close(library);
+}
+
 TEST_F(LibraryFormat, DirectoryAndMapGrowAndEveryMemberReadsBack)
 {
     KLIB *library = create_library(path());
