@@ -117,7 +117,9 @@ int empty_slot(Lib8 *l);
 int allocate(Lib8 *l, long n, AllocUnit **out);
 int free_unit(Lib8 *l, AllocUnit *unit, bool held);
 int unit_index(Lib8 *l, const AllocUnit *unit);
-void merge_free_units(Lib8 *l);
+// Merges neighbouring free units; held space only with held space unless across_held (the
+// merged unit is then held).
+void merge_free_units(Lib8 *l, bool across_held = false);
 int commit(Lib8 *l);
 
 // Directory entries

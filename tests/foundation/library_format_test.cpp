@@ -292,19 +292,37 @@ TEST_F(LibraryFormat, DeletingTheLastMemberGivesItsSpaceBack)
     kw_lib_close(library);
 }
 
+// Free units lying side by side in the committed allocation table.
+int adjacent_free_units(const std::string &bytes)
+{
+    std::vector<Unit> units = parse_layout(bytes).units;
+    std::sort(units.begin(), units.end(), [](const Unit &x, const Unit &y) { return x.start < y.start; });
+    int pairs = 0;
+    for (size_t i = 0; i + 1 < units.size(); i++)
+        pairs += units[i].type == 5 && units[i + 1].type == 5;
+    return pairs;
+}
+
 TEST_F(LibraryFormat, FreedNeighboursMergeAndTheirSpaceIsReused)
 {
     KLIB *library = create_library(path());
     ASSERT_NE(library, nullptr);
-    for (const char *name : {"a", "b", "c"})
+    // After every change the committed table holds no two free units side by side.
+    for (const char *name : {"a", "b", "c"}) {
         ASSERT_EQ(put(library, name, std::string(200, name[0])), 0);
+        EXPECT_EQ(adjacent_free_units(read_file(path())), 0) << "put " << name;
+    }
     ASSERT_EQ(put(library, "d", "keeps the end of the file"), 0);
-    ASSERT_EQ(kw_lib_delete(library, "a"), 0);
-    ASSERT_EQ(kw_lib_delete(library, "b"), 0);
+    EXPECT_EQ(adjacent_free_units(read_file(path())), 0);
+    for (const char *name : {"a", "b"}) { // a member, then its neighbour
+        ASSERT_EQ(kw_lib_delete(library, name), 0);
+        EXPECT_EQ(adjacent_free_units(read_file(path())), 0) << "delete " << name;
+    }
     Layout layout = parse_layout(read_file(path()));
     EXPECT_LE(layout.count(5), 2);
     const size_t size = read_file(path()).size();
     ASSERT_EQ(put(library, "e", std::string(300, 'e')), 0); // fits into the merged space
+    EXPECT_EQ(adjacent_free_units(read_file(path())), 0);
     EXPECT_LE(read_file(path()).size(), size);
     EXPECT_EQ(get(library, "c"), std::string(200, 'c'));
     EXPECT_EQ(get(library, "e"), std::string(300, 'e'));
