@@ -455,7 +455,7 @@ std::string full_library(unsigned members)
     set32(bytes, trailer_start + 16, 48 | 2);
     set32(bytes, trailer_start + 20, trailer_start | 1);
     for (unsigned i = 0; i < members; i++) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "m%05u", i);
         const unsigned long unit = first_member + 32UL * i;
         set32(bytes, trailer_start + 16 + 4 * (i + 2), unit | 4);
