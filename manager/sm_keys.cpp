@@ -626,7 +626,7 @@ int sm_keyopt_init(void)
         else
             defaults[c] = c == 0 ? 0 : EXECUTE;
     }
-    defaults[' '] = 0x15;
+    defaults[0x20] = 0x15; // the space
     std::memcpy(defaults + kFirstNamed, kNamedDefaults, kNamed);
     if (pushed_copy) {
         sm_ffree(pushed_copy);
