@@ -283,6 +283,7 @@ int call_statement(KslExecContext *ctx, bool native_first)
         }
     }
     KslResult value;
+    value.no_colon_expand = ctx->expanded; // expanded once already, with the statement
     if (ksl_call_flags(text, &value, KSL_CALL_QUIET_MISSING) != 0)
         return static_cast<int>(value.integer);
     return 0;
