@@ -66,7 +66,7 @@ extern "C" int ksl_numeric_kind(const char *text, const void *amount_edit)
     const char *p = skip_blanks(text);
     if (*p == '+' || *p == '-')
         p++;
-    if (*skip_blanks(p) == '\0' || is_blank(static_cast<unsigned char>(*p)))
+    if (*skip_blanks(p) == '\0' || is_blank(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-')
         return KSL_TEXT;
     const char *start = p;
     int radix = 10;

@@ -501,7 +501,7 @@ TEST(KslNumericKind, ClassifiesTexts)
     } cases[] = {
         {"12", KSL_INTEGER},   {" -12 ", KSL_INTEGER}, {"1.00", KSL_INTEGER}, {"1.50", KSL_DOUBLE},
         {"0.05", KSL_DOUBLE},  {"5.", KSL_INTEGER},    {".", KSL_TEXT},       {".5", KSL_DOUBLE},
-        {"", KSL_TEXT},        {"  ", KSL_TEXT},       {"-", KSL_TEXT},       {"- 5", KSL_TEXT},
+        {"", KSL_TEXT},        {"  ", KSL_TEXT},       {"-", KSL_TEXT},       {"- 5", KSL_TEXT},     {"+-5", KSL_TEXT},
         {"abc", KSL_TEXT},     {"12a", KSL_TEXT},      {"0x1f", KSL_INTEGER}, {"0x1fg", KSL_TEXT},
         {"0b11", KSL_INTEGER}, {"123456789", KSL_INTEGER}, {"1234567890", KSL_DOUBLE},
         {"0001234567", KSL_INTEGER}, {"1e5", KSL_TEXT}, {nullptr, KSL_TEXT},
