@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "ksl/calc.h"
+#include "vnt/sm_date.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
 
 namespace {
 
@@ -258,13 +260,56 @@ int calc_scan_field_number(CalcContext *context, const char **cursor)
     return CALC_SCAN_NEXT;
 }
 
-// "@name": a name that keeps its "@" (the @-functions and "@NULL").
+namespace {
+
+// "@date(12/25/2024)": a date in the format of message SM_CALC_DATE, as its day number.
+int scan_date_literal(CalcContext *context, const char *at, const char *open, const char **cursor)
+{
+    const char *start = open + 1;
+    while (is_blank(static_cast<unsigned char>(*start)))
+        start++;
+    const char *close = std::strchr(start, ')');
+    if (!close)
+        return calc_report(context, SM_MISSPARENS, start + std::strlen(start));
+    char date[20];
+    size_t length = static_cast<size_t>(close - start);
+    if (length > sizeof date - 1)
+        length = sizeof date - 1;
+    std::memcpy(date, start, length);
+    date[length] = '\0';
+    const char *format = sm_msgfind(SM_CALC_DATE);
+    if (!format || !*format)
+        format = "%0m/%0d/%4y";
+    if (sm_date_parse(format, date) != 0 || sm_date_validate() != 0)
+        return calc_report(context, SM_INVDATE, at);
+    CalcOperand *operand = calc_push(context, at);
+    if (!operand)
+        return -1;
+    operand->value.type = KSL_INTEGER;
+    operand->value.data.integer = static_cast<int>(sm_date_to_days(sm_date_state()));
+    *cursor = close + 1;
+    return CALC_SCAN_NEXT;
+}
+
+} // namespace
+
+// "@name": a name that keeps its "@" (the @-functions and "@NULL"), or a date literal.
 int calc_scan_at_name(CalcContext *context, const char **cursor)
 {
     const char *at = *cursor;
     const char *end = name_end(context, at + 1);
     if (end == at + 1)
         return calc_report(context, SM_FNUM, at);
+    if (end - at == 5 && std::strncmp(at, "@date", 5) == 0) {
+        const char *open = end;
+        while (is_blank(static_cast<unsigned char>(*open)))
+            open++;
+        const char *first = open + 1;
+        while (*open == '(' && is_blank(static_cast<unsigned char>(*first)))
+            first++;
+        if (*open == '(' && is_digit(*first))
+            return scan_date_literal(context, at, open, cursor);
+    }
     if (push_name(context, at, end) != 0)
         return -1;
     *cursor = end;

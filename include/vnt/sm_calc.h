@@ -113,6 +113,9 @@ const KslConstant *ksl_const_table(int *count);
 #ifndef SM_EXPONENT
 #define SM_EXPONENT 32778
 #endif
+#ifndef SM_INVDATE
+#define SM_INVDATE 32779
+#endif
 #ifndef SM_OUTRANGE
 #define SM_OUTRANGE 32799
 #endif
@@ -128,6 +131,9 @@ const KslConstant *ksl_const_table(int *count);
 #ifndef SM_ORATOR
 #define SM_ORATOR 32888
 #endif
+#ifndef SM_MISSPARENS
+#define SM_MISSPARENS 32890
+#endif
 #ifndef SM_MISMATCH
 #define SM_MISMATCH 32894
 #endif
@@ -136,6 +142,10 @@ const KslConstant *ksl_const_table(int *count);
 #endif
 #ifndef SM_SYNTAX
 #define SM_SYNTAX 32897
+#endif
+
+#ifndef SM_CALC_DATE
+#define SM_CALC_DATE 32975 /* the format of date literals, @date(...) */
 #endif
 
 #ifdef __cplusplus

@@ -160,6 +160,9 @@ const Message kMessages[] = {
     // Expressions (ksl/calc_*.cpp)
     MSG(SM_FNUM),
     MSG(SM_DZERO),
+    MSG(SM_INVDATE),
+    MSG(SM_MISSPARENS),
+    {SM_CALC_DATE, "SM_CALC_DATE", kNotChecked},
     MSG(SM_EXPONENT),
     MSG(SM_OUTRANGE),
     MSG(SM_ILL_RIGHT),

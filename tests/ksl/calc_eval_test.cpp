@@ -271,6 +271,11 @@ const ValueCase kValues[] = {
     {"a", KSL_INTEGER, "10"},
     {"half", KSL_DOUBLE, "1.5"},
 
+    // Date literals: day numbers from 1 January 1753
+    {"@date(01/01/1753)", KSL_INTEGER, "0"},
+    {"@date ( 01/02/1753 ) + 1", KSL_DOUBLE, "2"},
+    {"@date(12/31/1753) - @date(01/01/1753)", KSL_DOUBLE, "364"},
+
     // Subscripts, field numbers, substrings
     {"a[+1]", KSL_STRING, "fifth", -1, 0, 4},
     {"a[-2]", KSL_STRING, "second", -1, 0, 4},
@@ -349,6 +354,8 @@ const ErrorCase kErrors[] = {
     {"a@#-9", SM_SYNTAX, 1},
     {":\"1 2\"", SM_OUTRANGE, 1},
     {":\"1 +\"", SM_ORAND, 1},
+    {"@date(12/25/2024", SM_MISSPARENS, 16},
+    {"@date(02/30/2024)", SM_INVDATE, 0},
 };
 
 TEST_F(CalcEval, ErrorsAndWhereTheyAre)
