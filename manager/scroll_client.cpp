@@ -428,9 +428,10 @@ int sm_scroll_delete(ScrollStoreRecord *record, int k, int n)
             member->view->reload(member);
     }
     if (extent < record->count) {
-        sm_screen_event(SM_EVENT_COUNT_REDUCED, record->count - extent, record->field_number, extent, nullptr);
+        int lost = record->count - extent;
+        sm_screen_event(SM_EVENT_COUNT_REDUCED, lost, record->field_number, extent, nullptr);
         sm_sync_set_count(record, extent);
-        sm_screen_event(SM_EVENT_COUNT_REDUCED, record->count - extent, record->field_number, extent, nullptr);
+        sm_screen_event(SM_EVENT_COUNT_REDUCED, lost, record->field_number, extent, nullptr);
     }
     return n;
 }

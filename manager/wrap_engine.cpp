@@ -197,7 +197,7 @@ void ww_wrap_all(WrapRecord *wrap)
         show_line(wrap, k, false);
 }
 
-void ww_rewrap(WrapRecord *wrap, int k)
+void ww_rewrap(WrapRecord *wrap, int k, int through)
 {
     std::vector<int> &lines = wrap->lines;
     if (lines.empty())
@@ -238,7 +238,7 @@ void ww_rewrap(WrapRecord *wrap, int k)
             settle(wrap, laid.taken == 0 ? line - 1 : line);
             return;
         }
-        bool covered = line >= k;
+        bool covered = line >= k && line >= through;
         bool last_line = static_cast<size_t>(line) >= lines.size();
         if (covered && laid.taken == old && !last_line)
             return;
@@ -405,19 +405,22 @@ int ww_delete_text(ScrollStoreRecord *record, int offset, int count)
     announce(wrap, offset, offset + done, 0);
     int start = 0;
     int first = line_of_offset(wrap, offset, &start);
-    // Take the deleted characters off the lines that held them, from the first line on.
+    // Take the deleted characters off the lines that held them, from the first line on; every
+    // line that lost characters is laid out again.
     int within = offset - start;
     int left = done;
+    int last = first;
     for (size_t j = static_cast<size_t>(first - 1); j < wrap->lines.size() && left > 0; j++) {
         int available = wrap->lines[j] - within;
         int take = available < left ? available : left;
         if (take > 0) {
             wrap->lines[j] -= take;
             left -= take;
+            last = static_cast<int>(j) + 1;
         }
         within = 0;
     }
-    ww_rewrap(wrap, first);
+    ww_rewrap(wrap, first, last);
     return done;
 }
 

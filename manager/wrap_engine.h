@@ -67,8 +67,10 @@ WrapRecord *ww_record(const ScrollStoreRecord *record);
 void ww_layout(WrapRecord *wrap, int offset, WrapLine *line);
 // Wraps the whole text again.
 void ww_wrap_all(WrapRecord *wrap);
-// Wraps again from line k after an edit whose change of length was added to a line's count.
-void ww_rewrap(WrapRecord *wrap, int k);
+// Wraps again from line k after an edit whose change of length was added to the counts of
+// lines k..through: the walk covers the line before k up to `through`, and goes on until a
+// line keeps its count.
+void ww_rewrap(WrapRecord *wrap, int k, int through = 0);
 
 // Text offset where line k begins (1-based); lines past the end begin at the text's end.
 int ww_line_offset(const ScrollStoreRecord *record, int line);

@@ -20,6 +20,11 @@
 
 namespace {
 
+bool is_word_char(char c)
+{
+    return c != ' ' && c != '\t' && c != '\n' && c != '\r';
+}
+
 SmTextStoreFunc choose_text_store(const ScrollStoreRecord *record)
 {
     if (sm_inquire(I_INXFORM) <= 0) {
@@ -80,6 +85,15 @@ int line_starts(ScrollStoreRecord *record, int k)
     return ww_line_offset(record, k);
 }
 
+bool needs_separator(WrapRecord *wrap, const char *put, int n, int end)
+{
+    if (!is_word_char(put[n - 1]) || end >= text_length(wrap))
+        return false;
+    char following = ' ';
+    ww_text_read(wrap->scroll, end, &following, 1);
+    return is_word_char(following);
+}
+
 int put_line(WrapRecord *wrap, ScrollRequest *request)
 {
     ScrollStoreRecord *record = wrap->scroll;
@@ -110,6 +124,17 @@ int put_line(WrapRecord *wrap, ScrollRequest *request)
     int old = wrap->lines[static_cast<size_t>(k - 1)];
     char put[kScrollMaxLength + 2];
     std::memcpy(put, data, static_cast<size_t>(n));
+    if (old > 0 && offset > 0) {
+        // A blank that starts the line after a word filling the line before separates the two
+        // words; it stays, or the put text would join that word.
+        char first = 0, before = 0;
+        ww_text_read(record, offset, &first, 1);
+        ww_text_read(record, offset - 1, &before, 1);
+        if (first == ' ' && is_word_char(before)) {
+            offset++;
+            old--;
+        }
+    }
     if (old > 0) {
         char last = ' ';
         ww_text_read(record, offset + old - 1, &last, 1);
@@ -120,34 +145,68 @@ int put_line(WrapRecord *wrap, ScrollRequest *request)
     }
     if (n > 0 && ww_insert_text(record, offset, put, n) != n)
         return -1;
+    // The put text's last word would otherwise join the word that follows it, and the line
+    // could break inside or before the put text: a blank keeps them apart.
+    bool separated = n > 0 && needs_separator(wrap, put, n, offset + n);
+    if (separated && ww_insert_text(record, offset + n, " ", 1) != 1)
+        return -1;
 
-    // The text's first word may have gone back onto the line before: blanks in front of the
-    // text push it down until line k starts with it.
-    int blanks = 0;
-    while (k > 1 && line_starts(record, k) > offset && blanks <= record->length) {
-        if (ww_insert_text(record, offset, " ", 1) != 1)
+    // The text's first word may have joined a word that ends the line before (a line filled
+    // to its end): a blank keeps them apart.
+    if (n > 0 && k > 1 && line_starts(record, k) < offset) {
+        char before = ' ';
+        ww_text_read(record, offset - 1, &before, 1);
+        if (is_word_char(before) && is_word_char(put[0])) {
+            if (ww_insert_text(record, offset, " ", 1) != 1)
+                return -1;
+            offset++;
+        }
+    }
+    // Then, until nothing changes: the text's first word may have gone back onto the line
+    // before (blanks in front push it down to line k); text that flowed onto line k + 1 is cut
+    // (the put text keeps what fits on line k); and a text shorter than the line gets blanks
+    // after it until the following text moves down to line k + 1. Each blank can undo an
+    // earlier step (blanks after a short text let it go back up), hence the loop; the blanks
+    // are bounded by the line width on either side.
+    int end = offset + n;
+    int blanks = 0, filler = 0;
+    for (;;) {
+        if (k > 1 && line_starts(record, k) > offset && blanks <= record->length) {
+            if (ww_insert_text(record, offset, " ", 1) != 1)
+                return -1;
+            offset++;
+            end++;
+            blanks++;
+            continue;
+        }
+        int next = line_starts(record, k + 1);
+        if (static_cast<int>(wrap->lines.size()) > k && next < end && next > offset) {
+            // The separating blank goes with the cut: the cut text ends at a break already.
+            int cut = end - next + (separated ? 1 : 0);
+            if (ww_delete_text(record, next, cut) != cut)
+                return -1;
+            end = next;
+            separated = false;
+            continue;
+        }
+        int following = end + (separated ? 1 : 0) + filler;
+        if (following < text_length(wrap) && next > following && filler <= record->length) {
+            if (ww_insert_text(record, following, " ", 1) != 1)
+                return -1;
+            filler++;
+            continue;
+        }
+        break;
+    }
+    // A single word filling line k to its end needs no blank after it (the line cuts it at
+    // the width anyway); the blank would only start line k + 1.
+    if (separated && filler == 0 && static_cast<int>(wrap->lines.size()) > k && line_starts(record, k + 1) == end &&
+        std::none_of(put, put + n, [](char c) { return c == ' ' || c == '\t'; })) {
+        if (ww_delete_text(record, end, 1) != 1)
             return -1;
-        offset++;
-        blanks++;
     }
     if (blanks > 0)
         announce(wrap, offset - blanks, offset - blanks, blanks);
-
-    // Line k + 1 is to start right after the text: a text shorter than the line gets blanks
-    // after it until the following text moves down; text that flowed onto line k + 1 is cut.
-    int end = offset + n;
-    int filler = 0;
-    while (end + filler < text_length(wrap) && static_cast<int>(wrap->lines.size()) > k &&
-           line_starts(record, k + 1) > end + filler && filler <= record->length) {
-        if (ww_insert_text(record, end + filler, " ", 1) != 1)
-            break;
-        filler++;
-    }
-    if (static_cast<int>(wrap->lines.size()) > k) {
-        int next = line_starts(record, k + 1);
-        if (next < end && next > offset)
-            ww_delete_text(record, next, end - next);
-    }
     return 0;
 }
 
