@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -273,20 +274,22 @@ bool fill(Store *store, int first, int count)
 // 1000 new members into an empty store; a fresh store for every iteration.
 void write_new(benchmark::State &state, Side side)
 {
+    std::unique_ptr<OpenStore> open;
     for (auto _ : state) {
+        // The store of the previous iteration is removed and a fresh one made off the clock.
         state.PauseTiming();
-        OpenStore open;
+        open = std::make_unique<OpenStore>();
         std::string problem;
-        if (!open_store(side, false, "write", &open, &problem)) {
+        bool opened = open_store(side, false, "write", open.get(), &problem);
+        state.ResumeTiming();
+        if (!opened) {
             state.SkipWithError(problem.c_str());
             break;
         }
-        state.ResumeTiming();
-        if (!fill(open.store, 0, kMembers)) {
+        if (!fill(open->store, 0, kMembers)) {
             state.SkipWithError("a write failed");
             break;
         }
-        state.PauseTiming();
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
