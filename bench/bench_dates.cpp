@@ -26,7 +26,7 @@ const Format kFormats[] = {
 };
 const char *const kFormatNames[] = {"datetime", "date", "names"};
 
-constexpr int kValues = 1024;
+constexpr int kValues = 1024; // a power of two: the next index is a mask, not a division
 
 const std::vector<std::tm> &timestamps()
 {
@@ -106,7 +106,7 @@ void format_vnt(benchmark::State &state, int layout)
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(sm_udtime(&values[i], format.vnt));
-        i = (i + 1) % values.size();
+        i = (i + 1) & (kValues - 1);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -120,7 +120,7 @@ void format_strftime(benchmark::State &state, int layout)
     for (auto _ : state) {
         benchmark::DoNotOptimize(std::strftime(text, sizeof text, format.reference, &values[i]));
         benchmark::ClobberMemory();
-        i = (i + 1) % values.size();
+        i = (i + 1) & (kValues - 1);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -137,7 +137,7 @@ void parse_vnt(benchmark::State &state, int layout)
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(sm_date_parse(format.vnt, texts[i].c_str()));
-        i = (i + 1) % texts.size();
+        i = (i + 1) & (kValues - 1);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -156,7 +156,7 @@ void parse_strptime(benchmark::State &state, int layout)
     for (auto _ : state) {
         benchmark::DoNotOptimize(strptime(texts[i].c_str(), format.reference, &parsed));
         benchmark::ClobberMemory();
-        i = (i + 1) % texts.size();
+        i = (i + 1) & (kValues - 1);
     }
     state.SetItemsProcessed(state.iterations());
 }
