@@ -24,7 +24,8 @@ public:
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median)
                 continue;
-            std::string name = run.run_name.str();
+            // The registered name: without the suffixes of iterations and repetitions.
+            std::string name = run.run_name.function_name;
             size_t slash = name.rfind('/');
             if (slash == std::string::npos)
                 continue;
