@@ -21,8 +21,20 @@ enum ScreenRecord {
     SCR_REC_LABEL_EDITS = 27,
     SCR_REC_OPROP = 28,
     SCR_REC_EDITS = 30,
+    SCR_REC_CTRL_STRINGS = 32,
     SCR_REC_SYNC_GROUPS = 35,
 };
+
+// Record-reader hooks: 0 the default hook for record types the reader does not know, 1 the
+// control-string hook (operation 0 reads record 32 into the screen's control-string table;
+// operation 5 frees the table when the screen goes). A hook reads the record's body from the
+// file, which stands at the body's start; the reader then moves on to the next record.
+typedef int (*ScreenRecordHook)(int operation, SmScreen *screen, KFILE *file,
+                                BinRecordHeader *header);
+enum { SCREEN_HOOK_DEFAULT = 0, SCREEN_HOOK_CTRLSTR = 1 };
+// Installs a hook; answers the previous one (null for any other `which`, changing nothing).
+ScreenRecordHook screen_read_hook_set(ScreenRecordHook hook, int which);
+ScreenRecordHook screen_read_hook_get(int which);
 
 // Option of screen_write: synchronised-array groups without members are written too.
 #define SCREEN_WRITE_EMPTY_SYNC 0x2

@@ -20,6 +20,7 @@
 #include "vnt/sm_memory.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -27,6 +28,8 @@
 namespace {
 
 constexpr int kFormat = -1;
+
+ScreenRecordHook record_hooks[2];
 constexpr int kNoMemory = -5;
 constexpr int kEdits = -6;
 
@@ -494,6 +497,37 @@ int read_sync_groups(Loader &loader, Cursor body)
     return 0;
 }
 
+bool known_record(int type)
+{
+    switch (type) {
+    case SCR_REC_SCREEN:
+    case SCR_REC_SIZES:
+    case SCR_REC_FIELDS:
+    case 12:
+    case SCR_REC_SCROLL:
+    case SCR_REC_FIELDS_MORE:
+    case SCR_REC_GROUPS:
+    case 17:
+    case 18:
+    case SCR_REC_TABLE_VIEWS:
+    case SCR_REC_LABELS:
+    case 21:
+    case 22:
+    case 23:
+    case SCR_REC_BOXES:
+    case SCR_REC_OPROP_OLD:
+    case SCR_REC_LABEL_EDITS:
+    case SCR_REC_OPROP:
+    case SCR_REC_EDITS:
+    case SCR_REC_CTRL_STRINGS:
+    case SCR_REC_SYNC_GROUPS:
+    case 37:
+    case 40:
+    case 41: return true;
+    default: return false;
+    }
+}
+
 int dispatch(Loader &loader, const BinRecordHeader &header, Cursor body)
 {
     if (header.type != SCR_REC_SCREEN && header.type != KW_REC_END && !loader.screen)
@@ -519,6 +553,21 @@ int dispatch(Loader &loader, const BinRecordHeader &header, Cursor body)
 }
 
 } // namespace
+
+ScreenRecordHook screen_read_hook_set(ScreenRecordHook hook, int which)
+{
+    if (which != SCREEN_HOOK_DEFAULT && which != SCREEN_HOOK_CTRLSTR)
+        return nullptr;
+    ScreenRecordHook previous = record_hooks[which];
+    record_hooks[which] = hook;
+    return previous;
+}
+
+ScreenRecordHook screen_read_hook_get(int which)
+{
+    return which == SCREEN_HOOK_DEFAULT || which == SCREEN_HOOK_CTRLSTR ? record_hooks[which]
+                                                                        : nullptr;
+}
 
 int screen_file_load(KFILE *file, SmScreen **out)
 {
@@ -550,6 +599,22 @@ int screen_file_load(KFILE *file, SmScreen **out)
         if (length < 0 || header.type == KW_REC_FILE_HEADER) {
             result = kFormat;
             break;
+        }
+        // Records of other modules: their hook reads the body, then the reader moves on.
+        ScreenRecordHook hook = nullptr;
+        if (header.type == SCR_REC_CTRL_STRINGS)
+            hook = record_hooks[SCREEN_HOOK_CTRLSTR] ? record_hooks[SCREEN_HOOK_CTRLSTR]
+                                                     : record_hooks[SCREEN_HOOK_DEFAULT];
+        else if (!known_record(header.type))
+            hook = record_hooks[SCREEN_HOOK_DEFAULT];
+        if (hook && loader.screen) {
+            hook(0, loader.screen, file, &header);
+            long next = header.start + header.length;
+            if (kw_error(file) || kw_seek(file, next, SEEK_SET) != next) {
+                result = kFormat;
+                break;
+            }
+            continue;
         }
         // A body longer than the file cannot be read: the short read below says so without
         // allocating what the header claims.

@@ -272,6 +272,41 @@ TEST(ScreenFileDamage, UnknownRecordsAreSkippedAndShortFilesRefused)
     }
 }
 
+std::vector<std::string> hook_calls;
+int record_hook(int operation, SmScreen *screen, KFILE *file, BinRecordHeader *header)
+{
+    std::string call = std::to_string(operation);
+    if (header) {
+        call += " type " + std::to_string(header->type);
+        unsigned char first = 0;
+        kw_read(file, &first, 1);
+        call += " body " + std::to_string(first);
+    }
+    if (operation == 5)
+        call += screen ? " screen" : " none";
+    hook_calls.push_back(call);
+    return 0;
+}
+
+TEST(ScreenFileHooks, RecordsOfOtherModulesGoToTheirHooks)
+{
+    hook_calls.clear();
+    EXPECT_EQ(screen_read_hook_set(record_hook, SCREEN_HOOK_DEFAULT), nullptr);
+    EXPECT_EQ(screen_read_hook_set(record_hook, 7), nullptr);
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(file_with(33, {9, 8, 7}), &loaded), 0);
+    screen_free(loaded);
+    ASSERT_EQ(load(file_with(32, {4}), &loaded), 0); // no control-string hook: the default one
+    screen_free(loaded);
+    screen_read_hook_set(record_hook, SCREEN_HOOK_CTRLSTR);
+    ASSERT_EQ(load(file_with(32, {5}), &loaded), 0);
+    screen_free(loaded);
+    screen_read_hook_set(nullptr, SCREEN_HOOK_CTRLSTR);
+    screen_read_hook_set(nullptr, SCREEN_HOOK_DEFAULT);
+    EXPECT_EQ(hook_calls, (std::vector<std::string>{"0 type 33 body 9", "0 type 32 body 4",
+                                                     "0 type 32 body 5", "5 screen"}));
+}
+
 TEST_F(ScreenFiles, EveryTruncationOfARealFileIsRefusedCleanly)
 {
     fill();
