@@ -154,14 +154,16 @@ TEST_F(LibraryPowerCut, SmallChangesSurviveEveryCut)
         {"release alpha", [&](KLIB *l) { five(l); put(l, "alpha", forty); },
          [](KLIB *l) { kw_lib_release(l, "alpha"); }, with(fives, "alpha", forty), with(fives, "alpha", forty)},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        power_cut::State *state = nullptr;
-        KLIB *library = open_cut(c.setup, &state);
-        ASSERT_NE(library, nullptr);
-        cut_through(library, state, c.before, c.after, [&] { c.change(library); }, 4096, c.what);
-        kw_lib_close(library);
-    }
+    for (long sector : {512L, 4096L}) // sectors, and pages of 4 KB written whole
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " with " + std::to_string(sector) + "-byte sectors");
+            power_cut::State *state = nullptr;
+            KLIB *library = open_cut(c.setup, &state);
+            ASSERT_NE(library, nullptr);
+            state->sector = sector;
+            cut_through(library, state, c.before, c.after, [&] { c.change(library); }, 2048, c.what);
+            kw_lib_close(library);
+        }
 }
 
 // How many flushes (that had something to make durable) a change costs.

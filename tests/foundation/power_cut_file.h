@@ -2,7 +2,7 @@
 //
 // Everything written up to the last flush is durable. Every write (and every change of length)
 // since then is kept apart, in order. A cut builds the image a disk could hold after the power
-// went: 512-byte sectors are written whole, and each sector touched since the last flush holds
+// went: sectors (512 bytes, or another size) are written whole, and each sector touched since the last flush holds
 // its content as of some moment since that flush (its own moment, chosen at random: none of
 // the writes, all of them, or any prefix); the length is also as of some moment. Dropping every
 // write since the last flush, or keeping all of them (what a killed process leaves), are two of
@@ -22,7 +22,6 @@
 
 namespace power_cut {
 
-constexpr long SECTOR = 512;
 
 struct Change {
     long offset; // a write at offset, or (data empty and cut) a change of length to offset
@@ -34,6 +33,7 @@ struct State {
     std::string durable;         // the image at the last flush
     std::string current;         // what the writer sees
     std::vector<Change> pending; // since the last flush, in order
+    long sector = 512;           // the disk writes this many bytes whole
     long position = 0;
     long writes = 0;             // writes and changes of length, ever
     long flushes = 0;            // flush calls
@@ -65,8 +65,8 @@ struct State {
                 length = std::max(length, to);
             }
             c.lengths.push_back(length);
-            for (long sector = from / SECTOR; sector * SECTOR < to; sector++)
-                touched[sector].push_back(i);
+            for (long index = from / sector; index * sector < to; index++)
+                touched[index].push_back(i);
         }
         c.sectors.assign(touched.begin(), touched.end());
         return c;
@@ -78,9 +78,9 @@ struct State {
     std::string_view image(const Choices &c, const std::vector<size_t> &kept, size_t moment, std::string &scratch) const
     {
         for (size_t s = 0; s < c.sectors.size(); s++) {
-            const long start = c.sectors[s].first * SECTOR;
+            const long start = c.sectors[s].first * sector;
             char *bytes = scratch.data() + start;
-            const long in_scratch = std::min(SECTOR, static_cast<long>(scratch.size()) - start);
+            const long in_scratch = std::min(sector, static_cast<long>(scratch.size()) - start);
             for (long i = 0; i < in_scratch; i++)
                 bytes[i] = start + i < static_cast<long>(durable.size()) ? durable[static_cast<size_t>(start + i)] : '\0';
             for (size_t k = 0; k < kept[s]; k++) {
