@@ -131,7 +131,7 @@ protected:
                   {"a[]", "all"},       {"a@scr", "qualified"}, {"a@@scr", "ldb"}, {"a@*", "any"},
                   {"a@#3", "window"},   {"#3", "third"},     {"#5", "fifth field"}, {"*", "star"},
                   {"f@s", "qualified text"}, {"money", "$1,234.50"}, {"blank", "  12  "},
-                  {"empty", ""}, {"i", "1"}};
+                  {"empty", ""}, {"i", "1"}, {"loop", ":loop"}};
         amount_fields = {"money"};
         calls.clear();
         fetch_count = 0;
@@ -354,6 +354,7 @@ const ErrorCase kErrors[] = {
     {"a@#-9", SM_SYNTAX, 1},
     {":\"1 2\"", SM_OUTRANGE, 1},
     {":\"1 +\"", SM_ORAND, 1},
+    {":loop", SM_SYNTAX, 1}, // a text that leads back to itself
     {"@date(12/25/2024", SM_MISSPARENS, 16},
     {"@date(02/30/2024)", SM_INVDATE, 0},
 };
