@@ -6,7 +6,8 @@
 #include <vector>
 
 // A name as the host's file calls want it: on POSIX every "\\" becomes "/", so names written
-// on Windows (ini files, setup files, scripts) reach the same files. Null gives "".
+// on Windows (ini files, setup files, scripts) reach the same files; on Windows every "/"
+// becomes "\\". Null gives "".
 std::string os_host_path(const char *path);
 
 // Replaces a file by new contents through a temporary file beside it and a rename, keeping the
