@@ -420,6 +420,13 @@ PrLdbActive pr_set_ldb_active(PrLdbActive active)
     return previous;
 }
 
+int pr_id_last(int space) { return spaces[space & PR_ID_SPACE_MASK].last; }
+
+void pr_id_set_last(int space, int last)
+{
+    spaces[space & PR_ID_SPACE_MASK].last = last < 0 || last > kLastOrdinary ? 0 : last;
+}
+
 void pr_id_reset(void)
 {
     for (int space = 0; space < kSpaces; space++) {

@@ -53,5 +53,9 @@ PrLdbScreenLister pr_set_ldb_screens(PrLdbScreenLister lister);
 typedef int (*PrLdbActive)(void);
 PrLdbActive pr_set_ldb_active(PrLdbActive active);
 
+// The last id a space handed out; setting it moves where the next search for a free id
+// starts (tests use it to reach the wrap after PR_MAX_OBJID).
+int pr_id_last(int space);
+void pr_id_set_last(int space, int last);
 // Registry state back to start-up (every node freed, counters 0); for shut-down and tests.
 void pr_id_reset(void);

@@ -111,6 +111,24 @@ TEST_F(ObjectIds, FreedObjectsLoseTheirIdsAndTheNumbersAreNotReusedAtOnce)
     EXPECT_EQ(pr_obj_id(0, top), other_id + 1);
 }
 
+TEST_F(ObjectIds, IdsWrapAfterTheLargestAndSkipIdsInUse)
+{
+    int first = pr_obj_id(0, base); // 1
+    int second = pr_obj_id(0, top); // 2
+    pr_id_set_last(0, PR_MAX_OBJID - 1);
+    EXPECT_EQ(pr_obj_id(0, amount), PR_MAX_OBJID);
+    // Past the largest ordinary id the count starts again at 1, skipping 1 and 2.
+    EXPECT_EQ(pr_obj_id(0, base_amount), 3);
+    EXPECT_EQ(pr_id_to_obj(0, first), base);
+    EXPECT_EQ(pr_id_to_obj(0, second), top);
+    EXPECT_EQ(pr_id_last(0), 3);
+    // A freed id comes back only when the count reaches it again.
+    pr_id_release(0, first);
+    EXPECT_EQ(pr_obj_id(0, unnamed), 4);
+    pr_id_set_last(0, PR_MAX_OBJID);
+    EXPECT_EQ(pr_obj_id(0, group), first);
+}
+
 TEST_F(ObjectIds, ReleasedIdsLeaveTheObjectAlone)
 {
     int id = pr_obj_id(0, amount);
