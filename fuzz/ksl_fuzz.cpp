@@ -63,6 +63,8 @@ std::string write(const KslProc *procs)
 KslProc *read_binary(const std::string &bytes)
 {
     KFILE *f = kw_mem_open_buffer(bytes.data(), static_cast<long>(bytes.size()));
+    if (!f)
+        return nullptr; // an empty image makes no file
     KslProc *procs = nullptr;
     ksl_read_lib_module(f, &procs, true, true);
     kw_close(f, 0);
