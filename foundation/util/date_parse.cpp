@@ -7,10 +7,10 @@
 // message file's words without regard to case. Unset fields hold SM_DATE_UNSET (the year
 // SM_DATE_YEAR_UNSET); a failed parse leaves the value as far as it got.
 #include <cstring>
-#include <string>
 
 #include "foundation/util/date_internal.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
 using namespace vnt_date;
@@ -104,11 +104,13 @@ bool read_number(const char *&cursor, int token, bool last_piece, SmDateTime &va
 int match_word(const char *cursor, int highest, int lowest, int *length)
 {
     for (int number = highest; number >= lowest; number--) {
-        std::string word = message_text(number);
-        if (word.empty())
+        // Used at once: the word may sit in the scratch ring.
+        const char *word = sm_msg_get(number);
+        if (!word || !*word)
             continue; // an empty word would match anything
-        if (sm_nistrcmp(cursor, word.c_str(), static_cast<int>(word.size())) == 0) {
-            *length = static_cast<int>(word.size());
+        int word_length = static_cast<int>(std::strlen(word));
+        if (sm_nistrcmp(cursor, word, word_length) == 0) {
+            *length = word_length;
             return number - lowest;
         }
     }
@@ -168,19 +170,19 @@ extern "C" int sm_date_parse(const char *format, const char *text)
         format++;
     }
 
-    FormatPiece pieces[kMaxPieces];
-    int count = split_format(format, pieces);
-    int last_token = -1;
-    for (int i = 0; i < count; i++)
-        if (!pieces[i].literal && (pieces[i].token < kNamed0 || pieces[i].token == kWeekDay))
-            last_token = i;
+    SplitLease lease;
+    SplitFormat spare;
+    const SplitFormat &split = split_format(format, spare, lease);
+    const FormatPiece *pieces = split.pieces;
+    const int count = split.count;
+    const int last_token = split.last_field;
 
     const char *cursor = text;
     bool separator_required = false;
     AmPm am_pm = kNoWord;
     for (int i = 0; i <= last_token; i++) {
         const FormatPiece &piece = pieces[i];
-        if (piece.literal) {
+        if (piece.token == kLiteralPiece) {
             separator_required = true;
             continue;
         }
@@ -200,7 +202,7 @@ extern "C" int sm_date_parse(const char *format, const char *text)
     // Literals after the last field may stand in the input as written, so that a format
     // ending in text ("%h h") reads back what it writes. Then only white space may remain.
     for (int i = last_token + 1; i < count; i++)
-        if (pieces[i].literal && *cursor == pieces[i].character)
+        if (pieces[i].token == kLiteralPiece && *cursor == pieces[i].character)
             cursor++;
     while (is_space(*cursor))
         cursor++;
@@ -213,7 +215,7 @@ extern "C" int sm_date_parse(const char *format, const char *text)
         else if (am_pm == kPm && value.hour != 12)
             value.hour += 12;
     }
-    if (midnight_is_24() && value.hour == 24 && sm_time_is_midnight()) {
+    if (value.hour == 24 && midnight_is_24() && sm_time_is_midnight()) {
         value.hour = 0;
         sm_date_add_days(1);
     }

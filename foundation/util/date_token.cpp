@@ -1,14 +1,14 @@
 // The date/time format language: the tokeniser, the token table and format expansion.
 //
 // A format is literal text with %-tokens ("%4y", "%0m", "%*d", ...). The tokeniser hands out
-// one literal character or one token at a time; its position is module storage, so one walk
-// must finish before another begins. Expansion replaces the named formats %0f-%9f by their
-// message texts and drops tokens the language does not know, so later walks see only tokens
-// of the table.
+// one literal character or one token at a time; the exported tokeniser keeps its position in
+// module storage, so one walk must finish before another begins (the module's own walks keep
+// their position themselves). Expansion replaces the named formats %0f-%9f by their message
+// texts and drops tokens the language does not know, so later walks see only tokens of the
+// table.
 #include <cstring>
 
 #include "foundation/util/date_internal.h"
-#include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
 namespace vnt_date {
@@ -24,40 +24,73 @@ std::string message_text(int number)
     return text ? std::string(text) : std::string();
 }
 
-int split_format(const char *format, FormatPiece *pieces)
+int token_number(const char *text, int length)
 {
-    // Copy first: expansion answers a scratch buffer that later message look-ups may reuse.
-    char expanded[SM_SCRATCH_SIZE];
-    std::strncpy(expanded, sm_date_fmt_expand(format), sizeof expanded - 1);
-    expanded[sizeof expanded - 1] = '\0';
-
-    int count = 0;
-    int length = 0;
-    for (const char *piece = sm_fmt_token(expanded, &length); piece && count < kMaxPieces;
-         piece = sm_fmt_token(nullptr, &length)) {
-        if (length == 0) {
-            pieces[count++] = FormatPiece{true, *piece, -1};
-            continue;
+    if (length == 1) {
+        switch (text[0]) {
+        case 'm': return kMonth;
+        case 'd': return kDay;
+        case 'h': return kHour;
+        case 'M': return kMinute;
+        case 's': return kSecond;
+        case 'p': return kAmPm;
+        default: return -1;
         }
-        int token = sm_token_index(kTokenNames, piece, length);
-        if (token >= 0)
-            pieces[count++] = FormatPiece{false, 0, token};
     }
-    return count;
+    if (length != 2)
+        return -1;
+    char modifier = text[0], letter = text[1];
+    if (letter == 'f')
+        return modifier >= '0' && modifier <= '9' ? kNamed0 + (modifier - '0') : -1;
+    switch (modifier) {
+    case '4': return letter == 'y' ? kYear4 : -1;
+    case '2': return letter == 'y' ? kYear2 : -1;
+    case '0':
+        switch (letter) {
+        case 'm': return kMonth0;
+        case 'd': return kDay0;
+        case 'h': return kHour0;
+        case 'M': return kMinute0;
+        case 's': return kSecond0;
+        default: return -1;
+        }
+    case '+': return letter == 'd' ? kYearDay : -1;
+    case '3': return letter == 'd' ? kDayNameShort : letter == 'm' ? kMonthNameShort : -1;
+    case '*': return letter == 'd' ? kDayNameLong : letter == 'm' ? kMonthNameLong : -1;
+    case '.': return letter == 'd' ? kWeekDay : -1;
+    default: return -1;
+    }
 }
 
-} // namespace vnt_date
-
-using namespace vnt_date;
+const char *next_piece(const char *&position, int *length)
+{
+    const char *p = position;
+    if (!p || !*p)
+        return nullptr;
+    if (*p != '%') {
+        *length = 0;
+        position = p + 1;
+        return p;
+    }
+    if (p[1] == '%') {
+        *length = 0;
+        position = p + 2;
+        return p + 1;
+    }
+    const char *q = p + 1;
+    while (*q && !sm_isalpha(static_cast<unsigned char>(*q)))
+        q++;
+    if (!*q) {
+        // A "%" with no letter after it ends the text.
+        position = q;
+        return nullptr;
+    }
+    *length = static_cast<int>(q - p);
+    position = q + 1;
+    return p + 1;
+}
 
 namespace {
-
-const char *token_position = nullptr;
-
-bool is_letter(char c)
-{
-    return sm_isalpha(static_cast<unsigned char>(c)) != 0;
-}
 
 // Appends text to the expansion buffer, keeping its 255-character limit.
 void append(char *buffer, size_t &used, const char *text, size_t length)
@@ -72,6 +105,53 @@ void append(char *buffer, size_t &used, const char *text, size_t length)
 
 } // namespace
 
+void expand_format(const char *format, char *out, NamedFormatVisitor *visitor)
+{
+    size_t used = 0;
+    out[0] = '\0';
+    if (!format)
+        return;
+    const char *position = format;
+    int length = 0;
+    for (const char *piece = next_piece(position, &length); piece;
+         piece = next_piece(position, &length)) {
+        if (length == 0) {
+            // "%%" stays doubled so that the expansion reads back the same way.
+            if (*piece == '%')
+                append(out, used, "%%", 2);
+            else
+                append(out, used, piece, 1);
+            continue;
+        }
+        int token = token_number(piece, length);
+        if (token < 0)
+            continue;
+        if (token >= kNamed0 && token <= kNamed9) {
+            // The named format's text is taken as it is: not expanded again, so a named
+            // format that names itself cannot loop. The message may sit in the scratch ring,
+            // so it is used before anything else takes a buffer.
+            const char *named = sm_msg_get(SM_0DEF_DTIME + (token - kNamed0));
+            if (!named)
+                named = "";
+            if (visitor)
+                visitor->named(token - kNamed0, named);
+            append(out, used, named, std::strlen(named));
+            continue;
+        }
+        append(out, used, piece - 1, static_cast<size_t>(length) + 1);
+    }
+}
+
+} // namespace vnt_date
+
+using namespace vnt_date;
+
+namespace {
+
+const char *token_position = nullptr;
+
+} // namespace
+
 extern "C" const char *sm_fmt_token(const char *text, int *length)
 {
     int unused = 0;
@@ -79,30 +159,7 @@ extern "C" const char *sm_fmt_token(const char *text, int *length)
         length = &unused;
     if (text)
         token_position = text;
-    const char *p = token_position;
-    if (!p || !*p)
-        return nullptr;
-    if (*p != '%') {
-        *length = 0;
-        token_position = p + 1;
-        return p;
-    }
-    if (p[1] == '%') {
-        *length = 0;
-        token_position = p + 2;
-        return p + 1;
-    }
-    const char *q = p + 1;
-    while (*q && !is_letter(*q))
-        q++;
-    if (!*q) {
-        // A "%" with no letter after it ends the text.
-        token_position = q;
-        return nullptr;
-    }
-    *length = static_cast<int>(q - p);
-    token_position = q + 1;
-    return p + 1;
+    return next_piece(token_position, length);
 }
 
 extern "C" int sm_token_index(const char *const *names, const char *text, int length)
@@ -119,35 +176,9 @@ extern "C" int sm_token_index(const char *const *names, const char *text, int le
 
 extern "C" char *sm_date_fmt_expand(const char *format)
 {
-    // Built aside and copied at the end: each named format's message takes a scratch buffer
-    // of its own, and ten of them would otherwise reuse the one being filled.
+    // Built aside and copied at the end: each named format's message may take a scratch
+    // buffer of its own, and ten of them would otherwise reuse the one being filled.
     char out[SM_SCRATCH_SIZE];
-    size_t used = 0;
-    out[0] = '\0';
-    if (!format)
-        return std::strcpy(sm_scratch_buf(), out);
-    int length = 0;
-    for (const char *piece = sm_fmt_token(format, &length); piece;
-         piece = sm_fmt_token(nullptr, &length)) {
-        if (length == 0) {
-            // "%%" stays doubled so that the expansion reads back the same way.
-            if (*piece == '%')
-                append(out, used, "%%", 2);
-            else
-                append(out, used, piece, 1);
-            continue;
-        }
-        int token = sm_token_index(kTokenNames, piece, length);
-        if (token < 0)
-            continue;
-        if (token >= kNamed0 && token <= kNamed9) {
-            // The named format's text is taken as it is: not expanded again, so a named
-            // format that names itself cannot loop.
-            std::string named = message_text(SM_0DEF_DTIME + (token - kNamed0));
-            append(out, used, named.data(), named.size());
-            continue;
-        }
-        append(out, used, piece - 1, static_cast<size_t>(length) + 1);
-    }
+    expand_format(format, out, nullptr);
     return std::strcpy(sm_scratch_buf(), out);
 }

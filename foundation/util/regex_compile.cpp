@@ -257,8 +257,11 @@ extern "C" int sm_re_compile(const char *pattern, unsigned char *output, int *le
 
 namespace vnt_regex {
 
-int decode(const unsigned char *compiled, int length, std::vector<Element> *elements)
+int decode(const unsigned char *compiled, int length, Element *elements, int *count)
 {
+    int decoded = 0;
+    if (count)
+        *count = 0;
     if (!compiled || length <= 0)
         return -1;
     if (length > SM_RE_MAX)
@@ -267,12 +270,14 @@ int decode(const unsigned char *compiled, int length, std::vector<Element> *elem
     while (at < length) {
         Element element{};
         int op = compiled[at++];
-        element.kind = op & RE_KIND_MASK;
-        element.flags = op & ~RE_KIND_MASK;
+        element.kind = static_cast<unsigned char>(op & RE_KIND_MASK);
+        element.flags = static_cast<unsigned char>(op & ~RE_KIND_MASK);
         switch (element.kind) {
         case RE_END:
             if (elements)
-                elements->push_back(element);
+                elements[decoded] = element;
+            if (count)
+                *count = decoded + 1;
             return at;
         case RE_ANY:
             break;
@@ -310,7 +315,8 @@ int decode(const unsigned char *compiled, int length, std::vector<Element> *elem
             at += 2;
         }
         if (elements)
-            elements->push_back(element);
+            elements[decoded] = element;
+        decoded++;
     }
     return -1; // no end byte within the form
 }
@@ -319,5 +325,5 @@ int decode(const unsigned char *compiled, int length, std::vector<Element> *elem
 
 extern "C" int sm_re_check(const unsigned char *compiled, int length)
 {
-    return vnt_regex::decode(compiled, length, nullptr);
+    return vnt_regex::decode(compiled, length, nullptr, nullptr);
 }

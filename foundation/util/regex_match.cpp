@@ -10,6 +10,15 @@
 // element i at text position p" depends on i and p alone and is remembered, which keeps a
 // pattern of many stars polynomial; with back references every step counts against a budget,
 // and a search that exhausts it is refused (answer 1) instead of running on.
+//
+// A call allocates nothing in the usual case. A field's mask is matched again and again, so the
+// last few forms are kept decoded, keyed by their bytes: a form seen before is compared, not
+// decoded again. The remembered answers of a text of field size live in a table of module storage whose
+// rows are the repeated elements and whose columns are text positions; each call stamps its
+// entries with a fresh generation instead of clearing the table. Only a text so long that its
+// table would not fit falls back to a map of the answers actually reached. The runtime has one
+// thread, so the table is never shared between two matches at once.
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -26,6 +35,86 @@ struct Outcome {
     int result; // 0 match, 1 mismatch, 2 text ended, 3 text left over
     int stop;   // just after where matching stopped
 };
+
+// The table of remembered answers: an entry holds an answer of this call only when it carries
+// this call's generation.
+struct RememberedEntry {
+    std::uint32_t generation;
+    Outcome outcome;
+};
+constexpr size_t kTableEntries = size_t{1} << 15;
+RememberedEntry remembered_table[kTableEntries];
+std::uint32_t table_generation = 0;
+
+std::uint32_t next_generation()
+{
+    if (++table_generation == 0) {
+        // After 2^32 calls the stamps start again from a cleared table.
+        std::memset(remembered_table, 0, sizeof remembered_table);
+        table_generation = 1;
+    }
+    return table_generation;
+}
+
+// A compiled form kept decoded, with the table row of each element that repeats a single
+// character (the answers the matcher remembers).
+struct DecodedForm {
+    bool valid;
+    int used; // bytes of the form up to and including its end byte
+    unsigned char bytes[SM_RE_MAX];
+    int count;
+    bool remember; // no back references: answers depend on element and position alone
+    int repeated;  // rows of the table
+    unsigned char row[kMaxElements];
+    Element elements[kMaxElements];
+};
+constexpr int kKeptForms = 4;
+DecodedForm kept_forms[kKeptForms];
+int last_form = 0;
+int next_form = 0;
+
+// The decoded form of the first length bytes of compiled, or null when they are malformed.
+// Decoding reads nothing past the end byte, so a kept form whose bytes begin the caller's
+// bytes is the same form.
+const DecodedForm *decoded_form(const unsigned char *compiled, int length)
+{
+    if (!compiled || length <= 0)
+        return nullptr;
+    int usable = length < SM_RE_MAX ? length : SM_RE_MAX;
+    for (int n = 0; n < kKeptForms; n++) {
+        int i = (last_form + n) % kKeptForms;
+        const DecodedForm &form = kept_forms[i];
+        if (form.valid && form.used <= usable && std::memcmp(form.bytes, compiled, form.used) == 0) {
+            last_form = i;
+            return &form;
+        }
+    }
+    DecodedForm &form = kept_forms[next_form];
+    form.valid = false;
+    int used = decode(compiled, length, form.elements, &form.count);
+    if (used < 0)
+        return nullptr;
+    std::memcpy(form.bytes, compiled, static_cast<size_t>(used));
+    form.used = used;
+    form.remember = true;
+    form.repeated = 0;
+    for (int k = 0; k < form.count; k++) {
+        Element &element = form.elements[k];
+        if (element.class_record) // into the kept copy, not the caller's bytes
+            element.class_record = form.bytes + (element.class_record - compiled);
+        if (element.kind == RE_BACKREF)
+            form.remember = false;
+        bool single = element.kind == RE_LITERAL || element.kind == RE_ANY ||
+                      element.kind == RE_CLASS;
+        form.row[k] = static_cast<unsigned char>(form.repeated);
+        if (single && (element.flags & (RE_STAR | RE_INTERVAL)))
+            form.repeated++;
+    }
+    form.valid = true;
+    last_form = next_form;
+    next_form = (next_form + 1) % kKeptForms;
+    return &form;
+}
 
 // The contenders of a failed search: the one that stopped furthest in the text decides.
 struct Contenders {
@@ -50,13 +139,15 @@ struct Contenders {
 
 class Matcher {
 public:
-    Matcher(const std::vector<Element> &elements, const char *text, bool whole)
-        : elements_(elements), text_(text), length_(static_cast<int>(std::strlen(text))),
-          whole_(whole)
+    Matcher(const DecodedForm &form, const char *text, bool whole)
+        : elements_(form.elements), row_(form.row), text_(text),
+          length_(static_cast<int>(std::strlen(text))), whole_(whole), remember_(form.remember)
     {
-        for (const Element &element : elements)
-            if (element.kind == RE_BACKREF)
-                remember_ = false;
+        columns_ = static_cast<size_t>(length_) + 2;
+        if (remember_ && static_cast<size_t>(form.repeated) * columns_ <= kTableEntries) {
+            generation_ = next_generation();
+            in_table_ = true;
+        }
     }
 
     Outcome run(size_t i, int position);
@@ -67,7 +158,7 @@ private:
         switch (element.kind) {
         case RE_LITERAL: return c == element.operand;
         case RE_ANY: return true;
-        case RE_CLASS: return sm_bitmap_has(element.class_record, c, 0, 1) != 0;
+        case RE_CLASS: return class_contains(element.class_record, c);
         default: return false;
         }
     }
@@ -108,15 +199,19 @@ private:
     Outcome repeat_backref(size_t i, int position);
     Outcome give_back(size_t i, int high, int low, int step, Outcome own);
 
-    const std::vector<Element> &elements_;
+    const Element *elements_;
+    const unsigned char *row_;
     const char *text_;
     int length_;
     bool whole_;
-    bool remember_ = true;
+    bool remember_;
+    bool in_table_ = false;
+    std::uint32_t generation_ = 0;
+    size_t columns_ = 0;
     long long budget_ = kStepBudget;
     int group_start_[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
     int group_end_[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
-    std::unordered_map<long long, Outcome> remembered_;
+    std::unordered_map<long long, Outcome> remembered_; // only when the table is too small
 };
 
 Outcome Matcher::run(size_t i, int position)
@@ -169,7 +264,29 @@ Outcome Matcher::give_back(size_t i, int high, int low, int step, Outcome own)
     Contenders contenders;
     contenders.add(own);
     Outcome answer{-1, 0};
-    for (int position = high; position >= low; position -= step) {
+    // When the rest begins with one character that must match (a literal or a class without
+    // repetition), each position whose character does not fit is answered here as run()
+    // would answer it: one step of the budget and a mismatch just after the position. Of a
+    // run of such positions only the highest can change the contenders (their stops fall),
+    // and only the sign of the budget is ever read, so a whole run is settled at once.
+    const Element &next = elements_[i + 1];
+    const bool single_next = (next.kind == RE_LITERAL || next.kind == RE_CLASS) &&
+                             !(next.flags & (RE_STAR | RE_INTERVAL));
+    int position = high;
+    while (position >= low) {
+        if (single_next && position < length_ && !fits_at(next, position)) {
+            int first = position;
+            long long steps = 0;
+            do {
+                steps++;
+                position -= step;
+            } while (position >= low && !fits_at(next, position));
+            contenders.add(Outcome{1, first + 1});
+            budget_ -= steps;
+            if (budget_ < 0)
+                break;
+            continue;
+        }
         Outcome rest = run(i + 1, position);
         if (rest.result == 0) {
             answer = rest;
@@ -178,6 +295,7 @@ Outcome Matcher::give_back(size_t i, int high, int low, int step, Outcome own)
         contenders.add(rest);
         if (budget_ < 0)
             break;
+        position -= step;
     }
     if (answer.result != 0)
         answer = contenders.best();
@@ -188,6 +306,14 @@ Outcome Matcher::repeat_single(size_t i, int position)
 {
     if (!remember_)
         return search_single(i, position);
+    if (in_table_) {
+        size_t index = row_[i] * columns_ + static_cast<size_t>(position);
+        if (remembered_table[index].generation == generation_)
+            return remembered_table[index].outcome;
+        Outcome answer = search_single(i, position);
+        remembered_table[index] = RememberedEntry{generation_, answer};
+        return answer;
+    }
     long long key = static_cast<long long>(i) * (length_ + 2) + position;
     auto found = remembered_.find(key);
     if (found != remembered_.end())
@@ -271,10 +397,10 @@ extern "C" int sm_re_match(const unsigned char *compiled, int length, const char
     if (!stop)
         stop = &unused;
     *stop = 0;
-    std::vector<Element> elements;
-    if (decode(compiled, length, &elements) < 0)
+    const DecodedForm *form = decoded_form(compiled, length);
+    if (!form)
         return -1;
-    Matcher matcher(elements, text ? text : "", whole != 0);
+    Matcher matcher(*form, text ? text : "", whole != 0);
     Outcome outcome = matcher.run(0, 0);
     *stop = outcome.stop;
     return outcome.result;

@@ -154,11 +154,13 @@ extern "C" int sm_re_to_text(const unsigned char *compiled, int length, char *ou
     if (!output || output_size <= 0)
         return -1;
     output[0] = '\0';
-    std::vector<Element> elements;
-    if (decode(compiled, length, &elements) < 0)
+    Element elements[kMaxElements];
+    int count = 0;
+    if (decode(compiled, length, elements, &count) < 0)
         return -1;
     std::string text;
-    for (const Element &element : elements) {
+    for (int i = 0; i < count; i++) {
+        const Element &element = elements[i];
         switch (element.kind) {
         case RE_LITERAL:
             if (element.flags & RE_ESCAPED)

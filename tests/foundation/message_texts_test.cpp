@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "vnt/sm_calc.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
@@ -156,6 +157,22 @@ const Message kMessages[] = {
     {FM_YR4 + 26, "FM_8DEF", 0},
     {FM_YR4 + 27, "FM_9DEF", 0},
     {FM_DAY, "FM_DAY", 0},
+
+    // Expressions (ksl/calc_*.cpp)
+    MSG(SM_FNUM),
+    MSG(SM_DZERO),
+    MSG(SM_INVDATE),
+    MSG(SM_MISSPARENS),
+    {SM_CALC_DATE, "SM_CALC_DATE", kNotChecked},
+    MSG(SM_EXPONENT),
+    MSG(SM_OUTRANGE),
+    MSG(SM_ILL_RIGHT),
+    MSG(SM_NOARGS),
+    MSG(SM_ORAND),
+    MSG(SM_ORATOR),
+    MSG(SM_MISMATCH),
+    MSG(SM_QUOTE),
+    MSG(SM_SYNTAX),
 
     // Library files: the error text of kw_lib_error_text (foundation/library)
     MSG(SM_LIB_NO_ERR),
