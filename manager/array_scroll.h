@@ -73,6 +73,13 @@ int sm_array_last_used(ScrollRecord *scroll);
 // inserted or deleted, -1 on failure.
 int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count);
 
+// The page and edge keys on arrays (SPGU, SPGD, DARR on the last element, UARR on the first):
+// 0 done, -1 not applicable, -2 already at the limit.
+int sm_array_keys(int key);
+// Clears an array's occurrences (flag 0x1: this array only, else its ring; 0x4: protected
+// occurrences too, and the array's protection); 0 or -1.
+int sm_scroll_clear_array(ScrollRecord *scroll, int flags);
+
 // Synchronised groups
 SyncGroup *sm_sync_group_new(SmScreen *screen, const char *name);
 SyncGroup *sm_sync_group_find(const char *name, SmScreen *screen);

@@ -15,6 +15,8 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_array.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
 
 namespace {
 
@@ -346,6 +348,94 @@ TEST_F(ArrayScroll, ReleasingTheScreenFreesEveryStore)
     sm_scroll_store_release(b->scroll);
     EXPECT_EQ(b->scroll, nullptr);
     EXPECT_EQ(a->scroll->ring, a->scroll);
+}
+
+TEST_F(ArrayScroll, PageAndEdgeKeysScrollWithinTheOccurrences)
+{
+    SmWidget *widget = array(1, 4, 40);
+    ASSERT_EQ(sm_sync_set_count(widget->scroll, 12), 0);
+    ASSERT_EQ(widget->scroll->count, 12);
+    screen->current_element = &widget->first[1];
+    screen->current_field = 2;
+    struct Case {
+        const char *what;
+        int element, key, result, top;
+    } cases[] = {
+        {"SPGU pages toward higher occurrences", 1, SPGU, 0, 4},
+        {"DARR only from the last element", 1, DARR, -1, 4},
+        {"DARR on the last element", 3, DARR, 0, 5},
+        {"SPGU by the page step, one less than the rows", 1, SPGU, 0, 8},
+        {"SPGU stops at the last page", 1, SPGU, 0, 9},
+        {"SPGU at the last page", 1, SPGU, -2, 9},
+        {"DARR at the end", 3, DARR, -2, 9},
+        {"SPGD pages back", 1, SPGD, 0, 6},
+        {"UARR only from the first element", 1, UARR, -1, 6},
+        {"UARR on the first element", 0, UARR, 0, 5},
+        {"SPGD stops at the first page", 0, SPGD, 0, 2},
+        {"SPGD again", 0, SPGD, 0, 1},
+        {"SPGD at the first page", 0, SPGD, -2, 1},
+        {"another key", 0, HOME, -1, 1},
+    };
+    for (const Case &c : cases) {
+        screen->current_element = &widget->first[c.element];
+        screen->current_field = widget->first[c.element].field_no;
+        EXPECT_EQ(sm_array_keys(c.key), c.result) << c.what;
+        EXPECT_EQ(widget->scroll->first_shown, c.top) << c.what;
+    }
+}
+
+TEST_F(ArrayScroll, ACircularArrayWrapsAroundAtItsEnds)
+{
+    SmWidget *widget = array(1, 3, 40);
+    widget->scroll->flags |= SCROLL_CIRCULAR;
+    ASSERT_EQ(sm_sync_set_count(widget->scroll, 9), 0);
+    ASSERT_EQ(sm_array_scroll(1, 7, -1), 0);
+    screen->current_element = &widget->first[1];
+    screen->current_field = 2;
+    EXPECT_EQ(sm_array_keys(SPGU), 0);
+    EXPECT_EQ(widget->scroll->first_shown, 1);
+    EXPECT_EQ(screen->current_field, 1) << "the cursor goes to occurrence 1";
+    EXPECT_EQ(sm_array_keys(SPGD), 0);
+    EXPECT_EQ(widget->scroll->first_shown, 7);
+    EXPECT_EQ(screen->current_field, 3) << "the cursor goes to the last occurrence";
+}
+
+TEST_F(ArrayScroll, PagingWithoutACurrentFieldTakesTheNearestArray)
+{
+    SmWidget *left = array(1, 3, 40, 6, 2, 5);
+    SmWidget *right = array(4, 3, 40, 6, 2, 40);
+    sm_sync_set_count(left->scroll, 20);
+    sm_sync_set_count(right->scroll, 20);
+    screen->current_element = nullptr;
+    screen->cursor_row = 3;
+    screen->cursor_col = 38;
+    EXPECT_EQ(sm_array_keys(SPGU), 0);
+    EXPECT_EQ(right->scroll->first_shown, 3);
+    EXPECT_EQ(left->scroll->first_shown, 1);
+}
+
+TEST_F(ArrayScroll, ClearingKeepsProtectedOccurrencesUnlessEverythingGoes)
+{
+    SmWidget *widget = array(1, 2, 40);
+    fill(widget, 8, "d");
+    ScrollStoreRecord *core = array_store_of(widget->scroll);
+    ASSERT_NE(core, nullptr);
+    ScrollOccurrence keep{};
+    keep.occurrence = 5;
+    std::string data = "kept  ";
+    keep.data = data.data();
+    keep.attributes[3] = N_CPROTECT;
+    ASSERT_EQ(sm_scroll_put_occ(core, &keep), 0);
+    EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0), 0);
+    EXPECT_EQ(widget->scroll->first_shown, 1);
+    EXPECT_EQ(widget->scroll->count, 5);
+    EXPECT_EQ(widget->scroll->further_word, 5);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"", ""}));
+    ASSERT_EQ(sm_array_scroll(1, 4, -1), 0);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"", "kept"}));
+    EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0x4), 0);
+    EXPECT_EQ(widget->scroll->count, 2);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"", ""}));
 }
 
 } // namespace
