@@ -1,10 +1,16 @@
 // The expression evaluator's start-up tables: the resolvers that turn an object name into an
 // object id, and the KSL global-variable table. Each resolver belongs to the module that knows
 // its kind of object (widgets, screens, variables) and is put in place when that module starts;
-// the application resolver is the evaluator's own.
+// the application resolver is the evaluator's own. Start-up also checks the token table, whose
+// rows the parser finds by position: a table out of order would parse every script wrongly.
 #include "ksl/ksl_engine.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "ksl/calc.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_startup.h"
 
 namespace {
 
@@ -44,7 +50,22 @@ int calc_resolve_object(int id_flags, int screen_id, const char *name)
     return CALC_RESOLVE_PASS;
 }
 
-void calc_init(void) { resolvers[CALC_RESOLVE_APPLICATION] = resolve_application; }
+void calc_self_check(const CalcOpEntry *table, int count)
+{
+    int bad = calc_table_check(table, count);
+    if (bad < 0)
+        return;
+    sm_reset_runtime();
+    std::fprintf(stderr, "This port has gone bad (%.2s)\n", table[bad].text);
+    std::exit(2);
+}
+
+void calc_init(void)
+{
+    calc_self_check(calc_op_table, CALC_ROW_COUNT);
+    calc_table_index();
+    resolvers[CALC_RESOLVE_APPLICATION] = resolve_application;
+}
 
 int ksl_globals_adopt(KslGlobalTable *table)
 {

@@ -41,3 +41,34 @@ int ksl_globals_adopt(KslGlobalTable *table);
 KslGlobalTable *ksl_globals(void);
 
 } // extern "C"
+
+#ifdef __cplusplus
+#include <string>
+
+// A value as the KSL call machinery hands it on. The type codes are those of the evaluator's
+// values: 0 empty, 1 text not yet settled as number or string, 2 double, 8 string, 16 integer.
+struct KslResult {
+    int type = 0;
+    long integer = 0;
+    double number = 0.0;
+    std::string text;
+    bool no_colon_expand = false; // the call text is already expanded
+};
+#define KSL_TYPE_EMPTY 0
+#define KSL_TYPE_TEXT 1
+#define KSL_TYPE_DOUBLE 2
+#define KSL_TYPE_STRING 8
+#define KSL_TYPE_INT 16
+
+// The way into the expression evaluator for the call machinery and the executor. Evaluates the
+// expression at *cursor in the current frame's context, asking for a type (0 any value, 8 a
+// string, 16 an integer, 2 a double). The expression ends at "," ")" ";" "}" outside brackets,
+// or at the end. 0 with the value in out and the cursor behind the expression; otherwise a
+// message number, with *errpos (when given) at the offending position.
+int ksl_eval_expr(KslResult *out, int want, const char **cursor, const char **errpos);
+// The math statement's assignment "destination = expression": 0 or a message number.
+int ksl_eval_assign(const char *text, const char **errpos);
+// Replaces the colon references of a text (":name", with "\:" a literal colon) by their values
+// in the context of a field and occurrence: 0 with the new text in out, or a message number.
+int ksl_expand_colons(const char *text, int field, int occurrence, std::string *out);
+#endif

@@ -1,12 +1,16 @@
-// Key names: turning the names of logical keys ("XMIT", "PF3", "Ctrl-a") into key codes.
+// Key names: turning the names of logical keys ("XMIT", "PF3", "Ctrl-a") into key codes and
+// key codes back into names and key-top labels.
 //
 // The name table lists every named key in search order; the family table covers the numbered
 // families. Codes are returned in canonical form (sm_key_compose), so that "SHIFT-PF3" and
 // "SPF3" give the same code and a control character is its own code, not a letter with Ctrl.
+// Naming decomposes again, so that code 1 is shown as "Ctrl-A" and SPF3 as "SPF3".
 #include "vnt/sm_keys.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "manager/keysets.h"
 #include "vnt/sm_memory.h"
 
 namespace {
@@ -46,7 +50,7 @@ constexpr FamilyRow kFamilies[] = {
     {"APP", 63, 0, [](int n) { return SM_APP(n); }},
 };
 
-constexpr int kMaxNameLength = 5;
+constexpr int kMaxNameLength = 9;
 constexpr int kMaxPrefixLength = 6;
 
 bool is_letter(char c)
@@ -171,9 +175,153 @@ LogicalKey read_key(const char *p, const char *&end)
     return key;
 }
 
+constexpr int kFamilyModifiers = QK_SHFT_2 | QK_CTRL_2 | QK_ALT_2;
+constexpr int kCharModifiers = QK_SHFT_1 | QK_CTRL_1 | QK_ALT_1;
+
+// The name of a named or special key from the name table; null when it has none.
+const char *table_name(LogicalKey key)
+{
+    if (key >= CLWIN && key <= EOLN)
+        return kNamed1[key - CLWIN];
+    if (key >= MDBL && key <= SLALL)
+        return kNamed2[key - MDBL];
+    for (const KeyNameRow &row : kSpecial)
+        if (row.code == key)
+            return row.name;
+    return nullptr;
+}
+
 } // namespace
 
 extern "C" {
+
+void sm_key_split(LogicalKey key, LogicalKey *base, int *modifiers)
+{
+    int mask = is_family(key) ? kFamilyModifiers : kCharModifiers;
+    if (base)
+        *base = key & ~mask;
+    if (modifiers)
+        *modifiers = key & mask;
+}
+
+LogicalKey sm_key_decompose(LogicalKey key)
+{
+    if (key < 0 || key == AUTO_KEY)
+        return key;
+    LogicalKey base;
+    int modifiers;
+    sm_key_split(key, &base, &modifiers);
+    if (is_family(key)) {
+        int tag = base & 0x1f;
+        if (tag == 3) // ALT letter: the lower-case letter with Alt (and the others in char form)
+            return (((base >> 8) & 0xff) | 0x20) | QK_ALT_1 | (modifiers << 4);
+        if (tag == 1 && !(base & 0x2000)) // SPF n: PF n with Shift
+            return base | 0x2000 | modifiers | QK_SHFT_2;
+        return key;
+    }
+    if (base >= 'A' && base <= 'Z')
+        return (base + 32) | modifiers | QK_SHFT_1;
+    if (base < 32) {
+        int letter = base + 64;
+        if (letter >= 'A' && letter <= 'Z')
+            letter += 32;
+        return letter | modifiers | QK_CTRL_1;
+    }
+    return key;
+}
+
+const char *sm_key_name(LogicalKey key)
+{
+    char *out = sm_scratch_buf();
+    out[0] = '\0';
+    if (key == AUTO_KEY) {
+        std::strcpy(out, "AUTO");
+        return out;
+    }
+    if (key < 0)
+        return out;
+    LogicalKey base;
+    int modifiers;
+    LogicalKey composed = sm_key_compose(key);
+    sm_key_split(composed, &base, &modifiers);
+    bool family = is_family(composed);
+    if (family)
+        modifiers <<= 4;
+    if (!family && base < 32) {
+        modifiers |= QK_CTRL_1;
+        base += 64;
+    }
+    char prefix[24] = "";
+    if (modifiers & QK_ALT_1)
+        std::strcat(prefix, "Alt-");
+    if (modifiers & QK_CTRL_1)
+        std::strcat(prefix, "Ctrl-");
+    if (modifiers & QK_SHFT_1)
+        std::strcat(prefix, "Shift-");
+    const int size = 256;
+    if (!family && base < 256) {
+        std::snprintf(out, size, "%s%c", prefix, static_cast<char>(base));
+        return out;
+    }
+    if (const char *name = table_name(base)) {
+        std::snprintf(out, size, "%s%s", prefix, name);
+        return out;
+    }
+    if (!family)
+        return out;
+    int number = (base >> 8) & 0x1f;
+    switch (base & 0x1f) {
+    case 1:
+        std::snprintf(out, size, "%s%s%d", prefix, (base & 0x2000) ? "PF" : "SPF", number);
+        break;
+    case 5:
+        std::snprintf(out, size, "%sSFT%d", prefix, number);
+        break;
+    case 2:
+        std::snprintf(out, size, "%sAPP%d", prefix, ((base >> 8) & 0x3f) ^ 0x20);
+        break;
+    case 3:
+        std::snprintf(out, size, "%sALT%c", prefix, static_cast<char>(((base >> 8) & 0xff) | 0x20));
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+const char *sm_key_label_lookup(LogicalKey key)
+{
+    // The first entry with the key in the first active set that has one decides, even when it
+    // carries no label: a later set's labels do not shine through an unlabelled key.
+    for (const KeySet *set = sm_keyset_first(); set; set = set->next) {
+        if (!(set->flags & KEYSET_ACTIVE))
+            continue;
+        for (int i = 0; i < set->count; i++)
+            if (set->entries[i].key == key)
+                return set->entries[i].label;
+    }
+    return nullptr;
+}
+
+const char *sm_keytop_label(LogicalKey key) { return sm_key_label_lookup(key); }
+
+const char *sm_keylabel(LogicalKey key)
+{
+    const char *label = sm_key_label_lookup(key);
+    if (!label)
+        return sm_key_name(key);
+    char *out = sm_scratch_buf();
+    std::snprintf(out, 256, "%s", label);
+    return out;
+}
+
+LogicalKey sm_key_integer(const char *text)
+{
+    const char *cursor = text;
+    return sm_key_parse(&cursor);
+}
+
+LogicalKey sm_key_parse(const char **cursor) { return sm_keyname_parse(cursor); }
 
 LogicalKey sm_key_compose(LogicalKey key)
 {

@@ -4,6 +4,7 @@
 // read later overrides the labels of earlier ones. Labels are copies owned by their set.
 #include "manager/keysets.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vnt/sm_memory.h"
@@ -59,29 +60,50 @@ KeySet *sm_keyset_first()
     return g_sets;
 }
 
+namespace {
+
+void free_set(KeySet *set)
+{
+    if (set->flags & KEYSET_OWNS_BLOCKS) {
+        for (int i = 0; i < set->count; i++)
+            sm_ffree(const_cast<char *>(set->entries[i].label));
+        sm_ffree(set->entries);
+        sm_ffree(set->name);
+    }
+    sm_ffree(set);
+}
+
+} // namespace
+
 void sm_keyset_free_all()
 {
     while (g_sets) {
         KeySet *set = g_sets;
         g_sets = set->next;
-        if (set->flags & KEYSET_OWNS_BLOCKS) {
-            for (int i = 0; i < set->count; i++)
-                sm_ffree(const_cast<char *>(set->entries[i].label));
-            sm_ffree(set->entries);
-            sm_ffree(set->name);
-        }
-        sm_ffree(set);
+        free_set(set);
     }
 }
 
-extern "C" const char *sm_keytop_label(LogicalKey key)
+void sm_keyset_free_owned()
 {
-    for (const KeySet *set = g_sets; set; set = set->next) {
-        if (!(set->flags & KEYSET_ACTIVE))
-            continue;
-        for (int i = 0; i < set->count; i++)
-            if (set->entries[i].key == key && set->entries[i].label)
-                return set->entries[i].label;
+    KeySet **link = &g_sets;
+    while (*link) {
+        KeySet *set = *link;
+        if (set->flags & KEYSET_OWNS_BLOCKS) {
+            *link = set->next;
+            free_set(set);
+        } else {
+            link = &set->next;
+        }
     }
-    return nullptr;
+}
+
+void sm_keyset_sort(KeySet *set)
+{
+    if (!set || set->count < 2)
+        return;
+    std::stable_sort(set->entries, set->entries + set->count,
+                     [](const KeyTranslation &a, const KeyTranslation &b) {
+                         return std::memcmp(a.sequence, b.sequence, sizeof a.sequence) < 0;
+                     });
 }

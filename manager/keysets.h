@@ -23,7 +23,9 @@ struct KeySet {
     int flags;
     int count;
     int capacity;
-    KeyTranslation *entries;
+    KeyTranslation *entries; // sorted by their six sequence bytes (the translation relies on it)
+    // The translation's search window of the sequence being read (see sm_keys.cpp).
+    int low, high, matched;
 };
 
 // A new empty, active set at the head of the list; null when memory runs out.
@@ -33,3 +35,8 @@ int sm_keyset_add(KeySet *set, const char *sequence, LogicalKey key, const char 
 KeySet *sm_keyset_first();
 // Frees every set with the blocks it owns.
 void sm_keyset_free_all();
+// Frees the sets that own their blocks (those read from a key file); sets built in by other
+// layers stay linked, in their order.
+void sm_keyset_free_owned();
+// Sorts a set's entries by their sequence bytes, keeping the file order of equal sequences.
+void sm_keyset_sort(KeySet *set);

@@ -5,12 +5,15 @@
 // copy it drops and never a pointer that belongs to someone else.
 #include "manager/video_strings.h"
 
+#include <cstring>
+
 #include "vnt/sm_memory.h"
 
 namespace {
 
 struct Slot {
     const char *text;
+    int length;
     bool owned;
 };
 
@@ -22,12 +25,23 @@ void release(Slot &slot)
 {
     if (slot.owned)
         sm_ffree(const_cast<char *>(slot.text));
-    slot = Slot{nullptr, false};
+    slot = Slot{nullptr, 0, false};
 }
 
 } // namespace
 
 const char *sm_video_string(int n) { return valid(n) ? slots[n].text : nullptr; }
+
+int sm_video_string_length(int n) { return valid(n) && slots[n].text ? slots[n].length : 0; }
+
+int sm_video_byte(int n, int i)
+{
+    if (!valid(n) || i < 0 || i >= sm_video_string_length(n))
+        return 0;
+    return static_cast<unsigned char>(slots[n].text[i]);
+}
+
+int sm_video_word(int n, int i) { return (sm_video_byte(n, i) << 8) | sm_video_byte(n, i + 1); }
 
 int sm_video_string_owned(int n) { return valid(n) && slots[n].owned ? 1 : 0; }
 
@@ -43,8 +57,18 @@ int sm_video_string_set(int n, const char *text, int copy)
             return -1;
         owned = true;
     }
+    int length = text ? static_cast<int>(std::strlen(text)) : 0;
     release(slots[n]);
-    slots[n] = Slot{stored, owned};
+    slots[n] = Slot{stored, length, owned};
+    return 0;
+}
+
+int sm_video_string_set_bytes(int n, const char *bytes, int length)
+{
+    if (!valid(n) || length < 0)
+        return -1;
+    release(slots[n]);
+    slots[n] = Slot{bytes, bytes ? length : 0, false};
     return 0;
 }
 

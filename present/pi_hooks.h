@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vnt/pi_hooks.h"
+#include "vnt/pi_io.h" // the I/O hook's codes and terminal requests
 
 enum PiRequest : int {
     PI_REQ_SHUTDOWN = 512,
@@ -15,15 +16,6 @@ enum PiRequest : int {
     PI_REQ_MESSAGE_ACK = 1537,
     PI_REQ_MESSAGE_KEEP_BREAKS = 1538,
     PI_REQ_CLOSE_LAST_KEEPS_APP = 4612,
-};
-
-enum PiIoCode : int {
-    PI_IO_INIT = 0,
-    PI_IO_END = 1,
-    PI_IO_PUTC = 2,
-    PI_IO_STARTUP = 6,
-    PI_IO_COMMAND = 10,
-    PI_IO_SLEEP = 11,
 };
 
 bool pi_control_installed();

@@ -4,16 +4,19 @@
 //   vntrun32 --headless       starts the runtime without a display and stops it again
 //   -ini FILE (or /ini FILE)  names the runtime's ini file
 //
-// The runtime needs a display path to start: the presentation interface's hooks, installed by a
-// display driver before start-up. The only driver on this platform so far is the headless one;
-// without it start-up ends with an initialisation error and exit status 2. Until the control
-// loop runs screens, a successful start shuts the runtime down again and ends with status 0.
+// The runtime needs a display path to start: the presentation interface's I/O hook, installed
+// before start-up. On a terminal (standard input and output both one) the terminal device is
+// that path and the runtime runs in character mode, with the key and video files that the
+// setup names for the terminal type; --headless takes the headless driver instead. Without
+// either, start-up ends with an initialisation error and exit status 2. Until the control loop
+// runs screens, a successful start shuts the runtime down again and ends with status 0.
 // The program's own directory is the start-up path, searched before SMPATH.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "platform/term/term_device.h"
 #include "present/pi_headless.h"
 #include "vnt/sm_startup.h"
 #include "vnt/version.h"
@@ -61,6 +64,8 @@ int main(int argc, char **argv)
     sm_set_saved_ptr1(&program_arguments);
     if (headless)
         pi_headless_install();
+    else
+        term_device_install(); // nothing when not on a terminal: start-up then reports it
 
     std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
     if (sm_initcrt(startup_path.c_str()) != 0)

@@ -132,14 +132,6 @@ bool read_payload(Lib6 *l, const Record &record, std::vector<unsigned char> &byt
     return bytes.empty() || read_at(l, record.payload(), bytes.data(), record.payload_length()) == 0;
 }
 
-// The kind of a content from its first bytes: the file kind of a container file, else 254.
-int kind_of_content(const unsigned char *bytes, long n)
-{
-    if (n >= 10 && bytes[0] == 'K' && (bytes[1] == 'W' || bytes[1] == 'D'))
-        return bytes[8];
-    return LM_KIND_OTHER;
-}
-
 // A stamp's time from its 16-byte date text; the current time when the text is no date.
 long stamp_time(const unsigned char *field)
 {
@@ -236,11 +228,11 @@ bool resolve_kinds(Lib6 *l)
         LibMember *member = member_at(l, i);
         if (member->kind != UNDETERMINED)
             continue;
-        unsigned char first[10] = {};
-        const long n = member->size < 10 ? member->size : 10;
+        unsigned char first[LIB_KIND_PROBE] = {};
+        const long n = member->size < LIB_KIND_PROBE ? member->size : LIB_KIND_PROBE;
         if (n > 0 && read_at(l, member->unit_slot, first, n) != 0)
             return false;
-        member->kind = kind_of_content(first, n);
+        member->kind = lib_content_kind(first, n);
     }
     return true;
 }

@@ -117,7 +117,9 @@ int empty_slot(Lib8 *l);
 int allocate(Lib8 *l, long n, AllocUnit **out);
 int free_unit(Lib8 *l, AllocUnit *unit, bool held);
 int unit_index(Lib8 *l, const AllocUnit *unit);
-void merge_free_units(Lib8 *l);
+// Merges neighbouring free units; held space only with held space unless across_held (the
+// merged unit is then held).
+void merge_free_units(Lib8 *l, bool across_held = false);
 int commit(Lib8 *l);
 
 // Directory entries
@@ -126,9 +128,6 @@ int write_entry(Lib8 *l, int info_slot);
 int write_count(Lib8 *l);
 int grow_info(Lib8 *l);
 int write_name_part(Lib8 *l, AllocUnit *unit, const LibMember *member, bool zero_rest);
-
-// The kind of a content from its first bytes: the file kind of a container file, else 254.
-int kind_of_content(const unsigned char *bytes, long n);
 
 // Drops every unit and member in memory (members open in a member file become stale and stay
 // with that member file).

@@ -278,8 +278,20 @@ int read_directory(Lib8 *l, bool repair)
     return cleared_any ? write_count(l) : 0;
 }
 
-// Long names are compared on their full text: load it for every two neighbours whose stored
-// beginnings agree.
+// The directory keeps the first 32 characters of a name; two names whose kept beginnings agree
+// (as the runtime compares names) can only be ordered by their full text.
+bool beginnings_agree(const LibMember *a, const LibMember *b)
+{
+    char x[STORED_NAME + 1] = {}, y[STORED_NAME + 1] = {};
+    std::strncpy(x, a->name, STORED_NAME);
+    std::strncpy(y, b->name, STORED_NAME);
+    return sm_name_cmp(x, y) == 0;
+}
+
+// Sorts the members by their full names: after each sort, every two neighbours whose kept
+// beginnings agree get their full names, until a sort needs no more. Comparing the kept
+// beginnings (not the names as loaded so far) matters: once one of a run of such names is
+// loaded, it no longer equals the next one's beginning, yet the two are still unordered.
 int sort_members(Lib8 *l)
 {
     // Every round loads at least one more name, so this ends.
@@ -288,7 +300,7 @@ int sort_members(Lib8 *l)
         loaded = false;
         for (unsigned int i = 0; i + 1 < l->members->size; i++) {
             LibMember *a = at<LibMember>(l->members, i), *b = at<LibMember>(l->members, i + 1);
-            if (((a->flags & LM_FULL_NAME) && (b->flags & LM_FULL_NAME)) || sm_name_cmp(a->name, b->name) != 0)
+            if (((a->flags & LM_FULL_NAME) && (b->flags & LM_FULL_NAME)) || !beginnings_agree(a, b))
                 continue;
             if (load_full(l, a) != 0 || load_full(l, b) != 0)
                 return -1;
@@ -322,11 +334,11 @@ int settle_pending(Lib8 *l, LibMember *member, AllocUnit *unit, bool repair)
     // The entry was written before the commit: its kind may describe content that never got
     // there. A member that never had content keeps its mark; other kinds come from the bytes.
     if (!(member->kind == LM_KIND_NONE && size == 0)) {
-        unsigned char first[10] = {};
-        long n = size < 10 ? size : 10;
+        unsigned char first[LIB_KIND_PROBE] = {};
+        long n = size < LIB_KIND_PROBE ? size : LIB_KIND_PROBE;
         if (read_at(l, unit->start + NAME_PART + name_length, first, n) != 0)
             return -1;
-        member->kind = kind_of_content(first, n);
+        member->kind = lib_content_kind(first, n);
     }
     member->flags &= ~LM_SIZE_PENDING;
     if (!repair) {

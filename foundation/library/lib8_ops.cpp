@@ -189,11 +189,11 @@ int end_access(KLIB *library, MemberFile *file)
         return -1;
     if (write_zeros(l, content + length, unit->slack) != 0)
         return -1;
-    unsigned char first[10] = {};
-    const long n = length < 10 ? length : 10;
+    unsigned char first[LIB_KIND_PROBE] = {};
+    const long n = length < LIB_KIND_PROBE ? length : LIB_KIND_PROBE;
     if (read_at(l, content, first, n) != 0)
         return -1;
-    const int kind = kind_of_content(first, n);
+    const int kind = lib_content_kind(first, n);
 
     // The member's map slot now designates the new unit; the old one becomes held free space.
     AllocUnit *old = unit_at(l, member->unit_slot);

@@ -294,12 +294,12 @@ int free_unit(Lib8 *l, AllocUnit *unit, bool held)
     return 0;
 }
 
-void merge_free_units(Lib8 *l)
+void merge_free_units(Lib8 *l, bool across_held)
 {
     for (unsigned int i = 0; i + 1 < l->units->size;) {
         AllocUnit *unit = at<AllocUnit>(l->units, i);
         AllocUnit *next = at<AllocUnit>(l->units, i + 1);
-        if (unit->type == UNIT_FREE && next->type == UNIT_FREE && unit->held == next->held) {
+        if (unit->type == UNIT_FREE && next->type == UNIT_FREE && (across_held || unit->held == next->held)) {
             absorb(l, unit, next);
             l->commit_flags |= COMMIT_TRAILER;
         } else {
@@ -361,6 +361,10 @@ int commit_once(Lib8 *l)
             trailer->type = UNIT_TRAILER;
             trailer->header_dirty = true;
             l->trailer_slot = trailer->slot;
+            // The table being written describes the state after this commit, where held and
+            // reusable free space are alike: neighbours merge, whatever their flags (the merged
+            // unit stays held until the header has switched).
+            merge_free_units(l, true);
             std::vector<unsigned char> bytes(static_cast<size_t>(trailer->length - LONG_HEADER), 0);
             put32(bytes.data(), static_cast<unsigned long>(l->trailer_offset));
             for (unsigned int i = 0; i < l->map->size; i++)
@@ -553,13 +557,6 @@ int write_name_part(Lib8 *l, AllocUnit *unit, const LibMember *member, bool zero
     bytes[2] = static_cast<unsigned char>(unit->slack);
     std::memcpy(bytes.data() + 3, member->name, static_cast<size_t>(name_length));
     return write_at(l, unit->start + LONG_HEADER, bytes.data(), static_cast<long>(bytes.size()));
-}
-
-int kind_of_content(const unsigned char *bytes, long n)
-{
-    if (n >= 10 && bytes[0] == 'K' && (bytes[1] == 'W' || bytes[1] == 'D'))
-        return bytes[8];
-    return LM_KIND_OTHER;
 }
 
 } // namespace lib8

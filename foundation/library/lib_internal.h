@@ -83,5 +83,10 @@ int lib_insert_member(KLIB *library, LibMember *member);
 // Frees the configuration-management handle of a library, if any.
 void lib_cm_release(KLIB *library);
 
+// The kind of a member's content from its first bytes (at most LIB_KIND_PROBE are looked at):
+// the file kind of a valid file header record, else LM_KIND_OTHER.
+constexpr long LIB_KIND_PROBE = 18;
+int lib_content_kind(const unsigned char *bytes, long n);
+
 // The current time for stamps (seconds since 1970).
 long lib_now();

@@ -56,9 +56,13 @@ int name_cmp(const char *a, const char *b) { return sm_name_cmp(a, b); }
 
 int lib_insert_member(KLIB *library, LibMember *member)
 {
+    // Probed members are compared on their full names, as the search compares them: a kept
+    // beginning of a long name would place the new member among its namesakes at random.
     unsigned int low = 0, high = member_count(library);
     while (low < high) {
         unsigned int mid = low + (high - low) / 2;
+        if (!full_name(library, member_at(library, mid)))
+            return -1;
         if (kw_lib_member_order(member, member_at(library, mid)) < 0)
             high = mid;
         else
@@ -69,6 +73,27 @@ int lib_insert_member(KLIB *library, LibMember *member)
         return -1;
     }
     return 0;
+}
+
+int lib_content_kind(const unsigned char *bytes, long n)
+{
+    // A file header record as the container's readers accept it: the tag, a short or long
+    // record header, a length of at most 256 bytes, and a body that reaches the kind byte.
+    // Anything else (plain text that happens to start with "KW") is no container file.
+    if (n < 10 || bytes[0] != 'K' || (bytes[1] != 'W' && bytes[1] != 'D'))
+        return LM_KIND_OTHER;
+    long header = KW_SHORT_HEADER;
+    long length = (bytes[2] << 8) | bytes[3];
+    if (length == 0) {
+        header = KW_LONG_HEADER;
+        if (n < header)
+            return LM_KIND_OTHER;
+        length = (static_cast<long>(bytes[6]) << 24) | (bytes[7] << 16) | (bytes[8] << 8) | bytes[9];
+    }
+    const long kind_at = header + 2; // after the version word
+    if (length > 256 || length <= kind_at || n <= kind_at)
+        return LM_KIND_OTHER;
+    return bytes[kind_at];
 }
 
 extern "C" {

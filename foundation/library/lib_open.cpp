@@ -81,7 +81,9 @@ const KwLibraryLayer layer = {find_member, open_on_file};
 
 // The file header: tag "KW" (or "KD"), then version, kind, kind flags and format words. Read
 // here without the record reader, which would leave a sticky error on a file that is no
-// library at all.
+// library at all. A file that starts with the tag but ends inside its header record cannot
+// be read (error 1); one without the tag, or whose header record is no valid one, is not a
+// library (error 2).
 struct Header {
     int version;
     int kind;
@@ -90,20 +92,35 @@ struct Header {
 
 int read_header(KFILE *file, Header *header, LibError *error)
 {
-    unsigned char bytes[12] = {};
+    unsigned char bytes[KW_LONG_HEADER + 6] = {};
     long got = kw_seek(file, 0, SEEK_SET) == 0 ? kw_read(file, bytes, sizeof bytes) : -1;
     if (got < 0 || kw_error(file)) {
         set_error(error, KLIB_ERR_FILE, kw_error(file) ? kw_error(file) : KW_EIO);
         return -1;
     }
-    const long length = (bytes[2] << 8) | bytes[3];
-    if (got < 10 || bytes[0] != 'K' || (bytes[1] != 'W' && bytes[1] != 'D') || length < 10) {
+    if (got < 2 || bytes[0] != 'K' || (bytes[1] != 'W' && bytes[1] != 'D')) {
         set_error(error, KLIB_ERR_NOTLIB, 0);
         return -1;
     }
-    header->version = (bytes[6] << 8) | bytes[7];
-    header->kind = bytes[8];
-    header->format = length >= 12 && got >= 12 ? (bytes[10] << 8) | bytes[11] : 0;
+    long header_size = KW_SHORT_HEADER;
+    long length = (bytes[2] << 8) | bytes[3];
+    if (got >= 4 && length == 0) { // the long form
+        header_size = KW_LONG_HEADER;
+        length = (static_cast<long>(bytes[6]) << 24) | (bytes[7] << 16) | (bytes[8] << 8) | bytes[9];
+    }
+    const long body = length - header_size < 6 ? length - header_size : 6;
+    if (got < header_size || (body > 0 && got < header_size + body)) {
+        set_error(error, KLIB_ERR_FILE, KW_EIO); // cut inside its header record
+        return -1;
+    }
+    if (length > 256 || body < 3) {
+        set_error(error, KLIB_ERR_NOTLIB, 0);
+        return -1;
+    }
+    const unsigned char *fields = bytes + header_size;
+    header->version = (fields[0] << 8) | fields[1];
+    header->kind = fields[2];
+    header->format = body > 4 ? (fields[4] << 8) | fields[5] : 0;
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "manager/edit_modes.h"
 #include "manager/manager_flags.h"
 #include "manager/menu_services.h"
+#include "manager/screen_mode.h"
 #include "manager/sm_display.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_attrs.h"
@@ -44,13 +45,6 @@ constexpr int kUnloadAllMenuScripts = 1;
 constexpr int kCloseBaseFormToo = 1;
 // QEL-mode start-ups free the file variables themselves after start-up.
 constexpr int kKeepsFileVariables = SM_COMPONENT_QEL | 2;
-
-// I/O hook codes of start-up and shut-down besides those of pi_hooks.h.
-constexpr int kIoShutdown = 3;
-constexpr int kIoDisplayMode = 7;
-constexpr int kIoFlush = 9;
-constexpr int kIoModeShutdown = 10;
-constexpr int kIoModeEnd = 1;
 
 using ScrollDriver = int (*)(void *request, int operation);
 using StartupHook = int (*)(const char *terminal);
@@ -146,7 +140,8 @@ extern "C" int sm_initcrt(const char *startup_path)
 
     if (!sm_display_suppressed())
         pi_io(PI_IO_INIT, 0, nullptr);
-    pi_io(kIoDisplayMode, 0, nullptr);
+    pi_io(PI_IO_TERMINAL, PI_TERM_ENTER, nullptr);
+    sm_screen_mode_set(1);
 
     sm_smdata_start_display();
     sm_msg_bottom("", kNormalAttribute);
@@ -201,14 +196,15 @@ extern "C" int sm_reset_runtime(void)
         result = hook(0);
 
     if (!sm_display_suppressed())
-        result = pi_io(kIoDisplayMode, kIoModeShutdown, nullptr);
+        result = pi_io(PI_IO_TERMINAL, PI_TERM_BEFORE_LEAVE, nullptr);
     sm_term_current_attr = kNormalAttribute;
-    result = pi_io(kIoDisplayMode, kIoModeEnd, nullptr);
-    result = pi_io(kIoFlush, 0, nullptr);
+    result = pi_io(PI_IO_TERMINAL, PI_TERM_LEAVE, nullptr);
+    sm_screen_mode_set(0);
+    result = pi_io(PI_IO_RESET_INPUT, 0, nullptr);
     result = pi_io(PI_IO_END, 0, nullptr);
     if (auto hook = reinterpret_cast<ShutdownHook>(sm_hook_function(SM_HOOK_SHUTDOWN)))
         result = hook();
-    result = pi_io(kIoShutdown, 0, nullptr);
+    result = pi_io(PI_IO_FLUSH, 0, nullptr);
     if (sm_chart_callbacks().shutdown)
         result = sm_chart_callbacks().shutdown();
     if (pi_control_installed())

@@ -52,6 +52,8 @@ bool armed_since(const TimerEntry *timer, unsigned int start, unsigned int now)
 
 extern "C" {
 
+unsigned int sm_timer_now(void) { return tick_now(); }
+
 SmTickSource sm_timer_tick_source(SmTickSource source)
 {
     SmTickSource previous = g_tick_source;

@@ -45,13 +45,28 @@ enum {
 #define QK_ALT_2 128
 
 /* Reads optional "ALT", "CTRL", "SHIFT" prefixes (each followed by "-", "+" or "&") and a key
- * name of at most five characters ending at a separator; answers the key in canonical form and
- * leaves *cursor after the name, or answers -1 and leaves *cursor alone. */
+ * name of at most nine characters ending at a separator; answers the key in canonical form and
+ * leaves *cursor after the name, or answers -1 and leaves *cursor alone. sm_key_parse is the
+ * same; sm_key_integer reads a whole text ("SHIFT-PF3", "Ctrl-a", "APP63"); -1 for no key. */
 LogicalKey sm_keyname_parse(const char **cursor);
-/* The canonical form of a key code (modifiers folded into the code where a code exists). */
+LogicalKey sm_key_parse(const char **cursor);
+LogicalKey sm_key_integer(const char *text);
+/* The canonical form of a key code (modifiers folded into the code where a code exists), its
+ * inverse (the base key with modifier bits: code 1 is 'a' with Ctrl, SPF3 is PF3 with Shift),
+ * and the split of a code into its base and its modifier bits (0xe0 on family keys, else
+ * 0xe00). */
 LogicalKey sm_key_compose(LogicalKey key);
-/* The key-top label of a key from the first active key set that has one; null when none. */
+LogicalKey sm_key_decompose(LogicalKey key);
+void sm_key_split(LogicalKey key, LogicalKey *base, int *modifiers);
+/* The name of a key ("Ctrl-A", "PF1", "XMIT", "Alt-1"); empty for a code without one. In a
+ * scratch buffer. */
+const char *sm_key_name(LogicalKey key);
+/* The key-top label of the first translation entry with that key in the first active key set
+ * that has one; null when none, or when that entry has no label. sm_keytop_label is the same. */
+const char *sm_key_label_lookup(LogicalKey key);
 const char *sm_keytop_label(LogicalKey key);
+/* The key-top label, else the key's name; in a scratch buffer. */
+const char *sm_keylabel(LogicalKey key);
 
 #ifdef __cplusplus
 }

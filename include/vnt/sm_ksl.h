@@ -1,4 +1,10 @@
-/* The script language engine's services used by the rest of the runtime. */
+/* The script language engine (KSL) as the rest of the runtime and outside libraries call it.
+ *
+ * A call text is a procedure name followed by its arguments, either in parentheses separated by
+ * commas or as blank-separated words: "total(1+2, 4)" or "show first second". Procedures are
+ * found in the calling procedure's module, the current screen's module, the public modules
+ * (newest first), the loaded modules by module name, and last in a module of that name read for
+ * the one call from a library member or a file along the search path. */
 #ifndef VNT_SM_KSL_H
 #define VNT_SM_KSL_H
 
@@ -6,14 +12,58 @@
 extern "C" {
 #endif
 
-/* Makes the KSL modules of a blank-separated list public and runs their top-level statements:
- * 0, or the first negative code. The engine registers its loader of one module when it starts;
- * until then every module fails with -1 (no engine to run it). */
-int sm_kslpublic(const char *modules);
+/* The procedure's integer result; 0 when it returned another type; -1 when the call failed. */
+int sm_kslcall(const char *call_text);
+/* The string result of a string procedure, in new memory that the caller frees with sm_ffree;
+ * null for another result type or a failed call. */
+char *sm_skslcall(const char *call_text);
+/* The double result; 0.0 when the procedure returned another type; -1.0 when the call failed. */
+double sm_dkslcall(const char *call_text);
 
-typedef int (*SmKslPublicLoader)(const char *module);
-/* Installs the engine's loader (null removes it); answers the previous one. */
-SmKslPublicLoader sm_ksl_set_public_loader(SmKslPublicLoader loader);
+/* Modules named in a blank-separated list. sm_kslload keeps each in memory, callable by its
+ * module name (0 or a message number); sm_kslpublic also makes its procedures visible to every
+ * call and runs its top-level statements (0, or -1 on any failure); sm_kslunload gives up the
+ * hold on each (0 or a message number); a module still running stays until its procedures
+ * return. */
+int sm_kslload(const char *modules);
+int sm_kslpublic(const char *modules);
+int sm_kslunload(const char *modules);
+
+/* Marks the current KSL frame as executing KSL (non-zero) or running a native function (0);
+ * 1 when it was marked as executing before, 0 otherwise or without a frame. */
+int sm_set_inksl(int flag);
+
+/* Messages of the script engine (class 8) */
+#define SM_FNUM 32776
+#define SM_NOFILE 32850
+#define SM_ILLELSE 32866
+#define SM_NUMBER 32867
+#define SM_EOT 32868
+#define SM_BREAK 32869
+#define SM_NOARGS 32870
+#define SM_BIGVAR 32871
+#define SM_EXCESS 32872
+#define SM_EOL 32873
+#define SM_FILEIO 32874
+#define SM_FOR 32875
+#define SM_RCURLY 32877
+#define SM_NONAME 32878
+#define SM_1KSL_ERR 32880
+#define SM_2KSL_ERR 32881
+#define SM_3KSL_ERR 32882
+#define SM_KSLATCH 32883
+#define SM_MISSPARENS 32890
+#define SM_ILLCLOSE_COMM 32891
+#define SM_EQUALS 32893
+#define SM_MISMATCH 32894
+#define SM_QUOTE 32896
+#define SM_SYNTAX 32897
+#define SM_NEXT 32898
+#define SM_VERB_UNKNOWN 32899
+#define SM_KSLFORM 32900
+#define SM_NOFUNC 32906
+#define SM_NOCOMPILE 32909
+#define SM_UNCLOSED_COMM 33034
 
 #ifdef __cplusplus
 }

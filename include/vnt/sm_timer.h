@@ -54,6 +54,8 @@ void sm_timer_arm(TimerEntry *timer);
 void sm_timer_unlink(TimerEntry *timer);
 void sm_timer_update(TimerEntry *timer, unsigned int now);
 
+/* The tick count now, from the installed source (the key reader measures its waits with it). */
+unsigned int sm_timer_now(void);
 /* Installs the tick source (null: the operating system's); answers the previous one. */
 SmTickSource sm_timer_tick_source(SmTickSource source);
 

@@ -58,6 +58,7 @@ long total(const LibStats &stats)
 TEST_F(Library6, TheIndexedLayoutOfVersion5ReadsMembersAndTheirKinds)
 {
     const std::string bytes = lib6_writer::indexed(0x0503, {{"zeta", "plain text"},
+                                                            {"report", "KWALITY CONTROL REPORT"},
                                                             {"Alpha", screen("form")},
                                                             {"menu", container(KW_KIND_MENU)},
                                                             {"empty", ""}});
@@ -65,9 +66,9 @@ TEST_F(Library6, TheIndexedLayoutOfVersion5ReadsMembersAndTheirKinds)
     KLIB *library = open6(bytes, &error);
     ASSERT_NE(library, nullptr) << error.code;
     EXPECT_EQ(library->format_class, KLIB_FORMAT6);
-    EXPECT_EQ(member_names(library), (std::vector<std::string>{"Alpha", "empty", "menu", "zeta"}));
+    EXPECT_EQ(member_names(library), (std::vector<std::string>{"Alpha", "empty", "menu", "report", "zeta"}));
     EXPECT_EQ(member_names(library, KW_KIND_SCREEN), std::vector<std::string>{"Alpha"});
-    EXPECT_EQ(member_names(library, LM_KIND_OTHER), (std::vector<std::string>{"empty", "zeta"}));
+    EXPECT_EQ(member_names(library, LM_KIND_OTHER), (std::vector<std::string>{"empty", "report", "zeta"}));
     EXPECT_EQ(get(library, "zeta"), "plain text");
     EXPECT_EQ(get(library, "Alpha"), screen("form"));
     EXPECT_EQ(get(library, "empty"), "");
@@ -86,7 +87,7 @@ TEST_F(Library6, TheIndexedLayoutOfVersion5ReadsMembersAndTheirKinds)
     kw_close(member, 0);
 
     const LibStats stats = stats_of(library);
-    EXPECT_EQ(stats.content, 10 + 16 + 12);
+    EXPECT_EQ(stats.content, 10 + 22 + 16 + 12);
     EXPECT_EQ(total(stats), static_cast<long>(bytes.size()));
     kw_lib_close(library);
 }

@@ -1,6 +1,9 @@
 // Library files in format 8: the exact image of a new library, members written and read back
 // across reopens, growth of the directory and the allocation table, long names, space reuse
 // and the file's end, the generation counter.
+#include <algorithm>
+#include <cstdio>
+
 #include "tests/foundation/library_support.h"
 #include "vnt/sm_options.h"
 
@@ -96,6 +99,45 @@ TEST_F(LibraryFormat, MembersSurviveAReopen)
     kw_lib_close(library);
 }
 
+TEST_F(LibraryFormat, AMemberTakesItsKindOnlyFromAValidFileHeader)
+{
+    std::string long_form = std::string("KW\0\0\0\0", 6) + std::string("\0\0\0\x12\0\0", 6); // 18 bytes long
+    long_form += std::string("\x07\x4f\x0b\0\x02\x01", 6);                                    // kind 11
+    std::string kd = container(12, "body");
+    kd[1] = 'D';
+    std::string too_long = container(12, "body");
+    set16(too_long, 2, 257); // a file header record is at most 256 bytes long
+    std::string no_kind = container(12, "body");
+    set16(no_kind, 2, 8); // its body ends before the kind byte
+    struct Case {
+        const char *what;
+        std::string content;
+        int kind;
+    };
+    const std::vector<Case> cases = {
+        {"plain text starting with KW", "KWALITY CONTROL REPORT", LM_KIND_OTHER},
+        {"a screen", container(0, "fields"), 0},
+        {"a menu", container(12), 12},
+        {"a KD header", kd, 12},
+        {"a long-form header", long_form + "body", 11},
+        {"a header record longer than 256", too_long, LM_KIND_OTHER},
+        {"a header without a kind byte", no_kind, LM_KIND_OTHER},
+        {"nine bytes", container(12).substr(0, 9), LM_KIND_OTHER},
+    };
+    KLIB *library = create_library(path());
+    ASSERT_NE(library, nullptr);
+    for (size_t i = 0; i < cases.size(); i++) {
+        ASSERT_EQ(put(library, "m" + std::to_string(i), cases[i].content), 0);
+        EXPECT_EQ(kw_lib_find(library, ("m" + std::to_string(i)).c_str())->kind, cases[i].kind) << cases[i].what;
+    }
+    kw_lib_close(library);
+    library = open_library(path(), 0);
+    ASSERT_NE(library, nullptr);
+    for (size_t i = 0; i < cases.size(); i++)
+        EXPECT_EQ(kw_lib_find(library, ("m" + std::to_string(i)).c_str())->kind, cases[i].kind) << cases[i].what;
+    kw_lib_close(library);
+}
+
 TEST_F(LibraryFormat, DirectoryAndMapGrowAndEveryMemberReadsBack)
 {
     KLIB *library = create_library(path());
@@ -148,6 +190,73 @@ TEST_F(LibraryFormat, LongNamesAreToldApartByTheirFullText)
     kw_lib_close(library);
 }
 
+// The names a member iterator answers, stopping after `limit` (an iterator that loops is a fault).
+std::vector<std::string> bounded_names(KLIB *library, size_t limit)
+{
+    std::vector<std::string> names;
+    KEITER *iterator = kw_eiter_new(library, -1);
+    while (iterator && names.size() <= limit) {
+        LibMember *member = kw_eiter_next(iterator);
+        if (!member)
+            break;
+        names.push_back(member->name);
+    }
+    kw_eiter_free(iterator);
+    return names;
+}
+
+TEST_F(LibraryFormat, LongNamesSharingTheirStoredBeginningStayApartInAnyOrder)
+{
+    const std::string prefix(32, 'p');
+    auto names_of = [&](std::vector<std::string> tails) {
+        std::vector<std::string> names;
+        for (const std::string &tail : tails)
+            names.push_back(prefix + tail);
+        return names;
+    };
+    // Creation orders: every order of three such names, and a few of five with a short one.
+    std::vector<std::vector<std::string>> orders;
+    std::vector<std::string> three = names_of({"bb", "ccc", "e"});
+    do
+        orders.push_back(three);
+    while (std::next_permutation(three.begin(), three.end()));
+    std::vector<std::string> five = names_of({"bb", "ccc", "dddd", "e", ""});
+    orders.push_back(five);
+    orders.push_back({five[2], five[4], five[0], five[3], five[1]});
+    for (const std::vector<std::string> &order : orders) {
+        std::vector<std::string> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        std::string created;
+        for (const std::string &name : order)
+            created += "'" + name.substr(32) + "' ";
+        SCOPED_TRACE("created " + created);
+        std::remove(path().c_str());
+        for (const std::string &name : order) { // each with its own open and close
+            KLIB *library = name == order[0] ? create_library(path()) : open_library(path());
+            ASSERT_NE(library, nullptr);
+            ASSERT_EQ(put(library, name, "old " + name), 0);
+            kw_lib_close(library);
+        }
+        const std::string base = read_file(path());
+        for (const std::string &rewritten : order) {
+            SCOPED_TRACE("rewrote '" + rewritten.substr(32) + "'");
+            write_file(path(), base);
+            KLIB *library = open_library(path());
+            ASSERT_NE(library, nullptr);
+            ASSERT_EQ(put(library, rewritten, "new"), 0);
+            kw_lib_close(library);
+
+            library = open_library(path(), 0);
+            ASSERT_NE(library, nullptr);
+            EXPECT_EQ(bounded_names(library, sorted.size()), sorted);
+            for (const std::string &name : sorted)
+                EXPECT_EQ(get(library, name), name == rewritten ? "new" : "old " + name) << name;
+            EXPECT_EQ(parse_layout(read_file(path())).count(4), static_cast<int>(sorted.size()));
+            kw_lib_close(library);
+        }
+    }
+}
+
 TEST_F(LibraryFormat, UnitsAreAsLongAsNameAndContentRoundedUp)
 {
     KLIB *library = create_library(path());
@@ -183,19 +292,37 @@ TEST_F(LibraryFormat, DeletingTheLastMemberGivesItsSpaceBack)
     kw_lib_close(library);
 }
 
+// Free units lying side by side in the committed allocation table.
+int adjacent_free_units(const std::string &bytes)
+{
+    std::vector<Unit> units = parse_layout(bytes).units;
+    std::sort(units.begin(), units.end(), [](const Unit &x, const Unit &y) { return x.start < y.start; });
+    int pairs = 0;
+    for (size_t i = 0; i + 1 < units.size(); i++)
+        pairs += units[i].type == 5 && units[i + 1].type == 5;
+    return pairs;
+}
+
 TEST_F(LibraryFormat, FreedNeighboursMergeAndTheirSpaceIsReused)
 {
     KLIB *library = create_library(path());
     ASSERT_NE(library, nullptr);
-    for (const char *name : {"a", "b", "c"})
+    // After every change the committed table holds no two free units side by side.
+    for (const char *name : {"a", "b", "c"}) {
         ASSERT_EQ(put(library, name, std::string(200, name[0])), 0);
+        EXPECT_EQ(adjacent_free_units(read_file(path())), 0) << "put " << name;
+    }
     ASSERT_EQ(put(library, "d", "keeps the end of the file"), 0);
-    ASSERT_EQ(kw_lib_delete(library, "a"), 0);
-    ASSERT_EQ(kw_lib_delete(library, "b"), 0);
+    EXPECT_EQ(adjacent_free_units(read_file(path())), 0);
+    for (const char *name : {"a", "b"}) { // a member, then its neighbour
+        ASSERT_EQ(kw_lib_delete(library, name), 0);
+        EXPECT_EQ(adjacent_free_units(read_file(path())), 0) << "delete " << name;
+    }
     Layout layout = parse_layout(read_file(path()));
     EXPECT_LE(layout.count(5), 2);
     const size_t size = read_file(path()).size();
     ASSERT_EQ(put(library, "e", std::string(300, 'e')), 0); // fits into the merged space
+    EXPECT_EQ(adjacent_free_units(read_file(path())), 0);
     EXPECT_LE(read_file(path()).size(), size);
     EXPECT_EQ(get(library, "c"), std::string(200, 'c'));
     EXPECT_EQ(get(library, "e"), std::string(300, 'e'));
@@ -328,7 +455,7 @@ std::string full_library(unsigned members)
     set32(bytes, trailer_start + 16, 48 | 2);
     set32(bytes, trailer_start + 20, trailer_start | 1);
     for (unsigned i = 0; i < members; i++) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "m%05u", i);
         const unsigned long unit = first_member + 32UL * i;
         set32(bytes, trailer_start + 16 + 4 * (i + 2), unit | 4);

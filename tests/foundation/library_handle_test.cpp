@@ -54,6 +54,8 @@ TEST_F(LibraryHandles, TheFileHeaderChoosesTheFormat)
         {"version 8.0", file_header(0x0800, 6, 0x0201), KLIB_ERR_VERSION, 0x0800, 0},
         {"format word 3.0", file_header(0x074F, 6, 0x0300), KLIB_ERR_VERSION, 0x0300, 0},
         {"7.x with format 0.x is format 6", file_header(0x0705, 6, 0x0001), KLIB_ERR_VERSION, 0, 1},
+        {"a format-8 header cut to 11 bytes", file_header(0x074F, 6, 0x0201).substr(0, 11), KLIB_ERR_FILE, 0, 0},
+        {"a header cut inside its record header", std::string("KW\0", 3), KLIB_ERR_FILE, 0, 0},
         {"version 6 is format 6", file_header(0x0600, 6, 0), KLIB_ERR_VERSION, 0, 1},
     };
     kw_lib_format_install(KLIB_FORMAT6, format6_stand_in);

@@ -14,8 +14,10 @@
 #include <set>
 #include <string>
 
+#include "vnt/sm_calc.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_messages.h"
@@ -156,6 +158,22 @@ const Message kMessages[] = {
     {FM_YR4 + 27, "FM_9DEF", 0},
     {FM_DAY, "FM_DAY", 0},
 
+    // Expressions (ksl/calc_*.cpp)
+    MSG(SM_FNUM),
+    MSG(SM_DZERO),
+    MSG(SM_INVDATE),
+    MSG(SM_MISSPARENS),
+    {SM_CALC_DATE, "SM_CALC_DATE", kNotChecked},
+    MSG(SM_EXPONENT),
+    MSG(SM_OUTRANGE),
+    MSG(SM_ILL_RIGHT),
+    MSG(SM_NOARGS),
+    MSG(SM_ORAND),
+    MSG(SM_ORATOR),
+    MSG(SM_MISMATCH),
+    MSG(SM_QUOTE),
+    MSG(SM_SYNTAX),
+
     // Library files: the error text of kw_lib_error_text (foundation/library)
     MSG(SM_LIB_NO_ERR),
     MSG(SM_LIB_REC_ERR),
@@ -192,6 +210,38 @@ const Message kMessages[] = {
     MSG(SM_LIB_ERR),
     MSG_NAMED(SM_LIB_ISOLATE),
     MSG_NAMED(SM_LIB_BADCM),
+
+    // The script engine: calls, compiler, modules and statements (ksl/)
+    MSG(SM_FNUM),
+    MSG(SM_ILLELSE),
+    MSG(SM_NUMBER),
+    MSG(SM_EOT),
+    MSG(SM_BREAK),
+    MSG(SM_NOARGS),
+    MSG(SM_BIGVAR),
+    MSG(SM_EXCESS),
+    MSG(SM_EOL),
+    MSG(SM_FILEIO),
+    MSG(SM_FOR),
+    MSG(SM_RCURLY),
+    MSG(SM_NONAME),
+    {SM_1KSL_ERR, "SM_1KSL_ERR", 3},
+    {SM_2KSL_ERR, "SM_2KSL_ERR", 2},
+    {SM_3KSL_ERR, "SM_3KSL_ERR", 4},
+    MSG(SM_KSLATCH),
+    MSG(SM_MISSPARENS),
+    MSG(SM_ILLCLOSE_COMM),
+    MSG(SM_EQUALS),
+    MSG(SM_MISMATCH),
+    MSG(SM_QUOTE),
+    MSG(SM_SYNTAX),
+    MSG(SM_NEXT),
+    MSG(SM_VERB_UNKNOWN),
+    MSG(SM_KSLFORM),
+    MSG(SM_NOFUNC),
+    MSG(SM_NOCOMPILE),
+    MSG(SM_UNCLOSED_COMM),
+    {32777, "SM_DZERO", 0},
 };
 
 #undef MSG

@@ -23,8 +23,9 @@
 
 namespace {
 
-// The keyboard: keys handed out in order; every call records its wait and the message line
-// shown at that moment. An empty script answers 0 (for a wait without limit: input ended).
+// The keyboard: keys handed out in order, each only to a caller that waits for it (a look
+// without waiting finds nothing); every wait is recorded with the message line shown at that
+// moment. An empty script answers 0 (for a wait without limit: input ended).
 std::deque<int> script;
 std::vector<int> waits;
 std::vector<std::string> lines_seen;
@@ -33,6 +34,8 @@ void (*on_key_request)();
 
 int scripted_device(int wait)
 {
+    if (wait == 0)
+        return 0;
     waits.push_back(wait);
     lines_seen.push_back(sm_msgline_shown_text());
     in_error_seen.push_back(msg_in_error());
@@ -330,7 +333,7 @@ TEST_F(MessageDisplay, AcknowledgementFollowsTheOptions)
     const AckCase cases[] = {
         {"wrong key rings, space acknowledges", false, 0, ' ', "Msg", {'x', ' ', 'y'}, {-1, -1}, 1, 'y'},
         {"acknowledgement key option", false, 0, 'q', "Msg", {' ', 'q'}, {-1, -1}, 1, ABORT},
-        {"abort ends the wait", false, 0, ' ', "Msg", {ABORT, 'y'}, {-1}, 0, 'y'},
+        {"abort ends the wait and stays pending", false, 0, ' ', "Msg", {ABORT, 'y'}, {-1}, 0, ABORT},
         {"close key ends the wait", false, 0, ' ', "Msg", {SM_KEY_CLOSE_PENDING}, {-1}, 0, ABORT},
         {"mouse key is ignored", false, 0, ' ', "Msg", {MOUS, ' '}, {-1, -1}, 0, ABORT},
         {"exit does not end a line message", false, 0, ' ', "Msg", {EXIT, ' '}, {-1, -1}, 1, ABORT},

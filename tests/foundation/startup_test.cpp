@@ -13,6 +13,7 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/startup/startup_internal.h"
 #include "manager/chart_callbacks.h"
+#include "manager/keysets.h"
 #include "manager/sm_display.h"
 #include "manager/video_key_setup.h"
 #include "present/pi_keys.h"
@@ -30,6 +31,7 @@
 #include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_setup.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_startup.h"
 
 namespace {
@@ -91,15 +93,6 @@ std::string message_file_of_version(int version)
     });
 }
 
-// A file of the kind with a header and an end record and nothing between.
-std::string empty_file_of_kind(int kind)
-{
-    return written_bytes([&](KFILE *out) {
-        BinFileHeader header{KW_VERSION_WORD, 0, static_cast<unsigned char>(kind), 0};
-        return kw_bin_write_file_header(out, &header) || kw_bin_write_end(out, -1);
-    });
-}
-
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,6 +103,9 @@ protected:
         for (int msg_class : {0, 8, 13})
             sm_msg_del(msg_class);
         sm_video_setup_reset();
+        sm_video_file_forget();
+        sm_keyset_free_all();
+        sm_display_set_size(24, 80);
         pi_mark_keys_set_up(0);
         environment.clear();
         events.clear();
@@ -179,7 +175,7 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
     std::string insert_event = "insert " + std::to_string(1 - insert_before);
     EXPECT_EQ(events, (std::vector<std::string>{
                           "io 6/0", "startup hook", "pi 518/0", "io 0/0",
-                          "io 7/0", "pi 513/0", insert_event, "pi 4352/2", "mouse 0",
+                          "io 7/100", "pi 513/0", insert_event, "pi 4352/2", "mouse 0",
                           "chart defaults"}));
     EXPECT_EQ(sm_is_initialised(), 1);
     EXPECT_EQ(sm_inquire(I_BSNESS), 1);
@@ -202,7 +198,7 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
     events.clear();
     EXPECT_EQ(sm_reset_runtime(), 42); // the last call: the listed scroll driver
     EXPECT_EQ(events, (std::vector<std::string>{
-                          "rw 20", "db 6", "com 8", "mouse 1", "insert 0", "io 7/10", "io 7/1",
+                          "rw 20", "db 6", "com 8", "mouse 1", "insert 0", "io 7/110", "io 7/101",
                           "io 9/0", "io 1/0", "shutdown hook", "io 3/0", "chart shutdown",
                           "pi 512/0", "scroll 102", "scroll 104", "scroll list"}));
     EXPECT_EQ(sm_l_close(number), -2); // shut-down closed the screen libraries
@@ -250,14 +246,15 @@ TEST_F(Startup, TheMainMessageFileGivesTheDatabaseAndUnnamedClassesToo)
 TEST_F(Startup, NamedVideoAndKeyFilesServeWithoutThePresentationHook)
 {
     pi_set_control_hook(nullptr);
-    write_file(dir.file("term.vid"), empty_file_of_kind(KW_KIND_VIDEO));
-    write_file(dir.file("term.key"), empty_file_of_kind(KW_KIND_KEYS));
+    const std::string terminals = std::string(VNT_TEST_BINARY_DIR) + "/data/term/";
     environment = {{"SMMSGS", kRuntimeMessages},
-                   {"SMVIDEO", dir.file("term.vid")},
-                   {"SMKEY", dir.file("term.key")}};
+                   {"SMVIDEO", terminals + "xterm.vid"},
+                   {"SMKEY", terminals + "xterm.key"}};
     ASSERT_EQ(sm_initcrt(""), 0);
     EXPECT_EQ(sm_video_set_up(), 1);
     EXPECT_EQ(pi_keys_set_up(), 0);
+    EXPECT_EQ(sm_display_rows(), 23); // 24 lines, the last one the status line
+    EXPECT_STREQ(sm_keylabel(SM_PF(1)), "F1");
 }
 
 TEST(StartupValues, IniNameSavedHandlesDatabaseHookAndComponentFlags)

@@ -99,3 +99,80 @@ TEST(KeyTopLabels, FirstActiveSetWithALabelWins)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KeyNames, WholeTextsGiveTheirCodes)
+{
+    struct Case {
+        const char *text;
+        LogicalKey key;
+    };
+    const Case cases[] = {
+        {"SHIFT-PF3", 0x4301}, {"Ctrl-a", 1},          {"ALT-x", 22531}, {"PF32", -1},
+        {"APP63", SM_APP(63)}, {"APP64", -1},          {"SPF31", SM_SPF(31)}, {"SFT32", -1},
+        {"ALTZ", 23043},       {"ALSYS", ALSYS},       {"SFTP", SFTP},   {"Alt-", -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sm_key_integer(c.text), c.key) << c.text;
+}
+
+TEST(KeyNames, CodesGiveNamesThatReadBack)
+{
+    struct Case {
+        LogicalKey key;
+        const char *name;
+    };
+    const Case cases[] = {
+        {1, "Ctrl-A"},
+        {SM_PF(1), "PF1"},
+        {SM_SPF(3), "SPF3"},
+        {SM_SFT(7), "SFT7"},
+        {SM_APP(0), "APP0"},
+        {SM_APP(63), "APP63"},
+        {SM_ALT_LETTER('X'), "ALTx"},
+        {'1' | QK_ALT_1, "Alt-1"},
+        {XMIT, "XMIT"},
+        {XMIT | QK_CTRL_1, "Ctrl-XMIT"},
+        {SM_PF(2) | QK_CTRL_2, "Ctrl-PF2"},
+        {AUTO_KEY, "AUTO"},
+        {ABORT, "ABORT"},
+        {'q', "q"},
+        {304, ""}, // the code without a name
+    };
+    for (const Case &c : cases) {
+        EXPECT_STREQ(sm_key_name(c.key), c.name) << c.key;
+        if (c.name[0] && c.key != 1) {
+            EXPECT_EQ(sm_key_integer(c.name), c.key) << c.name;
+        }
+    }
+}
+
+TEST(KeyNames, DecomposeUndoesCompose)
+{
+    const LogicalKey keys[] = {1, 'A', SM_SPF(3), SM_ALT_LETTER('K'), XMIT, 'z', SM_PF(4)};
+    for (LogicalKey key : keys)
+        EXPECT_EQ(sm_key_compose(sm_key_decompose(key)), key) << key;
+    EXPECT_EQ(sm_key_decompose(1), 'a' | QK_CTRL_1);
+    EXPECT_EQ(sm_key_decompose(SM_SPF(3)), SM_PF(3) | QK_SHFT_2);
+    EXPECT_EQ(sm_key_decompose('B'), 'b' | QK_SHFT_1);
+    LogicalKey base = 0;
+    int modifiers = 0;
+    sm_key_split(SM_PF(2) | QK_CTRL_2, &base, &modifiers);
+    EXPECT_EQ(base, SM_PF(2));
+    EXPECT_EQ(modifiers, QK_CTRL_2);
+}
+
+TEST(KeyTopLabels, LabelElseTheKeysName)
+{
+    KeySet *set = sm_keyset_push(nullptr);
+    sm_keyset_add(set, "\x1bOP", SM_PF(1), "F1");
+    sm_keyset_add(set, "\x18", XMIT, nullptr);
+    EXPECT_STREQ(sm_keylabel(SM_PF(1)), "F1");
+    EXPECT_STREQ(sm_keylabel(XMIT), "XMIT");   // an entry without a label
+    EXPECT_STREQ(sm_keylabel(1), "Ctrl-A");    // no entry
+    EXPECT_STREQ(sm_keylabel(SM_PF(2)), "PF2");
+    sm_keyset_free_all();
+}
+
+} // namespace

@@ -22,9 +22,10 @@ std::string shown_text;
 std::vector<std::string> shown_labels;
 std::string printed;
 
-int scripted_device(int)
+// Keys arrive only for a caller that waits; a look without waiting finds none.
+int scripted_device(int wait)
 {
-    if (keys.empty())
+    if (wait == 0 || keys.empty())
         return 0;
     int key = keys.front();
     keys.pop_front();

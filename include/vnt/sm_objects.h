@@ -1,0 +1,31 @@
+/* Screen objects: edit records of fields and screens, and the object listings that scripts use
+ * to enumerate the objects inside a container. */
+#ifndef VNT_SM_OBJECTS_H
+#define VNT_SM_OBJECTS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The record {length, key, data} of a key in the edit list of the widget or group that a field
+ * number or name names on the current screen, null when none. Colon-expanded values live in a
+ * scratch buffer. */
+const unsigned char *sm_edit_ptr(int field, int key);
+const unsigned char *sm_n_edit_ptr(const char *name, int key);
+/* The record of a key in the current screen's own edit list. */
+const unsigned char *sm_fedit_ptr(int key);
+
+/* Object listings: the ids of the objects inside a container, handed out one by one.
+ * start answers the listing's id (-3 unknown object, -2 no memory); next the next id, -1 at
+ * the end (the listing is then gone), -3 for an unknown listing; count the ids not yet handed
+ * out; end frees the listing. */
+int sm_list_objects_start(int id);
+int sm_list_objects_next(int listing);
+int sm_list_objects_end(int listing);
+int sm_list_objects_count(int listing);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

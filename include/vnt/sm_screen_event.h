@@ -1,0 +1,31 @@
+/* The screen-event slot: the one function through which the screen manager reports changes of
+ * windows, occurrences and fields to the transaction manager (which fills it at its start-up)
+ * or to a running report. Every caller tests it first; empty, nothing is reported. */
+#ifndef VNT_SM_SCREEN_EVENT_H
+#define VNT_SM_SCREEN_EVENT_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* (operation, three integers, pointer) */
+typedef int (*SmScreenEventHook)(int operation, int a, int b, int c, void *data);
+
+/* Operations */
+#define SM_EVENT_TEXT_SAVED 1      /* (length, stored flags, occurrence, stored occurrence) */
+#define SM_EVENT_FIELD_CHANGING 2  /* (0, 0, 0, the element's data) */
+#define SM_EVENT_COUNT_REDUCED 3   /* (occurrences lost, field number, new count, null) */
+#define SM_EVENT_OCCURRENCES 4     /* (count, field number, occurrence, element) */
+#define SM_EVENT_WINDOW 5          /* (context, 0, 0, window name) */
+#define SM_EVENT_ASK 7             /* (key 288 or 289, field number, occurrence, element) */
+
+extern SmScreenEventHook sm_screen_event_hook;
+
+/* Calls the slot when it is filled; 0 when empty. */
+int sm_screen_event(int operation, int a, int b, int c, void *data);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

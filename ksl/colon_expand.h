@@ -1,0 +1,21 @@
+// Colon expansion: a colon followed by a reference in a text is replaced by the value of what
+// the reference names. Also the script scanner's measure of a name.
+#pragma once
+
+extern "C" {
+
+// The length of the script name at the start of a text: characters other than blanks and
+// punctuation, "$", "." and "_" included; 0 when the text starts with a blank or punctuation.
+int ksl_name_length(const char *text);
+
+// Expands the references of text for a field number and occurrence: count is the most colons
+// to examine (negative: all, scanning from the end), start the position of the first colon
+// examined when count is not negative. Answers 0 or a message number; *out receives a new
+// text (free with sm_ffree) or null when nothing changed. On an error *out is null and, for
+// colon_expand_range, *error_pos points at the error in text.
+int colon_expand_range(char **out, const char *text, int field, int occurrence, int count,
+                       int start, const char **error_pos);
+int colon_expand(char **out, const char *text, int field, int occurrence, int count,
+                 int start);
+
+} // extern "C"

@@ -1,0 +1,135 @@
+// The door into KSL: call texts, procedure lookup, call frames and their arguments, and the
+// error reports of running KSL.
+//
+// One KslFrame per active call, linked to its caller; the newest is the current frame. A frame
+// holds one use of the module entry it runs in, so a module unloaded while it runs stays until
+// its last frame is popped (ksl_pop_frame frees it then).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ksl/ksl_engine.h"
+#include "ksl/ksl_script.h"
+
+struct KslVar;
+struct KslBlock;
+
+// Presence bitmap of variable name hashes: 256 bits.
+#define KSL_VAR_BITMAP_BYTES 32
+
+// The module variables and procedures of a screen or public module.
+struct KslModuleScope {
+    KslProc *procs = nullptr;
+    unsigned char bitmap[KSL_VAR_BITMAP_BYTES] = {};
+    KslVar *vars = nullptr;
+};
+
+// An entry of the loaded, public or screen-module list.
+struct KslModule {
+    KslModule *next = nullptr;
+    KslProc *procs = nullptr;        // loaded module: its procedures
+    KslModuleScope *scope = nullptr; // public and screen modules: their scope record
+    unsigned short use = 0;          // low 15 bits: frames running in it; 0x8000 kept explicitly
+    std::string name;
+    int list = 0; // which list holds it (KSL_LIST_...)
+};
+#define KSL_MODULE_KEPT 0x8000
+#define KSL_LIST_LOADED 1
+#define KSL_LIST_PUBLIC 2
+#define KSL_LIST_SCREEN 3
+
+// Scope flags of a frame
+#define KSL_SCOPE_OWN_VARS 0x1
+#define KSL_SCOPE_SCREEN 0x2
+#define KSL_SCOPE_EXPLICIT 0x4
+#define KSL_SCOPE_PUBLIC 0x8
+#define KSL_SCOPE_IN_NATIVE 0x10
+
+#define KSL_MAX_ARGS 20
+#define KSL_ARG_BYTES 2048
+#define KSL_NAME_MAX 80
+#define KSL_NO_FLAGS 4 // the context flags of a frame that nothing set
+
+struct KslFrame {
+    KslFrame *caller = nullptr;
+    short context_field = 0;
+    short context_occurrence = 0;
+    unsigned char context_flags = KSL_NO_FLAGS;
+    unsigned char scope = 0;
+    KslProc *module_procs = nullptr; // the procedure list of the module the procedure is in
+    KslProc *proc = nullptr;
+    KslStmt *current = nullptr;
+    std::vector<std::string> args;
+    short block_level = 0;
+    KslBlock *blocks = nullptr;
+    unsigned char local_bitmap[KSL_VAR_BITMAP_BYTES] = {};
+    KslVar *locals = nullptr;
+    unsigned char *module_bitmap = nullptr;
+    KslVar **module_vars = nullptr;
+    KslModule *module_entry = nullptr;
+    unsigned char own_bitmap[KSL_VAR_BITMAP_BYTES] = {};
+    KslVar *own_vars = nullptr;
+    std::string module_name;
+};
+
+// What a lookup found, and what the next frame gets from it.
+struct KslLookup {
+    KslProc *proc = nullptr;         // the procedure, or the module's first one
+    KslProc *module_procs = nullptr; // the list it belongs to
+    int scope = 0;
+    KslModule *entry = nullptr; // the module entry whose use the frame takes
+    KslModuleScope *module_scope = nullptr; // module variables of scopes 2 and 8
+    std::string module_name;
+    const char *rest = nullptr; // the text behind the name in the call text
+};
+
+// The current frame, null outside KSL.
+KslFrame *ksl_current_frame();
+// True while a frame runs KSL (it is not marked as running a native function).
+bool ksl_executing();
+
+// ksl_call flags
+#define KSL_CALL_QUIET_MISSING 0x1 // a missing procedure or module is returned, not reported
+
+int ksl_call(const char *text, KslResult *result, int flags, int field, int occurrence,
+             int context_flags, const KslLookup *found);
+int ksl_call_text(const char *text, KslResult *result);
+int ksl_call_flags(const char *text, KslResult *result, int flags);
+// Calls with arguments already evaluated (the evaluator's calls of KSL procedures).
+int ksl_call_with_values(const char *text, const std::vector<std::string> &values,
+                         KslResult *result, int flags);
+// A KSL procedure standing in for an installed function of a kind (conventions of the invoker).
+struct KslArgBlock;
+int ksl_call_installed_or_proc(int kind, const char *name, int a, const void *b);
+// Field, grid and tab-card functions: push a frame with the function's context and arguments.
+int ksl_call_field_fn(const KslLookup &found, int field, const char *text, int occurrence, int flags);
+int ksl_call_grid_fn(const KslLookup &found, int field, int occurrence, int flags);
+int ksl_call_list30_fn(const KslLookup &found, int field, int card, int flags);
+
+// Looks a procedure up by the name at the start of text: 0 or a message number.
+int ksl_find_proc(const char *text, bool no_show, bool plain_form, KslLookup *found);
+// The name at the start of text (quoted or plain, at most 80 characters) and the text behind it.
+const char *ksl_split_proc_name(const char *text, std::string *name);
+
+KslFrame *ksl_push_frame(const KslLookup &found);
+void ksl_pop_frame(KslFrame *frame);
+int ksl_run_frame(KslFrame *frame, KslResult *result);
+// Appends an argument to the frame being prepared: 0, or SM_EOL when it does not fit.
+int ksl_push_arg(KslFrame *frame, const std::string &text);
+int ksl_eval_args(KslFrame *frame, const char *text);
+int ksl_split_args(KslFrame *frame, const char *text);
+
+// The module name that messages name, and the flag that reports errors outside a frame (KSL
+// runs for an installed function or a module load).
+const std::string &ksl_message_module();
+void ksl_set_message_module(const std::string &name);
+bool ksl_installed_call();
+void ksl_set_installed_call(bool on);
+
+// Error paths: both answer -1 from ksl_show_error, the number from ksl_report_error.
+int ksl_report_error(int number, const char *mark, bool no_show, bool plain_form);
+int ksl_show_error(int number);
+// A message used as a format: "%s" and "%d" take the values in order, "%%" is "%"; other "%"
+// sequences stay text, so a damaged message file never drives a printf.
+std::string ksl_format_message(const char *format, const std::vector<std::string> &values);

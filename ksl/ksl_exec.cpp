@@ -1,0 +1,194 @@
+// The statement executor: runs the statements of the current frame's procedure, colon-expanding
+// texts that hold colons, dispatches each to the handler of its type (ksl_exec_stmts.cpp), and
+// formats the run-time errors of KSL. A failing statement ends its procedure with the result -1;
+// the statements after it do not run and the caller goes on.
+#include <cstdio>
+
+#include "ksl/ksl_exec.h"
+#include "ksl/ksl_exec_stmts.h"
+#include "vnt/sm_ksl.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
+
+namespace {
+
+constexpr std::size_t kStatementShown = 1600;
+constexpr std::size_t kStatementCut = 1580;
+
+// The result gets the type the procedure declares before anything runs.
+int prepare_result(const KslProc *proc, KslResult *result)
+{
+    int kind = proc ? proc->kind : 0;
+    if (kind & KSL_PROC_STRING) {
+        if (result->type != KSL_TYPE_EMPTY && result->type != KSL_TYPE_STRING &&
+            result->type != KSL_TYPE_TEXT) {
+            ksl_result_set_int(result, SM_MISMATCH);
+            return -1;
+        }
+        *result = KslResult{};
+        result->type = KSL_TYPE_STRING;
+    } else if (kind & KSL_PROC_DOUBLE) {
+        *result = KslResult{};
+        result->type = KSL_TYPE_DOUBLE;
+    } else {
+        ksl_result_set_int(result, 0);
+    }
+    return 0;
+}
+
+// The place of an error: the included module the procedure came from, or the frame's module,
+// then the procedure when it is not the module's first.
+std::string error_place(const KslFrame *frame)
+{
+    std::string place = !frame->proc->origin.empty() ? frame->proc->origin : frame->module_name;
+    if (frame->proc != frame->module_procs && frame->proc->named)
+        place += " (proc " + frame->proc->name + ") ";
+    return place;
+}
+
+// Builds and shows the text of a run-time error and ends the procedure.
+void format_error(int number, const KslExecContext *ctx)
+{
+    KslFrame *frame = ksl_current_frame();
+    if (number == -1 || !frame || !frame->proc) {
+        ksl_unwind();
+        return;
+    }
+    std::string place = error_place(frame);
+    const char *message = sm_msg_get(number);
+    std::string text;
+    KslStmt *stmt = frame->current;
+    if (stmt) {
+        std::string keyword = (stmt->type == KSL_MATH || stmt->type == KSL_ASSIGN) ? "" : ksl_stmt_keyword(stmt->type);
+        std::string running = ctx && ctx->text ? ctx->text : stmt->text;
+        if (running.size() > kStatementShown)
+            running.resize(kStatementCut);
+        std::string shown = keyword.empty() ? running : keyword + " " + running;
+        std::string line = std::to_string(stmt->line);
+        const char *errpos = ctx ? ctx->errpos : nullptr;
+        std::size_t at = 0;
+        if (errpos && ctx->text && errpos >= ctx->text &&
+            static_cast<std::size_t>(errpos - ctx->text) <= running.size()) {
+            at = static_cast<std::size_t>(errpos - ctx->text) + (keyword.empty() ? 0 : keyword.size() + 1);
+            text = ksl_format_message(sm_msg_get(SM_3KSL_ERR),
+                                      {message, line, place, shown.substr(0, at), shown.substr(at)});
+        } else {
+            text = ksl_format_message(sm_msg_get(SM_1KSL_ERR), {message, line, place, shown});
+        }
+    } else {
+        text = ksl_format_message(sm_msg_get(SM_2KSL_ERR), {message, place});
+    }
+    sm_qui_msg(text.c_str());
+    ksl_unwind();
+}
+
+} // namespace
+
+void ksl_unwind()
+{
+    if (KslFrame *frame = ksl_current_frame()) {
+        ksl_exec_release_frame(frame);
+        frame->current = nullptr;
+    }
+}
+
+void ksl_exec_release_frame(KslFrame *frame)
+{
+    // Control blocks are not kept yet: no statement that opens one has a handler.
+    frame->blocks = nullptr;
+    frame->block_level = 0;
+}
+
+int ksl_exec_error(KslExecContext *ctx, int number)
+{
+    format_error(number, ctx);
+    return -1;
+}
+
+int ksl_error_msg(int number, const char *mark)
+{
+    KslFrame *frame = ksl_current_frame();
+    KslExecContext ctx{};
+    if (frame && frame->current && mark && *mark) {
+        ctx.text = frame->current->text.c_str();
+        std::size_t at = frame->current->text.find(mark);
+        if (at != std::string::npos)
+            ctx.errpos = ctx.text + at;
+    }
+    format_error(number, &ctx);
+    return -1;
+}
+
+int ksl_exec(KslResult *result)
+{
+    KslFrame *frame = ksl_current_frame();
+    if (prepare_result(frame->proc, result) != 0)
+        return -1;
+    while (KslStmt *stmt = frame->current) {
+        KslExecContext ctx{};
+        ctx.frame = frame;
+        ctx.result = result;
+        std::string expanded;
+        ctx.text = stmt->text.c_str();
+        if (stmt->colon_count > 0) {
+            int status = ksl_expand_colons(ctx.text, frame->context_field, frame->context_occurrence, &expanded);
+            if (status != 0) {
+                ksl_exec_error(&ctx, status);
+                ksl_result_set_int(result, -1);
+                break;
+            }
+            ctx.text = expanded.c_str();
+            ctx.expanded = true;
+        }
+        ctx.cursor = sm_skip_space(ctx.text);
+        int status = ksl_run_statement(&ctx, stmt->type);
+        if (status != 0) {
+            ksl_exec_error(&ctx, status);
+            ksl_result_set_int(result, -1);
+            break;
+        }
+        if (!ctx.jumped && frame->current == stmt)
+            frame->current = stmt->next;
+    }
+    return 0;
+}
+
+extern "C" int sm_set_inksl(int flag)
+{
+    KslFrame *frame = ksl_current_frame();
+    if (!frame)
+        return 0;
+    int before = (frame->scope & KSL_SCOPE_IN_NATIVE) ? 0 : 1;
+    if (flag)
+        frame->scope &= static_cast<unsigned char>(~KSL_SCOPE_IN_NATIVE);
+    else
+        frame->scope |= KSL_SCOPE_IN_NATIVE;
+    return before;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+void ksl_result_set_int(KslResult *value, long n)
+{
+    *value = KslResult{};
+    value->type = KSL_TYPE_INT;
+    value->integer = n;
+}
+
+std::string ksl_format_double(double d);
+
+std::string ksl_result_text(const KslResult &value)
+{
+    switch (value.type) {
+    case KSL_TYPE_INT:
+        return std::to_string(value.integer);
+    case KSL_TYPE_DOUBLE:
+        return ksl_format_double(value.number);
+    case KSL_TYPE_TEXT:
+    case KSL_TYPE_STRING:
+        return value.text;
+    default:
+        return std::string();
+    }
+}

@@ -1,0 +1,64 @@
+// The KSL statement executor and the KSL variables.
+//
+// The executor runs the statement records of the current frame's procedure one by one,
+// colon-expanding each text that holds colons and handing it to the handler of its type. A
+// failing statement shows its message with the procedure, line and statement, and ends its
+// procedure with the result -1; the caller goes on.
+//
+// Variables live in three stores: a frame's local variables, the module variables of a module
+// scope (or of a frame that owns them), and the global store. Each variable is found by a
+// 12-bit name hash; a presence bitmap per store says which hashes may be there, so a miss
+// usually costs no list walk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ksl/ksl_call.h"
+
+struct KslVar {
+    KslVar *next = nullptr;
+    int length = 255; // characters per occurrence, 1 to 255
+    int flags = 1;
+    int hash = 0;
+    std::vector<std::string> values; // one text per occurrence, at most length characters
+    std::string name;
+};
+
+#define KSL_VAR_MAX_LENGTH 255
+#define KSL_VAR_MAX_BYTES 8388607L
+
+// Lookup modes
+#define KSL_VAR_FRAME 1  // the frame's local, then module variables
+#define KSL_VAR_GLOBAL 2 // the global store
+
+int ksl_var_hash(const char *name);
+// The variable of a name in the current frame's scopes (mode 1) or the global store (mode 2).
+KslVar *ksl_var_lookup(KslFrame *frame, const std::string &name, int mode, bool first_scope_only);
+// Local, module, then global: the variable a name in an expression denotes.
+KslVar *ksl_var_find(const std::string &name);
+// Creates a variable (an existing one of the name in that store is replaced): 0 or a message.
+int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int length,
+                   int occurrences, KslVar **out);
+// Occurrence i from 1; an occurrence past the end reads as "".
+const std::string &ksl_var_get(const KslVar *var, int occurrence);
+// Stores a text, cut to the variable's length: 0, or -1 for an occurrence outside the variable.
+int ksl_var_put(KslVar *var, int occurrence, const std::string &text);
+void ksl_free_vars(KslVar *vars);
+
+// Runs the current frame's statements until the procedure ends: 0, or -1 when it cannot start
+// (a string procedure asked for another result type; the number is in result).
+int ksl_exec(KslResult *result);
+// Ends the running procedure after the current statement.
+void ksl_unwind();
+// Shows a run-time error for the current frame, marking the first occurrence of mark in the
+// statement; ends the procedure. Returns -1.
+int ksl_error_msg(int number, const char *mark);
+// Releases the executor state a frame holds (its open blocks).
+void ksl_exec_release_frame(KslFrame *frame);
+
+// Value helpers shared by the evaluator bridge and the call machinery.
+std::string ksl_result_text(const KslResult &value);
+// Converts to an integer, a double or a string in place: 0 or a message number.
+int ksl_result_convert(KslResult *value, int type);
+void ksl_result_set_int(KslResult *value, long n);

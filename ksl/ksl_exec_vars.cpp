@@ -1,0 +1,197 @@
+// KSL variables: the local variables of a frame, the module variables of a module scope and the
+// global store, each found through a 12-bit name hash and a presence bitmap. Within a list,
+// variables of one hash stand together, so a lookup stops at the end of that run.
+#include "ksl/ksl_engine.h"
+#include "ksl/ksl_exec.h"
+#include "vnt/sm_ksl.h"
+#include "vnt/sm_messages.h"
+
+namespace {
+
+struct Store {
+    KslVar **list;
+    unsigned char *bitmap;
+};
+
+unsigned char bit_of(int hash) { return static_cast<unsigned char>(128 >> (hash & 7)); }
+
+KslGlobalTable *globals()
+{
+    if (!ksl_globals()) {
+        // Start-up normally hands the table over; a runtime started without it gets its own,
+        // kept for the life of the process like the adopted one.
+        static KslGlobalTable own{};
+        ksl_globals_adopt(&own);
+    }
+    return ksl_globals();
+}
+
+Store global_store(int hash)
+{
+    KslGlobalTable *table = globals();
+    int bucket = (hash >> 3) & 0x1ff;
+    return {reinterpret_cast<KslVar **>(&table->chains[bucket]), &table->present[bucket]};
+}
+
+Store local_store(KslFrame *frame, int hash)
+{
+    return {&frame->locals, &frame->local_bitmap[(hash >> 3) & 0x1f]};
+}
+
+bool module_store(KslFrame *frame, int hash, Store *out)
+{
+    if (!frame->module_vars || !frame->module_bitmap)
+        return false;
+    *out = {frame->module_vars, &frame->module_bitmap[(hash >> 3) & 0x1f]};
+    return true;
+}
+
+KslVar *find_in(const Store &store, int hash, const std::string &name, bool move_to_front)
+{
+    if (!(*store.bitmap & bit_of(hash)))
+        return nullptr;
+    KslVar *before_run = nullptr;
+    KslVar *prev = nullptr;
+    for (KslVar *v = *store.list; v; prev = v, v = v->next) {
+        if (v->hash != hash)
+            continue;
+        if (!prev || prev->hash != hash)
+            before_run = prev;
+        KslVar *run_end = v;
+        for (KslVar *w = v; w && w->hash == hash; w = w->next) {
+            run_end = w;
+            if (w->name != name)
+                continue;
+            if (move_to_front && before_run) {
+                // The global store keeps recently found names at the front of their bucket.
+                KslVar *run_start = before_run->next;
+                before_run->next = run_end->next;
+                run_end->next = *store.list;
+                *store.list = run_start;
+            }
+            return w;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void insert_in(const Store &store, KslVar *var)
+{
+    KslVar **at = store.list;
+    while (*at && (*at)->hash != var->hash)
+        at = &(*at)->next;
+    var->next = *at;
+    *at = var;
+    *store.bitmap |= bit_of(var->hash);
+}
+
+void remove_from(const Store &store, KslVar *var)
+{
+    for (KslVar **at = store.list; *at; at = &(*at)->next) {
+        if (*at == var) {
+            *at = var->next;
+            var->next = nullptr;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+int ksl_var_hash(const char *name)
+{
+    unsigned h = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
+        h = *p + (h >> 13) + 8 * h;
+    return static_cast<int>(h & 0xfff);
+}
+
+KslVar *ksl_var_lookup(KslFrame *frame, const std::string &name, int mode, bool first_scope_only)
+{
+    if (name.empty())
+        return nullptr;
+    int hash = ksl_var_hash(name.c_str());
+    if (mode == KSL_VAR_GLOBAL)
+        return find_in(global_store(hash), hash, name, true);
+    if (!frame || (frame->scope & KSL_SCOPE_IN_NATIVE))
+        return nullptr;
+    if (KslVar *v = find_in(local_store(frame, hash), hash, name, false))
+        return v;
+    Store module;
+    if (first_scope_only || !module_store(frame, hash, &module))
+        return nullptr;
+    return find_in(module, hash, name, false);
+}
+
+KslVar *ksl_var_find(const std::string &name)
+{
+    if (KslVar *v = ksl_var_lookup(ksl_current_frame(), name, KSL_VAR_FRAME, false))
+        return v;
+    return ksl_var_lookup(nullptr, name, KSL_VAR_GLOBAL, false);
+}
+
+int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int length,
+                   int occurrences, KslVar **out)
+{
+    if (length > KSL_VAR_MAX_LENGTH)
+        return SM_BIGVAR;
+    if (length <= 0)
+        length = KSL_VAR_MAX_LENGTH;
+    if (occurrences <= 0)
+        occurrences = 1;
+    if (static_cast<long>(length) * occurrences > KSL_VAR_MAX_BYTES)
+        return SM_MALLOC;
+    int hash = ksl_var_hash(name.c_str());
+    Store store;
+    if (global)
+        store = global_store(hash);
+    else if (!frame)
+        return SM_NONAME;
+    else if ((frame->scope & KSL_SCOPE_OWN_VARS) && module_store(frame, hash, &store))
+        ;
+    else
+        store = local_store(frame, hash);
+    if (KslVar *old = find_in(store, hash, name, false)) {
+        remove_from(store, old);
+        delete old;
+    }
+    auto *var = new KslVar;
+    var->length = length;
+    var->hash = hash;
+    var->name = name;
+    var->values.resize(static_cast<std::size_t>(occurrences));
+    insert_in(store, var);
+    if (out)
+        *out = var;
+    return 0;
+}
+
+const std::string &ksl_var_get(const KslVar *var, int occurrence)
+{
+    static const std::string empty;
+    if (occurrence == 0)
+        occurrence = 1;
+    if (!var || occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
+        return empty;
+    return var->values[static_cast<std::size_t>(occurrence) - 1];
+}
+
+int ksl_var_put(KslVar *var, int occurrence, const std::string &text)
+{
+    if (occurrence == 0)
+        occurrence = 1;
+    if (!var || occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
+        return -1;
+    var->values[static_cast<std::size_t>(occurrence) - 1] = text.substr(0, static_cast<std::size_t>(var->length));
+    return 0;
+}
+
+void ksl_free_vars(KslVar *vars)
+{
+    while (vars) {
+        KslVar *next = vars->next;
+        delete vars;
+        vars = next;
+    }
+}

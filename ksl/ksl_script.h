@@ -1,0 +1,116 @@
+// KSL source split into procedures and statement records, and the small text scanners that the
+// engine and its users share.
+//
+// KSL is compiled only as far as splitting: each statement keeps its text behind the keyword
+// and a type number; expressions stay text and are evaluated every time a statement runs.
+// A procedure list is created by one reader (the compiler or a module reader) and freed with
+// ksl_free_procs; nothing else owns its records.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Statement types. The numbers are stored in binary modules and in the pre-split form of
+// screens: they never change.
+enum KslStmtType {
+    KSL_FOR = 1,
+    KSL_WHILE = 2,
+    KSL_STEP = 3,
+    KSL_BREAK = 4,
+    KSL_NEXT = 5,
+    KSL_IF = 6,
+    KSL_ELSE = 7,
+    KSL_ELSE_IF = 8,
+    KSL_SYSTEM = 9,
+    KSL_ATCH = 10,
+    KSL_CALL = 11,
+    KSL_KSL = 12,
+    KSL_LOAD = 13,
+    KSL_UNLOAD = 14,
+    KSL_CAT = 15,
+    KSL_MATH = 16,
+    KSL_RETURN = 17,
+    KSL_PARMS = 18,
+    KSL_RETVAR = 19,
+    KSL_VARS = 20,
+    KSL_MSG_FIRST = 21, // 22-28 are the mode words of "msg"
+    KSL_SQL = 29,
+    KSL_DBMS = 30,
+    KSL_LBRACE = 31,
+    KSL_RBRACE = 32,
+    KSL_LENGTH = 33,
+    KSL_FLUSH = 34,
+    KSL_PUBLIC = 35,
+    KSL_EMPTY_BRACES = 36,
+    KSL_GLOBAL = 39,
+    KSL_INCLUDE = 40,
+    KSL_NOTHING = 41,
+    KSL_ASSIGN = 42, // an assignment without keyword, as stored by some modules
+    KSL_PARAM_LIST = 45,
+    KSL_LAST_TYPE = 76,
+    // Procedure headers: they make procedures, never statements.
+    KSL_HDR_PROC = -1,
+    KSL_HDR_STRING = -2,
+    KSL_HDR_DOUBLE = -3,
+};
+
+// Procedure kinds
+#define KSL_PROC_DOUBLE 0x2
+#define KSL_PROC_STRING 0x8
+#define KSL_PROC_HAS_PARMS 0x800
+
+struct KslStmt {
+    KslStmt *next = nullptr;
+    short type = 0;
+    short line = 0;        // source line where the statement begins, from 1
+    short last_colon = 0;  // offset of the last ":" in the text, 0 when none
+    short colon_count = 0; // 0: colon expansion can be skipped
+    std::string text;      // the text behind the keyword
+};
+
+struct KslProc {
+    KslProc *next = nullptr;
+    KslStmt *statements = nullptr;
+    bool named = false; // false for the module's unnamed first procedure
+    std::string name;   // header text behind "proc", with its parameter list when written
+    std::string origin; // the included module it came from; empty for the module's own
+    int kind = 0;
+};
+
+// Frees a procedure list with its statements.
+void ksl_free_procs(KslProc *procs);
+// The procedure's name as lookups compare it: cut at "(" and stripped of trailing blanks.
+std::string ksl_proc_bare_name(const KslProc *proc);
+
+// A source of lines: fills line and answers 0, -1 at the end of the text, or a message number
+// for a read error.
+using KslLineReader = std::function<int(std::string &line)>;
+
+// Compiles a whole source into a new procedure list. 0, or a message number with the line where
+// compilation stopped and (when error_text is given) the offending statement, at most 1023
+// characters. On error nothing is kept.
+int ksl_compile(KslProc **out, int *line, const KslLineReader &reader, std::string *error_text);
+
+// The keyword of a statement type for messages; empty for a type without one.
+const char *ksl_stmt_keyword(int type);
+// Counts the colons of a statement text and notes the last one.
+void ksl_note_colons(KslStmt *stmt);
+
+// Text scanners. They never report; failures are their results.
+bool ksl_is_special_char(int c);
+// Identifier length: not starting with a digit, up to white space, the end or punctuation
+// other than "$", "." and "_".
+int ksl_ident_len(const char *text);
+// Length of a number literal (sign, "0x" hex, or decimal with one decimal point) followed by
+// the end, a blank, ")", "," or "}"; 0 when the text is no number.
+int ksl_number_len(const char *text);
+// Blanks, sign, digits; a fraction is skipped. The cursor moves behind the number.
+long scan_int(const char **cursor);
+// A run of non-white-space characters: its length; copied into out up to size less one.
+int scan_word(const char *text, char *out, int size);
+// A quoted string (escapes resolved) or a number literal, copied into out: the length of the
+// text read, or -1. References are not literal values and answer -1 here.
+int scan_text_value(const char *text, std::string *out);
+// Occurrence token: "#n", "#+n"/"#-n" relative to base, "*" (0), "@name" (-2), a name (0);
+// -1 for a bad token. The token's text, at most 31 characters, goes to token.
+int parse_occurrence_token(const char **cursor, int base, std::string *token);

@@ -1,0 +1,72 @@
+// Leaving and returning to screen mode (see screen_mode.h).
+//
+// Leaving puts the terminal in a known state before the device stops: cleared, cursor home,
+// normal attributes; a program started afterwards finds a plain terminal. Leaving twice does
+// nothing the second time, so the terminal is restored once and stays as it was handed back.
+#include "manager/screen_mode.h"
+
+#include "foundation/hooks/hooks_internal.h"
+#include "manager/sm_display.h"
+#include "manager/term_attrs.h"
+#include "present/pi_hooks.h"
+
+namespace {
+
+constexpr int kNormalAttribute = 7;
+constexpr int kMouseDisable = 2;
+constexpr int kMouseEnable = 3;
+
+int screen_mode = 0;
+
+// The mouse layer's answer, or -1 without one.
+int tell_mouse(int request)
+{
+    SmMouseNotify notify = sm_install_mouse_notify(nullptr);
+    sm_install_mouse_notify(notify);
+    return notify ? notify(request, nullptr) : -1;
+}
+
+} // namespace
+
+extern "C" {
+
+int sm_screen_mode(void) { return screen_mode; }
+void sm_screen_mode_set(int on) { screen_mode = on ? 1 : 0; }
+
+void sm_leave(void)
+{
+    if (pi_control_installed()) {
+        screen_mode = 0;
+        return;
+    }
+    if (!screen_mode)
+        return;
+    tell_mouse(kMouseDisable);
+    pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
+    PiTermMove home{0, 0};
+    pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &home);
+    sm_term_set_attr(kNormalAttribute);
+    pi_io(PI_IO_TERMINAL, PI_TERM_BEFORE_LEAVE, nullptr);
+    pi_io(PI_IO_TERMINAL, PI_TERM_LEAVE, nullptr);
+    pi_io(PI_IO_FLUSH, 0, nullptr);
+    pi_io(PI_IO_END, 0, nullptr);
+    screen_mode = 0;
+}
+
+int sm_return(void)
+{
+    if (pi_control_installed()) {
+        screen_mode = 1;
+        return 0;
+    }
+    pi_io(PI_IO_INIT, 0, nullptr);
+    pi_io(PI_IO_TERMINAL, PI_TERM_ENTER, nullptr);
+    // The terminal was used by someone else: nothing cached about it holds any more.
+    sm_term_attr_forget();
+    screen_mode = 1;
+    sm_flush();
+    pi_io(PI_IO_FLUSH, 0, nullptr);
+    return tell_mouse(kMouseEnable);
+}
+
+} // extern "C"

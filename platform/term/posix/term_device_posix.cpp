@@ -1,0 +1,341 @@
+// The terminal device on POSIX systems (see term_device.h).
+//
+// Restoring is kept to what a signal handler may do: the saved settings and the two state
+// flags live in plain statics, and the way back is tcsetattr and one write of a fixed text.
+// Every exit path funnels into restore_now(): the device's stop, atexit, the fatal signals
+// (which then die of their signal as before, so the parent sees how the program ended) and
+// SIGTSTP (which stops the program for real and takes the terminal again on SIGCONT).
+#include "platform/term/term_device.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "foundation/os/os_host.h"
+#include "platform/term/term_output.h"
+#include "present/pi_hooks.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_os.h"
+
+namespace {
+
+constexpr int kInput = 0;
+constexpr int kOutput = 1;
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+                                 SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr char kEnterScreen[] = "\x1b[?1049h";
+
+struct termios saved_settings;
+struct termios raw_settings;
+volatile sig_atomic_t have_saved = 0;
+volatile sig_atomic_t raw_on = 0;     // the terminal is in raw mode now
+volatile sig_atomic_t screen_on = 0;  // the alternate screen is up now
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
+
+TermOutput output;
+TermUtf8Decoder decoder;
+unsigned char input_buffer[256];
+int input_count = 0;
+int input_at = 0;
+bool input_ended = false;
+bool handlers_installed = false;
+
+void write_all(const char *bytes, size_t length)
+{
+    while (length > 0) {
+        ssize_t written = write(kOutput, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+// Puts the terminal back as it was found; safe inside a signal handler.
+void restore_now()
+{
+    if (screen_on) {
+        const char *text = TermOutput::restore_sequence();
+        write_all(text, std::strlen(text));
+        screen_on = 0;
+    }
+    if (raw_on && have_saved) {
+        tcsetattr(kInput, TCSADRAIN, &saved_settings);
+        raw_on = 0;
+    }
+}
+
+void send_output()
+{
+    std::string bytes = output.take();
+    write_all(bytes.data(), bytes.size());
+}
+
+void on_fatal_signal(int signal_number)
+{
+    int saved_errno = errno;
+    restore_now();
+    std::signal(signal_number, SIG_DFL);
+    errno = saved_errno;
+    raise(signal_number); // end as the signal would have ended the program
+}
+
+void on_stop_signal(int)
+{
+    int saved_errno = errno;
+    bool was_raw = raw_on, was_screen = screen_on;
+    restore_now();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(SIGTSTP);
+    // Running again (after SIGCONT): take the terminal back and have the display repainted.
+    std::signal(SIGTSTP, on_stop_signal);
+    if (was_raw && have_saved && tcsetattr(kInput, TCSADRAIN, &raw_settings) == 0)
+        raw_on = 1;
+    if (was_screen) {
+        write_all(kEnterScreen, sizeof kEnterScreen - 1);
+        screen_on = 1;
+    }
+    continued = 1;
+    errno = saved_errno;
+}
+
+void on_resize(int) { resized = 1; }
+
+void install_handlers()
+{
+    if (handlers_installed)
+        return;
+    handlers_installed = true;
+    std::atexit(restore_now);
+    for (int signal_number : kFatalSignals) {
+        struct sigaction action {};
+        action.sa_handler = on_fatal_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number, &action, nullptr);
+    }
+    struct sigaction stop {};
+    stop.sa_handler = on_stop_signal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+    struct sigaction resize {};
+    resize.sa_handler = on_resize;
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, nullptr); // no SA_RESTART: a waiting poll returns at once
+}
+
+bool locale_is_utf8()
+{
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char *value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        std::string text = value;
+        for (char &c : text)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+int start_device()
+{
+    install_handlers();
+    if (raw_on)
+        return 0; // started already: the saved settings are the terminal's own
+    if (!have_saved) {
+        if (tcgetattr(kInput, &saved_settings) != 0)
+            return -1;
+        have_saved = 1;
+    }
+    raw_settings = saved_settings;
+    raw_settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                                    IGNCR | ICRNL | IXON);
+    // ISIG stays: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals, and the handlers restore.
+    raw_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw_settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw_settings.c_cflag |= CS8;
+    raw_settings.c_cc[VMIN] = 1;
+    raw_settings.c_cc[VTIME] = 0;
+    if (tcsetattr(kInput, TCSADRAIN, &raw_settings) != 0)
+        return -1;
+    raw_on = 1;
+    decoder.reset();
+    return 0;
+}
+
+void stop_device()
+{
+    send_output();
+    if (raw_on && have_saved) {
+        tcsetattr(kInput, TCSADRAIN, &saved_settings);
+        raw_on = 0;
+    }
+}
+
+// A key the device makes itself: the window changed size or the program came back from a stop.
+int device_key()
+{
+    if (resized || continued) {
+        resized = 0;
+        continued = 0;
+        return REFR;
+    }
+    return 0;
+}
+
+// Waits at most `milliseconds` (-1 for ever) for input: 1 ready, 0 none, -1 interrupted.
+int poll_input(int milliseconds)
+{
+    struct pollfd watched {kInput, POLLIN, 0};
+    int result = poll(&watched, 1, milliseconds);
+    if (result < 0)
+        return errno == EINTR ? -1 : 0;
+    if (result > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(watched.revents & POLLIN))
+        input_ended = true;
+    return result > 0 ? 1 : 0;
+}
+
+bool fill_buffer()
+{
+    ssize_t got = read(kInput, input_buffer, sizeof input_buffer);
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        input_ended = true;
+        return false;
+    }
+    if (got < 0)
+        return false;
+    input_count = static_cast<int>(got);
+    input_at = 0;
+    return true;
+}
+
+int read_key(long argument)
+{
+    bool blocking = argument == -1;
+    for (;;) {
+        if (int key = device_key())
+            return key;
+        while (input_at < input_count) {
+            unsigned char byte = input_buffer[input_at++];
+            int c = output.utf8() ? decoder.feed(byte) : byte;
+            if (c >= 0)
+                return c;
+        }
+        if (input_ended)
+            return PI_IO_INPUT_ENDED;
+        int ready = poll_input(blocking ? -1 : 0);
+        if (ready < 0)
+            continue; // a signal: maybe a resize, looked at above
+        if (ready == 0 && !input_ended)
+            return 0;
+        fill_buffer();
+    }
+}
+
+int wait_for_input(long tenths)
+{
+    if (resized || continued || input_at < input_count)
+        return 1;
+    if (input_ended)
+        return 1; // the read will tell
+    int ready = poll_input(tenths < 0 ? -1 : static_cast<int>(tenths) * 100);
+    if (ready < 0)
+        return resized || continued ? 1 : 0;
+    return ready;
+}
+
+int run_command(const char *command)
+{
+    bool was_raw = raw_on;
+    send_output();
+    if (was_raw)
+        stop_device();
+    int status = os_spawn(os_split_command(command), true);
+    if (was_raw)
+        start_device();
+    return status;
+}
+
+int terminal_io(int code, long argument, void *data)
+{
+    switch (code) {
+    case PI_IO_INIT:
+        return start_device();
+    case PI_IO_END:
+        stop_device();
+        return 0;
+    case PI_IO_PUTC:
+        output.put_char(static_cast<int>(argument));
+        return 0;
+    case PI_IO_FLUSH:
+        send_output();
+        return 0;
+    case PI_IO_READ:
+    case PI_IO_READ_INPUT:
+        return read_key(argument);
+    case PI_IO_WAIT:
+        return wait_for_input(argument);
+    case PI_IO_TERMINAL:
+        output.terminal(static_cast<int>(argument), data);
+        if (argument == PI_TERM_ENTER)
+            screen_on = 1;
+        else if (argument == PI_TERM_LEAVE) {
+            send_output();
+            screen_on = 0;
+        }
+        return 0;
+    case PI_IO_RESET_INPUT:
+        tcflush(kInput, TCIFLUSH);
+        input_at = input_count = 0;
+        decoder.reset();
+        return 0;
+    case PI_IO_COMMAND:
+        return run_command(data ? static_cast<const char *>(data) : "");
+    case PI_IO_SLEEP:
+        send_output();
+        sm_sleep_os(data ? *static_cast<int *>(data) : 0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+extern "C" int term_device_usable(void) { return isatty(kInput) && isatty(kOutput) ? 1 : 0; }
+
+extern "C" int term_device_install(void)
+{
+    if (!term_device_usable())
+        return -1;
+    output.set_utf8(locale_is_utf8());
+    pi_set_io_hook(terminal_io);
+    return 0;
+}
+
+extern "C" int term_device_window_size(int *rows, int *columns)
+{
+    struct winsize size {};
+    if (ioctl(kOutput, TIOCGWINSZ, &size) != 0 || size.ws_row == 0)
+        return -1;
+    if (rows)
+        *rows = size.ws_row;
+    if (columns)
+        *columns = size.ws_col;
+    return 0;
+}

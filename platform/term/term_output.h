@@ -1,0 +1,69 @@
+// Output to an ECMA-48 (ANSI) character terminal, and the character conversions at the
+// terminal's edge. Portable: it only builds bytes; the devices (term_device on a real
+// terminal, term_record in tests) send or keep them.
+//
+// The runtime's text is Windows-1252. On a UTF-8 terminal every character is converted to
+// UTF-8, and the DEC line-drawing characters of character set 1 (the box and border
+// characters) become the Unicode box-drawing characters; on other terminals the bytes go as
+// they are and character set 1 is selected with the video file's capability. Control
+// characters never reach the terminal from text: they are shown as blanks, so a value that
+// holds an escape sequence cannot drive the terminal.
+#pragma once
+
+#include <string>
+
+#include "vnt/pi_io.h"
+
+class TermOutput {
+public:
+    TermOutput() = default;
+    explicit TermOutput(bool utf8) : utf8_(utf8) {}
+
+    bool utf8() const { return utf8_; }
+    void set_utf8(bool on) { utf8_ = on; }
+
+    // One character of text at the cursor.
+    void put_char(int c);
+    // A terminal request of the I/O hook: a capability 0-81 or an operation (vnt/pi_io.h).
+    void terminal(int request, const void *data);
+    // The bytes built so far; they are handed over and forgotten.
+    std::string take();
+    bool empty() const { return bytes_.empty(); }
+
+    // The bytes that put a terminal back in its normal state, from any state this class can
+    // leave it in (also written from signal handlers, so a fixed text).
+    static const char *restore_sequence();
+
+private:
+    void capability(int n, const void *data);
+    void operation(int op, const void *data);
+    void expand(const char *text, int length, const int *parameters, int count);
+    void move(int row, int column);
+    void raw(const char *text) { bytes_ += text; }
+
+    bool utf8_ = true;
+    int charset_ = 0;         // 0 the base set, 1 line drawing
+    std::string attributes_;  // the last SGR sequence sent, re-sent after a coloured clear
+    std::string bytes_;
+};
+
+// Windows-1252 to UTF-8: the UTF-8 bytes of one character (a '?' for the five codes that
+// Windows-1252 leaves undefined).
+std::string term_cp1252_to_utf8(unsigned char c);
+// The UTF-8 bytes of a DEC special-graphics character ('q' a horizontal line, 'x' a vertical
+// one, 'l' an upper-left corner, ...); empty for a character that set does not redefine.
+std::string term_line_drawing_utf8(unsigned char c);
+
+// UTF-8 input to Windows-1252: bytes go in one at a time; a complete character comes out as
+// its Windows-1252 code, and characters that code page lacks are dropped.
+class TermUtf8Decoder {
+public:
+    // The character completed by this byte (0-255), or -1 while a character is incomplete or
+    // when it was dropped.
+    int feed(unsigned char byte);
+    void reset() { need_ = 0; }
+
+private:
+    int need_ = 0;
+    unsigned value_ = 0;
+};

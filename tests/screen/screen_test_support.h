@@ -1,0 +1,66 @@
+// Screens built in memory for the object-model tests, freed when the fixture ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "manager/window_stack.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+
+#include <string>
+
+struct ScreenFixture : ::testing::Test {
+    SmScreen *screen = nullptr;
+
+    void SetUp() override
+    {
+        screen = screen_new("form1", 24, 80);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen_elements_reserve(screen, 40), 0);
+    }
+    void TearDown() override
+    {
+        screen_free(screen);
+        sm_cur_screen = nullptr;
+    }
+
+    SmWidget *widget(int field, int row, int col, const char *name = nullptr, int count = 1,
+                     int length = 5, int type = 0)
+    {
+        SmWidget *made = widget_new(screen, field, count, row, col, 1, 0, length, type);
+        EXPECT_NE(made, nullptr);
+        if (made && name) {
+            EXPECT_EQ(edit_set_str(made, 1, name), 0);
+        }
+        return made;
+    }
+    SmLabel *label(int row, int col, const char *text, const char *name = nullptr)
+    {
+        SmLabel *made = label_insert(screen, row, col, text, 0);
+        if (made && name) {
+            EXPECT_EQ(edit_set_str(made, 1, name), 0);
+        }
+        return made;
+    }
+    SmArea *box(int r1, int c1, int r2, int c2, const char *name = nullptr)
+    {
+        SmArea *made = area_insert(screen, r1, c1, r2, c2, 0);
+        if (made && name) {
+            EXPECT_EQ(edit_set_str(made, 1, name), 0);
+        }
+        return made;
+    }
+};
+
+// A printable name of an object for order tables: its name, or its kind and field number.
+inline std::string object_label(int kind, void *object)
+{
+    if (const char *name = obj_name(object))
+        return name;
+    if (kind == SM_OBJ_SCREEN)
+        return "screen";
+    if (kind == SM_OBJ_WIDGET)
+        return "#" + std::to_string(static_cast<SmWidget *>(object)->first->field_no);
+    return "kind" + std::to_string(kind);
+}
