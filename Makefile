@@ -34,10 +34,11 @@ $(FUZZBUILD)/build.ninja:
 build-fuzz: deps $(FUZZBUILD)/build.ninja
 	cmake --build $(FUZZBUILD) -j $(JOBS)
 
-# Starts the runtime headless with the runtime's own setup and message files, then stops it.
+# Starts the runtime headless with the runtime's own setup, message, key and video files, then
+# stops it.
 run: build
 	./$(BUILD)/vntrun32 --version
-	SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH=$(BUILD)/data/msg ./$(BUILD)/vntrun32 --headless
+	SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term' ./$(BUILD)/vntrun32 --headless
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
