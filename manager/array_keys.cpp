@@ -1,0 +1,232 @@
+// The page and edge keys on scrolling arrays, and clearing the occurrences of an array.
+//
+// SPGU pages toward higher occurrence numbers and SPGD toward lower ones; DARR on the last
+// element and UARR on the first scroll by one. At either end a circular array wraps around;
+// another one stays and says that there is no more data.
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "manager/array_scroll.h"
+#include "manager/window_stack.h"
+#include "manager/wrap_engine.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+constexpr int kMoreData = 32834; // "More data follows."
+
+std::vector<ScrollRecord *> ring_members(ScrollRecord *scroll)
+{
+    std::vector<ScrollRecord *> ring;
+    ScrollRecord *member = scroll;
+    do {
+        ring.push_back(member);
+        member = member->ring ? member->ring : member;
+    } while (member != scroll && ring.size() < 4096);
+    return ring;
+}
+
+// The element of a scrolling array nearest the cursor: the smallest 25 dy^2 + 4 dx^2, where
+// the distances shrink by the element's span; later elements win ties.
+SmElement *nearest_array_element(SmScreen *screen)
+{
+    SmElement *best = nullptr;
+    long best_distance = LONG_MAX;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || !element->widget || !element->widget->scroll)
+            continue;
+        long dy = static_cast<long>(screen->cursor_row) - element->row;
+        long dx = static_cast<long>(screen->cursor_col) - element->col;
+        long span = element->widget->length;
+        if (dx > 0)
+            dx = dx < span ? 0 : dx - span + 1;
+        long distance = 25 * dy * dy + 4 * dx * dx;
+        if (distance <= best_distance) {
+            best_distance = distance;
+            best = element;
+        }
+    }
+    return best;
+}
+
+void move_cursor_to(SmScreen *screen, SmWidget *widget, int occurrence)
+{
+    int index = occurrence - widget->scroll->first_shown;
+    if (index < 0 || index >= widget->element_count)
+        return;
+    SmElement *now = widget->first + index;
+    if (SmElement *was = screen->current_element)
+        screen->cursor_row = static_cast<unsigned char>(screen->cursor_row + (now->row - was->row));
+    else
+        screen->cursor_row = now->row;
+    screen->current_element = now;
+    screen->current_field = now->field_no;
+}
+
+} // namespace
+
+int sm_array_keys(int key)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return -1;
+    SmElement *element = screen->current_element;
+    bool page = key == SPGU || key == SPGD;
+    if (page && (!element || !element->widget || !element->widget->scroll) && sm_option(SCR_KEY_OPT, SM_OPTION_QUERY) == 0)
+        element = nearest_array_element(screen);
+    if (!element || !element->widget || !element->widget->scroll)
+        return -1;
+    SmWidget *widget = element->widget;
+    ScrollRecord *scroll = widget->scroll;
+    int top = scroll->first_shown;
+    int step = scroll->increment > 0 ? scroll->increment : 1;
+    int rows = widget->element_count;
+    int last_top = scroll->count - rows + 1 < 1 ? 1 : scroll->count - rows + 1;
+    bool circular = scroll->flags & SCROLL_CIRCULAR;
+    bool on_first = element == widget->first;
+    bool on_last = element == widget_last_element(widget);
+
+    long target;
+    switch (key) {
+    case SPGU:
+        target = static_cast<long>(top) + step;
+        break;
+    case SPGD:
+        target = static_cast<long>(top) - step;
+        break;
+    case DARR:
+        if (!on_last)
+            return -1;
+        target = static_cast<long>(top) + 1;
+        break;
+    case UARR:
+        if (!on_first)
+            return -1;
+        target = static_cast<long>(top) - 1;
+        break;
+    default:
+        return -1;
+    }
+
+    int cursor_occurrence = 0;
+    if (target > last_top) {
+        if (circular && top == last_top) {
+            target = 1;
+            cursor_occurrence = 1;
+        } else {
+            target = last_top;
+        }
+    } else if (target < 1) {
+        if (circular && top == 1) {
+            target = last_top;
+            cursor_occurrence = scroll->count;
+        } else {
+            target = 1;
+        }
+    } else if (key == DARR) {
+        cursor_occurrence = static_cast<int>(target) + rows - 1;
+    }
+    if (target == top) {
+        if (key != DARR) {
+            const char *text = sm_msgfind(kMoreData);
+            if (text && *text)
+                sm_fquiet_err(kMoreData, nullptr);
+        }
+        return -2;
+    }
+    if (sm_array_scroll_on(screen, widget_first_field(widget), static_cast<int>(target), -1) < 0)
+        return -1;
+    if (cursor_occurrence > 0 && screen->current_element && screen->current_element->widget == widget)
+        move_cursor_to(screen, widget, cursor_occurrence);
+    return 0;
+}
+
+int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
+{
+    if (!scroll || !scroll->widget)
+        return -1;
+    SmWidget *widget = scroll->widget;
+    SmScreen *screen = widget->head.owner;
+    if (scroll->first_shown != 1 && sm_array_scroll_on(screen, widget_first_field(widget), 1, -1) < 0)
+        return -1;
+    bool only_this = flags & 0x1;
+    bool everything = flags & 0x4;
+    std::vector<ScrollRecord *> ring = ring_members(scroll);
+    for (ScrollRecord *member : ring)
+        sm_array_last_used(member);
+
+    // The occurrences kept: at least the elements; with protection honoured or other arrays
+    // kept, as far as their data and the protected occurrences reach.
+    int keep = widget->element_count;
+    int mask = everything ? 0 : N_CPROTECT;
+    auto cleared = [&](ScrollRecord *member) { return !only_this || member == scroll; };
+    if (only_this || mask) {
+        for (ScrollRecord *member : ring) {
+            if (!cleared(member)) {
+                if (member->further_word > keep)
+                    keep = member->further_word;
+                continue;
+            }
+            if (everything && member == scroll)
+                continue;
+            ScrollStoreRecord *core = array_store_of(member);
+            for (int k = member->further_word; k > keep && core; k--) {
+                ScrollOccurrence occurrence{};
+                occurrence.occurrence = k;
+                if (sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence.attributes[3] & mask)) {
+                    keep = k;
+                    sm_scroll_occ_free(&occurrence);
+                    break;
+                }
+                sm_scroll_occ_free(&occurrence);
+            }
+        }
+    }
+    if (keep != scroll->count)
+        sm_sync_set_count(scroll, keep);
+
+    for (ScrollRecord *member : ring) {
+        if (!cleared(member))
+            continue;
+        ScrollStoreRecord *core = array_store_of(member);
+        if (!core)
+            continue;
+        if (member->bits[1] & ATTR1_WRAP) {
+            if (everything || !(member->bits[3] & mask))
+                ww_clear(core);
+            array_store_publish(core);
+            continue;
+        }
+        std::vector<char> blank(static_cast<size_t>(core->length));
+        int last_kept = 0;
+        for (int k = 1; k <= member->count; k++) {
+            ScrollOccurrence occurrence{};
+            occurrence.occurrence = k;
+            bool is_protected = sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence.attributes[3] & mask);
+            sm_scroll_occ_free(&occurrence);
+            if (is_protected) {
+                last_kept = k;
+                continue;
+            }
+            sm_blank_occurrence(core, k, blank.data());
+            ScrollOccurrence empty{};
+            empty.occurrence = k;
+            empty.data = blank.data();
+            std::memcpy(empty.attributes, member->bits, 4);
+            empty.attributes[0] &= static_cast<unsigned char>(~(ATTR0_MDT | ATTR0_VALIDED));
+            empty.attributes[3] &= static_cast<unsigned char>(~ATTR3_PROTECTION);
+            sm_scroll_put_occ(core, &empty);
+        }
+        if (everything)
+            member->bits[3] &= static_cast<unsigned char>(~ATTR3_PROTECTION);
+        member->further_word = last_kept;
+        member->flags |= SCROLL_LAST_USED_VALID;
+    }
+    sm_ring_load_visible(scroll);
+    return 0;
+}

@@ -1,0 +1,200 @@
+// Screen-file records that set up shifting and scrolling: field lengths and scrolling (13),
+// synchronised groups by element number (17 and 18) and synchronised groups with their edit
+// lists (35). All numbers are big-endian.
+//
+// The records come from files: every element number is checked against the screen's element
+// count and every length against the record before anything is used, and a bad record is
+// refused with nothing read past its end.
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "manager/array_scroll.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_memory.h"
+
+namespace {
+
+constexpr int kBadRecord = -1;
+constexpr int kNoMemory = -5;
+constexpr unsigned char kRightJustified = 0x40; // third attribute byte
+
+int be16(const unsigned char *p)
+{
+    return (p[0] << 8) | p[1];
+}
+
+SmWidget *widget_of_element(SmScreen *screen, int element_no)
+{
+    if (element_no < 1 || element_no > screen->element_count)
+        return nullptr;
+    SmElement *element = screen->elements[element_no - 1];
+    return element ? element->widget : nullptr;
+}
+
+// Gives every element of the widget a buffer of the data length, and the widget the matching
+// shift record.
+int set_data_length(SmWidget *widget, int data_length, int indicator)
+{
+    size_t size = offsetof(ShiftRecord, indicator) + widget->element_count + 1;
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_new(EXT_SHIFT, size));
+    if (!shift)
+        return kNoMemory;
+    std::vector<char *> buffers;
+    for (int i = 0; i < widget->element_count; i++) {
+        auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(data_length)));
+        if (!buffer) {
+            for (char *made : buffers)
+                sm_ffree(made);
+            ext_free(&shift->ext);
+            return kNoMemory;
+        }
+        std::memset(buffer, ' ', static_cast<size_t>(data_length));
+        buffers.push_back(buffer);
+    }
+    for (int i = 0; i < widget->element_count; i++) {
+        sm_ffree(widget->first[i].data);
+        widget->first[i].data = buffers[static_cast<size_t>(i)];
+    }
+    shift->shift_length = static_cast<unsigned char>(data_length);
+    bool right = widget->first->bits[2] & kRightJustified;
+    shift->offset = static_cast<unsigned char>(right ? data_length - widget->length : 0);
+    shift->flags = static_cast<unsigned char>(indicator);
+    ext_detach(widget, EXT_SHIFT, true);
+    ext_attach(widget, &shift->ext);
+    return 0;
+}
+
+// One synchronised group of record 17 or 18 at p: element numbers until the first comes again.
+int read_element_group(SmScreen *screen, const unsigned char *&p, const unsigned char *end)
+{
+    if (end - p < 2)
+        return kBadRecord;
+    int first = be16(p);
+    p += 2;
+    if (first == 0)
+        return 0; // an empty group
+    SmWidget *lead = widget_of_element(screen, first);
+    if (!lead)
+        return kBadRecord;
+    SyncGroup *group = sm_sync_group_new(screen, nullptr);
+    if (!group)
+        return kNoMemory;
+    if (sm_sync_add_array(group, lead) != 0)
+        return kBadRecord;
+    for (;;) {
+        if (end - p < 2)
+            return kBadRecord;
+        int element = be16(p);
+        p += 2;
+        if (element == first)
+            return 0;
+        SmWidget *widget = widget_of_element(screen, element);
+        if (!widget)
+            return kBadRecord;
+        if (widget->element_count != lead->element_count)
+            continue; // arrays of another height stay out of the group
+        if (sm_sync_add_array(group, widget) != 0)
+            return kBadRecord;
+    }
+}
+
+} // namespace
+
+int screen_read_lengths(SmScreen *screen, const unsigned char *payload, long length, int count)
+{
+    if (!screen || count < 0 || (count > 0 && !payload))
+        return kBadRecord;
+    if (length < static_cast<long>(count) * 8)
+        return kNoMemory; // a short record
+    for (int i = 0; i < count; i++) {
+        const unsigned char *entry = payload + static_cast<long>(i) * 8;
+        SmWidget *widget = widget_of_element(screen, be16(entry));
+        if (!widget)
+            return kBadRecord;
+        int maximum = be16(entry + 2);
+        int indicator = entry[4];
+        int flags = entry[5];
+        int data_length = entry[6];
+        // Buffers shorter than the elements would be read past their end.
+        if (data_length < widget->length || data_length < 1)
+            return kBadRecord;
+        if (data_length != widget_data_length(widget)) {
+            int result = set_data_length(widget, data_length, entry[7]);
+            if (result != 0)
+                return result;
+        }
+        bool wrapped = widget->first->bits[1] & ATTR1_WRAP;
+        if (indicator || wrapped) {
+            ScrollRecord *scroll = widget_scroll_record(widget, maximum ? maximum : INT_MAX);
+            if (!scroll)
+                return kNoMemory;
+            scroll->count = 1;
+            scroll->flags = static_cast<unsigned char>(flags & ~SCROLL_LAST_USED_VALID);
+            scroll->per_element[0] = static_cast<unsigned char>(indicator);
+            if (!scroll->store_data && sm_scroll_store_init(scroll) < 0)
+                return kNoMemory;
+        }
+    }
+    return 0;
+}
+
+int screen_read_sync_groups(SmScreen *screen, const unsigned char *payload, long length, int count)
+{
+    if (!screen || count < 0 || length < 0 || (length > 0 && !payload))
+        return kBadRecord;
+    const unsigned char *p = payload;
+    const unsigned char *end = payload + length;
+    for (int i = 0; i < count; i++) {
+        int result = read_element_group(screen, p, end);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+int sm_sync_read(SmScreen *screen, const unsigned char *payload, long length, int count)
+{
+    if (!screen || count < 0 || length < 0 || (length > 0 && !payload))
+        return kBadRecord;
+    const unsigned char *p = payload;
+    const unsigned char *end = payload + length;
+    for (int i = 0; i < count; i++) {
+        if (end - p < 4)
+            return kBadRecord;
+        int entry_length = be16(p);
+        int members = be16(p + 2);
+        // The entry's own length holds its length word, the member count, the field numbers
+        // and the edit list's length word at least.
+        if (entry_length < 6 + 2 * members || entry_length > end - p)
+            return kBadRecord;
+        const unsigned char *entry_end = p + entry_length;
+        const unsigned char *q = p + 4;
+        SyncGroup *group = sync_group_new(screen);
+        if (!group)
+            return kNoMemory;
+        for (int m = 0; m < members; m++, q += 2) {
+            SmWidget *widget = widget_of_element(screen, be16(q));
+            if (!widget || sm_sync_add_array(group, widget) != 0)
+                return kBadRecord;
+        }
+        int edit_length = static_cast<short>(be16(q));
+        q += 2;
+        if (edit_length > entry_end - q)
+            return kBadRecord;
+        // A damaged edit list is refused like the rest of a bad record.
+        if (edit_length > 0 && edit_list_attach(group, q, edit_length) != 0)
+            return kBadRecord;
+        if (!obj_name(group)) {
+            const char *name = screen_unique_name(screen, "sync_f");
+            if (name)
+                edit_set_str(group, 1, name);
+        }
+        p = entry_end; // any bytes left over are skipped
+    }
+    return 0;
+}

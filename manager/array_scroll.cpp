@@ -1,0 +1,550 @@
+// Scrolling arrays: the store of a widget's scroll record, moving data between elements and
+// the store, scrolling a ring, its occurrence count and the last used occurrence.
+//
+// The scroll record (extension 257) is what other modules read; the store layer's own record
+// hangs from its store-data word. Every operation here first brings the store layer's record
+// up to date from the scroll record (array_store_of) and writes count, last used, first shown
+// and flags back when done (array_store_publish). The store goes with its widget: a free
+// callback on the widget releases it before the screen's memory goes.
+#include "manager/array_scroll.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "manager/window_stack.h"
+#include "manager/wrap_engine.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_screen_event.h"
+
+namespace {
+
+constexpr unsigned char kRedraw = 0x10; // fourth attribute byte: the element is to be redrawn
+
+// What hangs from a scroll record's store-data word.
+struct ArrayStore {
+    ScrollStoreRecord core;
+    ObjCallback *on_free;
+};
+
+ArrayStore *array_of(const ScrollRecord *scroll)
+{
+    return scroll ? static_cast<ArrayStore *>(scroll->store_data) : nullptr;
+}
+
+SmWidget *widget_of(const ScrollStoreRecord *record)
+{
+    return static_cast<SmWidget *>(record->widget);
+}
+
+ScrollRecord *scroll_of(const ScrollStoreRecord *record)
+{
+    SmWidget *widget = widget_of(record);
+    return widget ? widget->scroll : nullptr;
+}
+
+bool is_wrapped(const ScrollRecord *scroll)
+{
+    return scroll->bits[1] & ATTR1_WRAP;
+}
+
+std::vector<ScrollRecord *> ring_of(ScrollRecord *scroll)
+{
+    std::vector<ScrollRecord *> ring;
+    ScrollRecord *member = scroll;
+    do {
+        ring.push_back(member);
+        member = member->ring ? member->ring : member;
+    } while (member != scroll && ring.size() < 4096);
+    return ring;
+}
+
+void refresh(ScrollRecord *scroll, ScrollStoreRecord *core)
+{
+    SmWidget *widget = scroll->widget;
+    core->count = scroll->count;
+    core->last_used = scroll->further_word;
+    core->first_displayed = scroll->first_shown > 0 ? scroll->first_shown : 1;
+    core->maximum = scroll->maximum;
+    std::memcpy(core->attributes, scroll->bits, 4);
+    core->flags = scroll->flags;
+    core->element_count = widget->element_count;
+    core->length = widget_data_length(widget);
+    core->field_number = widget_first_field(widget);
+    core->widget = widget;
+    ArrayStore *next = array_of(scroll->ring);
+    core->ring = next && scroll->ring != scroll ? &next->core : core;
+}
+
+// The element of a widget showing line or occurrence k, null when it is scrolled out.
+SmElement *element_showing(ScrollRecord *scroll, int k)
+{
+    int index = k - scroll->first_shown;
+    SmWidget *widget = scroll->widget;
+    if (index < 0 || index >= widget->element_count)
+        return nullptr;
+    return widget->first + index;
+}
+
+// The view callbacks through which the store layer reaches the elements.
+void show_wrapped_line(ScrollStoreRecord *record, int line, const char *text, int modify)
+{
+    ScrollRecord *scroll = scroll_of(record);
+    SmElement *element = scroll ? element_showing(scroll, line) : nullptr;
+    if (!element || !element->data)
+        return;
+    int length = record->length;
+    if (std::memcmp(element->data, text, static_cast<size_t>(length)) == 0)
+        return;
+    std::memcpy(element->data, text, static_cast<size_t>(length));
+    element->bits[3] |= kRedraw;
+    if (modify) {
+        element->bits[0] = static_cast<unsigned char>((element->bits[0] | ATTR0_MDT) & ~ATTR0_VALIDED);
+    }
+    if (pi_control_installed()) {
+        ElementAnnouncement what{element, -1, 0};
+        pi_control(PI_REQ_ELEMENT_TEXT, 0, &what);
+    }
+}
+
+void reload_array(ScrollStoreRecord *record)
+{
+    ScrollRecord *scroll = scroll_of(record);
+    if (!scroll)
+        return;
+    array_store_publish(record);
+    SmWidget *widget = scroll->widget;
+    if (is_wrapped(scroll)) {
+        sm_elem_load(widget->first);
+        return;
+    }
+    for (int i = 0; i < widget->element_count; i++)
+        sm_elem_load(widget->first + i);
+}
+
+const ScrollView kArrayView = {nullptr, show_wrapped_line, reload_array};
+
+int release_on_free(int, void *, void *data)
+{
+    auto *array = static_cast<ArrayStore *>(data);
+    // The widget goes: only the store and this record are freed; the ring and the group are
+    // freed with the screen.
+    array->on_free = nullptr;
+    array->core.ring = &array->core;
+    sm_scroll_store_release(&array->core);
+    if (ScrollRecord *scroll = scroll_of(&array->core)) {
+        scroll->store = nullptr;
+        scroll->store_data = nullptr;
+    }
+    delete array;
+    return 0;
+}
+
+} // namespace
+
+ScrollStoreRecord *array_store_of(ScrollRecord *scroll)
+{
+    ArrayStore *array = array_of(scroll);
+    if (!array)
+        return nullptr;
+    refresh(scroll, &array->core);
+    return &array->core;
+}
+
+void array_store_publish(ScrollStoreRecord *record)
+{
+    ScrollRecord *scroll = scroll_of(record);
+    if (!scroll)
+        return;
+    scroll->count = record->count;
+    scroll->further_word = record->last_used;
+    scroll->first_shown = record->first_displayed;
+    scroll->flags = record->flags;
+    scroll->store = reinterpret_cast<void *>(record->store);
+}
+
+int sm_scroll_store_init(ScrollRecord *scroll)
+{
+    if (!scroll || !scroll->widget || array_of(scroll))
+        return -1;
+    auto *array = new (std::nothrow) ArrayStore{};
+    if (!array)
+        return -1;
+    ScrollStoreRecord *core = &array->core;
+    sm_scroll_record_init(core, scroll->widget->element_count, widget_data_length(scroll->widget), scroll->maximum);
+    refresh(scroll, core);
+    core->ring = core; // the ring's other members may have no store yet
+    core->view = &kArrayView;
+    if (core->first_displayed < 1)
+        core->first_displayed = 1;
+    scroll->store_data = array;
+    if (sm_scroll_store_init(core) < 0) {
+        scroll->store_data = nullptr;
+        delete array;
+        return -1;
+    }
+    array->on_free = obj_add_callback(scroll->widget, release_on_free, array);
+    array_store_publish(core);
+    return 0;
+}
+
+void sm_scroll_store_release(ScrollRecord *scroll)
+{
+    if (!scroll)
+        return;
+    SmWidget *widget = scroll->widget;
+    if (ArrayStore *array = array_of(scroll)) {
+        if (array->on_free)
+            obj_remove_callback(array->on_free);
+        array->core.ring = &array->core;
+        sm_scroll_store_release(&array->core);
+        delete array;
+        scroll->store = nullptr;
+        scroll->store_data = nullptr;
+    }
+    if (widget)
+        sm_sync_remove_array(widget);
+    if (widget && widget->scroll == scroll) {
+        widget->scroll = nullptr;
+        ext_detach(widget, EXT_SCROLL, true);
+    }
+}
+
+void sm_scroll_release_screen(SmScreen *screen)
+{
+    if (!screen)
+        return;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (element_is_first(element) && element->widget->scroll)
+            sm_scroll_store_release(element->widget->scroll);
+    }
+}
+
+ScrollRecord *sm_elem_array(const SmElement *element)
+{
+    return element && element->widget ? element->widget->scroll : nullptr;
+}
+
+SmElement *sm_array_first_elem(const ScrollRecord *scroll)
+{
+    return scroll && scroll->widget ? scroll->widget->first : nullptr;
+}
+
+SmWidget *sm_array_widget(const ScrollRecord *scroll)
+{
+    return scroll ? scroll->widget : nullptr;
+}
+
+ScrollRecord *sm_fld_array_desc(int field_no)
+{
+    SmWidget *widget = screen_widget_of_field(sm_cur_screen, field_no);
+    return widget ? widget->scroll : nullptr;
+}
+
+int sm_occ_to_elem(int occurrence, const SmElement *element)
+{
+    if (!element || !element->widget)
+        return -1;
+    const SmWidget *widget = element->widget;
+    const ScrollRecord *scroll = widget->scroll;
+    int limit = scroll ? scroll->maximum : widget->element_count;
+    if (occurrence < 1 || occurrence > limit)
+        return -1;
+    int first = scroll ? scroll->first_shown : 1;
+    int position = occurrence - first + 1;
+    return position >= 1 && position <= widget->element_count ? position : 0;
+}
+
+int sm_occ_position(int occurrence, const SmElement *element)
+{
+    const ScrollRecord *scroll = sm_elem_array(element);
+    return scroll ? occurrence - scroll->first_shown + 1 : occurrence;
+}
+
+int sm_last_displayed(const ScrollRecord *scroll)
+{
+    return scroll ? scroll->first_shown + scroll->widget->element_count - 1 : 0;
+}
+
+int sm_occ_display_no(const SmElement *element)
+{
+    if (!element || !element->widget)
+        return 0;
+    int index = static_cast<int>(element - element->widget->first);
+    const ScrollRecord *scroll = element->widget->scroll;
+    return index + (scroll ? scroll->first_shown : 1);
+}
+
+void sm_array_note_write(ScrollRecord *scroll, int occurrence)
+{
+    if (!scroll)
+        return;
+    if (occurrence >= scroll->further_word) {
+        scroll->further_word = occurrence;
+        scroll->flags &= static_cast<unsigned char>(~SCROLL_LAST_USED_VALID);
+    }
+}
+
+void sm_elem_save(SmElement *element)
+{
+    ScrollRecord *scroll = sm_elem_array(element);
+    if (!scroll || is_wrapped(scroll) || !element->data)
+        return;
+    ScrollStoreRecord *core = array_store_of(scroll);
+    int k = sm_occ_display_no(element);
+    if (!core || k < 1 || k > core->count)
+        return;
+    int length = core->length;
+    if (sm_screen_event_hook) {
+        std::vector<char> stored(static_cast<size_t>(length));
+        ScrollOccurrence before{};
+        before.occurrence = k;
+        before.data = stored.data();
+        if (sm_scroll_get_occ(core, &before) == 0 &&
+            std::memcmp(stored.data(), element->data, static_cast<size_t>(length)) != 0) {
+            unsigned char flags = static_cast<unsigned char>((before.attributes[0] & 0x60) | (before.attributes[2] & 0x90) |
+                                                             (before.attributes[3] & 0x0f));
+            sm_screen_event(SM_EVENT_TEXT_SAVED, length, flags, k, stored.data());
+        }
+    }
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = k;
+    occurrence.data = element->data;
+    std::memcpy(occurrence.attributes, element->bits, 4);
+    occurrence.attribute = element->attr != element->base_attr ? static_cast<int>(element->attr & 0xffff) : 0;
+    sm_scroll_put_occ(core, &occurrence);
+    array_store_publish(core);
+    sm_array_note_write(scroll, k);
+}
+
+void sm_elem_load(SmElement *element)
+{
+    ScrollRecord *scroll = sm_elem_array(element);
+    if (!scroll || !element->data)
+        return;
+    ScrollStoreRecord *core = array_store_of(scroll);
+    if (!core)
+        return;
+    if (is_wrapped(scroll)) {
+        // The lines of a wrapped text are laid out again; only the first element asks.
+        if (!element_is_first(element))
+            return;
+        char line[kScrollMaxLength + 1];
+        for (int i = 0; i < scroll->widget->element_count; i++) {
+            ww_line_text(core, scroll->first_shown + i, line);
+            SmElement *shown = scroll->widget->first + i;
+            if (shown->data && std::memcmp(shown->data, line, static_cast<size_t>(core->length)) != 0) {
+                std::memcpy(shown->data, line, static_cast<size_t>(core->length));
+                shown->bits[3] |= kRedraw;
+            }
+        }
+        return;
+    }
+    int k = sm_occ_display_no(element);
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = k;
+    occurrence.data = element->data;
+    // An occurrence past the count shows the blank occurrence.
+    if (k > core->count || sm_scroll_get_occ(core, &occurrence) < 0) {
+        std::memset(element->data, ' ', static_cast<size_t>(core->length));
+        std::memcpy(occurrence.attributes, scroll->bits, 4);
+        occurrence.attribute = 0;
+    }
+    unsigned int attr = occurrence.attribute ? static_cast<unsigned int>(occurrence.attribute) : element->base_attr;
+    if (pi_control_installed()) {
+        if (attr != element->attr) {
+            ElementAnnouncement what{element, static_cast<long>(element->attr ? element->attr : element->base_attr), 1};
+            pi_control(PI_REQ_ELEMENT_ATTR, 0, &what);
+        }
+        ElementAnnouncement text{element, -1, 0};
+        pi_control(PI_REQ_ELEMENT_TEXT, 0, &text);
+        ElementAnnouncement selected{element, 0, occurrence.attributes[2] & ATTR2_SELECTED};
+        pi_control(PI_REQ_ELEMENT_SELECTED, 25, &selected);
+    }
+    element->attr = attr;
+    element->bits[0] = static_cast<unsigned char>((element->bits[0] & ~(ATTR0_VALIDED | ATTR0_MDT)) |
+                                                  (occurrence.attributes[0] & (ATTR0_VALIDED | ATTR0_MDT)));
+    element->bits[2] = static_cast<unsigned char>((element->bits[2] & ~(ATTR2_SELECTED | ATTR2_OPROTECT)) |
+                                                  (occurrence.attributes[2] & (ATTR2_SELECTED | ATTR2_OPROTECT)));
+    element->bits[3] = static_cast<unsigned char>((element->bits[3] & ~ATTR3_PROTECTION) |
+                                                  (occurrence.attributes[3] & ATTR3_PROTECTION) | kRedraw);
+}
+
+void sm_array_save_visible(ScrollRecord *scroll)
+{
+    if (!scroll || is_wrapped(scroll))
+        return;
+    int visible = scroll->count - scroll->first_shown + 1;
+    if (visible > scroll->widget->element_count)
+        visible = scroll->widget->element_count;
+    for (int i = 0; i < visible; i++)
+        sm_elem_save(scroll->widget->first + i);
+}
+
+void sm_ring_save_visible(ScrollRecord *scroll)
+{
+    if (!scroll)
+        return;
+    for (ScrollRecord *member : ring_of(scroll))
+        sm_array_save_visible(member);
+}
+
+int sm_ring_load_visible(ScrollRecord *scroll)
+{
+    if (!scroll)
+        return 0;
+    for (ScrollRecord *member : ring_of(scroll)) {
+        SmWidget *widget = member->widget;
+        for (int i = 0; i < widget->element_count; i++)
+            sm_elem_load(widget->first + i);
+    }
+    return 0;
+}
+
+int sm_sync_set_count(ScrollRecord *scroll, int count)
+{
+    if (!scroll)
+        return -1;
+    std::vector<ScrollRecord *> ring = ring_of(scroll);
+    for (ScrollRecord *member : ring)
+        if (!array_store_of(member))
+            return -1;
+    ScrollStoreRecord *core = array_store_of(scroll);
+    for (ScrollRecord *member : ring)
+        array_store_of(member); // ring links between store records
+    int result = sm_sync_set_count(core, count);
+    for (ScrollRecord *member : ring)
+        array_store_publish(&array_of(member)->core);
+    return result;
+}
+
+int sm_array_last_used(ScrollRecord *scroll)
+{
+    if (!scroll)
+        return 0;
+    if (scroll->flags & SCROLL_LAST_USED_VALID)
+        return scroll->further_word;
+    ScrollStoreRecord *core = array_store_of(scroll);
+    if (!core)
+        return 0;
+    if (is_wrapped(scroll)) {
+        // The word-wrap engine knows its lines exactly.
+        scroll->flags |= SCROLL_LAST_USED_VALID;
+        return scroll->further_word;
+    }
+    int k = scroll->further_word > 0 && scroll->further_word <= scroll->count ? scroll->further_word : scroll->count;
+    int length = core->length;
+    std::vector<char> data(static_cast<size_t>(length));
+    for (; k > 0; k--) {
+        const char *text = nullptr;
+        // A visible occurrence is read from its element, which may hold unsaved text.
+        if (SmElement *element = element_showing(scroll, k)) {
+            text = element->data;
+        } else {
+            ScrollOccurrence occurrence{};
+            occurrence.occurrence = k;
+            occurrence.data = data.data();
+            if (sm_scroll_get_occ(core, &occurrence) < 0)
+                continue;
+            text = data.data();
+        }
+        bool blank = true;
+        for (int i = 0; text && i < length && blank; i++)
+            blank = text[i] == ' ' || text[i] == '\0';
+        if (!blank)
+            break;
+    }
+    scroll->further_word = k;
+    scroll->flags |= SCROLL_LAST_USED_VALID;
+    return k;
+}
+
+int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
+{
+    SmWidget *widget = screen_widget_of_field(screen, field_no);
+    if (!widget)
+        return -1;
+    auto *shifter = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+    ScrollRecord *scroll = widget->scroll;
+    if (!shifter && !scroll)
+        return -1;
+    if (shift >= 0 && shifter) {
+        int most = shifter->shift_length - widget->length;
+        if (most < 0)
+            most = 0;
+        if (shift > most)
+            shift = most;
+        if (shift != shifter->offset) {
+            shifter->offset = static_cast<unsigned char>(shift);
+            ElementAnnouncement what{screen->elements[field_no - 1], shift, 0};
+            pi_control(PI_REQ_SHIFTED, 0, &what);
+        }
+    }
+    if (!scroll || !array_of(scroll))
+        return 0;
+    int count = widget->element_count;
+    int maximum = scroll->maximum;
+    if (first <= 0)
+        first = 1;
+    else if (first > maximum - count + 1)
+        first = maximum - count + 1 < 1 ? 1 : maximum - count + 1;
+    int last = first + count - 1 < maximum ? first + count - 1 : maximum;
+    if (scroll->count < last && sm_sync_set_count(scroll, last) != 0)
+        return -1;
+    if (first == scroll->first_shown)
+        return 0;
+
+    sm_ring_save_visible(scroll);
+    pi_control(PI_REQ_SCROLLING, 1, nullptr);
+    int old_first = scroll->first_shown;
+    for (ScrollRecord *member : ring_of(scroll)) {
+        member->first_shown = first;
+        SmWidget *shown = member->widget;
+        SmElement *current = screen->current_element;
+        if (current && current->widget == shown) {
+            int index = static_cast<int>(current - shown->first) + (old_first - first);
+            if (index < 0)
+                index = 0;
+            if (index >= shown->element_count)
+                index = shown->element_count - 1;
+            SmElement *now = shown->first + index;
+            screen->cursor_row = static_cast<unsigned char>(screen->cursor_row + (now->row - current->row));
+            screen->current_element = now;
+            screen->current_field = now->field_no;
+            if (is_wrapped(member))
+                screen->flags |= SCR_RECOMPUTE_CURSOR;
+        }
+        ElementAnnouncement what{shown->first, first, 0};
+        pi_control(PI_REQ_FIRST_SHOWN, 0, &what);
+    }
+    int result = sm_ring_load_visible(scroll);
+    pi_control(PI_REQ_SCROLLING, 0, nullptr);
+    return result;
+}
+
+int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count)
+{
+    if (!scroll || !array_of(scroll) || count == 0)
+        return 0;
+    std::vector<ScrollRecord *> ring = ring_of(scroll);
+    for (ScrollRecord *member : ring) {
+        if (!array_of(member))
+            return -1;
+        sm_array_last_used(member);
+    }
+    sm_ring_save_visible(scroll);
+    pi_control(0x705, 1, nullptr);
+    ScrollStoreRecord *core = array_store_of(scroll);
+    for (ScrollRecord *member : ring)
+        array_store_of(member);
+    int result = count > 0 ? sm_scroll_insert(core, occurrence, count) : sm_scroll_delete(core, occurrence, -count);
+    for (ScrollRecord *member : ring)
+        array_store_publish(&array_of(member)->core);
+    sm_ring_load_visible(scroll);
+    pi_control(0x705, 0, nullptr);
+    return result;
+}

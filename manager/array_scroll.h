@@ -1,0 +1,97 @@
+// Scrolling arrays on screens: the scroll record of a widget (extension 257) with its store,
+// moving data between the on-screen elements and the store, scrolling, the occurrence count
+// of a synchronised ring, the last used occurrence, and synchronised groups.
+//
+// The scroll record is what the rest of the screen manager reads (count, first shown, last used,
+// maximum, flags, ring). The store layer keeps its own ScrollStoreRecord for each array, held
+// through the record's store-data word; every operation here brings it up to date from the
+// scroll record first and writes count, last used, first shown and flags back afterwards, so
+// the two never disagree outside these functions.
+#pragma once
+
+#include "manager/scroll_store.h"
+#include "screen/objects/sm_screen.h"
+
+// Presentation requests of scrolling
+constexpr int PI_REQ_ELEMENT_TEXT = 1792;    // (0, {element, -1}) the element's text changed
+constexpr int PI_REQ_SCROLLING = 1793;       // (1 before, 0 after a scroll)
+constexpr int PI_REQ_ELEMENT_SELECTED = 1795; // (25, {element, 0, N_SELECTED bit})
+constexpr int PI_REQ_SHIFTED = 1798;         // (0, {element, new shift})
+constexpr int PI_REQ_FIRST_SHOWN = 1799;     // (0, {first element, new first occurrence})
+constexpr int PI_REQ_ELEMENT_ATTR = 1800;    // (0, {element, previous attribute, 1})
+
+// The data of the element requests.
+struct ElementAnnouncement {
+    SmElement *element;
+    long value;
+    long extra;
+};
+
+// Attaching and releasing stores
+// Gives a scrolling array its store (the widget must have its scroll record); 0 or -1.
+int sm_scroll_store_init(ScrollRecord *scroll);
+// Frees the store, takes the array out of its group and ring, detaches and frees the record.
+void sm_scroll_store_release(ScrollRecord *scroll);
+// The same for every scrolling array of a screen.
+void sm_scroll_release_screen(SmScreen *screen);
+// The store layer's record of a scroll record, brought up to date; null without a store.
+ScrollStoreRecord *array_store_of(ScrollRecord *scroll);
+// Writes the store layer's count, last used, first shown and flags back to the scroll record.
+void array_store_publish(ScrollStoreRecord *record);
+
+// Lookups
+ScrollRecord *sm_fld_array_desc(int field_no);
+ScrollRecord *sm_elem_array(const SmElement *element);
+SmElement *sm_array_first_elem(const ScrollRecord *scroll);
+SmWidget *sm_array_widget(const ScrollRecord *scroll);
+// Element position (1-based) that shows an occurrence; 0 when scrolled out of view; -1 when
+// the occurrence is not positive or exceeds the maximum (the element count without a record).
+int sm_occ_to_elem(int occurrence, const SmElement *element);
+// occurrence - first shown + 1 (the occurrence itself for a non-scrolling array).
+int sm_occ_position(int occurrence, const SmElement *element);
+int sm_last_displayed(const ScrollRecord *scroll);
+// The occurrence an element shows.
+int sm_occ_display_no(const SmElement *element);
+
+// Moving data between elements and the store
+void sm_elem_save(SmElement *element);
+void sm_elem_load(SmElement *element);
+void sm_array_save_visible(ScrollRecord *scroll);
+void sm_ring_save_visible(ScrollRecord *scroll);
+int sm_ring_load_visible(ScrollRecord *scroll);
+
+// Scrolling
+int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift);
+int sm_widget_ascroll(SmWidget *widget, int occurrence);
+// Sets the count of every array of the ring; non-zero when some array refused.
+int sm_sync_set_count(ScrollRecord *scroll, int count);
+// Raises the last-used bound after a write of an occurrence.
+void sm_array_note_write(ScrollRecord *scroll, int occurrence);
+// The last occurrence holding data (cached).
+int sm_array_last_used(ScrollRecord *scroll);
+// Inserts (count > 0) or deletes (count < 0) occurrences in every array of a ring; the number
+// inserted or deleted, -1 on failure.
+int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count);
+
+// The page and edge keys on arrays (SPGU, SPGD, DARR on the last element, UARR on the first):
+// 0 done, -1 not applicable, -2 already at the limit.
+int sm_array_keys(int key);
+// Clears an array's occurrences (flag 0x1: this array only, else its ring; 0x4: protected
+// occurrences too, and the array's protection); 0 or -1.
+int sm_scroll_clear_array(ScrollRecord *scroll, int flags);
+
+// Synchronised groups
+SyncGroup *sm_sync_group_new(SmScreen *screen, const char *name);
+SyncGroup *sm_sync_group_find(const char *name, SmScreen *screen);
+int sm_sync_add_array(SyncGroup *group, SmWidget *widget);
+void sm_sync_remove_array(SmWidget *widget);
+void sm_sync_group_free(SyncGroup *group);
+// what: 2 the maximum, 3 the page step, 4 the circular flag; 0 or -1.
+int sm_sync_group_set(SyncGroup *group, int what, int value);
+
+// Screen-file records that set up scrolling, from their payload (all numbers big-endian).
+// 0, -1 for a bad record (a number or length outside what the screen and the record hold),
+// -5 when memory runs out.
+int screen_read_lengths(SmScreen *screen, const unsigned char *payload, long length, int count);
+int screen_read_sync_groups(SmScreen *screen, const unsigned char *payload, long length, int count);
+int sm_sync_read(SmScreen *screen, const unsigned char *payload, long length, int count);

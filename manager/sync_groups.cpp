@@ -1,0 +1,250 @@
+// Synchronised groups: arrays that scroll together, hold the same number of occurrences and
+// share their maximum, page step and circular mode. The members of a group form the ring of
+// their scroll records in rising order of first field number; the group's first member is the
+// one with the lowest. The group keeps its settings in its scrolling words: element count,
+// maximum, page step and flags (0 while it has none).
+#include <cstring>
+#include <vector>
+
+#include "manager/array_scroll.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_memory.h"
+
+namespace {
+
+constexpr int kRemovedFromGroup = 0xD08;
+
+enum { kElements = 0, kMaximum = 1, kPageStep = 2, kFlags = 3 };
+
+bool has_settings(const SyncGroup *group)
+{
+    return group->sync_words[kElements] > 0;
+}
+
+// Takes a scroll record out of its ring, leaving it alone.
+void unlink_ring(ScrollRecord *scroll)
+{
+    if (!scroll->ring || scroll->ring == scroll) {
+        scroll->ring = scroll;
+        return;
+    }
+    ScrollRecord *before = scroll->ring;
+    int guard = 0;
+    while (before->ring != scroll && guard++ < 4096)
+        before = before->ring;
+    if (before->ring == scroll)
+        before->ring = scroll->ring;
+    scroll->ring = scroll;
+}
+
+// Links a lone scroll record into a group's ring in rising order of first field number.
+void link_ring(SyncGroup *group, ScrollRecord *scroll)
+{
+    ScrollRecord *first = group->first_member;
+    int field = widget_first_field(scroll->widget);
+    if (!first) {
+        group->first_member = scroll;
+        scroll->ring = scroll;
+        return;
+    }
+    // The member after which it goes: the last one whose field number is below it.
+    ScrollRecord *after = nullptr;
+    ScrollRecord *member = first;
+    do {
+        if (widget_first_field(member->widget) < field)
+            after = member;
+        member = member->ring;
+    } while (member != first);
+    if (!after) {
+        // It becomes the first: it goes after the last member.
+        ScrollRecord *last = first;
+        while (last->ring != first)
+            last = last->ring;
+        last->ring = scroll;
+        scroll->ring = first;
+        group->first_member = scroll;
+    } else {
+        scroll->ring = after->ring;
+        after->ring = scroll;
+    }
+}
+
+} // namespace
+
+SyncGroup *sm_sync_group_new(SmScreen *screen, const char *name)
+{
+    if (!screen)
+        return nullptr;
+    SyncGroup *group = sync_group_new(screen);
+    if (!group)
+        return nullptr;
+    const char *chosen = name && *name ? name : screen_unique_name(screen, "sync");
+    if (chosen)
+        edit_set_str(group, 1, chosen);
+    return group;
+}
+
+SyncGroup *sm_sync_group_find(const char *name, SmScreen *screen)
+{
+    if (!name || !screen)
+        return nullptr;
+    for (SyncGroup *group = screen_sync_groups(screen); group; group = group->next) {
+        const char *own = obj_name(group);
+        if (own && std::strcmp(own, name) == 0)
+            return group;
+    }
+    return nullptr;
+}
+
+void sm_sync_remove_array(SmWidget *widget)
+{
+    ScrollRecord *scroll = widget ? widget->scroll : nullptr;
+    if (!scroll)
+        return;
+    if (SyncGroup *group = scroll->sync) {
+        pi_control(kRemovedFromGroup, 0, widget);
+        if (group->first_member == scroll)
+            group->first_member = scroll->ring != scroll ? scroll->ring : nullptr;
+        scroll->sync = nullptr;
+        if (group->member_count > 0)
+            group->member_count--;
+    }
+    unlink_ring(scroll);
+}
+
+int sm_sync_add_array(SyncGroup *group, SmWidget *widget)
+{
+    if (!group || !widget)
+        return -1;
+    switch (widget->type) {
+    case WT_OPTION_MENU:
+    case WT_COMBO_BOX:
+    case WT_HORIZONTAL_SCALE:
+    case WT_VERTICAL_SCALE:
+        return -1;
+    default:
+        break;
+    }
+    if (group->head.owner != widget->head.owner)
+        return -1;
+    bool settled = has_settings(group);
+    if (settled && widget->element_count != group->sync_words[kElements])
+        return -2; // changing an array's size is the property system's
+    ScrollRecord *scroll = widget->scroll;
+    if (!scroll) {
+        scroll = widget_scroll_record(widget, widget->element_count);
+        if (!scroll)
+            return -1;
+        if (group->first_member) {
+            scroll->flags = group->first_member->flags;
+            scroll->increment = group->first_member->increment;
+        }
+    }
+    if (!scroll->store_data && sm_scroll_store_init(scroll) < 0)
+        return -1;
+    if (scroll->sync || scroll->ring != scroll)
+        sm_sync_remove_array(widget);
+
+    if (settled) {
+        if (scroll->maximum != group->sync_words[kMaximum])
+            scroll->maximum = group->sync_words[kMaximum] > scroll->count ? group->sync_words[kMaximum] : scroll->count;
+        scroll->increment = static_cast<unsigned char>(group->sync_words[kPageStep]);
+        scroll->flags = static_cast<unsigned char>((scroll->flags & ~SCROLL_CIRCULAR) |
+                                                   (group->sync_words[kFlags] & SCROLL_CIRCULAR));
+        if (ScrollRecord *first = group->first_member) {
+            // The smaller count grows to the larger, and the array shows what the group shows.
+            if (scroll->count < first->count)
+                sm_sync_set_count(scroll, first->count);
+            else if (first->count < scroll->count)
+                sm_sync_set_count(first, scroll->count);
+            sm_array_scroll_on(widget->head.owner, widget_first_field(widget), first->first_shown, -1);
+        }
+    } else {
+        group->sync_words[kElements] = widget->element_count;
+        group->sync_words[kMaximum] = scroll->maximum;
+        group->sync_words[kPageStep] = scroll->increment;
+        group->sync_words[kFlags] = scroll->flags & SCROLL_CIRCULAR;
+    }
+    link_ring(group, scroll);
+    scroll->sync = group;
+    group->member_count++;
+    return 0;
+}
+
+int sm_sync_group_set(SyncGroup *group, int what, int value)
+{
+    if (!group)
+        return -1;
+    if (what >= 1 && what <= 3 && value < 1)
+        return -1;
+    switch (what) {
+    case 1:
+        if (has_settings(group) && value != group->sync_words[kElements])
+            return -1; // the arrays would change size
+        break;
+    case 2:
+        if (value < group->sync_words[kElements])
+            return -1;
+        group->sync_words[kMaximum] = value;
+        break;
+    case 3: {
+        int most = group->sync_words[kElements] > 1 ? group->sync_words[kElements] - 1 : 1;
+        group->sync_words[kPageStep] = value > most ? most : value;
+        break;
+    }
+    case 4:
+        group->sync_words[kFlags] = value ? SCROLL_CIRCULAR : 0;
+        break;
+    default:
+        return -1;
+    }
+    // Every member is taken out and added again, which applies the values.
+    std::vector<SmWidget *> members;
+    if (ScrollRecord *first = group->first_member) {
+        ScrollRecord *member = first;
+        do {
+            members.push_back(member->widget);
+            member = member->ring;
+        } while (member != first && members.size() < 4096);
+    }
+    int counts = 0;
+    for (SmWidget *widget : members)
+        if (widget->scroll->count > counts)
+            counts = widget->scroll->count;
+    if (what == 2 && group->sync_words[kMaximum] < counts)
+        group->sync_words[kMaximum] = counts;
+    for (SmWidget *widget : members)
+        sm_sync_remove_array(widget);
+    group->member_count = 0;
+    int result = 0;
+    for (SmWidget *widget : members)
+        if (sm_sync_add_array(group, widget) != 0)
+            result = -1;
+    return result;
+}
+
+void sm_sync_group_free(SyncGroup *group)
+{
+    if (!group)
+        return;
+    while (group->first_member)
+        sm_sync_remove_array(group->first_member->widget);
+    SmScreen *screen = group->head.owner;
+    auto *list = reinterpret_cast<SyncGroupList *>(ext_find(screen->head.ext, EXT_SYNC_GROUPS));
+    if (list) {
+        SyncGroup **link = &list->first;
+        while (*link && *link != group)
+            link = &(*link)->next;
+        if (*link)
+            *link = group->next;
+        if (!list->first)
+            ext_detach(screen, EXT_SYNC_GROUPS, true);
+    }
+    obj_release_attachments(group);
+    ext_free_chain(&group->head.ext);
+    sm_ffree(group);
+}

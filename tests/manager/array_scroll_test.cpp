@@ -1,0 +1,441 @@
+// Scrolling arrays on a screen: elements and the store exchange occurrences as the array
+// scrolls, synchronised arrays scroll together, the scrolling functions clamp as they should,
+// and the screen-file records that set scrolling up refuse numbers outside the screen.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "manager/array_scroll.h"
+#include "manager/window_stack.h"
+#include "manager/wrap_engine.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
+
+namespace {
+
+class ArrayScroll : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screen = screen_new("form1", 24, 80);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen_elements_reserve(screen, 60), 0);
+        screen_set_current(screen);
+    }
+    void TearDown() override
+    {
+        screen_free(screen);
+        sm_cur_screen = nullptr;
+    }
+
+    // A scrolling array of `rows` elements from field `field` (rows down from `row`).
+    SmWidget *array(int field, int rows, int maximum, int length = 6, int row = 2, int col = 5, int type = WT_FIELD)
+    {
+        SmWidget *widget = widget_new(screen, field, rows, row, col, 1, 0, length, type);
+        EXPECT_NE(widget, nullptr);
+        ScrollRecord *scroll = widget_scroll_record(widget, maximum);
+        EXPECT_NE(scroll, nullptr);
+        EXPECT_EQ(sm_scroll_store_init(scroll), 0);
+        return widget;
+    }
+
+    static void type_into(SmWidget *widget, int element, const std::string &text)
+    {
+        SmElement &e = widget->first[element];
+        std::string data = text;
+        data.resize(static_cast<size_t>(widget_data_length(widget)), ' ');
+        std::memcpy(e.data, data.data(), data.size());
+    }
+
+    static std::vector<std::string> shown(SmWidget *widget)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < widget->element_count; i++) {
+            std::string text(widget->first[i].data, static_cast<size_t>(widget_data_length(widget)));
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+    // Fills occurrences 1..n of an array through its elements, scrolling as needed.
+    void fill(SmWidget *widget, int n, const std::string &prefix)
+    {
+        int field = widget_first_field(widget);
+        for (int k = 1; k <= n; k++) {
+            ASSERT_GE(sm_ascroll(field, k), 0);
+            type_into(widget, k - widget->scroll->first_shown, prefix + std::to_string(k));
+        }
+        sm_array_save_visible(widget->scroll);
+    }
+
+    SmScreen *screen = nullptr;
+};
+
+TEST_F(ArrayScroll, AttachingGivesTheArrayAStoreHoldingItsElements)
+{
+    SmWidget *widget = array(1, 3, 30);
+    ScrollRecord *scroll = widget->scroll;
+    EXPECT_EQ(scroll->count, 3);
+    EXPECT_EQ(scroll->first_shown, 1);
+    EXPECT_EQ(scroll->store, reinterpret_cast<void *>(sm_mbscroll));
+    EXPECT_EQ(sm_t_scroll(1), 1);
+    EXPECT_EQ(sm_t_scroll(3), 1);
+    EXPECT_EQ(sm_t_scroll(4), 0);
+}
+
+TEST_F(ArrayScroll, ScrollingSavesTheVisibleOccurrencesAndShowsOthers)
+{
+    SmWidget *widget = array(1, 3, 30);
+    type_into(widget, 0, "one");
+    type_into(widget, 1, "two");
+    type_into(widget, 2, "three");
+    EXPECT_EQ(sm_array_scroll(1, 4, -1), 0);
+    EXPECT_EQ(widget->scroll->first_shown, 4);
+    EXPECT_EQ(widget->scroll->count, 6);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"", "", ""}));
+    type_into(widget, 0, "four");
+    EXPECT_EQ(sm_array_scroll(1, 2, -1), 0);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"two", "three", "four"}));
+    struct Case {
+        int first, shows;
+    } cases[] = {{0, 1}, {-5, 1}, {28, 28}, {29, 28}, {1000, 28}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(sm_array_scroll(1, c.first, -1), 0);
+        EXPECT_EQ(widget->scroll->first_shown, c.shows) << c.first;
+    }
+    EXPECT_EQ(widget->scroll->count, 30);
+}
+
+TEST_F(ArrayScroll, AbsoluteAndRelativeScrollsClamp)
+{
+    SmWidget *widget = array(1, 5, 30);
+    fill(widget, 30, "r");
+    // Element 3 showing occurrence 2 would start before 1: the array starts at 1.
+    EXPECT_EQ(sm_ascroll(3, 2), 3);
+    EXPECT_EQ(widget->scroll->first_shown, 1);
+    EXPECT_EQ(sm_rscroll(1, 100), 25);
+    EXPECT_EQ(widget->scroll->first_shown, 26);
+    EXPECT_EQ(shown(widget)[4], "r30");
+    EXPECT_EQ(sm_rscroll(1, -7), -7);
+    EXPECT_EQ(sm_rscroll(1, -100), -18);
+    EXPECT_EQ(sm_ascroll(1, 31), -1);
+    EXPECT_EQ(sm_ascroll(1, 0), -1);
+    EXPECT_EQ(sm_ascroll(6, 3), -1) << "not a field of the array";
+    EXPECT_EQ(sm_rscroll(9, 3), 0);
+}
+
+TEST_F(ArrayScroll, TheLastUsedOccurrenceSkipsBlankOnes)
+{
+    SmWidget *widget = array(1, 2, 20);
+    fill(widget, 3, "x");
+    ASSERT_EQ(sm_ascroll(1, 10), 10);
+    type_into(widget, 0, "ten");
+    sm_array_save_visible(widget->scroll);
+    EXPECT_EQ(sm_array_last_used(widget->scroll), 10);
+    type_into(widget, 0, "");
+    sm_array_save_visible(widget->scroll);
+    widget->scroll->flags &= static_cast<unsigned char>(~SCROLL_LAST_USED_VALID);
+    EXPECT_EQ(sm_array_last_used(widget->scroll), 3);
+    EXPECT_EQ(sm_array_last_used(widget->scroll), 3);
+}
+
+TEST_F(ArrayScroll, SynchronisedArraysScrollTogetherAndTheCursorFollowsItsOccurrence)
+{
+    SmWidget *names = array(1, 4, 20, 8, 2, 5);
+    SmWidget *ages = array(5, 4, 20, 3, 2, 20);
+    SyncGroup *group = sm_sync_group_new(screen, nullptr);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(sm_sync_add_array(group, ages), 0);
+    EXPECT_EQ(sm_sync_add_array(group, names), 0);
+    EXPECT_EQ(group->first_member, names->scroll) << "the lowest field number leads";
+    EXPECT_STREQ(obj_name(group), "sync1");
+    for (int k = 0; k < 4; k++) {
+        type_into(names, k, "n" + std::to_string(k + 1));
+        type_into(ages, k, std::to_string(k + 21));
+    }
+    ASSERT_EQ(sm_sync_set_count(names->scroll, 10), 0);
+    EXPECT_EQ(ages->scroll->count, 10);
+    screen->current_element = &names->first[2];
+    screen->current_field = 3;
+    screen->cursor_row = names->first[2].row;
+    EXPECT_EQ(sm_rscroll(1, 2), 2);
+    EXPECT_EQ(ages->scroll->first_shown, 3);
+    EXPECT_EQ(shown(ages), (std::vector<std::string>{"23", "24", "", ""}));
+    EXPECT_EQ(shown(names), (std::vector<std::string>{"n3", "n4", "", ""}));
+    EXPECT_EQ(screen->current_field, 1) << "the cursor stays on occurrence 3";
+    EXPECT_EQ(screen->cursor_row, names->first[0].row);
+    EXPECT_EQ(sm_next_sync(3), 7);
+    EXPECT_EQ(sm_next_sync(7), 3);
+    EXPECT_EQ(sm_next_sync(30), 30);
+}
+
+TEST_F(ArrayScroll, AddingToAGroupRefusesWrongKindsAndHeights)
+{
+    SmWidget *five = array(1, 5, 20, 4, 2, 5);
+    SmWidget *four = array(6, 4, 20, 4, 2, 20);
+    SmWidget *menu = widget_new(screen, 10, 5, 2, 40, 1, 0, 4, WT_OPTION_MENU);
+    SyncGroup *group = sm_sync_group_new(screen, "table");
+    EXPECT_EQ(sm_sync_add_array(group, five), 0);
+    EXPECT_EQ(sm_sync_add_array(group, four), -2);
+    EXPECT_EQ(sm_sync_add_array(group, menu), -1);
+    EXPECT_EQ(sm_sync_group_find("table", screen), group);
+    EXPECT_EQ(sm_sync_group_find("other", screen), nullptr);
+    EXPECT_EQ(group->member_count, 1);
+}
+
+TEST_F(ArrayScroll, TheMaximumNeverFallsBelowTheCountAndAGroupSharesIt)
+{
+    SmWidget *a = array(1, 3, 50);
+    fill(a, 10, "a");
+    int count = a->scroll->count; // the window of the last occurrence filled
+    ASSERT_GE(count, 10);
+    EXPECT_EQ(sm_sc_max(1, 3), count);
+    EXPECT_EQ(a->scroll->maximum, count);
+    EXPECT_EQ(sm_sc_max(1, 0), 0);
+    EXPECT_EQ(sm_sc_max(9, 5), 0);
+    SmWidget *b = array(4, 3, 50, 6, 2, 30);
+    SyncGroup *group = sm_sync_group_new(screen, nullptr);
+    ASSERT_EQ(sm_sync_add_array(group, a), 0);
+    ASSERT_EQ(sm_sync_add_array(group, b), 0);
+    EXPECT_EQ(b->scroll->count, count);
+    EXPECT_EQ(sm_sc_max(4, 40), 40);
+    EXPECT_EQ(a->scroll->maximum, 40);
+    EXPECT_EQ(b->scroll->maximum, 40);
+    EXPECT_EQ(sm_sync_group_set(group, 3, 1), 0);
+    EXPECT_EQ(a->scroll->increment, 1);
+    EXPECT_EQ(sm_sync_group_set(group, 2, 2), -1);
+    EXPECT_EQ(sm_sync_group_set(group, 1, 5), -1);
+}
+
+TEST_F(ArrayScroll, InsertingAndDeletingOccurrencesMovesTheWholeRing)
+{
+    SmWidget *a = array(1, 3, 20, 6, 2, 5);
+    SmWidget *b = array(4, 3, 20, 6, 2, 30);
+    SyncGroup *group = sm_sync_group_new(screen, nullptr);
+    ASSERT_EQ(sm_sync_add_array(group, a), 0);
+    ASSERT_EQ(sm_sync_add_array(group, b), 0);
+    for (int k = 0; k < 3; k++) {
+        type_into(a, k, "a" + std::to_string(k + 1));
+        type_into(b, k, "b" + std::to_string(k + 1));
+    }
+    EXPECT_EQ(sm_ring_insert_delete(a->scroll, 2, 1), 1);
+    EXPECT_EQ(shown(a), (std::vector<std::string>{"a1", "", "a2"}));
+    EXPECT_EQ(shown(b), (std::vector<std::string>{"b1", "", "b2"}));
+    EXPECT_EQ(sm_ring_insert_delete(a->scroll, 1, -2), 2);
+    EXPECT_EQ(shown(a), (std::vector<std::string>{"a2", "a3", ""}));
+    EXPECT_EQ(shown(b), (std::vector<std::string>{"b2", "b3", ""}));
+}
+
+TEST_F(ArrayScroll, AWordWrappedArrayShowsTheLinesOfItsText)
+{
+    SmWidget *widget = widget_new(screen, 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
+    for (int i = 0; i < 3; i++)
+        widget->first[i].bits[1] |= ATTR1_WRAP;
+    unsigned char record[8] = {0, 1, 0, 20, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(screen, record, sizeof record, 1), 0);
+    ScrollRecord *scroll = widget->scroll;
+    ASSERT_NE(scroll, nullptr);
+    ScrollStoreRecord *core = array_store_of(scroll);
+    ASSERT_NE(core, nullptr);
+    std::string text = "the quick brown fox jumps over the lazy dog";
+    ww_write_text(core, text.data(), static_cast<int>(text.size()));
+    array_store_publish(core);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"the quick", "brown fox", "jumps over"}));
+    EXPECT_EQ(scroll->count, 5);
+    EXPECT_EQ(sm_array_scroll(1, 3, -1), 0);
+    // "jumps over" fills its line: the blank after it starts the next one.
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"jumps over", " the lazy", "dog"}));
+}
+
+TEST_F(ArrayScroll, TheLengthsRecordSetsUpShiftingAndScrolling)
+{
+    SmWidget *plain = widget_new(screen, 1, 4, 2, 5, 1, 0, 10, WT_FIELD);
+    SmWidget *right = widget_new(screen, 5, 1, 8, 5, 1, 0, 10, WT_FIELD);
+    right->first->bits[2] |= 0x40;
+    unsigned char record[] = {
+        0, 2, 0, 100, 1, 0x24, 10, 0, // element 2: an array of 100 with the record's flags
+        0, 5, 0, 0, 0, 0, 40, 3,      // element 5: right-justified, 40 characters on 10 columns
+    };
+    ASSERT_EQ(screen_read_lengths(screen, record, sizeof record, 2), 0);
+    ASSERT_NE(plain->scroll, nullptr);
+    EXPECT_EQ(plain->scroll->maximum, 100);
+    EXPECT_EQ(plain->scroll->flags, 0x20) << "the last-used bit is not taken from the file";
+    EXPECT_EQ(plain->scroll->count, 4);
+    EXPECT_EQ(right->scroll, nullptr);
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(right->head.ext, EXT_SHIFT));
+    ASSERT_NE(shift, nullptr);
+    EXPECT_EQ(shift->shift_length, 40);
+    EXPECT_EQ(shift->offset, 30);
+    EXPECT_EQ(widget_data_length(right), 40);
+    EXPECT_EQ(std::string(right->first->data, 40), std::string(40, ' '));
+}
+
+TEST_F(ArrayScroll, ScrollingRecordsRefuseNumbersOutsideTheScreenAndTheRecord)
+{
+    widget_new(screen, 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
+    widget_new(screen, 4, 3, 2, 30, 1, 0, 10, WT_FIELD);
+    struct Case {
+        const char *what;
+        int (*reader)(SmScreen *, const unsigned char *, long, int);
+        std::vector<unsigned char> payload;
+        int count;
+        int result;
+    } cases[] = {
+        {"lengths: element 0", screen_read_lengths, {0, 0, 0, 5, 1, 0, 10, 0}, 1, -1},
+        {"lengths: element past the screen", screen_read_lengths, {0, 61, 0, 5, 1, 0, 10, 0}, 1, -1},
+        {"lengths: element past the fields", screen_read_lengths, {0, 7, 0, 5, 1, 0, 10, 0}, 1, -1},
+        {"lengths: buffers shorter than the elements", screen_read_lengths, {0, 1, 0, 5, 1, 0, 4, 0}, 1, -1},
+        {"lengths: a short record", screen_read_lengths, {0, 1, 0, 5, 1, 0, 10}, 1, -5},
+        {"groups: element past the fields", screen_read_sync_groups, {0, 1, 0, 9, 0, 1}, 1, -1},
+        {"groups: no closing number", screen_read_sync_groups, {0, 1, 0, 4}, 1, -1},
+        {"groups: more groups than the record holds", screen_read_sync_groups, {0, 1, 0, 4, 0, 1}, 2, -1},
+        {"groups: an empty group", screen_read_sync_groups, {0, 0}, 1, 0},
+        {"sync: entry longer than the record", sm_sync_read, {0, 40, 0, 1, 0, 1, 0, 0}, 1, -1},
+        {"sync: members past the entry", sm_sync_read, {0, 8, 0, 9, 0, 1, 0, 0}, 1, -1},
+        {"sync: field past the fields", sm_sync_read, {0, 8, 0, 1, 0, 77, 0, 0}, 1, -1},
+        {"sync: edit list past the entry", sm_sync_read, {0, 8, 0, 1, 0, 1, 0, 30}, 1, -1},
+        {"sync: a short entry", sm_sync_read, {0, 8}, 1, -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.reader(screen, c.payload.data(), static_cast<long>(c.payload.size()), c.count), c.result) << c.what;
+}
+
+TEST_F(ArrayScroll, SynchronisedGroupRecordsMakeGroups)
+{
+    SmWidget *a = widget_new(screen, 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
+    SmWidget *b = widget_new(screen, 4, 3, 2, 30, 1, 0, 10, WT_FIELD);
+    SmWidget *tall = widget_new(screen, 7, 4, 2, 50, 1, 0, 10, WT_FIELD);
+    // Record 17: a group of fields 1 and 4 (and 7, which is taller and stays out).
+    unsigned char groups[] = {0, 2, 0, 4, 0, 7, 0, 2};
+    ASSERT_EQ(screen_read_sync_groups(screen, groups, sizeof groups, 1), 0);
+    ASSERT_NE(a->scroll, nullptr);
+    ASSERT_NE(a->scroll->sync, nullptr);
+    EXPECT_EQ(a->scroll->sync, b->scroll->sync);
+    EXPECT_EQ(tall->scroll, nullptr);
+    EXPECT_EQ(a->scroll->sync->first_member, a->scroll);
+    EXPECT_STREQ(obj_name(a->scroll->sync), "sync1");
+
+    // Record 35: a named group of field 7 alone, with a byte left over.
+    unsigned char named[] = {0, 19, 0, 1, 0, 8, 0, 10, 9, 1, 'c', 'o', 'l', 'u', 'm', 'n', 0, 0, 0xee};
+    ASSERT_EQ(sm_sync_read(screen, named, sizeof named, 1), 0);
+    ASSERT_NE(tall->scroll, nullptr);
+    EXPECT_STREQ(obj_name(tall->scroll->sync), "column");
+    unsigned char unnamed[] = {0, 8, 0, 1, 0, 8, 0, 0};
+    SmWidget *d = widget_new(screen, 11, 2, 2, 70, 1, 0, 4, WT_FIELD);
+    unnamed[5] = 11;
+    ASSERT_EQ(sm_sync_read(screen, unnamed, sizeof unnamed, 1), 0);
+    EXPECT_STREQ(obj_name(d->scroll->sync), "sync_f1");
+}
+
+TEST_F(ArrayScroll, ReleasingTheScreenFreesEveryStore)
+{
+    SmWidget *a = array(1, 3, 1000);
+    fill(a, 200, "v");
+    SmWidget *b = array(4, 3, 1000, 6, 2, 30);
+    SyncGroup *group = sm_sync_group_new(screen, nullptr);
+    ASSERT_EQ(sm_sync_add_array(group, a), 0);
+    ASSERT_EQ(sm_sync_add_array(group, b), 0);
+    // The sanitizer build checks that freeing the screen leaves nothing behind.
+    sm_scroll_store_release(b->scroll);
+    EXPECT_EQ(b->scroll, nullptr);
+    EXPECT_EQ(a->scroll->ring, a->scroll);
+}
+
+TEST_F(ArrayScroll, PageAndEdgeKeysScrollWithinTheOccurrences)
+{
+    SmWidget *widget = array(1, 4, 40);
+    ASSERT_EQ(sm_sync_set_count(widget->scroll, 12), 0);
+    ASSERT_EQ(widget->scroll->count, 12);
+    screen->current_element = &widget->first[1];
+    screen->current_field = 2;
+    struct Case {
+        const char *what;
+        int element, key, result, top;
+    } cases[] = {
+        {"SPGU pages toward higher occurrences", 1, SPGU, 0, 4},
+        {"DARR only from the last element", 1, DARR, -1, 4},
+        {"DARR on the last element", 3, DARR, 0, 5},
+        {"SPGU by the page step, one less than the rows", 1, SPGU, 0, 8},
+        {"SPGU stops at the last page", 1, SPGU, 0, 9},
+        {"SPGU at the last page", 1, SPGU, -2, 9},
+        {"DARR at the end", 3, DARR, -2, 9},
+        {"SPGD pages back", 1, SPGD, 0, 6},
+        {"UARR only from the first element", 1, UARR, -1, 6},
+        {"UARR on the first element", 0, UARR, 0, 5},
+        {"SPGD stops at the first page", 0, SPGD, 0, 2},
+        {"SPGD again", 0, SPGD, 0, 1},
+        {"SPGD at the first page", 0, SPGD, -2, 1},
+        {"another key", 0, HOME, -1, 1},
+    };
+    for (const Case &c : cases) {
+        screen->current_element = &widget->first[c.element];
+        screen->current_field = widget->first[c.element].field_no;
+        EXPECT_EQ(sm_array_keys(c.key), c.result) << c.what;
+        EXPECT_EQ(widget->scroll->first_shown, c.top) << c.what;
+    }
+}
+
+TEST_F(ArrayScroll, ACircularArrayWrapsAroundAtItsEnds)
+{
+    SmWidget *widget = array(1, 3, 40);
+    widget->scroll->flags |= SCROLL_CIRCULAR;
+    ASSERT_EQ(sm_sync_set_count(widget->scroll, 9), 0);
+    ASSERT_EQ(sm_array_scroll(1, 7, -1), 0);
+    screen->current_element = &widget->first[1];
+    screen->current_field = 2;
+    EXPECT_EQ(sm_array_keys(SPGU), 0);
+    EXPECT_EQ(widget->scroll->first_shown, 1);
+    EXPECT_EQ(screen->current_field, 1) << "the cursor goes to occurrence 1";
+    EXPECT_EQ(sm_array_keys(SPGD), 0);
+    EXPECT_EQ(widget->scroll->first_shown, 7);
+    EXPECT_EQ(screen->current_field, 3) << "the cursor goes to the last occurrence";
+}
+
+TEST_F(ArrayScroll, PagingWithoutACurrentFieldTakesTheNearestArray)
+{
+    SmWidget *left = array(1, 3, 40, 6, 2, 5);
+    SmWidget *right = array(4, 3, 40, 6, 2, 40);
+    sm_sync_set_count(left->scroll, 20);
+    sm_sync_set_count(right->scroll, 20);
+    screen->current_element = nullptr;
+    screen->cursor_row = 3;
+    screen->cursor_col = 38;
+    EXPECT_EQ(sm_array_keys(SPGU), 0);
+    EXPECT_EQ(right->scroll->first_shown, 3);
+    EXPECT_EQ(left->scroll->first_shown, 1);
+}
+
+TEST_F(ArrayScroll, ClearingKeepsProtectedOccurrencesUnlessEverythingGoes)
+{
+    SmWidget *widget = array(1, 2, 40);
+    fill(widget, 8, "d");
+    ScrollStoreRecord *core = array_store_of(widget->scroll);
+    ASSERT_NE(core, nullptr);
+    ScrollOccurrence keep{};
+    keep.occurrence = 5;
+    std::string data = "kept  ";
+    keep.data = data.data();
+    keep.attributes[3] = N_CPROTECT;
+    ASSERT_EQ(sm_scroll_put_occ(core, &keep), 0);
+    EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0), 0);
+    EXPECT_EQ(widget->scroll->first_shown, 1);
+    EXPECT_EQ(widget->scroll->count, 5);
+    EXPECT_EQ(widget->scroll->further_word, 5);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"", ""}));
+    ASSERT_EQ(sm_array_scroll(1, 4, -1), 0);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"", "kept"}));
+    EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0x4), 0);
+    EXPECT_EQ(widget->scroll->count, 2);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"", ""}));
+}
+
+} // namespace
