@@ -277,6 +277,14 @@ TEST_F(ArrayScroll, TheLengthsRecordSetsUpShiftingAndScrolling)
     EXPECT_EQ(shift->offset, 30);
     EXPECT_EQ(widget_data_length(right), 40);
     EXPECT_EQ(std::string(right->first->data, 40), std::string(40, ' '));
+
+    // A maximum below the element count (a damaged file) is raised to it.
+    SmWidget *low = widget_new(screen, 6, 4, 12, 5, 1, 0, 5, WT_FIELD);
+    unsigned char damaged[] = {0, 6, 0, 2, 1, 0, 5, 0};
+    ASSERT_EQ(screen_read_lengths(screen, damaged, sizeof damaged, 1), 0);
+    ASSERT_NE(low->scroll, nullptr);
+    EXPECT_EQ(low->scroll->maximum, 4);
+    EXPECT_EQ(low->scroll->count, 4);
 }
 
 TEST_F(ArrayScroll, ScrollingRecordsRefuseNumbersOutsideTheScreenAndTheRecord)
