@@ -1,14 +1,16 @@
 # make run:  install what is missing, build, start the runtime.
-# make test: install what is missing, build (normal and sanitizer builds), run every test.
+# make test: install what is missing, build (normal, sanitizer, fuzz and Windows builds), run
+#            every test: natively, then the Windows build's under Wine.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 SANBUILD ?= build-san
 FUZZBUILD ?= build-fuzz
+WINBUILD ?= build-win
 FUZZ_SECONDS ?= 15
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps build build-san build-fuzz run test test-normal test-san test-fuzz clean
+.PHONY: all deps build build-san build-fuzz build-win run test test-normal test-san test-fuzz test-win clean
 
 all: build
 
@@ -31,8 +33,19 @@ $(FUZZBUILD)/build.ninja:
 	cmake -S . -B $(FUZZBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVNT_FUZZ=ON -DVNT_TESTS=OFF
 
+# Only the fuzz targets and the instrumented runtime they link: the plain runtime, its tools and
+# data are the normal build's.
 build-fuzz: deps $(FUZZBUILD)/build.ninja
-	cmake --build $(FUZZBUILD) -j $(JOBS)
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target vnt_fuzz_targets
+
+# The Windows build: mingw-w64 cross compiler, GoogleTest from the distribution's sources; the
+# data compilers run under Wine (scripts/wine-run.sh, a prefix inside the build folder).
+$(WINBUILD)/build.ninja:
+	cmake -S . -B $(WINBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+
+build-win: deps $(WINBUILD)/build.ninja
+	cmake --build $(WINBUILD) -j $(JOBS)
 
 # Starts the runtime headless with the runtime's own setup and message files, then stops it.
 run: build
@@ -56,7 +69,12 @@ test-fuzz: build-fuzz
 		rm -rf $$dir; \
 	done
 
-test: test-normal test-san test-fuzz
+# The Windows tests under wine64, each in its own process as natively; Wine's debug output is
+# off and a virtual display stands ready for the window tests.
+test-win: build-win
+	cd $(WINBUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
+
+test: test-normal test-san test-fuzz test-win
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(WINBUILD)

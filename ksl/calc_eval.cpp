@@ -126,3 +126,64 @@ int calc_check_expression(const char **text, int field, int flags, const char **
     calc_context_free(&context);
     return answer;
 }
+
+namespace {
+
+// Parses one reference at *text in reference mode: a reference ends before any operator.
+int parse_reference(RefSpec *ref, const char **text, int field, int occurrence, int flags,
+                    const char **errpos, bool check, bool whole)
+{
+    if (errpos)
+        *errpos = nullptr;
+    if (!text || !*text || !*sm_skip_space(*text))
+        return SM_NOARGS;
+    if (occurrence == -1)
+        return SM_FNUM;
+    CalcContext context;
+    calc_context_init(&context, field, occurrence, *text, errpos);
+    context.mode = CALC_MODE_REFERENCE | mode_of(flags) | (check ? unsigned{CALC_MODE_CHECK} : 0u);
+    context.terminator_mask = CALC_ENDS_TARGET;
+    context.default_row = (flags & CALC_CONCAT) ? ROW_CONCAT : ROW_SEPARATOR;
+    const char *end = calc_parse(&context, *text);
+    int answer = context.error;
+    if (answer == 0) {
+        const KslValue &value = context.operands->value;
+        if (value.type != KSL_REFERENCE || context.operands->next) {
+            answer = SM_FNUM;
+            if (errpos)
+                *errpos = context.operands->position;
+        } else if (whole && *sm_skip_space(end)) {
+            answer = SM_EXCESS;
+            if (errpos)
+                *errpos = end;
+        } else {
+            if (ref) {
+                *ref = *value.data.ref;
+                ref->field_ref = nullptr;
+                if (ref->substring_length == -1)
+                    ref->substring_length = 0;
+            }
+            *text = end;
+        }
+    }
+    calc_context_free(&context);
+    return answer;
+}
+
+} // namespace
+
+extern "C" int calc_parse_ref(RefSpec *ref, const char **text, int field, int occurrence,
+                              int flags, const char **errpos)
+{
+    return parse_reference(ref, text, field, occurrence, flags, errpos, false, false);
+}
+
+extern "C" int calc_check_ref(const char *text, int field, int flags, const char **errpos)
+{
+    return parse_reference(nullptr, &text, field, 0, flags, errpos, true, false);
+}
+
+extern "C" int calc_check_ref_all(const char *text, int field, int flags, const char **errpos)
+{
+    return parse_reference(nullptr, &text, field, 0, flags, errpos, true, true);
+}

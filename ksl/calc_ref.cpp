@@ -17,6 +17,8 @@
 namespace {
 
 const CalcResolver *resolver;
+constexpr int kMaxIndirection = 32;
+int indirection_depth;
 
 bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -515,10 +517,15 @@ int calc_reduce_indirection(CalcContext *context, CalcOpItem *item)
     }
     if (calc_want(context, operand, KSL_STRING, operand->position) != 0)
         return -1;
+    // A text that leads back to itself (x holding ":x") would recurse without end.
+    if (indirection_depth >= kMaxIndirection)
+        return calc_report(context, SM_SYNTAX, operand->position);
     const char *text = operand->value.data.text ? operand->value.data.text : "";
     CalcContext inner;
     calc_context_init(&inner, 0, 0, text, nullptr);
+    indirection_depth++;
     const char *end = calc_parse(&inner, text);
+    indirection_depth--;
     int status = 0;
     if (inner.error) {
         status = calc_report(context, inner.error, operand->position);

@@ -114,7 +114,7 @@ void calc_table_index(void)
 
 const CalcOpEntry *calc_token(const char *at, bool operand)
 {
-    if (first_row['('] == 0) // evaluation before calc_init: build the index now
+    if (first_row[static_cast<unsigned char>('(')] == 0) // evaluation before calc_init: build the index now
         calc_table_index();
     int row = first_row[static_cast<unsigned char>(*at)];
     if (row == 0)

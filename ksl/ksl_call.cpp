@@ -529,8 +529,12 @@ int ksl_call_installed_or_proc(int kind, const char *name, int a, const void *b)
     const bool written = found.rest && *found.rest;
     auto word = [b](int i) { return b ? static_cast<int>(static_cast<const KslArgBlock *>(b)->word[i]) : 0; };
     if (kind == SM_LIST_FIELD || kind == SM_LIST_GRID || kind == SM_LIST_TAB_CARD) {
-        if (written)
-            return integer_of(run_found(found, found.rest, nullptr, word(0), word(2), word(3), &result), result);
+        if (written) {
+            SmActiveCall outer = sm_active_call_begin_field(word(0), word(2), word(3));
+            int status = run_found(found, found.rest, nullptr, word(0), word(2), word(3), &result);
+            sm_active_call_end(outer);
+            return integer_of(status, result);
+        }
         if (kind == SM_LIST_FIELD) {
             const char *text = b ? reinterpret_cast<const char *>(static_cast<const KslArgBlock *>(b)->word[1]) : "";
             return ksl_call_field_fn(found, word(0), text, word(2), word(3));

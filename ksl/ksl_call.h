@@ -6,6 +6,7 @@
 // its last frame is popped (ksl_pop_frame frees it then).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,14 @@ int ksl_call_with_values(const char *text, const std::vector<std::string> &value
 // A KSL procedure standing in for an installed function of a kind (conventions of the invoker).
 struct KslArgBlock;
 int ksl_call_installed_or_proc(int kind, const char *name, int a, const void *b);
+// A control function (list 17) when a native one is installed, else a KSL call that does not
+// report a missing procedure; the result by the native entry's options.
+int ksl_call_by_name(const char *text, KslResult *result);
+// A field's or grid's attached KSL text (its edit list), read into a module for the one call and
+// run as the field's or grid's function: the integer result, or -1.
+int ksl_run_field_text(const unsigned char *edits, std::size_t size, int field, const char *text,
+                       int occurrence, int flags);
+int ksl_run_grid_text(const unsigned char *edits, std::size_t size, int field, int occurrence, int flags);
 // Field, grid and tab-card functions: push a frame with the function's context and arguments.
 int ksl_call_field_fn(const KslLookup &found, int field, const char *text, int occurrence, int flags);
 int ksl_call_grid_fn(const KslLookup &found, int field, int occurrence, int flags);

@@ -491,7 +491,8 @@ private:
             Number number;
             if (!to_number(index, &number))
                 return fail(SM_SYNTAX, at);
-            occurrence = number.is_int ? static_cast<int>(number.i) : static_cast<int>(number.d);
+            double wanted = number.is_int ? static_cast<double>(number.i) : number.d;
+            occurrence = wanted >= 1 && wanted <= 8388607 ? static_cast<int>(wanted) : 0;
         }
         KslVar *var = ksl_var_find(name);
         if (!var || occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
@@ -554,7 +555,9 @@ int ksl_result_convert(KslResult *value, int type)
             n.is_int = false;
     }
     if (type == KSL_TYPE_INT) {
-        long i = n.is_int ? n.i : (std::fabs(n.d) < 9.2e18 ? static_cast<long>(n.d) : 0);
+        // A real out of the integer range has no integer value; it converts to 0.
+        bool fits = n.d > static_cast<double>(LONG_MIN) && n.d < static_cast<double>(LONG_MAX);
+        long i = n.is_int ? n.i : (fits ? static_cast<long>(n.d) : 0);
         ksl_result_set_int(value, i);
         return 0;
     }

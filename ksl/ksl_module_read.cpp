@@ -107,6 +107,8 @@ int read_stmt_body(const std::vector<unsigned char> &body, int count, KslProc *p
 
 int read_records(KFILE *file, KslProc **head)
 {
+    if (!file)
+        return SM_FILEIO;
     BinFileHeader file_header;
     if (kw_bin_read_file_header(file, &file_header) != 0 || file_header.kind != KW_KIND_KSL)
         return SM_FILEIO;
@@ -134,7 +136,7 @@ int read_records(KFILE *file, KslProc **head)
             append_proc(head, &tail, proc);
             proc->kind = header.subtype & (KSL_PROC_STRING | KSL_PROC_DOUBLE);
             if (header.count != 0) {
-                const void *nul = std::memchr(body.data(), 0, body.size());
+                const void *nul = body.empty() ? nullptr : std::memchr(body.data(), 0, body.size());
                 if (!nul)
                     return SM_FILEIO;
                 proc->named = true;

@@ -3,6 +3,7 @@
 // text's NUL and never report; a failure is their result.
 #include <cstring>
 
+#include "ksl/ksl_exec.h"
 #include "ksl/ksl_script.h"
 #include "manager/yes_no_decimal.h"
 #include "vnt/sm_memory.h"
@@ -174,4 +175,62 @@ int parse_occurrence_token(const char **cursor, int base, std::string *token)
         token->assign(start, static_cast<std::size_t>(p - start > 31 ? 31 : p - start));
     *cursor = p;
     return result;
+}
+
+long scan_int_or_ref(const char **cursor)
+{
+    const char *p = *cursor;
+    while (is_space(static_cast<unsigned char>(*p)))
+        p++;
+    if (*p == '+' || *p == '-' || is_digit(static_cast<unsigned char>(*p)))
+        return scan_int(cursor);
+    int n = ksl_ident_len(p);
+    if (n == 0)
+        return -1;
+    // Of the references only KSL variables resolve here; fields join with the field interface.
+    KslVar *var = ksl_var_find(std::string(p, static_cast<std::size_t>(n)));
+    if (!var)
+        return -1;
+    *cursor = p + n;
+    const char *value = ksl_var_get(var, 1).c_str();
+    return scan_int(&value);
+}
+
+int parse_signed_int_list(const char **cursor, long *values, int *relative, int max)
+{
+    const char *p = *cursor;
+    while (is_space(static_cast<unsigned char>(*p)))
+        p++;
+    bool parenthesised = *p == '(';
+    if (parenthesised)
+        p++;
+    int count = 0;
+    while (count < max) {
+        while (is_space(static_cast<unsigned char>(*p)))
+            p++;
+        int sign = 0;
+        if (*p == '+' || *p == '-')
+            sign = *p++ == '-' ? -1 : 1;
+        const char *start = p;
+        long value = scan_int_or_ref(&p);
+        if (p == start)
+            break;
+        values[count] = value;
+        relative[count] = sign;
+        count++;
+        while (is_space(static_cast<unsigned char>(*p)))
+            p++;
+        if (*p != ',')
+            break;
+        p++;
+    }
+    if (parenthesised) {
+        while (is_space(static_cast<unsigned char>(*p)))
+            p++;
+        if (*p != ')')
+            return -1;
+        p++;
+    }
+    *cursor = p;
+    return count;
 }

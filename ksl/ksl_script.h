@@ -106,6 +106,12 @@ int ksl_ident_len(const char *text);
 int ksl_number_len(const char *text);
 // Blanks, sign, digits; a fraction is skipped. The cursor moves behind the number.
 long scan_int(const char **cursor);
+// As scan_int when the text starts with a sign or digit; otherwise a reference whose value is
+// read and scanned (-1 when it does not resolve).
+long scan_int_or_ref(const char **cursor);
+// "(" optional, then up to max values separated by ","; a "+" or "-" before a value is reported
+// in relative (1, -1, 0) and the value is its magnitude. The count, or -1 when "(" is not closed.
+int parse_signed_int_list(const char **cursor, long *values, int *relative, int max);
 // A run of non-white-space characters: its length; copied into out up to size less one.
 int scan_word(const char *text, char *out, int size);
 // A quoted string (escapes resolved) or a number literal, copied into out: the length of the

@@ -4,12 +4,11 @@
 // windows.
 #pragma once
 
+#include "vnt/sm_keys.h" // sm_leave; sm_return answers the mouse layer's answer to being
+                          // switched on again, -1 without one, 0 with a presentation interface
+
 extern "C" {
 
-void sm_leave(void);
-// The mouse layer's answer to being switched on again, -1 without a mouse layer; 0 with a
-// presentation interface.
-int sm_return(void);
 // 1 while the screen manager owns the terminal (set when the display starts).
 int sm_screen_mode(void);
 void sm_screen_mode_set(int on);

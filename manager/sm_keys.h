@@ -41,27 +41,20 @@ extern "C" {
 typedef int (*SmKeyDevice)(int wait);
 SmKeyDevice sm_key_device(SmKeyDevice device);
 
-// The next logical key (mode 0), and the same for the field input loop (mode 1, which reads
-// the device with PI_IO_READ_INPUT). When the device's input has ended for good (or there is
-// no device at all) the answer is ABORT: nothing could ever arrive, and every wait of the
-// runtime ends on ABORT instead of hanging.
-int sm_getkey(void);
+// sm_getkey (vnt/sm_keys.h) for the field input loop, which reads the device with
+// PI_IO_READ_INPUT. When the device's input has ended for good (or there is no device at all)
+// the answer is ABORT: nothing could ever arrive, and every wait of the runtime ends on ABORT
+// instead of hanging. sm_ungetkey, sm_keyhit, sm_isabort, sm_keyfilter and sm_keyoption are
+// declared there too.
 int sm_getkey_input(void);
-// Pushes a key back (read again next, last pushed first); answers the key, or -1 when the
-// stack cannot grow (the key is lost).
-int sm_ungetkey(int key);
-// 1 when a key is available within `interval` tenths (0 does not wait, -1 waits until one is),
-// else 0; the key stays for the next read.
-int sm_keyhit(int interval);
 // Empties the push-back stack, the open sequence and its buffered characters, and the device's
 // type-ahead (I/O hook PI_IO_RESET_INPUT).
 void sm_key_reset(void);
 
-// The key option table (codes 0-324). Mode KEY_ROUTING sets the routing bits to the value's
-// two low bits and answers the old ones (a negative value only asks); KEY_GROUP sets the group
+// sm_keyoption covers codes 0-324. Mode KEY_ROUTING sets the routing bits to the value's two
+// low bits and answers the old ones (a negative value only asks); KEY_GROUP sets the group
 // bits to the value masked with 0xfc and answers the old ones; KEY_XLATE (codes 256-324) sets
 // the remap entry and answers the old one. -1 for a code out of range or another mode.
-int sm_keyoption(int key, int mode, int value);
 // The current option byte of a code (0 above 324), and the remap of a named key (the key
 // itself for codes outside 256-324).
 int sm_key_option_byte(int key);
@@ -76,12 +69,6 @@ void sm_keyopt_free_current(void);
 unsigned char *sm_keyopt_current(void);
 void sm_keyopt_set_current(unsigned char *table);
 
-// The abort flag: -1 the abort key disabled (the start), 0 enabled, 1 an abort pending.
-// Answers the flag and sets it to `value` unless `value` is -2.
-int sm_isabort(int value);
-// Key filtering of playback and recording: answers the previous setting; sets it when the
-// argument is 0 or more; recomputes whether it is in effect.
-int sm_keyfilter(int setting);
 
 // The input-busy word: 0x1 while a message waits for acknowledgement, 0x8 while the system
 // menu is open.

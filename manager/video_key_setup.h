@@ -3,6 +3,7 @@
 // under the presentation interface, and what start-up needs to know of both.
 #pragma once
 
+#include "vnt/sm_keys.h" // sm_n_vinit, sm_n_keyinit
 #include "vnt/sm_kfile.h"
 
 // What the video set-up settled about the display.
@@ -21,13 +22,11 @@ extern "C" {
 // an initialisation-error code: -3 no such file, -5 a bad file (wrong kind, missing record 1
 // or 2, an offset outside the capability block, a count larger than its record), -6 out of
 // memory, -7 a major version outside 5-7. A failed read leaves the previous set-up in force.
-int sm_n_vinit(const char *name);
 int sm_vinit_file(KFILE *file);
 int sm_vinit(const void *image, long size);
 // Reads the key file (kind 7) of that name, a file object, or an image: 0, or -3, -5, -6, -7
 // as above (-5 also for a label offset outside its block or a count larger than its record).
 // The sets read before are replaced only by a file read whole.
-int sm_n_keyinit(const char *name);
 int sm_keyinit_file(KFILE *file);
 int sm_keyinit(const void *image, long size);
 // The presentation interface's video defaults in place of a video file, then the key option

@@ -2,6 +2,9 @@
 //
 //   vntrun32 --version        prints the version
 //   vntrun32 --headless       starts the runtime without a display and stops it again
+//   vntrun32 --keys           on a terminal: shows each logical key read, by name and key-top
+//                             label, on the bottom line until EXIT (a check of the terminal's
+//                             key file)
 //   -ini FILE (or /ini FILE)  names the runtime's ini file
 //
 // The runtime needs a display path to start: the presentation interface's I/O hook, installed
@@ -15,6 +18,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "manager/sm_display.h"
+#include "present/pi_hooks.h"
+#include "vnt/sm_keys.h"
 
 #include "platform/term/term_device.h"
 #include "present/pi_headless.h"
@@ -44,11 +51,40 @@ std::string program_directory(const char *program)
     }
 }
 
+// Writes a text on the display's bottom line through the I/O hook.
+void show_on_bottom_line(const std::string &text)
+{
+    PiTermMove to{sm_display_rows(), 0};
+    pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &to);
+    for (unsigned char c : text.substr(0, static_cast<size_t>(sm_display_cols()) - 1))
+        pi_io(PI_IO_PUTC, c, nullptr);
+    pi_io(PI_IO_TERMINAL, PI_VCAP_ERASE_EOL, nullptr);
+    pi_io(PI_IO_FLUSH, 0, nullptr);
+}
+
+// The key check of --keys: every key read is shown until EXIT, or until the input ends.
+void show_keys()
+{
+    show_on_bottom_line("Press keys; EXIT ends.");
+    for (;;) {
+        int key = sm_getkey();
+        if (key == ABORT || key == EXIT)
+            return;
+        std::string name = sm_key_name(key);
+        std::string label = sm_keylabel(key);
+        std::string shown = "Key " + std::to_string(key) + " " + name;
+        if (label != name)
+            shown += " [" + label + "]";
+        show_on_bottom_line(shown);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     bool headless = false;
+    bool keys = false;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
             std::printf("vntrun32 %s\n", VNT_VERSION_TEXT);
@@ -56,6 +92,8 @@ int main(int argc, char **argv)
         }
         if (std::strcmp(argv[i], "--headless") == 0)
             headless = true;
+        else if (std::strcmp(argv[i], "--keys") == 0)
+            keys = true;
         else if (is_ini_option(argv[i]) && i + 1 < argc)
             sm_set_ini_file_name(argv[++i]);
     }
@@ -70,6 +108,8 @@ int main(int argc, char **argv)
     std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
     if (sm_initcrt(startup_path.c_str()) != 0)
         return 2;
+    if (keys && !headless)
+        show_keys();
     sm_reset_runtime();
     return 0;
 }

@@ -2,8 +2,9 @@
 // state only through sm_flock_op and releases its lock when closed.
 //
 // Byte-range mechanism: whole-file locks on the data file's own open file description (see
-// os_range_lock). Changing between read and write converts the lock in one call, so a refused
-// upgrade keeps the read lock it had and no other writer can slip in between.
+// os_range_lock). Changing between read and write converts the lock in one call where the host
+// can (POSIX), so a refused upgrade keeps the read lock it had and no other writer can slip in
+// between; on Win32 the read lock is let go and taken again.
 //
 // Lock-file mechanism: whoever creates the "qlk" file exclusively may change the reader count
 // ("rlk", 4 bytes, most significant first, absent when 0) or hold the write lock; the lock file
@@ -74,9 +75,9 @@ int range_op(FL *fl, int state)
 {
     int fd = fileno(fl->stream);
     if (state == FLO_NONE)
-        return os_range_lock(fd, 0) == 0 ? 0 : -1;
+        return os_range_lock(fd, fl->state, 0) == 0 ? 0 : -1;
     for (int attempt = 1;; attempt++) {
-        int result = os_range_lock(fd, state);
+        int result = os_range_lock(fd, fl->state, state);
         if (result == 0)
             return 0;
         if (result < 0 || attempt == RANGE_TRIES)

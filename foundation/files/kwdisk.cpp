@@ -4,9 +4,11 @@
 // The object keeps its own logical position and the position the stream is known to be at,
 // with the direction of the last transfer, so the stream is only repositioned when needed (and
 // always between a read and a write, as the C library requires). A write that passes the
-// recorded size raises it, and the size is learnt again whenever a lock is taken. Writes of a file opened for writing and locking are committed to
-// disk (fsync) by flush, which every lock change runs first, so another process that takes the
-// lock next reads what was written.
+// recorded size raises it, and the size is learnt again whenever a lock is taken. Writes of a
+// file opened for writing and locking are committed to disk (fsync) by flush, which every lock
+// change runs first, so another process that takes the lock next reads what was written;
+// kw_disk_commit commits any file opened for writing (a library commits its file that way,
+// locks or not).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -242,11 +244,13 @@ int disk_flush(KFILE *file)
         return -1;
     errno = 0;
     int result = sm_fflush_keep(d->stream);
-    // Only changes need committing: lock changes flush, and most of them follow reads.
-    if (result == 0 && d->unsynced && (d->mode & KF_WRITE) && (d->mode & KF_LOCK))
+    // Only changes need committing: lock changes flush, and most of them follow reads. A file
+    // without locks keeps its mark until kw_disk_commit commits it.
+    if (result == 0 && d->unsynced && (d->mode & KF_WRITE) && (d->mode & KF_LOCK)) {
         result = sm_fcommit(d->stream);
-    if (result == 0)
-        d->unsynced = false;
+        if (result == 0)
+            d->unsynced = false;
+    }
     if (result != 0) {
         stream_failed(d);
         return -1;
@@ -320,6 +324,26 @@ extern "C" KFILE *kw_disk_open(const char *path, int flags)
     d->lock = lock;
     learn_size(d);
     return &d->head;
+}
+
+extern "C" int kw_disk_commit(KFILE *file)
+{
+    if (kw_flush(file) != 0)
+        return -1;
+    if (kw_class(file) != KW_CLASS_DISK || file->ops != &disk_ops)
+        return 0;
+    // The flush committed a file opened for writing and locking; one opened for writing
+    // without locks is committed here.
+    KwDiskFile *d = disk(file);
+    if (!d->unsynced || !(d->mode & KF_WRITE) || !d->stream)
+        return 0;
+    errno = 0;
+    if (sm_fcommit(d->stream) != 0) {
+        stream_failed(d);
+        return -1;
+    }
+    d->unsynced = false;
+    return 0;
 }
 
 extern "C" KFILE *kw_disk_from_stdio(FILE *stream, int flags)

@@ -9,7 +9,9 @@
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_objects.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_prop_id.h"
 #include "vnt/sm_setup.h"
 
 namespace {
@@ -61,6 +63,18 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_l_open(s)", sm_l_open),
     INT_FN("sm_l_open_syslib(s)", sm_l_open_syslib),
     INT_FN("sm_l_close(i)", sm_l_close),
+    INT_FN("sm_list_objects_start(i)", sm_list_objects_start),
+    INT_FN("sm_list_objects_next(i)", sm_list_objects_next),
+    INT_FN("sm_list_objects_end(i)", sm_list_objects_end),
+    INT_FN("sm_list_objects_count(i)", sm_list_objects_count),
+    INT_FN("sm_prop_id(s)", sm_prop_id),
+    INT_FN("sm_prop_id_app()", sm_prop_id_app),
+    INT_FN("sm_prop_id_screen(s,i)", sm_prop_id_screen),
+    INT_FN("sm_prop_id_screen_num(i)", sm_prop_id_screen_num),
+    INT_FN("sm_prop_id_widget(i,s)", sm_prop_id_widget),
+    INT_FN("sm_prop_id_widget_num(i,i)", sm_prop_id_widget_num),
+    INT_FN("sm_prop_id_element(i,s)", sm_prop_id_element),
+    INT_FN("sm_prop_id_element_num(i,i)", sm_prop_id_element_num),
 };
 
 #undef STR_FN

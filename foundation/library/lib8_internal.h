@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "foundation/library/lib_internal.h"
 #include "vnt/sm_lib8.h"
@@ -76,6 +78,11 @@ struct Lib8 : KLIB {
     bool foreign_sizes;     // stored entry sizes other than 4 and 82: read-only
     bool marked_read_only;  // kind flags 3
     bool in_commit;
+    // The unit type each map slot has in the committed table (0: empty): a directory entry
+    // written before a commit may only name a slot that table leaves empty or free.
+    std::vector<unsigned char> committed_types;
+    // File-info slots written since the last flush (their sectors may hold any of the versions).
+    std::set<int> unflushed_entries;
 };
 
 inline Lib8 *as8(KLIB *library) { return static_cast<Lib8 *>(library); }
@@ -112,9 +119,15 @@ bool check_writable(Lib8 *l);
 // The file holds the write lock (or needs none), so repairs may be written back.
 bool may_repair(Lib8 *l);
 
-// Units
+// Flushes the library file and commits it to disk, with or without locks; error 1 on failure.
+int flush_file(Lib8 *l);
+// Records the map as the committed table's (after a load, and once a commit is durable).
+void note_committed(Lib8 *l);
+
+// Units. A unit allocated for a member gets a map slot that the committed table leaves empty
+// or free, so that an entry naming it reads as stale until the commit.
 int empty_slot(Lib8 *l);
-int allocate(Lib8 *l, long n, AllocUnit **out);
+int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member = false);
 int free_unit(Lib8 *l, AllocUnit *unit, bool held);
 int unit_index(Lib8 *l, const AllocUnit *unit);
 // Merges neighbouring free units; held space only with held space unless across_held (the
@@ -123,8 +136,14 @@ void merge_free_units(Lib8 *l, bool across_held = false);
 int commit(Lib8 *l);
 
 // Directory entries
+constexpr long SECTOR = 512; // the disk writes sectors whole; an entry may straddle two
 void build_entry(const LibMember *member, unsigned char *entry);
+// Writes an entry in place so that a power cut leaves it reading as before or as after: see
+// lib8_space.cpp.
+int write_entry_bytes(Lib8 *l, int info_slot, const unsigned char *entry);
 int write_entry(Lib8 *l, int info_slot);
+// Whether the entry of a file-info slot lies across a sector boundary.
+bool entry_straddles(Lib8 *l, int info_slot);
 int write_count(Lib8 *l);
 int grow_info(Lib8 *l);
 int write_name_part(Lib8 *l, AllocUnit *unit, const LibMember *member, bool zero_rest);

@@ -42,11 +42,7 @@ int clear_entry(Lib8 *l, LibMember *member, bool repair)
     }
     if (write_entry(l, member->info_slot) != 0 || write_count(l) != 0)
         return -1;
-    if (kw_flush(l->file) != 0) {
-        LIB_FAIL_FILE(l);
-        return -1;
-    }
-    return 0;
+    return flush_file(l);
 }
 
 // Drops a member found while loading: its entry, its unit (free space; nothing on disk names it
@@ -249,11 +245,9 @@ int read_directory(Lib8 *l, bool repair)
             int cleared = 0;
             if (repair) {
                 static const unsigned char zeros[INFO_ENTRY_SIZE] = {};
-                cleared = write_at(l, table->start + INFO_FIXED + slot * l->info_entry_size, zeros, l->info_entry_size);
-                if (cleared == 0 && kw_flush(l->file) != 0) {
-                    LIB_FAIL_FILE(l);
-                    cleared = -1;
-                }
+                cleared = write_entry_bytes(l, static_cast<int>(slot), zeros);
+                if (cleared == 0)
+                    cleared = flush_file(l);
             } else {
                 l->needs_repair = true;
             }
@@ -358,6 +352,18 @@ int check_units(Lib8 *l, bool repair)
         if (unit->type != UNIT_MEMBER)
             continue;
         LibMember *member = unit->member;
+        // A pending size is settled first: the first content of a new member is committed
+        // while its entry still says "no content yet".
+        bool settled = false;
+        if (member && (member->flags & LM_SIZE_PENDING)) {
+            if (NAME_PART + member->name_length > unit->length) {
+                LIB_FAIL(l, KLIB_ERR_FORMAT);
+                return -1;
+            }
+            if (settle_pending(l, member, unit, repair) != 0)
+                return -1;
+            settled = true;
+        }
         if (!member || member->kind == LM_KIND_NONE) {
             if (member) {
                 unit->member = nullptr;
@@ -379,10 +385,7 @@ int check_units(Lib8 *l, bool repair)
             LIB_FAIL(l, KLIB_ERR_FORMAT);
             return -1;
         }
-        if (member->flags & LM_SIZE_PENDING) {
-            if (settle_pending(l, member, unit, repair) != 0)
-                return -1;
-        } else {
+        if (!settled) {
             const long used = NAME_PART + name_length;
             if (member->size > unit->length - used || sm_round16(used + member->size) != unit->length) {
                 LIB_FAIL(l, KLIB_ERR_FORMAT);
@@ -522,7 +525,11 @@ int load(Lib8 *l)
     // Entry sizes other than these can be read, but this runtime writes only these.
     l->foreign_sizes = l->unit_entry_size != UNIT_ENTRY_SIZE || l->info_entry_size != INFO_ENTRY_SIZE;
     const bool write_back = repair && !l->foreign_sizes;
-    if (read_trailer(l) != 0 || read_directory(l, write_back) != 0 || sort_members(l) != 0 ||
+    l->unflushed_entries.clear();
+    if (read_trailer(l) != 0)
+        return -1;
+    note_committed(l);
+    if (read_directory(l, write_back) != 0 || sort_members(l) != 0 ||
         check_units(l, write_back) != 0 || check_private_copies(l, write_back) != 0)
         return -1;
     l->flags |= KLIB_DIR_VALID;
@@ -578,7 +585,7 @@ extern "C" int kw_lib8_create(KFILE *file, int external_locks)
     put32(p + trailer_start + 20, trailer_start | UNIT_TRAILER);
     p[trailer_start + trailer_length] = 0xFF;
     p[trailer_start + trailer_length + 3] = END_RECORD;
-    if (kw_seek(file, 0, SEEK_SET) != 0 || kw_write(file, p, LIB8_NEW_SIZE) != LIB8_NEW_SIZE || kw_flush(file) != 0)
+    if (kw_seek(file, 0, SEEK_SET) != 0 || kw_write(file, p, LIB8_NEW_SIZE) != LIB8_NEW_SIZE || kw_disk_commit(file) != 0)
         return -1;
     return kw_error(file) ? -1 : 0;
 }

@@ -1,6 +1,7 @@
 // The operations of format 8 (module kwlib8): members, their content, reservations, the
 // configuration-management text, statistics and compaction. Every change ends with a commit
-// (lib8_space.cpp); content is written into a replacement unit and switched over by the commit.
+// (lib8_space.cpp; a new member's with the step that follows it); content is written into a
+// replacement unit and switched over by the commit.
 #include <cstring>
 #include <vector>
 
@@ -48,8 +49,13 @@ LibMember *new_member(KLIB *library, const char *name)
         LIB_FAIL(l, KLIB_ERR_BADNAME);
         return nullptr;
     }
+    // An empty slot, preferably one whose entry lies within one sector: that entry is written
+    // in one piece, while one across two sectors needs a flush between its parts.
     int slot = -1;
     for (int round = 0; round < 2 && slot < 0; round++) {
+        for (unsigned int i = 0; i < l->info->size && slot < 0; i++)
+            if (!at<LibMember>(l->info, i) && !entry_straddles(l, static_cast<int>(i)))
+                slot = static_cast<int>(i);
         for (unsigned int i = 0; i < l->info->size && slot < 0; i++)
             if (!at<LibMember>(l->info, i))
                 slot = static_cast<int>(i);
@@ -85,15 +91,17 @@ LibMember *new_member(KLIB *library, const char *name)
         return nullptr;
     }
     AllocUnit *unit = nullptr;
-    if (allocate(l, NAME_PART + member->name_length, &unit) != 0)
+    if (allocate(l, NAME_PART + member->name_length, &unit, true) != 0)
         return nullptr; // the library is blocked; its tables still own the member
     unit->type = UNIT_MEMBER;
     unit->member = member;
     unit->slack = static_cast<int>(unit->length - NAME_PART - member->name_length);
     unit->header_dirty = true;
     member->unit_slot = unit->slot;
-    if (write_name_part(l, unit, member, true) != 0 || write_entry(l, slot) != 0 || write_count(l) != 0 ||
-        commit(l) != 0)
+    // Not committed here: every caller's next step (the reservation, the content, or for
+    // kw_lib_new_member the entry rewritten) commits, and one commit costs two flushes. Until
+    // then the entry names a slot the committed table leaves empty: a reader drops it.
+    if (write_name_part(l, unit, member, true) != 0 || write_entry(l, slot) != 0 || write_count(l) != 0)
         return nullptr;
     return member;
 }
@@ -113,14 +121,15 @@ int delete_member(KLIB *library, LibMember *member)
         at<LibMember>(l->info, static_cast<unsigned int>(member->info_slot)) == member)
         put<LibMember>(l->info, static_cast<unsigned int>(member->info_slot), nullptr);
     sm_vec_remove_ptr(l->members, member);
-    // The entry is emptied on disk first: from then on nothing committed names the unit, and
-    // its space may be reused at once.
+    // The entry is emptied first. Its unit is held like any space freed by a change: until the
+    // commit is on disk the committed table still names it, and a cut that loses the emptied
+    // entry must find the content still there.
     int result = write_entry(l, member->info_slot) == 0 && write_count(l) == 0 ? 0 : -1;
     for (int slot : {member->unit_slot, member->replacement_slot}) {
         AllocUnit *unit = unit_at(l, slot);
         if (unit && unit->member == member) {
             unit->member = nullptr;
-            if (result == 0 && free_unit(l, unit, false) != 0)
+            if (result == 0 && free_unit(l, unit, true) != 0)
                 result = -1;
         }
     }
@@ -149,7 +158,7 @@ int begin_access(KLIB *library, MemberFile *file)
         file->length = 0;
     const long needed = NAME_PART + member->name_length + file->length;
     AllocUnit *unit = nullptr;
-    if (allocate(l, needed, &unit) != 0)
+    if (allocate(l, needed, &unit, true) != 0)
         return -1;
     unit->type = UNIT_MEMBER;
     unit->member = member;
@@ -210,24 +219,25 @@ int end_access(KLIB *library, MemberFile *file)
         member->unit_slot = replacement_slot;
     }
     member->replacement_slot = NO_SLOT;
-    member->size = length;
-    stamp_with_runtime_user(&member->updated, lib_now());
+    // Before the commit the entry only gains the "size pending" mark (one byte): it keeps the
+    // old size and kind, which the committed table still backs, and a reader that finds the
+    // mark takes size and kind from whichever unit the table it reads names.
     member->flags |= LM_SIZE_PENDING;
-    member->sequence = 0;
-    // Until the commit the entry keeps the old kind: a reader of the old state sees the old
-    // content with its own kind; one of the new state takes the kind from the new bytes.
+    // A reader takes a pending entry of a member without content (kind 255) whose unit holds
+    // nothing for one that never received content, and drops it: empty first content says so
+    // at once (either unit then reads as the empty member).
+    if (member->kind == LM_KIND_NONE && length == 0)
+        member->kind = kind;
     if (write_entry(l, member->info_slot) != 0 || commit(l) != 0)
         return -1;
+    // Committed: the entry now states the new size and kind and loses the mark. It is not
+    // flushed here (with the mark or without it, it reads the same); the next flush takes it.
+    member->size = length;
     member->kind = kind;
+    stamp_with_runtime_user(&member->updated, lib_now());
     member->flags &= ~LM_SIZE_PENDING;
     member->sequence = l->generation;
-    if (write_entry(l, member->info_slot) != 0)
-        return -1;
-    if (kw_flush(l->file) != 0) {
-        LIB_FAIL_FILE(l);
-        return -1;
-    }
-    return 0;
+    return write_entry(l, member->info_slot);
 }
 
 int position(KLIB *library, LibMember *member, long offset, long *count)
@@ -481,10 +491,8 @@ int compact(KLIB *library, KLIB *target_library)
         LIB_FAIL_FILE(target);
         return -1;
     }
-    if (kw_flush(target->file) != 0) {
-        LIB_FAIL_FILE(target);
+    if (flush_file(target) != 0)
         return -1;
-    }
     // The header last: until it is written the target still describes its old state.
     const long generation = target->generation >= GENERATION_LIMIT || target->generation < 1 ? 1 : target->generation + 1;
     unsigned char header[8];
@@ -492,10 +500,8 @@ int compact(KLIB *library, KLIB *target_library)
     put32(header + 4, static_cast<unsigned long>(trailer_start));
     if (write_at(target, target->payload_position, header, 8) != 0)
         return -1;
-    if (kw_flush(target->file) != 0) {
-        LIB_FAIL_FILE(target);
+    if (flush_file(target) != 0)
         return -1;
-    }
     // The target reads its new directory from the file at its next refresh.
     target->loaded = false;
     target->flags &= ~KLIB_DIR_VALID;

@@ -1,28 +1,49 @@
 // Space of a format-8 library (module kwlib8): allocation units, directory entries and the
 // commit that publishes a change.
 //
-// Invariants that keep the file readable at every moment:
-// - The header record names the allocation table (trailer) that describes the committed state.
-//   Nothing that committed state still uses is overwritten before the header is switched: a
-//   unit freed since the last commit is "held" (never reused, never cut off the end of the
-//   file) until the commit that frees it has switched the header. The new trailer, a grown
-//   file-info table and new member content therefore always go to space that was free at the
-//   last commit, or past the committed end of the file.
-// - A commit writes, in order: the new trailer and the record headers of new units, then
-//   flushes; then the header (generation and trailer position), and flushes; only then the
-//   headers of freed units and the cut of a file that got shorter. A process that stops before
-//   the header write leaves the old state intact; one that stops after it leaves the new state
-//   complete (free-unit headers and the cut are not needed to read it).
-// - A member's content is rewritten into a replacement unit; its directory entry, marked "size
-//   pending", names the member's map slot, which the commit moves from the old unit to the new
-//   one. A reader that finds the pending mark takes the size from whichever unit the committed
-//   trailer names.
-// - Free space at the end of the file is given back (trailer_offset moves back) only when
-//   nothing committed uses it: a unit whose directory entry is already gone at once, held space
-//   by a second commit right after the one that freed it (when the tail is larger than the
-//   trailer; a smaller tail is kept for the next trailer to move into).
-// - Space that another process's member file could still be writing is never an issue: every
-//   writer holds the library's write lock for as long as it writes.
+// What must survive: a process that stops anywhere, and a power cut, where every write since
+// the last flush may or may not have reached the disk, 512-byte sector by sector, each sector
+// as of some moment since that flush. After either, the library opens and every member holds
+// its content from before the change in flight or from after it.
+//
+// A commit writes, in this order:
+//  1. (before it) the change's new units: member content with its name part, a grown
+//     file-info table, the configuration-management text; and the directory entries it
+//     changes, in place (see below);
+//  2. the new allocation table (trailer) into free space, the end record where the file grew,
+//     the record headers of the new units; then flush (commit to disk);
+//  3. the header record's generation and trailer position (8 bytes in the first sector: one
+//     sector write); then flush. The change is committed and durable;
+//  4. the record headers of freed units, and the cut of a file that got shorter. Nothing reads
+//     them to find the new state; the next flush takes them.
+// Space that the committed table uses (a deleted or rewritten member's unit, the old trailer,
+// the old file-info table) is "held" from the moment it is freed until step 3 is on disk: never
+// reused, never cut off. So every write of steps 1-2 lands in space free in the committed state,
+// past its end, or in a directory entry.
+//
+// Directory entries are the only structure the committed state uses that is written in place.
+// - A new member's entry names a map slot that the committed table leaves empty or free (member
+//   units never take a slot it uses otherwise); until the commit a reader finds that slot empty
+//   or free and drops the entry as stale (and clears it when write-locked).
+// - A deleted member's entry is emptied before the commit; a reader of the old table then finds
+//   its unit unclaimed and takes it for free space.
+// - A rewritten member's entry only gains the "size pending" mark before the commit, keeping
+//   the old size and kind; a reader of a pending entry takes size and kind from the unit the
+//   table it reads names (the old or the new content). After the commit the entry gets the new
+//   size and kind and loses the mark.
+// - An entry (82 bytes) may lie across two sectors. write_entry_bytes writes it in one piece
+//   when a cut that keeps either part with the other part's old bytes still reads as the old or
+//   the new entry; otherwise it writes the safe part first and flushes before the other. Empty
+//   file-info slots that lie in one sector are taken first for new members.
+// A reader therefore never meets a torn entry, and treats an entry that the committed table
+// does not back (its slot empty or free) as not yet committed.
+//
+// Free space at the end of the file is given back (trailer_offset moves back) only when
+// nothing committed uses it: a unit whose directory entry is already gone at once, held space
+// by a second commit right after the one that freed it (when the tail is larger than the
+// trailer; a smaller tail is kept for the next trailer to move into).
+// Space that another process's member file could still be writing is never an issue: every
+// writer holds the library's write lock for as long as it writes.
 #include <cstring>
 #include <vector>
 
@@ -137,6 +158,52 @@ bool may_repair(Lib8 *l)
     return !(kw_mode(l->file) & KF_LOCK) || kw_lock(l->file, LOCK_QUERY) == LOCK_WRITE;
 }
 
+int flush_file(Lib8 *l)
+{
+    if (!l->file || kw_disk_commit(l->file) != 0) {
+        LIB_FAIL_FILE(l);
+        return -1;
+    }
+    l->unflushed_entries.clear();
+    return 0;
+}
+
+void note_committed(Lib8 *l)
+{
+    l->committed_types.assign(l->map->size, 0);
+    for (unsigned int i = 0; i < l->map->size; i++)
+        if (AllocUnit *unit = at<AllocUnit>(l->map, i))
+            l->committed_types[i] = static_cast<unsigned char>(unit->type);
+}
+
+namespace {
+
+// A member unit may take this slot: the committed table leaves it empty or free there.
+bool member_slot_safe(Lib8 *l, int slot)
+{
+    const size_t index = static_cast<size_t>(slot);
+    return index >= l->committed_types.size() || l->committed_types[index] == 0 ||
+           l->committed_types[index] == UNIT_FREE;
+}
+
+int safe_empty_slot(Lib8 *l)
+{
+    for (unsigned int i = 0; i < l->map->size; i++)
+        if (!at<AllocUnit>(l->map, i) && member_slot_safe(l, static_cast<int>(i)))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int empty_slots(Lib8 *l)
+{
+    int n = 0;
+    for (unsigned int i = 0; i < l->map->size; i++)
+        n += at<AllocUnit>(l->map, i) == nullptr;
+    return n;
+}
+
+} // namespace
+
 int unit_index(Lib8 *l, const AllocUnit *unit)
 {
     // Units are sorted by start: a binary search finds one by its start.
@@ -162,7 +229,9 @@ int empty_slot(Lib8 *l)
     return -1;
 }
 
-int allocate(Lib8 *l, long n, AllocUnit **out)
+int allocate_unit(Lib8 *l, long n, AllocUnit **out);
+
+int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member)
 {
     *out = nullptr;
     n = sm_round16(n);
@@ -170,6 +239,31 @@ int allocate(Lib8 *l, long n, AllocUnit **out)
         LIB_FAIL(l, KLIB_ERR_MEMORY);
         return -1;
     }
+    if (for_member && !l->in_commit && (safe_empty_slot(l) < 0 || empty_slots(l) < 2)) {
+        // After a commit every empty slot is safe (and the map has grown when it was full).
+        l->commit_flags |= COMMIT_TRAILER;
+        if (commit(l) != 0)
+            return -1;
+    }
+    if (allocate_unit(l, n, out) != 0)
+        return -1;
+    AllocUnit *unit = *out;
+    if (for_member && !member_slot_safe(l, unit->slot)) {
+        const int slot = safe_empty_slot(l);
+        if (slot < 0) {
+            LIB_FAIL(l, KLIB_ERR_MEMORY);
+            return -1;
+        }
+        put<AllocUnit>(l->map, static_cast<unsigned int>(unit->slot), nullptr);
+        put<AllocUnit>(l->map, static_cast<unsigned int>(slot), unit);
+        unit->slot = slot;
+        l->commit_flags |= COMMIT_TRAILER;
+    }
+    return 0;
+}
+
+int allocate_unit(Lib8 *l, long n, AllocUnit **out)
+{
     // An exact fit first (the trailer, rewritten at every change, then alternates between two
     // places instead of splitting free space), else the first that is large enough.
     AllocUnit *found = nullptr;
@@ -204,7 +298,7 @@ int allocate(Lib8 *l, long n, AllocUnit **out)
             LIB_FAIL(l, KLIB_ERR_MEMORY);
             return -1;
         }
-        return allocate(l, n, out);
+        return allocate_unit(l, n, out);
     }
     if (!found && l->trailer_offset + n + END_RECORD > MAX_FILE) {
         LIB_FAIL(l, KLIB_ERR_MEMORY); // offsets would not fit their 32-bit fields
@@ -388,10 +482,8 @@ int commit_once(Lib8 *l)
         }
         if (failed)
             break;
-        if (kw_flush(l->file) != 0) { // everything the new header names is in the file first
-            LIB_FAIL_FILE(l);
+        if (flush_file(l) != 0) // everything the new header names is on disk first
             break;
-        }
         AllocUnit *trailer = unit_at(l, l->trailer_slot);
         if (!trailer) {
             LIB_FAIL(l, KLIB_ERR_FORMAT);
@@ -403,12 +495,11 @@ int commit_once(Lib8 *l)
         put32(header + 4, static_cast<unsigned long>(trailer->start));
         if (write_at(l, l->payload_position, header, 8) != 0)
             break;
-        if (kw_flush(l->file) != 0) {
-            LIB_FAIL_FILE(l);
+        if (flush_file(l) != 0) // the change is committed once the header is on disk
             break;
-        }
         l->generation = generation;
         l->trailer_position = trailer->start;
+        note_committed(l);
         // From here on the new state is the committed one: freed space becomes reusable.
         for (unsigned int i = 0; i < l->units->size && !failed; i++) {
             AllocUnit *unit = at<AllocUnit>(l->units, i);
@@ -421,11 +512,9 @@ int commit_once(Lib8 *l)
         }
         if (failed)
             break;
+        // Neither the free-unit headers nor the cut are needed to read the new state: they
+        // reach the disk with the next flush.
         if ((l->commit_flags & COMMIT_SHRINK) && kw_truncate(l->file, l->trailer_offset + END_RECORD) != 0) {
-            LIB_FAIL_FILE(l);
-            break;
-        }
-        if (kw_flush(l->file) != 0) {
             LIB_FAIL_FILE(l);
             break;
         }
@@ -474,7 +563,66 @@ void build_entry(const LibMember *member, unsigned char *entry)
     put32(entry + 78, static_cast<unsigned long>(member->sequence));
 }
 
-int write_entry(Lib8 *l, int info_slot)
+namespace {
+
+long entry_position(AllocUnit *table, int info_slot)
+{
+    return table->start + INFO_FIXED + static_cast<long>(INFO_ENTRY_SIZE) * info_slot;
+}
+
+bool same_text(const unsigned char *a, const unsigned char *b, size_t n)
+{
+    return strnlen(reinterpret_cast<const char *>(a), n) == strnlen(reinterpret_cast<const char *>(b), n) &&
+           std::memcmp(a, b, strnlen(reinterpret_cast<const char *>(a), n)) == 0;
+}
+
+// Two entries a reader takes for the same thing. An empty slot is only like an empty slot. A
+// "size pending" entry has its size and kind taken from the unit the committed table names,
+// so they do not count; nor do the updated stamp and the sequence, which nothing relies on.
+bool reads_alike(const unsigned char *x, const unsigned char *y)
+{
+    if (get16(x) == 0 || get16(y) == 0)
+        return get16(x) == get16(y);
+    constexpr int marks = LM_SIZE_PENDING | LM_ORIGINAL | LM_COPY;
+    if (std::memcmp(x, y, 34) != 0 || get16(x + 36) != get16(y + 36) || (x[35] & marks) != (y[35] & marks) ||
+        !same_text(x + 42, y + 42, 8) || !same_text(x + 66, y + 66, 8))
+        return false;
+    if (x[35] & LM_SIZE_PENDING)
+        return true;
+    return x[34] == y[34] && get32(x + 38) == get32(y + 38);
+}
+
+// Whether an entry whose first `split` bytes come from one version and the rest from another
+// reads as one of the two.
+bool mix_reads_alike(const unsigned char *first, const unsigned char *second, long split, const unsigned char *a,
+                     const unsigned char *b)
+{
+    unsigned char mix[INFO_ENTRY_SIZE];
+    std::memcpy(mix, first, static_cast<size_t>(split));
+    std::memcpy(mix + split, second + split, static_cast<size_t>(INFO_ENTRY_SIZE - split));
+    return reads_alike(mix, a) || reads_alike(mix, b);
+}
+
+} // namespace
+
+bool entry_straddles(Lib8 *l, int info_slot)
+{
+    AllocUnit *table = unit_at(l, l->info_slot);
+    if (!table)
+        return false;
+    const long position = entry_position(table, info_slot);
+    return position / SECTOR != (position + INFO_ENTRY_SIZE - 1) / SECTOR;
+}
+
+// An entry lies in one sector or across two. In one sector it is written whole, whatever
+// changes. Across two, a power cut may keep one part of the new entry with the other part of
+// the old one: the entry is then written in one piece only when both such mixtures read as
+// the old or the new entry; otherwise the part whose mixture is safe goes first and is made
+// durable before the other is written (and when neither is, through an entry without the
+// reservation, so that a stamp is never half one user's and half another's). An entry written
+// since the last flush may stand on disk in any of its versions, so it is flushed before such
+// a two-part change.
+int write_entry_bytes(Lib8 *l, int info_slot, const unsigned char *fresh)
 {
     if (l->info_entry_size != INFO_ENTRY_SIZE || !check_writable(l))
         return -1;
@@ -483,10 +631,46 @@ int write_entry(Lib8 *l, int info_slot)
         LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;
     }
+    const long position = entry_position(table, info_slot);
+    const long split = (position / SECTOR + 1) * SECTOR - position;
+    int result = 0;
+    if (split < INFO_ENTRY_SIZE) {
+        unsigned char old[INFO_ENTRY_SIZE];
+        if (read_at(l, position, old, INFO_ENTRY_SIZE) != 0)
+            return -1;
+        const bool first_changes = std::memcmp(old, fresh, static_cast<size_t>(split)) != 0;
+        const bool second_changes = std::memcmp(old + split, fresh + split, static_cast<size_t>(INFO_ENTRY_SIZE - split)) != 0;
+        if (first_changes && second_changes) {
+            if (l->unflushed_entries.count(info_slot) && flush_file(l) != 0)
+                return -1;
+            const bool new_first_safe = mix_reads_alike(fresh, old, split, old, fresh);
+            const bool new_second_safe = mix_reads_alike(old, fresh, split, old, fresh);
+            if (!new_first_safe || !new_second_safe) {
+                if (!new_first_safe && !new_second_safe && get16(fresh) != 0 && (old[66] || fresh[66])) {
+                    unsigned char between[INFO_ENTRY_SIZE];
+                    std::memcpy(between, fresh, INFO_ENTRY_SIZE);
+                    std::memset(between + 66, 0, 12);
+                    if (std::memcmp(between, old, INFO_ENTRY_SIZE) != 0 && std::memcmp(between, fresh, INFO_ENTRY_SIZE) != 0)
+                        return write_entry_bytes(l, info_slot, between) == 0 && write_entry_bytes(l, info_slot, fresh) == 0 ? 0 : -1;
+                }
+                const long from = new_first_safe ? 0 : split, to = new_first_safe ? split : INFO_ENTRY_SIZE;
+                if (write_at(l, position + from, fresh + from, to - from) != 0 || flush_file(l) != 0)
+                    return -1;
+            }
+        }
+    }
+    result = write_at(l, position, fresh, INFO_ENTRY_SIZE);
+    l->unflushed_entries.insert(info_slot);
+    return result;
+}
+
+int write_entry(Lib8 *l, int info_slot)
+{
     unsigned char entry[INFO_ENTRY_SIZE] = {};
-    if (LibMember *member = at<LibMember>(l->info, static_cast<unsigned int>(info_slot)))
-        build_entry(member, entry);
-    return write_at(l, table->start + INFO_FIXED + static_cast<long>(INFO_ENTRY_SIZE) * info_slot, entry, INFO_ENTRY_SIZE);
+    if (info_slot >= 0 && static_cast<unsigned int>(info_slot) < l->info->size)
+        if (LibMember *member = at<LibMember>(l->info, static_cast<unsigned int>(info_slot)))
+            build_entry(member, entry);
+    return write_entry_bytes(l, info_slot, entry);
 }
 
 int write_count(Lib8 *l)

@@ -216,7 +216,11 @@ LibMember *kw_lib_new_member(KLIB *library, const char *name)
         return nullptr;
     }
     LibOperation operation = LIB_OPERATION(library, KLIB_LOCK_WRITE);
-    return operation.ok() ? library->ops->new_member(library, name) : nullptr;
+    if (!operation.ok())
+        return nullptr;
+    LibMember *member = library->ops->new_member(library, name);
+    // The format leaves the commit to the step that follows; here nothing follows.
+    return member && library->ops->rewrite_entry(library, member) == 0 ? member : nullptr;
 }
 
 int kw_lib_delete(KLIB *library, const char *name)

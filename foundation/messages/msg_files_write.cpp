@@ -196,7 +196,7 @@ struct Parser {
                 return fail("\"" + number + "\" is not a message number");
             long value = std::stol(number);
             long base = static_cast<long>(msg_class) << 12;
-            if (value >= base && value <= base + static_cast<long>(kMaxIndex) && value > kMaxIndex)
+            if (value >= base && value <= base + static_cast<long>(kMaxIndex) && value > static_cast<long>(kMaxIndex))
                 index = value - base;
             else if (value <= static_cast<long>(kMaxIndex))
                 index = value;

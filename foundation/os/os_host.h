@@ -6,7 +6,8 @@
 #include <vector>
 
 // A name as the host's file calls want it: on POSIX every "\\" becomes "/", so names written
-// on Windows (ini files, setup files, scripts) reach the same files. Null gives "".
+// on Windows (ini files, setup files, scripts) reach the same files; on Windows every "/"
+// becomes "\\". Null gives "".
 std::string os_host_path(const char *path);
 
 // Replaces a file by new contents through a temporary file beside it and a rename, keeping the
@@ -25,6 +26,16 @@ std::vector<std::string> os_split_command(const char *command);
 // set) when it cannot be started.
 int os_spawn(const std::vector<std::string> &arguments, bool wait);
 
-// Whole-file lock on an open descriptor, never waiting: state 0 unlocks, 1 shared, 2 exclusive.
-// 0 done, 1 held by someone else, -1 other failure (errno set).
-int os_range_lock(int descriptor, int state);
+// Whole-file lock on an open descriptor, never waiting: state 0 unlocks, 1 shared, 2 exclusive;
+// held is the state this descriptor holds now. 0 done, 1 held by someone else, -1 other failure
+// (errno set). Where the host converts a lock in one call (POSIX) a refused change keeps the
+// lock held; elsewhere (Win32) the old lock is released first and taken again when the new one
+// is refused.
+int os_range_lock(int descriptor, int held, int state);
+
+#ifdef _WIN32
+// The command line that hands every argument to a program of the Microsoft C runtime intact
+// (the rules of CommandLineToArgvW): quotes where blanks or quotes need them, backslashes
+// doubled only before a quote.
+std::string os_command_line(const std::vector<std::string> &arguments);
+#endif

@@ -1,12 +1,11 @@
-// The user name (at most 8 characters, found once per run) and profile-string reads. Writable
-// libraries record the user name, so a name is always produced when the system knows one: a
-// longer login name is cut to 8 characters like every other source.
+// The user name (at most 8 characters, found once per run). Writable libraries record the user
+// name, so a name is always produced when the system knows one: a longer login name is cut to 8
+// characters like every other source.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "foundation/os/os_host.h"
-#include "vnt/sm_ini.h"
 #include "vnt/sm_os.h"
 
 namespace {
@@ -45,10 +44,4 @@ extern "C" void sm_user_name_reset(void)
 {
     cached_name.clear();
     name_known = false;
-}
-
-extern "C" int sm_read_ini_string(const char *section, const char *key, const char *default_value,
-                                  char *buffer, int size, const char *file)
-{
-    return sm_ini_get_string(file, section, key, default_value, buffer, size);
 }

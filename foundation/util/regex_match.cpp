@@ -11,13 +11,14 @@
 // pattern of many stars polynomial; with back references every step counts against a budget,
 // and a search that exhausts it is refused (answer 1) instead of running on.
 //
-// A call allocates nothing in the usual case. A field's mask is matched again and again, so the
-// last few forms are kept decoded, keyed by their bytes: a form seen before is compared, not
-// decoded again. The remembered answers of a text of field size live in a table of module storage whose
-// rows are the repeated elements and whose columns are text positions; each call stamps its
-// entries with a fresh generation instead of clearing the table. Only a text so long that its
-// table would not fit falls back to a map of the answers actually reached. The runtime has one
-// thread, so the table is never shared between two matches at once.
+// A call allocates nothing in the usual case. A field's mask is matched again and again, so
+// the last few forms are kept decoded, keyed by their bytes: a form seen before is compared,
+// not decoded again. The remembered answers of a text of field size live in a table of module
+// storage whose rows are the repeated elements and whose columns are text positions; each call
+// stamps its entries with a fresh generation instead of clearing the table. Only a text so
+// long that its table would not fit falls back to a map of the answers actually reached. The
+// runtime has one thread and the matcher calls out to nothing, so neither the kept forms nor
+// the table are ever used by two matches at once.
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -84,7 +85,8 @@ const DecodedForm *decoded_form(const unsigned char *compiled, int length)
     for (int n = 0; n < kKeptForms; n++) {
         int i = (last_form + n) % kKeptForms;
         const DecodedForm &form = kept_forms[i];
-        if (form.valid && form.used <= usable && std::memcmp(form.bytes, compiled, form.used) == 0) {
+        if (form.valid && form.used <= usable &&
+            std::memcmp(form.bytes, compiled, static_cast<size_t>(form.used)) == 0) {
             last_form = i;
             return &form;
         }

@@ -78,6 +78,18 @@ typedef struct KslValue {
 int calc_eval(KslValue *result, int field, int occurrence, const char **text, int flags,
               const char **errpos);
 
+/* Parses one reference (a field, variable, object or property written as text) at *text into
+ * *ref without reading it; the reference ends before any operator. 0 with *text behind it, or
+ * SM_NOARGS for an empty text, SM_FNUM for an occurrence of -1 or a text that is no reference,
+ * another message number for a syntax error (*errpos at it). A substring without a length is
+ * handed out with length 0. */
+int calc_parse_ref(RefSpec *ref, const char **text, int field, int occurrence, int flags,
+                   const char **errpos);
+/* The same in check mode, nothing looked up: 0 when the text begins with a reference; the _all
+ * form also answers SM_EXCESS when text follows it. */
+int calc_check_ref(const char *text, int field, int flags, const char **errpos);
+int calc_check_ref_all(const char *text, int field, int flags, const char **errpos);
+
 /* 1 not a number, 16 an integer, 2 a real number (always 2 with an amount edit). */
 int ksl_numeric_kind(const char *text, const void *amount_edit);
 /* True for the display decimal point, the C library's and ".". */
@@ -124,6 +136,9 @@ const KslConstant *ksl_const_table(int *count);
 #endif
 #ifndef SM_NOARGS
 #define SM_NOARGS 32870
+#endif
+#ifndef SM_EXCESS
+#define SM_EXCESS 32872
 #endif
 #ifndef SM_ORAND
 #define SM_ORAND 32887

@@ -27,6 +27,13 @@
 #define HARDITM 24
 #define MENU_NAME 25
 #define MEMO1 27
+#define MEMO2 28
+#define MEMO3 29
+#define MEMO4 30
+#define MEMO5 31
+#define MEMO6 32
+#define MEMO7 33
+#define MEMO8 34
 #define MEMO9 35
 #define TITLE 36
 #define FE_CPROG 37

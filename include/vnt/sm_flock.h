@@ -6,6 +6,7 @@
 #ifndef VNT_SM_FLOCK_H
 #define VNT_SM_FLOCK_H
 
+#include <stddef.h>
 #include <stdio.h>
 
 #ifdef __cplusplus
@@ -39,6 +40,15 @@ int sm_flock_state(FL *handle);
 int sm_flock_close(FL *handle);
 /* Reads (write 0) or writes the reader count of the lock-file mechanism; 0 or -1. */
 int sm_flock_count(FL *handle, int write, int *count);
+
+#ifdef _WIN32
+/* The named mutex of a file (created, or opened when another process made it), for hosts whose
+ * byte-range locks cannot be shared; a HANDLE, or null. Its name is the file's full path with
+ * every backslash replaced by a colon ("C:\data\app.lib" gives "C::data:app.lib"), written
+ * into buffer by sm_flock_mutex_name (null when it does not fit). */
+void *sm_flock_mutex(const char *path);
+char *sm_flock_mutex_name(const char *path, char *buffer, size_t size);
+#endif
 
 /* How the layer waits between tries; the default sleeps. Tests install their own. */
 typedef void (*SmFlockWait)(int milliseconds);

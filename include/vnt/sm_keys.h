@@ -68,6 +68,28 @@ const char *sm_keytop_label(LogicalKey key);
 /* The key-top label, else the key's name; in a scratch buffer. */
 const char *sm_keylabel(LogicalKey key);
 
+/* Key reading (the screen manager's one blocking wait). sm_getkey: the next logical key (ABORT
+ * when the input has ended for good). sm_ungetkey: pushes a key back, answers it (-1 when it
+ * is lost). sm_keyhit: 1 when a key comes within the tenths given (0 no wait, -1 for ever),
+ * which stays for the next read. sm_isabort: answers the abort flag (-1 disabled, 0 enabled,
+ * 1 pending) and sets it unless the value is -2. sm_keyfilter: filtering of playback and
+ * recording (answers the previous setting; sets it for 0 or more). sm_keyoption: the key option
+ * table (mode 0 routing, 1 group bits, 2 remap of a named key). */
+int sm_getkey(void);
+int sm_ungetkey(int key);
+int sm_keyhit(int interval);
+int sm_isabort(int value);
+int sm_keyfilter(int setting);
+int sm_keyoption(int key, int mode, int value);
+
+/* Key and video files by name: 0, or an initialisation-error code (vnt/sm_startup.h). */
+int sm_n_keyinit(const char *name);
+int sm_n_vinit(const char *name);
+
+/* Leaving screen mode (the terminal handed back, before a command runs in it) and returning. */
+void sm_leave(void);
+int sm_return(void);
+
 #ifdef __cplusplus
 }
 #endif

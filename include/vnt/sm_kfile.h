@@ -125,6 +125,9 @@ void kw_close(KFILE *file, int remove);
 /* Disk class */
 KFILE *kw_disk_open(const char *path, int flags);
 KFILE *kw_disk_from_stdio(FILE *stream, int flags);
+/* Flushes the object and, for a disk file open for writing (with or without KF_LOCK), commits
+ * what was written to disk. 0 or -1. */
+int kw_disk_commit(KFILE *file);
 
 /* The chunked memory buffer behind memory files. Chunks hold at most SM_BUF_CHUNK bytes and
  * every chunk but the last is full. */

@@ -82,8 +82,8 @@ int sm_fcommit(FILE *stream);
 int sm_fd_chsize(FILE *stream, long length);
 char *sm_getcwd_dup(void);
 
-/* Creates a new empty temporary file (mode 0600) and answers its name, valid until the next
- * call; null when no file can be created. */
+/* Creates a new empty temporary file (private to the user: mode 0600 on POSIX hosts) and
+ * answers its name, valid until the next call; null when no file can be created. */
 char *sm_tmpnam(void);
 /* The same with a suffix (for instance ".scr") in the name; the name goes into buffer. */
 char *sm_tmpnam_suffix(char *buffer, size_t size, const char *suffix);
@@ -101,7 +101,8 @@ typedef struct SmDirList {
 SmDirList *sm_dir_open(const char *path);
 char *sm_dir_next(SmDirList *listing);
 int sm_dir_close(SmDirList *listing);
-/* Drive letters: none on POSIX hosts, so the count is 0. */
+/* Drive letters: every drive that can be made current, as "X:" in new 3-byte blocks (the array
+ * has room for 26); none on POSIX hosts, so the count is 0. */
 int sm_drive_list(char **array);
 int sm_chdir(const char *path);
 char *sm_getcwd(char *buffer, int size);
@@ -109,7 +110,9 @@ int sm_sopen(const char *path);
 int sm_close_fd(int descriptor);
 int sm_rename(const char *from, const char *to);
 
-/* Processes: no shell; the command line is split into arguments ("..." and '...' group). */
+/* Processes: no shell; the command line is split into arguments ("..." and '...' group), the
+ * same on every host; on Windows they are handed on in a command line quoted so that each
+ * arrives intact, and a batch file is not started with an argument cmd.exe would interpret. */
 int sm_launch(const char *command);
 int sm_winexec(const char *command);
 /* Reaps children started by sm_launch and sm_winexec that have ended; the count reaped. */

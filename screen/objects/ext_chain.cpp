@@ -4,6 +4,7 @@
 #include "screen/objects/ext_chain.h"
 
 #include "screen/objects/obj_model.h"
+#include "screen/objects/oprop.h"
 #include "vnt/sm_memory.h"
 
 ExtRecord *ext_new(int type, std::size_t size)
@@ -89,6 +90,12 @@ void ext_free(ExtRecord *record)
         return;
     switch (record->type) {
     case EXT_CALLBACKS: obj_callbacks_free(record); return;
+    case EXT_OPROP: oprop_free(reinterpret_cast<OpropList *>(record)); return;
+    case EXT_SCROLL:
+        // The store goes first; it also leaves the synchronised ring.
+        sm_scroll_store_release(&reinterpret_cast<ScrollRecord *>(record)->store);
+        sm_ffree(record);
+        return;
     default: sm_ffree(record); return;
     }
 }

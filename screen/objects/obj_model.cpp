@@ -6,6 +6,7 @@
 #include "foundation/files/kw_internal.h"
 #include "foundation/options/text_params.h"
 #include "manager/window_stack.h"
+#include "property/core/obj_ids.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -264,6 +265,7 @@ void obj_release_attachments(void *object)
         sm_ffree(list);
     }
     ext_detach(object, EXT_CARD_MEMBER, true);
+    pr_id_forget_object(object);
 }
 
 const char *find_closing(const char *text, int open, int close)

@@ -15,10 +15,13 @@
 
 #include <cstdint>
 
+#include "manager/scroll_store.h"
+
 struct SmScreen;
 struct SmWidget;
 struct SmGroup;
 struct ScrollRecord;
+using SyncGroup = struct SmGroup;
 
 // Object kind codes, the first word of every object record.
 enum SmObjKind : int {
@@ -235,7 +238,6 @@ struct SmGroup {
     ScrollRecord *first_member; // synchronised-array groups: first member's scroll record
     int sync_words[4];          // kept by the scrolling code
 };
-using SyncGroup = SmGroup;
 
 struct SmTableView {
     SmObjHead head; // kind 6; edit record 1 holds the name
@@ -280,20 +282,15 @@ struct ShiftRecord {
     unsigned char indicator[1]; // one per element; the record is sized for the element count
 };
 
-// Extension 257: the scroll record of a scrolling array.
+// Extension 257: the scroll record of a scrolling array. The store part (ring of the
+// synchronised group, store function and data, counts, first occurrence shown, maximum, the
+// first element's attribute bytes, scroll flags) is what the scrolling stores keep.
 struct ScrollRecord {
     ExtRecord ext;
-    ScrollRecord *ring; // next scroll record of the synchronised group, itself when alone
-    SyncGroup *sync;    // null when none
-    void *store;        // scrolling-store function
-    void *store_data;   // store-private data
-    int count;          // occurrences the store holds
-    int further_word;
-    int first_shown;    // first occurrence shown, from 1
+    ScrollStoreRecord store;
+    SyncGroup *sync; // null when none
     SmWidget *widget;
-    int maximum;        // 2147483647 when unlimited
-    unsigned char bits[4];
-    unsigned char flags;     // 0x1 vertical scroll bar, 0x20 circular
+    int further_word;
     unsigned char increment; // occurrences moved per scroll step
     unsigned char per_element[1]; // element count + 52 bytes; the record is sized for them
 };

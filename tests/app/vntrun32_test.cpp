@@ -3,14 +3,11 @@
 // start-up fails with its initialisation error and status 2.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include "foundation/test_support.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -26,33 +23,13 @@ struct ProgramRun {
 
 // Runs the built program with exactly the given environment, no shell involved.
 ProgramRun run_vntrun32(const std::vector<std::string> &arguments,
-                 const std::vector<std::string> &environment, const TempDir &dir)
+                        const std::vector<std::string> &environment, const TempDir &dir)
 {
-    std::string program = kBuild + "/vntrun32";
-    std::vector<char *> argv{program.data()};
-    std::vector<std::string> args = arguments, env = environment;
-    for (std::string &argument : args)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char *> envp;
-    for (std::string &variable : env)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, dir.file("out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, dir.file("err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
     ProgramRun run{-1, "", ""};
-    int wait_status = 0;
-    if (spawned != 0 || waitpid(child, &wait_status, 0) != child)
+    run.status = test_support::run_program(kBuild + "/vntrun32", arguments, environment,
+                                           dir.file("out"), dir.file("err"));
+    if (run.status < 0)
         return run;
-    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     run.out = test_support::read_file(dir.file("out"));
     run.err = test_support::read_file(dir.file("err"));
     return run;

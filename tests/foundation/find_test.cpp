@@ -101,7 +101,7 @@ TEST_F(SearchFixture, ManagedFormsThenLibrariesThenDisk)
     EXPECT_EQ(found("both", KW_KIND_SCREEN), std::make_pair(10, std::string("both.scr")));
     EXPECT_EQ(found("inlib", KW_KIND_SCREEN), std::make_pair(20, std::string("inlib.scr")));
     library_asked.clear();
-    EXPECT_EQ(found("ondisk", KW_KIND_SCREEN), std::make_pair(31, dir2.file("ondisk.scr")));
+    EXPECT_EQ(found("ondisk", KW_KIND_SCREEN), std::make_pair(31, dir2.host_file("ondisk.scr")));
     EXPECT_EQ(library_asked, (std::vector<std::string>{"ondisk", "ondisk.scr"}));
     EXPECT_EQ(found("nowhere", KW_KIND_SCREEN).first, -1);
     EXPECT_EQ(found("", KW_KIND_SCREEN).first, -1);

@@ -2,14 +2,13 @@
 // with its reader count. Waits are injected: no test sleeps.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/foundation/test_support.h"
+#include "tests/support/child_process.h"
 #include "vnt/sm_flock.h"
 #include "vnt/sm_os.h"
 
@@ -35,7 +34,7 @@ FL *open_locked(const std::string &path, bool lock_files)
     return fl;
 }
 
-bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string &path) { return std::filesystem::exists(path); }
 
 TEST(ByteRangeLocks, ReadersShareWritersExclude)
 {
@@ -65,15 +64,30 @@ TEST(ByteRangeLocks, ReadersShareWritersExclude)
     EXPECT_EQ(sm_flock_close(first), 0);
 }
 
+// Child role: takes the write lock of the file, says so, and lets go when asked.
+int hold_write_lock(test_support::Channel &parent, const std::vector<std::string> &arguments)
+{
+    FILE *stream = nullptr;
+    FL *fl = sm_flock_open(&stream, arguments.at(0).c_str(), SM_FM_RPB, 0);
+    int status = fl && sm_flock_op(fl, FLO_WRITE) == 0 ? 0 : 1;
+    parent.send(status ? 'f' : 'l');
+    parent.receive();
+    if (fl && sm_flock_close(fl) != 0)
+        status = 1;
+    parent.send('d');
+    return status;
+}
+[[maybe_unused]] const bool hold_write_lock_role =
+    test_support::register_child_role("flock_hold_write", hold_write_lock);
+
 // The child holds the write lock until the parent's third wait asks it to let go.
-int to_child[2], from_child[2];
+test_support::ChildProcess *holder;
 void release_child_on_third_wait(int milliseconds)
 {
     waits.push_back(milliseconds);
     if (waits.size() == 3) {
-        char c = 'r';
-        ASSERT_EQ(write(to_child[1], &c, 1), 1);
-        ASSERT_EQ(read(from_child[0], &c, 1), 1);
+        ASSERT_TRUE(holder->channel().send('r'));
+        ASSERT_EQ(holder->channel().receive(), 'd');
     }
 }
 
@@ -82,27 +96,10 @@ TEST(ByteRangeLocks, TwoProcessesContendForOneFile)
     TempDir dir;
     std::string data = dir.file("shared.lib");
     test_support::write_file(data, "data");
-    ASSERT_EQ(pipe(to_child), 0);
-    ASSERT_EQ(pipe(from_child), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        FILE *stream = nullptr;
-        FL *fl = sm_flock_open(&stream, data.c_str(), SM_FM_RPB, 0);
-        char c = 'x';
-        int status = fl && sm_flock_op(fl, FLO_WRITE) == 0 ? 0 : 1;
-        c = status ? 'f' : 'l';
-        (void)!write(from_child[1], &c, 1);
-        (void)!read(to_child[0], &c, 1);
-        if (fl && sm_flock_close(fl) != 0)
-            status = 1;
-        c = 'd';
-        (void)!write(from_child[1], &c, 1);
-        _exit(status);
-    }
-    char c = 0;
-    ASSERT_EQ(read(from_child[0], &c, 1), 1);
-    ASSERT_EQ(c, 'l');
+    test_support::ChildProcess child("flock_hold_write", {data});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.channel().receive(), 'l');
+    holder = &child;
 
     waits.clear();
     SmFlockWait previous = sm_flock_set_wait(release_child_on_third_wait);
@@ -111,11 +108,7 @@ TEST(ByteRangeLocks, TwoProcessesContendForOneFile)
     sm_flock_set_wait(previous);
     EXPECT_EQ(waits.size(), 3u);
     EXPECT_EQ(sm_flock_close(fl), 0);
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
-        close(fd);
+    EXPECT_EQ(child.wait(), 0);
 }
 
 int read_count_file(const std::string &path)

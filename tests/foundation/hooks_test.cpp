@@ -653,15 +653,23 @@ protected:
     }
 };
 
+// A string-length function of the system libraries loaded at start-up: the C library on POSIX
+// hosts, KERNEL32 on Windows.
+#ifdef _WIN32
+#define SYSTEM_STRLEN "lstrlenA"
+#else
+#define SYSTEM_STRLEN "strlen"
+#endif
+
 TEST_F(SystemLibraries, CLibraryFunctionsBecomeCallable)
 {
     sm_slib_load_builtin();
-    ASSERT_EQ(sm_slib_install("strlen(s)", SLIB_C, SLIB_INTFNC), 0);
-    FuncEntry *found = sm_find_function(SM_LIST_PROTO, "strlen(\"abcd\")");
+    ASSERT_EQ(sm_slib_install(SYSTEM_STRLEN "(s)", SLIB_C, SLIB_INTFNC), 0);
+    FuncEntry *found = sm_find_function(SM_LIST_PROTO, SYSTEM_STRLEN "(\"abcd\")");
     ASSERT_NE(found->function, nullptr);
     EXPECT_EQ(found->argument_mask, 3);
-    auto call = reinterpret_cast<std::size_t (*)(const char *)>(found->function);
-    EXPECT_EQ(call("abcd"), 4u);
+    auto call = reinterpret_cast<int (*)(const char *)>(found->function);
+    EXPECT_EQ(call("abcd"), 4);
 
     EXPECT_EQ(sm_slib_load("vnt-no-such-library.so"), -1);
     EXPECT_NE(sm_slib_error(), 0);

@@ -2,13 +2,12 @@
 // once by a child process that dies at that write (losing what it had not flushed). The library
 // must then still open, hold the old (or, past the commit, the new) content of every member,
 // and take further changes.
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "tests/foundation/library_support.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ bool step(KFILE *file)
     StoppingFile *s = stopping(file);
     if (s->budget >= 0 && s->writes >= s->budget) {
         if (s->exit_at_budget)
-            _exit(0);
+            std::_Exit(0); // no destructors, no flush: what was not written is lost
         file->error = KW_EIO;
         return false;
     }
@@ -174,27 +173,37 @@ TEST_F(LibraryCrash, AFailingWriteAtAnyStepLeavesAUsableLibrary)
     }
 }
 
+// Child role: runs one change on the library through a file that ends the process at a write
+// budget. Arguments: the library, the budget, the change's index.
+int die_at_write(test_support::Channel &, const std::vector<std::string> &arguments)
+{
+    test_support::Settings settings;
+    settings.set(SM_OS_INI_USER, "tester");
+    sm_user_name_reset();
+    sm_flock_set_wait(count_wait);
+    kw_lib_install();
+    StoppingFile *file = nullptr;
+    KLIB *library = open_stopping(arguments.at(0), std::stol(arguments.at(1)), true, &file);
+    if (library)
+        changes().at(std::stoul(arguments.at(2))).run(library);
+    std::_Exit(library ? 0 : 1); // dies without closing: what was not flushed is lost
+}
+[[maybe_unused]] const bool die_at_write_role = test_support::register_child_role("library_die_at_write", die_at_write);
+
 TEST_F(LibraryCrash, AProcessThatDiesAtAnyStepLeavesAUsableLibrary)
 {
     for (int extra : {0, 28}) {
         const std::string base = baseline(extra);
-        for (const Change &change : changes()) {
+        for (size_t index = 0; index < changes().size(); index++) {
+            const Change &change = changes()[index];
             SCOPED_TRACE(std::string(change.what) + " with " + std::to_string(extra));
             const long writes = count_writes(base, change);
             for (long budget = 0; budget <= writes; budget++) {
                 write_file(path(), base);
-                pid_t child = fork();
-                ASSERT_GE(child, 0);
-                if (child == 0) {
-                    StoppingFile *file = nullptr;
-                    KLIB *library = open_stopping(path(), budget, true, &file);
-                    if (library)
-                        change.run(library);
-                    _exit(library ? 0 : 1); // dies without closing: what was not flushed is lost
-                }
-                int status = -1;
-                ASSERT_EQ(waitpid(child, &status, 0), child);
-                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                test_support::ChildProcess child("library_die_at_write",
+                                                 {path(), std::to_string(budget), std::to_string(index)});
+                ASSERT_TRUE(child.started());
+                ASSERT_EQ(child.wait(), 0);
                 verify(change, "died at write " + std::to_string(budget));
             }
         }

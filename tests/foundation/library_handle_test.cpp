@@ -185,7 +185,7 @@ TEST_F(LibraryHandles, PermissionDeniedOpensReadOnlyWithAWarning)
 {
     kw_lib_close(create_library(path()));
     chmod(path().c_str(), 0444);
-    if (access(path().c_str(), W_OK) == 0)
+    if (FILE *probe = std::fopen(path().c_str(), "r+b"); probe && std::fclose(probe) == 0)
         GTEST_SKIP() << "this user may write any file";
     LibError error{};
     KLIB *library = open_library(path(), KF_WRITE, &error);

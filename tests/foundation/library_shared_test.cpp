@@ -1,10 +1,8 @@
 // One library shared by two handles and by two processes: a commit by one is seen by the
 // other's next operation through the generation counter; contention for the lock waits (the
 // waits are injected, nothing sleeps) and a wait that runs out is a recoverable error.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "tests/foundation/library_support.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -57,14 +55,38 @@ TEST_F(LibraryShared, ALockThatCannotBeHadIsARecoverableError)
     kw_lib_close(a);
 }
 
-// The child takes the write lock, and commits and lets go when the parent's third wait asks.
-int to_child[2], from_child[2];
+// Child role: takes the library's write lock by opening a new member, says so, and writes,
+// commits and lets go when asked.
+int write_member_when_asked(test_support::Channel &parent, const std::vector<std::string> &arguments)
+{
+    test_support::Settings settings;
+    settings.set(SM_OS_INI_USER, "tester");
+    sm_user_name_reset();
+    kw_lib_install();
+    int status = 1;
+    LibError error{};
+    KLIB *library = kw_lib_open(arguments.at(0).c_str(), KF_WRITE, &error);
+    KFILE *member = library ? kw_lib_open_member(library, "child", KF_WRITE | KF_CREATE, 5) : nullptr;
+    parent.send(member ? 'l' : 'f');
+    parent.receive();
+    if (member && kw_write(member, "hello", 5) == 5) {
+        kw_close(member, 0);
+        status = kw_lib_error(library, nullptr) == 0 ? 0 : 1;
+    }
+    kw_lib_close(library);
+    parent.send('d');
+    return status;
+}
+[[maybe_unused]] const bool write_member_role =
+    test_support::register_child_role("library_write_member", write_member_when_asked);
+
+// The child holds the write lock until the parent's third wait asks it to commit and let go.
+test_support::ChildProcess *writer_child;
 void release_child_on_third_wait(int)
 {
     if (++wait_count() == 3) {
-        char c = 'r';
-        ASSERT_EQ(write(to_child[1], &c, 1), 1);
-        ASSERT_EQ(read(from_child[0], &c, 1), 1);
+        ASSERT_TRUE(writer_child->channel().send('r'));
+        ASSERT_EQ(writer_child->channel().receive(), 'd');
     }
 }
 
@@ -73,41 +95,17 @@ TEST_F(LibraryShared, TwoProcessesSeeEachOthersCommits)
     KLIB *parent = create_library(path());
     ASSERT_EQ(put(parent, "m", "from the parent"), 0);
     EXPECT_EQ(get(parent, "m"), "from the parent");
-    ASSERT_EQ(pipe(to_child), 0);
-    ASSERT_EQ(pipe(from_child), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int status = 1;
-        LibError error{};
-        KLIB *library = kw_lib_open(path().c_str(), KF_WRITE, &error);
-        KFILE *member = library ? kw_lib_open_member(library, "child", KF_WRITE | KF_CREATE, 5) : nullptr;
-        char c = member ? 'l' : 'f';
-        (void)!write(from_child[1], &c, 1);
-        (void)!read(to_child[0], &c, 1);
-        if (member && kw_write(member, "hello", 5) == 5) {
-            kw_close(member, 0);
-            status = kw_lib_error(library, nullptr) == 0 ? 0 : 1;
-        }
-        kw_lib_close(library);
-        c = 'd';
-        (void)!write(from_child[1], &c, 1);
-        _exit(status);
-    }
-    char c = 0;
-    ASSERT_EQ(read(from_child[0], &c, 1), 1);
-    ASSERT_EQ(c, 'l');
+    test_support::ChildProcess child("library_write_member", {path()});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.channel().receive(), 'l');
+    writer_child = &child;
     wait_count() = 0;
     SmFlockWait previous = sm_flock_set_wait(release_child_on_third_wait);
     EXPECT_EQ(get(parent, "child"), "hello"); // waited for the child's lock, then re-read
     sm_flock_set_wait(previous);
     EXPECT_EQ(wait_count(), 3);
     EXPECT_EQ(get(parent, "m"), "from the parent");
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
-        close(fd);
+    EXPECT_EQ(child.wait(), 0);
     kw_lib_close(parent);
 }
 

@@ -2,9 +2,6 @@
 // shell, the local print command, the user name, HTML helpers.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -15,41 +12,16 @@
 #include "vnt/sm_messages.h"
 #include "foundation/os/os_host.h"
 #include "tests/foundation/test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/env_guard.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_os.h"
 
 namespace {
 
 using test_support::Settings;
+using test_support::EnvGuard;
 using test_support::TempDir;
-
-// Sets or clears environment variables and puts the old values back.
-class EnvGuard {
-public:
-    void set(const char *name, const char *value)
-    {
-        if (!saved_.count(name)) {
-            const char *old = std::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        for (auto &[name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 TEST(PathExpand, ReplacesTheFirstBaseMarkerOnly)
 {
@@ -73,33 +45,12 @@ TEST(PathExpand, ReplacesTheFirstBaseMarkerOnly)
     EXPECT_EQ(std::string(sm_path_expand(long_path.c_str())), "/base/" + std::string(600, 'x'));
 }
 
-TEST(TemporaryFiles, AreCreatedPrivatelyUnderUniqueNames)
-{
-    TempDir dir;
-    EnvGuard env;
-    env.set("TMP", dir.path().c_str());
-    std::string first = sm_tmpnam();
-    std::string second = sm_tmpnam();
-    EXPECT_NE(first, second);
-    for (const std::string &name : {first, second}) {
-        struct stat state;
-        ASSERT_EQ(stat(name.c_str(), &state), 0) << name; // exists before the caller opens it
-        EXPECT_EQ(state.st_mode & 0777, 0600u);
-        EXPECT_EQ(name.rfind(dir.path() + "/Vtl", 0), 0u);
-    }
-    char buffer[256];
-    ASSERT_NE(sm_tmpnam_suffix(buffer, sizeof buffer, ".scr"), nullptr);
-    EXPECT_EQ(std::string(buffer).substr(std::string(buffer).size() - 4), ".scr");
-    EXPECT_EQ(access(buffer, F_OK), 0);
-    EXPECT_EQ(sm_tmpnam_suffix(buffer, 8, ".scr"), nullptr); // no room: nothing left behind
-}
-
 TEST(Directories, ListEntriesWithSizeAndKind)
 {
     TempDir dir;
     test_support::write_file(dir.file("a.txt"), "12345");
     test_support::write_file(dir.file("b"), "");
-    mkdir(dir.file("sub").c_str(), 0700);
+    std::filesystem::create_directory(dir.file("sub"));
     SmDirList *listing = sm_dir_open(dir.path().c_str());
     ASSERT_NE(listing, nullptr);
     std::map<std::string, std::pair<int, long>> seen;
@@ -110,34 +61,6 @@ TEST(Directories, ListEntriesWithSizeAndKind)
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen["a.txt"], std::make_pair(0, 5L));
     EXPECT_EQ(seen["sub"].first, 1);
-    EXPECT_EQ(sm_drive_list(nullptr), 0);
-}
-
-TEST(Directories, ChangeDirectoryRules)
-{
-    TempDir dir;
-    char *old = sm_getcwd_dup();
-    ASSERT_NE(old, nullptr);
-    std::string too_long(300, 'a');
-    struct {
-        std::string path;
-        int expected;
-    } const cases[] = {
-        {"", 0},
-        {"C:", -1},          // no drives to change to
-        {"C:\\temp", -1},
-        {too_long, -1},      // longer than the scratch copy: refused, not cut
-        {dir.file("missing"), -1},
-        {dir.path() + "//", 0},
-        {dir.path(), 0},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(sm_chdir(c.path.c_str()), c.expected) << c.path.substr(0, 40);
-    char here[512];
-    ASSERT_NE(sm_getcwd(here, sizeof here), nullptr);
-    EXPECT_EQ(std::string(here), std::filesystem::canonical(dir.path()).string());
-    EXPECT_EQ(sm_chdir(old), 0);
-    free(old);
 }
 
 TEST(Processes, CommandLinesSplitWithoutAShell)
@@ -156,37 +79,42 @@ TEST(Processes, CommandLinesSplitWithoutAShell)
         EXPECT_EQ(os_split_command(c.line), c.expected) << c.line;
 }
 
-TEST(Processes, LaunchAnswersWhetherTheProgramStarted)
+// Child role: writes its arguments after the first (the output file) to that file, each as its
+// length and its bytes, so blanks, quotes and line ends survive the round trip.
+int write_arguments(test_support::Channel &, const std::vector<std::string> &arguments)
 {
-    EXPECT_EQ(sm_launch("true"), 0);
-    EXPECT_EQ(sm_launch("no-such-program-vnt"), -1);
-    EXPECT_EQ(sm_launch(""), -1);
-    EXPECT_GT(sm_winexec("true"), 31);
-    EXPECT_EQ(sm_winexec("no-such-program-vnt"), 2);
+    if (arguments.empty())
+        return 2;
+    std::string record;
+    for (size_t i = 1; i < arguments.size(); i++)
+        record += std::to_string(arguments[i].size()) + ":" + arguments[i];
+    test_support::write_file(arguments[0], record);
+    return 7;
+}
+[[maybe_unused]] const bool write_arguments_role =
+    test_support::register_child_role("write_arguments", write_arguments);
+
+TEST(Processes, ArgumentsArriveIntactWithoutAShell)
+{
+    TempDir dir;
+    const std::vector<std::string> passed = {
+        "two words", "quote\"inside", "'single'", "a&b|c;d<e>f", "$(touch pwned)`touch pwned2`",
+        "%PATH%", "back\\slash\\", "trailing \\", "", "^caret!", "tab\there", "\\\"both\\\\\""};
+    std::vector<std::string> arguments = {test_support::self_program(), "--vnt-child",
+                                          "write_arguments", "-1", "-1", dir.file("args")};
+    arguments.insert(arguments.end(), passed.begin(), passed.end());
+    EXPECT_EQ(os_spawn(arguments, true), 7); // waited for, with the program's exit status
+    std::string expected;
+    for (const std::string &argument : passed)
+        expected += std::to_string(argument.size()) + ":" + argument;
+    EXPECT_EQ(test_support::read_file(dir.file("args")), expected);
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+    EXPECT_FALSE(std::filesystem::exists("pwned2"));
+    EXPECT_EQ(os_spawn({"no-such-program-vnt"}, true), -1);
 }
 
 std::vector<std::string> captured;
 void capture(const char *text, int) { captured.push_back(text); }
-
-TEST(LocalPrint, FileNameIsOneArgumentAndNeverACommand)
-{
-    TempDir dir;
-    Settings settings;
-    // A name with blanks, a command separator, a substitution and a format conversion.
-    std::string name = dir.file("a b;touch pwned$(touch pwned2)%d.txt");
-    test_support::write_file(name, "page");
-    settings.set(SM_OS_LPRINT, "cp %s '" + dir.file("out %d %s") + "'");
-    EXPECT_EQ(sm_local_print_cmd(name.c_str()), 0);
-    EXPECT_EQ(test_support::read_file(dir.file("out %d %s")), "page"); // later %s stays text
-    EXPECT_NE(access("pwned", F_OK), 0);
-    EXPECT_NE(access("pwned2", F_OK), 0);
-
-    settings.set(SM_OS_LPRINT, "cp %s " + std::string(260, 'x'));
-    EXPECT_EQ(sm_local_print_cmd(name.c_str()), -1); // too long: refused, never cut
-
-    settings.set(SM_OS_LPRINT, "false %s");
-    EXPECT_EQ(sm_local_print_cmd(name.c_str()), 1);
-}
 
 TEST(LocalPrint, WithoutACommandShowsTheMessage)
 {

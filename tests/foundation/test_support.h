@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/portable.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
@@ -26,6 +27,10 @@ public:
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "vnt-test-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
+        // "/" on every host: paths of tests go into setup and script texts, where "\\" escapes.
+        for (char &c : path_)
+            if (c == '\\')
+                c = '/';
     }
     ~TempDir()
     {
@@ -36,6 +41,12 @@ public:
     TempDir &operator=(const TempDir &) = delete;
     std::string path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
+    // A file's name as the runtime joins a directory and a name on this host.
+#ifdef _WIN32
+    std::string host_file(const std::string &name) const { return path_ + "\\" + name; }
+#else
+    std::string host_file(const std::string &name) const { return file(name); }
+#endif
 
 private:
     std::string path_;

@@ -131,7 +131,7 @@ protected:
                   {"a[]", "all"},       {"a@scr", "qualified"}, {"a@@scr", "ldb"}, {"a@*", "any"},
                   {"a@#3", "window"},   {"#3", "third"},     {"#5", "fifth field"}, {"*", "star"},
                   {"f@s", "qualified text"}, {"money", "$1,234.50"}, {"blank", "  12  "},
-                  {"empty", ""}, {"i", "1"}};
+                  {"empty", ""}, {"i", "1"}, {"loop", ":loop"}};
         amount_fields = {"money"};
         calls.clear();
         fetch_count = 0;
@@ -354,6 +354,7 @@ const ErrorCase kErrors[] = {
     {"a@#-9", SM_SYNTAX, 1},
     {":\"1 2\"", SM_OUTRANGE, 1},
     {":\"1 +\"", SM_ORAND, 1},
+    {":loop", SM_SYNTAX, 1}, // a text that leads back to itself
     {"@date(12/25/2024", SM_MISSPARENS, 16},
     {"@date(02/30/2024)", SM_INVDATE, 0},
 };
@@ -571,6 +572,63 @@ TEST_F(CalcEval, CheckModeComputesAndReadsNothing)
     }
     EXPECT_EQ(fetch_count, 0);
     EXPECT_TRUE(calls.empty());
+}
+
+TEST(CalcParseRef, ReadsOneReferenceWithoutFetchingIt)
+{
+    struct Case {
+        const char *text;
+        int status;
+        const char *rest;
+        const char *name;
+        int subscript_kind;
+        int occurrence;
+        int start;
+        int length;
+        int flags = 0;
+    } cases[] = {
+        {"cust_name", 0, "", "cust_name", 0, 0, 0, 0},
+        {"cust_name + 1", 0, "+ 1", "cust_name", 0, 0, 0, 0},
+        {"a[3] = 4", 0, "= 4", "a", 8, 3, 0, 0},
+        {"a[+1]", 0, "", "a", 8, 5, 0, 0},
+        {"a(2)", 0, "", "a", 0, 0, 2, 0},       // no length: handed out as 0
+        {"a(2,3) x", 0, "x", "a", 0, 0, 2, 3},
+        {"a b", 0, " b", "a", 0, 0, 0, 0, CALC_SPACE_ENDS},
+        {"@NULL", 0, "", "@NULL", 0, 0, 0, 0},
+        {"1 + 2", SM_FNUM, "", "", 0, 0, 0, 0},
+        {"\"a\"", SM_FNUM, "", "", 0, 0, 0, 0},
+        {"", SM_NOARGS, "", "", 0, 0, 0, 0},
+        {"a[", SM_ORAND, "", "", 0, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        RefSpec ref{};
+        const char *cursor = c.text;
+        EXPECT_EQ(calc_parse_ref(&ref, &cursor, 2, 4, c.flags, nullptr), c.status);
+        if (c.status != 0)
+            continue;
+        EXPECT_STREQ(cursor, c.rest);
+        EXPECT_STREQ(ref.name, c.name);
+        EXPECT_EQ(ref.subscript_kind, c.subscript_kind);
+        EXPECT_EQ(ref.occurrence, c.occurrence);
+        EXPECT_EQ(ref.substring_start, c.start);
+        EXPECT_EQ(ref.substring_length, c.length);
+    }
+    const char *text = "x";
+    EXPECT_EQ(calc_parse_ref(nullptr, &text, 0, -1, 0, nullptr), SM_FNUM);
+    RefSpec ref{};
+    text = "#3";
+    EXPECT_EQ(calc_parse_ref(&ref, &text, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(ref.kind, REF_FIELD_NUMBER);
+    EXPECT_EQ(ref.field_number, 3);
+
+    EXPECT_EQ(calc_check_ref("anything[1](2)", 0, 0, nullptr), 0);
+    EXPECT_EQ(calc_check_ref("a + b", 0, 0, nullptr), 0);
+    const char *error = nullptr;
+    const char *excess = "a + b";
+    EXPECT_EQ(calc_check_ref_all(excess, 0, 0, &error), SM_EXCESS);
+    EXPECT_EQ(error, excess + 2);
+    EXPECT_EQ(calc_check_ref("3", 0, 0, nullptr), SM_FNUM);
 }
 
 TEST(CalcTable, EachRowIsFoundByItsTextInItsPosition)

@@ -226,3 +226,28 @@ TEST(KslScanners, OccurrenceTokens)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KslScanners, SignedIntegerLists)
+{
+    long values[4] = {};
+    int relative[4] = {};
+    const char *p = "(+1, -2 ,3) rest";
+    EXPECT_EQ(parse_signed_int_list(&p, values, relative, 4), 3);
+    EXPECT_EQ(values[0], 1);
+    EXPECT_EQ(relative[0], 1);
+    EXPECT_EQ(values[1], 2);
+    EXPECT_EQ(relative[1], -1);
+    EXPECT_EQ(values[2], 3);
+    EXPECT_EQ(relative[2], 0);
+    EXPECT_STREQ(p, " rest");
+    p = "(1, 2";
+    EXPECT_EQ(parse_signed_int_list(&p, values, relative, 4), -1);
+    p = "7,8,9";
+    EXPECT_EQ(parse_signed_int_list(&p, values, relative, 2), 2);
+    p = "nosuchname";
+    EXPECT_EQ(scan_int_or_ref(&p), -1);
+}
+
+} // namespace

@@ -183,6 +183,7 @@ TEST_F(KslTest, BinaryReaderChecksEveryLengthAgainstItsRecord)
         {"more statements than the record holds", Image().record(10, 0, 1, proc).record(20, 0, 2, stmt(17, 2, "1")).end().bytes, SM_FILEIO},
         {"text without its NUL", Image().record(10, 0, 1, proc).record(20, 0, 1, std::string("\x11\x02\0\0\x01\x31\x31", 7)).end().bytes, SM_FILEIO},
         {"name without its NUL", Image().record(10, 0, 1, "p").end().bytes, SM_FILEIO},
+        {"named procedure without a name", Image().record(10, 0, 1, "").end().bytes, SM_FILEIO},
         {"statements before any procedure", Image().record(20, 0, 1, stmt(17, 2, "1")).end().bytes, SM_FILEIO},
         {"unknown statement type", Image().record(10, 0, 0, "").record(20, 0, 1, stmt(99, 2, "1")).end().bytes, SM_FILEIO},
         {"record longer than the file", Image().record(10, 0, 0, "").bytes + std::string("\x14\x00\x40\x00\x00\x01", 6), SM_FILEIO},

@@ -29,6 +29,12 @@ std::string made(const char *path, const char *directory, const char *extension,
     return text;
 }
 
+#ifdef _WIN32
+#define HOST_SEP_TEXT(a, b) a "\\" b
+#else
+#define HOST_SEP_TEXT(a, b) a "/" b
+#endif
+
 TEST(FileNameBuilder, DefaultOptions)
 {
     const NameCase cases[] = {
@@ -41,7 +47,7 @@ TEST(FileNameBuilder, DefaultOptions)
         {"cust.old", nullptr, "", 2, "cust.old"},
         {"cust", nullptr, ".scr", 2, "cust.scr"},
         {"a/b/cust.old", "", nullptr, 0, "cust.old"},
-        {"a/b/cust.old", "x", nullptr, 0, "x/cust.old"},
+        {"a/b/cust.old", "x", nullptr, 0, HOST_SEP_TEXT("x", "cust.old")}, // joined as the host joins
         {"a/b/cust.old", "x/", nullptr, 0, "x/cust.old"},
         {"a/b/cust.old", "new.txt", nullptr, 8, "a/b/new.txt"},
         {"a/b/cust.old", nullptr, nullptr, 8, "a/b/"},

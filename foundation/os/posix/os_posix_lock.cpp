@@ -8,8 +8,9 @@
 
 #include "foundation/os/os_host.h"
 
-int os_range_lock(int descriptor, int state)
+int os_range_lock(int descriptor, int held, int state)
 {
+    (void)held; // F_OFD_SETLK converts a held lock in one call
     struct flock range = {};
     range.l_type = state == 0 ? F_UNLCK : state == 1 ? F_RDLCK : F_WRLCK;
     range.l_whence = SEEK_SET;

@@ -1,5 +1,5 @@
-// Processes without a shell: a command line is split into arguments here and the program is
-// started with posix_spawnp, so no text handed in (a file name, a script value) can add
+// Processes without a shell: a command line is split into arguments (os_split_command) and the
+// program is started with posix_spawnp, so no text handed in (a file name, a script value) can add
 // commands, redirections or substitutions. Programs started without waiting are remembered
 // and reaped by sm_reap_children, which every start also runs, so they do not stay zombies.
 #include <cerrno>
@@ -19,42 +19,6 @@ extern char **environ;
 namespace {
 std::vector<pid_t> running_children;
 } // namespace
-
-std::vector<std::string> os_split_command(const char *command)
-{
-    std::vector<std::string> arguments;
-    if (!command)
-        return arguments;
-    std::string current;
-    bool in_argument = false;
-    char quote = 0;
-    for (const char *p = command; *p; p++) {
-        char c = *p;
-        if (c == '\\' && (p[1] == '"' || p[1] == '\'')) {
-            current += *++p;
-            in_argument = true;
-        } else if (quote) {
-            if (c == quote)
-                quote = 0;
-            else
-                current += c;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            in_argument = true;
-        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            if (in_argument)
-                arguments.push_back(current);
-            current.clear();
-            in_argument = false;
-        } else {
-            current += c;
-            in_argument = true;
-        }
-    }
-    if (in_argument)
-        arguments.push_back(current);
-    return arguments;
-}
 
 int os_spawn(const std::vector<std::string> &arguments, bool wait)
 {

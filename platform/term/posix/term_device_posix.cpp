@@ -103,12 +103,17 @@ void on_stop_signal(int)
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(SIGTSTP);
     // Running again (after SIGCONT): take the terminal back and have the display repainted.
+    // Each flag is set before its change is made: a signal arriving in between then undoes a
+    // change that may be half made, never misses one.
     std::signal(SIGTSTP, on_stop_signal);
-    if (was_raw && have_saved && tcsetattr(kInput, TCSADRAIN, &raw_settings) == 0)
+    if (was_raw && have_saved) {
         raw_on = 1;
+        if (tcsetattr(kInput, TCSADRAIN, &raw_settings) != 0)
+            raw_on = 0;
+    }
     if (was_screen) {
-        write_all(kEnterScreen, sizeof kEnterScreen - 1);
         screen_on = 1;
+        write_all(kEnterScreen, sizeof kEnterScreen - 1);
     }
     continued = 1;
     errno = saved_errno;
@@ -171,9 +176,11 @@ int start_device()
     raw_settings.c_cflag |= CS8;
     raw_settings.c_cc[VMIN] = 1;
     raw_settings.c_cc[VTIME] = 0;
-    if (tcsetattr(kInput, TCSADRAIN, &raw_settings) != 0)
+    raw_on = 1; // before the change, so that a signal in between restores
+    if (tcsetattr(kInput, TCSADRAIN, &raw_settings) != 0) {
+        raw_on = 0;
         return -1;
-    raw_on = 1;
+    }
     decoder.reset();
     return 0;
 }
@@ -291,10 +298,10 @@ int terminal_io(int code, long argument, void *data)
     case PI_IO_WAIT:
         return wait_for_input(argument);
     case PI_IO_TERMINAL:
-        output.terminal(static_cast<int>(argument), data);
         if (argument == PI_TERM_ENTER)
             screen_on = 1;
-        else if (argument == PI_TERM_LEAVE) {
+        output.terminal(static_cast<int>(argument), data);
+        if (argument == PI_TERM_LEAVE) {
             send_output();
             screen_on = 0;
         }

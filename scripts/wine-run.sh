@@ -1,0 +1,27 @@
+#!/bin/sh
+# Runs a Windows program of the cross build under wine64: wine-run.sh PREFIX PROGRAM [ARGS...].
+# CMake uses it for every program of the cross build that it runs (data compilers, tests).
+# The Wine prefix lives inside the build folder and is made on first use (one maker at a time:
+# the build and parallel tests may all start here). Wine's debug output is off, and the Mono and
+# Gecko installers, which would want the network, are never offered.
+set -eu
+prefix=$1
+shift
+export WINEPREFIX="$prefix"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$prefix/system.reg" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -f "$prefix/system.reg" ]; then
+      wineboot --init >/dev/null 2>&1 || true
+      wineserver -w
+    fi
+  ) 9>"$prefix.lock"
+fi
+# A server that outlives each program by half a minute: a test run starts hundreds of programs,
+# and a fresh server for each would cost seconds apiece. It ends by itself afterwards.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
+exec wine "$@"

@@ -1,0 +1,130 @@
+// Output to an ECMA-48 terminal: Windows-1252 text in UTF-8, line drawing, control characters
+// kept from the terminal, the attribute and cursor requests; and UTF-8 input back to
+// Windows-1252.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "manager/video_strings.h"
+#include "platform/term/term_output.h"
+
+namespace {
+
+std::string written(bool utf8, const std::string &text, int charset = -1)
+{
+    TermOutput output(utf8);
+    if (charset >= 0)
+        output.terminal(PI_VCAP_CHARSET_BASE + charset, nullptr);
+    output.take();
+    for (unsigned char c : text)
+        output.put_char(c);
+    return output.take();
+}
+
+TEST(TermOutput, TextIsConvertedForTheTerminal)
+{
+    struct Case {
+        const char *what;
+        bool utf8;
+        std::string text;
+        int charset;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"plain ASCII", true, "Ab1", -1, "Ab1"},
+        {"e acute in UTF-8", true, "\xe9", -1, "\xc3\xa9"},
+        {"the euro sign of Windows-1252", true, "\x80", -1, "\xe2\x82\xac"},
+        {"curly quotes", true, "\x93\x94", -1, "\xe2\x80\x9c\xe2\x80\x9d"},
+        {"an undefined Windows-1252 code", true, "\x81", -1, "?"},
+        {"e acute on an 8-bit terminal", false, "\xe9", -1, "\xe9"},
+        {"C1 codes never reach an 8-bit terminal", false, "\x9b", -1, "?"},
+        {"control characters become blanks", true, "a\x1b[2Jb\x07", -1, "a [2Jb "},
+        {"line drawing in UTF-8", true, "lqkxmj", 1, "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90"
+                                                     "\xe2\x94\x82\xe2\x94\x94\xe2\x94\x98"},
+        {"line drawing on an 8-bit terminal is the set's own", false, "lqk", 1, "lqk"},
+        {"letters without a drawing stay letters", true, "A", 1, "A"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(written(c.utf8, c.text, c.charset), c.bytes) << c.what;
+}
+
+TEST(TermOutput, CharacterSetsAreSwitchedOnlyWhereTheTerminalNeedsIt)
+{
+    sm_video_string_set(PI_VCAP_CHARSET_BASE, "\x1b(B", 0);
+    sm_video_string_set(PI_VCAP_CHARSET_BASE + 1, "\x1b(0", 0);
+    TermOutput eight_bit(false);
+    eight_bit.terminal(PI_VCAP_CHARSET_BASE + 1, nullptr);
+    eight_bit.terminal(PI_VCAP_CHARSET_BASE, nullptr);
+    EXPECT_EQ(eight_bit.take(), "\x1b(0\x1b(B");
+    TermOutput utf8(true);
+    utf8.terminal(PI_VCAP_CHARSET_BASE + 1, nullptr);
+    utf8.terminal(PI_VCAP_CHARSET_BASE, nullptr);
+    EXPECT_EQ(utf8.take(), "");
+    sm_video_strings_reset();
+}
+
+TEST(TermOutput, RequestsBecomeControlSequences)
+{
+    sm_video_strings_reset();
+    TermOutput output(true);
+    PiTermMove to{4, 9};
+    output.terminal(PI_VCAP_MOVE, &to);
+    EXPECT_EQ(output.take(), "\x1b[5;10H");
+    sm_video_string_set(PI_VCAP_MOVE, "\x1b[%+2;%+1f%%", 0);
+    output.terminal(PI_VCAP_MOVE, &to);
+    EXPECT_EQ(output.take(), "\x1b[10;5f%");
+    sm_video_strings_reset();
+
+    PiTermAttr attr{};
+    attr.slot[2] = 7;
+    attr.slot[9] = 8;  // white
+    attr.slot[10] = 2; // red
+    output.terminal(PI_TERM_SET_ATTR, &attr);
+    EXPECT_EQ(output.take(), "\x1b[0;7;37;41m");
+
+    PiTermRect rect{1, 2, 2, 3, 5, 0}; // background parameter 5: ANSI colour 4
+    output.terminal(PI_VCAP_CLEAR_RECT, &rect);
+    EXPECT_EQ(output.take(), "\x1b[44m\x1b[2;3H\x1b[3X\x1b[3;3H\x1b[3X\x1b[0;7;37;41m");
+
+    const unsigned char text[] = {'h', 'i', 0x1b};
+    PiTermSpan span{0, 0, 3, text};
+    output.terminal(PI_VCAP_SPAN, &span);
+    EXPECT_EQ(output.take(), "\x1b[1;1Hhi ");
+
+    output.terminal(PI_VCAP_BELL, nullptr);
+    output.terminal(PI_VCAP_CLEAR, nullptr);
+    EXPECT_EQ(output.take(), "\a\x1b[H\x1b[2J"); // without a video file, the ECMA-48 forms
+
+    output.terminal(PI_TERM_ENTER, nullptr);
+    EXPECT_EQ(output.take().rfind("\x1b[?1049h", 0), 0u);
+    output.terminal(PI_TERM_LEAVE, nullptr);
+    EXPECT_EQ(output.take(), TermOutput::restore_sequence());
+}
+
+TEST(TermOutput, Utf8InputBecomesWindows1252)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<int> characters;
+    };
+    const Case cases[] = {
+        {"a", {'a'}},
+        {"\xc3\xa9", {0xe9}},
+        {"\xe2\x82\xac", {0x80}},
+        {"\xe2\x94\x80", {}},       // a box-drawing character: no Windows-1252 code
+        {"\xf0\x9f\x98\x80x", {'x'}}, // an emoji is dropped
+        {"\xc3x", {'x'}},           // a broken-off character
+        {"\xa9", {}},               // a stray continuation byte
+    };
+    for (const Case &c : cases) {
+        TermUtf8Decoder decoder;
+        std::vector<int> out;
+        for (unsigned char byte : c.bytes)
+            if (int character = decoder.feed(byte); character >= 0)
+                out.push_back(character);
+        EXPECT_EQ(out, c.characters) << c.bytes;
+    }
+}
+
+} // namespace
