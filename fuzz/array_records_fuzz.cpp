@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!element || !element_is_first(element) || !element->widget->scroll)
             continue;
         ScrollRecord *scroll = element->widget->scroll;
-        require(scroll->count >= 0 && scroll->count <= scroll->maximum);
-        require(scroll->first_shown >= 1);
+        require(scroll->store.count >= 0 && scroll->store.count <= scroll->store.maximum);
+        require(scroll->store.first_displayed >= 1);
     }
     screen_free(screen);
     sm_cur_screen = nullptr;

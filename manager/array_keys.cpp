@@ -25,7 +25,7 @@ std::vector<ScrollRecord *> ring_members(ScrollRecord *scroll)
     ScrollRecord *member = scroll;
     do {
         ring.push_back(member);
-        member = member->ring ? member->ring : member;
+        member = member->store.ring && static_cast<SmWidget *>(member->store.ring->widget) ? static_cast<SmWidget *>(member->store.ring->widget)->scroll : member;
     } while (member != scroll && ring.size() < 4096);
     return ring;
 }
@@ -56,7 +56,7 @@ SmElement *nearest_array_element(SmScreen *screen)
 
 void move_cursor_to(SmScreen *screen, SmWidget *widget, int occurrence)
 {
-    int index = occurrence - widget->scroll->first_shown;
+    int index = occurrence - widget->scroll->store.first_displayed;
     if (index < 0 || index >= widget->element_count)
         return;
     SmElement *now = widget->first + index;
@@ -83,11 +83,11 @@ int sm_array_keys(int key)
         return -1;
     SmWidget *widget = element->widget;
     ScrollRecord *scroll = widget->scroll;
-    int top = scroll->first_shown;
+    int top = scroll->store.first_displayed;
     int step = scroll->increment > 0 ? scroll->increment : 1;
     int rows = widget->element_count;
-    int last_top = scroll->count - rows + 1 < 1 ? 1 : scroll->count - rows + 1;
-    bool circular = scroll->flags & SCROLL_CIRCULAR;
+    int last_top = scroll->store.count - rows + 1 < 1 ? 1 : scroll->store.count - rows + 1;
+    bool circular = scroll->store.flags & SCROLL_CIRCULAR;
     bool on_first = element == widget->first;
     bool on_last = element == widget_last_element(widget);
 
@@ -124,7 +124,7 @@ int sm_array_keys(int key)
     } else if (target < 1) {
         if (circular && top == 1) {
             target = last_top;
-            cursor_occurrence = scroll->count;
+            cursor_occurrence = scroll->store.count;
         } else {
             target = 1;
         }
@@ -152,7 +152,7 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
         return -1;
     SmWidget *widget = scroll->widget;
     SmScreen *screen = widget->head.owner;
-    if (scroll->first_shown != 1 && sm_array_scroll_on(screen, widget_first_field(widget), 1, -1) < 0)
+    if (scroll->store.first_displayed != 1 && sm_array_scroll_on(screen, widget_first_field(widget), 1, -1) < 0)
         return -1;
     bool only_this = flags & 0x1;
     bool everything = flags & 0x4;
@@ -168,14 +168,14 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
     if (only_this || mask) {
         for (ScrollRecord *member : ring) {
             if (!cleared(member)) {
-                if (member->further_word > keep)
-                    keep = member->further_word;
+                if (member->store.last_used > keep)
+                    keep = member->store.last_used;
                 continue;
             }
             if (everything && member == scroll)
                 continue;
             ScrollStoreRecord *core = array_store_of(member);
-            for (int k = member->further_word; k > keep && core; k--) {
+            for (int k = member->store.last_used; k > keep && core; k--) {
                 ScrollOccurrence occurrence{};
                 occurrence.occurrence = k;
                 if (sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence.attributes[3] & mask)) {
@@ -187,7 +187,7 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
             }
         }
     }
-    if (keep != scroll->count)
+    if (keep != scroll->store.count)
         sm_sync_set_count(scroll, keep);
 
     for (ScrollRecord *member : ring) {
@@ -196,15 +196,14 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
         ScrollStoreRecord *core = array_store_of(member);
         if (!core)
             continue;
-        if (member->bits[1] & ATTR1_WRAP) {
-            if (everything || !(member->bits[3] & mask))
+        if (member->store.attributes[1] & ATTR1_WRAP) {
+            if (everything || !(member->store.attributes[3] & mask))
                 ww_clear(core);
-            array_store_publish(core);
             continue;
         }
         std::vector<char> blank(static_cast<size_t>(core->length));
         int last_kept = 0;
-        for (int k = 1; k <= member->count; k++) {
+        for (int k = 1; k <= member->store.count; k++) {
             ScrollOccurrence occurrence{};
             occurrence.occurrence = k;
             bool is_protected = sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence.attributes[3] & mask);
@@ -217,15 +216,15 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
             ScrollOccurrence empty{};
             empty.occurrence = k;
             empty.data = blank.data();
-            std::memcpy(empty.attributes, member->bits, 4);
+            std::memcpy(empty.attributes, member->store.attributes, 4);
             empty.attributes[0] &= static_cast<unsigned char>(~(ATTR0_MDT | ATTR0_VALIDED));
             empty.attributes[3] &= static_cast<unsigned char>(~ATTR3_PROTECTION);
             sm_scroll_put_occ(core, &empty);
         }
         if (everything)
-            member->bits[3] &= static_cast<unsigned char>(~ATTR3_PROTECTION);
-        member->further_word = last_kept;
-        member->flags |= SCROLL_LAST_USED_VALID;
+            member->store.attributes[3] &= static_cast<unsigned char>(~ATTR3_PROTECTION);
+        member->store.last_used = last_kept;
+        member->store.flags |= SCROLL_LAST_USED_VALID;
     }
     sm_ring_load_visible(scroll);
     return 0;

@@ -135,10 +135,10 @@ int screen_read_lengths(SmScreen *screen, const unsigned char *payload, long len
             ScrollRecord *scroll = widget_scroll_record(widget, maximum ? maximum : INT_MAX);
             if (!scroll)
                 return kNoMemory;
-            scroll->count = 1;
-            scroll->flags = static_cast<unsigned char>(flags & ~SCROLL_LAST_USED_VALID);
+            scroll->store.count = 1;
+            scroll->store.flags = static_cast<unsigned char>(flags & ~SCROLL_LAST_USED_VALID);
             scroll->per_element[0] = static_cast<unsigned char>(indicator);
-            if (!scroll->store_data && sm_scroll_store_init(scroll) < 0)
+            if (!scroll->store.store_private && sm_scroll_store_init(scroll) < 0)
                 return kNoMemory;
         }
     }
@@ -235,10 +235,8 @@ int put_value(SmElement *element, int k, const std::string &value)
     ScrollOccurrence occurrence{};
     occurrence.occurrence = k;
     occurrence.data = data.data();
-    std::memcpy(occurrence.attributes, scroll->bits, 4);
+    std::memcpy(occurrence.attributes, scroll->store.attributes, 4);
     int result = core ? sm_scroll_put_occ(core, &occurrence) : -1;
-    if (core)
-        array_store_publish(core);
     sm_array_note_write(scroll, k);
     return result < 0 ? kBadRecord : 0;
 }
@@ -260,7 +258,6 @@ int flush(WrapCollection &collection)
     if (core) {
         if (ww_write_text(core, collection.text.data(), static_cast<int>(collection.text.size())) < 0)
             result = kNoMemory;
-        array_store_publish(core);
     }
     collection = WrapCollection{};
     return result;
@@ -295,7 +292,7 @@ int screen_read_long_values(SmScreen *screen, const unsigned char *payload, long
         p += item_length;
 
         SmWidget *widget = element->widget;
-        bool wrapped = widget->scroll && (widget->scroll->bits[1] & ATTR1_WRAP);
+        bool wrapped = widget->scroll && (widget->scroll->store.attributes[1] & ATTR1_WRAP);
         if (!wrapped) {
             if (int result = flush(collection))
                 return result;
@@ -315,7 +312,7 @@ int screen_read_long_values(SmScreen *screen, const unsigned char *payload, long
         }
         int line_length = widget->length;
         int line = k > 0 ? k : 1;
-        if (line > widget->scroll->maximum)
+        if (line > widget->scroll->store.maximum)
             return kBadRecord;
         long gap = line > collection.expected ? static_cast<long>(line - collection.expected) * line_length : 0;
         gap += collection.owed;

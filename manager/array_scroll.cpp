@@ -1,11 +1,8 @@
 // Scrolling arrays: the store of a widget's scroll record, moving data between elements and
 // the store, scrolling a ring, its occurrence count and the last used occurrence.
 //
-// The scroll record (extension 257) is what other modules read; the store layer's own record
-// hangs from its store-data word. Every operation here first brings the store layer's record
-// up to date from the scroll record (array_store_of) and writes count, last used, first shown
-// and flags back when done (array_store_publish). The store goes with its widget: a free
-// callback on the widget releases it before the screen's memory goes.
+// The scroll record (extension 257) holds the store part that the stores keep; freeing the
+// record releases its store and takes it out of its ring.
 #include "manager/array_scroll.h"
 
 #include <cstring>
@@ -24,17 +21,6 @@ namespace {
 
 constexpr unsigned char kRedraw = 0x10; // fourth attribute byte: the element is to be redrawn
 
-// What hangs from a scroll record's store-data word.
-struct ArrayStore {
-    ScrollStoreRecord core;
-    ObjCallback *on_free;
-};
-
-ArrayStore *array_of(const ScrollRecord *scroll)
-{
-    return scroll ? static_cast<ArrayStore *>(scroll->store_data) : nullptr;
-}
-
 SmWidget *widget_of(const ScrollStoreRecord *record)
 {
     return static_cast<SmWidget *>(record->widget);
@@ -46,9 +32,15 @@ ScrollRecord *scroll_of(const ScrollStoreRecord *record)
     return widget ? widget->scroll : nullptr;
 }
 
+ScrollRecord *next_of(const ScrollRecord *scroll)
+{
+    ScrollRecord *next = scroll->store.ring ? scroll_of(scroll->store.ring) : nullptr;
+    return next ? next : const_cast<ScrollRecord *>(scroll);
+}
+
 bool is_wrapped(const ScrollRecord *scroll)
 {
-    return scroll->bits[1] & ATTR1_WRAP;
+    return scroll->store.attributes[1] & ATTR1_WRAP;
 }
 
 std::vector<ScrollRecord *> ring_of(ScrollRecord *scroll)
@@ -57,32 +49,15 @@ std::vector<ScrollRecord *> ring_of(ScrollRecord *scroll)
     ScrollRecord *member = scroll;
     do {
         ring.push_back(member);
-        member = member->ring ? member->ring : member;
+        member = next_of(member);
     } while (member != scroll && ring.size() < 4096);
     return ring;
-}
-
-void refresh(ScrollRecord *scroll, ScrollStoreRecord *core)
-{
-    SmWidget *widget = scroll->widget;
-    core->count = scroll->count;
-    core->last_used = scroll->further_word;
-    core->first_displayed = scroll->first_shown > 0 ? scroll->first_shown : 1;
-    core->maximum = scroll->maximum;
-    std::memcpy(core->attributes, scroll->bits, 4);
-    core->flags = scroll->flags;
-    core->element_count = widget->element_count;
-    core->length = widget_data_length(widget);
-    core->field_number = widget_first_field(widget);
-    core->widget = widget;
-    ArrayStore *next = array_of(scroll->ring);
-    core->ring = next && scroll->ring != scroll ? &next->core : core;
 }
 
 // The element of a widget showing line or occurrence k, null when it is scrolled out.
 SmElement *element_showing(ScrollRecord *scroll, int k)
 {
-    int index = k - scroll->first_shown;
+    int index = k - scroll->store.first_displayed;
     SmWidget *widget = scroll->widget;
     if (index < 0 || index >= widget->element_count)
         return nullptr;
@@ -115,7 +90,6 @@ void reload_array(ScrollStoreRecord *record)
     ScrollRecord *scroll = scroll_of(record);
     if (!scroll)
         return;
-    array_store_publish(record);
     SmWidget *widget = scroll->widget;
     if (is_wrapped(scroll)) {
         sm_elem_load(widget->first);
@@ -127,72 +101,41 @@ void reload_array(ScrollStoreRecord *record)
 
 const ScrollView kArrayView = {nullptr, show_wrapped_line, reload_array};
 
-int release_on_free(int, void *, void *data)
-{
-    auto *array = static_cast<ArrayStore *>(data);
-    // The widget goes: only the store and this record are freed; the ring and the group are
-    // freed with the screen.
-    array->on_free = nullptr;
-    array->core.ring = &array->core;
-    sm_scroll_store_release(&array->core);
-    if (ScrollRecord *scroll = scroll_of(&array->core)) {
-        scroll->store = nullptr;
-        scroll->store_data = nullptr;
-    }
-    delete array;
-    return 0;
-}
-
 } // namespace
 
 ScrollStoreRecord *array_store_of(ScrollRecord *scroll)
 {
-    ArrayStore *array = array_of(scroll);
-    if (!array)
+    if (!scroll || !scroll->store.store)
         return nullptr;
-    refresh(scroll, &array->core);
-    return &array->core;
-}
-
-void array_store_publish(ScrollStoreRecord *record)
-{
-    ScrollRecord *scroll = scroll_of(record);
-    if (!scroll)
-        return;
-    scroll->count = record->count;
-    scroll->further_word = record->last_used;
-    scroll->first_shown = record->first_displayed;
-    scroll->flags = record->flags;
-    scroll->store = reinterpret_cast<void *>(record->store);
+    // What the widget knows may have changed since the record was made (a new data length).
+    SmWidget *widget = scroll->widget;
+    scroll->store.element_count = widget->element_count;
+    scroll->store.length = widget_data_length(widget);
+    scroll->store.field_number = widget_first_field(widget);
+    scroll->store.widget = widget;
+    return &scroll->store;
 }
 
 int sm_scroll_store_init(ScrollRecord *scroll)
 {
-    if (!scroll || !scroll->widget || array_of(scroll))
+    if (!scroll || !scroll->widget || scroll->store.store)
         return -1;
+    SmWidget *widget = scroll->widget;
+    ScrollStoreRecord *core = &scroll->store;
     // The elements always show occurrences: a smaller maximum (from a damaged file) would
     // leave them nothing to show.
-    if (scroll->maximum < scroll->widget->element_count)
-        scroll->maximum = scroll->widget->element_count;
-    auto *array = new (std::nothrow) ArrayStore{};
-    if (!array)
-        return -1;
-    ScrollStoreRecord *core = &array->core;
-    sm_scroll_record_init(core, scroll->widget->element_count, widget_data_length(scroll->widget), scroll->maximum);
-    refresh(scroll, core);
-    core->ring = core; // the ring's other members may have no store yet
+    if (core->maximum < widget->element_count)
+        core->maximum = widget->element_count;
+    core->element_count = widget->element_count;
+    core->length = widget_data_length(widget);
+    core->field_number = widget_first_field(widget);
+    core->widget = widget;
     core->view = &kArrayView;
+    if (!core->ring)
+        core->ring = core;
     if (core->first_displayed < 1)
         core->first_displayed = 1;
-    scroll->store_data = array;
-    if (sm_scroll_store_init(core) < 0) {
-        scroll->store_data = nullptr;
-        delete array;
-        return -1;
-    }
-    array->on_free = obj_add_callback(scroll->widget, release_on_free, array);
-    array_store_publish(core);
-    return 0;
+    return sm_scroll_store_init(core) < 0 ? -1 : 0;
 }
 
 void sm_scroll_store_release(ScrollRecord *scroll)
@@ -200,17 +143,9 @@ void sm_scroll_store_release(ScrollRecord *scroll)
     if (!scroll)
         return;
     SmWidget *widget = scroll->widget;
-    if (ArrayStore *array = array_of(scroll)) {
-        if (array->on_free)
-            obj_remove_callback(array->on_free);
-        array->core.ring = &array->core;
-        sm_scroll_store_release(&array->core);
-        delete array;
-        scroll->store = nullptr;
-        scroll->store_data = nullptr;
-    }
     if (widget)
         sm_sync_remove_array(widget);
+    sm_scroll_store_release(&scroll->store);
     if (widget && widget->scroll == scroll) {
         widget->scroll = nullptr;
         ext_detach(widget, EXT_SCROLL, true);
@@ -255,10 +190,10 @@ int sm_occ_to_elem(int occurrence, const SmElement *element)
         return -1;
     const SmWidget *widget = element->widget;
     const ScrollRecord *scroll = widget->scroll;
-    int limit = scroll ? scroll->maximum : widget->element_count;
+    int limit = scroll ? scroll->store.maximum : widget->element_count;
     if (occurrence < 1 || occurrence > limit)
         return -1;
-    int first = scroll ? scroll->first_shown : 1;
+    int first = scroll ? scroll->store.first_displayed : 1;
     int position = occurrence - first + 1;
     return position >= 1 && position <= widget->element_count ? position : 0;
 }
@@ -266,12 +201,12 @@ int sm_occ_to_elem(int occurrence, const SmElement *element)
 int sm_occ_position(int occurrence, const SmElement *element)
 {
     const ScrollRecord *scroll = sm_elem_array(element);
-    return scroll ? occurrence - scroll->first_shown + 1 : occurrence;
+    return scroll ? occurrence - scroll->store.first_displayed + 1 : occurrence;
 }
 
 int sm_last_displayed(const ScrollRecord *scroll)
 {
-    return scroll ? scroll->first_shown + scroll->widget->element_count - 1 : 0;
+    return scroll ? scroll->store.first_displayed + scroll->widget->element_count - 1 : 0;
 }
 
 int sm_occ_display_no(const SmElement *element)
@@ -280,16 +215,16 @@ int sm_occ_display_no(const SmElement *element)
         return 0;
     int index = static_cast<int>(element - element->widget->first);
     const ScrollRecord *scroll = element->widget->scroll;
-    return index + (scroll ? scroll->first_shown : 1);
+    return index + (scroll ? scroll->store.first_displayed : 1);
 }
 
 void sm_array_note_write(ScrollRecord *scroll, int occurrence)
 {
     if (!scroll)
         return;
-    if (occurrence >= scroll->further_word) {
-        scroll->further_word = occurrence;
-        scroll->flags &= static_cast<unsigned char>(~SCROLL_LAST_USED_VALID);
+    if (occurrence >= scroll->store.last_used) {
+        scroll->store.last_used = occurrence;
+        scroll->store.flags &= static_cast<unsigned char>(~SCROLL_LAST_USED_VALID);
     }
 }
 
@@ -321,7 +256,6 @@ void sm_elem_save(SmElement *element)
     std::memcpy(occurrence.attributes, element->bits, 4);
     occurrence.attribute = element->attr != element->base_attr ? static_cast<int>(element->attr & 0xffff) : 0;
     sm_scroll_put_occ(core, &occurrence);
-    array_store_publish(core);
     sm_array_note_write(scroll, k);
 }
 
@@ -339,7 +273,7 @@ void sm_elem_load(SmElement *element)
             return;
         char line[kScrollMaxLength + 1];
         for (int i = 0; i < scroll->widget->element_count; i++) {
-            ww_line_text(core, scroll->first_shown + i, line);
+            ww_line_text(core, scroll->store.first_displayed + i, line);
             SmElement *shown = scroll->widget->first + i;
             if (shown->data && std::memcmp(shown->data, line, static_cast<size_t>(core->length)) != 0) {
                 std::memcpy(shown->data, line, static_cast<size_t>(core->length));
@@ -355,7 +289,7 @@ void sm_elem_load(SmElement *element)
     // An occurrence past the count shows the blank occurrence.
     if (k > core->count || sm_scroll_get_occ(core, &occurrence) < 0) {
         std::memset(element->data, ' ', static_cast<size_t>(core->length));
-        std::memcpy(occurrence.attributes, scroll->bits, 4);
+        std::memcpy(occurrence.attributes, scroll->store.attributes, 4);
         occurrence.attribute = 0;
     }
     unsigned int attr = occurrence.attribute ? static_cast<unsigned int>(occurrence.attribute) : element->base_attr;
@@ -382,7 +316,7 @@ void sm_array_save_visible(ScrollRecord *scroll)
 {
     if (!scroll || is_wrapped(scroll))
         return;
-    int visible = scroll->count - scroll->first_shown + 1;
+    int visible = scroll->store.count - scroll->store.first_displayed + 1;
     if (visible > scroll->widget->element_count)
         visible = scroll->widget->element_count;
     for (int i = 0; i < visible; i++)
@@ -417,30 +351,24 @@ int sm_sync_set_count(ScrollRecord *scroll, int count)
     for (ScrollRecord *member : ring)
         if (!array_store_of(member))
             return -1;
-    ScrollStoreRecord *core = array_store_of(scroll);
-    for (ScrollRecord *member : ring)
-        array_store_of(member); // ring links between store records
-    int result = sm_sync_set_count(core, count);
-    for (ScrollRecord *member : ring)
-        array_store_publish(&array_of(member)->core);
-    return result;
+    return sm_sync_set_count(&scroll->store, count);
 }
 
 int sm_array_last_used(ScrollRecord *scroll)
 {
     if (!scroll)
         return 0;
-    if (scroll->flags & SCROLL_LAST_USED_VALID)
-        return scroll->further_word;
+    if (scroll->store.flags & SCROLL_LAST_USED_VALID)
+        return scroll->store.last_used;
     ScrollStoreRecord *core = array_store_of(scroll);
     if (!core)
         return 0;
     if (is_wrapped(scroll)) {
         // The word-wrap engine knows its lines exactly.
-        scroll->flags |= SCROLL_LAST_USED_VALID;
-        return scroll->further_word;
+        scroll->store.flags |= SCROLL_LAST_USED_VALID;
+        return scroll->store.last_used;
     }
-    int k = scroll->further_word > 0 && scroll->further_word <= scroll->count ? scroll->further_word : scroll->count;
+    int k = scroll->store.last_used > 0 && scroll->store.last_used <= scroll->store.count ? scroll->store.last_used : scroll->store.count;
     int length = core->length;
     std::vector<char> data(static_cast<size_t>(length));
     for (; k > 0; k--) {
@@ -462,8 +390,8 @@ int sm_array_last_used(ScrollRecord *scroll)
         if (!blank)
             break;
     }
-    scroll->further_word = k;
-    scroll->flags |= SCROLL_LAST_USED_VALID;
+    scroll->store.last_used = k;
+    scroll->store.flags |= SCROLL_LAST_USED_VALID;
     return k;
 }
 
@@ -488,25 +416,25 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
             pi_control(PI_REQ_SHIFTED, 0, &what);
         }
     }
-    if (!scroll || !array_of(scroll))
+    if (!scroll || !scroll->store.store)
         return 0;
     int count = widget->element_count;
-    int maximum = scroll->maximum;
+    int maximum = scroll->store.maximum;
     if (first <= 0)
         first = 1;
     else if (first > maximum - count + 1)
         first = maximum - count + 1 < 1 ? 1 : maximum - count + 1;
     int last = first + count - 1 < maximum ? first + count - 1 : maximum;
-    if (scroll->count < last && sm_sync_set_count(scroll, last) != 0)
+    if (scroll->store.count < last && sm_sync_set_count(scroll, last) != 0)
         return -1;
-    if (first == scroll->first_shown)
+    if (first == scroll->store.first_displayed)
         return 0;
 
     sm_ring_save_visible(scroll);
     pi_control(PI_REQ_SCROLLING, 1, nullptr);
-    int old_first = scroll->first_shown;
+    int old_first = scroll->store.first_displayed;
     for (ScrollRecord *member : ring_of(scroll)) {
-        member->first_shown = first;
+        member->store.first_displayed = first;
         SmWidget *shown = member->widget;
         SmElement *current = screen->current_element;
         if (current && current->widget == shown) {
@@ -532,22 +460,18 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
 
 int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count)
 {
-    if (!scroll || !array_of(scroll) || count == 0)
+    if (!scroll || !scroll->store.store || count == 0)
         return 0;
     std::vector<ScrollRecord *> ring = ring_of(scroll);
     for (ScrollRecord *member : ring) {
-        if (!array_of(member))
+        if (!array_store_of(member))
             return -1;
         sm_array_last_used(member);
     }
     sm_ring_save_visible(scroll);
     pi_control(0x705, 1, nullptr);
     ScrollStoreRecord *core = array_store_of(scroll);
-    for (ScrollRecord *member : ring)
-        array_store_of(member);
     int result = count > 0 ? sm_scroll_insert(core, occurrence, count) : sm_scroll_delete(core, occurrence, -count);
-    for (ScrollRecord *member : ring)
-        array_store_publish(&array_of(member)->core);
     sm_ring_load_visible(scroll);
     pi_control(0x705, 0, nullptr);
     return result;

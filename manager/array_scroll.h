@@ -2,11 +2,9 @@
 // moving data between the on-screen elements and the store, scrolling, the occurrence count
 // of a synchronised ring, the last used occurrence, and synchronised groups.
 //
-// The scroll record is what the rest of the screen manager reads (count, first shown, last used,
-// maximum, flags, ring). The store layer keeps its own ScrollStoreRecord for each array, held
-// through the record's store-data word; every operation here brings it up to date from the
-// scroll record first and writes count, last used, first shown and flags back afterwards, so
-// the two never disagree outside these functions.
+// The scroll record holds the store part (ScrollStoreRecord: ring, store, counts, first
+// occurrence shown, maximum, flag template, flags) that the scrolling stores keep, so the
+// stores and the screen read the same numbers.
 #pragma once
 
 #include "manager/scroll_store.h"
@@ -34,10 +32,9 @@ int sm_scroll_store_init(ScrollRecord *scroll);
 void sm_scroll_store_release(ScrollRecord *scroll);
 // The same for every scrolling array of a screen.
 void sm_scroll_release_screen(SmScreen *screen);
-// The store layer's record of a scroll record, brought up to date; null without a store.
+// The store part of a scroll record, with what its widget knows brought up to date; null
+// without a store.
 ScrollStoreRecord *array_store_of(ScrollRecord *scroll);
-// Writes the store layer's count, last used, first shown and flags back to the scroll record.
-void array_store_publish(ScrollStoreRecord *record);
 
 // Lookups
 ScrollRecord *sm_fld_array_desc(int field_no);

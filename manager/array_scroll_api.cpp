@@ -32,7 +32,7 @@ std::vector<ScrollRecord *> ring_members(ScrollRecord *scroll)
     ScrollRecord *member = scroll;
     do {
         ring.push_back(member);
-        member = member->ring ? member->ring : member;
+        member = member->store.ring && static_cast<SmWidget *>(member->store.ring->widget) ? static_cast<SmWidget *>(member->store.ring->widget)->scroll : member;
     } while (member != scroll && ring.size() < 4096);
     return ring;
 }
@@ -63,12 +63,12 @@ int sm_sc_max(int field_no, int maximum)
     if (maximum <= 0 || !widget || !widget->scroll)
         return 0;
     ScrollRecord *scroll = widget->scroll;
-    if (maximum < scroll->count)
-        maximum = scroll->count;
+    if (maximum < scroll->store.count)
+        maximum = scroll->store.count;
     if (scroll->sync)
         return sm_sync_group_set(scroll->sync, 2, maximum) == 0 ? maximum : -1;
     for (ScrollRecord *member : ring_members(scroll))
-        member->maximum = maximum;
+        member->store.maximum = maximum;
     return maximum;
 }
 
@@ -83,15 +83,15 @@ int sm_rscroll(int field_no, int delta)
     if (!widget || !widget->scroll)
         return 0;
     ScrollRecord *scroll = widget->scroll;
-    int limit = scroll->maximum - 1;
+    int limit = scroll->store.maximum - 1;
     if (delta > limit)
         delta = limit;
     if (delta < -limit)
         delta = -limit;
-    int before = scroll->first_shown;
+    int before = scroll->store.first_displayed;
     long target = static_cast<long>(before) + delta;
-    if (delta > 0 && !(scroll->flags & SCROLL_CIRCULAR)) {
-        long last_top = static_cast<long>(scroll->count) - widget->element_count + 1;
+    if (delta > 0 && !(scroll->store.flags & SCROLL_CIRCULAR)) {
+        long last_top = static_cast<long>(scroll->store.count) - widget->element_count + 1;
         if (target > last_top)
             target = last_top < 1 ? 1 : last_top;
     }
@@ -99,7 +99,7 @@ int sm_rscroll(int field_no, int delta)
         target = INT_MAX;
     if (sm_array_scroll_on(sm_cur_screen, field_no, static_cast<int>(target), -1) < 0)
         return 0;
-    return scroll->first_shown - before;
+    return scroll->store.first_displayed - before;
 }
 
 int sm_n_rscroll(const char *name, int delta)
@@ -113,13 +113,13 @@ int sm_ascroll(int field_no, int occurrence)
     if (!widget || !widget->scroll)
         return -1;
     ScrollRecord *scroll = widget->scroll;
-    if (occurrence < 1 || occurrence > scroll->maximum)
+    if (occurrence < 1 || occurrence > scroll->store.maximum)
         return -1;
     int position = field_no - widget_first_field(widget) + 1;
     long first = static_cast<long>(occurrence) - (position - 1);
     if (first < 1)
         first = 1;
-    long last_top = static_cast<long>(scroll->maximum) - widget->element_count + 1;
+    long last_top = static_cast<long>(scroll->store.maximum) - widget->element_count + 1;
     if (first > last_top)
         first = last_top < 1 ? 1 : last_top;
     if (sm_array_scroll_on(sm_cur_screen, field_no, static_cast<int>(first), -1) < 0)
@@ -127,7 +127,7 @@ int sm_ascroll(int field_no, int occurrence)
     // The cursor stays on the occurrence when the scrolled field is the current one.
     SmScreen *screen = sm_cur_screen;
     if (screen && screen->current_element && screen->current_element->widget == widget) {
-        int index = occurrence - scroll->first_shown;
+        int index = occurrence - scroll->store.first_displayed;
         if (index >= 0 && index < widget->element_count) {
             SmElement *now = widget->first + index;
             screen->cursor_row = static_cast<unsigned char>(screen->cursor_row + (now->row - screen->current_element->row));
@@ -135,7 +135,7 @@ int sm_ascroll(int field_no, int occurrence)
             screen->current_field = now->field_no;
         }
     }
-    return scroll->first_shown + position - 1;
+    return scroll->store.first_displayed + position - 1;
 }
 
 int sm_n_ascroll(const char *name, int occurrence)
@@ -146,9 +146,9 @@ int sm_n_ascroll(const char *name, int occurrence)
 int sm_next_sync(int field_no)
 {
     SmWidget *widget = field_widget(field_no);
-    if (!widget || !widget->scroll || !widget->scroll->ring)
+    if (!widget || !widget->scroll || !widget->scroll->store.ring || !widget->scroll->store.ring->widget)
         return field_no;
-    SmWidget *next = widget->scroll->ring->widget;
+    SmWidget *next = static_cast<SmWidget *>(widget->scroll->store.ring->widget);
     int position = field_no - widget_first_field(widget);
     if (position >= next->element_count)
         position = 0;

@@ -18,6 +18,19 @@ namespace {
 
 constexpr int kRemovedFromGroup = 0xD08;
 
+// The ring runs through the store records; these step along it by scroll records.
+ScrollRecord *next_of(const ScrollRecord *scroll)
+{
+    const ScrollStoreRecord *next = scroll->store.ring;
+    SmWidget *widget = next ? static_cast<SmWidget *>(next->widget) : nullptr;
+    return widget && widget->scroll ? widget->scroll : const_cast<ScrollRecord *>(scroll);
+}
+
+void set_next(ScrollRecord *scroll, ScrollRecord *next)
+{
+    scroll->store.ring = &next->store;
+}
+
 enum { kElements = 0, kMaximum = 1, kPageStep = 2, kFlags = 3 };
 
 bool has_settings(const SyncGroup *group)
@@ -28,17 +41,17 @@ bool has_settings(const SyncGroup *group)
 // Takes a scroll record out of its ring, leaving it alone.
 void unlink_ring(ScrollRecord *scroll)
 {
-    if (!scroll->ring || scroll->ring == scroll) {
-        scroll->ring = scroll;
+    if (!next_of(scroll) || next_of(scroll) == scroll) {
+        set_next(scroll, scroll);
         return;
     }
-    ScrollRecord *before = scroll->ring;
+    ScrollRecord *before = next_of(scroll);
     int guard = 0;
-    while (before->ring != scroll && guard++ < 4096)
-        before = before->ring;
-    if (before->ring == scroll)
-        before->ring = scroll->ring;
-    scroll->ring = scroll;
+    while (next_of(before) != scroll && guard++ < 4096)
+        before = next_of(before);
+    if (next_of(before) == scroll)
+        set_next(before, next_of(scroll));
+    set_next(scroll, scroll);
 }
 
 // Links a lone scroll record into a group's ring in rising order of first field number.
@@ -48,7 +61,7 @@ void link_ring(SyncGroup *group, ScrollRecord *scroll)
     int field = widget_first_field(scroll->widget);
     if (!first) {
         group->first_member = scroll;
-        scroll->ring = scroll;
+        set_next(scroll, scroll);
         return;
     }
     // The member after which it goes: the last one whose field number is below it.
@@ -57,19 +70,19 @@ void link_ring(SyncGroup *group, ScrollRecord *scroll)
     do {
         if (widget_first_field(member->widget) < field)
             after = member;
-        member = member->ring;
+        member = next_of(member);
     } while (member != first);
     if (!after) {
         // It becomes the first: it goes after the last member.
         ScrollRecord *last = first;
-        while (last->ring != first)
-            last = last->ring;
-        last->ring = scroll;
-        scroll->ring = first;
+        while (next_of(last) != first)
+            last = next_of(last);
+        set_next(last, scroll);
+        set_next(scroll, first);
         group->first_member = scroll;
     } else {
-        scroll->ring = after->ring;
-        after->ring = scroll;
+        set_next(scroll, next_of(after));
+        set_next(after, scroll);
     }
 }
 
@@ -108,7 +121,7 @@ void sm_sync_remove_array(SmWidget *widget)
     if (SyncGroup *group = scroll->sync) {
         pi_control(kRemovedFromGroup, 0, widget);
         if (group->first_member == scroll)
-            group->first_member = scroll->ring != scroll ? scroll->ring : nullptr;
+            group->first_member = next_of(scroll) != scroll ? next_of(scroll) : nullptr;
         scroll->sync = nullptr;
         if (group->member_count > 0)
             group->member_count--;
@@ -140,34 +153,34 @@ int sm_sync_add_array(SyncGroup *group, SmWidget *widget)
         if (!scroll)
             return -1;
         if (group->first_member) {
-            scroll->flags = group->first_member->flags;
+            scroll->store.flags = group->first_member->store.flags;
             scroll->increment = group->first_member->increment;
         }
     }
-    if (!scroll->store_data && sm_scroll_store_init(scroll) < 0)
+    if (!scroll->store.store_private && sm_scroll_store_init(scroll) < 0)
         return -1;
-    if (scroll->sync || scroll->ring != scroll)
+    if (scroll->sync || next_of(scroll) != scroll)
         sm_sync_remove_array(widget);
 
     if (settled) {
-        if (scroll->maximum != group->sync_words[kMaximum])
-            scroll->maximum = group->sync_words[kMaximum] > scroll->count ? group->sync_words[kMaximum] : scroll->count;
+        if (scroll->store.maximum != group->sync_words[kMaximum])
+            scroll->store.maximum = group->sync_words[kMaximum] > scroll->store.count ? group->sync_words[kMaximum] : scroll->store.count;
         scroll->increment = static_cast<unsigned char>(group->sync_words[kPageStep]);
-        scroll->flags = static_cast<unsigned char>((scroll->flags & ~SCROLL_CIRCULAR) |
+        scroll->store.flags = static_cast<unsigned char>((scroll->store.flags & ~SCROLL_CIRCULAR) |
                                                    (group->sync_words[kFlags] & SCROLL_CIRCULAR));
         if (ScrollRecord *first = group->first_member) {
             // The smaller count grows to the larger, and the array shows what the group shows.
-            if (scroll->count < first->count)
-                sm_sync_set_count(scroll, first->count);
-            else if (first->count < scroll->count)
-                sm_sync_set_count(first, scroll->count);
-            sm_array_scroll_on(widget->head.owner, widget_first_field(widget), first->first_shown, -1);
+            if (scroll->store.count < first->store.count)
+                sm_sync_set_count(scroll, first->store.count);
+            else if (first->store.count < scroll->store.count)
+                sm_sync_set_count(first, scroll->store.count);
+            sm_array_scroll_on(widget->head.owner, widget_first_field(widget), first->store.first_displayed, -1);
         }
     } else {
         group->sync_words[kElements] = widget->element_count;
-        group->sync_words[kMaximum] = scroll->maximum;
+        group->sync_words[kMaximum] = scroll->store.maximum;
         group->sync_words[kPageStep] = scroll->increment;
-        group->sync_words[kFlags] = scroll->flags & SCROLL_CIRCULAR;
+        group->sync_words[kFlags] = scroll->store.flags & SCROLL_CIRCULAR;
     }
     link_ring(group, scroll);
     scroll->sync = group;
@@ -208,13 +221,13 @@ int sm_sync_group_set(SyncGroup *group, int what, int value)
         ScrollRecord *member = first;
         do {
             members.push_back(member->widget);
-            member = member->ring;
+            member = next_of(member);
         } while (member != first && members.size() < 4096);
     }
     int counts = 0;
     for (SmWidget *widget : members)
-        if (widget->scroll->count > counts)
-            counts = widget->scroll->count;
+        if (widget->scroll->store.count > counts)
+            counts = widget->scroll->store.count;
     if (what == 2 && group->sync_words[kMaximum] < counts)
         group->sync_words[kMaximum] = counts;
     for (SmWidget *widget : members)

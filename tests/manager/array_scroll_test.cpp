@@ -72,7 +72,7 @@ protected:
         int field = widget_first_field(widget);
         for (int k = 1; k <= n; k++) {
             ASSERT_GE(sm_ascroll(field, k), 0);
-            type_into(widget, k - widget->scroll->first_shown, prefix + std::to_string(k));
+            type_into(widget, k - widget->scroll->store.first_displayed, prefix + std::to_string(k));
         }
         sm_array_save_visible(widget->scroll);
     }
@@ -84,9 +84,9 @@ TEST_F(ArrayScroll, AttachingGivesTheArrayAStoreHoldingItsElements)
 {
     SmWidget *widget = array(1, 3, 30);
     ScrollRecord *scroll = widget->scroll;
-    EXPECT_EQ(scroll->count, 3);
-    EXPECT_EQ(scroll->first_shown, 1);
-    EXPECT_EQ(scroll->store, reinterpret_cast<void *>(sm_mbscroll));
+    EXPECT_EQ(scroll->store.count, 3);
+    EXPECT_EQ(scroll->store.first_displayed, 1);
+    EXPECT_EQ(scroll->store.store, sm_mbscroll);
     EXPECT_EQ(sm_t_scroll(1), 1);
     EXPECT_EQ(sm_t_scroll(3), 1);
     EXPECT_EQ(sm_t_scroll(4), 0);
@@ -99,8 +99,8 @@ TEST_F(ArrayScroll, ScrollingSavesTheVisibleOccurrencesAndShowsOthers)
     type_into(widget, 1, "two");
     type_into(widget, 2, "three");
     EXPECT_EQ(sm_array_scroll(1, 4, -1), 0);
-    EXPECT_EQ(widget->scroll->first_shown, 4);
-    EXPECT_EQ(widget->scroll->count, 6);
+    EXPECT_EQ(widget->scroll->store.first_displayed, 4);
+    EXPECT_EQ(widget->scroll->store.count, 6);
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"", "", ""}));
     type_into(widget, 0, "four");
     EXPECT_EQ(sm_array_scroll(1, 2, -1), 0);
@@ -110,9 +110,9 @@ TEST_F(ArrayScroll, ScrollingSavesTheVisibleOccurrencesAndShowsOthers)
     } cases[] = {{0, 1}, {-5, 1}, {28, 28}, {29, 28}, {1000, 28}};
     for (const Case &c : cases) {
         EXPECT_EQ(sm_array_scroll(1, c.first, -1), 0);
-        EXPECT_EQ(widget->scroll->first_shown, c.shows) << c.first;
+        EXPECT_EQ(widget->scroll->store.first_displayed, c.shows) << c.first;
     }
-    EXPECT_EQ(widget->scroll->count, 30);
+    EXPECT_EQ(widget->scroll->store.count, 30);
 }
 
 TEST_F(ArrayScroll, AbsoluteAndRelativeScrollsClamp)
@@ -121,9 +121,9 @@ TEST_F(ArrayScroll, AbsoluteAndRelativeScrollsClamp)
     fill(widget, 30, "r");
     // Element 3 showing occurrence 2 would start before 1: the array starts at 1.
     EXPECT_EQ(sm_ascroll(3, 2), 3);
-    EXPECT_EQ(widget->scroll->first_shown, 1);
+    EXPECT_EQ(widget->scroll->store.first_displayed, 1);
     EXPECT_EQ(sm_rscroll(1, 100), 25);
-    EXPECT_EQ(widget->scroll->first_shown, 26);
+    EXPECT_EQ(widget->scroll->store.first_displayed, 26);
     EXPECT_EQ(shown(widget)[4], "r30");
     EXPECT_EQ(sm_rscroll(1, -7), -7);
     EXPECT_EQ(sm_rscroll(1, -100), -18);
@@ -143,7 +143,7 @@ TEST_F(ArrayScroll, TheLastUsedOccurrenceSkipsBlankOnes)
     EXPECT_EQ(sm_array_last_used(widget->scroll), 10);
     type_into(widget, 0, "");
     sm_array_save_visible(widget->scroll);
-    widget->scroll->flags &= static_cast<unsigned char>(~SCROLL_LAST_USED_VALID);
+    widget->scroll->store.flags &= static_cast<unsigned char>(~SCROLL_LAST_USED_VALID);
     EXPECT_EQ(sm_array_last_used(widget->scroll), 3);
     EXPECT_EQ(sm_array_last_used(widget->scroll), 3);
 }
@@ -163,12 +163,12 @@ TEST_F(ArrayScroll, SynchronisedArraysScrollTogetherAndTheCursorFollowsItsOccurr
         type_into(ages, k, std::to_string(k + 21));
     }
     ASSERT_EQ(sm_sync_set_count(names->scroll, 10), 0);
-    EXPECT_EQ(ages->scroll->count, 10);
+    EXPECT_EQ(ages->scroll->store.count, 10);
     screen->current_element = &names->first[2];
     screen->current_field = 3;
     screen->cursor_row = names->first[2].row;
     EXPECT_EQ(sm_rscroll(1, 2), 2);
-    EXPECT_EQ(ages->scroll->first_shown, 3);
+    EXPECT_EQ(ages->scroll->store.first_displayed, 3);
     EXPECT_EQ(shown(ages), (std::vector<std::string>{"23", "24", "", ""}));
     EXPECT_EQ(shown(names), (std::vector<std::string>{"n3", "n4", "", ""}));
     EXPECT_EQ(screen->current_field, 1) << "the cursor stays on occurrence 3";
@@ -196,20 +196,20 @@ TEST_F(ArrayScroll, TheMaximumNeverFallsBelowTheCountAndAGroupSharesIt)
 {
     SmWidget *a = array(1, 3, 50);
     fill(a, 10, "a");
-    int count = a->scroll->count; // the window of the last occurrence filled
+    int count = a->scroll->store.count; // the window of the last occurrence filled
     ASSERT_GE(count, 10);
     EXPECT_EQ(sm_sc_max(1, 3), count);
-    EXPECT_EQ(a->scroll->maximum, count);
+    EXPECT_EQ(a->scroll->store.maximum, count);
     EXPECT_EQ(sm_sc_max(1, 0), 0);
     EXPECT_EQ(sm_sc_max(9, 5), 0);
     SmWidget *b = array(4, 3, 50, 6, 2, 30);
     SyncGroup *group = sm_sync_group_new(screen, nullptr);
     ASSERT_EQ(sm_sync_add_array(group, a), 0);
     ASSERT_EQ(sm_sync_add_array(group, b), 0);
-    EXPECT_EQ(b->scroll->count, count);
+    EXPECT_EQ(b->scroll->store.count, count);
     EXPECT_EQ(sm_sc_max(4, 40), 40);
-    EXPECT_EQ(a->scroll->maximum, 40);
-    EXPECT_EQ(b->scroll->maximum, 40);
+    EXPECT_EQ(a->scroll->store.maximum, 40);
+    EXPECT_EQ(b->scroll->store.maximum, 40);
     EXPECT_EQ(sm_sync_group_set(group, 3, 1), 0);
     EXPECT_EQ(a->scroll->increment, 1);
     EXPECT_EQ(sm_sync_group_set(group, 2, 2), -1);
@@ -248,9 +248,8 @@ TEST_F(ArrayScroll, AWordWrappedArrayShowsTheLinesOfItsText)
     ASSERT_NE(core, nullptr);
     std::string text = "the quick brown fox jumps over the lazy dog";
     ww_write_text(core, text.data(), static_cast<int>(text.size()));
-    array_store_publish(core);
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"the quick", "brown fox", "jumps over"}));
-    EXPECT_EQ(scroll->count, 5);
+    EXPECT_EQ(scroll->store.count, 5);
     EXPECT_EQ(sm_array_scroll(1, 3, -1), 0);
     // "jumps over" fills its line: the blank after it starts the next one.
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"jumps over", " the lazy", "dog"}));
@@ -267,9 +266,9 @@ TEST_F(ArrayScroll, TheLengthsRecordSetsUpShiftingAndScrolling)
     };
     ASSERT_EQ(screen_read_lengths(screen, record, sizeof record, 2), 0);
     ASSERT_NE(plain->scroll, nullptr);
-    EXPECT_EQ(plain->scroll->maximum, 100);
-    EXPECT_EQ(plain->scroll->flags, 0x20) << "the last-used bit is not taken from the file";
-    EXPECT_EQ(plain->scroll->count, 4);
+    EXPECT_EQ(plain->scroll->store.maximum, 100);
+    EXPECT_EQ(plain->scroll->store.flags, 0x20) << "the last-used bit is not taken from the file";
+    EXPECT_EQ(plain->scroll->store.count, 4);
     EXPECT_EQ(right->scroll, nullptr);
     auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(right->head.ext, EXT_SHIFT));
     ASSERT_NE(shift, nullptr);
@@ -283,8 +282,8 @@ TEST_F(ArrayScroll, TheLengthsRecordSetsUpShiftingAndScrolling)
     unsigned char damaged[] = {0, 6, 0, 2, 1, 0, 5, 0};
     ASSERT_EQ(screen_read_lengths(screen, damaged, sizeof damaged, 1), 0);
     ASSERT_NE(low->scroll, nullptr);
-    EXPECT_EQ(low->scroll->maximum, 4);
-    EXPECT_EQ(low->scroll->count, 4);
+    EXPECT_EQ(low->scroll->store.maximum, 4);
+    EXPECT_EQ(low->scroll->store.count, 4);
 }
 
 TEST_F(ArrayScroll, ScrollingRecordsRefuseNumbersOutsideTheScreenAndTheRecord)
@@ -355,14 +354,14 @@ TEST_F(ArrayScroll, ReleasingTheScreenFreesEveryStore)
     // The sanitizer build checks that freeing the screen leaves nothing behind.
     sm_scroll_store_release(b->scroll);
     EXPECT_EQ(b->scroll, nullptr);
-    EXPECT_EQ(a->scroll->ring, a->scroll);
+    EXPECT_EQ(a->scroll->store.ring, &a->scroll->store);
 }
 
 TEST_F(ArrayScroll, PageAndEdgeKeysScrollWithinTheOccurrences)
 {
     SmWidget *widget = array(1, 4, 40);
     ASSERT_EQ(sm_sync_set_count(widget->scroll, 12), 0);
-    ASSERT_EQ(widget->scroll->count, 12);
+    ASSERT_EQ(widget->scroll->store.count, 12);
     screen->current_element = &widget->first[1];
     screen->current_field = 2;
     struct Case {
@@ -388,23 +387,23 @@ TEST_F(ArrayScroll, PageAndEdgeKeysScrollWithinTheOccurrences)
         screen->current_element = &widget->first[c.element];
         screen->current_field = widget->first[c.element].field_no;
         EXPECT_EQ(sm_array_keys(c.key), c.result) << c.what;
-        EXPECT_EQ(widget->scroll->first_shown, c.top) << c.what;
+        EXPECT_EQ(widget->scroll->store.first_displayed, c.top) << c.what;
     }
 }
 
 TEST_F(ArrayScroll, ACircularArrayWrapsAroundAtItsEnds)
 {
     SmWidget *widget = array(1, 3, 40);
-    widget->scroll->flags |= SCROLL_CIRCULAR;
+    widget->scroll->store.flags |= SCROLL_CIRCULAR;
     ASSERT_EQ(sm_sync_set_count(widget->scroll, 9), 0);
     ASSERT_EQ(sm_array_scroll(1, 7, -1), 0);
     screen->current_element = &widget->first[1];
     screen->current_field = 2;
     EXPECT_EQ(sm_array_keys(SPGU), 0);
-    EXPECT_EQ(widget->scroll->first_shown, 1);
+    EXPECT_EQ(widget->scroll->store.first_displayed, 1);
     EXPECT_EQ(screen->current_field, 1) << "the cursor goes to occurrence 1";
     EXPECT_EQ(sm_array_keys(SPGD), 0);
-    EXPECT_EQ(widget->scroll->first_shown, 7);
+    EXPECT_EQ(widget->scroll->store.first_displayed, 7);
     EXPECT_EQ(screen->current_field, 3) << "the cursor goes to the last occurrence";
 }
 
@@ -418,8 +417,8 @@ TEST_F(ArrayScroll, PagingWithoutACurrentFieldTakesTheNearestArray)
     screen->cursor_row = 3;
     screen->cursor_col = 38;
     EXPECT_EQ(sm_array_keys(SPGU), 0);
-    EXPECT_EQ(right->scroll->first_shown, 3);
-    EXPECT_EQ(left->scroll->first_shown, 1);
+    EXPECT_EQ(right->scroll->store.first_displayed, 3);
+    EXPECT_EQ(left->scroll->store.first_displayed, 1);
 }
 
 TEST_F(ArrayScroll, ClearingKeepsProtectedOccurrencesUnlessEverythingGoes)
@@ -435,14 +434,14 @@ TEST_F(ArrayScroll, ClearingKeepsProtectedOccurrencesUnlessEverythingGoes)
     keep.attributes[3] = N_CPROTECT;
     ASSERT_EQ(sm_scroll_put_occ(core, &keep), 0);
     EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0), 0);
-    EXPECT_EQ(widget->scroll->first_shown, 1);
-    EXPECT_EQ(widget->scroll->count, 5);
-    EXPECT_EQ(widget->scroll->further_word, 5);
+    EXPECT_EQ(widget->scroll->store.first_displayed, 1);
+    EXPECT_EQ(widget->scroll->store.count, 5);
+    EXPECT_EQ(widget->scroll->store.last_used, 5);
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"", ""}));
     ASSERT_EQ(sm_array_scroll(1, 4, -1), 0);
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"", "kept"}));
     EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0x4), 0);
-    EXPECT_EQ(widget->scroll->count, 2);
+    EXPECT_EQ(widget->scroll->store.count, 2);
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"", ""}));
 }
 
