@@ -57,6 +57,12 @@ int ksl_error_msg(int number, const char *mark);
 // Releases the executor state a frame holds (its open blocks).
 void ksl_exec_release_frame(KslFrame *frame);
 
+// The evaluator's resolver of what the engine knows: KSL variables, script constants and calls.
+// ksl_eval_expr installs it on first use when no resolver is installed; a resolver that also
+// knows fields passes names it does not know on to this one.
+struct CalcResolver;
+const CalcResolver *ksl_reference_resolver();
+
 // Value helpers shared by the evaluator bridge and the call machinery.
 std::string ksl_result_text(const KslResult &value);
 // Converts to an integer, a double or a string in place: 0 or a message number.
