@@ -187,6 +187,11 @@ long edit_run_length(const unsigned char *run)
     return length + 1;
 }
 
+long edit_run_length_within(const unsigned char *run, long limit)
+{
+    return run ? run_check(run, limit) : -1;
+}
+
 const unsigned char *edit_run_find_raw(const unsigned char *run, int key, int subkey)
 {
     return run_find_nth(run, key, subkey, 1);

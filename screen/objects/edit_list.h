@@ -32,6 +32,9 @@ int edit_head_length(int key);
 const unsigned char *edit_list_data(ExtRecord *chain);
 // Bytes of a run including its terminator (1 for an empty run).
 long edit_run_length(const unsigned char *run);
+// The same for a run that must lie within limit bytes: -1 when a record passes the limit or
+// the terminator is missing.
+long edit_run_length_within(const unsigned char *run, long limit);
 
 // Raw lookups, no value conversion: the first record of the key (and subkey, -1 any).
 const unsigned char *edit_run_find_raw(const unsigned char *run, int key, int subkey);

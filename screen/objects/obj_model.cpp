@@ -10,6 +10,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
+#include "screen/screenfile/screen_file.h"
 #include "vnt/sm_memory.h"
 
 #include <cstring>
@@ -148,7 +149,11 @@ void screen_free(SmScreen *screen)
     sm_ffree(screen->elements);
     sm_ffree(screen->groups);
     sm_ffree(screen->name_index);
-    sm_ffree(screen->ctrl_strings);
+    // The control-string table is the control-string hook's when one is installed.
+    if (ScreenRecordHook hook = screen_read_hook_get(SCREEN_HOOK_CTRLSTR))
+        hook(5, screen, nullptr, nullptr);
+    else
+        sm_ffree(screen->ctrl_strings);
     sm_pset_screen_release(screen);
     sm_ffree(screen->name);
     // A freed screen must never stay reachable from the window stack.

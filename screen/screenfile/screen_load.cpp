@@ -1,0 +1,644 @@
+// The screen file reader: records of a screen file into a new screen record.
+//
+// Screen files come from shared libraries and are outside input. Each record's body is read
+// whole into a buffer of the length its header gives and taken apart there, so no entry can
+// reach past its record; every field number, ordinal and length is checked against the
+// screen's tables and the entry before it is used, and a bad one ends loading with -1. A
+// failed load frees what it built and leaves nothing behind.
+//
+// Read here: the screen record, element-table sizes, field records (with the rules of files of
+// version 1536 and older), shift and scroll data, groups, table views, display texts and their
+// edits, boxes with their edits, object property list items, the screen's edit list and
+// synchronised-array groups. Other record types are skipped.
+#include "screen/screenfile/screen_file.h"
+
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/oprop.h"
+#include "vnt/sm_memory.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kFormat = -1;
+
+ScreenRecordHook record_hooks[2];
+constexpr int kNoMemory = -5;
+constexpr int kEdits = -6;
+
+// A bounded reader over one record's body or one entry.
+struct Cursor {
+    const unsigned char *at;
+    const unsigned char *end;
+    bool ok = true;
+
+    long left() const { return end - at; }
+    bool need(long n)
+    {
+        if (n < 0 || left() < n)
+            ok = false;
+        return ok;
+    }
+    int u8()
+    {
+        if (!need(1))
+            return 0;
+        return *at++;
+    }
+    int u16()
+    {
+        if (!need(2))
+            return 0;
+        int value = (at[0] << 8) | at[1];
+        at += 2;
+        return value;
+    }
+    Cursor take(long n)
+    {
+        Cursor part{at, at, ok};
+        if (need(n)) {
+            part.end = at + n;
+            at += n;
+        } else {
+            part.ok = false;
+        }
+        return part;
+    }
+};
+
+struct Loader {
+    KFILE *file;
+    SmScreen *screen = nullptr;
+    int version = 0;
+    std::vector<SmLabel *> labels; // saved labels in file order
+
+    SmWidget *widget_at(int field)
+    {
+        SmWidget *widget = screen_widget_of_field(screen, field);
+        return widget && widget->first->field_no == field ? widget : nullptr;
+    }
+};
+
+int read_screen_record(Loader &loader, Cursor body)
+{
+    if (loader.screen)
+        return kFormat; // one screen record per file
+    // Bodies longer than the 26 bytes defined are read only that far.
+    Cursor c = body;
+    int rows = c.u8();
+    int cols = c.u8();
+    unsigned attr = static_cast<unsigned>(c.u16());
+    int style = c.u8();
+    unsigned border = static_cast<unsigned>(c.u16());
+    if (!c.ok || rows < 1 || cols < 1 || rows > 254 || cols > 254)
+        return kFormat;
+    SmScreen *screen = screen_new(nullptr, rows, cols);
+    if (!screen)
+        return kNoMemory;
+    // The foreground follows the background: black on light backgrounds, else white.
+    unsigned background = attr & 0x700;
+    attr &= ~0x7u;
+    if (background != 0x700 && background != 0x600 && background != 0x300)
+        attr |= 0x7;
+    screen->default_attr = attr;
+    screen->style = static_cast<unsigned char>(style);
+    screen->border_attr = border;
+    screen->flags = SCR_NEWLY_OPENED;
+    if (c.left() >= 26 - 7) {
+        c.take(3);
+        unsigned long flags = static_cast<unsigned long>(c.u16()) << 16;
+        flags |= static_cast<unsigned long>(c.u16());
+        screen->flags |= static_cast<std::uint32_t>(flags) & SCR_STORED_FLAGS;
+        screen->pi_reset = static_cast<unsigned char>(c.u8());
+    }
+    loader.screen = screen;
+    return 0;
+}
+
+int read_sizes(Loader &loader, Cursor c)
+{
+    int first = c.u16();
+    int count = c.u16();
+    if (!c.ok)
+        return kFormat;
+    if (count == 0)
+        count = first;
+    if (loader.screen->element_count)
+        return kFormat;
+    return screen_elements_reserve(loader.screen, count) == 0 ? 0 : kNoMemory;
+}
+
+// Attaches a shift record when the widget shifts, widening its element buffers.
+int attach_shift(SmWidget *widget, int length, int increment, int flags)
+{
+    ext_detach(widget, EXT_SHIFT, true);
+    std::size_t size = offsetof(ShiftRecord, indicator) + widget->element_count;
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_new(EXT_SHIFT, size));
+    if (!shift)
+        return kNoMemory;
+    shift->shift_length = static_cast<unsigned char>(length);
+    shift->increment = static_cast<unsigned char>(increment);
+    shift->flags = static_cast<unsigned char>(flags);
+    if (widget->first->bits[2] & 0x40 && length > widget->length)
+        shift->offset = static_cast<unsigned char>(length - widget->length);
+    for (int i = 0; i < widget->element_count; i++) {
+        auto *data = static_cast<char *>(sm_fmalloc(static_cast<std::size_t>(length)));
+        if (!data) {
+            sm_ffree(shift);
+            return kNoMemory;
+        }
+        std::memset(data, ' ', static_cast<std::size_t>(length));
+        sm_ffree(widget->first[i].data);
+        widget->first[i].data = data;
+    }
+    ext_attach(widget, &shift->ext);
+    return 0;
+}
+
+int read_field_entry(Loader &loader, Cursor entry)
+{
+    SmScreen *screen = loader.screen;
+    int n = entry.u8();
+    int row_step = entry.u8();
+    int col_step = entry.u8();
+    int row = entry.u8();
+    int col = entry.u8();
+    unsigned attr = static_cast<unsigned>(entry.u16());
+    int length = entry.u8();
+    unsigned char bits[4] = {static_cast<unsigned char>(entry.u8()),
+                             static_cast<unsigned char>(entry.u8()),
+                             static_cast<unsigned char>(entry.u8()), 0};
+    if (!entry.ok || n < 1 || length < 1)
+        return kFormat;
+    std::vector<int> fields(static_cast<std::size_t>(n));
+    for (int &field : fields)
+        field = entry.u16();
+    if (!entry.ok)
+        return kFormat;
+    // Elements of a widget take consecutive field numbers inside the table.
+    for (int i = 0; i < n; i++)
+        if (fields[static_cast<std::size_t>(i)] != fields[0] + i)
+            return kFormat;
+    Cursor rest = entry;
+    int type = 0, shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = 0;
+    unsigned hidden = 0;
+    if (loader.version > 1536 && rest.left() >= 3 && rest.at[1] == 5) {
+        int record_length = rest.at[0];
+        Cursor attributes = rest.take(record_length);
+        if (!attributes.ok || record_length < 3)
+            return kFormat;
+        attributes.take(2);
+        bits[3] = static_cast<unsigned char>(attributes.u8() & 0x0f);
+        if (record_length >= 6) {
+            shift_length = attributes.u8();
+            shift_increment = attributes.u8();
+            shift_flags = attributes.u8();
+        }
+        if (record_length >= 8)
+            hidden = static_cast<unsigned>(attributes.u8() & 0xc0) << 8;
+        if (record_length >= 9) {
+            attributes.u8();
+            type = attributes.u8();
+        }
+        if (record_length >= 10)
+            listbox = attributes.u8();
+    } else if (loader.version <= 1536) {
+        if (loader.version == 1536)
+            rest.end = rest.left() >= 3 ? rest.end - 3 : rest.at;
+        bits[2] = static_cast<unsigned char>((bits[0] & 0x8) ? bits[2] | 0x40 : bits[2] & ~0x40);
+        bits[0] &= ~0x8;
+    }
+    bits[0] &= ~0x60;
+    if (type && (bits[1] & 0x1)) {
+        bits[1] &= ~0x1;
+        bits[2] &= ~0x2;
+    }
+    SmWidget *widget = widget_new(screen, fields[0], n, row, col, row_step, col_step, length, type);
+    if (!widget)
+        return kFormat; // outside the table, taken already, or no memory
+    widget->ext_mask |= static_cast<std::uint16_t>(hidden);
+    widget->state |= 0x1;
+    screen->flags |= SCR_WIDGETS_MARKED;
+    for (int i = 0; i < n; i++) {
+        SmElement &element = widget->first[i];
+        std::memcpy(element.bits, bits, sizeof bits);
+        element.bits[1] &= ~0x80;
+        element.attr = element.base_attr = attr;
+    }
+    if (shift_length && attach_shift(widget, shift_length, shift_increment, shift_flags) != 0)
+        return kNoMemory;
+    if (listbox & 0x80) {
+        ExtRecord *marker = ext_get_or_add(widget, EXT_LISTBOX_STYLE, sizeof(ExtRecord) + 4);
+        if (!marker)
+            return kNoMemory;
+        reinterpret_cast<unsigned char *>(marker + 1)[0] = static_cast<unsigned char>(listbox & 0x7f);
+    }
+    // A rest of only one byte is an empty run.
+    if (rest.left() > 1 && edit_list_attach(widget, rest.at, rest.left()) != 0)
+        return kFormat;
+    return 0;
+}
+
+int read_fields(Loader &loader, Cursor body)
+{
+    while (body.left() > 0) {
+        int length = body.u16();
+        Cursor entry = body.take(length - 2);
+        if (!body.ok || length < 2)
+            return kFormat;
+        if (int result = read_field_entry(loader, entry))
+            return result;
+    }
+    return 0;
+}
+
+int read_scroll_data(Loader &loader, Cursor body)
+{
+    while (body.left() > 0) {
+        int field = body.u16();
+        int maximum = body.u16();
+        int increment = body.u8();
+        int flags = body.u8();
+        int shift_length = body.u8();
+        int shift_increment = body.u8();
+        if (!body.ok)
+            return kFormat;
+        SmWidget *widget = loader.widget_at(field);
+        if (!widget)
+            return kFormat;
+        if (shift_length && shift_length != widget_data_length(widget) &&
+            attach_shift(widget, shift_length, shift_increment, 0) != 0)
+            return kNoMemory;
+        if (increment || (widget->first->bits[1] & 0x40)) {
+            ScrollRecord *scroll = widget_scroll_record(widget, maximum ? maximum : INT_MAX);
+            if (!scroll)
+                return kNoMemory;
+            scroll->store.flags = static_cast<unsigned char>(flags & ~0x4);
+            scroll->increment = static_cast<unsigned char>(increment);
+            scroll->store.length = widget_data_length(widget);
+            if (sm_scroll_store_init(&scroll->store) != 0)
+                return kNoMemory;
+        }
+    }
+    return 0;
+}
+
+int read_groups(Loader &loader, Cursor body, int count)
+{
+    SmScreen *screen = loader.screen;
+    if (screen->group_count > 1)
+        return kFormat;
+    for (int g = 1; g <= count; g++) {
+        int length = body.u16();
+        Cursor entry = body.take(length - 2);
+        if (!body.ok || length < 5)
+            return kFormat;
+        int m = entry.u16();
+        int flags = entry.u8();
+        SmGroup *group = group_new(screen, static_cast<unsigned char>(flags & ~0x60));
+        if (!group)
+            return kNoMemory;
+        for (int i = 0; i < m; i++) {
+            int field = entry.u16();
+            if (!entry.ok || field < 1 || field > screen->element_count)
+                return kFormat;
+            SmWidget *widget = loader.widget_at(field);
+            if (widget && group_add_member(group, widget) != 0)
+                return kFormat;
+        }
+        if (!entry.ok)
+            return kFormat;
+        if (entry.left() > 1 && edit_list_attach(group, entry.at, entry.left()) != 0)
+            return kFormat;
+    }
+    return 0;
+}
+
+int read_table_views(Loader &loader, Cursor body)
+{
+    while (body.left() > 0) {
+        int length = body.u16();
+        Cursor entry = body.take(length - 3);
+        if (!body.ok || length < 5)
+            return kFormat;
+        int m = entry.u16();
+        SmTableView *view = table_view_new(loader.screen);
+        if (!view)
+            return kNoMemory;
+        for (int i = 0; i < m; i++) {
+            SmWidget *widget = loader.widget_at(entry.u16());
+            if (!entry.ok || !widget || table_view_add_member(view, widget) != 0)
+                return kFormat;
+        }
+        if (entry.left() > 1 && edit_list_attach(view, entry.at, entry.left()) != 0)
+            return kFormat;
+    }
+    return 0;
+}
+
+int read_labels(Loader &loader, Cursor body)
+{
+    while (body.left() > 0) {
+        int length = body.u16();
+        Cursor entry = body.take(length - 2);
+        if (!body.ok || length < 8)
+            return kFormat;
+        int row = entry.u8();
+        int col = entry.u8();
+        unsigned attr = static_cast<unsigned>(entry.u16());
+        int text_length = entry.u8();
+        Cursor text = entry.take(text_length);
+        if (!entry.ok)
+            return kFormat;
+        std::vector<char> copy(text.at, text.end);
+        copy.push_back('\0');
+        SmLabel *label = label_insert(loader.screen, row, col, copy.data(), attr);
+        if (!label)
+            return kNoMemory;
+        loader.labels.push_back(label);
+    }
+    return 0;
+}
+
+int read_label_edits(Loader &loader, Cursor body)
+{
+    while (body.left() > 0) {
+        int length = body.u16();
+        Cursor entry = body.take(length - 2);
+        if (!body.ok || length < 6)
+            return kFormat;
+        int ordinal = entry.u16();
+        int run_length = entry.u16();
+        Cursor run = entry.take(run_length);
+        if (!entry.ok || ordinal < 1 || ordinal > static_cast<int>(loader.labels.size()))
+            return kFormat;
+        if (edit_list_attach(loader.labels[static_cast<std::size_t>(ordinal - 1)], run.at,
+                             run.left()) != 0)
+            return kFormat;
+    }
+    return 0;
+}
+
+int read_boxes(Loader &loader, Cursor body)
+{
+    while (body.left() > 0) {
+        int length = body.u16();
+        Cursor entry = body.take(length - 2);
+        if (!body.ok || length < 15)
+            return kFormat;
+        int style = entry.u8();
+        int first_row = entry.u8(), first_col = entry.u8();
+        int last_row = entry.u8(), last_col = entry.u8();
+        entry.u16();
+        entry.u16();
+        unsigned attr = static_cast<unsigned>(entry.u16());
+        const unsigned char *run = nullptr;
+        long run_length = 0;
+        if (entry.left() > 2) {
+            run = entry.at;
+            run_length = edit_run_length_within(entry.at, entry.left());
+            if (run_length < 0)
+                return kFormat;
+            entry.take(run_length);
+        }
+        unsigned flags = static_cast<unsigned>(entry.u16());
+        if (!entry.ok)
+            return kFormat;
+        SmArea *area = area_insert(loader.screen, first_row, first_col, last_row, last_col, attr);
+        if (!area)
+            return kNoMemory;
+        // Boxes keep the file's order: each goes after the one read before it.
+        (void)style;
+        area->flags = flags;
+        if ((flags == 0 || flags == AREA_VLINE) && first_row < last_row && first_col < last_col)
+            area->flags = AREA_BOX;
+        if (run_length > 1 && edit_list_attach(area, run, run_length) != 0)
+            return kFormat;
+    }
+    return 0;
+}
+
+int read_property_items(Loader &loader, Cursor body, bool with_key)
+{
+    int key = with_key ? body.u16() : 52;
+    if (!body.ok)
+        return kFormat;
+    while (body.left() > 0) {
+        int length = body.u16();
+        if (!body.ok || length > 256 || length < 7)
+            return kFormat;
+        Cursor entry = body.take(length - 2);
+        int field = entry.u16();
+        int item = entry.u16();
+        if (!entry.ok || !body.ok)
+            return kFormat;
+        SmWidget *widget = loader.widget_at(field);
+        if (!widget)
+            return kFormat;
+        OpropList *list = oprop_find(widget, key);
+        if (!list && !(list = oprop_new(widget, key)))
+            return kNoMemory;
+        std::vector<char> text(entry.at, entry.end);
+        text.push_back('\0');
+        oprop_set_text(list, item, text.data());
+    }
+    return 0;
+}
+
+int read_screen_edits(Loader &loader, Cursor body)
+{
+    if (body.left() <= 1)
+        return 0;
+    return edit_list_attach(loader.screen, body.at, body.left()) == 0 ? 0 : kEdits;
+}
+
+int read_sync_groups(Loader &loader, Cursor body)
+{
+    while (body.left() > 0) {
+        int length = body.u16();
+        Cursor entry = body.take(length - 2);
+        if (!body.ok || length < 6)
+            return kFormat;
+        int m = entry.u16();
+        SyncGroup *sync = sync_group_new(loader.screen);
+        if (!sync)
+            return kNoMemory;
+        for (int i = 0; i < m; i++) {
+            SmWidget *widget = loader.widget_at(entry.u16());
+            if (!entry.ok || !widget || sync_group_link(sync, widget) != 0)
+                return kFormat;
+        }
+        int run_length = static_cast<short>(entry.u16());
+        if (!entry.ok)
+            return kFormat;
+        if (run_length <= 0) {
+            const char *name = screen_unique_name(loader.screen, "sync_f");
+            if (name && edit_set_str(sync, 1, name) != 0)
+                return kNoMemory;
+            continue;
+        }
+        // The run's stored length lost its high part when the run reached 64 KB; the entry
+        // bounds what may be read back.
+        KFILE *run = kw_mem_open_buffer(entry.at, entry.left());
+        if (!run)
+            return kNoMemory;
+        long read = edit_list_read(sync, run, run_length, entry.left());
+        kw_close(run, 0);
+        if (read < 0)
+            return kEdits;
+    }
+    return 0;
+}
+
+bool known_record(int type)
+{
+    switch (type) {
+    case SCR_REC_SCREEN:
+    case SCR_REC_SIZES:
+    case SCR_REC_FIELDS:
+    case 12:
+    case SCR_REC_SCROLL:
+    case SCR_REC_FIELDS_MORE:
+    case SCR_REC_GROUPS:
+    case 17:
+    case 18:
+    case SCR_REC_TABLE_VIEWS:
+    case SCR_REC_LABELS:
+    case 21:
+    case 22:
+    case 23:
+    case SCR_REC_BOXES:
+    case SCR_REC_OPROP_OLD:
+    case SCR_REC_LABEL_EDITS:
+    case SCR_REC_OPROP:
+    case SCR_REC_EDITS:
+    case SCR_REC_CTRL_STRINGS:
+    case SCR_REC_SYNC_GROUPS:
+    case 37:
+    case 40:
+    case 41: return true;
+    default: return false;
+    }
+}
+
+int dispatch(Loader &loader, const BinRecordHeader &header, Cursor body)
+{
+    if (header.type != SCR_REC_SCREEN && header.type != KW_REC_END && !loader.screen)
+        return kFormat; // everything else belongs to a screen
+    switch (header.type) {
+    case SCR_REC_SCREEN: return read_screen_record(loader, body);
+    case SCR_REC_SIZES: return read_sizes(loader, body);
+    case SCR_REC_FIELDS:
+    case SCR_REC_FIELDS_MORE: return read_fields(loader, body);
+    case SCR_REC_SCROLL: return read_scroll_data(loader, body);
+    case SCR_REC_GROUPS: return read_groups(loader, body, header.count);
+    case SCR_REC_TABLE_VIEWS: return read_table_views(loader, body);
+    case SCR_REC_LABELS: return read_labels(loader, body);
+    case SCR_REC_LABEL_EDITS: return read_label_edits(loader, body);
+    case SCR_REC_BOXES: return read_boxes(loader, body);
+    case SCR_REC_OPROP_OLD: return read_property_items(loader, body, false);
+    case SCR_REC_OPROP:
+        return loader.version >= 1862 ? read_property_items(loader, body, true) : 0;
+    case SCR_REC_EDITS: return read_screen_edits(loader, body);
+    case SCR_REC_SYNC_GROUPS: return read_sync_groups(loader, body);
+    default: return 0;
+    }
+}
+
+} // namespace
+
+ScreenRecordHook screen_read_hook_set(ScreenRecordHook hook, int which)
+{
+    if (which != SCREEN_HOOK_DEFAULT && which != SCREEN_HOOK_CTRLSTR)
+        return nullptr;
+    ScreenRecordHook previous = record_hooks[which];
+    record_hooks[which] = hook;
+    return previous;
+}
+
+ScreenRecordHook screen_read_hook_get(int which)
+{
+    return which == SCREEN_HOOK_DEFAULT || which == SCREEN_HOOK_CTRLSTR ? record_hooks[which]
+                                                                        : nullptr;
+}
+
+int screen_file_load(KFILE *file, SmScreen **out)
+{
+    if (out)
+        *out = nullptr;
+    if (!file || !out)
+        return kFormat;
+    BinFileHeader file_header{};
+    if (kw_bin_read_file_header(file, &file_header) != 0 ||
+        !kw_bin_kind_ok(file_header.kind, KW_KIND_SCREEN))
+        return kFormat;
+    if (file_header.kind_flags == 2)
+        return kEdits;
+    Loader loader;
+    loader.file = file;
+    loader.version = file_header.version;
+    int result = 0;
+    std::vector<unsigned char> body;
+    for (;;) {
+        BinRecordHeader header{};
+        if (kw_bin_read_header(file, &header) != 0 || kw_error(file)) {
+            result = kFormat;
+            break;
+        }
+        if (header.type == KW_REC_END)
+            break;
+        long head = header.short_form ? KW_SHORT_HEADER : KW_LONG_HEADER;
+        long length = header.length - head;
+        if (length < 0 || header.type == KW_REC_FILE_HEADER) {
+            result = kFormat;
+            break;
+        }
+        // Records of other modules: their hook reads the body, then the reader moves on.
+        ScreenRecordHook hook = nullptr;
+        if (header.type == SCR_REC_CTRL_STRINGS)
+            hook = record_hooks[SCREEN_HOOK_CTRLSTR] ? record_hooks[SCREEN_HOOK_CTRLSTR]
+                                                     : record_hooks[SCREEN_HOOK_DEFAULT];
+        else if (!known_record(header.type))
+            hook = record_hooks[SCREEN_HOOK_DEFAULT];
+        if (hook && loader.screen) {
+            hook(0, loader.screen, file, &header);
+            long next = header.start + header.length;
+            if (kw_error(file) || kw_seek(file, next, SEEK_SET) != next) {
+                result = kFormat;
+                break;
+            }
+            continue;
+        }
+        // A body longer than the file cannot be read: the short read below says so without
+        // allocating what the header claims.
+        long size = kw_size(file);
+        if (size >= 0 && header.start + header.length > size) {
+            result = kFormat;
+            break;
+        }
+        body.resize(static_cast<std::size_t>(length));
+        if (length && kw_read(file, body.data(), length) != length) {
+            result = kFormat;
+            break;
+        }
+        Cursor cursor{body.data(), body.data() + length};
+        result = dispatch(loader, header, cursor);
+        if (result)
+            break;
+    }
+    if (!result && !loader.screen)
+        result = kFormat;
+    if (result) {
+        screen_free(loader.screen);
+        return result;
+    }
+    *out = loader.screen;
+    return 0;
+}

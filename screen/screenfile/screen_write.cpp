@@ -1,0 +1,474 @@
+// The screen file writer: the file header, then one section per record family in a fixed
+// order, then the end record. Records that may grow past 65535 bytes are closed before an entry
+// that would not fit and continued in a new record (fields continue in type 14).
+//
+// Written here: the screen record, element-table sizes, field records, shift and scroll data,
+// groups, table views, synchronised-array groups, display texts and their edits, boxes with
+// their edits, object property list items and the screen's edit list. A failed write stops the
+// sections; the answer is then -1 and nothing in memory has changed.
+#include "screen/screenfile/screen_file.h"
+
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/oprop.h"
+#include "vnt/pi_hooks.h"
+#include "vnt/rw_hooks.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void u8(Bytes &out, int value) { out.push_back(static_cast<unsigned char>(value)); }
+void u16(Bytes &out, long value)
+{
+    out.push_back(static_cast<unsigned char>(value >> 8));
+    out.push_back(static_cast<unsigned char>(value));
+}
+void u32(Bytes &out, unsigned long value)
+{
+    u16(out, static_cast<long>((value >> 16) & 0xffff));
+    u16(out, static_cast<long>(value & 0xffff));
+}
+void run_bytes(Bytes &out, const unsigned char *run)
+{
+    out.insert(out.end(), run, run + edit_run_length(run));
+}
+// Patches an entry's leading u16 with its length.
+void set_length(Bytes &entry, long length)
+{
+    entry[0] = static_cast<unsigned char>(length >> 8);
+    entry[1] = static_cast<unsigned char>(length);
+}
+
+// A record being written, split before an entry that would not fit.
+struct Record {
+    KFILE *file;
+    BinRecordHeader header{};
+    int continuation_type;
+    bool open = false;
+    int splits = 0;
+    int first_count = 0; // entries of the first record, for the field records
+    Bytes repeat;        // bytes that start every continuation (record 28's list key)
+
+    Record(KFILE *f, int type, int continuation, bool long_form = false)
+        : file(f), continuation_type(continuation)
+    {
+        header.type = type;
+        header.short_form = long_form ? 0 : 1;
+        header.length = long_form ? KW_LONG_HEADER : KW_SHORT_HEADER;
+    }
+    int begin()
+    {
+        open = true;
+        if (kw_bin_begin_record(file, &header) != 0)
+            return -1;
+        if (!repeat.empty() && kw_write(file, repeat.data(), static_cast<long>(repeat.size())) !=
+                                   static_cast<long>(repeat.size()))
+            return -1;
+        return 0;
+    }
+    int entry(const Bytes &bytes, bool counted = true)
+    {
+        if (!open && begin() != 0)
+            return -1;
+        if (header.short_form) {
+            long so_far = kw_seek(file, 0, SEEK_CUR) - header.start;
+            if (so_far + static_cast<long>(bytes.size()) > KW_SHORT_MAX) {
+                if (splits++ == 0)
+                    first_count = header.count;
+                if (kw_bin_end_record(file, &header) != 0)
+                    return -1;
+                header.type = continuation_type;
+                header.count = 0;
+                header.length = KW_SHORT_HEADER;
+                if (begin() != 0)
+                    return -1;
+            }
+        }
+        if (kw_write(file, bytes.data(), static_cast<long>(bytes.size())) !=
+            static_cast<long>(bytes.size()))
+            return -1;
+        if (counted)
+            kw_bin_count_item(file, &header);
+        return 0;
+    }
+    int end() { return open ? kw_bin_end_record(file, &header) : 0; }
+};
+
+std::vector<SmWidget *> widgets_of(SmScreen *screen)
+{
+    std::vector<SmWidget *> widgets;
+    for (int i = 0; i < screen->element_count; i++)
+        if (element_is_first(screen->elements[i]))
+            widgets.push_back(screen->elements[i]->widget);
+    return widgets;
+}
+
+int write_screen_record(SmScreen *screen, KFILE *file)
+{
+    Record record(file, SCR_REC_SCREEN, SCR_REC_SCREEN);
+    Bytes body;
+    u8(body, screen->rows);
+    u8(body, screen->cols);
+    u16(body, screen->default_attr & 0xffff);
+    u8(body, screen->style);
+    u16(body, screen->border_attr & 0xffff);
+    body.insert(body.end(), 3, 0);
+    u32(body, screen->flags & 0xf2000);
+    u8(body, screen->pi_reset);
+    body.insert(body.end(), 11, 0);
+    if (record.entry(body, false) != 0)
+        return -1;
+    return record.end();
+}
+
+// The widget-attribute record (key 5) that exists only in the file.
+void widget_attributes(Bytes &out, SmWidget *widget)
+{
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+    auto *listbox = ext_find(widget->head.ext, EXT_LISTBOX_STYLE);
+    u8(out, 10);
+    u8(out, 5);
+    u8(out, widget->first->bits[3] & 0x0f);
+    u8(out, shift ? shift->shift_length : 0);
+    u8(out, shift ? shift->increment : 0);
+    u8(out, shift ? shift->flags : 0);
+    u8(out, (widget->ext_mask & WIDGET_HIDDEN_MASK) >> 8);
+    u8(out, 0);
+    u8(out, widget->type);
+    u8(out, listbox ? 0x80 | (reinterpret_cast<const unsigned char *>(listbox + 1)[0] & 0x7f) : 0);
+}
+
+Bytes field_entry(SmWidget *widget)
+{
+    Bytes entry;
+    int n = widget->element_count;
+    SmElement *first = widget->first;
+    u16(entry, 0);
+    u8(entry, n);
+    bool grid_column = ext_find(widget->head.ext, EXT_GRID_COLUMN) != nullptr;
+    u8(entry, grid_column ? 1 : n >= 2 ? first[1].row - first[0].row : 0);
+    u8(entry, grid_column || n < 2 ? 0 : first[1].col - first[0].col);
+    u8(entry, first->row);
+    u8(entry, first->col);
+    u16(entry, first->attr & 0xffff);
+    u8(entry, widget->length);
+    u8(entry, first->bits[0] & ~0x60);
+    u8(entry, first->bits[1] | 0x80);
+    u8(entry, first->bits[2] & ~0x90);
+    for (int i = 0; i < n; i++)
+        u16(entry, first[i].field_no);
+    widget_attributes(entry, widget);
+    run_bytes(entry, edit_list_data(widget->head.ext));
+    set_length(entry, static_cast<long>(entry.size()));
+    return entry;
+}
+
+int write_fields(SmScreen *screen, KFILE *file)
+{
+    if (screen->element_count <= 0)
+        return 0;
+    std::vector<SmWidget *> widgets = widgets_of(screen);
+    long edited = 0, edit_sum = 0;
+    for (SmWidget *widget : widgets) {
+        long run = edit_run_length(edit_list_data(widget->head.ext));
+        if (run > 1) {
+            edited++;
+            edit_sum += run + 10;
+        }
+    }
+    Record sizes(file, SCR_REC_SIZES, SCR_REC_SIZES);
+    Bytes body;
+    u16(body, screen->element_count);
+    u16(body, screen->element_count);
+    u16(body, 0);
+    u16(body, edited);
+    u16(body, edit_sum & 0xffff);
+    if (sizes.entry(body, false) != 0)
+        return -1;
+    long sizes_body = sizes.header.start + KW_SHORT_HEADER;
+    if (sizes.end() != 0)
+        return -1;
+    Record fields(file, SCR_REC_FIELDS, SCR_REC_FIELDS_MORE);
+    for (SmWidget *widget : widgets)
+        if (fields.entry(field_entry(widget)) != 0)
+            return -1;
+    if (fields.end() != 0)
+        return -1;
+    if (fields.splits) {
+        // Record 10 tells the reader how many entries the type-11 record holds.
+        long here = kw_seek(file, 0, SEEK_CUR);
+        if (kw_seek(file, sizes_body, SEEK_SET) != sizes_body ||
+            kw_put_short(file, fields.first_count) != 0 || kw_seek(file, here, SEEK_SET) != here)
+            return -1;
+    }
+    return 0;
+}
+
+int write_scroll_data(SmScreen *screen, KFILE *file)
+{
+    Record record(file, SCR_REC_SCROLL, SCR_REC_SCROLL);
+    for (SmWidget *widget : widgets_of(screen)) {
+        ScrollRecord *scroll = widget->scroll;
+        if (!scroll)
+            continue;
+        auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+        Bytes entry;
+        u16(entry, widget->first->field_no);
+        int maximum = scroll->store.maximum;
+        u16(entry, maximum >= 32767 ? 0 : maximum);
+        u8(entry, scroll->increment);
+        u8(entry, scroll->store.flags & ~0x4);
+        u8(entry, shift && shift->shift_length ? shift->shift_length : widget->length);
+        u8(entry, shift ? shift->increment : 0);
+        if (record.entry(entry) != 0)
+            return -1;
+    }
+    return record.end();
+}
+
+int write_groups(SmScreen *screen, KFILE *file)
+{
+    if (screen->group_count <= 1)
+        return 0;
+    Record record(file, SCR_REC_GROUPS, SCR_REC_GROUPS);
+    std::vector<SmWidget *> widgets = widgets_of(screen);
+    for (int g = 1; g < screen->group_count; g++) {
+        SmGroup *group = screen->groups[g];
+        Bytes members;
+        int m = 0;
+        for (SmWidget *widget : widgets) {
+            auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER));
+            if (group && member && member->group == group) {
+                u16(members, widget->first->field_no);
+                m++;
+            }
+        }
+        Bytes entry;
+        u16(entry, 0);
+        u16(entry, m);
+        u8(entry, group ? group->flags & ~0x60 : 0);
+        entry.insert(entry.end(), members.begin(), members.end());
+        run_bytes(entry, group ? edit_list_data(group->head.ext) : edit_list_data(nullptr));
+        set_length(entry, static_cast<long>(entry.size()));
+        if (record.entry(entry) != 0)
+            return -1;
+    }
+    return record.end();
+}
+
+int write_table_views(SmScreen *screen, KFILE *file)
+{
+    Record record(file, SCR_REC_TABLE_VIEWS, SCR_REC_TABLE_VIEWS);
+    for (SmTableView *view = screen_table_views(screen); view; view = view->next) {
+        Bytes members;
+        int m = 0;
+        for (SmWidget *widget = view->first_member; widget && m < 65535; m++) {
+            u16(members, widget->first->field_no);
+            auto *link = reinterpret_cast<TableViewMember *>(ext_find(widget->head.ext, EXT_TABLE_VIEW));
+            widget = link ? link->next_member : nullptr;
+        }
+        Bytes entry;
+        u16(entry, 0);
+        u16(entry, m);
+        entry.insert(entry.end(), members.begin(), members.end());
+        run_bytes(entry, edit_list_data(view->head.ext));
+        set_length(entry, static_cast<long>(entry.size()) + 1);
+        if (record.entry(entry) != 0)
+            return -1;
+    }
+    return record.end();
+}
+
+int write_sync_groups(SmScreen *screen, KFILE *file, int options)
+{
+    Record record(file, SCR_REC_SYNC_GROUPS, SCR_REC_SYNC_GROUPS);
+    for (SyncGroup *sync = screen_sync_groups(screen); sync; sync = sync->next) {
+        if (!sync->first_member && !(options & SCREEN_WRITE_EMPTY_SYNC))
+            continue;
+        Bytes members;
+        int m = 0;
+        if (ScrollRecord *first = sync->first_member) {
+            ScrollStoreRecord *at = &first->store;
+            do {
+                auto *scroll = reinterpret_cast<ScrollRecord *>(
+                    reinterpret_cast<char *>(at) - offsetof(ScrollRecord, store));
+                u16(members, scroll->widget->first->field_no);
+                m++;
+                at = at->ring;
+            } while (at && at != &first->store && m < 65535);
+        }
+        const unsigned char *run = edit_list_data(sync->head.ext);
+        long run_length = edit_run_length(run);
+        Bytes entry;
+        u16(entry, 0);
+        u16(entry, m);
+        entry.insert(entry.end(), members.begin(), members.end());
+        u16(entry, run_length & 0xffff);
+        run_bytes(entry, run);
+        set_length(entry, static_cast<long>(entry.size()));
+        if (record.entry(entry) != 0)
+            return -1;
+    }
+    return record.end();
+}
+
+int write_labels(SmScreen *screen, KFILE *file)
+{
+    Record texts(file, SCR_REC_LABELS, SCR_REC_LABELS);
+    for (SmLabel *label = screen->labels; label; label = label->next) {
+        if (label->flags)
+            continue;
+        Bytes entry;
+        u16(entry, label->length + 8);
+        u8(entry, label->row);
+        u8(entry, label->col);
+        u16(entry, label->attr & 0xffff);
+        u8(entry, label->length);
+        entry.insert(entry.end(), label->text, label->text + label->length);
+        u8(entry, 0);
+        if (texts.entry(entry) != 0)
+            return -1;
+    }
+    if (texts.end() != 0)
+        return -1;
+    Record edits(file, SCR_REC_LABEL_EDITS, SCR_REC_LABEL_EDITS);
+    int ordinal = 0;
+    for (SmLabel *label = screen->labels; label; label = label->next) {
+        if (label->flags)
+            continue;
+        ordinal++;
+        const unsigned char *run = edit_list_data(label->head.ext);
+        long length = edit_run_length(run);
+        if (length <= 1)
+            continue;
+        Bytes entry;
+        u16(entry, length + 6);
+        u16(entry, ordinal);
+        u16(entry, length);
+        run_bytes(entry, run);
+        if (edits.entry(entry) != 0)
+            return -1;
+    }
+    return edits.end();
+}
+
+int write_boxes(SmScreen *screen, KFILE *file)
+{
+    Record record(file, SCR_REC_BOXES, SCR_REC_BOXES);
+    for (SmArea *area = screen->areas; area; area = area->next) {
+        if (area->flags & AREA_UNSAVED)
+            continue;
+        Bytes entry;
+        u16(entry, 0);
+        u8(entry, area->style);
+        u8(entry, area->first_row);
+        u8(entry, area->first_col);
+        u8(entry, area->last_row);
+        u8(entry, area->last_col);
+        for (int i = 0; i < 3; i++)
+            u16(entry, area->attr & 0xffff);
+        const unsigned char *run = edit_list_data(area->head.ext);
+        if (edit_run_length(run) > 1)
+            run_bytes(entry, run);
+        u16(entry, area->flags & 0xffff);
+        set_length(entry, static_cast<long>(entry.size()));
+        if (record.entry(entry) != 0)
+            return -1;
+    }
+    return record.end();
+}
+
+int write_property_lists(SmScreen *screen, KFILE *file)
+{
+    for (SmWidget *widget : widgets_of(screen)) {
+        for (ExtRecord *ext = widget->head.ext; ext; ext = ext->next) {
+            if (ext->type != EXT_OPROP)
+                continue;
+            auto *list = reinterpret_cast<OpropList *>(ext);
+            Record record(file, SCR_REC_OPROP, SCR_REC_OPROP);
+            u16(record.repeat, list->key);
+            char item[OPROP_ITEM_WIDTH + 1];
+            for (int n = 1; n <= list->count; n++) {
+                if (oprop_get_text(list, n, item) != 0 || !*item)
+                    continue;
+                // Readers refuse entries above 256 bytes: an item keeps at most 249 characters.
+                std::size_t length = std::strlen(item);
+                if (length > 249)
+                    length = 249;
+                Bytes entry;
+                u16(entry, static_cast<long>(length) + 7);
+                u16(entry, widget->first->field_no);
+                u16(entry, n);
+                entry.insert(entry.end(), item, item + length);
+                u8(entry, 0);
+                if (record.entry(entry) != 0)
+                    return -1;
+            }
+            if (record.end() != 0)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+int write_screen_edits(SmScreen *screen, KFILE *file)
+{
+    const unsigned char *run = edit_list_data(screen->head.ext);
+    if (edit_run_length(run) <= 1)
+        return 0;
+    Record record(file, SCR_REC_EDITS, SCR_REC_EDITS, true);
+    if (record.begin() != 0)
+        return -1;
+    for (const unsigned char *p = run; *p; p += *p)
+        kw_bin_count_item(file, &record.header);
+    if (fmsave_put_edits(file, run) != 0)
+        return -1;
+    return record.end();
+}
+
+} // namespace
+
+int fmsave_put_edits(KFILE *file, const unsigned char *run)
+{
+    long length = edit_run_length(run);
+    if (!run)
+        return kw_putc(file, 0) == 0 ? 0 : -1;
+    return kw_write(file, run, length) == length ? 0 : -1;
+}
+
+int screen_write(SmScreen *screen, KFILE *file, int options)
+{
+    if (!screen || !file)
+        return -1;
+    if (PiControlHook hook = pi_get_control_hook())
+        hook(3082, 0, screen);
+    sm_rw_ctrl(12, options, screen, 0);
+    int kind = KW_KIND_SCREEN;
+    if (sm_rw_ctrl(23, 0, screen, 0))
+        kind = KW_KIND_REPORT;
+    else if (ext_find(screen->head.ext, 28))
+        kind = KW_KIND_SERVER_SCREEN;
+    else if (ext_find(screen->head.ext, 30))
+        kind = KW_KIND_FRAMESET;
+    BinFileHeader header{KW_VERSION_WORD, 256, static_cast<unsigned char>(kind), 0};
+    int failed = kw_bin_write_file_header(file, &header) != 0;
+    int (*const sections[])(SmScreen *, KFILE *) = {
+        write_screen_record, write_fields,     write_scroll_data, write_groups,
+        write_table_views,   nullptr,          write_labels,      write_boxes,
+        write_property_lists, write_screen_edits,
+    };
+    for (auto section : sections) {
+        if (failed || kw_error(file))
+            break;
+        failed = section ? section(screen, file) != 0 : write_sync_groups(screen, file, options) != 0;
+    }
+    int end = kw_bin_write_end(file, -1);
+    return failed || end != 0 || kw_error(file) ? -1 : 0;
+}

@@ -1,0 +1,350 @@
+// Screen files: the writer's bytes, write -> read -> write identity, record splitting, the
+// rules of older files, and damaged files refused without harm.
+#include "screen_test_support.h"
+
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/oprop.h"
+#include "screen/screenfile/screen_file.h"
+#include "vnt/sm_binfile.h"
+#include "vnt/sm_kfile.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes contents(KFILE *file)
+{
+    long size = kw_size(file);
+    Bytes bytes(static_cast<size_t>(size > 0 ? size : 0));
+    kw_seek(file, 0, SEEK_SET);
+    if (size > 0) {
+        EXPECT_EQ(kw_read(file, bytes.data(), size), size);
+    }
+    return bytes;
+}
+
+Bytes written(SmScreen *screen, int options = 0)
+{
+    KFILE *file = kw_mem_new();
+    EXPECT_EQ(screen_write(screen, file, options), 0);
+    Bytes bytes = contents(file);
+    kw_close(file, 0);
+    return bytes;
+}
+
+int load(const Bytes &bytes, SmScreen **out)
+{
+    static const unsigned char nothing[1] = {0};
+    KFILE *file = kw_mem_open_buffer(bytes.empty() ? nothing : bytes.data(),
+                                     static_cast<long>(bytes.size()));
+    int result = screen_file_load(file, out);
+    if (file)
+        kw_close(file, 0);
+    return result;
+}
+
+TEST(ScreenFileBytes, AnEmptyScreenIsHeaderScreenRecordAndEnd)
+{
+    SmScreen *screen = screen_new("empty", 12, 40);
+    screen->default_attr = 0x0107;
+    screen->style = 0x80;
+    screen->border_attr = 0x0203;
+    screen->flags |= SCR_DIALOG | SCR_NOT_RESIZEABLE | SCR_EDITING;
+    const Bytes expected = {
+        'K', 'W', 0, 12, 0, 0, 0x07, 0x4F, 0, 0, 0x01, 0x00, // file header
+        1, 0, 0, 32, 0, 0,                                    // record 1, 26-byte body
+        12, 40, 0x01, 0x07, 0x80, 0x02, 0x03, 0, 0, 0,        // size, attributes, style
+        0x00, 0x03, 0x00, 0x00,                               // flags: only the stored bits
+        0,                                                    // presentation reset
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                      // zero
+        255, 0, 0, 6, 0, 0,                                   // end record
+    };
+    EXPECT_EQ(written(screen), expected);
+    screen_free(screen);
+}
+
+// A screen using every record the writer knows.
+struct ScreenFiles : ScreenFixture {
+    void fill()
+    {
+        screen->default_attr = 0x0007; // the loader recomputes the foreground from the background
+        edit_set_str(screen, 36, "Orders");
+        edit_set_str(screen, 18, "menus.mnu");
+        SmWidget *name = widget(1, 2, 10, "cust_name", 1, 20);
+        edit_set_str(name, 6, "Customer name");
+        name->first->bits[0] = 0x03;
+        name->first->bits[2] = 0x40;
+        name->first->attr = 0x0701;
+        SmWidget *rows = widget(2, 5, 2, "rows", 4, 8);
+        SmWidget *prices = widget(6, 5, 12, "prices", 4, 8);
+        ScrollRecord *scroll = widget_scroll_record(rows, 100);
+        scroll->increment = 3;
+        widget_scroll_record(prices, 100)->increment = 3;
+        SyncGroup *sync = sync_group_new(screen);
+        edit_set_str(sync, 1, "lines");
+        sync_group_link(sync, rows);
+        sync_group_link(sync, prices);
+        SmWidget *ok = widget(10, 20, 2, "ok", 3, 6, WT_PUSH_BUTTON);
+        ok->ext_mask |= WIDGET_HIDDEN;
+        SmWidget *choice_a = widget(14, 24, 2, "a", 1, 3, WT_RADIO_BUTTON);
+        SmWidget *choice_b = widget(15, 25, 2, "b", 1, 3, WT_RADIO_BUTTON);
+        SmGroup *group = group_new(screen, 0x1);
+        edit_set_str(group, 1, "choice");
+        group_add_member(group, choice_a);
+        group_add_member(group, choice_b);
+        SmGroup *empty = group_new(screen, 0);
+        edit_set_str(empty, 1, "empty_group");
+        SmTableView *view = table_view_new(screen);
+        edit_set_str(view, 1, "customers");
+        table_view_add_member(view, name);
+        table_view_add_member(view, rows);
+        label(2, 1, "Name:");
+        SmLabel *hidden = label(3, 1, "not saved");
+        hidden->flags = 1;
+        SmLabel *titled = label(4, 1, "Lines", "lines_label");
+        edit_set_str(titled, 83, "\x01red");
+        box(1, 0, 10, 39, "frame");
+        box(12, 0, 12, 39); // a line, no edits
+        OpropList *strings = oprop_new(ok, 52);
+        oprop_set_text(strings, 1, "^save_order");
+        oprop_set_text(strings, 3, "^cancel");
+    }
+};
+
+TEST_F(ScreenFiles, WriteReadWriteIsTheIdentity)
+{
+    fill();
+    Bytes first = written(screen);
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(first, &loaded), 0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(written(loaded), first);
+
+    // What came back.
+    EXPECT_EQ(loaded->element_count, 40);
+    EXPECT_STREQ(edit_text_raw(loaded->head.ext, 36), "Orders");
+    SmWidget *rows = static_cast<SmWidget *>(screen_find_object("rows", loaded));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->element_count, 4);
+    EXPECT_EQ(rows->first[3].row, 8);
+    ASSERT_NE(rows->scroll, nullptr);
+    EXPECT_EQ(rows->scroll->store.maximum, 100);
+    ASSERT_NE(rows->scroll->sync, nullptr);
+    EXPECT_STREQ(obj_name(rows->scroll->sync), "lines");
+    auto *ok = static_cast<SmWidget *>(screen_find_object("ok", loaded));
+    EXPECT_EQ(ok->type, WT_PUSH_BUTTON);
+    EXPECT_EQ(ok->ext_mask & WIDGET_HIDDEN_MASK, WIDGET_HIDDEN);
+    char item[OPROP_ITEM_WIDTH + 1];
+    ASSERT_EQ(oprop_get_text(oprop_find(ok, 52), 3, item), 0);
+    EXPECT_STREQ(item, "^cancel");
+    auto *group = static_cast<SmGroup *>(screen_find_object("choice", loaded));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->member_count, 2);
+    EXPECT_EQ(group->flags, 0x1);
+    EXPECT_NE(screen_find_object("empty_group", loaded), nullptr);
+    auto *frame = static_cast<SmArea *>(screen_find_object("frame", loaded));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->flags, AREA_BOX);
+    EXPECT_NE(screen_find_object("lines_label", loaded), nullptr);
+    EXPECT_NE(screen_find_table_view("customers", loaded), nullptr);
+    int labels = 0;
+    for (SmLabel *label = loaded->labels; label; label = label->next)
+        labels++;
+    EXPECT_EQ(labels, 2); // the unsaved one stayed behind
+    screen_free(loaded);
+}
+
+TEST_F(ScreenFiles, LongFieldRecordsContinueInType14)
+{
+    ASSERT_EQ(screen_elements_reserve(screen, 100), 0);
+    screen->default_attr = 0x0007;
+    std::string memo(240, 'm');
+    for (int field = 1; field <= 100; field++) {
+        SmWidget *made = widget(field, field % 20, (field / 20) * 3, nullptr, 1, 2);
+        for (int key = 27; key <= 30; key++)
+            edit_set_str(made, key, memo.c_str());
+    }
+    Bytes bytes = written(screen);
+    // Walk the records: one type 11 of at most 65535 bytes, then type 14.
+    std::vector<int> types;
+    int first_entries = -1;
+    long at = 12;
+    long sizes_body = -1;
+    while (at + 6 <= static_cast<long>(bytes.size())) {
+        int type = bytes[at];
+        long length = (bytes[at + 2] << 8) | bytes[at + 3];
+        if (length == 0)
+            length = (static_cast<long>(bytes[at + 6]) << 24) | (bytes[at + 7] << 16) |
+                     (bytes[at + 8] << 8) | bytes[at + 9];
+        types.push_back(type);
+        if (type == 10)
+            sizes_body = at + 6;
+        if (type == 11)
+            first_entries = (bytes[at + 4] << 8) | bytes[at + 5];
+        if (type == 255)
+            break;
+        at += length;
+    }
+    EXPECT_EQ(types, (std::vector<int>{1, 10, 11, 14, 255}));
+    ASSERT_GT(sizes_body, 0);
+    EXPECT_EQ((bytes[sizes_body] << 8) | bytes[sizes_body + 1], first_entries);
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(bytes, &loaded), 0);
+    EXPECT_EQ(loaded->element_count, 100);
+    EXPECT_NE(screen_widget_of_field(loaded, 100), nullptr);
+    EXPECT_EQ(written(loaded), bytes);
+    screen_free(loaded);
+}
+
+// A file made of the header, record 1, one record of the given type and body, and the end.
+Bytes file_with(int type, const Bytes &body, int count = 0, int version = KW_VERSION_WORD,
+                const Bytes &before = {})
+{
+    Bytes bytes = {'K', 'W', 0, 12, 0, 0, static_cast<unsigned char>(version >> 8),
+                   static_cast<unsigned char>(version), 0, 0, 1, 0};
+    Bytes screen_record = {1, 0, 0, 32, 0, 0, 10, 40, 0, 7, 0, 0, 7, 0, 0, 0};
+    screen_record.resize(32, 0);
+    bytes.insert(bytes.end(), screen_record.begin(), screen_record.end());
+    bytes.insert(bytes.end(), before.begin(), before.end());
+    long length = static_cast<long>(body.size()) + 6;
+    Bytes head = {static_cast<unsigned char>(type), 0, static_cast<unsigned char>(length >> 8),
+                  static_cast<unsigned char>(length), static_cast<unsigned char>(count >> 8),
+                  static_cast<unsigned char>(count)};
+    bytes.insert(bytes.end(), head.begin(), head.end());
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    Bytes end = {255, 0, 0, 6, 0, 0};
+    bytes.insert(bytes.end(), end.begin(), end.end());
+    return bytes;
+}
+
+// Record 10 with n elements and one field record for field `field` of 1 element.
+Bytes sizes(int n) { return {10, 0, 0, 16, 0, 0, 0, static_cast<unsigned char>(n), 0, static_cast<unsigned char>(n), 0, 0, 0, 0, 0, 0}; }
+
+struct BadCase {
+    const char *what;
+    int type;
+    Bytes body;
+    int count;
+    bool with_sizes;
+};
+
+TEST(ScreenFileDamage, EntriesOutsideTheTablesAreRefused)
+{
+    const BadCase cases[] = {
+        {"group member past the element count", 16, {0, 7, 0, 1, 0, 0, 5, 0}, 1, true},
+        {"field record past the table", 11, {0, 16, 1, 0, 0, 1, 1, 0, 7, 4, 0, 0, 0, 0, 9, 0}, 0, true},
+        {"field record with field 0", 11, {0, 16, 1, 0, 0, 1, 1, 0, 7, 4, 0, 0, 0, 0, 0, 0}, 0, true},
+        {"entry longer than its record", 11, {0, 99, 1, 0, 0, 1, 1, 0, 7, 4, 0, 0, 0, 0, 1, 0}, 0, true},
+        {"label edit of a missing label", 27, {0, 9, 0, 3, 0, 3, 3, 1, 0}, 0, false},
+        {"property item longer than 256", 28, {0, 52, 1, 1, 0, 1, 0, 1}, 0, true},
+        {"scroll data of a missing field", 13, {0, 4, 0, 10, 1, 0, 5, 0}, 0, true},
+        {"table view member missing", 19, {0, 7, 0, 1, 0, 3, 0}, 0, true},
+        {"edit run passing its record", 30, {9, 36, 'a', 0}, 0, false},
+        {"fields before any table", 11, {0, 16, 1, 0, 0, 1, 1, 0, 7, 4, 0, 0, 0, 0, 1, 0}, 0, false},
+    };
+    for (const BadCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmScreen *loaded = reinterpret_cast<SmScreen *>(1);
+        int result = load(file_with(c.type, c.body, c.count, KW_VERSION_WORD,
+                                    c.with_sizes ? sizes(3) : Bytes{}),
+                          &loaded);
+        EXPECT_LT(result, 0);
+        EXPECT_EQ(loaded, nullptr);
+    }
+}
+
+TEST(ScreenFileDamage, UnknownRecordsAreSkippedAndShortFilesRefused)
+{
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(file_with(33, {1, 2, 3}), &loaded), 0);
+    EXPECT_EQ(loaded->rows, 10);
+    EXPECT_EQ(loaded->default_attr, 0x0007u); // white on a dark background
+    screen_free(loaded);
+    Bytes whole = file_with(33, {1, 2, 3});
+    for (std::size_t cut = 0; cut + 1 < whole.size(); cut++) {
+        Bytes part(whole.begin(), whole.begin() + static_cast<long>(cut));
+        SmScreen *none = nullptr;
+        EXPECT_LT(load(part, &none), 0) << cut;
+        EXPECT_EQ(none, nullptr);
+    }
+}
+
+std::vector<std::string> hook_calls;
+int record_hook(int operation, SmScreen *screen, KFILE *file, BinRecordHeader *header)
+{
+    std::string call = std::to_string(operation);
+    if (header) {
+        call += " type " + std::to_string(header->type);
+        unsigned char first = 0;
+        kw_read(file, &first, 1);
+        call += " body " + std::to_string(first);
+    }
+    if (operation == 5)
+        call += screen ? " screen" : " none";
+    hook_calls.push_back(call);
+    return 0;
+}
+
+TEST(ScreenFileHooks, RecordsOfOtherModulesGoToTheirHooks)
+{
+    hook_calls.clear();
+    EXPECT_EQ(screen_read_hook_set(record_hook, SCREEN_HOOK_DEFAULT), nullptr);
+    EXPECT_EQ(screen_read_hook_set(record_hook, 7), nullptr);
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(file_with(33, {9, 8, 7}), &loaded), 0);
+    screen_free(loaded);
+    ASSERT_EQ(load(file_with(32, {4}), &loaded), 0); // no control-string hook: the default one
+    screen_free(loaded);
+    screen_read_hook_set(record_hook, SCREEN_HOOK_CTRLSTR);
+    ASSERT_EQ(load(file_with(32, {5}), &loaded), 0);
+    screen_free(loaded);
+    screen_read_hook_set(nullptr, SCREEN_HOOK_CTRLSTR);
+    screen_read_hook_set(nullptr, SCREEN_HOOK_DEFAULT);
+    EXPECT_EQ(hook_calls, (std::vector<std::string>{"0 type 33 body 9", "0 type 32 body 4",
+                                                     "0 type 32 body 5", "5 screen"}));
+}
+
+TEST_F(ScreenFiles, EveryTruncationOfARealFileIsRefusedCleanly)
+{
+    fill();
+    Bytes bytes = written(screen);
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 7) {
+        Bytes part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        SmScreen *loaded = nullptr;
+        EXPECT_LT(load(part, &loaded), 0) << cut;
+        EXPECT_EQ(loaded, nullptr);
+    }
+}
+
+TEST(ScreenFileVersions, Version1536FieldRecordsDropThreeTrailingBytes)
+{
+    // One field at 1,1 of length 4, attribute byte 1 with 0x8 (right-justified in old files),
+    // an edit run {name "f"} and three trailing bytes.
+    Bytes entry = {0, 0, 1, 0, 0, 1, 1, 0, 7, 4, 0x08, 0, 0, 0, 1, 4, 1, 'f', 0, 0, 0xaa, 0xbb, 0xcc};
+    entry[1] = static_cast<unsigned char>(entry.size());
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(file_with(11, entry, 1, 1536, sizes(1)), &loaded), 0);
+    auto *field = static_cast<SmWidget *>(screen_find_object("f", loaded));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->first->bits[0] & 0x8, 0);
+    EXPECT_EQ(field->first->bits[2] & 0x40, 0x40);
+    EXPECT_EQ(edit_count(field->head.ext, 1, -1), 1);
+    screen_free(loaded);
+}
+
+TEST(ScreenFileVersions, LongerScreenRecordsAreReadOnlyToTheirDefinedEnd)
+{
+    Bytes bytes = file_with(33, {});
+    // Grow record 1's body from 26 to 40 bytes.
+    bytes[12 + 3] = 46;
+    bytes.insert(bytes.begin() + 12 + 32, 14, 0xff);
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(bytes, &loaded), 0);
+    EXPECT_EQ(loaded->flags & ~SCR_NEWLY_OPENED, 0u);
+    screen_free(loaded);
+}
+
+} // namespace
