@@ -47,10 +47,11 @@ $(WINBUILD)/build.ninja:
 build-win: deps $(WINBUILD)/build.ninja
 	cmake --build $(WINBUILD) -j $(JOBS)
 
-# Starts the runtime headless with the runtime's own setup and message files, then stops it.
+# Starts the runtime headless with the runtime's own setup, message, key and video files, then
+# stops it.
 run: build
 	./$(BUILD)/vntrun32 --version
-	SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH=$(BUILD)/data/msg ./$(BUILD)/vntrun32 --headless
+	SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term' ./$(BUILD)/vntrun32 --headless
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

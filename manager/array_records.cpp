@@ -1,6 +1,6 @@
 // Screen-file records that set up shifting and scrolling: field lengths and scrolling (13),
-// synchronised groups by element number (17 and 18) and synchronised groups with their edit
-// lists (35). All numbers are big-endian.
+// synchronised groups by element number (17 and 18), long values (22) and synchronised groups
+// with their edit lists (35). All numbers are big-endian.
 //
 // The records come from files: every element number is checked against the screen's element
 // count and every length against the record before anything is used, and a bad record is
@@ -8,9 +8,11 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/wrap_engine.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -197,4 +199,137 @@ int sm_sync_read(SmScreen *screen, const unsigned char *payload, long length, in
         p = entry_end; // any bytes left over are skipped
     }
     return 0;
+}
+
+namespace {
+
+// A field value put into an element (k = 0) or an occurrence of its array: into the element
+// when it shows the occurrence, else into the store. Right-justified fields take it at the end.
+int put_value(SmElement *element, int k, const std::string &value)
+{
+    SmWidget *widget = element->widget;
+    int data_length = widget_data_length(widget);
+    std::string data(static_cast<size_t>(data_length), ' ');
+    size_t n = value.size() < data.size() ? value.size() : data.size();
+    if (element->bits[2] & kRightJustified)
+        data.replace(data.size() - n, n, value.substr(value.size() - n));
+    else
+        data.replace(0, n, value.substr(0, n));
+    ScrollRecord *scroll = widget->scroll;
+    SmElement *target = element;
+    if (k > 0 && scroll) {
+        int position = sm_occ_to_elem(k, widget->first);
+        if (position < 0)
+            return kBadRecord;
+        target = position > 0 ? widget->first + (position - 1) : nullptr;
+    } else if (k > 0) {
+        if (k > widget->element_count)
+            return kBadRecord;
+        target = widget->first + (k - 1);
+    }
+    if (target) {
+        std::memcpy(target->data, data.data(), data.size());
+        return 0;
+    }
+    ScrollStoreRecord *core = array_store_of(scroll);
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = k;
+    occurrence.data = data.data();
+    std::memcpy(occurrence.attributes, scroll->bits, 4);
+    int result = core ? sm_scroll_put_occ(core, &occurrence) : -1;
+    if (core)
+        array_store_publish(core);
+    sm_array_note_write(scroll, k);
+    return result < 0 ? kBadRecord : 0;
+}
+
+// The text collected for one word-wrapped field.
+struct WrapCollection {
+    SmWidget *widget = nullptr;
+    std::string text;
+    int expected = 1; // the line the next item would continue at
+    int owed = 0;     // blanks owed for the rest of the previous line
+};
+
+int flush(WrapCollection &collection)
+{
+    if (!collection.widget)
+        return 0;
+    ScrollStoreRecord *core = array_store_of(collection.widget->scroll);
+    int result = 0;
+    if (core) {
+        if (ww_write_text(core, collection.text.data(), static_cast<int>(collection.text.size())) < 0)
+            result = kNoMemory;
+        array_store_publish(core);
+    }
+    collection = WrapCollection{};
+    return result;
+}
+
+} // namespace
+
+int screen_read_long_values(SmScreen *screen, const unsigned char *payload, long length, int count)
+{
+    if (!screen || count < 0 || length < 0 || (length > 0 && !payload))
+        return kBadRecord;
+    const unsigned char *p = payload;
+    const unsigned char *end = payload + length;
+    WrapCollection collection;
+    for (int i = 0; i < count; i++) {
+        if (end - p < 6)
+            return kBadRecord;
+        int item_length = be16(p);
+        int element_no = be16(p + 2);
+        int k = be16(p + 4);
+        if (item_length < 6 || item_length > end - p || element_no < 1 || element_no > screen->element_count)
+            return kBadRecord;
+        SmElement *element = screen->elements[element_no - 1];
+        if (!element || !element->widget)
+            return kBadRecord;
+        // The text ends at its terminator, or at the item's end when it has none.
+        const char *text = reinterpret_cast<const char *>(p + 6);
+        size_t text_length = static_cast<size_t>(item_length - 6);
+        if (const void *nul = std::memchr(text, 0, text_length))
+            text_length = static_cast<size_t>(static_cast<const char *>(nul) - text);
+        std::string value(text, text_length);
+        p += item_length;
+
+        SmWidget *widget = element->widget;
+        bool wrapped = widget->scroll && (widget->scroll->bits[1] & ATTR1_WRAP);
+        if (!wrapped) {
+            if (int result = flush(collection))
+                return result;
+            if (k == 0) {
+                // The item completes the element's own value beyond its on-screen part.
+                std::string current(element->data, static_cast<size_t>(widget->length));
+                value = (element->bits[2] & kRightJustified) ? value + current : current + value;
+            }
+            if (int result = put_value(element, k, value))
+                return result;
+            continue;
+        }
+        if (collection.widget != widget) {
+            if (int result = flush(collection))
+                return result;
+            collection.widget = widget;
+        }
+        int line_length = widget->length;
+        int line = k > 0 ? k : 1;
+        if (line > widget->scroll->maximum)
+            return kBadRecord;
+        long gap = line > collection.expected ? static_cast<long>(line - collection.expected) * line_length : 0;
+        gap += collection.owed;
+        if (gap + static_cast<long>(collection.text.size()) + static_cast<long>(value.size()) > 0x7fffffffL / 2)
+            return kBadRecord;
+        collection.text.append(static_cast<size_t>(gap), ' ');
+        collection.text += value;
+        int lines = value.empty() ? 1 : static_cast<int>((value.size() + static_cast<size_t>(line_length) - 1) / static_cast<size_t>(line_length));
+        collection.expected = line + lines;
+        collection.owed = 0;
+        if (value.empty() || value.back() != '\n') {
+            int used = static_cast<int>(value.size() % static_cast<size_t>(line_length));
+            collection.owed = used ? line_length - used : (value.empty() ? line_length : 0);
+        }
+    }
+    return flush(collection);
 }

@@ -170,6 +170,10 @@ int sm_scroll_store_init(ScrollRecord *scroll)
 {
     if (!scroll || !scroll->widget || array_of(scroll))
         return -1;
+    // The elements always show occurrences: a smaller maximum (from a damaged file) would
+    // leave them nothing to show.
+    if (scroll->maximum < scroll->widget->element_count)
+        scroll->maximum = scroll->widget->element_count;
     auto *array = new (std::nothrow) ArrayStore{};
     if (!array)
         return -1;

@@ -95,3 +95,5 @@ int sm_sync_group_set(SyncGroup *group, int what, int value);
 int screen_read_lengths(SmScreen *screen, const unsigned char *payload, long length, int count);
 int screen_read_sync_groups(SmScreen *screen, const unsigned char *payload, long length, int count);
 int sm_sync_read(SmScreen *screen, const unsigned char *payload, long length, int count);
+// Record 22: values longer than their elements, and the text of word-wrapped fields.
+int screen_read_long_values(SmScreen *screen, const unsigned char *payload, long length, int count);

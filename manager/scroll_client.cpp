@@ -104,6 +104,8 @@ void sm_scroll_record_init(ScrollStoreRecord *record, int element_count, int len
     record->element_count = element_count < 1 ? 1 : element_count;
     record->length = length;
     record->maximum = maximum > 0 ? maximum : 0x7fffffff;
+    if (record->maximum < record->element_count)
+        record->maximum = record->element_count;
     record->first_displayed = 1;
     record->count = 1;
 }

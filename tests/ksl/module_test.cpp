@@ -9,6 +9,7 @@
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_options.h"
 
 namespace {
 
@@ -302,6 +303,23 @@ TEST_F(KslTest, PreSplitFormThatDoesNotMatchItsTextIsRefused)
         EXPECT_EQ(ksl_unpack_binary(c.edits.data(), c.edits.size(), &procs), -1);
         EXPECT_EQ(procs, nullptr);
     }
+}
+
+TEST_F(KslTest, AttachedFieldAndGridTextRunsAsTheirFunction)
+{
+    install({"sm_inquire(i)", SM_FUNC(sm_inquire), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0});
+    EditList field;
+    field.text("parms n t o f").text("call emit(t ## \"/\" ## sm_inquire(16655))").text("return n * 10");
+    EXPECT_EQ(ksl_run_field_text(field.data(), field.size(), 4, "typed", 2, 64), 40);
+    EditList grid;
+    grid.text("parms a b c").text("return a + b + c");
+    EXPECT_EQ(ksl_run_grid_text(grid.data(), grid.size(), 1, 2, 3), 6);
+    EditList broken;
+    broken.text("if");
+    EXPECT_EQ(ksl_run_field_text(broken.data(), broken.size(), 1, "", 1, 4), -1);
+    EXPECT_EQ(out(), "typed/4");
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_NE(shown()[0].find(sm_msg_get(SM_KSLATCH)), std::string::npos) << shown()[0];
 }
 
 TEST_F(KslTest, ScreenModulesAttachRunAndDetach)

@@ -277,6 +277,14 @@ TEST_F(ArrayScroll, TheLengthsRecordSetsUpShiftingAndScrolling)
     EXPECT_EQ(shift->offset, 30);
     EXPECT_EQ(widget_data_length(right), 40);
     EXPECT_EQ(std::string(right->first->data, 40), std::string(40, ' '));
+
+    // A maximum below the element count (a damaged file) is raised to it.
+    SmWidget *low = widget_new(screen, 6, 4, 12, 5, 1, 0, 5, WT_FIELD);
+    unsigned char damaged[] = {0, 6, 0, 2, 1, 0, 5, 0};
+    ASSERT_EQ(screen_read_lengths(screen, damaged, sizeof damaged, 1), 0);
+    ASSERT_NE(low->scroll, nullptr);
+    EXPECT_EQ(low->scroll->maximum, 4);
+    EXPECT_EQ(low->scroll->count, 4);
 }
 
 TEST_F(ArrayScroll, ScrollingRecordsRefuseNumbersOutsideTheScreenAndTheRecord)
@@ -436,6 +444,55 @@ TEST_F(ArrayScroll, ClearingKeepsProtectedOccurrencesUnlessEverythingGoes)
     EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0x4), 0);
     EXPECT_EQ(widget->scroll->count, 2);
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"", ""}));
+}
+
+// One item of a long-values record: length, element, occurrence, text and terminator.
+void long_value(std::vector<unsigned char> &record, int element, int occurrence, const std::string &text)
+{
+    int length = 6 + static_cast<int>(text.size()) + 1;
+    for (int word : {length, element, occurrence}) {
+        record.push_back(static_cast<unsigned char>(word >> 8));
+        record.push_back(static_cast<unsigned char>(word & 0xff));
+    }
+    record.insert(record.end(), text.begin(), text.end());
+    record.push_back(0);
+}
+
+TEST_F(ArrayScroll, LongValuesCompleteFieldsAndFillWrappedTexts)
+{
+    SmWidget *shifting = widget_new(screen, 1, 1, 2, 5, 1, 0, 10, WT_FIELD);
+    unsigned char lengths[] = {0, 1, 0, 0, 0, 0, 20, 0};
+    ASSERT_EQ(screen_read_lengths(screen, lengths, sizeof lengths, 1), 0);
+    type_into(shifting, 0, "0123456789");
+    SmWidget *column = array(2, 2, 30, 6, 4, 5);
+    SmWidget *notes = widget_new(screen, 4, 3, 8, 5, 1, 0, 10, WT_FIELD);
+    for (int i = 0; i < 3; i++)
+        notes->first[i].bits[1] |= ATTR1_WRAP;
+    unsigned char wrap_lengths[] = {0, 4, 0, 20, 0, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(screen, wrap_lengths, sizeof wrap_lengths, 1), 0);
+
+    std::vector<unsigned char> record;
+    long_value(record, 1, 0, "abcdefghij");
+    long_value(record, 2, 7, "seventh");
+    long_value(record, 4, 1, "first line");
+    long_value(record, 4, 3, "third");
+    ASSERT_EQ(screen_read_long_values(screen, record.data(), static_cast<long>(record.size()), 4), 0);
+    EXPECT_EQ(std::string(shifting->first->data, 20), "0123456789abcdefghij");
+    ASSERT_EQ(sm_array_scroll(2, 6, -1), 0);
+    EXPECT_EQ(shown(column), (std::vector<std::string>{"", "sevent"}));
+    EXPECT_EQ(shown(notes), (std::vector<std::string>{"first line", "", "third"}));
+
+    std::vector<unsigned char> bad = {0, 5, 0, 1, 0, 0};
+    EXPECT_EQ(screen_read_long_values(screen, bad.data(), static_cast<long>(bad.size()), 1), -1);
+    bad = {0, 40, 0, 1, 0, 0, 'x', 0};
+    EXPECT_EQ(screen_read_long_values(screen, bad.data(), static_cast<long>(bad.size()), 1), -1);
+    bad.clear();
+    long_value(bad, 99, 0, "x");
+    EXPECT_EQ(screen_read_long_values(screen, bad.data(), static_cast<long>(bad.size()), 1), -1);
+    bad.clear();
+    long_value(bad, 2, 31, "past the maximum");
+    EXPECT_EQ(screen_read_long_values(screen, bad.data(), static_cast<long>(bad.size()), 1), -1);
+    EXPECT_EQ(screen_read_long_values(screen, record.data(), static_cast<long>(record.size()), 5), -1);
 }
 
 } // namespace

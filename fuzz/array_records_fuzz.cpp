@@ -1,0 +1,83 @@
+// Fuzz target for the screen-file records that set up scrolling: field lengths (13),
+// synchronised groups by element number (17 and 18), long values (22) and synchronised groups
+// with edit lists (35).
+//
+// The first input byte picks the record, the second gives its item count, the rest is the
+// payload. The screen holds plain fields, scrolling arrays of two heights and a word-wrapped
+// text. Whatever the record says, reading it must answer 0, -1 or -5, leave every scroll
+// record's counts inside its limits, and the screen must free cleanly.
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "manager/array_scroll.h"
+#include "manager/window_stack.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+SmScreen *make_screen()
+{
+    SmScreen *screen = screen_new("fuzz", 24, 80);
+    require(screen && screen_elements_reserve(screen, 20) == 0);
+    require(widget_new(screen, 1, 1, 1, 1, 1, 0, 8, WT_FIELD) != nullptr);
+    SmWidget *a = widget_new(screen, 2, 3, 2, 1, 1, 0, 6, WT_FIELD);
+    SmWidget *b = widget_new(screen, 5, 3, 2, 20, 1, 0, 4, WT_FIELD);
+    SmWidget *c = widget_new(screen, 8, 4, 2, 40, 1, 0, 5, WT_FIELD);
+    SmWidget *text = widget_new(screen, 12, 3, 8, 1, 1, 0, 10, WT_FIELD);
+    require(a && b && c && text);
+    for (int i = 0; i < 3; i++)
+        text->first[i].bits[1] |= 0x40;
+    for (SmWidget *widget : {a, b, c}) {
+        ScrollRecord *scroll = widget_scroll_record(widget, 40);
+        require(scroll && sm_scroll_store_init(scroll) == 0);
+    }
+    return screen;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    SmScreen *screen = make_screen();
+    screen_set_current(screen);
+    const unsigned char *payload = data + 2;
+    long length = static_cast<long>(size - 2);
+    int count = data[1];
+    int result = 0;
+    switch (data[0] % 4) {
+    case 0:
+        result = screen_read_lengths(screen, payload, length, count);
+        break;
+    case 1:
+        result = screen_read_sync_groups(screen, payload, length, count);
+        break;
+    case 2:
+        result = screen_read_long_values(screen, payload, length, count);
+        break;
+    default:
+        result = sm_sync_read(screen, payload, length, count);
+        break;
+    }
+    require(result == 0 || result == -1 || result == -5);
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || !element_is_first(element) || !element->widget->scroll)
+            continue;
+        ScrollRecord *scroll = element->widget->scroll;
+        require(scroll->count >= 0 && scroll->count <= scroll->maximum);
+        require(scroll->first_shown >= 1);
+    }
+    screen_free(screen);
+    sm_cur_screen = nullptr;
+    return 0;
+}

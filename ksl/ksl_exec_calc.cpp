@@ -1,0 +1,163 @@
+// The script engine's side of expression evaluation: ksl_eval_expr hands expressions to the
+// evaluator (calc_eval), and the reference resolver answers the evaluator's questions about the
+// names only the engine knows: KSL variables (local, module, global), the script constants, and
+// calls of installed native functions and KSL procedures with evaluated arguments. References
+// the engine cannot resolve (fields, qualified names, properties) answer SM_FNUM.
+#include <cstring>
+#include <vector>
+
+#include "ksl/calc.h"
+#include "ksl/ksl_exec.h"
+#include "ksl/ksl_invoke.h"
+#include "vnt/sm_ksl.h"
+#include "vnt/sm_messages.h"
+
+namespace {
+
+// The occurrence a reference names: 1 without a subscript, -1 for a form it cannot name.
+int occurrence_of(const RefSpec *ref)
+{
+    switch (ref->subscript_kind) {
+    case 0:
+        return 1;
+    case 8:
+        return ref->occurrence;
+    default:
+        return -1;
+    }
+}
+
+bool plain_name(const RefSpec *ref)
+{
+    return ref->kind == REF_NAME && ref->qualifier_kind == 0 && ref->property_id == 0 && ref->object_id == 0;
+}
+
+int fetch(RefSpec *ref, int, int, KslValue *out)
+{
+    if (!plain_name(ref))
+        return SM_FNUM;
+    int occurrence = occurrence_of(ref);
+    if (KslVar *var = ksl_var_find(ref->name)) {
+        if (occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
+            return SM_FNUM;
+        const std::string &text = ksl_var_get(var, occurrence);
+        return calc_value_set_string(out, text.c_str(), static_cast<int>(text.size()), KSL_TEXT) == 0 ? 0 : SM_MALLOC;
+    }
+    if (occurrence == 1) {
+        if (const char *constant = ksl_const_lookup(ref->name))
+            return calc_value_set_string(out, constant, static_cast<int>(std::strlen(constant)), KSL_TEXT) == 0
+                       ? 0
+                       : SM_MALLOC;
+    }
+    return SM_FNUM;
+}
+
+int names_data(RefSpec *ref, int, int)
+{
+    return plain_name(ref) && ksl_var_find(ref->name) ? 1 : 0;
+}
+
+KslResult result_of(const KslValue &value)
+{
+    KslResult r;
+    switch (value.type) {
+    case KSL_INTEGER:
+    case KSL_TRUTH:
+        r.type = KSL_TYPE_INT;
+        r.integer = value.data.integer;
+        break;
+    case KSL_DOUBLE:
+        r.type = KSL_TYPE_DOUBLE;
+        r.number = value.data.real;
+        break;
+    case KSL_TEXT:
+    case KSL_STRING:
+        r.type = value.type == KSL_TEXT ? KSL_TYPE_TEXT : KSL_TYPE_STRING;
+        r.text = value.data.text ? value.data.text : "";
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+int value_of(const KslResult &r, KslValue *out)
+{
+    ksl_value_free(out);
+    switch (r.type) {
+    case KSL_TYPE_INT:
+        out->type = KSL_INTEGER;
+        out->data.integer = static_cast<int>(r.integer);
+        return 0;
+    case KSL_TYPE_DOUBLE:
+        out->type = KSL_DOUBLE;
+        out->data.real = r.number;
+        return 0;
+    case KSL_TYPE_TEXT:
+    case KSL_TYPE_STRING:
+        return calc_value_set_string(out, r.text.c_str(), static_cast<int>(r.text.size()),
+                                     r.type == KSL_TYPE_TEXT ? KSL_TEXT : KSL_STRING) == 0
+                   ? 0
+                   : SM_MALLOC;
+    default:
+        out->type = KSL_INTEGER;
+        out->data.integer = 0;
+        return 0;
+    }
+}
+
+int call(const char *name, const char *, KslValue *args, int count, KslValue *result)
+{
+    std::vector<KslResult> values;
+    for (int i = 0; i < count; i++)
+        values.push_back(result_of(args[i]));
+    FuncEntry *found = sm_find_function(SM_LIST_CONTROL, name);
+    if (found && found->language == SM_LANG_C && found->function) {
+        if (found->argument_mask == SM_ARGMASK_NONE || (found->argument_mask & 0x80 && found->argument_mask != 254))
+            return SM_NOFUNC;
+        FuncEntry entry = *found; // the lookup result is shared with nested lookups
+        KslResult r;
+        if (ksl_call_native_values(&entry, values, &r) != 0)
+            return SM_MALLOC;
+        return value_of(r, result);
+    }
+    std::vector<std::string> texts;
+    for (const KslResult &v : values)
+        texts.push_back(ksl_result_text(v));
+    KslResult r;
+    if (ksl_call_with_values(name, texts, &r, KSL_CALL_QUIET_MISSING) != 0)
+        return static_cast<int>(r.integer);
+    return value_of(r, result);
+}
+
+const CalcResolver kResolver = {fetch, names_data, call, nullptr, nullptr, nullptr};
+
+} // namespace
+
+const CalcResolver *ksl_reference_resolver() { return &kResolver; }
+
+int ksl_eval_expr(KslResult *out, int want, const char **cursor, const char **errpos)
+{
+    if (!calc_reference_resolver())
+        calc_set_reference_resolver(&kResolver);
+    KslValue value{};
+    value.type = want;
+    int field = 0, occurrence = 0;
+    if (KslFrame *frame = ksl_current_frame()) {
+        field = frame->context_field;
+        occurrence = frame->context_occurrence;
+    }
+    const char *p = *cursor;
+    const char *at = nullptr;
+    int status = calc_eval(&value, field, occurrence, &p, 0, &at);
+    if (status != 0 && status != 1) {
+        ksl_value_free(&value);
+        if (errpos)
+            *errpos = at;
+        return status;
+    }
+    *out = result_of(value);
+    ksl_value_free(&value);
+    *cursor = p;
+    return 0;
+}
