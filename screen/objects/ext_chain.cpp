@@ -91,6 +91,11 @@ void ext_free(ExtRecord *record)
     switch (record->type) {
     case EXT_CALLBACKS: obj_callbacks_free(record); return;
     case EXT_OPROP: oprop_free(reinterpret_cast<OpropList *>(record)); return;
+    case EXT_SCROLL:
+        // The store goes first; it also leaves the synchronised ring.
+        sm_scroll_store_release(&reinterpret_cast<ScrollRecord *>(record)->store);
+        sm_ffree(record);
+        return;
     default: sm_ffree(record); return;
     }
 }

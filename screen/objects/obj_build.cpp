@@ -167,7 +167,7 @@ int group_add_member(SmGroup *group, SmWidget *widget)
     if (!member)
         return -1;
     member->group = group;
-    member->occurrences = widget->scroll ? widget->scroll->maximum : widget->element_count;
+    member->occurrences = widget->scroll ? widget->scroll->store.maximum : widget->element_count;
     ext_attach(widget, &member->ext);
     int first = widget_first_field(widget) - 1;
     int last = widget_last_element(widget)->field_no - 1;
@@ -262,11 +262,14 @@ ScrollRecord *widget_scroll_record(SmWidget *widget, int maximum)
     auto *scroll = reinterpret_cast<ScrollRecord *>(ext_new(EXT_SCROLL, size));
     if (!scroll)
         return nullptr;
-    scroll->ring = scroll;
-    scroll->first_shown = 1;
+    sm_scroll_record_init(&scroll->store, widget->element_count, widget_data_length(widget),
+                          maximum > 0 ? maximum : INT_MAX);
+    scroll->store.ring = &scroll->store;
+    scroll->store.first_displayed = 1;
+    scroll->store.field_number = widget->first->field_no;
+    scroll->store.widget = widget;
     scroll->widget = widget;
-    scroll->maximum = maximum > 0 ? maximum : INT_MAX;
-    std::memcpy(scroll->bits, widget->first->bits, sizeof scroll->bits);
+    std::memcpy(scroll->store.attributes, widget->first->bits, sizeof scroll->store.attributes);
     int increment = widget->element_count > 1 ? widget->element_count - 1 : 1;
     scroll->increment = static_cast<unsigned char>(increment);
     ext_attach(widget, &scroll->ext);
@@ -282,14 +285,15 @@ int sync_group_link(SyncGroup *group, SmWidget *widget)
     scroll->sync = group;
     if (!group->first_member) {
         group->first_member = scroll;
-        scroll->ring = scroll;
+        scroll->store.ring = &scroll->store;
     } else {
         // Ring order is joining order: the new array goes just before the first one.
-        ScrollRecord *last = group->first_member;
-        while (last->ring && last->ring != group->first_member)
+        ScrollStoreRecord *first = &group->first_member->store;
+        ScrollStoreRecord *last = first;
+        while (last->ring && last->ring != first)
             last = last->ring;
-        last->ring = scroll;
-        scroll->ring = group->first_member;
+        last->ring = &scroll->store;
+        scroll->store.ring = first;
     }
     group->member_count++;
     return 0;

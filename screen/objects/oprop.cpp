@@ -3,7 +3,6 @@
 // store left it.
 #include "screen/objects/oprop.h"
 
-#include "manager/scroll_store.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_install.h"
@@ -17,8 +16,8 @@ constexpr int kWidth = OPROP_ITEM_WIDTH;
 
 SmScrollFunc store_for(SmWidget *widget)
 {
-    if (widget->scroll && widget->scroll->store)
-        return reinterpret_cast<SmScrollFunc>(widget->scroll->store);
+    if (widget->scroll && widget->scroll->store.store)
+        return widget->scroll->store.store;
     if (SmFunc hook = sm_hook_function(SM_HOOK_SCROLL_DEFAULT))
         return reinterpret_cast<SmScrollFunc>(hook);
     return sm_vecscroll;
@@ -26,7 +25,7 @@ SmScrollFunc store_for(SmWidget *widget)
 
 int widget_maximum(SmWidget *widget)
 {
-    return widget->scroll ? widget->scroll->maximum : widget->element_count;
+    return widget->scroll ? widget->scroll->store.maximum : widget->element_count;
 }
 
 // A request for the list's store, with a blank item as the template of new items.

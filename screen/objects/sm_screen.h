@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "manager/scroll_store.h"
+
 struct SmScreen;
 struct SmWidget;
 struct SmGroup;
@@ -280,21 +282,15 @@ struct ShiftRecord {
     unsigned char indicator[1]; // one per element; the record is sized for the element count
 };
 
-// Extension 257: the scroll record of a scrolling array. The scrolling-array code keeps the
-// stores' own record behind store_data and copies counts and flags back here.
+// Extension 257: the scroll record of a scrolling array. The store part (ring of the
+// synchronised group, store function and data, counts, first occurrence shown, maximum, the
+// first element's attribute bytes, scroll flags) is what the scrolling stores keep.
 struct ScrollRecord {
     ExtRecord ext;
-    ScrollRecord *ring; // next scroll record of the synchronised group, itself when alone
-    SyncGroup *sync;    // null when none
-    void *store;        // scrolling-store function
-    void *store_data;   // store-private data
-    int count;          // occurrences the store holds
-    int further_word;
-    int first_shown;    // first occurrence shown, from 1
+    ScrollStoreRecord store;
+    SyncGroup *sync; // null when none
     SmWidget *widget;
-    int maximum;        // 2147483647 when unlimited
-    unsigned char bits[4];
-    unsigned char flags;     // 0x1 vertical scroll bar, 0x20 circular
+    int further_word;
     unsigned char increment; // occurrences moved per scroll step
     unsigned char per_element[1]; // element count + 52 bytes; the record is sized for them
 };

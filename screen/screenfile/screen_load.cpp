@@ -12,7 +12,6 @@
 // synchronised-array groups. Other record types are skipped.
 #include "screen/screenfile/screen_file.h"
 
-#include "manager/array_scroll.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -281,9 +280,10 @@ int read_scroll_data(Loader &loader, Cursor body)
             ScrollRecord *scroll = widget_scroll_record(widget, maximum ? maximum : INT_MAX);
             if (!scroll)
                 return kNoMemory;
-            scroll->flags = static_cast<unsigned char>(flags & ~0x4);
+            scroll->store.flags = static_cast<unsigned char>(flags & ~0x4);
             scroll->increment = static_cast<unsigned char>(increment);
-            if (!scroll->store && sm_scroll_store_init(scroll) != 0)
+            scroll->store.length = widget_data_length(widget);
+            if (sm_scroll_store_init(&scroll->store) != 0)
                 return kNoMemory;
         }
     }

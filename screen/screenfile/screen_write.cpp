@@ -221,10 +221,10 @@ int write_scroll_data(SmScreen *screen, KFILE *file)
         auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
         Bytes entry;
         u16(entry, widget->first->field_no);
-        int maximum = scroll->maximum;
+        int maximum = scroll->store.maximum;
         u16(entry, maximum >= 32767 ? 0 : maximum);
         u8(entry, scroll->increment);
-        u8(entry, scroll->flags & ~0x4);
+        u8(entry, scroll->store.flags & ~0x4);
         u8(entry, shift && shift->shift_length ? shift->shift_length : widget->length);
         u8(entry, shift ? shift->increment : 0);
         if (record.entry(entry) != 0)
@@ -295,12 +295,14 @@ int write_sync_groups(SmScreen *screen, KFILE *file, int options)
         Bytes members;
         int m = 0;
         if (ScrollRecord *first = sync->first_member) {
-            ScrollRecord *at = first;
+            ScrollStoreRecord *at = &first->store;
             do {
-                u16(members, at->widget->first->field_no);
+                auto *scroll = reinterpret_cast<ScrollRecord *>(
+                    reinterpret_cast<char *>(at) - offsetof(ScrollRecord, store));
+                u16(members, scroll->widget->first->field_no);
                 m++;
                 at = at->ring;
-            } while (at && at != first && m < 65535);
+            } while (at && at != &first->store && m < 65535);
         }
         const unsigned char *run = edit_list_data(sync->head.ext);
         long run_length = edit_run_length(run);

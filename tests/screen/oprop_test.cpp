@@ -3,7 +3,6 @@
 
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
-#include "manager/array_scroll.h"
 
 #include <string>
 #include <vector>
@@ -130,10 +129,10 @@ TEST_F(PropertyLists, ScrollingArraysKeepTheirItemsInTheArraysStore)
     SmWidget *array = widget(20, 10, 2, "rows", 3, 8);
     ScrollRecord *scroll = widget_scroll_record(array, 50);
     ASSERT_NE(scroll, nullptr);
-    ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+    ASSERT_EQ(sm_scroll_store_init(&scroll->store), 0);
     OpropList *list = oprop_new(array, 52);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(reinterpret_cast<void *>(list->store), scroll->store);
+    EXPECT_EQ(list->store, scroll->store.store);
     EXPECT_EQ(list->maximum, 50);
     EXPECT_EQ(oprop_set_text(list, 40, "^deep"), 0);
     EXPECT_EQ(item(list, 40), "^deep");
@@ -146,7 +145,7 @@ TEST_F(PropertyLists, ListsGoWithTheirScreen)
     filled({"a", "b"});
     SmWidget *array = widget(20, 10, 2, "rows", 3, 8);
     ScrollRecord *scroll = widget_scroll_record(array, 50);
-    ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+    ASSERT_EQ(sm_scroll_store_init(&scroll->store), 0);
     oprop_new(array, 52);
     // The fixture frees the screen; the sanitizer build checks that nothing is left.
 }

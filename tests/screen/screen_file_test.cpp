@@ -131,7 +131,7 @@ TEST_F(ScreenFiles, WriteReadWriteIsTheIdentity)
     EXPECT_EQ(rows->element_count, 4);
     EXPECT_EQ(rows->first[3].row, 8);
     ASSERT_NE(rows->scroll, nullptr);
-    EXPECT_EQ(rows->scroll->maximum, 100);
+    EXPECT_EQ(rows->scroll->store.maximum, 100);
     ASSERT_NE(rows->scroll->sync, nullptr);
     EXPECT_STREQ(obj_name(rows->scroll->sync), "lines");
     auto *ok = static_cast<SmWidget *>(screen_find_object("ok", loaded));
