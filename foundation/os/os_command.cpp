@@ -52,7 +52,7 @@ extern "C" int sm_local_print_cmd(const char *file)
     if (!format || !*format) {
         std::string message = sm_msg_get(SM_LPRINT_MSG);
         substitute_once(message, name);
-        sm_fqui_msg(SM_LPRINT_MSG, message.c_str());
+        sm_err_reset(message.c_str());
         return -1;
     }
     // The command as the user would read it may not pass the old length limit; cutting it

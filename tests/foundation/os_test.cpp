@@ -124,8 +124,8 @@ TEST(LocalPrint, WithoutACommandShowsTheMessage)
     EXPECT_EQ(sm_local_print_cmd("f.txt"), -1);
     sm_err_print_hook(old);
     ASSERT_EQ(captured.size(), 1u);
-    // A quiet message: the quiet-error prefix, then the text.
-    EXPECT_EQ(captured[0], std::string(sm_msg_get(SM_ERROR)) + " <8-80>");
+    // Shown as an error of its own, without the quiet-error prefix.
+    EXPECT_EQ(captured[0], "<8-80>");
 }
 
 TEST(UserName, SourcesInOrderCutToEightCharacters)
