@@ -43,6 +43,55 @@ int sm_i_putfield(const char *name, int occurrence, const char *text);
 /* Field number of the current element; 0 without one. */
 int sm_getcurno(void);
 
+/* Numbers. intval/lngval read every digit of the text in order and skip everything else; a
+ * "-" anywhere makes the value negative; a value too large wraps modulo the width of an
+ * unsigned long. dblval strips the field's amount format first. 0 when there is no such field.
+ * Writers answer 0, -1 on failure, -2 when the amount format could not be applied (the plain
+ * number was written). A dtofield format other than one floating conversion ("%10.2f", or the
+ * runtime's own "%t" form) counts as no format. */
+int sm_intval(int field_no);
+int sm_o_intval(int field_no, int occurrence);
+int sm_n_intval(const char *name);
+int sm_e_intval(const char *name, int element);
+int sm_i_intval(const char *name, int occurrence);
+long sm_lngval(int field_no);
+long sm_o_lngval(int field_no, int occurrence);
+long sm_n_lngval(const char *name);
+long sm_e_lngval(const char *name, int element);
+long sm_i_lngval(const char *name, int occurrence);
+double sm_dblval(int field_no);
+double sm_o_dblval(int field_no, int occurrence);
+double sm_n_dblval(const char *name);
+double sm_e_dblval(const char *name, int element);
+double sm_i_dblval(const char *name, int occurrence);
+int sm_itofield(int field_no, int value);
+int sm_o_itofield(int field_no, int occurrence, int value);
+int sm_n_itofield(const char *name, int value);
+int sm_e_itofield(const char *name, int element, int value);
+int sm_i_itofield(const char *name, int occurrence, int value);
+int sm_ltofield(int field_no, long value);
+int sm_o_ltofield(int field_no, int occurrence, long value);
+int sm_n_ltofield(const char *name, long value);
+int sm_e_ltofield(const char *name, int element, long value);
+int sm_i_ltofield(const char *name, int occurrence, long value);
+int sm_dtofield(int field_no, double value, const char *format);
+int sm_o_dtofield(int field_no, int occurrence, double value, const char *format);
+int sm_n_dtofield(const char *name, double value, const char *format);
+int sm_e_dtofield(const char *name, int element, double value, const char *format);
+int sm_i_dtofield(const char *name, int occurrence, double value, const char *format);
+int sm_amt_format(int field_no, const char *text);
+int sm_o_amt_format(int field_no, int occurrence, const char *text);
+int sm_n_amt_format(const char *name, const char *text);
+int sm_e_amt_format(const char *name, int element, const char *text);
+int sm_i_amt_format(const char *name, int occurrence, const char *text);
+/* The plain number text of a text (changed in place) or, for a null text, of the field's own
+ * text in a scratch buffer; null when no text is given and there is no such field. */
+char *sm_strip_amt_ptr(int field_no, char *text);
+char *sm_o_strip_amt_ptr(int field_no, int occurrence, char *text);
+char *sm_n_strip_amt_ptr(const char *name, char *text);
+char *sm_e_strip_amt_ptr(const char *name, int element, char *text);
+char *sm_i_strip_amt_ptr(const char *name, int occurrence, char *text);
+
 #ifdef __cplusplus
 }
 #endif
