@@ -92,6 +92,41 @@ char *sm_n_strip_amt_ptr(const char *name, char *text);
 char *sm_e_strip_amt_ptr(const char *name, int element, char *text);
 char *sm_i_strip_amt_ptr(const char *name, int occurrence, char *text);
 
+/* Inquiries. length: the data length (0 when there is no such field); dlength: the length of
+ * the text as read (-1); ftype: the type code and flags, the decimal places into the cell;
+ * null: 1 when the field holds its null text (-1 when there is no such field); is_yes/is_no:
+ * 1 when the first character is the yes or no letter in either case. */
+int sm_length(int field_no);
+int sm_n_length(const char *name);
+int sm_dlength(int field_no);
+int sm_o_dlength(int field_no, int occurrence);
+int sm_n_dlength(const char *name);
+int sm_e_dlength(const char *name, int element);
+int sm_i_dlength(const char *name, int occurrence);
+int sm_ftype(int field_no, int *decimals);
+int sm_n_ftype(const char *name, int *decimals);
+int sm_null(int field_no);
+int sm_o_null(int field_no, int occurrence);
+int sm_n_null(const char *name);
+int sm_e_null(const char *name, int element);
+int sm_i_null(const char *name, int occurrence);
+int sm_is_yes(int field_no);
+int sm_o_is_yes(int field_no, int occurrence);
+int sm_n_is_yes(const char *name);
+int sm_e_is_yes(const char *name, int element);
+int sm_i_is_yes(const char *name, int occurrence);
+int sm_is_no(int field_no);
+int sm_o_is_no(int field_no, int occurrence);
+int sm_n_is_no(const char *name);
+int sm_e_is_no(const char *name, int element);
+int sm_i_is_no(const char *name, int occurrence);
+/* The occurrence the current element shows; 0 without one. */
+int sm_occur_no(void);
+/* Shifts a shifting field's text; the columns actually shifted, 0 when it does not shift. */
+int sm_oshift(int field_no, int amount);
+int sm_n_oshift(const char *name, int amount);
+int sm_t_shift(int field_no);
+
 #ifdef __cplusplus
 }
 #endif

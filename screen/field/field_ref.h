@@ -122,3 +122,8 @@ SmScreen *screen_find_open(const char *name);
 int widget_length(const SmWidget *widget);
 // The occurrences an element reference may reach: the array's maximum, or its element count.
 int fref_max_occurrences(const FieldRef *ref);
+
+// The field inquiry worker of sm_finquire, used directly by the presentation layer.
+int sm_widget_inquire(FieldRef *ref, int code);
+// GP_FLAGS and GP_NOCCS for a group reference; -1 for any other kind or code.
+int fref_gp_inquire(const FieldRef *ref, int code);
