@@ -127,6 +127,11 @@ int sm_oshift(int field_no, int amount);
 int sm_n_oshift(const char *name, int amount);
 int sm_t_shift(int field_no);
 
+/* The date/time check of a field occurrence by a date/time format: 0 with the text written
+ * back normalised, -1 when it does not parse, -2 when the date or time is invalid (the message
+ * is shown quietly, with the cursor on the occurrence). */
+int sm_date_field_check(const char *text, int field_no, int occurrence, const char *format);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
+#include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 
@@ -147,6 +148,26 @@ TEST_F(FieldText, CurrentFieldNumber)
     SmWidget *w = field(1, nullptr, 4);
     screen->current_element = w->first;
     EXPECT_EQ(sm_getcurno(), 1);
+    screen->current_element = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FieldText, DateFieldCheckNormalisesOrRefuses)
+{
+    SmWidget *w = field(1, nullptr, 10);
+    char normalised[257];
+    int message = 0;
+    ASSERT_EQ(sm_date_text_check("%0m/%0d/%4y", "1/2/2026", 0, normalised, &message), 0);
+    EXPECT_EQ(sm_date_field_check("1/2/2026", 1, 0, "%0m/%0d/%4y"), 0);
+    EXPECT_EQ(std::string(w->first->data, 10), normalised);
+    EXPECT_EQ(sm_date_field_check("abc", 1, 0, "%0m/%0d/%4y"), -1);
+    EXPECT_EQ(sm_date_field_check("13/45/2026", 1, 0, "%0m/%0d/%4y"), -2);
+    EXPECT_EQ(screen->current_element, w->first);
+    EXPECT_EQ(std::string(w->first->data, 10), normalised);
+    EXPECT_EQ(sm_date_field_check("1/2/2026", 9, 0, "%0m/%0d/%4y"), -1);
     screen->current_element = nullptr;
 }
 
