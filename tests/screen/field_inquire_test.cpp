@@ -74,7 +74,7 @@ TEST_F(FieldInquiries, TypeCodes)
         {FTYPE, "\x36", 1, 0, 6, 3},
         {FTYPE, "\x01", 1, 0, 2 | 0x100, 0},
         {SDATETIME, "%m/%d", 6, 0, 18, 0},
-        {CURRED, "\0 \0\0\0.\x02\x03\x04,l$", 16, 0, 17, 3},
+        {CURRED, "\0 \0\0\0.\x02\x03\x04,l$", 13, 0, 17, 3},
         {NULLFLD, "n--", 3, CLASS_DIGIT, 4 | 0x20, 0},
     };
     int n = 1;
