@@ -145,6 +145,30 @@ void sm_option_reset_defaults(void);
 #define GP_FLAGS 16384
 #define GP_NOCCS 16385
 
+/* Field inquiries (sm_finquire) */
+#define FD_LINE 16384
+#define FD_COLM 16385
+#define FD_ATTR 16386
+#define FD_LENG 16387
+#define FD_ASIZE 16388
+#define FD_ELT 16389
+#define FD_SHLENG 16390
+#define FD_SHINCR 16391
+#define FD_SHOFS 16392
+#define FD_SCINCR 16393
+#define FD_SCFLAG 16394
+#define FD_SCATTR 16395
+#define FD_FELT 16396
+#define FD_LUID 16397
+#define FD_HOFF 16398
+#define FD_VOFF 16399
+#define FD_ELINE 16400
+#define FD_ECOLM 16401
+#define FD_SCOCC 16402
+#define FD_WIDGET 16403
+#define FD_TLENG 16404
+#define FD_TASIZE 16405
+
 /* Mouse inquiries (sm_ms_inquire) */
 #define MOUSE_LINE 101
 #define MOUSE_COLM 102
@@ -183,6 +207,13 @@ int sm_ms_inquire(int code);
 const char *sm_mus_form(void);
 double sm_mus_time(void);
 const char *sm_name(int field);
+/* A field's layout settings by FD_ code; -1 for an unknown code or a field that cannot be
+ * resolved (FD_SHLENG to FD_SCINCR answer 0 and FD_FELT 1 where they do not apply). */
+int sm_finquire(int field_no, int code);
+int sm_o_finquire(int field_no, int occurrence, int code);
+int sm_n_finquire(const char *name, int code);
+int sm_e_finquire(const char *name, int element, int code);
+int sm_i_finquire(const char *name, int occurrence, int code);
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,9 @@
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
 #include "manager/yes_no_decimal.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_install.h"
@@ -360,15 +363,29 @@ TEST_F(Params, MouseInquiries)
     EXPECT_EQ(sm_mus_time(), 12.5);
 }
 
-TEST_F(Params, ScreensWithoutGroupsOrNamedFields)
+TEST_F(Params, GroupsAndFieldNamesOfTheCurrentScreen)
 {
     EXPECT_STREQ(sm_name(1), "");
     EXPECT_EQ(sm_gp_inquire("g", GP_FLAGS), -1);
-    open_screen();
-    EXPECT_STREQ(sm_name(1), "");
+    SmScreen *real = screen_new("named", 10, 40);
+    ASSERT_EQ(screen_elements_reserve(real, 3), 0);
+    SmWidget *field = widget_new(real, 1, 2, 0, 0, 1, 0, 5, 0);
+    ASSERT_EQ(edit_set_str(field, 1, "amount"), 0);
+    ASSERT_NE(widget_new(real, 3, 1, 4, 0, 1, 0, 5, 0), nullptr);
+    SmGroup *group = group_new(real, GP_SINGLE_BIT);
+    ASSERT_EQ(edit_set_str(group, 1, "g"), 0);
+    group->total_occurrences = 4;
+    SmScreen *previous = screen_set_current(real);
+    EXPECT_STREQ(sm_name(1), "amount");
+    EXPECT_STREQ(sm_name(2), "amount");
+    EXPECT_STREQ(sm_name(3), "");
     EXPECT_STREQ(sm_name(99), "");
-    EXPECT_EQ(sm_gp_inquire("g", GP_NOCCS), -1);
+    EXPECT_EQ(sm_gp_inquire("g", GP_FLAGS), GP_SINGLE_BIT);
+    EXPECT_EQ(sm_gp_inquire("g", GP_NOCCS), 4);
     EXPECT_EQ(sm_gp_inquire("g", 16386), -1);
+    EXPECT_EQ(sm_gp_inquire("amount", GP_FLAGS), -1);
+    screen_set_current(previous);
+    screen_free(real);
 }
 
 } // namespace

@@ -1,0 +1,563 @@
+// Resolving field references: from a field number, a reference text or a parsed reference to
+// the one FieldRef that says which occurrence of which field, group or variable is meant.
+//
+// Names resolve against the screen of the scope (the current screen, a named or numbered open
+// window, or every window from the top down), then @-variables and KSL variables. Screens of
+// the local data block are not searched here yet: the scopes that name them find nothing.
+#include "screen/field/field_ref.h"
+
+#include <cstring>
+#include <string>
+
+#include "ksl/ksl_exec.h"
+#include "manager/window_stack.h"
+#include "property/core/obj_ids.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_memory.h"
+
+namespace {
+
+bool widget_scrolls(const SmWidget *widget) { return widget && widget->scroll; }
+
+int first_shown(const SmWidget *widget)
+{
+    return widget->scroll->first_shown > 0 ? widget->scroll->first_shown : 1;
+}
+
+// The owned copy of a KSL variable's occurrence, which a store writes back through the engine.
+FieldRef *fill_ksl_variable(FieldRef *ref, KslVar *var, int occurrence)
+{
+    if (occurrence <= 0)
+        occurrence = 1;
+    int max = static_cast<int>(var->values.size());
+    if (occurrence > max && max > 0)
+        return nullptr;
+    auto *copy = static_cast<char *>(sm_fmalloc(256));
+    if (!copy)
+        return nullptr;
+    std::memset(copy, 0, 256);
+    const std::string &text = ksl_var_get(var, occurrence);
+    std::memcpy(copy, text.data(), text.size() < 255 ? text.size() : 255);
+    ref->ksl_descriptor = VarDescriptor{0, max > 0 ? max : 1, var->length, copy, var, 0};
+    ref->kind = FREF_VARIABLE;
+    ref->occurrence = occurrence;
+    ref->length = static_cast<unsigned char>(var->length);
+    ref->data = copy;
+    ref->flags |= FREF_OWNS_DATA;
+    ref->target = &ref->ksl_descriptor;
+    std::memset(ref->attrs, 0, sizeof ref->attrs);
+    return ref;
+}
+
+// Filling a reference from element p at occurrence k (0: the one p shows).
+FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
+{
+    SmWidget *widget = p->widget;
+    if (!widget)
+        return nullptr;
+    ref->length = static_cast<unsigned char>(widget_length(widget));
+    unsigned char kind = FREF_ELEMENT;
+    if (widget_scrolls(widget)) {
+        if (k > 0) {
+            int shown = widget_element_showing(widget, k);
+            if (shown < 0)
+                return nullptr;
+            if (shown > 0)
+                p = ref->screen ? ref->screen->elements[shown - 1] : p;
+            kind = shown > 0 && mode != FREF_OFFSCREEN_FORM ? FREF_SHOWN : FREF_OFFSCREEN;
+        } else {
+            k = element_shown_occurrence(p);
+            kind = mode != FREF_OFFSCREEN_FORM ? FREF_SHOWN : FREF_OFFSCREEN;
+        }
+        if (kind == FREF_OFFSCREEN) {
+            // The array's occurrences beyond its elements live in its scrolling store; an
+            // element whose occurrence is shown still hands out its text in the off-screen form.
+            ref->kind = kind | ((ref->screen && (ref->screen->flags & SCR_LDB)) ? FREF_LDB : 0);
+            ref->target = p;
+            ref->occurrence = k;
+            std::memcpy(ref->attrs, p->bits, 4);
+            ref->element_word = p->spare_word;
+            ref->flags &= ~FREF_MISSING;
+            ref->data = nullptr;
+            if (mode == FREF_INQUIRE)
+                return ref;
+            if (widget_element_showing(widget, k) > 0) {
+                auto *copy = static_cast<char *>(sm_fmalloc(ref->length + 1));
+                if (!copy)
+                    return nullptr;
+                std::memcpy(copy, p->data, ref->length);
+                copy[ref->length] = '\0';
+                ref->data = copy;
+                ref->flags |= FREF_OWNS_DATA;
+            } else {
+                ref->flags |= FREF_MISSING;
+            }
+            return ref;
+        }
+    } else {
+        int c = static_cast<int>(p - widget->first) + 1;
+        if (k > 0 && k != c) {
+            if (k > widget->element_count)
+                return nullptr;
+            p = widget->first + (k - 1);
+        }
+        if (k <= 0)
+            k = c;
+    }
+    ref->occurrence = k;
+    ref->kind = kind | ((ref->screen && (ref->screen->flags & SCR_LDB)) ? FREF_LDB : 0);
+    ref->target = p;
+    std::memcpy(ref->attrs, p->bits, 4);
+    ref->element_word = p->spare_word;
+    ref->data = p->data;
+    ref->flags &= ~FREF_OWNS_DATA;
+    return ref;
+}
+
+FieldRef *resolve_number(FieldRef *ref, SmScreen *screen, int n, int e, int k, int mode)
+{
+    if (!screen || n < 1 || n > screen->element_count || !screen->elements[n - 1])
+        return nullptr;
+    SmElement *p = screen->elements[n - 1];
+    if (e > 0) {
+        if (!p->widget || e > p->widget->element_count)
+            return nullptr;
+        p = p->widget->first + (e - 1);
+        ref->flags |= FREF_BY_ELEMENT;
+    }
+    if (k > 0) {
+        ref->flags |= FREF_OCC_GIVEN;
+    } else if (!widget_scrolls(p->widget) && e > 0) {
+        k = e;
+    }
+    ref->screen = screen;
+    return fill_from_element(ref, p, k, mode);
+}
+
+// The window at a stack position counted from the bottom (0) upwards.
+SmScreen *window_at(int position)
+{
+    SmScreen *bottom = sm_top_window;
+    int count = 0;
+    while (bottom && bottom->below) {
+        bottom = bottom->below;
+    }
+    for (SmScreen *s = bottom; s; s = s->above)
+        ++count;
+    if (position < 0)
+        position += count;
+    SmScreen *s = bottom;
+    for (int i = 0; s && i < position; ++i)
+        s = s->above;
+    return position < 0 ? nullptr : s;
+}
+
+FieldRef *search_screen(FieldRef *ref, SmScreen *screen, const RefSpec *parsed, int e, int k,
+                        int mode)
+{
+    if (!screen)
+        return nullptr;
+    if (parsed->kind == REF_FIELD_NUMBER)
+        return resolve_number(ref, screen, parsed->field_number, e, k, mode);
+    int n = screen_field_by_name(parsed->name, screen);
+    if (n == 0) {
+        void *object = screen_find_object(parsed->name, screen);
+        if (object && obj_kind(object) == SM_OBJ_GROUP && e == 0)
+            return fref_of_object(ref, object, k, mode, 1);
+        return nullptr;
+    }
+    return resolve_number(ref, screen, n, e, k, mode);
+}
+
+FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool script_vars)
+{
+    int e = 0, k = 0;
+    if (parsed->subscript_kind == 8 || parsed->subscript_kind == 9) {
+        ref->flags |= FREF_OCC_GIVEN;
+        if (parsed->subscript_kind == 9) {
+            ref->flags |= FREF_BY_ELEMENT;
+            e = parsed->occurrence;
+        } else {
+            k = parsed->occurrence;
+        }
+        if (e < 0 || k < 0)
+            return nullptr;
+    }
+    bool by_name = parsed->kind == REF_NAME;
+    if (by_name ? parsed->name[0] == '\0' : parsed->field_number == 0)
+        return nullptr;
+    int scope = parsed->qualifier_kind;
+    if (scope & 0x4)
+        ref->flags |= FREF_ALL_SCREENS;
+    if (scope == 4) {
+        if (by_name && parsed->name[0] == '@')
+            return nullptr;
+        if (!by_name)
+            ref->flags |= FREF_BY_NUMBER;
+    }
+    SmScreen *screen = nullptr;
+    switch (scope) {
+    case 0: screen = sm_cur_screen; break;
+    case 2: screen = screen_find_open(parsed->qualifier_name); break;
+    case 4: screen = sm_top_window; break;
+    case 8: screen = window_at(parsed->window_number); break;
+    default: return nullptr; // the local data block's scopes: no block is loaded
+    }
+    RefSpec local = *parsed;
+    if (by_name && parsed->name[0] == '@') {
+        if (std::strcmp(parsed->name, "@current") == 0) {
+            if (!screen || !screen->current_element)
+                return nullptr;
+            local.kind = REF_FIELD_NUMBER;
+            local.field_number = screen->current_element->field_no;
+            by_name = false;
+        } else {
+            if (scope != 0 || e > 0)
+                return nullptr;
+            return at_var_ref(ref, parsed->name, k > 0 ? k : 1);
+        }
+    }
+    if (script_vars && by_name && scope == 0 && e == 0) {
+        if (KslFrame *frame = ksl_current_frame()) {
+            if (KslVar *var = ksl_var_lookup(frame, parsed->name, KSL_VAR_FRAME, false))
+                return fill_ksl_variable(ref, var, k);
+        }
+    }
+    for (SmScreen *s = screen; s; s = s->below) {
+        if (FieldRef *found = search_screen(ref, s, &local, e, k, mode))
+            return found;
+        if (scope != 4)
+            break;
+    }
+    if (scope != 0 || !by_name || e > 0)
+        return nullptr;
+    if (KslVar *var = ksl_var_lookup(nullptr, parsed->name, KSL_VAR_GLOBAL, false))
+        return fill_ksl_variable(ref, var, k);
+    return nullptr;
+}
+
+FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
+{
+    ObjIdNode *node = pr_id_lookup(0, parsed->object_id);
+    if (!node || !node->object)
+        return nullptr;
+    void *object = node->object;
+    bool element_id = node->flags & PR_ID_ELEMENT;
+    int sub = parsed->subscript_kind ? parsed->occurrence : 0;
+    bool element_sub = parsed->subscript_kind == 9;
+    if (obj_kind(object) != SM_OBJ_WIDGET) {
+        if (element_sub)
+            return nullptr;
+        return fref_of_object(ref, object, sub, mode, 0);
+    }
+    auto *widget = static_cast<SmWidget *>(object);
+    int e = 0, k = 0;
+    if (element_sub || (sub && element_id))
+        e = sub;
+    else if (sub)
+        k = sub;
+    else if (element_id)
+        e = 1;
+    return resolve_number(ref, widget->head.owner, widget_first_field(widget), e, k, mode);
+}
+
+FieldRef *resolve_parsed(RefSpec *parsed, FieldRef *ref, int default_occurrence, int mode,
+                         bool script_vars)
+{
+    FieldRef *result;
+    if (parsed->property_id > 0) {
+        // Property items are read through the property layer, which offers no string read
+        // yet: such a reference cannot be made.
+        return nullptr;
+    } else if (parsed->object_id > 0) {
+        result = resolve_object_id(parsed, ref, mode);
+    } else {
+        result = resolve_name_or_number(parsed, ref, mode, script_vars);
+    }
+    if (!result)
+        return nullptr;
+    if (parsed->subscript_kind == 0 && default_occurrence > 0 && !(parsed->qualifier_kind & 0x4) &&
+        fref_is_element(result) && fref_max_occurrences(result) > 1)
+        result = fref_set_occ(result, default_occurrence, mode);
+    if (!result)
+        return nullptr;
+    result->substring_start = parsed->substring_start;
+    result->substring_length = parsed->substring_length;
+    parsed->field_ref = result;
+    return result;
+}
+
+} // namespace
+
+int widget_length(const SmWidget *widget)
+{
+    int length = widget_data_length(widget);
+    if (widget->type == WT_RADIO_BUTTON || widget->type == WT_CHECK_BOX)
+        length -= 4;
+    return length < 0 ? 0 : length;
+}
+
+int fref_max_occurrences(const FieldRef *ref)
+{
+    const SmElement *element = fref_element(ref);
+    if (!element || !element->widget)
+        return 0;
+    if (element->widget->scroll)
+        return element->widget->scroll->maximum;
+    return element->widget->element_count;
+}
+
+int element_shown_occurrence(const SmElement *element)
+{
+    const SmWidget *widget = element->widget;
+    int index = static_cast<int>(element - widget->first) + 1;
+    if (!widget->scroll)
+        return index;
+    int occurrence = index + first_shown(widget) - 1;
+    const ScrollRecord *scroll = widget->scroll;
+    if ((scroll->flags & 0x20) && scroll->count > 0 && occurrence > scroll->count)
+        occurrence = (occurrence - 1) % scroll->count + 1;
+    return occurrence;
+}
+
+int widget_element_showing(const SmWidget *widget, int occurrence)
+{
+    if (occurrence < 1)
+        return -1;
+    if (!widget->scroll) {
+        if (occurrence > widget->element_count)
+            return -1;
+        return widget->first[occurrence - 1].field_no;
+    }
+    if (occurrence > widget->scroll->maximum)
+        return -1;
+    int index = occurrence - first_shown(widget);
+    if (index < 0 || index >= widget->element_count)
+        return 0;
+    return widget->first[index].field_no;
+}
+
+void fref_init(FieldRef *ref) { std::memset(ref, 0, sizeof *ref); }
+
+FieldRef *fref_make(FieldRef *ref, const char *text, int field_no, int element, int occurrence,
+                    int mode)
+{
+    fref_init(ref);
+    if (!text || !*text)
+        return resolve_number(ref, sm_cur_screen, field_no, element, occurrence, mode);
+    RefSpec parsed{};
+    const char *cursor = text;
+    const char *error = nullptr;
+    if (calc_parse_ref(&parsed, &cursor, field_no, 0, 0, &error) != 0 || *cursor != '\0')
+        return nullptr;
+    if (element > 0 || occurrence > 0) {
+        if (parsed.property_id > 0) {
+            if (element > 0 || parsed.property_index != 0)
+                return nullptr;
+            parsed.property_index = occurrence;
+        } else {
+            if (parsed.subscript_kind != 0)
+                return nullptr;
+            if (occurrence > 0) {
+                parsed.subscript_kind = 8;
+                parsed.occurrence = occurrence;
+            } else {
+                parsed.subscript_kind = 9;
+                parsed.occurrence = element;
+            }
+        }
+    }
+    FieldRef *result = resolve_parsed(&parsed, ref, 0, mode, false);
+    if (!result)
+        fref_release(ref, 0);
+    return result;
+}
+
+FieldRef *fref_make_on_screen(FieldRef *ref, SmScreen *screen, const char *text, int field_no,
+                              int element, int occurrence, int mode)
+{
+    SmScreen *previous = sm_cur_screen;
+    if (screen)
+        sm_cur_screen = screen;
+    FieldRef *result = fref_make(ref, text, field_no, element, occurrence, mode);
+    sm_cur_screen = previous;
+    return result;
+}
+
+FieldRef *fref_from_parse(RefSpec *parsed, FieldRef *ref, int default_occurrence, int mode)
+{
+    fref_init(ref);
+    FieldRef *result = resolve_parsed(parsed, ref, default_occurrence, mode, true);
+    if (!result)
+        fref_release(ref, 0);
+    return result;
+}
+
+FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, int binding)
+{
+    (void)binding; // no local data block is loaded, so nothing can be bound
+    if (!object)
+        return nullptr;
+    SmScreen *screen = obj_head(object)->owner;
+    ref->screen = screen;
+    int kind = obj_kind(object);
+    if (kind == SM_OBJ_WIDGET) {
+        auto *widget = static_cast<SmWidget *>(object);
+        if (!widget->first)
+            return nullptr;
+        return fill_from_element(ref, widget->first, occurrence, mode);
+    }
+    if (kind == SM_OBJ_GROUP) {
+        auto *group = static_cast<SmGroup *>(object);
+        ref->kind = FREF_GROUP | ((screen && (screen->flags & SCR_LDB)) ? FREF_LDB : 0);
+        ref->target = group;
+        ref->occurrence = occurrence > 0 ? occurrence : 1;
+        ref->data = nullptr;
+        return ref;
+    }
+    return nullptr;
+}
+
+FieldRef *fref_of_widget(FieldRef *ref, SmWidget *widget, int mode)
+{
+    return fref_of_widget_elem(ref, widget, 1, mode);
+}
+
+FieldRef *fref_of_widget_elem(FieldRef *ref, SmWidget *widget, int occurrence, int mode)
+{
+    fref_init(ref);
+    if (!widget || !widget->first)
+        return nullptr;
+    ref->screen = widget->head.owner;
+    return fill_from_element(ref, widget->first, occurrence, mode);
+}
+
+FieldRef *fref_of_element(FieldRef *ref, SmElement *element, int occurrence, int mode)
+{
+    fref_init(ref);
+    if (!element || !element->widget)
+        return nullptr;
+    ref->screen = element->widget->head.owner;
+    return fill_from_element(ref, element, occurrence, mode);
+}
+
+FieldRef *fref_set_occ(FieldRef *ref, int occurrence, int mode)
+{
+    if (!ref || occurrence <= 0)
+        return nullptr;
+    int kind = fref_kind(ref);
+    if (kind == FREF_CONSTANT)
+        return occurrence == 1 && mode != FREF_WRITE ? ref : nullptr;
+    bool detached = ref->kind & FREF_DETACHED;
+    char *kept = nullptr;
+    if (detached && (ref->flags & FREF_OWNS_DATA))
+        kept = ref->data;
+    else if (ref->flags & FREF_OWNS_DATA)
+        sm_ffree(ref->data);
+    ref->flags &= ~FREF_OWNS_DATA;
+    ref->data = nullptr;
+    ref->occurrence = occurrence;
+    FieldRef *result = nullptr;
+    switch (kind) {
+    case FREF_ELEMENT:
+    case FREF_SHOWN:
+    case FREF_OFFSCREEN: {
+        auto *element = static_cast<SmElement *>(ref->target);
+        result = fill_from_element(ref, element->widget->first, occurrence, mode);
+        break;
+    }
+    case FREF_GROUP: result = ref; break;
+    case FREF_VARIABLE: {
+        auto *desc = static_cast<VarDescriptor *>(ref->target);
+        if (occurrence > desc->max_occurrences)
+            break;
+        if (desc->ksl_var) {
+            result = fill_ksl_variable(ref, static_cast<KslVar *>(desc->ksl_var), occurrence);
+        } else {
+            ref->data = desc->data + (occurrence - 1) * desc->slot_length;
+            result = ref;
+        }
+        break;
+    }
+    default: break;
+    }
+    if (detached && kept) {
+        if (result) {
+            std::memcpy(kept, result->data ? result->data : "", result->length);
+            if (result->flags & FREF_OWNS_DATA)
+                sm_ffree(result->data);
+            result->data = kept;
+            result->flags |= FREF_OWNS_DATA;
+        } else {
+            sm_ffree(kept);
+        }
+    }
+    return result;
+}
+
+FieldRef *fref_find_next(FieldRef *ref, int mode)
+{
+    if (!ref || !(ref->flags & FREF_ALL_SCREENS) || !fref_is_element(ref))
+        return nullptr;
+    auto *element = static_cast<SmElement *>(ref->target);
+    int field_no = element->field_no;
+    std::string name;
+    if (const char *widget_name = obj_name(element->widget))
+        name = widget_name;
+    int occurrence = ref->occurrence;
+    std::uint16_t kept_flags = ref->flags & (FREF_ALL_SCREENS | FREF_BY_NUMBER);
+    for (SmScreen *s = ref->screen ? ref->screen->below : nullptr; s; s = s->below) {
+        int n = (kept_flags & FREF_BY_NUMBER) ? field_no : screen_field_by_name(name.c_str(), s);
+        if (n < 1 || n > s->element_count)
+            continue;
+        fref_release(ref, 0);
+        fref_init(ref);
+        ref->flags = kept_flags;
+        if (resolve_number(ref, s, n, 0, occurrence, mode))
+            return ref;
+    }
+    return nullptr;
+}
+
+void fref_release(FieldRef *ref, int free_self)
+{
+    if (!ref)
+        return;
+    if (ref->flags & FREF_OWNS_DATA)
+        sm_ffree(ref->data);
+    ref->flags &= ~FREF_OWNS_DATA;
+    ref->data = nullptr;
+    if (free_self)
+        sm_ffree(ref);
+}
+
+SmScreen *fref_screen(const FieldRef *ref)
+{
+    if (ref->screen)
+        return ref->screen;
+    if (fref_is_element(ref) && ref->target)
+        return static_cast<SmElement *>(ref->target)->widget->head.owner;
+    if (fref_kind(ref) == FREF_GROUP && ref->target)
+        return static_cast<SmGroup *>(ref->target)->head.owner;
+    return sm_cur_screen;
+}
+
+SmScreen *screen_find_open(const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    // Windows match by their base name, directory removed, compared as names are.
+    auto base = [](const char *text) {
+        const char *slash = std::strrchr(text, '/');
+        const char *back = std::strrchr(text, '\\');
+        if (back && (!slash || back > slash))
+            slash = back;
+        return std::string(slash ? slash + 1 : text);
+    };
+    std::string wanted = base(name);
+    for (SmScreen *s = sm_top_window; s; s = s->below) {
+        if (s->name && sm_name_cmp(base(s->name).c_str(), wanted.c_str()) == 0)
+            return s;
+    }
+    return nullptr;
+}

@@ -1,0 +1,200 @@
+// Numbers in fields: the digit rule, the formatter's places and rounding, amount formats and
+// stripping them, and caller formats that are not one floating conversion.
+#include "screen_test_support.h"
+
+#include "screen/field/field_number.h"
+#include "screen/field/field_text.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_options.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Amount {
+    char fill = ' ', left = 0, zero_empty = 0, format_empty = 0, rounding = '.', point = '.';
+    int minimum = 2, maximum = 2;
+    char separator = ',', position = 'l';
+    const char *currency = "$";
+    std::string bytes() const
+    {
+        std::string b(16, '\0');
+        b[1] = fill; b[2] = left; b[3] = zero_empty; b[4] = format_empty; b[5] = rounding;
+        b[6] = point; b[7] = static_cast<char>(minimum); b[8] = static_cast<char>(maximum);
+        b[9] = separator; b[10] = position;
+        std::strncpy(&b[11], currency, 5);
+        return b;
+    }
+};
+
+struct FieldNumbers : ScreenFixture {
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        sm_cur_screen = screen;
+    }
+    SmWidget *field(int n, int length, bool right = false)
+    {
+        SmWidget *made = widget(n, n, 1, nullptr, 1, length);
+        if (right)
+            made->first->bits[2] |= 0x40;
+        return made;
+    }
+    SmWidget *amount_field(int n, int length, const Amount &amount, bool right = true)
+    {
+        SmWidget *made = field(n, length, right);
+        std::string bytes = amount.bytes();
+        EXPECT_EQ(edit_set(made, CURRED, bytes.data(), static_cast<int>(bytes.size())), 0);
+        return made;
+    }
+    static std::string data(SmWidget *w) { return std::string(w->first->data, w->length); }
+};
+
+TEST_F(FieldNumbers, DigitRule)
+{
+    struct Row {
+        const char *text;
+        long value;
+    } rows[] = {{"1,234", 1234}, {"12.5", 125}, {"12-3", -123}, {"", 0}, {"abc", 0}};
+    for (const Row &row : rows)
+        EXPECT_EQ(int_from_digits(row.text), row.value) << row.text;
+    EXPECT_EQ(int_from_digits(nullptr), 0);
+    // Twenty digits wrap without undefined behaviour and give the same answer every time.
+    long wrapped = int_from_digits("12345678901234567890");
+    EXPECT_EQ(wrapped, int_from_digits("12345678901234567890"));
+    unsigned long expected = 0;
+    for (char c : std::string("12345678901234567890"))
+        expected = expected * 10u + static_cast<unsigned long>(c - '0');
+    EXPECT_EQ(static_cast<unsigned long>(wrapped), expected);
+
+    field(1, 10);
+    ASSERT_EQ(sm_putfield(1, "12.5"), 0);
+    EXPECT_EQ(sm_intval(1), 125);
+    EXPECT_EQ(sm_lngval(1), 125);
+    EXPECT_DOUBLE_EQ(sm_dblval(1), 12.5);
+    EXPECT_EQ(sm_intval(9), 0);
+}
+
+TEST_F(FieldNumbers, FormatterPlacesAndRounding)
+{
+    struct Row {
+        double value;
+        const char *format;
+        int places;
+        const char *expected;
+    } rows[] = {
+        {0.125, nullptr, 2, "0.13"},
+        {0.125, "%t.2", 257, "0.12"},
+        {2.5, nullptr, 257, "2.5"},
+        {3.0, nullptr, 257, "3"},
+        {3.0, nullptr, 2, "3.00"},
+        {0.995, nullptr, 2, "1.00"},
+        {-9.96, nullptr, 1, "-10.0"},
+        {1.5, nullptr, 0, "2"},
+        {1e20, nullptr, 257, "100000000000000000000"},
+        {1.5e-5, nullptr, 257, "0.000015"},
+        {42.0, "%t8", 257, "      42"},
+        {2.25, "%6.1f", 0, "   2.2"},
+    };
+    for (const Row &row : rows)
+        EXPECT_STREQ(format_number(row.value, row.format, row.places, 0, nullptr), row.expected)
+            << row.value << " " << (row.format ? row.format : "");
+}
+
+TEST_F(FieldNumbers, UnsafeCallerFormatsCountAsNoFormat)
+{
+    const char *formats[] = {"%s", "%n", "%f %f", "%99999f", "%.999f", "%d", "%Lf", "%f%n",
+                             "abc%"};
+    for (const char *format : formats)
+        EXPECT_STREQ(format_number(2.5, format, 257, 0, nullptr), "2.5") << format;
+    EXPECT_STREQ(format_number(2.5, "value %5.2f%%", 257, 0, nullptr), "value  2.50%");
+    // A wide but allowed width stays inside the result buffer.
+    EXPECT_EQ(std::strlen(format_number(1e308, "%255.99f", 257, 0, nullptr)), 331u);
+}
+
+TEST_F(FieldNumbers, DtofieldUsesTheFieldsPlaces)
+{
+    SmWidget *plain = field(1, 10);
+    EXPECT_EQ(sm_option(DECIMAL_PLACES, SM_OPTION_QUERY), 257);
+    EXPECT_EQ(sm_dtofield(1, 2.5, nullptr), 0);
+    EXPECT_EQ(data(plain), "2.5       ");
+    EXPECT_EQ(sm_dtofield(1, 3.0, nullptr), 0);
+    EXPECT_EQ(data(plain), "3         ");
+    SmWidget *typed = field(2, 10);
+    unsigned char ftype = 0x28; // PV_DOUBLE, 2 places
+    ASSERT_EQ(edit_set(typed, FTYPE, &ftype, 1), 0);
+    EXPECT_EQ(sm_dtofield(2, 3.0, nullptr), 0);
+    EXPECT_EQ(data(typed), "3.00      ");
+    EXPECT_EQ(sm_dtofield(2, 2.0, "%s"), 0); // refused format: the field's own rules
+    EXPECT_EQ(data(typed), "2.00      ");
+    field(3, 6);
+    EXPECT_EQ(sm_itofield(3, -42), 0);
+    EXPECT_EQ(sm_intval(3), -42);
+    EXPECT_EQ(sm_ltofield(3, 123456L), 0);
+    EXPECT_EQ(sm_lngval(3), 123456L);
+}
+
+TEST_F(FieldNumbers, AmountFormats)
+{
+    struct Row {
+        Amount amount;
+        const char *text;
+        int result;
+        const char *stored;
+    } rows[] = {
+        {Amount{}, "1234.567", 0, "   $1,234.57"},
+        {Amount{}, "-999.995", 0, "  $-1,000.00"},
+        {Amount{.rounding = '+', .minimum = 0, .maximum = 0}, "2.1", 0, "          $3"},
+        {Amount{.rounding = '+', .minimum = 0, .maximum = 0}, "-2.1", 0, "         $-2"},
+        {Amount{.rounding = '-', .minimum = 0, .maximum = 0}, "2.9", 0, "          $2"},
+        {Amount{.rounding = '-', .minimum = 0, .maximum = 0}, "-2.1", 0, "         $-3"},
+        {Amount{.rounding = 't', .minimum = 0, .maximum = 0}, "-2.9", 0, "         $-2"},
+        {Amount{.zero_empty = 1}, "0.00", 0, "            "},
+        {Amount{.zero_empty = 1}, "0.01", 0, "       $0.01"},
+        {Amount{.fill = '*'}, "5", 0, "*******$5.00"},
+        {Amount{.separator = 0, .position = 'r', .currency = "kr"}, "12.5", 0, "     12.50kr"},
+        {Amount{.position = 'm', .currency = "E"}, "3.5", 0, "        3E50"},
+        {Amount{}, "1234567890.5", -2, "1234567890.5"},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SmWidget *w = amount_field(n, 12, row.amount);
+        EXPECT_EQ(sm_amt_format(n, row.text), row.result) << row.text;
+        EXPECT_EQ(data(w), row.stored) << row.text;
+        ++n;
+    }
+}
+
+TEST_F(FieldNumbers, StrippingAmounts)
+{
+    amount_field(1, 12, Amount{});
+    struct Row {
+        const char *text, *plain;
+    } rows[] = {
+        {"$1,234.50", "1234.50"}, {"000", "0"}, {"0.5", "0.5"}, {".5", ".5"}, {"-007", "-007"},
+        {"", ""},
+    };
+    for (const Row &row : rows) {
+        char text[32];
+        std::strcpy(text, row.text);
+        EXPECT_STREQ(sm_strip_amt_ptr(1, text), row.plain) << row.text;
+    }
+    ASSERT_EQ(sm_amt_format(1, "1234.5"), 0);
+    EXPECT_STREQ(sm_strip_amt_ptr(1, nullptr), "1234.50");
+    EXPECT_DOUBLE_EQ(sm_dblval(1), 1234.5);
+    EXPECT_EQ(sm_strip_amt_ptr(9, nullptr), nullptr);
+}
+
+TEST_F(FieldNumbers, ParseNumber)
+{
+    const char *text = "-12.75  rest";
+    EXPECT_DOUBLE_EQ(parse_number(&text), -12.75);
+    EXPECT_STREQ(text, "rest");
+    text = "3e5";
+    EXPECT_DOUBLE_EQ(parse_number(&text), 3.0);
+    EXPECT_STREQ(text, "e5");
+}
+
+} // namespace

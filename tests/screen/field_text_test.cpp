@@ -1,0 +1,174 @@
+// Field text: justification on reading and writing, null texts, modified marks and the
+// get/put families.
+#include "screen_test_support.h"
+
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
+#include "vnt/sm_date.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct FieldText : ScreenFixture {
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        sm_cur_screen = screen;
+    }
+    SmWidget *field(int n, const char *name, int length, int type = 0, bool right = false)
+    {
+        SmWidget *made = widget(n, n, 1, name, 1, length, type);
+        if (right)
+            made->first->bits[2] |= 0x40;
+        return made;
+    }
+    static std::string data(SmWidget *w) { return std::string(w->first->data, w->length); }
+};
+
+TEST_F(FieldText, ReadingTrimsByJustification)
+{
+    struct Row {
+        const char *stored;
+        bool right;
+        int type;
+        const char *read;
+    } rows[] = {
+        {"ab    ", false, 0, "ab"},
+        {"    ab", true, 0, "ab"},
+        {"  ab  ", false, 0, "  ab"},
+        {"  ab  ", true, 0, "ab  "},
+        {"  ab  ", false, WT_PUSH_BUTTON, "ab"},
+        {"      ", false, 0, ""},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SmWidget *w = field(n, nullptr, 6, row.type, row.right);
+        std::memcpy(w->first->data, row.stored, 6);
+        char buffer[8];
+        EXPECT_EQ(sm_getfield(buffer, n), static_cast<int>(std::strlen(row.read))) << row.stored;
+        EXPECT_STREQ(buffer, row.read);
+        EXPECT_STREQ(sm_fptr(n), row.read);
+        ++n;
+    }
+    char buffer[8];
+    EXPECT_EQ(sm_getfield(buffer, 99), -1);
+    EXPECT_EQ(sm_n_fptr("nothing"), nullptr);
+}
+
+TEST_F(FieldText, WritingPadsJustifiesAndCentres)
+{
+    struct Row {
+        int length, type;
+        bool right;
+        const char *text, *stored;
+    } rows[] = {
+        {5, 0, true, "abc", "  abc"},
+        {5, 0, false, "abc", "abc  "},
+        {7, WT_PUSH_BUTTON, false, "abc", "  abc  "},
+        {6, WT_PUSH_BUTTON, false, " abc ", " abc  "},
+        {3, 0, false, "abcdef", "abc"},
+        {4, 0, true, "wxyz", "wxyz"},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SmWidget *w = field(n, nullptr, row.length, row.type, row.right);
+        EXPECT_EQ(sm_putfield(n, row.text), 0);
+        EXPECT_EQ(data(w), row.stored) << row.text;
+        ++n;
+    }
+    EXPECT_EQ(sm_putfield(99, "x"), -1);
+}
+
+TEST_F(FieldText, ModifiedMarkOnlyWhenTheTextChanges)
+{
+    SmWidget *w = field(1, "city", 8);
+    ASSERT_EQ(sm_n_putfield("city", "Oslo"), 0);
+    EXPECT_TRUE(w->first->bits[0] & ATTR_MDT);
+    w->first->bits[0] = ATTR_VALIDED;
+    EXPECT_EQ(sm_n_putfield("city", "Oslo"), 0);
+    EXPECT_EQ(w->first->bits[0], ATTR_VALIDED); // same text: marks unchanged
+    EXPECT_EQ(sm_n_putfield("city", "Bergen"), 0);
+    EXPECT_TRUE(w->first->bits[0] & ATTR_MDT);
+    EXPECT_FALSE(w->first->bits[0] & ATTR_VALIDED);
+    EXPECT_TRUE(screen->flags & SCR_WIDGETS_MARKED);
+}
+
+TEST_F(FieldText, EmptyTextWritesTheNullText)
+{
+    struct Row {
+        const char *edit;
+        const char *stored;
+    } rows[] = {
+        {"n---", "---  "},
+        {"y-", "-----"},
+        {"y-+", "-+-+-"},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SmWidget *w = field(n, nullptr, 5);
+        ASSERT_EQ(edit_set_str(w, NULLFLD, row.edit), 0);
+        std::memcpy(w->first->data, "hello", 5);
+        EXPECT_EQ(sm_putfield(n, ""), 0);
+        EXPECT_EQ(data(w), row.stored) << row.edit;
+        ++n;
+    }
+    SmWidget *plain = field(n, nullptr, 5, 0);
+    plain->first->bits[0] = CLASS_DIGIT;
+    std::memcpy(plain->first->data, "12-34", 5);
+    EXPECT_EQ(sm_putfield(n, nullptr), 0);
+    EXPECT_EQ(data(plain), "  -  "); // punctuation of a digit field is kept
+}
+
+TEST_F(FieldText, ArraysAndVariables)
+{
+    SmWidget *w = widget(1, 1, 1, "qty", 3, 4);
+    EXPECT_EQ(sm_i_putfield("qty", 2, "7"), 0);
+    EXPECT_EQ(sm_e_putfield("qty", 3, "8"), 0);
+    EXPECT_EQ(sm_o_putfield(1, 1, "6"), 0);
+    EXPECT_EQ(std::string(w->first[1].data, 4), "7   ");
+    EXPECT_STREQ(sm_i_fptr("qty", 3), "8");
+    EXPECT_STREQ(sm_n_fptr("qty[2]"), "7");
+    EXPECT_EQ(sm_i_putfield("qty", 4, "9"), -1);
+
+    EXPECT_STREQ(sm_n_fptr("@SM_SHORT_MAX"), "32767");
+    EXPECT_EQ(sm_n_putfield("@SM_INT_MAX", "123456789012345"), 0);
+    EXPECT_STREQ(sm_n_fptr("@SM_INT_MAX"), "1234567890");
+    EXPECT_EQ(sm_n_putfield("@SM_INT_MAX", "12"), 0);
+    EXPECT_STREQ(sm_n_fptr("@SM_INT_MAX"), "12");
+    at_var_reset();
+}
+
+TEST_F(FieldText, CurrentFieldNumber)
+{
+    EXPECT_EQ(sm_getcurno(), 0);
+    SmWidget *w = field(1, nullptr, 4);
+    screen->current_element = w->first;
+    EXPECT_EQ(sm_getcurno(), 1);
+    screen->current_element = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FieldText, DateFieldCheckNormalisesOrRefuses)
+{
+    SmWidget *w = field(1, nullptr, 10);
+    char normalised[257];
+    int message = 0;
+    ASSERT_EQ(sm_date_text_check("%0m/%0d/%4y", "1/2/2026", 0, normalised, &message), 0);
+    EXPECT_EQ(sm_date_field_check("1/2/2026", 1, 0, "%0m/%0d/%4y"), 0);
+    EXPECT_EQ(std::string(w->first->data, 10), normalised);
+    EXPECT_EQ(sm_date_field_check("abc", 1, 0, "%0m/%0d/%4y"), -1);
+    EXPECT_EQ(sm_date_field_check("13/45/2026", 1, 0, "%0m/%0d/%4y"), -2);
+    EXPECT_EQ(screen->current_element, w->first);
+    EXPECT_EQ(std::string(w->first->data, 10), normalised);
+    EXPECT_EQ(sm_date_field_check("1/2/2026", 9, 0, "%0m/%0d/%4y"), -1);
+    screen->current_element = nullptr;
+}
+
+} // namespace
