@@ -73,7 +73,7 @@ int sm_widget_inquire(FieldRef *ref, int code)
         break;
     case FD_SCFLAG:
         if (kind != FREF_ELEMENT && scroll)
-            return (scroll->flags & 0x20) ? 1 : 0;
+            return (scroll->store.flags & 0x20) ? 1 : 0;
         break;
     case FD_SCATTR:
         if (kind != FREF_ELEMENT)
@@ -81,7 +81,7 @@ int sm_widget_inquire(FieldRef *ref, int code)
         break;
     case FD_FELT:
         if (kind != FREF_ELEMENT && scroll)
-            return scroll->first_shown > 0 ? scroll->first_shown : 1;
+            return scroll->store.first_displayed > 0 ? scroll->store.first_displayed : 1;
         break;
     case FD_HOFF:
         return widget->element_count > 1 ? widget->first[1].col - widget->first[0].col : 0;

@@ -21,7 +21,7 @@ bool widget_scrolls(const SmWidget *widget) { return widget && widget->scroll; }
 
 int first_shown(const SmWidget *widget)
 {
-    return widget->scroll->first_shown > 0 ? widget->scroll->first_shown : 1;
+    return widget->scroll->store.first_displayed > 0 ? widget->scroll->store.first_displayed : 1;
 }
 
 // The owned copy of a KSL variable's occurrence, which a store writes back through the engine.
@@ -303,7 +303,7 @@ int fref_max_occurrences(const FieldRef *ref)
     if (!element || !element->widget)
         return 0;
     if (element->widget->scroll)
-        return element->widget->scroll->maximum;
+        return element->widget->scroll->store.maximum;
     return element->widget->element_count;
 }
 
@@ -315,8 +315,8 @@ int element_shown_occurrence(const SmElement *element)
         return index;
     int occurrence = index + first_shown(widget) - 1;
     const ScrollRecord *scroll = widget->scroll;
-    if ((scroll->flags & 0x20) && scroll->count > 0 && occurrence > scroll->count)
-        occurrence = (occurrence - 1) % scroll->count + 1;
+    if ((scroll->store.flags & 0x20) && scroll->store.count > 0 && occurrence > scroll->store.count)
+        occurrence = (occurrence - 1) % scroll->store.count + 1;
     return occurrence;
 }
 
@@ -329,7 +329,7 @@ int widget_element_showing(const SmWidget *widget, int occurrence)
             return -1;
         return widget->first[occurrence - 1].field_no;
     }
-    if (occurrence > widget->scroll->maximum)
+    if (occurrence > widget->scroll->store.maximum)
         return -1;
     int index = occurrence - first_shown(widget);
     if (index < 0 || index >= widget->element_count)

@@ -145,10 +145,10 @@ int field_occ_element(int field_no, int *occurrence_cell)
         return field_no;
     SmWidget *widget = element->widget;
     int occurrence = *occurrence_cell;
-    int maximum = widget->scroll ? widget->scroll->maximum : widget->element_count;
+    int maximum = widget->scroll ? widget->scroll->store.maximum : widget->element_count;
     if (occurrence > maximum)
         return 0;
-    int first = widget->scroll && widget->scroll->first_shown > 0 ? widget->scroll->first_shown : 1;
+    int first = widget->scroll && widget->scroll->store.first_displayed > 0 ? widget->scroll->store.first_displayed : 1;
     int index = occurrence - first + 1;
     if (index > widget->element_count)
         return widget_last_element(widget)->field_no;
