@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+// No <windows.h> here: its COM headers define names (LOCK_WRITE) that the runtime's headers use.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <direct.h>
 #include <io.h>
-#include <windows.h>
+#include <process.h>
 
 inline int setenv(const char *name, const char *value, int overwrite)
 {
@@ -33,7 +35,9 @@ inline char *mkdtemp(char *pattern)
     static unsigned counter;
     for (int attempt = 0; attempt < 1000; attempt++) {
         std::snprintf(pattern + length - 6, 7, "%06X",
-                      static_cast<unsigned>((GetCurrentProcessId() * 7919u + GetTickCount() + ++counter) & 0xFFFFFF));
+                      static_cast<unsigned>((static_cast<unsigned>(_getpid()) * 7919u +
+                                             static_cast<unsigned>(std::time(nullptr)) + ++counter) &
+                                            0xFFFFFFu));
         if (_mkdir(pattern) == 0)
             return pattern;
         if (errno != EEXIST)

@@ -1,5 +1,5 @@
-// Child processes of the tests on POSIX hosts: pipes and posix_spawn of /proc/self/exe. The
-// child's ends of the pipes are the only descriptors it gets beyond the standard ones.
+// Child processes of the tests on POSIX hosts: pipes and fork; the child runs its role and ends
+// with _exit, so it never returns into the test that started it.
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -66,20 +66,20 @@ ChildProcess::ChildProcess(const std::string &role, const std::vector<std::strin
         close(to_child[1]);
         return;
     }
-    // The child's ends keep their numbers through the exec: dup them without close-on-exec.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_child[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 4);
-    std::vector<std::string> words = {"/proc/self/exe", "--vnt-child", role, "3", "4"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    started_ = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    // fork without exec: the role runs in a copy of this process at once, which costs far less
+    // than starting the program anew (many tests start hundreds of children, some sanitized).
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(to_child[1]);
+        close(from_child[0]);
+        std::vector<std::string> words = {role, std::to_string(to_child[0]), std::to_string(from_child[1])};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (std::string &word : words)
+            argv.push_back(word.data());
+        _exit(run_child_role(static_cast<int>(argv.size()), argv.data()));
+    }
+    started_ = pid > 0;
     close(to_child[0]);
     close(from_child[1]);
     process_ = pid;
