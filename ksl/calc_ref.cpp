@@ -64,7 +64,7 @@ int push_reference(CalcContext *context, const char *position, RefSpec **out)
 int push_name(CalcContext *context, const char *from, const char *to)
 {
     RefSpec *ref = nullptr;
-    if (push_reference(context, from, &ref) != 0)
+    if (push_reference(context, from, &ref) != 0 || !ref)
         return -1;
     size_t length = static_cast<size_t>(to - from);
     if (length > sizeof ref->name - 1)
