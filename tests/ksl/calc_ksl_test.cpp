@@ -3,7 +3,7 @@
 // procedure.
 #include "tests/ksl/ksl_support.h"
 
-#include "ksl/calc_ksl.h"
+#include "ksl/ksl_engine.h"
 #include "ksl/ksl_exec.h"
 #include "vnt/sm_calc.h"
 
@@ -61,7 +61,7 @@ TEST_F(KslTest, TheEvaluatorReadsVariablesConstantsAndCalls)
         const char *cursor = c.text;
         const char *error = nullptr;
         KslResult result;
-        EXPECT_EQ(calc_ksl_eval(&result, c.want, &cursor, &error), c.status);
+        EXPECT_EQ(ksl_eval_expr(&result, c.want, &cursor, &error), c.status);
         if (c.status == 0) {
             EXPECT_EQ(result.type, c.type);
             EXPECT_EQ(text_of(result), c.value);
