@@ -25,6 +25,7 @@
 
 #include "platform/term/term_device.h"
 #include "present/pi_headless.h"
+#include "property/handlers/pr_handlers.h"
 #include "vnt/sm_startup.h"
 #include "vnt/version.h"
 
@@ -83,6 +84,9 @@ void show_keys()
 
 int main(int argc, char **argv)
 {
+    // The web-deployment property set is the first thing the program registers.
+    web_prop_install();
+    web_prop_hook_install();
     bool headless = false;
     bool keys = false;
     for (int i = 1; i < argc; i++) {
