@@ -250,8 +250,9 @@ int pr_convert_value(int wanted, PropRequest *request)
                                 ? scratch_print("%d", request->ival)
                                 : scratch_print("%u", static_cast<unsigned>(request->ival));
         else if (wanted == PR_TYPE_DBL)
-            request->dval = from == PR_TYPE_INT ? request->ival
-                                                : static_cast<unsigned>(request->ival);
+            request->dval = from == PR_TYPE_INT
+                                ? static_cast<double>(request->ival)
+                                : static_cast<double>(static_cast<unsigned>(request->ival));
         break;
     }
     request->type = wanted;
