@@ -279,7 +279,9 @@ int pr_ctype_set(PropRequest *request, int limit)
 
 int pr_id_get(PropRequest *request)
 {
-    int id = pr_id_convert(0, static_cast<int>(request->flags), request->object_id);
+    // Space 0 of the same flavour: an element id answers the element id.
+    int id = pr_id_convert(static_cast<int>(request->flags & PR_ID_ELEMENT),
+                           static_cast<int>(request->flags & PR_ID_SPACE_MASK), request->object_id);
     if (id < 0)
         return id;
     request->type = PR_TYPE_INT;
