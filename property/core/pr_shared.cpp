@@ -134,6 +134,20 @@ int pr_set_obj_result(PropRequest *request, int kind, void *object)
     return 0;
 }
 
+int pr_edit_put_item(void *object, int key, int subkey, int n, const char *text)
+{
+    if (n < 1)
+        n = 1;
+    if (!text)
+        return edit_put(object, key, subkey, n, nullptr, 0);
+    int count = edit_count(obj_chain(object), key, subkey);
+    // Earlier items that do not exist yet become empty, so the text keeps its position.
+    for (int missing = count + 1; missing < n; missing++)
+        if (int answer = edit_put(object, key, subkey, missing, "", 1))
+            return answer;
+    return edit_put(object, key, subkey, n, text, 0);
+}
+
 int pr_edit_text_read(PropRequest *request, int key, int item)
 {
     request->type = PR_TYPE_STR;
@@ -147,7 +161,8 @@ int pr_edit_text_read(PropRequest *request, int key, int item)
 int pr_edit_text_store(PropRequest *request, int key, int item)
 {
     const char *text = request->sval ? request->sval : "";
-    int n = key == kCommentsKey ? (item > 1 ? item : 1) : 0;
+    bool multi = key == kCommentsKey;
+    int n = multi ? (item > 1 ? item : 1) : 0;
     int answer;
     if (!*text) {
         answer = edit_put(request->object, key, -1, n, nullptr, 0);
@@ -156,7 +171,8 @@ int pr_edit_text_store(PropRequest *request, int key, int item)
         std::size_t size = std::strlen(text) + static_cast<std::size_t>(edit_head_length(key)) + 1;
         if (size >= 256)
             return PR_E_RANGE;
-        answer = edit_put(request->object, key, -1, n, text, 0);
+        answer = multi ? pr_edit_put_item(request->object, key, -1, n, text)
+                       : edit_put(request->object, key, -1, n, text, 0);
     }
     if (answer == EDIT_TOO_LONG)
         return PR_E_RANGE;

@@ -27,6 +27,10 @@ int pr_edit_text_set(PropRequest *request);
 // Reads or stores the text of an edit key directly (item 0 or 1: the first record).
 int pr_edit_text_read(PropRequest *request, int key, int item);
 int pr_edit_text_store(PropRequest *request, int key, int item);
+// Stores text as the n-th record (from 1) of a key and subkey (-1: none), adding empty records
+// before it so that it lands at position n; a null text deletes the n-th record. An edit-list
+// result: 0, EDIT_NO_MEMORY or EDIT_TOO_LONG.
+int pr_edit_put_item(void *object, int key, int subkey, int n, const char *text);
 // The checked rename of an object of a screen.
 int pr_name_set(PropRequest *request, SmScreen *screen, void *object);
 // Whether a text scans as one name of at most 31 characters with nothing after it (the empty

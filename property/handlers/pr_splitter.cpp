@@ -108,7 +108,9 @@ int set_multi_size(PropRequest *r)
         return PR_E_PROP_ITEM;
     int key = r->prop == PR_SPLITTER_ROW_HEIGHT ? kRowHeightKey : kColWidthKey;
     const char *text = r->sval ? r->sval : "";
-    if (edit_put(frame, key, -1, r->item, *text ? text : nullptr, 0) < 0)
+    if (std::strlen(text) + 3 >= 256)
+        return PR_E_RANGE;
+    if (pr_edit_put_item(frame, key, -1, r->item, *text ? text : nullptr) < 0)
         return PR_E_MALLOC;
     if (SmSplitterHook hook = sm_splitter_get_hook())
         hook(SPLIT_HOOK_SIZES_STORED, 0, frame);

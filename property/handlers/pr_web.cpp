@@ -75,7 +75,7 @@ int store_web_text(void *object, int key, int n, const char *text)
         return edit_put(object, kWebKey, key, n, nullptr, 0) < 0 ? PR_E_MALLOC : 0;
     if (std::strlen(text) > kTextLimit)
         return PR_E_RANGE;
-    return edit_put(object, kWebKey, key, n, text, 0) < 0 ? PR_E_MALLOC : 0;
+    return pr_edit_put_item(object, kWebKey, key, n, text) < 0 ? PR_E_MALLOC : 0;
 }
 
 bool flag_on(void *object, int key)

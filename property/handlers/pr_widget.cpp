@@ -131,7 +131,7 @@ int set_drop_down_data(PropRequest *r)
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         // An empty item keeps its place in the list as an empty record.
-        if (edit_put(widget, kItemKey, -1, r->item, text.c_str(), static_cast<int>(text.size()) + 1) < 0)
+        if (pr_edit_put_item(widget, kItemKey, -1, r->item, text.c_str()) < 0)
             return PR_E_MALLOC;
     } else {
         if (!widget->first)

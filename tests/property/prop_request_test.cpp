@@ -346,6 +346,10 @@ TEST_F(PropertyRequests, OccurrenceAndItemFamiliesReachTheHandler)
     EXPECT_STREQ(sm_prop_get_m_str(screen_id, PR_COMMENTS, 0), "first");
     EXPECT_EQ(sm_prop_set_m_str(screen_id, PR_COMMENTS, 2, "changed"), 0);
     EXPECT_STREQ(sm_prop_get_m_str(screen_id, PR_COMMENTS, 2), "changed");
+    EXPECT_EQ(sm_prop_set_m_str(screen_id, PR_COMMENTS, 5, "fifth"), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(screen_id, PR_COMMENTS, 5), "fifth") << "keeps its position";
+    EXPECT_STREQ(sm_prop_get_m_str(screen_id, PR_COMMENTS, 4), "");
+    EXPECT_EQ(pr_num_items(0, screen_id, 0, PR_COMMENTS), 5);
     EXPECT_EQ(sm_prop_set_x_int(amount_id, 2, SPY_INT, 4), 0);
     EXPECT_EQ(spy.ival, 4);
 }
