@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ksl/ksl_exec.h"
+#include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/obj_model.h"
@@ -47,6 +48,38 @@ FieldRef *fill_ksl_variable(FieldRef *ref, KslVar *var, int occurrence)
     ref->target = &ref->ksl_descriptor;
     std::memset(ref->attrs, 0, sizeof ref->attrs);
     return ref;
+}
+
+// The text and attribute bytes of occurrence k of a scrolling array that no element shows,
+// fetched from the array's store into a buffer the reference owns. An occurrence the store does
+// not hold yet is marked missing: it reads empty, and a write makes it. False when memory runs
+// out.
+bool fetch_offscreen(FieldRef *ref, SmWidget *widget, int k)
+{
+    ScrollStoreRecord *core = array_store_of(widget->scroll);
+    if (!core || k > core->count || core->length < 1) {
+        ref->flags |= FREF_MISSING;
+        return true;
+    }
+    int size = core->length > ref->length ? core->length : ref->length;
+    auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(size) + 1));
+    if (!buffer)
+        return false;
+    std::memset(buffer, ' ', static_cast<size_t>(size));
+    buffer[size] = '\0';
+    sm_blank_occurrence(core, k, buffer);
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = k;
+    occurrence.data = buffer;
+    if (sm_scroll_get_occ(core, &occurrence) < 0) {
+        sm_ffree(buffer);
+        ref->flags |= FREF_MISSING;
+        return true;
+    }
+    std::memcpy(ref->attrs, occurrence.attributes, 4);
+    ref->data = buffer;
+    ref->flags |= FREF_OWNS_DATA;
+    return true;
 }
 
 // Filling a reference from element p at occurrence k (0: the one p shows).
@@ -89,8 +122,8 @@ FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
                 copy[ref->length] = '\0';
                 ref->data = copy;
                 ref->flags |= FREF_OWNS_DATA;
-            } else {
-                ref->flags |= FREF_MISSING;
+            } else if (!fetch_offscreen(ref, widget, k)) {
+                return nullptr;
             }
             return ref;
         }
