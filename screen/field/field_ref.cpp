@@ -269,15 +269,14 @@ FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool 
     return nullptr;
 }
 
-FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
+// An object id's widget or group at subscript `sub` (an element number when `element_sub`
+// is set or the id names an element, else an occurrence).
+FieldRef *resolve_id_node(ObjIdNode *node, int sub, bool element_sub, FieldRef *ref, int mode)
 {
-    ObjIdNode *node = pr_id_lookup(0, parsed->object_id);
     if (!node || !node->object)
         return nullptr;
     void *object = node->object;
     bool element_id = node->flags & PR_ID_ELEMENT;
-    int sub = parsed->subscript_kind ? parsed->occurrence : 0;
-    bool element_sub = parsed->subscript_kind == 9;
     if (obj_kind(object) != SM_OBJ_WIDGET) {
         if (element_sub)
             return nullptr;
@@ -292,6 +291,12 @@ FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
     else if (element_id)
         e = 1;
     return resolve_number(ref, widget->head.owner, widget_first_field(widget), e, k, mode);
+}
+
+FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
+{
+    int sub = parsed->subscript_kind ? parsed->occurrence : 0;
+    return resolve_id_node(pr_id_lookup(0, parsed->object_id), sub, parsed->subscript_kind == 9, ref, mode);
 }
 
 FieldRef *resolve_parsed(RefSpec *parsed, FieldRef *ref, int default_occurrence, int mode,
@@ -365,6 +370,9 @@ int widget_element_showing(const SmWidget *widget, int occurrence)
     if (occurrence > widget->scroll->store.maximum)
         return -1;
     int index = occurrence - first_shown(widget);
+    // A window that runs past the maximum shows occurrence 1 after the maximum.
+    if (index < 0 && widget->scroll->store.maximum > 0)
+        index += widget->scroll->store.maximum;
     if (index < 0 || index >= widget->element_count)
         return 0;
     return widget->first[index].field_no;
@@ -449,6 +457,18 @@ FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, 
         return ref;
     }
     return nullptr;
+}
+
+FieldRef *fref_of_id(FieldRef *ref, int id_flags, int object_id, int occurrence, int mode)
+{
+    fref_init(ref);
+    if (object_id <= 0 || occurrence < 0)
+        return nullptr;
+    FieldRef *result = resolve_id_node(pr_id_lookup(id_flags & PR_ID_SPACE_MASK, object_id), occurrence, false,
+                                       ref, mode);
+    if (!result)
+        fref_release(ref, 0);
+    return result;
 }
 
 FieldRef *fref_of_widget(FieldRef *ref, SmWidget *widget, int mode)

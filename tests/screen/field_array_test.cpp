@@ -6,7 +6,9 @@
 
 #include "manager/array_scroll.h"
 #include "manager/wrap_engine.h"
+#include "property/core/obj_ids.h"
 #include "screen/field/field_array.h"
+#include "screen/field/field_obj.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"
@@ -284,6 +286,9 @@ TEST_F(FieldArray, ACircularArrayPastItsMaximumShowsOccurrenceOne)
     EXPECT_EQ(element_occ_no(&array->first[1]), 1);
     EXPECT_EQ(element_occ_no(&array->first[2]), 2);
     EXPECT_EQ(element_occ_no(nullptr), 0);
+    EXPECT_EQ(widget_element_showing(array, 5), array->first[0].field_no);
+    EXPECT_EQ(widget_element_showing(array, 1), array->first[1].field_no);
+    EXPECT_EQ(widget_element_showing(array, 3), 0);
 }
 
 TEST_F(FieldArray, VariablesCountAndClearTheirSlots)
@@ -310,6 +315,35 @@ TEST_F(FieldArray, DisplayAndShiftOffsetsOfTheCurrentField)
     screen->cursor_col = static_cast<unsigned char>(field->first->col + 3);
     EXPECT_EQ(sm_disp_off(), 3);
     EXPECT_EQ(sm_sh_off(), 3);
+}
+
+TEST_F(FieldArray, ObjectIdsNameFieldsForTheBridges)
+{
+    SmWidget *rows = scrolling(1, 3, 10, "rows");
+    int id = pr_obj_id(0, rows);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(obj_putfield_by_id(0, id, 5, "five"), 0);
+    EXPECT_EQ(obj_putfield_by_id(0, id, 1, "one"), 0);
+    char buffer[16];
+    EXPECT_EQ(obj_getfield(buffer, 0, id, 5), 4);
+    EXPECT_STREQ(buffer, "five");
+    EXPECT_STREQ(obj_fptr(0, id, 1), "one");
+    EXPECT_EQ(obj_max_occur(0, id), 10);
+    EXPECT_EQ(obj_num_occurs(0, id), 5);
+    EXPECT_EQ(obj_insdel_occurs(0, id, 1, 1), 1);
+    EXPECT_EQ(occurrences(1, 1, 6), (Texts{"", "one", "", "", "", "five"}));
+    EXPECT_EQ(obj_first_occurrence(0, id), 1);
+    EXPECT_EQ(sm_array_scroll(1, 4, -1), 0);
+    EXPECT_EQ(obj_first_occurrence(0, id), 4);
+    EXPECT_EQ(obj_clear_array(0, id, 0), 0);
+    EXPECT_EQ(obj_num_occurs(0, id), 0);
+    int missing = id + 1000;
+    EXPECT_EQ(obj_getfield(buffer, 0, missing, 1), -1);
+    EXPECT_EQ(obj_fptr(0, missing, 1), nullptr);
+    EXPECT_EQ(obj_putfield_by_id(0, missing, 1, "x"), -1);
+    EXPECT_EQ(obj_max_occur(0, missing), 0);
+    EXPECT_EQ(obj_num_occurs(0, missing), -1);
+    EXPECT_EQ(obj_first_occurrence(0, missing), 0);
 }
 
 // Word wrap
