@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ksl/ksl_exec.h"
+#include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/obj_model.h"
@@ -47,6 +48,38 @@ FieldRef *fill_ksl_variable(FieldRef *ref, KslVar *var, int occurrence)
     ref->target = &ref->ksl_descriptor;
     std::memset(ref->attrs, 0, sizeof ref->attrs);
     return ref;
+}
+
+// The text and attribute bytes of occurrence k of a scrolling array that no element shows,
+// fetched from the array's store into a buffer the reference owns. An occurrence the store does
+// not hold yet is marked missing: it reads empty, and a write makes it. False when memory runs
+// out.
+bool fetch_offscreen(FieldRef *ref, SmWidget *widget, int k)
+{
+    ScrollStoreRecord *core = array_store_of(widget->scroll);
+    if (!core || k > core->count || core->length < 1) {
+        ref->flags |= FREF_MISSING;
+        return true;
+    }
+    int size = core->length > ref->length ? core->length : ref->length;
+    auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(size) + 1));
+    if (!buffer)
+        return false;
+    std::memset(buffer, ' ', static_cast<size_t>(size));
+    buffer[size] = '\0';
+    sm_blank_occurrence(core, k, buffer);
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = k;
+    occurrence.data = buffer;
+    if (sm_scroll_get_occ(core, &occurrence) < 0) {
+        sm_ffree(buffer);
+        ref->flags |= FREF_MISSING;
+        return true;
+    }
+    std::memcpy(ref->attrs, occurrence.attributes, 4);
+    ref->data = buffer;
+    ref->flags |= FREF_OWNS_DATA;
+    return true;
 }
 
 // Filling a reference from element p at occurrence k (0: the one p shows).
@@ -89,8 +122,8 @@ FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
                 copy[ref->length] = '\0';
                 ref->data = copy;
                 ref->flags |= FREF_OWNS_DATA;
-            } else {
-                ref->flags |= FREF_MISSING;
+            } else if (!fetch_offscreen(ref, widget, k)) {
+                return nullptr;
             }
             return ref;
         }
@@ -236,15 +269,14 @@ FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool 
     return nullptr;
 }
 
-FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
+// An object id's widget or group at subscript `sub` (an element number when `element_sub`
+// is set or the id names an element, else an occurrence).
+FieldRef *resolve_id_node(ObjIdNode *node, int sub, bool element_sub, FieldRef *ref, int mode)
 {
-    ObjIdNode *node = pr_id_lookup(0, parsed->object_id);
     if (!node || !node->object)
         return nullptr;
     void *object = node->object;
     bool element_id = node->flags & PR_ID_ELEMENT;
-    int sub = parsed->subscript_kind ? parsed->occurrence : 0;
-    bool element_sub = parsed->subscript_kind == 9;
     if (obj_kind(object) != SM_OBJ_WIDGET) {
         if (element_sub)
             return nullptr;
@@ -259,6 +291,12 @@ FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
     else if (element_id)
         e = 1;
     return resolve_number(ref, widget->head.owner, widget_first_field(widget), e, k, mode);
+}
+
+FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
+{
+    int sub = parsed->subscript_kind ? parsed->occurrence : 0;
+    return resolve_id_node(pr_id_lookup(0, parsed->object_id), sub, parsed->subscript_kind == 9, ref, mode);
 }
 
 FieldRef *resolve_parsed(RefSpec *parsed, FieldRef *ref, int default_occurrence, int mode,
@@ -332,6 +370,9 @@ int widget_element_showing(const SmWidget *widget, int occurrence)
     if (occurrence > widget->scroll->store.maximum)
         return -1;
     int index = occurrence - first_shown(widget);
+    // A window that runs past the maximum shows occurrence 1 after the maximum.
+    if (index < 0 && widget->scroll->store.maximum > 0)
+        index += widget->scroll->store.maximum;
     if (index < 0 || index >= widget->element_count)
         return 0;
     return widget->first[index].field_no;
@@ -416,6 +457,18 @@ FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, 
         return ref;
     }
     return nullptr;
+}
+
+FieldRef *fref_of_id(FieldRef *ref, int id_flags, int object_id, int occurrence, int mode)
+{
+    fref_init(ref);
+    if (object_id <= 0 || occurrence < 0)
+        return nullptr;
+    FieldRef *result = resolve_id_node(pr_id_lookup(id_flags & PR_ID_SPACE_MASK, object_id), occurrence, false,
+                                       ref, mode);
+    if (!result)
+        fref_release(ref, 0);
+    return result;
 }
 
 FieldRef *fref_of_widget(FieldRef *ref, SmWidget *widget, int mode)
