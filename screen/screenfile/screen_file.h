@@ -6,6 +6,8 @@
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
 
+#include <string>
+
 // Record types of a screen file
 enum ScreenRecord {
     SCR_REC_SCREEN = 1,
@@ -106,6 +108,13 @@ ScreenRecordHook screen_read_hook_get(int which);
 // Writes the whole screen file; 0, or -1 when a write failed (the file is left as far as it
 // was written).
 int screen_write(SmScreen *screen, KFILE *file, int options);
+// The occurrences of a widget that initial data covers: its elements, or for a scrolling array
+// the occurrences its store holds when more.
+int screen_occurrences_held(SmWidget *widget);
+// The text of occurrence k (from 1) without its padding blanks (leading ones for a
+// right-justified field), as the initial-data record keeps it; empty when it holds none.
+std::string screen_occurrence_text(SmWidget *widget, int k);
+
 // Writes an edit run with its terminating zero byte; 0 or -1.
 int fmsave_put_edits(KFILE *file, const unsigned char *run);
 

@@ -244,6 +244,9 @@ int read_field_entry(Loader &loader, Cursor entry)
         element.bits[1] &= ~0x80;
         element.attr = element.base_attr = attr;
     }
+    // Element buffers shorter than what the elements show would be read past their end.
+    if (shift_length && shift_length < length)
+        return kFormat;
     if (shift_length && widget_attach_shift(widget, shift_length, shift_increment, shift_flags) != 0)
         return kNoMemory;
     if (listbox & 0x80) {

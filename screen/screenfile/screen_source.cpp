@@ -2,7 +2,7 @@
 //
 // A source is a list of objects, one per line, in the order the screen file keeps them:
 //
-//   screen height=12 width=40 attrib=0x0007 ...
+//   screen height=12 width=40 numflds=1 attrib=0x0007 ...
 //   field 1 start_row=2 start_column=10 length=8 array_size=1 ...
 //     edit name "customer"
 //     value 1 "Smith"
@@ -119,23 +119,10 @@ std::vector<SmWidget *> widgets_of(SmScreen *screen)
     return widgets;
 }
 
-std::string occurrence_text(SmWidget *widget, int k)
-{
-    int length = widget_data_length(widget);
-    std::string text(widget->first[k - 1].data, static_cast<std::size_t>(length));
-    if (widget->first->bits[2] & 0x40) {
-        std::size_t start = text.find_first_not_of(' ');
-        text.erase(0, start == std::string::npos ? text.size() : start);
-    } else {
-        std::size_t end = text.find_last_not_of(' ');
-        text.erase(end == std::string::npos ? 0 : end + 1);
-    }
-    return text;
-}
-
 void print_screen(std::string &out, SmScreen *screen)
 {
     out += "screen height=" + std::to_string(screen->rows) + " width=" + std::to_string(screen->cols);
+    out += " numflds=" + std::to_string(screen->element_count);
     out += " attrib=" + hex(screen->default_attr & 0xffff, 4);
     out += " border_attrib=" + hex(screen->border_attr & 0xffff, 4);
     out += " border=" + std::to_string((screen->style & 0x80) ? 1 : 0);
@@ -181,8 +168,8 @@ void print_widget(std::string &out, SmWidget *widget)
     out += "\n";
     print_edits(out, widget->head.ext);
     if (!edit_find_raw(widget->head.ext, SDATETIME))
-        for (int k = 1; k <= n; k++) {
-            std::string text = occurrence_text(widget, k);
+        for (int k = 1, held = screen_occurrences_held(widget); k <= held; k++) {
+            std::string text = screen_occurrence_text(widget, k);
             if (!text.empty())
                 out += "  value " + std::to_string(k) + " " + quote(text) + "\n";
         }
@@ -466,10 +453,11 @@ bool build_screen(Builder &b, const Line &line)
     if (b.screen)
         return b.fail("a second screen line");
     Settings s;
-    long height, width, attrib, border_attrib, border, style, dialog, resizeable, title_bar, ldb,
+    long height, width, fields, attrib, border_attrib, border, style, dialog, resizeable, title_bar, ldb,
         ldb_read_only, pi_reset;
     if (!settings_of(b, line, 1, s) || !s.get(b, "height", height, 1, 254) ||
-        !s.get(b, "width", width, 1, 254) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
+        !s.get(b, "width", width, 1, 254) || !s.get(b, "numflds", fields, 0, 65535) ||
+        !s.get(b, "attrib", attrib, 0, 0xffff) ||
         !s.get(b, "border_attrib", border_attrib, 0, 0xffff) || !s.get(b, "border", border, 0, 1) ||
         !s.get(b, "border_style", style, 0, 0x7f) || !s.get(b, "dialog", dialog, 0, 1) ||
         !s.get(b, "resizeable", resizeable, 0, 1) || !s.get(b, "title_bar", title_bar, 0, 1) ||
@@ -480,6 +468,8 @@ bool build_screen(Builder &b, const Line &line)
     if (!b.screen)
         return b.fail("out of memory");
     SmScreen *screen = b.screen;
+    if (screen_elements_reserve(screen, static_cast<int>(fields)) != 0)
+        return b.fail("out of memory");
     screen->default_attr = static_cast<unsigned>(attrib);
     screen->border_attr = static_cast<unsigned>(border_attrib);
     screen->style = static_cast<unsigned char>(style | (border ? 0x80 : 0));
@@ -514,7 +504,7 @@ bool build_field(Builder &b, const Line &line)
     long shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = -1;
     long maximum = 0, increment = 0, scroll_flags = 0;
     bool scrolling = s.has("max_occurrences");
-    if (!s.get(b, "max_data_length", shift_length, 1, 255, false) ||
+    if (!s.get(b, "max_data_length", shift_length, length, 255, false) ||
         !s.get(b, "shift_increment", shift_increment, 0, 255, false) ||
         !s.get(b, "hor_scroll_bar", shift_flags, 0, 255, false) ||
         !s.get(b, "listbox_type", listbox, 0, 127, false) ||
@@ -523,11 +513,8 @@ bool build_field(Builder &b, const Line &line)
         !s.get(b, "scroll_flags", scroll_flags, 0, 255, scrolling) || !s.done(b))
         return false;
     SmScreen *screen = b.screen;
-    if (field + n - 1 > screen->element_count &&
-        screen_elements_reserve(screen, static_cast<int>(field + n - 1)) != 0)
-        return b.fail("out of memory");
-    if (screen->element_count < field + n - 1)
-        screen->element_count = static_cast<int>(field + n - 1);
+    if (field + n - 1 > screen->element_count)
+        return b.fail("field numbers past numflds");
     SmWidget *widget = widget_new(screen, static_cast<int>(field), static_cast<int>(n), static_cast<int>(row),
                                   static_cast<int>(col), static_cast<int>(row_step), static_cast<int>(col_step),
                                   static_cast<int>(length), static_cast<int>(type));
@@ -627,8 +614,9 @@ bool build_sync_group(Builder &b, const Line &line)
     SyncGroup *sync = sync_group_new(b.screen);
     if (!sync)
         return b.fail("out of memory");
+    // Members join as the reader adds them, so the ring keeps the file's order.
     for (SmWidget *widget : widgets)
-        if (sync_group_link(sync, widget) != 0)
+        if (sm_sync_add_array(sync, widget) != 0)
             return b.fail("field " + std::to_string(widget->first->field_no) + " cannot join the group");
     b.current = sync;
     b.current_kind = SM_OBJ_SYNC_GROUP;
@@ -772,7 +760,8 @@ bool build_value(Builder &b, const Line &line)
         return b.fail("value needs a field, an occurrence and a quoted text");
     auto *widget = static_cast<SmWidget *>(b.current);
     const std::string &text = line.tokens[2].value;
-    if (k < 1 || k > widget->element_count || text.size() > 65000)
+    int maximum = widget->scroll ? widget->scroll->store.maximum : widget->element_count;
+    if (k < 1 || k > maximum || text.size() > 65000)
         return b.fail("occurrence outside the field");
     std::vector<unsigned char> entry;
     be16(entry, static_cast<long>(text.size()) + 7);

@@ -454,50 +454,14 @@ int write_screen_edits(SmScreen *screen, KFILE *file)
 }
 
 
-// The text an occurrence holds, without the padding blanks (leading ones for a right-justified
-// field); empty for an occurrence that holds none.
-std::string occurrence_text(SmWidget *widget, int k)
-{
-    int length = widget_data_length(widget);
-    std::string text;
-    if (k <= widget->element_count) {
-        text.assign(widget->first[k - 1].data, static_cast<std::size_t>(length));
-    } else if (ScrollStoreRecord *store = widget->scroll ? array_store_of(widget->scroll) : nullptr) {
-        ScrollOccurrence occurrence{};
-        occurrence.occurrence = k;
-        if (sm_scroll_get_occ(store, &occurrence) < 0)
-            return text;
-        if (occurrence.data)
-            text.assign(occurrence.data, static_cast<std::size_t>(length));
-        sm_scroll_occ_free(&occurrence);
-    }
-    if (widget->first->bits[2] & 0x40) {
-        std::size_t start = text.find_first_not_of(' ');
-        text.erase(0, start == std::string::npos ? text.size() : start);
-    } else {
-        std::size_t end = text.find_last_not_of(' ');
-        text.erase(end == std::string::npos ? 0 : end + 1);
-    }
-    std::size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.erase(nul);
-    return text;
-}
-
 int write_initial_data(SmScreen *screen, KFILE *file)
 {
     Record record(file, SCR_REC_INITIAL_DATA, SCR_REC_INITIAL_DATA);
     for (SmWidget *widget : widgets_of(screen)) {
         if (edit_find_raw(widget->head.ext, SDATETIME))
             continue;
-        int occurrences = widget->element_count;
-        if (widget->scroll) {
-            int used = sm_array_last_used(widget->scroll);
-            if (used > occurrences)
-                occurrences = used;
-        }
-        for (int k = 1; k <= occurrences; k++) {
-            std::string text = occurrence_text(widget, k);
+        for (int k = 1, n = screen_occurrences_held(widget); k <= n; k++) {
+            std::string text = screen_occurrence_text(widget, k);
             if (text.empty())
                 continue;
             if (text.size() > KW_SHORT_MAX - KW_SHORT_HEADER - 7)
@@ -682,6 +646,47 @@ int write_kept_records(SmScreen *screen, KFILE *file)
 }
 
 } // namespace
+
+// The text an occurrence holds, without the padding blanks (leading ones for a right-justified
+// field); empty for an occurrence that holds none.
+std::string screen_occurrence_text(SmWidget *widget, int k)
+{
+    int length = widget_data_length(widget);
+    std::string text;
+    if (k <= widget->element_count) {
+        text.assign(widget->first[k - 1].data, static_cast<std::size_t>(length));
+    } else if (ScrollStoreRecord *store = widget->scroll ? array_store_of(widget->scroll) : nullptr) {
+        ScrollOccurrence occurrence{};
+        occurrence.occurrence = k;
+        if (sm_scroll_get_occ(store, &occurrence) < 0)
+            return text;
+        if (occurrence.data)
+            text.assign(occurrence.data, static_cast<std::size_t>(length));
+        sm_scroll_occ_free(&occurrence);
+    }
+    if (widget->first->bits[2] & 0x40) {
+        std::size_t start = text.find_first_not_of(' ');
+        text.erase(0, start == std::string::npos ? text.size() : start);
+    } else {
+        std::size_t end = text.find_last_not_of(' ');
+        text.erase(end == std::string::npos ? 0 : end + 1);
+    }
+    std::size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.erase(nul);
+    return text;
+}
+
+int screen_occurrences_held(SmWidget *widget)
+{
+    int occurrences = widget->element_count;
+    if (widget->scroll) {
+        int used = sm_array_last_used(widget->scroll);
+        if (used > occurrences)
+            occurrences = used;
+    }
+    return occurrences;
+}
 
 int fmsave_put_edits(KFILE *file, const unsigned char *run)
 {

@@ -241,6 +241,7 @@ TEST(ScreenFileDamage, EntriesOutsideTheTablesAreRefused)
         {"label edit of a missing label", 27, {0, 9, 0, 3, 0, 3, 3, 1, 0}, 0, false},
         {"property item longer than 256", 28, {0, 52, 1, 1, 0, 1, 0, 1}, 0, true},
         {"scroll data of a missing field", 13, {0, 4, 0, 10, 1, 0, 5, 0}, 1, true},
+        {"shift buffer shorter than the field", 11, {0, 26, 1, 0, 0, 1, 1, 0, 7, 4, 0, 0x80, 0, 0, 1, 10, 5, 0, 2, 0, 0, 0, 0, 0, 0, 0}, 1, true},
         {"initial data of a missing field", 22, {0, 9, 0, 4, 0, 1, 'a', 0}, 1, true},
         {"initial data longer than its record", 22, {0, 40, 0, 1, 0, 1, 'a', 0}, 1, true},
         {"card member of a widget that is no card", 37, {0, 0, 0, 0}, 1, true},

@@ -176,7 +176,7 @@ TEST(ScreenSources, TheBuildLibraryHoldsTheTestScreens)
 TEST(ScreenSources, BadSourcesAreRefusedWithTheLine)
 {
     const std::string screen_line =
-        "screen height=5 width=20 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 "
+        "screen height=5 width=20 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 "
         "resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n";
     const std::string field_line =
         "field 1 start_row=1 start_column=1 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
@@ -195,6 +195,7 @@ TEST(ScreenSources, BadSourcesAreRefusedWithTheLine)
         {"unknown edit", screen_line + "  edit favourite \"x\"\n", "line 2: unknown edit favourite"},
         {"unclosed text", screen_line + "  edit title \"x\n", "line 2: unclosed or bad quoted text"},
         {"field taken twice", screen_line + field_line + field_line, "line 3: field numbers taken or out of memory"},
+        {"field past numflds", screen_line + field_line.substr(0, 6) + "2" + field_line.substr(7), "line 2: field numbers past numflds"},
         {"group of a missing field", screen_line + field_line + "group 1 flags=0x00 members=1,2\n", "line 3: no field 2"},
         {"card that is no card", screen_line + field_line + "label start_row=0 start_column=0 attrib=0x0007 text=\"x\"\n  card 1\n",
          "line 4: field 1 is no tab card"},
@@ -222,6 +223,64 @@ TEST(ScreenSources, EditNamesAreOneTableBothWays)
     EXPECT_STREQ(screen_source_edit_name(36), "title");
     EXPECT_EQ(screen_source_edit_key("edit0"), -1);
     EXPECT_EQ(screen_source_edit_key("edit256"), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScreenFileLimits, RecordsThatCannotContinueFailTheSaveInsteadOfBreakingTheFile)
+{
+    // Control strings are one short record: 300 strings of 250 bytes cannot fit.
+    SmScreen *screen = screen_new("big", 5, 20);
+    std::vector<int> keys;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; i++) {
+        keys.push_back(1000 + i);
+        texts.push_back("^" + std::string(248, static_cast<char>('a' + i % 26)));
+    }
+    std::vector<const char *> controls;
+    for (const std::string &text : texts)
+        controls.push_back(text.c_str());
+    ASSERT_EQ(screen_ctrl_strings_set(screen, 300, keys.data(), controls.data(), nullptr), 0);
+    KFILE *file = kw_mem_new();
+    EXPECT_EQ(screen_write(screen, file, 0), -1);
+    kw_close(file, 0);
+    // A pair over 254 bytes is refused and the table stays as it was.
+    std::string long_text(250, 'x');
+    const char *control = long_text.c_str();
+    const char *label = "label";
+    int key = 7;
+    EXPECT_EQ(screen_ctrl_strings_set(screen, 1, &key, &control, &label), -1);
+    EXPECT_EQ(screen_ctrl_strings_count(screen), 300);
+    screen_free(screen);
+}
+
+TEST(ScreenFileDamage, DamagedControlStringsLeaveNoTable)
+{
+    HooksInstalled hooks;
+    const Bytes bodies[] = {
+        {0, 5},                  // one key, no entry
+        {0, 5, 9, 'a', 0},       // entry longer than the record
+        {0, 5, 3, 'a', 'b'},     // control string without its zero byte
+        {0, 0, 3, 'a', 0},       // key 0 ends a table and names no key
+    };
+    for (const Bytes &body : bodies) {
+        Bytes file = {'K', 'W', 0, 12, 0, 0, 0x07, 0x4F, 0, 0, 1, 0};
+        Bytes screen_record = {1, 0, 0, 32, 0, 0, 10, 40, 0, 7, 0, 0, 7};
+        screen_record.resize(32, 0);
+        file.insert(file.end(), screen_record.begin(), screen_record.end());
+        long length = static_cast<long>(body.size()) + 6;
+        Bytes head = {32, 0, 0, static_cast<unsigned char>(length), 0, 1};
+        file.insert(file.end(), head.begin(), head.end());
+        file.insert(file.end(), body.begin(), body.end());
+        Bytes end = {255, 0, 0, 6, 0, 0};
+        file.insert(file.end(), end.begin(), end.end());
+        SmScreen *screen = nullptr;
+        ASSERT_EQ(load(file, &screen), 0);
+        EXPECT_EQ(screen_ctrl_strings_count(screen), 0);
+        screen_free(screen);
+    }
 }
 
 } // namespace
