@@ -546,7 +546,18 @@ FieldRef *fref_find_next(FieldRef *ref, int mode)
         name = widget_name;
     int occurrence = ref->occurrence;
     std::uint16_t kept_flags = ref->flags & (FREF_ALL_SCREENS | FREF_BY_NUMBER);
-    for (SmScreen *s = ref->screen ? ref->screen->below : nullptr; s; s = s->below) {
+    // Below the bottom window the walk goes on through the active entries of the local data
+    // block (which are linked through the same `below` links).
+    auto next_screen = [](SmScreen *s) -> SmScreen * {
+        if (!s)
+            return nullptr;
+        if (s->below || (s->flags & SCR_LDB))
+            return s->below;
+        return ldb_lookup_enabled() ? ldb_first : nullptr;
+    };
+    for (SmScreen *s = next_screen(ref->screen); s; s = next_screen(s)) {
+        if ((s->flags & SCR_LDB) && !ldb_is_active(s))
+            continue;
         int n = (kept_flags & FREF_BY_NUMBER) ? field_no : screen_field_by_name(name.c_str(), s);
         if (n < 1 || n > s->element_count)
             continue;

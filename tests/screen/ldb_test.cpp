@@ -14,6 +14,7 @@
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_ldb.h"
+#include "vnt/sm_setup.h"
 
 namespace {
 
@@ -140,6 +141,38 @@ TEST_F(Ldb, LoadingStatesAndHandles)
     EXPECT_EQ(sm_ldb_h_unload(second), -1);
     EXPECT_EQ(sm_ldb_unload("ea"), 0);
     EXPECT_EQ(sm_ldb_unload("ea"), -1);
+}
+
+TEST_F(Ldb, StartUpLoadsTheNamedScreensActive)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    forms.add("eb", {{"zip", 1, 10}});
+    ASSERT_GT(sm_ldb_load("eb"), 0); // unloaded by the start-up
+    sm_soption(SO_LDBLIBNAME, "");
+    sm_soption(SO_LDBNAME, "ea| nothing ;eb");
+    EXPECT_EQ(sm_ldb_init(), 0);
+    sm_soption(SO_LDBNAME, "ldb");
+    sm_soption(SO_LDBLIBNAME, "ldb.lib");
+    int eb = sm_ldb_get_active();
+    EXPECT_EQ(eb, sm_ldb_handle("eb")); // loaded last, so first in the list
+    EXPECT_EQ(sm_ldb_get_next_active(eb), sm_ldb_handle("ea"));
+    EXPECT_EQ(sm_ldb_next_handle(eb), -1); // only one "eb" is left
+    EXPECT_EQ(sm_ldb_get_inactive(), -1);
+}
+
+TEST_F(Ldb, AllScreensReferencesGoOnThroughTheActiveEntries)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    forms.add("eb", {{"city", 1, 10}});
+    load_active("ea");
+    sm_ldb_load("eb"); // inactive: keeps its value
+    widget(1, 1, 1, "city", 1, 10);
+    sm_top_window = screen;
+    EXPECT_EQ(sm_n_putfield("city@*", "Rye"), 0);
+    sm_top_window = nullptr;
+    EXPECT_EQ(screen_text("city"), "Rye");
+    EXPECT_EQ(get("city", 0, "ea"), "Rye");
+    EXPECT_EQ(get("city", 0, "eb"), "");
 }
 
 TEST_F(Ldb, PushHidesTheListAndPopUnloadsAndRestores)
