@@ -9,11 +9,13 @@
 #include <string>
 
 #include "screen/screenfile/screen_file.h"
+#include "tests/foundation/library_support.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_ldb.h"
+#include "vnt/sm_libs.h"
 #include "vnt/sm_setup.h"
 
 namespace {
@@ -26,38 +28,50 @@ struct FieldSpec {
     int scroll_maximum = 0;
 };
 
-// A screen file image made by the screen writer and registered as a memory-resident form.
+// A screen file image made by the screen writer.
+std::string screen_image(const char *name, const std::vector<FieldSpec> &fields,
+                         std::uint32_t flags = 0)
+{
+    SmScreen *screen = screen_new(name, 24, 80);
+    EXPECT_NE(screen, nullptr);
+    if (!screen || screen_elements_reserve(screen, 40) != 0)
+        return {};
+    screen->flags |= flags;
+    int n = 1, row = 0;
+    for (const FieldSpec &f : fields) {
+        SmWidget *w = widget_new(screen, n, f.count, row, 1, 1, 0, f.length, 0);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            break;
+        if (f.name)
+            edit_set_str(w, NAMED, f.name);
+        if (f.date_format)
+            edit_set_str(w, UDATETIME, f.date_format);
+        if (f.scroll_maximum)
+            widget_scroll_record(w, f.scroll_maximum);
+        n += f.count;
+        row += f.count;
+    }
+    KFILE *file = kw_mem_new();
+    EXPECT_EQ(screen_write(screen, file, 0), 0);
+    long size = kw_size(file);
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    kw_seek(file, 0, SEEK_SET);
+    kw_read(file, bytes.data(), size);
+    kw_close(file, 0);
+    screen_free(screen);
+    return bytes;
+}
+
+// Screen images registered as memory-resident forms.
 struct Forms {
     std::list<std::string> images;
     void add(const char *name, const std::vector<FieldSpec> &fields, std::uint32_t flags = 0)
     {
-        SmScreen *screen = screen_new(name, 24, 80);
-        ASSERT_NE(screen, nullptr);
-        ASSERT_EQ(screen_elements_reserve(screen, 40), 0);
-        screen->flags |= flags;
-        int n = 1, row = 0;
-        for (const FieldSpec &f : fields) {
-            SmWidget *w = widget_new(screen, n, f.count, row, 1, 1, 0, f.length, 0);
-            ASSERT_NE(w, nullptr);
-            if (f.name)
-                edit_set_str(w, NAMED, f.name);
-            if (f.date_format)
-                edit_set_str(w, UDATETIME, f.date_format);
-            if (f.scroll_maximum)
-                widget_scroll_record(w, f.scroll_maximum);
-            n += f.count;
-            row += f.count;
-        }
-        KFILE *file = kw_mem_new();
-        ASSERT_EQ(screen_write(screen, file, 0), 0);
-        long size = kw_size(file);
-        std::string bytes(static_cast<size_t>(size), '\0');
-        kw_seek(file, 0, SEEK_SET);
-        kw_read(file, bytes.data(), size);
-        kw_close(file, 0);
-        screen_free(screen);
-        images.push_back(bytes);
-        ASSERT_EQ(sm_formlist_add(name, images.back().data(), size), 0);
+        images.push_back(screen_image(name, fields, flags));
+        ASSERT_EQ(sm_formlist_add(name, images.back().data(),
+                                  static_cast<long>(images.back().size())),
+                  0);
     }
 };
 
@@ -354,6 +368,29 @@ TEST_F(Ldb, FieldsBindToTheBlockWhileEntryProcessingRuns)
     load_active("eb");
     sm_n_ldb_putfield("only", "eb", "here");
     EXPECT_EQ(sm_n_getfield(buffer, "only"), 4); // not on the screen: the block answers
+}
+
+class LdbLibrary : public library_test::LibraryTest {};
+
+TEST_F(LdbLibrary, EveryScreenOfTheNamedLibrariesBecomesAnActiveEntry)
+{
+    KLIB *library = library_test::create_library(path("block.lib"));
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library_test::put(library, "ea", screen_image("ea", {{"city", 1, 10}})), 0);
+    ASSERT_EQ(library_test::put(library, "eb", screen_image("eb", {{"zip", 1, 10}})), 0);
+    kw_lib_close(library);
+    std::string list = path("block.lib") + "|" + path("missing.lib");
+    sm_soption(SO_LDBLIBNAME, list.c_str());
+    sm_soption(SO_LDBNAME, "");
+    EXPECT_EQ(sm_ldb_init(), 0);
+    sm_soption(SO_LDBNAME, "ldb");
+    sm_soption(SO_LDBLIBNAME, "ldb.lib");
+    EXPECT_EQ(sm_ldb_state_get("ea", LDB_ACTIVE), 1);
+    EXPECT_EQ(sm_ldb_state_get("eb", LDB_ACTIVE), 1);
+    EXPECT_EQ(sm_n_ldb_putfield("zip", "eb", "E1"), 0);
+    EXPECT_EQ(sm_l_number_of(path("block.lib").c_str()), -1); // closed again
+    while (sm_ldb_pop() == 0) {
+    }
 }
 
 } // namespace
