@@ -15,6 +15,7 @@
 #include <string>
 
 #include "vnt/sm_calc.h"
+#include "vnt/sm_bundle.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
@@ -242,6 +243,11 @@ const Message kMessages[] = {
     MSG(SM_NOFUNC),
     MSG(SM_NOCOMPILE),
     MSG(SM_UNCLOSED_COMM),
+    MSG(SM_SEND_SYNTAX),
+    MSG(SM_SEND_INVALID_BUNDLE),
+    MSG(SM_RECEIVE_SYNTAX),
+    MSG(SM_RECEIVE_ITEM_NUMBER),
+    MSG(SM_RECEIVE_OVERFLOW),
     {32777, "SM_DZERO", 0},
 
     // Property requests: range messages and property errors (property/core), and the
