@@ -229,6 +229,8 @@ int fref_bitop(FieldRef *ref, int operation, int bit, int occurrence_mode)
     const BitRow &row = kBits[bit];
     const bool mode = occurrence_mode != 0;
     int current = row_test(row, ref, mode);
+    if (bit == SM_NBIT_SELECTED && kind != FREF_GROUP) // the state read keeps the member's cache
+        group_member_note(fref_element(ref)->widget, ref->occurrence, current != 0);
     int base = operation & ~BIT_TST;
     int target;
     switch (base) {

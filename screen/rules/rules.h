@@ -92,6 +92,14 @@ typedef int (*RulesFieldEventHook)(int event, FieldRef *ref, int flags);
 typedef int (*RulesTmFieldHook)(int event, int flags, int field_no, int occurrence,
                                 const char *text);
 RulesDebugHook rules_set_debug_hook(RulesDebugHook hook);
+// Tell the installed hooks (0 when a hook is absent).
+void rules_tell_debugger(int cls, int event, void *data);
+int rules_tell_field_event(int event, FieldRef *ref, int flags);
+int rules_tell_tm(int event, int flags, int field_no, int occurrence, const char *text);
+// A field function (list 15) by name, or the default field function (hook 100) when the name
+// is null, with the field-function arguments; its answer unjudged.
+int rules_call_field_function(const char *name, int field_no, const char *text, int occurrence,
+                              int flags);
 RulesFieldEventHook rules_set_field_event_hook(RulesFieldEventHook hook);
 RulesTmFieldHook rules_set_tm_field_hook(RulesTmFieldHook hook);
 

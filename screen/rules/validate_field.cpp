@@ -329,6 +329,34 @@ RulesTmFieldHook rules_set_tm_field_hook(RulesTmFieldHook hook)
     return previous;
 }
 
+void rules_tell_debugger(int cls, int event, void *data)
+{
+    if (debug_hook)
+        debug_hook(cls, event, data, 0);
+}
+
+int rules_tell_field_event(int event, FieldRef *ref, int flags)
+{
+    return field_event_hook ? field_event_hook(event, ref, flags) : 0;
+}
+
+int rules_tell_tm(int event, int flags, int field_no, int occurrence, const char *text)
+{
+    return tm_field_hook ? tm_field_hook(event, flags, field_no, occurrence, text) : 0;
+}
+
+int rules_call_field_function(const char *name, int field_no, const char *text, int occurrence, int flags)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!name) {
+        if (screen && (screen->flags & SCR_SYSTEM_WINDOW))
+            return 0;
+        return call_default_field(field_no, text, occurrence, flags);
+    }
+    FuncEntry *entry = sm_find_function(SM_LIST_FIELD, name);
+    return entry ? call_field_entry(entry, field_no, text, occurrence, flags) : 0;
+}
+
 int range_compare(int char_class, const char *text, const char *low, const char *high)
 {
     return compare_by_class(char_class, low, text) <= 0 && compare_by_class(char_class, text, high) <= 0 ? 0 : -1;

@@ -8,6 +8,7 @@
 
 #include "foundation/options/active_call.h"
 #include "ksl/ksl_invoke.h"
+#include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_text.h"
@@ -26,6 +27,19 @@ namespace {
 
 // The reason of the last exit, for the input loop.
 int last_exit_reason = K_OTHER;
+// The occurrence recorded at entry, for the exit of the same field.
+SmScreen *recorded_screen = nullptr;
+int recorded_occurrence = 0;
+
+int flags_of_ref(int flags, const FieldRef *ref)
+{
+    flags &= ~(VF_VALIDED | VF_MDT);
+    if (ref->attrs[0] & B0_VALIDED)
+        flags |= VF_VALIDED;
+    if (ref->attrs[0] & B0_MDT)
+        flags |= VF_MDT;
+    return flags;
+}
 
 bool on_card(void *object) { return obj_card(object) != nullptr; }
 
@@ -126,6 +140,18 @@ int group_fn_call(const char *name, bool default_hook, SmGroup *group, int flags
     if (group->first_index >= 0 && group->first_index < screen->element_count && screen->elements[group->first_index])
         rules_goto(screen->elements[group->first_index]->field_no, 0, 0);
     return changed ? -1 : -2;
+}
+
+// The field-event hook with a reference to the group.
+int group_event(int event, SmGroup *group, int flags)
+{
+    FieldRef ref;
+    fref_init(&ref);
+    if (!fref_of_object(&ref, group, 1, FREF_READ, 0))
+        return 0;
+    int answer = rules_tell_field_event(event, &ref, flags);
+    fref_release(&ref, 0);
+    return answer;
 }
 
 int group_flags(const SmGroup *group, int flags)
@@ -235,10 +261,14 @@ int group_validate(int group_no, int flags)
     SmGroup *group = group_of_number(screen, group_no);
     if (!group)
         return -1;
+    rules_tell_debugger(8, 2, group);
     flags = group_flags(group, flags);
-    int running = 0;
-    if (const char *name = edit_text_raw(group->head.ext, CPROG))
-        running = group_fn_call(name, false, group, flags);
+    int running = group_event(7, group, flags);
+    if (running < 0)
+        return -1;
+    if (running == 0)
+        if (const char *name = edit_text_raw(group->head.ext, CPROG))
+            running = group_fn_call(name, false, group, flags);
     if (running == 0)
         running = group_fn_call(nullptr, true, group, flags);
     if (running < 0)
@@ -258,34 +288,31 @@ int field_run_entry(int flags)
     int field_no = element->field_no;
     int occurrence = element_shown_occurrence(element);
     screen->current_field = field_no;
+    recorded_screen = screen;
+    recorded_occurrence = occurrence;
     if (element->widget->type == WT_LIST_BOX && element_in_radio_group(element))
         group_toggle_field(field_no, occurrence);
+    if (element->widget->scroll && !(element->bits[1] & B1_WRAP))
+        sm_elem_save(element);
+    rules_tell_debugger(7, 0, element);
     FieldRef ref;
     fref_init(&ref);
     if (!fref_of_element(&ref, element, occurrence, FREF_WRITE))
         return 0;
-    flags = (flags | K_ENTRY);
-    if (ref.attrs[0] & B0_VALIDED)
-        flags |= VF_VALIDED;
-    if (ref.attrs[0] & B0_MDT)
-        flags |= VF_MDT;
+    flags = flags_of_ref(flags | K_ENTRY, &ref);
     char text[257];
     fref_get_text(text, &ref);
-    fref_release(&ref, 0);
-    int running = 0;
+    int running = rules_tell_tm(8, flags, field_no, occurrence, nullptr);
     if (!(sm_inquire(I_INXFORM) & 0x4)) {
-        if (const char *name = edit_text_raw(element->widget->head.ext, FE_CPROG)) {
-            FuncEntry *entry = sm_find_function(SM_LIST_FIELD, name);
-            if (entry) {
-                KslArgBlock block{};
-                block.word[0] = field_no;
-                block.word[1] = reinterpret_cast<std::intptr_t>(text);
-                block.word[2] = occurrence;
-                block.word[3] = flags;
-                running = invoke_installed_fn(SM_LIST_FIELD, entry, 0, &block);
-            }
-        }
+        int answer = rules_tell_field_event(2, &ref, flags);
+        if (answer == 0)
+            answer = rules_call_field_function(nullptr, field_no, text, occurrence, flags);
+        if (answer == 0)
+            if (const char *name = edit_text_raw(element->widget->head.ext, FE_CPROG))
+                answer = rules_call_field_function(name, field_no, text, occurrence, flags);
+        running |= answer;
     }
+    fref_release(&ref, 0);
     return running;
 }
 
@@ -296,15 +323,19 @@ int field_run_exit(int flags, int validate)
     if (!screen || !screen->current_field)
         return 0;
     int field_no = screen->current_field;
-    SmElement *element = screen->current_element;
-    int occurrence = element ? element_shown_occurrence(element) : 0;
+    int occurrence = recorded_screen == screen ? recorded_occurrence : 0;
     if (sm_inquire(I_INXFORM) & 0x4) {
         screen->current_field = 0;
+        recorded_screen = nullptr;
         return 0;
     }
+    if (field_no > screen->element_count || !screen->elements[field_no - 1])
+        return -1;
+    SmWidget *widget = screen->elements[field_no - 1]->widget;
+    if (occurrence <= 0)
+        occurrence = element_shown_occurrence(screen->elements[field_no - 1]);
     int result = 0;
-    SmWidget *widget = element ? element->widget : nullptr;
-    if (validate && widget && !(screen->flags & SCR_HAS_QEL_MENU) && !widget_group_member(widget)) {
+    if (validate && !(screen->flags & SCR_HAS_QEL_MENU) && !widget_group_member(widget)) {
         switch (widget->type) {
         case WT_PUSH_BUTTON: case WT_TOGGLE_BUTTON: case WT_RADIO_BUTTON: case WT_CHECK_BOX:
         case WT_LIST_BOX:
@@ -318,31 +349,36 @@ int field_run_exit(int flags, int validate)
     if (result != 0)
         return result;
     screen->current_field = 0;
-    if (!widget)
-        return 0;
+    recorded_screen = nullptr;
+    int shown = sm_o_fldno(field_no, occurrence);
+    SmElement *element = shown > 0 ? screen->elements[shown - 1] : screen->elements[field_no - 1];
+    rules_tell_debugger(7, 1, element);
     FieldRef ref;
     fref_init(&ref);
-    char text[257] = "";
-    int exit_flags = flags | K_EXIT;
-    if (fref_of_element(&ref, element, occurrence, FREF_READ)) {
-        fref_get_text(text, &ref);
-        if (ref.attrs[0] & B0_VALIDED)
-            exit_flags |= VF_VALIDED;
-        if (ref.attrs[0] & B0_MDT)
-            exit_flags |= VF_MDT;
-        fref_release(&ref, 0);
-    }
-    if (const char *name = edit_text_raw(widget->head.ext, FX_CPROG)) {
-        FuncEntry *entry = sm_find_function(SM_LIST_FIELD, name);
-        if (entry) {
-            KslArgBlock block{};
-            block.word[0] = field_no;
-            block.word[1] = reinterpret_cast<std::intptr_t>(text);
-            block.word[2] = occurrence;
-            block.word[3] = exit_flags;
-            result = invoke_installed_fn(SM_LIST_FIELD, entry, 0, &block);
+    if (!fref_of_element(&ref, element, occurrence, FREF_WRITE))
+        return -1;
+    int exit_flags = flags_of_ref(flags | K_EXIT, &ref);
+    char text[257];
+    fref_get_text(text, &ref);
+    // Each exit function runs whatever the others answered; the first non-zero answer counts.
+    int answers[3] = {rules_tell_field_event(3, &ref, exit_flags), 0, 0};
+    fref_release(&ref, 0);
+    if (sm_o_fldno(field_no, occurrence) <= 0)
+        return -1;
+    if (const char *name = edit_text_raw(widget->head.ext, FX_CPROG))
+        answers[1] = rules_call_field_function(name, field_no, text, occurrence, exit_flags);
+    if (sm_cur_screen != screen || sm_o_fldno(field_no, occurrence) <= 0)
+        return -1;
+    answers[2] = rules_call_field_function(nullptr, field_no, text, occurrence, exit_flags);
+    for (int answer : answers)
+        if (answer != 0) {
+            result = answer;
+            break;
         }
-    }
+    if (result >= 0 && (sm_cur_screen != screen || sm_o_fldno(field_no, occurrence) <= 0))
+        return -1;
+    if (result >= 0 && !(flags & K_EXPOSE))
+        rules_mark_redraw(element);
     return result;
 }
 
@@ -356,8 +392,11 @@ int group_run_entry(int flags)
         screen->current_group_no = group->number;
         return 0;
     }
+    rules_tell_debugger(8, 0, group);
     flags = group_flags(group, flags | K_ENTRY);
-    int running = group_fn_call(nullptr, true, group, flags);
+    int running = group_event(5, group, flags);
+    if (running == 0)
+        running = group_fn_call(nullptr, true, group, flags);
     if (running == 0)
         if (const char *name = edit_text_raw(group->head.ext, FE_CPROG))
             running = group_fn_call(name, false, group, flags);
@@ -374,6 +413,8 @@ int group_run_exit(int flags)
     if (!screen || !screen->current_group_no || (screen->flags & SCR_EDITING))
         return 0;
     SmGroup *group = group_of_number(screen, screen->current_group_no);
+    if (group)
+        rules_tell_debugger(8, 1, group);
     screen->current_group_no = 0;
     if (!group)
         return 0;
@@ -381,7 +422,12 @@ int group_run_exit(int flags)
     int running = 0;
     if (const char *name = edit_text_raw(group->head.ext, FX_CPROG))
         running |= group_fn_call(name, false, group, flags);
+    if (sm_cur_screen != screen)
+        return -1;
     running |= group_fn_call(nullptr, true, group, flags);
+    if (sm_cur_screen != screen)
+        return -1;
+    running |= group_event(6, group, flags);
     return running < 0 ? -1 : running;
 }
 

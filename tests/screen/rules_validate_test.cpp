@@ -294,3 +294,84 @@ TEST_F(Validation, EditMaskDataIsChecked)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> events;
+
+int entry_function(int field_no, const char *text, int occurrence, int flags)
+{
+    events.push_back("fn " + std::to_string(field_no) + " " + text + " " + std::to_string(occurrence) +
+                     " " + std::to_string(flags));
+    return 0;
+}
+
+int default_function(int field_no, const char *, int, int flags)
+{
+    events.push_back("default " + std::to_string(field_no) + " " + std::to_string(flags));
+    return 0;
+}
+
+struct EntryExit : RulesFixture {
+    void SetUp() override
+    {
+        RulesFixture::SetUp();
+        events.clear();
+        FuncEntry entries[] = {{"entry_fn", SM_FUNC(entry_function), SM_LANG_C, 0, 0, 0}};
+        int count = 1;
+        sm_install(SM_LIST_FIELD, entries, &count);
+        ASSERT_EQ(sm_install_one(SM_HOOK_FIELD_DEFAULT, SM_FUNC(default_function)), 0);
+        rules_set_debug_hook([](int cls, int event, void *, int) {
+            events.push_back("debug " + std::to_string(cls) + "." + std::to_string(event));
+            return 0;
+        });
+        rules_set_field_event_hook([](int event, FieldRef *, int) {
+            events.push_back("event " + std::to_string(event));
+            return 0;
+        });
+        rules_set_tm_field_hook([](int event, int, int, int, const char *) {
+            events.push_back("tm " + std::to_string(event));
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        sm_install_one(SM_HOOK_FIELD_DEFAULT, nullptr);
+        rules_set_debug_hook(nullptr);
+        rules_set_field_event_hook(nullptr);
+        rules_set_tm_field_hook(nullptr);
+        RulesFixture::TearDown();
+    }
+};
+
+TEST_F(EntryExit, EntryAndExitRunTheirFunctionsInOrder)
+{
+    SmWidget *w = field(1, "f", 5);
+    ASSERT_EQ(edit_set_str(w, FE_CPROG, "entry_fn"), 0);
+    ASSERT_EQ(edit_set_str(w, FX_CPROG, "entry_fn"), 0);
+    put(w, 0, "abc");
+    screen->current_element = w->first;
+    EXPECT_EQ(field_run_entry(K_NORMAL), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"debug 7.0", "tm 8", "event 2", "default 1 128", "fn 1 abc 1 128"}));
+    events.clear();
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"debug 7.2", "event 4", "default 1 0", "tm 6", "debug 7.1", "event 3",
+                                                "fn 1 abc 1 48", "default 1 48"}));
+    EXPECT_EQ(screen->current_field, 0);
+    events.clear();
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), 0); // nothing recorded any more
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(EntryExit, ARefusedValidationKeepsTheFieldEntered)
+{
+    SmWidget *w = field(1, "f", 5);
+    w->first->bits[0] |= 0x10; // required and empty
+    screen->current_element = w->first;
+    field_run_entry(K_NORMAL);
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), -1);
+    EXPECT_EQ(screen->current_field, 1);
+    EXPECT_EQ(messages, std::vector<int>{32790});
+}
+
+} // namespace
