@@ -43,8 +43,8 @@ bool fits_kind(char kind, unsigned char c)
 {
     switch (kind) {
     case '9': return std::isdigit(c) != 0;
-    case 'A': return std::isalnum(c) != 0;
-    case 'X': return std::isalpha(c) != 0;
+    case 'A': return sm_isalnum(c) != 0;
+    case 'X': return sm_isalpha(c) != 0;
     default: return true;
     }
 }
@@ -300,7 +300,7 @@ int mask_cursor_pos(const SmElement *element, int data_position)
 bool is_punct_char(int c)
 {
     auto u = static_cast<unsigned char>(c);
-    return u != ' ' && std::ispunct(u);
+    return u != ' ' && sm_ispunct(u);
 }
 
 bool element_class_restricted(const SmElement *element)
@@ -446,16 +446,16 @@ int field_type_char(int c, int from_data)
         cursor = length - 1;
 
     if (c != kRightArrow) {
-        if ((element->bits[1] & B1_UPPER) && std::islower(c))
-            c = std::toupper(c);
-        else if ((element->bits[1] & B1_LOWER) && std::isupper(c))
-            c = std::tolower(c);
+        if ((element->bits[1] & B1_UPPER) && sm_islower(c))
+            c = sm_toupper(c);
+        else if ((element->bits[1] & B1_LOWER) && sm_isupper(c))
+            c = sm_tolower(c);
         if (cls == CLASS_YES_NO && c == ' ') {
             c = static_cast<unsigned char>(sm_no_letters()[0]);
             if (element->bits[1] & B1_UPPER)
-                c = std::toupper(c);
+                c = sm_toupper(c);
             else if (element->bits[1] & B1_LOWER)
-                c = std::tolower(c);
+                c = sm_tolower(c);
         }
         int replaced = 0;
         if (!from_data) {
@@ -535,11 +535,11 @@ int field_type_char(int c, int from_data)
         const char *yes = sm_yes_letters();
         const char *no = sm_no_letters();
         if (u != static_cast<unsigned char>(yes[0]) && u != static_cast<unsigned char>(no[0]) &&
-            u != std::toupper(static_cast<unsigned char>(yes[0])) &&
-            u != std::toupper(static_cast<unsigned char>(no[0])))
+            u != sm_toupper(static_cast<unsigned char>(yes[0])) &&
+            u != sm_toupper(static_cast<unsigned char>(no[0])))
             refusal = SM_YN_ERR;
     } else if (cls == CLASS_ALPHA || kind == 'X') {
-        if (u != ' ' && !std::isalpha(u))
+        if (u != ' ' && !sm_isalpha(u))
             refusal = SM_LET_ERR;
     } else if (cls == CLASS_NUMERIC) {
         FieldRef ref;
@@ -554,7 +554,7 @@ int field_type_char(int c, int from_data)
         else if (!number_shaped(text, amount, right))
             refusal = SM_POSN_ERR;
     } else if (cls == CLASS_ALPHNUM || kind == 'A') {
-        if (u != ' ' && !std::isalnum(u))
+        if (u != ' ' && !sm_isalnum(u))
             refusal = SM_ANUM_ERR;
     } else if (kind == '9') {
         if (!std::isdigit(u))

@@ -189,7 +189,11 @@ int range_check(const FieldRef *ref, SmWidget *widget, const char *text, int fie
     std::string low, high;
     bool have_low = false, have_high = false;
     for (; *record && (record[1] == RANGEL || record[1] == RANGEH); record += record[0]) {
-        std::string value(reinterpret_cast<const char *>(record + 2), static_cast<size_t>(record[0] - 2));
+        // The limits may name variables: the lookup colon-expands the record it finds first.
+        const unsigned char *converted = edit_list_find(record, record[1]);
+        if (!converted)
+            converted = record;
+        std::string value(reinterpret_cast<const char *>(converted + 2), static_cast<size_t>(converted[0] - 2));
         value = value.c_str(); // up to a terminating NUL
         if (record[1] == RANGEL) {
             low = value;

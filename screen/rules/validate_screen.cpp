@@ -487,7 +487,10 @@ int sm_n_gval(const char *name)
 
 int sm_validate(int object_id)
 {
-    void *object = pr_id_to_obj(0, object_id);
+    constexpr int kCurrentScreenOrLdb = 0x7ffffffd, kCurrentScreen = 0x7ffffffe;
+    void *object = object_id == kCurrentScreen || object_id == kCurrentScreenOrLdb
+                       ? static_cast<void *>(sm_cur_screen)
+                       : pr_id_to_obj(0, object_id);
     if (!object)
         return -2;
     return object_validate(object, 0);

@@ -4,6 +4,7 @@
 
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "property/core/obj_ids.h"
 
 #include <string>
 #include <vector>
@@ -278,6 +279,18 @@ TEST_F(Validation, GroupsAreValidatedThroughTheirFunction)
     EXPECT_EQ(calls, std::vector<std::string>{"group choice"});
     EXPECT_EQ(sm_n_validate("choice"), -1);
     EXPECT_EQ(sm_n_validate("nothing"), -2);
+}
+
+TEST_F(Validation, ObjectsByIdAndByName)
+{
+    SmWidget *a = field(1, "a", 4, 3);
+    a->first[2].bits[0] |= 0x10; // the third occurrence is required
+    EXPECT_EQ(sm_validate(pr_obj_id(0, a)), 0); // its first element only
+    EXPECT_EQ(sm_n_validate("a[3]"), -1);
+    EXPECT_EQ(sm_n_validate("a[2]"), 0);
+    EXPECT_EQ(sm_validate(0x7ffffffe), -1); // the whole screen
+    EXPECT_EQ(sm_validate(12345), -2);
+    EXPECT_EQ(sm_n_validate("form1"), -1);
 }
 
 TEST_F(Validation, EditMaskDataIsChecked)
