@@ -23,6 +23,7 @@
 #include "vnt/sm_library.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_prop.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
@@ -159,6 +160,23 @@ const Message kMessages[] = {
     {FM_YR4 + 26, "FM_8DEF", 0},
     {FM_YR4 + 27, "FM_9DEF", 0},
     {FM_DAY, "FM_DAY", 0},
+
+    // Field rules: validation, masks and typed characters (screen/rules)
+    {32790, "SM_RENTRY", 0},
+    MSG(SM_MUSTFILL),
+    MSG(SM_AFOVRFLW),
+    MSG(SM_TOO_FEW_DIGITS),
+    MSG(SM_CKDIGIT),
+    MSG(SM_RX1),
+    MSG(SM_RX2),
+    MSG(SM_RX3),
+    MSG(SM_DIG_ERR),
+    MSG(SM_YN_ERR),
+    MSG(SM_LET_ERR),
+    MSG(SM_NUM_ERR),
+    MSG(SM_ANUM_ERR),
+    MSG(SM_REXP_ERR),
+    MSG(SM_POSN_ERR),
 
     // Expressions (ksl/calc_*.cpp)
     MSG(SM_FNUM),
