@@ -4,6 +4,8 @@
 #include "property/core/pr_shared.h"
 
 #include "ksl/colon_expand.h"
+#include "manager/sm_display_image.h"
+#include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -400,9 +402,18 @@ int pr_card_set(PropRequest *request)
 
 void pr_obj_mark_redraw(void *object)
 {
-    // The display keeps no finer marks yet: the owner screen is redrawn whole.
     if (!object)
         return;
-    if (SmScreen *screen = obj_head(object)->owner)
-        screen->flags |= SCR_REDRAW_ALL;
+    SmScreen *screen = obj_head(object)->owner;
+    // Only an open window is on the display.
+    bool open = false;
+    for (SmScreen *window = sm_top_window; window && !open; window = window->below)
+        open = window == screen;
+    ObjRect rect{};
+    if (!open || !obj_rect(object, &rect))
+        return;
+    sm_dirty_rect(screen->display_row_offset + rect.first_row,
+                  screen->display_col_offset + rect.first_col,
+                  screen->display_row_offset + rect.last_row,
+                  screen->display_col_offset + rect.last_col);
 }

@@ -2,8 +2,8 @@
 // compatibility switches of the earlier product, the session-end handlers and a few limits;
 // and the two session-end functions that the window system's frame calls.
 //
-// Properties whose service the runtime does not have yet (fonts, control strings, bundles,
-// component systems) answer PR_E_PROP rather than pretend a value.
+// Properties whose service the runtime does not have yet (fonts, control strings, component
+// systems) answer PR_E_PROP rather than pretend a value.
 #include "property/handlers/pr_handlers.h"
 
 #include "manager/manager_flags.h"
@@ -13,6 +13,7 @@
 #include "screen/objects/obj_model.h"
 #include "vnt/pr_compat.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_bundle.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
@@ -85,6 +86,15 @@ int get_query_end(PropRequest *r) { return answer_str(r, query_end_text); }
 int set_query_end(PropRequest *r) { return replace_text(&query_end_text, r->sval); }
 int get_end(PropRequest *r) { return answer_str(r, end_text); }
 int set_end(PropRequest *r) { return replace_text(&end_text, r->sval); }
+int get_max_bundles(PropRequest *r) { return answer_int(r, bundle_set_max(0)); }
+int set_max_bundles(PropRequest *r)
+{
+    if (r->ival <= 0)
+        return PR_E_RANGE;
+    bundle_set_max(r->ival);
+    return 0;
+}
+
 int get_menu_idle(PropRequest *r) { return answer_int(r, menu_idle_timeout); }
 int set_menu_idle(PropRequest *r)
 {
@@ -92,7 +102,7 @@ int set_menu_idle(PropRequest *r)
     return 0;
 }
 
-// Control strings, fonts, bundles and component systems belong to layers this runtime does not
+// Control strings, fonts and component systems belong to layers this runtime does not
 // have yet.
 int get_missing_service(PropRequest *) { return PR_E_PROP; }
 
@@ -171,7 +181,7 @@ const PropDescriptor general_rows[] = {
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_MENU_IDLE_TIMEOUT, 0, 0, get_menu_idle, set_menu_idle},
     {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, get_missing_service, get_missing_service},
-    {PR_MAX_BUNDLES, 0, 0, get_missing_service, get_missing_service},
+    {PR_MAX_BUNDLES, 0, 0, get_max_bundles, set_max_bundles},
     {PR_PROVIDER_URL, 0, 0, get_provider_url, set_provider_url},
     {PR_TOOLTIP_STYLE, 0, 0, get_tooltip_style, set_tooltip_style},
     {PR_MESSAGE, 0, 0, get_message, set_message},

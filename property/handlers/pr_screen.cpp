@@ -3,14 +3,16 @@
 //
 // Setters change the screen record first and then tell the presentation interface (when one
 // runs), so the window system always redraws from the changed record. Services the runtime
-// does not have yet (fonts, control strings, viewport and size changes, menu bars) answer
-// their property error and leave the screen as it was.
+// does not have yet (fonts, control strings, menu bars) answer their property error and leave
+// the screen as it was.
 #include "property/handlers/pr_handlers.h"
 
 #include "property/core/obj_ids.h"
 #include "property/core/pr_members.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_splitter.h"
+#include "manager/sm_display_image.h"
+#include "manager/window_viewport.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
@@ -70,8 +72,10 @@ int set_title(PropRequest *r)
 {
     if (int error = pr_edit_text_store(r, kTitleKey, 0))
         return error;
-    tell(screen_of(r), PI_SCREEN_TITLE);
-    pr_obj_mark_redraw(r->object);
+    SmScreen *s = screen_of(r);
+    tell(s, PI_SCREEN_TITLE);
+    sm_dirty_span(s->display_row_offset + s->view_first_row,
+                  s->display_col_offset + s->view_first_col, s->cols);
     return 0;
 }
 
@@ -222,9 +226,25 @@ int get_viewport(PropRequest *r)
     }
 }
 
-// Moving the viewport and resizing need the window stack's viewport and resize operations,
-// which the runtime does not have yet.
+// Control strings, fonts and menu bars belong to layers the runtime does not have yet.
 int set_missing_service(PropRequest *) { return PR_E_PROP; }
+
+// The six viewport values as the getters read them, one replaced, applied to the addressed
+// screen's window (not whichever window is current).
+int set_viewport(PropRequest *r)
+{
+    SmScreen *s = screen_of(r);
+    int values[6];
+    const int props[6] = {PR_VSTLINE, PR_VSTCOLM, PR_VNLINES, PR_VNCOLMS, PR_VOFLINE, PR_VOFCOLM};
+    for (int i = 0; i < 6; i++) {
+        PropRequest probe = *r;
+        probe.prop = props[i];
+        get_viewport(&probe);
+        values[i] = props[i] == r->prop ? r->ival : probe.ival;
+    }
+    sm_viewport_set(s, values[0], values[1], values[2], values[3], values[4], values[5]);
+    return 0;
+}
 int get_missing_service(PropRequest *) { return PR_E_PROP; }
 
 int get_size(PropRequest *r)
@@ -233,36 +253,20 @@ int get_size(PropRequest *r)
     return answer_int(r, r->prop == PR_HEIGHT ? s->rows : s->cols);
 }
 
-struct Extent {
-    int rows = 1, cols = 1;
-};
-
-int extent_step(int kind, void *object, void *data)
-{
-    if (kind != SM_OBJ_WIDGET && kind != SM_OBJ_LABEL && kind != SM_OBJ_AREA)
-        return 0;
-    auto *extent = static_cast<Extent *>(data);
-    int last_row = obj_last_row(kind, object);
-    int last_col = obj_last_col(kind, object);
-    if (last_row + 1 > extent->rows)
-        extent->rows = last_row + 1;
-    if (last_col + 1 > extent->cols)
-        extent->cols = last_col + 1;
-    return 0;
-}
-
 int set_size(PropRequest *r)
 {
     SmScreen *s = screen_of(r);
-    Extent extent;
-    screen_walk_objects(s, extent_step, &extent);
-    int present = r->prop == PR_HEIGHT ? s->rows : s->cols;
-    int least = r->prop == PR_HEIGHT ? extent.rows : extent.cols;
+    int need_rows = 1, need_cols = 1;
+    sm_screen_extent(s, &need_rows, &need_cols);
+    bool height = r->prop == PR_HEIGHT;
+    int present = height ? s->rows : s->cols;
+    int least = height ? need_rows : need_cols;
     if (least > present)
         least = present;
     if (int error = pr_range_check(r, least, kMaxSize))
         return error;
-    return PR_E_PROP;
+    int answer = height ? sm_screen_resize(s, r->ival, s->cols) : sm_screen_resize(s, s->rows, r->ival);
+    return answer < 0 ? PR_E_RANGE : 0;
 }
 
 int get_menu_name(PropRequest *r)
@@ -443,12 +447,12 @@ const PropDescriptor screen_props[] = {
     {PR_FLDNUM, 0, 0, get_fldnum, nullptr},
     {PR_NAME, 0, 0, get_name, set_name},
     {PR_SYSTEM_MENU, 0, 0, get_system_menu, set_system_menu},
-    {PR_VSTLINE, 0, 0, get_viewport, set_missing_service},
-    {PR_VSTCOLM, 0, 0, get_viewport, set_missing_service},
-    {PR_VNLINES, 0, 0, get_viewport, set_missing_service},
-    {PR_VNCOLMS, 0, 0, get_viewport, set_missing_service},
-    {PR_VOFLINE, 0, 0, get_viewport, set_missing_service},
-    {PR_VOFCOLM, 0, 0, get_viewport, set_missing_service},
+    {PR_VSTLINE, 0, 0, get_viewport, set_viewport},
+    {PR_VSTCOLM, 0, 0, get_viewport, set_viewport},
+    {PR_VNLINES, 0, 0, get_viewport, set_viewport},
+    {PR_VNCOLMS, 0, 0, get_viewport, set_viewport},
+    {PR_VOFLINE, 0, 0, get_viewport, set_viewport},
+    {PR_VOFCOLM, 0, 0, get_viewport, set_viewport},
     {PR_HEIGHT, 0, 0, get_size, set_size},
     {PR_WIDTH, 0, 0, get_size, set_size},
     {PR_CONTROL_STRING, 0, 0, get_missing_service, set_missing_service},

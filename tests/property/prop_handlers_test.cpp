@@ -130,7 +130,13 @@ TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
     sm_msg_override_clear();
 
     // Layers the runtime does not have yet answer the property error, never a made-up value.
-    EXPECT_EQ(sm_prop_get_int(app, PR_MAX_BUNDLES), PR_E_PROP);
+    int bundles = sm_prop_get_int(app, PR_MAX_BUNDLES);
+    EXPECT_GT(bundles, 0);
+    EXPECT_EQ(sm_prop_set_int(app, PR_MAX_BUNDLES, 0), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_get_int(app, PR_MAX_BUNDLES), bundles) << "kept";
+    EXPECT_EQ(sm_prop_set_int(app, PR_MAX_BUNDLES, bundles + 5), 0);
+    EXPECT_EQ(sm_prop_get_int(app, PR_MAX_BUNDLES), bundles + 5);
+    sm_prop_set_int(app, PR_MAX_BUNDLES, bundles);
     EXPECT_EQ(sm_prop_set_str(app, PR_FONT_NAME, "Courier"), PR_E_PROP);
     EXPECT_EQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 1), nullptr);
     EXPECT_EQ(sm_prop_get_int(app, PR_TOOLTIP_STYLE), PR_E_PROP);
@@ -185,6 +191,11 @@ TEST_F(PropertyHandlers, ScreenCountsSizeAndMembers)
     EXPECT_EQ(sm_prop_get_int(screen_id, PR_WIDTH), 40);
     EXPECT_EQ(sm_prop_set_int(screen_id, PR_HEIGHT, 255), PR_E_RANGE);
     EXPECT_EQ(sm_prop_set_int(screen_id, PR_HEIGHT, 5), PR_E_RANGE) << "the radio buttons need 9";
+    EXPECT_EQ(sm_prop_set_int(screen_id, PR_HEIGHT, 12), 0);
+    EXPECT_EQ(screen->rows, 12);
+    EXPECT_EQ(sm_prop_set_int(screen_id, PR_WIDTH, 30), PR_E_RANGE) << "the box reaches column 31";
+    EXPECT_EQ(sm_prop_set_int(screen_id, PR_WIDTH, 31), 0);
+    EXPECT_EQ(screen->cols, 31);
     EXPECT_EQ(sm_prop_get_int(screen_id, PR_WIDGET_TYPE), PV_SCREEN);
     EXPECT_EQ(sm_prop_get_int(screen_id, PR_ID), screen_id);
     EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, PR_ID), screen_id);
