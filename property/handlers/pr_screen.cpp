@@ -12,6 +12,7 @@
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_splitter.h"
 #include "manager/sm_display_image.h"
+#include "manager/status_line.h"
 #include "manager/window_viewport.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -79,7 +80,13 @@ int set_title(PropRequest *r)
     return 0;
 }
 
-int set_status_text(PropRequest *r) { return pr_edit_text_store(r, kStatusKey, 0); }
+int set_status_text(PropRequest *r)
+{
+    if (int error = pr_edit_text_store(r, kStatusKey, 0))
+        return error;
+    sm_statline_refresh();
+    return 0;
+}
 
 int get_border(PropRequest *r)
 {
