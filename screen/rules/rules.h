@@ -128,6 +128,9 @@ int group_value_read(SmGroup *group, int occurrence, char *buffer);
 int group_value_write(SmGroup *group, int occurrence, const char *text);
 bool element_in_radio_group(const SmElement *element);
 bool element_in_check_group(const SmElement *element);
+// Around changes of the current screen's layout: indicator cells redrawn, then suppressed.
+void group_indicators_suppress(void);
+void group_indicators_restore(void);
 
 // ---- Scales ----
 struct ScaleInfo {
