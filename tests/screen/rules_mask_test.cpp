@@ -46,7 +46,7 @@ struct Masks : RulesFixture {
 TEST_F(Masks, ApplyAndStripTheTelephoneMask)
 {
     const std::string mask = telephone_mask();
-    char display[15] = {}, data[15] = {};
+    char display[17] = {}, data[17] = {};
     mask_apply(mask.c_str(), "5551234567", display, 14, 0);
     EXPECT_EQ(std::string(display, 14), "(555) 123-4567");
     mask_strip(mask.c_str(), display, data, 14, 0);
