@@ -83,8 +83,6 @@ int group_run_entry(int flags);
 int group_run_exit(int flags);
 // Range check of a text against the RANGEL/RANGEH edits of a field: 0 inside, -1 outside.
 int range_compare(int char_class, const char *text, const char *low, const char *high);
-// validate_pushbuttons of the application: push buttons and plain list boxes are validated.
-extern int rules_validate_pushbuttons;
 
 // The hooks validation tells (each may be absent).
 typedef int (*RulesDebugHook)(int cls, int event, void *data, int reserved);

@@ -35,8 +35,6 @@
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 
-int rules_validate_pushbuttons = 0;
-
 namespace {
 
 RulesDebugHook debug_hook = nullptr;
