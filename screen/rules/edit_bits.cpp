@@ -290,6 +290,17 @@ int array_bitop(FieldRef *ref, int operation, int bit)
         return fref_bitop(ref, operation, bit, 0) < 0 ? -1 : 1;
     SmWidget *widget = element->widget;
     bool occ_bit = bit == SM_NBIT_VALIDED || bit == SM_NBIT_MDT || (bit >= SM_NBIT_EPROTECT && bit <= SM_NBIT_OPROTECT);
+    if (bit >= SM_NBIT_EPROTECT && bit <= SM_NBIT_ALLPROTECT && widget->scroll) {
+        // The array-wide nibble covers occurrences without protection of their own.
+        unsigned char &nibble = widget->scroll->store.attributes[2];
+        int mask = kBits[bit].mask;
+        switch (operation & ~BIT_TST) {
+        case BIT_CLR: nibble = static_cast<unsigned char>(nibble & ~mask); break;
+        case BIT_SET: nibble = static_cast<unsigned char>(nibble | mask); break;
+        case BIT_TOGL: nibble = static_cast<unsigned char>(nibble ^ mask); break;
+        default: break;
+        }
+    }
     int all_set = 1;
     int occurrence = occ_bit ? 1 : element_shown_occurrence(element);
     for (int k = occurrence;; k++) {

@@ -10,6 +10,7 @@
 // A character mask (FLDCMASK, CCMASK) is a compiled regular expression matched by the
 // foundation's matcher, whose work is bounded: a mask of many stars over a full field answers
 // in polynomial time instead of trying every split of the text.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>

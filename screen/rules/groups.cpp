@@ -443,6 +443,40 @@ int group_value_write(SmGroup *group, int occurrence, const char *text)
     return 1;
 }
 
+namespace {
+
+bool has_groups(const SmScreen *screen)
+{
+    for (int g = 1; screen && g < screen->group_count; g++)
+        if (screen->groups[g] && screen->groups[g]->head.kind == SM_OBJ_GROUP)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void group_indicators_suppress(void)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!has_groups(screen))
+        return;
+    // Each member element of a group with indicators is redrawn, and with it its indicator.
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        GroupMember *member = element ? widget_group_member(element->widget) : nullptr;
+        if (member && member->group && (member->group->flags & GP_BOX_BIT))
+            rules_mark_redraw(element);
+    }
+    screen->flags |= SCR_NO_GROUP_INDICATORS;
+}
+
+void group_indicators_restore(void)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (has_groups(screen))
+        screen->flags &= ~SCR_NO_GROUP_INDICATORS;
+}
+
 bool element_in_radio_group(const SmElement *element)
 {
     return element && widget_select_kind(element->widget) == 1 && (element->widget->state & 0x80);

@@ -83,8 +83,6 @@ int group_run_entry(int flags);
 int group_run_exit(int flags);
 // Range check of a text against the RANGEL/RANGEH edits of a field: 0 inside, -1 outside.
 int range_compare(int char_class, const char *text, const char *low, const char *high);
-// validate_pushbuttons of the application: push buttons and plain list boxes are validated.
-extern int rules_validate_pushbuttons;
 
 // The hooks validation tells (each may be absent).
 typedef int (*RulesDebugHook)(int cls, int event, void *data, int reserved);
@@ -128,6 +126,9 @@ int group_value_read(SmGroup *group, int occurrence, char *buffer);
 int group_value_write(SmGroup *group, int occurrence, const char *text);
 bool element_in_radio_group(const SmElement *element);
 bool element_in_check_group(const SmElement *element);
+// Around changes of the current screen's layout: indicator cells redrawn, then suppressed.
+void group_indicators_suppress(void);
+void group_indicators_restore(void);
 
 // ---- Scales ----
 struct ScaleInfo {

@@ -6,8 +6,11 @@
 // A function may close or replace the current screen; every step after a call first checks
 // that the screen it started on is still current (same record, same window id), because the
 // element and reference it holds would point into freed memory otherwise.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,8 +34,6 @@
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
-
-int rules_validate_pushbuttons = 0;
 
 namespace {
 

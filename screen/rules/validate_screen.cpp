@@ -17,6 +17,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_install.h"
@@ -53,7 +54,7 @@ int tab_card_validate(SmScreen *screen, SmWidget *card, int flags);
 
 bool validated_as_field(const SmWidget *widget)
 {
-    if (rules_validate_pushbuttons)
+    if (pr_qel7_word() & PR_QEL7_VALIDATE_PUSHBUTTONS)
         return true;
     if (widget->type == WT_PUSH_BUTTON)
         return false;

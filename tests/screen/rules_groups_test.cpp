@@ -167,6 +167,20 @@ TEST_F(Groups, SelectedRangeCacheFollowsInsertsAndDeletes)
     EXPECT_EQ(member->words[1], 0);
 }
 
+TEST_F(Groups, IndicatorsAreSuppressedOnlyOnScreensWithGroups)
+{
+    field(1, "loose", 4, 1, WT_CHECK_BOX);
+    group_indicators_suppress();
+    EXPECT_EQ(screen->flags & SCR_NO_GROUP_INDICATORS, 0u);
+    SmWidget *c = field(2, "c", 4, 2, WT_CHECK_BOX);
+    group("boxed", GP_BOX_BIT, {c});
+    group_indicators_suppress();
+    EXPECT_EQ(screen->flags & SCR_NO_GROUP_INDICATORS, SCR_NO_GROUP_INDICATORS);
+    EXPECT_EQ(c->first->bits[3] & 0x10, 0x10);
+    group_indicators_restore();
+    EXPECT_EQ(screen->flags & SCR_NO_GROUP_INDICATORS, 0u);
+}
+
 struct Scales : RulesFixture {
     SmWidget *scale(int n, int type, int length, int decimals, int width, const char *low,
                     const char *high)

@@ -46,7 +46,7 @@ struct Masks : RulesFixture {
 TEST_F(Masks, ApplyAndStripTheTelephoneMask)
 {
     const std::string mask = telephone_mask();
-    char display[15] = {}, data[15] = {};
+    char display[17] = {}, data[17] = {};
     mask_apply(mask.c_str(), "5551234567", display, 14, 0);
     EXPECT_EQ(std::string(display, 14), "(555) 123-4567");
     mask_strip(mask.c_str(), display, data, 14, 0);
@@ -190,6 +190,16 @@ TEST_F(Masks, ManyStarsOverALongTextAnswerQuickly)
     EXPECT_EQ(stop, 255);
     text.back() = 'b';
     EXPECT_EQ(cmask_match(text.c_str(), mask, length, &stop, 1), 0);
+
+    // Repeated copies of a group cannot be remembered by position; their work is capped and a
+    // search that runs out is refused instead of hanging the screen.
+    SmWidget *copies = field(2, "copies", 255);
+    character_mask(copies, FLDCMASK, "\\(a*\\)\\1*\\1*\\1*\\1*\\1*\\1*b");
+    mask = edit_find_sub(copies->head.ext, FLDCMASK, -1, &length);
+    text.back() = 'c';
+    int result = cmask_match(text.c_str(), mask, length, &stop, 1);
+    EXPECT_GE(result, 1);
+    EXPECT_LE(result, 3);
 }
 
 TEST_F(Masks, FilledAndDataChecks)

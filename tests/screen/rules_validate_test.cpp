@@ -3,6 +3,7 @@
 #include "rules_support.h"
 
 #include "vnt/sm_edit_keys.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_field.h"
 #include "property/core/obj_ids.h"
 
@@ -64,7 +65,7 @@ struct Validation : RulesFixture {
         sm_install_one(SM_HOOK_FIELD_DEFAULT, nullptr);
         rules_set_field_event_hook(nullptr);
         rules_set_tm_field_hook(nullptr);
-        rules_validate_pushbuttons = 0;
+        pr_qel7_set(PR_QEL7_VALIDATE_PUSHBUTTONS, 0);
         if (close_in_function)
             sm_cur_screen = close_in_function;
         RulesFixture::TearDown();
@@ -254,7 +255,7 @@ TEST_F(Validation, ScreenValidationStopsAtTheFirstFailureAndSkipsPushButtons)
     EXPECT_EQ(screen->current_element, b->first);
     put(b, 0, "x");
     EXPECT_EQ(sm_s_val(), 0);
-    rules_validate_pushbuttons = 1;
+    pr_qel7_set(PR_QEL7_VALIDATE_PUSHBUTTONS, 1); // the application property validate_pushbuttons
     EXPECT_EQ(sm_s_val(), 0);
     EXPECT_EQ(calls.size(), 1u);
 }
