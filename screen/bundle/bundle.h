@@ -60,8 +60,8 @@ void bundle_item_free(BundleItem *item);
 // Last bundle error (the report writer and the statements read it).
 void bundle_error_set(int message);
 
-// Occurrences in use of a field reference: the highest occurrence whose text is not empty
-// (0 when none). The reference is left pointing at an unspecified occurrence.
-int fref_occurrences_in_use(FieldRef *ref, int mode);
+// Occurrences in use of a field reference (the array layer's count; 0 for what it does not
+// count).
+int fref_occurrences_in_use(const FieldRef *ref);
 // The most occurrences a reference can reach (1 for plain values and single fields).
 int fref_occurrence_limit(const FieldRef *ref);

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "screen/bundle/bundle.h"
+#include "screen/field/field_array.h"
 #include "screen/field/field_text.h"
+#include "screen/field/field_wrap.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
@@ -217,12 +219,19 @@ int read_reference(Bundle *bundle, RefSpec &parsed)
         return SM_MALLOC;
     }
     char buffer[257];
-    if (single) {
+    if (fref_is_element(&ref) && attrs_wrapped(ref.attrs)) {
+        // A word-wrapped field travels as one occurrence holding its whole text.
+        int length = fref_ww_length(&ref);
+        std::string whole(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+        int got = length > 0 ? fref_ww_read(&ref, whole.data(), length + 1, 0) : 0;
+        whole.resize(static_cast<size_t>(got > 0 ? got : 0));
+        result = bundle_item_append(item, whole.c_str());
+    } else if (single) {
         fref_get_text(buffer, &ref);
         result = bundle_item_append(item, buffer);
     } else {
         if (last != INT_MAX || spec.subscript_kind) {
-            int in_use = fref_occurrences_in_use(&ref, FREF_READ);
+            int in_use = fref_occurrences_in_use(&ref);
             if (in_use < last)
                 last = in_use;
         }
@@ -337,7 +346,24 @@ int run_send(const char *text, Failure &failure)
 // the first target occurrence on; answers the number written.
 int write_item(BundleItem *item, FieldRef *target, int count)
 {
-    int former = fref_occurrences_in_use(target, FREF_WRITE);
+    if (fref_is_element(target) && attrs_wrapped(target->attrs)) {
+        // A word-wrapped target is cleared and takes the occurrences as lines of one text.
+        std::string joined;
+        int written = 0;
+        while (item->received < item->occurrences && (count < 0 || written < count)) {
+            const char *text = item->data + item->read_offset;
+            if (written)
+                joined += '\n';
+            joined += text;
+            item->read_offset += static_cast<int>(std::strlen(text)) + 1;
+            item->received++;
+            written++;
+        }
+        if (fref_set_occ(target, 1, FREF_WRITE))
+            fref_ww_put(target, joined.c_str());
+        return written;
+    }
+    int former = fref_occurrences_in_use(target);
     int written = 0;
     int k = item->first_target;
     while (item->received < item->occurrences && (count < 0 || written < count) &&
@@ -514,27 +540,10 @@ int fref_occurrence_limit(const FieldRef *ref)
     return 1;
 }
 
-int fref_occurrences_in_use(FieldRef *ref, int mode)
+int fref_occurrences_in_use(const FieldRef *ref)
 {
-    char buffer[257];
-    int limit = fref_occurrence_limit(ref);
-    if (fref_is_element(ref)) {
-        const SmWidget *widget = fref_element(ref)->widget;
-        // Occurrences beyond those the store holds are empty.
-        if (widget->scroll && widget->scroll->store.count > widget->element_count &&
-            widget->scroll->store.count < limit)
-            limit = widget->scroll->store.count;
-        else if (widget->scroll && widget->element_count < limit &&
-                 widget->scroll->store.count <= widget->element_count)
-            limit = widget->element_count;
-    }
-    for (int k = limit; k >= 1; k--) {
-        if (!fref_set_occ(ref, k, mode))
-            continue;
-        if (fref_get_text(buffer, ref) > 0 && buffer[std::strspn(buffer, " ")] != '\0')
-            return k;
-    }
-    return 0;
+    int used = fref_num_occurs(ref);
+    return used > 0 ? used : 0;
 }
 
 extern "C" {

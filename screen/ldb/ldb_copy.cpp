@@ -16,6 +16,7 @@
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
+#include "screen/field/field_wrap.h"
 #include "screen/ldb/ldb.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
@@ -107,7 +108,7 @@ int side_count(FieldRef *ref)
     const SmWidget *widget = element->widget;
     if (fref_char_class(ref->attrs) != CLASS_ALL || fref_null_text(ref))
         return widget->scroll ? widget->scroll->store.count : widget->element_count;
-    return fref_occurrences_in_use(ref, FREF_READ);
+    return fref_occurrences_in_use(ref);
 }
 
 // Whether an occurrence holds a character that counts for its class (any non-blank one for
@@ -134,6 +135,17 @@ bool copy_field(SmWidget *from_widget, SmWidget *to_widget, bool careful)
     if (!fref_of_widget_elem(&to, to_widget, 1, FREF_WRITE)) {
         fref_release(&from, 0);
         return true;
+    }
+    if (attrs_wrapped(from.attrs) && attrs_wrapped(to.attrs)) {
+        // Word-wrapped pairs copy the whole text, replacing the old one.
+        int length = fref_ww_length(&from);
+        std::string whole(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+        int got = length > 0 ? fref_ww_read(&from, whole.data(), length + 1, 0) : 0;
+        whole.resize(static_cast<size_t>(got > 0 ? got : 0));
+        bool ok = fref_ww_put(&to, whole.c_str()) >= 0;
+        fref_release(&from, 0);
+        fref_release(&to, 0);
+        return ok;
     }
     int from_count = side_count(&from);
     int to_count = side_count(&to);

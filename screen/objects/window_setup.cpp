@@ -17,6 +17,7 @@
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_ldb.h"
 #include "vnt/sm_memory.h"
 
 namespace {
@@ -215,7 +216,6 @@ int screen_setup_window(const SmScreen *templ, SmScreen *screen, int row, int co
 
 int screen_open_finish(int flag)
 {
-    (void)flag;
     SmScreen *screen = sm_cur_screen;
     if (!screen)
         return 0;
@@ -227,6 +227,8 @@ int screen_open_finish(int flag)
         screen_entry_exit(kEntry);
         if (sm_cur_screen != screen || sm_cur_screen->window_id != number)
             return window_on_stack(number) ? 1 : 0;
+        // While its fields still bind to the local data block, the block is copied in.
+        sm_ldb_screen_opened(flag);
     }
     screen->flags |= SCR_RECOMPUTE_CURSOR;
     sm_viewport_fit_cursor();

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "manager/array_scroll.h"
+#include "manager/wrap_engine.h"
+#include "screen/field/field_text.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_field.h"
@@ -209,6 +212,29 @@ TEST_F(Bundles, TheStepwiseReceiveFillsTheTargetsPageByPage)
     EXPECT_EQ(pages, (std::vector<std::string>{"2:1,2", "2:3,4", "1:5,"}));
     EXPECT_EQ(sm_is_bundle("r"), 1); // the report writer frees it
     EXPECT_EQ(bundle_receive_step("gone"), SM_SEND_INVALID_BUNDLE);
+}
+
+TEST_F(Bundles, WordWrappedFieldsTravelAsOneTextAndReceiveLines)
+{
+    // A word-wrapped array of 3 lines of 10 columns holding at most 20 lines.
+    SmWidget *notes = widget(20, 20, 1, "notes", 3, 10);
+    for (int i = 0; i < 3; i++)
+        notes->first[i].bits[1] |= 0x40;
+    unsigned char record[8] = {0, 20, 0, 20, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(screen, record, sizeof record, 1), 0);
+    ASSERT_NE(notes->scroll, nullptr);
+
+    ASSERT_EQ(sm_create_bundle("w"), 0);
+    ASSERT_EQ(sm_append_bundle_item("w"), 0);
+    for (const char *line : {"one", "two", "three"})
+        ASSERT_EQ(sm_append_bundle_data("w", 1, line), 0);
+    ASSERT_EQ(sm_receive("bundle \"w\" data notes"), 0);
+    char buffer[64];
+    ASSERT_GT(sm_gwrap(buffer, 20, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "one\ntwo\nthree");
+
+    ASSERT_EQ(sm_send("bundle \"back\" data notes"), 0);
+    EXPECT_EQ(occurrences("back", 1), (std::vector<std::string>{"one\ntwo\nthree"}));
 }
 
 } // namespace

@@ -310,32 +310,40 @@ TEST_F(Ldb, DatesAreConvertedToTheScreenFieldsFormat)
     EXPECT_EQ(screen_text("other"), "soon"); // does not parse: copied unchanged
 }
 
-TEST_F(Ldb, FailedWritesLeaveWholeValuesAndAllgetStillAnswersZero)
+TEST_F(Ldb, ScrollingArraysCopyEveryOccurrenceBothWays)
 {
-    // The block array scrolls with two elements and no store: its off-screen occurrences
-    // cannot be written.
+    // The block array scrolls with two elements: its other occurrences live in its store.
     forms.add("ea", {{"qty", 2, 4, nullptr, 5}});
     load_active("ea");
     widget(1, 1, 1, "qty", 5, 4);
     for (int i = 1; i <= 5; i++)
         sm_i_putfield("qty", i, std::to_string(i * 11).c_str());
-    EXPECT_EQ(sm_lstore(), -3);
-    EXPECT_EQ(get("qty", 1, "ea"), "11");
-    EXPECT_EQ(get("qty", 2, "ea"), "22");
-
-    // The other way round the screen array scrolls; sm_allget answers 0 all the same.
-    sm_n_ldb_n_fld_store("ea", "qty");
-    SmScreen *other = screen_new("other", 24, 80);
-    ASSERT_EQ(screen_elements_reserve(other, 4), 0);
-    SmWidget *w = widget_new(other, 1, 2, 1, 1, 1, 0, 4, 0);
-    edit_set_str(w, NAMED, "qty");
-    widget_scroll_record(w, 5);
-    sm_cur_screen = other;
+    EXPECT_EQ(sm_lstore(), 0);
+    for (int i = 1; i <= 5; i++)
+        EXPECT_EQ(get("qty", i, "ea"), std::to_string(i * 11)) << i;
+    for (int i = 1; i <= 5; i++)
+        sm_i_putfield("qty", i, "");
     EXPECT_EQ(sm_allget(0), 0);
-    EXPECT_EQ(screen_text("qty", 1), "11");
-    EXPECT_EQ(screen_text("qty", 2), "22");
-    sm_cur_screen = screen;
-    screen_free(other);
+    for (int i = 1; i <= 5; i++)
+        EXPECT_EQ(screen_text("qty", i), std::to_string(i * 11)) << i;
+}
+
+TEST_F(Ldb, RefusedWritesLeaveWholeValuesAndAllgetStillAnswersZero)
+{
+    forms.add("ea", {{"city", 1, 10}, {"zip", 1, 10}});
+    load_active("ea");
+    sm_n_ldb_putfield("city", "ea", "Bath");
+    sm_n_ldb_putfield("zip", "ea", "BA1");
+    widget(1, 1, 1, "city", 1, 10);
+    widget(2, 2, 1, "zip", 1, 10);
+    sm_n_putfield("city", "Wells");
+    sm_n_putfield("zip", "BA5");
+    // A screen whose fields refuse every write (it is itself a read-only block screen).
+    screen->flags |= SCR_LDB | SCR_LDB_READ_ONLY;
+    EXPECT_EQ(sm_allget(0), 0);
+    screen->flags &= ~(SCR_LDB | SCR_LDB_READ_ONLY);
+    EXPECT_EQ(screen_text("city"), "Wells");
+    EXPECT_EQ(screen_text("zip"), "BA5");
 }
 
 TEST_F(Ldb, FieldsBindToTheBlockWhileEntryProcessingRuns)
