@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "manager/sm_display.h"
+#include "manager/sm_display_colours.h"
 #include "manager/term_attrs.h"
 #include "manager/video_strings.h"
 #include "manager/window_open.h"
@@ -146,7 +147,7 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
     SmWidget *widget = e->widget;
     int column = e->col + w->display_col_offset;
     int length = widget->length;
-    unsigned attr = mode1(e->attr, emphasised);
+    unsigned attr = mode1(sm_elem_effective_attr(e), emphasised);
     const char *data = e->data ? e->data : "";
     int data_length = e->data ? widget_data_length(widget) : 0;
     if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
