@@ -10,12 +10,14 @@
 
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
+#include "manager/sm_display_indicators.h"
 #include "manager/term_attrs.h"
 #include "manager/video_strings.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_options.h"
@@ -160,6 +162,13 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
         if (length < 0)
             length = 0;
     }
+    if (const ShiftRecord *shift = (widget->ext_mask & 0x1)
+                                       ? reinterpret_cast<const ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT))
+                                       : nullptr;
+        shift && shift->offset < data_length) {
+        data += shift->offset; // the shown part starts at the shift
+        data_length -= shift->offset;
+    }
     if (data_length > length)
         data_length = length;
     if (attr & SM_ATTR_BLANK) {
@@ -193,6 +202,13 @@ void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLi
         if (e->widget->type == WT_NO_POSITION || e->widget->type == WT_TAB_CARD)
             continue;
         draw_element(w, e, lo, hi, emphasised, out);
+    }
+    if (w->flags & SCR_NO_GROUP_INDICATORS)
+        return;
+    for (int i = 0; i < w->element_count; i++) {
+        SmElement *e = w->elements[i];
+        if (e && element_is_first(e) && !widget_hidden(w, e->widget))
+            sm_draw_indicators(w, e->widget, row, lo, hi, emphasised, out);
     }
 }
 
