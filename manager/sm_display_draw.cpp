@@ -327,7 +327,7 @@ void sm_draw_box(SmScreen *w, SmArea *a, int row, int lo, int hi, int emphasised
     const unsigned attr = (mode1(a->attr, emphasised) & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, style & 0x0f);
     const bool one_row = a->first_row == a->last_row;
     const bool one_col = a->first_col == a->last_col;
-    if (one_row && !(a->flags & AREA_VLINE) && !(a->flags & AREA_BOX)) {
+    if (one_row && !(a->flags & AREA_VLINE)) { // 0x8 asks for a one-row box
         sm_line_put_fill(out, lo, hi, first, box_char(style, 6), last - first + 1, attr);
         return;
     }
