@@ -29,6 +29,7 @@
 
 #include "platform/term/term_device.h"
 #include "present/pi_headless.h"
+#include "property/handlers/pr_handlers.h"
 #include "vnt/sm_startup.h"
 #include "vnt/version.h"
 
@@ -110,6 +111,9 @@ int show_screen(const char *library, const char *screen)
 
 int main(int argc, char **argv)
 {
+    // The web-deployment property set is the first thing the program registers.
+    web_prop_install();
+    web_prop_hook_install();
     bool headless = false;
     bool keys = false;
     const char *show_library = nullptr;
