@@ -5,6 +5,8 @@
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/video_strings.h"
+#include "vnt/sm_library.h"
+#include "vnt/sm_libs.h"
 
 using display_test::DisplayFixture;
 using display_test::expect_golden;
@@ -285,4 +287,50 @@ TEST_F(Indicators, ArraysShowMoreAboveAndBelow)
     sm_rescreen(); // an option of the whole display: everything is drawn again
     show(2, 8);
     EXPECT_EQ(line(1), "              ") << "indicators switched off";
+}
+
+namespace {
+
+// The test screens compiled from data/screens by the screen compiler into one library.
+struct CompiledScreens : DisplayFixture {
+    int library = -1;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
+        kw_lib_install();
+        library = sm_l_open(VNT_TEST_BINARY_DIR "/data/screens/vnttest.lib");
+        ASSERT_GT(library, 0);
+    }
+    void TearDown() override
+    {
+        DisplayFixture::TearDown();
+        sm_l_close_all();
+    }
+};
+
+} // namespace
+
+TEST_F(CompiledScreens, AFormAWindowOverItAndACentredDialog)
+{
+    ASSERT_EQ(sm_l_form(library, "tform"), 0);
+    sm_flush();
+    expect_golden("tform");
+    ASSERT_EQ(sm_l_window(library, "twindow", 3, 30), 0);
+    ASSERT_EQ(sm_l_window(library, "tdialog", 0, 0), 0);
+    sm_flush();
+    expect_golden("tform_twindow_tdialog");
+    EXPECT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(sm_close_window(), 0);
+    sm_flush();
+    expect_golden("tform");
+}
+
+TEST_F(CompiledScreens, UnknownLibrariesAndScreensAreNotFound)
+{
+    EXPECT_EQ(sm_l_form(library + 100, "tform"), -2);
+    EXPECT_EQ(sm_l_form(library, "nosuch"), -2);
+    EXPECT_EQ(sm_l_at_cur(library, "nosuch"), -2);
+    EXPECT_EQ(sm_wcount(), -1);
 }
