@@ -9,12 +9,15 @@
 #include <cstring>
 
 #include "manager/sm_display.h"
+#include "manager/sm_display_colours.h"
+#include "manager/sm_display_indicators.h"
 #include "manager/term_attrs.h"
 #include "manager/video_strings.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_options.h"
@@ -146,7 +149,7 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
     SmWidget *widget = e->widget;
     int column = e->col + w->display_col_offset;
     int length = widget->length;
-    unsigned attr = mode1(e->attr, emphasised);
+    unsigned attr = mode1(sm_elem_effective_attr(e), emphasised);
     const char *data = e->data ? e->data : "";
     int data_length = e->data ? widget_data_length(widget) : 0;
     if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
@@ -158,6 +161,13 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
         length -= 4;
         if (length < 0)
             length = 0;
+    }
+    if (const ShiftRecord *shift = (widget->ext_mask & 0x1)
+                                       ? reinterpret_cast<const ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT))
+                                       : nullptr;
+        shift && shift->offset < data_length) {
+        data += shift->offset; // the shown part starts at the shift
+        data_length -= shift->offset;
     }
     if (data_length > length)
         data_length = length;
@@ -192,6 +202,13 @@ void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLi
         if (e->widget->type == WT_NO_POSITION || e->widget->type == WT_TAB_CARD)
             continue;
         draw_element(w, e, lo, hi, emphasised, out);
+    }
+    if (w->flags & SCR_NO_GROUP_INDICATORS)
+        return;
+    for (int i = 0; i < w->element_count; i++) {
+        SmElement *e = w->elements[i];
+        if (e && element_is_first(e) && !widget_hidden(w, e->widget))
+            sm_draw_indicators(w, e->widget, row, lo, hi, emphasised, out);
     }
 }
 
@@ -310,7 +327,7 @@ void sm_draw_box(SmScreen *w, SmArea *a, int row, int lo, int hi, int emphasised
     const unsigned attr = (mode1(a->attr, emphasised) & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, style & 0x0f);
     const bool one_row = a->first_row == a->last_row;
     const bool one_col = a->first_col == a->last_col;
-    if (one_row && !(a->flags & AREA_VLINE) && !(a->flags & AREA_BOX)) {
+    if (one_row && !(a->flags & AREA_VLINE)) { // 0x8 asks for a one-row box
         sm_line_put_fill(out, lo, hi, first, box_char(style, 6), last - first + 1, attr);
         return;
     }

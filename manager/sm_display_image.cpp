@@ -15,6 +15,7 @@
 
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
+#include "manager/sm_display_indicators.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_attrs.h"
 #include "manager/video_strings.h"
@@ -359,9 +360,20 @@ ElemBounds sm_elem_bounds(const SmElement *e)
     ElemBounds b{e->row, e->row, e->col, e->col};
     const SmWidget *widget = e->widget;
     int length = widget ? widget->length : 1;
-    int right = 0;
+    int right = 0, left = 0, top = 0, bottom = 0;
     if (widget && element_is_first(e) && (widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX))
         right = 1; // the drop-down mark
+    if (widget && sm_shift_indicators_on(widget))
+        left = -1, right = 1;
+    if (widget && sm_scroll_indicators_on(widget)) {
+        if (element_is_first(e))
+            top = -1;
+        if (e == widget_last_element(widget))
+            bottom = 1;
+    }
+    b.first_row = e->row + top > 0 ? e->row + top : 0;
+    b.last_row = e->row + bottom;
+    b.first_col = e->col + left > 0 ? e->col + left : 0;
     b.last_col = e->col + length + right - 1;
     return b;
 }

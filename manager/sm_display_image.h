@@ -38,6 +38,8 @@ void sm_c_off(void);
 void sm_cursor_put(int row, int column);
 // Rings a pending bell, places the cursor and flushes the output.
 int sm_cursor_flush(void);
+// Prints the display image through the print command (SMLPRINT); 0, or -1.
+int sm_local_print(void);
 
 } // extern "C"
 

@@ -11,6 +11,7 @@
 #include "ksl/ksl_invoke.h"
 #include "ksl/ksl_module.h"
 #include "manager/sm_display.h"
+#include "manager/sm_display_colours.h"
 #include "manager/sm_display_draw.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
@@ -220,6 +221,7 @@ int screen_open_finish(int flag)
     if (!screen)
         return 0;
     const int number = screen->window_id;
+    sm_screen_recolor(screen);
     pi_control(kRequestScreenOpen, 0, screen);
     take_button(screen, kEditDefaultButton, screen->default_button_field, screen->default_button_occ);
     take_button(screen, kEditCancelButton, screen->cancel_button_field, screen->cancel_button_occ);

@@ -3,7 +3,10 @@
 #include "tests/manager/display_support.h"
 
 #include "manager/sm_display_draw.h"
+#include "manager/sm_display_indicators.h"
 #include "manager/video_strings.h"
+#include "vnt/sm_library.h"
+#include "vnt/sm_libs.h"
 
 using display_test::DisplayFixture;
 using display_test::expect_golden;
@@ -229,4 +232,105 @@ TEST_F(DisplayImage, EmphasisLeavesAttributesAloneWhenOff)
         sm_option(53, c.option);
         EXPECT_EQ(sm_emphasis_attr(a, c.emphasised, c.mode), c.expected) << c.option << " mode " << c.mode;
     }
+}
+
+namespace {
+
+struct Indicators : DisplayFixture {
+    SmWidget *array = nullptr;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        SmScreen *s = screen_new(nullptr, 8, 20);
+        s->default_attr = 7;
+        ASSERT_EQ(screen_elements_reserve(s, 3), 0);
+        ASSERT_NE(widget_new(s, 1, 3, 2, 5, 1, 0, 6, WT_FIELD), nullptr);
+        register_screen("array", s);
+        ASSERT_EQ(sm_r_form("array"), 0);
+        array = sm_cur_screen->elements[0]->widget;
+        ScrollRecord *scroll = widget_scroll_record(array, 20);
+        ASSERT_NE(scroll, nullptr);
+        array->scroll = scroll;
+    }
+    void show(int first, int used)
+    {
+        array->scroll->store.first_displayed = first;
+        array->scroll->store.last_used = used;
+        sm_fld_mark_dirty(array);
+        sm_flush();
+    }
+    std::string line(int n) { return sm_display_shown_text(n).substr(0, 14); }
+};
+
+} // namespace
+
+TEST_F(Indicators, ArraysShowMoreAboveAndBelow)
+{
+    struct Case {
+        int first, used, placement;
+        const char *above, *below;
+    };
+    const Case cases[] = {
+        {1, 3, IND_FULL, "              ", "              "},  // all shown: no marker
+        {2, 3, IND_FULL, "     ^^^^^^   ", "              "},  // scrolled: more above only
+        {1, 8, IND_FULL, "              ", "     vvvvvv   "},  // more below only
+        {2, 8, IND_FLDRIGHT, "          ^   ", "          v   "}, // only the last column
+        {2, 8, IND_FLDCENTER, "       ^      ", "       v      "},
+    };
+    for (const Case &c : cases) {
+        sm_option(IND_PLACEMENT, c.placement);
+        show(c.first, c.used);
+        EXPECT_EQ(line(1), c.above) << c.first << " " << c.used << " " << c.placement;
+        EXPECT_EQ(line(5), c.below) << c.first << " " << c.used << " " << c.placement;
+    }
+    sm_option(IND_OPTIONS, IND_NONE);
+    sm_rescreen(); // an option of the whole display: everything is drawn again
+    show(2, 8);
+    EXPECT_EQ(line(1), "              ") << "indicators switched off";
+}
+
+namespace {
+
+// The test screens compiled from data/screens by the screen compiler into one library.
+struct CompiledScreens : DisplayFixture {
+    int library = -1;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
+        kw_lib_install();
+        library = sm_l_open(VNT_TEST_BINARY_DIR "/data/screens/vnttest.lib");
+        ASSERT_GT(library, 0);
+    }
+    void TearDown() override
+    {
+        DisplayFixture::TearDown();
+        sm_l_close_all();
+    }
+};
+
+} // namespace
+
+TEST_F(CompiledScreens, AFormAWindowOverItAndACentredDialog)
+{
+    ASSERT_EQ(sm_l_form(library, "tform"), 0);
+    sm_flush();
+    expect_golden("tform");
+    ASSERT_EQ(sm_l_window(library, "twindow", 3, 30), 0);
+    ASSERT_EQ(sm_l_window(library, "tdialog", 0, 0), 0);
+    sm_flush();
+    expect_golden("tform_twindow_tdialog");
+    EXPECT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(sm_close_window(), 0);
+    sm_flush();
+    expect_golden("tform");
+}
+
+TEST_F(CompiledScreens, UnknownLibrariesAndScreensAreNotFound)
+{
+    EXPECT_EQ(sm_l_form(library + 100, "tform"), -2);
+    EXPECT_EQ(sm_l_form(library, "nosuch"), -2);
+    EXPECT_EQ(sm_l_at_cur(library, "nosuch"), -2);
+    EXPECT_EQ(sm_wcount(), -1);
 }

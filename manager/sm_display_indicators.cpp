@@ -1,0 +1,162 @@
+// Shift and scroll indicators (see sm_display_indicators.h).
+#include "manager/sm_display_indicators.h"
+
+#include "manager/sm_display_draw.h"
+#include "manager/sm_display_image.h"
+#include "manager/term_attrs.h"
+#include "manager/video_strings.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+constexpr int kCapMarkers = 22;
+constexpr const char kDefaultMarkers[] = " <>  ^v ";
+constexpr int kMoreLeft = 1, kMoreRight = 2, kMoreAbove = 5, kMoreBelow = 6;
+constexpr unsigned char kRightJustified = 0x40; // second flag byte of an element
+
+unsigned char marker(int which)
+{
+    int c = sm_video_byte(kCapMarkers, which);
+    return static_cast<unsigned char>(c ? c : kDefaultMarkers[which]);
+}
+
+ShiftRecord *shift_record(const SmWidget *widget)
+{
+    return reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+}
+
+bool covered_by_field(SmScreen *w, int row, int column)
+{
+    for (int i = 0; i < w->element_count; i++) {
+        const SmElement *e = w->elements[i];
+        if (e && e->widget && e->row == row && column >= e->col && column < e->col + e->widget->length)
+            return true;
+    }
+    return false;
+}
+
+bool covered_by_label(SmScreen *w, int row, int column)
+{
+    for (const SmLabel *label = w->labels; label; label = label->next)
+        if (label->row == row && column >= label->col && column < label->col + label->length)
+            return true;
+    return false;
+}
+
+bool usable(SmScreen *w, int row, int column)
+{
+    return !sm_cell_occupied(w, row, column - 1) && !sm_cell_occupied(w, row, column) &&
+           !sm_cell_occupied(w, row, column + 1);
+}
+
+// Whether a column of the field carries the array's markers under IND_PLACEMENT.
+bool placement_allows(const SmElement *first, int offset, int width)
+{
+    const int placement = sm_option(IND_PLACEMENT, SM_OPTION_QUERY);
+    switch (placement) {
+    case IND_FULL: return true;
+    case IND_FLDCENTER: return offset == (width - 1) / 2;
+    case IND_FLDRIGHT: return offset == width - 1;
+    case IND_FLDENTRY: return offset == ((first->bits[1] & kRightJustified) ? width - 1 : 0);
+    default: return offset == 0;
+    }
+}
+
+unsigned indicator_attr(const SmElement *e, int emphasised)
+{
+    return sm_emphasis_attr(e->attr & ~(SM_ATTR_BLANK | SM_ATTR_UNDERLN), emphasised, 1);
+}
+
+void draw_scroll_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const SmElement *first = widget->first;
+    const SmElement *last = widget_last_element(widget);
+    const ScrollStoreRecord &store = widget->scroll->store;
+    const bool above_row = row == first->row - 1, below_row = row == last->row + 1;
+    if (!above_row && !below_row)
+        return;
+    const bool full_circle = (store.flags & 0x20) && store.last_used >= store.maximum && store.maximum != 1;
+    const bool more = above_row ? (store.first_displayed != 1 || full_circle)
+                                : (store.last_used >= store.first_displayed + widget->element_count || full_circle);
+    if (!more)
+        return;
+    const unsigned attr = indicator_attr(first, emphasised);
+    const int width = widget->length;
+    for (int offset = 0; offset < width; offset++) {
+        const int column = first->col + offset;
+        if (!placement_allows(first, offset, width) || !usable(w, row, column))
+            continue;
+        sm_line_put_fill(out, lo, hi, column + w->display_col_offset, marker(above_row ? kMoreAbove : kMoreBelow), 1,
+                         attr);
+    }
+}
+
+void draw_shift_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const ShiftRecord *shift = shift_record(widget);
+    const int data_length = shift->shift_length;
+    const int shown = widget->length;
+    if (shown >= data_length)
+        return;
+    for (int i = 0; i < widget->element_count; i++) {
+        const SmElement *e = widget->first + i;
+        if (e->row != row || (e->attr & SM_ATTR_BLANK) || !e->data)
+            continue;
+        const bool right_justified = (e->bits[1] & kRightJustified) != 0;
+        int left = shift->offset;
+        if (right_justified) {
+            for (int k = 0; k < shift->offset && left > 0 && e->data[k] == ' '; k++)
+                left--;
+        }
+        int right = data_length - shown - shift->offset;
+        if (!right_justified) {
+            int end = data_length;
+            while (end > 0 && e->data[end - 1] == ' ')
+                end--;
+            right = end - shown - shift->offset;
+        }
+        const unsigned attr = indicator_attr(e, emphasised);
+        if (left > 0 && !sm_cell_occupied(w, row, e->col - 1))
+            sm_line_put_fill(out, lo, hi, e->col - 1 + w->display_col_offset, marker(kMoreLeft), 1, attr);
+        if (right > 0 && !sm_cell_occupied(w, row, e->col + shown))
+            sm_line_put_fill(out, lo, hi, e->col + shown + w->display_col_offset, marker(kMoreRight), 1, attr);
+    }
+}
+
+} // namespace
+
+int sm_cell_occupied(SmScreen *w, int row, int column)
+{
+    if (column < 0 || column >= w->cols || row < 0 || row >= w->rows)
+        return 128;
+    if ((w->style & 0x80) && (column == 0 || column == w->cols - 1 || row == 0 || row == w->rows - 1))
+        return 128;
+    if (covered_by_label(w, row, column) || covered_by_field(w, row, column))
+        return 128;
+    return 0;
+}
+
+bool sm_scroll_indicators_on(const SmWidget *widget)
+{
+    return widget->scroll && !(widget->scroll->store.flags & 0x8) &&
+           (sm_option(IND_OPTIONS, SM_OPTION_QUERY) & IND_SCROLL) != 0 && widget->type != WT_OPTION_MENU &&
+           widget->type != WT_COMBO_BOX;
+}
+
+bool sm_shift_indicators_on(const SmWidget *widget)
+{
+    return (widget->ext_mask & 0x1) && shift_record(widget) && (sm_option(IND_OPTIONS, SM_OPTION_QUERY) & IND_SHIFT) != 0;
+}
+
+void sm_draw_indicators(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    if (w->flags & SCR_NO_GROUP_INDICATORS)
+        return;
+    if (sm_scroll_indicators_on(widget))
+        draw_scroll_markers(w, widget, row, lo, hi, emphasised, out);
+    if (sm_shift_indicators_on(widget))
+        draw_shift_markers(w, widget, row, lo, hi, emphasised, out);
+}

@@ -1,0 +1,249 @@
+// Display texts and boxes of a shown screen (see sm_display_texts.h).
+#include "manager/sm_display_texts.h"
+
+#include <cstring>
+#include <string>
+
+#include "manager/sm_display_image.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
+
+namespace {
+
+constexpr int kRequestLabelNew = 3584, kRequestLabelFree = 3585, kRequestLabelLength = 3587,
+              kRequestLabelMove = 3589;
+constexpr int kRequestAreaNew = 3840, kRequestAreaFree = 3841, kRequestAreaMove = 3843,
+              kRequestAreaResize = 3844;
+constexpr unsigned kShapeBits = AREA_VLINE | AREA_BOX;
+
+void unlink_label(SmLabel *label)
+{
+    for (SmLabel **link = &label->head.owner->labels; *link; link = &(*link)->next)
+        if (*link == label) {
+            *link = label->next;
+            break;
+        }
+    label->next = nullptr;
+}
+
+void insert_label(SmLabel *label)
+{
+    SmLabel **link = &label->head.owner->labels;
+    while (*link && ((*link)->row < label->row || ((*link)->row == label->row && (*link)->col <= label->col)))
+        link = &(*link)->next;
+    label->next = *link;
+    *link = label;
+}
+
+void unlink_area(SmArea *area)
+{
+    for (SmArea **link = &area->head.owner->areas; *link; link = &(*link)->next)
+        if (*link == area) {
+            *link = area->next;
+            break;
+        }
+    area->next = nullptr;
+}
+
+// Sorted by first row, then first column; on the same cell an enclosing area comes first.
+void insert_area(SmArea *area)
+{
+    SmArea **link = &area->head.owner->areas;
+    auto before = [area](const SmArea *other) {
+        if (other->first_row != area->first_row)
+            return other->first_row < area->first_row;
+        if (other->first_col != area->first_col)
+            return other->first_col < area->first_col;
+        return other->last_row >= area->last_row && other->last_col >= area->last_col;
+    };
+    while (*link && before(*link))
+        link = &(*link)->next;
+    area->next = *link;
+    *link = area;
+}
+
+int clamp_byte(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
+
+} // namespace
+
+SmLabel *sm_label_new(SmScreen *screen, int row, int column, int length, unsigned attribute, const char *text)
+{
+    if (!screen || length < 0)
+        return nullptr;
+    std::string padded(text ? text : "");
+    padded.resize(static_cast<size_t>(length > 255 ? 255 : length), ' ');
+    SmLabel *label = label_insert(screen, row, column, padded.c_str(), attribute);
+    if (!label)
+        return nullptr;
+    pi_control(kRequestLabelNew, 0, label);
+    sm_label_mark_dirty(label);
+    return label;
+}
+
+SmLabel *sm_label_at(SmScreen *screen, int row, int column)
+{
+    if (!screen)
+        return nullptr;
+    for (SmLabel *label = screen->labels; label; label = label->next)
+        if (label->row == row && column >= label->col && column < label->col + label->length &&
+            !obj_on_hidden_card(label))
+            return label;
+    return nullptr;
+}
+
+void sm_label_free(SmLabel *label)
+{
+    if (!label)
+        return;
+    obj_release_attachments(label);
+    sm_label_mark_dirty(label);
+    unlink_label(label);
+    pi_control(kRequestLabelFree, 0, label);
+    edit_list_free_all(&label->head.ext);
+    sm_ffree(label->text);
+    sm_ffree(label);
+}
+
+void sm_label_move(SmLabel *label, int row, int column)
+{
+    if (!label)
+        return;
+    sm_label_mark_dirty(label);
+    unlink_label(label);
+    label->row = static_cast<unsigned char>(clamp_byte(row));
+    label->col = static_cast<unsigned char>(clamp_byte(column));
+    insert_label(label);
+    pi_control(kRequestLabelMove, 0, label);
+    sm_label_mark_dirty(label);
+}
+
+void sm_label_set_length(SmLabel *label, int length)
+{
+    if (!label || length < 0 || length > 255)
+        return;
+    if (length > label->length) {
+        auto *text = static_cast<char *>(sm_fmalloc(static_cast<size_t>(length) + 1));
+        if (!text)
+            return; // the length stays
+        std::memcpy(text, label->text, label->length);
+        std::memset(text + label->length, ' ', static_cast<size_t>(length - label->length));
+        text[length] = '\0';
+        sm_ffree(label->text);
+        label->text = text;
+    } else {
+        sm_label_mark_dirty(label);
+        label->text[length] = '\0';
+    }
+    label->length = static_cast<unsigned char>(length);
+    pi_control(kRequestLabelLength, 0, label);
+    sm_label_mark_dirty(label);
+}
+
+void sm_label_mark_dirty(SmLabel *label)
+{
+    if (label && !pi_control_installed())
+        sm_win_dirty_span(label->head.owner, label->row, label->col, label->length);
+}
+
+SmLabel *sm_label_by_name(const char *name, SmScreen *screen)
+{
+    if (!name || !screen)
+        return nullptr;
+    for (SmLabel *label = screen->labels; label; label = label->next)
+        if (const char *own = obj_name(label); own && std::strcmp(own, name) == 0)
+            return label;
+    return nullptr;
+}
+
+SmArea *sm_area_new(SmScreen *screen, int first_row, int first_col, int last_row, int last_col, unsigned attribute)
+{
+    SmArea *area = area_insert(screen, first_row, first_col, last_row, last_col, attribute);
+    if (!area) {
+        sm_fquiet_err(SM_MALLOC, nullptr);
+        return nullptr;
+    }
+    // Put it in its place among areas starting on the same cell.
+    unlink_area(area);
+    insert_area(area);
+    pi_control(kRequestAreaNew, 0, area);
+    sm_area_mark_dirty(area);
+    return area;
+}
+
+void sm_area_move(SmArea *area, int row, int column)
+{
+    if (!area)
+        return;
+    SmScreen *screen = area->head.owner;
+    sm_area_mark_dirty(area);
+    unlink_area(area);
+    const int rows = area->last_row - area->first_row;
+    const int columns = area->last_col - area->first_col;
+    area->first_row = static_cast<unsigned char>(clamp_byte(row));
+    area->last_row = static_cast<unsigned char>(clamp_byte(row + rows));
+    if (area->flags & AREA_LAYOUT) {
+        area->first_col = 0;
+        area->last_col = static_cast<unsigned char>(screen->cols - 1);
+    } else {
+        area->first_col = static_cast<unsigned char>(clamp_byte(column));
+        area->last_col = static_cast<unsigned char>(clamp_byte(column + columns));
+    }
+    insert_area(area);
+    pi_control(kRequestAreaMove, 0, area);
+    sm_area_mark_dirty(area);
+}
+
+int sm_area_resize(SmArea *area, int rows, int columns)
+{
+    if (!area || rows < 1 || columns < 1)
+        return -1;
+    sm_area_mark_dirty(area);
+    const unsigned kinds = AREA_BOX | AREA_LAYOUT | AREA_GRID | AREA_CHART | AREA_TAB_DECK;
+    if (columns > 1)
+        area->flags &= ~AREA_VLINE;
+    else if (rows > 1 && !(area->flags & kinds))
+        area->flags |= AREA_VLINE;
+    area->last_row = static_cast<unsigned char>(clamp_byte(area->first_row + rows - 1));
+    area->last_col = static_cast<unsigned char>(clamp_byte(area->first_col + columns - 1));
+    pi_control(kRequestAreaResize, 0, area);
+    sm_area_mark_dirty(area);
+    (void)kShapeBits;
+    return 0;
+}
+
+void sm_area_free(SmArea *area)
+{
+    if (!area)
+        return;
+    obj_release_attachments(area);
+    sm_area_mark_dirty(area);
+    unlink_area(area);
+    pi_control(kRequestAreaFree, 0, area);
+    edit_list_free_all(&area->head.ext);
+    sm_ffree(area);
+}
+
+void sm_area_mark_dirty(SmArea *area)
+{
+    if (!area || pi_control_installed())
+        return;
+    for (int row = area->first_row; row <= area->last_row; row++)
+        sm_win_dirty_span(area->head.owner, row, area->first_col, area->last_col - area->first_col + 1);
+}
+
+SmArea *sm_area_at(SmScreen *screen, int bit, int row, int column)
+{
+    SmArea *found = nullptr;
+    if (!screen)
+        return nullptr;
+    for (SmArea *area = screen->areas; area; area = area->next)
+        if (static_cast<int>(area->flags & 0x1) == bit && row >= area->first_row && row <= area->last_row &&
+            column >= area->first_col && column <= area->last_col && !obj_on_hidden_card(area))
+            found = area;
+    return found;
+}

@@ -1,0 +1,23 @@
+// Display texts and boxes of a screen: creating, moving, resizing and freeing them while the
+// screen is shown, keeping both lists in screen-position order, telling the presentation
+// interface of each change and marking what it changes for redraw.
+#pragma once
+
+struct SmScreen;
+struct SmLabel;
+struct SmArea;
+
+SmLabel *sm_label_new(SmScreen *screen, int row, int column, int length, unsigned attribute, const char *text);
+SmLabel *sm_label_at(SmScreen *screen, int row, int column);
+void sm_label_free(SmLabel *label);
+void sm_label_move(SmLabel *label, int row, int column);
+void sm_label_set_length(SmLabel *label, int length);
+void sm_label_mark_dirty(SmLabel *label);
+SmLabel *sm_label_by_name(const char *name, SmScreen *screen);
+
+SmArea *sm_area_new(SmScreen *screen, int first_row, int first_col, int last_row, int last_col, unsigned attribute);
+void sm_area_move(SmArea *area, int row, int column);
+int sm_area_resize(SmArea *area, int rows, int columns);
+void sm_area_free(SmArea *area);
+void sm_area_mark_dirty(SmArea *area);
+SmArea *sm_area_at(SmScreen *screen, int bit, int row, int column);

@@ -1,0 +1,90 @@
+// Display texts and boxes changed while their screen is shown: every change appears on the
+// display at the next refresh, and the lists stay in screen-position order.
+#include "tests/manager/display_support.h"
+
+#include "manager/sm_display_texts.h"
+
+using display_test::DisplayFixture;
+
+namespace {
+
+struct DisplayTexts : DisplayFixture {
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        plain("base", 10, 30);
+        ASSERT_EQ(sm_r_form("base"), 0);
+        sm_flush();
+    }
+    std::string line(int n) { return sm_display_shown_text(n).substr(0, 30); }
+};
+
+std::string pad(const std::string &text) { return text + std::string(30 - text.size(), ' '); }
+
+} // namespace
+
+TEST_F(DisplayTexts, LabelsAppearMoveAndGo)
+{
+    SmLabel *label = sm_label_new(sm_cur_screen, 3, 4, 8, 7, "Note");
+    ASSERT_NE(label, nullptr);
+    sm_flush();
+    EXPECT_EQ(line(3), pad("    Note"));
+    EXPECT_EQ(sm_label_at(sm_cur_screen, 3, 11), label) << "the padded length counts";
+    EXPECT_EQ(sm_label_at(sm_cur_screen, 3, 12), nullptr);
+    sm_label_move(label, 5, 1);
+    sm_flush();
+    EXPECT_EQ(line(3), pad(""));
+    EXPECT_EQ(line(5), pad(" Note"));
+    sm_label_set_length(label, 2);
+    sm_flush();
+    EXPECT_EQ(line(5), pad(" No"));
+    ASSERT_EQ(edit_set_str(label, 1, "note"), 0);
+    EXPECT_EQ(sm_label_by_name("note", sm_cur_screen), label);
+    sm_label_free(label);
+    sm_flush();
+    EXPECT_EQ(line(5), pad(""));
+    EXPECT_EQ(sm_label_by_name("note", sm_cur_screen), nullptr);
+}
+
+TEST_F(DisplayTexts, LabelsStayInPositionOrder)
+{
+    sm_label_new(sm_cur_screen, 4, 9, 1, 7, "c");
+    sm_label_new(sm_cur_screen, 2, 9, 1, 7, "b");
+    SmLabel *moved = sm_label_new(sm_cur_screen, 8, 0, 1, 7, "d");
+    sm_label_move(moved, 4, 2);
+    std::string order;
+    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+        order += label->text;
+    EXPECT_EQ(order, "basebdc");
+}
+
+TEST_F(DisplayTexts, BoxesAppearMoveResizeAndGo)
+{
+    SmArea *box = sm_area_new(sm_cur_screen, 2, 2, 4, 8, 7);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->flags & AREA_BOX);
+    sm_flush();
+    EXPECT_EQ(line(2), pad("  +-----+"));
+    EXPECT_EQ(line(3), pad("  |     |"));
+    sm_area_move(box, 5, 10);
+    sm_flush();
+    EXPECT_EQ(line(2), pad(""));
+    EXPECT_EQ(line(5), pad("          +-----+"));
+    EXPECT_EQ(sm_area_at(sm_cur_screen, 0, 6, 12), box);
+    EXPECT_EQ(sm_area_at(sm_cur_screen, 0, 6, 17), nullptr);
+    EXPECT_EQ(sm_area_resize(box, 1, 4), 0);
+    sm_flush();
+    EXPECT_EQ(line(5), pad("          ----"));
+    EXPECT_EQ(line(6), pad(""));
+    sm_area_free(box);
+    sm_flush();
+    EXPECT_EQ(line(5), pad(""));
+}
+
+TEST_F(DisplayTexts, AnEnclosingBoxComesFirst)
+{
+    SmArea *inner = sm_area_new(sm_cur_screen, 1, 1, 3, 3, 7);
+    SmArea *outer = sm_area_new(sm_cur_screen, 1, 1, 6, 9, 7);
+    EXPECT_EQ(sm_cur_screen->areas, outer);
+    EXPECT_EQ(outer->next, inner);
+}

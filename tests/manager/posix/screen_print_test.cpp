@@ -1,0 +1,32 @@
+// The screen print: the display image composed from the open windows, written between rules
+// with the status line, handed to the print command (here a copy into the test's folder).
+#include "tests/manager/display_support.h"
+
+#include <cstdio>
+
+#include "tests/foundation/test_support.h"
+#include "vnt/sm_os.h"
+
+using display_test::DisplayFixture;
+
+TEST_F(DisplayFixture, TheScreenPrintShowsTheComposedWindows)
+{
+    test_support::TempDir dir;
+    test_support::Settings settings;
+    const std::string copy = dir.file("print.txt");
+    settings.set(SM_OS_LPRINT, "cp %s " + copy);
+    plain("base", 3, 12, 0x80);
+    ASSERT_EQ(sm_r_form("base"), 0);
+    ASSERT_EQ(sm_local_print(), 0);
+    std::ifstream in(copy);
+    std::stringstream printed;
+    printed << in.rdbuf();
+    const std::string rule(40, '-');
+    const std::string blank(40, ' ');
+    std::string expected = rule + "\n" + "+----------+" + std::string(28, ' ') + "\n" + "|base      |" +
+                           std::string(28, ' ') + "\n" + "+----------+" + std::string(28, ' ') + "\n";
+    for (int line = 3; line < 12; line++)
+        expected += blank + "\n";
+    expected += rule + "\n\n";
+    EXPECT_EQ(printed.str(), expected);
+}
