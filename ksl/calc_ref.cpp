@@ -4,8 +4,8 @@
 // which reads the value when an operator needs it, decides whether name(...) is a substring or
 // a call, and makes the calls. The evaluator itself never looks a name up.
 //
-// Object references (the parent qualifier "!", properties "->" and the @-functions) need the
-// object ids of the property system and report a syntax error until it is there.
+// The @-functions are in calc_at.cpp. The parent qualifier "!" and properties "->" need the
+// property system's property table and report a syntax error until it is there.
 #include <climits>
 #include <cstring>
 
@@ -322,9 +322,11 @@ int calc_scan_at_name(CalcContext *context, const char **cursor)
 int calc_scan_call_open(CalcContext *context, const char **)
 {
     const RefSpec *ref = top_reference(context);
-    if (ref && !ref->substring_start)
-        return ROW_CALL;
-    return ROW_END;
+    if (!ref || ref->substring_start)
+        return ROW_END;
+    if (ref->kind == REF_NAME && ref->name[0] == '@' && calc_at_find(ref->name))
+        return ROW_AT_CALL;
+    return ROW_CALL;
 }
 
 // "[" or "[[": a subscript after a reference that has none yet, else the end of the expression.
@@ -550,11 +552,6 @@ int calc_reduce_parent(CalcContext *context, CalcOpItem *item)
 }
 
 int calc_reduce_property(CalcContext *context, CalcOpItem *item)
-{
-    return calc_report(context, SM_SYNTAX, item->position);
-}
-
-int calc_reduce_at_call(CalcContext *context, CalcOpItem *item)
 {
     return calc_report(context, SM_SYNTAX, item->position);
 }

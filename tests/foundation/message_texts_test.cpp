@@ -241,6 +241,12 @@ const Message kMessages[] = {
     MSG(SM_NOFUNC),
     MSG(SM_NOCOMPILE),
     MSG(SM_UNCLOSED_COMM),
+    MSG(SM_KSL_DEPTH),
+    MSG(SM_FORMAT),
+    MSG(SM_DESTINATION),
+    MSG(SM_BADPROP),
+    MSG(SM_PR_OBJID),
+    MSG(SM_PR_OBJECT),
     {32777, "SM_DZERO", 0},
 };
 
