@@ -171,10 +171,9 @@ int at_id(void *data, int, const void *)
         return calc_report(call->context, SM_PR_OBJECT, call->callee->position);
     if (call->context->mode & CALC_MODE_CHECK)
         return make_object_reference(call, 1);
-    int widget_id = pr_id_convert(1, 0, id);
-    if (widget_id < 0)
+    if (!pr_id_lookup(0, id))
         return calc_report(call->context, SM_PR_OBJECT, call->callee->position);
-    return make_object_reference(call, widget_id);
+    return make_object_reference(call, id);
 }
 
 // No COM or Java bridge is loaded, so no id names such an object.
@@ -425,6 +424,9 @@ int calc_reduce_at_call(CalcContext *context, CalcOpItem *item)
                 if (id == CALC_RESOLVE_PASS)
                     id = PR_E_OBJECT;
             }
+            // the object functions answer ids of space 1; references hold space-0 ids
+            if (id > 0 && id != PR_APPLICATION && !(context->mode & CALC_MODE_CHECK))
+                id = pr_id_convert(0, 1, id);
             if (id < 0) {
                 status = calc_report(context, message_of(id), callee->position);
             } else {
