@@ -232,6 +232,8 @@ const AtFunction *calc_at_find(const char *name);
 // Asks the resolvers of the rows in registration order: an id, CALC_RESOLVE_PASS when none
 // knows the name, or another negative property error.
 int calc_at_resolve(int id_flags, int parent, const char *name);
+// What the KSL-variable resolvers answer for a name that is a variable, never an object.
+constexpr int CALC_RESOLVE_NOT_OBJECT = -5;
 
 #ifndef SM_NOFUNC
 #define SM_NOFUNC 32906

@@ -195,6 +195,13 @@ std::string text_of(const KslValue &value)
 int store_target(const RefSpec &target, int occurrence, const KslValue &value,
                  const std::string &format, const char *text_start, const char **errpos)
 {
+    if (target.property_id > 0) {
+        // a property takes the value as text; the property system converts it
+        int status = ksl_ref_put(&target, occurrence, text_of(value));
+        if (status && errpos)
+            *errpos = text_start;
+        return status;
+    }
     FieldRef ref;
     if (!ksl_ref_make(&target, &ref, occurrence, FREF_WRITE)) {
         if (errpos)

@@ -19,12 +19,13 @@
 #include "vnt/sm_date.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_prop.h"
 #include "vnt/sm_prop_id.h"
 
 namespace {
 
 // Codes the object functions answer besides ids (the property system's own is PR_E_OBJECT).
-constexpr int kNotAnObject = -5; // names a KSL variable: SM_PR_OBJID
+constexpr int kNotAnObject = CALC_RESOLVE_NOT_OBJECT; // names a KSL variable: SM_PR_OBJID
 
 struct AtCall {
     CalcContext *context;
@@ -236,13 +237,27 @@ int at_date(void *data, int, const void *)
     return 0;
 }
 
-// The property system has no property-name table yet: no name is a property.
+// A reference holding only a property id, for "object->@property(name)".
 int at_property(void *data, int, const void *)
 {
     auto *call = static_cast<AtCall *>(data);
     if (argument_count(call->list) != 1)
         return calc_report(call->context, SM_SYNTAX, call->callee->position);
-    return calc_report(call->context, SM_BADPROP, call->callee->position);
+    if (calc_want(call->context, call->list, KSL_STRING, call->list->position) != 0)
+        return -1;
+    int property = 1;
+    if (!(call->context->mode & CALC_MODE_CHECK))
+        property = sm_prop_name_to_id(call->list->value.data.text ? call->list->value.data.text : "");
+    if (property <= 0)
+        return calc_report(call->context, SM_BADPROP, call->list->position);
+    RefSpec *ref = calc_refspec_new();
+    if (!ref)
+        return calc_report(call->context, SM_MALLOC, nullptr);
+    ref->property_id = property;
+    ksl_value_free(&call->callee->value);
+    call->callee->value.type = KSL_REFERENCE;
+    call->callee->value.data.ref = ref;
+    return 0;
 }
 
 // Object functions with a string argument; each also resolves names of its kind.

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "manager/window_stack.h"
+#include "property/core/pr_request.h"
+#include "vnt/sm_prop.h"
 #include "screen/field/field_text.h"
 
 namespace {
@@ -33,6 +35,42 @@ void apply_substring(const RefSpec *ref, std::string *text)
 
 } // namespace
 
+namespace {
+
+// A property reference: the item a subscript or the property index names, else the whole.
+int property_get(const RefSpec *ref, std::string *out)
+{
+    if (ref->object_id <= 0)
+        return SM_FNUM;
+    const char *text;
+    if (ref->property_index > 0)
+        text = sm_prop_get_m_str(ref->object_id, ref->property_id, ref->property_index);
+    else if (ref->subscript_kind == 8 && ref->occurrence > 0)
+        text = sm_prop_get_x_str(ref->object_id, ref->occurrence, ref->property_id);
+    else
+        text = sm_prop_get_str(ref->object_id, ref->property_id);
+    if (!text)
+        return pr_error_msg_no(sm_prop_error());
+    out->assign(text);
+    return 0;
+}
+
+int property_put(const RefSpec *ref, const std::string &text)
+{
+    if (ref->object_id <= 0)
+        return SM_FNUM;
+    int status;
+    if (ref->property_index > 0)
+        status = sm_prop_set_m_str(ref->object_id, ref->property_id, ref->property_index, text.c_str());
+    else if (ref->subscript_kind == 8 && ref->occurrence > 0)
+        status = sm_prop_set_x_str(ref->object_id, ref->occurrence, ref->property_id, text.c_str());
+    else
+        status = sm_prop_set_str(ref->object_id, ref->property_id, text.c_str());
+    return status < 0 ? pr_error_msg_no(status) : 0;
+}
+
+} // namespace
+
 FieldRef *ksl_ref_make(const RefSpec *ref, FieldRef *out, int occurrence, int mode)
 {
     RefSpec copy = *ref; // the builder notes its result in the RefSpec
@@ -43,6 +81,12 @@ FieldRef *ksl_ref_make(const RefSpec *ref, FieldRef *out, int occurrence, int mo
 int ksl_ref_get(const RefSpec *ref, int occurrence, std::string *out)
 {
     out->clear();
+    if (ref->property_id > 0) {
+        if (int status = property_get(ref, out))
+            return status;
+        apply_substring(ref, out);
+        return 0;
+    }
     FieldRef field;
     if (ksl_ref_make(ref, &field, occurrence, FREF_READ)) {
         char buffer[512];
@@ -66,6 +110,8 @@ int ksl_ref_get(const RefSpec *ref, int occurrence, std::string *out)
 
 int ksl_ref_put(const RefSpec *ref, int occurrence, const std::string &text)
 {
+    if (ref->property_id > 0)
+        return property_put(ref, text);
     FieldRef field;
     if (!ksl_ref_make(ref, &field, occurrence, FREF_WRITE))
         return SM_FNUM;

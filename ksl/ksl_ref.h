@@ -15,9 +15,10 @@ struct FieldRef;
 // release a result with fref_release(ref, 0).
 FieldRef *ksl_ref_make(const RefSpec *ref, FieldRef *out, int occurrence, int mode);
 // The text a reference names, its substring applied (at most 255 characters per occurrence):
-// 0, or SM_FNUM when it names nothing.
+// 0, SM_FNUM when it names nothing, or a property error's message.
 int ksl_ref_get(const RefSpec *ref, int occurrence, std::string *out);
-// Writes the whole value a reference names: 0, or SM_FNUM (nothing resolves, or a constant).
+// Writes the whole value a reference names: 0, SM_FNUM (nothing resolves, or a constant), or a
+// property error's message.
 int ksl_ref_put(const RefSpec *ref, int occurrence, const std::string &text);
 // True when the name denotes a field or variable in the context.
 bool ksl_ref_names_data(const RefSpec *ref, int occurrence);

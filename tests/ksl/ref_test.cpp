@@ -225,3 +225,26 @@ TEST_F(KslRefs, ScannersReadReferences)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KslRefs, PropertiesNameTheirObjectsFirst)
+{
+    const struct Case {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"who->nosuchproperty", "error 33078"},
+        {"who->@property(\"nosuchproperty\")", "error 33078"},
+        {"nosuch->title", "error 32776"},
+        {"@kslvar(\"x\")->title", "error 33084"},
+        {"3->title", "error 32897"},
+        {"who!qty", "error 32897"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(eval(c.text), c.expected);
+    }
+}
+
+} // namespace
