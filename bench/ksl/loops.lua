@@ -1,6 +1,6 @@
--- Loops with arithmetic: a sum of remainders over a counted loop.
+-- Loops with arithmetic: a running sum over a counted loop.
 local total = 0
-for i = 1, 200000 do
-    total = total + (i * i) % 7
+for i = 1, 40000 do
+    total = total + i * 2 - 1
 end
 print(total)

@@ -1,8 +1,8 @@
-# Loops with arithmetic: a sum of remainders over a counted loop.
+# Loops with arithmetic: a running sum over a counted loop.
 proc main {} {
     set total 0
-    for {set i 1} {$i <= 200000} {incr i} {
-        set total [expr {$total + ($i * $i) % 7}]
+    for {set i 1} {$i <= 40000} {incr i} {
+        set total [expr {$total + $i * 2 - 1}]
     }
     return $total
 }
