@@ -205,6 +205,36 @@ const CalcResolver *calc_reference_resolver(void);
 // *type gets the set of types the value may have. 0, or a message number.
 int calc_check_expression(const char **text, int field, int flags, const char **errpos, int *type);
 
+// The @-functions. A raw function (CALC_AT_RAW) gets the call record and does all the work;
+// the others get (the context for CALC_AT_INTEGER, else null), the parent object id (0 for
+// none) and the argument (a const int * or a const char *), and answer an object id,
+// CALC_RESOLVE_PASS (-4) when the name is not theirs, or another negative property error.
+typedef int (*AtFunctionPtr)(void *call, int parent, const void *argument);
+struct AtFunction {
+    const char *name; // without "@"
+    AtFunctionPtr function;
+    AtFunctionPtr resolver; // resolves object names of its kind; null for none
+    unsigned short flags;
+    unsigned short name_length; // set at registration
+};
+enum : unsigned short {
+    CALC_AT_RAW = 1,
+    CALC_AT_INTEGER = 2,
+    CALC_AT_NO_ARGUMENT = 4,
+};
+// Appends n rows (the 14 built-in rows come first, registered on first use): 0, or n when n is
+// below 1.
+int calc_register_at_fn(const AtFunction *rows, int n);
+// One row with flags 0 whose function also resolves names.
+int calc_add_at_function(const char *name, AtFunctionPtr function);
+// The row of a registered name (a leading "@" is ignored), or null.
+const AtFunction *calc_at_find(const char *name);
+// Asks the resolvers of the rows in registration order: an id, CALC_RESOLVE_PASS when none
+// knows the name, or another negative property error.
+int calc_at_resolve(int id_flags, int parent, const char *name);
+// What the KSL-variable resolvers answer for a name that is a variable, never an object.
+constexpr int CALC_RESOLVE_NOT_OBJECT = -5;
+
 #ifndef SM_NOFUNC
 #define SM_NOFUNC 32906
 #endif

@@ -4,12 +4,17 @@
 // which reads the value when an operator needs it, decides whether name(...) is a substring or
 // a call, and makes the calls. The evaluator itself never looks a name up.
 //
-// Object references (the parent qualifier "!", properties "->" and the @-functions) need the
-// object ids of the property system and report a syntax error until it is there.
+// The @-functions are in calc_at.cpp. Properties "->" name an object's property through the
+// property system; the parent qualifier "!" reports a syntax error until objects can be looked
+// up inside a parent.
 #include <climits>
 #include <cstring>
 
 #include "ksl/calc.h"
+#include "ksl/ksl_engine.h"
+#include "property/core/obj_ids.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -322,9 +327,11 @@ int calc_scan_at_name(CalcContext *context, const char **cursor)
 int calc_scan_call_open(CalcContext *context, const char **)
 {
     const RefSpec *ref = top_reference(context);
-    if (ref && !ref->substring_start)
-        return ROW_CALL;
-    return ROW_END;
+    if (!ref || ref->substring_start)
+        return ROW_END;
+    if (ref->kind == REF_NAME && ref->name[0] == '@' && calc_at_find(ref->name))
+        return ROW_AT_CALL;
+    return ROW_CALL;
 }
 
 // "[" or "[[": a subscript after a reference that has none yet, else the end of the expression.
@@ -542,21 +549,84 @@ int calc_reduce_indirection(CalcContext *context, CalcOpItem *item)
     return status;
 }
 
-// Objects: the parent qualifier, properties and the @-functions work on object ids, which the
-// property system gives.
+// The parent qualifier "!" needs object lookups inside a parent, which the object-name
+// resolvers do not offer yet.
 int calc_reduce_parent(CalcContext *context, CalcOpItem *item)
 {
     return calc_report(context, SM_SYNTAX, item->position);
 }
 
-int calc_reduce_property(CalcContext *context, CalcOpItem *item)
+namespace {
+
+// Makes a reference name an object: an id it holds already, or its name asked of the
+// @-functions' resolvers, or its field number as a widget of the current screen.
+int resolve_to_object(CalcContext *context, RefSpec *ref, const char *position)
 {
-    return calc_report(context, SM_SYNTAX, item->position);
+    if (ref->object_id > 0 && !ref->property_id)
+        return 0;
+    if (!(ref->kind & (REF_NAME | REF_FIELD_NUMBER)) || ref->qualifier_kind || ref->property_id)
+        return calc_report(context, SM_MISMATCH, position);
+    int id = 1;
+    if (!(context->mode & CALC_MODE_CHECK)) {
+        int flags = (ref->subscript_kind & 1) ? 1 | PR_ID_ELEMENT : 1;
+        if (ref->kind == REF_FIELD_NUMBER)
+            id = pr_widget_id_by_num(flags, 0, ref->field_number);
+        else
+            id = calc_at_resolve(flags, 0, ref->name);
+        if (id == CALC_RESOLVE_PASS && ref->kind == REF_NAME)
+            return calc_report(context, SM_FNUM, position);
+        if (id == CALC_RESOLVE_NOT_OBJECT)
+            return calc_report(context, SM_PR_OBJID, position);
+        if (id < 0)
+            return calc_report(context, SM_PR_OBJECT, position);
+        if (id != PR_APPLICATION)
+            id = pr_id_convert(0, 1, id);
+        if (id < 0)
+            return calc_report(context, SM_PR_OBJECT, position);
+    }
+    ref->object_id = id;
+    ref->kind = 0;
+    ref->name[0] = '\0';
+    return 0;
 }
 
-int calc_reduce_at_call(CalcContext *context, CalcOpItem *item)
+} // namespace
+
+// "object->property": the left reference becomes a property reference of its object.
+int calc_reduce_property(CalcContext *context, CalcOpItem *item)
 {
-    return calc_report(context, SM_SYNTAX, item->position);
+    CalcOperand *right = calc_pop(context);
+    CalcOperand *left = context->operands;
+    int status = 0;
+    const RefSpec *r = right && right->value.type == KSL_REFERENCE ? right->value.data.ref : nullptr;
+    bool from_at = r && r->property_id > 0 && r->kind == 0 && r->object_id == 0;
+    if (!r || (!from_at && (r->kind != REF_NAME || (r->subscript_kind & 1) || r->object_id || r->qualifier_kind))) {
+        status = calc_report(context, SM_BADPROP, right ? right->position : item->position);
+    } else if (!left || left->value.type != KSL_REFERENCE || left->value.data.ref->property_id ||
+               left->value.data.ref->substring_start) {
+        status = calc_report(context, SM_SYNTAX, item->position);
+    } else if (resolve_to_object(context, left->value.data.ref, left->position) == 0) {
+        RefSpec *l = left->value.data.ref;
+        int property = from_at ? r->property_id : 1;
+        if (!from_at && !(context->mode & CALC_MODE_CHECK))
+            property = sm_prop_name_to_id(r->name);
+        if (property <= 0) {
+            status = calc_report(context, SM_BADPROP, right->position);
+        } else {
+            l->property_id = property;
+            if (from_at)
+                l->property_index = r->property_index;
+            else
+                l->property_index = r->subscript_kind == 8 ? r->occurrence : r->subscript_kind == 2 ? -1 : 0;
+            l->range_end = r->range_end;
+            l->substring_start = r->substring_start;
+            l->substring_length = r->substring_length;
+        }
+    } else {
+        status = -1;
+    }
+    calc_operand_free(right);
+    return status;
 }
 
 int calc_fetch(CalcContext *context, KslValue *value, unsigned, int wanted, const char *position)

@@ -1,42 +1,32 @@
-// Colon expansion, as far as the screen objects need it: the scan with its escapes and its
-// right-to-left order, and references to fields of the current screen by name or "#n", with an
-// optional occurrence subscript "[n]" and the "*" rescan prefix. The full reference grammar of
-// the expression evaluator (qualifiers, variables, properties, substrings) takes over the
-// expander when it exists; the scan and its answers stay.
+// Colon expansion: every ":reference" of a text is replaced by the value of what it names.
+// The scan runs from the end of the text towards its start, so a replacement never moves the
+// references still to be expanded; "::" and "\\:" stand for a colon. The reference after the
+// colon is parsed by the expression evaluator's reference parser and read through the field
+// references of the screen objects (KSL variables, fields of any qualified screen, @-variables,
+// script constants). The "+" and "=" prefixes hand the value to the database-interface hook
+// (request 2), which binds or quotes it for SQL; without a hook they only expand.
 #include "ksl/colon_expand.h"
 
-#include "manager/window_stack.h"
-#include "screen/objects/obj_model.h"
+#include "ksl/ksl_ref.h"
+#include "screen/field/field_text.h"
+#include "vnt/sm_calc.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_startup.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
 
-constexpr int SM_FNUM = 32776;
-constexpr int SM_MISSPARENS = 32890;
+constexpr int kMessageMalloc = 32769;
+constexpr int kMaxPieceLength = 255;
+constexpr long kMaxReplacement = 0x7fffff;
 
 bool name_char(unsigned char c)
 {
     if (c == '$' || c == '.' || c == '_')
         return true;
     return c > ' ' && !sm_ispunct(c) && c != 0x7f;
-}
-
-// The text of one element, trimmed as a left- or right-justified field reads.
-std::string element_text(const SmElement &element)
-{
-    int length = widget_data_length(element.widget);
-    std::string text(element.data ? element.data : "", element.data ? length : 0);
-    bool right = (element.bits[2] & 0x40) != 0;
-    std::size_t end = text.find_last_not_of(' ');
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    if (right) {
-        std::size_t begin = text.find_first_not_of(' ');
-        text.erase(0, begin == std::string::npos ? text.size() : begin);
-    }
-    return text;
 }
 
 struct Expansion {
@@ -46,20 +36,116 @@ struct Expansion {
     int error_offset = 0; // from the colon
 };
 
+// One occurrence's text, cut by the reference's substring.
+std::string piece_of(const RefSpec &ref, std::string text)
+{
+    if (ref.substring_start > 1)
+        text.erase(0, std::min(text.size(), static_cast<std::size_t>(ref.substring_start) - 1));
+    std::size_t keep = ref.substring_length > 0 ? static_cast<std::size_t>(ref.substring_length)
+                                                : static_cast<std::size_t>(kMaxPieceLength);
+    if (text.size() > keep)
+        text.resize(keep);
+    return text;
+}
+
+// The value of a reference: one occurrence when a subscript names it, else every occurrence
+// joined by single blanks, empty ones left out.
+int reference_value(RefSpec &ref, int occurrence, std::string &out)
+{
+    out.clear();
+    RefSpec whole = ref;
+    whole.substring_start = 0;
+    whole.substring_length = -1;
+    FieldRef field;
+    if (!ksl_ref_make(&whole, &field, occurrence, FREF_INQUIRE)) {
+        // nothing but a script constant is left
+        std::string text;
+        if (ksl_ref_get(&whole, occurrence, &text) != 0)
+            return SM_FNUM;
+        out = piece_of(ref, text);
+        return 0;
+    }
+    int last = 1;
+    if (ref.subscript_kind == 0 && !(field.flags & FREF_OCC_GIVEN)) {
+        if (fref_is_element(&field))
+            last = fref_max_occurrences(&field);
+        else if (fref_kind(&field) == FREF_VARIABLE)
+            last = static_cast<const VarDescriptor *>(field.target)->max_occurrences;
+    }
+    fref_release(&field, 0);
+    if (last <= 1)
+        last = 1;
+    bool each = last > 1;
+    long total = 0;
+    for (int k = 1; k <= last; k++) {
+        RefSpec one = whole;
+        if (each) {
+            one.subscript_kind = 8;
+            one.occurrence = k;
+        }
+        std::string text;
+        if (ksl_ref_get(&one, occurrence, &text) != 0) {
+            if (each)
+                break;
+            return SM_FNUM;
+        }
+        std::string piece = piece_of(ref, text);
+        if (piece.empty())
+            continue;
+        total += static_cast<long>(piece.size()) + 1;
+        if (total >= kMaxReplacement)
+            break;
+        out += piece;
+        out += ' ';
+    }
+    if (!out.empty())
+        out.pop_back();
+    return 0;
+}
+
+// Hands the expanded value to the database-interface hook for the "+" and "=" prefixes.
+int through_hook(RefSpec &ref, int kind, Expansion &out)
+{
+    SmDbHook hook = sm_db_hook();
+    if (!hook)
+        return 0;
+    std::string before = out.replacement;
+    ColonHookRecord record{};
+    record.text = before.data();
+    record.length = static_cast<int>(before.size());
+    record.before = before.c_str();
+    record.before_length = static_cast<int>(before.size());
+    record.ref = &ref;
+    record.kind = kind;
+    int status = hook(SM_DB_COLON_VALUE, 0, &record);
+    if (status != 0)
+        return status;
+    if (record.text != before.data() || record.length != static_cast<int>(before.size())) {
+        if (!record.text)
+            out.replacement.clear();
+        else
+            out.replacement.assign(record.text, static_cast<std::size_t>(record.length < 0 ? 0 : record.length));
+    }
+    if (record.free_text && record.text && record.text != before.data())
+        sm_ffree(record.text);
+    return 0;
+}
+
 // Parses and fetches the reference at text[colon].
-int expand_one(const char *colon, Expansion &out)
+int expand_one(const char *colon, int field, int occurrence, Expansion &out)
 {
     const char *p = colon + 1;
     bool bracketed = false;
-    int hook_prefixes = 0;
+    int hook_kind = -1;
     for (;; p++) {
         if (*p == '*') {
             out.rescan = true;
         } else if (*p == '+' || *p == '=') {
-            if (++hook_prefixes > 1) {
+            if (hook_kind >= 0) {
                 out.error_offset = static_cast<int>(p - colon);
                 return SM_FNUM;
             }
+            hook_kind = *p == '+' ? 0 : 1;
         } else if (*p == '(') {
             bracketed = true;
             p++;
@@ -72,50 +158,17 @@ int expand_one(const char *colon, Expansion &out)
         out.error_offset = static_cast<int>(p - colon);
         return SM_FNUM;
     }
-    SmScreen *screen = sm_cur_screen;
-    SmWidget *widget = nullptr;
-    const char *name_at = p;
-    if (*p == '#') {
-        const char *digits = p + 1;
-        int field = 0;
-        while (*digits >= '0' && *digits <= '9' && field < 100000)
-            field = field * 10 + (*digits++ - '0');
-        if (digits == p + 1) {
-            out.error_offset = static_cast<int>(p - colon);
-            return SM_FNUM;
-        }
-        widget = screen_widget_of_field(screen, field);
-        p = digits;
-    } else {
-        int length = ksl_name_length(p);
-        if (length == 0) {
-            out.error_offset = static_cast<int>(p - colon);
-            return SM_FNUM;
-        }
-        std::string name(p, static_cast<std::size_t>(length));
-        void *object = screen_find_object(name.c_str(), screen);
-        if (object && obj_kind(object) == SM_OBJ_WIDGET)
-            widget = static_cast<SmWidget *>(object);
-        p += length;
+    RefSpec ref{};
+    const char *at = nullptr;
+    const char *start = p;
+    int status = calc_parse_ref(&ref, &p, field, occurrence, bracketed ? 0 : CALC_SPACE_ENDS, &at);
+    if (status != 0) {
+        out.error_offset = static_cast<int>((at ? at : start) - colon);
+        return status;
     }
-    int occurrence = 0;
-    if (*p == '[') {
-        const char *digits = p + 1;
-        while (*digits == ' ')
-            digits++;
-        while (*digits >= '0' && *digits <= '9' && occurrence < 100000)
-            occurrence = occurrence * 10 + (*digits++ - '0');
-        while (*digits == ' ')
-            digits++;
-        if (*digits != ']' || occurrence < 1) {
-            out.error_offset = static_cast<int>(digits - colon);
-            return SM_FNUM;
-        }
-        p = digits + 1;
-    }
-    if (!widget) {
-        out.error_offset = static_cast<int>(name_at - colon);
-        return SM_FNUM;
+    if (ref.substring_start > kMaxPieceLength) {
+        out.consumed = 0; // left as written
+        return 0;
     }
     if (bracketed) {
         if (*p != ')') {
@@ -124,19 +177,13 @@ int expand_one(const char *colon, Expansion &out)
         }
         p++;
     }
-    out.consumed = static_cast<int>(p - colon);
-    out.replacement.clear();
-    int first = occurrence ? occurrence : 1;
-    int last = occurrence ? occurrence : widget->element_count;
-    for (int k = first; k <= last && k <= widget->element_count; k++) {
-        std::string piece = element_text(widget->first[k - 1]);
-        if (piece.empty())
-            continue;
-        out.replacement += piece;
-        out.replacement += ' ';
+    if (reference_value(ref, occurrence, out.replacement) != 0) {
+        out.error_offset = static_cast<int>(start - colon);
+        return SM_FNUM;
     }
-    if (!out.replacement.empty())
-        out.replacement.pop_back();
+    out.consumed = static_cast<int>(p - colon);
+    if (hook_kind >= 0)
+        return through_hook(ref, hook_kind, out);
     return 0;
 }
 
@@ -157,8 +204,6 @@ int ksl_name_length(const char *text)
 int colon_expand_range(char **out, const char *text, int field, int occurrence, int count,
                        int start, const char **error_pos)
 {
-    (void)field;
-    (void)occurrence;
     if (out)
         *out = nullptr;
     if (!out || !text || !*text || (count < 0 && !std::strchr(text, ':')))
@@ -190,7 +235,7 @@ int colon_expand_range(char **out, const char *text, int field, int occurrence, 
             continue;
         }
         Expansion expansion;
-        int error = expand_one(work.c_str() + pos, expansion);
+        int error = expand_one(work.c_str() + pos, field, occurrence, expansion);
         if (error) {
             if (error_pos) {
                 // After a rescan the position may lie in inserted text: clamp to the caller's.
@@ -199,6 +244,10 @@ int colon_expand_range(char **out, const char *text, int field, int occurrence, 
                 *error_pos = text + (at < length ? at : length);
             }
             return error;
+        }
+        if (expansion.consumed == 0) {
+            pos--;
+            continue;
         }
         work.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(expansion.consumed),
                      expansion.replacement);
@@ -213,7 +262,7 @@ int colon_expand_range(char **out, const char *text, int field, int occurrence, 
     if (!changed)
         return 0;
     *out = sm_strdup(work.c_str());
-    return *out ? 0 : 32769;
+    return *out ? 0 : kMessageMalloc;
 }
 
 int colon_expand(char **out, const char *text, int field, int occurrence, int count, int start)

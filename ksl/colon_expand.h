@@ -2,7 +2,23 @@
 // the reference names. Also the script scanner's measure of a name.
 #pragma once
 
+#include "vnt/sm_calc.h"
+
 extern "C" {
+
+// The database-interface hook's request for the ":+" and ":=" prefixes: the hook receives the
+// expanded value (never spliced into SQL by the expander) and may replace it by a bound
+// parameter marker or a quoted literal.
+#define SM_DB_COLON_VALUE 2
+typedef struct ColonHookRecord {
+    char *text;         // in: the value; out: the replacement (a new text when changed)
+    int length;         // in and out: the length of text
+    int free_text;      // out: the hook allocated text with sm_fmalloc; the expander frees it
+    const char *before; // the value as expanded, before the hook
+    int before_length;
+    RefSpec *ref;       // the reference the value came from
+    int kind;           // 0 for ":+", 1 for ":="
+} ColonHookRecord;
 
 // The length of the script name at the start of a text: characters other than blanks and
 // punctuation, "$", "." and "_" included; 0 when the text starts with a blank or punctuation.

@@ -12,6 +12,7 @@
 
 #include "ksl/ksl_engine.h"
 #include "ksl/ksl_script.h"
+#include "vnt/sm_calc.h"
 
 struct KslVar;
 struct KslBlock;
@@ -72,6 +73,8 @@ struct KslFrame {
     unsigned char own_bitmap[KSL_VAR_BITMAP_BYTES] = {};
     KslVar *own_vars = nullptr;
     std::string module_name;
+    bool has_return_target = false; // "retvar": call results also go to return_target
+    RefSpec return_target{};
 };
 
 // What a lookup found, and what the next frame gets from it.

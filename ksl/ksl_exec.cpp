@@ -4,6 +4,7 @@
 // the statements after it do not run and the caller goes on.
 #include <cstdio>
 
+#include "ksl/colon_expand.h"
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_exec_stmts.h"
 #include "vnt/sm_ksl.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::size_t kStatementShown = 1600;
 constexpr std::size_t kStatementCut = 1580;
+constexpr int kMaxNesting = 200;
 
 // The result gets the type the procedure declares before anything runs.
 int prepare_result(const KslProc *proc, KslResult *result)
@@ -92,13 +94,6 @@ void ksl_unwind()
     }
 }
 
-void ksl_exec_release_frame(KslFrame *frame)
-{
-    // Control blocks are not kept yet: no statement that opens one has a handler.
-    frame->blocks = nullptr;
-    frame->block_level = 0;
-}
-
 int ksl_exec_error(KslExecContext *ctx, int number)
 {
     format_error(number, ctx);
@@ -124,33 +119,72 @@ int ksl_exec(KslResult *result)
     KslFrame *frame = ksl_current_frame();
     if (prepare_result(frame->proc, result) != 0)
         return -1;
+    // A procedure that calls itself without end would overflow the program's stack.
+    static int depth = 0;
+    if (depth >= kMaxNesting) {
+        ksl_exec_error(nullptr, SM_KSL_DEPTH);
+        ksl_result_set_int(result, -1);
+        return 0;
+    }
+    struct Nesting {
+        Nesting() { depth++; }
+        ~Nesting() { depth--; }
+    } nesting;
     while (KslStmt *stmt = frame->current) {
         KslExecContext ctx{};
         ctx.frame = frame;
         ctx.result = result;
-        std::string expanded;
+        char *expanded = nullptr;
         ctx.text = stmt->text.c_str();
-        if (stmt->colon_count > 0) {
-            int status = ksl_expand_colons(ctx.text, frame->context_field, frame->context_occurrence, &expanded);
+        // An else-if of a chain already taken is skipped unread: its colons are not expanded.
+        bool chain_taken = stmt->type == KSL_ELSE_IF && frame->blocks &&
+                           frame->blocks->kind == KSL_BLOCK_TAKEN;
+        if (stmt->colon_count > 0 && !chain_taken) {
+            const char *at = nullptr;
+            int status = colon_expand_range(&expanded, ctx.text, frame->context_field,
+                                            frame->context_occurrence, stmt->colon_count,
+                                            stmt->last_colon, &at);
             if (status != 0) {
+                ctx.errpos = at;
                 ksl_exec_error(&ctx, status);
                 ksl_result_set_int(result, -1);
                 break;
             }
-            ctx.text = expanded.c_str();
-            ctx.expanded = true;
+            if (expanded) {
+                ctx.text = expanded;
+                ctx.expanded = true;
+            }
         }
         ctx.cursor = sm_skip_space(ctx.text);
         int status = ksl_run_statement(&ctx, stmt->type);
+        if (status == 0 && !ctx.handled && frame->current)
+            status = ksl_block_end(&ctx);
         if (status != 0) {
             ksl_exec_error(&ctx, status);
+            sm_ffree(expanded);
             ksl_result_set_int(result, -1);
             break;
         }
-        if (!ctx.jumped && frame->current == stmt)
-            frame->current = stmt->next;
+        sm_ffree(expanded);
+        if (!ctx.jumped && frame->current)
+            frame->current = frame->current->next;
+        if (!frame->current && frame->blocks) {
+            // the statements ran out inside a loop or an if chain
+            ksl_exec_release_frame(frame);
+            ksl_exec_error(nullptr, SM_EOT);
+            ksl_result_set_int(result, -1);
+        }
     }
     return 0;
+}
+
+int ksl_stop_state(int value)
+{
+    static int state = -1;
+    int before = state;
+    if (value != 0)
+        state = value;
+    return before;
 }
 
 extern "C" int sm_set_inksl(int flag)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ksl/ksl_call.h"
+#include "vnt/sm_calc.h"
 
 struct KslVar {
     KslVar *next = nullptr;
@@ -24,6 +25,22 @@ struct KslVar {
     std::vector<std::string> values; // one text per occurrence, at most length characters
     std::string name;
 };
+
+// An open loop or if/else chain on a frame's block stack, newest on top.
+struct KslBlock {
+    KslBlock *next = nullptr;
+    int kind = 0;  // KSL_BLOCK_...
+    int level = 0; // the frame's brace level when it opened
+    double step = 1.0;
+    bool has_variable = false;
+    RefSpec variable{}; // the loop variable of a for loop
+    KslStmt *return_point = nullptr;
+};
+#define KSL_BLOCK_FOR 1
+#define KSL_BLOCK_WHILE 2
+#define KSL_BLOCK_TAKEN 6
+#define KSL_BLOCK_ELSE_TAKEN 7
+#define KSL_BLOCK_NOT_TAKEN 8
 
 #define KSL_VAR_MAX_LENGTH 255
 #define KSL_VAR_MAX_BYTES 8388607L
@@ -54,6 +71,8 @@ void ksl_unwind();
 // Shows a run-time error for the current frame, marking the first occurrence of mark in the
 // statement; ends the procedure. Returns -1.
 int ksl_error_msg(int number, const char *mark);
+// The KSL stop state: answers it, and sets it when value is not 0. It starts at -1.
+int ksl_stop_state(int value);
 // Releases the executor state a frame holds (its open blocks).
 void ksl_exec_release_frame(KslFrame *frame);
 

@@ -2,59 +2,34 @@
 // evaluator (calc_eval), and the reference resolver answers the evaluator's questions about the
 // names only the engine knows: KSL variables (local, module, global), the script constants, and
 // calls of installed native functions and KSL procedures with evaluated arguments. References
-// the engine cannot resolve (fields, qualified names, properties) answer SM_FNUM.
+// are read through the field references of the screen objects (ksl_ref.cpp), so fields,
+// qualified names, @-variables and KSL variables all resolve in one order.
 #include <cstring>
 #include <vector>
 
 #include "ksl/calc.h"
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_invoke.h"
+#include "ksl/ksl_ref.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"
 
 namespace {
 
-// The occurrence a reference names: 1 without a subscript, -1 for a form it cannot name.
-int occurrence_of(const RefSpec *ref)
+int fetch(RefSpec *ref, int, int occurrence, KslValue *out)
 {
-    switch (ref->subscript_kind) {
-    case 0:
-        return 1;
-    case 8:
-        return ref->occurrence;
-    default:
-        return -1;
-    }
+    RefSpec whole = *ref; // the evaluator applies the substring itself
+    whole.substring_start = 0;
+    whole.substring_length = -1;
+    std::string text;
+    if (int status = ksl_ref_get(&whole, occurrence, &text))
+        return status;
+    return calc_value_set_string(out, text.c_str(), static_cast<int>(text.size()), KSL_TEXT) == 0 ? 0 : SM_MALLOC;
 }
 
-bool plain_name(const RefSpec *ref)
+int names_data(RefSpec *ref, int, int occurrence)
 {
-    return ref->kind == REF_NAME && ref->qualifier_kind == 0 && ref->property_id == 0 && ref->object_id == 0;
-}
-
-int fetch(RefSpec *ref, int, int, KslValue *out)
-{
-    if (!plain_name(ref))
-        return SM_FNUM;
-    int occurrence = occurrence_of(ref);
-    if (KslVar *var = ksl_var_find(ref->name)) {
-        if (occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
-            return SM_FNUM;
-        const std::string &text = ksl_var_get(var, occurrence);
-        return calc_value_set_string(out, text.c_str(), static_cast<int>(text.size()), KSL_TEXT) == 0 ? 0 : SM_MALLOC;
-    }
-    if (occurrence == 1) {
-        if (const char *constant = ksl_const_lookup(ref->name))
-            return calc_value_set_string(out, constant, static_cast<int>(std::strlen(constant)), KSL_TEXT) == 0
-                       ? 0
-                       : SM_MALLOC;
-    }
-    return SM_FNUM;
-}
-
-int names_data(RefSpec *ref, int, int)
-{
-    return plain_name(ref) && ksl_var_find(ref->name) ? 1 : 0;
+    return ksl_ref_names_data(ref, occurrence) ? 1 : 0;
 }
 
 KslResult result_of(const KslValue &value)
@@ -130,7 +105,7 @@ int call(const char *name, const char *, KslValue *args, int count, KslValue *re
     return value_of(r, result);
 }
 
-const CalcResolver kResolver = {fetch, names_data, call, nullptr, nullptr, nullptr};
+const CalcResolver kResolver = {fetch, names_data, call, nullptr, nullptr, ksl_window_count};
 
 } // namespace
 

@@ -1,9 +1,8 @@
 // The executor's way into expression evaluation, the math assignment and colon expansion.
 //
 // Expressions go to the expression evaluator (calc_eval) with the reference resolver of the
-// script engine (ksl_exec_calc.cpp). The math assignment stores into KSL variables; colon
-// expansion replaces ":name" by a KSL variable's value, and refuses a reference it cannot
-// resolve, until field references join both.
+// script engine (ksl_exec_calc.cpp); the math assignment to calc_assign and colon expansion
+// to colon_expand_range, both in the current frame's field and occurrence.
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <cstring>
 
 #include "ksl/calc.h"
+#include "ksl/colon_expand.h"
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_invoke.h"
 #include "vnt/sm_ksl.h"
@@ -115,69 +115,23 @@ int ksl_result_convert(KslResult *value, int type)
 
 int ksl_eval_assign(const char *text, const char **errpos)
 {
-    const char *p = sm_skip_space(text);
-    int n = ksl_ident_len(p);
-    if (n == 0) {
-        *errpos = p;
-        return SM_FNUM;
+    int field = 0, occurrence = 0;
+    if (KslFrame *frame = ksl_current_frame()) {
+        field = frame->context_field;
+        occurrence = frame->context_occurrence;
     }
-    std::string name(p, static_cast<std::size_t>(n));
-    const char *target = p;
-    p = sm_skip_space(p + n);
-    int occurrence = 1;
-    if (*p == '[') {
-        p++;
-        KslResult index;
-        if (int s = ksl_eval_expr(&index, KSL_TYPE_INT, &p, errpos))
-            return s;
-        p = sm_skip_space(p);
-        if (*p != ']') {
-            *errpos = p;
-            return SM_SYNTAX;
-        }
-        occurrence = static_cast<int>(index.integer);
-        p = sm_skip_space(p + 1);
-    }
-    if (*p != '=' || p[1] == '=') {
-        *errpos = p;
-        return SM_EQUALS;
-    }
-    p++;
-    KslResult value;
-    if (int s = ksl_eval_expr(&value, KSL_TYPE_EMPTY, &p, errpos))
-        return s;
-    p = sm_skip_space(p);
-    if (*p) {
-        *errpos = p;
-        return SM_EXCESS;
-    }
-    KslVar *var = ksl_var_find(name);
-    if (!var || ksl_var_put(var, occurrence, ksl_result_text(value)) != 0) {
-        *errpos = target;
-        return SM_FNUM;
-    }
-    return 0;
+    if (!calc_reference_resolver())
+        calc_set_reference_resolver(ksl_reference_resolver());
+    return calc_assign(field, occurrence, text, errpos);
 }
 
-int ksl_expand_colons(const char *text, int, int, std::string *out)
+int ksl_expand_colons(const char *text, int field, int occurrence, std::string *out)
 {
-    out->clear();
-    for (const char *p = text; *p; p++) {
-        if ((p[0] == '\\' || p[0] == ':') && p[1] == ':') {
-            *out += ':'; // "\\:" and "::" stand for a colon
-            p++;
-            continue;
-        }
-        int n = p[0] == ':' ? ksl_ident_len(p + 1) : 0;
-        if (n == 0) {
-            *out += *p;
-            continue;
-        }
-        KslVar *var = ksl_var_find(std::string(p + 1, static_cast<std::size_t>(n)));
-        if (!var)
-            return SM_FNUM;
-        *out += ksl_var_get(var, 1);
-        p += n;
-    }
+    char *expanded = nullptr;
+    int status = colon_expand_range(&expanded, text, field, occurrence, -1, 0, nullptr);
+    if (status != 0)
+        return status;
+    out->assign(expanded ? expanded : text);
+    sm_ffree(expanded);
     return 0;
 }

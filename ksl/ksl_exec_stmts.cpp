@@ -1,8 +1,8 @@
 // Statement handlers: calls and results, parameters and variable declarations, module
 // statements, braces and the statements that do nothing when run. A statement type without a
-// handler here fails with SM_VERB_UNKNOWN when it runs, never silently: control blocks
-// (if, while, for), messages, commands and the database statements join this table as their
-// handlers are built.
+// handler here fails with SM_VERB_UNKNOWN when it runs, never silently: messages, commands and
+// the database statements join this table as their handlers are built. Control blocks are in
+// ksl_exec_blocks.cpp, the statements over values in ksl_exec_values.cpp.
 #include <cstring>
 
 #include "ksl/ksl_exec_stmts.h"
@@ -271,22 +271,32 @@ int call_statement(KslExecContext *ctx, bool native_first)
             ctx->errpos = p;
             return SM_EXCESS;
         }
-        return 0;
+        return ksl_store_return_target(ctx->frame, value);
     }
     if (native_first) {
         FuncEntry *entry = sm_find_function(SM_LIST_CONTROL, text);
         if (entry && entry->language == SM_LANG_C && entry->function) {
             if (ctx->expanded)
                 entry->options |= SM_FN_NO_COLON;
-            invoke_installed_fn(SM_LIST_CONTROL, entry, 0, text);
-            return 0;
+            KslResult value;
+            if (entry->options & SM_FN_STRING) {
+                value.type = KSL_TYPE_STRING;
+                value.text = invoke_installed_fn_str(SM_LIST_CONTROL, entry, 0, text);
+            } else if (entry->options & SM_FN_DOUBLE) {
+                value.type = KSL_TYPE_DOUBLE;
+                value.number = invoke_installed_fn_dbl(SM_LIST_CONTROL, entry, 0, text);
+            } else {
+                value.type = KSL_TYPE_INT;
+                value.integer = invoke_installed_fn(SM_LIST_CONTROL, entry, 0, text);
+            }
+            return ksl_store_return_target(ctx->frame, value);
         }
     }
     KslResult value;
     value.no_colon_expand = ctx->expanded; // expanded once already, with the statement
     if (ksl_call_flags(text, &value, KSL_CALL_QUIET_MISSING) != 0)
         return static_cast<int>(value.integer);
-    return 0;
+    return ksl_store_return_target(ctx->frame, value);
 }
 
 int module_statement(KslExecContext *ctx, int (*operation)(const char *))
@@ -323,6 +333,30 @@ int ksl_run_statement(KslExecContext *ctx, int type)
         return module_statement(ctx, sm_kslpublic);
     case KSL_UNLOAD:
         return module_statement(ctx, sm_kslunload);
+    case KSL_FOR:
+        return ksl_stmt_for(ctx);
+    case KSL_STEP:
+        return ksl_stmt_step(ctx);
+    case KSL_WHILE:
+        return ksl_stmt_while(ctx);
+    case KSL_IF:
+        return ksl_stmt_if(ctx);
+    case KSL_ELSE_IF:
+        return ksl_stmt_else_if(ctx);
+    case KSL_ELSE:
+        return ksl_stmt_else(ctx);
+    case KSL_BREAK:
+        return ksl_stmt_break(ctx);
+    case KSL_NEXT:
+        return ksl_stmt_next(ctx);
+    case KSL_CAT:
+        return ksl_stmt_cat(ctx);
+    case KSL_LENGTH:
+        return ksl_stmt_length(ctx);
+    case KSL_RETVAR:
+        return ksl_stmt_retvar(ctx);
+    case KSL_ATCH:
+        return ksl_stmt_atch(ctx);
     case KSL_LBRACE:
         ctx->frame->block_level++;
         return 0;

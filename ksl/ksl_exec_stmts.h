@@ -12,6 +12,7 @@ struct KslExecContext {
     const char *errpos = nullptr; // the offending position inside text, or null
     const char *cursor = nullptr; // the text behind the keyword, leading blanks skipped
     bool jumped = false;          // the handler set the next statement itself
+    bool handled = false;         // the handler dealt with the block stack itself
     bool expanded = false;        // text is the colon-expanded copy
 };
 
@@ -19,3 +20,29 @@ struct KslExecContext {
 int ksl_run_statement(KslExecContext *ctx, int type);
 // Shows a run-time error for the context and ends the procedure; returns -1.
 int ksl_exec_error(KslExecContext *ctx, int number);
+
+// Control blocks (ksl_exec_blocks.cpp).
+// Closes the finished blocks at the frame's brace level after a statement: a loop goes back to
+// its while statement, an if chain stays open for an else that follows. 0 or a message number.
+int ksl_block_end(KslExecContext *ctx);
+// Steps over the body that follows the current statement; the current statement becomes the
+// last one skipped. 0, SM_RCURLY or SM_EOT.
+int ksl_skip_body(KslFrame *frame);
+int ksl_stmt_for(KslExecContext *ctx);
+int ksl_stmt_step(KslExecContext *ctx);
+int ksl_stmt_while(KslExecContext *ctx);
+int ksl_stmt_if(KslExecContext *ctx);
+int ksl_stmt_else_if(KslExecContext *ctx);
+int ksl_stmt_else(KslExecContext *ctx);
+int ksl_stmt_break(KslExecContext *ctx);
+int ksl_stmt_next(KslExecContext *ctx);
+
+// Statements over values (ksl_exec_values.cpp).
+int ksl_stmt_cat(KslExecContext *ctx);
+int ksl_stmt_length(KslExecContext *ctx);
+int ksl_stmt_retvar(KslExecContext *ctx);
+int ksl_stmt_atch(KslExecContext *ctx);
+// Stores a call's result in the frame's return target when one is set: 0 or a message number.
+int ksl_store_return_target(KslFrame *frame, const KslResult &value);
+// The values written behind "cat" and "length", joined: 0, SM_NOARGS or SM_FNUM (errpos set).
+int ksl_cat_values(const char *text, std::string *out, const char **errpos, std::size_t limit);

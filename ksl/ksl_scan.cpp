@@ -125,7 +125,7 @@ int scan_text_value(const char *text, std::string *out)
         out->assign(text, static_cast<std::size_t>(n));
         return n;
     }
-    // Field and variable references are read by the reference parser of the evaluator.
+    // References are read by ksl_scan_value, which knows the frame's field context.
     return -1;
 }
 
@@ -175,25 +175,6 @@ int parse_occurrence_token(const char **cursor, int base, std::string *token)
         token->assign(start, static_cast<std::size_t>(p - start > 31 ? 31 : p - start));
     *cursor = p;
     return result;
-}
-
-long scan_int_or_ref(const char **cursor)
-{
-    const char *p = *cursor;
-    while (is_space(static_cast<unsigned char>(*p)))
-        p++;
-    if (*p == '+' || *p == '-' || is_digit(static_cast<unsigned char>(*p)))
-        return scan_int(cursor);
-    int n = ksl_ident_len(p);
-    if (n == 0)
-        return -1;
-    // Of the references only KSL variables resolve here; fields join with the field interface.
-    KslVar *var = ksl_var_find(std::string(p, static_cast<std::size_t>(n)));
-    if (!var)
-        return -1;
-    *cursor = p + n;
-    const char *value = ksl_var_get(var, 1).c_str();
-    return scan_int(&value);
 }
 
 int parse_signed_int_list(const char **cursor, long *values, int *relative, int max)

@@ -117,6 +117,23 @@ int scan_word(const char *text, char *out, int size);
 // A quoted string (escapes resolved) or a number literal, copied into out: the length of the
 // text read, or -1. References are not literal values and answer -1 here.
 int scan_text_value(const char *text, std::string *out);
+// As scan_text_value, and else the value of a field or variable reference (at most 255
+// characters) in the current frame's field and occurrence: the length of text read, or -1.
+int ksl_scan_value(const char *text, std::string *out);
+// A field or variable reference at *cursor (ending at a blank), resolved for the current
+// frame's field and occurrence into *out: 1 with the cursor behind it, or 0. Release with
+// fref_release(out, 0).
+struct FieldRef;
+int parse_field_ref(const char **cursor, FieldRef *out, int mode);
+// The same into a new FieldRef (free with fref_release(ref, 1)), null when nothing resolves.
+FieldRef *field_ref_from_text(const char *text, int mode);
+FieldRef *new_field_ref(const char *text, int mode);
+// The text of a FieldRef with its substring applied, at most 255 characters: its length, or -1.
+int field_ref_text(const FieldRef *ref, std::string *out);
+// A window token: "#n", "#-n" (counted back from the number of open windows), "*", or a name
+// of up to 256 characters. The window number with an empty name, 0 with the name ("*" for
+// the star), or -1.
+int parse_window_token(const char **cursor, std::string *name);
 // Occurrence token: "#n", "#+n"/"#-n" relative to base, "*" (0), "@name" (-2), a name (0);
 // -1 for a bad token. The token's text, at most 31 characters, goes to token.
 int parse_occurrence_token(const char **cursor, int base, std::string *token);

@@ -90,6 +90,13 @@ int calc_parse_ref(RefSpec *ref, const char **text, int field, int occurrence, i
 int calc_check_ref(const char *text, int field, int flags, const char **errpos);
 int calc_check_ref_all(const char *text, int field, int flags, const char **errpos);
 
+/* The math assignment "[%format] target = expression [; ...]" in the context of a field and
+ * occurrence: 0, or the message number of the first error (*errpos, when given, at it). The
+ * assignments before a failing one stay done. */
+int calc_assign(int field, int occurrence, const char *text, const char **errpos);
+/* The same for scripts and applications ("sm_calc(i,i,s)"): 0, or -1 on any error. */
+int sm_calc(int field, int occurrence, const char *text);
+
 /* 1 not a number, 16 an integer, 2 a real number (always 2 with an amount edit). */
 int ksl_numeric_kind(const char *text, const void *amount_edit);
 /* True for the display decimal point, the C library's and ".". */
@@ -157,6 +164,23 @@ const KslConstant *ksl_const_table(int *count);
 #endif
 #ifndef SM_SYNTAX
 #define SM_SYNTAX 32897
+#endif
+
+#ifndef SM_FORMAT
+#define SM_FORMAT 32884
+#endif
+#ifndef SM_DESTINATION
+#define SM_DESTINATION 32885
+#endif
+
+#ifndef SM_BADPROP
+#define SM_BADPROP 33078
+#endif
+#ifndef SM_PR_OBJID
+#define SM_PR_OBJID 33083
+#endif
+#ifndef SM_PR_OBJECT
+#define SM_PR_OBJECT 33084
 #endif
 
 #ifndef SM_CALC_DATE

@@ -62,6 +62,7 @@ int sm_set_inksl(int flag);
 #define SM_VERB_UNKNOWN 32899
 #define SM_KSLFORM 32900
 #define SM_NOFUNC 32906
+#define SM_KSL_DEPTH 32907 /* procedure calls nested too deeply */
 #define SM_NOCOMPILE 32909
 #define SM_UNCLOSED_COMM 33034
 

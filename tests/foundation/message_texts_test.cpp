@@ -266,6 +266,10 @@ const Message kMessages[] = {
     MSG(SM_RECEIVE_SYNTAX),
     MSG(SM_RECEIVE_ITEM_NUMBER),
     MSG(SM_RECEIVE_OVERFLOW),
+    MSG(SM_KSL_DEPTH),
+    MSG(SM_FORMAT),
+    MSG(SM_DESTINATION),
+    MSG(SM_BADPROP),
     {32777, "SM_DZERO", 0},
 
     // Property requests: range messages and property errors (property/core), and the

@@ -350,7 +350,7 @@ const ErrorCase kErrors[] = {
     {"#+1", SM_FNUM, 0},
     {"@", SM_FNUM, 0},
     {"a!b", SM_SYNTAX, 1},
-    {"a->b", SM_SYNTAX, 1},
+    {"a->b", SM_FNUM, 0},   // no object is named a
     {"a@#-9", SM_SYNTAX, 1},
     {":\"1 2\"", SM_OUTRANGE, 1},
     {":\"1 +\"", SM_ORAND, 1},

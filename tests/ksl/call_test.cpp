@@ -216,7 +216,7 @@ TEST_F(KslTest, VariablesAndStatementsWithoutHandlers)
                    "vars a(3), b[2] = {\"x\", \"y\"}\n"
                    "a = \"abcdef\"\n"
                    "call emit(a ## b[2])\n"
-                   "if a\n"
+                   "flush\n"
                    "call emit(\"not reached\")\n");
     ASSERT_EQ(make_public("vars"), 0);
     EXPECT_EQ(sm_kslcall("show"), -1);

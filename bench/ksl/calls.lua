@@ -1,0 +1,6 @@
+-- Recursive procedure calls: the Fibonacci number of 20 the slow way.
+local function fib(n)
+    if n < 2 then return n end
+    return fib(n - 1) + fib(n - 2)
+end
+print(fib(20))

@@ -1,0 +1,6 @@
+# Recursive procedure calls: the Fibonacci number of 20 the slow way.
+proc fib {n} {
+    if {$n < 2} { return $n }
+    return [expr {[fib [expr {$n - 1}]] + [fib [expr {$n - 2}]]}]
+}
+puts [fib 20]

@@ -1,0 +1,138 @@
+// The script engine's reads and writes of references. Resolution is the field-reference
+// builder's (screen/field): it already knows the order of the scopes, so the engine adds only
+// what it alone owns, the script constants, which a plain name reaches when nothing else does.
+#include "ksl/ksl_ref.h"
+
+#include <cstring>
+
+#include "manager/window_stack.h"
+#include "property/core/pr_request.h"
+#include "vnt/sm_prop.h"
+#include "screen/field/field_text.h"
+
+namespace {
+
+bool plain_name(const RefSpec *ref)
+{
+    return ref->kind == REF_NAME && ref->qualifier_kind == 0 && ref->property_id == 0 &&
+           ref->object_id == 0 && (ref->subscript_kind == 0 ||
+                                   (ref->subscript_kind == 8 && ref->occurrence <= 1));
+}
+
+void apply_substring(const RefSpec *ref, std::string *text)
+{
+    if (ref->substring_start <= 0)
+        return;
+    std::size_t start = static_cast<std::size_t>(ref->substring_start) - 1;
+    if (start >= text->size()) {
+        text->clear();
+        return;
+    }
+    text->erase(0, start);
+    if (ref->substring_length > 0 && static_cast<std::size_t>(ref->substring_length) < text->size())
+        text->resize(static_cast<std::size_t>(ref->substring_length));
+}
+
+} // namespace
+
+namespace {
+
+// A property reference: the item a subscript or the property index names, else the whole.
+int property_get(const RefSpec *ref, std::string *out)
+{
+    if (ref->object_id <= 0)
+        return SM_FNUM;
+    const char *text;
+    if (ref->property_index > 0)
+        text = sm_prop_get_m_str(ref->object_id, ref->property_id, ref->property_index);
+    else if (ref->subscript_kind == 8 && ref->occurrence > 0)
+        text = sm_prop_get_x_str(ref->object_id, ref->occurrence, ref->property_id);
+    else
+        text = sm_prop_get_str(ref->object_id, ref->property_id);
+    if (!text)
+        return pr_error_msg_no(sm_prop_error());
+    out->assign(text);
+    return 0;
+}
+
+int property_put(const RefSpec *ref, const std::string &text)
+{
+    if (ref->object_id <= 0)
+        return SM_FNUM;
+    int status;
+    if (ref->property_index > 0)
+        status = sm_prop_set_m_str(ref->object_id, ref->property_id, ref->property_index, text.c_str());
+    else if (ref->subscript_kind == 8 && ref->occurrence > 0)
+        status = sm_prop_set_x_str(ref->object_id, ref->occurrence, ref->property_id, text.c_str());
+    else
+        status = sm_prop_set_str(ref->object_id, ref->property_id, text.c_str());
+    return status < 0 ? pr_error_msg_no(status) : 0;
+}
+
+} // namespace
+
+FieldRef *ksl_ref_make(const RefSpec *ref, FieldRef *out, int occurrence, int mode)
+{
+    RefSpec copy = *ref; // the builder notes its result in the RefSpec
+    copy.field_ref = nullptr;
+    return fref_from_parse(&copy, out, occurrence, mode);
+}
+
+int ksl_ref_get(const RefSpec *ref, int occurrence, std::string *out)
+{
+    out->clear();
+    if (ref->property_id > 0) {
+        if (int status = property_get(ref, out))
+            return status;
+        apply_substring(ref, out);
+        return 0;
+    }
+    FieldRef field;
+    if (ksl_ref_make(ref, &field, occurrence, FREF_READ)) {
+        char buffer[512];
+        int length = fref_get_text(buffer, &field);
+        fref_release(&field, 0);
+        if (length < 0)
+            return SM_FNUM;
+        out->assign(buffer, static_cast<std::size_t>(length));
+        apply_substring(ref, out);
+        return 0;
+    }
+    if (plain_name(ref)) {
+        if (const char *constant = ksl_const_lookup(ref->name)) {
+            out->assign(constant);
+            apply_substring(ref, out);
+            return 0;
+        }
+    }
+    return SM_FNUM;
+}
+
+int ksl_ref_put(const RefSpec *ref, int occurrence, const std::string &text)
+{
+    if (ref->property_id > 0)
+        return property_put(ref, text);
+    FieldRef field;
+    if (!ksl_ref_make(ref, &field, occurrence, FREF_WRITE))
+        return SM_FNUM;
+    int status = fref_put_text(&field, text.c_str());
+    fref_release(&field, 0);
+    return status < 0 ? SM_FNUM : 0;
+}
+
+bool ksl_ref_names_data(const RefSpec *ref, int occurrence)
+{
+    FieldRef field;
+    if (!ksl_ref_make(ref, &field, occurrence, FREF_INQUIRE))
+        return false;
+    fref_release(&field, 0);
+    return true;
+}
+
+int ksl_window_count()
+{
+    int count = 0;
+    for (SmScreen *s = sm_top_window; s; s = s->below)
+        count++;
+    return count;
+}
