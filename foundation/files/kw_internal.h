@@ -9,3 +9,8 @@
 
 // The error code for a failed C library call: errno, or 5 when errno says nothing.
 int kw_errno_or_eio();
+
+// A lock change's flush: what was written goes to the system, where the next holder of the lock
+// reads it, without a commit to disk (disk files); other classes flush.
+struct KFILE;
+int kw_disk_handover(KFILE *file);

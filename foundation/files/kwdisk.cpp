@@ -1,12 +1,17 @@
 // The disk class of file objects (module kwdisk): a file opened by path, optionally through the
 // file-lock layer, or an open stream of someone else's.
 //
-// The object keeps its own logical position and the position the stream is known to be at,
-// with the direction of the last transfer, so the stream is only repositioned when needed (and
-// always between a read and a write, as the C library requires). A write that passes the
-// recorded size raises it, and the size is learnt again whenever a lock is taken. Writes of a
-// file opened for writing and locking are committed to disk (fsync) by flush, which every lock
-// change runs first, so another process that takes the lock next reads what was written;
+// A binary file opened by path is read and written with positioned transfers on its descriptor
+// (pread/pwrite or their host equivalents): no seek, no stream buffer, one system call per
+// transfer. A text file and someone else's stream go through the stream: the object then keeps
+// its own logical position and the position the stream is known to be at, with the direction
+// of the last transfer, so the stream is only repositioned when needed (and always between a
+// read and a write, as the C library requires). A write that passes the recorded size raises
+// it, and the size is learnt again whenever a lock is taken.
+//
+// Flush commits the writes of a file opened for writing and locking to disk (fsync). A lock
+// change only hands what was written to the system (kw_disk_handover): another process that
+// takes the lock next reads it from there, and durability is the business of whoever commits;
 // kw_disk_commit commits any file opened for writing (a library commits its file that way,
 // locks or not).
 #include <cerrno>
@@ -34,7 +39,10 @@ struct KwDiskFile {
     long stream_position;
     int last;
     bool unsynced; // written or cut since the last commit to disk
+    bool positioned; // transfers go straight to the descriptor at the logical position
 };
+
+KwDiskCounts counts;
 
 KwDiskFile *disk(KFILE *file) { return reinterpret_cast<KwDiskFile *>(file); }
 
@@ -115,6 +123,16 @@ bool position_stream(KwDiskFile *d, int direction)
     return true;
 }
 
+// Binary files of our own are read and written positioned; text files need the stream's
+// line-end handling, and someone else's stream may hold buffered data.
+bool positioned_mode(const KwDiskFile *d) { return d->path && !(d->mode & KF_TEXT); }
+
+int commit_to_disk(KwDiskFile *d)
+{
+    counts.commits++;
+    return sm_fcommit(d->stream);
+}
+
 void close_stream(KwDiskFile *d)
 {
     if (d->lock)
@@ -134,6 +152,7 @@ int disk_reopen(KFILE *file, int flags)
     }
     close_stream(d);
     d->mode = normalise(flags & ~KF_TEXT);
+    d->positioned = positioned_mode(d);
     d->position = d->stream_position = 0;
     d->last = NONE;
     errno = 0;
@@ -152,6 +171,19 @@ int disk_mode(KFILE *file) { return disk(file)->mode & (KF_WRITE | KF_CREATE | K
 long disk_read(KFILE *file, void *buffer, long n)
 {
     KwDiskFile *d = disk(file);
+    if (d->positioned) {
+        if (!have_stream(d))
+            return -1;
+        counts.reads++;
+        errno = 0;
+        long got = sm_fpread(d->stream, buffer, n, d->position);
+        if (got < 0) {
+            file->error = kw_errno_or_eio();
+            return -1;
+        }
+        d->position += got;
+        return got;
+    }
     if (!position_stream(d, READ))
         return -1;
     long got = 0;
@@ -177,6 +209,22 @@ long disk_read(KFILE *file, void *buffer, long n)
 long disk_write(KFILE *file, const void *buffer, long n)
 {
     KwDiskFile *d = disk(file);
+    if (d->positioned) {
+        if (!have_stream(d))
+            return -1;
+        counts.writes++;
+        errno = 0;
+        long put = n > 0 ? sm_fpwrite(d->stream, buffer, n, d->position) : 0;
+        if (put < 0) {
+            file->error = kw_errno_or_eio();
+            return -1;
+        }
+        d->position += put;
+        d->unsynced = d->unsynced || put > 0;
+        if (put > 0 && d->position > d->size)
+            d->size = d->position;
+        return put;
+    }
     if (!position_stream(d, WRITE))
         return -1;
     long put = 0;
@@ -237,17 +285,33 @@ int disk_lock(KFILE *file, int state)
     return answer;
 }
 
-int disk_flush(KFILE *file)
+// Hands what was written to the system: the stream's buffer is written out (a positioned file
+// has none). Nothing is committed to disk.
+int hand_over(KwDiskFile *d)
 {
-    KwDiskFile *d = disk(file);
     if (!have_stream(d))
         return -1;
     errno = 0;
-    int result = sm_fflush_keep(d->stream);
-    // Only changes need committing: lock changes flush, and most of them follow reads. A file
-    // without locks keeps its mark until kw_disk_commit commits it.
-    if (result == 0 && d->unsynced && (d->mode & KF_WRITE) && (d->mode & KF_LOCK)) {
-        result = sm_fcommit(d->stream);
+    if (!d->positioned && sm_fflush_keep(d->stream) != 0) {
+        stream_failed(d);
+        return -1;
+    }
+    d->last = NONE;
+    d->stream_position = -1; // flushed: reposition before the next transfer
+    return 0;
+}
+
+int disk_flush(KFILE *file)
+{
+    KwDiskFile *d = disk(file);
+    if (hand_over(d) != 0)
+        return -1;
+    errno = 0;
+    int result = 0;
+    // Only changes need committing. A file without locks keeps its mark until kw_disk_commit
+    // commits it.
+    if (d->unsynced && (d->mode & KF_WRITE) && (d->mode & KF_LOCK)) {
+        result = commit_to_disk(d);
         if (result == 0)
             d->unsynced = false;
     }
@@ -320,6 +384,7 @@ extern "C" KFILE *kw_disk_open(const char *path, int flags)
     kw_file_init(&d->head, &disk_ops, KW_CLASS_DISK);
     d->mode = flags;
     d->path = copy;
+    d->positioned = positioned_mode(d);
     d->stream = stream;
     d->lock = lock;
     learn_size(d);
@@ -338,12 +403,26 @@ extern "C" int kw_disk_commit(KFILE *file)
     if (!d->unsynced || !(d->mode & KF_WRITE) || !d->stream)
         return 0;
     errno = 0;
-    if (sm_fcommit(d->stream) != 0) {
+    if (commit_to_disk(d) != 0) {
         stream_failed(d);
         return -1;
     }
     d->unsynced = false;
     return 0;
+}
+
+int kw_disk_handover(KFILE *file)
+{
+    if (file->ops != &disk_ops)
+        return file->ops->flush(file);
+    counts.handovers++;
+    return hand_over(disk(file));
+}
+
+extern "C" void kw_disk_counts(KwDiskCounts *out)
+{
+    if (out)
+        *out = counts;
 }
 
 extern "C" KFILE *kw_disk_from_stdio(FILE *stream, int flags)

@@ -231,7 +231,8 @@ int kw_truncate(KFILE *file, long length)
     }
     if (length == -1)
         length = file->ops->seek(file, 0, SEEK_CUR);
-    if (length < 0 || file->ops->flush(file) != 0)
+    // Buffered writes go out first so that none lands past the new end; a cut needs no commit.
+    if (length < 0 || kw_disk_handover(file) != 0)
         return -1;
     return file->ops->truncate(file, length);
 }
@@ -319,7 +320,7 @@ int kw_lock(KFILE *file, int operation)
     }
     KwLockStack *stack = file->locks;
     if (operation == LOCK_READ || operation == LOCK_WRITE) {
-        if (file->ops->flush(file) != 0)
+        if (kw_disk_handover(file) != 0)
             return -1;
         if (operation == LOCK_WRITE && stack->write_count > 0) {
             file->error = KW_EINVAL; // write locks do not nest
@@ -364,8 +365,9 @@ int kw_lock(KFILE *file, int operation)
     const int old_state = state_of(stack->read_count, stack->write_count);
     const int new_state = state_of(new_read, new_write);
     int answer = 0;
-    // What this object wrote must be on disk before another process can take the lock.
-    if (new_state != old_state && file->ops->flush(file) != 0)
+    // What this object wrote must reach the system before another process can take the lock;
+    // it need not be on disk (whoever needs that commits).
+    if (new_state != old_state && kw_disk_handover(file) != 0)
         return -1;
     if (new_state == LOCK_NONE && old_state != LOCK_NONE) {
         answer = file->ops->lock(file, FLO_NONE);

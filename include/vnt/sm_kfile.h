@@ -128,6 +128,16 @@ KFILE *kw_disk_from_stdio(FILE *stream, int flags);
 /* Flushes the object and, for a disk file open for writing (with or without KF_LOCK), commits
  * what was written to disk. 0 or -1. */
 int kw_disk_commit(KFILE *file);
+/* What the disk file objects of this process did since it started: positioned reads and
+ * writes, commits to disk (fsync), and lock-change flushes that only handed data to the
+ * system. For tests and benchmarks that count them. */
+typedef struct KwDiskCounts {
+    long reads;
+    long writes;
+    long commits;
+    long handovers;
+} KwDiskCounts;
+void kw_disk_counts(KwDiskCounts *counts);
 
 /* The chunked memory buffer behind memory files. Chunks hold at most SM_BUF_CHUNK bytes and
  * every chunk but the last is full. */

@@ -80,6 +80,11 @@ long sm_ftell(FILE *stream);
 int sm_fflush_keep(FILE *stream);
 int sm_fcommit(FILE *stream);
 int sm_fd_chsize(FILE *stream, long length);
+/* Positioned transfers on a stream's descriptor at a byte offset. They neither use nor move the
+ * stream's buffer and position, so the stream must hold no unflushed data. The bytes moved
+ * (a read is short only at the end of the file), or -1 with errno set. */
+long sm_fpread(FILE *stream, void *buffer, long n, long offset);
+long sm_fpwrite(FILE *stream, const void *buffer, long n, long offset);
 char *sm_getcwd_dup(void);
 
 /* Creates a new empty temporary file (private to the user: mode 0600 on POSIX hosts) and

@@ -166,19 +166,33 @@ TEST_F(LibraryPowerCut, SmallChangesSurviveEveryCut)
         }
 }
 
-// How many flushes (that had something to make durable) a change costs.
-TEST_F(LibraryPowerCut, MemberWritesNeedFewFlushes)
+// How many flushes a change asks for: a commit is two flushes (the new space, then the header).
+// A new member takes two commits: the member with its reservation, then its content; every
+// other change one. What a change writes after its commit (entries settled, freed space
+// marked) is not flushed on its own: the next change's first flush takes it. A change that
+// leaves free space at the end of the file larger than the allocation table gives it back
+// with a second commit (and the cut flushes first).
+TEST_F(LibraryPowerCut, EachChangeTakesOneCommitOfTwoFlushes)
 {
     struct Case {
         const char *what;
-        std::function<void(KLIB *)> change;
-        long flushes;
+        std::function<void(KLIB *, const std::string &)> change; // the name differs in each round
+        long flushes[2];                                           // first round, second round
     };
     const std::vector<Case> cases = {
-        {"put a new member", [](KLIB *l) { put(l, "fresh", std::string(500, 'f')); }, 5},
-        {"rewrite a member", [](KLIB *l) { put(l, "m2", std::string(700, 'r')); }, 3},
-        {"delete a member", [](KLIB *l) { kw_lib_delete(l, "m2"); }, 3},
-        {"release a member", [](KLIB *l) { kw_lib_release(l, "m2"); }, 2},
+        {"put a new member", [](KLIB *l, const std::string &n) { put(l, "fresh" + n, std::string(500, 'f')); }, {4, 4}},
+        {"put a new empty member (the second gives back the tail)",
+         [](KLIB *l, const std::string &n) { put(l, "empty" + n, ""); }, {4, 7}},
+        {"write a new member of unknown size (the second gives back the tail)", [](KLIB *l, const std::string &n) {
+             KFILE *member = kw_lib_open_member(l, ("buffered" + n).c_str(), KF_WRITE | KF_CREATE, -1);
+             ASSERT_NE(member, nullptr);
+             EXPECT_EQ(kw_write(member, "abc", 3), 3);
+             kw_close(member, 0);
+         }, {4, 7}},
+        {"rewrite a member", [](KLIB *l, const std::string &n) { put(l, "m" + n, std::string(700, 'r')); }, {2, 2}},
+        {"delete a member", [](KLIB *l, const std::string &n) { kw_lib_delete(l, ("m" + n).c_str()); }, {2, 2}},
+        {"release a member", [](KLIB *l, const std::string &n) { kw_lib_release(l, ("m" + n).c_str()); }, {2, 2}},
+        {"read a member", [](KLIB *l, const std::string &n) { EXPECT_EQ(get(l, "m" + n), std::string(100, 'h')); }, {0, 0}},
     };
     for (const Case &c : cases) {
         power_cut::State *state = nullptr;
@@ -189,13 +203,14 @@ TEST_F(LibraryPowerCut, MemberWritesNeedFewFlushes)
             },
             &state);
         ASSERT_NE(library, nullptr);
-        const long before = state->syncs;
-        c.change(library);
-        EXPECT_EQ(take_error(library), 0) << c.what;
-        kw_flush(library->file); // what is left over reaches the disk with the next flush
-        if (std::getenv("VNT_POWER_CUT_STATS"))
-            std::fprintf(stderr, "%s: %ld flushes\n", c.what, state->syncs - before);
-        EXPECT_LE(state->syncs - before, c.flushes) << c.what;
+        for (int round = 0; round < 2; round++) { // the second round starts with leftovers
+            const long before = state->flushes;
+            c.change(library, std::to_string(2 + round));
+            EXPECT_EQ(take_error(library), 0) << c.what;
+            if (std::getenv("VNT_POWER_CUT_STATS"))
+                std::fprintf(stderr, "%s: %ld flushes\n", c.what, state->flushes - before);
+            EXPECT_EQ(state->flushes - before, c.flushes[round]) << c.what << ", round " << round;
+        }
         kw_lib_close(library);
     }
 }

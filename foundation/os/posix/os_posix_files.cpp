@@ -93,7 +93,55 @@ int sm_fcommit(FILE *stream)
 {
     if (std::fflush(stream) != 0)
         return -1;
+#if defined(__linux__)
+    // The data and what is needed to read it back (the length); not the access times.
+    return fdatasync(fileno(stream)) == 0 ? 0 : -1;
+#else
     return fsync(fileno(stream)) == 0 ? 0 : -1;
+#endif
+}
+
+long sm_fpread(FILE *stream, void *buffer, long n, long offset)
+{
+    if (!stream || n < 0 || offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = fileno(stream);
+    long got = 0;
+    while (got < n) {
+        ssize_t part = pread(fd, static_cast<char *>(buffer) + got, static_cast<size_t>(n - got), static_cast<off_t>(offset + got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            return -1;
+        if (part == 0)
+            break;
+        got += static_cast<long>(part);
+    }
+    return got;
+}
+
+long sm_fpwrite(FILE *stream, const void *buffer, long n, long offset)
+{
+    if (!stream || n < 0 || offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = fileno(stream);
+    long put = 0;
+    while (put < n) {
+        ssize_t part = pwrite(fd, static_cast<const char *>(buffer) + put, static_cast<size_t>(n - put), static_cast<off_t>(offset + put));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0) {
+            if (part == 0)
+                errno = EIO;
+            return -1;
+        }
+        put += static_cast<long>(part);
+    }
+    return put;
 }
 
 int sm_fd_chsize(FILE *stream, long length)

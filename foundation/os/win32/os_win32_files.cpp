@@ -173,6 +173,67 @@ int sm_fcommit(FILE *stream)
     return _commit(_fileno(stream)) == 0 ? 0 : -1;
 }
 
+// Positioned transfers through the descriptor's handle with an OVERLAPPED offset. They move
+// the handle's own file pointer, which the stream does not rely on: it is repositioned before
+// its next transfer.
+long sm_fpread(FILE *stream, void *buffer, long n, long offset)
+{
+    if (!stream || n < 0 || offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    long got = 0;
+    while (got < n) {
+        OVERLAPPED at{};
+        const unsigned long long where = static_cast<unsigned long long>(offset) + static_cast<unsigned long long>(got);
+        at.Offset = static_cast<DWORD>(where);
+        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        DWORD part = 0;
+        if (!ReadFile(handle, static_cast<char *>(buffer) + got, static_cast<DWORD>(n - got), &part, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            errno = EIO;
+            return -1;
+        }
+        if (part == 0)
+            break;
+        got += static_cast<long>(part);
+    }
+    return got;
+}
+
+long sm_fpwrite(FILE *stream, const void *buffer, long n, long offset)
+{
+    if (!stream || n < 0 || offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    long put = 0;
+    while (put < n) {
+        OVERLAPPED at{};
+        const unsigned long long where = static_cast<unsigned long long>(offset) + static_cast<unsigned long long>(put);
+        at.Offset = static_cast<DWORD>(where);
+        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        DWORD part = 0;
+        if (!WriteFile(handle, static_cast<const char *>(buffer) + put, static_cast<DWORD>(n - put), &part, &at) || part == 0) {
+            errno = EIO;
+            return -1;
+        }
+        put += static_cast<long>(part);
+    }
+    return put;
+}
+
 int sm_fd_chsize(FILE *stream, long length)
 {
     if (!stream || length < 0) {
