@@ -430,6 +430,14 @@ TEST_F(FieldArray, WrappedEdgeCases)
     int second = sm_o_gwrap(buffer, 1, 2, 1);
     EXPECT_EQ(second, 0);
     EXPECT_GT(sm_o_pwrap(1, 2, "X"), 0);
+    // A line written as an occurrence replaces that line of the text.
+    ASSERT_EQ(sm_pwrap(1, "one two three four"), 0);
+    ASSERT_EQ(sm_o_putfield(1, 2, "LINE"), 0);
+    EXPECT_EQ(occurrences(1, 1, 2), (Texts{"one two", "LINE"}));
+    char whole[64];
+    EXPECT_GT(sm_gwrap(whole, 1, sizeof whole), 0);
+    EXPECT_NE(std::string(whole).find("LINE"), std::string::npos) << whole;
+    EXPECT_EQ(std::string(whole).find("three"), std::string::npos) << whole;
     // A field that is not word-wrapped answers 0 or -1 and is not touched.
     ASSERT_EQ(sm_n_putfield("plain", "keep"), 0);
     EXPECT_EQ(sm_n_pwrap("plain", "text"), 0);
