@@ -39,8 +39,8 @@ SmWidget *widget_of_element(SmScreen *screen, int element_no)
 }
 
 // Gives every element of the widget a buffer of the data length, and the widget the matching
-// shift record.
-int set_data_length(SmWidget *widget, int data_length, int indicator)
+// shift record with the stored shift increment.
+int set_data_length(SmWidget *widget, int data_length, int increment)
 {
     size_t size = offsetof(ShiftRecord, indicator) + widget->element_count + 1;
     auto *shift = reinterpret_cast<ShiftRecord *>(ext_new(EXT_SHIFT, size));
@@ -65,7 +65,7 @@ int set_data_length(SmWidget *widget, int data_length, int indicator)
     shift->shift_length = static_cast<unsigned char>(data_length);
     bool right = widget->first->bits[2] & kRightJustified;
     shift->offset = static_cast<unsigned char>(right ? data_length - widget->length : 0);
-    shift->flags = static_cast<unsigned char>(indicator);
+    shift->increment = static_cast<unsigned char>(increment);
     ext_detach(widget, EXT_SHIFT, true);
     ext_attach(widget, &shift->ext);
     return 0;
@@ -138,6 +138,7 @@ int screen_read_lengths(SmScreen *screen, const unsigned char *payload, long len
             scroll->store.count = 1;
             scroll->store.flags = static_cast<unsigned char>(flags & ~SCROLL_LAST_USED_VALID);
             scroll->per_element[0] = static_cast<unsigned char>(indicator);
+            scroll->increment = static_cast<unsigned char>(indicator);
             if (!scroll->store.store_private && sm_scroll_store_init(scroll) < 0)
                 return kNoMemory;
         }

@@ -11,6 +11,15 @@ typedef int (*SmSplitterHook)(int request, long argument, void *data);
 SmSplitterHook sm_splitter_set_hook(SmSplitterHook hook);
 SmSplitterHook sm_splitter_get_hook(void);
 
+/* What the hook gets as data with the screen-file requests: 1 (read the splitter record the
+ * header describes; the file stands at its body) and 4 (write the screen's splitter records). */
+typedef struct SmSplitterFileArgs {
+    void *file;   /* KFILE */
+    void *header; /* BinRecordHeader of request 1, null for request 4 */
+    void *screen; /* SmScreen */
+} SmSplitterFileArgs;
+enum { SM_SPLITTER_READ_RECORD = 1, SM_SPLITTER_WRITE_RECORDS = 4 };
+
 #ifdef __cplusplus
 }
 #endif

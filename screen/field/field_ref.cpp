@@ -2,8 +2,9 @@
 // the one FieldRef that says which occurrence of which field, group or variable is meant.
 //
 // Names resolve against the screen of the scope (the current screen, a named or numbered open
-// window, or every window from the top down), then @-variables and KSL variables. Screens of
-// the local data block are not searched here yet: the scopes that name them find nothing.
+// window, or every window from the top down), then the local data block, @-variables and KSL
+// variables. While a screen's entry or exit processing runs, its named fields bind to the
+// same-named fields of the local data block: references to them are made on the block.
 #include "screen/field/field_ref.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
+#include "screen/ldb/ldb.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
 
@@ -147,6 +149,29 @@ FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
     return ref;
 }
 
+// A field of a screen whose entry or exit processing runs is bound to the block field of its
+// name: the reference is made on the block field at the same occurrence instead.
+FieldRef *bind_to_block(FieldRef *ref, SmScreen *screen, SmElement *p, int k, int mode)
+{
+    if (!screen || (screen->flags & (SCR_IN_ENTRY_EXIT | SCR_LDB)) != SCR_IN_ENTRY_EXIT ||
+        !p->widget)
+        return nullptr;
+    SmWidget *block = ldb_object_for(p->widget);
+    if (!block || !block->first)
+        return nullptr;
+    int occurrence = k > 0 ? k : element_shown_occurrence(p);
+    std::uint16_t kept = ref->flags;
+    ref->screen = block->head.owner;
+    if (fill_from_element(ref, block->first, occurrence, mode)) {
+        ref->flags |= kept | FREF_LDB_BOUND;
+        return ref;
+    }
+    fref_release(ref, 0);
+    ref->flags = kept;
+    ref->screen = screen;
+    return nullptr;
+}
+
 FieldRef *resolve_number(FieldRef *ref, SmScreen *screen, int n, int e, int k, int mode)
 {
     if (!screen || n < 1 || n > screen->element_count || !screen->elements[n - 1])
@@ -164,6 +189,8 @@ FieldRef *resolve_number(FieldRef *ref, SmScreen *screen, int n, int e, int k, i
         k = e;
     }
     ref->screen = screen;
+    if (FieldRef *bound = bind_to_block(ref, screen, p, k, mode))
+        return bound;
     return fill_from_element(ref, p, k, mode);
 }
 
@@ -234,7 +261,13 @@ FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool 
     case 2: screen = screen_find_open(parsed->qualifier_name); break;
     case 4: screen = sm_top_window; break;
     case 8: screen = window_at(parsed->window_number); break;
-    default: return nullptr; // the local data block's scopes: no block is loaded
+    case 18: screen = ldb_entry_of_name(parsed->qualifier_name); break;
+    case 20:
+        // Every active entry of the local data block, by name only.
+        if (!by_name || e > 0 || parsed->name[0] == '@')
+            return nullptr;
+        return ldb_resolve(ref, parsed->name, k, mode);
+    default: return nullptr;
     }
     RefSpec local = *parsed;
     if (by_name && parsed->name[0] == '@') {
@@ -262,7 +295,11 @@ FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool 
         if (scope != 4)
             break;
     }
-    if (scope != 0 || !by_name || e > 0)
+    if ((scope != 0 && scope != 4) || !by_name || e > 0)
+        return nullptr;
+    if (FieldRef *block = ldb_resolve(ref, parsed->name, k, mode))
+        return block;
+    if (scope != 0)
         return nullptr;
     if (KslVar *var = ksl_var_lookup(nullptr, parsed->name, KSL_VAR_GLOBAL, false))
         return fill_ksl_variable(ref, var, k);
@@ -436,7 +473,6 @@ FieldRef *fref_from_parse(RefSpec *parsed, FieldRef *ref, int default_occurrence
 
 FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, int binding)
 {
-    (void)binding; // no local data block is loaded, so nothing can be bound
     if (!object)
         return nullptr;
     SmScreen *screen = obj_head(object)->owner;
@@ -446,6 +482,10 @@ FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, 
         auto *widget = static_cast<SmWidget *>(object);
         if (!widget->first)
             return nullptr;
+        if (binding) {
+            if (FieldRef *bound = bind_to_block(ref, screen, widget->first, occurrence, mode))
+                return bound;
+        }
         return fill_from_element(ref, widget->first, occurrence, mode);
     }
     if (kind == SM_OBJ_GROUP) {
@@ -559,7 +599,18 @@ FieldRef *fref_find_next(FieldRef *ref, int mode)
         name = widget_name;
     int occurrence = ref->occurrence;
     std::uint16_t kept_flags = ref->flags & (FREF_ALL_SCREENS | FREF_BY_NUMBER);
-    for (SmScreen *s = ref->screen ? ref->screen->below : nullptr; s; s = s->below) {
+    // Below the bottom window the walk goes on through the active entries of the local data
+    // block (which are linked through the same `below` links).
+    auto next_screen = [](SmScreen *s) -> SmScreen * {
+        if (!s)
+            return nullptr;
+        if (s->below || (s->flags & SCR_LDB))
+            return s->below;
+        return ldb_lookup_enabled() ? ldb_first : nullptr;
+    };
+    for (SmScreen *s = next_screen(ref->screen); s; s = next_screen(s)) {
+        if ((s->flags & SCR_LDB) && !ldb_is_active(s))
+            continue;
         int n = (kept_flags & FREF_BY_NUMBER) ? field_no : screen_field_by_name(name.c_str(), s);
         if (n < 1 || n > s->element_count)
             continue;

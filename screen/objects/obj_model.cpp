@@ -153,7 +153,7 @@ void screen_free(SmScreen *screen)
     if (ScreenRecordHook hook = screen_read_hook_get(SCREEN_HOOK_CTRLSTR))
         hook(5, screen, nullptr, nullptr);
     else
-        sm_ffree(screen->ctrl_strings);
+        screen_ctrl_strings_free(screen);
     sm_pset_screen_release(screen);
     sm_ffree(screen->name);
     // A freed screen must never stay reachable from the window stack.

@@ -6,6 +6,8 @@
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
 
+#include <string>
+
 // Record types of a screen file
 enum ScreenRecord {
     SCR_REC_SCREEN = 1,
@@ -23,7 +25,71 @@ enum ScreenRecord {
     SCR_REC_EDITS = 30,
     SCR_REC_CTRL_STRINGS = 32,
     SCR_REC_SYNC_GROUPS = 35,
+    SCR_REC_INITIAL_DATA = 22,
+    SCR_REC_SELECTIONS = 23,
+    SCR_REC_CARD_MEMBERS = 37,
+    SCR_REC_SPLITTER = 41,
 };
+
+// Subtypes of the tab-card membership record: what the entry's index counts.
+enum { CARD_MEMBER_WIDGET = 1, CARD_MEMBER_LABEL = 2, CARD_MEMBER_BOX = 3 };
+
+// A record of another module that the screen keeps (extension 19) and writes back unchanged:
+// its header and body as they were read, in file order along the chain.
+struct KeptRecord {
+    ExtRecord ext;
+    long length;            // bytes of header and body
+    unsigned char bytes[1]; // sized for them
+};
+// Appends a record (header and body bytes) to the screen's kept records; 0, -1 on memory.
+int screen_keep_record(SmScreen *screen, const unsigned char *bytes, long length);
+// A default record hook (hook 0) that keeps each record it is given in the screen.
+int screen_record_keep_hook(int operation, SmScreen *screen, KFILE *file, BinRecordHeader *header);
+
+// The bytes a grid, tab deck or chart box carries after its flags in the screen file (grid
+// columns, deck cards, chart data block), kept as read until the grid and chart code own them.
+#define EXT_BOX_DATA 31
+struct BoxData {
+    ExtRecord ext;
+    long length;
+    unsigned char bytes[1];
+};
+int box_data_set(SmArea *area, const unsigned char *bytes, long length);
+// Reads those bytes as the file holds them: the listed grid columns and deck cards must be
+// widgets of the screen (-1 otherwise); they become the grid's columns and the deck's cards,
+// and the bytes are kept. 0, -1, or -5 when memory runs out.
+int screen_box_data_read(SmArea *area, const unsigned char *bytes, long length);
+
+// Gives a widget a shift record of the buffer length (blank-filled element buffers of that
+// length); 0 or -5 when memory runs out.
+int widget_attach_shift(SmWidget *widget, int length, int increment, int flags);
+// Selects occurrence k (from 1) shown by the widget's elements, keeping its group member's
+// selection bounds.
+void screen_select_occurrence(SmWidget *widget, int k);
+const BoxData *box_data_of(const SmArea *area);
+
+// A screen's control-string table (record 32): a leading owned slot, then entries ended by one
+// whose key is 0. Each entry owns one allocation holding its control string and NUL, then its
+// label and NUL when it has one.
+struct ControlStringEntry {
+    int key;
+    char *label;
+    char *control;
+};
+struct ControlStringTable {
+    void *leading;
+    ControlStringEntry entries[1];
+};
+// Replaces the screen's table by one of count entries (keys, controls and labels as given;
+// labels may be null); 0, -1 on memory or a text pair over 254 bytes.
+int screen_ctrl_strings_set(SmScreen *screen, int count, const int *keys,
+                            const char *const *controls, const char *const *labels);
+int screen_ctrl_strings_count(const SmScreen *screen);
+void screen_ctrl_strings_free(SmScreen *screen);
+// The control-string hook (hook 1): operation 0 reads record 32 into the screen's table,
+// operation 5 frees the table.
+int screen_ctrl_strings_hook(int operation, SmScreen *screen, KFILE *file,
+                             BinRecordHeader *header);
 
 // Record-reader hooks: 0 the default hook for record types the reader does not know, 1 the
 // control-string hook (operation 0 reads record 32 into the screen's control-string table;
@@ -42,6 +108,13 @@ ScreenRecordHook screen_read_hook_get(int which);
 // Writes the whole screen file; 0, or -1 when a write failed (the file is left as far as it
 // was written).
 int screen_write(SmScreen *screen, KFILE *file, int options);
+// The occurrences of a widget that initial data covers: its elements, or for a scrolling array
+// the occurrences its store holds when more.
+int screen_occurrences_held(SmWidget *widget);
+// The text of occurrence k (from 1) without its padding blanks (leading ones for a
+// right-justified field), as the initial-data record keeps it; empty when it holds none.
+std::string screen_occurrence_text(SmWidget *widget, int k);
+
 // Writes an edit run with its terminating zero byte; 0 or -1.
 int fmsave_put_edits(KFILE *file, const unsigned char *run);
 

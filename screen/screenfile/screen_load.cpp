@@ -7,9 +7,12 @@
 // failed load frees what it built and leaves nothing behind.
 //
 // Read here: the screen record, element-table sizes, field records (with the rules of files of
-// version 1536 and older), shift and scroll data, groups, table views, display texts and their
-// edits, boxes with their edits, object property list items, the screen's edit list and
-// synchronised-array groups. Other record types are skipped.
+// version 1536 and older), groups, table views, display texts and their edits, boxes with their
+// edits and the grid, tab-deck and chart data behind their flags, group selections, tab-card
+// membership, object property list items and the screen's edit list. Shift and scroll data,
+// initial field data and synchronised-array groups (old and new form) are read by the array
+// code's record readers. Control strings go to record-reader hook 1, splitter data to the
+// splitter hook, unknown types to hook 0 (which may keep them); types 12, 21 and 40 are skipped.
 #include "screen/screenfile/screen_file.h"
 
 #include "screen/objects/edit_list.h"
@@ -17,7 +20,11 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
+#include "manager/array_scroll.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_scroll.h"
+#include "vnt/sm_splitter.h"
 
 #include <climits>
 #include <cstdio>
@@ -78,6 +85,7 @@ struct Loader {
     SmScreen *screen = nullptr;
     int version = 0;
     std::vector<SmLabel *> labels; // saved labels in file order
+    std::vector<SmArea *> boxes;   // saved boxes in file order
 
     SmWidget *widget_at(int field)
     {
@@ -136,7 +144,9 @@ int read_sizes(Loader &loader, Cursor c)
 }
 
 // Attaches a shift record when the widget shifts, widening its element buffers.
-int attach_shift(SmWidget *widget, int length, int increment, int flags)
+} // namespace
+
+int widget_attach_shift(SmWidget *widget, int length, int increment, int flags)
 {
     ext_detach(widget, EXT_SHIFT, true);
     std::size_t size = offsetof(ShiftRecord, indicator) + widget->element_count;
@@ -161,6 +171,8 @@ int attach_shift(SmWidget *widget, int length, int increment, int flags)
     ext_attach(widget, &shift->ext);
     return 0;
 }
+
+namespace {
 
 int read_field_entry(Loader &loader, Cursor entry)
 {
@@ -232,7 +244,10 @@ int read_field_entry(Loader &loader, Cursor entry)
         element.bits[1] &= ~0x80;
         element.attr = element.base_attr = attr;
     }
-    if (shift_length && attach_shift(widget, shift_length, shift_increment, shift_flags) != 0)
+    // Element buffers shorter than what the elements show would be read past their end.
+    if (shift_length && shift_length < length)
+        return kFormat;
+    if (shift_length && widget_attach_shift(widget, shift_length, shift_increment, shift_flags) != 0)
         return kNoMemory;
     if (listbox & 0x80) {
         ExtRecord *marker = ext_get_or_add(widget, EXT_LISTBOX_STYLE, sizeof(ExtRecord) + 4);
@@ -255,37 +270,6 @@ int read_fields(Loader &loader, Cursor body)
             return kFormat;
         if (int result = read_field_entry(loader, entry))
             return result;
-    }
-    return 0;
-}
-
-int read_scroll_data(Loader &loader, Cursor body)
-{
-    while (body.left() > 0) {
-        int field = body.u16();
-        int maximum = body.u16();
-        int increment = body.u8();
-        int flags = body.u8();
-        int shift_length = body.u8();
-        int shift_increment = body.u8();
-        if (!body.ok)
-            return kFormat;
-        SmWidget *widget = loader.widget_at(field);
-        if (!widget)
-            return kFormat;
-        if (shift_length && shift_length != widget_data_length(widget) &&
-            attach_shift(widget, shift_length, shift_increment, 0) != 0)
-            return kNoMemory;
-        if (increment || (widget->first->bits[1] & 0x40)) {
-            ScrollRecord *scroll = widget_scroll_record(widget, maximum ? maximum : INT_MAX);
-            if (!scroll)
-                return kNoMemory;
-            scroll->store.flags = static_cast<unsigned char>(flags & ~0x4);
-            scroll->increment = static_cast<unsigned char>(increment);
-            scroll->store.length = widget_data_length(widget);
-            if (sm_scroll_store_init(&scroll->store) != 0)
-                return kNoMemory;
-        }
     }
     return 0;
 }
@@ -386,6 +370,75 @@ int read_label_edits(Loader &loader, Cursor body)
     return 0;
 }
 
+
+// The widgets a grid or tab deck lists after its flags: u16 count, then u16 field number minus
+// one of each widget's first element.
+SmWidget *first_widget_at(SmScreen *screen, int field)
+{
+    SmWidget *widget = screen_widget_of_field(screen, field);
+    return widget && widget->first->field_no == field ? widget : nullptr;
+}
+
+int listed_widgets(SmScreen *screen, Cursor data, std::vector<SmWidget *> &widgets)
+{
+    int count = data.u16();
+    for (int i = 0; i < count && data.ok; i++) {
+        SmWidget *widget = first_widget_at(screen, data.u16() + 1);
+        if (!widget)
+            return kFormat;
+        widgets.push_back(widget);
+    }
+    return data.ok ? 0 : kFormat;
+}
+
+int make_grid(SmArea *area, const std::vector<SmWidget *> &columns)
+{
+    for (SmWidget *widget : columns) {
+        auto *column = reinterpret_cast<GridColumnMember *>(
+            ext_get_or_add(widget, EXT_GRID_COLUMN, sizeof(GridColumnMember)));
+        if (!column)
+            return kNoMemory;
+        column->grid = area;
+        column->first_cell_col = widget->first->col;
+        column->last_cell_col = widget->first->col + widget->length - 1;
+    }
+    return 0;
+}
+
+int make_tab_deck(SmArea *area, const std::vector<SmWidget *> &cards)
+{
+    // The card list lives in the deck's own record, so that freeing the record frees it.
+    std::size_t size = sizeof(TabDeck) + sizeof(SmWidget *) * (cards.size() + 1);
+    auto *deck = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, size));
+    if (!deck)
+        return kNoMemory;
+    deck->cards = reinterpret_cast<SmWidget **>(reinterpret_cast<char *>(deck) + sizeof(TabDeck));
+    std::memset(deck->cards, 0, sizeof(SmWidget *) * (cards.size() + 1));
+    deck->area = area;
+    ext_attach(area, &deck->ext);
+    int card_number = 0;
+    int length = 0;
+    if (const unsigned char *current = edit_find_sub(area->head.ext, TAB_WD_PROP, -1, &length))
+        if (length >= 2)
+            card_number = (current[0] << 8) | current[1];
+    if (card_number >= 1 && card_number <= static_cast<int>(cards.size()))
+        deck->current = card_number - 1;
+    for (SmWidget *widget : cards) {
+        if (ext_find(widget->head.ext, EXT_TAB_CARD))
+            return kFormat; // a card belongs to one deck
+        auto *card = reinterpret_cast<TabCard *>(
+            ext_get_or_add(widget, EXT_TAB_CARD, sizeof(TabCard)));
+        if (!card)
+            return kNoMemory;
+        card->deck = deck;
+        card->widget = widget;
+        deck->cards[deck->card_count++] = widget;
+    }
+    area->flags |= AREA_HIDDEN_SECOND;
+    area->head.owner->flags |= SCR_HAS_TAB_DECKS;
+    return 0;
+}
+
 int read_boxes(Loader &loader, Cursor body)
 {
     while (body.left() > 0) {
@@ -414,13 +467,15 @@ int read_boxes(Loader &loader, Cursor body)
         SmArea *area = area_insert(loader.screen, first_row, first_col, last_row, last_col, attr);
         if (!area)
             return kNoMemory;
-        // Boxes keep the file's order: each goes after the one read before it.
+        loader.boxes.push_back(area);
         (void)style;
         area->flags = flags;
         if ((flags == 0 || flags == AREA_VLINE) && first_row < last_row && first_col < last_col)
             area->flags = AREA_BOX;
         if (run_length > 1 && edit_list_attach(area, run, run_length) != 0)
             return kFormat;
+        if (int result = screen_box_data_read(area, entry.at, entry.left()))
+            return result;
     }
     return 0;
 }
@@ -459,42 +514,103 @@ int read_screen_edits(Loader &loader, Cursor body)
     return edit_list_attach(loader.screen, body.at, body.left()) == 0 ? 0 : kEdits;
 }
 
-int read_sync_groups(Loader &loader, Cursor body)
+
+// Group selections are kept for the occurrences shown by the elements.
+int member_occurrences(const SmWidget *widget) { return widget->element_count; }
+void select_occurrence(SmWidget *widget, int k) { screen_select_occurrence(widget, k); }
+
+std::vector<SmWidget *> group_members(SmScreen *screen, SmGroup *group)
 {
-    while (body.left() > 0) {
-        int length = body.u16();
-        Cursor entry = body.take(length - 2);
-        if (!body.ok || length < 6)
-            return kFormat;
-        int m = entry.u16();
-        SyncGroup *sync = sync_group_new(loader.screen);
-        if (!sync)
-            return kNoMemory;
-        for (int i = 0; i < m; i++) {
-            SmWidget *widget = loader.widget_at(entry.u16());
-            if (!entry.ok || !widget || sync_group_link(sync, widget) != 0)
+    std::vector<SmWidget *> members;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || !element_is_first(element))
+            continue;
+        auto *member = reinterpret_cast<GroupMember *>(
+            ext_find(element->widget->head.ext, EXT_GROUP_MEMBER));
+        if (member && member->group == group)
+            members.push_back(element->widget);
+    }
+    return members;
+}
+
+// Record 23: a bit stream over the groups; a single-selection group gives the ordinal of its
+// selected occurrence as a u16 at the next byte.
+int read_selections(Loader &loader, Cursor body)
+{
+    SmScreen *screen = loader.screen;
+    int bit = 8, byte = 0;
+    for (int g = 1; g < screen->group_count; g++) {
+        SmGroup *group = screen->groups[g];
+        if (!group)
+            continue;
+        std::vector<SmWidget *> members = group_members(screen, group);
+        if (group->flags & GP_SINGLE_BIT) {
+            bit = 8;
+            int ordinal = body.u16();
+            if (!body.ok)
                 return kFormat;
-        }
-        int run_length = static_cast<short>(entry.u16());
-        if (!entry.ok)
-            return kFormat;
-        if (run_length <= 0) {
-            const char *name = screen_unique_name(loader.screen, "sync_f");
-            if (name && edit_set_str(sync, 1, name) != 0)
-                return kNoMemory;
+            for (SmWidget *widget : members) {
+                int n = member_occurrences(widget);
+                if (ordinal >= 1 && ordinal <= n)
+                    select_occurrence(widget, ordinal);
+                ordinal -= n;
+            }
             continue;
         }
-        // The run's stored length lost its high part when the run reached 64 KB; the entry
-        // bounds what may be read back.
-        KFILE *run = kw_mem_open_buffer(entry.at, entry.left());
-        if (!run)
-            return kNoMemory;
-        long read = edit_list_read(sync, run, run_length, entry.left());
-        kw_close(run, 0);
-        if (read < 0)
-            return kEdits;
+        for (SmWidget *widget : members) {
+            for (int k = 1; k <= member_occurrences(widget); k++) {
+                if (bit == 8) {
+                    byte = body.u8();
+                    bit = 0;
+                    if (!body.ok)
+                        return kFormat;
+                }
+                if (byte & (1 << bit++))
+                    select_occurrence(widget, k);
+            }
+        }
     }
     return 0;
+}
+
+// Record 37: members put on tab cards.
+int read_card_members(Loader &loader, Cursor body, int subtype)
+{
+    SmScreen *screen = loader.screen;
+    while (body.left() > 0) {
+        int card_field = body.u16() + 1;
+        int index = body.u16();
+        if (!body.ok)
+            return kFormat;
+        SmWidget *card_widget = loader.widget_at(card_field);
+        auto *card = card_widget ? reinterpret_cast<TabCard *>(ext_find(card_widget->head.ext, EXT_TAB_CARD))
+                                 : nullptr;
+        if (!card)
+            return kFormat;
+        void *member = nullptr;
+        if (subtype == CARD_MEMBER_WIDGET && index < screen->element_count && screen->elements[index])
+            member = screen->elements[index]->widget;
+        else if (subtype == CARD_MEMBER_LABEL && index < static_cast<int>(loader.labels.size()))
+            member = loader.labels[static_cast<std::size_t>(index)];
+        else if (subtype == CARD_MEMBER_BOX && index < static_cast<int>(loader.boxes.size()))
+            member = loader.boxes[static_cast<std::size_t>(index)];
+        if (!member || member == card_widget)
+            return kFormat;
+        auto *link = reinterpret_cast<CardMember *>(ext_get_or_add(member, EXT_CARD_MEMBER, sizeof(CardMember)));
+        if (!link)
+            return kNoMemory;
+        link->card = card;
+    }
+    return 0;
+}
+
+// Records read by the field and array code: their readers take the body and the entry count.
+int read_array_record(Loader &loader, const BinRecordHeader &header, Cursor body,
+                      int (*reader)(SmScreen *, const unsigned char *, long, int))
+{
+    int result = reader(loader.screen, body.at, body.left(), header.count);
+    return result == kNoMemory ? kNoMemory : result ? kFormat : 0;
 }
 
 bool known_record(int type)
@@ -512,8 +628,8 @@ bool known_record(int type)
     case SCR_REC_TABLE_VIEWS:
     case SCR_REC_LABELS:
     case 21:
-    case 22:
-    case 23:
+    case SCR_REC_INITIAL_DATA:
+    case SCR_REC_SELECTIONS:
     case SCR_REC_BOXES:
     case SCR_REC_OPROP_OLD:
     case SCR_REC_LABEL_EDITS:
@@ -521,9 +637,9 @@ bool known_record(int type)
     case SCR_REC_EDITS:
     case SCR_REC_CTRL_STRINGS:
     case SCR_REC_SYNC_GROUPS:
-    case 37:
+    case SCR_REC_CARD_MEMBERS:
     case 40:
-    case 41: return true;
+    case SCR_REC_SPLITTER: return true;
     default: return false;
     }
 }
@@ -537,7 +653,12 @@ int dispatch(Loader &loader, const BinRecordHeader &header, Cursor body)
     case SCR_REC_SIZES: return read_sizes(loader, body);
     case SCR_REC_FIELDS:
     case SCR_REC_FIELDS_MORE: return read_fields(loader, body);
-    case SCR_REC_SCROLL: return read_scroll_data(loader, body);
+    case SCR_REC_SCROLL: return read_array_record(loader, header, body, screen_read_lengths);
+    case 17:
+    case 18: return read_array_record(loader, header, body, screen_read_sync_groups);
+    case SCR_REC_INITIAL_DATA: return read_array_record(loader, header, body, screen_read_long_values);
+    case SCR_REC_SELECTIONS: return read_selections(loader, body);
+    case SCR_REC_CARD_MEMBERS: return read_card_members(loader, body, header.subtype);
     case SCR_REC_GROUPS: return read_groups(loader, body, header.count);
     case SCR_REC_TABLE_VIEWS: return read_table_views(loader, body);
     case SCR_REC_LABELS: return read_labels(loader, body);
@@ -547,12 +668,42 @@ int dispatch(Loader &loader, const BinRecordHeader &header, Cursor body)
     case SCR_REC_OPROP:
         return loader.version >= 1862 ? read_property_items(loader, body, true) : 0;
     case SCR_REC_EDITS: return read_screen_edits(loader, body);
-    case SCR_REC_SYNC_GROUPS: return read_sync_groups(loader, body);
+    case SCR_REC_SYNC_GROUPS: return read_array_record(loader, header, body, sm_sync_read);
     default: return 0;
     }
 }
 
 } // namespace
+
+void screen_select_occurrence(SmWidget *widget, int k)
+{
+    if (!widget || k < 1 || k > widget->element_count)
+        return;
+    widget->first[k - 1].bits[3] |= N_SELECTED;
+    if (auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER))) {
+        if (member->words[0] == 0 || member->words[0] > k)
+            member->words[0] = k;
+        if (member->words[1] < k)
+            member->words[1] = k;
+    }
+}
+
+int screen_box_data_read(SmArea *area, const unsigned char *bytes, long length)
+{
+    if (!area || length <= 0)
+        return 0;
+    Cursor data{bytes, bytes + length};
+    std::vector<SmWidget *> widgets;
+    if (area->flags & (AREA_GRID | AREA_TAB_DECK)) {
+        if (int result = listed_widgets(area->head.owner, data, widgets))
+            return result;
+        int result = (area->flags & AREA_GRID) ? make_grid(area, widgets)
+                                               : make_tab_deck(area, widgets);
+        if (result)
+            return result;
+    }
+    return box_data_set(area, bytes, length) == 0 ? 0 : kNoMemory;
+}
 
 ScreenRecordHook screen_read_hook_set(ScreenRecordHook hook, int which)
 {
@@ -607,6 +758,17 @@ int screen_file_load(KFILE *file, SmScreen **out)
                                                      : record_hooks[SCREEN_HOOK_DEFAULT];
         else if (!known_record(header.type))
             hook = record_hooks[SCREEN_HOOK_DEFAULT];
+        SmSplitterHook splitter = header.type == SCR_REC_SPLITTER ? sm_splitter_get_hook() : nullptr;
+        if (splitter && loader.screen) {
+            SmSplitterFileArgs args{file, &header, loader.screen};
+            splitter(SM_SPLITTER_READ_RECORD, 0, &args);
+            long next = header.start + header.length;
+            if (kw_error(file) || kw_seek(file, next, SEEK_SET) != next) {
+                result = kFormat;
+                break;
+            }
+            continue;
+        }
         if (hook && loader.screen) {
             hook(0, loader.screen, file, &header);
             long next = header.start + header.length;

@@ -4,8 +4,12 @@
 //
 // Written here: the screen record, element-table sizes, field records, shift and scroll data,
 // groups, table views, synchronised-array groups, display texts and their edits, boxes with
-// their edits, object property list items and the screen's edit list. A failed write stops the
-// sections; the answer is then -1 and nothing in memory has changed.
+// their edits and kept data, initial field data, object property list items, group selections,
+// the screen's edit list, control strings, tab-card membership, the splitter hook's records and
+// the records kept for other modules. A failed write stops the sections; the answer is then -1
+// and nothing in memory has changed. Records the format does not continue (groups, table
+// views, selections, control strings, card membership) that would pass 65535 bytes make the
+// save fail instead of leaving a damaged file.
 #include "screen/screenfile/screen_file.h"
 
 #include "screen/objects/edit_list.h"
@@ -13,11 +17,17 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
+#include "manager/array_scroll.h"
+#include "manager/scroll_store.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_scroll.h"
+#include "vnt/sm_splitter.h"
 #include "vnt/rw_hooks.h"
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +90,10 @@ struct Record {
         if (header.short_form) {
             long so_far = kw_seek(file, 0, SEEK_CUR) - header.start;
             if (so_far + static_cast<long>(bytes.size()) > KW_SHORT_MAX) {
+                // Records that the format does not continue cannot hold more: the save fails
+                // rather than leave a damaged file behind a success.
+                if (continuation_type < 0)
+                    return -1;
                 if (splits++ == 0)
                     first_count = header.count;
                 if (kw_bin_end_record(file, &header) != 0)
@@ -237,7 +251,7 @@ int write_groups(SmScreen *screen, KFILE *file)
 {
     if (screen->group_count <= 1)
         return 0;
-    Record record(file, SCR_REC_GROUPS, SCR_REC_GROUPS);
+    Record record(file, SCR_REC_GROUPS, -1);
     std::vector<SmWidget *> widgets = widgets_of(screen);
     for (int g = 1; g < screen->group_count; g++) {
         SmGroup *group = screen->groups[g];
@@ -265,7 +279,7 @@ int write_groups(SmScreen *screen, KFILE *file)
 
 int write_table_views(SmScreen *screen, KFILE *file)
 {
-    Record record(file, SCR_REC_TABLE_VIEWS, SCR_REC_TABLE_VIEWS);
+    Record record(file, SCR_REC_TABLE_VIEWS, -1);
     for (SmTableView *view = screen_table_views(screen); view; view = view->next) {
         Bytes members;
         int m = 0;
@@ -375,9 +389,15 @@ int write_boxes(SmScreen *screen, KFILE *file)
         for (int i = 0; i < 3; i++)
             u16(entry, area->attr & 0xffff);
         const unsigned char *run = edit_list_data(area->head.ext);
-        if (edit_run_length(run) > 1)
+        const BoxData *data = box_data_of(area);
+        // Readers take whatever follows the head as a run when more than the flags follow: a
+        // box with data after its flags keeps at least the run's terminator, or its flags and
+        // data would be read one byte off.
+        if (edit_run_length(run) > 1 || data)
             run_bytes(entry, run);
         u16(entry, area->flags & 0xffff);
+        if (data)
+            entry.insert(entry.end(), data->bytes, data->bytes + data->length);
         set_length(entry, static_cast<long>(entry.size()));
         if (record.entry(entry) != 0)
             return -1;
@@ -433,7 +453,240 @@ int write_screen_edits(SmScreen *screen, KFILE *file)
     return record.end();
 }
 
+
+int write_initial_data(SmScreen *screen, KFILE *file)
+{
+    Record record(file, SCR_REC_INITIAL_DATA, SCR_REC_INITIAL_DATA);
+    for (SmWidget *widget : widgets_of(screen)) {
+        if (edit_find_raw(widget->head.ext, SDATETIME))
+            continue;
+        for (int k = 1, n = screen_occurrences_held(widget); k <= n; k++) {
+            std::string text = screen_occurrence_text(widget, k);
+            if (text.empty())
+                continue;
+            if (text.size() > KW_SHORT_MAX - KW_SHORT_HEADER - 7)
+                text.resize(KW_SHORT_MAX - KW_SHORT_HEADER - 7);
+            Bytes entry;
+            u16(entry, static_cast<long>(text.size()) + 7);
+            u16(entry, widget->first->field_no);
+            u16(entry, k);
+            entry.insert(entry.end(), text.begin(), text.end());
+            u8(entry, 0);
+            if (record.entry(entry) != 0)
+                return -1;
+        }
+    }
+    return record.end();
+}
+
+// Record 23: one bit per occurrence of each member, lowest bit first; a single-selection group
+// gives the ordinal of its selected occurrence as a u16 at the next whole byte.
+struct BitStream {
+    Bytes &out;
+    int byte = 0, count = 0;
+    void bit(bool value)
+    {
+        if (value)
+            byte |= 1 << count;
+        if (++count == 8)
+            flush();
+    }
+    void flush()
+    {
+        if (count)
+            u8(out, byte);
+        byte = count = 0;
+    }
+};
+
+int write_selections(SmScreen *screen, KFILE *file)
+{
+    if (screen->group_count <= 1)
+        return 0;
+    std::vector<SmWidget *> widgets = widgets_of(screen);
+    Bytes body;
+    BitStream bits{body};
+    for (int g = 1; g < screen->group_count; g++) {
+        SmGroup *group = screen->groups[g];
+        if (!group)
+            continue;
+        std::vector<SmWidget *> members;
+        for (SmWidget *widget : widgets) {
+            auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER));
+            if (member && member->group == group)
+                members.push_back(widget);
+        }
+        if (group->flags & GP_SINGLE_BIT) {
+            bits.flush();
+            int ordinal = 0, position = 0;
+            for (SmWidget *widget : members)
+                for (int k = 1; k <= widget->element_count; k++) {
+                    position++;
+                    if (!ordinal && (widget->first[k - 1].bits[3] & N_SELECTED))
+                        ordinal = position;
+                }
+            u16(body, ordinal);
+            continue;
+        }
+        for (SmWidget *widget : members)
+            for (int k = 1; k <= widget->element_count; k++)
+                bits.bit(widget->first[k - 1].bits[3] & N_SELECTED);
+    }
+    bits.flush();
+    if (body.empty())
+        return 0;
+    Record record(file, SCR_REC_SELECTIONS, -1);
+    if (record.entry(body, false) != 0)
+        return -1;
+    return record.end();
+}
+
+int write_ctrl_strings(SmScreen *screen, KFILE *file)
+{
+    int count = screen_ctrl_strings_count(screen);
+    if (count == 0)
+        return 0;
+    auto *table = static_cast<ControlStringTable *>(screen->ctrl_strings);
+    Bytes body;
+    for (int i = 0; i < count; i++)
+        u16(body, table->entries[i].key);
+    for (int i = 0; i < count; i++) {
+        const ControlStringEntry &entry = table->entries[i];
+        std::size_t control = std::strlen(entry.control) + 1;
+        std::size_t label = entry.label ? std::strlen(entry.label) + 1 : 0;
+        u8(body, static_cast<int>(control + label + 1));
+        body.insert(body.end(), entry.control, entry.control + control);
+        if (entry.label)
+            body.insert(body.end(), entry.label, entry.label + label);
+    }
+    Record record(file, SCR_REC_CTRL_STRINGS, -1);
+    if (record.entry(body, false) != 0)
+        return -1;
+    record.header.count = static_cast<unsigned short>(count);
+    return record.end();
+}
+
+// The card a member sits on, as its card widget's field number minus one; -1 when none.
+int card_of(void *object)
+{
+    auto *member = reinterpret_cast<CardMember *>(ext_find(obj_head(object)->ext, EXT_CARD_MEMBER));
+    if (!member || !member->card || !member->card->widget)
+        return -1;
+    return member->card->widget->first->field_no - 1;
+}
+
+int write_card_members(SmScreen *screen, KFILE *file)
+{
+    Bytes widgets, labels, boxes;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        int card = element ? card_of(element->widget) : -1;
+        if (card >= 0) {
+            u16(widgets, card);
+            u16(widgets, i);
+        }
+    }
+    int ordinal = 0;
+    for (SmLabel *label = screen->labels; label; label = label->next) {
+        if (label->flags)
+            continue;
+        int card = card_of(label);
+        if (card >= 0) {
+            u16(labels, card);
+            u16(labels, ordinal);
+        }
+        ordinal++;
+    }
+    ordinal = 0;
+    for (SmArea *area = screen->areas; area; area = area->next) {
+        if (area->flags & AREA_UNSAVED)
+            continue;
+        int card = card_of(area);
+        if (card >= 0) {
+            u16(boxes, card);
+            u16(boxes, ordinal);
+        }
+        ordinal++;
+    }
+    const Bytes *bodies[] = {&widgets, &labels, &boxes};
+    for (int subtype = CARD_MEMBER_WIDGET; subtype <= CARD_MEMBER_BOX; subtype++) {
+        const Bytes &body = *bodies[subtype - 1];
+        if (body.empty())
+            continue;
+        Record record(file, SCR_REC_CARD_MEMBERS, -1);
+        record.header.subtype = subtype;
+        if (record.entry(body, false) != 0)
+            return -1;
+        record.header.count = static_cast<unsigned short>(body.size() / 4);
+        if (record.end() != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int write_splitter(SmScreen *screen, KFILE *file)
+{
+    if (SmSplitterHook hook = sm_splitter_get_hook()) {
+        SmSplitterFileArgs args{file, nullptr, screen};
+        hook(SM_SPLITTER_WRITE_RECORDS, 0, &args);
+    }
+    return kw_error(file) ? -1 : 0;
+}
+
+int write_kept_records(SmScreen *screen, KFILE *file)
+{
+    for (ExtRecord *ext = screen->head.ext; ext; ext = ext->next) {
+        if (ext->type != EXT_KEPT_RECORDS)
+            continue;
+        auto *kept = reinterpret_cast<KeptRecord *>(ext);
+        if (kw_write(file, kept->bytes, kept->length) != kept->length)
+            return -1;
+    }
+    return 0;
+}
+
 } // namespace
+
+// The text an occurrence holds, without the padding blanks (leading ones for a right-justified
+// field); empty for an occurrence that holds none.
+std::string screen_occurrence_text(SmWidget *widget, int k)
+{
+    int length = widget_data_length(widget);
+    std::string text;
+    if (k <= widget->element_count) {
+        text.assign(widget->first[k - 1].data, static_cast<std::size_t>(length));
+    } else if (ScrollStoreRecord *store = widget->scroll ? array_store_of(widget->scroll) : nullptr) {
+        ScrollOccurrence occurrence{};
+        occurrence.occurrence = k;
+        if (sm_scroll_get_occ(store, &occurrence) < 0)
+            return text;
+        if (occurrence.data)
+            text.assign(occurrence.data, static_cast<std::size_t>(length));
+        sm_scroll_occ_free(&occurrence);
+    }
+    if (widget->first->bits[2] & 0x40) {
+        std::size_t start = text.find_first_not_of(' ');
+        text.erase(0, start == std::string::npos ? text.size() : start);
+    } else {
+        std::size_t end = text.find_last_not_of(' ');
+        text.erase(end == std::string::npos ? 0 : end + 1);
+    }
+    std::size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.erase(nul);
+    return text;
+}
+
+int screen_occurrences_held(SmWidget *widget)
+{
+    int occurrences = widget->element_count;
+    if (widget->scroll) {
+        int used = sm_array_last_used(widget->scroll);
+        if (used > occurrences)
+            occurrences = used;
+    }
+    return occurrences;
+}
 
 int fmsave_put_edits(KFILE *file, const unsigned char *run)
 {
@@ -460,9 +713,10 @@ int screen_write(SmScreen *screen, KFILE *file, int options)
     BinFileHeader header{KW_VERSION_WORD, 256, static_cast<unsigned char>(kind), 0};
     int failed = kw_bin_write_file_header(file, &header) != 0;
     int (*const sections[])(SmScreen *, KFILE *) = {
-        write_screen_record, write_fields,     write_scroll_data, write_groups,
-        write_table_views,   nullptr,          write_labels,      write_boxes,
-        write_property_lists, write_screen_edits,
+        write_screen_record, write_fields,         write_scroll_data,  write_groups,
+        write_table_views,   nullptr,              write_labels,       write_boxes,
+        write_initial_data,  write_property_lists, write_selections,   write_screen_edits,
+        write_ctrl_strings,  write_card_members,   write_splitter,     write_kept_records,
     };
     for (auto section : sections) {
         if (failed || kw_error(file))

@@ -1,0 +1,1027 @@
+// Screen sources: printing a screen as text and building a screen from that text.
+//
+// A source is a list of objects, one per line, in the order the screen file keeps them:
+//
+//   screen height=12 width=40 numflds=1 attrib=0x0007 ...
+//   field 1 start_row=2 start_column=10 length=8 array_size=1 ...
+//     edit name "customer"
+//     value 1 "Smith"
+//   group 1 flags=0x01 members=3,4
+//   label start_row=2 start_column=1 attrib=0x0007 text="Name:"
+//   box start_row=0 start_column=0 end_row=11 end_column=39 attrib=0x0007 flags=0x0010
+//
+// Indented lines belong to the object above them: edit records (`edit <name>[:<subkey>]
+// "<text>"` for a text kept with its terminating zero byte, `edit <name> raw "<bytes>"` for
+// other data), field values (`value <occurrence> "<text>"`), property list items (`item <key>
+// <number> "<text>"`), card membership (`card <field>`), group selections (`selected <position>
+// ...`) and box data (`data "<bytes>"`). Texts are quoted; bytes outside printable ASCII are
+// written as \xHH, so sources stay plain ASCII whatever the screen holds. Every setting is
+// printed, so a printed source is complete and building it gives the same screen file.
+#include "screen/screenfile/screen_source.h"
+
+#include "manager/array_scroll.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/oprop.h"
+#include "screen/screenfile/screen_file.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_scroll.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+// ---- printing ----
+
+// Texts show new-lines as \n; bytes (raw) show every byte outside printable ASCII as \xHH.
+std::string quote(const unsigned char *bytes, long length, bool raw = false)
+{
+    std::string out = "\"";
+    for (long i = 0; i < length; i++) {
+        unsigned char c = bytes[i];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n' && !raw) {
+            out += "\\n";
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+std::string quote(const std::string &text)
+{
+    return quote(reinterpret_cast<const unsigned char *>(text.data()), static_cast<long>(text.size()));
+}
+
+std::string hex(unsigned long value, int digits)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%0*lx", digits, value);
+    return buffer;
+}
+
+void print_edits(std::string &out, ExtRecord *chain)
+{
+    for (const unsigned char *p = edit_list_data(chain); *p; p += *p) {
+        int key = p[1];
+        int head = edit_head_length(key);
+        out += "  edit ";
+        const char *name = screen_source_edit_name(key);
+        out += name ? name : "edit" + std::to_string(key);
+        if (head == 3)
+            out += ":" + std::to_string(p[2]);
+        // Texts are kept with their terminator; anything else is shown as bytes.
+        const unsigned char *data = p + head;
+        long length = p[0] - head;
+        if (length >= 1 && data[length - 1] == 0 && !std::memchr(data, 0, static_cast<std::size_t>(length - 1)))
+            out += " " + quote(data, length - 1) + "\n";
+        else
+            out += " raw " + quote(data, length, true) + "\n";
+    }
+}
+
+void print_card(std::string &out, void *object)
+{
+    auto *member = reinterpret_cast<CardMember *>(ext_find(obj_head(object)->ext, EXT_CARD_MEMBER));
+    if (member && member->card && member->card->widget)
+        out += "  card " + std::to_string(member->card->widget->first->field_no) + "\n";
+}
+
+std::string field_list(const std::vector<SmWidget *> &widgets)
+{
+    std::string out;
+    for (SmWidget *widget : widgets)
+        out += (out.empty() ? "" : ",") + std::to_string(widget->first->field_no);
+    return out.empty() ? "-" : out;
+}
+
+std::vector<SmWidget *> widgets_of(SmScreen *screen)
+{
+    std::vector<SmWidget *> widgets;
+    for (int i = 0; i < screen->element_count; i++)
+        if (screen->elements[i] && element_is_first(screen->elements[i]))
+            widgets.push_back(screen->elements[i]->widget);
+    return widgets;
+}
+
+void print_screen(std::string &out, SmScreen *screen)
+{
+    out += "screen height=" + std::to_string(screen->rows) + " width=" + std::to_string(screen->cols);
+    out += " numflds=" + std::to_string(screen->element_count);
+    out += " attrib=" + hex(screen->default_attr & 0xffff, 4);
+    out += " border_attrib=" + hex(screen->border_attr & 0xffff, 4);
+    out += " border=" + std::to_string((screen->style & 0x80) ? 1 : 0);
+    out += " border_style=" + std::to_string(screen->style & 0x7f);
+    out += " dialog=" + std::to_string((screen->flags & SCR_DIALOG) ? 1 : 0);
+    out += " resizeable=" + std::to_string((screen->flags & SCR_NOT_RESIZEABLE) ? 0 : 1);
+    out += " title_bar=" + std::to_string((screen->flags & SCR_NO_TITLE_BAR) ? 0 : 1);
+    out += " ldb=" + std::to_string((screen->flags & SCR_LDB) ? 1 : 0);
+    out += " ldb_read_only=" + std::to_string((screen->flags & SCR_LDB_READ_ONLY) ? 1 : 0);
+    out += " pi_reset=" + std::to_string(screen->pi_reset) + "\n";
+    print_edits(out, screen->head.ext);
+}
+
+void print_widget(std::string &out, SmWidget *widget)
+{
+    SmElement *first = widget->first;
+    int n = widget->element_count;
+    out += "field " + std::to_string(first->field_no);
+    out += " start_row=" + std::to_string(first->row) + " start_column=" + std::to_string(first->col);
+    out += " length=" + std::to_string(widget->length) + " array_size=" + std::to_string(n);
+    out += " row_step=" + std::to_string(n >= 2 ? first[1].row - first[0].row : 0);
+    out += " column_step=" + std::to_string(n >= 2 ? first[1].col - first[0].col : 0);
+    out += " attrib=" + hex(first->attr & 0xffff, 4);
+    unsigned long bits = (static_cast<unsigned long>(first->bits[0]) << 24) |
+                         (static_cast<unsigned long>(first->bits[1]) << 16) |
+                         (static_cast<unsigned long>(first->bits[2]) << 8) | (first->bits[3] & 0x0fu);
+    out += " field_bits=" + hex(bits, 8);
+    out += " widget_type=" + std::to_string(widget->type);
+    out += " hidden=" + std::to_string((widget->ext_mask & WIDGET_HIDDEN_MASK) >> 14);
+    if (auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT))) {
+        out += " max_data_length=" + std::to_string(shift->shift_length);
+        out += " shift_increment=" + std::to_string(shift->increment);
+        out += " hor_scroll_bar=" + std::to_string(shift->flags);
+    }
+    if (ExtRecord *listbox = ext_find(widget->head.ext, EXT_LISTBOX_STYLE))
+        out += " listbox_type=" + std::to_string(reinterpret_cast<unsigned char *>(listbox + 1)[0] & 0x7f);
+    if (ScrollRecord *scroll = widget->scroll) {
+        int maximum = scroll->store.maximum;
+        out += " max_occurrences=" + std::to_string(maximum >= 32767 ? 0 : maximum);
+        out += " scroll_increment=" + std::to_string(scroll->increment);
+        out += " scroll_flags=" + hex(scroll->store.flags & ~0x4u, 2);
+    }
+    out += "\n";
+    print_edits(out, widget->head.ext);
+    if (!edit_find_raw(widget->head.ext, SDATETIME))
+        for (int k = 1, held = screen_occurrences_held(widget); k <= held; k++) {
+            std::string text = screen_occurrence_text(widget, k);
+            if (!text.empty())
+                out += "  value " + std::to_string(k) + " " + quote(text) + "\n";
+        }
+    for (ExtRecord *ext = widget->head.ext; ext; ext = ext->next) {
+        if (ext->type != EXT_OPROP)
+            continue;
+        auto *list = reinterpret_cast<OpropList *>(ext);
+        char item[OPROP_ITEM_WIDTH + 1];
+        for (int i = 1; i <= list->count; i++)
+            if (oprop_get_text(list, i, item) == 0 && *item)
+                out += "  item " + std::to_string(list->key) + " " + std::to_string(i) + " " +
+                       quote(item) + "\n";
+    }
+    print_card(out, widget);
+}
+
+std::vector<SmWidget *> group_members(SmScreen *screen, SmGroup *group)
+{
+    std::vector<SmWidget *> members;
+    for (SmWidget *widget : widgets_of(screen)) {
+        auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER));
+        if (member && member->group == group)
+            members.push_back(widget);
+    }
+    return members;
+}
+
+void print_group(std::string &out, SmScreen *screen, SmGroup *group)
+{
+    std::vector<SmWidget *> members = group_members(screen, group);
+    out += "group " + std::to_string(group->number) + " flags=" + hex(group->flags & ~0x60u, 2);
+    out += " members=" + field_list(members) + "\n";
+    print_edits(out, group->head.ext);
+    std::string selected;
+    int position = 0;
+    for (SmWidget *widget : members)
+        for (int k = 1; k <= widget->element_count; k++) {
+            position++;
+            if (widget->first[k - 1].bits[3] & N_SELECTED)
+                selected += " " + std::to_string(position);
+        }
+    if (!selected.empty())
+        out += "  selected" + selected + "\n";
+}
+
+void print_table_view(std::string &out, SmTableView *view)
+{
+    std::vector<SmWidget *> members;
+    for (SmWidget *widget = view->first_member; widget && members.size() < 65535;) {
+        members.push_back(widget);
+        auto *link = reinterpret_cast<TableViewMember *>(ext_find(widget->head.ext, EXT_TABLE_VIEW));
+        widget = link ? link->next_member : nullptr;
+    }
+    out += "table_view members=" + field_list(members) + "\n";
+    print_edits(out, view->head.ext);
+}
+
+void print_sync_group(std::string &out, SyncGroup *sync)
+{
+    std::vector<SmWidget *> members;
+    if (ScrollRecord *first = sync->first_member) {
+        ScrollStoreRecord *at = &first->store;
+        do {
+            auto *scroll = reinterpret_cast<ScrollRecord *>(reinterpret_cast<char *>(at) -
+                                                            offsetof(ScrollRecord, store));
+            members.push_back(scroll->widget);
+            at = at->ring;
+        } while (at && at != &first->store && members.size() < 65535);
+    }
+    out += "sync_group members=" + field_list(members) + "\n";
+    print_edits(out, sync->head.ext);
+}
+
+void print_label(std::string &out, SmLabel *label)
+{
+    out += "label start_row=" + std::to_string(label->row) + " start_column=" + std::to_string(label->col);
+    out += " attrib=" + hex(label->attr & 0xffff, 4) + " text=";
+    out += quote(reinterpret_cast<const unsigned char *>(label->text), label->length) + "\n";
+    print_edits(out, label->head.ext);
+    print_card(out, label);
+}
+
+void print_box(std::string &out, SmArea *area)
+{
+    out += "box start_row=" + std::to_string(area->first_row) + " start_column=" + std::to_string(area->first_col);
+    out += " end_row=" + std::to_string(area->last_row) + " end_column=" + std::to_string(area->last_col);
+    out += " attrib=" + hex(area->attr & 0xffff, 4) + " flags=" + hex(area->flags & 0xffff, 4) + "\n";
+    if (const BoxData *data = box_data_of(area))
+        out += "  data " + quote(data->bytes, data->length, true) + "\n";
+    print_edits(out, area->head.ext);
+    print_card(out, area);
+}
+
+// ---- building ----
+
+struct Token {
+    std::string key;   // empty for a bare word or text
+    std::string value;
+    bool quoted = false;
+};
+
+struct Line {
+    int number;
+    bool indented;
+    std::vector<Token> tokens;
+};
+
+bool unquote(const std::string &text, std::size_t &at, std::string &out)
+{
+    at++; // opening quote
+    while (at < text.size() && text[at] != '"') {
+        char c = text[at++];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (at >= text.size())
+            return false;
+        char e = text[at++];
+        if (e == 'n') {
+            out += '\n';
+        } else if (e == 'x') {
+            if (at + 2 > text.size() || !std::isxdigit(static_cast<unsigned char>(text[at])) ||
+                !std::isxdigit(static_cast<unsigned char>(text[at + 1])))
+                return false;
+            out += static_cast<char>(std::strtol(text.substr(at, 2).c_str(), nullptr, 16));
+            at += 2;
+        } else {
+            out += e;
+        }
+    }
+    if (at >= text.size())
+        return false;
+    at++; // closing quote
+    return true;
+}
+
+bool tokenize(const std::string &text, Line &line)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ' || text[at] == '\t' || text[at] == '\r') {
+            at++;
+            continue;
+        }
+        Token token;
+        if (text[at] == '"') {
+            token.quoted = true;
+            if (!unquote(text, at, token.value))
+                return false;
+        } else {
+            std::size_t end = at;
+            while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '=' &&
+                   text[end] != '\r')
+                end++;
+            token.value = text.substr(at, end - at);
+            at = end;
+            if (at < text.size() && text[at] == '=') {
+                token.key = token.value;
+                token.value.clear();
+                at++;
+                if (at < text.size() && text[at] == '"') {
+                    token.quoted = true;
+                    if (!unquote(text, at, token.value))
+                        return false;
+                } else {
+                    end = at;
+                    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r')
+                        end++;
+                    token.value = text.substr(at, end - at);
+                    at = end;
+                }
+            }
+        }
+        line.tokens.push_back(token);
+    }
+    return true;
+}
+
+struct Builder {
+    std::string error;
+    int line_number = 0;
+    SmScreen *screen = nullptr;
+    void *current = nullptr; // object the indented lines belong to
+    int current_kind = -1;
+    std::vector<std::pair<void *, int>> cards; // members and their card's field number
+
+    bool fail(const std::string &message)
+    {
+        if (error.empty())
+            error = "line " + std::to_string(line_number) + ": " + message;
+        return false;
+    }
+};
+
+bool number(const std::string &text, long &value)
+{
+    if (text.empty())
+        return false;
+    char *end = nullptr;
+    value = std::strtol(text.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+// The settings of an object line, checked against the names the object takes.
+struct Settings {
+    std::map<std::string, std::string> values;
+    bool get(Builder &b, const char *name, long &value, long low, long high, bool required = true)
+    {
+        auto found = values.find(name);
+        if (found == values.end()) {
+            if (required)
+                return b.fail(std::string("missing ") + name);
+            return true;
+        }
+        if (!number(found->second, value) || value < low || value > high)
+            return b.fail(std::string("bad ") + name + " " + found->second);
+        values.erase(found);
+        return true;
+    }
+    bool has(const char *name) const { return values.count(name) != 0; }
+    bool text(Builder &b, const char *name, std::string &value)
+    {
+        auto found = values.find(name);
+        if (found == values.end())
+            return b.fail(std::string("missing ") + name);
+        value = found->second;
+        values.erase(found);
+        return true;
+    }
+    bool done(Builder &b)
+    {
+        if (!values.empty())
+            return b.fail("unknown setting " + values.begin()->first);
+        return true;
+    }
+};
+
+bool settings_of(Builder &b, const Line &line, std::size_t from, Settings &settings)
+{
+    for (std::size_t i = from; i < line.tokens.size(); i++) {
+        const Token &token = line.tokens[i];
+        if (token.key.empty())
+            return b.fail("expected name=value, got " + token.value);
+        if (!settings.values.emplace(token.key, token.value).second)
+            return b.fail("repeated setting " + token.key);
+    }
+    return true;
+}
+
+bool field_numbers(Builder &b, const std::string &text, std::vector<SmWidget *> &widgets)
+{
+    if (text == "-")
+        return true;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t comma = text.find(',', at);
+        std::string part = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        long field = 0;
+        SmWidget *widget = number(part, field) && field >= 1 && field <= b.screen->element_count
+                               ? screen_widget_of_field(b.screen, static_cast<int>(field))
+                               : nullptr;
+        if (!widget || widget->first->field_no != field)
+            return b.fail("no field " + part);
+        widgets.push_back(widget);
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return true;
+}
+
+void be16(std::vector<unsigned char> &out, long value)
+{
+    out.push_back(static_cast<unsigned char>(value >> 8));
+    out.push_back(static_cast<unsigned char>(value));
+}
+
+bool build_screen(Builder &b, const Line &line)
+{
+    if (b.screen)
+        return b.fail("a second screen line");
+    Settings s;
+    long height, width, fields, attrib, border_attrib, border, style, dialog, resizeable, title_bar, ldb,
+        ldb_read_only, pi_reset;
+    if (!settings_of(b, line, 1, s) || !s.get(b, "height", height, 1, 254) ||
+        !s.get(b, "width", width, 1, 254) || !s.get(b, "numflds", fields, 0, 65535) ||
+        !s.get(b, "attrib", attrib, 0, 0xffff) ||
+        !s.get(b, "border_attrib", border_attrib, 0, 0xffff) || !s.get(b, "border", border, 0, 1) ||
+        !s.get(b, "border_style", style, 0, 0x7f) || !s.get(b, "dialog", dialog, 0, 1) ||
+        !s.get(b, "resizeable", resizeable, 0, 1) || !s.get(b, "title_bar", title_bar, 0, 1) ||
+        !s.get(b, "ldb", ldb, 0, 1) || !s.get(b, "ldb_read_only", ldb_read_only, 0, 1) ||
+        !s.get(b, "pi_reset", pi_reset, 0, 255) || !s.done(b))
+        return false;
+    b.screen = screen_new(nullptr, static_cast<int>(height), static_cast<int>(width));
+    if (!b.screen)
+        return b.fail("out of memory");
+    SmScreen *screen = b.screen;
+    if (screen_elements_reserve(screen, static_cast<int>(fields)) != 0)
+        return b.fail("out of memory");
+    screen->default_attr = static_cast<unsigned>(attrib);
+    screen->border_attr = static_cast<unsigned>(border_attrib);
+    screen->style = static_cast<unsigned char>(style | (border ? 0x80 : 0));
+    std::uint32_t flags = SCR_NEWLY_OPENED;
+    flags |= dialog ? std::uint32_t{SCR_DIALOG} : 0u;
+    flags |= resizeable ? 0u : std::uint32_t{SCR_NOT_RESIZEABLE};
+    flags |= title_bar ? 0u : std::uint32_t{SCR_NO_TITLE_BAR};
+    flags |= ldb ? std::uint32_t{SCR_LDB} : 0u;
+    flags |= ldb_read_only ? std::uint32_t{SCR_LDB_READ_ONLY} : 0u;
+    screen->flags = flags;
+    screen->pi_reset = static_cast<unsigned char>(pi_reset);
+    b.current = screen;
+    b.current_kind = SM_OBJ_SCREEN;
+    return true;
+}
+
+bool build_field(Builder &b, const Line &line)
+{
+    long field;
+    if (line.tokens.size() < 2 || !line.tokens[1].key.empty() || !number(line.tokens[1].value, field) ||
+        field < 1 || field > 65535)
+        return b.fail("field needs its field number");
+    Settings s;
+    long row, col, length, n, row_step, col_step, attrib, bits, type, hidden;
+    if (!settings_of(b, line, 2, s) || !s.get(b, "start_row", row, 0, 254) ||
+        !s.get(b, "start_column", col, 0, 254) || !s.get(b, "length", length, 1, 255) ||
+        !s.get(b, "array_size", n, 1, 255) || !s.get(b, "row_step", row_step, 0, 255) ||
+        !s.get(b, "column_step", col_step, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
+        !s.get(b, "field_bits", bits, 0, 0xffffffffL) || !s.get(b, "widget_type", type, 0, 255) ||
+        !s.get(b, "hidden", hidden, 0, 3))
+        return false;
+    long shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = -1;
+    long maximum = 0, increment = 0, scroll_flags = 0;
+    bool scrolling = s.has("max_occurrences");
+    if (!s.get(b, "max_data_length", shift_length, length, 255, false) ||
+        !s.get(b, "shift_increment", shift_increment, 0, 255, false) ||
+        !s.get(b, "hor_scroll_bar", shift_flags, 0, 255, false) ||
+        !s.get(b, "listbox_type", listbox, 0, 127, false) ||
+        !s.get(b, "max_occurrences", maximum, 0, 32766, false) ||
+        !s.get(b, "scroll_increment", increment, 0, 255, scrolling) ||
+        !s.get(b, "scroll_flags", scroll_flags, 0, 255, scrolling) || !s.done(b))
+        return false;
+    SmScreen *screen = b.screen;
+    if (field + n - 1 > screen->element_count)
+        return b.fail("field numbers past numflds");
+    SmWidget *widget = widget_new(screen, static_cast<int>(field), static_cast<int>(n), static_cast<int>(row),
+                                  static_cast<int>(col), static_cast<int>(row_step), static_cast<int>(col_step),
+                                  static_cast<int>(length), static_cast<int>(type));
+    if (!widget)
+        return b.fail("field numbers taken or out of memory");
+    widget->ext_mask |= static_cast<std::uint16_t>(hidden << 14);
+    widget->state |= 0x1;
+    for (int i = 0; i < n; i++) {
+        SmElement &element = widget->first[i];
+        element.bits[0] = static_cast<unsigned char>(bits >> 24);
+        element.bits[1] = static_cast<unsigned char>(bits >> 16);
+        element.bits[2] = static_cast<unsigned char>(bits >> 8);
+        element.bits[3] = static_cast<unsigned char>(bits);
+        element.attr = element.base_attr = static_cast<unsigned>(attrib);
+    }
+    if (shift_length && widget_attach_shift(widget, static_cast<int>(shift_length), static_cast<int>(shift_increment),
+                                            static_cast<int>(shift_flags)) != 0)
+        return b.fail("out of memory");
+    if (listbox >= 0) {
+        ExtRecord *marker = ext_get_or_add(widget, EXT_LISTBOX_STYLE, sizeof(ExtRecord) + 4);
+        if (!marker)
+            return b.fail("out of memory");
+        reinterpret_cast<unsigned char *>(marker + 1)[0] = static_cast<unsigned char>(listbox);
+    }
+    if (scrolling) {
+        // Scrolling is set up by the reader of the shift and scroll record, as a file does.
+        std::vector<unsigned char> entry;
+        be16(entry, field);
+        be16(entry, maximum);
+        entry.push_back(static_cast<unsigned char>(increment));
+        entry.push_back(static_cast<unsigned char>(scroll_flags));
+        entry.push_back(static_cast<unsigned char>(widget_data_length(widget)));
+        auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+        entry.push_back(shift ? shift->increment : 0);
+        if (screen_read_lengths(screen, entry.data(), static_cast<long>(entry.size()), 1) != 0)
+            return b.fail("cannot make the field scroll");
+        if (!widget->scroll)
+            return b.fail("scroll_increment 0 on a field that does not wrap");
+    }
+    b.current = widget;
+    b.current_kind = SM_OBJ_WIDGET;
+    return true;
+}
+
+bool build_group(Builder &b, const Line &line)
+{
+    long number_given;
+    if (line.tokens.size() < 2 || !line.tokens[1].key.empty() || !number(line.tokens[1].value, number_given))
+        return b.fail("group needs its number");
+    if (number_given != b.screen->group_count)
+        return b.fail("groups are numbered from 1 in order");
+    Settings s;
+    long flags;
+    std::string members;
+    std::vector<SmWidget *> widgets;
+    if (!settings_of(b, line, 2, s) || !s.get(b, "flags", flags, 0, 255) || !s.text(b, "members", members) ||
+        !s.done(b) || !field_numbers(b, members, widgets))
+        return false;
+    SmGroup *group = group_new(b.screen, static_cast<unsigned char>(flags & ~0x60));
+    if (!group)
+        return b.fail("out of memory");
+    for (SmWidget *widget : widgets)
+        if (group_add_member(group, widget) != 0)
+            return b.fail("field " + std::to_string(widget->first->field_no) + " is in a group already");
+    b.current = group;
+    b.current_kind = SM_OBJ_GROUP;
+    return true;
+}
+
+bool build_table_view(Builder &b, const Line &line)
+{
+    Settings s;
+    std::string members;
+    std::vector<SmWidget *> widgets;
+    if (!settings_of(b, line, 1, s) || !s.text(b, "members", members) || !s.done(b) ||
+        !field_numbers(b, members, widgets))
+        return false;
+    SmTableView *view = table_view_new(b.screen);
+    if (!view)
+        return b.fail("out of memory");
+    for (SmWidget *widget : widgets)
+        if (table_view_add_member(view, widget) != 0)
+            return b.fail("field " + std::to_string(widget->first->field_no) + " is in a table view already");
+    b.current = view;
+    b.current_kind = SM_OBJ_TABLE_VIEW;
+    return true;
+}
+
+bool build_sync_group(Builder &b, const Line &line)
+{
+    Settings s;
+    std::string members;
+    std::vector<SmWidget *> widgets;
+    if (!settings_of(b, line, 1, s) || !s.text(b, "members", members) || !s.done(b) ||
+        !field_numbers(b, members, widgets))
+        return false;
+    SyncGroup *sync = sync_group_new(b.screen);
+    if (!sync)
+        return b.fail("out of memory");
+    // Members join as the reader adds them, so the ring keeps the file's order.
+    for (SmWidget *widget : widgets)
+        if (sm_sync_add_array(sync, widget) != 0)
+            return b.fail("field " + std::to_string(widget->first->field_no) + " cannot join the group");
+    b.current = sync;
+    b.current_kind = SM_OBJ_SYNC_GROUP;
+    return true;
+}
+
+bool build_label(Builder &b, const Line &line)
+{
+    Settings s;
+    long row, col, attrib;
+    std::string text;
+    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", row, 0, 254) ||
+        !s.get(b, "start_column", col, 0, 254) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
+        !s.text(b, "text", text) || !s.done(b))
+        return false;
+    if (text.empty() || text.size() > 255 || text.find('\0') != std::string::npos)
+        return b.fail("a display text holds 1 to 255 characters");
+    SmLabel *label = label_insert(b.screen, static_cast<int>(row), static_cast<int>(col), text.c_str(),
+                                  static_cast<unsigned>(attrib));
+    if (!label)
+        return b.fail("out of memory");
+    b.current = label;
+    b.current_kind = SM_OBJ_LABEL;
+    return true;
+}
+
+bool build_box(Builder &b, const Line &line)
+{
+    Settings s;
+    long first_row, first_col, last_row, last_col, attrib, flags;
+    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", first_row, 0, 254) ||
+        !s.get(b, "start_column", first_col, 0, 254) || !s.get(b, "end_row", last_row, 0, 254) ||
+        !s.get(b, "end_column", last_col, 0, 254) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
+        !s.get(b, "flags", flags, 0, 0xffff) || !s.done(b))
+        return false;
+    SmArea *area = area_insert(b.screen, static_cast<int>(first_row), static_cast<int>(first_col),
+                               static_cast<int>(last_row), static_cast<int>(last_col), static_cast<unsigned>(attrib));
+    if (!area)
+        return b.fail("out of memory");
+    area->flags = static_cast<std::uint32_t>(flags);
+    b.current = area;
+    b.current_kind = SM_OBJ_AREA;
+    return true;
+}
+
+bool build_control_string(Builder &b, const Line &line)
+{
+    Settings s;
+    long key;
+    std::string text, label;
+    bool has_label = false;
+    if (!settings_of(b, line, 1, s) || !s.get(b, "key", key, 1, 65535) || !s.text(b, "text", text))
+        return false;
+    if (s.has("label")) {
+        has_label = true;
+        if (!s.text(b, "label", label))
+            return false;
+    }
+    if (!s.done(b))
+        return false;
+    int count = screen_ctrl_strings_count(b.screen);
+    auto *table = static_cast<ControlStringTable *>(b.screen->ctrl_strings);
+    std::vector<int> keys;
+    std::vector<const char *> controls, labels;
+    for (int i = 0; i < count; i++) {
+        keys.push_back(table->entries[i].key);
+        controls.push_back(table->entries[i].control);
+        labels.push_back(table->entries[i].label);
+    }
+    keys.push_back(static_cast<int>(key));
+    controls.push_back(text.c_str());
+    labels.push_back(has_label ? label.c_str() : nullptr);
+    if (screen_ctrl_strings_set(b.screen, count + 1, keys.data(), controls.data(), labels.data()) != 0)
+        return b.fail("control string and label take at most 254 bytes");
+    b.current = nullptr;
+    return true;
+}
+
+bool build_kept(Builder &b, const Line &line)
+{
+    if (line.tokens.size() != 2 || !line.tokens[1].quoted)
+        return b.fail("kept needs the record's bytes");
+    const std::string &bytes = line.tokens[1].value;
+    if (screen_keep_record(b.screen, reinterpret_cast<const unsigned char *>(bytes.data()),
+                           static_cast<long>(bytes.size())) != 0)
+        return b.fail("out of memory");
+    b.current = nullptr;
+    return true;
+}
+
+bool build_edit(Builder &b, const Line &line)
+{
+    bool raw = line.tokens.size() == 4 && line.tokens[2].value == "raw" && !line.tokens[2].quoted;
+    if (line.tokens.size() != (raw ? 4u : 3u) || !line.tokens.back().quoted)
+        return b.fail("edit needs a name and a quoted text, or raw and quoted bytes");
+    std::string name = line.tokens[1].value;
+    int subkey = -1;
+    std::size_t colon = name.find(':');
+    if (colon != std::string::npos) {
+        long value;
+        if (!number(name.substr(colon + 1), value) || value < 0 || value > 255)
+            return b.fail("bad subkey in " + name);
+        subkey = static_cast<int>(value);
+        name.erase(colon);
+    }
+    int key = screen_source_edit_key(name);
+    if (key < 0)
+        return b.fail("unknown edit " + name);
+    if ((subkey >= 0) != edit_key_has_subkey(key))
+        return b.fail("edit " + name + (subkey >= 0 ? " takes no subkey" : " needs a subkey"));
+    std::string data = line.tokens.back().value;
+    if (!raw) {
+        if (data.find('\0') != std::string::npos)
+            return b.fail("a text holds no \\x00; give such data raw");
+        data += '\0';
+    }
+    std::size_t head = subkey >= 0 ? 3 : 2;
+    if (head + data.size() > EDIT_RECORD_MAX)
+        return b.fail("edit " + name + " is longer than an edit record holds");
+    // The new record goes after the object's existing ones, so the run keeps the source order.
+    const unsigned char *old = edit_list_data(obj_head(b.current)->ext);
+    long old_length = edit_run_length(old);
+    std::vector<unsigned char> run(old, old + old_length - 1);
+    run.push_back(static_cast<unsigned char>(head + data.size()));
+    run.push_back(static_cast<unsigned char>(key));
+    if (subkey >= 0)
+        run.push_back(static_cast<unsigned char>(subkey));
+    run.insert(run.end(), data.begin(), data.end());
+    run.push_back(0);
+    ext_detach(b.current, EXT_EDITS, true);
+    if (edit_list_attach(b.current, run.data(), static_cast<long>(run.size())) != 0)
+        return b.fail("edit records of one key must lie together");
+    return true;
+}
+
+bool build_value(Builder &b, const Line &line)
+{
+    long k;
+    if (b.current_kind != SM_OBJ_WIDGET || line.tokens.size() != 3 || !number(line.tokens[1].value, k) ||
+        !line.tokens[2].quoted)
+        return b.fail("value needs a field, an occurrence and a quoted text");
+    auto *widget = static_cast<SmWidget *>(b.current);
+    const std::string &text = line.tokens[2].value;
+    int maximum = widget->scroll ? widget->scroll->store.maximum : widget->element_count;
+    if (k < 1 || k > maximum || text.size() > 65000)
+        return b.fail("occurrence outside the field");
+    std::vector<unsigned char> entry;
+    be16(entry, static_cast<long>(text.size()) + 7);
+    be16(entry, widget->first->field_no);
+    be16(entry, k);
+    entry.insert(entry.end(), text.begin(), text.end());
+    entry.push_back(0);
+    if (screen_read_long_values(b.screen, entry.data(), static_cast<long>(entry.size()), 1) != 0)
+        return b.fail("cannot store the value");
+    return true;
+}
+
+bool build_item(Builder &b, const Line &line)
+{
+    long key, n;
+    if (b.current_kind != SM_OBJ_WIDGET || line.tokens.size() != 4 || !number(line.tokens[1].value, key) ||
+        !number(line.tokens[2].value, n) || !line.tokens[3].quoted)
+        return b.fail("item needs a field, a list key, a number and a quoted text");
+    auto *widget = static_cast<SmWidget *>(b.current);
+    if (n < 1 || n > 32767 || key < 0 || key > 65535 || line.tokens[3].value.size() > 249)
+        return b.fail("bad item");
+    OpropList *list = oprop_find(widget, static_cast<int>(key));
+    if (!list && !(list = oprop_new(widget, static_cast<int>(key))))
+        return b.fail("out of memory");
+    if (oprop_set_text(list, static_cast<int>(n), line.tokens[3].value.c_str()) != 0)
+        return b.fail("cannot store the item");
+    return true;
+}
+
+bool build_selected(Builder &b, const Line &line)
+{
+    if (b.current_kind != SM_OBJ_GROUP)
+        return b.fail("selected belongs to a group");
+    auto *group = static_cast<SmGroup *>(b.current);
+    std::vector<SmWidget *> members = group_members(b.screen, group);
+    for (std::size_t i = 1; i < line.tokens.size(); i++) {
+        long position;
+        if (!number(line.tokens[i].value, position) || position < 1)
+            return b.fail("bad position " + line.tokens[i].value);
+        SmWidget *target = nullptr;
+        for (SmWidget *widget : members) {
+            if (position <= widget->element_count) {
+                target = widget;
+                break;
+            }
+            position -= widget->element_count;
+        }
+        if (!target)
+            return b.fail("position past the group");
+        screen_select_occurrence(target, static_cast<int>(position));
+    }
+    return true;
+}
+
+bool build_data(Builder &b, const Line &line)
+{
+    if (b.current_kind != SM_OBJ_AREA || line.tokens.size() != 2 || !line.tokens[1].quoted)
+        return b.fail("data belongs to a box and is quoted");
+    const std::string &bytes = line.tokens[1].value;
+    int result = screen_box_data_read(static_cast<SmArea *>(b.current),
+                                      reinterpret_cast<const unsigned char *>(bytes.data()),
+                                      static_cast<long>(bytes.size()));
+    return result == 0 ? true : b.fail("box data names fields that are not there");
+}
+
+bool build_card(Builder &b, const Line &line)
+{
+    long field;
+    if (line.tokens.size() != 2 || !number(line.tokens[1].value, field) ||
+        (b.current_kind != SM_OBJ_WIDGET && b.current_kind != SM_OBJ_LABEL && b.current_kind != SM_OBJ_AREA))
+        return b.fail("card needs the card's field number");
+    b.cards.emplace_back(b.current, static_cast<int>(field));
+    return true;
+}
+
+bool build_line(Builder &b, const Line &line)
+{
+    const std::string &word = line.tokens[0].value;
+    if (!line.tokens[0].key.empty() || line.tokens[0].quoted)
+        return b.fail("a line begins with a word");
+    if (line.indented) {
+        if (!b.current)
+            return b.fail(word + " belongs to no object");
+        if (word == "edit")
+            return build_edit(b, line);
+        if (word == "value")
+            return build_value(b, line);
+        if (word == "item")
+            return build_item(b, line);
+        if (word == "selected")
+            return build_selected(b, line);
+        if (word == "data")
+            return build_data(b, line);
+        if (word == "card")
+            return build_card(b, line);
+        return b.fail("unknown " + word);
+    }
+    if (word == "screen")
+        return build_screen(b, line);
+    if (!b.screen)
+        return b.fail("the screen line comes first");
+    if (word == "field")
+        return build_field(b, line);
+    if (word == "group")
+        return build_group(b, line);
+    if (word == "table_view")
+        return build_table_view(b, line);
+    if (word == "sync_group")
+        return build_sync_group(b, line);
+    if (word == "label")
+        return build_label(b, line);
+    if (word == "box")
+        return build_box(b, line);
+    if (word == "control_string")
+        return build_control_string(b, line);
+    if (word == "kept")
+        return build_kept(b, line);
+    return b.fail("unknown object " + word);
+}
+
+bool place_cards(Builder &b)
+{
+    for (auto &[object, field] : b.cards) {
+        SmWidget *widget = field >= 1 && field <= b.screen->element_count
+                               ? screen_widget_of_field(b.screen, field)
+                               : nullptr;
+        auto *card = widget ? reinterpret_cast<TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD)) : nullptr;
+        if (!card || object == widget)
+            return b.fail("field " + std::to_string(field) + " is no tab card");
+        auto *link = reinterpret_cast<CardMember *>(ext_get_or_add(object, EXT_CARD_MEMBER, sizeof(CardMember)));
+        if (!link)
+            return b.fail("out of memory");
+        link->card = card;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string screen_source_print(SmScreen *screen)
+{
+    std::string out;
+    if (!screen)
+        return out;
+    print_screen(out, screen);
+    for (SmWidget *widget : widgets_of(screen))
+        print_widget(out, widget);
+    for (int g = 1; g < screen->group_count; g++)
+        if (screen->groups[g])
+            print_group(out, screen, screen->groups[g]);
+    for (SmTableView *view = screen_table_views(screen); view; view = view->next)
+        print_table_view(out, view);
+    for (SyncGroup *sync = screen_sync_groups(screen); sync; sync = sync->next)
+        print_sync_group(out, sync);
+    for (SmLabel *label = screen->labels; label; label = label->next)
+        if (!label->flags)
+            print_label(out, label);
+    for (SmArea *area = screen->areas; area; area = area->next)
+        if (!(area->flags & AREA_UNSAVED))
+            print_box(out, area);
+    if (int count = screen_ctrl_strings_count(screen)) {
+        auto *table = static_cast<ControlStringTable *>(screen->ctrl_strings);
+        for (int i = 0; i < count; i++) {
+            const ControlStringEntry &entry = table->entries[i];
+            out += "control_string key=" + std::to_string(entry.key) + " text=" + quote(entry.control);
+            if (entry.label)
+                out += " label=" + quote(entry.label);
+            out += "\n";
+        }
+    }
+    for (ExtRecord *ext = screen->head.ext; ext; ext = ext->next)
+        if (ext->type == EXT_KEPT_RECORDS) {
+            auto *kept = reinterpret_cast<KeptRecord *>(ext);
+            out += "kept " + quote(kept->bytes, kept->length, true) + "\n";
+        }
+    return out;
+}
+
+int screen_source_build(const std::string &text, SmScreen **out, std::string *error)
+{
+    if (out)
+        *out = nullptr;
+    Builder b;
+    std::size_t at = 0;
+    int number = 0;
+    bool ok = true;
+    while (ok && at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string row = text.substr(at, end - at);
+        at = end + 1;
+        b.line_number = ++number;
+        std::size_t first = row.find_first_not_of(" \t\r");
+        if (first == std::string::npos || row[first] == '#')
+            continue;
+        Line line{number, first > 0, {}};
+        if (!tokenize(row, line)) {
+            ok = b.fail("unclosed or bad quoted text");
+            break;
+        }
+        ok = build_line(b, line);
+    }
+    if (ok && !b.screen)
+        ok = b.fail("no screen line");
+    if (ok)
+        ok = place_cards(b);
+    if (!ok) {
+        if (error)
+            *error = b.error;
+        screen_free(b.screen);
+        return -1;
+    }
+    *out = b.screen;
+    return 0;
+}
+
+int screen_source_compile(const std::string &text, KFILE *file, std::string *error)
+{
+    SmScreen *screen = nullptr;
+    if (screen_source_build(text, &screen, error) != 0)
+        return -1;
+    int result = screen_write(screen, file, 0);
+    screen_free(screen);
+    if (result != 0 && error)
+        *error = "the screen file could not be written";
+    return result;
+}
+
+int screen_source_dump(KFILE *file, std::string *text)
+{
+    SmScreen *screen = nullptr;
+    if (kw_seek(file, 0, SEEK_SET) != 0)
+        return -1;
+    int result = screen_file_load(file, &screen);
+    if (result != 0)
+        return result;
+    if (text)
+        *text = screen_source_print(screen);
+    screen_free(screen);
+    return 0;
+}
+
+std::string screen_source_without_comments(const std::string &text)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::size_t first = text.find_first_not_of(" \t", at);
+        if (first >= end || text[first] != '#')
+            out.append(text, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+void screen_source_hooks_install(void)
+{
+    screen_read_hook_set(screen_ctrl_strings_hook, SCREEN_HOOK_CTRLSTR);
+    screen_read_hook_set(screen_record_keep_hook, SCREEN_HOOK_DEFAULT);
+}

@@ -1,0 +1,36 @@
+// Screen sources: a screen as diffable text, one object per line with its settings named by
+// the property names of the property system where they exist, and its edit records, values,
+// list items and card membership on indented lines below it. The compiler builds the screen
+// with the same builders the screen file reader uses and writes it with the screen file
+// writer; the dumper reads a screen file with the reader and prints it, so dumping a compiled
+// source gives the source again.
+#pragma once
+
+#include "screen/objects/sm_screen.h"
+#include "vnt/sm_kfile.h"
+
+#include <string>
+
+// Builds a screen from source text; 0 with *out set, else -1 with a message naming the line.
+int screen_source_build(const std::string &text, SmScreen **out, std::string *error);
+// Prints a screen as source text.
+std::string screen_source_print(SmScreen *screen);
+
+// Source text to screen file bytes (through the writer); 0 or -1 with a message.
+int screen_source_compile(const std::string &text, KFILE *file, std::string *error);
+// A screen file (read from its start through the reader) to source text; 0 or the reader's
+// negative code.
+int screen_source_dump(KFILE *file, std::string *text);
+
+// The text without its comment lines: what the dumper prints for a source in printed form.
+std::string screen_source_without_comments(const std::string &text);
+
+// Installs the record hooks that keep what the dumper must show: control strings and records
+// of other modules. Answers nothing; the tools call it once at start.
+void screen_source_hooks_install(void);
+
+// The single table of names used for edit keys in sources: the property name where the
+// property system has one for the key, else a name of this system. Null for unnamed keys.
+const char *screen_source_edit_name(int key);
+// The key of a name (also "edit<N>"); -1 when unknown.
+int screen_source_edit_key(const std::string &name);

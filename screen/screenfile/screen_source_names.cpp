@@ -1,0 +1,122 @@
+// The one table of edit-key names that screen sources use. Where the property system names the
+// property an edit record holds, the source uses that property's name; the other keys carry
+// a name of this system. When the property system's own name tables are in place, the property
+// names here are to be taken from them; nothing else in the sources names a key.
+#include "screen/screenfile/screen_source.h"
+
+#include "vnt/sm_edit_keys.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct EditName {
+    int key;
+    const char *name;
+};
+
+// Sorted by key.
+const EditName kEditNames[] = {
+    {NAMED, "name"},
+    {RANGEL, "range_low"},
+    {RANGEH, "range_high"},
+    {NEXTFLD, "next_field"},
+    {REL6DATA, "rel6_data"},
+    {STATUSTEXT, "status_line_text"},
+    {CPROG, "validation_func"},
+    {RESIZE_FNC, "resize_function"},
+    {HELPSCR, "help_screen"},
+    {CALC, "calculation"},
+    {EDITMASK, "edit_mask"},
+    {DEFAULT_BTTN, "default_button"},
+    {CKDIGIT, "check_digit"},
+    {FTYPE, "field_type"},
+    {FLDBORDER, "field_border"},
+    {MENU_SCR_NAME, "menu_script_file"},
+    {ITEMSCR, "item_screen"},
+    {CANCEL_BTTN, "cancel_button"},
+    {HARDHLP, "hard_help"},
+    {HARDITM, "hard_item"},
+    {MENU_NAME, "menu_name"},
+    {MEMO1, "memo1"},
+    {MEMO2, "memo2"},
+    {MEMO3, "memo3"},
+    {MEMO4, "memo4"},
+    {MEMO5, "memo5"},
+    {MEMO6, "memo6"},
+    {MEMO7, "memo7"},
+    {MEMO8, "memo8"},
+    {MEMO9, "memo9"},
+    {TITLE, "title"},
+    {FE_CPROG, "entry_function"},
+    {KSLTEXT, "ksl_text"},
+    {FLDCMASK, "field_char_mask"},
+    {CCMASK, "char_class_mask"},
+    {TABLOOK, "table_lookup"},
+    {SDATETIME, "system_date"},
+    {UDATETIME, "user_date"},
+    {CURRED, "amount_format"},
+    {KEYSET, "keyset"},
+    {PREVFLD, "previous_field"},
+    {FX_CPROG, "exit_function"},
+    {ALTSC_CPROG, "alt_scroll_func"},
+    {NULLFLD, "null_text"},
+    {KSLCMDS, "ksl_commands"},
+    {CKBOX, "indicator_distance"},
+    {ACCEL, "accelerator"},
+    {CONT_UPDATE, "timer_period"},
+    {COMMENTS, "comments"},
+    {60, "pi_flag_list"},
+    {62, "pi_flags"},
+    {66, "pi_values"},
+    {BOXLABEL, "box_label"},
+    {EXTERNAL_HELP, "external_help_tag"},
+    {NB_FOREGROUND, "fg_color_name"},
+    {NB_BACKGROUND, "bg_color_name"},
+    {NB_FOREGROUND_BORDER, "border_fg_color_name"},
+    {NB_BACKGROUND_BORDER, "border_bg_color_name"},
+    {LB_STYLE, "box_style"},
+    {ALTWW_CPROG, "word_wrap_func"},
+    {THREE_D, "three_d"},
+    {GRID_PROP, "grid_layout"},
+    {GRE_CPROG, "row_entry_func"},
+    {GRX_CPROG, "row_exit_func"},
+    {PWDCHAR, "password_char"},
+    {FONTNAME, "font_name"},
+    {FONTSIZE, "point_size"},
+    {FONTSTYLE, "font_style"},
+    {DCLICK, "double_click"},
+    {SIZE_TO_FIT, "size_to_contents"},
+    {TAB_WD_PROP, "topmost_card"},
+    {CARD_PROP, "card_number"},
+    {CARD_ENTRY, "card_entry_func"},
+    {CARD_EXIT, "card_exit_func"},
+    {HIDE_FUNC, "hide_function"},
+    {EXPOSE_FUNC, "expose_function"},
+    {JAVA_TAG, "java_tag"},
+    {119, "tooltip"},
+};
+
+} // namespace
+
+const char *screen_source_edit_name(int key)
+{
+    for (const EditName &entry : kEditNames)
+        if (entry.key == key)
+            return entry.name;
+    return nullptr;
+}
+
+int screen_source_edit_key(const std::string &name)
+{
+    for (const EditName &entry : kEditNames)
+        if (name == entry.name)
+            return entry.key;
+    if (name.size() > 4 && name.compare(0, 4, "edit") == 0 &&
+        name.find_first_not_of("0123456789", 4) == std::string::npos && name.size() <= 7) {
+        int key = std::atoi(name.c_str() + 4);
+        return key >= 1 && key <= 255 ? key : -1;
+    }
+    return -1;
+}

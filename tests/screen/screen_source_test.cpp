@@ -1,0 +1,286 @@
+// Screen sources and the test screens the build compiles from them: source -> screen file ->
+// source is the identity, the files read back and write the same bytes, every record type the
+// writer knows appears, and damaged sources and records are refused with a clear answer.
+#include "screen_test_support.h"
+
+#include "screen/objects/ext_chain.h"
+#include "screen/screenfile/screen_file.h"
+#include "screen/screenfile/screen_source.h"
+#include "vnt/sm_binfile.h"
+#include "vnt/sm_kfile.h"
+#include "vnt/sm_library.h"
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const std::string kSources = std::string(VNT_SOURCE_DIR) + "/data/screens/";
+const std::string kLibrary = std::string(VNT_TEST_BINARY_DIR) + "/data/screens/vnttest.lib";
+
+struct HooksInstalled {
+    HooksInstalled()
+    {
+        previous_default = screen_read_hook_set(screen_record_keep_hook, SCREEN_HOOK_DEFAULT);
+        previous_ctrl = screen_read_hook_set(screen_ctrl_strings_hook, SCREEN_HOOK_CTRLSTR);
+    }
+    ~HooksInstalled()
+    {
+        screen_read_hook_set(previous_default, SCREEN_HOOK_DEFAULT);
+        screen_read_hook_set(previous_ctrl, SCREEN_HOOK_CTRLSTR);
+    }
+    ScreenRecordHook previous_default, previous_ctrl;
+};
+
+std::string read_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes contents(KFILE *file)
+{
+    long size = kw_size(file);
+    Bytes bytes(static_cast<size_t>(size > 0 ? size : 0));
+    kw_seek(file, 0, SEEK_SET);
+    if (size > 0) {
+        EXPECT_EQ(kw_read(file, bytes.data(), size), size);
+    }
+    return bytes;
+}
+
+Bytes compiled(const std::string &source)
+{
+    KFILE *file = kw_mem_new();
+    std::string error;
+    EXPECT_EQ(screen_source_compile(source, file, &error), 0) << error;
+    Bytes bytes = contents(file);
+    kw_close(file, 0);
+    return bytes;
+}
+
+int load(const Bytes &bytes, SmScreen **out)
+{
+    KFILE *file = kw_mem_open_buffer(bytes.data(), static_cast<long>(bytes.size()));
+    int result = screen_file_load(file, out);
+    kw_close(file, 0);
+    return result;
+}
+
+Bytes written(SmScreen *screen)
+{
+    KFILE *file = kw_mem_new();
+    EXPECT_EQ(screen_write(screen, file, 0), 0);
+    Bytes bytes = contents(file);
+    kw_close(file, 0);
+    return bytes;
+}
+
+std::string dumped(const Bytes &bytes)
+{
+    KFILE *file = kw_mem_open_buffer(bytes.data(), static_cast<long>(bytes.size()));
+    std::string text;
+    EXPECT_EQ(screen_source_dump(file, &text), 0);
+    kw_close(file, 0);
+    return text;
+}
+
+// Record types (and subtypes of record 37) in file order.
+std::vector<int> record_types(const Bytes &bytes)
+{
+    std::vector<int> types;
+    KFILE *file = kw_mem_open_buffer(bytes.data(), static_cast<long>(bytes.size()));
+    BinFileHeader header{};
+    kw_bin_read_file_header(file, &header);
+    BinRecordHeader record{};
+    while (kw_bin_read_header(file, &record) == 0 && record.type != KW_REC_END) {
+        types.push_back(record.type == SCR_REC_CARD_MEMBERS ? 3700 + record.subtype : record.type);
+        kw_seek(file, record.start + record.length, SEEK_SET);
+    }
+    kw_close(file, 0);
+    return types;
+}
+
+const char *const kTestScreens[] = {"tform", "twindow", "tdialog", "tevery"};
+
+TEST(ScreenSources, EveryTestScreenCompilesReadsAndPrintsAsItsSource)
+{
+    HooksInstalled hooks;
+    for (const char *name : kTestScreens) {
+        SCOPED_TRACE(name);
+        std::string source = screen_source_without_comments(read_text(kSources + name + ".txt"));
+        ASSERT_FALSE(source.empty());
+        Bytes file = compiled(source);
+        EXPECT_EQ(dumped(file), source);
+        SmScreen *screen = nullptr;
+        ASSERT_EQ(load(file, &screen), 0);
+        EXPECT_EQ(written(screen), file);
+        screen_free(screen);
+    }
+}
+
+TEST(ScreenSources, TheEveryRecordScreenHasEveryRecordTheWriterWrites)
+{
+    HooksInstalled hooks;
+    Bytes file = compiled(read_text(kSources + "tevery.txt"));
+    std::vector<int> types = record_types(file);
+    const std::vector<int> expected = {1, 10, 11, 13, 16, 19, 35, 20, 27, 25, 22, 28, 23, 30, 32, 3701, 3702, 33};
+    EXPECT_EQ(types, expected);
+
+    SmScreen *screen = nullptr;
+    ASSERT_EQ(load(file, &screen), 0);
+    // The tab deck's cards, their members, the grid's columns and the selections came back.
+    auto *remark = static_cast<SmWidget *>(screen_find_object("remark", screen));
+    ASSERT_NE(remark, nullptr);
+    TabCard *card = obj_card(remark);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->widget->first->field_no, 10);
+    ASSERT_NE(card->deck, nullptr);
+    EXPECT_EQ(card->deck->card_count, 2);
+    auto *code = static_cast<SmWidget *>(screen_find_object("grid_code", screen));
+    auto *column = reinterpret_cast<GridColumnMember *>(ext_find(code->head.ext, EXT_GRID_COLUMN));
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(column->grid->flags & AREA_GRID);
+    auto *is_private = static_cast<SmWidget *>(screen_find_object("private", screen));
+    EXPECT_TRUE(is_private->first->bits[3] & N_SELECTED);
+    auto *urgent = static_cast<SmWidget *>(screen_find_object("urgent", screen));
+    EXPECT_FALSE(urgent->first->bits[3] & N_SELECTED);
+    EXPECT_EQ(screen_ctrl_strings_count(screen), 2);
+    screen_free(screen);
+}
+
+TEST(ScreenSources, TheBuildLibraryHoldsTheTestScreens)
+{
+    HooksInstalled hooks;
+    kw_lib_install();
+    LibError error{};
+    KLIB *lib = kw_lib_open(kLibrary.c_str(), 0, &error);
+    ASSERT_NE(lib, nullptr) << kLibrary << " error " << error.code;
+    for (const char *name : kTestScreens) {
+        SCOPED_TRACE(name);
+        KFILE *member = kw_lib_open_member(lib, name, 0, -1);
+        ASSERT_NE(member, nullptr);
+        std::string text;
+        EXPECT_EQ(screen_source_dump(member, &text), 0);
+        kw_close(member, 0);
+        EXPECT_EQ(text, screen_source_without_comments(read_text(kSources + name + ".txt")));
+    }
+    kw_lib_close(lib);
+}
+
+TEST(ScreenSources, BadSourcesAreRefusedWithTheLine)
+{
+    const std::string screen_line =
+        "screen height=5 width=20 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 "
+        "resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n";
+    const std::string field_line =
+        "field 1 start_row=1 start_column=1 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=0 hidden=0\n";
+    struct Case {
+        const char *what;
+        std::string source;
+        const char *message;
+    } cases[] = {
+        {"no screen", "", "line 0: no screen line"},
+        {"object before the screen", field_line, "line 1: the screen line comes first"},
+        {"missing setting", "screen height=5\n", "line 1: missing width"},
+        {"value out of range", "screen height=300 width=20\n", "line 1: bad height 300"},
+        {"unknown setting", screen_line + field_line.substr(0, field_line.size() - 1) + " colour=3\n",
+         "line 2: unknown setting colour"},
+        {"unknown edit", screen_line + "  edit favourite \"x\"\n", "line 2: unknown edit favourite"},
+        {"unclosed text", screen_line + "  edit title \"x\n", "line 2: unclosed or bad quoted text"},
+        {"field taken twice", screen_line + field_line + field_line, "line 3: field numbers taken or out of memory"},
+        {"field past numflds", screen_line + field_line.substr(0, 6) + "2" + field_line.substr(7), "line 2: field numbers past numflds"},
+        {"group of a missing field", screen_line + field_line + "group 1 flags=0x00 members=1,2\n", "line 3: no field 2"},
+        {"card that is no card", screen_line + field_line + "label start_row=0 start_column=0 attrib=0x0007 text=\"x\"\n  card 1\n",
+         "line 4: field 1 is no tab card"},
+        {"box data of missing fields", screen_line + "box start_row=0 start_column=0 end_row=3 end_column=9 attrib=0x0007 flags=0x0040\n  data \"\\x00\\x01\\x00\\x07\"\n",
+         "line 3: box data names fields that are not there"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmScreen *screen = nullptr;
+        std::string error;
+        EXPECT_EQ(screen_source_build(c.source, &screen, &error), -1);
+        EXPECT_EQ(screen, nullptr);
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+TEST(ScreenSources, EditNamesAreOneTableBothWays)
+{
+    for (int key = 1; key <= 255; key++) {
+        const char *name = screen_source_edit_name(key);
+        std::string spelled = name ? name : "edit" + std::to_string(key);
+        EXPECT_EQ(screen_source_edit_key(spelled), key) << spelled;
+    }
+    EXPECT_STREQ(screen_source_edit_name(1), "name");
+    EXPECT_STREQ(screen_source_edit_name(36), "title");
+    EXPECT_EQ(screen_source_edit_key("edit0"), -1);
+    EXPECT_EQ(screen_source_edit_key("edit256"), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScreenFileLimits, RecordsThatCannotContinueFailTheSaveInsteadOfBreakingTheFile)
+{
+    // Control strings are one short record: 300 strings of 250 bytes cannot fit.
+    SmScreen *screen = screen_new("big", 5, 20);
+    std::vector<int> keys;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; i++) {
+        keys.push_back(1000 + i);
+        texts.push_back("^" + std::string(248, static_cast<char>('a' + i % 26)));
+    }
+    std::vector<const char *> controls;
+    for (const std::string &text : texts)
+        controls.push_back(text.c_str());
+    ASSERT_EQ(screen_ctrl_strings_set(screen, 300, keys.data(), controls.data(), nullptr), 0);
+    KFILE *file = kw_mem_new();
+    EXPECT_EQ(screen_write(screen, file, 0), -1);
+    kw_close(file, 0);
+    // A pair over 254 bytes is refused and the table stays as it was.
+    std::string long_text(250, 'x');
+    const char *control = long_text.c_str();
+    const char *label = "label";
+    int key = 7;
+    EXPECT_EQ(screen_ctrl_strings_set(screen, 1, &key, &control, &label), -1);
+    EXPECT_EQ(screen_ctrl_strings_count(screen), 300);
+    screen_free(screen);
+}
+
+TEST(ScreenFileDamage, DamagedControlStringsLeaveNoTable)
+{
+    HooksInstalled hooks;
+    const Bytes bodies[] = {
+        {0, 5},                  // one key, no entry
+        {0, 5, 9, 'a', 0},       // entry longer than the record
+        {0, 5, 3, 'a', 'b'},     // control string without its zero byte
+        {0, 0, 3, 'a', 0},       // key 0 ends a table and names no key
+    };
+    for (const Bytes &body : bodies) {
+        Bytes file = {'K', 'W', 0, 12, 0, 0, 0x07, 0x4F, 0, 0, 1, 0};
+        Bytes screen_record = {1, 0, 0, 32, 0, 0, 10, 40, 0, 7, 0, 0, 7};
+        screen_record.resize(32, 0);
+        file.insert(file.end(), screen_record.begin(), screen_record.end());
+        long length = static_cast<long>(body.size()) + 6;
+        Bytes head = {32, 0, 0, static_cast<unsigned char>(length), 0, 1};
+        file.insert(file.end(), head.begin(), head.end());
+        file.insert(file.end(), body.begin(), body.end());
+        Bytes end = {255, 0, 0, 6, 0, 0};
+        file.insert(file.end(), end.begin(), end.end());
+        SmScreen *screen = nullptr;
+        ASSERT_EQ(load(file, &screen), 0);
+        EXPECT_EQ(screen_ctrl_strings_count(screen), 0);
+        screen_free(screen);
+    }
+}
+
+} // namespace

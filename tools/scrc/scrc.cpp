@@ -1,0 +1,152 @@
+// scrc: compiles screen sources (text, see screen/screenfile/screen_source.cpp) into screen
+// files with the runtime's own screen writer, or into a library holding one member per source.
+// Usage: scrc [--check] SOURCE... OUTPUT. An OUTPUT ending in ".lib" is a library whose members
+// are named after the sources without their ".txt"; otherwise one SOURCE makes one screen file.
+// With --check every compiled screen is read back and printed, and the compile fails unless
+// that gives the source again, which keeps the sources in data/ in their printed form.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "screen/screenfile/screen_source.h"
+#include "vnt/sm_kfile.h"
+#include "vnt/sm_library.h"
+
+namespace {
+
+bool read_file(const char *path, std::string &text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string member_name(const std::string &path)
+{
+    std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+        name.erase(name.size() - 4);
+    return name;
+}
+
+// Compiles one source into a fresh memory file; null after reporting a failure.
+KFILE *compile(const char *path, bool check)
+{
+    std::string source;
+    if (!read_file(path, source)) {
+        std::fprintf(stderr, "scrc: cannot read %s\n", path);
+        return nullptr;
+    }
+    KFILE *screen = kw_mem_new();
+    std::string error;
+    if (!screen || screen_source_compile(source, screen, &error) != 0) {
+        std::fprintf(stderr, "%s: %s\n", path, error.c_str());
+        if (screen)
+            kw_close(screen, 0);
+        return nullptr;
+    }
+    if (check) {
+        source = screen_source_without_comments(source);
+        std::string printed;
+        int result = screen_source_dump(screen, &printed);
+        if (result != 0 || printed != source) {
+            std::size_t at = 0;
+            int line = 1;
+            while (at < printed.size() && at < source.size() && printed[at] == source[at])
+                line += source[at++] == '\n';
+            std::string expected = printed.substr(printed.rfind('\n', at) == std::string::npos ? 0 : printed.rfind('\n', at) + 1);
+            expected = expected.substr(0, expected.find('\n'));
+            std::fprintf(stderr, "%s:%d: not in printed form (reader answered %d); expected: %s\n", path,
+                         line, result, expected.c_str());
+            kw_close(screen, 0);
+            return nullptr;
+        }
+    }
+    kw_seek(screen, 0, SEEK_SET);
+    return screen;
+}
+
+bool copy_out(KFILE *from, const char *path)
+{
+    std::remove(path);
+    KFILE *out = kw_disk_open(path, KF_WRITE | KF_CREATE);
+    if (!out)
+        return false;
+    char buffer[8192];
+    long got;
+    bool ok = true;
+    while (ok && (got = kw_read(from, buffer, sizeof buffer)) > 0)
+        ok = kw_write(out, buffer, got) == got;
+    kw_close(out, !ok);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<const char *> sources;
+    bool check = false;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--check") == 0)
+            check = true;
+        else
+            sources.push_back(argv[i]);
+    }
+    if (sources.size() < 2) {
+        std::fprintf(stderr, "usage: scrc [--check] SOURCE... OUTPUT\n");
+        return 2;
+    }
+    const char *output = sources.back();
+    sources.pop_back();
+    screen_source_hooks_install();
+    std::size_t length = std::strlen(output);
+    bool library = length > 4 && std::strcmp(output + length - 4, ".lib") == 0;
+    if (!library) {
+        if (sources.size() != 1) {
+            std::fprintf(stderr, "scrc: several sources go into a library (OUTPUT ending in .lib)\n");
+            return 2;
+        }
+        KFILE *screen = compile(sources[0], check);
+        if (!screen)
+            return 1;
+        bool ok = copy_out(screen, output);
+        kw_close(screen, 0);
+        if (!ok)
+            std::fprintf(stderr, "scrc: cannot write %s\n", output);
+        return ok ? 0 : 1;
+    }
+    std::remove(output);
+    kw_lib_install();
+    LibError error{};
+    KLIB *lib = kw_lib_open(output, KF_WRITE | KF_CREATE, &error);
+    if (!lib) {
+        std::fprintf(stderr, "scrc: cannot create %s (error %d)\n", output, error.code);
+        return 1;
+    }
+    bool ok = true;
+    for (const char *path : sources) {
+        KFILE *screen = compile(path, check);
+        if (!screen) {
+            ok = false;
+            break;
+        }
+        if (kw_lib_put_file(lib, member_name(path).c_str(), screen) != 0) {
+            std::fprintf(stderr, "scrc: cannot store %s in %s\n", path, output);
+            ok = false;
+        }
+        kw_close(screen, 0);
+        if (!ok)
+            break;
+    }
+    kw_lib_close(lib);
+    if (!ok)
+        std::remove(output);
+    return ok ? 0 : 1;
+}
