@@ -7,6 +7,8 @@
 #include "manager/array_scroll.h"
 #include "manager/wrap_engine.h"
 #include "property/core/obj_ids.h"
+#include "property/core/pr_request.h"
+#include "property/core/pr_shared.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_obj.h"
 #include "screen/field/field_ref.h"
@@ -15,6 +17,7 @@
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_prop.h"
 #include "vnt/sm_screen_event.h"
 
 #include <cstring>
@@ -344,6 +347,34 @@ TEST_F(FieldArray, ObjectIdsNameFieldsForTheBridges)
     EXPECT_EQ(obj_max_occur(0, missing), 0);
     EXPECT_EQ(obj_num_occurs(0, missing), -1);
     EXPECT_EQ(obj_first_occurrence(0, missing), 0);
+}
+
+TEST_F(FieldArray, PropertyItemsAreReadWrittenCountedAndCleared)
+{
+    ASSERT_EQ(pr_builtin_install(), 0);
+    ASSERT_EQ(edit_set_str(screen, 58, "first"), 0);
+    ASSERT_EQ(edit_put(screen, 58, -1, 2, "second", 0), 0);
+    RefSpec parsed{};
+    parsed.kind = REF_NAME;
+    parsed.object_id = pr_obj_id(0, screen);
+    parsed.property_id = PR_COMMENTS;
+    parsed.property_index = 2;
+    FieldRef ref;
+    ASSERT_NE(fref_from_parse(&parsed, &ref, 0, FREF_READ), nullptr);
+    char text[257];
+    EXPECT_EQ(fref_get_text(text, &ref), 6);
+    EXPECT_STREQ(text, "second");
+    EXPECT_EQ(fref_num_occurs(&ref), 2);
+    EXPECT_GE(fref_max_occurs(&ref), 2);
+    ASSERT_NE(fref_set_occ(&ref, 1, FREF_WRITE), nullptr);
+    EXPECT_EQ(fref_put_text(&ref, "changed"), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(parsed.object_id, PR_COMMENTS, 1), "changed");
+    EXPECT_EQ(fref_clear(&ref, 0), 0);
+    EXPECT_EQ(fref_num_occurs(&ref), 0);
+    fref_release(&ref, 0);
+    // Without an object the reference cannot be made.
+    parsed.object_id = 0;
+    EXPECT_EQ(fref_from_parse(&parsed, &ref, 0, FREF_READ), nullptr);
 }
 
 // Word wrap
