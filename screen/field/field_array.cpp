@@ -29,7 +29,8 @@ namespace {
 
 constexpr unsigned char kRedraw = 0x10;       // fourth attribute byte: to be redrawn
 constexpr unsigned char kSelected = 0x10;     // third attribute byte: N_SELECTED
-constexpr unsigned char kProtection = 0x0f;   // fourth attribute byte: the protection nibble
+constexpr unsigned char kProtection = 0x0f;   // a protection nibble (third or fourth byte)
+constexpr unsigned char kOwnProtection = 0x80; // third byte: the fourth holds its own protection
 
 unsigned property_flags(const FieldRef *ref)
 {
@@ -289,7 +290,10 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
     }
     for (int i = 0; i < widget->element_count; i++) {
         SmElement *element = widget->first + i;
-        if (!(element->bits[3] & kProtection & protection_mask)) {
+        // The element's own protection when it has one, else the nibble of its third byte.
+        int protection = (element->bits[2] & kOwnProtection) ? element->bits[3] & kProtection
+                                                               : element->bits[2] & kProtection;
+        if (!(protection & protection_mask)) {
             element_put_text(element, "");
             element->attr = element->base_attr;
             if (element->bits[2] & kSelected) {

@@ -232,8 +232,11 @@ TEST_F(FieldArray, ClearingKeepsProtectedDataOfThePartnersOnly)
     ASSERT_EQ(sm_sync_add_array(group, b), 0);
     put_all(1, {"a1", "a2", "a3"});
     put_all(3, {"b1", "b2", "b3"});
-    a->first[0].bits[3] |= N_CPROTECT;
-    b->first[0].bits[3] |= N_CPROTECT;
+    // Occurrence 1 of each array has its own protection from clearing.
+    for (SmWidget *w : {a, b}) {
+        w->first[0].bits[2] |= 0x80;
+        w->first[0].bits[3] |= N_CPROTECT;
+    }
     EXPECT_EQ(sm_clear_array(1), 0);
     EXPECT_EQ(occurrences(1, 1, 3), (Texts{"", "", ""}));
     EXPECT_EQ(occurrences(3, 1, 3), (Texts{"b1", "", ""}));
@@ -250,7 +253,7 @@ TEST_F(FieldArray, ClearingAnArrayThatDoesNotScroll)
 {
     SmWidget *list = plain(1, 3, "list");
     put_all(1, {"a", "b", "c"});
-    list->first[1].bits[3] |= N_CPROTECT;
+    list->first[1].bits[2] |= N_CPROTECT;
     list->first[2].bits[2] |= N_SELECTED;
     EXPECT_EQ(sm_n_clear_array("list"), 0);
     EXPECT_EQ(occurrences(1, 1, 3), (Texts{"", "", ""}));
