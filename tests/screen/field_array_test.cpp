@@ -484,4 +484,29 @@ TEST_F(FieldArray, WrappedEdgeCases)
     EXPECT_EQ(sm_pwrap(99, "x"), -1);
 }
 
+TEST_F(FieldArray, OutOfRangeArgumentsAreRefusedWithoutHarm)
+{
+    scrolling(1, 3, 10, "rows");
+    wrapped(4, 2, 5, 10, "notes");
+    ASSERT_EQ(sm_n_pwrap("notes", "some words"), 10);
+    put_all(1, {"a", "b"});
+    char buffer[4] = "xy";
+    EXPECT_EQ(sm_ww_read(4, buffer, 0, 0), 0);
+    EXPECT_STREQ(buffer, "xy") << "a zero size touches nothing";
+    EXPECT_EQ(sm_ww_read(4, buffer, -5, 0), 0);
+    EXPECT_EQ(sm_ww_read(4, nullptr, 10, 0), 0);
+    EXPECT_EQ(sm_gwrap(buffer, 4, -1), 0);
+    EXPECT_EQ(sm_ww_read(4, buffer, sizeof buffer, 1000), 0);
+    EXPECT_EQ(sm_ww_write(4, nullptr, 0), 0);
+    EXPECT_EQ(sm_ww_write(4, "tail", 1000), 4) << "an offset past the end appends";
+    EXPECT_EQ(sm_ww_length(4), 14);
+    EXPECT_EQ(sm_o_ioccur(1, 1, -1), -1);
+    EXPECT_EQ(sm_o_ioccur(1, 1, 2147483647), 8) << "cut to the room left";
+    EXPECT_EQ(occurrences(1, 9, 10), (Texts{"a", "b"}));
+    EXPECT_EQ(sm_o_doccur(1, 1, 2147483647), 10);
+    EXPECT_EQ(sm_num_occurs(1), 0);
+    EXPECT_EQ(sm_o_doccur(1, 2147483647, 1), -1);
+    EXPECT_EQ(sm_o_ioccur(1, -3, 1), -1);
+}
+
 } // namespace
