@@ -54,6 +54,13 @@ SmElement *nearest_array_element(SmScreen *screen)
     return best;
 }
 
+// An occurrence's protection: its own (fourth attribute byte) when it has one, else the
+// array-wide nibble of the third.
+int occurrence_protection(const unsigned char attributes[4])
+{
+    return (attributes[2] & ATTR2_OPROTECT) ? attributes[3] & ATTR3_PROTECTION : attributes[2] & 0x0f;
+}
+
 void move_cursor_to(SmScreen *screen, SmWidget *widget, int occurrence)
 {
     int index = occurrence - widget->scroll->store.first_displayed;
@@ -178,7 +185,7 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
             for (int k = member->store.last_used; k > keep && core; k--) {
                 ScrollOccurrence occurrence{};
                 occurrence.occurrence = k;
-                if (sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence.attributes[3] & mask)) {
+                if (sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence_protection(occurrence.attributes) & mask)) {
                     keep = k;
                     sm_scroll_occ_free(&occurrence);
                     break;
@@ -197,7 +204,7 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
         if (!core)
             continue;
         if (member->store.attributes[1] & ATTR1_WRAP) {
-            if (everything || !(member->store.attributes[3] & mask))
+            if (everything || !(member->store.attributes[2] & mask))
                 ww_clear(core);
             continue;
         }
@@ -206,7 +213,7 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
         for (int k = 1; k <= member->store.count; k++) {
             ScrollOccurrence occurrence{};
             occurrence.occurrence = k;
-            bool is_protected = sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence.attributes[3] & mask);
+            bool is_protected = sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence_protection(occurrence.attributes) & mask);
             sm_scroll_occ_free(&occurrence);
             if (is_protected) {
                 last_kept = k;

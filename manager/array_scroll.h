@@ -102,6 +102,10 @@ SyncGroup *sm_sync_group_get(SmScreen *screen, const SyncGroup *model);
 // drops the collection. 0, or -1 when an array could not be added.
 int sm_sync_collect(SmWidget *widget);
 int sm_sync_commit(int discard);
+// Validates occurrences from..to of every array of a ring, occurrence by occurrence in field
+// order (off-screen ones in the store); only the ring's first array works for a walk from 1,
+// only its last otherwise. 0, or -1 at the first failure.
+int sm_sync_validate(ScrollRecord *scroll, int from, int to);
 
 // Screen-file records that set up scrolling, from their payload (all numbers big-endian).
 // 0, -1 for a bad record (a number or length outside what the screen and the record hold),

@@ -3,12 +3,16 @@
 // their scroll records in rising order of first field number; the group's first member is the
 // one with the lowest. The group keeps its settings in its scrolling words: element count,
 // maximum, page step and flags (0 while it has none).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/window_stack.h"
 #include "present/pi_hooks.h"
+#include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
+#include "screen/rules/rules.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
@@ -427,4 +431,89 @@ void sm_sync_group_free(SyncGroup *group)
     obj_release_attachments(group);
     ext_free_chain(&group->head.ext);
     sm_ffree(group);
+}
+
+namespace {
+
+// Whether validation leaves a whole array alone: its template is protected from validation, or
+// it is a member of a selection group (which validates as a group).
+bool array_skips_validation(const ScrollRecord *scroll)
+{
+    return (scroll->store.attributes[3] & PROT_VALID) || widget_group_member(scroll->widget);
+}
+
+// Whether an array's occurrences are left out by field validation.
+bool array_not_validated(const SmWidget *widget)
+{
+    if (widget->first->bits[1] & B1_MENU)
+        return true;
+    bool button_or_list = widget->type == WT_PUSH_BUTTON || widget->type == WT_LIST_BOX;
+    return button_or_list && !rules_validate_pushbuttons && !widget_group_member(widget);
+}
+
+// An occurrence on screen is judged by its element; one in the store by its own protection
+// when it has one, else by the array-wide nibble.
+bool protected_from_validation(ScrollRecord *array, int field_no, int k)
+{
+    if (widget_element_showing(array->widget, k) != 0)
+        return occ_protected(field_no, k, PROT_VALID) != 0;
+    ScrollStoreRecord *core = array_store_of(array);
+    if (!core || k > core->count)
+        return (array->store.attributes[2] & PROT_VALID) != 0;
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = k;
+    if (sm_scroll_get_occ(core, &occurrence) < 0)
+        return false;
+    sm_scroll_occ_free(&occurrence);
+    const unsigned char *attributes = occurrence.attributes;
+    int protection = (attributes[2] & ATTR2_OPROTECT) ? attributes[3] & ATTR3_PROTECTION : attributes[2] & 0x0f;
+    return (protection & PROT_VALID) != 0;
+}
+
+} // namespace
+
+int sm_sync_validate(ScrollRecord *scroll, int from, int to)
+{
+    if (!scroll || !scroll->widget || from < 1)
+        return 0;
+    std::vector<ScrollRecord *> ring;
+    ScrollRecord *member = scroll;
+    do {
+        ring.push_back(member);
+        member = next_of(member);
+    } while (member != scroll && ring.size() < 4096);
+    std::sort(ring.begin(), ring.end(), [](const ScrollRecord *a, const ScrollRecord *b) {
+        return widget_first_field(a->widget) < widget_first_field(b->widget);
+    });
+    // One call per ring does the work: the first array's for a walk from the top, else the last's.
+    if (scroll != (from == 1 ? ring.front() : ring.back()))
+        return 0;
+    bool all_skip = std::all_of(ring.begin(), ring.end(), array_skips_validation);
+    if (all_skip) {
+        int last_shown = sm_last_displayed(scroll);
+        if (from != 1 || last_shown >= to)
+            return 0;
+        to = last_shown;
+    }
+    SmScreen *screen = scroll->widget->head.owner;
+    SmScreen *previous = sm_cur_screen;
+    if (screen)
+        sm_cur_screen = screen;
+    int result = 0;
+    for (int k = from; k <= to && result == 0; k++) {
+        for (ScrollRecord *array : ring) {
+            SmWidget *widget = array->widget;
+            if (array_not_validated(widget))
+                continue;
+            int field_no = widget_first_field(widget);
+            if (protected_from_validation(array, field_no, k))
+                continue;
+            if (fval_occ(field_no, k, 3) < 0) {
+                result = -1;
+                break;
+            }
+        }
+    }
+    sm_cur_screen = previous;
+    return result;
 }

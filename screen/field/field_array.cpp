@@ -14,6 +14,9 @@
 #include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
+#include "property/core/obj_ids.h"
+#include "property/core/pr_request.h"
+#include "screen/rules/rules.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"
@@ -26,7 +29,28 @@ namespace {
 
 constexpr unsigned char kRedraw = 0x10;       // fourth attribute byte: to be redrawn
 constexpr unsigned char kSelected = 0x10;     // third attribute byte: N_SELECTED
-constexpr unsigned char kProtection = 0x0f;   // fourth attribute byte: the protection nibble
+constexpr unsigned char kProtection = 0x0f;   // a protection nibble (third or fourth byte)
+constexpr unsigned char kOwnProtection = 0x80; // third byte: the fourth holds its own protection
+
+unsigned property_flags(const FieldRef *ref)
+{
+    return (ref->flags & FREF_BY_ELEMENT) ? PR_ID_ELEMENT : 0;
+}
+
+// A worker of the group layer, which works on the current screen, run on the group's screen.
+template <typename Worker>
+int on_group_screen(const FieldRef *ref, Worker worker)
+{
+    auto *group = static_cast<const SmGroup *>(ref->target);
+    if (!group)
+        return -1;
+    SmScreen *previous = sm_cur_screen;
+    if (group->head.owner)
+        sm_cur_screen = group->head.owner;
+    int result = worker(group->number);
+    sm_cur_screen = previous;
+    return result;
+}
 
 SmWidget *ref_widget(const FieldRef *ref)
 {
@@ -156,6 +180,7 @@ int move_plain_data(SmWidget *widget, int k, int c)
     }
     SmElement *first = widget->first;
     int field_no = first->field_no;
+    group_shift_range(widget, k, c);
     sm_screen_event(SM_EVENT_OCCURRENCES, c, field_no, k, first);
     if (c > 0) {
         for (int j = used; j >= k; j--)
@@ -206,7 +231,8 @@ int fref_max_occurs(const FieldRef *ref)
     case FREF_GROUP: return static_cast<const SmGroup *>(ref->target)->total_occurrences;
     case FREF_VARIABLE: return static_cast<const VarDescriptor *>(ref->target)->max_occurrences;
     case FREF_CONSTANT: return 1;
-    default: return -1; // property items: the property layer does not count its items yet
+    case FREF_PROPERTY: return pr_max_items(property_flags(ref), ref->object_id, fref_property_id(ref));
+    default: return -1;
     }
 }
 
@@ -240,7 +266,11 @@ int fref_num_occurs(const FieldRef *ref)
     case FREF_OFFSCREEN: return widget_num_occurs(ref_widget(ref));
     case FREF_VARIABLE: return variable_num_occurs(ref);
     case FREF_CONSTANT: return ref->length != 0 ? 1 : 0;
-    default: return -1; // groups and property items are counted by their own layers
+    case FREF_PROPERTY:
+        return pr_num_items(property_flags(ref), ref->object_id, ref->item, fref_property_id(ref));
+    case FREF_GROUP:
+        return on_group_screen(ref, [](int group_no) { return group_selected_count(group_no); });
+    default: return -1;
     }
 }
 
@@ -260,7 +290,10 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
     }
     for (int i = 0; i < widget->element_count; i++) {
         SmElement *element = widget->first + i;
-        if (!(element->bits[3] & kProtection & protection_mask)) {
+        // The element's own protection when it has one, else the nibble of its third byte.
+        int protection = (element->bits[2] & kOwnProtection) ? element->bits[3] & kProtection
+                                                               : element->bits[2] & kProtection;
+        if (!(protection & protection_mask)) {
             element_put_text(element, "");
             element->attr = element->base_attr;
             if (element->bits[2] & kSelected) {
@@ -272,6 +305,9 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
     }
     if (SmScreen *screen = widget->head.owner)
         screen->flags |= SCR_WIDGETS_MARKED;
+    // A grid column shows its sort arrow only over data.
+    if (ext_find(widget->head.ext, EXT_GRID_COLUMN))
+        pr_set_int(0, pr_obj_id(0, widget), 0, PR_COLUMN_ARROW_HIDDEN, 0, 1);
 }
 
 int widget_clear_occurrences(SmWidget *widget, int single)
@@ -323,7 +359,17 @@ int fref_clear(FieldRef *ref, int single)
     case FREF_SHOWN:
     case FREF_OFFSCREEN: return widget_clear_occurrences(ref_widget(ref), single);
     case FREF_VARIABLE: variable_clear(ref); return 0;
-    default: return -1; // groups and property items are cleared by their own layers
+    case FREF_GROUP:
+        on_group_screen(ref, [](int group_no) { return group_clear_selection(group_no); });
+        return 0;
+    case FREF_PROPERTY: {
+        unsigned flags = property_flags(ref);
+        int prop = fref_property_id(ref);
+        for (int item = pr_num_items(flags, ref->object_id, ref->item, prop); item >= 1; item--)
+            pr_set_str(flags, ref->object_id, ref->item, prop, item, "");
+        return 0;
+    }
+    default: return -1;
     }
 }
 

@@ -7,6 +7,7 @@
 // same-named fields of the local data block: references to them are made on the block.
 #include "screen/field/field_ref.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -14,9 +15,11 @@
 #include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
+#include "property/core/pr_request.h"
 #include "screen/ldb/ldb.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
 
 namespace {
 
@@ -79,6 +82,53 @@ bool fetch_offscreen(FieldRef *ref, SmWidget *widget, int k)
         return true;
     }
     std::memcpy(ref->attrs, occurrence.attributes, 4);
+    ref->data = buffer;
+    ref->flags |= FREF_OWNS_DATA;
+    return true;
+}
+
+unsigned property_flags(const FieldRef *ref)
+{
+    return (ref->flags & FREF_BY_ELEMENT) ? PR_ID_ELEMENT : 0;
+}
+
+// Item p of a property reference read as text into a buffer the reference owns (p 0: item 1,
+// without naming it). An item the object does not have reads empty for a write, has no data
+// for an inquiry and is marked missing otherwise. False for any other error of the property
+// layer, which stays its last error.
+bool fetch_property_item(FieldRef *ref, int p, int mode)
+{
+    int prop = fref_property_id(ref);
+    unsigned flags = property_flags(ref);
+    ref->occurrence = p > 0 ? p : 1;
+    ref->flags &= static_cast<std::uint16_t>(~(FREF_MISSING | FREF_PROP_OCC));
+    ref->length = 255;
+    if (p > 1 && pr_max_items(flags, ref->object_id, prop) < p) {
+        pr_set_last_error(PR_E_PROP_ITEM);
+        return false;
+    }
+    if (p > 0)
+        ref->flags |= FREF_PROP_OCC;
+    const char *text = pr_get_str(flags, ref->object_id, ref->item, prop, p);
+    if (!text) {
+        int error = pr_last_error();
+        if (error != PR_E_ITEM && error != PR_E_PROP_ITEM)
+            return false;
+        if (mode == FREF_INQUIRE)
+            return true;
+        if (mode != FREF_WRITE) {
+            ref->flags |= FREF_MISSING;
+            return true;
+        }
+        text = "";
+    }
+    auto *buffer = static_cast<char *>(sm_fmalloc(256));
+    if (!buffer) {
+        pr_set_last_error(SM_MALLOC);
+        return false;
+    }
+    std::memset(buffer, 0, 256);
+    std::strncpy(buffer, text, 255);
     ref->data = buffer;
     ref->flags |= FREF_OWNS_DATA;
     return true;
@@ -341,9 +391,17 @@ FieldRef *resolve_parsed(RefSpec *parsed, FieldRef *ref, int default_occurrence,
 {
     FieldRef *result;
     if (parsed->property_id > 0) {
-        // Property items are read through the property layer, which offers no string read
-        // yet: such a reference cannot be made.
-        return nullptr;
+        if (parsed->object_id <= 0)
+            return nullptr;
+        ref->kind = FREF_PROPERTY;
+        ref->screen = nullptr;
+        ref->target = reinterpret_cast<void *>(static_cast<std::intptr_t>(parsed->property_id));
+        ref->object_id = parsed->object_id;
+        ref->item = parsed->subscript_kind ? parsed->occurrence : 0;
+        if (parsed->subscript_kind == 9)
+            ref->flags |= FREF_BY_ELEMENT;
+        int item = parsed->property_index > 0 ? parsed->property_index : 0;
+        result = fetch_property_item(ref, item, mode) ? ref : nullptr;
     } else if (parsed->object_id > 0) {
         result = resolve_object_id(parsed, ref, mode);
     } else {
@@ -560,6 +618,7 @@ FieldRef *fref_set_occ(FieldRef *ref, int occurrence, int mode)
         break;
     }
     case FREF_GROUP: result = ref; break;
+    case FREF_PROPERTY: result = fetch_property_item(ref, occurrence, mode) ? ref : nullptr; break;
     case FREF_VARIABLE: {
         auto *desc = static_cast<VarDescriptor *>(ref->target);
         if (occurrence > desc->max_occurrences)

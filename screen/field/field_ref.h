@@ -76,6 +76,12 @@ inline SmElement *fref_element(const FieldRef *ref)
     return fref_is_element(ref) ? static_cast<SmElement *>(ref->target) : nullptr;
 }
 
+// The property id of a property-item reference (kind 0x20), 0 for any other kind.
+inline int fref_property_id(const FieldRef *ref)
+{
+    return ref && fref_kind(ref) == FREF_PROPERTY ? static_cast<int>(reinterpret_cast<std::intptr_t>(ref->target)) : 0;
+}
+
 void fref_init(FieldRef *ref);
 FieldRef *fref_make(FieldRef *ref, const char *text, int field_no, int element, int occurrence,
                     int mode);

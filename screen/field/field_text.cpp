@@ -14,6 +14,7 @@
 #include "ksl/ksl_exec.h"
 #include "manager/array_scroll.h"
 #include "manager/window_stack.h"
+#include "property/core/pr_request.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "vnt/sm_date.h"
@@ -225,8 +226,13 @@ int fref_put_text(FieldRef *ref, const char *text)
 int fref_store_text(FieldRef *ref, const char *text, int system, char *work)
 {
     int kind = fref_kind(ref);
-    if (kind == FREF_CONSTANT || kind == FREF_PROPERTY)
+    if (kind == FREF_CONSTANT)
         return -1;
+    if (kind == FREF_PROPERTY) {
+        unsigned flags = (ref->flags & FREF_BY_ELEMENT) ? PR_ID_ELEMENT : 0;
+        int item = (ref->flags & FREF_PROP_OCC) ? ref->occurrence : 0;
+        return pr_set_str(flags, ref->object_id, ref->item, fref_property_id(ref), item, text);
+    }
     int L = ref->length;
     int n = 0;
     while (n < L && text[n] != '\0')

@@ -16,6 +16,7 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_array.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
 
@@ -432,6 +433,7 @@ TEST_F(ArrayScroll, ClearingKeepsProtectedOccurrencesUnlessEverythingGoes)
     keep.occurrence = 5;
     std::string data = "kept  ";
     keep.data = data.data();
+    keep.attributes[2] = ATTR2_OPROTECT; // the occurrence has protection of its own
     keep.attributes[3] = N_CPROTECT;
     ASSERT_EQ(sm_scroll_put_occ(core, &keep), 0);
     EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0), 0);
@@ -599,6 +601,55 @@ TEST_F(SyncCollection, ReapplyingKeepsTheRingAndItsLargestUse)
     EXPECT_EQ(group->first_member, a->scroll);
     EXPECT_EQ(sm_next_sync(1), 4);
     EXPECT_EQ(sm_sync_max_occurs(b->scroll), 7);
+}
+
+} // namespace
+
+namespace {
+
+class SyncValidate : public ArrayScroll {
+protected:
+    // A scrolling array whose elements (and so its new occurrences) are required.
+    SmWidget *required(int field, int rows, int maximum, int col)
+    {
+        SmWidget *widget = widget_new(screen, field, rows, 2, col, 1, 0, 6, WT_FIELD);
+        for (int i = 0; i < rows; i++)
+            widget->first[i].bits[0] |= 0x10;
+        ScrollRecord *scroll = widget_scroll_record(widget, maximum);
+        EXPECT_EQ(sm_scroll_store_init(scroll), 0);
+        return widget;
+    }
+};
+
+TEST_F(SyncValidate, ARingIsValidatedOccurrenceByOccurrenceInTheStoreAndOnScreen)
+{
+    SmWidget *a = required(1, 2, 6, 5);
+    SmWidget *b = required(3, 2, 6, 20);
+    SyncGroup *group = sm_sync_group_new(screen, "table");
+    ASSERT_EQ(sm_sync_add_array(group, a), 0);
+    ASSERT_EQ(sm_sync_add_array(group, b), 0);
+    for (int k = 1; k <= 3; k++) {
+        ASSERT_EQ(sm_o_putfield(1, k, ("a" + std::to_string(k)).c_str()), 0);
+        ASSERT_EQ(sm_o_putfield(3, k, ("b" + std::to_string(k)).c_str()), 0);
+    }
+    ASSERT_EQ(sm_o_putfield(3, 4, "b4"), 0); // a's occurrence 4 stays empty
+    EXPECT_EQ(sm_sync_validate(a->scroll, 1, 3), 0);
+    EXPECT_EQ(sm_sync_validate(b->scroll, 1, 4), 0) << "only the first array walks from 1";
+    EXPECT_EQ(sm_sync_validate(a->scroll, 1, 4), -1);
+    EXPECT_EQ(sm_sync_validate(a->scroll, 2, 4), 0) << "only the last array walks from later";
+    EXPECT_EQ(sm_sync_validate(b->scroll, 2, 4), -1);
+    // Protection from validation leaves the empty occurrence alone (in the store: the failure
+    // above scrolled to it).
+    ASSERT_EQ(sm_array_scroll(1, 1, -1), 0);
+    ScrollStoreRecord *core = array_store_of(a->scroll);
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = 4;
+    ASSERT_EQ(sm_scroll_get_occ(core, &occurrence), 0);
+    occurrence.attributes[2] |= 0x80;
+    occurrence.attributes[3] |= 0x8;
+    ASSERT_EQ(sm_scroll_put_occ(core, &occurrence), 0);
+    sm_scroll_occ_free(&occurrence);
+    EXPECT_EQ(sm_sync_validate(a->scroll, 1, 4), 0);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "manager/array_scroll.h"
 #include "manager/wrap_engine.h"
 #include "property/core/obj_ids.h"
+#include "property/core/pr_request.h"
+#include "property/core/pr_shared.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_obj.h"
 #include "screen/field/field_ref.h"
@@ -15,6 +17,7 @@
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_prop.h"
 #include "vnt/sm_screen_event.h"
 
 #include <cstring>
@@ -229,8 +232,11 @@ TEST_F(FieldArray, ClearingKeepsProtectedDataOfThePartnersOnly)
     ASSERT_EQ(sm_sync_add_array(group, b), 0);
     put_all(1, {"a1", "a2", "a3"});
     put_all(3, {"b1", "b2", "b3"});
-    a->first[0].bits[3] |= N_CPROTECT;
-    b->first[0].bits[3] |= N_CPROTECT;
+    // Occurrence 1 of each array has its own protection from clearing.
+    for (SmWidget *w : {a, b}) {
+        w->first[0].bits[2] |= 0x80;
+        w->first[0].bits[3] |= N_CPROTECT;
+    }
     EXPECT_EQ(sm_clear_array(1), 0);
     EXPECT_EQ(occurrences(1, 1, 3), (Texts{"", "", ""}));
     EXPECT_EQ(occurrences(3, 1, 3), (Texts{"b1", "", ""}));
@@ -247,7 +253,7 @@ TEST_F(FieldArray, ClearingAnArrayThatDoesNotScroll)
 {
     SmWidget *list = plain(1, 3, "list");
     put_all(1, {"a", "b", "c"});
-    list->first[1].bits[3] |= N_CPROTECT;
+    list->first[1].bits[2] |= N_CPROTECT;
     list->first[2].bits[2] |= N_SELECTED;
     EXPECT_EQ(sm_n_clear_array("list"), 0);
     EXPECT_EQ(occurrences(1, 1, 3), (Texts{"", "", ""}));
@@ -346,6 +352,34 @@ TEST_F(FieldArray, ObjectIdsNameFieldsForTheBridges)
     EXPECT_EQ(obj_first_occurrence(0, missing), 0);
 }
 
+TEST_F(FieldArray, PropertyItemsAreReadWrittenCountedAndCleared)
+{
+    ASSERT_EQ(pr_builtin_install(), 0);
+    ASSERT_EQ(edit_set_str(screen, 58, "first"), 0);
+    ASSERT_EQ(edit_put(screen, 58, -1, 2, "second", 0), 0);
+    RefSpec parsed{};
+    parsed.kind = REF_NAME;
+    parsed.object_id = pr_obj_id(0, screen);
+    parsed.property_id = PR_COMMENTS;
+    parsed.property_index = 2;
+    FieldRef ref;
+    ASSERT_NE(fref_from_parse(&parsed, &ref, 0, FREF_READ), nullptr);
+    char text[257];
+    EXPECT_EQ(fref_get_text(text, &ref), 6);
+    EXPECT_STREQ(text, "second");
+    EXPECT_EQ(fref_num_occurs(&ref), 2);
+    EXPECT_GE(fref_max_occurs(&ref), 2);
+    ASSERT_NE(fref_set_occ(&ref, 1, FREF_WRITE), nullptr);
+    EXPECT_EQ(fref_put_text(&ref, "changed"), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(parsed.object_id, PR_COMMENTS, 1), "changed");
+    EXPECT_EQ(fref_clear(&ref, 0), 0);
+    EXPECT_EQ(fref_num_occurs(&ref), 0);
+    fref_release(&ref, 0);
+    // Without an object the reference cannot be made.
+    parsed.object_id = 0;
+    EXPECT_EQ(fref_from_parse(&parsed, &ref, 0, FREF_READ), nullptr);
+}
+
 // Word wrap
 
 TEST_F(FieldArray, WrappedTextRoundTripsThroughWriteAndRead)
@@ -430,6 +464,14 @@ TEST_F(FieldArray, WrappedEdgeCases)
     int second = sm_o_gwrap(buffer, 1, 2, 1);
     EXPECT_EQ(second, 0);
     EXPECT_GT(sm_o_pwrap(1, 2, "X"), 0);
+    // A line written as an occurrence replaces that line of the text.
+    ASSERT_EQ(sm_pwrap(1, "one two three four"), 0);
+    ASSERT_EQ(sm_o_putfield(1, 2, "LINE"), 0);
+    EXPECT_EQ(occurrences(1, 1, 2), (Texts{"one two", "LINE"}));
+    char whole[64];
+    EXPECT_GT(sm_gwrap(whole, 1, sizeof whole), 0);
+    EXPECT_NE(std::string(whole).find("LINE"), std::string::npos) << whole;
+    EXPECT_EQ(std::string(whole).find("three"), std::string::npos) << whole;
     // A field that is not word-wrapped answers 0 or -1 and is not touched.
     ASSERT_EQ(sm_n_putfield("plain", "keep"), 0);
     EXPECT_EQ(sm_n_pwrap("plain", "text"), 0);
@@ -440,6 +482,31 @@ TEST_F(FieldArray, WrappedEdgeCases)
     EXPECT_STREQ(sm_n_fptr("plain"), "keep");
     EXPECT_EQ(sm_ww_length(99), -1);
     EXPECT_EQ(sm_pwrap(99, "x"), -1);
+}
+
+TEST_F(FieldArray, OutOfRangeArgumentsAreRefusedWithoutHarm)
+{
+    scrolling(1, 3, 10, "rows");
+    wrapped(4, 2, 5, 10, "notes");
+    ASSERT_EQ(sm_n_pwrap("notes", "some words"), 10);
+    put_all(1, {"a", "b"});
+    char buffer[4] = "xy";
+    EXPECT_EQ(sm_ww_read(4, buffer, 0, 0), 0);
+    EXPECT_STREQ(buffer, "xy") << "a zero size touches nothing";
+    EXPECT_EQ(sm_ww_read(4, buffer, -5, 0), 0);
+    EXPECT_EQ(sm_ww_read(4, nullptr, 10, 0), 0);
+    EXPECT_EQ(sm_gwrap(buffer, 4, -1), 0);
+    EXPECT_EQ(sm_ww_read(4, buffer, sizeof buffer, 1000), 0);
+    EXPECT_EQ(sm_ww_write(4, nullptr, 0), 0);
+    EXPECT_EQ(sm_ww_write(4, "tail", 1000), 4) << "an offset past the end appends";
+    EXPECT_EQ(sm_ww_length(4), 14);
+    EXPECT_EQ(sm_o_ioccur(1, 1, -1), -1);
+    EXPECT_EQ(sm_o_ioccur(1, 1, 2147483647), 8) << "cut to the room left";
+    EXPECT_EQ(occurrences(1, 9, 10), (Texts{"a", "b"}));
+    EXPECT_EQ(sm_o_doccur(1, 1, 2147483647), 10);
+    EXPECT_EQ(sm_num_occurs(1), 0);
+    EXPECT_EQ(sm_o_doccur(1, 2147483647, 1), -1);
+    EXPECT_EQ(sm_o_ioccur(1, -3, 1), -1);
 }
 
 } // namespace
