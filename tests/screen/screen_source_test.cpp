@@ -9,6 +9,7 @@
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_library.h"
+#include "vnt/sm_splitter.h"
 
 #include <fstream>
 #include <iterator>
@@ -281,6 +282,54 @@ TEST(ScreenFileDamage, DamagedControlStringsLeaveNoTable)
         EXPECT_EQ(screen_ctrl_strings_count(screen), 0);
         screen_free(screen);
     }
+}
+
+} // namespace
+
+namespace {
+
+struct SplitterCalls {
+    std::vector<int> requests;
+    std::vector<int> record_types;
+};
+SplitterCalls splitter_calls;
+
+int recording_splitter(int request, long, void *data)
+{
+    if (request != SM_SPLITTER_READ_RECORD && request != SM_SPLITTER_WRITE_RECORDS)
+        return 0;
+    splitter_calls.requests.push_back(request);
+    auto *args = static_cast<SmSplitterFileArgs *>(data);
+    if (request == SM_SPLITTER_READ_RECORD) {
+        splitter_calls.record_types.push_back(static_cast<BinRecordHeader *>(args->header)->type);
+        return 0;
+    }
+    // The splitter writes its own record where the writer asks for it.
+    auto *file = static_cast<KFILE *>(args->file);
+    BinRecordHeader header{};
+    header.type = SCR_REC_SPLITTER;
+    header.short_form = 1;
+    header.length = KW_SHORT_HEADER;
+    kw_bin_begin_record(file, &header);
+    kw_write(file, "pane", 4);
+    return kw_bin_end_record(file, &header);
+}
+
+TEST(ScreenFileHooks, TheSplitterWritesAndReadsItsOwnRecord)
+{
+    SmSplitterHook previous = sm_splitter_set_hook(recording_splitter);
+    splitter_calls = {};
+    SmScreen *screen = screen_new("split", 5, 20);
+    Bytes file = written(screen);
+    screen_free(screen);
+    std::vector<int> types = record_types(file);
+    EXPECT_EQ(types, (std::vector<int>{1, SCR_REC_SPLITTER}));
+    SmScreen *loaded = nullptr;
+    EXPECT_EQ(load(file, &loaded), 0);
+    screen_free(loaded);
+    sm_splitter_set_hook(previous);
+    EXPECT_EQ(splitter_calls.requests, (std::vector<int>{SM_SPLITTER_WRITE_RECORDS, SM_SPLITTER_READ_RECORD}));
+    EXPECT_EQ(splitter_calls.record_types, (std::vector<int>{SCR_REC_SPLITTER}));
 }
 
 } // namespace
