@@ -66,7 +66,10 @@ test-fuzz: build-fuzz
 		[ -x "$$target" ] || continue; \
 		dir=$$(mktemp -d); echo "fuzz: $$(basename $$target) for $(FUZZ_SECONDS)s"; \
 		status=0; (cd $$dir && $(CURDIR)/$$target -max_total_time=$(FUZZ_SECONDS) >log 2>&1) || status=$$?; \
-		tail -n 3 $$dir/log; [ $$status -eq 0 ] || { tail -n 60 $$dir/log; rm -rf $$dir; exit $$status; }; \
+		tail -n 3 $$dir/log; [ $$status -eq 0 ] || { tail -n 60 $$dir/log; \
+			for crash in $$dir/crash-* $$dir/leak-* $$dir/timeout-*; do \
+				[ -f "$$crash" ] && { echo "input $$(basename $$crash):"; od -An -tx1 -v "$$crash"; }; done; \
+			rm -rf $$dir; exit $$status; }; \
 		rm -rf $$dir; \
 	done
 

@@ -85,6 +85,23 @@ void sm_sync_remove_array(SmWidget *widget);
 void sm_sync_group_free(SyncGroup *group);
 // what: 2 the maximum, 3 the page step, 4 the circular flag; 0 or -1.
 int sm_sync_group_set(SyncGroup *group, int what, int value);
+// Takes every member out of a group and adds it again, applying the group's values; 0 or -1.
+int sm_sync_reapply(SyncGroup *group);
+// The same for every group of a screen (after its tables were rebuilt).
+int sm_sync_reapply_all(SmScreen *screen);
+// The largest last used occurrence over a ring.
+int sm_sync_max_occurs(ScrollRecord *scroll);
+// The group of a screen equal to a model group (same name and settings), or a new group with a
+// copy of the model's edit list and settings (named uniquely from "sync" when the name is
+// taken by a group with other settings); null when the name is another object's.
+SyncGroup *sm_sync_group_get(SmScreen *screen, const SyncGroup *model);
+// Collecting arrays to join into one group: the first call starts the collection (making the
+// widget a scrolling array when it is not one); later ones add widgets, -2 when their element
+// count or circular mode differs from the first's. Committing (discard 0) joins them into the
+// first array's group or a new one, each bringing its ring or its whole group along; discard 1
+// drops the collection. 0, or -1 when an array could not be added.
+int sm_sync_collect(SmWidget *widget);
+int sm_sync_commit(int discard);
 
 // Screen-file records that set up scrolling, from their payload (all numbers big-endian).
 // 0, -1 for a bad record (a number or length outside what the screen and the record hold),

@@ -1,10 +1,105 @@
-// The colour-map file named by the setup variable SMCOLMAP (file kind 15).
+// The colour map (file kind 15, named by SMCOLMAP): per installation, the colour names and what
+// they mean, the default colour of each class of object, the named line and box styles, and the
+// fonts each output device class offers. Loaded once at start-up; a missing or unreadable map
+// leaves every table empty (colours then fall back to fixed values, styles to the callers'
+// defaults, fonts keep their own names).
 #pragma once
 
 #include <stddef.h>
 
+#include <string>
+#include <vector>
+
+#include "vnt/sm_kfile.h"
+
 // Finds the file by name as a file of kind 15 and keeps its whole image for the colour tables,
-// replacing an image loaded before. 0, -1 when no such file is found, -2 when it cannot be read.
+// replacing an image loaded before. 0, -1 when no such file is found, -2 when it cannot be read
+// or is no valid colour map (the tables are then empty).
 int sm_colmap_load(const char *name);
 // The kept image, or null; its size in *size.
 const unsigned char *sm_colmap_image(size_t *size);
+
+// Record types of the file.
+enum {
+    COLMAP_REC_NAMES = 10,
+    COLMAP_REC_DEFAULTS = 11,
+    COLMAP_REC_STYLES = 12,
+    COLMAP_REC_FONTS = 13,
+};
+
+struct ColourName {
+    std::string name, alias; // alias empty when none
+    unsigned attr;
+};
+struct DefaultColour {
+    int index;
+    int kind; // 2: the colour cannot be resolved
+    unsigned attr;
+    std::string name; // empty when none
+};
+struct StyleName {
+    int number;
+    std::string name;
+};
+// Restriction flags of a font entry.
+enum : unsigned {
+    FONT_BOLD_ONLY = 0x1,
+    FONT_NO_BOLD = 0x2,
+    FONT_ITALIC_ONLY = 0x4,
+    FONT_NO_ITALIC = 0x8,
+    FONT_UNDERLINED_ONLY = 0x10,
+    FONT_NO_UNDERLINE = 0x20,
+};
+struct ColourMapFont {
+    unsigned flags;
+    std::vector<unsigned char> sizes; // points
+    std::string face, device_face;
+};
+struct DeviceClass {
+    bool used = false;
+    std::string name;
+    std::vector<unsigned char> sizes;
+    std::string default_face, second_name;
+    int default_size = 0; // points
+    int spare = 0;
+    std::vector<ColourMapFont> fonts; // sorted by face, equal faces in file order
+};
+
+constexpr int COLMAP_CLASS_SLOTS = 255;
+
+extern "C" {
+// Reads the file (kind 15) by name or over an open file object. 0, or -1 (every table is then
+// empty).
+int sm_colormap_load(const char *name);
+int sm_colormap_load_file(KFILE *file);
+void sm_colormap_clear(void);
+} // extern "C"
+
+// Reads a colour map image in memory (the fuzz target's way in); 0 or -1.
+int sm_colormap_load_image(const unsigned char *data, size_t size);
+
+// Lookups. A colour name's attribute: 0 and *attr set, or -1 when not listed.
+int sm_colormap_colour(const char *name, unsigned *attr);
+// The default colour of an index, or null.
+const DefaultColour *sm_colormap_default(int index);
+// A named style's number (names compared without regard to case), -1 when not listed.
+int sm_colormap_style(const char *name);
+// A device class slot (0 display, 1 windows, 2 postscript, 3 text, 4.. others), or null when
+// the slot is empty.
+const DeviceClass *sm_colormap_class(int slot);
+// The tables as read (tests, the writer).
+const std::vector<ColourName> &sm_colormap_names();
+const std::vector<DefaultColour> &sm_colormap_defaults();
+const std::vector<StyleName> &sm_colormap_styles();
+// Whether a size in tenths of a point is offered by a list (an empty list offers every size).
+bool sm_colormap_size_ok(int tenths, const std::vector<unsigned char> &sizes);
+
+// The colour map's text source: one item per line,
+//   colour NAME = ATTR [alias ALIAS]
+//   default INDEX = ATTR [NAME] [unresolved]
+//   style NAME = NUMBER
+//   class NAME [sizes N...] [face FACE] [second NAME] [size N]
+//   font FACE device DEVICE [sizes N...] [flags N]      (a font of the class above)
+// numbers decimal or 0x hexadecimal; "#" starts a comment line. Compiled into a colour map
+// file by the writer below. 0, or -1 with a message naming the line in error.
+int sm_colormap_compile(const std::string &source, KFILE *out, std::string &error);

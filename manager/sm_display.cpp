@@ -1,6 +1,7 @@
 // Display state of the screen manager (least form, see sm_display.h).
 #include "manager/sm_display.h"
 
+#include "manager/sm_display_image.h"
 #include "manager/sm_msgline.h"
 #include "present/pi_hooks.h"
 
@@ -82,8 +83,13 @@ int sm_cursor_display_set(int on)
 // Suppressed updates stay in the images until the suppression ends.
 void sm_flush(void)
 {
-    if (!display_suppressed)
-        sm_msgline_show();
+    if (display_suppressed)
+        return;
+    sm_msgline_show();
+    // Only a terminal device gets the rebuilt lines; without one the image still follows.
+    sm_display_refresh();
+    if (pi_io_installed() && !pi_control_installed())
+        sm_cursor_flush();
 }
 
 void sm_m_flush(void)

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "manager/edit_modes.h"
+#include "manager/field_timers.h"
 #include "manager/keysets.h"
 #include "manager/mouse_state.h"
 #include "manager/sm_display.h"
@@ -298,6 +299,7 @@ void arm_timers()
             timer.remaining = timer.period;
         }
     }
+    field_timers_arm();
 }
 
 int min_wait(int a, int b)
@@ -317,6 +319,9 @@ int next_wait(int wait)
     for (int i = 0; i < timer_function_count; i++)
         if (timer_functions[i].state == 0)
             result = min_wait(result, std::max(timer_functions[i].remaining, 0));
+    int field_wait = field_timers_next();
+    if (field_wait >= 0)
+        result = min_wait(result, field_wait);
     int milliseconds = 0;
     if (sm_timer_next(&milliseconds) == 0)
         result = min_wait(result, (std::max(milliseconds, 0) + 99) / 100);
@@ -370,6 +375,7 @@ int run_timers(int waited, int source)
             source = kStack;
     }
     sm_timer_dispatch();
+    field_timers_run(waited);
     return source;
 }
 
@@ -787,6 +793,7 @@ void sm_keys_forget(void)
     filter_setting = 1;
     sm_keyfilter(-1);
     sm_timer_funcs_install(nullptr, 0);
+    field_timers_forget();
     timeout_state = -1;
     sm_input_busy = 0;
     key_device = nullptr;

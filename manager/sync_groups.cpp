@@ -86,6 +86,20 @@ void link_ring(SyncGroup *group, ScrollRecord *scroll)
     }
 }
 
+// The member widgets of a group in ring order.
+std::vector<SmWidget *> group_members(const SyncGroup *group)
+{
+    std::vector<SmWidget *> members;
+    if (ScrollRecord *first = group->first_member) {
+        ScrollRecord *member = first;
+        do {
+            members.push_back(member->widget);
+            member = next_of(member);
+        } while (member != first && members.size() < 4096);
+    }
+    return members;
+}
+
 } // namespace
 
 SyncGroup *sm_sync_group_new(SmScreen *screen, const char *name)
@@ -215,27 +229,180 @@ int sm_sync_group_set(SyncGroup *group, int what, int value)
     default:
         return -1;
     }
-    // Every member is taken out and added again, which applies the values.
-    std::vector<SmWidget *> members;
-    if (ScrollRecord *first = group->first_member) {
-        ScrollRecord *member = first;
-        do {
-            members.push_back(member->widget);
-            member = next_of(member);
-        } while (member != first && members.size() < 4096);
+    if (what == 2) {
+        int counts = 0;
+        for (SmWidget *widget : group_members(group))
+            if (widget->scroll->store.count > counts)
+                counts = widget->scroll->store.count;
+        if (group->sync_words[kMaximum] < counts)
+            group->sync_words[kMaximum] = counts;
     }
-    int counts = 0;
-    for (SmWidget *widget : members)
-        if (widget->scroll->store.count > counts)
-            counts = widget->scroll->store.count;
-    if (what == 2 && group->sync_words[kMaximum] < counts)
-        group->sync_words[kMaximum] = counts;
+    return sm_sync_reapply(group);
+}
+
+int sm_sync_reapply(SyncGroup *group)
+{
+    if (!group)
+        return -1;
+    // Every member is taken out and added again, which applies the group's values.
+    std::vector<SmWidget *> members = group_members(group);
     for (SmWidget *widget : members)
         sm_sync_remove_array(widget);
     group->member_count = 0;
     int result = 0;
     for (SmWidget *widget : members)
         if (sm_sync_add_array(group, widget) != 0)
+            result = -1;
+    return result;
+}
+
+int sm_sync_reapply_all(SmScreen *screen)
+{
+    int result = 0;
+    for (SyncGroup *group = screen ? screen_sync_groups(screen) : nullptr; group; group = group->next)
+        if (sm_sync_reapply(group) != 0)
+            result = -1;
+    return result;
+}
+
+int sm_sync_max_occurs(ScrollRecord *scroll)
+{
+    if (!scroll)
+        return 0;
+    int most = 0;
+    ScrollRecord *member = scroll;
+    int guard = 0;
+    do {
+        int used = sm_array_last_used(member);
+        if (used > most)
+            most = used;
+        member = next_of(member);
+    } while (member != scroll && guard++ < 4096);
+    return most;
+}
+
+SyncGroup *sm_sync_group_get(SmScreen *screen, const SyncGroup *model)
+{
+    if (!screen || !model)
+        return nullptr;
+    const char *name = obj_name(const_cast<SyncGroup *>(model));
+    SyncGroup *same_name = name ? sm_sync_group_find(name, screen) : nullptr;
+    if (!same_name && name) {
+        void *object = screen_find_object(name, screen);
+        if (object && obj_kind(object) != SM_OBJ_SYNC_GROUP)
+            return nullptr; // the name belongs to another object of the screen
+    }
+    if (same_name && std::memcmp(same_name->sync_words, model->sync_words, sizeof model->sync_words) == 0)
+        return same_name;
+    SyncGroup *group = sync_group_new(screen);
+    if (!group)
+        return nullptr;
+    if (const unsigned char *run = edit_list_data(model->head.ext)) {
+        if (edit_list_attach(group, run, edit_run_length(run)) != 0) {
+            sm_sync_group_free(group);
+            return nullptr;
+        }
+    }
+    if (same_name || !name) {
+        const char *unique = screen_unique_name(screen, "sync");
+        if (!unique || edit_set_str(group, 1, unique) != 0) {
+            sm_sync_group_free(group);
+            return nullptr;
+        }
+    }
+    std::memcpy(group->sync_words, model->sync_words, sizeof group->sync_words);
+    return group;
+}
+
+namespace {
+
+// The arrays collected for one group: process-wide, one collection at a time.
+struct SyncCollection {
+    std::vector<SmWidget *> widgets;
+    SyncGroup *join = nullptr;
+};
+SyncCollection collection;
+
+bool collected(const SmWidget *widget)
+{
+    for (const SmWidget *each : collection.widgets)
+        if (each == widget)
+            return true;
+    return false;
+}
+
+// Adds a widget to a group together with the other arrays of its ring, or of its group.
+int bring_over(SyncGroup *group, SmWidget *widget)
+{
+    ScrollRecord *scroll = widget->scroll;
+    if (scroll && scroll->sync == group)
+        return 0;
+    std::vector<SmWidget *> arrays;
+    if (scroll && scroll->sync) {
+        arrays = group_members(scroll->sync);
+    } else if (scroll) {
+        ScrollRecord *member = scroll;
+        do {
+            arrays.push_back(member->widget);
+            member = next_of(member);
+        } while (member != scroll && arrays.size() < 4096);
+    } else {
+        arrays.push_back(widget);
+    }
+    int result = 0;
+    for (SmWidget *each : arrays)
+        if (sm_sync_add_array(group, each) != 0)
+            result = -1;
+    return result;
+}
+
+} // namespace
+
+int sm_sync_collect(SmWidget *widget)
+{
+    if (!widget || !widget->first)
+        return -1;
+    if (collected(widget))
+        return 0;
+    ScrollRecord *scroll = widget->scroll;
+    if (collection.widgets.empty()) {
+        if (!scroll) {
+            scroll = widget_scroll_record(widget, widget->element_count);
+            if (!scroll)
+                return -1;
+            if (!scroll->store.store_private && sm_scroll_store_init(scroll) < 0)
+                return -1;
+        }
+        collection.widgets.push_back(widget);
+        collection.join = scroll->sync;
+        return 0;
+    }
+    SmWidget *first = collection.widgets.front();
+    if (widget->element_count != first->element_count)
+        return -2;
+    if (scroll && first->scroll &&
+        ((scroll->store.flags ^ first->scroll->store.flags) & SCROLL_CIRCULAR))
+        return -2;
+    collection.widgets.push_back(widget);
+    return 0;
+}
+
+int sm_sync_commit(int discard)
+{
+    std::vector<SmWidget *> widgets;
+    widgets.swap(collection.widgets);
+    SyncGroup *group = collection.join;
+    collection.join = nullptr;
+    if (discard || widgets.empty())
+        return 0;
+    if (!group) {
+        group = sm_sync_group_new(widgets.front()->head.owner, nullptr);
+        if (!group)
+            return -1;
+    }
+    int result = 0;
+    for (SmWidget *widget : widgets)
+        if (bring_over(group, widget) != 0)
             result = -1;
     return result;
 }

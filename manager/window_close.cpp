@@ -1,8 +1,51 @@
-// Closing windows of the window stack through the registered closer (see window_close.h).
+// Closing windows (see window_close.h and window_open.h).
+//
+// Exit processing may do anything: close the window itself, open another one, move the cursor
+// elsewhere. Closing goes on only while the window it started with is still the current one;
+// otherwise the close is refused with -1 and nothing more is done to a record that may be gone.
 #include "manager/window_close.h"
 
+#include "ksl/ksl_module.h"
+#include "manager/sm_display_draw.h"
+#include "manager/sm_display_image.h"
+#include "manager/window_open.h"
+#include "manager/window_stack.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_screen_event.h"
+#include "vnt/sm_setup.h"
+
+void window_open_submenu_closed();
+
 namespace {
+
+constexpr int kExit = 16;
+constexpr int kExitOther = 21;
+constexpr int kExposeEntry = 384;
+constexpr int kRequestScreenFreed = 769;
+
 SmWindowCloser window_closer;
+SmSplitterCloseHook splitter_hook;
+
+bool still_current(SmScreen *window, int number)
+{
+    return sm_cur_screen == window && window_on_stack(number) && window->window_id == number;
+}
+
+int close_loop(bool allow_base, int normal)
+{
+    int result = -1;
+    while (sm_top_window && (allow_base || !(sm_top_window->flags & SCR_BASE_FORM))) {
+        void *partner = splitter_hook ? splitter_hook(11, sm_top_window) : nullptr;
+        result = sm_close_top_window(normal);
+        if (!partner || result != 0)
+            return result;
+    }
+    return -1;
+}
+
 } // namespace
 
 extern "C" SmWindowCloser sm_window_closer(SmWindowCloser closer)
@@ -14,5 +57,83 @@ extern "C" SmWindowCloser sm_window_closer(SmWindowCloser closer)
 
 extern "C" int sm_close_windows(int flag)
 {
-    return window_closer ? window_closer(flag) : -1;
+    if (window_closer)
+        return window_closer(flag);
+    return close_loop(flag != 0, flag ? 0 : 1);
+}
+
+extern "C" int sm_close_window(void)
+{
+    sm_submenu_close();
+    return close_loop(sm_close_last_ok() != 0, 1);
+}
+
+extern "C" int sm_close_screen(void)
+{
+    sm_submenu_close();
+    return close_loop(true, 1);
+}
+
+SmSplitterCloseHook sm_splitter_close_hook(SmSplitterCloseHook hook)
+{
+    SmSplitterCloseHook previous = splitter_hook;
+    splitter_hook = hook;
+    return previous;
+}
+
+int sm_close_top_window(int normal)
+{
+    SmScreen *window = sm_top_window;
+    if (!window)
+        return -1;
+    if (window->flags & SCR_MENU_WINDOW)
+        window_open_submenu_closed();
+    const bool internal = (window->flags & SCR_SYSTEM_WINDOW) != 0;
+    if (!internal) {
+        const int number = window->window_id;
+        sm_cur_screen = window;
+        screen_entry_exit(normal == 1 ? kExit : kExitOther);
+        if (!still_current(window, number))
+            return -1;
+        sm_screen_event(SM_EVENT_WINDOW, kExit, 0, 0, window->name);
+        if (!still_current(window, number))
+            return -1;
+    }
+    sm_win_emphasis_clear(window);
+    sm_screen_free_window();
+    SmScreen *back = sm_top_window;
+    if (back) {
+        sm_cur_screen = back;
+        sm_win_emphasis_set(back);
+        if (!internal) {
+            sm_screen_event(SM_EVENT_WINDOW, kExposeEntry, 0, 0, back->name);
+            back->flags |= SCR_IN_ENTRY_EXIT | SCR_NEWLY_OPENED;
+            if (sm_option(EXPHIDE_OPTION, SM_OPTION_QUERY) == 1)
+                screen_entry_exit(kExposeEntry);
+            if (sm_cur_screen == back)
+                back->flags &= ~SCR_IN_ENTRY_EXIT;
+        }
+        sm_display_changed();
+    }
+    return 0;
+}
+
+void sm_screen_free_window()
+{
+    SmScreen *window = sm_top_window;
+    if (!window)
+        return;
+    if (!pi_control_installed())
+        sm_win_mark_rect(window);
+    sm_display_changed();
+    if (window->manager_words[1]) {
+        SmScreen *was = sm_cur_screen;
+        sm_cur_screen = window;
+        ksl_screen_module(nullptr, 0); // the screen's module goes with it
+        sm_cur_screen = was;
+    }
+    pi_control(kRequestScreenFreed, 0, window);
+    window_pop(window);
+    screen_free(window);
+    // Windows below were covered: the marks above repaint them from the image.
 }

@@ -1,4 +1,7 @@
-// The window stack: the current screen, the top window and the base form.
+// The window stack: every open screen is a window on one stack, from the base form at the
+// bottom to the current window at the top. This module keeps the links, the window numbers and
+// the sibling groups, and brings lower windows up and back again (sm_wselect, sm_wdeselect,
+// sm_wrotate). Opening and closing push and pop the stack (window_open, window_close).
 #pragma once
 
 struct SmScreen;
@@ -9,3 +12,43 @@ extern SmScreen *sm_cur_screen;
 extern SmScreen *sm_top_window;
 // The window opened as the base form, null when none.
 extern SmScreen *sm_base_form;
+
+extern "C" {
+
+// Brings window n (counted from the base form, 0) with its sibling group to the top on a new
+// selection level; the position, or -1 when n is negative or no window is open. Selecting the
+// top window, or a position beyond it, changes nothing and answers the top's position.
+int sm_wselect(int n);
+int sm_n_wselect(const char *name);
+int sm_wselect_ptr(SmScreen *window);
+// Puts the window of the current selection level back and steps the level down; 0 or -1.
+int sm_wdeselect(void);
+// Rotates the top sibling group by n; the group's size less one, -1 when no window is open.
+int sm_wrotate(int n);
+// Windows above the base form; -1 when no window is open.
+int sm_wcount(void);
+// Moves the selection level (positive up, negative down, 0 only reads); the new level 0..20.
+int sm_wselect_level_step(int step);
+
+} // extern "C"
+
+// The topmost window whose viewport covers the display position, or null.
+SmScreen *sm_window_at(int row, int column);
+// Position of a window counted from the base form; the window count when it is not on the stack.
+int window_position(const SmScreen *window);
+// The open window of that name nearest the top, or null.
+SmScreen *window_find_open(const char *name);
+// Whether a window with that number is on the stack.
+bool window_on_stack(int number);
+// Links a window on top of the stack with the next window number and makes it current; a
+// window pushed on an empty stack becomes the base form.
+void window_push(SmScreen *window);
+// Unlinks the top window; the window below becomes top and current.
+void window_pop(SmScreen *window);
+// The quiet selection flag of the splitter: selection skips exit, entry and repainting.
+bool window_select_quiet(bool on);
+// Forgets the whole stack's state (tests, shut-down); the windows are not freed.
+void window_stack_reset();
+// The runtime's current window-group value, copied into each window opened.
+int sm_window_group();
+void sm_window_group_set(int group);

@@ -100,3 +100,28 @@ int ww_write_text(ScrollStoreRecord *record, const char *data, int count);
 int ww_clear(ScrollStoreRecord *record);
 // Shows tabs and line breaks visibly (or not) and lays the lines out again.
 void ww_set_visible(ScrollStoreRecord *record, bool visible);
+
+// Editing keys (the cursor is the current screen's current element and cursor column).
+struct SmElement;
+struct SmScreen;
+// Text offset of the cursor of the current element; -1 when it is not in a word-wrapped field
+// or stands on no character position.
+int ww_cursor_offset(const SmElement *element);
+// Puts the cursor at a text offset, scrolling the array so that the line is shown; 0 or -1.
+int ww_place_cursor(SmElement *element, int offset);
+// A typed character at the cursor (overwriting, or inserting in insert mode, on tabs and line
+// breaks and for tab, newline and return); the first key of the field clears it first. 1 done,
+// -1 refused (no character position, or the text would need more lines than the array holds).
+int ww_type_char(int c, int first_key);
+// BKSP, DELE, FERA, WMODE, WTAB and WNL on a word-wrapped field; flags are the input loop's
+// field-state flags (0x1 no changes, 0x4 no erasing). -1 refused, 0 not handled here, else
+// handled.
+int ww_key(int key, int flags);
+// Deletes the text between two positions (line, column); 0 or -1.
+int ww_delete_range(SmElement *element, int line1, int column1, int line2, int column2);
+// Whether a line may be entered: occurrence 0 is the element's own line; with motion flag
+// 0x080 only the line shown by the first element.
+int ww_line_can_enter(const SmElement *element, int occurrence, int motion_flags);
+// Gives every word-wrapped field of a screen read from an older format its scroll record and
+// word wrapping; a field that cannot have them loses N_WRAP. 0, or -1 when one failed.
+int ww_screen_upgrade(SmScreen *screen);

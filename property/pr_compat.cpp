@@ -1,12 +1,24 @@
-// The QEL-7 compatibility word of the application object.
+// The QEL-5 and QEL-7 compatibility words of the application object.
 //
-// One process-wide bit set, 0 at start-up. The application properties of the fourth class row
-// (qel70_..., no_time_00_00_00, ...) write it through pr_qel7_set; the modules that honour a
-// switch read it with pr_qel7_word, so a switch takes effect on the next operation.
+// Process-wide bit sets, 0 at start-up. The application properties of the third and fourth
+// class rows (qel5_..., qel70_..., no_time_00_00_00, ...) write them through pr_qel5_set and
+// pr_qel7_set; the modules that honour a switch read the word, so a switch takes effect on the
+// next operation.
 #include "vnt/pr_compat.h"
 
 namespace {
+unsigned int qel5_word = 0;
 unsigned int qel7_word = 0;
+
+unsigned int change(unsigned int &word, unsigned int mask, int on)
+{
+    unsigned int previous = word;
+    if (on)
+        word |= mask;
+    else
+        word &= ~mask;
+    return previous;
+}
 }
 
 extern "C" unsigned int pr_qel7_word(void)
@@ -16,10 +28,15 @@ extern "C" unsigned int pr_qel7_word(void)
 
 extern "C" unsigned int pr_qel7_set(unsigned int mask, int on)
 {
-    unsigned int previous = qel7_word;
-    if (on)
-        qel7_word |= mask;
-    else
-        qel7_word &= ~mask;
-    return previous;
+    return change(qel7_word, mask, on);
+}
+
+extern "C" unsigned int pr_qel5_word(void)
+{
+    return qel5_word;
+}
+
+extern "C" unsigned int pr_qel5_set(unsigned int mask, int on)
+{
+    return change(qel5_word, mask, on);
 }

@@ -5,6 +5,8 @@
 //   vntrun32 --keys           on a terminal: shows each logical key read, by name and key-top
 //                             label, on the bottom line until EXIT (a check of the terminal's
 //                             key file)
+//   --show [LIB] SCREEN       on a terminal: opens the screen (from the library LIB, else found
+//                             by name) as a form and shows it until EXIT
 //   -ini FILE (or /ini FILE)  names the runtime's ini file
 //
 // The runtime needs a display path to start: the presentation interface's I/O hook, installed
@@ -20,11 +22,14 @@
 #include <string>
 
 #include "manager/sm_display.h"
+#include "manager/window_open.h"
+#include "vnt/sm_libs.h"
 #include "present/pi_hooks.h"
 #include "vnt/sm_keys.h"
 
 #include "platform/term/term_device.h"
 #include "present/pi_headless.h"
+#include "property/handlers/pr_handlers.h"
 #include "vnt/sm_startup.h"
 #include "vnt/version.h"
 
@@ -79,12 +84,40 @@ void show_keys()
     }
 }
 
+// Shows one screen until EXIT (a check of screens and the display until the control loop runs
+// them). 0, or the opener's failure.
+int show_screen(const char *library, const char *screen)
+{
+    int status;
+    if (library) {
+        int number = sm_l_open(library);
+        if (number < 0)
+            return number;
+        status = sm_l_form(number, screen);
+    } else {
+        status = sm_r_form(screen);
+    }
+    if (status != 0)
+        return status;
+    for (;;) {
+        sm_flush();
+        int key = sm_getkey();
+        if (key == ABORT || key == EXIT)
+            return 0;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The web-deployment property set is the first thing the program registers.
+    web_prop_install();
+    web_prop_hook_install();
     bool headless = false;
     bool keys = false;
+    const char *show_library = nullptr;
+    const char *show = nullptr;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
             std::printf("vntrun32 %s\n", VNT_VERSION_TEXT);
@@ -94,6 +127,13 @@ int main(int argc, char **argv)
             headless = true;
         else if (std::strcmp(argv[i], "--keys") == 0)
             keys = true;
+        else if (std::strcmp(argv[i], "--show") == 0 && i + 1 < argc) {
+            show = argv[++i];
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                show_library = show;
+                show = argv[++i];
+            }
+        }
         else if (is_ini_option(argv[i]) && i + 1 < argc)
             sm_set_ini_file_name(argv[++i]);
     }
@@ -110,6 +150,16 @@ int main(int argc, char **argv)
         return 2;
     if (keys && !headless)
         show_keys();
+    int status = 0;
+    if (show && !headless) {
+        status = show_screen(show_library, show);
+        while (sm_close_screen() == 0) {
+        }
+    }
     sm_reset_runtime();
+    if (status != 0) {
+        std::fprintf(stderr, "vntrun32: %s cannot be shown (%d)\n", show, status);
+        return 1;
+    }
     return 0;
 }

@@ -5,6 +5,8 @@
 // no row may point at a function that does not really do its work. Rows keep the order of
 // their result groups (string, double, none, int) so that an addition lands in one place.
 #include "foundation/hooks/hooks_internal.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
@@ -75,6 +77,36 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_prop_id_widget_num(i,i)", sm_prop_id_widget_num),
     INT_FN("sm_prop_id_element(i,s)", sm_prop_id_element),
     INT_FN("sm_prop_id_element_num(i,i)", sm_prop_id_element_num),
+    INT_FN("sm_size_of_array(i)", sm_size_of_array),
+    INT_FN("sm_n_size_of_array(s)", sm_n_size_of_array),
+    INT_FN("sm_max_occur(i)", sm_max_occur),
+    INT_FN("sm_n_max_occur(s)", sm_n_max_occur),
+    INT_FN("sm_num_occurs(i)", sm_num_occurs),
+    INT_FN("sm_n_num_occurs(s)", sm_n_num_occurs),
+    INT_FN("sm_clear_array(i)", sm_clear_array),
+    INT_FN("sm_n_clear_array(s)", sm_n_clear_array),
+    INT_FN("sm_1clear_array(i)", sm_1clear_array),
+    INT_FN("sm_n_1clear_array(s)", sm_n_1clear_array),
+    INT_FN("sm_o_ioccur(i,i,i)", sm_o_ioccur),
+    INT_FN("sm_i_ioccur(s,i,i)", sm_i_ioccur),
+    INT_FN("sm_o_doccur(i,i,i)", sm_o_doccur),
+    INT_FN("sm_i_doccur(s,i,i)", sm_i_doccur),
+    INT_FN("sm_copyarray(i,i)", sm_copyarray),
+    INT_FN("sm_n_copyarray(s,s)", sm_n_copyarray),
+    INT_FN("sm_ww_length(i)", sm_ww_length),
+    INT_FN("sm_n_ww_length(s)", sm_n_ww_length),
+    INT_FN("sm_ww_write(i,s,i)", sm_ww_write),
+    INT_FN("sm_n_ww_write(s,s,i)", sm_n_ww_write),
+    INT_FN("sm_sh_off()", sm_sh_off),
+    INT_FN("sm_disp_off()", sm_disp_off),
+    INT_FN("sm_t_scroll(i)", sm_t_scroll),
+    INT_FN("sm_sc_max(i,i)", sm_sc_max),
+    INT_FN("sm_n_sc_max(s,i)", sm_n_sc_max),
+    INT_FN("sm_rscroll(i,i)", sm_rscroll),
+    INT_FN("sm_n_rscroll(s,i)", sm_n_rscroll),
+    INT_FN("sm_ascroll(i,i)", sm_ascroll),
+    INT_FN("sm_n_ascroll(s,i)", sm_n_ascroll),
+    INT_FN("sm_next_sync(i)", sm_next_sync),
 };
 
 #undef STR_FN

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"
@@ -82,6 +83,10 @@ int sm_widget_inquire(FieldRef *ref, int code)
     case FD_FELT:
         if (kind != FREF_ELEMENT && scroll)
             return scroll->store.first_displayed > 0 ? scroll->store.first_displayed : 1;
+        break;
+    case FD_LUID:
+        if (kind != FREF_ELEMENT && scroll)
+            return sm_array_last_used(scroll);
         break;
     case FD_HOFF:
         return widget->element_count > 1 ? widget->first[1].col - widget->first[0].col : 0;

@@ -26,6 +26,7 @@
 #include "manager/window_close.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
+#include "property/core/pr_shared.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_comhook.h"
 #include "vnt/sm_install.h"
@@ -145,6 +146,8 @@ extern "C" int sm_initcrt(const char *startup_path)
 
     sm_smdata_start_display();
     sm_msg_bottom("", kNormalAttribute);
+    // The built-in property set registers before the presentation interface adds its own.
+    pr_builtin_install();
     pi_control(PI_REQ_STARTUP, 0, nullptr);
 
     sm_manager_running = 1;

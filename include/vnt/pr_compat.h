@@ -10,7 +10,11 @@ extern "C" {
 
 /* Bits of the QEL-7 compatibility word that the runtime base reads. */
 #define PR_QEL7_NO_TIME_00_00_00 0x2000000u /* midnight shows as 24:00 of the previous day */
+#define PR_QEL7_CLR_ALLPROTECT 0x4u /* clearing all protection needs all four bits set */
 
+unsigned int pr_qel5_word(void);
+/* Sets (on non-zero) or clears the bits of mask; answers the previous word. */
+unsigned int pr_qel5_set(unsigned int mask, int on);
 unsigned int pr_qel7_word(void);
 /* Sets (on non-zero) or clears the bits of mask; answers the previous word. */
 unsigned int pr_qel7_set(unsigned int mask, int on);

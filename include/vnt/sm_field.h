@@ -132,6 +132,56 @@ int sm_t_shift(int field_no);
  * is shown quietly, with the cursor on the occurrence). */
 int sm_date_field_check(const char *text, int field_no, int occurrence, const char *format);
 
+/* The cursor's offset in the current field from the field's first column (display offset), and
+ * that plus the field's shift offset; -1 without a current field. */
+int sm_disp_off(void);
+int sm_sh_off(void);
+
+/* Arrays. size_of_array: on-screen elements (for variables their maximum), 0 when there is no
+ * such field; max_occur: the maximum occurrences, 0 when none; num_occurs: the last occurrence
+ * in use, -1 when none. clear_array clears every occurrence (the 1clear forms without the
+ * synchronised partners): 0, -1 refused, -2 when the scrolling store fails. ioccur/doccur insert
+ * blank occurrences before k or delete from k, cut to the array's room: the number done, -1 on
+ * failure. copyarray copies the source's occurrences in use and clears the rest: 0 or -1. */
+int sm_size_of_array(int field_no);
+int sm_n_size_of_array(const char *name);
+int sm_max_occur(int field_no);
+int sm_n_max_occur(const char *name);
+int sm_num_occurs(int field_no);
+int sm_n_num_occurs(const char *name);
+int sm_clear_array(int field_no);
+int sm_n_clear_array(const char *name);
+int sm_1clear_array(int field_no);
+int sm_n_1clear_array(const char *name);
+int sm_o_ioccur(int field_no, int occurrence, int count);
+int sm_i_ioccur(const char *name, int occurrence, int count);
+int sm_o_doccur(int field_no, int occurrence, int count);
+int sm_i_doccur(const char *name, int occurrence, int count);
+int sm_copyarray(int destination, int source);
+int sm_n_copyarray(const char *destination, const char *source);
+
+/* Word-wrapped fields: the running text of a word-wrapped array. Reads copy at most size - 1
+ * characters and a NUL from the start of occurrence k (or a character offset; negative: the
+ * start) and answer the number read, 0 for a field that is not word-wrapped. pwrap clears the
+ * array and writes the text without trailing blanks (sm_pwrap: 0 when something was written,
+ * else -1; sm_n_pwrap: the number written); o_/i_pwrap write at occurrence k without clearing.
+ * ww_write replaces the text at an offset; the number kept (text past the array's lines is cut
+ * off). ww_length: the text's length, -1 for a field that is not word-wrapped. */
+int sm_gwrap(char *buffer, int field_no, int size);
+int sm_o_gwrap(char *buffer, int field_no, int occurrence, int size);
+int sm_n_gwrap(char *buffer, const char *name, int size);
+int sm_i_gwrap(char *buffer, const char *name, int occurrence, int size);
+int sm_ww_read(int field_no, char *buffer, int size, int offset);
+int sm_n_ww_read(const char *name, char *buffer, int size, int offset);
+int sm_pwrap(int field_no, const char *text);
+int sm_n_pwrap(const char *name, const char *text);
+int sm_o_pwrap(int field_no, int occurrence, const char *text);
+int sm_i_pwrap(const char *name, int occurrence, const char *text);
+int sm_ww_write(int field_no, const char *text, int offset);
+int sm_n_ww_write(const char *name, const char *text, int offset);
+int sm_ww_length(int field_no);
+int sm_n_ww_length(const char *name);
+
 #ifdef __cplusplus
 }
 #endif

@@ -82,6 +82,14 @@ int sm_isabort(int value);
 int sm_keyfilter(int setting);
 int sm_keyoption(int key, int mode, int value);
 
+/* Field timers: every `seconds` while the runtime waits for a key, the empty text is written
+ * into the occurrence that field `field_no` of window number `window` shows (so that it shows
+ * its value afresh). Setting a field's timer again changes it. Clearing with field 0 removes
+ * every timer of that window. 0, or -1 for no such window or field (set) or no such timer
+ * (clear). */
+int sm_fld_timer_set(int window, int field_no, int seconds);
+int sm_fld_timer_clear(int window, int field_no);
+
 /* Key and video files by name: 0, or an initialisation-error code (vnt/sm_startup.h). */
 int sm_n_keyinit(const char *name);
 int sm_n_vinit(const char *name);

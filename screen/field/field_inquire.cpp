@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "manager/yes_no_decimal.h"
 #include "screen/field/field_number.h"
@@ -13,6 +14,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "present/pi_hooks.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_options.h"
@@ -282,7 +284,28 @@ int sm_oshift(int n, int amount)
     if (wanted == old_offset)
         return 0;
     shift->offset = static_cast<unsigned char>(wanted);
+    ElementAnnouncement what{sm_cur_screen->elements[n - 1], wanted, 0};
+    pi_control(PI_REQ_SHIFTED, 0, &what);
     return static_cast<int>(wanted) - old_offset;
+}
+
+int sm_disp_off(void)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || !screen->current_element)
+        return -1;
+    int offset = static_cast<int>(screen->cursor_col) - screen->current_element->col;
+    return offset < 0 ? 0 : offset;
+}
+
+int sm_sh_off(void)
+{
+    int offset = sm_disp_off();
+    if (offset < 0)
+        return -1;
+    if (ShiftRecord *shift = shift_record(sm_cur_screen->current_element->widget))
+        offset += shift->offset;
+    return offset;
 }
 
 int sm_n_oshift(const char *name, int amount) { return sm_oshift(sm_n_fldno(name), amount); }

@@ -2,16 +2,19 @@
 // the one FieldRef that says which occurrence of which field, group or variable is meant.
 //
 // Names resolve against the screen of the scope (the current screen, a named or numbered open
-// window, or every window from the top down), then @-variables and KSL variables. Screens of
-// the local data block are not searched here yet: the scopes that name them find nothing.
+// window, or every window from the top down), then the local data block, @-variables and KSL
+// variables. While a screen's entry or exit processing runs, its named fields bind to the
+// same-named fields of the local data block: references to them are made on the block.
 #include "screen/field/field_ref.h"
 
 #include <cstring>
 #include <string>
 
 #include "ksl/ksl_exec.h"
+#include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
+#include "screen/ldb/ldb.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
 
@@ -47,6 +50,38 @@ FieldRef *fill_ksl_variable(FieldRef *ref, KslVar *var, int occurrence)
     ref->target = &ref->ksl_descriptor;
     std::memset(ref->attrs, 0, sizeof ref->attrs);
     return ref;
+}
+
+// The text and attribute bytes of occurrence k of a scrolling array that no element shows,
+// fetched from the array's store into a buffer the reference owns. An occurrence the store does
+// not hold yet is marked missing: it reads empty, and a write makes it. False when memory runs
+// out.
+bool fetch_offscreen(FieldRef *ref, SmWidget *widget, int k)
+{
+    ScrollStoreRecord *core = array_store_of(widget->scroll);
+    if (!core || k > core->count || core->length < 1) {
+        ref->flags |= FREF_MISSING;
+        return true;
+    }
+    int size = core->length > ref->length ? core->length : ref->length;
+    auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(size) + 1));
+    if (!buffer)
+        return false;
+    std::memset(buffer, ' ', static_cast<size_t>(size));
+    buffer[size] = '\0';
+    sm_blank_occurrence(core, k, buffer);
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = k;
+    occurrence.data = buffer;
+    if (sm_scroll_get_occ(core, &occurrence) < 0) {
+        sm_ffree(buffer);
+        ref->flags |= FREF_MISSING;
+        return true;
+    }
+    std::memcpy(ref->attrs, occurrence.attributes, 4);
+    ref->data = buffer;
+    ref->flags |= FREF_OWNS_DATA;
+    return true;
 }
 
 // Filling a reference from element p at occurrence k (0: the one p shows).
@@ -89,8 +124,8 @@ FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
                 copy[ref->length] = '\0';
                 ref->data = copy;
                 ref->flags |= FREF_OWNS_DATA;
-            } else {
-                ref->flags |= FREF_MISSING;
+            } else if (!fetch_offscreen(ref, widget, k)) {
+                return nullptr;
             }
             return ref;
         }
@@ -114,6 +149,29 @@ FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
     return ref;
 }
 
+// A field of a screen whose entry or exit processing runs is bound to the block field of its
+// name: the reference is made on the block field at the same occurrence instead.
+FieldRef *bind_to_block(FieldRef *ref, SmScreen *screen, SmElement *p, int k, int mode)
+{
+    if (!screen || (screen->flags & (SCR_IN_ENTRY_EXIT | SCR_LDB)) != SCR_IN_ENTRY_EXIT ||
+        !p->widget)
+        return nullptr;
+    SmWidget *block = ldb_object_for(p->widget);
+    if (!block || !block->first)
+        return nullptr;
+    int occurrence = k > 0 ? k : element_shown_occurrence(p);
+    std::uint16_t kept = ref->flags;
+    ref->screen = block->head.owner;
+    if (fill_from_element(ref, block->first, occurrence, mode)) {
+        ref->flags |= kept | FREF_LDB_BOUND;
+        return ref;
+    }
+    fref_release(ref, 0);
+    ref->flags = kept;
+    ref->screen = screen;
+    return nullptr;
+}
+
 FieldRef *resolve_number(FieldRef *ref, SmScreen *screen, int n, int e, int k, int mode)
 {
     if (!screen || n < 1 || n > screen->element_count || !screen->elements[n - 1])
@@ -131,6 +189,8 @@ FieldRef *resolve_number(FieldRef *ref, SmScreen *screen, int n, int e, int k, i
         k = e;
     }
     ref->screen = screen;
+    if (FieldRef *bound = bind_to_block(ref, screen, p, k, mode))
+        return bound;
     return fill_from_element(ref, p, k, mode);
 }
 
@@ -201,7 +261,13 @@ FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool 
     case 2: screen = screen_find_open(parsed->qualifier_name); break;
     case 4: screen = sm_top_window; break;
     case 8: screen = window_at(parsed->window_number); break;
-    default: return nullptr; // the local data block's scopes: no block is loaded
+    case 18: screen = ldb_entry_of_name(parsed->qualifier_name); break;
+    case 20:
+        // Every active entry of the local data block, by name only.
+        if (!by_name || e > 0 || parsed->name[0] == '@')
+            return nullptr;
+        return ldb_resolve(ref, parsed->name, k, mode);
+    default: return nullptr;
     }
     RefSpec local = *parsed;
     if (by_name && parsed->name[0] == '@') {
@@ -229,22 +295,25 @@ FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool 
         if (scope != 4)
             break;
     }
-    if (scope != 0 || !by_name || e > 0)
+    if ((scope != 0 && scope != 4) || !by_name || e > 0)
+        return nullptr;
+    if (FieldRef *block = ldb_resolve(ref, parsed->name, k, mode))
+        return block;
+    if (scope != 0)
         return nullptr;
     if (KslVar *var = ksl_var_lookup(nullptr, parsed->name, KSL_VAR_GLOBAL, false))
         return fill_ksl_variable(ref, var, k);
     return nullptr;
 }
 
-FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
+// An object id's widget or group at subscript `sub` (an element number when `element_sub`
+// is set or the id names an element, else an occurrence).
+FieldRef *resolve_id_node(ObjIdNode *node, int sub, bool element_sub, FieldRef *ref, int mode)
 {
-    ObjIdNode *node = pr_id_lookup(0, parsed->object_id);
     if (!node || !node->object)
         return nullptr;
     void *object = node->object;
     bool element_id = node->flags & PR_ID_ELEMENT;
-    int sub = parsed->subscript_kind ? parsed->occurrence : 0;
-    bool element_sub = parsed->subscript_kind == 9;
     if (obj_kind(object) != SM_OBJ_WIDGET) {
         if (element_sub)
             return nullptr;
@@ -259,6 +328,12 @@ FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
     else if (element_id)
         e = 1;
     return resolve_number(ref, widget->head.owner, widget_first_field(widget), e, k, mode);
+}
+
+FieldRef *resolve_object_id(RefSpec *parsed, FieldRef *ref, int mode)
+{
+    int sub = parsed->subscript_kind ? parsed->occurrence : 0;
+    return resolve_id_node(pr_id_lookup(0, parsed->object_id), sub, parsed->subscript_kind == 9, ref, mode);
 }
 
 FieldRef *resolve_parsed(RefSpec *parsed, FieldRef *ref, int default_occurrence, int mode,
@@ -332,6 +407,9 @@ int widget_element_showing(const SmWidget *widget, int occurrence)
     if (occurrence > widget->scroll->store.maximum)
         return -1;
     int index = occurrence - first_shown(widget);
+    // A window that runs past the maximum shows occurrence 1 after the maximum.
+    if (index < 0 && widget->scroll->store.maximum > 0)
+        index += widget->scroll->store.maximum;
     if (index < 0 || index >= widget->element_count)
         return 0;
     return widget->first[index].field_no;
@@ -395,7 +473,6 @@ FieldRef *fref_from_parse(RefSpec *parsed, FieldRef *ref, int default_occurrence
 
 FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, int binding)
 {
-    (void)binding; // no local data block is loaded, so nothing can be bound
     if (!object)
         return nullptr;
     SmScreen *screen = obj_head(object)->owner;
@@ -405,6 +482,10 @@ FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, 
         auto *widget = static_cast<SmWidget *>(object);
         if (!widget->first)
             return nullptr;
+        if (binding) {
+            if (FieldRef *bound = bind_to_block(ref, screen, widget->first, occurrence, mode))
+                return bound;
+        }
         return fill_from_element(ref, widget->first, occurrence, mode);
     }
     if (kind == SM_OBJ_GROUP) {
@@ -416,6 +497,18 @@ FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, 
         return ref;
     }
     return nullptr;
+}
+
+FieldRef *fref_of_id(FieldRef *ref, int id_flags, int object_id, int occurrence, int mode)
+{
+    fref_init(ref);
+    if (object_id <= 0 || occurrence < 0)
+        return nullptr;
+    FieldRef *result = resolve_id_node(pr_id_lookup(id_flags & PR_ID_SPACE_MASK, object_id), occurrence, false,
+                                       ref, mode);
+    if (!result)
+        fref_release(ref, 0);
+    return result;
 }
 
 FieldRef *fref_of_widget(FieldRef *ref, SmWidget *widget, int mode)
@@ -506,7 +599,18 @@ FieldRef *fref_find_next(FieldRef *ref, int mode)
         name = widget_name;
     int occurrence = ref->occurrence;
     std::uint16_t kept_flags = ref->flags & (FREF_ALL_SCREENS | FREF_BY_NUMBER);
-    for (SmScreen *s = ref->screen ? ref->screen->below : nullptr; s; s = s->below) {
+    // Below the bottom window the walk goes on through the active entries of the local data
+    // block (which are linked through the same `below` links).
+    auto next_screen = [](SmScreen *s) -> SmScreen * {
+        if (!s)
+            return nullptr;
+        if (s->below || (s->flags & SCR_LDB))
+            return s->below;
+        return ldb_lookup_enabled() ? ldb_first : nullptr;
+    };
+    for (SmScreen *s = next_screen(ref->screen); s; s = next_screen(s)) {
+        if ((s->flags & SCR_LDB) && !ldb_is_active(s))
+            continue;
         int n = (kept_flags & FREF_BY_NUMBER) ? field_no : screen_field_by_name(name.c_str(), s);
         if (n < 1 || n > s->element_count)
             continue;

@@ -83,6 +83,9 @@ FieldRef *fref_make_on_screen(FieldRef *ref, SmScreen *screen, const char *text,
                               int element, int occurrence, int mode);
 FieldRef *fref_from_parse(RefSpec *parsed, FieldRef *ref, int default_occurrence, int mode);
 FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, int binding);
+// The widget or group of an object id in the id space of the flags, at an occurrence (an
+// element number when the id names an element); 0 means the default.
+FieldRef *fref_of_id(FieldRef *ref, int id_flags, int object_id, int occurrence, int mode);
 FieldRef *fref_of_widget(FieldRef *ref, SmWidget *widget, int mode);
 FieldRef *fref_of_widget_elem(FieldRef *ref, SmWidget *widget, int occurrence, int mode);
 FieldRef *fref_of_element(FieldRef *ref, SmElement *element, int occurrence, int mode);

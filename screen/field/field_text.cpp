@@ -9,15 +9,19 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ksl/ksl_exec.h"
+#include "manager/array_scroll.h"
 #include "manager/window_stack.h"
+#include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_screen_event.h"
 
 namespace {
 
@@ -56,6 +60,48 @@ void mark_changed(FieldRef *ref)
         screen->flags |= SCR_WIDGETS_MARKED;
 }
 
+ScrollStoreRecord *ref_store(const FieldRef *ref)
+{
+    SmElement *element = fref_element(ref);
+    return element && element->widget ? array_store_of(element->widget->scroll) : nullptr;
+}
+
+// An occurrence the scrolling store does not hold yet gets a blank buffer of its own, which
+// the store takes when the text is stored.
+bool blank_offscreen_buffer(FieldRef *ref)
+{
+    ScrollStoreRecord *core = fref_kind(ref) == FREF_OFFSCREEN ? ref_store(ref) : nullptr;
+    if (!core || core->length < 1 || ref->occurrence < 1 || ref->occurrence > core->maximum)
+        return false;
+    int size = core->length > ref->length ? core->length : ref->length;
+    auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(size) + 1));
+    if (!buffer)
+        return false;
+    std::memset(buffer, ' ', static_cast<size_t>(size));
+    buffer[size] = '\0';
+    sm_blank_occurrence(core, ref->occurrence, buffer);
+    std::memcpy(ref->attrs, core->attributes, 4);
+    ref->data = buffer;
+    ref->flags |= FREF_OWNS_DATA;
+    ref->flags &= static_cast<std::uint16_t>(~FREF_MISSING);
+    return true;
+}
+
+void announce_text_change(const FieldRef *ref)
+{
+    if (fref_kind(ref) > FREF_SHOWN || !pi_control_installed())
+        return;
+    ElementAnnouncement what{fref_element(ref), -1, 0};
+    pi_control(PI_REQ_ELEMENT_TEXT, 0, &what);
+}
+
+void report_change(const FieldRef *ref)
+{
+    SmElement *element = fref_element(ref);
+    if (element)
+        sm_screen_event(SM_EVENT_TEXT_SAVED, ref->length, element->field_no, ref->occurrence, element);
+}
+
 int write_one(FieldRef *ref, const char *text)
 {
     if ((ref->kind & FREF_LDB) && ref->screen && (ref->screen->flags & SCR_LDB_READ_ONLY))
@@ -67,8 +113,8 @@ int write_one(FieldRef *ref, const char *text)
                 return 0;
             return fref_clear_text(ref, 0, work, 0) < 0 ? -1 : 0;
         }
-        if (!ref->data)
-            return -1; // the scrolling store cannot make a buffer for this occurrence yet
+        if (!ref->data && !blank_offscreen_buffer(ref))
+            return -1;
     }
     return fref_store_text(ref, text ? text : "", 0, work) < 0 ? -1 : 0;
 }
@@ -87,6 +133,7 @@ int store_new(FieldRef *ref, int system, const char *work)
     bool differs = !ref->data || std::memcmp(ref->data, work, static_cast<size_t>(L)) != 0;
     SmScreen *screen = fref_screen(ref);
     if (differs) {
+        report_change(ref);
         if (!screen || !(screen->flags & SCR_OPENING)) {
             ref->attrs[0] |= ATTR_MDT;
             if (system)
@@ -99,10 +146,17 @@ int store_new(FieldRef *ref, int system, const char *work)
         ref->flags = saved_flags;
         return 0;
     }
+    announce_text_change(ref);
     std::memcpy(ref->data, work, static_cast<size_t>(L));
     fref_store(ref, 1);
-    if (fref_kind(ref) <= FREF_SHOWN)
+    if (fref_kind(ref) <= FREF_SHOWN) {
         mark_changed(ref);
+    } else if (SmElement *element = fref_element(ref)) {
+        // Not on screen: nothing to redraw, but the data changed.
+        element->widget->state |= 0x100;
+        if (screen)
+            screen->flags |= SCR_WIDGETS_MARKED;
+    }
     ref->flags = saved_flags;
     return 1;
 }
@@ -221,13 +275,45 @@ int fref_store(FieldRef *ref, int display)
     SmElement *element = fref_element(ref);
     if (!element)
         return 0;
-    if (kind <= FREF_SHOWN || attrs_wrapped(ref->attrs)) {
-        SmElement *target = attrs_wrapped(ref->attrs) ? element->widget->first : element;
-        if (ref->data && ref->data != target->data)
-            std::memcpy(target->data, ref->data, ref->length);
-        std::memcpy(target->bits, ref->attrs, 4);
+    bool wrapped = attrs_wrapped(ref->attrs);
+    if (kind <= FREF_SHOWN && !wrapped) {
+        if (ref->data && ref->data != element->data)
+            std::memcpy(element->data, ref->data, ref->length);
+        std::memcpy(element->bits, ref->attrs, 4);
     }
-    return 0;
+    if (kind == FREF_ELEMENT || (wrapped && !display))
+        return 0;
+    if (display)
+        report_change(ref);
+    ScrollRecord *scroll = element->widget->scroll;
+    ScrollStoreRecord *core = array_store_of(scroll);
+    if (!core || !ref->data || ref->occurrence < 1)
+        return wrapped || kind == FREF_SHOWN ? 0 : -1;
+    // The store keeps occurrences of its own length; a shorter reference (a check box's text)
+    // leaves the rest of the stored occurrence as it is.
+    // A new occurrence grows every array of the ring alike.
+    if (ref->occurrence > core->count && sm_sync_set_count(scroll, ref->occurrence) != 0)
+        return -1;
+    std::vector<char> data(static_cast<size_t>(core->length), ' ');
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = ref->occurrence;
+    if (ref->length < core->length) {
+        occurrence.data = data.data();
+        if (ref->occurrence > core->count || sm_scroll_get_occ(core, &occurrence) < 0)
+            sm_blank_occurrence(core, ref->occurrence, data.data());
+    }
+    std::memcpy(data.data(), ref->data, static_cast<size_t>(ref->length < core->length ? ref->length : core->length));
+    occurrence.data = data.data();
+    std::memcpy(occurrence.attributes, ref->attrs, 4);
+    if (kind == FREF_SHOWN && element->attr != element->base_attr)
+        occurrence.attribute = static_cast<int>(element->attr & 0xffff);
+    int result = sm_scroll_put_occ(core, &occurrence);
+    if (result == 0)
+        sm_array_note_write(scroll, ref->occurrence);
+    // A line of a wrapped text re-wraps the text: every visible line is shown again.
+    if (wrapped && result == 0)
+        sm_elem_load(element->widget->first);
+    return result;
 }
 
 const char *fref_null_text(const FieldRef *ref)
@@ -251,6 +337,8 @@ const char *fref_null_text(const FieldRef *ref)
 int fref_clear_text(FieldRef *ref, int start, char *work, int mode)
 {
     int L = ref->length;
+    if (mode == 0)
+        announce_text_change(ref);
     if (attrs_right_justified(ref->attrs))
         start = 0;
     if (start > L)

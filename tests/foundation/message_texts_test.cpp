@@ -15,12 +15,15 @@
 #include <string>
 
 #include "vnt/sm_calc.h"
+#include "vnt/sm_bundle.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
@@ -158,6 +161,23 @@ const Message kMessages[] = {
     {FM_YR4 + 27, "FM_9DEF", 0},
     {FM_DAY, "FM_DAY", 0},
 
+    // Field rules: validation, masks and typed characters (screen/rules)
+    {32790, "SM_RENTRY", 0},
+    MSG(SM_MUSTFILL),
+    MSG(SM_AFOVRFLW),
+    MSG(SM_TOO_FEW_DIGITS),
+    MSG(SM_CKDIGIT),
+    MSG(SM_RX1),
+    MSG(SM_RX2),
+    MSG(SM_RX3),
+    MSG(SM_DIG_ERR),
+    MSG(SM_YN_ERR),
+    MSG(SM_LET_ERR),
+    MSG(SM_NUM_ERR),
+    MSG(SM_ANUM_ERR),
+    MSG(SM_REXP_ERR),
+    MSG(SM_POSN_ERR),
+
     // Expressions (ksl/calc_*.cpp)
     MSG(SM_FNUM),
     MSG(SM_DZERO),
@@ -241,7 +261,40 @@ const Message kMessages[] = {
     MSG(SM_NOFUNC),
     MSG(SM_NOCOMPILE),
     MSG(SM_UNCLOSED_COMM),
+    MSG(SM_SEND_SYNTAX),
+    MSG(SM_SEND_INVALID_BUNDLE),
+    MSG(SM_RECEIVE_SYNTAX),
+    MSG(SM_RECEIVE_ITEM_NUMBER),
+    MSG(SM_RECEIVE_OVERFLOW),
     {32777, "SM_DZERO", 0},
+
+    // Property requests: range messages and property errors (property/core), and the
+    // session-end questions of the application properties (property/handlers/pr_app.cpp)
+    MSG(SM_MUSTBE),
+    MSG(SM_BETWEEN),
+    MSG(SM_ATLEAST),
+    MSG(SM_ATMOST),
+    MSG(SM_PR_ERROR),
+    MSG(SM_PR_OBJID),
+    MSG(SM_PR_OBJECT),
+    MSG(SM_PR_ITEM),
+    MSG(SM_PR_PROP),
+    MSG(SM_PR_PROP_ITEM),
+    MSG(SM_PR_PROP_VAL),
+    MSG(SM_PR_CONVERT),
+    MSG(SM_PR_OBJ_TYPE),
+    MSG(SM_PR_RANGE),
+    MSG(SM_PR_NO_SET),
+    MSG(SM_PR_BYND_SCRN),
+    MSG(SM_PR_WW_SCROLL),
+    MSG(SM_PR_NO_SYNC),
+    MSG(SM_PR_TOO_BIG),
+    MSG(SM_PR_BAD_MASK),
+    MSG(SM_PR_NO_KEYSTRUCT),
+    MSG(SM_PR_NO_SORT_FUNC),
+    MSG(SM_PR_DATA_FORMAT),
+    MSG(SM_QUERYENDSESSION),
+    MSG(SM_NOENDSESSION),
 };
 
 #undef MSG

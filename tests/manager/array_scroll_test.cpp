@@ -10,6 +10,7 @@
 #include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
+#include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -492,6 +493,112 @@ TEST_F(ArrayScroll, LongValuesCompleteFieldsAndFillWrappedTexts)
     long_value(bad, 2, 31, "past the maximum");
     EXPECT_EQ(screen_read_long_values(screen, bad.data(), static_cast<long>(bad.size()), 1), -1);
     EXPECT_EQ(screen_read_long_values(screen, record.data(), static_cast<long>(record.size()), 5), -1);
+}
+
+} // namespace
+
+namespace {
+
+class SyncCollection : public ArrayScroll {};
+
+TEST_F(SyncCollection, CollectedArraysJoinOneGroupWithTheirRings)
+{
+    SmWidget *plain = widget_new(screen, 1, 3, 2, 5, 1, 0, 4, WT_FIELD);
+    SmWidget *b = array(4, 3, 20, 4, 2, 20);
+    SmWidget *c = array(7, 3, 20, 4, 2, 30);
+    SmWidget *d = array(10, 3, 20, 4, 2, 40);
+    SmWidget *tall = array(13, 4, 20, 4, 8, 5);
+    // c and d are already synchronised with each other.
+    SyncGroup *pair = sm_sync_group_new(screen, "pair");
+    ASSERT_EQ(sm_sync_add_array(pair, c), 0);
+    ASSERT_EQ(sm_sync_add_array(pair, d), 0);
+
+    EXPECT_EQ(sm_sync_collect(plain), 0);
+    ASSERT_NE(plain->scroll, nullptr) << "the first array is made to scroll";
+    EXPECT_EQ(plain->scroll->store.maximum, 3);
+    EXPECT_EQ(sm_sync_collect(b), 0);
+    EXPECT_EQ(sm_sync_collect(c), 0);
+    EXPECT_EQ(sm_sync_collect(b), 0) << "collecting twice adds once";
+    EXPECT_EQ(sm_sync_collect(tall), -2);
+    EXPECT_EQ(sm_sync_commit(0), 0);
+    SyncGroup *group = plain->scroll->sync;
+    ASSERT_NE(group, nullptr);
+    EXPECT_NE(group, pair);
+    EXPECT_EQ(b->scroll->sync, group);
+    EXPECT_EQ(c->scroll->sync, group);
+    EXPECT_EQ(d->scroll->sync, group) << "c brings its whole group along";
+    EXPECT_EQ(group->first_member, plain->scroll);
+    EXPECT_EQ(sm_next_sync(1), 4);
+    EXPECT_EQ(sm_next_sync(10), 1);
+    EXPECT_EQ(tall->scroll->sync, nullptr);
+
+    // A dropped collection changes nothing; a commit with nothing collected neither.
+    EXPECT_EQ(sm_sync_collect(tall), 0);
+    EXPECT_EQ(sm_sync_commit(1), 0);
+    EXPECT_EQ(tall->scroll->sync, nullptr);
+    EXPECT_EQ(sm_sync_commit(0), 0);
+}
+
+TEST_F(SyncCollection, ACollectionStartedOnAGroupMemberJoinsThatGroup)
+{
+    SmWidget *a = array(1, 3, 20, 4, 2, 5);
+    SmWidget *b = array(4, 3, 20, 4, 2, 20);
+    SyncGroup *group = sm_sync_group_new(screen, "table");
+    ASSERT_EQ(sm_sync_add_array(group, a), 0);
+    EXPECT_EQ(sm_sync_collect(a), 0);
+    EXPECT_EQ(sm_sync_collect(b), 0);
+    EXPECT_EQ(sm_sync_commit(0), 0);
+    EXPECT_EQ(b->scroll->sync, group);
+    EXPECT_EQ(group->member_count, 2);
+}
+
+TEST_F(SyncCollection, AGroupFromAModelIsReusedOnlyWhenEqual)
+{
+    SmWidget *a = array(1, 3, 20, 4, 2, 5);
+    SyncGroup *existing = sm_sync_group_new(screen, "table");
+    ASSERT_EQ(sm_sync_add_array(existing, a), 0);
+
+    SmScreen *other = screen_new("form2", 24, 80);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(screen_elements_reserve(other, 10), 0);
+    SyncGroup *model = sm_sync_group_new(other, "table");
+    std::memcpy(model->sync_words, existing->sync_words, sizeof model->sync_words);
+    EXPECT_EQ(sm_sync_group_get(screen, model), existing);
+
+    model->sync_words[1] = 99; // another maximum
+    SyncGroup *made = sm_sync_group_get(screen, model);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, existing);
+    EXPECT_STRNE(obj_name(made), "table");
+    EXPECT_EQ(made->sync_words[1], 99);
+
+    SyncGroup *fresh_model = sm_sync_group_new(other, "fresh");
+    SyncGroup *fresh = sm_sync_group_get(screen, fresh_model);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_STREQ(obj_name(fresh), "fresh");
+
+    // A name that belongs to a field is not a group's.
+    ASSERT_EQ(edit_set_str(a, 1, "taken"), 0);
+    screen_build_name_index(screen);
+    SyncGroup *clash = sm_sync_group_new(other, "taken");
+    EXPECT_EQ(sm_sync_group_get(screen, clash), nullptr);
+    screen_free(other);
+}
+
+TEST_F(SyncCollection, ReapplyingKeepsTheRingAndItsLargestUse)
+{
+    SmWidget *a = array(1, 3, 20, 4, 2, 5);
+    SmWidget *b = array(4, 3, 20, 4, 2, 20);
+    SyncGroup *group = sm_sync_group_new(screen, "table");
+    ASSERT_EQ(sm_sync_add_array(group, a), 0);
+    ASSERT_EQ(sm_sync_add_array(group, b), 0);
+    fill(b, 7, "b");
+    EXPECT_EQ(sm_sync_max_occurs(a->scroll), 7);
+    EXPECT_EQ(sm_sync_reapply_all(screen), 0);
+    EXPECT_EQ(group->member_count, 2);
+    EXPECT_EQ(group->first_member, a->scroll);
+    EXPECT_EQ(sm_next_sync(1), 4);
+    EXPECT_EQ(sm_sync_max_occurs(b->scroll), 7);
 }
 
 } // namespace

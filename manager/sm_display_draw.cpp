@@ -1,0 +1,406 @@
+// Drawing windows into display lines in character mode (see sm_display_draw.h).
+//
+// Every writer clips to the span being rebuilt, so a window draws only the cells of its own
+// visible rectangle that the refresh asked for. Characters of borders, boxes and marks come from
+// the video file (capabilities 21, 65, 80); a video file that leaves them out gets plain ASCII
+// so that a terminal without line drawing still shows the frames.
+#include "manager/sm_display_draw.h"
+
+#include <cstring>
+
+#include "manager/sm_display.h"
+#include "manager/term_attrs.h"
+#include "manager/video_strings.h"
+#include "manager/window_open.h"
+#include "manager/window_stack.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+constexpr int kCapBorders = 21;
+constexpr int kCapBorderMask = 41;
+constexpr int kCapBoxes = 65;
+constexpr int kCapKeepDim = 74, kCapSetDim = 75, kCapKeepBright = 78, kCapSetBright = 79;
+constexpr int kCapDropMark = 80;
+constexpr int kEmphasisOption = 53;
+constexpr int kBordered = 0x80;
+constexpr int kEditAreaTitle = 70;
+constexpr int kEditFillChar = 97;
+constexpr const char kAsciiBorder[] = "+-+||+-+";
+constexpr const char kAsciiBoxes[] = "+++++" "+-+||+-+";
+
+int emphasis_option() { return sm_option(kEmphasisOption, SM_OPTION_QUERY); }
+
+int word_or(int cap, int index, int fallback)
+{
+    return sm_video_string_length(cap) >= index + 2 ? sm_video_word(cap, index) : fallback;
+}
+
+unsigned char border_char(int style, int which)
+{
+    int c = sm_video_byte(kCapBorders, 8 * style + which);
+    return static_cast<unsigned char>(c ? c : kAsciiBorder[which]);
+}
+
+unsigned char box_char(int style, int which)
+{
+    int c = sm_video_byte(kCapBoxes, 13 * style + which);
+    return static_cast<unsigned char>(c ? c : kAsciiBoxes[which]);
+}
+
+unsigned style_attr_bytes(int cap, int base, int style)
+{
+    return static_cast<unsigned>(sm_video_word(cap, base + 2 * style));
+}
+
+unsigned mode1(unsigned attr, int emphasised) { return sm_emphasis_attr(attr, emphasised, 1); }
+
+// The window's title (screen edit 36), cut to what a title holds.
+int window_title(const SmScreen *w, char *buffer, int size)
+{
+    return screen_title(const_cast<SmScreen *>(w), buffer, size);
+}
+
+void draw_border_row(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const int style = w->style & 0x0f;
+    const unsigned attr = sm_emphasis_attr(sm_border_attr(w->style, w->border_attr), emphasised, 5);
+    const int left = w->view_first_col + w->display_col_offset;
+    const int right = w->view_last_col + w->display_col_offset;
+    if (row == 0 || row == w->rows - 1) {
+        const int base = row == 0 ? 0 : 5;
+        sm_line_put_fill(out, lo, hi, left + 1, border_char(style, base + 1), right - left - 1, attr);
+        sm_line_put_fill(out, lo, hi, left, border_char(style, base), 1, attr);
+        sm_line_put_fill(out, lo, hi, right, border_char(style, base + 2), 1, attr);
+    } else {
+        sm_line_put_fill(out, lo, hi, left, border_char(style, 3), 1, attr);
+        sm_line_put_fill(out, lo, hi, right, border_char(style, 4), 1, attr);
+    }
+}
+
+void draw_title(SmScreen *w, int lo, int hi, DisplayLine &out)
+{
+    char title[256];
+    int n = window_title(w, title, sizeof title);
+    if (n <= 0)
+        return;
+    const int k = 1;
+    int first = w->view_first_col, last = w->view_last_col;
+    int start = (first + last + k - n) / 2;
+    if (start < first + k) {
+        start = first + k;
+        n = last - first - k;
+    }
+    if (n <= 0)
+        return;
+    const unsigned attr = sm_border_attr(w->style, w->border_attr);
+    sm_line_put_text(out, lo, hi, start + w->display_col_offset, title, n, attr);
+}
+
+bool area_drawn(const SmScreen *w, const SmArea *a, int phase)
+{
+    if ((a->flags & AREA_HIDDEN) && !(w->flags & SCR_EDITING))
+        return false;
+    if (obj_on_hidden_card(const_cast<SmArea *>(a)))
+        return false;
+    return static_cast<int>(a->flags & AREA_UNSAVED) == phase;
+}
+
+void draw_areas(SmScreen *w, int phase, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    for (SmArea *a = w->areas; a; a = a->next)
+        if (area_drawn(w, a, phase))
+            sm_draw_box(w, a, row, lo, hi, emphasised, out);
+}
+
+void draw_labels(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    for (SmLabel *label = w->labels; label; label = label->next) {
+        if (label->row < row)
+            continue;
+        if (label->row > row)
+            break;
+        if (obj_on_hidden_card(label))
+            continue;
+        sm_line_put_text(out, lo, hi, label->col + w->display_col_offset, label->text, label->length,
+                         mode1(label->attr, emphasised));
+    }
+}
+
+bool widget_hidden(const SmScreen *w, const SmWidget *widget)
+{
+    if ((widget->ext_mask & WIDGET_HIDDEN_MASK) && !(w->flags & SCR_EDITING))
+        return true;
+    return obj_on_hidden_card(const_cast<SmWidget *>(widget));
+}
+
+// Element bit of the second flag byte: the occurrence is selected.
+constexpr unsigned char kElementSelected = 0x10;
+
+void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    SmWidget *widget = e->widget;
+    int column = e->col + w->display_col_offset;
+    int length = widget->length;
+    unsigned attr = mode1(e->attr, emphasised);
+    const char *data = e->data ? e->data : "";
+    int data_length = e->data ? widget_data_length(widget) : 0;
+    if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
+        const bool radio = widget->type == WT_RADIO_BUTTON;
+        const bool selected = (e->bits[1] & kElementSelected) != 0;
+        char box[4] = {radio ? '(' : '[', selected ? (radio ? 'x' : 'X') : ' ', radio ? ')' : ']', ' '};
+        sm_line_put_text(out, lo, hi, column, box, 4, attr & ~SM_ATTR_UNDERLN);
+        column += 4;
+        length -= 4;
+        if (length < 0)
+            length = 0;
+    }
+    if (data_length > length)
+        data_length = length;
+    if (attr & SM_ATTR_BLANK) {
+        // Hidden text: the fill character over the significant text, blanks around it.
+        int fill = ' ';
+        int size = 0;
+        if (const unsigned char *f = edit_find_sub(widget->head.ext, kEditFillChar, -1, &size); f && size > 0)
+            fill = f[0];
+        int significant = data_length;
+        while (significant > 0 && data[significant - 1] == ' ')
+            significant--;
+        unsigned plain = attr & ~SM_ATTR_BLANK;
+        sm_line_put_fill(out, lo, hi, column, ' ', length, plain);
+        sm_line_put_fill(out, lo, hi, column, fill, significant, plain);
+    } else {
+        sm_line_put_fill(out, lo, hi, column, ' ', length, attr);
+        sm_line_put_text(out, lo, hi, column, data, data_length, attr);
+    }
+    if ((widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX) && element_is_first(e)) {
+        int mark = sm_video_byte(kCapDropMark, 0);
+        sm_line_put_fill(out, lo, hi, column + length, mark ? mark : 'v', 1, attr);
+    }
+}
+
+void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    for (int i = 0; i < w->element_count; i++) {
+        SmElement *e = w->elements[i];
+        if (!e || !e->widget || e->row != row || widget_hidden(w, e->widget))
+            continue;
+        if (e->widget->type == WT_NO_POSITION || e->widget->type == WT_TAB_CARD)
+            continue;
+        draw_element(w, e, lo, hi, emphasised, out);
+    }
+}
+
+} // namespace
+
+int sm_win_is_emphasised(const SmScreen *w)
+{
+    if (!w || emphasis_option() == 0)
+        return 0;
+    if (w->flags & SCR_ACTIVE)
+        return 1;
+    if (!w->above)
+        return 1;
+    const SmScreen *above = w->above;
+    return !above->above && (above->flags & SCR_MENU_WINDOW) && (above->flags & SCR_ACTIVE) ? 1 : 0;
+}
+
+unsigned sm_emphasis_attr(unsigned a, int emphasised, int mode)
+{
+    const int option = emphasis_option();
+    if (!(mode & option))
+        return a & 0xffff;
+    if (!emphasised && (mode & option & ~0x4))
+        return ((a & word_or(kCapKeepDim, 0, 0x2068)) | word_or(kCapSetDim, 0, 0x1080)) & 0xffff;
+    if (emphasised && (mode & option & 0x4))
+        return ((a & word_or(kCapKeepBright, 0, 0xEFEE)) | word_or(kCapSetBright, 0, 0x0084)) & 0xffff;
+    return a & 0xffff;
+}
+
+static void emphasis_changed(SmScreen *w)
+{
+    const int option = emphasis_option();
+    if (w->current_element)
+        sm_elem_mark_redraw(w->current_element);
+    if (option & 0x4)
+        w->flags |= SCR_REDRAW_ALL;
+    if ((option & ~0x4) == 1) {
+        for (SmScreen *below = w->below; below; below = below->below)
+            below->flags |= SCR_REDRAW_ALL;
+    } else if (option != 0) {
+        sm_win_mark_rect(w); // the shadow cells go with it
+    }
+}
+
+void sm_win_emphasis_set(SmScreen *w)
+{
+    if (!w)
+        return;
+    w->flags |= SCR_ACTIVE;
+    emphasis_changed(w);
+}
+
+void sm_win_emphasis_clear(SmScreen *w)
+{
+    if (!w)
+        return;
+    w->flags &= ~SCR_ACTIVE;
+    emphasis_changed(w);
+}
+
+void sm_emphasis_move(SmScreen *w, SmScreen *previous)
+{
+    sm_win_emphasis_set(w);
+    if (w && !(w->flags & SCR_MENU_WINDOW) && previous && previous != w)
+        sm_win_emphasis_clear(previous);
+}
+
+unsigned sm_border_attr(int display_byte, unsigned a)
+{
+    const int style = display_byte & 0x0f;
+    // A video file that does not restrict border attributes allows every bit.
+    const unsigned mask = sm_video_string_length(kCapBorderMask) >= 2
+                              ? static_cast<unsigned>(sm_video_word(kCapBorderMask, 0)) | SM_ATTR_FIXED_WORD
+                              : 0xffffu;
+    return (a | style_attr_bytes(kCapBorders, 80, style)) & mask;
+}
+
+bool sm_win_bordered(const SmScreen *w)
+{
+    return (w->style & kBordered) && !pi_control_installed();
+}
+
+void sm_line_put_text(DisplayLine &line, int first, int last, int column, const char *text, int length,
+                      unsigned attribute)
+{
+    for (int i = 0; i < length; i++) {
+        int c = column + i;
+        if (c < first || c > last || c < 0 || c > 255)
+            continue;
+        line.cells[c] = DisplayCell{static_cast<unsigned char>(text[i] ? text[i] : ' '), attribute};
+    }
+}
+
+void sm_line_put_fill(DisplayLine &line, int first, int last, int column, int character, int count,
+                      unsigned attribute)
+{
+    for (int i = 0; i < count; i++) {
+        int c = column + i;
+        if (c < first || c > last || c < 0 || c > 255)
+            continue;
+        line.cells[c].ch = static_cast<unsigned char>(character);
+        if (attribute)
+            line.cells[c].attr = attribute;
+    }
+}
+
+void sm_draw_box(SmScreen *w, SmArea *a, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    if (row < a->first_row || row > a->last_row)
+        return;
+    const int first = a->first_col + w->display_col_offset;
+    const int last = a->last_col + w->display_col_offset;
+    if (last < lo || first > hi)
+        return;
+    const int style = a->style;
+    const unsigned attr = (mode1(a->attr, emphasised) & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, style & 0x0f);
+    const bool one_row = a->first_row == a->last_row;
+    const bool one_col = a->first_col == a->last_col;
+    if (one_row && !(a->flags & AREA_VLINE) && !(a->flags & AREA_BOX)) {
+        sm_line_put_fill(out, lo, hi, first, box_char(style, 6), last - first + 1, attr);
+        return;
+    }
+    if (one_col) {
+        sm_line_put_fill(out, lo, hi, first, box_char(style, 8), 1, attr);
+        return;
+    }
+    int l, m, r;
+    if (row == a->first_row) {
+        l = 5, m = 6, r = 7;
+    } else if (row == a->last_row) {
+        l = 10, m = 11, r = 12;
+    } else {
+        l = 8, m = -1, r = 9;
+    }
+    sm_line_put_fill(out, lo, hi, first, box_char(style, l), 1, attr);
+    if (m >= 0)
+        sm_line_put_fill(out, lo, hi, first + 1, box_char(style, m), last - first - 1, attr);
+    else if (!(a->flags & AREA_UNSAVED))
+        sm_line_put_fill(out, lo, hi, first + 1, ' ', last - first - 1, attr);
+    sm_line_put_fill(out, lo, hi, last, box_char(style, r), 1, attr);
+    if (row == a->first_row) {
+        int size = 0;
+        const unsigned char *title = edit_find_sub(a->head.ext, kEditAreaTitle, -1, &size);
+        while (title && size > 0 && title[size - 1] == 0)
+            size--;
+        if (title && size > 0) {
+            int interior = last - first - 1;
+            int spare = interior - size > 0 ? interior - size : 0;
+            int start = first + 1 + spare / 2;
+            int end = last - 1 < hi ? last - 1 : hi;
+            sm_line_put_text(out, lo, end, start, reinterpret_cast<const char *>(title), size, attr);
+        }
+    }
+}
+
+void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)
+{
+    const int e = lo > w->view_first_col + w->display_col_offset ? lo : w->view_first_col + w->display_col_offset;
+    const int h = hi < w->view_last_col + w->display_col_offset ? hi : w->view_last_col + w->display_col_offset;
+    const int a = line - w->display_row_offset;
+    if (a < w->view_first_row || a > w->view_last_row || e > h)
+        return;
+    const int emphasised = sm_win_is_emphasised(w);
+    sm_line_put_fill(out, e, h, e, ' ', h - e + 1, mode1(w->default_attr, emphasised));
+    int from = e, to = h;
+    if (sm_win_bordered(w)) {
+        sm_win_cursor_update(w);
+        int row = a;
+        if (a != w->cursor_row || w->flags & SCR_HIDDEN) {
+            if (a == w->view_first_row)
+                row = 0;
+            else if (a == w->view_last_row)
+                row = w->rows - 1;
+        }
+        draw_border_row(w, row, e, h, emphasised, out);
+        if (row == 0 && !(w->flags & SCR_MENU_WINDOW) && !(w->flags & SCR_NO_TITLE_BAR))
+            draw_title(w, e, h, out);
+        if (row != a || row == 0 || row == w->rows - 1)
+            return; // the border takes this line
+        if (from == w->view_first_col + w->display_col_offset)
+            from++;
+        if (to == w->view_last_col + w->display_col_offset)
+            to--;
+    }
+    draw_areas(w, 0, a, from, to, emphasised, out);
+    draw_labels(w, a, from, to, emphasised, out);
+    draw_fields(w, a, from, to, emphasised, out);
+    draw_areas(w, 1, a, from, to, emphasised, out);
+}
+
+void sm_win_render_shadow(SmScreen *w, int line, int lo, int hi, DisplayLine &out)
+{
+    if (emphasis_option() != 2 || !sm_win_is_emphasised(w) || w->view_first_row == 255)
+        return;
+    const int top = w->view_first_row + w->display_row_offset;
+    const int bottom = w->view_last_row + w->display_row_offset;
+    const int left = w->view_first_col + w->display_col_offset;
+    const int right = w->view_last_col + w->display_col_offset;
+    const int width = sm_display_cols();
+    auto shade = [&](int column) {
+        if (column < lo || column > hi || column >= width || column < 0)
+            return;
+        out.cells[column].attr = sm_emphasis_attr(out.cells[column].attr, 0, 2);
+    };
+    if (line > top && line <= bottom) {
+        shade(right + 1);
+        shade(right + 2);
+    } else if (line == bottom + 1) {
+        for (int c = left + 2; c <= right + 2; c++)
+            shade(c);
+    }
+}

@@ -1,0 +1,552 @@
+// The character display image and its refresh (see sm_display_image.h).
+//
+// Every visible change is first a mark: flags on elements and windows, and per display line a
+// closed span of dirty columns (lowest..highest; 255..0 is clean). The refresh turns the window
+// flags into spans, rebuilds each dirty line from the base form (or from the current window
+// alone when it covers the whole span) upwards, and writes the span as runs of one attribute:
+// the attribute is set first (terminal attribute output) and the run's characters follow as one
+// span request. The image of what was sent is kept so that a screen print and the tests can
+// read the display as the terminal shows it.
+#include "manager/sm_display_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "manager/sm_display.h"
+#include "manager/sm_display_draw.h"
+#include "manager/sm_msgline.h"
+#include "manager/term_attrs.h"
+#include "manager/video_strings.h"
+#include "manager/window_stack.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/pi_io.h"
+
+namespace {
+
+constexpr int kMaxLines = 256;
+constexpr int kMaxColumns = 256;
+constexpr unsigned kNormalAttr = 7;
+constexpr int kLongSpan = 5;
+constexpr int kCapLastCell = 49;
+
+unsigned char lowest[kMaxLines];
+unsigned char highest[kMaxLines];
+bool lines_ready;
+bool full_repaint;
+bool display_changed;
+int cursor_setting = 1;
+int cursor_shown = 1;
+int cursor_style_sent = -1;
+int tracked_row = -1, tracked_col = -1;
+std::vector<DisplayCell> shown; // kMaxLines x kMaxColumns
+
+void ensure_lines()
+{
+    if (lines_ready)
+        return;
+    std::memset(lowest, 255, sizeof lowest);
+    std::memset(highest, 0, sizeof highest);
+    shown.assign(static_cast<size_t>(kMaxLines) * kMaxColumns, DisplayCell{' ', kNormalAttr});
+    lines_ready = true;
+}
+
+int status_line() { return sm_display_rows(); }
+int columns() { return sm_display_cols() < kMaxColumns ? sm_display_cols() : kMaxColumns; }
+
+bool character_mode() { return !pi_control_installed(); }
+
+unsigned body_attr(const SmScreen *w) { return w->default_attr; }
+
+bool window_drawn(const SmScreen *w)
+{
+    return w->view_first_row != 255 && !(body_attr(w) & SM_ATTR_BLANK);
+}
+
+// The visible rectangle of a window on the display.
+struct Rect {
+    int first_line, first_col, last_line, last_col;
+};
+
+Rect visible(const SmScreen *w)
+{
+    return Rect{w->view_first_row + w->display_row_offset, w->view_first_col + w->display_col_offset,
+                w->view_last_row + w->display_row_offset, w->view_last_col + w->display_col_offset};
+}
+
+// Element-level marks of one window: bits of its widgets and elements.
+constexpr unsigned char kElemNeedsRedraw = 0x10;
+constexpr unsigned char kElemAttrCurrent = 0x40;
+
+bool element_flagged(const SmElement *e) { return (e->spare[0] & kElemNeedsRedraw) != 0; }
+
+int flush_window(SmScreen *w, int whole)
+{
+    int result = 0;
+    if (w->flags & (SCR_RECOMPUTE_CURSOR | SCR_REDRAW_ALL))
+        sm_win_cursor_update(w);
+    if (w->flags & SCR_REDRAW_ALL) {
+        if (whole == 0) {
+            sm_win_mark_dirty(w);
+            result = 1;
+        }
+        whole = 1;
+    }
+    if (w->flags & SCR_WIDGETS_MARKED) {
+        for (int i = 0; i < w->element_count; i++) {
+            SmElement *e = w->elements[i];
+            if (!e)
+                continue;
+            if (element_is_first(e) && (e->widget->state & 0x1f) != 0) {
+                if (!whole) {
+                    sm_fld_mark_dirty(e->widget);
+                    result = 1;
+                }
+                e->widget->state &= static_cast<std::uint16_t>(~0x13f);
+            }
+            if (element_flagged(e)) {
+                if (!whole) {
+                    sm_elem_mark_dirty(e);
+                    result = 1;
+                }
+                e->spare[0] &= static_cast<unsigned char>(~kElemNeedsRedraw);
+            }
+        }
+    }
+    w->flags &= ~(SCR_WIDGETS_MARKED | SCR_REDRAW_ALL | SCR_RECOMPUTE_CURSOR);
+    return result;
+}
+
+// The attribute runs of cells lo..end-1 go out as span requests.
+void write_span(int line, int lo, int end, const DisplayLine &buffer)
+{
+    if (end - lo > kLongSpan && cursor_shown) {
+        pi_io(PI_IO_TERMINAL, PI_VCAP_CURSOR_OFF, nullptr);
+        cursor_shown = 0;
+    }
+    unsigned char text[kMaxColumns];
+    int start = lo;
+    while (start < end) {
+        unsigned attr = buffer.cells[start].attr;
+        int stop = start;
+        while (stop < end && buffer.cells[stop].attr == attr) {
+            unsigned char c = buffer.cells[stop].ch;
+            text[stop - start] = (attr & SM_ATTR_BLANK) ? ' ' : c;
+            stop++;
+        }
+        sm_term_set_attr(static_cast<int>(attr & ~SM_ATTR_BLANK));
+        PiTermSpan span{line, start, stop - start, text};
+        pi_io(PI_IO_TERMINAL, PI_VCAP_SPAN, &span);
+        start = stop;
+    }
+    tracked_row = line;
+    tracked_col = end;
+    for (int c = lo; c < end; c++)
+        shown[static_cast<size_t>(line) * kMaxColumns + c] = buffer.cells[c];
+}
+
+// The status line follows the message line's shown image.
+void mark_status_line_changes()
+{
+    int line = status_line();
+    std::string text = sm_msgline_shown_text();
+    for (int c = 0; c < columns(); c++) {
+        unsigned char ch = c < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[c]) : ' ';
+        int attr = sm_msgline_shown_attr(c);
+        const DisplayCell &was = shown[static_cast<size_t>(line) * kMaxColumns + c];
+        if (was.ch != ch || (attr >= 0 && was.attr != static_cast<unsigned>(attr)))
+            sm_dirty_rect(line, c, line, c);
+    }
+}
+
+void render_windows(int line, int lo, int hi, DisplayLine &buffer)
+{
+    SmScreen *first = sm_base_form;
+    SmScreen *current = sm_cur_screen;
+    if (!full_repaint && current && window_drawn(current)) {
+        Rect r = visible(current);
+        if (line >= r.first_line && line <= r.last_line && lo >= r.first_col && hi <= r.last_col)
+            first = current;
+    }
+    for (SmScreen *w = first; w; w = w->above) {
+        if (!window_drawn(w))
+            continue;
+        sm_win_render_line(w, line, lo, hi, buffer);
+        sm_win_render_shadow(w, line, lo, hi, buffer);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void sm_dirty_rect(int r1, int c1, int r2, int c2)
+{
+    ensure_lines();
+    const int last_line = status_line();
+    if (r2 < 0 || c2 < 0 || r1 > last_line || c1 >= columns())
+        return;
+    if (r1 < 0)
+        r1 = 0;
+    if (r2 > last_line)
+        r2 = last_line;
+    if (c1 < 0)
+        c1 = 0;
+    if (c2 > columns() - 1)
+        c2 = columns() - 1;
+    // A terminal with graphics attributes keeps no dirty spans.
+    if (sm_video_word(PI_VCAP_ATTR_WORD2, 0) != 0)
+        return;
+    for (int r = r1; r <= r2; r++) {
+        if (c1 < lowest[r])
+            lowest[r] = static_cast<unsigned char>(c1);
+        if (c2 > highest[r])
+            highest[r] = static_cast<unsigned char>(c2);
+    }
+}
+
+void sm_dirty_span(int line, int column, int length)
+{
+    sm_dirty_rect(line, column, line, column + length - 1);
+}
+
+void sm_line_clean(int line)
+{
+    ensure_lines();
+    if (line < 0 || line >= kMaxLines)
+        return;
+    lowest[line] = 255;
+    highest[line] = 0;
+}
+
+int sm_line_is_dirty(int line)
+{
+    ensure_lines();
+    if (line < 0 || line > status_line())
+        return 0;
+    if (line < status_line()) {
+        if (!character_mode())
+            return 0;
+        sm_windows_flush_marks(0);
+    }
+    return lowest[line] <= highest[line] ? 1 : 0;
+}
+
+void sm_rescreen(void)
+{
+    ensure_lines();
+    if (pi_io_installed() && character_mode()) {
+        sm_term_attr_forget();
+        sm_term_set_attr(static_cast<int>(kNormalAttr));
+        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
+        tracked_row = tracked_col = -1;
+    }
+    for (auto &cell : shown)
+        cell = DisplayCell{' ', kNormalAttr};
+    if (sm_cur_screen)
+        sm_cur_screen->flags |= SCR_RECOMPUTE_CURSOR;
+    for (int line = 0; line <= status_line(); line++) {
+        lowest[line] = 0;
+        highest[line] = static_cast<unsigned char>(columns() - 1);
+    }
+    full_repaint = true;
+}
+
+void sm_c_on(void)
+{
+    cursor_setting = 1;
+    if (sm_cur_screen)
+        sm_cur_screen->flags &= ~SCR_HIDDEN;
+}
+
+void sm_c_off(void)
+{
+    cursor_setting = 0;
+    if (sm_cur_screen)
+        sm_cur_screen->flags |= SCR_HIDDEN;
+}
+
+void sm_cursor_put(int row, int column)
+{
+    if (row < 0)
+        row = 0;
+    if (column < 0)
+        column = 0;
+    if (character_mode()) {
+        if (row > status_line())
+            row = status_line();
+        if (column > columns() - 1)
+            column = columns() - 1;
+    }
+    if (row == tracked_row && column == tracked_col)
+        return;
+    if (character_mode()) {
+        PiTermMove to{row, column};
+        pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &to);
+    } else {
+        int position[2] = {row, column};
+        pi_control(2050, 0, position);
+    }
+    tracked_row = row;
+    tracked_col = column;
+}
+
+int sm_cursor_flush(void)
+{
+    SmScreen *w = sm_cur_screen;
+    if (w) {
+        sm_win_cursor_update(w);
+        if (w->cursor_row != 255)
+            sm_cursor_put(w->cursor_row + w->display_row_offset, w->cursor_col + w->display_col_offset);
+    }
+    // With no window open the cursor belongs to whoever writes on the terminal (the message
+    // line, a start-up text): it is left as it is.
+    int wanted = w && !(w->flags & SCR_HIDDEN) ? 1 : 0;
+    if (w && character_mode() && wanted != cursor_shown) {
+        pi_io(PI_IO_TERMINAL, wanted ? PI_VCAP_CURSOR_ON : PI_VCAP_CURSOR_OFF, nullptr);
+        cursor_shown = wanted;
+    }
+    (void)cursor_style_sent;
+    return pi_io(PI_IO_FLUSH, 0, nullptr);
+}
+
+} // extern "C"
+
+void sm_win_dirty_span(SmScreen *w, int row, int column, int length)
+{
+    if (!w || w->view_first_row == 255)
+        return;
+    if (sm_win_bordered(w)) {
+        if (row == 0)
+            row = w->view_first_row;
+        else if (row == w->rows - 1)
+            row = w->view_last_row;
+    }
+    if (column < w->view_first_col) {
+        length -= w->view_first_col - column;
+        column = w->view_first_col;
+    }
+    if (column + length > w->view_last_col)
+        length = w->view_last_col - column + 1;
+    if (length > 0 && row >= w->view_first_row && row <= w->view_last_row)
+        sm_dirty_span(row + w->display_row_offset, column + w->display_col_offset, length);
+}
+
+void sm_win_mark_rect(SmScreen *w)
+{
+    if (!w || w->view_first_row == 255)
+        return;
+    Rect r = visible(w);
+    sm_dirty_rect(r.first_line, r.first_col, r.last_line, r.last_col);
+    // The drop shadow lies right of and below the window.
+    sm_dirty_rect(r.first_line + 1, r.last_col + 1, r.last_line + 1, r.last_col + 2);
+    sm_dirty_rect(r.last_line + 1, r.first_col + 1, r.last_line + 1, r.last_col + 2);
+}
+
+void sm_win_mark_dirty(SmScreen *w)
+{
+    if (!w)
+        return;
+    sm_win_mark_rect(w);
+    if (sm_win_is_emphasised(w))
+        w->flags |= SCR_ACTIVE;
+}
+
+ElemBounds sm_elem_bounds(const SmElement *e)
+{
+    ElemBounds b{e->row, e->row, e->col, e->col};
+    const SmWidget *widget = e->widget;
+    int length = widget ? widget->length : 1;
+    int right = 0;
+    if (widget && element_is_first(e) && (widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX))
+        right = 1; // the drop-down mark
+    b.last_col = e->col + length + right - 1;
+    return b;
+}
+
+ElemBounds sm_fld_bounds(const SmWidget *widget)
+{
+    ElemBounds all = sm_elem_bounds(widget->first);
+    for (int i = 1; i < widget->element_count; i++) {
+        ElemBounds b = sm_elem_bounds(widget->first + i);
+        all.first_row = b.first_row < all.first_row ? b.first_row : all.first_row;
+        all.last_row = b.last_row > all.last_row ? b.last_row : all.last_row;
+        all.first_col = b.first_col < all.first_col ? b.first_col : all.first_col;
+        all.last_col = b.last_col > all.last_col ? b.last_col : all.last_col;
+    }
+    return all;
+}
+
+static SmScreen *element_window(const SmElement *e)
+{
+    return e && e->widget ? e->widget->head.owner : nullptr;
+}
+
+void sm_elem_mark_dirty(SmElement *e)
+{
+    SmScreen *w = element_window(e);
+    if (!w)
+        return;
+    ElemBounds b = sm_elem_bounds(e);
+    for (int r = b.first_row; r <= b.last_row; r++)
+        sm_win_dirty_span(w, r, b.first_col, b.last_col - b.first_col + 1);
+}
+
+void sm_fld_mark_dirty(SmWidget *widget)
+{
+    if (!widget || !widget->first)
+        return;
+    ElemBounds b = sm_fld_bounds(widget);
+    for (int r = b.first_row; r <= b.last_row; r++)
+        sm_win_dirty_span(widget->head.owner, r, b.first_col, b.last_col - b.first_col + 1);
+}
+
+void sm_elem_mark_redraw(SmElement *e)
+{
+    SmScreen *w = element_window(e);
+    if (!w)
+        return;
+    e->spare[0] |= kElemNeedsRedraw;
+    e->spare[0] &= static_cast<unsigned char>(~kElemAttrCurrent);
+    w->flags |= SCR_WIDGETS_MARKED;
+}
+
+void sm_display_changed() { display_changed = true; }
+
+int sm_windows_flush_marks(int whole)
+{
+    int result = 0;
+    for (SmScreen *w = sm_cur_screen; w; w = w->below)
+        result |= flush_window(w, whole);
+    return result;
+}
+
+void sm_win_cursor_update(SmScreen *w)
+{
+    if (!w || !(w->flags & (SCR_RECOMPUTE_CURSOR | SCR_REDRAW_ALL)))
+        return;
+    w->flags &= ~SCR_RECOMPUTE_CURSOR;
+    SmElement *e = w->current_element;
+    if (!e || (w->flags & SCR_EDITING))
+        return;
+    w->cursor_row = e->row;
+    w->cursor_col = e->col;
+    if (e->widget && (e->widget->type == WT_CHECK_BOX || e->widget->type == WT_RADIO_BUTTON))
+        w->cursor_col = static_cast<unsigned char>(e->col + 1); // on the mark
+}
+
+void sm_display_render(int line, DisplayLine &out)
+{
+    ensure_lines();
+    const int width = columns();
+    for (int c = 0; c < width; c++)
+        out.cells[c] = DisplayCell{' ', kNormalAttr};
+    if (line >= 0 && line < status_line())
+        render_windows(line, 0, width - 1, out);
+}
+
+void sm_line_refresh(int line)
+{
+    ensure_lines();
+    const int last = status_line();
+    if (line < 0 || line > last)
+        return;
+    if (line < last) {
+        if (!character_mode()) {
+            sm_line_clean(line);
+            return;
+        }
+        sm_windows_flush_marks(0);
+    }
+    int lo = lowest[line], hi = highest[line];
+    if (lo > hi)
+        return;
+    if (hi > columns() - 1)
+        hi = columns() - 1;
+    DisplayLine buffer;
+    if (line == last) {
+        if (!character_mode()) {
+            pi_control(1025, 0, nullptr);
+            sm_line_clean(line);
+            return;
+        }
+        std::string text = sm_msgline_shown_text();
+        for (int c = 0; c < columns(); c++) {
+            int attr = sm_msgline_shown_attr(c);
+            buffer.cells[c] = DisplayCell{
+                c < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[c]) : static_cast<unsigned char>(' '),
+                attr >= 0 ? static_cast<unsigned>(attr) : kNormalAttr};
+        }
+    } else {
+        for (int c = lo; c <= hi; c++)
+            buffer.cells[c] = DisplayCell{' ', kNormalAttr};
+        render_windows(line, lo, hi, buffer);
+    }
+    int end = hi + 1;
+    if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
+        end--;
+    if (end > lo && pi_io_installed())
+        write_span(line, lo, end, buffer);
+    else
+        for (int c = lo; c < end; c++)
+            shown[static_cast<size_t>(line) * kMaxColumns + c] = buffer.cells[c];
+    sm_line_clean(line);
+}
+
+void sm_display_refresh()
+{
+    ensure_lines();
+    if (character_mode())
+        mark_status_line_changes();
+    for (int line = 0; line <= status_line(); line++)
+        if (sm_line_is_dirty(line))
+            sm_line_refresh(line);
+    full_repaint = false;
+    display_changed = false;
+}
+
+DisplayCell sm_display_shown_cell(int line, int column)
+{
+    ensure_lines();
+    if (line < 0 || line >= kMaxLines || column < 0 || column >= kMaxColumns)
+        return DisplayCell{' ', kNormalAttr};
+    return shown[static_cast<size_t>(line) * kMaxColumns + column];
+}
+
+std::string sm_display_shown_text(int line)
+{
+    std::string text;
+    for (int c = 0; c < columns(); c++)
+        text += static_cast<char>(sm_display_shown_cell(line, c).ch);
+    return text;
+}
+
+int sm_display_status_line() { return status_line(); }
+int sm_display_columns() { return columns(); }
+
+void sm_screen_clear_all()
+{
+    ensure_lines();
+    if (pi_io_installed() && character_mode()) {
+        sm_term_set_attr(static_cast<int>(kNormalAttr));
+        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
+        tracked_row = tracked_col = -1;
+    }
+    for (auto &cell : shown)
+        cell = DisplayCell{' ', kNormalAttr};
+    for (int line = 0; line < kMaxLines; line++)
+        sm_line_clean(line);
+}
+
+void sm_display_image_reset()
+{
+    lines_ready = false;
+    full_repaint = false;
+    display_changed = false;
+    cursor_setting = 1;
+    cursor_shown = 1;
+    tracked_row = tracked_col = -1;
+    ensure_lines();
+}

@@ -1,0 +1,85 @@
+// The character display image: pending redraws recorded as a dirty column span per display
+// line, resolved before each wait by rebuilding each dirty line cell by cell from the window
+// stack and sending the changed cells to the terminal through the I/O hook. With a presentation
+// driver installed window lines never count as dirty (the driver draws the windows); the
+// marking, the element bounds, the cursor and the line rendering stay live for its callers.
+#pragma once
+
+#include <string>
+
+struct SmScreen;
+struct SmElement;
+struct SmWidget;
+
+// One cell as drawn: character and display attribute.
+struct DisplayCell {
+    unsigned char ch;
+    unsigned int attr;
+};
+
+// A line being rebuilt: 256 cells.
+struct DisplayLine {
+    DisplayCell cells[256];
+};
+
+extern "C" {
+
+// Marking (display lines and columns; everything clips, nothing fails).
+void sm_dirty_rect(int first_line, int first_col, int last_line, int last_col);
+void sm_dirty_span(int line, int column, int length);
+void sm_line_clean(int line);
+int sm_line_is_dirty(int line);
+// Repaints the whole display at the next refresh.
+void sm_rescreen(void);
+// The global cursor setting, and the current window's cursor-off flag.
+void sm_c_on(void);
+void sm_c_off(void);
+// Moves the terminal cursor (display row and column).
+void sm_cursor_put(int row, int column);
+// Rings a pending bell, places the cursor and flushes the output.
+int sm_cursor_flush(void);
+
+} // extern "C"
+
+// Window and element marking.
+void sm_win_dirty_span(SmScreen *window, int row, int column, int length);
+void sm_win_mark_dirty(SmScreen *window);
+void sm_elem_mark_dirty(SmElement *element);
+void sm_fld_mark_dirty(SmWidget *widget);
+void sm_elem_mark_redraw(SmElement *element);
+// The cells an element covers, in window coordinates.
+struct ElemBounds {
+    int first_row, last_row, first_col, last_col;
+};
+ElemBounds sm_elem_bounds(const SmElement *element);
+ElemBounds sm_fld_bounds(const SmWidget *widget);
+// Marks a window's whole visible rectangle (with its border) for redraw on the display.
+void sm_win_mark_rect(SmScreen *window);
+// "The display changed": read and cleared by the refresh.
+void sm_display_changed();
+
+// Resolving the marks of the windows (whole != 0: only flags are cleared); whether anything
+// was marked.
+int sm_windows_flush_marks(int whole);
+// Recomputes the cursor of a window from its current element.
+void sm_win_cursor_update(SmScreen *window);
+// Rebuilds one line (window line or the status line) and writes its dirty span.
+void sm_line_refresh(int line);
+// Rebuilds every dirty line from 0 to the status line (the refresh of sm_flush).
+void sm_display_refresh();
+// Renders one display line of the stack into a line buffer without writing it (screen print,
+// tests): cells 0..columns-1.
+void sm_display_render(int line, DisplayLine &out);
+
+// The image the terminal was sent: the character and attribute of a cell, and a line's
+// characters as text. Lines 0 .. status line.
+DisplayCell sm_display_shown_cell(int line, int column);
+std::string sm_display_shown_text(int line);
+// The status line index (lines above it belong to windows) and the column count.
+int sm_display_status_line();
+int sm_display_columns();
+
+// Clears the terminal and cleans every line; forgets the shown image.
+void sm_screen_clear_all();
+// Back to the start state (tests, a new display size).
+void sm_display_image_reset();

@@ -1,0 +1,267 @@
+// Opening screens as windows (see window_open.h).
+//
+// A screen is read whole into a new record before anything on the stack changes, so a screen
+// that is missing or damaged leaves every open window as it was; only then is it opened as a
+// form (closing every window first) or as a window over the current one.
+#include "manager/window_open.h"
+
+#include <cstring>
+#include <string>
+
+#include "manager/sm_display_draw.h"
+#include "manager/sm_display_image.h"
+#include "manager/window_close.h"
+#include "manager/window_stack.h"
+#include "manager/window_viewport.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/obj_model.h"
+#include "screen/screenfile/screen_file.h"
+#include "vnt/sm_binfile.h"
+#include "vnt/sm_library.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_os.h"
+#include "vnt/sm_screen_event.h"
+
+namespace {
+
+constexpr int kMessageNoForm = 32782;
+constexpr long kImageSize = 65520;
+constexpr int kContextExposeExit = 272;
+constexpr int kRequestCursorPosition = 787;
+constexpr int kMenuField = 0x01; // element flag of a menu item
+
+const char *opening_name;
+int submenu_count;
+int submenu_state = -1;
+
+void report_open_failure(int message)
+{
+    const char *text = sm_msg_get(message);
+    std::string shown = text ? text : "";
+    if (opening_name && *opening_name)
+        shown += std::string(" (") + opening_name + ")";
+    sm_quiet_err(shown.c_str());
+}
+
+// Opening name saved and restored around every open, and the window-open block's one-shot
+// requests cleared after it, whatever the outcome.
+struct OpeningScope {
+    const char *saved;
+    explicit OpeningScope(const char *name) : saved(opening_name) { opening_name = name; }
+    ~OpeningScope()
+    {
+        opening_name = saved;
+        open_params_take();
+        open_params_clear();
+    }
+};
+
+int open_as_form(SmScreen *screen)
+{
+    while (sm_top_window) {
+        SmScreen *before = sm_top_window;
+        if (sm_close_windows(1) < 0 && sm_top_window == before) {
+            screen_free(screen); // a window refused to close: nothing opens over it
+            return -1;
+        }
+    }
+    submenu_state = sm_option(OP_SUBMENU, SM_OPTION_QUERY);
+    if (screen_setup_window(screen, screen, 0, 0, false) != 0) {
+        screen_free(screen);
+        return -5;
+    }
+    sm_win_mark_rect(screen);
+    return 0;
+}
+
+int open_as_window(SmScreen *screen, int row, int column)
+{
+    if (!window_internal_open_active() && sm_cur_screen) {
+        WindowOpenBlock *kept = open_params_save();
+        open_params_take();
+        open_params_clear();
+        sm_screen_event(SM_EVENT_WINDOW, kContextExposeExit, 0, 0, sm_cur_screen->name);
+        if (sm_option(EXPHIDE_OPTION, SM_OPTION_QUERY) == 1)
+            screen_entry_exit(kContextExposeExit);
+        open_params_restore(kept);
+    }
+    if (screen_setup_window(screen, screen, row, column, false) != 0) {
+        screen_free(screen);
+        return -3;
+    }
+    sm_win_mark_rect(screen);
+    return 0;
+}
+
+// The steps at the header of a screen just read: form or window, then the finish.
+int open_loaded(SmScreen *screen, int row, int column)
+{
+    int result;
+    if (sm_top_window && row >= 0) {
+        result = open_as_window(screen, row, column);
+    } else {
+        if (row >= 0 && column >= 0)
+            open_params_set(row, column, 0, 0, 0, 0);
+        result = open_as_form(screen);
+    }
+    if (result != 0)
+        return result;
+    if (opening_name && !screen->name)
+        screen->name = sm_strdup(opening_name);
+    if (screen->style & 0x80)
+        screen->flags |= SCR_REDRAW_ALL;
+    screen_open_finish(0);
+    return 0;
+}
+
+int read_and_open(KFILE *file, int row, int column)
+{
+    SmScreen *screen = nullptr;
+    int status = screen_file_load(file, &screen);
+    if (status != 0 || !screen) {
+        report_open_failure(status == -5 ? SM_MALLOC : 32783);
+        return status != 0 ? status : -1;
+    }
+    return open_loaded(screen, row, column);
+}
+
+} // namespace
+
+extern "C" {
+
+int sm_r_window(const char *name, int row, int column)
+{
+    if (!name || !*name)
+        return -2;
+    OpeningScope scope(name);
+    SmScreenRequest request{name, row, column};
+    sm_screen_supply_call(6, nullptr, &request);
+    KFILE *file = kw_open_by_kind(name, KW_KIND_SCREEN, 0);
+    if (!file) {
+        report_open_failure(kMessageNoForm);
+        return -2;
+    }
+    int result = read_and_open(file, row, column);
+    kw_close(file, 0);
+    return result;
+}
+
+int sm_r_form(const char *name) { return sm_r_window(name, -1, -1); }
+
+int sm_r_at_cur(const char *name)
+{
+    int row = 0, column = 0;
+    sm_cursor_open_position(&row, &column);
+    return sm_r_window(name, row, column);
+}
+
+int sm_d_window(const void *image, int row, int column)
+{
+    if (!image)
+        return -1;
+    KFILE *file = kw_mem_open_buffer(image, kImageSize);
+    if (!file)
+        return -1;
+    OpeningScope scope(nullptr);
+    int result = read_and_open(file, row, column);
+    kw_close(file, 0);
+    return result;
+}
+
+int sm_d_at_cur(const void *image)
+{
+    int row = 0, column = 0;
+    sm_cursor_open_position(&row, &column);
+    return sm_d_window(image, row, column);
+}
+
+int sm_window_from_file(KFILE *file, int row, int column, const char *name)
+{
+    if (!file)
+        return -1;
+    OpeningScope scope(name);
+    return read_and_open(file, row, column);
+}
+
+int sm_l_window(int library, const char *name, int row, int column)
+{
+    if (!name || !*name)
+        return -2;
+    KLIB *found = kw_lib_by_number(library);
+    if (!found || !kw_lib_find(found, name))
+        return -2;
+    KFILE *member = kw_lib_open_member(found, name, 0, -1);
+    if (!member)
+        return -6;
+    OpeningScope scope(name);
+    int result = read_and_open(member, row, column);
+    kw_close(member, 0);
+    return result;
+}
+
+int sm_l_at_cur(int library, const char *name)
+{
+    int row = 0, column = 0;
+    sm_cursor_open_position(&row, &column);
+    return sm_l_window(library, name, row, column);
+}
+
+int sm_l_form(int library, const char *name) { return sm_l_window(library, name, -1, -1); }
+
+} // extern "C"
+
+void sm_cursor_open_position(int *row, int *column)
+{
+    pi_control(kRequestCursorPosition, 0, nullptr);
+    *row = *column = 0;
+    SmScreen *w = sm_cur_screen;
+    if (!w)
+        return;
+    w->flags |= SCR_RECOMPUTE_CURSOR;
+    sm_win_cursor_update(w);
+    SmElement *e = w->current_element;
+    int r, c;
+    if (e && (e->bits[2] & kMenuField)) {
+        if (submenu_count != 0) {
+            r = e->row - 1;
+            c = e->col + (e->widget ? e->widget->length : 0);
+        } else {
+            r = e->row + 1;
+            c = e->col;
+        }
+    } else {
+        r = w->cursor_row + 1;
+        c = w->cursor_col;
+    }
+    r += w->display_row_offset;
+    c += w->display_col_offset;
+    *row = r < 0 ? 0 : r;
+    *column = c < 0 ? 0 : c;
+}
+
+const char *sm_opening_name() { return opening_name; }
+
+int sm_submenu_count() { return submenu_count; }
+
+int sm_submenu_close(void)
+{
+    while (submenu_count != 0) {
+        if (!sm_top_window || !(sm_top_window->flags & SCR_MENU_WINDOW))
+            return submenu_count;
+        if (sm_close_top_window(1) != 0)
+            return submenu_count;
+    }
+    submenu_state = sm_option(OP_SUBMENU, SM_OPTION_QUERY);
+    return 0;
+}
+
+// Used by closing: a submenu window that closes lowers the count.
+void window_open_submenu_closed()
+{
+    submenu_state = 1;
+    if (submenu_count > 0)
+        submenu_count--;
+}

@@ -1,0 +1,45 @@
+// Opening screens as windows and closing them: by name (sm_r_window and its family), from a
+// memory image, from an open file or from a library (sm_l_window and its family); as a form,
+// which first closes every open window, or as a window over the current one. Closing runs the
+// closing window's exit processing, frees it, and re-enters the window that comes back to the
+// top.
+#pragma once
+
+#include "screen/objects/window_setup.h"
+#include "vnt/sm_kfile.h"
+
+extern "C" {
+
+// Open results: 0; -1 refused or a memory image that cannot be opened; -2 not found; -3 the
+// window could not be set up or its file failed after the window opened; -5 memory ran out
+// while setting up a form; -6 not a screen file.
+int sm_r_window(const char *name, int row, int column);
+int sm_r_form(const char *name);
+int sm_r_at_cur(const char *name);
+int sm_d_window(const void *image, int row, int column);
+int sm_d_at_cur(const void *image);
+int sm_window_from_file(KFILE *file, int row, int column, const char *name);
+// Library screens: -2 no such library or member, -6 the member cannot be opened or read.
+int sm_l_window(int library, const char *name, int row, int column);
+int sm_l_at_cur(int library, const char *name);
+int sm_l_form(int library, const char *name);
+
+// Closing: sm_close_window closes open submenus, then the top window (the base form only when
+// sm_close_last_ok allows it); sm_close_screen closes it in any case. 0, or -1 when nothing
+// was closed or the close was refused.
+int sm_close_window(void);
+int sm_close_screen(void);
+int sm_submenu_close(void);
+
+} // extern "C"
+
+// Closes the top window; normal is 0 when closing to open a form. 0, or -1 when refused.
+int sm_close_top_window(int normal);
+// Unlinks and frees the current window.
+void sm_screen_free_window();
+// The display position where a window opened at the cursor goes.
+void sm_cursor_open_position(int *row, int *column);
+// The name of the screen being opened (null when none).
+const char *sm_opening_name();
+// The submenu count and state value.
+int sm_submenu_count();

@@ -1,0 +1,593 @@
+// The send and receive commands: their keyword grammar, reading items from fields, variables
+// and expression values, and writing items into targets; also the stepwise receive of the
+// report writer.
+//
+// A send that makes a new bundle builds it off the list and links it only when every item was
+// read, so a failed send leaves no partial bundle. A send with APPEND that fails part-way
+// takes the items it had added off again: the bundle is left exactly as before the call
+// (items are only ever appended, so dropping the new tail restores it).
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "screen/bundle/bundle.h"
+#include "screen/field/field_text.h"
+#include "vnt/sm_calc.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_memory.h"
+
+namespace {
+
+constexpr int kKeywordMax = 9;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+const char *skip_blanks(const char *p)
+{
+    while (*p && is_blank(*p))
+        ++p;
+    return p;
+}
+
+// The keyword at *cursor (upper-cased, cut to nine characters) as an index into `words`, -1
+// when it is none of them; *cursor moves past the run and the blanks after it.
+int read_keyword(const char **cursor, const char *const *words, int count)
+{
+    char word[kKeywordMax + 1];
+    int n = 0;
+    const char *p = *cursor;
+    while (*p && !is_blank(*p)) {
+        if (n < kKeywordMax)
+            word[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        ++p;
+    }
+    word[n] = '\0';
+    *cursor = skip_blanks(p);
+    for (int i = 0; i < count; i++)
+        if (std::strcmp(word, words[i]) == 0)
+            return i;
+    return -1;
+}
+
+// The end of one list entry: the first comma outside quotes and brackets, or the end.
+const char *entry_end(const char *p)
+{
+    int depth = 0;
+    char quote = 0;
+    for (; *p; ++p) {
+        char c = *p;
+        if (quote) {
+            if (c == '\\' && p[1])
+                ++p;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            break;
+        }
+    }
+    return p;
+}
+
+struct Failure {
+    int message = 0;
+    const char *position = nullptr;
+    void set(int m, const char *at)
+    {
+        message = m;
+        position = m == SM_MALLOC ? nullptr : at;
+    }
+};
+
+// Evaluates the expression at *cursor (ended by a blank at top level) as a text.
+bool eval_text(const char **cursor, std::string &out, Failure &failure)
+{
+    KslValue value{};
+    value.type = KSL_STRING;
+    const char *errpos = nullptr;
+    const char *start = *cursor;
+    int answer = calc_eval(&value, sm_getcurno(), sm_occur_no(), cursor, CALC_SPACE_ENDS, &errpos);
+    if (answer > 1) {
+        ksl_value_free(&value);
+        failure.set(answer, errpos ? errpos : start);
+        return false;
+    }
+    out = value.type == KSL_STRING && value.data.text ? value.data.text : "";
+    ksl_value_free(&value);
+    *cursor = skip_blanks(*cursor);
+    return true;
+}
+
+bool operand_end(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == ')' || c == ']' || c == '_'; }
+bool operand_start(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '_' || c == '@' || c == '#'; }
+
+// Where two operands stand side by side without an operator between them ("name qty"): the
+// entry's first item ends there and what follows is not a separator. -1 when nowhere.
+long juxtaposed(const std::string &entry)
+{
+    char quote = 0;
+    int depth = 0;
+    for (size_t i = 0; i < entry.size(); i++) {
+        char c = entry[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(' || c == '[') {
+            ++depth;
+        } else if ((c == ')' || c == ']') && depth > 0) {
+            --depth;
+        } else if (is_blank(c) && depth == 0 && i > 0 && operand_end(entry[i - 1])) {
+            size_t j = i;
+            while (j < entry.size() && is_blank(entry[j]))
+                ++j;
+            if (j < entry.size() && operand_start(entry[j]))
+                return static_cast<long>(j);
+            i = j - 1;
+        }
+    }
+    return -1;
+}
+
+// Evaluates the whole text of one entry as a plain value's text.
+bool eval_entry_text(const std::string &entry, const char *origin, std::string &out,
+                     Failure &failure)
+{
+    KslValue value{};
+    value.type = KSL_STRING;
+    const char *cursor = entry.c_str();
+    const char *errpos = nullptr;
+    int answer = calc_eval(&value, sm_getcurno(), sm_occur_no(), &cursor, CALC_RANGE, &errpos);
+    auto at = [&](const char *p) { return origin + (p ? p - entry.c_str() : 0); };
+    if (answer > 1) {
+        ksl_value_free(&value);
+        long side_by_side = juxtaposed(entry);
+        if (side_by_side >= 0)
+            failure.set(SM_SEND_SYNTAX, origin + side_by_side);
+        else
+            failure.set(answer, at(errpos));
+        return false;
+    }
+    out = value.type == KSL_STRING && value.data.text ? value.data.text : "";
+    ksl_value_free(&value);
+    if (*skip_blanks(cursor)) {
+        failure.set(SM_SEND_SYNTAX, at(skip_blanks(cursor)));
+        return false;
+    }
+    return true;
+}
+
+// Parses the entry as one reference covering the whole entry; false when it is not one.
+bool parse_whole_ref(const std::string &entry, RefSpec &parsed)
+{
+    parsed = RefSpec{};
+    const char *cursor = entry.c_str();
+    const char *errpos = nullptr;
+    if (calc_parse_ref(&parsed, &cursor, sm_getcurno(), sm_occur_no(), CALC_RANGE, &errpos) != 0)
+        return false;
+    return *skip_blanks(cursor) == '\0';
+}
+
+// Whether occurrence k of an element reference exists: within the elements, or held by the
+// array's scrolling store.
+bool occurrence_exists(const FieldRef *ref, int k)
+{
+    const SmElement *element = fref_element(ref);
+    if (!element)
+        return true;
+    const SmWidget *widget = element->widget;
+    if (!widget->scroll)
+        return k <= widget->element_count;
+    return k <= widget->element_count || k <= widget->scroll->store.count;
+}
+
+// Reads the occurrences a reference names into a new item.
+int read_reference(Bundle *bundle, RefSpec &parsed)
+{
+    if (parsed.subscript_kind == 2)
+        return SM_FNUM;
+    RefSpec spec = parsed;
+    int first = 1, last = INT_MAX;
+    bool single = false;
+    if (spec.subscript_kind == 8 || spec.subscript_kind == 9) {
+        first = spec.occurrence;
+        if (spec.range_end > 0)
+            last = spec.range_end;
+        else
+            single = true;
+    }
+    FieldRef ref;
+    if (!fref_from_parse(&spec, &ref, 0, FREF_READ))
+        return SM_FNUM;
+    int result = 0;
+    BundleItem *item = bundle_item_add(bundle);
+    if (!item) {
+        fref_release(&ref, 0);
+        return SM_MALLOC;
+    }
+    char buffer[257];
+    if (single) {
+        fref_get_text(buffer, &ref);
+        result = bundle_item_append(item, buffer);
+    } else {
+        if (last != INT_MAX || spec.subscript_kind) {
+            int in_use = fref_occurrences_in_use(&ref, FREF_READ);
+            if (in_use < last)
+                last = in_use;
+        }
+        for (int k = first; k <= last && result == 0; k++) {
+            if (!occurrence_exists(&ref, k) || !fref_set_occ(&ref, k, FREF_READ))
+                break;
+            fref_get_text(buffer, &ref);
+            result = bundle_item_append(item, buffer);
+        }
+    }
+    fref_release(&ref, 0);
+    return result;
+}
+
+// The items of a send, from `cursor` to the end of the text.
+int read_items(Bundle *bundle, const char *cursor, Failure &failure)
+{
+    cursor = skip_blanks(cursor);
+    if (!*cursor)
+        return 0;
+    for (;;) {
+        const char *start = skip_blanks(cursor);
+        const char *end = entry_end(start);
+        std::string entry(start, static_cast<size_t>(end - start));
+        RefSpec parsed;
+        if (!entry.empty() && parse_whole_ref(entry, parsed)) {
+            int message = read_reference(bundle, parsed);
+            if (message) {
+                failure.set(message, start);
+                return message;
+            }
+        } else {
+            std::string text;
+            if (!eval_entry_text(entry.empty() ? std::string(" ") : entry, start, text, failure))
+                return failure.message;
+            BundleItem *item = bundle_item_add(bundle);
+            int message = item ? bundle_item_append(item, text.c_str()) : SM_MALLOC;
+            if (message) {
+                failure.set(message, start);
+                return message;
+            }
+        }
+        if (!*end)
+            return 0;
+        cursor = end + 1; // past the comma
+    }
+}
+
+int run_send(const char *text, Failure &failure)
+{
+    static const char *const words[] = {"APPEND", "BUNDLE", "DATA"};
+    bool seen[3] = {};
+    bool append = false;
+    std::string name;
+    const char *cursor = skip_blanks(text ? text : "");
+    const char *data = nullptr;
+    const char *bundle_word = cursor;
+    while (*cursor) {
+        const char *word_start = cursor;
+        int k = read_keyword(&cursor, words, 3);
+        if (k < 0 || seen[k]) {
+            failure.set(SM_SEND_SYNTAX, word_start);
+            return failure.message;
+        }
+        seen[k] = true;
+        if (k == 0) {
+            append = true;
+        } else if (k == 1) {
+            bundle_word = word_start;
+            if (!eval_text(&cursor, name, failure))
+                return failure.message;
+        } else {
+            data = cursor;
+            break;
+        }
+    }
+    if (append) {
+        Bundle *bundle = bundle_find(name.c_str());
+        if (!bundle) {
+            failure.set(SM_SEND_INVALID_BUNDLE, bundle_word);
+            return failure.message;
+        }
+        BundleItem *old_last = bundle->last;
+        int old_count = bundle->item_count;
+        int message = data ? read_items(bundle, data, failure) : 0;
+        if (message) {
+            bundle_truncate(bundle, old_last, old_count);
+            return message;
+        }
+        return 0;
+    }
+    // The old bundle of the name goes at once; the new one joins the list when complete.
+    if (Bundle *old = bundle_find(name.c_str()))
+        bundle_remove(old);
+    Bundle *bundle = bundle_new(name.c_str());
+    if (!bundle) {
+        failure.set(SM_MALLOC, nullptr);
+        return SM_MALLOC;
+    }
+    int message = data ? read_items(bundle, data, failure) : 0;
+    if (message) {
+        bundle_destroy(bundle);
+        return message;
+    }
+    bundle_link(bundle);
+    return 0;
+}
+
+// --- Receiving --------------------------------------------------------------------------
+
+// Writes up to `count` (-1 unbounded) further occurrences of the item into its target from
+// the first target occurrence on; answers the number written.
+int write_item(BundleItem *item, FieldRef *target, int count)
+{
+    int former = fref_occurrences_in_use(target, FREF_WRITE);
+    int written = 0;
+    int k = item->first_target;
+    while (item->received < item->occurrences && (count < 0 || written < count) &&
+           (item->last_target < 0 || k <= item->last_target)) {
+        if (!fref_set_occ(target, k, FREF_WRITE))
+            break;
+        const char *text = item->data + item->read_offset;
+        fref_put_text(target, text);
+        item->read_offset += static_cast<int>(std::strlen(text)) + 1;
+        item->received++;
+        written++;
+        k++;
+    }
+    // A target that held more occurrences keeps none of the old ones after the new data.
+    if (former >= 2) {
+        int end = item->last_target >= 0 && item->last_target < former ? item->last_target : former;
+        for (; k <= end; k++) {
+            if (!fref_set_occ(target, k, FREF_WRITE))
+                break;
+            fref_put_text(target, "");
+        }
+    }
+    return written;
+}
+
+struct ReceiveTarget {
+    FieldRef *ref;
+    int first, last;
+    const char *position;
+};
+
+// Resolves one target entry.
+int resolve_target(const std::string &entry, ReceiveTarget &target)
+{
+    RefSpec parsed;
+    if (!parse_whole_ref(entry, parsed) || parsed.subscript_kind == 2)
+        return SM_FNUM;
+    target.first = 1;
+    target.last = -1;
+    if (parsed.subscript_kind == 8 || parsed.subscript_kind == 9) {
+        target.first = parsed.occurrence > 0 ? parsed.occurrence : 1;
+        if (parsed.range_end > 0)
+            target.last = parsed.range_end == INT_MAX ? -1 : parsed.range_end;
+        parsed.subscript_kind = 0; // the item is placed from the first occurrence on
+    }
+    auto *ref = static_cast<FieldRef *>(sm_fmalloc(sizeof(FieldRef)));
+    if (!ref)
+        return SM_MALLOC;
+    if (!fref_from_parse(&parsed, ref, 0, FREF_WRITE)) {
+        sm_ffree(ref);
+        return SM_FNUM;
+    }
+    target.ref = ref;
+    return 0;
+}
+
+// The receive command. With `stepwise` the targets are kept with their items and nothing is
+// written.
+int run_receive(const char *text, Failure &failure, bool stepwise)
+{
+    static const char *const words[] = {"KEEP", "BUNDLE", "ITEM", "DATA"};
+    bool seen[4] = {};
+    bool keep = false;
+    std::string name, item_text;
+    const char *item_word = nullptr;
+    const char *cursor = skip_blanks(text ? text : "");
+    const char *data = nullptr;
+    while (*cursor) {
+        const char *word_start = cursor;
+        int k = read_keyword(&cursor, words, 4);
+        if (k < 0 || seen[k]) {
+            failure.set(SM_RECEIVE_SYNTAX, word_start);
+            return failure.message;
+        }
+        seen[k] = true;
+        if (k == 0) {
+            keep = true;
+        } else if (k == 1) {
+            if (!eval_text(&cursor, name, failure))
+                return failure.message;
+        } else if (k == 2) {
+            item_word = word_start;
+            if (!eval_text(&cursor, item_text, failure))
+                return failure.message;
+        } else {
+            data = cursor;
+            break;
+        }
+    }
+    Bundle *bundle = bundle_find(name.c_str());
+    if (!bundle)
+        return 0;
+    bundle->keep = keep;
+    bool consume = !keep && !stepwise;
+    int message = 0;
+    BundleItem *item = bundle->first;
+    if (item_word) {
+        long first_item = std::strtol(item_text.c_str(), nullptr, 10);
+        if (first_item < 1 || first_item > bundle->item_count) {
+            failure.set(SM_RECEIVE_ITEM_NUMBER, item_word);
+            message = failure.message;
+        } else {
+            for (long i = 1; i < first_item; i++) {
+                if (consume)
+                    bundle_drop_first(bundle);
+                else
+                    item = item->next;
+            }
+            if (consume)
+                item = bundle->first;
+        }
+    }
+    if (stepwise) {
+        bundle->step_limit = ~0u;
+        bundle->step_target = bundle->first ? bundle->first->occurrences : 0;
+    }
+    const char *p = data ? skip_blanks(data) : nullptr;
+    while (message == 0 && p && *p) {
+        const char *start = p;
+        const char *end = entry_end(start);
+        std::string entry(start, static_cast<size_t>(end - start));
+        if (!item) {
+            failure.set(SM_RECEIVE_OVERFLOW, start);
+            message = failure.message;
+            break;
+        }
+        ReceiveTarget target{};
+        message = resolve_target(entry, target);
+        if (message) {
+            failure.set(message, start);
+            break;
+        }
+        item->first_target = target.first;
+        item->last_target = target.last;
+        item->read_offset = 0;
+        item->received = 0;
+        if (stepwise) {
+            if (item->target)
+                fref_release(item->target, 1);
+            item->target = target.ref;
+            auto limit = static_cast<unsigned>(fref_occurrence_limit(target.ref));
+            if (limit < bundle->step_limit)
+                bundle->step_limit = limit;
+            item = item->next;
+        } else {
+            write_item(item, target.ref, -1);
+            fref_release(target.ref, 1);
+            if (consume) {
+                bundle_drop_first(bundle);
+                item = bundle->first;
+            } else {
+                item = item->next;
+            }
+        }
+        if (!*end)
+            break;
+        p = skip_blanks(end + 1);
+    }
+    if (consume || (message && stepwise && !keep))
+        bundle_remove(bundle);
+    return message;
+}
+
+int answer_of(int message) { return message == 0 ? 0 : message == SM_MALLOC ? -2 : -1; }
+
+} // namespace
+
+int fref_occurrence_limit(const FieldRef *ref)
+{
+    if (fref_is_element(ref))
+        return fref_max_occurrences(ref);
+    if (fref_kind(ref) == FREF_VARIABLE && ref->target)
+        return static_cast<const VarDescriptor *>(ref->target)->max_occurrences;
+    return 1;
+}
+
+int fref_occurrences_in_use(FieldRef *ref, int mode)
+{
+    char buffer[257];
+    int limit = fref_occurrence_limit(ref);
+    if (fref_is_element(ref)) {
+        const SmWidget *widget = fref_element(ref)->widget;
+        // Occurrences beyond those the store holds are empty.
+        if (widget->scroll && widget->scroll->store.count > widget->element_count &&
+            widget->scroll->store.count < limit)
+            limit = widget->scroll->store.count;
+        else if (widget->scroll && widget->element_count < limit &&
+                 widget->scroll->store.count <= widget->element_count)
+            limit = widget->element_count;
+    }
+    for (int k = limit; k >= 1; k--) {
+        if (!fref_set_occ(ref, k, mode))
+            continue;
+        if (fref_get_text(buffer, ref) > 0 && buffer[std::strspn(buffer, " ")] != '\0')
+            return k;
+    }
+    return 0;
+}
+
+extern "C" {
+
+int bundle_send_at(const char *text, const char **error_position)
+{
+    Failure failure;
+    int message = run_send(text, failure);
+    bundle_error_set(message);
+    if (error_position)
+        *error_position = failure.position;
+    return message;
+}
+
+int bundle_receive_at(const char *text, const char **error_position)
+{
+    Failure failure;
+    int message = run_receive(text, failure, false);
+    bundle_error_set(message);
+    if (error_position)
+        *error_position = failure.position;
+    return message;
+}
+
+int sm_send(const char *text) { return answer_of(bundle_send_at(text, nullptr)); }
+
+int sm_receive(const char *text) { return answer_of(bundle_receive_at(text, nullptr)); }
+
+int bundle_receive_start(const char *text)
+{
+    Failure failure;
+    int message = run_receive(text, failure, true);
+    bundle_error_set(message);
+    return answer_of(message);
+}
+
+int bundle_receive_step(const char *name)
+{
+    Bundle *bundle = bundle_find(name);
+    if (!bundle)
+        return SM_SEND_INVALID_BUNDLE;
+    if (!bundle->first || bundle->first->received >= bundle->step_target)
+        return 0;
+    int most = 0;
+    int count = bundle->step_limit == ~0u ? -1 : static_cast<int>(bundle->step_limit);
+    for (BundleItem *item = bundle->first; item; item = item->next) {
+        if (!item->target)
+            continue;
+        int written = write_item(item, item->target, count);
+        if (written > most)
+            most = written;
+    }
+    return most;
+}
+
+} // extern "C"

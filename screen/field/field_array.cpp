@@ -1,0 +1,460 @@
+// Arrays and occurrences: the occurrence arithmetic, clearing, inserting, deleting and copying.
+//
+// An array that does not scroll has one occurrence per element and moves text between its
+// elements itself. A scrolling array keeps its occurrences in the scrolling store behind its
+// scroll record; insertion, deletion and clearing go to the store over the whole synchronised
+// ring, and the visible elements are saved to the store first so that nothing typed is lost.
+#include "screen/field/field_array.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ksl/ksl_exec.h"
+#include "manager/array_scroll.h"
+#include "manager/window_stack.h"
+#include "present/pi_hooks.h"
+#include "screen/field/field_inquire.h"
+#include "screen/field/field_text.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_scroll.h"
+#include "vnt/sm_screen_event.h"
+
+namespace {
+
+constexpr unsigned char kRedraw = 0x10;       // fourth attribute byte: to be redrawn
+constexpr unsigned char kSelected = 0x10;     // third attribute byte: N_SELECTED
+constexpr unsigned char kProtection = 0x0f;   // fourth attribute byte: the protection nibble
+
+SmWidget *ref_widget(const FieldRef *ref)
+{
+    SmElement *element = fref_element(ref);
+    return element ? element->widget : nullptr;
+}
+
+std::vector<ScrollRecord *> ring_of(ScrollRecord *scroll)
+{
+    std::vector<ScrollRecord *> ring;
+    ScrollRecord *member = scroll;
+    do {
+        ring.push_back(member);
+        ScrollStoreRecord *next = member->store.ring;
+        SmWidget *widget = next ? static_cast<SmWidget *>(next->widget) : nullptr;
+        member = widget && widget->scroll ? widget->scroll : scroll;
+    } while (member != scroll && ring.size() < 4096);
+    return ring;
+}
+
+// Whether occurrence k of a widget holds data: not empty, not the null text, and with a
+// significant character for its class.
+bool occurrence_in_use(SmWidget *widget, int k)
+{
+    FieldRef ref;
+    if (!fref_of_widget_elem(&ref, widget, k, FREF_READ))
+        return false;
+    char text[257];
+    int length = fref_get_text(text, &ref);
+    bool used = length > 0 && fref_is_null(&ref) != 1 && text_has_content(ref.attrs, text, length);
+    fref_release(&ref, 0);
+    return used;
+}
+
+int variable_num_occurs(const FieldRef *ref)
+{
+    auto *desc = static_cast<const VarDescriptor *>(ref->target);
+    if (!desc)
+        return -1;
+    if (desc->ksl_var) {
+        auto *var = static_cast<KslVar *>(desc->ksl_var);
+        for (int k = desc->max_occurrences; k >= 1; k--)
+            if (!ksl_var_get(var, k).empty())
+                return k;
+        return 0;
+    }
+    for (int k = desc->max_occurrences; k >= 1; k--) {
+        const char *slot = desc->data + static_cast<size_t>(k - 1) * static_cast<size_t>(desc->slot_length);
+        if (desc->slot_length > 0 && slot[0] != '\0')
+            return k;
+    }
+    return 0;
+}
+
+void variable_clear(FieldRef *ref)
+{
+    auto *desc = static_cast<VarDescriptor *>(ref->target);
+    if (!desc)
+        return;
+    if (desc->ksl_var) {
+        auto *var = static_cast<KslVar *>(desc->ksl_var);
+        for (int k = 1; k <= desc->max_occurrences; k++)
+            ksl_var_put(var, k, std::string());
+        if (ref->data && (ref->flags & FREF_OWNS_DATA))
+            std::memset(ref->data, 0, ref->length);
+        return;
+    }
+    std::memset(desc->data, 0,
+                static_cast<size_t>(desc->max_occurrences) * static_cast<size_t>(desc->slot_length));
+}
+
+void announce_selected(SmElement *element)
+{
+    if (!pi_control_installed())
+        return;
+    ElementAnnouncement what{element, 0, 0};
+    pi_control(PI_REQ_ELEMENT_SELECTED, 25, &what);
+}
+
+// One occurrence of an array that does not scroll takes another's raw text and selection.
+void copy_occurrence(SmWidget *widget, int from, int to)
+{
+    SmElement *source = widget->first + (from - 1);
+    SmElement *target = widget->first + (to - 1);
+    FieldRef ref;
+    if (!fref_of_widget_elem(&ref, widget, from, FREF_READ))
+        return;
+    std::string raw(ref.data ? ref.data : "", ref.data ? ref.length : 0);
+    fref_release(&ref, 0);
+    if (fref_of_widget_elem(&ref, widget, to, FREF_WRITE)) {
+        ref.flags &= static_cast<std::uint16_t>(~FREF_ALL_SCREENS);
+        fref_put_text(&ref, raw.c_str());
+        fref_release(&ref, 0);
+    }
+    bool selected = source->bits[2] & kSelected;
+    if (selected != static_cast<bool>(target->bits[2] & kSelected)) {
+        target->bits[2] = static_cast<unsigned char>(selected ? target->bits[2] | kSelected
+                                                               : target->bits[2] & ~kSelected);
+        announce_selected(target);
+    }
+}
+
+void clear_occurrence(SmWidget *widget, int k)
+{
+    SmElement *element = widget->first + (k - 1);
+    if (element->bits[2] & kSelected) {
+        element->bits[2] = static_cast<unsigned char>(element->bits[2] & ~kSelected);
+        announce_selected(element);
+    }
+    widget_put_text(widget, k, "");
+}
+
+// Moves the data of an array that does not scroll for an insertion (c > 0) or deletion at k.
+int move_plain_data(SmWidget *widget, int k, int c)
+{
+    int used = widget_num_occurs(widget);
+    int magnitude = c < 0 ? -c : c;
+    if (used < k)
+        return magnitude;
+    if (c > 0) {
+        int room = widget->element_count - used;
+        if (c > room)
+            c = room;
+        if (c <= 0)
+            return 0;
+        magnitude = c;
+    }
+    SmElement *first = widget->first;
+    int field_no = first->field_no;
+    sm_screen_event(SM_EVENT_OCCURRENCES, c, field_no, k, first);
+    if (c > 0) {
+        for (int j = used; j >= k; j--)
+            copy_occurrence(widget, j, j + c);
+        for (int j = k; j < k + c; j++)
+            clear_occurrence(widget, j);
+    } else {
+        int d = magnitude;
+        for (int j = k + d; j <= used; j++)
+            copy_occurrence(widget, j, j - d);
+        int from = used - d + 1 > k ? used - d + 1 : k;
+        int to = used > k + d - 1 ? used : k + d - 1;
+        if (to > widget->element_count)
+            to = widget->element_count;
+        for (int j = from; j <= to; j++)
+            clear_occurrence(widget, j);
+    }
+    sm_screen_event(SM_EVENT_OCCURRENCES, 0, 0, 0, first);
+    return magnitude;
+}
+
+} // namespace
+
+int element_occ_no(const SmElement *element)
+{
+    if (!element || !element->widget)
+        return 0;
+    const SmWidget *widget = element->widget;
+    int index = static_cast<int>(element - widget->first);
+    if (!widget->scroll)
+        return index + 1;
+    const ScrollStoreRecord &store = widget->scroll->store;
+    int first = store.first_displayed > 0 ? store.first_displayed : 1;
+    long occurrence = static_cast<long>(index) + first;
+    if (occurrence > store.maximum && store.maximum > 0)
+        occurrence -= store.maximum;
+    return static_cast<int>(occurrence);
+}
+
+int fref_max_occurs(const FieldRef *ref)
+{
+    if (!ref)
+        return 0;
+    switch (fref_kind(ref)) {
+    case FREF_ELEMENT:
+    case FREF_SHOWN:
+    case FREF_OFFSCREEN: return fref_max_occurrences(ref);
+    case FREF_GROUP: return static_cast<const SmGroup *>(ref->target)->total_occurrences;
+    case FREF_VARIABLE: return static_cast<const VarDescriptor *>(ref->target)->max_occurrences;
+    case FREF_CONSTANT: return 1;
+    default: return -1; // property items: the property layer does not count its items yet
+    }
+}
+
+int fref_size_of_array(const FieldRef *ref)
+{
+    SmWidget *widget = ref_widget(ref);
+    if (widget)
+        return widget->element_count;
+    return fref_max_occurs(ref);
+}
+
+int widget_num_occurs(SmWidget *widget)
+{
+    if (!widget)
+        return -1;
+    if (widget->scroll)
+        return sm_array_last_used(widget->scroll);
+    for (int k = widget->element_count; k >= 1; k--)
+        if (occurrence_in_use(widget, k))
+            return k;
+    return 0;
+}
+
+int fref_num_occurs(const FieldRef *ref)
+{
+    if (!ref)
+        return -1;
+    switch (fref_kind(ref)) {
+    case FREF_ELEMENT:
+    case FREF_SHOWN:
+    case FREF_OFFSCREEN: return widget_num_occurs(ref_widget(ref));
+    case FREF_VARIABLE: return variable_num_occurs(ref);
+    case FREF_CONSTANT: return ref->length != 0 ? 1 : 0;
+    default: return -1; // groups and property items are counted by their own layers
+    }
+}
+
+void widget_clear_elements(SmWidget *widget, int protection_mask)
+{
+    if (!widget)
+        return;
+    if (auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT))) {
+        int offset = 0;
+        if (widget->element_count > 0 && attrs_right_justified(widget->first->bits))
+            offset = shift->shift_length > widget->length ? shift->shift_length - widget->length : 0;
+        if (offset != shift->offset) {
+            shift->offset = static_cast<unsigned char>(offset);
+            ElementAnnouncement what{widget->first, offset, 0};
+            pi_control(PI_REQ_SHIFTED, 0, &what);
+        }
+    }
+    for (int i = 0; i < widget->element_count; i++) {
+        SmElement *element = widget->first + i;
+        if (!(element->bits[3] & kProtection & protection_mask)) {
+            element_put_text(element, "");
+            element->attr = element->base_attr;
+            if (element->bits[2] & kSelected) {
+                element->bits[2] = static_cast<unsigned char>(element->bits[2] & ~kSelected);
+                announce_selected(element);
+            }
+        }
+        element->bits[3] |= kRedraw;
+    }
+    if (SmScreen *screen = widget->head.owner)
+        screen->flags |= SCR_WIDGETS_MARKED;
+}
+
+int widget_clear_occurrences(SmWidget *widget, int single)
+{
+    if (!widget || !widget->first)
+        return -1;
+    SmScreen *screen = widget->head.owner;
+    SmScreen *previous = sm_cur_screen;
+    if (screen)
+        sm_cur_screen = screen;
+    SmElement *current = screen ? screen->current_element : nullptr;
+    ScrollRecord *scroll = widget->scroll;
+    int first_before = 0;
+    if (scroll) {
+        first_before = scroll->store.first_displayed;
+        // What the elements show is saved first: partners keep their protected occurrences.
+        sm_ring_save_visible(scroll);
+        if (!array_store_of(scroll) || sm_scroll_clear_array(scroll, single ? 0x1 : 0) < 0) {
+            sm_cur_screen = previous;
+            return -2;
+        }
+    }
+    widget_clear_elements(widget, 0);
+    if (scroll && !single) {
+        for (ScrollRecord *member : ring_of(scroll))
+            if (member != scroll)
+                widget_clear_elements(member->widget, N_CPROTECT);
+    }
+    if (scroll && scroll->store.first_displayed != first_before &&
+        first_before - 1 + widget->element_count <= scroll->store.count)
+        sm_array_scroll_on(screen, widget_first_field(widget), first_before, -1);
+    if (screen && current && screen->current_element != current) {
+        screen->current_element = current;
+        screen->current_field = current->field_no;
+    }
+    sm_cur_screen = previous;
+    return 0;
+}
+
+int fref_clear(FieldRef *ref, int single)
+{
+    if (!ref)
+        return -1;
+    SmScreen *screen = fref_screen(ref);
+    if (screen && (screen->flags & SCR_LDB_READ_ONLY) && (ref->kind & FREF_LDB))
+        return -1;
+    switch (fref_kind(ref)) {
+    case FREF_ELEMENT:
+    case FREF_SHOWN:
+    case FREF_OFFSCREEN: return widget_clear_occurrences(ref_widget(ref), single);
+    case FREF_VARIABLE: variable_clear(ref); return 0;
+    default: return -1; // groups and property items are cleared by their own layers
+    }
+}
+
+int widget_insdel_occurs(SmWidget *widget, int k, int c)
+{
+    if (!widget || k < 1)
+        return -1;
+    int m = widget->scroll ? widget->scroll->store.maximum : widget->element_count;
+    if (k > m)
+        return -1;
+    if (c < 0) {
+        if (-static_cast<long>(c) > m - k + 1)
+            c = -(m - k + 1);
+    } else if (c > 0) {
+        if (m == 1)
+            return 0;
+        if (c > m - k)
+            c = m - k;
+    }
+    if (c == 0)
+        return 0;
+    if (widget->scroll)
+        return sm_ring_insert_delete(widget->scroll, k, c);
+    return move_plain_data(widget, k, c);
+}
+
+int fref_insdel_occurs(FieldRef *ref, int count)
+{
+    if (!fref_is_element(ref))
+        return -1;
+    SmScreen *screen = fref_screen(ref);
+    if (screen && (screen->flags & SCR_LDB_READ_ONLY) && (ref->kind & FREF_LDB))
+        return -1;
+    return widget_insdel_occurs(ref_widget(ref), ref->occurrence > 0 ? ref->occurrence : 1, count);
+}
+
+int screen_num_occurs(SmScreen *screen, const char *name)
+{
+    SmScreen *previous = sm_cur_screen;
+    if (screen)
+        sm_cur_screen = screen;
+    int result = sm_n_num_occurs(name);
+    sm_cur_screen = previous;
+    return result;
+}
+
+namespace {
+
+using RefWorker = int (*)(FieldRef *, int);
+
+int on_ref(const char *name, int field_no, int occurrence, int mode, RefWorker worker, int argument,
+           int unresolved)
+{
+    FieldRef ref;
+    if (!fref_make(&ref, name, field_no, 0, occurrence, mode))
+        return unresolved;
+    int result = worker(&ref, argument);
+    fref_release(&ref, 0);
+    return result;
+}
+
+int size_worker(FieldRef *ref, int) { return fref_size_of_array(ref); }
+int max_worker(FieldRef *ref, int) { return fref_max_occurs(ref); }
+int num_worker(FieldRef *ref, int) { return fref_num_occurs(ref); }
+int clear_worker(FieldRef *ref, int single) { return fref_clear(ref, single); }
+int insdel_worker(FieldRef *ref, int count) { return fref_insdel_occurs(ref, count); }
+
+int ioccur(const char *name, int field_no, int k, int count, int sign)
+{
+    if (count < 0 || k < 1)
+        return -1;
+    return on_ref(name, field_no, k, FREF_INQUIRE, insdel_worker, sign * count, -1);
+}
+
+int copy_array(const char *destination_name, int destination_no, const char *source_name, int source_no)
+{
+    FieldRef destination, source;
+    if (!fref_make(&destination, destination_name, destination_no, 0, 1, FREF_WRITE))
+        return -1;
+    if (!fref_make(&source, source_name, source_no, 0, 1, FREF_READ)) {
+        fref_release(&destination, 0);
+        return -1;
+    }
+    int n = fref_max_occurs(&destination);
+    int available = fref_num_occurs(&source);
+    if (available < n)
+        n = available;
+    char text[257];
+    std::uint16_t write_flags = destination.flags & static_cast<std::uint16_t>(~FREF_ALL_SCREENS);
+    for (int k = 1; k <= n; k++) {
+        if (!fref_set_occ(&source, k, FREF_READ) || !fref_set_occ(&destination, k, FREF_WRITE))
+            break;
+        fref_get_text(text, &source);
+        destination.flags = static_cast<std::uint16_t>((destination.flags & FREF_OWNS_DATA) | write_flags);
+        fref_put_text(&destination, text);
+    }
+    int used = fref_num_occurs(&destination);
+    for (int k = n + 1; k <= used; k++) {
+        if (!fref_set_occ(&destination, k, FREF_WRITE))
+            break;
+        destination.flags = static_cast<std::uint16_t>((destination.flags & FREF_OWNS_DATA) | write_flags);
+        fref_put_text(&destination, "");
+    }
+    fref_release(&destination, 0);
+    fref_release(&source, 0);
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int sm_size_of_array(int n) { return on_ref(nullptr, n, 0, FREF_INQUIRE, size_worker, 0, 0); }
+int sm_n_size_of_array(const char *name) { return on_ref(name, 0, 0, FREF_INQUIRE, size_worker, 0, 0); }
+int sm_max_occur(int n) { return on_ref(nullptr, n, 0, FREF_INQUIRE, max_worker, 0, 0); }
+int sm_n_max_occur(const char *name) { return on_ref(name, 0, 0, FREF_INQUIRE, max_worker, 0, 0); }
+int sm_num_occurs(int n) { return on_ref(nullptr, n, 0, FREF_INQUIRE, num_worker, 0, -1); }
+int sm_n_num_occurs(const char *name) { return on_ref(name, 0, 0, FREF_INQUIRE, num_worker, 0, -1); }
+int sm_clear_array(int n) { return on_ref(nullptr, n, 0, FREF_INQUIRE, clear_worker, 0, -1); }
+int sm_n_clear_array(const char *name) { return on_ref(name, 0, 0, FREF_INQUIRE, clear_worker, 0, -1); }
+int sm_1clear_array(int n) { return on_ref(nullptr, n, 0, FREF_INQUIRE, clear_worker, 1, -1); }
+int sm_n_1clear_array(const char *name) { return on_ref(name, 0, 0, FREF_INQUIRE, clear_worker, 1, -1); }
+int sm_o_ioccur(int n, int k, int count) { return ioccur(nullptr, n, k, count, 1); }
+int sm_i_ioccur(const char *name, int k, int count) { return ioccur(name, 0, k, count, 1); }
+int sm_o_doccur(int n, int k, int count) { return ioccur(nullptr, n, k, count, -1); }
+int sm_i_doccur(const char *name, int k, int count) { return ioccur(name, 0, k, count, -1); }
+int sm_copyarray(int destination, int source) { return copy_array(nullptr, destination, nullptr, source); }
+int sm_n_copyarray(const char *destination, const char *source)
+{
+    return copy_array(destination, 0, source, 0);
+}
+
+} // extern "C"
+

@@ -1,0 +1,33 @@
+// The local data block's internal interface: the entry list and the lookups that field
+// references and the copies use.
+#pragma once
+
+#include "screen/field/field_ref.h"
+
+// The entry list, newest first, linked through the screens' `below` links (entries are never
+// on the window stack).
+extern SmScreen *ldb_first;
+// Raised whenever an entry is loaded or unloaded, an entry's LDB_ACTIVE state changes, or a
+// widget of an entry goes or is renamed; binding caches compare against it.
+extern int ldb_change_count;
+
+// The switch is on and at least one entry is loaded.
+bool ldb_lookup_enabled();
+// The entry of a handle, of a name (first in list order), null when none.
+SmScreen *ldb_entry_of_handle(int handle);
+SmScreen *ldb_entry_of_name(const char *name);
+int ldb_handle_of(SmScreen *entry);
+bool ldb_is_active(const SmScreen *entry);
+
+// The first active entry (only `*entry` when it is given non-null) holding a field of that
+// name: the field number, 0 when none; *entry receives the entry.
+int ldb_field_lookup(const char *name, SmScreen **entry);
+// The block object (widget) bound to a screen widget by name; null when none. Cached in the
+// widget with the change counter.
+SmWidget *ldb_object_for(SmWidget *widget);
+// A reference to the block field of that name at the occurrence (0: the one its first
+// element shows); null when none. Active entries only.
+FieldRef *ldb_resolve(FieldRef *ref, const char *name, int occurrence, int mode);
+// The same in the given entry (active or not).
+FieldRef *ldb_resolve_in(FieldRef *ref, SmScreen *entry, const char *name, int occurrence,
+                         int mode);

@@ -1,0 +1,312 @@
+// Copying between the local data block and the current screen: sm_allget (block into screen),
+// sm_lstore (screen into block), their one-field forms, and the value conversions between
+// date, amount, numeric and null-text fields.
+//
+// Each occurrence is converted in full before it is written, and written by one field write,
+// which either replaces the whole occurrence or leaves it as it was: a write that fails never
+// leaves a half-written value. sm_allget answers 0 whatever the writes did (callers rely on it);
+// sm_lstore answers -3 when one failed. Entries in state LDB_READ_ONLY are never written.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "manager/window_stack.h"
+#include "screen/bundle/bundle.h"
+#include "screen/field/field_inquire.h"
+#include "screen/field/field_number.h"
+#include "screen/field/field_text.h"
+#include "screen/ldb/ldb.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_date.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_ldb.h"
+
+namespace {
+
+// The date/time format of a field (SDATETIME, else UDATETIME), empty when it has none.
+std::string date_format(const FieldRef *ref)
+{
+    const SmElement *element = fref_element(ref);
+    if (!element)
+        return {};
+    for (int key : {SDATETIME, UDATETIME}) {
+        const unsigned char *record = edit_find_raw(element->widget->head.ext, key);
+        if (record && record[0] > 2) {
+            std::string format(reinterpret_cast<const char *>(record + 2),
+                               static_cast<size_t>(record[0] - 2));
+            format.resize(strnlen(format.c_str(), format.size()));
+            return format;
+        }
+    }
+    return {};
+}
+
+bool is_numeric_class(const FieldRef *ref) { return fref_char_class(ref->attrs) == CLASS_NUMERIC; }
+
+// The text to write into the target for the source's current occurrence.
+std::string converted(FieldRef *source, FieldRef *target)
+{
+    if (fref_is_null(source) == 1 && fref_null_text(target))
+        return {}; // the empty write gives the target its own null text
+    char buffer[257];
+    fref_get_text(buffer, source);
+    std::string text = buffer[0] ? buffer : " ";
+    std::string source_date = date_format(source);
+    std::string target_date = date_format(target);
+    if (!target_date.empty()) {
+        if (source_date.empty()) {
+            if (!is_numeric_class(source))
+                return text;
+            if (sm_days_to_date(std::strtol(text.c_str(), nullptr, 10)) != 0)
+                return text;
+        } else if (source_date == target_date || sm_date_parse(source_date.c_str(), text.c_str()) != 0) {
+            return text;
+        }
+        if (sm_date_validate() != 0)
+            return text;
+        const char *made = sm_date_format(target_date.c_str());
+        return made ? made : text;
+    }
+    if (!source_date.empty() && is_numeric_class(target)) {
+        if (sm_date_parse(source_date.c_str(), text.c_str()) == 0) {
+            long days = sm_date_to_days(sm_date_state());
+            if (days >= 0) {
+                char number[32];
+                std::snprintf(number, sizeof number, "%ld", days);
+                return number;
+            }
+        }
+        return text;
+    }
+    unsigned char target_amount[AMT_SIZE];
+    if (fref_amount_format(target, target_amount)) {
+        char work[257];
+        std::snprintf(work, sizeof work, "%s", text.c_str());
+        unsigned char source_amount[AMT_SIZE];
+        const unsigned char *strip_by = fref_amount_format(source, source_amount);
+        if (strip_by)
+            strip_amount(work, strip_by);
+        else
+            fref_strip_amount(target, work, target_amount);
+        if (char *made = amt_apply(work, target_amount, target))
+            return made;
+        return text;
+    }
+    return text;
+}
+
+// The count of occurrences one side offers: what its store holds (its elements when it does
+// not scroll) for fields with a character class or a null text, else the occurrences in use.
+int side_count(FieldRef *ref)
+{
+    const SmElement *element = fref_element(ref);
+    if (!element)
+        return 1;
+    const SmWidget *widget = element->widget;
+    if (fref_char_class(ref->attrs) != CLASS_ALL || fref_null_text(ref))
+        return widget->scroll ? widget->scroll->store.count : widget->element_count;
+    return fref_occurrences_in_use(ref, FREF_READ);
+}
+
+// Whether an occurrence holds a character that counts for its class (any non-blank one for
+// fields without a class).
+bool significant(const FieldRef *ref)
+{
+    if (!ref->data)
+        return false;
+    if (fref_char_class(ref->attrs) != CLASS_ALL)
+        return text_has_content(ref->attrs, ref->data, ref->length);
+    for (int i = 0; i < ref->length && ref->data[i]; i++)
+        if (ref->data[i] != ' ')
+            return true;
+    return false;
+}
+
+// Copies occurrences from `from` to `to`; `careful` leaves target occurrences the user
+// modified or filled. Answers false when a write failed.
+bool copy_field(SmWidget *from_widget, SmWidget *to_widget, bool careful)
+{
+    FieldRef from, to;
+    if (!fref_of_widget_elem(&from, from_widget, 1, FREF_READ))
+        return true;
+    if (!fref_of_widget_elem(&to, to_widget, 1, FREF_WRITE)) {
+        fref_release(&from, 0);
+        return true;
+    }
+    int from_count = side_count(&from);
+    int to_count = side_count(&to);
+    int n = from_count > to_count ? from_count : to_count;
+    int from_max = fref_max_occurrences(&from), to_max = fref_max_occurrences(&to);
+    if (n > from_max)
+        n = from_max;
+    if (n > to_max)
+        n = to_max;
+    bool ok = true;
+    for (int i = 1; i <= n; i++) {
+        if (!fref_set_occ(&to, i, FREF_WRITE) || !fref_set_occ(&from, i, FREF_READ))
+            continue;
+        if (careful && i <= to_count && ((to.attrs[0] & ATTR_MDT) || significant(&to)))
+            continue;
+        std::string value = i <= from_count ? converted(&from, &to) : std::string();
+        if (fref_put_text(&to, value.c_str()) < 0)
+            ok = false;
+    }
+    fref_release(&from, 0);
+    fref_release(&to, 0);
+    return ok;
+}
+
+// The block field for a screen widget: in the given entry (when it is active), else the bound
+// one.
+SmWidget *block_field(SmWidget *widget, SmScreen *entry)
+{
+    if (!entry)
+        return ldb_object_for(widget);
+    const char *name = obj_name(widget);
+    if (!name || !ldb_is_active(entry))
+        return nullptr;
+    int n = screen_field_by_name(name, entry);
+    return n > 0 ? screen_widget_of_field(entry, n) : nullptr;
+}
+
+struct CopyWalk {
+    SmScreen *entry;
+    bool careful;
+    bool into_screen;
+    bool ok;
+};
+
+int copy_named(SmWidget *widget, const char *, void *data)
+{
+    auto *walk = static_cast<CopyWalk *>(data);
+    SmWidget *block = block_field(widget, walk->entry);
+    if (!block)
+        return 0;
+    if (walk->into_screen) {
+        copy_field(block, widget, walk->careful);
+    } else if (!(block->head.owner->flags & SCR_LDB_READ_ONLY)) {
+        if (!copy_field(widget, block, false))
+            walk->ok = false;
+    }
+    return 0;
+}
+
+// Clears the binding flag of the current screen for the call and restores it.
+struct BindingPause {
+    SmScreen *screen;
+    std::uint32_t kept;
+    explicit BindingPause(SmScreen *s) : screen(s), kept(s ? s->flags & SCR_IN_ENTRY_EXIT : 0)
+    {
+        if (screen)
+            screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    }
+    ~BindingPause()
+    {
+        if (screen)
+            screen->flags |= kept;
+    }
+};
+
+// One screen field into or from the block.
+int one_field(int careful, SmScreen *entry, bool entry_given, int field_no, const char *name,
+              bool into_screen)
+{
+    if (entry_given && !entry)
+        return -4;
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return -1;
+    SmWidget *widget = name ? screen_widget_by_name(name, screen)
+                            : screen_widget_of_field(screen, field_no);
+    if (!widget)
+        return -1;
+    if (!ldb_lookup_enabled())
+        return -2;
+    BindingPause pause(screen);
+    SmWidget *block = block_field(widget, entry);
+    if (!block)
+        return -2;
+    if (into_screen) {
+        copy_field(block, widget, careful != 0);
+        return 0;
+    }
+    if (block->head.owner->flags & SCR_LDB_READ_ONLY)
+        return 0;
+    return copy_field(widget, block, false) ? 0 : -3;
+}
+
+} // namespace
+
+extern "C" {
+
+int sm_allget(int careful)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return 0;
+    // Once the block has been copied in, the screen's fields stop binding to it.
+    screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    if (!ldb_lookup_enabled())
+        return 0;
+    CopyWalk walk{nullptr, careful != 0, true, true};
+    screen_each_named_widget(screen, copy_named, &walk);
+    return 0;
+}
+
+int sm_lstore(void)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || !ldb_lookup_enabled())
+        return 0;
+    BindingPause pause(screen);
+    CopyWalk walk{nullptr, false, false, true};
+    screen_each_named_widget(screen, copy_named, &walk);
+    return walk.ok ? 0 : -3;
+}
+
+int sm_h_ldb_fld_get(int careful, int handle, int field_no)
+{
+    return one_field(careful, ldb_entry_of_handle(handle), true, field_no, nullptr, true);
+}
+int sm_n_ldb_fld_get(int careful, const char *entry, int field_no)
+{
+    return one_field(careful, ldb_entry_of_name(entry), true, field_no, nullptr, true);
+}
+int sm_h_ldb_n_fld_get(int careful, int handle, const char *field)
+{
+    return field ? one_field(careful, ldb_entry_of_handle(handle), true, 0, field, true) : -1;
+}
+int sm_n_ldb_n_fld_get(int careful, const char *entry, const char *field)
+{
+    return field ? one_field(careful, ldb_entry_of_name(entry), true, 0, field, true) : -1;
+}
+int sm_h_ldb_fld_store(int handle, int field_no)
+{
+    return one_field(0, ldb_entry_of_handle(handle), true, field_no, nullptr, false);
+}
+int sm_n_ldb_fld_store(const char *entry, int field_no)
+{
+    return one_field(0, ldb_entry_of_name(entry), true, field_no, nullptr, false);
+}
+int sm_h_ldb_n_fld_store(int handle, const char *field)
+{
+    return field ? one_field(0, ldb_entry_of_handle(handle), true, 0, field, false) : -1;
+}
+int sm_n_ldb_n_fld_store(const char *entry, const char *field)
+{
+    return field ? one_field(0, ldb_entry_of_name(entry), true, 0, field, false) : -1;
+}
+
+int sm_ldb_screen_opened(int careful)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return 0;
+    if (screen->flags & SCR_IN_ENTRY_EXIT)
+        return sm_allget(careful);
+    return 0;
+}
+
+} // extern "C"

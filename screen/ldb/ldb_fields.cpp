@@ -1,0 +1,233 @@
+// Entry fields: the lookups that field references and the copies use (by name among the
+// active entries, and the per-widget binding with its cache), and direct access to entry
+// fields by entry name or handle.
+#include <cstring>
+
+#include "property/core/obj_ids.h"
+#include "screen/field/field_text.h"
+#include "screen/ldb/ldb.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_ldb.h"
+
+namespace {
+
+// The entries a direct access looks at: the one named (or of the handle), or every entry.
+struct EntryChoice {
+    SmScreen *only;
+    bool all;
+    bool missing; // an entry was named but does not exist, or none is loaded
+};
+
+EntryChoice by_name(const char *entry)
+{
+    if (!ldb_first)
+        return {nullptr, false, true};
+    if (!entry)
+        return {nullptr, true, false};
+    SmScreen *found = ldb_entry_of_name(entry);
+    return {found, false, found == nullptr};
+}
+
+EntryChoice by_handle(int handle)
+{
+    SmScreen *found = ldb_entry_of_handle(handle);
+    return {found, false, found == nullptr};
+}
+
+// A reference on an entry: by field number (name null) or name, at the occurrence (0: the one
+// the field's first element shows).
+FieldRef *entry_ref(FieldRef *ref, SmScreen *entry, int field_no, const char *name,
+                    int occurrence, int mode)
+{
+    if (name) {
+        field_no = screen_field_by_name(name, entry);
+        if (field_no <= 0)
+            return nullptr;
+    }
+    return fref_make_on_screen(ref, entry, nullptr, field_no, 0, occurrence, mode);
+}
+
+FieldRef *choose_ref(FieldRef *ref, const EntryChoice &choice, int field_no, const char *name,
+                     int occurrence, int mode)
+{
+    if (!choice.all)
+        return entry_ref(ref, choice.only, field_no, name, occurrence, mode);
+    for (SmScreen *s = ldb_first; s; s = s->below)
+        if (FieldRef *made = entry_ref(ref, s, field_no, name, occurrence, mode))
+            return made;
+    return nullptr;
+}
+
+int get(char *buffer, const EntryChoice &choice, int field_no, const char *name, int occurrence)
+{
+    if (choice.missing)
+        return -2;
+    FieldRef ref;
+    if (!choose_ref(&ref, choice, field_no, name, occurrence, FREF_READ)) {
+        if (buffer)
+            buffer[0] = '\0';
+        return -1;
+    }
+    int result = fref_get_text(buffer, &ref);
+    fref_release(&ref, 0);
+    return result;
+}
+
+int put(const EntryChoice &choice, int field_no, const char *name, int occurrence,
+        const char *text)
+{
+    if (choice.missing)
+        return -2;
+    FieldRef ref;
+    if (!choose_ref(&ref, choice, field_no, name, occurrence, FREF_WRITE))
+        return -1;
+    int result = fref_put_text(&ref, text);
+    fref_release(&ref, 0);
+    return result;
+}
+
+} // namespace
+
+int ldb_field_lookup(const char *name, SmScreen **entry)
+{
+    if (!name || !*name)
+        return 0;
+    if (entry && *entry) {
+        if (!ldb_is_active(*entry))
+            return 0;
+        return screen_field_by_name(name, *entry);
+    }
+    for (SmScreen *s = ldb_first; s; s = s->below) {
+        if (!ldb_is_active(s))
+            continue;
+        int n = screen_field_by_name(name, s);
+        if (n > 0) {
+            if (entry)
+                *entry = s;
+            return n;
+        }
+    }
+    return 0;
+}
+
+SmWidget *ldb_object_for(SmWidget *widget)
+{
+    if (!widget || !ldb_lookup_enabled())
+        return nullptr;
+    // The cache holds the bound widget's object id (0: none found) and the change counter.
+    if (widget->ldb_binding[1] == ldb_change_count && widget->ldb_binding[1] != 0) {
+        int id = widget->ldb_binding[0];
+        return id ? static_cast<SmWidget *>(pr_id_to_obj(0, id)) : nullptr;
+    }
+    SmWidget *found = nullptr;
+    if (const char *name = obj_name(widget)) {
+        SmScreen *entry = nullptr;
+        int n = ldb_field_lookup(name, &entry);
+        if (n > 0)
+            found = screen_widget_of_field(entry, n);
+    }
+    widget->ldb_binding[0] = found ? pr_obj_id(0, found) : 0;
+    widget->ldb_binding[1] = ldb_change_count;
+    return found;
+}
+
+FieldRef *ldb_resolve(FieldRef *ref, const char *name, int occurrence, int mode)
+{
+    if (!ldb_lookup_enabled())
+        return nullptr;
+    SmScreen *entry = nullptr;
+    int n = ldb_field_lookup(name, &entry);
+    if (n <= 0)
+        return nullptr;
+    return fref_make_on_screen(ref, entry, nullptr, n, 0, occurrence, mode);
+}
+
+FieldRef *ldb_resolve_in(FieldRef *ref, SmScreen *entry, const char *name, int occurrence,
+                         int mode)
+{
+    if (!entry)
+        return nullptr;
+    return entry_ref(ref, entry, 0, name, occurrence, mode);
+}
+
+extern "C" {
+
+int sm_n_ldb_fldno(const char *field, const char *entry)
+{
+    SmScreen *s = ldb_entry_of_name(entry);
+    return s && field ? screen_field_by_name(field, s) : 0;
+}
+
+int sm_n_ldb_h_fldno(const char *field, int handle)
+{
+    SmScreen *s = ldb_entry_of_handle(handle);
+    return s && field ? screen_field_by_name(field, s) : 0;
+}
+
+int sm_ldb_getfield(char *buffer, int field_no, const char *entry)
+{
+    return get(buffer, by_name(entry), field_no, nullptr, 0);
+}
+int sm_n_ldb_getfield(char *buffer, const char *field, const char *entry)
+{
+    return field ? get(buffer, by_name(entry), 0, field, 0) : -1;
+}
+int sm_o_ldb_getfield(char *buffer, int field_no, int occurrence, const char *entry)
+{
+    return get(buffer, by_name(entry), field_no, nullptr, occurrence);
+}
+int sm_i_ldb_getfield(char *buffer, const char *field, int occurrence, const char *entry)
+{
+    return field ? get(buffer, by_name(entry), 0, field, occurrence) : -1;
+}
+int sm_ldb_h_getfield(char *buffer, int field_no, int handle)
+{
+    return get(buffer, by_handle(handle), field_no, nullptr, 0);
+}
+int sm_n_ldb_h_getfield(char *buffer, const char *field, int handle)
+{
+    return field ? get(buffer, by_handle(handle), 0, field, 0) : -1;
+}
+int sm_o_ldb_h_getfield(char *buffer, int field_no, int occurrence, int handle)
+{
+    return get(buffer, by_handle(handle), field_no, nullptr, occurrence);
+}
+int sm_i_ldb_h_getfield(char *buffer, const char *field, int occurrence, int handle)
+{
+    return field ? get(buffer, by_handle(handle), 0, field, occurrence) : -1;
+}
+
+int sm_ldb_putfield(int field_no, const char *entry, const char *text)
+{
+    return put(by_name(entry), field_no, nullptr, 0, text);
+}
+int sm_n_ldb_putfield(const char *field, const char *entry, const char *text)
+{
+    return field ? put(by_name(entry), 0, field, 0, text) : -1;
+}
+int sm_o_ldb_putfield(int field_no, int occurrence, const char *entry, const char *text)
+{
+    return put(by_name(entry), field_no, nullptr, occurrence, text);
+}
+int sm_i_ldb_putfield(const char *field, int occurrence, const char *entry, const char *text)
+{
+    return field ? put(by_name(entry), 0, field, occurrence, text) : -1;
+}
+int sm_ldb_h_putfield(int field_no, int handle, const char *text)
+{
+    return put(by_handle(handle), field_no, nullptr, 0, text);
+}
+int sm_n_ldb_h_putfield(const char *field, int handle, const char *text)
+{
+    return field ? put(by_handle(handle), 0, field, 0, text) : -1;
+}
+int sm_o_ldb_h_putfield(int field_no, int occurrence, int handle, const char *text)
+{
+    return put(by_handle(handle), field_no, nullptr, occurrence, text);
+}
+int sm_i_ldb_h_putfield(const char *field, int occurrence, int handle, const char *text)
+{
+    return field ? put(by_handle(handle), 0, field, occurrence, text) : -1;
+}
+
+} // extern "C"

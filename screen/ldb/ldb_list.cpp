@@ -1,0 +1,412 @@
+// The local data block's entries: loading screens as entries, unloading them, their states
+// and handles, lookups by name, and the stack of saved entry lists.
+//
+// Entries are screen records read from their screen files (memory-resident images, open
+// libraries, the search path) and never shown: they are not put on the window stack, so
+// loading runs no entry processing and unloading no exit processing. The list is linked
+// through the screens' `below` links, newest first.
+#include "screen/ldb/ldb.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "property/core/obj_ids.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_model.h"
+#include "screen/screenfile/screen_file.h"
+#include "vnt/sm_binfile.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_fname.h"
+#include "vnt/sm_ldb.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_library.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_os.h"
+#include "vnt/sm_setup.h"
+
+SmScreen *ldb_first = nullptr;
+int ldb_change_count = 0;
+
+namespace {
+
+constexpr int kScreenKind = KW_KIND_SCREEN;
+
+struct LdbStackNode {
+    SmScreen *saved;
+    LdbStackNode *next;
+};
+
+LdbStackNode *ldb_stack = nullptr;
+bool lookup_on = true;
+bool registered = false;
+
+SmScreen *nth_entry(int index)
+{
+    SmScreen *s = ldb_first;
+    for (int i = 0; s && i < index; i++)
+        s = s->below;
+    return s;
+}
+
+int block_active() { return ldb_lookup_enabled() ? 1 : 0; }
+
+// The object-id registry lists the entries for names qualified as local-data-block names.
+void register_with_ids()
+{
+    if (registered)
+        return;
+    registered = true;
+    pr_set_ldb_screens(nth_entry);
+    pr_set_ldb_active(block_active);
+}
+
+// The name with the screen-file extension added (the form the screen file is found under);
+// empty when it cannot be made.
+std::string file_name_form(const char *name)
+{
+    if (!name || std::strlen(name) > 256)
+        return {};
+    char *made = fname_make(name, nullptr, kw_bin_kind_ext(KW_KIND_SCREEN), FN_DEFAULT_EXT);
+    std::string result = made ? made : "";
+    sm_ffree(made);
+    return result;
+}
+
+bool entry_named(const SmScreen *entry, const char *name, const std::string &file_form)
+{
+    if (!entry->name)
+        return false;
+    return sm_name_cmp(entry->name, name) == 0 ||
+           (!file_form.empty() && sm_name_cmp(entry->name, file_form.c_str()) == 0);
+}
+
+bool widget_kept(const SmWidget *widget)
+{
+    if (edit_text_raw(widget->head.ext, NAMED))
+        return true;
+    for (const ExtRecord *e = widget->head.ext; e; e = e->next)
+        if (e->type == EXT_GROUP_MEMBER)
+            return true;
+    return false;
+}
+
+// Whether a screen designed as a plain screen has anything an entry can offer: a named widget
+// or a group member.
+bool has_entry_fields(SmScreen *screen)
+{
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (element && element->widget && widget_kept(element->widget))
+            return true;
+    }
+    return false;
+}
+
+void link_entry(SmScreen *screen, const char *name, bool active)
+{
+    register_with_ids();
+    if (name) {
+        char *copy = sm_strdup(name);
+        if (copy) {
+            sm_ffree(screen->name);
+            screen->name = copy;
+        }
+    }
+    screen->flags |= SCR_LDB;
+    if (active)
+        screen->flags |= SCR_LDB_ACTIVE;
+    else
+        screen->flags &= ~SCR_LDB_ACTIVE;
+    screen->above = nullptr;
+    screen->below = ldb_first;
+    ldb_first = screen;
+    ++ldb_change_count;
+    screen->window_id = pr_obj_id(0, screen);
+}
+
+// Reads a screen file into an entry; -1 when it cannot be read or offers no fields.
+int load_from(KFILE *file, const char *name, bool active)
+{
+    if (!file)
+        return -1;
+    SmScreen *screen = nullptr;
+    int result = screen_file_load(file, &screen);
+    kw_close(file, 0);
+    if (result != 0 || !screen)
+        return -1;
+    if (!(screen->flags & SCR_LDB) && !has_entry_fields(screen)) {
+        screen_free(screen);
+        return -1;
+    }
+    link_entry(screen, name, active);
+    return screen->window_id;
+}
+
+void unlink_entry(SmScreen *entry)
+{
+    for (SmScreen **link = &ldb_first; *link; link = &(*link)->below) {
+        if (*link == entry) {
+            *link = entry->below;
+            entry->below = nullptr;
+            ++ldb_change_count;
+            return;
+        }
+    }
+}
+
+void unload_entry(SmScreen *entry)
+{
+    unlink_entry(entry);
+    screen_free(entry);
+}
+
+void unload_all()
+{
+    while (ldb_first)
+        unload_entry(ldb_first);
+}
+
+// Names of a setup list ("a|b;c" in each of its strings).
+std::vector<std::string> names_of(const char *list)
+{
+    std::vector<std::string> names;
+    for (const char *s = list; s && *s; s += std::strlen(s) + 1) {
+        std::string current;
+        for (const char *p = s;; ++p) {
+            if (*p == '|' || *p == ';' || *p == '\0') {
+                if (!current.empty())
+                    names.push_back(current);
+                current.clear();
+                if (!*p)
+                    break;
+            } else if (*p != ' ' || !current.empty()) {
+                current += *p;
+            }
+        }
+    }
+    return names;
+}
+
+// Every screen of a library becomes an active entry; -1 when it cannot be opened.
+int load_library(const char *name)
+{
+    int number = sm_l_open(name);
+    if (number <= 0)
+        return -1;
+    KLIB *library = kw_lib_by_number(number);
+    KEITER *members = library ? kw_eiter_new(library, kScreenKind) : nullptr;
+    if (!members) {
+        sm_l_close(number);
+        return -1;
+    }
+    std::vector<std::string> member_names;
+    while (LibMember *member = kw_eiter_next(members))
+        if (member->name)
+            member_names.emplace_back(member->name);
+    kw_eiter_free(members);
+    for (const std::string &member : member_names) {
+        KFILE *file = kw_lib_open_member(library, member.c_str(), 0, -1);
+        if (!file)
+            break; // the first member that cannot be opened ends the library
+        load_from(file, member.c_str(), true);
+    }
+    sm_l_close(number);
+    return 0;
+}
+
+int state_bit(int state)
+{
+    if (state == LDB_ACTIVE)
+        return static_cast<int>(SCR_LDB_ACTIVE);
+    return state == LDB_READ_ONLY ? static_cast<int>(SCR_LDB_READ_ONLY) : 0;
+}
+
+int state_get(SmScreen *entry, int state)
+{
+    int bit = state_bit(state);
+    if (!entry || !bit)
+        return -1;
+    return (entry->flags & static_cast<std::uint32_t>(bit)) ? 1 : 0;
+}
+
+int state_set(SmScreen *entry, int state, int value)
+{
+    int bit = state_bit(state);
+    if (!entry || !bit)
+        return -1;
+    auto mask = static_cast<std::uint32_t>(bit);
+    bool now = entry->flags & mask;
+    if (now == (value != 0))
+        return 1;
+    entry->flags ^= mask;
+    if (state == LDB_ACTIVE)
+        ++ldb_change_count;
+    return 0;
+}
+
+int next_with_state(SmScreen *from, bool active)
+{
+    for (SmScreen *s = from; s; s = s->below)
+        if (ldb_is_active(s) == active)
+            return s->window_id;
+    return -1;
+}
+
+} // namespace
+
+bool ldb_lookup_enabled() { return lookup_on && ldb_first; }
+
+bool ldb_is_active(const SmScreen *entry) { return entry && (entry->flags & SCR_LDB_ACTIVE); }
+
+int ldb_handle_of(SmScreen *entry) { return entry ? entry->window_id : -1; }
+
+SmScreen *ldb_entry_of_handle(int handle)
+{
+    if (handle <= 0)
+        return nullptr;
+    for (SmScreen *s = ldb_first; s; s = s->below)
+        if (s->window_id == handle)
+            return s;
+    return nullptr;
+}
+
+SmScreen *ldb_entry_of_name(const char *name)
+{
+    if (!name)
+        return nullptr;
+    std::string file_form = file_name_form(name);
+    for (SmScreen *s = ldb_first; s; s = s->below)
+        if (entry_named(s, name, file_form))
+            return s;
+    return nullptr;
+}
+
+extern "C" {
+
+int sm_ldb_load(const char *name)
+{
+    if (!name || !*name)
+        name = "ldb";
+    return load_from(kw_open_by_kind(name, kScreenKind, 0), name, false);
+}
+
+int sm_ldb_init(void)
+{
+    unload_all();
+    for (const std::string &library : names_of(sm_soption_value(SO_LDBLIBNAME)))
+        load_library(library.c_str());
+    for (const std::string &screen : names_of(sm_soption_value(SO_LDBNAME))) {
+        int handle = sm_ldb_load(screen.c_str());
+        if (handle > 0)
+            state_set(ldb_entry_of_handle(handle), LDB_ACTIVE, 1);
+    }
+    return 0;
+}
+
+int sm_ldb_unload(const char *name)
+{
+    SmScreen *entry = ldb_entry_of_name(name);
+    if (!entry)
+        return -1;
+    unload_entry(entry);
+    return 0;
+}
+
+int sm_ldb_h_unload(int handle)
+{
+    SmScreen *entry = ldb_entry_of_handle(handle);
+    if (!entry)
+        return -1;
+    unload_entry(entry);
+    return 0;
+}
+
+int sm_ldb_state_get(const char *name, int state) { return state_get(ldb_entry_of_name(name), state); }
+int sm_ldb_h_state_get(int handle, int state) { return state_get(ldb_entry_of_handle(handle), state); }
+int sm_ldb_state_set(const char *name, int state, int value)
+{
+    return state_set(ldb_entry_of_name(name), state, value);
+}
+int sm_ldb_h_state_set(int handle, int state, int value)
+{
+    return state_set(ldb_entry_of_handle(handle), state, value);
+}
+
+int sm_ldb_is_loaded(const char *name) { return ldb_entry_of_name(name) ? 1 : 0; }
+
+int sm_ldb_handle(const char *name) { return ldb_handle_of(ldb_entry_of_name(name)); }
+
+int sm_ldb_next_handle(int handle)
+{
+    SmScreen *entry = ldb_entry_of_handle(handle);
+    if (!entry)
+        return -2;
+    std::string name = entry->name ? entry->name : "";
+    std::string file_form = file_name_form(name.c_str());
+    for (SmScreen *s = entry->below; s; s = s->below)
+        if (entry_named(s, name.c_str(), file_form))
+            return s->window_id;
+    return -1;
+}
+
+char *sm_ldb_name(int handle)
+{
+    SmScreen *entry = ldb_entry_of_handle(handle);
+    return entry ? entry->name : nullptr;
+}
+
+int sm_ldb_get_active(void) { return next_with_state(ldb_first, true); }
+int sm_ldb_get_inactive(void) { return next_with_state(ldb_first, false); }
+
+int sm_ldb_get_next_active(int handle)
+{
+    SmScreen *entry = ldb_entry_of_handle(handle);
+    return entry ? next_with_state(entry->below, true) : -2;
+}
+
+int sm_ldb_get_next_inactive(int handle)
+{
+    SmScreen *entry = ldb_entry_of_handle(handle);
+    return entry ? next_with_state(entry->below, false) : -2;
+}
+
+int sm_ldb_push(void)
+{
+    if (!ldb_first)
+        return -1;
+    auto *node = static_cast<LdbStackNode *>(sm_fmalloc(sizeof(LdbStackNode)));
+    if (!node) {
+        sm_ferr_reset(SM_MALLOC, nullptr);
+        return -2;
+    }
+    node->saved = ldb_first;
+    node->next = ldb_stack;
+    ldb_stack = node;
+    ldb_first = nullptr;
+    ++ldb_change_count;
+    return 0;
+}
+
+int sm_ldb_pop(void)
+{
+    unload_all();
+    if (!ldb_stack)
+        return -1;
+    LdbStackNode *node = ldb_stack;
+    ldb_stack = node->next;
+    ldb_first = node->saved;
+    sm_ffree(node);
+    ++ldb_change_count;
+    return 0;
+}
+
+int sm_dd_able(int on)
+{
+    int was = lookup_on ? 1 : 0;
+    lookup_on = on != 0;
+    return was;
+}
+
+} // extern "C"

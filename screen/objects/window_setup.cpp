@@ -1,0 +1,292 @@
+// Window set-up, opening finish, entry and exit processing (see window_setup.h).
+//
+// Entry and exit processing may do anything, closing the very window they run for included: so
+// every step after a call-out first checks, by window number, that the window is still on the
+// stack before it touches the record again.
+#include "screen/objects/window_setup.h"
+
+#include <cstring>
+
+#include "ksl/ksl_find_function.h"
+#include "ksl/ksl_invoke.h"
+#include "ksl/ksl_module.h"
+#include "manager/sm_display.h"
+#include "manager/sm_display_draw.h"
+#include "manager/window_stack.h"
+#include "manager/window_viewport.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_memory.h"
+
+namespace {
+
+constexpr int kEditExitFunction = 7;
+constexpr int kEditDefaultButton = 13;
+constexpr int kEditCancelButton = 21;
+constexpr int kEditTitle = 36;
+constexpr int kEditEntryFunction = 37;
+constexpr int kEditScript = 40;
+constexpr int kRequestScreenOpen = 768;
+constexpr int kEntry = 0x80;
+constexpr int kNoScript = 0x100;
+
+WindowOpenBlock *block;
+bool internal_open;
+
+WindowOpenBlock *ensure_block()
+{
+    if (!block)
+        block = static_cast<WindowOpenBlock *>(sm_fmalloc(sizeof(WindowOpenBlock)));
+    if (block)
+        std::memset(block, 0, sizeof *block), block->placement_valid = 0;
+    return block;
+}
+
+WindowOpenBlock *get_block()
+{
+    if (block)
+        return block;
+    return ensure_block();
+}
+
+// A button edit names a field number and an occurrence, each 16 bits, high byte first.
+void take_button(SmScreen *screen, int key, int &field, int &occurrence)
+{
+    int length = 0;
+    const unsigned char *data = edit_find_sub(screen->head.ext, key, -1, &length);
+    if (!data || length < 4)
+        return;
+    int number = (data[0] << 8) | data[1];
+    if (number < 1 || number > screen->element_count)
+        return;
+    field = number;
+    occurrence = (data[2] << 8) | data[3];
+}
+
+void call_screen_function(SmScreen *screen, int key, int flags)
+{
+    int length = 0;
+    const unsigned char *data = edit_find_sub(screen->head.ext, key, -1, &length);
+    if (!data || length <= 0)
+        return;
+    char name[256];
+    int n = length < 255 ? length : 255;
+    std::memcpy(name, data, static_cast<size_t>(n));
+    name[n] = '\0';
+    if (!name[0])
+        return;
+    FuncEntry *entry = sm_find_function(SM_LIST_SCREEN, name);
+    if (entry)
+        invoke_installed_fn(SM_LIST_SCREEN, entry, flags, screen->name ? screen->name : "");
+}
+
+} // namespace
+
+extern "C" {
+
+void sm_sibling(int flag)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return;
+    bool excluded = (screen->flags & SCR_BASE_FORM) ||
+                    ((screen->flags & SCR_DIALOG) && !(screen->flags & SCR_EDITING));
+    if (flag && !excluded)
+        screen->flags |= SCR_SIBLING;
+    else
+        screen->flags &= ~SCR_SIBLING;
+}
+
+void sm_setsibling(void)
+{
+    if (WindowOpenBlock *b = get_block())
+        b->sibling = 1;
+}
+
+} // extern "C"
+
+WindowOpenBlock *open_params_block() { return block; }
+
+WindowOpenBlock *open_params_take()
+{
+    if (block)
+        block->sibling = 0;
+    return block;
+}
+
+void open_params_set(int row, int column, int rows, int columns, int row_offset, int column_offset)
+{
+    WindowOpenBlock *b = get_block();
+    if (!b)
+        return;
+    const int values[6] = {row, column, rows, columns, row_offset, column_offset};
+    for (int i = 0; i < 6; i++)
+        b->placement[i] = static_cast<unsigned char>(values[i]);
+    b->placement_valid = 1;
+}
+
+void open_params_clear()
+{
+    if (block)
+        block->placement_valid = 0;
+}
+
+WindowOpenBlock *open_params_save()
+{
+    if (!get_block())
+        return nullptr;
+    auto *copy = static_cast<WindowOpenBlock *>(sm_fmalloc(sizeof(WindowOpenBlock)));
+    if (copy)
+        *copy = *block;
+    return copy;
+}
+
+void open_params_restore(WindowOpenBlock *copy)
+{
+    if (!copy)
+        return;
+    if (get_block())
+        *block = *copy;
+    sm_ffree(copy);
+}
+
+bool window_internal_open(bool on)
+{
+    bool previous = internal_open;
+    internal_open = on;
+    return previous;
+}
+
+bool window_internal_open_active() { return internal_open; }
+
+int screen_setup_window(const SmScreen *templ, SmScreen *screen, int row, int column, bool reuse)
+{
+    if (!screen)
+        return -1;
+    screen->rows = templ->rows;
+    screen->cols = templ->cols;
+    screen->view_first_row = screen->view_first_col = screen->view_last_row = screen->view_last_col = 255;
+    screen->display_row_offset = screen->display_col_offset = 255;
+    screen->cursor_row = screen->cursor_col = 0;
+    screen->default_button_field = screen->default_button_occ = 0;
+    screen->cancel_button_field = screen->cancel_button_occ = 0;
+    screen->pi_last_widget = nullptr;
+    screen->other_word = 0;
+    if (!reuse && templ != screen) {
+        screen->default_attr = templ->default_attr;
+        screen->style = templ->style;
+        screen->border_attr = templ->border_attr;
+        screen->flags = templ->flags;
+        screen->pi_reset = templ->pi_reset;
+    }
+    screen->flags |= SCR_OPENING | (internal_open ? SCR_SYSTEM_WINDOW : SCR_IN_ENTRY_EXIT);
+    SmScreen *previous = sm_cur_screen;
+    screen->window_group_id = sm_window_group();
+    window_push(screen);
+    screen->current_field = screen->current_group_no = 0;
+    screen->current_element = nullptr;
+    screen->current_group = nullptr;
+
+    WindowOpenBlock *b = block;
+    if (b && b->sibling) {
+        b->sibling = 0;
+        sm_sibling(1);
+    }
+    if (b && b->placement_valid) {
+        b->placement_valid = 0;
+        sm_viewport(b->placement[0], b->placement[1], b->placement[2], b->placement[3], b->placement[4],
+                    b->placement[5]);
+    } else {
+        if ((screen->flags & SCR_DIALOG) && row == 0 && column == 0 && !pi_control_installed()) {
+            if (screen->rows < sm_display_rows())
+                row = (sm_display_rows() - screen->rows) / 2;
+            if (screen->cols < sm_display_cols())
+                column = (sm_display_cols() - screen->cols) / 2;
+        }
+        sm_viewport(row, column, screen->rows, screen->cols, 0, 0);
+    }
+    sm_win_emphasis_set(screen);
+    if (!(screen->flags & SCR_MENU_WINDOW) && previous && previous != screen)
+        sm_win_emphasis_clear(previous);
+    screen->flags |= SCR_REDRAW_ALL;
+    return 0;
+}
+
+int screen_open_finish(int flag)
+{
+    (void)flag;
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return 0;
+    const int number = screen->window_id;
+    pi_control(kRequestScreenOpen, 0, screen);
+    take_button(screen, kEditDefaultButton, screen->default_button_field, screen->default_button_occ);
+    take_button(screen, kEditCancelButton, screen->cancel_button_field, screen->cancel_button_occ);
+    if (!(screen->flags & SCR_SYSTEM_WINDOW)) {
+        screen_entry_exit(kEntry);
+        if (sm_cur_screen != screen || sm_cur_screen->window_id != number)
+            return window_on_stack(number) ? 1 : 0;
+    }
+    screen->flags |= SCR_RECOMPUTE_CURSOR;
+    sm_viewport_fit_cursor();
+    screen->flags &= ~(SCR_IN_ENTRY_EXIT | SCR_OPENING);
+    return 1;
+}
+
+void screen_entry_exit(int flags)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return;
+    const bool entry = (flags & kEntry) != 0;
+    if (entry == ((screen->flags & SCR_ENTERED) != 0))
+        return;
+    const int number = screen->window_id;
+    const std::uint32_t remembered = screen->flags;
+    screen->flags |= SCR_IN_ENTRY_EXIT;
+    int function_key = kEditExitFunction;
+    if (!entry) {
+        screen->flags &= ~SCR_ENTERED;
+    } else {
+        screen->flags |= SCR_ENTERED;
+        function_key = kEditEntryFunction;
+        if (!(flags & kNoScript) && edit_find_raw(screen->head.ext, kEditScript)) {
+            const unsigned char *run = edit_list_data(screen->head.ext);
+            ksl_screen_module(run, static_cast<std::size_t>(edit_run_length(run)));
+            if (!sm_cur_screen)
+                return;
+        }
+    }
+    if (sm_cur_screen == screen && window_on_stack(number) && (entry || !(screen->flags & SCR_SYSTEM_WINDOW)))
+        call_screen_function(screen, function_key, flags);
+    if (!window_on_stack(number))
+        return;
+    screen->flags = (screen->flags & ~SCR_OPENING) | (remembered & SCR_OPENING);
+    if (!(remembered & SCR_IN_ENTRY_EXIT))
+        screen->flags &= ~SCR_IN_ENTRY_EXIT;
+}
+
+int screen_title(SmScreen *screen, char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    if (!screen)
+        return 0;
+    int n = 0;
+    if (screen->flags & SCR_EDITING) {
+        const char *name = screen->name ? screen->name : "";
+        n = static_cast<int>(std::strlen(name));
+        if (n > size - 1)
+            n = size - 1;
+        std::memcpy(buffer, name, static_cast<size_t>(n));
+    } else if (const unsigned char *title = edit_find(screen->head.ext, kEditTitle)) {
+        const int length = title[0] - 2;
+        const char *text = reinterpret_cast<const char *>(title + 2);
+        while (n < length && n < size - 1 && n < 255 && text[n])
+            buffer[n] = text[n], n++;
+    }
+    buffer[n] = '\0';
+    return n;
+}

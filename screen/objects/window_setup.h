@@ -1,0 +1,52 @@
+// Setting a loaded screen up as a new window and finishing its opening: the pending requests
+// that callers make before an opening (sibling window, placement), the window's place on the
+// stack, entry and exit processing (script text, entry and exit functions), and the window
+// title.
+#pragma once
+
+#include "screen/objects/sm_screen.h"
+
+extern "C" {
+
+// Marks the current window as a sibling of the window below it (0 clears the mark). The base
+// form and a dialog not opened for editing are never marked.
+void sm_sibling(int flag);
+// The next window opened becomes a sibling window.
+void sm_setsibling(void);
+
+} // extern "C"
+
+// The pending window-open block; one per program, made on first use.
+struct WindowOpenBlock {
+    int sibling;
+    int unused;
+    unsigned char placement_valid;
+    unsigned char placement[6]; // row, column, rows, columns, row offset, column offset
+    unsigned char spare;
+    int defer_finish;
+};
+
+// Clears the sibling request and answers the block (null when none was ever made).
+WindowOpenBlock *open_params_take();
+WindowOpenBlock *open_params_block();
+void open_params_set(int row, int column, int rows, int columns, int row_offset, int column_offset);
+void open_params_clear();
+// A copy of the block to restore after a nested opening; null when memory runs out.
+WindowOpenBlock *open_params_save();
+void open_params_restore(WindowOpenBlock *copy);
+
+// Sets a screen record up as a new window on top of the stack at (row, column), taking its
+// size, attributes and stored flags from the template (the same record for a screen just read).
+// 0, or -1 when memory runs out.
+int screen_setup_window(const SmScreen *templ, SmScreen *screen, int row, int column, bool reuse);
+// Finishes the opening of the current screen: the presentation interface is told, default and
+// cancel buttons are taken, entry processing runs, the cursor is placed. Non-zero when the
+// window is still open and current.
+int screen_open_finish(int flag);
+// Entry processing when the flags contain 0x80, exit processing otherwise (0x100: no script).
+void screen_entry_exit(int flags);
+// The window title (edit 36), at most size - 1 characters; its length.
+int screen_title(SmScreen *screen, char *buffer, int size);
+// The internal-open flag: windows opened meanwhile are system windows without exit processing.
+bool window_internal_open(bool on);
+bool window_internal_open_active();

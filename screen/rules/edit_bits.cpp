@@ -1,0 +1,595 @@
+// Attribute bits of elements, occurrences and groups: the one bit operation that tests and
+// changes any of them (the bitop family), protection, the modified-data sweeps and display
+// attributes.
+//
+// An element keeps four attribute bytes; a reference copies them and its store writes them
+// back, so every change goes through a FieldRef and fref_store. Every visible change is told
+// to the presentation layer through its control hook before the record changes, so the layer
+// sees the previous state with the request.
+#include <cstring>
+
+#include "manager/array_scroll.h"
+#include "manager/window_stack.h"
+#include "screen/field/field_text.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_memory.h"
+#include "vnt/pi_hooks.h"
+#include "vnt/pr_compat.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_rules.h"
+
+int rules_clear_protect_mask = PROT_CLEAR;
+
+namespace {
+
+constexpr int kBitRequest = 0x0703;
+constexpr int kAttrRequest = 0x0708;
+
+enum RowKind { ROW_CLASS, ROW_BYTE, ROW_PROTECT, ROW_EDITS };
+struct BitRow {
+    RowKind kind;
+    int byte;        // attribute byte (0-based) of a byte row
+    int mask;        // mask of a byte or protection row, value of a class row
+    bool settable;
+};
+
+// Indexed by the bit number of the N_ constants.
+const BitRow kBits[29] = {
+    {ROW_CLASS, 0, 0, true},    {ROW_CLASS, 0, 1, true},      {ROW_CLASS, 0, 2, true},
+    {ROW_CLASS, 0, 3, true},    {ROW_CLASS, 0, 4, true},      {ROW_CLASS, 0, 5, true},
+    {ROW_CLASS, 0, CLASS_FCMASK, true},
+    {ROW_BYTE, 2, B2_RTJUST, true},
+    {ROW_BYTE, 0, B0_REQD, true}, {ROW_BYTE, 0, B0_VALIDED, true}, {ROW_BYTE, 0, B0_MDT, true},
+    {ROW_BYTE, 0, B0_CLRINP, true},
+    {ROW_BYTE, 1, B1_MENU, true}, {ROW_BYTE, 1, B1_UPPER, true},  {ROW_BYTE, 1, B1_LOWER, true},
+    {ROW_BYTE, 1, B1_NONAME, true}, {ROW_BYTE, 1, B1_FILLED, true}, {ROW_BYTE, 1, B1_NOTAB, true},
+    {ROW_BYTE, 1, B1_WRAP, false},
+    {ROW_EDITS, 0, 0, false},
+    {ROW_PROTECT, 2, PROT_ENTRY, true}, {ROW_PROTECT, 2, PROT_TAB, true},
+    {ROW_PROTECT, 2, PROT_CLEAR, true}, {ROW_PROTECT, 2, PROT_VALID, true},
+    {ROW_PROTECT, 2, PROT_ALL, true},
+    {ROW_BYTE, 2, B2_SELECTED, true}, {ROW_BYTE, 2, B2_OPROTECT, true},
+    {ROW_BYTE, 2, B2_USRFLAG, true},
+    {ROW_CLASS, 0, CLASS_EDMASK, true},
+};
+
+bool is_array(const SmWidget *widget)
+{
+    return widget && (widget->element_count > 1 || widget->scroll);
+}
+
+bool selection_widget(const SmWidget *widget)
+{
+    switch (widget->type) {
+    case WT_FIELD: case WT_TOGGLE_BUTTON: case WT_RADIO_BUTTON: case WT_CHECK_BOX: case WT_LIST_BOX:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool has_edit(const SmWidget *widget, int key)
+{
+    return edit_find_raw(widget->head.ext, key) != nullptr;
+}
+
+// The protection nibble a reference reads: its own occurrence's in occurrence mode when it has
+// one, else the element's.
+int protection_of(const unsigned char attrs[4], bool occurrence_mode)
+{
+    if (occurrence_mode && (attrs[2] & B2_OPROTECT))
+        return attrs[3] & B3_PROTECTION;
+    return attrs[2] & B2_PROTECTION;
+}
+
+int row_test(const BitRow &row, const FieldRef *ref, bool occurrence_mode)
+{
+    if (fref_kind(ref) == FREF_GROUP) {
+        auto *group = static_cast<const SmGroup *>(ref->target);
+        return (group->flags & row.mask) ? 1 : 0;
+    }
+    const unsigned char *attrs = ref->attrs;
+    switch (row.kind) {
+    case ROW_CLASS: return (attrs[0] & B0_CLASS) == row.mask;
+    case ROW_BYTE: return (attrs[row.byte] & row.mask) ? 1 : 0;
+    case ROW_PROTECT: return (protection_of(attrs, occurrence_mode) & row.mask) == row.mask;
+    case ROW_EDITS: {
+        SmElement *element = fref_element(ref);
+        return element && edit_list_data(element->widget->head.ext)[0] != 0 ? 1 : 0;
+    }
+    }
+    return 0;
+}
+
+void tell_bit(FieldRef *ref, int bit, int previous)
+{
+    PiControlHook hook = pi_get_control_hook();
+    SmElement *element = fref_element(ref);
+    if (!hook || !element)
+        return;
+    ElementAnnouncement data{element, ref->occurrence, previous};
+    hook(kBitRequest, bit, &data);
+}
+
+// Runs the row's change; false when refused.
+bool row_set(const BitRow &row, int bit, FieldRef *ref, int target, bool occurrence_mode)
+{
+    if (fref_kind(ref) == FREF_GROUP) {
+        auto *group = static_cast<SmGroup *>(ref->target);
+        group->flags = static_cast<unsigned char>(target ? group->flags | row.mask
+                                                         : group->flags & ~row.mask);
+        return true;
+    }
+    unsigned char *attrs = ref->attrs;
+    SmElement *element = fref_element(ref);
+    SmWidget *widget = element ? element->widget : nullptr;
+    switch (row.kind) {
+    case ROW_CLASS:
+        if (target && row.mask == CLASS_FCMASK && !has_edit(widget, CCMASK))
+            return false;
+        if (target && row.mask == CLASS_EDMASK && !has_edit(widget, EDITMASK))
+            return false;
+        attrs[0] = static_cast<unsigned char>((attrs[0] & ~B0_CLASS) | (target ? row.mask : 0));
+        return true;
+    case ROW_PROTECT: {
+        bool own = occurrence_mode && is_array(widget);
+        if (own && !(attrs[2] & B2_OPROTECT)) {
+            attrs[3] = static_cast<unsigned char>((attrs[3] & ~B3_PROTECTION) | (attrs[2] & B2_PROTECTION));
+            attrs[2] |= B2_OPROTECT;
+        }
+        int at = (occurrence_mode && (attrs[2] & B2_OPROTECT)) ? 3 : 2;
+        attrs[at] = static_cast<unsigned char>(target ? attrs[at] | row.mask : attrs[at] & ~row.mask);
+        return true;
+    }
+    case ROW_BYTE:
+        if (bit == SM_NBIT_SELECTED && target && !selection_widget(widget))
+            return false;
+        if (target && (bit == SM_NBIT_UPPER || bit == SM_NBIT_LOWER))
+            attrs[1] &= static_cast<unsigned char>(~(B1_UPPER | B1_LOWER));
+        attrs[row.byte] = static_cast<unsigned char>(target ? attrs[row.byte] | row.mask
+                                                            : attrs[row.byte] & ~row.mask);
+        if (bit == SM_NBIT_SELECTED) {
+            SmScreen *screen = fref_screen(ref);
+            if (!screen || !(screen->flags & SCR_OPENING)) {
+                attrs[0] = static_cast<unsigned char>((attrs[0] | B0_MDT) & ~B0_VALIDED);
+                if (GroupMember *member = widget_group_member(widget)) {
+                    member->group->flags |= GP_MODIFIED_BIT;
+                    member->group->flags &= static_cast<unsigned char>(~GP_VALIDATED_BIT);
+                }
+            }
+            group_member_note(widget, ref->occurrence, target != 0);
+        }
+        return true;
+    case ROW_EDITS:
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+void rules_mark_redraw(SmElement *element)
+{
+    if (!element || !element->widget)
+        return;
+    element->bits[3] |= 0x10;
+    element->widget->state |= 0x100;
+    if (SmScreen *screen = element->widget->head.owner)
+        screen->flags |= SCR_WIDGETS_MARKED;
+}
+
+int rules_goto(int field_no, int occurrence, int column)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
+        return -1;
+    SmElement *element = screen->elements[field_no - 1];
+    if (occurrence > 0) {
+        int shown = widget_element_showing(element->widget, occurrence);
+        if (shown < 0)
+            return -1;
+        if (shown == 0) {
+            sm_ascroll(field_no, occurrence);
+            shown = widget_element_showing(element->widget, occurrence);
+        }
+        if (shown > 0)
+            element = screen->elements[shown - 1];
+    }
+    screen->current_element = element;
+    screen->current_field = element->field_no;
+    screen->cursor_row = element->row;
+    screen->cursor_col = static_cast<unsigned char>(element->col + (column > 0 ? column : 0));
+    return 0;
+}
+
+int fref_bitop(FieldRef *ref, int operation, int bit, int occurrence_mode)
+{
+    if (!ref)
+        return -1;
+    if (bit < 0 || bit > 28)
+        return -2;
+    int kind = fref_kind(ref);
+    bool occ_bit = bit == SM_NBIT_VALIDED || bit == SM_NBIT_MDT || (bit >= SM_NBIT_EPROTECT && bit <= SM_NBIT_OPROTECT);
+    if (kind == FREF_GROUP) {
+        if (bit != SM_NBIT_VALIDED && bit != SM_NBIT_MDT)
+            return -3;
+    } else if (kind == FREF_OFFSCREEN) {
+        if (!occ_bit)
+            return -3;
+    } else if (kind != FREF_ELEMENT && kind != FREF_SHOWN) {
+        return -1;
+    }
+    bool sets = (operation & BIT_SET) != 0;
+    if ((ref->flags & FREF_MISSING) && !(sets && occurrence_mode))
+        return -1;
+    const BitRow &row = kBits[bit];
+    const bool mode = occurrence_mode != 0;
+    int current = row_test(row, ref, mode);
+    if (bit == SM_NBIT_SELECTED && kind != FREF_GROUP) // the state read keeps the member's cache
+        group_member_note(fref_element(ref)->widget, ref->occurrence, current != 0);
+    int base = operation & ~BIT_TST;
+    int target;
+    switch (base) {
+    case BIT_CLR: target = 0; break;
+    case BIT_SET: target = 1; break;
+    case BIT_TOGL: target = !current; break;
+    default: return current;
+    }
+    if (!row.settable)
+        return -3;
+    if (target == current) {
+        bool clear_all = bit == SM_NBIT_ALLPROTECT && target == 0 &&
+                         !(pr_qel7_word() & PR_QEL7_CLR_ALLPROTECT) &&
+                         protection_of(ref->attrs, mode) != 0;
+        SmElement *element = fref_element(ref);
+        bool own_first = mode && row.kind == ROW_PROTECT && element &&
+                         (kind == FREF_SHOWN || kind == FREF_OFFSCREEN) &&
+                         !(ref->attrs[2] & B2_OPROTECT);
+        if (!clear_all && !own_first)
+            return current;
+    }
+    if (kind != FREF_GROUP)
+        tell_bit(ref, bit, current);
+    if (!row_set(row, bit, ref, target, mode))
+        return bit == SM_NBIT_SELECTED ? -1 : -3;
+    if (kind != FREF_GROUP) {
+        fref_store(ref, 1);
+        if (bit == SM_NBIT_SELECTED)
+            rules_mark_redraw(fref_element(ref));
+    }
+    return current;
+}
+
+namespace {
+
+int bitop_of(const char *name, int field_no, int element, int occurrence, int operation, int bit,
+             int occurrence_mode)
+{
+    if (bit < 0 || bit > 28)
+        return -2;
+    FieldRef ref;
+    fref_init(&ref);
+    if (!fref_make(&ref, name, field_no, element, occurrence, FREF_WRITE))
+        return -1;
+    int result = fref_bitop(&ref, operation, bit, occurrence_mode);
+    fref_release(&ref, 0);
+    return result;
+}
+
+// Every occurrence of the array holding the reference's field.
+int array_bitop(FieldRef *ref, int operation, int bit)
+{
+    if (bit < 0 || bit > 28)
+        return -2;
+    SmElement *element = fref_element(ref);
+    if (!element)
+        return fref_bitop(ref, operation, bit, 0) < 0 ? -1 : 1;
+    SmWidget *widget = element->widget;
+    bool occ_bit = bit == SM_NBIT_VALIDED || bit == SM_NBIT_MDT || (bit >= SM_NBIT_EPROTECT && bit <= SM_NBIT_OPROTECT);
+    int all_set = 1;
+    int occurrence = occ_bit ? 1 : element_shown_occurrence(element);
+    for (int k = occurrence;; k++) {
+        FieldRef step;
+        fref_init(&step);
+        if (!fref_of_widget_elem(&step, widget, k, FREF_WRITE))
+            break;
+        int r = fref_bitop(&step, operation, bit, 0);
+        fref_release(&step, 0);
+        if (r < 0) {
+            if (k == occurrence)
+                return -1;
+            break;
+        }
+        if (r == 0)
+            all_set = 0;
+    }
+    return all_set;
+}
+
+int array_bitop_of(const char *name, int field_no, int operation, int bit)
+{
+    FieldRef ref;
+    fref_init(&ref);
+    if (!fref_make(&ref, name, field_no, 0, 0, FREF_WRITE))
+        return -1;
+    int result = array_bitop(&ref, operation, bit);
+    fref_release(&ref, 0);
+    return result;
+}
+
+void tell_tab_protection(SmElement *element, int value)
+{
+    PiControlHook hook = pi_get_control_hook();
+    if (!hook)
+        return;
+    ElementAnnouncement data{element, 0, value};
+    hook(kBitRequest, SM_NBIT_TPROTECT, &data);
+}
+
+// Sets or clears protection bits on one element.
+void protect_element(SmElement *element, int bits, bool on)
+{
+    int before = element->bits[2] & B2_PROTECTION;
+    if ((bits & PROT_TAB)) {
+        if (on && !(before & bits))
+            tell_tab_protection(element, 1);
+        else if (!on && (before & bits))
+            tell_tab_protection(element, 0);
+    }
+    element->bits[2] = static_cast<unsigned char>(on ? element->bits[2] | (bits & B2_PROTECTION)
+                                                     : element->bits[2] & ~(bits & B2_PROTECTION));
+}
+
+int protect_of(const char *name, int field_no, int element, int bits, bool on)
+{
+    if (!name && (field_no < 1 || !sm_cur_screen || field_no > sm_cur_screen->element_count))
+        return -1;
+    FieldRef ref;
+    fref_init(&ref);
+    if (!fref_make(&ref, name, field_no, element, 0, FREF_INQUIRE))
+        return -1;
+    SmElement *target = fref_element(&ref);
+    fref_release(&ref, 0);
+    if (!target)
+        return -1;
+    protect_element(target, bits, on);
+    return 0;
+}
+
+int aprotect_of(const char *name, int field_no, int bits, bool on)
+{
+    if (!name && (field_no < 1 || !sm_cur_screen || field_no > sm_cur_screen->element_count))
+        return -1;
+    FieldRef ref;
+    fref_init(&ref);
+    if (!fref_make(&ref, name, field_no, 0, 0, FREF_INQUIRE))
+        return -1;
+    SmElement *target = fref_element(&ref);
+    fref_release(&ref, 0);
+    if (!target)
+        return -1;
+    SmWidget *widget = target->widget;
+    if (ScrollRecord *scroll = widget->scroll) {
+        // The array-wide nibble covers occurrences without their own protection.
+        unsigned char &nibble = scroll->store.attributes[2];
+        nibble = static_cast<unsigned char>(on ? nibble | (bits & B2_PROTECTION) : nibble & ~(bits & B2_PROTECTION));
+    }
+    for (int i = 0; i < widget->element_count; i++)
+        protect_element(widget->first + i, bits, on);
+    return 0;
+}
+
+int mod_attr_of(const char *name, int field_no, int element, int occurrence, int attribute,
+                int mask)
+{
+    FieldRef ref;
+    fref_init(&ref);
+    if (!fref_make(&ref, name, field_no, element, occurrence, FREF_INQUIRE))
+        return -1;
+    SmElement *target = fref_element(&ref);
+    int kind = fref_kind(&ref);
+    fref_release(&ref, 0);
+    if (!target || kind == FREF_OFFSCREEN)
+        return -1;
+    unsigned int current = target->attr;
+    unsigned int now = static_cast<unsigned int>(attribute) | (current & ~static_cast<unsigned int>(mask));
+    if (now == current)
+        return 0;
+    target->attr = now;
+    if (PiControlHook hook = pi_get_control_hook()) {
+        ElementAnnouncement data{target, static_cast<long>(current), 0};
+        hook(kAttrRequest, 0, &data);
+    }
+    rules_mark_redraw(target);
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int sm_bitop(int n, int op, int bit) { return bitop_of(nullptr, n, 0, 0, op, bit, 0); }
+int sm_o_bitop(int n, int k, int op, int bit) { return bitop_of(nullptr, n, 0, k, op, bit, 1); }
+int sm_n_bitop(const char *name, int op, int bit) { return name ? bitop_of(name, 0, 0, 0, op, bit, 0) : -1; }
+int sm_e_bitop(const char *name, int e, int op, int bit) { return name ? bitop_of(name, 0, e, 0, op, bit, 0) : -1; }
+int sm_i_bitop(const char *name, int k, int op, int bit) { return name ? bitop_of(name, 0, 0, k, op, bit, 1) : -1; }
+int sm_a_bitop(const char *name, int op, int bit) { return name ? array_bitop_of(name, 0, op, bit) : -1; }
+int sm_t_bitop(int n, int op, int bit) { return array_bitop_of(nullptr, n, op, bit); }
+
+int sm_novalbit(int n) { return sm_bitop(n, BIT_CLR, SM_NBIT_VALIDED); }
+int sm_o_novalbit(int n, int k) { return sm_o_bitop(n, k, BIT_CLR, SM_NBIT_VALIDED); }
+int sm_n_novalbit(const char *name) { return sm_n_bitop(name, BIT_CLR, SM_NBIT_VALIDED); }
+int sm_e_novalbit(const char *name, int e) { return sm_e_bitop(name, e, BIT_CLR, SM_NBIT_VALIDED); }
+int sm_i_novalbit(const char *name, int k) { return sm_i_bitop(name, k, BIT_CLR, SM_NBIT_VALIDED); }
+int sm_mdtclear(int n) { return sm_bitop(n, BIT_CLR, SM_NBIT_MDT); }
+int sm_o_mdtclear(int n, int k) { return sm_o_bitop(n, k, BIT_CLR, SM_NBIT_MDT); }
+int sm_n_mdtclear(const char *name) { return sm_n_bitop(name, BIT_CLR, SM_NBIT_MDT); }
+int sm_mdttest(int n) { return sm_bitop(n, BIT_TST, SM_NBIT_MDT); }
+int sm_o_mdttest(int n, int k) { return sm_o_bitop(n, k, BIT_TST, SM_NBIT_MDT); }
+int sm_n_mdttest(const char *name) { return sm_n_bitop(name, BIT_TST, SM_NBIT_MDT); }
+
+int sm_protect(int n) { return protect_of(nullptr, n, 0, PROT_ALL, true); }
+int sm_n_protect(const char *name) { return name ? protect_of(name, 0, 0, PROT_ALL, true) : -1; }
+int sm_e_protect(const char *name, int e) { return name ? protect_of(name, 0, e, PROT_ALL, true) : -1; }
+int sm_unprotect(int n) { return protect_of(nullptr, n, 0, PROT_ALL, false); }
+int sm_n_unprotect(const char *name) { return name ? protect_of(name, 0, 0, PROT_ALL, false) : -1; }
+int sm_e_unprotect(const char *name, int e) { return name ? protect_of(name, 0, e, PROT_ALL, false) : -1; }
+int sm_1protect(int n, int bits) { return protect_of(nullptr, n, 0, bits, true); }
+int sm_n_1protect(const char *name, int bits) { return name ? protect_of(name, 0, 0, bits, true) : -1; }
+int sm_e_1protect(const char *name, int e, int bits) { return name ? protect_of(name, 0, e, bits, true) : -1; }
+int sm_1unprotect(int n, int bits) { return protect_of(nullptr, n, 0, bits, false); }
+int sm_n_1unprotect(const char *name, int bits) { return name ? protect_of(name, 0, 0, bits, false) : -1; }
+int sm_e_1unprotect(const char *name, int e, int bits) { return name ? protect_of(name, 0, e, bits, false) : -1; }
+int sm_aprotect(int n, int bits) { return aprotect_of(nullptr, n, bits, true); }
+int sm_n_aprotect(const char *name, int bits) { return name ? aprotect_of(name, 0, bits, true) : -1; }
+int sm_aunprotect(int n, int bits) { return aprotect_of(nullptr, n, bits, false); }
+int sm_n_aunprotect(const char *name, int bits) { return name ? aprotect_of(name, 0, bits, false) : -1; }
+
+int sm_chg_attr(int n, int a) { return mod_attr_of(nullptr, n, 0, 0, a, 0xffff); }
+int sm_e_chg_attr(const char *name, int e, int a) { return name ? mod_attr_of(name, 0, e, 0, a, 0xffff) : -1; }
+int sm_i_chg_attr(const char *name, int k, int a) { return name ? mod_attr_of(name, 0, 0, k, a, 0xffff) : -1; }
+int sm_n_chg_attr(const char *name, int a) { return name ? mod_attr_of(name, 0, 0, 0, a, 0xffff) : -1; }
+int sm_o_chg_attr(int n, int k, int a) { return mod_attr_of(nullptr, n, 0, k, a, 0xffff); }
+int sm_mod_attr(int n, int a, int m) { return mod_attr_of(nullptr, n, 0, 0, a, m); }
+int sm_e_mod_attr(const char *name, int e, int a, int m) { return name ? mod_attr_of(name, 0, e, 0, a, m) : -1; }
+int sm_i_mod_attr(const char *name, int k, int a, int m) { return name ? mod_attr_of(name, 0, 0, k, a, m) : -1; }
+int sm_n_mod_attr(const char *name, int a, int m) { return name ? mod_attr_of(name, 0, 0, 0, a, m) : -1; }
+int sm_o_mod_attr(int n, int k, int a, int m) { return mod_attr_of(nullptr, n, 0, k, a, m); }
+
+void sm_cl_all_mdts(void)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element)
+            continue;
+        element->bits[0] &= static_cast<unsigned char>(~B0_MDT);
+        if (ScrollRecord *scroll = element->widget->scroll; scroll && element_is_first(element))
+            sm_t_bitop(element->field_no, BIT_CLR, SM_NBIT_MDT);
+    }
+}
+
+int sm_tst_all_mdts(int *occurrence)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return 0;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || !element_is_first(element))
+            continue;
+        // Occurrences in order: those shown and, for a scrolling array, those kept off screen.
+        SmWidget *widget = element->widget;
+        for (int k = 1;; k++) {
+            FieldRef ref;
+            fref_init(&ref);
+            if (!fref_of_widget_elem(&ref, widget, k, FREF_INQUIRE))
+                break;
+            bool modified = (ref.attrs[0] & B0_MDT) && !(ref.flags & FREF_MISSING);
+            SmElement *shows = fref_element(&ref);
+            int kind = fref_kind(&ref);
+            fref_release(&ref, 0);
+            if (modified) {
+                if (occurrence)
+                    *occurrence = k;
+                return kind == FREF_OFFSCREEN ? element->field_no : shows->field_no;
+            }
+            if (!widget->scroll && k >= widget->element_count)
+                break;
+        }
+    }
+    return 0;
+}
+
+int sm_cl_unprot(void) { return screen_clear_unprotected(rules_clear_protect_mask); }
+
+} // extern "C"
+
+int screen_occ_protected(SmScreen *screen, int field_no, int occurrence, int bits)
+{
+    if (!screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
+        return 0;
+    SmElement *element = screen->elements[field_no - 1];
+    SmWidget *widget = element->widget;
+    int shown = occurrence > 0 ? widget_element_showing(widget, occurrence) : element->field_no;
+    if (shown < 0)
+        return 0;
+    int protection;
+    if (occurrence == 0 || shown > 0 || (element->bits[1] & B1_WRAP)) {
+        SmElement *at = shown > 0 ? screen->elements[shown - 1] : element;
+        protection = (at->bits[2] & B2_OPROTECT) ? at->bits[3] & B3_PROTECTION : at->bits[2] & B2_PROTECTION;
+        if (widget->ext_mask & WIDGET_HIDDEN)
+            protection |= PROT_TAB;
+    } else {
+        protection = widget->scroll ? widget->scroll->store.attributes[2] & B2_PROTECTION : 0;
+        if ((widget->ext_mask & WIDGET_HIDDEN) || obj_on_hidden_card(widget))
+            protection |= PROT_TAB;
+    }
+    return protection & bits;
+}
+
+int occ_protected(int field_no, int occurrence, int bits)
+{
+    return screen_occ_protected(sm_cur_screen, field_no, occurrence, bits);
+}
+
+int screen_clear_unprotected(int mask)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return -1;
+    int saved = rules_clear_protect_mask;
+    rules_clear_protect_mask = mask;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element)
+            continue;
+        SmWidget *widget = element->widget;
+        switch (widget->type) {
+        case WT_TOGGLE_BUTTON: case WT_RADIO_BUTTON: case WT_CHECK_BOX: case WT_LIST_BOX:
+        case WT_OPTION_MENU:
+            continue;
+        default: break;
+        }
+        if ((element->bits[1] & B1_WRAP) && !element_is_first(element))
+            continue;
+        if (mask && (element->bits[2] & B2_PROTECTION & PROT_CLEAR))
+            continue;
+        FieldRef ref;
+        fref_init(&ref);
+        if (fref_of_element(&ref, element, 0, FREF_WRITE)) {
+            fref_put_text(&ref, "");
+            fref_release(&ref, 0);
+        }
+    }
+    // Selections that are not protected from clearing go; a radio group left empty gets its
+    // first item back.
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || widget_select_kind(element->widget) < 0)
+            continue;
+        if (!(element->bits[2] & B2_SELECTED))
+            continue;
+        if (mask && (element->bits[2] & B2_PROTECTION & PROT_CLEAR))
+            continue;
+        if (widget_group_member(element->widget))
+            continue; // groups are cleared by their own rule below
+        FieldRef ref;
+        fref_init(&ref);
+        if (fref_of_element(&ref, element, 0, FREF_WRITE)) {
+            fref_bitop(&ref, BIT_CLR, SM_NBIT_SELECTED, 0);
+            fref_release(&ref, 0);
+        }
+    }
+    for (int g = 1; g < screen->group_count; g++)
+        if (screen->groups[g] && screen->groups[g]->head.kind == SM_OBJ_GROUP)
+            group_clear_selection(g);
+    rules_clear_protect_mask = saved;
+    return 0;
+}

@@ -1,0 +1,232 @@
+// The character display image: screens opened by name and drawn by the refresh, compared with
+// golden images (tests/manager/golden), and the spans the refresh hands to the I/O hook.
+#include "tests/manager/display_support.h"
+
+#include "manager/sm_display_draw.h"
+#include "manager/video_strings.h"
+
+using display_test::DisplayFixture;
+using display_test::expect_golden;
+using display_test::Span;
+using display_test::spans;
+
+namespace {
+
+constexpr unsigned kWhiteOnBlue = 0x0107;
+constexpr unsigned kYellowOnBlue = 0x0106;
+constexpr unsigned kBlackOnWhite = 0x0700;
+constexpr unsigned kReverse = 0x0017;
+
+struct DisplayImage : DisplayFixture {
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        make_form();
+        make_window();
+        make_dialog();
+    }
+
+    // A form: a label and a field, a titled box holding a check box and a radio button, a rule.
+    void make_form()
+    {
+        SmScreen *s = screen_new(nullptr, 12, 40);
+        s->default_attr = 7;
+        ASSERT_EQ(screen_elements_reserve(s, 4), 0);
+        label_insert(s, 1, 2, "Patient:", 7);
+        SmWidget *name = widget_new(s, 1, 1, 1, 11, 1, 0, 12, WT_FIELD);
+        name->first->attr = kReverse;
+        SmArea *box = area_insert(s, 3, 1, 7, 24, 7);
+        ASSERT_EQ(edit_set_str(box, 70, "Filing"), 0);
+        SmWidget *check = widget_new(s, 2, 1, 4, 3, 1, 0, 12, WT_CHECK_BOX);
+        check->first->attr = 7;
+        check->first->bits[1] |= 0x10;
+        SmWidget *radio = widget_new(s, 3, 1, 5, 3, 1, 0, 12, WT_RADIO_BUTTON);
+        radio->first->attr = 7;
+        area_insert(s, 9, 1, 9, 38, 7);
+        SmWidget *menu = widget_new(s, 4, 1, 10, 2, 1, 0, 8, WT_OPTION_MENU);
+        menu->first->attr = 7;
+        register_screen("form", s);
+    }
+
+    // Opens the form and gives its fields values (a screen file keeps no values).
+    void open_form()
+    {
+        ASSERT_EQ(sm_r_form("form"), 0);
+        const char *values[] = {"Smith", "Scanned", "Typed", "Letter"};
+        for (int i = 0; i < 4; i++) {
+            SmElement *e = sm_cur_screen->elements[i];
+            std::memcpy(e->data, values[i], std::strlen(values[i]));
+            sm_elem_mark_redraw(e);
+        }
+    }
+
+    // A bordered window with a title and its own colours.
+    void make_window()
+    {
+        SmScreen *s = screen_new(nullptr, 5, 20);
+        s->default_attr = kWhiteOnBlue;
+        s->style = 0x80;
+        s->border_attr = kYellowOnBlue;
+        ASSERT_EQ(edit_set_str(s, 36, "Find"), 0);
+        ASSERT_EQ(screen_elements_reserve(s, 1), 0);
+        label_insert(s, 2, 2, "Name:", kWhiteOnBlue);
+        SmWidget *field = widget_new(s, 1, 1, 2, 8, 1, 0, 10, WT_FIELD);
+        field->first->attr = kBlackOnWhite;
+        register_screen("find", s);
+    }
+
+    // A dialog, centred when opened at 0, 0.
+    void make_dialog()
+    {
+        SmScreen *s = screen_new(nullptr, 4, 16);
+        s->default_attr = kBlackOnWhite;
+        s->style = 0x81;
+        s->border_attr = kBlackOnWhite;
+        s->flags |= SCR_DIALOG;
+        ASSERT_EQ(edit_set_str(s, 36, "Saved"), 0);
+        label_insert(s, 1, 2, "All done.", kBlackOnWhite);
+        register_screen("done", s);
+    }
+};
+
+} // namespace
+
+TEST_F(DisplayImage, AFormIsDrawnWithItsLabelsFieldsAndBoxes)
+{
+    open_form();
+    sm_flush();
+    expect_golden("form");
+}
+
+TEST_F(DisplayImage, AWindowOverTheFormIsBorderedAndTitled)
+{
+    open_form();
+    ASSERT_EQ(sm_r_window("find", 2, 14), 0);
+    sm_flush();
+    expect_golden("form_window");
+}
+
+TEST_F(DisplayImage, TheEmphasisedWindowCastsAShadowAndTheOthersAreDimmed)
+{
+    sm_option(53, 2);
+    open_form();
+    ASSERT_EQ(sm_r_window("find", 2, 14), 0);
+    sm_flush();
+    expect_golden("form_window_shadow");
+}
+
+TEST_F(DisplayImage, ADialogOpenedAtTheOriginIsCentred)
+{
+    open_form();
+    ASSERT_EQ(sm_r_window("done", 0, 0), 0);
+    sm_flush();
+    expect_golden("form_dialog");
+}
+
+TEST_F(DisplayImage, AClosedWindowLeavesTheFormAsItWas)
+{
+    open_form();
+    sm_flush();
+    const std::string before = display_test::dump_display();
+    ASSERT_EQ(sm_r_window("find", 2, 14), 0);
+    ASSERT_EQ(sm_r_window("done", 0, 0), 0);
+    sm_flush();
+    EXPECT_NE(display_test::dump_display(), before);
+    EXPECT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(sm_close_window(), 0);
+    sm_flush();
+    EXPECT_EQ(display_test::dump_display(), before);
+    expect_golden("form");
+}
+
+TEST_F(DisplayImage, OnlyTheDirtySpansAreWritten)
+{
+    open_form();
+    sm_flush();
+    spans().clear();
+    sm_flush();
+    EXPECT_TRUE(spans().empty()) << "nothing changed, nothing written";
+
+    SmElement *field = sm_cur_screen->elements[0];
+    std::memcpy(field->data, "Jones", 5);
+    sm_elem_mark_redraw(field);
+    sm_flush();
+    EXPECT_EQ(spans(), (std::vector<Span>{{1, 11, "Jones       "}}));
+
+    spans().clear();
+    sm_dirty_span(5, 30, 4);
+    sm_flush();
+    EXPECT_EQ(spans(), (std::vector<Span>{{5, 30, "    "}}));
+}
+
+TEST_F(DisplayImage, SpansChangeAttributeRunByRun)
+{
+    open_form();
+    sm_flush();
+    spans().clear();
+    sm_dirty_span(1, 0, 25);
+    sm_flush();
+    // The label in the body attribute, then the field in reverse, then the body again.
+    EXPECT_EQ(spans(), (std::vector<Span>{{1, 0, "  Patient: "}, {1, 11, "Smith       "}, {1, 23, "  "}}));
+    for (const Span &span : spans())
+        EXPECT_EQ(span.row, 1) << span.text;
+}
+
+TEST_F(DisplayImage, DirtyRectanglesClipToTheDisplay)
+{
+    struct Case {
+        int r1, c1, r2, c2;
+        bool marks;
+    };
+    const Case cases[] = {
+        {13, 0, 14, 5, false}, // beyond the status line
+        {0, 40, 2, 45, false}, // at the column count
+        {0, 0, -1, 5, false},  // negative end
+        {-3, -3, 0, 0, true},  // negative starts raised to 0
+        {11, 38, 30, 99, true},
+    };
+    for (const Case &c : cases) {
+        for (int line = 0; line <= 12; line++)
+            sm_line_clean(line);
+        sm_dirty_rect(c.r1, c.c1, c.r2, c.c2);
+        bool any = false;
+        for (int line = 0; line <= 12; line++)
+            any = any || sm_line_is_dirty(line);
+        EXPECT_EQ(any, c.marks) << c.r1 << "," << c.c1 << " " << c.r2 << "," << c.c2;
+    }
+    sm_rescreen();
+    for (int line = 0; line <= 12; line++)
+        EXPECT_TRUE(sm_line_is_dirty(line));
+}
+
+TEST_F(DisplayImage, WithAPresentationDriverWindowLinesAreNeverDirty)
+{
+    pi_set_control_hook([](int, long, void *) { return 0; });
+    sm_dirty_rect(0, 0, 11, 39);
+    for (int line = 0; line < 12; line++)
+        EXPECT_EQ(sm_line_is_dirty(line), 0);
+}
+
+TEST_F(DisplayImage, EmphasisLeavesAttributesAloneWhenOff)
+{
+    struct Case {
+        int option;
+        int mode;
+        int emphasised;
+        unsigned expected;
+    };
+    const unsigned a = 0x0107;
+    const Case cases[] = {
+        {0, 1, 0, a},
+        {0, 5, 1, a},
+        {1, 1, 0, (a & 0x2068) | 0x1080}, // dimmed by the keep and set words
+        {1, 1, 1, a},
+        {4, 1, 1, a},                     // bodies are never brightened
+        {4, 5, 1, (a & 0xEFEE) | 0x0084}, // the emphasised border is
+        {2, 2, 0, (a & 0x2068) | 0x1080}, // shadow cells
+    };
+    for (const Case &c : cases) {
+        sm_option(53, c.option);
+        EXPECT_EQ(sm_emphasis_attr(a, c.emphasised, c.mode), c.expected) << c.option << " mode " << c.mode;
+    }
+}

@@ -1,0 +1,214 @@
+// Bundles: the send and receive command grammar, items read from fields and arrays and written
+// back, the list and its limit, the direct item functions and the report writer's stepwise
+// receive.
+#include "screen_test_support.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vnt/sm_bundle.h"
+#include "vnt/sm_calc.h"
+#include "vnt/sm_field.h"
+
+namespace {
+
+struct Bundles : ScreenFixture {
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        bundle_free_all();
+        widget(1, 1, 1, "name", 1, 8);
+        widget(2, 2, 1, "qty", 10, 4);   // fields 2-11
+        widget(12, 13, 1, "dest", 5, 4); // fields 12-16
+        widget(17, 19, 1, "pair", 2, 4); // fields 17-18
+        sm_cur_screen = screen;
+    }
+    void TearDown() override
+    {
+        bundle_free_all();
+        ScreenFixture::TearDown();
+    }
+    static std::vector<std::string> occurrences(const char *bundle, int item)
+    {
+        std::vector<std::string> out;
+        int n = sm_get_bundle_occur_count(bundle, item);
+        for (int i = 1; i <= n; i++)
+            out.push_back(sm_get_bundle_data(bundle, item, i));
+        return out;
+    }
+    static std::string field(const char *name, int occurrence)
+    {
+        char buffer[64];
+        return sm_i_getfield(buffer, name, occurrence) < 0 ? "?" : buffer;
+    }
+};
+
+TEST_F(Bundles, TheSendGrammar)
+{
+    struct Case {
+        const char *text;
+        int result;
+        int error;
+    } cases[] = {
+        {"name", -1, SM_SEND_SYNTAX},                   // a field name alone is no keyword
+        {"", 0, 0},                                      // an empty unnamed bundle
+        {"data \"a\", 7", 0, 0},                         // keywords in any case
+        {"BUNDLE \"b\" DATA name", 0, 0},
+        {"DATA name qty", -1, SM_SEND_SYNTAX},           // no comma between items
+        {"BUNDLE \"b\" BUNDLE \"c\"", -1, SM_SEND_SYNTAX}, // a keyword twice
+        {"BUNDLEXXXXXX \"b\"", -1, SM_SEND_SYNTAX},      // longer than a keyword
+        {"APPEND BUNDLE \"none\" DATA 1", -1, SM_SEND_INVALID_BUNDLE},
+        {"DATA qty[]", -1, SM_FNUM},                      // empty brackets
+        {"DATA name, nosuch[2]", -1, SM_FNUM},            // no such field
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(sm_send(c.text), c.result);
+        EXPECT_EQ(bundle_last_error(), c.error);
+    }
+    const char *position = nullptr;
+    const char text[] = "DATA 1, name foo";
+    EXPECT_EQ(bundle_send_at(text, &position), SM_SEND_SYNTAX);
+    ASSERT_NE(position, nullptr);
+    EXPECT_STREQ(position, "foo");
+}
+
+TEST_F(Bundles, ItemsFromValuesFieldsAndArrays)
+{
+    sm_n_putfield("name", "Smith");
+    for (int i = 1; i <= 3; i++)
+        sm_i_putfield("qty", i, std::to_string(i * 10).c_str());
+    ASSERT_EQ(sm_send("BUNDLE \"b\" DATA \"x\" ## \"y\", name, qty, qty[1..5], qty[2], 3 + 4"), 0);
+    EXPECT_EQ(sm_get_bundle_item_count("b"), 6);
+    EXPECT_EQ(occurrences("b", 1), (std::vector<std::string>{"xy"}));
+    EXPECT_EQ(occurrences("b", 2), (std::vector<std::string>{"Smith"}));
+    // Without subscript every occurrence, empty ones too; a range stops at those in use.
+    EXPECT_EQ(occurrences("b", 3),
+              (std::vector<std::string>{"10", "20", "30", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(occurrences("b", 4), (std::vector<std::string>{"10", "20", "30"}));
+    EXPECT_EQ(occurrences("b", 5), (std::vector<std::string>{"20"}));
+    EXPECT_EQ(occurrences("b", 6), (std::vector<std::string>{"7"}));
+}
+
+TEST_F(Bundles, ReplacingAppendingAndFailedSends)
+{
+    ASSERT_EQ(sm_send("BUNDLE \"b\" DATA 1, 2"), 0);
+    ASSERT_EQ(sm_send("BUNDLE \"b\" DATA 3"), 0); // replaces
+    EXPECT_EQ(sm_get_bundle_item_count("b"), 1);
+    ASSERT_EQ(sm_send("APPEND BUNDLE \"b\" DATA 4, 5"), 0);
+    EXPECT_EQ(sm_get_bundle_item_count("b"), 3);
+    EXPECT_STREQ(sm_get_bundle_data("b", 3, 1), "5");
+
+    // A failing APPEND leaves the bundle as it was before the call.
+    EXPECT_EQ(sm_send("APPEND BUNDLE \"b\" DATA 6, 7, qty[]"), -1);
+    EXPECT_EQ(sm_get_bundle_item_count("b"), 3);
+    EXPECT_EQ(sm_get_bundle_occur_count("b", 4), -1);
+    ASSERT_EQ(sm_append_bundle_item("b"), 0); // and stays usable
+    EXPECT_EQ(sm_get_bundle_item_count("b"), 4);
+
+    // A failing send without APPEND leaves no bundle of that name at all.
+    EXPECT_EQ(sm_send("BUNDLE \"b\" DATA 1, qty[]"), -1);
+    EXPECT_EQ(sm_is_bundle("b"), 0);
+}
+
+TEST_F(Bundles, TheListKeepsTheNewestUpToTheLimit)
+{
+    for (int i = 1; i <= 11; i++)
+        ASSERT_EQ(sm_send(("BUNDLE \"b" + std::to_string(i) + "\"").c_str()), 0);
+    std::vector<std::string> names;
+    for (char *n = sm_get_next_bundle_name(nullptr); n; n = sm_get_next_bundle_name(n))
+        names.push_back(n);
+    ASSERT_EQ(names.size(), 10u);
+    EXPECT_EQ(names.front(), "b11");
+    EXPECT_EQ(names.back(), "b2");
+    EXPECT_EQ(sm_is_bundle("b1"), 0);
+
+    EXPECT_EQ(bundle_set_max(3), 10);
+    EXPECT_EQ(bundle_set_max(0), 3); // only asks
+    EXPECT_EQ(sm_is_bundle("b9"), 1);
+    EXPECT_EQ(sm_is_bundle("b8"), 0);
+    EXPECT_EQ(sm_get_next_bundle_name("b9"), nullptr);
+    EXPECT_EQ(sm_get_next_bundle_name("b1"), nullptr);
+
+    EXPECT_EQ(sm_free_bundle("b10"), 0);
+    EXPECT_EQ(sm_free_bundle("b10"), -1);
+    EXPECT_EQ(sm_create_bundle("b11"), 0); // replaces: empty again
+    EXPECT_EQ(sm_get_bundle_item_count("b11"), 0);
+}
+
+TEST_F(Bundles, Receiving)
+{
+    for (int i = 1; i <= 5; i++)
+        sm_i_putfield("dest", i, "old");
+    // A bundle that does not exist: nothing happens.
+    EXPECT_EQ(sm_receive("BUNDLE \"none\" DATA dest"), 0);
+    EXPECT_EQ(field("dest", 1), "old");
+
+    // Two occurrences into an array with five in use: 1 and 2 written, 3 to 5 cleared.
+    sm_i_putfield("qty", 1, "a");
+    sm_i_putfield("qty", 2, "b");
+    ASSERT_EQ(sm_send("BUNDLE \"b\" DATA qty[1..2], \"n1\""), 0);
+    EXPECT_EQ(sm_receive("KEEP BUNDLE \"b\" DATA dest, name"), 0);
+    EXPECT_EQ(field("dest", 1), "a");
+    EXPECT_EQ(field("dest", 2), "b");
+    EXPECT_EQ(field("dest", 3), "");
+    EXPECT_EQ(field("dest", 5), "");
+    EXPECT_EQ(field("name", 1), "n1");
+    EXPECT_EQ(sm_is_bundle("b"), 1); // KEEP
+
+    // ITEM starts later; a subscript places the item there.
+    EXPECT_EQ(sm_receive("KEEP BUNDLE \"b\" ITEM 2 DATA dest[4]"), 0);
+    EXPECT_EQ(field("dest", 4), "n1");
+    EXPECT_EQ(sm_receive("KEEP BUNDLE \"b\" ITEM 3 DATA dest"), -1);
+    EXPECT_EQ(bundle_last_error(), SM_RECEIVE_ITEM_NUMBER);
+    EXPECT_EQ(sm_receive("KEEP KEEP"), -1);
+    EXPECT_EQ(bundle_last_error(), SM_RECEIVE_SYNTAX);
+
+    // More targets than items: the others are received, the first left over is reported,
+    // and the bundle is consumed all the same.
+    EXPECT_EQ(sm_receive("BUNDLE \"b\" DATA pair, name, dest"), -1);
+    EXPECT_EQ(bundle_last_error(), SM_RECEIVE_OVERFLOW);
+    EXPECT_EQ(field("pair", 1), "a");
+    EXPECT_EQ(field("pair", 2), "b");
+    EXPECT_EQ(sm_is_bundle("b"), 0);
+}
+
+TEST_F(Bundles, DirectItemFunctionsAndTheItemSizeLimit)
+{
+    EXPECT_EQ(sm_append_bundle_item("x"), -1);
+    ASSERT_EQ(sm_create_bundle(nullptr), 0); // the unnamed bundle
+    EXPECT_EQ(sm_is_bundle(""), 1);
+    ASSERT_EQ(sm_append_bundle_item(nullptr), 0);
+    EXPECT_EQ(sm_append_bundle_data(nullptr, 2, "a"), -1);
+    ASSERT_EQ(sm_append_bundle_data(nullptr, 1, "a"), 0);
+    ASSERT_EQ(sm_append_bundle_data(nullptr, 1, nullptr), 0);
+    EXPECT_EQ(occurrences(nullptr, 1), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(sm_get_bundle_data(nullptr, 1, 0), nullptr);
+    EXPECT_EQ(sm_get_bundle_data(nullptr, 1, 3), nullptr);
+    EXPECT_EQ(sm_append_bundle_done(nullptr), 0);
+    EXPECT_EQ(sm_append_bundle_done("x"), -1);
+
+    std::string big(BUNDLE_ITEM_MAX / 2, 'z');
+    ASSERT_EQ(sm_append_bundle_data(nullptr, 1, big.c_str()), 0);
+    EXPECT_EQ(sm_append_bundle_data(nullptr, 1, big.c_str()), -1); // beyond the item limit
+    EXPECT_EQ(sm_get_bundle_occur_count(nullptr, 1), 3);
+}
+
+TEST_F(Bundles, TheStepwiseReceiveFillsTheTargetsPageByPage)
+{
+    ASSERT_EQ(sm_create_bundle("r"), 0);
+    ASSERT_EQ(sm_append_bundle_item("r"), 0);
+    for (const char *v : {"1", "2", "3", "4", "5"})
+        ASSERT_EQ(sm_append_bundle_data("r", 1, v), 0);
+    ASSERT_EQ(bundle_receive_start("bundle \"r\" data pair"), 0);
+    EXPECT_EQ(field("pair", 1), ""); // nothing written yet
+    std::vector<std::string> pages;
+    for (int n; (n = bundle_receive_step("r")) > 0;)
+        pages.push_back(std::to_string(n) + ":" + field("pair", 1) + "," + field("pair", 2));
+    EXPECT_EQ(pages, (std::vector<std::string>{"2:1,2", "2:3,4", "1:5,"}));
+    EXPECT_EQ(sm_is_bundle("r"), 1); // the report writer frees it
+    EXPECT_EQ(bundle_receive_step("gone"), SM_SEND_INVALID_BUNDLE);
+}
+
+} // namespace

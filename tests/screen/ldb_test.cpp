@@ -1,0 +1,396 @@
+// The local data block: entries loaded from screen files, states, handles and the stack;
+// binding precedence; copies into and out of the current screen with careful mode, read-only
+// entries and value conversions; direct entry access; fields bound while entry processing runs.
+#include "screen_test_support.h"
+
+#include <cstring>
+#include <functional>
+#include <list>
+#include <string>
+
+#include "screen/screenfile/screen_file.h"
+#include "tests/foundation/library_support.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_formlist.h"
+#include "vnt/sm_kfile.h"
+#include "vnt/sm_ldb.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_setup.h"
+
+namespace {
+
+struct FieldSpec {
+    const char *name; // null: unnamed
+    int count;        // elements
+    int length;
+    const char *date_format = nullptr;
+    int scroll_maximum = 0;
+};
+
+// A screen file image made by the screen writer.
+std::string screen_image(const char *name, const std::vector<FieldSpec> &fields,
+                         std::uint32_t flags = 0)
+{
+    SmScreen *screen = screen_new(name, 24, 80);
+    EXPECT_NE(screen, nullptr);
+    if (!screen || screen_elements_reserve(screen, 40) != 0)
+        return {};
+    screen->flags |= flags;
+    int n = 1, row = 0;
+    for (const FieldSpec &f : fields) {
+        SmWidget *w = widget_new(screen, n, f.count, row, 1, 1, 0, f.length, 0);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            break;
+        if (f.name)
+            edit_set_str(w, NAMED, f.name);
+        if (f.date_format)
+            edit_set_str(w, UDATETIME, f.date_format);
+        if (f.scroll_maximum)
+            widget_scroll_record(w, f.scroll_maximum);
+        n += f.count;
+        row += f.count;
+    }
+    KFILE *file = kw_mem_new();
+    EXPECT_EQ(screen_write(screen, file, 0), 0);
+    long size = kw_size(file);
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    kw_seek(file, 0, SEEK_SET);
+    kw_read(file, bytes.data(), size);
+    kw_close(file, 0);
+    screen_free(screen);
+    return bytes;
+}
+
+// Screen images registered as memory-resident forms.
+struct Forms {
+    std::list<std::string> images;
+    void add(const char *name, const std::vector<FieldSpec> &fields, std::uint32_t flags = 0)
+    {
+        images.push_back(screen_image(name, fields, flags));
+        ASSERT_EQ(sm_formlist_add(name, images.back().data(),
+                                  static_cast<long>(images.back().size())),
+                  0);
+    }
+};
+
+struct Ldb : ScreenFixture {
+    Forms forms;
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        while (sm_ldb_pop() == 0) {
+        }
+        sm_dd_able(1);
+        sm_cur_screen = screen;
+    }
+    void TearDown() override
+    {
+        while (sm_ldb_pop() == 0) {
+        }
+        sm_rmformlist();
+        ScreenFixture::TearDown();
+    }
+    int load_active(const char *name)
+    {
+        int handle = sm_ldb_load(name);
+        EXPECT_GT(handle, 0) << name;
+        EXPECT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 1), 0);
+        return handle;
+    }
+    static std::string get(const char *field, int occurrence, const char *entry)
+    {
+        char buffer[64];
+        int n = sm_i_ldb_getfield(buffer, field, occurrence, entry);
+        return n < 0 ? "<" + std::to_string(n) + ">" : std::string(buffer);
+    }
+    static std::string screen_text(const char *field, int occurrence = 0)
+    {
+        char buffer[64];
+        return sm_i_getfield(buffer, field, occurrence) < 0 ? "?" : buffer;
+    }
+};
+
+TEST_F(Ldb, LoadingStatesAndHandles)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    forms.add("plain", {{nullptr, 1, 5}}); // nothing an entry could offer
+    EXPECT_EQ(sm_ldb_load("missing"), -1);
+    EXPECT_EQ(sm_ldb_load("plain"), -1);
+    EXPECT_EQ(sm_ldb_is_loaded("plain"), 0);
+
+    int first = sm_ldb_load("ea");
+    int second = sm_ldb_load("ea");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(sm_ldb_handle("ea"), second); // newest first
+    EXPECT_EQ(sm_ldb_next_handle(second), first);
+    EXPECT_EQ(sm_ldb_next_handle(first), -1);
+    EXPECT_EQ(sm_ldb_next_handle(99999), -2);
+    EXPECT_STREQ(sm_ldb_name(first), "ea");
+    EXPECT_EQ(sm_ldb_name(99999), nullptr);
+
+    struct Row {
+        int handle, state, value, result;
+    } rows[] = {
+        {first, LDB_ACTIVE, 1, 0},   // changed
+        {first, LDB_ACTIVE, 1, 1},   // already so
+        {first, LDB_READ_ONLY, 0, 1},
+        {first, 7, 1, -1},           // no such state
+        {99999, LDB_ACTIVE, 1, -1},  // no such entry
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(sm_ldb_h_state_set(r.handle, r.state, r.value), r.result);
+    EXPECT_EQ(sm_ldb_h_state_get(first, LDB_ACTIVE), 1);
+    EXPECT_EQ(sm_ldb_h_state_get(second, LDB_ACTIVE), 0);
+    EXPECT_EQ(sm_ldb_state_get("nobody", LDB_ACTIVE), -1);
+    EXPECT_EQ(sm_ldb_get_active(), first);
+    EXPECT_EQ(sm_ldb_get_inactive(), second);
+    EXPECT_EQ(sm_ldb_get_next_active(first), -1);
+    EXPECT_EQ(sm_ldb_get_next_inactive(99999), -2);
+
+    EXPECT_EQ(sm_ldb_h_unload(second), 0);
+    EXPECT_EQ(sm_ldb_h_unload(second), -1);
+    EXPECT_EQ(sm_ldb_unload("ea"), 0);
+    EXPECT_EQ(sm_ldb_unload("ea"), -1);
+}
+
+TEST_F(Ldb, StartUpLoadsTheNamedScreensActive)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    forms.add("eb", {{"zip", 1, 10}});
+    ASSERT_GT(sm_ldb_load("eb"), 0); // unloaded by the start-up
+    sm_soption(SO_LDBLIBNAME, "");
+    sm_soption(SO_LDBNAME, "ea| nothing ;eb");
+    EXPECT_EQ(sm_ldb_init(), 0);
+    sm_soption(SO_LDBNAME, "ldb");
+    sm_soption(SO_LDBLIBNAME, "ldb.lib");
+    int eb = sm_ldb_get_active();
+    EXPECT_EQ(eb, sm_ldb_handle("eb")); // loaded last, so first in the list
+    EXPECT_EQ(sm_ldb_get_next_active(eb), sm_ldb_handle("ea"));
+    EXPECT_EQ(sm_ldb_next_handle(eb), -1); // only one "eb" is left
+    EXPECT_EQ(sm_ldb_get_inactive(), -1);
+}
+
+TEST_F(Ldb, AllScreensReferencesGoOnThroughTheActiveEntries)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    forms.add("eb", {{"city", 1, 10}});
+    load_active("ea");
+    sm_ldb_load("eb"); // inactive: keeps its value
+    widget(1, 1, 1, "city", 1, 10);
+    sm_top_window = screen;
+    EXPECT_EQ(sm_n_putfield("city@*", "Rye"), 0);
+    sm_top_window = nullptr;
+    EXPECT_EQ(screen_text("city"), "Rye");
+    EXPECT_EQ(get("city", 0, "ea"), "Rye");
+    EXPECT_EQ(get("city", 0, "eb"), "");
+}
+
+TEST_F(Ldb, PushHidesTheListAndPopUnloadsAndRestores)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    EXPECT_EQ(sm_ldb_push(), -1); // nothing to save
+    int a = sm_ldb_load("ea");
+    ASSERT_EQ(sm_ldb_push(), 0);
+    EXPECT_EQ(sm_ldb_is_loaded("ea"), 0);
+    ASSERT_GT(sm_ldb_load("ea"), 0);
+    EXPECT_EQ(sm_ldb_pop(), 0);
+    EXPECT_EQ(sm_ldb_handle("ea"), a);
+    EXPECT_EQ(sm_ldb_pop(), -1); // no push: the list is unloaded all the same
+    EXPECT_EQ(sm_ldb_is_loaded("ea"), 0);
+}
+
+TEST_F(Ldb, TheEntryLoadedLastWinsAmongActiveOnes)
+{
+    forms.add("older", {{"city", 1, 10}});
+    forms.add("newer", {{"city", 1, 10}});
+    load_active("older");
+    int newer = load_active("newer");
+    sm_n_ldb_putfield("city", "older", "Leeds");
+    sm_n_ldb_putfield("city", "newer", "York");
+    widget(1, 1, 1, "city", 1, 10);
+
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(screen_text("city"), "York");
+    ASSERT_EQ(sm_ldb_h_state_set(newer, LDB_ACTIVE, 0), 0);
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(screen_text("city"), "Leeds");
+    EXPECT_EQ(sm_dd_able(0), 1); // lookup off: nothing is copied
+    sm_n_putfield("city", "x");
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(screen_text("city"), "x");
+    EXPECT_EQ(sm_dd_able(1), 0);
+}
+
+TEST_F(Ldb, CarefulModeAndOccurrenceCounts)
+{
+    forms.add("ea", {{"qty", 5, 4}});
+    load_active("ea");
+    for (int i = 1; i <= 3; i++)
+        sm_i_ldb_putfield("qty", i, "ea", std::to_string(i).c_str());
+    widget(1, 1, 1, "qty", 5, 4);
+    for (int i = 1; i <= 5; i++)
+        sm_i_putfield("qty", i, "old");
+
+    // Careful: an occurrence the user modified stays, an empty unmodified one is filled.
+    SmElement *first = screen->elements[0];
+    SmElement *second = screen->elements[1];
+    std::memcpy(second->data, "    ", 4);
+    second->bits[0] &= ~0x40;
+    first->bits[0] |= 0x40;
+    EXPECT_EQ(sm_allget(1), 0);
+    EXPECT_EQ(screen_text("qty", 1), "old");
+    EXPECT_EQ(screen_text("qty", 2), "2");
+    EXPECT_EQ(screen_text("qty", 3), "old");
+
+    // Not careful: three block occurrences over five clear the fourth and fifth.
+    EXPECT_EQ(sm_allget(0), 0);
+    const char *expected[] = {"1", "2", "3", "", ""};
+    for (int i = 1; i <= 5; i++)
+        EXPECT_EQ(screen_text("qty", i), expected[i - 1]) << i;
+}
+
+TEST_F(Ldb, StoringBackSkipsReadOnlyEntries)
+{
+    forms.add("rw", {{"city", 1, 10}});
+    forms.add("ro", {{"zip", 1, 10}}, SCR_LDB_READ_ONLY); // stored read-only
+    load_active("rw");
+    int ro = load_active("ro");
+    EXPECT_EQ(sm_ldb_h_state_get(ro, LDB_READ_ONLY), 1);
+    widget(1, 1, 1, "city", 1, 10);
+    widget(2, 2, 1, "zip", 1, 10);
+    sm_n_putfield("city", "Hull");
+    sm_n_putfield("zip", "HU1");
+    EXPECT_EQ(sm_lstore(), 0);
+    EXPECT_EQ(get("city", 0, "rw"), "Hull");
+    EXPECT_EQ(get("zip", 0, "ro"), "");
+    EXPECT_EQ(sm_n_ldb_putfield("zip", "ro", "x"), -1); // refused directly too
+    EXPECT_EQ(sm_n_ldb_n_fld_store("ro", "zip"), 0);
+    EXPECT_EQ(get("zip", 0, "ro"), "");
+}
+
+TEST_F(Ldb, DirectAccessByNameHandleOrAnyEntry)
+{
+    EXPECT_EQ(sm_n_ldb_putfield("city", nullptr, "x"), -2); // nothing loaded
+    forms.add("ea", {{"city", 1, 10}, {"qty", 3, 4}});
+    forms.add("eb", {{"zip", 1, 10}});
+    int ea = sm_ldb_load("ea"); // inactive entries are reached directly all the same
+    sm_ldb_load("eb");
+    EXPECT_EQ(sm_n_ldb_putfield("city", nullptr, "Ely"), 0); // found in any entry
+    EXPECT_EQ(get("city", 0, "ea"), "Ely");
+    EXPECT_EQ(sm_o_ldb_h_putfield(3, 0, ea, "7"), 0);  // field 3: qty's second element
+    EXPECT_EQ(sm_i_ldb_h_putfield("qty", 3, ea, "9"), 0);
+    char buffer[16];
+    EXPECT_EQ(sm_i_ldb_h_getfield(buffer, "qty", 2, ea), 1);
+    EXPECT_STREQ(buffer, "7");
+    EXPECT_EQ(sm_ldb_getfield(buffer, 4, "ea"), 1);
+    EXPECT_STREQ(buffer, "9");
+    EXPECT_EQ(sm_n_ldb_getfield(buffer, "city", "nobody"), -2);
+    EXPECT_EQ(sm_n_ldb_getfield(buffer, "nosuch", "ea"), -1);
+    EXPECT_EQ(sm_n_ldb_h_getfield(buffer, "city", 99999), -2);
+    EXPECT_EQ(sm_n_ldb_fldno("qty", "ea"), 2);
+    EXPECT_EQ(sm_n_ldb_h_fldno("zip", ea), 0);
+}
+
+TEST_F(Ldb, DatesAreConvertedToTheScreenFieldsFormat)
+{
+    forms.add("ea", {{"when", 1, 10, "n%m/%d/%4y"}, {"other", 1, 10, "n%m/%d/%4y"}});
+    load_active("ea");
+    widget(1, 1, 1, "when", 1, 10);
+    edit_set_str(screen->elements[0]->widget, UDATETIME, "n%0d.%0m.%4y");
+    widget(2, 2, 1, "other", 1, 10);
+    edit_set_str(screen->elements[1]->widget, UDATETIME, "n%0d.%0m.%4y");
+    sm_n_ldb_putfield("when", "ea", "3/7/2001");
+    sm_n_ldb_putfield("other", "ea", "soon");
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(screen_text("when"), "07.03.2001");
+    EXPECT_EQ(screen_text("other"), "soon"); // does not parse: copied unchanged
+}
+
+TEST_F(Ldb, FailedWritesLeaveWholeValuesAndAllgetStillAnswersZero)
+{
+    // The block array scrolls with two elements and no store: its off-screen occurrences
+    // cannot be written.
+    forms.add("ea", {{"qty", 2, 4, nullptr, 5}});
+    load_active("ea");
+    widget(1, 1, 1, "qty", 5, 4);
+    for (int i = 1; i <= 5; i++)
+        sm_i_putfield("qty", i, std::to_string(i * 11).c_str());
+    EXPECT_EQ(sm_lstore(), -3);
+    EXPECT_EQ(get("qty", 1, "ea"), "11");
+    EXPECT_EQ(get("qty", 2, "ea"), "22");
+
+    // The other way round the screen array scrolls; sm_allget answers 0 all the same.
+    sm_n_ldb_n_fld_store("ea", "qty");
+    SmScreen *other = screen_new("other", 24, 80);
+    ASSERT_EQ(screen_elements_reserve(other, 4), 0);
+    SmWidget *w = widget_new(other, 1, 2, 1, 1, 1, 0, 4, 0);
+    edit_set_str(w, NAMED, "qty");
+    widget_scroll_record(w, 5);
+    sm_cur_screen = other;
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(screen_text("qty", 1), "11");
+    EXPECT_EQ(screen_text("qty", 2), "22");
+    sm_cur_screen = screen;
+    screen_free(other);
+}
+
+TEST_F(Ldb, FieldsBindToTheBlockWhileEntryProcessingRuns)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    load_active("ea");
+    sm_n_ldb_putfield("city", "ea", "Bath");
+    widget(1, 1, 1, "city", 1, 10);
+    sm_n_putfield("city", "Wells");
+    screen->flags |= SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(screen_text("city"), "Bath"); // read from the block
+    EXPECT_EQ(sm_n_putfield("city", "Diss"), 0);
+    EXPECT_EQ(get("city", 0, "ea"), "Diss"); // written to the block
+    EXPECT_EQ(std::string(screen->elements[0]->data, 5), "Wells");
+
+    // The opener's call copies the block in and ends the binding.
+    EXPECT_EQ(sm_ldb_screen_opened(0), 0);
+    EXPECT_FALSE(screen->flags & SCR_IN_ENTRY_EXIT);
+    EXPECT_EQ(screen_text("city"), "Diss");
+    EXPECT_EQ(sm_n_putfield("city", "Ripon"), 0);
+    EXPECT_EQ(get("city", 0, "ea"), "Diss");
+
+    // Qualified names reach the block directly.
+    char buffer[16];
+    EXPECT_EQ(sm_n_getfield(buffer, "city@@ea"), 4);
+    EXPECT_STREQ(buffer, "Diss");
+    EXPECT_EQ(sm_n_getfield(buffer, "city@@*"), 4);
+    EXPECT_EQ(sm_n_getfield(buffer, "nothing"), -1);
+    forms.add("eb", {{"only", 1, 10}});
+    load_active("eb");
+    sm_n_ldb_putfield("only", "eb", "here");
+    EXPECT_EQ(sm_n_getfield(buffer, "only"), 4); // not on the screen: the block answers
+}
+
+class LdbLibrary : public library_test::LibraryTest {};
+
+TEST_F(LdbLibrary, EveryScreenOfTheNamedLibrariesBecomesAnActiveEntry)
+{
+    KLIB *library = library_test::create_library(path("block.lib"));
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library_test::put(library, "ea", screen_image("ea", {{"city", 1, 10}})), 0);
+    ASSERT_EQ(library_test::put(library, "eb", screen_image("eb", {{"zip", 1, 10}})), 0);
+    kw_lib_close(library);
+    std::string list = path("block.lib") + "|" + path("missing.lib");
+    sm_soption(SO_LDBLIBNAME, list.c_str());
+    sm_soption(SO_LDBNAME, "");
+    EXPECT_EQ(sm_ldb_init(), 0);
+    sm_soption(SO_LDBNAME, "ldb");
+    sm_soption(SO_LDBLIBNAME, "ldb.lib");
+    EXPECT_EQ(sm_ldb_state_get("ea", LDB_ACTIVE), 1);
+    EXPECT_EQ(sm_ldb_state_get("eb", LDB_ACTIVE), 1);
+    EXPECT_EQ(sm_n_ldb_putfield("zip", "eb", "E1"), 0);
+    EXPECT_EQ(sm_l_number_of(path("block.lib").c_str()), -1); // closed again
+    while (sm_ldb_pop() == 0) {
+    }
+}
+
+} // namespace

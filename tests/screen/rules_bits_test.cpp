@@ -1,0 +1,193 @@
+// Attribute bits, protection, display attributes and the modified-data sweeps of fields.
+#include "rules_support.h"
+
+#include "vnt/pr_compat.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
+
+namespace {
+
+using Bits = RulesFixture;
+
+TEST_F(Bits, OperationResultsByBitAndOperation)
+{
+    SmWidget *w = field(1, "f", 5);
+    struct Row {
+        int operation, bit, result;
+    } rows[] = {
+        {BIT_TST, 29, -2},
+        {BIT_SET, -1, -2},
+        {BIT_SET, SM_NBIT_WRAP, -3},
+        {BIT_SET, SM_NBIT_ADDLEDS, -3},
+        {BIT_TST, SM_NBIT_ADDLEDS, 1}, // the name is an edit
+        {BIT_SET, SM_NBIT_REQD, 0},
+        {BIT_SET | BIT_TST, SM_NBIT_REQD, 1},
+        {BIT_TOGL, SM_NBIT_REQD, 1},
+        {BIT_TST, SM_NBIT_REQD, 0},
+        {BIT_SET, SM_NBIT_FCMASK, -3}, // no CCMASK edit
+        {BIT_SET, SM_NBIT_EDMASK, -3}, // no EDITMASK edit
+        {BIT_SET, SM_NBIT_DIGIT, 0},
+        {BIT_TST, SM_NBIT_DIGIT, 1},
+        {BIT_TST, SM_NBIT_ALL, 0},
+        {BIT_CLR, SM_NBIT_DIGIT, 1},
+        {BIT_TST, SM_NBIT_ALL, 1},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(sm_bitop(1, row.operation, row.bit), row.result) << row.operation << " " << row.bit;
+    EXPECT_EQ(sm_bitop(9, BIT_TST, SM_NBIT_REQD), -1);
+    ASSERT_EQ(edit_set_str(w, EDITMASK, "\x01" "9"), 0);
+    EXPECT_EQ(sm_bitop(1, BIT_SET, SM_NBIT_EDMASK), 0);
+    EXPECT_EQ(w->first->bits[0] & 0x0f, 7);
+}
+
+TEST_F(Bits, UpperAndLowerCaseExcludeEachOther)
+{
+    SmWidget *w = field(1, "f", 5);
+    EXPECT_EQ(sm_n_bitop("f", BIT_SET, SM_NBIT_LOWER), 0);
+    EXPECT_EQ(sm_n_bitop("f", BIT_SET, SM_NBIT_UPPER), 0);
+    EXPECT_EQ(sm_n_bitop("f", BIT_TST, SM_NBIT_LOWER), 0);
+    EXPECT_EQ(w->first->bits[1] & 0x06, 0x02);
+}
+
+TEST_F(Bits, AllProtectTestsAllFourBitsAndClearingClearsAny)
+{
+    SmWidget *w = field(1, "f", 5);
+    w->first->bits[2] = 0x03;
+    EXPECT_EQ(sm_bitop(1, BIT_TST, SM_NBIT_ALLPROTECT), 0);
+    EXPECT_EQ(sm_bitop(1, BIT_TST, SM_NBIT_TPROTECT), 1);
+    // Clearing all protection clears whatever part of it was set ...
+    EXPECT_EQ(sm_bitop(1, BIT_CLR, SM_NBIT_ALLPROTECT), 0);
+    EXPECT_EQ(w->first->bits[2] & 0x0f, 0);
+    // ... unless the application keeps the older rule.
+    pr_qel7_set(PR_QEL7_CLR_ALLPROTECT, 1);
+    w->first->bits[2] = 0x03;
+    EXPECT_EQ(sm_bitop(1, BIT_CLR, SM_NBIT_ALLPROTECT), 0);
+    EXPECT_EQ(w->first->bits[2] & 0x0f, 0x03);
+    pr_qel7_set(PR_QEL7_CLR_ALLPROTECT, 0);
+    EXPECT_EQ(sm_bitop(1, BIT_SET, SM_NBIT_ALLPROTECT), 0);
+    EXPECT_EQ(sm_bitop(1, BIT_TST, SM_NBIT_ALLPROTECT), 1);
+}
+
+TEST_F(Bits, ProtectingOneOccurrenceGivesItItsOwnProtection)
+{
+    SmWidget *w = field(1, "a", 4, 4);
+    EXPECT_EQ(sm_o_bitop(1, 3, BIT_SET, SM_NBIT_TPROTECT), 0);
+    EXPECT_EQ(w->first[2].bits[2] & 0x80, 0x80);
+    EXPECT_EQ(w->first[2].bits[3] & 0x0f, 0x02);
+    for (int i : {0, 1, 3}) {
+        EXPECT_EQ(w->first[i].bits[2] & 0x8f, 0) << i;
+        EXPECT_EQ(sm_o_bitop(1, i + 1, BIT_TST, SM_NBIT_TPROTECT), 0) << i;
+    }
+    EXPECT_EQ(sm_o_bitop(1, 3, BIT_TST, SM_NBIT_TPROTECT), 1);
+    EXPECT_EQ(occ_protected(1, 3, 0x0f), 0x02);
+    EXPECT_EQ(occ_protected(1, 2, 0x0f), 0);
+}
+
+TEST_F(Bits, SelectionOnlyOnSelectionWidgets)
+{
+    field(1, "plain", 3);
+    field(2, "button", 6, 1, WT_PUSH_BUTTON);
+    field(3, "text", 6, 1, WT_SINGLE_LINE_TEXT);
+    field(4, "check", 6, 1, WT_CHECK_BOX);
+    struct Row {
+        int field, operation, result;
+    } rows[] = {
+        {1, BIT_SET, 0}, {2, BIT_SET, -1}, {3, BIT_SET, -1}, {4, BIT_SET, 0},
+        {2, BIT_CLR, 0}, {3, BIT_CLR, 0},  {1, BIT_TST, 1},  {1, BIT_CLR, 1},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(sm_bitop(row.field, row.operation, SM_NBIT_SELECTED), row.result) << row.field;
+    // A selection change marks the occurrence modified and not validated.
+    screen->elements[3]->bits[0] = 0x20;
+    sm_bitop(4, BIT_CLR, SM_NBIT_SELECTED);
+    EXPECT_EQ(screen->elements[3]->bits[0] & 0x60, 0x40);
+}
+
+TEST_F(Bits, ArrayFormsVisitEveryOccurrence)
+{
+    SmWidget *w = field(1, "a", 4, 3);
+    EXPECT_EQ(sm_a_bitop("a", BIT_TST, SM_NBIT_MDT), 0);
+    EXPECT_EQ(sm_t_bitop(2, BIT_SET, SM_NBIT_MDT), 0);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(w->first[i].bits[0] & 0x40, 0x40) << i;
+    EXPECT_EQ(sm_a_bitop("a", BIT_TST, SM_NBIT_MDT), 1);
+    EXPECT_EQ(sm_a_bitop("nothing", BIT_TST, SM_NBIT_MDT), -1);
+}
+
+TEST_F(Bits, ValidatedAndModifiedOfAGroup)
+{
+    SmGroup *g = group_new(screen, GP_SINGLE_BIT);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(edit_set_str(g, NAMED, "choice"), 0);
+    ASSERT_EQ(group_add_member(g, field(1, "r", 4, 2, WT_RADIO_BUTTON)), 0);
+    EXPECT_EQ(sm_n_bitop("choice", BIT_SET, SM_NBIT_MDT), 0);
+    EXPECT_EQ(g->flags & GP_MODIFIED_BIT, GP_MODIFIED_BIT);
+    EXPECT_EQ(sm_n_bitop("choice", BIT_SET, SM_NBIT_REQD), -3);
+    EXPECT_EQ(sm_n_novalbit("choice"), 0);
+}
+
+TEST_F(Bits, ProtectFamiliesAndTabProtectionReports)
+{
+    SmWidget *w = field(1, "a", 4, 3);
+    record_requests();
+    EXPECT_EQ(sm_protect(0), -1);
+    EXPECT_EQ(sm_protect(99), -1);
+    EXPECT_EQ(sm_1protect(1, 0x02), 0);
+    EXPECT_EQ(requests, (std::vector<int>{0x0703}));
+    EXPECT_EQ(sm_1protect(1, 0x02), 0); // already set: nothing reported
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(sm_n_unprotect("a"), 0);
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_EQ(sm_aprotect(2, 0x04), 0);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(w->first[i].bits[2] & 0x0f, 0x04) << i;
+    EXPECT_EQ(sm_n_aunprotect("a", 0x0f), 0);
+    EXPECT_EQ(w->first[1].bits[2] & 0x0f, 0);
+}
+
+TEST_F(Bits, ChangingTheAttributeToItselfSendsNothing)
+{
+    SmWidget *w = field(1, "f", 5);
+    w->first->attr = 0x0207;
+    record_requests();
+    EXPECT_EQ(sm_chg_attr(1, 0x0207), 0);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(sm_mod_attr(1, 0x0100, 0x0300), 0);
+    EXPECT_EQ(w->first->attr, 0x0107u);
+    EXPECT_EQ(requests, (std::vector<int>{0x0708}));
+    EXPECT_EQ(sm_n_chg_attr("none", 1), -1);
+}
+
+TEST_F(Bits, ModifiedDataSweeps)
+{
+    field(1, "f", 5);
+    SmWidget *a = field(2, "a", 3, 3);
+    int occurrence = -1;
+    EXPECT_EQ(sm_tst_all_mdts(&occurrence), 0);
+    a->first[1].bits[0] |= 0x40;
+    EXPECT_EQ(sm_tst_all_mdts(&occurrence), 3);
+    EXPECT_EQ(occurrence, 2);
+    sm_cl_all_mdts();
+    EXPECT_EQ(sm_tst_all_mdts(&occurrence), 0);
+}
+
+TEST_F(Bits, ClearingKeepsClearProtectedFieldsAndRefillsRadioGroups)
+{
+    SmWidget *kept = field(1, "kept", 5);
+    SmWidget *gone = field(2, "gone", 5);
+    put(kept, 0, "abc");
+    put(gone, 0, "xyz");
+    kept->first->bits[2] |= 0x04;
+    SmGroup *g = group_new(screen, GP_SINGLE_BIT);
+    ASSERT_EQ(edit_set_str(g, NAMED, "radio"), 0);
+    SmWidget *r = field(3, "r", 4, 3, WT_RADIO_BUTTON);
+    ASSERT_EQ(group_add_member(g, r), 0);
+    EXPECT_EQ(sm_select("radio", 3), 0);
+    EXPECT_EQ(sm_cl_unprot(), 0);
+    EXPECT_EQ(data(kept), "abc  ");
+    EXPECT_EQ(data(gone), "     ");
+    EXPECT_EQ(sm_isselected("radio", 1), 1);
+    EXPECT_EQ(sm_isselected("radio", 3), 0);
+}
+
+} // namespace

@@ -1,0 +1,390 @@
+// Field, group and screen validation: the checks, check digits, and the order in which the
+// functions and hooks run.
+#include "rules_support.h"
+
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
+#include "property/core/obj_ids.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> calls;
+int function_answer = 0;
+int seen_flags = 0;
+int seen_field_inquiry = 0;
+SmScreen *close_in_function = nullptr;
+
+int recording_cprog(int field_no, const char *text, int occurrence, int flags)
+{
+    calls.push_back("cprog " + std::to_string(field_no) + " " + text + " " + std::to_string(occurrence));
+    seen_flags = flags;
+    seen_field_inquiry = sm_inquire(SC_AFLDNO);
+    if (close_in_function)
+        sm_cur_screen = nullptr;
+    return function_answer;
+}
+
+int recording_default(int field_no, const char *, int, int)
+{
+    calls.push_back("default " + std::to_string(field_no));
+    return 0;
+}
+
+int recording_group(const char *name, int flags)
+{
+    calls.push_back(std::string("group ") + name);
+    seen_flags = flags;
+    return function_answer;
+}
+
+struct Validation : RulesFixture {
+    void SetUp() override
+    {
+        RulesFixture::SetUp();
+        calls.clear();
+        function_answer = 0;
+        seen_flags = 0;
+        close_in_function = nullptr;
+        FuncEntry entries[] = {
+            {"rec_cprog", SM_FUNC(recording_cprog), SM_LANG_C, 0, 0, 0},
+        };
+        int count = 1;
+        sm_install(SM_LIST_FIELD, entries, &count);
+        FuncEntry groups[] = {
+            {"rec_group", SM_FUNC(recording_group), SM_LANG_C, 0, 0, 0},
+        };
+        count = 1;
+        sm_install(SM_LIST_GROUP, groups, &count);
+    }
+    void TearDown() override
+    {
+        sm_install_one(SM_HOOK_FIELD_DEFAULT, nullptr);
+        rules_set_field_event_hook(nullptr);
+        rules_set_tm_field_hook(nullptr);
+        rules_validate_pushbuttons = 0;
+        if (close_in_function)
+            sm_cur_screen = close_in_function;
+        RulesFixture::TearDown();
+    }
+    SmWidget *ranged(int n, int cls, const char *low, const char *high)
+    {
+        SmWidget *w = field(n, nullptr, 6);
+        set_class(w, cls);
+        if (low) {
+            EXPECT_EQ(edit_set_str(w, RANGEL, low), 0);
+        }
+        if (high) {
+            EXPECT_EQ(edit_set_str(w, RANGEH, high), 0);
+        }
+        return w;
+    }
+};
+
+TEST_F(Validation, RequiredFieldsAndTheValidatedMark)
+{
+    SmWidget *w = field(1, "f", 5);
+    w->first->bits[0] |= 0x10;
+    EXPECT_EQ(sm_fval(1), -1);
+    EXPECT_EQ(messages, std::vector<int>{32790});
+    EXPECT_EQ(screen->current_element, w->first);
+    messages.clear();
+    w->first->bits[0] |= 0x20; // already validated: no checks
+    EXPECT_EQ(sm_fval(1), 0);
+    EXPECT_TRUE(messages.empty());
+    w->first->bits[0] &= ~0x20;
+    put(w, 0, "ab");
+    EXPECT_EQ(sm_n_fval("f"), 0);
+    EXPECT_EQ(w->first->bits[0] & 0x20, 0x20);
+    EXPECT_EQ(sm_fval(0), -2);
+    EXPECT_EQ(sm_o_fval(1, -1), -2);
+    EXPECT_EQ(sm_n_fval("none"), -2);
+}
+
+TEST_F(Validation, MustFillCountsDataPositions)
+{
+    SmWidget *w = field(1, "f", 4);
+    w->first->bits[1] |= 0x10;
+    put(w, 0, "ab");
+    EXPECT_EQ(sm_fval(1), -1);
+    EXPECT_EQ(messages, std::vector<int>{SM_MUSTFILL});
+    put(w, 0, "abcd");
+    EXPECT_EQ(sm_fval(1), 0);
+}
+
+TEST_F(Validation, RangesByCharacterClass)
+{
+    struct Row {
+        int cls;
+        const char *low, *high, *text;
+        int result;
+    } rows[] = {
+        {1, "10", "20", "0015", 0}, {1, "10", "20", "9", -1},     {1, "10", nullptr, "15", -1},
+        {4, "-5", "5", "-0", 0},    {4, "-5", "5", "+3", 0},      {4, "-5", "5", "4.000", 0},
+        {4, "-5", "5", "5.01", -1}, {4, "-5", "5", "-6", -1},     {4, "-5", "5", "-4.9", 0},
+        {0, "b", "d", "c", 0},      {0, "b", "d", "e", -1},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SmWidget *w = ranged(n, row.cls, row.low, row.high);
+        put(w, 0, row.text);
+        messages.clear();
+        EXPECT_EQ(sm_fval(n), row.result) << row.text;
+        EXPECT_EQ(messages, row.result ? std::vector<int>{SM_OUTRANGE} : std::vector<int>{}) << row.text;
+        n++;
+    }
+}
+
+TEST_F(Validation, SecondPairOfLimitsMayAccept)
+{
+    SmWidget *w = field(1, nullptr, 4);
+    set_class(w, 1);
+    const unsigned char run[] = {4, RANGEL, '1', 0, 4, RANGEH, '3', 0, 4, RANGEL, '7', 0,
+                                 4, RANGEH, '9', 0, 0};
+    ASSERT_EQ(edit_list_attach(w, run, sizeof run), 0);
+    for (const char *text : {"2", "8"}) {
+        put(w, 0, text);
+        w->first->bits[0] &= ~0x20;
+        EXPECT_EQ(sm_fval(1), 0) << text;
+    }
+    put(w, 0, "5");
+    w->first->bits[0] &= ~0x20;
+    EXPECT_EQ(sm_fval(1), -1);
+}
+
+TEST_F(Validation, CheckDigits)
+{
+    field(1, "f", 12);
+    struct Row {
+        int field;
+        const char *text;
+        int type, minimum, result, message;
+    } rows[] = {
+        {0, "18", 10, 2, 0, 0},
+        {0, "19", 10, 2, -1, 0},
+        {0, "79927398713", 10, 1, 0, 0},
+        {1, "79927398710", 10, 1, -1, SM_CKDIGIT},
+        {1, "18", 10, 3, -1, SM_TOO_FEW_DIGITS},
+        {0, "1-8", 10, 2, 0, 0}, // non-digits are skipped
+        {0, "35", 11, 2, 0, 0},
+        {0, "36", 11, 2, -1, 0},
+        {0, "00", 11, 2, 0, 0},
+        {0, "12", 7, 2, 0, 0}, // no such rule: passes
+    };
+    for (const Row &row : rows) {
+        messages.clear();
+        EXPECT_EQ(sm_ckdigit(row.field, row.text, 0, row.type, row.minimum), row.result) << row.text;
+        EXPECT_EQ(messages, row.message ? std::vector<int>{row.message} : std::vector<int>{}) << row.text;
+    }
+    ASSERT_EQ(sm_putfield(1, "18"), 0);
+    EXPECT_EQ(sm_ckdigit(1, nullptr, 0, 10, 2), 0);
+}
+
+TEST_F(Validation, CheckDigitEditOnAField)
+{
+    SmWidget *w = field(1, "f", 6);
+    ASSERT_EQ(edit_set_str(w, CKDIGIT, "10 2"), 0);
+    put(w, 0, "18");
+    EXPECT_EQ(sm_fval(1), 0);
+    put(w, 0, "19");
+    w->first->bits[0] &= ~0x20;
+    EXPECT_EQ(sm_fval(1), -1);
+    EXPECT_EQ(messages, std::vector<int>{SM_CKDIGIT});
+}
+
+TEST_F(Validation, FunctionsAndHooksRunInTheirOrder)
+{
+    SmWidget *w = field(1, "f", 5);
+    ASSERT_EQ(edit_set_str(w, CPROG, "rec_cprog"), 0);
+    put(w, 0, "abc");
+    w->first->bits[0] |= 0x40; // modified
+    ASSERT_EQ(sm_install_one(SM_HOOK_FIELD_DEFAULT, SM_FUNC(recording_default)), 0);
+    rules_set_field_event_hook([](int event, FieldRef *, int) {
+        calls.push_back("event " + std::to_string(event));
+        return 0;
+    });
+    rules_set_tm_field_hook([](int event, int, int field_no, int occurrence, const char *text) {
+        calls.push_back("tm " + std::to_string(event) + " " + std::to_string(field_no) + " " +
+                        std::to_string(occurrence) + " " + text);
+        return 0;
+    });
+    EXPECT_EQ(sm_fval(1), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"event 4", "cprog 1 abc 1", "default 1", "tm 6 1 1 abc"}));
+    EXPECT_EQ(seen_flags, K_USER | 64);
+    EXPECT_EQ(seen_field_inquiry, 1);
+    EXPECT_EQ(w->first->bits[0] & 0x20, 0x20);
+}
+
+TEST_F(Validation, AFunctionAnsweringOneLeavesTheFieldNotValidated)
+{
+    SmWidget *w = field(1, "f", 5);
+    ASSERT_EQ(edit_set_str(w, CPROG, "rec_cprog"), 0);
+    function_answer = 1;
+    EXPECT_EQ(sm_fval(1), 0);
+    EXPECT_EQ(w->first->bits[0] & 0x20, 0);
+    function_answer = 7;
+    SmWidget *other = field(2, "g", 5);
+    screen->current_element = other->first;
+    EXPECT_EQ(sm_fval(1), -1);
+    EXPECT_EQ(screen->current_element, w->first); // put back on the field
+}
+
+TEST_F(Validation, AFunctionThatClosesTheScreenEndsValidation)
+{
+    SmWidget *w = field(1, "f", 5);
+    ASSERT_EQ(edit_set_str(w, CPROG, "rec_cprog"), 0);
+    ASSERT_EQ(sm_install_one(SM_HOOK_FIELD_DEFAULT, SM_FUNC(recording_default)), 0);
+    close_in_function = screen;
+    EXPECT_EQ(sm_fval(1), -1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"cprog 1  1"}));
+}
+
+TEST_F(Validation, ScreenValidationStopsAtTheFirstFailureAndSkipsPushButtons)
+{
+    SmWidget *button = field(1, "ok", 6, 1, WT_PUSH_BUTTON);
+    ASSERT_EQ(edit_set_str(button, CPROG, "rec_cprog"), 0);
+    SmWidget *a = field(2, "a", 5);
+    SmWidget *b = field(3, "b", 5);
+    b->first->bits[0] |= 0x10;
+    EXPECT_EQ(sm_s_val(), -1);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(a->first->bits[0] & 0x20, 0x20);
+    EXPECT_EQ(screen->current_element, b->first);
+    put(b, 0, "x");
+    EXPECT_EQ(sm_s_val(), 0);
+    rules_validate_pushbuttons = 1;
+    EXPECT_EQ(sm_s_val(), 0);
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(Validation, GroupsAreValidatedThroughTheirFunction)
+{
+    SmGroup *g = group_new(screen, GP_SINGLE_BIT);
+    ASSERT_EQ(edit_set_str(g, NAMED, "choice"), 0);
+    ASSERT_EQ(edit_set_str(g, CPROG, "rec_group"), 0);
+    ASSERT_EQ(group_add_member(g, field(1, "r", 4, 2, WT_RADIO_BUTTON)), 0);
+    g->flags |= GP_MODIFIED_BIT;
+    EXPECT_EQ(sm_n_gval("choice"), 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"group choice"});
+    EXPECT_EQ(seen_flags, K_USER | 64);
+    EXPECT_EQ(g->flags & GP_VALIDATED_BIT, GP_VALIDATED_BIT);
+    EXPECT_EQ(sm_n_gval("nothing"), -2);
+    function_answer = 3;
+    EXPECT_EQ(sm_n_gval("choice"), -1);
+    // Screen validation reaches the group through its first member.
+    calls.clear();
+    EXPECT_EQ(sm_s_val(), -1);
+    EXPECT_EQ(calls, std::vector<std::string>{"group choice"});
+    EXPECT_EQ(sm_n_validate("choice"), -1);
+    EXPECT_EQ(sm_n_validate("nothing"), -2);
+}
+
+TEST_F(Validation, ObjectsByIdAndByName)
+{
+    SmWidget *a = field(1, "a", 4, 3);
+    a->first[2].bits[0] |= 0x10; // the third occurrence is required
+    EXPECT_EQ(sm_validate(pr_obj_id(0, a)), 0); // its first element only
+    EXPECT_EQ(sm_n_validate("a[3]"), -1);
+    EXPECT_EQ(sm_n_validate("a[2]"), 0);
+    EXPECT_EQ(sm_validate(0x7ffffffe), -1); // the whole screen
+    EXPECT_EQ(sm_validate(12345), -2);
+    EXPECT_EQ(sm_n_validate("form1"), -1);
+}
+
+TEST_F(Validation, EditMaskDataIsChecked)
+{
+    SmWidget *w = field(1, "f", 3);
+    ASSERT_EQ(edit_set_str(w, EDITMASK, "\x01" "9\x02-\x01" "9"), 0);
+    set_class(w, 7);
+    put(w, 0, "1-2");
+    EXPECT_EQ(sm_fval(1), 0);
+    put(w, 0, "a-2");
+    w->first->bits[0] &= ~0x20;
+    EXPECT_EQ(sm_fval(1), -1);
+    EXPECT_EQ(messages, std::vector<int>{SM_RX1});
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> events;
+
+int entry_function(int field_no, const char *text, int occurrence, int flags)
+{
+    events.push_back("fn " + std::to_string(field_no) + " " + text + " " + std::to_string(occurrence) +
+                     " " + std::to_string(flags));
+    return 0;
+}
+
+int default_function(int field_no, const char *, int, int flags)
+{
+    events.push_back("default " + std::to_string(field_no) + " " + std::to_string(flags));
+    return 0;
+}
+
+struct EntryExit : RulesFixture {
+    void SetUp() override
+    {
+        RulesFixture::SetUp();
+        events.clear();
+        FuncEntry entries[] = {{"entry_fn", SM_FUNC(entry_function), SM_LANG_C, 0, 0, 0}};
+        int count = 1;
+        sm_install(SM_LIST_FIELD, entries, &count);
+        ASSERT_EQ(sm_install_one(SM_HOOK_FIELD_DEFAULT, SM_FUNC(default_function)), 0);
+        rules_set_debug_hook([](int cls, int event, void *, int) {
+            events.push_back("debug " + std::to_string(cls) + "." + std::to_string(event));
+            return 0;
+        });
+        rules_set_field_event_hook([](int event, FieldRef *, int) {
+            events.push_back("event " + std::to_string(event));
+            return 0;
+        });
+        rules_set_tm_field_hook([](int event, int, int, int, const char *) {
+            events.push_back("tm " + std::to_string(event));
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        sm_install_one(SM_HOOK_FIELD_DEFAULT, nullptr);
+        rules_set_debug_hook(nullptr);
+        rules_set_field_event_hook(nullptr);
+        rules_set_tm_field_hook(nullptr);
+        RulesFixture::TearDown();
+    }
+};
+
+TEST_F(EntryExit, EntryAndExitRunTheirFunctionsInOrder)
+{
+    SmWidget *w = field(1, "f", 5);
+    ASSERT_EQ(edit_set_str(w, FE_CPROG, "entry_fn"), 0);
+    ASSERT_EQ(edit_set_str(w, FX_CPROG, "entry_fn"), 0);
+    put(w, 0, "abc");
+    screen->current_element = w->first;
+    EXPECT_EQ(field_run_entry(K_NORMAL), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"debug 7.0", "tm 8", "event 2", "default 1 128", "fn 1 abc 1 128"}));
+    events.clear();
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"debug 7.2", "event 4", "default 1 0", "tm 6", "debug 7.1", "event 3",
+                                                "fn 1 abc 1 48", "default 1 48"}));
+    EXPECT_EQ(screen->current_field, 0);
+    events.clear();
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), 0); // nothing recorded any more
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(EntryExit, ARefusedValidationKeepsTheFieldEntered)
+{
+    SmWidget *w = field(1, "f", 5);
+    w->first->bits[0] |= 0x10; // required and empty
+    screen->current_element = w->first;
+    field_run_entry(K_NORMAL);
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), -1);
+    EXPECT_EQ(screen->current_field, 1);
+    EXPECT_EQ(messages, std::vector<int>{32790});
+}
+
+} // namespace
