@@ -312,16 +312,17 @@ TEST_F(Ldb, DatesAreConvertedToTheScreenFieldsFormat)
 
 TEST_F(Ldb, FailedWritesLeaveWholeValuesAndAllgetStillAnswersZero)
 {
-    // The block array scrolls with two elements and no store: its off-screen occurrences
-    // cannot be written.
+    // The block array scrolls with two elements; read from its screen file it has its
+    // scrolling store, so its off-screen occurrences are written too.
     forms.add("ea", {{"qty", 2, 4, nullptr, 5}});
     load_active("ea");
     widget(1, 1, 1, "qty", 5, 4);
     for (int i = 1; i <= 5; i++)
         sm_i_putfield("qty", i, std::to_string(i * 11).c_str());
-    EXPECT_EQ(sm_lstore(), -3);
+    EXPECT_EQ(sm_lstore(), 0);
     EXPECT_EQ(get("qty", 1, "ea"), "11");
     EXPECT_EQ(get("qty", 2, "ea"), "22");
+    EXPECT_EQ(get("qty", 5, "ea"), "55");
 
     // The other way round the screen array scrolls; sm_allget answers 0 all the same.
     sm_n_ldb_n_fld_store("ea", "qty");

@@ -223,6 +223,25 @@ TEST(ScreenSources, EditNamesAreOneTableBothWays)
     EXPECT_STREQ(screen_source_edit_name(1), "name");
     EXPECT_STREQ(screen_source_edit_name(36), "title");
     EXPECT_EQ(screen_source_edit_key("edit0"), -1);
+    // Names that are property names are the property system's own.
+    const struct {
+        const char *name;
+        int id;
+    } properties[] = {{"name", 47}, {"title", 30}, {"memo9", 9}, {"entry_function", 50},
+                      {"exit_function", 51}, {"status_line_text", 60}, {"menu_name", 54},
+                      {"tooltip", 66}, {"java_tag", 361}, {"font_name", 25}};
+    for (const auto &property : properties) {
+        EXPECT_EQ(screen_source_property_id(property.name), property.id) << property.name;
+        EXPECT_GT(screen_source_edit_key(property.name), 0) << property.name;
+    }
+    // Every setting name the sources put on object lines is a property name.
+    const char *const settings[] = {"height", "width", "numflds", "attrib", "border", "border_style",
+                                    "dialog", "resizeable", "title_bar", "start_row", "start_column",
+                                    "end_row", "end_column", "length", "array_size", "widget_type",
+                                    "hidden", "max_data_length", "shift_increment", "hor_scroll_bar",
+                                    "listbox_type", "max_occurrences", "scroll_increment"};
+    for (const char *setting : settings)
+        EXPECT_GT(screen_source_property_id(setting), 0) << setting;
     EXPECT_EQ(screen_source_edit_key("edit256"), -1);
 }
 
