@@ -23,5 +23,13 @@ if [ ! -f "$prefix/system.reg" ]; then
 fi
 # A server that outlives each program by half a minute: a test run starts hundreds of programs,
 # and a fresh server for each would cost seconds apiece. It ends by itself afterwards.
-wineserver -p30 </dev/null >/dev/null 2>&1 || true
+# The first program of a server would start Wine's own background processes (services,
+# explorer, ...) holding its output open until the server ends, so a test would wait for the
+# whole run: a fresh server gets them started here, detached, by an empty command first.
+(
+  flock 9
+  if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+    wine cmd /c rem </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+) 9>"$prefix.session.lock"
 exec wine "$@"
