@@ -495,8 +495,8 @@ bool build_field(Builder &b, const Line &line)
         return b.fail("field needs its field number");
     Settings s;
     long long row, col, length, n, row_step, col_step, attrib, bits, type, hidden;
-    if (!settings_of(b, line, 2, s) || !s.get(b, "start_row", row, 0, 254) ||
-        !s.get(b, "start_column", col, 0, 254) || !s.get(b, "length", length, 1, 255) ||
+    if (!settings_of(b, line, 2, s) || !s.get(b, "start_row", row, 0, 255) ||
+        !s.get(b, "start_column", col, 0, 255) || !s.get(b, "length", length, 1, 255) ||
         !s.get(b, "array_size", n, 1, 255) || !s.get(b, "row_step", row_step, 0, 255) ||
         !s.get(b, "column_step", col_step, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
         !s.get(b, "field_bits", bits, 0, 0xffffffffLL) || !s.get(b, "widget_type", type, 0, 255) ||
@@ -629,12 +629,12 @@ bool build_label(Builder &b, const Line &line)
     Settings s;
     long long row, col, attrib;
     std::string text;
-    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", row, 0, 254) ||
-        !s.get(b, "start_column", col, 0, 254) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
+    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", row, 0, 255) ||
+        !s.get(b, "start_column", col, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
         !s.text(b, "text", text) || !s.done(b))
         return false;
-    if (text.empty() || text.size() > 255 || text.find('\0') != std::string::npos)
-        return b.fail("a display text holds 1 to 255 characters");
+    if (text.size() > 255 || text.find('\0') != std::string::npos)
+        return b.fail("a display text holds at most 255 characters and no \\x00");
     SmLabel *label = label_insert(b.screen, static_cast<int>(row), static_cast<int>(col), text.c_str(),
                                   static_cast<unsigned>(attrib));
     if (!label)
@@ -648,9 +648,9 @@ bool build_box(Builder &b, const Line &line)
 {
     Settings s;
     long long first_row, first_col, last_row, last_col, attrib, flags;
-    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", first_row, 0, 254) ||
-        !s.get(b, "start_column", first_col, 0, 254) || !s.get(b, "end_row", last_row, 0, 254) ||
-        !s.get(b, "end_column", last_col, 0, 254) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
+    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", first_row, 0, 255) ||
+        !s.get(b, "start_column", first_col, 0, 255) || !s.get(b, "end_row", last_row, 0, 255) ||
+        !s.get(b, "end_column", last_col, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
         !s.get(b, "flags", flags, 0, 0xffff) || !s.done(b))
         return false;
     SmArea *area = area_insert(b.screen, static_cast<int>(first_row), static_cast<int>(first_col),

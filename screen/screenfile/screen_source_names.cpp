@@ -117,7 +117,7 @@ int screen_source_edit_key(const std::string &name)
     if (name.size() > 4 && name.compare(0, 4, "edit") == 0 &&
         name.find_first_not_of("0123456789", 4) == std::string::npos && name.size() <= 7) {
         int key = std::atoi(name.c_str() + 4);
-        return key >= 1 && key <= 255 ? key : -1;
+        return key >= 0 && key <= 255 ? key : -1;
     }
     return -1;
 }

@@ -215,14 +215,14 @@ TEST(ScreenSources, BadSourcesAreRefusedWithTheLine)
 
 TEST(ScreenSources, EditNamesAreOneTableBothWays)
 {
-    for (int key = 1; key <= 255; key++) {
+    for (int key = 0; key <= 255; key++) {
         const char *name = screen_source_edit_name(key);
         std::string spelled = name ? name : "edit" + std::to_string(key);
         EXPECT_EQ(screen_source_edit_key(spelled), key) << spelled;
     }
     EXPECT_STREQ(screen_source_edit_name(1), "name");
     EXPECT_STREQ(screen_source_edit_name(36), "title");
-    EXPECT_EQ(screen_source_edit_key("edit0"), -1);
+    EXPECT_EQ(screen_source_edit_key("edit"), -1);
     // Names that are property names are the property system's own.
     const struct {
         const char *name;
