@@ -365,19 +365,20 @@ struct Builder {
     }
 };
 
-bool number(const std::string &text, long &value)
+// Numbers are read as 64-bit, so that 32-bit settings parse the same where long is 32 bits.
+bool number(const std::string &text, long long &value)
 {
     if (text.empty())
         return false;
     char *end = nullptr;
-    value = std::strtol(text.c_str(), &end, 0);
+    value = std::strtoll(text.c_str(), &end, 0);
     return end && *end == '\0';
 }
 
 // The settings of an object line, checked against the names the object takes.
 struct Settings {
     std::map<std::string, std::string> values;
-    bool get(Builder &b, const char *name, long &value, long low, long high, bool required = true)
+    bool get(Builder &b, const char *name, long long &value, long long low, long long high, bool required = true)
     {
         auto found = values.find(name);
         if (found == values.end()) {
@@ -428,7 +429,7 @@ bool field_numbers(Builder &b, const std::string &text, std::vector<SmWidget *> 
     while (at <= text.size()) {
         std::size_t comma = text.find(',', at);
         std::string part = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        long field = 0;
+        long long field = 0;
         SmWidget *widget = number(part, field) && field >= 1 && field <= b.screen->element_count
                                ? screen_widget_of_field(b.screen, static_cast<int>(field))
                                : nullptr;
@@ -453,7 +454,7 @@ bool build_screen(Builder &b, const Line &line)
     if (b.screen)
         return b.fail("a second screen line");
     Settings s;
-    long height, width, fields, attrib, border_attrib, border, style, dialog, resizeable, title_bar, ldb,
+    long long height, width, fields, attrib, border_attrib, border, style, dialog, resizeable, title_bar, ldb,
         ldb_read_only, pi_reset;
     if (!settings_of(b, line, 1, s) || !s.get(b, "height", height, 1, 254) ||
         !s.get(b, "width", width, 1, 254) || !s.get(b, "numflds", fields, 0, 65535) ||
@@ -488,21 +489,21 @@ bool build_screen(Builder &b, const Line &line)
 
 bool build_field(Builder &b, const Line &line)
 {
-    long field;
+    long long field;
     if (line.tokens.size() < 2 || !line.tokens[1].key.empty() || !number(line.tokens[1].value, field) ||
         field < 1 || field > 65535)
         return b.fail("field needs its field number");
     Settings s;
-    long row, col, length, n, row_step, col_step, attrib, bits, type, hidden;
-    if (!settings_of(b, line, 2, s) || !s.get(b, "start_row", row, 0, 254) ||
-        !s.get(b, "start_column", col, 0, 254) || !s.get(b, "length", length, 1, 255) ||
+    long long row, col, length, n, row_step, col_step, attrib, bits, type, hidden;
+    if (!settings_of(b, line, 2, s) || !s.get(b, "start_row", row, 0, 255) ||
+        !s.get(b, "start_column", col, 0, 255) || !s.get(b, "length", length, 1, 255) ||
         !s.get(b, "array_size", n, 1, 255) || !s.get(b, "row_step", row_step, 0, 255) ||
         !s.get(b, "column_step", col_step, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
-        !s.get(b, "field_bits", bits, 0, 0xffffffffL) || !s.get(b, "widget_type", type, 0, 255) ||
+        !s.get(b, "field_bits", bits, 0, 0xffffffffLL) || !s.get(b, "widget_type", type, 0, 255) ||
         !s.get(b, "hidden", hidden, 0, 3))
         return false;
-    long shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = -1;
-    long maximum = 0, increment = 0, scroll_flags = 0;
+    long long shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = -1;
+    long long maximum = 0, increment = 0, scroll_flags = 0;
     bool scrolling = s.has("max_occurrences");
     if (!s.get(b, "max_data_length", shift_length, length, 255, false) ||
         !s.get(b, "shift_increment", shift_increment, 0, 255, false) ||
@@ -561,13 +562,13 @@ bool build_field(Builder &b, const Line &line)
 
 bool build_group(Builder &b, const Line &line)
 {
-    long number_given;
+    long long number_given;
     if (line.tokens.size() < 2 || !line.tokens[1].key.empty() || !number(line.tokens[1].value, number_given))
         return b.fail("group needs its number");
     if (number_given != b.screen->group_count)
         return b.fail("groups are numbered from 1 in order");
     Settings s;
-    long flags;
+    long long flags;
     std::string members;
     std::vector<SmWidget *> widgets;
     if (!settings_of(b, line, 2, s) || !s.get(b, "flags", flags, 0, 255) || !s.text(b, "members", members) ||
@@ -626,14 +627,14 @@ bool build_sync_group(Builder &b, const Line &line)
 bool build_label(Builder &b, const Line &line)
 {
     Settings s;
-    long row, col, attrib;
+    long long row, col, attrib;
     std::string text;
-    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", row, 0, 254) ||
-        !s.get(b, "start_column", col, 0, 254) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
+    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", row, 0, 255) ||
+        !s.get(b, "start_column", col, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
         !s.text(b, "text", text) || !s.done(b))
         return false;
-    if (text.empty() || text.size() > 255 || text.find('\0') != std::string::npos)
-        return b.fail("a display text holds 1 to 255 characters");
+    if (text.size() > 255 || text.find('\0') != std::string::npos)
+        return b.fail("a display text holds at most 255 characters and no \\x00");
     SmLabel *label = label_insert(b.screen, static_cast<int>(row), static_cast<int>(col), text.c_str(),
                                   static_cast<unsigned>(attrib));
     if (!label)
@@ -646,10 +647,10 @@ bool build_label(Builder &b, const Line &line)
 bool build_box(Builder &b, const Line &line)
 {
     Settings s;
-    long first_row, first_col, last_row, last_col, attrib, flags;
-    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", first_row, 0, 254) ||
-        !s.get(b, "start_column", first_col, 0, 254) || !s.get(b, "end_row", last_row, 0, 254) ||
-        !s.get(b, "end_column", last_col, 0, 254) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
+    long long first_row, first_col, last_row, last_col, attrib, flags;
+    if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", first_row, 0, 255) ||
+        !s.get(b, "start_column", first_col, 0, 255) || !s.get(b, "end_row", last_row, 0, 255) ||
+        !s.get(b, "end_column", last_col, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
         !s.get(b, "flags", flags, 0, 0xffff) || !s.done(b))
         return false;
     SmArea *area = area_insert(b.screen, static_cast<int>(first_row), static_cast<int>(first_col),
@@ -665,7 +666,7 @@ bool build_box(Builder &b, const Line &line)
 bool build_control_string(Builder &b, const Line &line)
 {
     Settings s;
-    long key;
+    long long key;
     std::string text, label;
     bool has_label = false;
     if (!settings_of(b, line, 1, s) || !s.get(b, "key", key, 1, 65535) || !s.text(b, "text", text))
@@ -716,7 +717,7 @@ bool build_edit(Builder &b, const Line &line)
     int subkey = -1;
     std::size_t colon = name.find(':');
     if (colon != std::string::npos) {
-        long value;
+        long long value;
         if (!number(name.substr(colon + 1), value) || value < 0 || value > 255)
             return b.fail("bad subkey in " + name);
         subkey = static_cast<int>(value);
@@ -754,7 +755,7 @@ bool build_edit(Builder &b, const Line &line)
 
 bool build_value(Builder &b, const Line &line)
 {
-    long k;
+    long long k;
     if (b.current_kind != SM_OBJ_WIDGET || line.tokens.size() != 3 || !number(line.tokens[1].value, k) ||
         !line.tokens[2].quoted)
         return b.fail("value needs a field, an occurrence and a quoted text");
@@ -776,7 +777,7 @@ bool build_value(Builder &b, const Line &line)
 
 bool build_item(Builder &b, const Line &line)
 {
-    long key, n;
+    long long key, n;
     if (b.current_kind != SM_OBJ_WIDGET || line.tokens.size() != 4 || !number(line.tokens[1].value, key) ||
         !number(line.tokens[2].value, n) || !line.tokens[3].quoted)
         return b.fail("item needs a field, a list key, a number and a quoted text");
@@ -798,7 +799,7 @@ bool build_selected(Builder &b, const Line &line)
     auto *group = static_cast<SmGroup *>(b.current);
     std::vector<SmWidget *> members = group_members(b.screen, group);
     for (std::size_t i = 1; i < line.tokens.size(); i++) {
-        long position;
+        long long position;
         if (!number(line.tokens[i].value, position) || position < 1)
             return b.fail("bad position " + line.tokens[i].value);
         SmWidget *target = nullptr;
@@ -829,7 +830,7 @@ bool build_data(Builder &b, const Line &line)
 
 bool build_card(Builder &b, const Line &line)
 {
-    long field;
+    long long field;
     if (line.tokens.size() != 2 || !number(line.tokens[1].value, field) ||
         (b.current_kind != SM_OBJ_WIDGET && b.current_kind != SM_OBJ_LABEL && b.current_kind != SM_OBJ_AREA))
         return b.fail("card needs the card's field number");

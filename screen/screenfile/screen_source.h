@@ -34,3 +34,6 @@ void screen_source_hooks_install(void);
 const char *screen_source_edit_name(int key);
 // The key of a name (also "edit<N>"); -1 when unknown.
 int screen_source_edit_key(const std::string &name);
+// The property id the property system's built-in name table gives a name; -1 for names of
+// this system that name no property.
+int screen_source_property_id(const char *name);

@@ -1,9 +1,10 @@
 // The one table of edit-key names that screen sources use. Where the property system names the
-// property an edit record holds, the source uses that property's name; the other keys carry
-// a name of this system. When the property system's own name tables are in place, the property
-// names here are to be taken from them; nothing else in the sources names a key.
+// property an edit record holds, the source uses that property's name (checked against the
+// property system's built-in name table, screen_source_property_id); the other keys carry a
+// name of this system. Nothing else in the sources names a key.
 #include "screen/screenfile/screen_source.h"
 
+#include "property/core/pr_request.h"
 #include "vnt/sm_edit_keys.h"
 
 #include <cstdlib>
@@ -116,7 +117,14 @@ int screen_source_edit_key(const std::string &name)
     if (name.size() > 4 && name.compare(0, 4, "edit") == 0 &&
         name.find_first_not_of("0123456789", 4) == std::string::npos && name.size() <= 7) {
         int key = std::atoi(name.c_str() + 4);
-        return key >= 1 && key <= 255 ? key : -1;
+        return key >= 0 && key <= 255 ? key : -1;
     }
     return -1;
+}
+
+int screen_source_property_id(const char *name)
+{
+    int count = 0;
+    const PropName *names = pr_builtin_names(&count);
+    return pr_names_find(names, count, name);
 }

@@ -9,6 +9,7 @@
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_library.h"
+#include "vnt/sm_splitter.h"
 
 #include <fstream>
 #include <iterator>
@@ -214,14 +215,33 @@ TEST(ScreenSources, BadSourcesAreRefusedWithTheLine)
 
 TEST(ScreenSources, EditNamesAreOneTableBothWays)
 {
-    for (int key = 1; key <= 255; key++) {
+    for (int key = 0; key <= 255; key++) {
         const char *name = screen_source_edit_name(key);
         std::string spelled = name ? name : "edit" + std::to_string(key);
         EXPECT_EQ(screen_source_edit_key(spelled), key) << spelled;
     }
     EXPECT_STREQ(screen_source_edit_name(1), "name");
     EXPECT_STREQ(screen_source_edit_name(36), "title");
-    EXPECT_EQ(screen_source_edit_key("edit0"), -1);
+    EXPECT_EQ(screen_source_edit_key("edit"), -1);
+    // Names that are property names are the property system's own.
+    const struct {
+        const char *name;
+        int id;
+    } properties[] = {{"name", 47}, {"title", 30}, {"memo9", 9}, {"entry_function", 50},
+                      {"exit_function", 51}, {"status_line_text", 60}, {"menu_name", 54},
+                      {"tooltip", 66}, {"java_tag", 361}, {"font_name", 25}};
+    for (const auto &property : properties) {
+        EXPECT_EQ(screen_source_property_id(property.name), property.id) << property.name;
+        EXPECT_GT(screen_source_edit_key(property.name), 0) << property.name;
+    }
+    // Every setting name the sources put on object lines is a property name.
+    const char *const settings[] = {"height", "width", "numflds", "attrib", "border", "border_style",
+                                    "dialog", "resizeable", "title_bar", "start_row", "start_column",
+                                    "end_row", "end_column", "length", "array_size", "widget_type",
+                                    "hidden", "max_data_length", "shift_increment", "hor_scroll_bar",
+                                    "listbox_type", "max_occurrences", "scroll_increment"};
+    for (const char *setting : settings)
+        EXPECT_GT(screen_source_property_id(setting), 0) << setting;
     EXPECT_EQ(screen_source_edit_key("edit256"), -1);
 }
 
@@ -281,6 +301,54 @@ TEST(ScreenFileDamage, DamagedControlStringsLeaveNoTable)
         EXPECT_EQ(screen_ctrl_strings_count(screen), 0);
         screen_free(screen);
     }
+}
+
+} // namespace
+
+namespace {
+
+struct SplitterCalls {
+    std::vector<int> requests;
+    std::vector<int> record_types;
+};
+SplitterCalls splitter_calls;
+
+int recording_splitter(int request, long, void *data)
+{
+    if (request != SM_SPLITTER_READ_RECORD && request != SM_SPLITTER_WRITE_RECORDS)
+        return 0;
+    splitter_calls.requests.push_back(request);
+    auto *args = static_cast<SmSplitterFileArgs *>(data);
+    if (request == SM_SPLITTER_READ_RECORD) {
+        splitter_calls.record_types.push_back(static_cast<BinRecordHeader *>(args->header)->type);
+        return 0;
+    }
+    // The splitter writes its own record where the writer asks for it.
+    auto *file = static_cast<KFILE *>(args->file);
+    BinRecordHeader header{};
+    header.type = SCR_REC_SPLITTER;
+    header.short_form = 1;
+    header.length = KW_SHORT_HEADER;
+    kw_bin_begin_record(file, &header);
+    kw_write(file, "pane", 4);
+    return kw_bin_end_record(file, &header);
+}
+
+TEST(ScreenFileHooks, TheSplitterWritesAndReadsItsOwnRecord)
+{
+    SmSplitterHook previous = sm_splitter_set_hook(recording_splitter);
+    splitter_calls = {};
+    SmScreen *screen = screen_new("split", 5, 20);
+    Bytes file = written(screen);
+    screen_free(screen);
+    std::vector<int> types = record_types(file);
+    EXPECT_EQ(types, (std::vector<int>{1, SCR_REC_SPLITTER}));
+    SmScreen *loaded = nullptr;
+    EXPECT_EQ(load(file, &loaded), 0);
+    screen_free(loaded);
+    sm_splitter_set_hook(previous);
+    EXPECT_EQ(splitter_calls.requests, (std::vector<int>{SM_SPLITTER_WRITE_RECORDS, SM_SPLITTER_READ_RECORD}));
+    EXPECT_EQ(splitter_calls.record_types, (std::vector<int>{SCR_REC_SPLITTER}));
 }
 
 } // namespace
