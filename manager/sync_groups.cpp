@@ -10,6 +10,7 @@
 #include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
+#include "vnt/pr_compat.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/rules/rules.h"
@@ -448,7 +449,7 @@ bool array_not_validated(const SmWidget *widget)
     if (widget->first->bits[1] & B1_MENU)
         return true;
     bool button_or_list = widget->type == WT_PUSH_BUTTON || widget->type == WT_LIST_BOX;
-    return button_or_list && !rules_validate_pushbuttons && !widget_group_member(widget);
+    return button_or_list && !(pr_qel7_word() & PR_QEL7_VALIDATE_PUSHBUTTONS) && !widget_group_member(widget);
 }
 
 // An occurrence on screen is judged by its element; one in the store by its own protection
