@@ -17,6 +17,7 @@
 #include "property/core/pr_request.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -174,6 +175,21 @@ int fref_get_text(char *buffer, const FieldRef *ref)
 {
     if (!ref)
         return -1;
+    if (fref_kind(ref) == FREF_GROUP && ref->target) {
+        // A group's value is the position of its n-th selection, kept by the group layer.
+        char value[16];
+        if (group_value_read(static_cast<SmGroup *>(ref->target), ref->occurrence, value) < 0) {
+            if (buffer)
+                buffer[0] = '\0';
+            return -1;
+        }
+        const char *digits = value;
+        while (*digits == ' ')
+            ++digits;
+        if (buffer)
+            std::strcpy(buffer, digits);
+        return static_cast<int>(std::strlen(digits));
+    }
     if (!ref->data) {
         if (buffer)
             buffer[0] = '\0';
@@ -228,6 +244,11 @@ int fref_store_text(FieldRef *ref, const char *text, int system, char *work)
     int kind = fref_kind(ref);
     if (kind == FREF_CONSTANT)
         return -1;
+    if (kind == FREF_GROUP) {
+        if (!ref->target)
+            return -1;
+        return group_value_write(static_cast<SmGroup *>(ref->target), ref->occurrence, text) < 0 ? -1 : 0;
+    }
     if (kind == FREF_PROPERTY) {
         unsigned flags = (ref->flags & FREF_BY_ELEMENT) ? PR_ID_ELEMENT : 0;
         int item = (ref->flags & FREF_PROP_OCC) ? ref->occurrence : 0;

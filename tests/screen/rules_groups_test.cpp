@@ -2,6 +2,7 @@
 #include "rules_support.h"
 
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
 
 #include <string>
 
@@ -114,6 +115,28 @@ TEST_F(Groups, ValueReadAndWrittenAsAField)
     EXPECT_EQ(group_value_write(radio, 1, "3"), 1);
     EXPECT_EQ(selected("radio", 3), "..x");
     EXPECT_EQ(group_value_read(radio, 2, buffer), -1); // one value only
+}
+
+TEST_F(Groups, GroupsReadAndWriteThroughTheFieldFunctions)
+{
+    group("checks", 0, {field(1, "c", 4, 6, WT_CHECK_BOX)});
+    group("radio", GP_SINGLE_BIT, {field(7, "r", 4, 3, WT_RADIO_BUTTON)});
+    sm_select("checks", 2);
+    sm_select("checks", 5);
+    char buffer[16];
+    EXPECT_EQ(sm_n_getfield(buffer, "checks"), 1);
+    EXPECT_STREQ(buffer, "2");
+    EXPECT_EQ(sm_i_getfield(buffer, "checks", 2), 1);
+    EXPECT_STREQ(buffer, "5");
+    EXPECT_EQ(sm_i_getfield(buffer, "checks", 3), 0);
+    EXPECT_STREQ(buffer, "");
+
+    EXPECT_EQ(sm_n_putfield("radio", "3"), 0);
+    EXPECT_EQ(selected("radio", 3), "..x");
+    EXPECT_EQ(sm_n_getfield(buffer, "radio"), 1);
+    EXPECT_STREQ(buffer, "3");
+    EXPECT_EQ(sm_i_putfield("radio", 2, "1"), -1); // a radio group has one value
+    EXPECT_EQ(selected("radio", 3), "..x");
 }
 
 TEST_F(Groups, LoneRadioButtonsFormGroupZero)
