@@ -9,6 +9,7 @@
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
 
 #include <climits>
@@ -55,8 +56,16 @@ int get_num_occurrences(PropRequest *r)
 {
     if ((group_of(r)->flags & kSelectionBits) == GP_SINGLE_BIT)
         return answer_int(r, 1);
-    // Counting the selected items needs the group selection code, which keeps none yet.
-    return PR_E_PROP;
+    SmGroup *group = group_of(r);
+    int count = 0;
+    int walked = group_walk_on_screen(
+        group->head.owner, group->number,
+        [](int, int, void *data) {
+            ++*static_cast<int *>(data);
+            return 0;
+        },
+        &count, GW_SELECTED);
+    return walked < 0 ? PR_E_PROP : answer_int(r, count);
 }
 
 bool is_alternate(int prop) { return prop == PR_ALT_NEXT_TAB_STOP || prop == PR_ALT_PREV_TAB_STOP; }

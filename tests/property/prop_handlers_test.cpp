@@ -16,6 +16,7 @@
 #include "vnt/pr_compat.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_prop.h"
+#include "vnt/sm_rules.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -338,6 +339,10 @@ TEST_F(PropertyHandlers, GroupsTabStopsAndSelections)
     EXPECT_EQ(sm_prop_set_int(id, PR_NUM_OF_SELECTIONS, PV_ANY), PR_E_PROP_VAL) << "radio buttons";
     EXPECT_EQ(sm_prop_set_int(id, PR_NUM_OF_SELECTIONS, PV_0_OR_1), 0);
     EXPECT_EQ(pay->flags & 0x11, 0x11);
+    // A group that may hold other than one selection counts what is selected.
+    EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OCCURRENCES), 0);
+    ASSERT_EQ(sm_select("pay", 2), 0);
+    EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OCCURRENCES), 1);
     EXPECT_EQ(sm_prop_set_int(id, PR_NUM_OF_SELECTIONS, 7), PR_E_PROP_VAL);
 
     EXPECT_EQ(sm_prop_set_int(id, PR_AUTOTAB, 1), 0);
