@@ -14,6 +14,7 @@
 // code's record readers. Control strings go to record-reader hook 1, splitter data to the
 // splitter hook, unknown types to hook 0 (which may keep them); types 12, 21 and 40 are skipped.
 #include "screen/screenfile/screen_file.h"
+#include "screen/rules/rules.h"
 
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -679,7 +680,7 @@ void screen_select_occurrence(SmWidget *widget, int k)
 {
     if (!widget || k < 1 || k > widget->element_count)
         return;
-    widget->first[k - 1].bits[3] |= N_SELECTED;
+    widget->first[k - 1].bits[1] |= B2_SELECTED;
     if (auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER))) {
         if (member->words[0] == 0 || member->words[0] > k)
             member->words[0] = k;

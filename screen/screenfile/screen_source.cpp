@@ -18,6 +18,7 @@
 // written as \xHH, so sources stay plain ASCII whatever the screen holds. Every setting is
 // printed, so a printed source is complete and building it gives the same screen file.
 #include "screen/screenfile/screen_source.h"
+#include "screen/rules/rules.h"
 
 #include "manager/array_scroll.h"
 #include "screen/objects/edit_list.h"
@@ -146,8 +147,12 @@ void print_widget(std::string &out, SmWidget *widget)
     out += " row_step=" + std::to_string(n >= 2 ? first[1].row - first[0].row : 0);
     out += " column_step=" + std::to_string(n >= 2 ? first[1].col - first[0].col : 0);
     out += " attrib=" + hex(first->attr & 0xffff, 4);
+    // A group member's selection is printed with its group.
+    unsigned char second = first->bits[1];
+    if (ext_find(widget->head.ext, EXT_GROUP_MEMBER))
+        second &= static_cast<unsigned char>(~B2_SELECTED);
     unsigned long bits = (static_cast<unsigned long>(first->bits[0]) << 24) |
-                         (static_cast<unsigned long>(first->bits[1]) << 16) |
+                         (static_cast<unsigned long>(second) << 16) |
                          (static_cast<unsigned long>(first->bits[2]) << 8) | (first->bits[3] & 0x0fu);
     out += " field_bits=" + hex(bits, 8);
     out += " widget_type=" + std::to_string(widget->type);
@@ -208,7 +213,7 @@ void print_group(std::string &out, SmScreen *screen, SmGroup *group)
     for (SmWidget *widget : members)
         for (int k = 1; k <= widget->element_count; k++) {
             position++;
-            if (widget->first[k - 1].bits[3] & N_SELECTED)
+            if (widget->first[k - 1].bits[1] & B2_SELECTED)
                 selected += " " + std::to_string(position);
         }
     if (!selected.empty())

@@ -11,6 +11,7 @@
 // views, selections, control strings, card membership) that would pass 65535 bytes make the
 // save fail instead of leaving a damaged file.
 #include "screen/screenfile/screen_file.h"
+#include "screen/rules/rules.h"
 
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -522,7 +523,7 @@ int write_selections(SmScreen *screen, KFILE *file)
             for (SmWidget *widget : members)
                 for (int k = 1; k <= widget->element_count; k++) {
                     position++;
-                    if (!ordinal && (widget->first[k - 1].bits[3] & N_SELECTED))
+                    if (!ordinal && (widget->first[k - 1].bits[1] & B2_SELECTED))
                         ordinal = position;
                 }
             u16(body, ordinal);
@@ -530,7 +531,7 @@ int write_selections(SmScreen *screen, KFILE *file)
         }
         for (SmWidget *widget : members)
             for (int k = 1; k <= widget->element_count; k++)
-                bits.bit(widget->first[k - 1].bits[3] & N_SELECTED);
+                bits.bit(widget->first[k - 1].bits[1] & B2_SELECTED);
     }
     bits.flush();
     if (body.empty())

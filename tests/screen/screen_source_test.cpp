@@ -3,6 +3,7 @@
 // writer knows appears, and damaged sources and records are refused with a clear answer.
 #include "screen_test_support.h"
 
+#include "screen/rules/rules.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source.h"
@@ -148,9 +149,9 @@ TEST(ScreenSources, TheEveryRecordScreenHasEveryRecordTheWriterWrites)
     ASSERT_NE(column, nullptr);
     EXPECT_TRUE(column->grid->flags & AREA_GRID);
     auto *is_private = static_cast<SmWidget *>(screen_find_object("private", screen));
-    EXPECT_TRUE(is_private->first->bits[3] & N_SELECTED);
+    EXPECT_TRUE(is_private->first->bits[1] & B2_SELECTED);
     auto *urgent = static_cast<SmWidget *>(screen_find_object("urgent", screen));
-    EXPECT_FALSE(urgent->first->bits[3] & N_SELECTED);
+    EXPECT_FALSE(urgent->first->bits[1] & B2_SELECTED);
     EXPECT_EQ(screen_ctrl_strings_count(screen), 2);
     screen_free(screen);
 }
