@@ -11,6 +11,7 @@
 #include "manager/array_scroll.h"
 #include "manager/sm_display_colours.h"
 #include "manager/window_stack.h"
+#include "property/core/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
@@ -21,6 +22,7 @@
 #include "vnt/pr_compat.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 
 int rules_clear_protect_mask = PROT_CLEAR;
@@ -482,6 +484,46 @@ int occurrence_attr_change(const char *name, int field_no, int element, int occu
     return result;
 }
 
+namespace {
+
+// The field number of a widget given by object id on the current screen; 0 when it is none.
+int field_of_object(int object_id)
+{
+    void *object = pr_id_to_obj(0, object_id);
+    SmScreen *screen = sm_cur_screen;
+    if (!object || !screen || obj_head(object)->owner != screen || obj_kind(object) != SM_OBJ_WIDGET)
+        return 0;
+    auto *widget = static_cast<SmWidget *>(object);
+    return widget->first && widget->element_count > 0 ? widget->first->field_no : 0;
+}
+
+} // namespace
+
+int id_bitop(int object_id, int occurrence, int operation, int bit)
+{
+    int field_no = field_of_object(object_id);
+    return field_no > 0 ? bitop_of(nullptr, field_no, 0, occurrence, operation, bit, 1) : -1;
+}
+
+int id_occ_protected(int object_id, int occurrence, int bits)
+{
+    int field_no = field_of_object(object_id);
+    return field_no > 0 ? occ_protected(field_no, occurrence, bits) : 0;
+}
+
+int id_attr_change(int object_id, int occurrence, int attribute, int mask, bool with_occurrence)
+{
+    int field_no = field_of_object(object_id);
+    if (field_no <= 0)
+        return -1;
+    // Changes made through an object id keep their attribute as entered text would.
+    int previous = sm_option(ENTEXT_OPTION, 1);
+    int result = with_occurrence ? occurrence_attr_change(nullptr, field_no, 0, occurrence, attribute, mask)
+                                 : mod_attr_of(nullptr, field_no, 0, occurrence, attribute, mask);
+    sm_option(ENTEXT_OPTION, previous);
+    return result;
+}
+
 int array_last_clear_protected(ScrollRecord *scroll)
 {
     ScrollStoreRecord *core = scroll ? array_store_of(scroll) : nullptr;
@@ -625,7 +667,18 @@ int screen_occ_protected(SmScreen *screen, int field_no, int occurrence, int bit
         if (widget->ext_mask & WIDGET_HIDDEN)
             protection |= PROT_TAB;
     } else {
-        protection = widget->scroll ? widget->scroll->store.attributes[2] & B2_PROTECTION : 0;
+        // The stored occurrence's own protection; one the store does not hold yet reads as
+        // the array's template, whose nibble is the array-wide protection.
+        protection = 0;
+        if (ScrollStoreRecord *core = widget->scroll ? array_store_of(widget->scroll) : nullptr) {
+            ScrollOccurrence stored{};
+            stored.occurrence = occurrence;
+            sm_scroll_get_occ(core, &stored);
+            sm_scroll_occ_free(&stored);
+            protection = protection_of(stored.attributes, true);
+        } else if (widget->scroll) {
+            protection = widget->scroll->store.attributes[2] & B2_PROTECTION;
+        }
         if ((widget->ext_mask & WIDGET_HIDDEN) || obj_on_hidden_card(widget))
             protection |= PROT_TAB;
     }

@@ -2,11 +2,13 @@
 #include "rules_support.h"
 
 #include "manager/array_scroll.h"
+#include "property/core/obj_ids.h"
 #include "screen/objects/obj_build.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_options.h"
 
 #include <string>
 #include <utility>
@@ -270,6 +272,36 @@ TEST_F(OccurrenceAttributes, TheAttributeTravelsWithTheDataWhenTheArrayScrolls)
     EXPECT_NE(rows->first[0].attr, 0x0301u);
     ASSERT_EQ(sm_array_scroll(1, 1, -1), 0);
     EXPECT_EQ(rows->first[1].attr, 0x0301u);
+}
+
+TEST_F(OccurrenceAttributes, ObjectIdFormsNameAWidgetOfTheCurrentScreen)
+{
+    SmWidget *rows = scrolling(1, 3, 10, "rows");
+    for (int k = 1; k <= 5; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, "x"), 0);
+    int id = pr_obj_id(0, rows);
+    static int entext_seen;
+    entext_seen = -1;
+    pi_set_control_hook([](int request, long, void *) {
+        if (request == 0x0708)
+            entext_seen = sm_option(ENTEXT_OPTION, SM_OPTION_QUERY);
+        return 0;
+    });
+    int before = sm_option(ENTEXT_OPTION, SM_OPTION_QUERY);
+    EXPECT_EQ(id_attr_change(id, 5, 0x0404, 0xffff, true), 0);
+    EXPECT_EQ(stored_attribute(rows, 5), 0x0404);
+    EXPECT_EQ(entext_seen, 1);
+    EXPECT_EQ(sm_option(ENTEXT_OPTION, SM_OPTION_QUERY), before);
+    EXPECT_EQ(id_attr_change(id, 0, 0x0102, 0xffff, false), 0);
+    EXPECT_EQ(rows->first[0].attr, 0x0102u);
+    EXPECT_EQ(id_bitop(id, 4, BIT_SET, SM_NBIT_VPROTECT), 0);
+    EXPECT_EQ(id_occ_protected(id, 4, PROT_VALID | PROT_ENTRY), PROT_VALID);
+    EXPECT_EQ(id_occ_protected(id, 3, PROT_VALID), 0);
+    // Unknown ids and objects that are no widgets.
+    EXPECT_EQ(id_attr_change(12345, 0, 1, 0xffff, true), -1);
+    EXPECT_EQ(id_bitop(12345, 1, BIT_SET, SM_NBIT_VPROTECT), -1);
+    EXPECT_EQ(id_bitop(pr_obj_id(0, screen), 1, BIT_SET, SM_NBIT_VPROTECT), -1);
+    EXPECT_EQ(id_occ_protected(12345, 1, PROT_ALL), 0);
 }
 
 TEST_F(OccurrenceAttributes, LastClearProtectedOccurrenceOfAnArray)
