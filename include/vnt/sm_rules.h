@@ -133,6 +133,13 @@ int sm_e_mod_attr(const char *name, int element, int attribute, int mask);
 int sm_i_mod_attr(const char *name, int occurrence, int attribute, int mask);
 int sm_n_mod_attr(const char *name, int attribute, int mask);
 int sm_o_mod_attr(int field_no, int occurrence, int attribute, int mask);
+/* The attribute of the data occurrence together with the element's override: it travels with
+ * the data when the array scrolls. 0, -1 for a bad reference. */
+int sm_achg(int field_no, int attribute);
+int sm_e_achg(const char *name, int element, int attribute);
+int sm_i_achg(const char *name, int occurrence, int attribute);
+int sm_n_achg(const char *name, int attribute);
+int sm_o_achg(int field_no, int occurrence, int attribute);
 
 /* Modified data of the current screen. */
 void sm_cl_all_mdts(void);

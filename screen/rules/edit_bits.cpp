@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "manager/array_scroll.h"
+#include "manager/sm_display_colours.h"
 #include "manager/window_stack.h"
+#include "property/core/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
@@ -20,6 +22,7 @@
 #include "vnt/pr_compat.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 
 int rules_clear_protect_mask = PROT_CLEAR;
@@ -419,7 +422,127 @@ int mod_attr_of(const char *name, int field_no, int element, int occurrence, int
     return 0;
 }
 
+// The override an element or stored occurrence shows: its own, else the element's stored one.
+unsigned int effective_override(unsigned int own, const SmElement *element)
+{
+    return own ? own : element->base_attr;
+}
+
 } // namespace
+
+int occurrence_attr_change(const char *name, int field_no, int element, int occurrence, int attribute, int mask)
+{
+    FieldRef ref;
+    fref_init(&ref);
+    if (!fref_make(&ref, name, field_no, element, occurrence, FREF_INQUIRE))
+        return -1;
+    SmElement *target = fref_element(&ref);
+    int kind = fref_kind(&ref);
+    int k = ref.occurrence;
+    bool missing = (ref.flags & FREF_MISSING) != 0;
+    SmScreen *screen = ref.screen;
+    fref_release(&ref, 0);
+    if (!target || kind > FREF_OFFSCREEN || missing)
+        return -1;
+    const unsigned int keep = ~static_cast<unsigned int>(mask) & 0xffff;
+    if (kind != FREF_OFFSCREEN) {
+        unsigned int current = effective_override(target->attr, target);
+        unsigned int now = (static_cast<unsigned int>(attribute) & 0xffff) | (current & keep);
+        if (now != current) {
+            if (PiControlHook hook = pi_get_control_hook()) {
+                ElementAnnouncement data{target, static_cast<long>(current), 1};
+                hook(kAttrRequest, 0, &data);
+            }
+            target->attr = now;
+            if (screen)
+                sm_screen_recolor(screen);
+            rules_mark_redraw(target);
+        }
+    }
+    // The stored occurrence keeps its attribute, so it travels with the data when the array
+    // scrolls; a non-scrolling field has nothing more to change.
+    ScrollRecord *scroll = target->widget->scroll;
+    ScrollStoreRecord *core = scroll ? array_store_of(scroll) : nullptr;
+    if (kind == FREF_ELEMENT || !core || k < 1)
+        return 0;
+    ScrollOccurrence stored{};
+    stored.occurrence = k;
+    if (sm_scroll_get_occ(core, &stored) < 0)
+        return kind == FREF_OFFSCREEN ? -1 : 0;
+    unsigned int current = effective_override(static_cast<unsigned int>(stored.attribute), target);
+    unsigned int now = (static_cast<unsigned int>(attribute) & 0xffff) | (current & keep);
+    int result = 0;
+    if (now != current) {
+        if (PiControlHook hook = pi_get_control_hook()) {
+            ElementAnnouncement data{target, static_cast<long>(current), 1};
+            hook(kAttrRequest, k, &data);
+        }
+        stored.attribute = static_cast<int>(now);
+        result = sm_scroll_put_occ(core, &stored) < 0 ? -1 : 0;
+    }
+    sm_scroll_occ_free(&stored);
+    return result;
+}
+
+namespace {
+
+// The field number of a widget given by object id on the current screen; 0 when it is none.
+int field_of_object(int object_id)
+{
+    void *object = pr_id_to_obj(0, object_id);
+    SmScreen *screen = sm_cur_screen;
+    if (!object || !screen || obj_head(object)->owner != screen || obj_kind(object) != SM_OBJ_WIDGET)
+        return 0;
+    auto *widget = static_cast<SmWidget *>(object);
+    return widget->first && widget->element_count > 0 ? widget->first->field_no : 0;
+}
+
+} // namespace
+
+int id_bitop(int object_id, int occurrence, int operation, int bit)
+{
+    int field_no = field_of_object(object_id);
+    return field_no > 0 ? bitop_of(nullptr, field_no, 0, occurrence, operation, bit, 1) : -1;
+}
+
+int id_occ_protected(int object_id, int occurrence, int bits)
+{
+    int field_no = field_of_object(object_id);
+    return field_no > 0 ? occ_protected(field_no, occurrence, bits) : 0;
+}
+
+int id_attr_change(int object_id, int occurrence, int attribute, int mask, bool with_occurrence)
+{
+    int field_no = field_of_object(object_id);
+    if (field_no <= 0)
+        return -1;
+    // Changes made through an object id keep their attribute as entered text would.
+    int previous = sm_option(ENTEXT_OPTION, 1);
+    int result = with_occurrence ? occurrence_attr_change(nullptr, field_no, 0, occurrence, attribute, mask)
+                                 : mod_attr_of(nullptr, field_no, 0, occurrence, attribute, mask);
+    sm_option(ENTEXT_OPTION, previous);
+    return result;
+}
+
+int array_last_clear_protected(ScrollRecord *scroll)
+{
+    ScrollStoreRecord *core = scroll ? array_store_of(scroll) : nullptr;
+    if (!core)
+        return 0;
+    if (core->attributes[1] & B1_WRAP) {
+        SmElement *first = sm_array_first_elem(scroll);
+        return first && (protection_of(first->bits, true) & PROT_CLEAR) ? core->count : 0;
+    }
+    for (int k = core->count; k >= 1; k--) {
+        ScrollOccurrence stored{};
+        stored.occurrence = k;
+        bool kept = sm_scroll_get_occ(core, &stored) == 0 && (protection_of(stored.attributes, true) & PROT_CLEAR);
+        sm_scroll_occ_free(&stored);
+        if (kept)
+            return k;
+    }
+    return 0;
+}
 
 extern "C" {
 
@@ -470,6 +593,12 @@ int sm_e_mod_attr(const char *name, int e, int a, int m) { return name ? mod_att
 int sm_i_mod_attr(const char *name, int k, int a, int m) { return name ? mod_attr_of(name, 0, 0, k, a, m) : -1; }
 int sm_n_mod_attr(const char *name, int a, int m) { return name ? mod_attr_of(name, 0, 0, 0, a, m) : -1; }
 int sm_o_mod_attr(int n, int k, int a, int m) { return mod_attr_of(nullptr, n, 0, k, a, m); }
+
+int sm_achg(int n, int a) { return occurrence_attr_change(nullptr, n, 0, 0, a, 0xffff); }
+int sm_e_achg(const char *name, int e, int a) { return name ? occurrence_attr_change(name, 0, e, 0, a, 0xffff) : -1; }
+int sm_i_achg(const char *name, int k, int a) { return name ? occurrence_attr_change(name, 0, 0, k, a, 0xffff) : -1; }
+int sm_n_achg(const char *name, int a) { return name ? occurrence_attr_change(name, 0, 0, 0, a, 0xffff) : -1; }
+int sm_o_achg(int n, int k, int a) { return occurrence_attr_change(nullptr, n, 0, k, a, 0xffff); }
 
 void sm_cl_all_mdts(void)
 {
@@ -538,7 +667,18 @@ int screen_occ_protected(SmScreen *screen, int field_no, int occurrence, int bit
         if (widget->ext_mask & WIDGET_HIDDEN)
             protection |= PROT_TAB;
     } else {
-        protection = widget->scroll ? widget->scroll->store.attributes[2] & B2_PROTECTION : 0;
+        // The stored occurrence's own protection; one the store does not hold yet reads as
+        // the array's template, whose nibble is the array-wide protection.
+        protection = 0;
+        if (ScrollStoreRecord *core = widget->scroll ? array_store_of(widget->scroll) : nullptr) {
+            ScrollOccurrence stored{};
+            stored.occurrence = occurrence;
+            sm_scroll_get_occ(core, &stored);
+            sm_scroll_occ_free(&stored);
+            protection = protection_of(stored.attributes, true);
+        } else if (widget->scroll) {
+            protection = widget->scroll->store.attributes[2] & B2_PROTECTION;
+        }
         if ((widget->ext_mask & WIDGET_HIDDEN) || obj_on_hidden_card(widget))
             protection |= PROT_TAB;
     }

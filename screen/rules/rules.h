@@ -35,6 +35,17 @@ int fref_bitop(FieldRef *ref, int operation, int bit, int occurrence_mode);
 // The asked protection bits set on occurrence k (0: the element) of field n.
 int screen_occ_protected(SmScreen *screen, int field_no, int occurrence, int bits);
 int occ_protected(int field_no, int occurrence, int bits);
+// The sm_achg worker with a mask of the attribute bits to change (0xffff: all).
+int occurrence_attr_change(const char *name, int field_no, int element, int occurrence, int attribute, int mask);
+// The same through the object id of a widget of the current screen: a bit operation in
+// occurrence mode, a protection test, and a display-attribute change of the element
+// (with_occurrence false) or of the data occurrence; ENTEXT_OPTION is 1 while it changes.
+int id_bitop(int object_id, int occurrence, int operation, int bit);
+int id_occ_protected(int object_id, int occurrence, int bits);
+int id_attr_change(int object_id, int occurrence, int attribute, int mask, bool with_occurrence);
+// The highest occurrence the array's store holds that is protected from clearing (a word-wrapped
+// array: all it holds when its first element is); 0 when none.
+int array_last_clear_protected(ScrollRecord *scroll);
 // The clearing-protection mask honoured by clearing (initially PROT_CLEAR).
 extern int rules_clear_protect_mask;
 // Clears every field not protected from clearing (mask 0: everything).

@@ -1,7 +1,8 @@
 // Validation of one field occurrence: the emptiness, fill, mask, range, check-digit, date and
 // amount checks driven by the element's bits and the widget's edits, then the field's
 // functions in their fixed order (the field-event hook, the CPROG function, the default field
-// function, the attached KSL text), then the transaction manager's field hook.
+// function, the attached KSL text), the field's math statements, then the transaction
+// manager's field hook.
 //
 // A function may close or replace the current screen; every step after a call first checks
 // that the screen it started on is still current (same record, same window id), because the
@@ -15,7 +16,9 @@
 #include <string>
 
 #include "foundation/options/active_call.h"
+#include "ksl/calc.h"
 #include "ksl/ksl_call.h"
+#include "ksl/ksl_exec.h"
 #include "ksl/ksl_invoke.h"
 #include "manager/window_stack.h"
 #include "manager/yes_no_decimal.h"
@@ -27,6 +30,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_calc.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -511,6 +515,30 @@ int fref_validate(FieldRef *ref, int flags)
         }
         if (sm_o_fldno(field_no, occurrence) <= 0 || !reread(ref, occurrence, text))
             return -1;
+    }
+    // The functions may have changed the widget: its edits are read through the reference,
+    // which the last re-read positioned again.
+    SmElement *now = fref_element(ref);
+    if (!now)
+        return -1;
+    if (edit_list_data(now->widget->head.ext)[0] != 0) {
+        if (const char *math = edit_text_raw(now->widget->head.ext, CALC)) {
+            // The statements may assign to this very field or scroll its array: the reference
+            // is positioned again on the occurrence before the validated mark is stored.
+            std::string statements(math);
+            if (debug_hook)
+                debug_hook(7, 3, &field_no, 0);
+            if (!mark.still())
+                return -1;
+            // Field references in the statements are read through the script engine's
+            // resolver, as the script engine's own assignments install it on first use.
+            if (!calc_reference_resolver())
+                calc_set_reference_resolver(ksl_reference_resolver());
+            if (int message = calc_assign(field_no, occurrence, statements.c_str(), nullptr))
+                return fail_with(message, field_no, occurrence);
+            if (!mark.still() || sm_o_fldno(field_no, occurrence) <= 0 || !reread(ref, occurrence, text))
+                return -1;
+        }
     }
     if (!mark.still())
         return -1;

@@ -1,9 +1,18 @@
 // Attribute bits, protection, display attributes and the modified-data sweeps of fields.
 #include "rules_support.h"
 
+#include "manager/array_scroll.h"
+#include "property/core/obj_ids.h"
+#include "screen/objects/obj_build.h"
 #include "vnt/pr_compat.h"
+#include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_options.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -188,6 +197,124 @@ TEST_F(Bits, ClearingKeepsClearProtectedFieldsAndRefillsRadioGroups)
     EXPECT_EQ(data(gone), "     ");
     EXPECT_EQ(sm_isselected("radio", 1), 1);
     EXPECT_EQ(sm_isselected("radio", 3), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct OccurrenceAttributes : RulesFixture {
+    static inline std::vector<std::pair<int, long>> sent; // request, argument
+    void SetUp() override
+    {
+        RulesFixture::SetUp();
+        sent.clear();
+        pi_set_control_hook([](int request, long argument, void *) {
+            if (request == 0x0708) // the store's own announcements are not looked at here
+                sent.emplace_back(request, argument);
+            return 0;
+        });
+    }
+    SmWidget *scrolling(int n, int rows, int maximum, const char *name)
+    {
+        SmWidget *made = field(n, name, 6, rows);
+        ScrollRecord *scroll = widget_scroll_record(made, maximum);
+        EXPECT_NE(scroll, nullptr);
+        EXPECT_EQ(sm_scroll_store_init(scroll), 0);
+        return made;
+    }
+    static int stored_attribute(SmWidget *w, int occurrence)
+    {
+        ScrollOccurrence stored{};
+        stored.occurrence = occurrence;
+        EXPECT_EQ(sm_scroll_get_occ(array_store_of(w->scroll), &stored), 0);
+        sm_scroll_occ_free(&stored);
+        return stored.attribute;
+    }
+};
+
+TEST_F(OccurrenceAttributes, AFieldChangesItsOverrideOnce)
+{
+    SmWidget *w = field(1, "f", 5);
+    EXPECT_EQ(sm_achg(1, 0x0207), 0);
+    EXPECT_EQ(w->first->attr, 0x0207u);
+    EXPECT_EQ(sent, (std::vector<std::pair<int, long>>{{0x0708, 0}}));
+    EXPECT_EQ(sm_n_achg("f", 0x0207), 0);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(occurrence_attr_change(nullptr, 1, 0, 0, 0x0100, 0x0300), 0); // masked form
+    EXPECT_EQ(w->first->attr, 0x0107u);
+    EXPECT_EQ(sm_n_achg("none", 1), -1);
+    EXPECT_EQ(sm_achg(0, 1), -1);
+}
+
+TEST_F(OccurrenceAttributes, TheAttributeTravelsWithTheDataWhenTheArrayScrolls)
+{
+    SmWidget *rows = scrolling(1, 3, 10, "rows");
+    for (int k = 1; k <= 7; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, std::to_string(k).c_str()), 0);
+    sent.clear();
+    // A shown occurrence: the element's override and the stored occurrence.
+    EXPECT_EQ(sm_o_achg(1, 2, 0x0301), 0);
+    EXPECT_EQ(rows->first[1].attr, 0x0301u);
+    EXPECT_EQ(stored_attribute(rows, 2), 0x0301);
+    EXPECT_EQ(sent, (std::vector<std::pair<int, long>>{{0x0708, 0}, {0x0708, 2}}));
+    // An occurrence off screen: only the store, the elements keep theirs.
+    sent.clear();
+    EXPECT_EQ(sm_i_achg("rows", 6, 0x0505), 0);
+    EXPECT_EQ(stored_attribute(rows, 6), 0x0505);
+    EXPECT_EQ(sent, (std::vector<std::pair<int, long>>{{0x0708, 6}}));
+    for (int i = 0; i < 3; i++)
+        EXPECT_NE(rows->first[i].attr, 0x0505u) << i;
+    EXPECT_EQ(sm_i_achg("rows", 9, 0x0505), -1); // not held by the store
+    // Scrolling shows each attribute with its data.
+    ASSERT_EQ(sm_array_scroll(1, 5, -1), 0);
+    EXPECT_EQ(rows->first[1].attr, 0x0505u);
+    EXPECT_NE(rows->first[0].attr, 0x0301u);
+    ASSERT_EQ(sm_array_scroll(1, 1, -1), 0);
+    EXPECT_EQ(rows->first[1].attr, 0x0301u);
+}
+
+TEST_F(OccurrenceAttributes, ObjectIdFormsNameAWidgetOfTheCurrentScreen)
+{
+    SmWidget *rows = scrolling(1, 3, 10, "rows");
+    for (int k = 1; k <= 5; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, "x"), 0);
+    int id = pr_obj_id(0, rows);
+    static int entext_seen;
+    entext_seen = -1;
+    pi_set_control_hook([](int request, long, void *) {
+        if (request == 0x0708)
+            entext_seen = sm_option(ENTEXT_OPTION, SM_OPTION_QUERY);
+        return 0;
+    });
+    int before = sm_option(ENTEXT_OPTION, SM_OPTION_QUERY);
+    EXPECT_EQ(id_attr_change(id, 5, 0x0404, 0xffff, true), 0);
+    EXPECT_EQ(stored_attribute(rows, 5), 0x0404);
+    EXPECT_EQ(entext_seen, 1);
+    EXPECT_EQ(sm_option(ENTEXT_OPTION, SM_OPTION_QUERY), before);
+    EXPECT_EQ(id_attr_change(id, 0, 0x0102, 0xffff, false), 0);
+    EXPECT_EQ(rows->first[0].attr, 0x0102u);
+    EXPECT_EQ(id_bitop(id, 4, BIT_SET, SM_NBIT_VPROTECT), 0);
+    EXPECT_EQ(id_occ_protected(id, 4, PROT_VALID | PROT_ENTRY), PROT_VALID);
+    EXPECT_EQ(id_occ_protected(id, 3, PROT_VALID), 0);
+    // Unknown ids and objects that are no widgets.
+    EXPECT_EQ(id_attr_change(12345, 0, 1, 0xffff, true), -1);
+    EXPECT_EQ(id_bitop(12345, 1, BIT_SET, SM_NBIT_VPROTECT), -1);
+    EXPECT_EQ(id_bitop(pr_obj_id(0, screen), 1, BIT_SET, SM_NBIT_VPROTECT), -1);
+    EXPECT_EQ(id_occ_protected(12345, 1, PROT_ALL), 0);
+}
+
+TEST_F(OccurrenceAttributes, LastClearProtectedOccurrenceOfAnArray)
+{
+    SmWidget *rows = scrolling(1, 3, 10, "rows");
+    for (int k = 1; k <= 7; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, "x"), 0);
+    EXPECT_EQ(array_last_clear_protected(rows->scroll), 0);
+    EXPECT_EQ(sm_o_bitop(1, 2, BIT_SET, SM_NBIT_CPROTECT), 0);
+    EXPECT_EQ(sm_o_bitop(1, 5, BIT_SET, SM_NBIT_CPROTECT), 0);
+    EXPECT_EQ(sm_o_bitop(1, 6, BIT_SET, SM_NBIT_EPROTECT), 0);
+    EXPECT_EQ(array_last_clear_protected(rows->scroll), 5);
+    EXPECT_EQ(array_last_clear_protected(nullptr), 0);
 }
 
 } // namespace

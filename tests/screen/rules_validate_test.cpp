@@ -2,7 +2,9 @@
 // functions and hooks run.
 #include "rules_support.h"
 
+#include "vnt/sm_calc.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_field.h"
 #include "property/core/obj_ids.h"
@@ -216,6 +218,49 @@ TEST_F(Validation, FunctionsAndHooksRunInTheirOrder)
     EXPECT_EQ(seen_flags, K_USER | 64);
     EXPECT_EQ(seen_field_inquiry, 1);
     EXPECT_EQ(w->first->bits[0] & 0x20, 0x20);
+}
+
+TEST_F(Validation, MathStatementsRunAfterTheFunctions)
+{
+    SmWidget *f = field(1, "f", 5);
+    SmWidget *total = field(2, "total", 5);
+    ASSERT_EQ(edit_set_str(f, CPROG, "rec_cprog"), 0);
+    ASSERT_EQ(edit_set_str(f, CALC, "total = f * 2; f = f + 1"), 0);
+    put(f, 0, "20");
+    static std::vector<int> debugged;
+    debugged.clear();
+    rules_set_debug_hook([](int cls, int event, void *data, int) {
+        if (cls == 7 && event == 3) {
+            debugged.push_back(*static_cast<int *>(data));
+            EXPECT_EQ(calls.size(), 1u); // the field's function ran first
+        }
+        return 0;
+    });
+    EXPECT_EQ(sm_fval(1), 0);
+    rules_set_debug_hook(nullptr);
+    EXPECT_EQ(debugged, std::vector<int>{1});
+    EXPECT_EQ(data(total).substr(0, 2), "40");
+    EXPECT_EQ(data(f).substr(0, 2), "21");
+    EXPECT_EQ(f->first->bits[0] & 0x20, 0x20); // the assignment to itself keeps the mark stored after it
+    EXPECT_EQ(messages, std::vector<int>{});
+
+    struct Row {
+        const char *math;
+        int message;
+    } rows[] = {
+        {"1 = 2", SM_DESTINATION},
+        {"total 2", SM_EQUALS},
+    };
+    for (const Row &row : rows) {
+        messages.clear();
+        f->first->bits[0] &= ~0x20;
+        ASSERT_EQ(edit_set_str(f, CALC, row.math), 0);
+        screen->current_element = total->first;
+        EXPECT_EQ(sm_fval(1), -1) << row.math;
+        EXPECT_EQ(messages, std::vector<int>{row.message}) << row.math;
+        EXPECT_EQ(screen->current_element, f->first) << row.math;
+        EXPECT_EQ(f->first->bits[0] & 0x20, 0) << row.math;
+    }
 }
 
 TEST_F(Validation, AFunctionAnsweringOneLeavesTheFieldNotValidated)
