@@ -112,7 +112,7 @@ int screen_read_lengths(SmScreen *screen, const unsigned char *payload, long len
     if (!screen || count < 0 || (count > 0 && !payload))
         return kBadRecord;
     if (length < static_cast<long>(count) * 8)
-        return kNoMemory; // a short record
+        return kBadRecord; // a short record
     for (int i = 0; i < count; i++) {
         const unsigned char *entry = payload + static_cast<long>(i) * 8;
         SmWidget *widget = widget_of_element(screen, be16(entry));

@@ -113,6 +113,7 @@ int open_loaded(SmScreen *screen, int row, int column)
         screen->name = sm_strdup(opening_name);
     if (screen->style & 0x80)
         screen->flags |= SCR_REDRAW_ALL;
+    screen_fields_start(screen);
     screen_open_finish(0);
     return 0;
 }

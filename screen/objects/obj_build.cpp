@@ -1,6 +1,7 @@
 // Laying objects onto a screen record (see obj_build.h). Failures leave the screen as it was.
 #include "screen/objects/obj_build.h"
 
+#include "screen/objects/edit_fields.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
@@ -75,6 +76,7 @@ SmWidget *widget_new(SmScreen *screen, int first_field, int count, int row, int 
     widget->type = static_cast<unsigned char>(type);
     for (int i = 0; i < count; i++)
         screen->elements[first_field - 1 + i] = &widget->first[i];
+    screen_name_index_invalidate(screen); // a name index no longer covers every widget
     return widget;
 }
 

@@ -123,3 +123,9 @@ int fmsave_put_edits(KFILE *file, const unsigned char *run);
 // names something outside the screen's tables; -5 when memory runs out; -6 for a kind flag
 // of 2 ("KD" file) or an edit list that cannot be read.
 int screen_file_load(KFILE *file, SmScreen **out);
+
+// The field start-up of a screen just loaded and opened as a window (current, not yet
+// finished): empty occurrences of fields with a null text, an edit mask or a system date-time
+// get their empty value written through the field layer, and fields with an update period
+// start their field timer.
+void screen_fields_start(SmScreen *screen);

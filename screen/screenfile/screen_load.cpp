@@ -16,6 +16,7 @@
 #include "screen/screenfile/screen_file.h"
 #include "screen/rules/rules.h"
 
+#include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -469,7 +470,9 @@ int read_boxes(Loader &loader, Cursor body)
         if (!area)
             return kNoMemory;
         loader.boxes.push_back(area);
-        (void)style;
+        // The file keeps the box's style code; codes outside 1 to 9 leave the default.
+        if (style >= 1 && style <= 9)
+            area->style = static_cast<unsigned char>(style);
         area->flags = flags;
         if ((flags == 0 || flags == AREA_VLINE) && first_row < last_row && first_col < last_col)
             area->flags = AREA_BOX;
@@ -802,6 +805,10 @@ int screen_file_load(KFILE *file, SmScreen **out)
         screen_free(loader.screen);
         return result;
     }
+    // Names are looked up through the index from now on; without memory for it, linearly.
+    screen_build_name_index(loader.screen);
+    if (screen_widget_by_name("qel_menu", loader.screen))
+        loader.screen->flags |= SCR_HAS_QEL_MENU;
     *out = loader.screen;
     return 0;
 }

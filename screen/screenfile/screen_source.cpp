@@ -261,7 +261,10 @@ void print_box(std::string &out, SmArea *area)
 {
     out += "box start_row=" + std::to_string(area->first_row) + " start_column=" + std::to_string(area->first_col);
     out += " end_row=" + std::to_string(area->last_row) + " end_column=" + std::to_string(area->last_col);
-    out += " attrib=" + hex(area->attr & 0xffff, 4) + " flags=" + hex(area->flags & 0xffff, 4) + "\n";
+    out += " attrib=" + hex(area->attr & 0xffff, 4) + " flags=" + hex(area->flags & 0xffff, 4);
+    if (area->style != 1)
+        out += " line_style=" + std::to_string(area->style);
+    out += "\n";
     if (const BoxData *data = box_data_of(area))
         out += "  data " + quote(data->bytes, data->length, true) + "\n";
     print_edits(out, area->head.ext);
@@ -652,17 +655,19 @@ bool build_label(Builder &b, const Line &line)
 bool build_box(Builder &b, const Line &line)
 {
     Settings s;
-    long long first_row, first_col, last_row, last_col, attrib, flags;
+    long long first_row, first_col, last_row, last_col, attrib, flags, style = 1;
     if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", first_row, 0, 255) ||
         !s.get(b, "start_column", first_col, 0, 255) || !s.get(b, "end_row", last_row, 0, 255) ||
         !s.get(b, "end_column", last_col, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
-        !s.get(b, "flags", flags, 0, 0xffff) || !s.done(b))
+        !s.get(b, "flags", flags, 0, 0xffff) || !s.get(b, "line_style", style, 1, 9, false) ||
+        !s.done(b))
         return false;
     SmArea *area = area_insert(b.screen, static_cast<int>(first_row), static_cast<int>(first_col),
                                static_cast<int>(last_row), static_cast<int>(last_col), static_cast<unsigned>(attrib));
     if (!area)
         return b.fail("out of memory");
     area->flags = static_cast<std::uint32_t>(flags);
+    area->style = static_cast<unsigned char>(style);
     b.current = area;
     b.current_kind = SM_OBJ_AREA;
     return true;

@@ -2,6 +2,7 @@
 // rules of older files, and damaged files refused without harm.
 #include "screen_test_support.h"
 
+#include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
 #include "screen/screenfile/screen_file.h"
@@ -157,6 +158,72 @@ TEST_F(ScreenFiles, WriteReadWriteIsTheIdentity)
     screen_free(loaded);
 }
 
+TEST_F(ScreenFiles, BoxesKeepTheirStyleCode)
+{
+    const struct {
+        int stored, loaded;
+    } cases[] = {{1, 1}, {3, 3}, {9, 9}, {0, 1}, {10, 1}, {200, 1}};
+    int row = 0;
+    for (const auto &c : cases) {
+        SmArea *area = box(row, 0, row + 1, 10, ("box" + std::to_string(row)).c_str());
+        area->style = static_cast<unsigned char>(c.stored);
+        row += 2;
+    }
+    Bytes first = written(screen);
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(first, &loaded), 0);
+    row = 0;
+    for (const auto &c : cases) {
+        auto *area =
+            static_cast<SmArea *>(screen_find_object(("box" + std::to_string(row)).c_str(), loaded));
+        ASSERT_NE(area, nullptr) << c.stored;
+        EXPECT_EQ(area->style, c.loaded) << c.stored;
+        row += 2;
+    }
+    screen_free(loaded);
+}
+
+TEST_F(ScreenFiles, LoadedScreensHaveTheirNameIndex)
+{
+    const struct {
+        const char *names[3];
+        int indexed;
+        bool qel_menu;
+    } cases[] = {
+        {{nullptr, nullptr, nullptr}, 0, false},
+        {{"total", nullptr, "amount"}, 2, false},
+        {{"total", "qel_menu", "amount"}, 3, true},
+    };
+    for (const auto &c : cases) {
+        SmScreen *made = screen_new("names", 10, 40);
+        ASSERT_EQ(screen_elements_reserve(made, 3), 0);
+        for (int i = 0; i < 3; i++) {
+            SmWidget *widget = widget_new(made, i + 1, 1, i, 0, 1, 0, 5, 0);
+            ASSERT_NE(widget, nullptr);
+            if (c.names[i])
+                edit_set_str(widget, 1, c.names[i]);
+        }
+        SmScreen *loaded = nullptr;
+        ASSERT_EQ(load(written(made), &loaded), 0);
+        EXPECT_EQ(loaded->name_index_count, c.indexed);
+        EXPECT_EQ((loaded->flags & SCR_HAS_QEL_MENU) != 0, c.qel_menu);
+        for (int i = 0; i < 3; i++) {
+            if (c.names[i]) {
+                EXPECT_EQ(screen_field_by_name(c.names[i], loaded), i + 1) << c.names[i];
+            }
+        }
+        // A widget added later is found although the index was built without it.
+        SmWidget *added = nullptr;
+        ASSERT_EQ(screen_elements_reserve(loaded, 4), 0);
+        added = widget_new(loaded, 4, 1, 5, 0, 1, 0, 5, 0);
+        ASSERT_NE(added, nullptr);
+        edit_set_str(added, 1, "later");
+        EXPECT_EQ(screen_field_by_name("later", loaded), 4);
+        screen_free(loaded);
+        screen_free(made);
+    }
+}
+
 TEST_F(ScreenFiles, LongFieldRecordsContinueInType14)
 {
     ASSERT_EQ(screen_elements_reserve(screen, 100), 0);
@@ -241,6 +308,7 @@ TEST(ScreenFileDamage, EntriesOutsideTheTablesAreRefused)
         {"label edit of a missing label", 27, {0, 9, 0, 3, 0, 3, 3, 1, 0}, 0, false},
         {"property item longer than 256", 28, {0, 52, 1, 1, 0, 1, 0, 1}, 0, true},
         {"scroll data of a missing field", 13, {0, 4, 0, 10, 1, 0, 5, 0}, 1, true},
+        {"scroll data shorter than its entries", 13, {0, 1, 0, 10, 1, 0, 5}, 1, true},
         {"shift buffer shorter than the field", 11, {0, 26, 1, 0, 0, 1, 1, 0, 7, 4, 0, 0x80, 0, 0, 1, 10, 5, 0, 2, 0, 0, 0, 0, 0, 0, 0}, 1, true},
         {"initial data of a missing field", 22, {0, 9, 0, 4, 0, 1, 'a', 0}, 1, true},
         {"initial data longer than its record", 22, {0, 40, 0, 1, 0, 1, 'a', 0}, 1, true},
@@ -259,6 +327,7 @@ TEST(ScreenFileDamage, EntriesOutsideTheTablesAreRefused)
                                     c.with_sizes ? sizes(3) : Bytes{}),
                           &loaded);
         EXPECT_LT(result, 0);
+        EXPECT_NE(result, -5); // damage is no shortage of memory
         EXPECT_EQ(loaded, nullptr);
     }
 }

@@ -240,7 +240,7 @@ TEST(ScreenSources, EditNamesAreOneTableBothWays)
                                     "dialog", "resizeable", "title_bar", "start_row", "start_column",
                                     "end_row", "end_column", "length", "array_size", "widget_type",
                                     "hidden", "max_data_length", "shift_increment", "hor_scroll_bar",
-                                    "listbox_type", "max_occurrences", "scroll_increment"};
+                                    "listbox_type", "max_occurrences", "scroll_increment", "line_style"};
     for (const char *setting : settings)
         EXPECT_GT(screen_source_property_id(setting), 0) << setting;
     EXPECT_EQ(screen_source_edit_key("edit256"), -1);
