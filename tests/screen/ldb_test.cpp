@@ -15,6 +15,7 @@
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_ldb.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_setup.h"
 
@@ -29,8 +30,11 @@ struct FieldSpec {
 };
 
 // A screen file image made by the screen writer.
+// Adds what FieldSpec cannot say (groups) to a screen before it is written.
+using Decorate = std::function<void(SmScreen *, int next_field)>;
+
 std::string screen_image(const char *name, const std::vector<FieldSpec> &fields,
-                         std::uint32_t flags = 0)
+                         std::uint32_t flags = 0, const Decorate &decorate = {})
 {
     SmScreen *screen = screen_new(name, 24, 80);
     EXPECT_NE(screen, nullptr);
@@ -52,6 +56,8 @@ std::string screen_image(const char *name, const std::vector<FieldSpec> &fields,
         n += f.count;
         row += f.count;
     }
+    if (decorate)
+        decorate(screen, n);
     KFILE *file = kw_mem_new();
     EXPECT_EQ(screen_write(screen, file, 0), 0);
     long size = kw_size(file);
@@ -66,9 +72,10 @@ std::string screen_image(const char *name, const std::vector<FieldSpec> &fields,
 // Screen images registered as memory-resident forms.
 struct Forms {
     std::list<std::string> images;
-    void add(const char *name, const std::vector<FieldSpec> &fields, std::uint32_t flags = 0)
+    void add(const char *name, const std::vector<FieldSpec> &fields, std::uint32_t flags = 0,
+             const Decorate &decorate = {})
     {
-        images.push_back(screen_image(name, fields, flags));
+        images.push_back(screen_image(name, fields, flags, decorate));
         ASSERT_EQ(sm_formlist_add(name, images.back().data(),
                                   static_cast<long>(images.back().size())),
                   0);
@@ -326,6 +333,63 @@ TEST_F(Ldb, ScrollingArraysCopyEveryOccurrenceBothWays)
     EXPECT_EQ(sm_allget(0), 0);
     for (int i = 1; i <= 5; i++)
         EXPECT_EQ(screen_text("qty", i), std::to_string(i * 11)) << i;
+}
+
+// A group of check boxes named `name` at field `field` (one widget of `count` boxes).
+SmGroup *check_group(SmScreen *screen, const char *name, int field, int count)
+{
+    SmWidget *boxes = widget_new(screen, field, count, 20, 1, 1, 0, 1, WT_CHECK_BOX);
+    SmGroup *group = boxes ? group_new(screen, 0) : nullptr;
+    EXPECT_NE(group, nullptr);
+    if (!group)
+        return nullptr;
+    EXPECT_EQ(edit_set_str(group, NAMED, name), 0);
+    EXPECT_EQ(group_add_member(group, boxes), 0);
+    return group;
+}
+
+std::string selections(const char *group, int total)
+{
+    std::string marks;
+    for (int k = 1; k <= total; k++)
+        marks += sm_isselected(group, k) == 1 ? 'x' : '.';
+    return marks;
+}
+
+TEST_F(Ldb, GroupSelectionsCopyBothWaysAndReadAsValues)
+{
+    forms.add("ea", {{"city", 1, 10}}, 0,
+              [](SmScreen *s, int next) { check_group(s, "pets", next, 4); });
+    load_active("ea");
+    // The block group's selections are written as its values, position by position.
+    EXPECT_EQ(sm_i_ldb_putfield("pets", 1, "ea", "2"), 0);
+    EXPECT_EQ(sm_i_ldb_putfield("pets", 2, "ea", "4"), 0);
+    EXPECT_EQ(get("pets", 2, "ea"), "4");
+    SmGroup *pets = check_group(screen, "pets", 1, 4);
+    ASSERT_NE(pets, nullptr);
+
+    // Choosing marks the group modified; a freshly opened screen's group is not.
+    auto fresh = [&] { pets->flags &= static_cast<unsigned char>(~GP_MODIFIED_BIT); };
+    sm_select("pets", 1);
+    fresh();
+    EXPECT_EQ(sm_allget(1), 0); // careful: a choice already made stays
+    EXPECT_EQ(selections("pets", 4), "x...");
+    EXPECT_EQ(sm_allget(0), 0); // otherwise the screen group takes the block's choices
+    EXPECT_EQ(selections("pets", 4), ".x.x");
+    sm_deselect("pets", 2);
+    sm_deselect("pets", 4);
+    EXPECT_EQ(sm_allget(1), 0); // modified: left alone
+    EXPECT_EQ(selections("pets", 4), "....");
+    fresh();
+    EXPECT_EQ(sm_allget(1), 0); // nothing chosen: filled
+    EXPECT_EQ(selections("pets", 4), ".x.x");
+
+    sm_deselect("pets", 2);
+    sm_select("pets", 3);
+    EXPECT_EQ(sm_lstore(), 0); // the block group is cleared and takes the screen's choices
+    EXPECT_EQ(get("pets", 1, "ea"), "3");
+    EXPECT_EQ(get("pets", 2, "ea"), "4");
+    EXPECT_EQ(get("pets", 3, "ea"), "");
 }
 
 TEST_F(Ldb, RefusedWritesLeaveWholeValuesAndAllgetStillAnswersZero)
