@@ -3,13 +3,17 @@
 // entries and value conversions; direct entry access; fields bound while entry processing runs.
 #include "screen_test_support.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <list>
 #include <string>
 
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
 #include "screen/screenfile/screen_file.h"
 #include "tests/foundation/library_support.h"
+#include "vnt/sm_calc.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_formlist.h"
@@ -440,6 +444,53 @@ TEST_F(Ldb, FieldsBindToTheBlockWhileEntryProcessingRuns)
     load_active("eb");
     sm_n_ldb_putfield("only", "eb", "here");
     EXPECT_EQ(sm_n_getfield(buffer, "only"), 4); // not on the screen: the block answers
+}
+
+TEST_F(Ldb, AnEntryIsNamedByItsNumber)
+{
+    forms.add("ea", {{"city", 1, 10}, {"qty", 3, 4}});
+    forms.add("eb", {{"city", 1, 10}});
+    int ea = sm_ldb_load("ea"); // inactive entries are reached by number all the same
+    int eb = load_active("eb");
+    sm_n_ldb_putfield("city", "ea", "Ely");
+    sm_n_ldb_putfield("city", "eb", "Hull");
+    sm_i_ldb_putfield("qty", 2, "ea", "7");
+    struct Row {
+        int kind;
+        const char *name;
+        int field_number;
+        int handle;
+        int occurrence;
+        const char *expected; // null: no reference
+    } rows[] = {
+        {REF_NAME, "city", 0, ea, 0, "Ely"},
+        {REF_NAME, "city", 0, eb, 0, "Hull"},
+        {REF_NAME, "qty", 0, ea, 2, "7"},
+        {REF_FIELD_NUMBER, "", 3, ea, 0, "7"}, // qty's second element
+        {REF_NAME, "qty", 0, eb, 0, nullptr},
+        {REF_NAME, "city", 0, 99999, 0, nullptr}, // no such entry
+    };
+    for (const Row &row : rows) {
+        RefSpec parsed{};
+        parsed.kind = static_cast<unsigned char>(row.kind);
+        std::snprintf(parsed.name, sizeof parsed.name, "%s", row.name);
+        parsed.field_number = row.field_number;
+        parsed.qualifier_kind = 24;
+        parsed.window_number = row.handle;
+        if (row.occurrence) {
+            parsed.subscript_kind = 8;
+            parsed.occurrence = row.occurrence;
+        }
+        FieldRef ref;
+        FieldRef *made = fref_from_parse(&parsed, &ref, 0, FREF_READ);
+        ASSERT_EQ(made != nullptr, row.expected != nullptr) << row.name << row.field_number;
+        if (!made)
+            continue;
+        char buffer[64];
+        fref_get_text(buffer, made);
+        EXPECT_STREQ(buffer, row.expected) << row.name;
+        fref_release(made, 0);
+    }
 }
 
 class LdbLibrary : public library_test::LibraryTest {};
