@@ -396,6 +396,30 @@ TEST_F(Ldb, GroupSelectionsCopyBothWaysAndReadAsValues)
     EXPECT_EQ(get("pets", 3, "ea"), "");
 }
 
+TEST_F(Ldb, StoringMoreThanTheBlockCanHoldAnswersMinusThree)
+{
+    // The block keeps one choice (a radio group); the screen offers two (check boxes).
+    forms.add("ea", {{"city", 1, 10}}, 0, [](SmScreen *s, int next) {
+        SmWidget *buttons = widget_new(s, next, 3, 20, 1, 1, 0, 1, WT_RADIO_BUTTON);
+        SmGroup *group = buttons ? group_new(s, GP_SINGLE_BIT) : nullptr;
+        ASSERT_NE(group, nullptr);
+        edit_set_str(group, NAMED, "pets");
+        group_add_member(group, buttons);
+    });
+    load_active("ea");
+    widget(1, 1, 1, "city", 1, 10);
+    check_group(screen, "pets", 2, 3);
+    sm_n_putfield("city", "Hull");
+    sm_select("pets", 1);
+    sm_select("pets", 3);
+    EXPECT_EQ(sm_lstore(), -3);
+    // What could be written was: the field and the first choice.
+    EXPECT_EQ(get("city", 0, "ea"), "Hull");
+    EXPECT_EQ(get("pets", 1, "ea"), "1");
+    sm_deselect("pets", 3);
+    EXPECT_EQ(sm_lstore(), 0);
+}
+
 TEST_F(Ldb, RefusedWritesLeaveWholeValuesAndAllgetStillAnswersZero)
 {
     forms.add("ea", {{"city", 1, 10}, {"zip", 1, 10}});
