@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ksl/ksl_engine.h"
+#include "tests/support/portable.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
