@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/array_scroll.h"
 #include "screen/bundle/bundle.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_text.h"
@@ -342,6 +343,27 @@ int run_send(const char *text, Failure &failure)
 
 // --- Receiving --------------------------------------------------------------------------
 
+// After a receive changed how many occurrences a scrolling array has in use, its store gives
+// up the occurrences from the first one that is after the last written one and beyond every
+// array of its ring, so the array no longer offers the old tail. Block screens keep theirs.
+void drop_store_tail(FieldRef *target, int former, int last_written)
+{
+    SmElement *element = fref_element(target);
+    ScrollRecord *scroll = element ? element->widget->scroll : nullptr;
+    SmScreen *screen = fref_screen(target);
+    if (!scroll || !scroll->store.store || (screen && (screen->flags & SCR_LDB)))
+        return;
+    if (fref_occurrences_in_use(target) == former)
+        return;
+    int from = last_written + 1;
+    int ring_in_use = sm_sync_max_occurs(scroll);
+    if (from <= ring_in_use)
+        from = ring_in_use + 1;
+    int held = scroll->store.count;
+    if (from >= 1 && from <= held)
+        sm_ring_insert_delete(scroll, from, -(held - from + 1));
+}
+
 // Writes up to `count` (-1 unbounded) further occurrences of the item into its target from
 // the first target occurrence on; answers the number written.
 int write_item(BundleItem *item, FieldRef *target, int count)
@@ -377,6 +399,7 @@ int write_item(BundleItem *item, FieldRef *target, int count)
         written++;
         k++;
     }
+    int last_written = k - 1;
     // A target that held more occurrences keeps none of the old ones after the new data.
     if (former >= 2) {
         int end = item->last_target >= 0 && item->last_target < former ? item->last_target : former;
@@ -386,6 +409,7 @@ int write_item(BundleItem *item, FieldRef *target, int count)
             fref_put_text(target, "");
         }
     }
+    drop_store_tail(target, former, last_written);
     return written;
 }
 

@@ -312,6 +312,8 @@ FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool 
     case 4: screen = sm_top_window; break;
     case 8: screen = window_at(parsed->window_number); break;
     case 18: screen = ldb_entry_of_name(parsed->qualifier_name); break;
+    // A local-data-block entry by number: its handle, carried in the window-number slot.
+    case 24: screen = ldb_entry_of_handle(parsed->window_number); break;
     case 20:
         // Every active entry of the local data block, by name only.
         if (!by_name || e > 0 || parsed->name[0] == '@')

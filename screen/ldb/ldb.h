@@ -22,6 +22,9 @@ bool ldb_is_active(const SmScreen *entry);
 // The first active entry (only `*entry` when it is given non-null) holding a field of that
 // name: the field number, 0 when none; *entry receives the entry.
 int ldb_field_lookup(const char *name, SmScreen **entry);
+// The same for groups: the first active entry holding a group of that name, skipping
+// read-only entries when `writable`; null when none.
+SmGroup *ldb_group_lookup(const char *name, bool writable);
 // The block object (widget) bound to a screen widget by name; null when none. Cached in the
 // widget with the change counter.
 SmWidget *ldb_object_for(SmWidget *widget);

@@ -1,6 +1,7 @@
 // Copying between the local data block and the current screen: sm_allget (block into screen),
 // sm_lstore (screen into block), their one-field forms, and the value conversions between
-// date, amount, numeric and null-text fields.
+// date, amount, numeric and null-text fields. Named groups copy their selections position by
+// position, as the values a group named as a field reads and writes.
 //
 // Each occurrence is converted in full before it is written, and written by one field write,
 // which either replaces the whole occurrence or leaves it as it was: a write that fails never
@@ -20,6 +21,7 @@
 #include "screen/ldb/ldb.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_ldb.h"
@@ -205,6 +207,84 @@ int copy_named(SmWidget *widget, const char *, void *data)
     return 0;
 }
 
+// Runs the group layer's current-screen operations on a group's own screen.
+struct OnScreen {
+    SmScreen *kept;
+    explicit OnScreen(SmScreen *screen) : kept(sm_cur_screen) { sm_cur_screen = screen; }
+    ~OnScreen() { sm_cur_screen = kept; }
+};
+
+int selections(SmGroup *group)
+{
+    OnScreen on(group->head.owner);
+    int count = group_selected_count(group->number);
+    return count > 0 ? count : 0;
+}
+
+void clear_group(SmGroup *group)
+{
+    OnScreen on(group->head.owner);
+    group_clear_selection(group->number);
+}
+
+// Selections position by position: value k of `from` into value k of `to`, the values beyond
+// from's selections written empty. Answers false when a value could not be written.
+bool copy_group(SmGroup *from, SmGroup *to)
+{
+    int from_count = selections(from);
+    int to_count = selections(to);
+    int n = from_count > to_count ? from_count : to_count;
+    bool ok = true;
+    for (int k = 1; k <= n; k++) {
+        char value[16] = "";
+        if (k <= from_count && group_value_read(from, k, value) < 0)
+            value[0] = '\0';
+        if (group_value_write(to, k, value) < 0)
+            ok = false;
+    }
+    return ok;
+}
+
+// The named groups of the current screen into or from the block's groups of the same names.
+bool copy_groups(SmScreen *screen, bool careful, bool into_screen)
+{
+    bool ok = true;
+    for (int g = 1; g < screen->group_count; g++) {
+        SmGroup *group = screen->groups[g];
+        if (!group || group->head.kind != SM_OBJ_GROUP)
+            continue;
+        const char *name = obj_name(group);
+        if (!name)
+            continue;
+        if (!into_screen) {
+            if (SmGroup *block = ldb_group_lookup(name, true)) {
+                clear_group(block);
+                if (!copy_group(group, block))
+                    ok = false;
+            }
+            continue;
+        }
+        if (careful && (group->flags & GP_MODIFIED_BIT))
+            continue;
+        SmGroup *block = ldb_group_lookup(name, false);
+        if (!block)
+            continue;
+        int kind = group_kind(group);
+        if (careful) {
+            // A choice already made on the screen stays (a radio group's first member is
+            // its resting choice, not one the user made).
+            char first[16];
+            int value = group_value_read(group, 1, first) > 0 ? std::atoi(first) : 0;
+            if (value > 1 || (value == 1 && kind != 1))
+                continue;
+        } else if (kind != 1) {
+            clear_group(group);
+        }
+        copy_group(block, group);
+    }
+    return ok;
+}
+
 // Clears the binding flag of the current screen for the call and restores it.
 struct BindingPause {
     SmScreen *screen;
@@ -264,6 +344,7 @@ int sm_allget(int careful)
         return 0;
     CopyWalk walk{nullptr, careful != 0, true, true};
     screen_each_named_widget(screen, copy_named, &walk);
+    copy_groups(screen, careful != 0, true);
     return 0;
 }
 
@@ -275,7 +356,8 @@ int sm_lstore(void)
     BindingPause pause(screen);
     CopyWalk walk{nullptr, false, false, true};
     screen_each_named_widget(screen, copy_named, &walk);
-    return walk.ok ? 0 : -3;
+    bool groups_ok = copy_groups(screen, false, false);
+    return walk.ok && groups_ok ? 0 : -3;
 }
 
 int sm_h_ldb_fld_get(int careful, int handle, int field_no)

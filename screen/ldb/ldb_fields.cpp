@@ -7,6 +7,7 @@
 #include "screen/field/field_text.h"
 #include "screen/ldb/ldb.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_ldb.h"
 
 namespace {
@@ -41,8 +42,14 @@ FieldRef *entry_ref(FieldRef *ref, SmScreen *entry, int field_no, const char *na
 {
     if (name) {
         field_no = screen_field_by_name(name, entry);
-        if (field_no <= 0)
-            return nullptr;
+        if (field_no <= 0) {
+            // A group named like a field reads and writes its selections.
+            int group_no = group_number_by_name(entry, name);
+            if (group_no <= 0)
+                return nullptr;
+            fref_init(ref);
+            return fref_of_object(ref, entry->groups[group_no], occurrence, mode, 0);
+        }
     }
     return fref_make_on_screen(ref, entry, nullptr, field_no, 0, occurrence, mode);
 }
@@ -110,6 +117,23 @@ int ldb_field_lookup(const char *name, SmScreen **entry)
     return 0;
 }
 
+SmGroup *ldb_group_lookup(const char *name, bool writable)
+{
+    if (!name || !*name)
+        return nullptr;
+    for (SmScreen *s = ldb_first; s; s = s->below) {
+        if (!ldb_is_active(s) || (writable && (s->flags & SCR_LDB_READ_ONLY)))
+            continue;
+        for (int g = 1; g < s->group_count; g++) {
+            SmGroup *group = s->groups[g];
+            const char *group_name = group && group->head.kind == SM_OBJ_GROUP ? obj_name(group) : nullptr;
+            if (group_name && std::strcmp(group_name, name) == 0)
+                return group;
+        }
+    }
+    return nullptr;
+}
+
 SmWidget *ldb_object_for(SmWidget *widget)
 {
     if (!widget || !ldb_lookup_enabled())
@@ -137,8 +161,14 @@ FieldRef *ldb_resolve(FieldRef *ref, const char *name, int occurrence, int mode)
         return nullptr;
     SmScreen *entry = nullptr;
     int n = ldb_field_lookup(name, &entry);
-    if (n <= 0)
-        return nullptr;
+    if (n <= 0) {
+        // Fields win over groups; a block group carries the block's flag in its reference.
+        SmGroup *group = ldb_group_lookup(name, false);
+        if (!group)
+            return nullptr;
+        fref_init(ref);
+        return fref_of_object(ref, group, occurrence, mode, 0);
+    }
     return fref_make_on_screen(ref, entry, nullptr, n, 0, occurrence, mode);
 }
 

@@ -177,6 +177,31 @@ TEST_F(Bundles, Receiving)
     EXPECT_EQ(sm_is_bundle("b"), 0);
 }
 
+TEST_F(Bundles, ReceivingIntoAScrollingArrayDropsTheOldTailFromItsStore)
+{
+    // Two rows showing up to ten occurrences; six of them in use.
+    SmWidget *rows = widget(20, 20, 1, "rows", 2, 4);
+    ScrollRecord *scroll = widget_scroll_record(rows, 10);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+    for (int i = 1; i <= 6; i++)
+        ASSERT_EQ(sm_i_putfield("rows", i, std::to_string(i).c_str()), 0);
+    ASSERT_EQ(scroll->store.count, 6);
+
+    ASSERT_EQ(sm_send("BUNDLE \"s\" DATA \"x\""), 0);
+    ASSERT_EQ(sm_receive("BUNDLE \"s\" DATA rows[2]"), 0);
+    EXPECT_EQ(field("rows", 1), "1");
+    EXPECT_EQ(field("rows", 2), "x");
+    EXPECT_EQ(sm_num_occurs(20), 2);
+    EXPECT_EQ(scroll->store.count, 2); // the cleared tail is gone from the store
+
+    // Unchanged count: the store keeps what it holds.
+    ASSERT_EQ(sm_send("BUNDLE \"s\" DATA \"y\""), 0);
+    ASSERT_EQ(sm_receive("BUNDLE \"s\" DATA rows[1]"), 0);
+    EXPECT_EQ(field("rows", 1), "y");
+    EXPECT_EQ(scroll->store.count, 2);
+}
+
 TEST_F(Bundles, DirectItemFunctionsAndTheItemSizeLimit)
 {
     EXPECT_EQ(sm_append_bundle_item("x"), -1);

@@ -3,18 +3,23 @@
 // entries and value conversions; direct entry access; fields bound while entry processing runs.
 #include "screen_test_support.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <list>
 #include <string>
 
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
 #include "screen/screenfile/screen_file.h"
 #include "tests/foundation/library_support.h"
+#include "vnt/sm_calc.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_ldb.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_setup.h"
 
@@ -29,8 +34,11 @@ struct FieldSpec {
 };
 
 // A screen file image made by the screen writer.
+// Adds what FieldSpec cannot say (groups) to a screen before it is written.
+using Decorate = std::function<void(SmScreen *, int next_field)>;
+
 std::string screen_image(const char *name, const std::vector<FieldSpec> &fields,
-                         std::uint32_t flags = 0)
+                         std::uint32_t flags = 0, const Decorate &decorate = {})
 {
     SmScreen *screen = screen_new(name, 24, 80);
     EXPECT_NE(screen, nullptr);
@@ -52,6 +60,8 @@ std::string screen_image(const char *name, const std::vector<FieldSpec> &fields,
         n += f.count;
         row += f.count;
     }
+    if (decorate)
+        decorate(screen, n);
     KFILE *file = kw_mem_new();
     EXPECT_EQ(screen_write(screen, file, 0), 0);
     long size = kw_size(file);
@@ -66,9 +76,10 @@ std::string screen_image(const char *name, const std::vector<FieldSpec> &fields,
 // Screen images registered as memory-resident forms.
 struct Forms {
     std::list<std::string> images;
-    void add(const char *name, const std::vector<FieldSpec> &fields, std::uint32_t flags = 0)
+    void add(const char *name, const std::vector<FieldSpec> &fields, std::uint32_t flags = 0,
+             const Decorate &decorate = {})
     {
-        images.push_back(screen_image(name, fields, flags));
+        images.push_back(screen_image(name, fields, flags, decorate));
         ASSERT_EQ(sm_formlist_add(name, images.back().data(),
                                   static_cast<long>(images.back().size())),
                   0);
@@ -328,6 +339,87 @@ TEST_F(Ldb, ScrollingArraysCopyEveryOccurrenceBothWays)
         EXPECT_EQ(screen_text("qty", i), std::to_string(i * 11)) << i;
 }
 
+// A group of check boxes named `name` at field `field` (one widget of `count` boxes).
+SmGroup *check_group(SmScreen *screen, const char *name, int field, int count)
+{
+    SmWidget *boxes = widget_new(screen, field, count, 20, 1, 1, 0, 1, WT_CHECK_BOX);
+    SmGroup *group = boxes ? group_new(screen, 0) : nullptr;
+    EXPECT_NE(group, nullptr);
+    if (!group)
+        return nullptr;
+    EXPECT_EQ(edit_set_str(group, NAMED, name), 0);
+    EXPECT_EQ(group_add_member(group, boxes), 0);
+    return group;
+}
+
+std::string selections(const char *group, int total)
+{
+    std::string marks;
+    for (int k = 1; k <= total; k++)
+        marks += sm_isselected(group, k) == 1 ? 'x' : '.';
+    return marks;
+}
+
+TEST_F(Ldb, GroupSelectionsCopyBothWaysAndReadAsValues)
+{
+    forms.add("ea", {{"city", 1, 10}}, 0,
+              [](SmScreen *s, int next) { check_group(s, "pets", next, 4); });
+    load_active("ea");
+    // The block group's selections are written as its values, position by position.
+    EXPECT_EQ(sm_i_ldb_putfield("pets", 1, "ea", "2"), 0);
+    EXPECT_EQ(sm_i_ldb_putfield("pets", 2, "ea", "4"), 0);
+    EXPECT_EQ(get("pets", 2, "ea"), "4");
+    SmGroup *pets = check_group(screen, "pets", 1, 4);
+    ASSERT_NE(pets, nullptr);
+
+    // Choosing marks the group modified; a freshly opened screen's group is not.
+    auto fresh = [&] { pets->flags &= static_cast<unsigned char>(~GP_MODIFIED_BIT); };
+    sm_select("pets", 1);
+    fresh();
+    EXPECT_EQ(sm_allget(1), 0); // careful: a choice already made stays
+    EXPECT_EQ(selections("pets", 4), "x...");
+    EXPECT_EQ(sm_allget(0), 0); // otherwise the screen group takes the block's choices
+    EXPECT_EQ(selections("pets", 4), ".x.x");
+    sm_deselect("pets", 2);
+    sm_deselect("pets", 4);
+    EXPECT_EQ(sm_allget(1), 0); // modified: left alone
+    EXPECT_EQ(selections("pets", 4), "....");
+    fresh();
+    EXPECT_EQ(sm_allget(1), 0); // nothing chosen: filled
+    EXPECT_EQ(selections("pets", 4), ".x.x");
+
+    sm_deselect("pets", 2);
+    sm_select("pets", 3);
+    EXPECT_EQ(sm_lstore(), 0); // the block group is cleared and takes the screen's choices
+    EXPECT_EQ(get("pets", 1, "ea"), "3");
+    EXPECT_EQ(get("pets", 2, "ea"), "4");
+    EXPECT_EQ(get("pets", 3, "ea"), "");
+}
+
+TEST_F(Ldb, StoringMoreThanTheBlockCanHoldAnswersMinusThree)
+{
+    // The block keeps one choice (a radio group); the screen offers two (check boxes).
+    forms.add("ea", {{"city", 1, 10}}, 0, [](SmScreen *s, int next) {
+        SmWidget *buttons = widget_new(s, next, 3, 20, 1, 1, 0, 1, WT_RADIO_BUTTON);
+        SmGroup *group = buttons ? group_new(s, GP_SINGLE_BIT) : nullptr;
+        ASSERT_NE(group, nullptr);
+        edit_set_str(group, NAMED, "pets");
+        group_add_member(group, buttons);
+    });
+    load_active("ea");
+    widget(1, 1, 1, "city", 1, 10);
+    check_group(screen, "pets", 2, 3);
+    sm_n_putfield("city", "Hull");
+    sm_select("pets", 1);
+    sm_select("pets", 3);
+    EXPECT_EQ(sm_lstore(), -3);
+    // What could be written was: the field and the first choice.
+    EXPECT_EQ(get("city", 0, "ea"), "Hull");
+    EXPECT_EQ(get("pets", 1, "ea"), "1");
+    sm_deselect("pets", 3);
+    EXPECT_EQ(sm_lstore(), 0);
+}
+
 TEST_F(Ldb, RefusedWritesLeaveWholeValuesAndAllgetStillAnswersZero)
 {
     forms.add("ea", {{"city", 1, 10}, {"zip", 1, 10}});
@@ -376,6 +468,53 @@ TEST_F(Ldb, FieldsBindToTheBlockWhileEntryProcessingRuns)
     load_active("eb");
     sm_n_ldb_putfield("only", "eb", "here");
     EXPECT_EQ(sm_n_getfield(buffer, "only"), 4); // not on the screen: the block answers
+}
+
+TEST_F(Ldb, AnEntryIsNamedByItsNumber)
+{
+    forms.add("ea", {{"city", 1, 10}, {"qty", 3, 4}});
+    forms.add("eb", {{"city", 1, 10}});
+    int ea = sm_ldb_load("ea"); // inactive entries are reached by number all the same
+    int eb = load_active("eb");
+    sm_n_ldb_putfield("city", "ea", "Ely");
+    sm_n_ldb_putfield("city", "eb", "Hull");
+    sm_i_ldb_putfield("qty", 2, "ea", "7");
+    struct Row {
+        int kind;
+        const char *name;
+        int field_number;
+        int handle;
+        int occurrence;
+        const char *expected; // null: no reference
+    } rows[] = {
+        {REF_NAME, "city", 0, ea, 0, "Ely"},
+        {REF_NAME, "city", 0, eb, 0, "Hull"},
+        {REF_NAME, "qty", 0, ea, 2, "7"},
+        {REF_FIELD_NUMBER, "", 3, ea, 0, "7"}, // qty's second element
+        {REF_NAME, "qty", 0, eb, 0, nullptr},
+        {REF_NAME, "city", 0, 99999, 0, nullptr}, // no such entry
+    };
+    for (const Row &row : rows) {
+        RefSpec parsed{};
+        parsed.kind = static_cast<unsigned char>(row.kind);
+        std::snprintf(parsed.name, sizeof parsed.name, "%s", row.name);
+        parsed.field_number = row.field_number;
+        parsed.qualifier_kind = 24;
+        parsed.window_number = row.handle;
+        if (row.occurrence) {
+            parsed.subscript_kind = 8;
+            parsed.occurrence = row.occurrence;
+        }
+        FieldRef ref;
+        FieldRef *made = fref_from_parse(&parsed, &ref, 0, FREF_READ);
+        ASSERT_EQ(made != nullptr, row.expected != nullptr) << row.name << row.field_number;
+        if (!made)
+            continue;
+        char buffer[64];
+        fref_get_text(buffer, made);
+        EXPECT_STREQ(buffer, row.expected) << row.name;
+        fref_release(made, 0);
+    }
 }
 
 class LdbLibrary : public library_test::LibraryTest {};
