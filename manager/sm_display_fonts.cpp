@@ -243,7 +243,7 @@ int sm_font_merge(int number, int other)
 
 void sm_font_size_text(char *buffer, int tenths)
 {
-    char digits[32];
+    char digits[16]; // an int and its sign
     std::snprintf(digits, sizeof digits, "%d", tenths);
     size_t n = std::strlen(digits);
     if (n == 0)
