@@ -19,17 +19,6 @@ namespace {
 
 constexpr int kMoreData = 32834; // "More data follows."
 
-std::vector<ScrollRecord *> ring_members(ScrollRecord *scroll)
-{
-    std::vector<ScrollRecord *> ring;
-    ScrollRecord *member = scroll;
-    do {
-        ring.push_back(member);
-        member = member->store.ring && static_cast<SmWidget *>(member->store.ring->widget) ? static_cast<SmWidget *>(member->store.ring->widget)->scroll : member;
-    } while (member != scroll && ring.size() < 4096);
-    return ring;
-}
-
 // The element of a scrolling array nearest the cursor: the smallest 25 dy^2 + 4 dx^2, where
 // the distances shrink by the element's span; later elements win ties.
 SmElement *nearest_array_element(SmScreen *screen)
@@ -163,7 +152,7 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
         return -1;
     bool only_this = flags & 0x1;
     bool everything = flags & 0x4;
-    std::vector<ScrollRecord *> ring = ring_members(scroll);
+    std::vector<ScrollRecord *> ring = scroll_ring_members(scroll);
     for (ScrollRecord *member : ring)
         sm_array_last_used(member);
 

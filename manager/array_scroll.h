@@ -7,6 +7,8 @@
 // stores and the screen read the same numbers.
 #pragma once
 
+#include <vector>
+
 #include "manager/scroll_store.h"
 #include "screen/objects/sm_screen.h"
 
@@ -73,6 +75,8 @@ int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count);
 // The page and edge keys on arrays (SPGU, SPGD, DARR on the last element, UARR on the first):
 // 0 done, -1 not applicable, -2 already at the limit.
 int sm_array_keys(int key);
+// The arrays of a synchronised ring, starting with this one (itself alone when unsynchronised).
+std::vector<ScrollRecord *> scroll_ring_members(ScrollRecord *scroll);
 // Clears an array's occurrences (flag 0x1: this array only, else its ring; 0x4: protected
 // occurrences too, and the array's protection); 0 or -1.
 int sm_scroll_clear_array(ScrollRecord *scroll, int flags);

@@ -26,7 +26,9 @@ int field_of_name(const char *name)
     return widget_first_field(static_cast<SmWidget *>(object));
 }
 
-std::vector<ScrollRecord *> ring_members(ScrollRecord *scroll)
+} // namespace
+
+std::vector<ScrollRecord *> scroll_ring_members(ScrollRecord *scroll)
 {
     std::vector<ScrollRecord *> ring;
     ScrollRecord *member = scroll;
@@ -36,8 +38,6 @@ std::vector<ScrollRecord *> ring_members(ScrollRecord *scroll)
     } while (member != scroll && ring.size() < 4096);
     return ring;
 }
-
-} // namespace
 
 int sm_widget_ascroll(SmWidget *widget, int occurrence)
 {
@@ -67,7 +67,7 @@ int sm_sc_max(int field_no, int maximum)
         maximum = scroll->store.count;
     if (scroll->sync)
         return sm_sync_group_set(scroll->sync, 2, maximum) == 0 ? maximum : -1;
-    for (ScrollRecord *member : ring_members(scroll))
+    for (ScrollRecord *member : scroll_ring_members(scroll))
         member->store.maximum = maximum;
     return maximum;
 }

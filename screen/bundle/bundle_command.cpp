@@ -200,18 +200,18 @@ int read_reference(Bundle *bundle, RefSpec &parsed)
 {
     if (parsed.subscript_kind == 2)
         return SM_FNUM;
-    RefSpec spec = parsed;
+    RefSpec named = parsed;
     int first = 1, last = INT_MAX;
     bool single = false;
-    if (spec.subscript_kind == 8 || spec.subscript_kind == 9) {
-        first = spec.occurrence;
-        if (spec.range_end > 0)
-            last = spec.range_end;
+    if (named.subscript_kind == 8 || named.subscript_kind == 9) {
+        first = named.occurrence;
+        if (named.range_end > 0)
+            last = named.range_end;
         else
             single = true;
     }
     FieldRef ref;
-    if (!fref_from_parse(&spec, &ref, 0, FREF_READ))
+    if (!fref_from_parse(&named, &ref, 0, FREF_READ))
         return SM_FNUM;
     int result = 0;
     BundleItem *item = bundle_item_add(bundle);
@@ -231,7 +231,7 @@ int read_reference(Bundle *bundle, RefSpec &parsed)
         fref_get_text(buffer, &ref);
         result = bundle_item_append(item, buffer);
     } else {
-        if (last != INT_MAX || spec.subscript_kind) {
+        if (last != INT_MAX || named.subscript_kind) {
             int in_use = fref_occurrences_in_use(&ref);
             if (in_use < last)
                 last = in_use;
