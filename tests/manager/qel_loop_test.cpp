@@ -72,3 +72,56 @@ TEST_F(ControlLoop, KeysOpenWindowsAndFormsAndEscGoesBackToTheFormBefore)
     // The input ended: the loop emptied the form stack on its way out.
     EXPECT_EQ(qel_state().newest, nullptr);
 }
+
+TEST_F(ControlLoop, TheFormShowsTheNameItWasOpenedUnder)
+{
+    using namespace qel_test;
+    press({kF5, kF3, kF5});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_NE(snapshots[0].lines[1].find("Form: vnmain"), std::string::npos) << snapshots[0].lines[1];
+    EXPECT_NE(snapshots[1].lines[1].find("Form: vnnotes"), std::string::npos) << snapshots[1].lines[1];
+}
+
+TEST_F(ControlLoop, AControlStringHandedOverRunsAsTheKeyQctl)
+{
+    using namespace qel_test;
+    ASSERT_EQ(sm_ctrl_hook_qctl("&vnfind"), 0);
+    EXPECT_STREQ(sm_getqctrl(QCTL, 1), "&vnfind");
+    press({kF5, kEsc, kF5, kEsc});
+    sm_ungetkey(QCTL);
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(snapshots[0].windows, (Names{"vnmain", "vnfind"}));
+    EXPECT_EQ(snapshots[1].windows, (Names{"vnmain"}));
+    // Esc on the only form closed it and ended the loop.
+    EXPECT_EQ(sm_top_window, nullptr);
+}
+
+TEST_F(ControlLoop, AModalControlStringRunsUntilTheWindowsItOpenedAreClosed)
+{
+    using namespace qel_test;
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    press({kF5, kEsc, kF6});
+    EXPECT_EQ(sm_ctrl_hook_run("&vnfind"), 0);
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].windows, (Names{"vnmain", "vnfind"}));
+    EXPECT_EQ(stack_names(), Names{"vnmain"});
+    EXPECT_EQ(qel_state().loop_floor, -1);
+    // The run ended as soon as its window closed: the next key is still there.
+    EXPECT_EQ(sm_getkey(), SM_PF(6));
+    // A key without a binding runs nothing.
+    EXPECT_EQ(sm_ctrl_hook_query(SM_PF(11)), -1);
+}
+
+TEST_F(ControlLoop, TheAutoControlStringRunsWhenAScreenComesToTheTopAndGroupsItsWindows)
+{
+    using namespace qel_test;
+    ASSERT_EQ(sm_putqctrl(AUTO_KEY, "^probe", 1), 0);
+    press({kF2, kEsc});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_EQ(snapshots.size(), 3u);
+    EXPECT_EQ(snapshots[0].windows, (Names{"vnmain"}));
+    EXPECT_EQ(snapshots[1].windows, (Names{"vnmain", "vnfind"}));
+    EXPECT_EQ(snapshots[2].windows, (Names{"vnmain"}));
+}
