@@ -26,6 +26,7 @@
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_setup.h"
 #include "vnt/sm_startup.h"
 
@@ -208,6 +209,13 @@ void qm_put_screen_name()
         if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             name.erase(name.size() - suffix.size());
     }
+    // The field's character rules may ask for one case (Windows-1252 case tables).
+    if (sm_n_bitop("qel_name", BIT_TST, SM_NBIT_UPPER) == 1)
+        for (char &c : name)
+            c = static_cast<char>(sm_toupper(static_cast<unsigned char>(c)));
+    else if (sm_n_bitop("qel_name", BIT_TST, SM_NBIT_LOWER) == 1)
+        for (char &c : name)
+            c = static_cast<char>(sm_tolower(static_cast<unsigned char>(c)));
     sm_n_putfield("qel_name", name.c_str());
 }
 

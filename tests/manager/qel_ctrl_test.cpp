@@ -11,6 +11,7 @@
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_qel.h"
+#include "vnt/sm_rules.h"
 
 using qel_test::QelFixture;
 using Names = std::vector<std::string>;
@@ -356,4 +357,26 @@ TEST_F(ControlStrings, ScreenEditorRefusesOpening)
     sm_iset(I_INXFORM, 0);
     EXPECT_TRUE(stack_names().empty());
     EXPECT_EQ(sm_qclose(), -1);
+}
+
+TEST_F(ControlStrings, TheScreenNameIsWrittenInTheCaseItsFieldAsksFor)
+{
+    ASSERT_EQ(sm_r_form("vnnotes"), 0);
+    char shown[64] = "";
+    sm_n_getfield(shown, "qel_name");
+    EXPECT_STREQ(shown, "vnnotes");
+    struct Case {
+        int bit;
+        const char *name;
+    } cases[] = {{SM_NBIT_UPPER, "VNNOTES"}, {SM_NBIT_LOWER, "vnnotes"}};
+    for (const Case &c : cases) {
+        sm_n_bitop("qel_name", BIT_CLR, SM_NBIT_UPPER);
+        sm_n_bitop("qel_name", BIT_CLR, SM_NBIT_LOWER);
+        sm_n_bitop("qel_name", BIT_SET, c.bit);
+        sm_ffree(sm_cur_screen->name);
+        sm_cur_screen->name = sm_strdup("/apps/VnNotes");
+        qm_put_screen_name();
+        sm_n_getfield(shown, "qel_name");
+        EXPECT_STREQ(shown, c.name);
+    }
 }
