@@ -125,3 +125,39 @@ TEST_F(ControlLoop, TheAutoControlStringRunsWhenAScreenComesToTheTopAndGroupsIts
     EXPECT_EQ(snapshots[1].windows, (Names{"vnmain", "vnfind"}));
     EXPECT_EQ(snapshots[2].windows, (Names{"vnmain"}));
 }
+
+namespace {
+
+int groups_seen[2];
+int auto_for_main(const char *)
+{
+    return sm_cur_screen && sm_cur_screen->name == std::string("vnmain") ? 1 : 0;
+}
+
+int record_groups(const char *)
+{
+    groups_seen[0] = sm_base_form ? sm_base_form->window_group_id : -2;
+    groups_seen[1] = sm_top_window ? sm_top_window->window_group_id : -2;
+    return probe(nullptr);
+}
+
+} // namespace
+
+TEST_F(ControlLoop, WindowsOpenedByAFormsAutoStringCloseWithItsGroup)
+{
+    using namespace qel_test;
+    FuncEntry entries[] = {{"auto_for_main", SM_FUNC(auto_for_main), SM_LANG_C, 0, 0, 0},
+                           {"record_groups", SM_FUNC(record_groups), SM_LANG_C, 0, 0, 0}};
+    int count = 2;
+    sm_install(SM_LIST_PROTO, entries, &count);
+    ASSERT_EQ(sm_putqctrl(AUTO_KEY, "^(1=&vnfind)auto_for_main", 1), 0);
+    ASSERT_EQ(sm_putqctrl(SM_PF(5), "^record_groups", 1), 0);
+    press({kF5, kEsc, kF5});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].windows, (Names{"vnmain", "vnfind"}));
+    EXPECT_GE(groups_seen[0], 0);
+    EXPECT_EQ(groups_seen[0], groups_seen[1]);
+    // Esc in the window closed the whole group, the form with it, and so the application.
+    EXPECT_EQ(sm_top_window, nullptr);
+}
