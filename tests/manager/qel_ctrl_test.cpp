@@ -380,3 +380,28 @@ TEST_F(ControlStrings, TheScreenNameIsWrittenInTheCaseItsFieldAsksFor)
         EXPECT_STREQ(shown, c.name);
     }
 }
+
+TEST_F(ControlStrings, GoingBackToAFormRestoresItsMenuModeAndKeepsTheFormsPassed)
+{
+    ASSERT_EQ(sm_qform("vnmain"), 0);
+    sm_cur_screen->flags |= SCR_HAS_QEL_MENU;
+    qm_exec_ctrl("vnnotes");
+    ASSERT_EQ(stack_names(), Names{"vnnotes"});
+    FormStackNode *first = qel_state().oldest;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, "vnmain");
+    EXPECT_TRUE(first->flags & QM_NODE_MENU_MODE);
+    EXPECT_EQ(qel_state().newest->name, "vnnotes");
+    // Opening a form passed before goes back to it: the newer forms leave the stack.
+    qm_exec_ctrl("vnmain");
+    EXPECT_EQ(qel_state().newest, qel_state().oldest);
+    EXPECT_TRUE(sm_cur_screen->flags & SCR_HAS_QEL_MENU);
+    // EXIT on a second form goes back to the first.
+    sm_cur_screen->flags &= ~SCR_HAS_QEL_MENU;
+    qm_exec_ctrl("vnnotes");
+    EXPECT_EQ(qm_exit(), 0);
+    EXPECT_EQ(stack_names(), Names{"vnmain"});
+    EXPECT_FALSE(sm_cur_screen->flags & SCR_HAS_QEL_MENU);
+    EXPECT_EQ(sm_qclose(), -1); // the only window: closing it ends the application
+    EXPECT_TRUE(stack_names().empty());
+}
