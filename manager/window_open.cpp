@@ -114,7 +114,10 @@ int open_loaded(SmScreen *screen, int row, int column)
     if (screen->style & 0x80)
         screen->flags |= SCR_REDRAW_ALL;
     screen_fields_start(screen);
-    screen_open_finish(0);
+    // Once the screen is open the control-string hook may fill it in (its "qel_name" field).
+    if (screen_open_finish(0) && sm_cur_screen == screen)
+        if (ScreenRecordHook hook = screen_read_hook_get(SCREEN_HOOK_CTRLSTR))
+            hook(1, screen, nullptr, nullptr);
     return 0;
 }
 
