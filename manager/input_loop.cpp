@@ -91,6 +91,29 @@ void forget_closed_windows()
 
 int menu_mode_of(const SmScreen *screen) { return screen && (screen->flags & SCR_MENU_MODE) ? 2 : 0; }
 
+bool wrapped_as_one(const SmElement *element)
+{
+    return (element->bits[1] & B1_WRAP) && element->widget->scroll &&
+           sm_option(WW_COMPATIBLE, SM_OPTION_QUERY) != 1;
+}
+
+// The field whose exit is pending, as the facts name it (a word-wrapped text by its first line).
+int pending_field(const SmScreen *screen, int *occurrence)
+{
+    int k = 0;
+    int n = field_exit_pending(screen, &k);
+    if (occurrence)
+        *occurrence = k;
+    if (n < 1 || n > screen->element_count || !screen->elements[n - 1])
+        return n;
+    const SmElement *element = screen->elements[n - 1];
+    if (!wrapped_as_one(element))
+        return n;
+    if (occurrence)
+        *occurrence = 1;
+    return element->widget->first->field_no;
+}
+
 CursorFacts facts_of(const SmScreen *screen)
 {
     CursorFacts facts;
@@ -100,6 +123,11 @@ CursorFacts facts_of(const SmScreen *screen)
     const SmWidget *widget = element->widget;
     facts.field = element->field_no;
     facts.occurrence = element_shown_occurrence(element);
+    if (wrapped_as_one(element)) {
+        // The lines of a word-wrapped text are one field: moving between them is no exit.
+        facts.field = widget->first->field_no;
+        facts.occurrence = 1;
+    }
     if (const GroupMember *member = widget_group_member(widget); member && member->group)
         facts.group = member->group->number;
     if (auto *column = reinterpret_cast<const GridColumnMember *>(ext_find(widget->head.ext, EXT_GRID_COLUMN))) {
@@ -352,12 +380,14 @@ int sync_state(int remembered, int stay, int key)
             // Leaving, innermost first.
             // The exit of the field left runs while its exit is still pending (a move that
             // ran the exit processing itself has cleared the mark).
-            const bool moved = now.field != state.facts.field || now.occurrence != state.facts.occurrence;
-            if (moved && state.facts.field && screen->current_field == state.facts.field) {
+            int pending_occurrence = 0;
+            const int pending = pending_field(screen, &pending_occurrence);
+            if (pending && (pending != now.field || pending_occurrence != now.occurrence)) {
+                const int here = screen->current_field;
+                screen->current_field = field_exit_pending(screen, nullptr);
                 field_run_exit(reason, 0);
-                if (sm_cur_screen == screen && screen->current_field == state.facts.field)
-                    screen->current_field = 0;
-                state.facts.field = 0;
+                if (sm_cur_screen == screen)
+                    screen->current_field = here;
                 continue;
             }
             if (screen->current_group_no && now.group != screen->current_group_no) {
@@ -386,8 +416,7 @@ int sync_state(int remembered, int stay, int key)
                     screen->current_group_no = now.group;
                 continue;
             }
-            if (now.field != state.facts.field || now.occurrence != state.facts.occurrence ||
-                !screen->current_field) {
+            if (!pending_field(screen, nullptr)) {
                 state.facts = now;
                 field_run_entry(reason);
                 if (sm_cur_screen == screen && !screen->current_field)

@@ -2,6 +2,7 @@
 // through the key device, then the field values, the current field and the key handed back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "manager/edit_modes.h"
 #include "manager/input_loop.h"
 #include "manager/sm_keys.h"
+#include "manager/wrap_engine.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_field.h"
@@ -362,6 +364,187 @@ TEST_F(InputLoop, AWindowOpenedWhileWaitingEndsInputWithFormGone)
     queue({EXIT});
     EXPECT_EQ(sm_input(0), EXIT);
     EXPECT_STREQ(sm_cur_screen->name, "popup");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> &events()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+int record_event(int event, FieldRef *ref, int)
+{
+    std::string what;
+    if (SmElement *element = fref_element(ref))
+        what = std::to_string(element->field_no);
+    else if (fref_kind(ref) == FREF_GROUP && ref->target)
+        what = "g" + std::to_string(static_cast<SmGroup *>(ref->target)->number);
+    switch (event) {
+    case 2: events().push_back("enter " + what); break;
+    case 3: events().push_back("exit " + what); break;
+    case 5: events().push_back("enter " + what); break;
+    case 6: events().push_back("exit " + what); break;
+    default: break;
+    }
+    return 0;
+}
+
+class InputProcessing : public InputLoop {
+protected:
+    void SetUp() override
+    {
+        InputLoop::SetUp();
+        events().clear();
+        previous = rules_set_field_event_hook(record_event);
+    }
+    void TearDown() override
+    {
+        rules_set_field_event_hook(previous);
+        InputLoop::TearDown();
+    }
+    RulesFieldEventHook previous = nullptr;
+};
+
+TEST_F(InputProcessing, ExitAndEntryRunForWhatTheCursorLeftAndEntered)
+{
+    open(kForm);
+    go(1);
+    // A script moves the cursor while the loop waits for a key.
+    before_next() = [] { rules_goto(3, 0, 0); };
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ((std::vector<std::string>{"enter 1", "exit 1", "enter g1", "enter 3"}), events());
+    events().clear();
+    before_next() = [] { rules_goto(5, 0, 0); };
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ((std::vector<std::string>{"exit 3", "exit g1", "enter g2", "enter 5"}), events());
+    // Nothing moved: nothing runs again.
+    events().clear();
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(InputProcessing, AWindowComeBackToKeepsItsFieldEntered)
+{
+    open(kForm);
+    plain("popup", 4, 20, 0x80);
+    go(1);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    ASSERT_EQ(sm_r_window("popup", 3, 3), 0);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    sm_close_window();
+    events().clear();
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_TRUE(events().empty());
+}
+
+const char kWrapForm[] = R"(
+screen height=12 width=40 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=10 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00400000 widget_type=0 hidden=0 max_occurrences=6 scroll_increment=1 scroll_flags=0x00
+  edit name "notes"
+field 4 start_row=5 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00200000 widget_type=0 hidden=0
+  edit name "tight"
+field 5 start_row=6 start_column=10 length=4 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0
+  edit name "pick"
+field 6 start_row=7 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00200000 widget_type=5 hidden=0
+  edit name "bold"
+)";
+
+TEST_F(InputProcessing, WordWrappedFieldsTakeTypingThroughTheWrapEditor)
+{
+    open(kWrapForm);
+    ASSERT_NE(sm_pwrap(1, "one two"), -1);
+    go(1);
+    queue_text("X");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    char text[64] = "";
+    sm_gwrap(text, 1, sizeof text);
+    // The first key of the field replaces its text.
+    EXPECT_STREQ(text, "X");
+    queue_text("yz");
+    queue({BKSP, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    sm_gwrap(text, 1, sizeof text);
+    EXPECT_STREQ(text, "Xy");
+    // Moving between the lines of the text is no exit from the field.
+    int entries = 0;
+    for (const std::string &e : events())
+        entries += e == "enter 1";
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(InputProcessing, EndCharOptionDecidesTypingIntoAFullNoAutotabField)
+{
+    open(kWrapForm);
+    sm_putfield(4, "abcdef");
+    sm_option(IN_ENDCHAR, 1);
+    go(4, 5);
+    long bells = sm_bell_count();
+    queue_text("Z");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(4), "abcdef");
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+    sm_option(IN_ENDCHAR, 0);
+    sm_toggle_insert();
+    queue_text("Z");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(4), "abcdeZ");
+    EXPECT_EQ(sm_getcurno(), 4);
+}
+
+TEST_F(InputProcessing, ListsAndTogglesOnTheirOwn)
+{
+    open(kWrapForm);
+    sm_putfield(5, "Blue");
+    go(5);
+    queue({NL});
+    EXPECT_EQ(sm_input(0), 'B'); // a plain list item is pressed
+    go(6);
+    queue({' ', EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field_occ_selected(6, 1), 1);
+}
+
+TEST_F(InputProcessing, TypingToTheEndLeavesTheFieldWithValidation)
+{
+    open(kForm);
+    go(2);
+    queue_text("ABCDEF");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(2), "ABCDEF");
+    // The autotab ran the field's validation and exit.
+    EXPECT_NE(std::find(events().begin(), events().end(), "exit 2"), events().end());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputProcessing, WrapKeysBackAndDeletingTheWholeText)
+{
+    open(kWrapForm);
+    ASSERT_NE(sm_pwrap(1, "ab"), -1);
+    go(1);
+    ASSERT_EQ(ww_place_cursor(sm_cur_screen->elements[0], 1), 0);
+    queue({BACK, DELE, DELE, DELE, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    char text[64] = "?";
+    sm_gwrap(text, 1, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(ww_cursor_offset(sm_cur_screen->current_element), 0);
 }
 
 } // namespace
