@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 
+#include "manager/array_scroll.h"
 #include "manager/edit_modes.h"
 #include "manager/input_loop.h"
 #include "manager/keysets.h"
@@ -626,6 +627,9 @@ int sm_input_default_key(InputKey *k)
     case CLR:
         sm_cl_unprot();
         return IN_HANDLED;
+    case SPGU:
+    case SPGD:
+        return sm_array_keys(key) == 0 ? IN_HANDLED : IN_REFUSED;
     case MTGL: {
         if (sm_option(kAutoToggle, SM_OPTION_QUERY))
             return IN_HANDLED;

@@ -548,3 +548,39 @@ TEST_F(InputProcessing, WrapKeysBackAndDeletingTheWholeText)
 }
 
 } // namespace
+
+namespace {
+
+const char kArrayForm[] = R"(
+screen height=12 width=40 numflds=3 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=10 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00
+  edit name "drug"
+  value 1 "aspirin"
+  value 2 "ibuprofen"
+  value 3 "codeine"
+  value 4 "morphine"
+)";
+
+TEST_F(InputProcessing, PageKeysLeaveTheOccurrenceAndEnterTheNext)
+{
+    open(kArrayForm);
+    go(1);
+    queue({SPGU, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_occur_no(), 2);
+    EXPECT_EQ((std::vector<std::string>{"enter 1", "exit 1", "enter 1"}), events());
+    // Typing goes into the occurrence now shown.
+    queue_text("I");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    char buffer[32];
+    sm_o_getfield(buffer, 1, 2);
+    EXPECT_STREQ(buffer, "Ibuprofen");
+    // At the top there is nowhere to page to: refused.
+    long bells = sm_bell_count();
+    queue({SPGD, SPGD, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+}
+
+} // namespace
