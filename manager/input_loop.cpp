@@ -292,6 +292,21 @@ bool menu_place(SmScreen *screen)
 
 } // namespace
 
+int input_alt_base(int key)
+{
+    if (key < 0 || key == AUTO_KEY)
+        return -1;
+    int decomposed = sm_key_decompose(key);
+    if (decomposed & QK_FKEY) {
+        if (!(decomposed & QK_ALT_2))
+            return -1;
+        return sm_key_compose(decomposed & ~(QK_ALT_2 | QK_SHFT_2));
+    }
+    if (!(decomposed & QK_ALT_1))
+        return -1;
+    return sm_key_compose(decomposed & ~(QK_ALT_1 | QK_SHFT_1));
+}
+
 int input_key_reason(int key)
 {
     switch (key) {
@@ -456,13 +471,8 @@ int sync_state(int remembered, int stay, int key)
 // base key; other codes are returned, except the internal help and activation keys.
 int routing_of(int key)
 {
-    int plain = key;
-    int decomposed = sm_key_decompose(key);
-    if (decomposed & (QK_ALT_1 | QK_ALT_2)) {
-        int base = 0, modifiers = 0;
-        sm_key_split(key, &base, &modifiers);
-        plain = sm_key_compose(base);
-    }
+    int base = input_alt_base(key);
+    int plain = base >= 0 ? base : key;
     if (plain >= 0 && plain <= 324)
         return sm_key_option_byte(plain);
     if (key == HARD_HELP || key == HARD_ITSEL || key == ACTIVATE)
@@ -599,9 +609,7 @@ int sm_input_default_key(InputKey *k)
     case OPTDN:
         return IN_DROPPED;
     default:
-        if (sm_key_decompose(key) & (QK_ALT_1 | QK_ALT_2)) {
-            int base = 0, modifiers = 0;
-            sm_key_split(key, &base, &modifiers);
+        if (int base = input_alt_base(key); base >= 0) {
             if (base == ' ')
                 return IN_HANDLED;
             failed = sm_input_field_exit(key, K_OTHER, sm_option(IN_VALID, SM_OPTION_QUERY));

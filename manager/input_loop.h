@@ -85,6 +85,9 @@ int sm_input_motion_exit(InputKey *k, bool validate);
 int sm_input_field_exit(int key, int mode, int value);
 // Types a character into the current field.
 int sm_input_type_char(InputKey *k);
+// Deletes the window-system selection in the current field (presentation request 2561): the
+// number of characters removed, 0 when the selection holds nothing deletable, -1 for none.
+int sm_fld_delete_selection(void);
 // Whether the current field would show its contents selected (the next typed key replaces them).
 bool sm_fld_select_on_entry(void);
 // Presses a button occurrence: its control string, else its return key, else its first
@@ -114,5 +117,7 @@ int input_move(int key, int motion_flags);
 // of the class or the edit mask stay where they are.
 void input_delete_char(const SmElement *element, std::string &text, int position);
 bool input_open_gap(const SmElement *element, std::string &text, int position);
+// The key an Alt-modified key stands for (Alt and Shift dropped); -1 for a key without Alt.
+int input_alt_base(int key);
 // The validation reason a key gives the exit and entry processing (K_NORMAL, K_BACKTAB, ...).
 int input_key_reason(int key);

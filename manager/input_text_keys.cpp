@@ -33,6 +33,8 @@ constexpr int kPiDeleteOrType = 2560; // ... a deletion or a typed character
 constexpr int kPiMotion = 257;       // ... the motion after a field was left
 constexpr int kEditReturnKey = 39;   // the key a field or button returns (two bytes, high first)
 constexpr int kEventInsDel = 7;      // the screen-event hook's say on INSL and DELL
+constexpr int kPiSelection = 2561;   // the window-system selection in the field: length, start
+constexpr int kPiSelectionGone = 2562; // ... it was deleted
 
 SmElement *current_element()
 {
@@ -106,7 +108,15 @@ int text_delete(InputKey *k)
         clear_selected_contents(element);
     sm_input_clear_entered();
     bool taken = false;
-    if (pi_control_installed() && pi_control(kPiDeleteOrType, k->key, element) != 0)
+    int deleted = sm_fld_delete_selection();
+    if (deleted == 0)
+        return IN_REFUSED;
+    element = current_element();
+    if (!element)
+        return IN_HANDLED;
+    if (deleted > 0)
+        taken = true;
+    else if (pi_control_installed() && pi_control(kPiDeleteOrType, k->key, element) != 0)
         taken = true;
     const bool right = right_justified(element);
     const int length = widget_length(element->widget);
@@ -283,6 +293,42 @@ bool sm_fld_select_on_entry(void)
                                            position == length);
 }
 
+int sm_fld_delete_selection(void)
+{
+    SmElement *element = current_element();
+    if (!element || !pi_control_installed())
+        return -1;
+    // The layer answers the selection's length and puts its start into the cell.
+    int start = sm_input_cursor_pos();
+    int count = pi_control(kPiSelection, element->field_no, &start);
+    const int length = widget_length(element->widget);
+    if (start < 0 || count <= 0 || start >= length)
+        return -1;
+    if (count > length - start)
+        count = length - start;
+    // Literal positions of the class or the edit mask stay where they are; the enterable
+    // characters of the selection go and the text closes up over them.
+    int first = -1, last = -1, removed = 0;
+    for (int i = start; i < start + count; i++)
+        if (enterable(element, i)) {
+            if (first < 0)
+                first = i;
+            last = i;
+            removed++;
+        }
+    if (removed == 0)
+        return 0;
+    std::string text = element_text(element);
+    const bool right = right_justified(element);
+    for (int i = 0; i < removed; i++)
+        input_delete_char(element, text, right ? last : first);
+    write_text(element, text);
+    if ((element = current_element()) != nullptr)
+        sm_fld_set_cursor_col(element, first);
+    pi_control(kPiSelectionGone, removed, element);
+    return removed;
+}
+
 int sm_input_field_exit(int key, int mode, int value)
 {
     SmScreen *screen = sm_cur_screen;
@@ -344,6 +390,26 @@ int sm_input_type_char(InputKey *k)
     if (!element)
         return IN_REFUSED;
     const int c = k->key;
+    int deleted = sm_fld_delete_selection();
+    if (deleted == 0)
+        return IN_REFUSED;
+    element = current_element();
+    if (!element)
+        return IN_REFUSED;
+    // A character replacing a selection is inserted, whatever the insert mode.
+    struct InsertForOne {
+        bool on;
+        explicit InsertForOne(bool wanted) : on(wanted && !sm_insert_mode())
+        {
+            if (on)
+                sm_toggle_insert();
+        }
+        ~InsertForOne()
+        {
+            if (on)
+                sm_toggle_insert();
+        }
+    } insert_for_one(deleted > 0);
     if (pi_control_installed() && pi_control(kPiDeleteOrType, c, element) == 2)
         return IN_HANDLED;
     const bool right = right_justified(element);

@@ -13,6 +13,7 @@
 #include "manager/input_loop.h"
 #include "manager/sm_keys.h"
 #include "manager/wrap_engine.h"
+#include "vnt/pi_hooks.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_field.h"
@@ -581,6 +582,75 @@ TEST_F(InputProcessing, PageKeysLeaveTheOccurrenceAndEnterTheNext)
     queue({SPGD, SPGD, EXIT});
     EXPECT_EQ(sm_input(0), EXIT);
     EXPECT_EQ(sm_bell_count(), bells + 1);
+}
+
+} // namespace
+
+namespace {
+
+// A presentation layer that has a selection in the current field and passes every key on.
+int selection_start = -1, selection_length = 0;
+std::vector<int> &selection_requests()
+{
+    static std::vector<int> list;
+    return list;
+}
+
+int selecting_layer(int request, long argument, void *data)
+{
+    switch (request) {
+    case 256:
+        return static_cast<int>(argument);
+    case 2561:
+        selection_requests().push_back(request);
+        if (selection_start < 0)
+            return 0;
+        *static_cast<int *>(data) = selection_start;
+        return selection_length;
+    case 2562:
+        selection_requests().push_back(request);
+        selection_start = -1; // the layer's selection is gone
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+TEST_F(InputLoop, AWindowSystemSelectionIsDeletedByTypingOrDeleting)
+{
+    open(kForm);
+    pi_set_control_hook(selecting_layer);
+    struct Case {
+        const char *text;
+        int start, length;
+        std::vector<int> keys;
+        const char *after;
+        int cursor;
+    } cases[] = {
+        {"Smith", 1, 3, {'a'}, "Sah", 2},          // typed text replaces the selection
+        {"Smith", 0, 2, {DELE}, "ith", 0},         // a deleting key removes it
+        {"Smith", 2, 10, {BKSP}, "Sm", 1},         // cut at the end; BKSP then steps back
+        {"Smith", -1, 0, {'X'}, "Xmith", 1},       // none: typing overwrites as usual
+    };
+    for (const Case &c : cases) {
+        sm_putfield(1, c.text);
+        go(1, 0);
+        selection_start = c.start;
+        selection_length = c.length;
+        selection_requests().clear();
+        for (int key : c.keys)
+            queue({key});
+        queue({EXIT});
+        EXPECT_EQ(sm_input(0), EXIT) << c.text;
+        EXPECT_EQ(field(1), c.after) << c.start;
+        EXPECT_EQ(cursor_offset(), c.cursor) << c.start;
+        if (c.start >= 0) {
+            ASSERT_GE(selection_requests().size(), 2u);
+            EXPECT_EQ(selection_requests()[1], 2562) << "the layer hears the selection went";
+        }
+        selection_start = -1;
+    }
+    pi_set_control_hook(nullptr);
 }
 
 } // namespace
