@@ -162,7 +162,7 @@ int sm_input_menu_key(InputKey *k)
             return IN_DROPPED;
         int answer = sm_press_button(k, element, element_shown_occurrence(element));
         if (answer != 0) {
-            if (screen == sm_cur_screen && screen && (screen->flags & SCR_FIXED_WINDOW)) {
+            if (screen == sm_cur_screen && screen && (screen->flags & IN_SCR_FIXED)) {
                 k->key = EXIT;
                 return IN_RETURN;
             }

@@ -90,7 +90,7 @@ void forget_closed_windows()
         it = window_on_stack(it->first) ? std::next(it) : facts.erase(it);
 }
 
-int menu_mode_of(const SmScreen *screen) { return screen && (screen->flags & SCR_MENU_MODE) ? 2 : 0; }
+int menu_mode_of(const SmScreen *screen) { return screen && (screen->flags & IN_SCR_MENU_MODE) ? 2 : 0; }
 
 bool wrapped_as_one(const SmElement *element)
 {
@@ -237,9 +237,9 @@ InputKeyHandler choose_handler(SmScreen *screen, bool menu_mode)
         }
     }
     if (no_cursor)
-        screen->flags |= SCR_NO_TEXT_CURSOR;
+        screen->flags |= IN_SCR_NO_TEXT_CURSOR;
     else
-        screen->flags &= ~SCR_NO_TEXT_CURSOR;
+        screen->flags &= ~IN_SCR_NO_TEXT_CURSOR;
     return handler;
 }
 
@@ -284,7 +284,7 @@ void place_cursor(SmScreen *screen, bool entered)
 bool menu_place(SmScreen *screen)
 {
     if (screen->element_count == 0) {
-        screen->flags &= ~SCR_MENU_MODE;
+        screen->flags &= ~IN_SCR_MENU_MODE;
         return true;
     }
     return true;
@@ -384,9 +384,9 @@ int sync_state(int remembered, int stay, int key)
         int menu = menu_mode_of(screen);
         if (menu != state.menu) {
             if (!menu_place(screen)) {
-                screen->flags ^= SCR_MENU_MODE;
+                screen->flags ^= IN_SCR_MENU_MODE;
                 if (!menu_place(screen))
-                    screen->flags &= ~SCR_MENU_MODE;
+                    screen->flags &= ~IN_SCR_MENU_MODE;
             }
             state.menu = menu = menu_mode_of(screen);
         }
@@ -416,7 +416,7 @@ int sync_state(int remembered, int stay, int key)
         SmElement *element = screen->current_element;
         if (!element) {
             state.handler = nullptr;
-            screen->flags &= ~SCR_NO_TEXT_CURSOR;
+            screen->flags &= ~IN_SCR_NO_TEXT_CURSOR;
             sm_statline_refresh();
             state.facts = now;
             state.saved_submenu_open = state.submenu_open;
@@ -446,10 +446,10 @@ int sync_state(int remembered, int stay, int key)
         element = screen->current_element;
         if (entered_any && sm_option(IN_VARROW, SM_OPTION_QUERY) && sm_option(IN_HARROW, SM_OPTION_QUERY)) {
             bool item = (element->bits[1] & B1_MENU) != 0;
-            if (!item && !(screen->flags & SCR_SUBMENU))
-                screen->flags &= ~SCR_MENU_MODE;
+            if (!item && !(screen->flags & IN_SCR_SUBMENU))
+                screen->flags &= ~IN_SCR_MENU_MODE;
             else if (item)
-                screen->flags |= SCR_MENU_MODE;
+                screen->flags |= IN_SCR_MENU_MODE;
         }
         state.menu = menu_mode_of(screen);
         special_keysets_off();
@@ -465,6 +465,23 @@ int sync_state(int remembered, int stay, int key)
         state.saved_submenu_open = state.submenu_open;
         return 1;
     }
+}
+
+// The menu-mode request of sm_input's mode: 0 leave, 1 on, 2 off, 3 toggle; the previous
+// state (1 on, 2 off), -1 for another request.
+int menu_mode_request(int request)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || request < 0 || request > 3)
+        return -1;
+    const bool on = (screen->flags & IN_SCR_MENU_MODE) != 0;
+    const bool wanted = request == 1 ? true : request == 2 ? false : request == 3 ? !on : on;
+    if (wanted != on) {
+        screen->flags ^= IN_SCR_MENU_MODE;
+        if (screen->current_element)
+            rules_mark_redraw(screen->current_element);
+    }
+    return on ? 1 : 2;
 }
 
 // Turns a key into its routing: codes 0..324 have their option byte; Alt keys count as their
@@ -505,7 +522,7 @@ int key_loop(int mode)
         return key;
     }
     int request = mode & ~(SM_INPUT_STAY | SM_INPUT_WHILE_OPEN);
-    if (sm_mnutogl(request) < 0)
+    if (menu_mode_request(request) < 0)
         return -1;
     state.submenu_open = false;
     const int remembered = (mode & (SM_INPUT_STAY | SM_INPUT_WHILE_OPEN)) ? sm_cur_screen->window_id : -1;
@@ -525,7 +542,7 @@ int key_loop(int mode)
         if (pi_control_installed())
             key = pi_control(kPiKeyRequest, key, nullptr, key);
         SmScreen *screen = sm_cur_screen;
-        if (screen && !(screen->flags & SCR_MENU_MODE) && on_last_field(screen)) {
+        if (screen && !(screen->flags & IN_SCR_MENU_MODE) && on_last_field(screen)) {
             int xmit_last = sm_option(kXmitLast, SM_OPTION_QUERY);
             if ((key == NL && (xmit_last & 0x1)) || (key == TAB && (xmit_last & 0x2)))
                 key = XMIT;
@@ -643,9 +660,9 @@ int sm_input_default_key(InputKey *k)
             return IN_HANDLED;
         if (!screen)
             return IN_REFUSED;
-        screen->flags ^= SCR_MENU_MODE;
+        screen->flags ^= IN_SCR_MENU_MODE;
         if (!menu_place(screen)) {
-            screen->flags ^= SCR_MENU_MODE;
+            screen->flags ^= IN_SCR_MENU_MODE;
             return IN_REFUSED;
         }
         return IN_HANDLED;
@@ -664,27 +681,6 @@ int sm_input_default_key(InputKey *k)
 }
 
 extern "C" {
-
-int sm_mnutogl(int request)
-{
-    SmScreen *screen = sm_cur_screen;
-    if (!screen || request < 0 || request > 3)
-        return -1;
-    int previous = (screen->flags & SCR_MENU_MODE) ? 1 : 2;
-    bool on = previous == 1;
-    if (request == 1)
-        on = true;
-    else if (request == 2)
-        on = false;
-    else if (request == 3)
-        on = !on;
-    if (on != (previous == 1)) {
-        screen->flags ^= SCR_MENU_MODE;
-        if (screen->current_element)
-            rules_mark_redraw(screen->current_element);
-    }
-    return previous;
-}
 
 int sm_input(int mode)
 {

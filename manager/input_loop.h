@@ -29,19 +29,15 @@ struct InputKey {
 using InputKeyHandler = int (*)(InputKey *);
 
 // Screen flags the input loop reads and sets.
-enum : std::uint32_t {
-    SCR_MENU_MODE = 0x2,
-    SCR_SUBMENU = 0x4,
-    SCR_ZOOM_WINDOW = 0x8,
-    SCR_NO_TEXT_CURSOR = 0x800,
-    SCR_FIXED_WINDOW = 0x1000,
-};
+constexpr std::uint32_t IN_SCR_MENU_MODE = 0x2;      // the window is in menu mode
+constexpr std::uint32_t IN_SCR_SUBMENU = 0x4;        // the window is a submenu
+constexpr std::uint32_t IN_SCR_ZOOM = 0x8;           // a zoom window
+constexpr std::uint32_t IN_SCR_NO_TEXT_CURSOR = 0x800; // the current field shows no text cursor
+constexpr std::uint32_t IN_SCR_FIXED = 0x1000;       // not movable, no zoom (the system menu)
 
 // Element attribute bits the handlers read (beyond those of screen/rules/rules.h).
-enum : unsigned char {
-    B0_SELECT_ON_ENTRY = 0x80,
-    B1_RETURN_KEY = 0x08,
-};
+constexpr unsigned char IN_B0_SELECT_ON_ENTRY = 0x80;
+constexpr unsigned char IN_B1_RETURN_KEY = 0x08;
 
 // Key groups of the key option table, as the motion keys read them.
 inline int input_key_groups(const InputKey *k) { return k->option & 0xfc; }

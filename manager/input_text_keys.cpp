@@ -282,7 +282,7 @@ bool sm_fld_select_on_entry(void)
             blank = false;
     if (edit_find(element->widget->head.ext, NULLFLD) && sm_o_null(element->field_no, 0) == 1)
         return true;
-    if (!sm_input_entered() || !(element->bits[0] & B0_SELECT_ON_ENTRY) || blank)
+    if (!sm_input_entered() || !(element->bits[0] & IN_B0_SELECT_ON_ENTRY) || blank)
         return false;
     if (sm_input_last_key() == MOUS)
         return true;
@@ -357,7 +357,7 @@ int sm_input_motion_exit(InputKey *k, bool validate)
         if (result != 0 || sm_cur_screen != screen || current_element() != element)
             return IN_DROPPED;
     }
-    if (element->bits[1] & B1_RETURN_KEY) {
+    if (element->bits[1] & IN_B1_RETURN_KEY) {
         int key = edit_return_key(element);
         if (!key && no_autotab(element)) {
             int position = sm_input_cursor_pos();

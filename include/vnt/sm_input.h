@@ -4,10 +4,7 @@
  * sm_input(mode) answers the key that ended input. The mode's low 14 bits (and bits 16-31) are a
  * menu-mode request as for sm_mnutogl; bit 0x4000 ends input with FORM_GONE as soon as the
  * current window changes, bit 0x8000 when the window input started on is no longer open.
- * -1 when the menu-mode request is refused.
- *
- * sm_mnutogl(request): 0 asks, 1 sets menu mode, 2 clears it, 3 toggles it; answers the
- * previous state (1 on, 2 off), -1 for another request or without a current window. */
+ * -1 when the menu-mode request is refused (a request above 3 in those bits). */
 #ifndef VNT_SM_INPUT_H
 #define VNT_SM_INPUT_H
 
@@ -19,7 +16,6 @@ extern "C" {
 #define SM_INPUT_WHILE_OPEN 0x8000
 
 int sm_input(int mode);
-int sm_mnutogl(int request);
 
 #ifdef __cplusplus
 }

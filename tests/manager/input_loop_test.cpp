@@ -336,16 +336,12 @@ TEST_F(InputLoop, DefaultButtonTakesNewLine)
     EXPECT_EQ(sm_input(0), 'O');
 }
 
-TEST_F(InputLoop, MenuModeRequestAndWindowChange)
+TEST_F(InputLoop, ARefusedMenuModeRequestReadsNoKey)
 {
     open(kForm);
     go(1);
-    EXPECT_EQ(sm_mnutogl(0), 2);
-    EXPECT_EQ(sm_mnutogl(1), 2);
-    EXPECT_EQ(sm_mnutogl(0), 1);
-    EXPECT_EQ(sm_mnutogl(3), 1);
-    EXPECT_EQ(sm_mnutogl(7), -1);
     EXPECT_EQ(sm_input(5), -1);
+    EXPECT_FALSE(sm_cur_screen->flags & IN_SCR_MENU_MODE);
 }
 
 TEST_F(InputLoop, AWindowOpenedWhileWaitingEndsInputWithFormGone)
