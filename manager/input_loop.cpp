@@ -604,7 +604,16 @@ void sm_input_clear_entered(void)
 }
 
 bool sm_input_entered(void) { return state.entered; }
-int sm_input_protection(void) { return state.protection; }
+int sm_input_protection(void)
+{
+    // Read afresh: a script may protect the occurrence while the cursor stays on it.
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = screen ? screen->current_element : nullptr;
+    if (!element)
+        return 0;
+    state.protection = screen_occ_protected(screen, element->field_no, element_shown_occurrence(element), 0x7fff);
+    return state.protection;
+}
 
 int sm_input_default_key(InputKey *k)
 {

@@ -650,3 +650,67 @@ TEST_F(InputLoop, AWindowSystemSelectionIsDeletedByTypingOrDeleting)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InputProcessing, InsertAndDeleteLineKeysWorkOnTheArrayAtTheCursor)
+{
+    open(kArrayForm);
+    ASSERT_EQ(rules_goto(1, 2, 0), 0);
+    auto occurrence = [](int k) {
+        char buffer[32];
+        sm_o_getfield(buffer, 1, k);
+        return std::string(buffer);
+    };
+    queue({INSL, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(occurrence(2), "");
+    EXPECT_EQ(occurrence(3), "ibuprofen");
+    EXPECT_EQ(sm_occur_no(), 2);
+    queue({DELL, DELL, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(occurrence(2), "codeine");
+    // A protected occurrence needs the screen-event hook's agreement: none is installed.
+    sm_aprotect(1, PROT_ENTRY);
+    long bells = sm_bell_count();
+    queue({DELL, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+    EXPECT_EQ(occurrence(2), "codeine");
+}
+
+TEST_F(InputLoop, FieldEraseClearsFromTheCursorUnlessProtected)
+{
+    open(kForm);
+    sm_putfield(1, "Smith");
+    go(1, 2);
+    queue({FERA, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "Sm");
+    sm_1protect(1, PROT_CLEAR);
+    long bells = sm_bell_count();
+    queue({FERA, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+}
+
+TEST_F(InputLoop, RefusedCharactersFollowTheCharValOption)
+{
+    const std::string source = std::string(kForm).replace(std::string(kForm).find("field_bits=0x00000000 widget_type=0 hidden=0\n  edit name \"name\""), 21,
+                                                          "field_bits=0x01000000");
+    open(source.c_str());
+    go(1);
+    long bells = sm_bell_count();
+    queue_text("1x2");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "12");
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+    sm_option(CHAR_VAL_OPT, 1);
+    queue_text("x");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+}
+
+} // namespace
