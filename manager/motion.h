@@ -54,6 +54,10 @@ int sm_widget_next_field(SmWidget *widget, int flags);
 // the field numbers.
 bool sm_screen_sort_fields(SmScreen *screen);
 
+// TAB and BACK with given motion flags (the field input loop passes a key's own bits).
+int sm_tab_flags(int flags);
+int sm_backtab_flags(int flags);
+
 // The motion bits of TAB and BACK from their key option bytes, with the menu bit when the
 // current screen is in menu mode.
 int motion_flags_for_key(int key);

@@ -15,6 +15,7 @@
 #include "vnt/sm_library.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_rules.h"
+#include "screen/rules/rules.h"
 
 using display_test::DisplayFixture;
 
@@ -280,6 +281,190 @@ TEST_F(Motion, CursorToAPositionBetweenFieldsLeavesNoCurrentField)
     ASSERT_EQ(sm_cursor_to_pos(2, 20), 0);
     EXPECT_EQ(current(), 1);
     EXPECT_EQ(offset(), 6);
+}
+
+} // namespace
+
+// ---- Arrow, word, line and edge keys ----
+#include "manager/arrow_keys.h"
+
+namespace {
+
+struct ArrowKeys : Motion {
+    void TearDown() override
+    {
+        Motion::TearDown();
+        sm_option_reset_defaults();
+    }
+};
+
+TEST_F(ArrowKeys, VerticalRulesChooseTheLineAndField)
+{
+    struct Case {
+        int rule, from_field, from_offset, expected;
+    } cases[] = {
+        {4, 1, 0, 3},  // the nearest line holding a field
+        {4, 3, 10, 5}, // zip a line down, though column 20 lies right of it
+        {2, 3, 10, 9}, // only a field covering column 20: the note far below
+        {3, 4, 0, -1}, // nothing below overlaps the city's columns
+        {5, 3, 10, 5}, // zip: 25 + 4*36 beats the items and the note
+        {5, 4, 0, 6},  // from column 34: the items (225 + 900) beat zip (25 + 1600)
+        {4, 4, 0, 5},
+        {6, 4, 0, 5},  // tab order
+    };
+    for (const Case &c : cases) {
+        open("tmotion");
+        sm_option(IN_VARROW, c.rule);
+        ASSERT_EQ(sm_off_gofield(c.from_field, c.from_offset), 0);
+        int answer = sm_key_vertical(DARR, 0);
+        if (c.expected < 0) {
+            EXPECT_EQ(answer, -1) << "rule " << c.rule << " from " << c.from_field;
+            EXPECT_EQ(current(), c.from_field);
+        } else {
+            EXPECT_EQ(answer, 0) << "rule " << c.rule << " from " << c.from_field;
+            EXPECT_EQ(current(), c.expected) << "rule " << c.rule << " from " << c.from_field;
+        }
+    }
+}
+
+TEST_F(ArrowKeys, DownTheArrayKeepsTheOffsetScrollsThenLeaves)
+{
+    open("tmotion");
+    ASSERT_EQ(sm_off_gofield(6, 3), 0);
+    std::vector<std::pair<int, int>> seen; // field, occurrence
+    for (int i = 0; i < 5; i++) {
+        ASSERT_EQ(sm_key_vertical(DARR, MF_OCCURRENCES), 0);
+        seen.emplace_back(current(), sm_occur_no());
+        if (current() != 9) {
+            EXPECT_EQ(offset(), 3);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{7, 2}, {8, 3}, {8, 4}, {8, 5}, {9, 1}}));
+    EXPECT_EQ(offset(), 3) << "the note entered at the cursor column";
+    ASSERT_EQ(sm_key_vertical(UARR, MF_OCCURRENCES), 0);
+    EXPECT_EQ(current(), 8);
+}
+
+TEST_F(ArrowKeys, FreeMotionWrapsOnlyWithInWrap)
+{
+    open("tmotion");
+    sm_option(IN_VARROW, 0);
+    ASSERT_EQ(sm_cursor_to_pos(10, 12), 0);
+    EXPECT_EQ(current(), 9);
+    EXPECT_EQ(sm_key_vertical(DARR, 0), 0);
+    EXPECT_EQ(current(), 0);
+    EXPECT_EQ(sm_cur_screen->cursor_row, 11);
+    sm_option(IN_WRAP, 0);
+    EXPECT_EQ(sm_key_vertical(DARR, 0), -1);
+    sm_option(IN_WRAP, 1);
+    EXPECT_EQ(sm_key_vertical(DARR, 0), 0);
+    EXPECT_EQ(sm_cur_screen->cursor_row, 0);
+}
+
+TEST_F(ArrowKeys, HorizontalMovesInsideThenToTheNextField)
+{
+    open("tmotion");
+    ASSERT_EQ(sm_off_gofield(3, 18), 0);
+    EXPECT_EQ(sm_key_horizontal(RARR, 0), 0);
+    EXPECT_EQ(current(), 3);
+    EXPECT_EQ(offset(), 19);
+    EXPECT_EQ(sm_key_horizontal(RARR, 0), 0);
+    EXPECT_EQ(current(), 4) << "past the end: the next field (IN_HARROW 6)";
+    EXPECT_EQ(offset(), 0);
+    EXPECT_EQ(sm_key_horizontal(LARR, 0), 0);
+    EXPECT_EQ(current(), 3) << "back into the previous field";
+    EXPECT_EQ(offset(), 19) << "at its last position";
+}
+
+TEST_F(ArrowKeys, LineAndWordEdges)
+{
+    open("tmotion");
+    sm_putfield(3, "one two  three");
+    ASSERT_EQ(sm_gofield(3), 0);
+    EXPECT_EQ(sm_key_line_edge(EOLN), 0);
+    EXPECT_EQ(offset(), 14) << "just after the text";
+    EXPECT_EQ(sm_key_line_edge(BOLN), 0);
+    EXPECT_EQ(offset(), 0);
+    std::vector<int> words;
+    for (int i = 0; i < 3; i++) {
+        sm_key_word(RWRD);
+        words.push_back(offset());
+    }
+    EXPECT_EQ(words, (std::vector<int>{4, 9, 14}));
+    words.clear();
+    for (int i = 0; i < 3; i++) {
+        sm_key_word(LWRD);
+        words.push_back(offset());
+    }
+    EXPECT_EQ(words, (std::vector<int>{9, 4, 0}));
+    sm_putfield(5, "12345");
+    ASSERT_EQ(sm_gofield(5), 0);
+    EXPECT_EQ(sm_key_line_edge(EOLN), 0);
+    EXPECT_EQ(offset(), 4) << "a full field: its last character";
+}
+
+TEST_F(ArrowKeys, OccurrenceEdgesGoToTheFirstAndLastHoldingData)
+{
+    open("tmotion");
+    ASSERT_EQ(sm_o_gofield(6, 2), 0);
+    EXPECT_EQ(sm_key_occ_edge(EOFD), 0);
+    EXPECT_EQ(sm_occur_no(), 5);
+    EXPECT_EQ(offset(), 4) << "after swab";
+    EXPECT_EQ(sm_key_occ_edge(BOFD), 0);
+    EXPECT_EQ(sm_occur_no(), 1);
+    EXPECT_EQ(offset(), 0);
+}
+
+TEST_F(ArrowKeys, ShiftKeysMoveTheWindowWithinTheData)
+{
+    // tevery: field 12 shows 10 of 40 characters and shifts by 5.
+    open("tevery");
+    ASSERT_EQ(sm_gofield(12), 0);
+    EXPECT_EQ(sm_field_shift_key(LSHF), 1);
+    EXPECT_EQ(sm_sh_off() - offset(), 5);
+    ASSERT_EQ(sm_off_gofield(12, 39), 0);
+    EXPECT_EQ(sm_sh_off() - offset(), 30);
+    EXPECT_EQ(sm_field_shift_key(LSHF), 0) << "already at the end";
+    EXPECT_EQ(sm_field_shift_key(RSHF), 1);
+    EXPECT_EQ(sm_sh_off() - offset(), 25);
+}
+
+TEST_F(ArrowKeys, CharacterShiftingAroundTheCursor)
+{
+    open("tmotion");
+    sm_putfield(5, "abcd");
+    ASSERT_EQ(sm_off_gofield(5, 1), 0);
+    EXPECT_EQ(sm_field_delete_char(), 0);
+    EXPECT_STREQ(sm_fptr(5), "acd");
+    EXPECT_EQ(sm_field_open_gap(1), 0);
+    EXPECT_STREQ(sm_fptr(5), "a cd");
+    sm_putfield(5, "abcde");
+    EXPECT_EQ(sm_field_open_gap(1), -1) << "a full field has no room";
+    EXPECT_STREQ(sm_fptr(5), "abcde");
+}
+
+TEST_F(ArrowKeys, EditMaskTextsAndPairs)
+{
+    char pairs[64], mask[64];
+    EXPECT_EQ(sm_mask_to_pairs(pairs, "(\\9\\9)\\\\"), 10);
+    EXPECT_STREQ(pairs, "0(19190)0\\");
+    EXPECT_EQ(sm_pairs_to_mask(mask, pairs), 8);
+    EXPECT_STREQ(mask, "(\\9\\9)\\\\");
+    EXPECT_EQ(sm_mask_to_pairs(pairs, "\\q"), -1);
+    EXPECT_EQ(sm_mask_to_pairs(pairs, "ab\\"), -1);
+}
+
+TEST_F(ArrowKeys, ExitChainRefusesWhenValidationFails)
+{
+    open("tmotion");
+    ASSERT_EQ(sm_gofield(1), 0);
+    sm_bitop(1, BIT_SET, SM_NBIT_REQD);
+    field_run_entry(0);
+    SmElement *street = sm_cur_screen->elements[2];
+    EXPECT_NE(sm_exit_chain(K_NORMAL, 1, street), 0) << "a required field left empty";
+    EXPECT_EQ(current(), 1);
+    sm_putfield(1, "Jones");
+    EXPECT_EQ(sm_exit_chain(K_NORMAL, 1, street), 0);
 }
 
 } // namespace
