@@ -468,3 +468,88 @@ TEST_F(ArrowKeys, ExitChainRefusesWhenValidationFails)
 }
 
 } // namespace
+
+// ---- Type-ahead, item selection and table lookup ----
+namespace {
+
+using TypeAhead = ArrowKeys;
+
+// tmenu: 1 Save, 2 sort, 3 open File, 4 -3 days, 5 Print, 6 Apple.
+TEST_F(TypeAhead, TheNextFieldWhoseSignificantCharacterMatches)
+{
+    struct Case {
+        int fold, from, key, expected_field, expected_answer;
+    } cases[] = {
+        {6, 6, 's', 1, -1}, // Save and sort both match: the first after Apple, not unique
+        {6, 1, 's', 2, -1},
+        {0, 6, 's', 2, 1},  // exact case: only sort
+        {2, 6, 'f', 3, 1},  // upper case only: open File stands for F
+        {6, 1, '3', 4, 1},  // a digit skips the minus sign
+        {6, 1, 'z', 1, 0},  // nothing matches: the cursor stays
+    };
+    for (const Case &c : cases) {
+        open("tmenu");
+        sm_option(IN_MNUFOLD, c.fold);
+        ASSERT_EQ(sm_gofield(c.from), 0);
+        EXPECT_EQ(sm_type_ahead(c.key), c.expected_answer) << "fold " << c.fold << " key " << char(c.key);
+        EXPECT_EQ(current(), c.expected_field) << "fold " << c.fold << " key " << char(c.key);
+    }
+    open("tmenu");
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(sm_type_ahead_test('p'), 1);
+    EXPECT_EQ(current(), 1) << "the test form only searches";
+}
+
+TEST_F(TypeAhead, OptionMenuItemsWrapAfterTheLast)
+{
+    const char *items[] = {"Daily", "weekly", "Monthly", "Yearly"};
+    int position = 3;
+    EXPECT_EQ(sm_match_items('d', &position, items, 4), 0);
+    EXPECT_EQ(position, 1) << "wrapped round to the first item";
+    EXPECT_EQ(sm_match_items('W', &position, items, 4), 0);
+    EXPECT_EQ(position, 2);
+    EXPECT_EQ(sm_match_items('x', &position, items, 4), -1);
+    EXPECT_EQ(position, 2);
+}
+
+TEST_F(TypeAhead, ItemSelectionComparesTheTypedPrefix)
+{
+    open("tmenu");
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(sm_item_select("Ap", 2), 0);
+    EXPECT_EQ(current(), 6);
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(sm_item_select("Ap", 5), -1) << "the whole text must equal";
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(sm_item_select("", 2), 0);
+    EXPECT_EQ(sm_item_select("open File", 12), 0);
+    EXPECT_EQ(current(), 3);
+    // Occurrences of a scrolling array beyond the screen.
+    open("tmotion");
+    EXPECT_EQ(sm_item_select("swab", 10), 0);
+    EXPECT_EQ(current(), 8);
+    EXPECT_EQ(sm_occur_no(), 5);
+}
+
+TEST_F(TypeAhead, TableLookupValidatesAgainstTheLookupScreen)
+{
+    open("tmotion");
+    ASSERT_EQ(edit_set_str(widget(5), TABLOOK, "tstates"), 0);
+    struct Case {
+        const char *value;
+        int expected;
+    } cases[] = {{"NY", 0}, {"TX   ", 0}, {"NJ", -1}, {"N", -1}};
+    for (const Case &c : cases) {
+        sm_putfield(5, c.value);
+        sm_novalbit(5);
+        ASSERT_EQ(sm_gofield(1), 0);
+        EXPECT_EQ(sm_fval(5), c.expected) << c.value;
+        EXPECT_EQ(sm_wcount(), 0) << "the lookup screen is closed again";
+        if (c.expected < 0) {
+            EXPECT_EQ(current(), 5) << "the cursor on the field";
+        }
+    }
+    EXPECT_EQ(sm_table_lookup(5, 0, "CA", "nosuch", 5), -1) << "a lookup screen that does not open";
+}
+
+} // namespace
