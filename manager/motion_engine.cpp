@@ -411,8 +411,8 @@ struct Engine {
         *accepted = false;
         bool use_edits = first_step ? first_edits : edits;
         first_step = false;
-        if (use_edits) {
-            SmElement *element = element_at(screen, at.index);
+        SmElement *element = element_at(screen, at.index);
+        if (use_edits && element) {
             void *owner = element->widget;
             bool group_motion = (flags & 0xD) == 0xC;
             if (group_motion && screen->current_group)
@@ -498,10 +498,29 @@ void follow_menu_mode(SmScreen *screen, int index, int occurrence)
 
 } // namespace
 
+namespace {
+
+// Searches nest: a dynamic label asks whether the field after it is a stop, and entering another
+// group searches inside it. The depth is bounded so that a screen of nothing but labels, or
+// groups that send the search round in a circle, ends the search instead of the stack.
+int search_depth;
+constexpr int kMaxSearchDepth = 32;
+
+struct DepthGuard {
+    bool ok;
+    DepthGuard() : ok(++search_depth <= kMaxSearchDepth) {}
+    ~DepthGuard() { --search_depth; }
+};
+
+} // namespace
+
 int sm_motion_next_field(int index, int *occurrence_io, int flags, int direction)
 {
     SmScreen *screen = sm_cur_screen;
     if (!screen || screen->element_count <= 0 || direction == 0)
+        return -1;
+    DepthGuard depth;
+    if (!depth.ok)
         return -1;
     Engine engine{screen, flags, direction > 0 ? 1 : -1, direction == 2 || direction == -2, true, true, true};
     engine.first_edits = !(flags & MF_NO_EDITS);

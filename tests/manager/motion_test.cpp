@@ -553,3 +553,21 @@ TEST_F(TypeAhead, TableLookupValidatesAgainstTheLookupScreen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Motion, AScreenOfLabelsEndsTheSearch)
+{
+    // Labels count as stops only when the field after them is one: on a screen of nothing but
+    // labels that question goes round the screen, and must end.
+    open("tmenu");
+    for (int n = 1; n <= 6; n++)
+        widget(n)->type = WT_DYNAMIC_LABEL;
+    ASSERT_EQ(sm_gofield(1), 0);
+    sm_keyoption(TAB, 1, 0x80 | MF_LABELS);
+    EXPECT_LT(sm_tab(), 0);
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(sm_type_ahead(SM_ALT_LETTER('P')), 0);
+}
+
+} // namespace
