@@ -99,41 +99,107 @@ int sm_key_line_edge(int key)
     return go_line_edge(screen->current_element, key == EOLN);
 }
 
+namespace {
+
+bool blank_at(const SmElement *element, int position)
+{
+    return element->data[position] == ' ' || element->data[position] == '\0';
+}
+
+// The start of the first or the last word of an element's text, -1 when it holds none.
+int word_start(const SmElement *element, bool last)
+{
+    std::vector<int> positions = data_positions(element);
+    const int count = static_cast<int>(positions.size());
+    int found = -1;
+    for (int i = 0; i < count; i++) {
+        if (blank_at(element, positions[i]) || (i > 0 && !blank_at(element, positions[i - 1])))
+            continue;
+        found = positions[i];
+        if (!last)
+            break;
+    }
+    return found;
+}
+
+// The word move inside one element: the position found, or -1 when no word lies that way.
+int word_in_element(const SmElement *element, int cursor, bool right)
+{
+    std::vector<int> positions = data_positions(element);
+    const int count = static_cast<int>(positions.size());
+    int at = 0;
+    while (at < count && positions[at] < cursor)
+        at++;
+    if (right) {
+        int i = at;
+        while (i < count && !blank_at(element, positions[i]))
+            i++;
+        while (i < count && blank_at(element, positions[i]))
+            i++;
+        return i < count ? positions[i] : -1;
+    }
+    int i = at - 1;
+    while (i >= 0 && blank_at(element, positions[i]))
+        i--;
+    if (i < 0)
+        return -1;
+    while (i > 0 && !blank_at(element, positions[i - 1]))
+        i--;
+    return positions[i];
+}
+
+} // namespace
+
 int sm_key_word(int key)
 {
     SmScreen *screen = sm_cur_screen;
     if (!screen || !screen->current_element)
         return -1;
     SmElement *element = screen->current_element;
-    std::vector<int> positions = data_positions(element);
-    if (positions.empty())
+    SmWidget *widget = element->widget;
+    if (data_positions(element).empty())
         return -1;
-    const char *data = element->data;
-    int cursor = shift_of(element->widget) + element->widget->cursor_offset;
-    auto blank = [&](int position) { return data[position] == ' ' || data[position] == '\0'; };
-    // The index in positions of the cursor (the nearest data position at or after it).
-    int at = 0;
-    while (at < static_cast<int>(positions.size()) && positions[at] < cursor)
-        at++;
-    const int count = static_cast<int>(positions.size());
-    if (key == RWRD) {
-        int i = at;
-        while (i < count && !blank(positions[i]))
-            i++;
-        while (i < count && blank(positions[i]))
-            i++;
-        if (i < count)
-            return sm_off_gofield(element->field_no, positions[i]);
-        return go_line_edge(element, true);
+    const bool right = key == RWRD;
+    int cursor = shift_of(widget) + widget->cursor_offset;
+    int found = word_in_element(element, cursor, right);
+    if (found >= 0)
+        return sm_off_gofield(element->field_no, found);
+
+    // No further word in the field: an array holding data in more than one occurrence goes on
+    // in its next element or occurrence that way.
+    int first_field = widget_first_field(widget);
+    int last = sm_num_occurs(first_field);
+    int occurrence = element_shown_occurrence(element);
+    bool more = last > 1 && (right ? occurrence < last : occurrence > 1);
+    if (more && (widget->element_count > 1 || widget->scroll)) {
+        if (!leave_field(screen, K_ARROW))
+            return 0;
+        int direction = right ? 1 : -1;
+        int index = static_cast<int>(element - widget->first);
+        for (int i = index + direction; i >= 0 && i < widget->element_count; i += direction) {
+            SmElement *next = widget->first + i;
+            if (sm_fld_can_enter(next->field_no - 1, 0, 0) != 1)
+                continue;
+            int word = word_start(next, !right);
+            if (word >= 0)
+                return sm_off_gofield(next->field_no, word);
+            return go_line_edge(element, right);
+        }
+        if (widget->scroll) {
+            for (int k = occurrence + direction; k >= 1 && k <= last; k += direction) {
+                if (sm_fld_can_enter(first_field - 1, k, MF_OCCURRENCES) != 1)
+                    continue;
+                if (sm_o_gofield(first_field, k) != 0)
+                    return -1;
+                SmElement *now = screen->current_element;
+                int word = word_start(now, !right);
+                if (word >= 0)
+                    return sm_off_gofield(now->field_no, word);
+                return go_line_edge(now, right);
+            }
+        }
     }
-    int i = at - 1;
-    while (i >= 0 && blank(positions[i]))
-        i--;
-    if (i < 0)
-        return go_line_edge(element, false);
-    while (i > 0 && !blank(positions[i - 1]))
-        i--;
-    return sm_off_gofield(element->field_no, positions[i]);
+    return go_line_edge(element, right);
 }
 
 int sm_key_occ_edge(int key)

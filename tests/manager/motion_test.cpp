@@ -571,3 +571,28 @@ TEST_F(Motion, AScreenOfLabelsEndsTheSearch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ArrowKeys, WordKeysGoOnThroughTheArray)
+{
+    // item holds bandage, gauze, splint, tape, swab in occurrences 1-5, three rows shown.
+    open("tmotion");
+    ASSERT_EQ(sm_off_gofield(6, 2), 0);
+    EXPECT_EQ(sm_key_word(RWRD), 0);
+    EXPECT_EQ(current(), 7) << "the first word of the next row";
+    EXPECT_EQ(offset(), 0);
+    EXPECT_EQ(sm_key_word(LWRD), 0);
+    EXPECT_EQ(current(), 6) << "the last word of the row above";
+    EXPECT_EQ(offset(), 0);
+    ASSERT_EQ(sm_off_gofield(8, 3), 0);
+    EXPECT_EQ(sm_key_word(RWRD), 0);
+    EXPECT_EQ(sm_occur_no(), 4) << "past the last row: the next occurrence, scrolled in";
+    EXPECT_EQ(offset(), 0);
+    ASSERT_EQ(sm_o_off_gofield(6, 5, 1), 0);
+    EXPECT_EQ(sm_key_word(RWRD), 0);
+    EXPECT_EQ(sm_occur_no(), 5) << "the last occurrence holding data";
+    EXPECT_EQ(offset(), 4) << "the end of its text";
+}
+
+} // namespace
