@@ -596,3 +596,23 @@ TEST_F(ArrowKeys, WordKeysGoOnThroughTheArray)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Motion, NewLineOnAnArraysLastRowOpensTheNextOccurrence)
+{
+    open("tmotion");
+    ASSERT_EQ(sm_o_gofield(6, 3), 0);
+    EXPECT_EQ(current(), 8);
+    EXPECT_EQ(sm_nl(), 0);
+    EXPECT_EQ(current(), 8) << "the last row, scrolled";
+    EXPECT_EQ(sm_occur_no(), 4);
+    EXPECT_EQ(sm_nl(), 0);
+    EXPECT_EQ(sm_occur_no(), 5);
+    EXPECT_EQ(sm_nl(), 0);
+    EXPECT_EQ(sm_occur_no(), 6) << "one past the occurrences held";
+    EXPECT_EQ(sm_nl(), 0);
+    EXPECT_EQ(current(), 9) << "at the maximum: the next line below the array";
+}
+
+} // namespace
