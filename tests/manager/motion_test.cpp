@@ -616,3 +616,54 @@ TEST_F(Motion, NewLineOnAnArraysLastRowOpensTheNextOccurrence)
 }
 
 } // namespace
+
+#include "manager/mouse_state.h"
+
+namespace {
+
+TEST_F(Motion, EnterabilityByFlagsGroupsAndHiddenWidgets)
+{
+    // tform: 5 birth date, 6 and 7 the radio group "sex", 8 insured; indexes are one less.
+    open("tform");
+    ASSERT_EQ(sm_gofield(6), 0); // inside the group
+    struct Case {
+        int field, occurrence, flags, expected;
+    } cases[] = {
+        {7, 0, 0, 1},
+        {8, 0, MF_GROUP, -1},                 // known not to be in the current group
+        {7, 0, MF_GROUP, 1},                  // the same group
+        {7, 0, MF_GROUP | MF_LEAVE_GROUP, -1}, // the group must be left
+        {8, 0, MF_GROUP | MF_LEAVE_GROUP, 1},
+        {2, 4, 0, 0},                         // beyond the array's occurrences
+        {2, -1, 0, 0},
+        {99, 0, 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sm_fld_can_enter(c.field - 1, c.occurrence, c.flags), c.expected)
+            << "field " << c.field << " flags " << c.flags;
+    widget(8)->ext_mask |= WIDGET_HIDDEN;
+    EXPECT_EQ(sm_fld_can_enter(7, 0, 0), -1) << "hidden";
+    sm_cur_screen->flags |= SCR_EDITING;
+    EXPECT_EQ(sm_fld_can_enter(7, 0, 0), 0) << "in the screen editor only its tab protection holds";
+    sm_cur_screen->flags &= ~SCR_EDITING;
+}
+
+TEST_F(Motion, AMouseClickPutsTheCursorAtTheClickedColumn)
+{
+    open("tmotion");
+    ASSERT_EQ(sm_gofield(1), 0);
+    sm_mouse_state_reset();
+    sm_mouse.screen = sm_cur_screen;
+    sm_mouse.field = 3;
+    sm_mouse.form_col = 15;
+    EXPECT_EQ(sm_mouse_place(), 0);
+    EXPECT_EQ(current(), 3);
+    EXPECT_EQ(offset(), 5);
+    sm_mouse.field = 2; // tab-protected: not entered
+    sm_mouse.form_col = 31;
+    sm_mouse_place();
+    EXPECT_EQ(current(), 3);
+    sm_mouse_state_reset();
+}
+
+} // namespace
