@@ -667,3 +667,24 @@ TEST_F(Motion, AMouseClickPutsTheCursorAtTheClickedColumn)
 }
 
 } // namespace
+
+#include "vnt/sm_prop_id.h"
+
+namespace {
+
+TEST_F(Motion, GoingToAFieldByObjectId)
+{
+    open("tmotion");
+    int item = sm_prop_id_widget(PR_CURSCREEN, "item");
+    ASSERT_GT(item, 0);
+    EXPECT_EQ(sm_id_gofield(item, 0, 4), 0);
+    EXPECT_EQ(sm_occur_no(), 4);
+    int zip = sm_prop_id_widget(PR_CURSCREEN, "zip");
+    EXPECT_EQ(sm_id_off_gofield(zip, 0, 0, 2), 0);
+    EXPECT_EQ(current(), 5);
+    EXPECT_EQ(offset(), 2);
+    EXPECT_EQ(sm_id_gofield(987654, 0, 0), -1);
+    EXPECT_EQ(current(), 5);
+}
+
+} // namespace
