@@ -11,6 +11,7 @@
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_objects.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop_id.h"
@@ -107,6 +108,21 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_ascroll(i,i)", sm_ascroll),
     INT_FN("sm_n_ascroll(s,i)", sm_n_ascroll),
     INT_FN("sm_next_sync(i)", sm_next_sync),
+    INT_FN("sm_tab()", sm_tab),
+    INT_FN("sm_backtab()", sm_backtab),
+    INT_FN("sm_nl()", sm_nl),
+    INT_FN("sm_home()", sm_home),
+    INT_FN("sm_last()", sm_last),
+    INT_FN("sm_gofield(i)", sm_gofield),
+    INT_FN("sm_o_gofield(i,i)", sm_o_gofield),
+    INT_FN("sm_n_gofield(s)", sm_n_gofield),
+    INT_FN("sm_e_gofield(s,i)", sm_e_gofield),
+    INT_FN("sm_i_gofield(s,i)", sm_i_gofield),
+    INT_FN("sm_off_gofield(i,i)", sm_off_gofield),
+    INT_FN("sm_o_off_gofield(i,i,i)", sm_o_off_gofield),
+    INT_FN("sm_n_off_gofield(s,i)", sm_n_off_gofield),
+    INT_FN("sm_e_off_gofield(s,i,i)", sm_e_off_gofield),
+    INT_FN("sm_i_off_gofield(s,i,i)", sm_i_off_gofield),
 };
 
 #undef STR_FN
