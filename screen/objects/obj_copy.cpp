@@ -433,6 +433,9 @@ enum Placement { PLACE_INSIDE, PLACE_ON_CARD, PLACE_GRID_COLUMN, PLACE_DECK_CARD
 // -10 refused, -3 a card without its record, else the placement.
 int placement(int container_kind, void *container, int kind, void *object)
 {
+    // A screen (or the application, a listing...) is never copied into anything.
+    if (kind == SM_OBJ_SCREEN || (kind >= 10 && kind <= 14))
+        return -10;
     switch (container_kind) {
     case SM_OBJ_SCREEN:
         if (kind == SM_OBJ_GROUP || kind == SM_OBJ_SCREEN || (kind >= 10 && kind <= 14) || is_tab_card(kind, object))
