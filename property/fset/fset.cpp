@@ -12,6 +12,7 @@
 #include "property/fset/fset_layout.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/field/field_obj.h"
+#include "screen/ldb/ldb.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_lifecycle.h"
@@ -285,7 +286,7 @@ int edit_set_by_code(FieldRef *ref, int code, const char *text)
         return -1;
     if (code == kEditNamed && obj_kind(object) == SM_OBJ_WIDGET) {
         auto *widget = static_cast<SmWidget *>(object);
-        widget->ldb_binding[0] = widget->ldb_binding[1] = 0;
+        ldb_widget_renamed(widget);
         screen_build_name_index(widget->head.owner);
     }
     return 0;

@@ -316,15 +316,13 @@ int fset_resize(SmWidget *widget, int count, int internal)
     widget->element_count = static_cast<unsigned char>(count);
     for (int j = 0; j < count; j++)
         elements[j].widget = widget;
+    // The elements are in field order again; groups and synchronised groups are the caller's
+    // (a full rebuild here would re-align the group that may be adding this array).
     if (screen)
-        screen_renumber_specials(screen);
+        screen_sort_fields(screen);
 
     if (ScrollRecord *scroll = widget->scroll) {
-        SyncGroup *group = scroll->sync;
         sm_sync_remove_array(widget);
-        (void)group;
-        if (screen)
-            screen_refresh_tables(screen);
         SmScreen *previous = screen_set_current(screen);
         if (scroll->store.maximum < count)
             scroll->store.maximum = count;

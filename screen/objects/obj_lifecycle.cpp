@@ -266,7 +266,7 @@ void screen_build_groups(SmScreen *screen)
     screen_set_current(previous);
 }
 
-void screen_refresh_tables(SmScreen *screen)
+void screen_sort_fields(SmScreen *screen)
 {
     if (!screen)
         return;
@@ -280,6 +280,13 @@ void screen_refresh_tables(SmScreen *screen)
         return a->row != b->row ? a->row < b->row : a->col < b->col;
     });
     screen_renumber_specials(screen);
+}
+
+void screen_refresh_tables(SmScreen *screen)
+{
+    if (!screen)
+        return;
+    screen_sort_fields(screen);
     store_button_edit(screen, kEditDefaultButton, screen->default_button_field, screen->default_button_occ);
     store_button_edit(screen, kEditCancelButton, screen->cancel_button_field, screen->cancel_button_occ);
     screen_build_groups(screen);
@@ -316,10 +323,8 @@ void widget_free(SmWidget *widget)
         if (screen->name_index_count >= 0)
             screen_name_index_invalidate(screen);
     }
-    widget->ldb_binding[0] = widget->ldb_binding[1] = 0;
     // A block screen's bindings point at its widgets: they are looked up again.
-    if (screen && (screen->flags & SCR_LDB))
-        ++ldb_change_count;
+    ldb_widget_renamed(widget);
     obj_release_attachments(widget);
     for (int i = 0; i < widget->element_count; i++) {
         SmElement *element = &widget->first[i];

@@ -10,6 +10,8 @@
 // into the screen's edits, rebuilds groups and the name index, recolours, re-aligns the
 // synchronised groups and marks the window for redraw.
 void screen_refresh_tables(SmScreen *screen);
+// The element table compacted, sorted by position and renumbered (screen_renumber_specials).
+void screen_sort_fields(SmScreen *screen);
 // Every element takes its table index plus one as field number; the current field, default
 // and cancel buttons follow their elements (the buttons only while they are push buttons).
 void screen_renumber_specials(SmScreen *screen);

@@ -4,6 +4,8 @@
 #include "screen_test_support.h"
 
 #include "property/core/obj_ids.h"
+#include "screen/ldb/ldb.h"
+#include "vnt/sm_fset.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/rules/rules.h"
@@ -228,6 +230,26 @@ TEST_F(Lifecycle, DeletingAGridPutsItsColumnsBackIntoTheLayout)
     EXPECT_EQ(screen->areas, nullptr);
     EXPECT_EQ(ext_find(column->head.ext, EXT_GRID_COLUMN), nullptr);
     EXPECT_EQ(screen_field_by_name("col", screen), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Lifecycle, WidgetsFreedOrRenamedOnABlockScreenDropTheBindings)
+{
+    screen->flags |= SCR_LDB;
+    SmWidget *a = add(screen, "a", 1, 1);
+    add(screen, "b", 2, 1);
+    a->ldb_binding[0] = 7;
+    a->ldb_binding[1] = ldb_change_count;
+    int before = ldb_change_count;
+    EXPECT_EQ(sm_n_edit_set("a", 769, "renamed"), 0);
+    EXPECT_GT(ldb_change_count, before);
+    EXPECT_EQ(a->ldb_binding[0], 0);
+    before = ldb_change_count;
+    EXPECT_EQ(sm_obj_delete("b"), 0);
+    EXPECT_GT(ldb_change_count, before);
 }
 
 } // namespace
