@@ -310,10 +310,18 @@ void widget_free(SmWidget *widget)
             for (auto &[kind, object] : objects.found)
                 if (object != widget)
                     obj_delete_by_kind(kind, object);
-            if (card->deck)
-                for (int c = 0; c < card->deck->card_count; c++)
-                    if (card->deck->cards && card->deck->cards[c] == widget)
-                        card->deck->cards[c] = nullptr;
+            // The deck's list closes up, so card numbers stay dense.
+            if (TabDeck *deck = card->deck; deck && deck->cards) {
+                int kept = 0;
+                for (int c = 0; c < deck->card_count; c++)
+                    if (deck->cards[c] != widget)
+                        deck->cards[kept++] = deck->cards[c];
+                for (int c = kept; c < deck->card_count; c++)
+                    deck->cards[c] = nullptr;
+                deck->card_count = kept;
+                if (deck->current >= kept)
+                    deck->current = kept > 0 ? kept - 1 : 0;
+            }
         }
     }
     pi_control(kRequestWidgetGone, 0, widget);
