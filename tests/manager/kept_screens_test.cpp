@@ -104,3 +104,28 @@ TEST_F(KeptScreens, UnregisteringAnOpenScreenLeavesItWithItsWindow)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<long> prepare_requests;
+int recording_control(int request, long argument, void *)
+{
+    if (request == 788)
+        prepare_requests.push_back(argument);
+    return 0;
+}
+
+TEST_F(KeptScreens, LoadingAScreenPreparesItsPresentationAndKeepsIt)
+{
+    prepare_requests.clear();
+    pi_set_control_hook(recording_control);
+    EXPECT_EQ(sm_load_screen("entry"), 0);
+    EXPECT_EQ(prepare_requests, (std::vector<long>{1, 0}));
+    EXPECT_EQ(sm_top_window, nullptr); // opened and closed again
+    EXPECT_EQ(svscreen_in_use("entry", -1), 1);
+    EXPECT_EQ(sm_load_screen("entry"), 0); // already registered: nothing more
+    EXPECT_EQ(prepare_requests.size(), 2u);
+    pi_set_control_hook(nullptr);
+}
+
+} // namespace
