@@ -32,6 +32,7 @@ namespace {
 
 constexpr int kRequestWidgetCopied = 3328;
 constexpr int kRwCopyObject = 14;
+constexpr int kRequestMoveUnits = 5122;
 constexpr int kGroupNameMax = 252;
 constexpr int kTableViewNameMax = 31;
 constexpr std::uint16_t kStateMovedByPresentation = 0x200;
@@ -525,15 +526,26 @@ int copy_object(int object_id, int container_id)
     if (!screen)
         return -3;
     int new_row = -1, new_col = -1;
-    bool move = false;
+    int pu_row = 0, pu_col = 0;
+    bool move = false, pu_move = false;
+    ObjRect rect{};
     if (place == PLACE_INSIDE || place == PLACE_ON_CARD) {
         int r1, c1, r2, c2;
-        ObjRect rect{};
         if (container_rect(container_kind, container, &r1, &c1, &r2, &c2) && obj_rect(object, &rect)) {
             if (fit(rect.first_row, rect.last_row, r1, r2, container_kind, &new_row) != 0 ||
                 fit(rect.first_col, rect.last_col, c1, c2, container_kind, &new_col) != 0)
                 return -103;
             move = new_row != rect.first_row || new_col != rect.first_col;
+            // The same check and move in the presentation's own units when it knows both.
+            ObjRect outer{};
+            if (rect.pu_valid && obj_rect(container, &outer) && outer.pu_valid) {
+                if (fit(rect.pu_first_row, rect.pu_last_row, outer.pu_first_row, outer.pu_last_row, container_kind,
+                        &pu_row) != 0 ||
+                    fit(rect.pu_first_col, rect.pu_last_col, outer.pu_first_col, outer.pu_last_col, container_kind,
+                        &pu_col) != 0)
+                    return -103;
+                pu_move = pu_row != rect.pu_first_row || pu_col != rect.pu_first_col;
+            }
         }
     }
     void *copy = obj_copy_by_kind(kind, object, screen);
@@ -541,6 +553,17 @@ int copy_object(int object_id, int container_id)
         return -2;
     if (move)
         obj_move_to(kind, copy, new_row, new_col);
+    if (pu_move) {
+        ObjRect moved{};
+        if (obj_rect(copy, &moved)) {
+            moved.pu_last_row = pu_row + (rect.pu_last_row - rect.pu_first_row);
+            moved.pu_last_col = pu_col + (rect.pu_last_col - rect.pu_first_col);
+            moved.pu_first_row = pu_row;
+            moved.pu_first_col = pu_col;
+            moved.pu_valid = 1;
+            pi_control(kRequestMoveUnits, 0, &moved);
+        }
+    }
     if (place == PLACE_ON_CARD) {
         auto *card = reinterpret_cast<TabCard *>(ext_find(static_cast<SmWidget *>(container)->head.ext, EXT_TAB_CARD));
         if (auto *member = reinterpret_cast<CardMember *>(ext_get_or_add(copy, EXT_CARD_MEMBER, sizeof(CardMember))))

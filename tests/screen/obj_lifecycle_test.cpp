@@ -10,6 +10,7 @@
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_field.h"
+#include "vnt/pi_hooks.h"
 #include "vnt/sm_objects.h"
 
 #include <string>
@@ -250,6 +251,44 @@ TEST_F(Lifecycle, WidgetsFreedOrRenamedOnABlockScreenDropTheBindings)
     before = ldb_change_count;
     EXPECT_EQ(sm_obj_delete("b"), 0);
     EXPECT_GT(ldb_change_count, before);
+}
+
+} // namespace
+
+namespace {
+
+ObjRect moved_in_units;
+int unit_scale = 10;
+int units_hook(int request, long, void *data)
+{
+    auto *rect = static_cast<ObjRect *>(data);
+    if (request == 5121) {
+        rect->pu_first_row = rect->first_row * unit_scale;
+        rect->pu_last_row = (rect->last_row + 1) * unit_scale - 1;
+        rect->pu_first_col = rect->first_col * unit_scale;
+        rect->pu_last_col = (rect->last_col + 1) * unit_scale - 1;
+        // A display text is wider in the presentation than in cells.
+        if (rect->kind == SM_OBJ_LABEL)
+            rect->pu_last_col += 1000;
+        return 0;
+    }
+    if (request == 5122)
+        moved_in_units = *rect;
+    return 0;
+}
+
+TEST_F(Lifecycle, ThePresentationsUnitsDecideTooWhenItKnowsThem)
+{
+    SmArea *container = area_insert(other, 3, 3, 7, 30, 7);
+    SmArea *flat = area_insert(screen, 0, 5, 1, 9, 7);
+    SmLabel *wide = label_insert(screen, 4, 5, "wide", 7);
+    pi_set_control_hook(units_hook);
+    moved_in_units = ObjRect{};
+    EXPECT_GT(sm_obj_copy_id(id(flat), id(container)), 0);
+    EXPECT_EQ(moved_in_units.pu_first_row, 30);
+    EXPECT_EQ(moved_in_units.pu_last_row, 49);
+    EXPECT_EQ(sm_obj_copy_id(id(wide), id(container)), -103);
+    pi_set_control_hook(nullptr);
 }
 
 } // namespace
