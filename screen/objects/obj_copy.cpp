@@ -509,6 +509,39 @@ int fit(int first, int last, int low, int high, int container_kind, int *moved_f
     return 0;
 }
 
+// Makes a widget the last card of a deck. The card list lives in the deck's record, so the
+// record is replaced by a larger one and every card is pointed at it.
+int deck_add_card(SmArea *area, SmWidget *widget)
+{
+    auto *old = reinterpret_cast<TabDeck *>(ext_find(area->head.ext, EXT_TAB_DECK));
+    int count = old ? old->card_count : 0;
+    std::size_t size = sizeof(TabDeck) + sizeof(SmWidget *) * static_cast<std::size_t>(count + 2);
+    auto *deck = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, size));
+    auto *card = deck ? reinterpret_cast<TabCard *>(ext_get_or_add(widget, EXT_TAB_CARD, sizeof(TabCard))) : nullptr;
+    if (!card) {
+        if (deck)
+            ext_free(&deck->ext);
+        return -1;
+    }
+    deck->cards = reinterpret_cast<SmWidget **>(reinterpret_cast<char *>(deck) + sizeof(TabDeck));
+    deck->area = area;
+    if (old) {
+        deck->flags = old->flags;
+        deck->current = old->current;
+        for (int c = 0; c < count; c++)
+            deck->cards[deck->card_count++] = old->cards[c];
+        ext_detach(area, EXT_TAB_DECK, true);
+    }
+    deck->cards[deck->card_count++] = widget;
+    card->widget = widget;
+    for (int c = 0; c < deck->card_count; c++)
+        if (auto *own = deck->cards[c] ? reinterpret_cast<TabCard *>(ext_find(deck->cards[c]->head.ext, EXT_TAB_CARD)) : nullptr)
+            own->deck = deck;
+    ext_attach(area, &deck->ext);
+    area->head.owner->flags |= SCR_HAS_TAB_DECKS;
+    return 0;
+}
+
 int copy_object(int object_id, int container_id)
 {
     ObjIdNode *object_node = pr_id_lookup(0, object_id);
@@ -569,8 +602,16 @@ int copy_object(int object_id, int container_id)
         if (auto *member = reinterpret_cast<CardMember *>(ext_get_or_add(copy, EXT_CARD_MEMBER, sizeof(CardMember))))
             member->card = card;
     } else if (place == PLACE_GRID_COLUMN) {
-        if (auto *column = reinterpret_cast<GridColumnMember *>(ext_get_or_add(copy, EXT_GRID_COLUMN, sizeof(GridColumnMember))))
+        auto *widget = static_cast<SmWidget *>(copy);
+        if (auto *column = reinterpret_cast<GridColumnMember *>(ext_get_or_add(copy, EXT_GRID_COLUMN, sizeof(GridColumnMember)))) {
             column->grid = static_cast<SmArea *>(container);
+            column->first_cell_col = widget->first->col;
+            column->last_cell_col = widget->first->col + widget->length - 1;
+        }
+    } else if (place == PLACE_DECK_CARD && deck_add_card(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy)) != 0) {
+        obj_delete_by_kind(kind, copy);
+        screen_refresh_tables(screen);
+        return -2;
     }
     screen_refresh_tables(screen);
     int flags = 0;

@@ -292,3 +292,30 @@ TEST_F(Lifecycle, ThePresentationsUnitsDecideTooWhenItKnowsThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Lifecycle, ACardCopiedIntoADeckBecomesItsLastCard)
+{
+    SmArea *deck_box = area_insert(other, 1, 1, 10, 40, 7);
+    deck_box->flags = (deck_box->flags & ~AREA_BOX) | AREA_TAB_DECK;
+    SmWidget *first = add(other, "first", 1, 2, WT_TAB_CARD);
+    ASSERT_EQ(sm_obj_copy_id(id(add(screen, "one", 1, 2, WT_TAB_CARD)), id(deck_box)) > 0, true);
+    auto *deck = reinterpret_cast<TabDeck *>(ext_find(deck_box->head.ext, EXT_TAB_DECK));
+    ASSERT_NE(deck, nullptr);
+    EXPECT_EQ(deck->card_count, 1);
+    int copy = sm_obj_copy_id(id(first), id(deck_box));
+    ASSERT_GT(copy, 0);
+    deck = reinterpret_cast<TabDeck *>(ext_find(deck_box->head.ext, EXT_TAB_DECK));
+    ASSERT_EQ(deck->card_count, 2);
+    auto *made = static_cast<SmWidget *>(pr_id_to_obj(0, copy));
+    EXPECT_EQ(deck->cards[1], made);
+    for (int c = 0; c < deck->card_count; c++)
+        EXPECT_EQ(reinterpret_cast<TabCard *>(ext_find(deck->cards[c]->head.ext, EXT_TAB_CARD))->deck, deck);
+    // Deleting the first card keeps the list dense.
+    EXPECT_EQ(sm_obj_delete_id(id(deck->cards[0])), 0);
+    EXPECT_EQ(deck->card_count, 1);
+    EXPECT_EQ(deck->cards[0], made);
+}
+
+} // namespace
