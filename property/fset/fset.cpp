@@ -181,7 +181,9 @@ int apply_on_screen(FieldRef *ref, int code, int value, int internal)
         if (hook && (widget->type == WT_LIST_BOX || widget->type == WT_MULTILINE_TEXT))
             clear_pi_flags(widget, 13, 13, 13);
         result = fset_resize(widget, value, internal);
-        (void)made_scrolling;
+        // A failed resize leaves the array as it was: every occurrence is still on screen.
+        if (result != 0 && made_scrolling && widget->scroll)
+            sm_scroll_store_release(widget->scroll);
         break;
     }
     case FD_LINE: case FD_COLM: case FD_HOFF: case FD_VOFF:

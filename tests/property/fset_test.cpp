@@ -145,6 +145,7 @@ TEST_F(FieldSettings, FailedAllocationsLeaveDataAndCurrentFieldInPlace)
     };
     const Case cases[] = {
         {"grow", FD_ASIZE, 6},
+        {"fewer, made scrolling", FD_TASIZE, 2},
         {"shrink", FD_ASIZE, 2},
         {"longer", FD_LENG, 12},
         {"longer data", FD_SHLENG, 14},
@@ -168,9 +169,11 @@ TEST_F(FieldSettings, FailedAllocationsLeaveDataAndCurrentFieldInPlace)
                 EXPECT_EQ(result, -1);
                 EXPECT_EQ(made->element_count, 3);
                 EXPECT_EQ(made->length, 6);
+                EXPECT_EQ(made->scroll, nullptr);
             }
-            EXPECT_EQ(texts("list", c.code == FD_ASIZE && c.value == 2 && result == 0 ? 2 : 3),
-                      std::vector<std::string>(kValues.begin(), kValues.begin() + (c.code == FD_ASIZE && c.value == 2 && result == 0 ? 2 : 3)));
+            // A plain shrink drops the last occurrence by design; everything else keeps all.
+            int kept = c.code == FD_ASIZE && c.value == 2 && result == 0 ? 2 : 3;
+            EXPECT_EQ(texts("list", kept), std::vector<std::string>(kValues.begin(), kValues.begin() + kept));
             ASSERT_NE(screen->current_element, nullptr);
             EXPECT_EQ(screen->current_element->widget, made);
             EXPECT_EQ(screen->current_element, &made->first[1]);
