@@ -259,11 +259,23 @@ char *sm_sv_data(int first, int last)
     }
     if (content.size() > 0xffffffffu - kLengthWord)
         return nullptr;
+    // The slot in turn, unless it is taken and another one was emptied by sm_sv_free: the
+    // slot in turn always holds the oldest live snapshot, the one to go first.
     int slot = slot_counter;
+    bool advance = true;
+    if (slots[slot]) {
+        for (int i = 1; i < kSlots; i++)
+            if (!slots[(slot_counter + i) % kSlots]) {
+                slot = (slot_counter + i) % kSlots;
+                advance = false;
+                break;
+            }
+    }
     auto *block = static_cast<unsigned char *>(sm_fmalloc(kLengthWord + content.size() + 1));
     if (!block)
         return nullptr;
-    slot_counter = (slot_counter + 1) % kSlots;
+    if (advance)
+        slot_counter = (slot_counter + 1) % kSlots;
     sm_ffree(slots[slot]);
     slots[slot] = block;
     auto length = static_cast<std::uint32_t>(content.size());
@@ -310,8 +322,6 @@ void sm_sv_free(char *buffer)
         return;
     sm_ffree(slots[slot]);
     slots[slot] = nullptr;
-    // The next snapshot takes the slot just emptied.
-    slot_counter = slot;
 }
 
 } // extern "C"

@@ -98,10 +98,18 @@ TEST_F(SavedData, OnlyLiveSnapshotsAreRestored)
     EXPECT_EQ(sm_rs_data(1, 2, nullptr), 0);
     EXPECT_EQ(sm_rs_data(1, 2, later[9]), 0);
     EXPECT_EQ(get(1), "kept");
-    // A freed snapshot is refused too, and the next one takes its slot.
+    // A freed snapshot is refused too, and the next one takes its slot: no live one goes.
     sm_sv_free(later[9]);
     EXPECT_EQ(sm_rs_data(1, 2, later[9]), -1);
-    EXPECT_EQ(sm_rs_data(1, 2, later[8]), 0);
+    char *again = sm_sv_data(1, 2);
+    ASSERT_NE(again, nullptr);
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(sm_rs_data(1, 2, later[i]), 0) << i;
+    EXPECT_EQ(sm_rs_data(1, 2, again), 0);
+    // The next one replaces the oldest live snapshot.
+    ASSERT_NE(sm_sv_data(1, 2), nullptr);
+    EXPECT_EQ(sm_rs_data(1, 2, later[0]), -1);
+    EXPECT_EQ(sm_rs_data(1, 2, later[1]), 0);
 }
 
 TEST_F(SavedData, RangesOutsideTheScreenAreRefused)
