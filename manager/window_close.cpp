@@ -10,6 +10,7 @@
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
+#include "screen/screenfile/kept_screens.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
@@ -126,6 +127,11 @@ void sm_screen_free_window()
     if (!pi_control_installed())
         sm_win_mark_rect(window);
     sm_display_changed();
+    // A memory-resident screen keeps its record, module included, for the next opening.
+    if (svscreen_keep_current()) {
+        window_pop(window);
+        return;
+    }
     if (window->manager_words[1]) {
         SmScreen *was = sm_cur_screen;
         sm_cur_screen = window;

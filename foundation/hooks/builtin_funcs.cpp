@@ -7,6 +7,8 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_fset.h"
+#include "vnt/sm_kept.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
@@ -123,6 +125,18 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_n_off_gofield(s,i)", sm_n_off_gofield),
     INT_FN("sm_e_off_gofield(s,i,i)", sm_e_off_gofield),
     INT_FN("sm_i_off_gofield(s,i,i)", sm_i_off_gofield),
+    INT_FN("sm_fset(i,i,i)", sm_fset),
+    INT_FN("sm_o_fset(i,i,i,i)", sm_o_fset),
+    INT_FN("sm_n_fset(s,i,i)", sm_n_fset),
+    INT_FN("sm_e_fset(s,i,i,i)", sm_e_fset),
+    INT_FN("sm_i_fset(s,i,i,i)", sm_i_fset),
+    INT_FN("sm_obj_delete_id(i)", sm_obj_delete_id),
+    INT_FN("sm_obj_delete(s)", sm_obj_delete),
+    INT_FN("sm_obj_copy_id(i,i)", sm_obj_copy_id),
+    INT_FN("sm_obj_copy(s,s)", sm_obj_copy),
+    INT_FN("sm_issv(s)", sm_issv),
+    INT_FN("sm_load_screen(s)", sm_load_screen),
+    INT_FN("sm_unload_screen(s)", sm_unload_screen),
 };
 
 #undef STR_FN
