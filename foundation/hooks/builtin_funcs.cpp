@@ -7,7 +7,9 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_fio.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -35,6 +37,7 @@ const FuncEntry kLibFunctions[] = {
     STR_FN("sm_msg_get(i)", sm_msg_get),
     STR_FN("sm_msgfind(i)", sm_msgfind),
     STR_FN("sm_soption(i,s)", sm_soption),
+    STR_FN("sm_fio_gets(i,i)", sm_fio_gets),
     // Double results
     // No result
     // Int results
@@ -107,6 +110,18 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_ascroll(i,i)", sm_ascroll),
     INT_FN("sm_n_ascroll(s,i)", sm_n_ascroll),
     INT_FN("sm_next_sync(i)", sm_next_sync),
+    INT_FN("sm_shell(s,i)", sm_shell),
+    INT_FN("sm_fio_open(s,s)", sm_fio_open),
+    INT_FN("sm_fio_close(i)", sm_fio_close),
+    INT_FN("sm_fio_puts(s,i)", sm_fio_puts),
+    INT_FN("sm_fio_putc(i,i)", sm_fio_putc),
+    INT_FN("sm_fio_getc(i)", sm_fio_getc),
+    INT_FN("sm_fio_rewind(i)", sm_fio_rewind),
+    INT_FN("sm_fio_error()", sm_fio_error),
+    INT_FN("sm_fio_error_set(i)", sm_fio_error_set),
+    INT_FN("sm_fio_f2a(s,s)", sm_fio_f2a),
+    INT_FN("sm_fio_a2f(s,s)", sm_fio_a2f),
+    INT_FN("sm_fio_editor(s)", sm_fio_editor),
 };
 
 #undef STR_FN
