@@ -5,6 +5,8 @@
 // no row may point at a function that does not really do its work. Rows keep the order of
 // their result groups (string, double, none, int) so that an addition lands in one place.
 #include "foundation/hooks/hooks_internal.h"
+#include "manager/sm_msgline.h"
+#include "vnt/sm_calc.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_fio.h"
@@ -40,6 +42,8 @@ const FuncEntry kLibFunctions[] = {
     STR_FN("sm_fio_gets(i,i)", sm_fio_gets),
     // Double results
     // No result
+    VOID_FN("sm_d_msg_line(s,i)", sm_d_msg_line),
+    VOID_FN("sm_setbkstat(s,i)", sm_setbkstat),
     // Int results
     INT_FN("sm_option(i,i)", sm_option),
     INT_FN("sm_inquire(i)", sm_inquire),
@@ -111,6 +115,8 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_n_ascroll(s,i)", sm_n_ascroll),
     INT_FN("sm_next_sync(i)", sm_next_sync),
     INT_FN("sm_shell(s,i)", sm_shell),
+    INT_FN("sm_query_msg(s)", sm_query_msg),
+    INT_FN("sm_calc(i,i,s)", sm_calc),
     INT_FN("sm_fio_open(s,s)", sm_fio_open),
     INT_FN("sm_fio_close(i)", sm_fio_close),
     INT_FN("sm_fio_puts(s,i)", sm_fio_puts),

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "manager/array_scroll.h"
+#include "manager/scroll_store.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
@@ -28,10 +30,18 @@ protected:
     {
         screen_ = screen_new("fio", 24, 80);
         ASSERT_NE(screen_, nullptr);
-        ASSERT_EQ(screen_elements_reserve(screen_, 12), 0);
+        ASSERT_EQ(screen_elements_reserve(screen_, 14), 0);
         SmWidget *lines = widget_new(screen_, 1, 10, 1, 2, 1, 0, 12, 0); // fields 1-10
         ASSERT_NE(lines, nullptr);
         ASSERT_EQ(edit_set_str(lines, 1, "lines"), 0);
+        // "notes": a word-wrapped array of 3 lines of 10 columns holding up to 20 lines
+        SmWidget *notes = widget_new(screen_, 11, 3, 14, 2, 1, 0, 10, 0); // fields 11-13
+        ASSERT_NE(notes, nullptr);
+        ASSERT_EQ(edit_set_str(notes, 1, "notes"), 0);
+        for (int i = 0; i < 3; i++)
+            notes->first[i].bits[1] |= ATTR1_WRAP;
+        const unsigned char lengths[8] = {0, 11, 0, 20, 1, 0, 10, 0};
+        ASSERT_EQ(screen_read_lengths(screen_, lengths, sizeof lengths, 1), 0);
         sm_cur_screen = screen_;
     }
     void TearDown() override
@@ -198,6 +208,20 @@ TEST_F(KslFio, AnArrayIntoAFile)
     EXPECT_EQ(read(path), "alpha\nbeta\ngamma\n");
     EXPECT_EQ(sm_fio_a2f(path.c_str(), "nosuch"), SMFIO_FIELD_ERROR);
     EXPECT_EQ(sm_fio_a2f(dir_.file("no/dir/out.txt").c_str(), "lines"), SMFIO_OPEN_ERROR);
+}
+
+TEST_F(KslFio, AWordWrappedFieldMovesAsOneText)
+{
+    ASSERT_GT(sm_n_pwrap("notes", "alpha beta gamma delta"), 0);
+    std::string path = dir_.file("notes.txt");
+    EXPECT_EQ(sm_fio_a2f(path.c_str(), "notes"), 0);
+    EXPECT_EQ(read(path), "alpha beta gamma delta");
+
+    write("notes.txt", "one two\r\nthree four five");
+    EXPECT_EQ(sm_fio_f2a(path.c_str(), "notes"), 0);
+    char text[256] = {};
+    sm_n_ww_read("notes", text, sizeof text, 0);
+    EXPECT_STREQ(text, "one two\nthree four five");
 }
 
 // The editor as the I/O hook sees it: the command, and the file's mode while it "edits".

@@ -325,6 +325,20 @@ TEST_F(KslService, CommandsRunThroughTheTerminalLayer)
     term_record_uninstall();
 }
 
+TEST_F(KslService, ScriptsCallTheServiceFunctions)
+{
+    sm_install_lib_functions();
+    sm_ungetkey('n');
+    EXPECT_EQ(run("call sm_d_msg_line(\"hi\", 7)\n"
+                  "vars a = sm_query_msg(\"Q?\")\n"
+                  "call emit(a)\n"
+                  "call emit(sm_fio_open(\"nosuch\", \"r+\"))\n"
+                  "call emit(sm_fio_error())"),
+              0);
+    EXPECT_EQ(out(), "110|-5|-5");
+    EXPECT_STREQ(sm_msgline_current(nullptr), "hi");
+}
+
 TEST_F(KslService, ShellHandsTheTerminalBackAndWaitsWhenAsked)
 {
     term_record_install(false);
