@@ -379,6 +379,8 @@ int arg_eval(const char **text, KslValue *value)
     return 0;
 }
 
+std::size_t element_size(int vt);
+
 // One element of a returned array or value, by its type, into the field.
 int put_value(FieldRef *field, int vt, const void *data, bool to_wrap_store)
 {
@@ -431,7 +433,9 @@ int put_value(FieldRef *field, int vt, const void *data, bool to_wrap_store)
         VariantInit(&source);
         VariantInit(&text);
         source.vt = static_cast<VARTYPE>(vt);
-        std::memcpy(reinterpret_cast<char *>(&source) + kDataOffset, data, 8);
+        // only the element's own bytes: a 1-byte value must not pull its neighbours in
+        std::size_t size = element_size(vt);
+        std::memcpy(reinterpret_cast<char *>(&source) + kDataOffset, data, size < 8 ? size : 8);
         if (FAILED(VariantChangeType(&text, &source, 0, VT_BSTR)))
             return SM_MISMATCH;
         int status = put_text(narrow(text.bstrVal));
