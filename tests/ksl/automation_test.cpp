@@ -250,9 +250,39 @@ TEST_F(KslAutomation, ReturnedArraysGoBackOccurrenceByOccurrence)
     EXPECT_EQ(field("one"), "200");
 }
 
+#ifdef _WIN32
+// The least dispatch object: counts its references, answers no calls.
+struct TestServer : IDispatch {
+    ULONG references = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
+    {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
+    {
+        return E_NOTIMPL;
+    }
+};
+#else
+struct TestServer {
+    unsigned references = 1; // the stand-in's interfaces are the servers' own records
+};
+#endif
+
 TEST_F(KslAutomation, ObjectsPassAsTheirDispatchInterface)
 {
-    static int server; // stands for an interface a call returned
+    static TestServer server; // stands for an interface a call returned
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_DISPATCH;
@@ -263,8 +293,10 @@ TEST_F(KslAutomation, ObjectsPassAsTheirDispatchInterface)
     EXPECT_NE(id, 0);
     void *dispatch = nullptr;
     EXPECT_EQ(to_variant("one", VT_DISPATCH, &dispatch), 0);
-    EXPECT_EQ(dispatch, &server);
+    EXPECT_EQ(dispatch, static_cast<void *>(&server));
     EXPECT_EQ(sm_com_obj_release(id), 0);
+    EXPECT_EQ(server.references, 1u); // the object's own reference was given back
+    EXPECT_EQ(sm_com_obj_release(id), -1);
 }
 
 TEST(KslAutomationSizes, ElementSizesStepThroughArrays)

@@ -24,6 +24,13 @@
 
 namespace {
 
+// What a line end written to a text file is on this host.
+#ifdef _WIN32
+const std::string kEnd = "\r\n";
+#else
+const std::string kEnd = "\n";
+#endif
+
 class KslFio : public ::testing::Test {
 protected:
     void SetUp() override
@@ -156,11 +163,11 @@ TEST_F(KslFio, WritesAndReadsCharacters)
     EXPECT_EQ(sm_fio_puts("first", h), 0);
     EXPECT_EQ(sm_fio_putc('Z', h), 0);
     EXPECT_EQ(sm_fio_close(h), 0);
-    EXPECT_EQ(read(path), "first\nZ");
+    EXPECT_EQ(read(path), "first" + kEnd + "Z");
     h = sm_fio_open(path.c_str(), "a");
     EXPECT_EQ(sm_fio_puts("more", h), 0);
     sm_fio_close(h);
-    EXPECT_EQ(read(path), "first\nZmore\n");
+    EXPECT_EQ(read(path), "first" + kEnd + "Zmore" + kEnd);
     h = sm_fio_open(path.c_str(), "r");
     EXPECT_EQ(sm_fio_puts("x", h), SMFIO_IO_ERROR); // a file opened for reading
 }
@@ -205,7 +212,7 @@ TEST_F(KslFio, AnArrayIntoAFile)
     sm_i_putfield("lines", 3, "gamma");
     std::string path = dir_.file("out.txt");
     EXPECT_EQ(sm_fio_a2f(path.c_str(), "lines"), 0);
-    EXPECT_EQ(read(path), "alpha\nbeta\ngamma\n");
+    EXPECT_EQ(read(path), "alpha" + kEnd + "beta" + kEnd + "gamma" + kEnd);
     EXPECT_EQ(sm_fio_a2f(path.c_str(), "nosuch"), SMFIO_FIELD_ERROR);
     EXPECT_EQ(sm_fio_a2f(dir_.file("no/dir/out.txt").c_str(), "lines"), SMFIO_OPEN_ERROR);
 }
