@@ -5,11 +5,15 @@
 // no row may point at a function that does not really do its work. Rows keep the order of
 // their result groups (string, double, none, int) so that an addition lands in one place.
 #include "foundation/hooks/hooks_internal.h"
+#include "manager/sm_msgline.h"
+#include "vnt/sm_calc.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_fset.h"
 #include "vnt/sm_kept.h"
+#include "vnt/sm_fio.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -38,8 +42,11 @@ const FuncEntry kLibFunctions[] = {
     STR_FN("sm_msg_get(i)", sm_msg_get),
     STR_FN("sm_msgfind(i)", sm_msgfind),
     STR_FN("sm_soption(i,s)", sm_soption),
+    STR_FN("sm_fio_gets(i,i)", sm_fio_gets),
     // Double results
     // No result
+    VOID_FN("sm_d_msg_line(s,i)", sm_d_msg_line),
+    VOID_FN("sm_setbkstat(s,i)", sm_setbkstat),
     // Int results
     INT_FN("sm_option(i,i)", sm_option),
     INT_FN("sm_inquire(i)", sm_inquire),
@@ -137,6 +144,20 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_issv(s)", sm_issv),
     INT_FN("sm_load_screen(s)", sm_load_screen),
     INT_FN("sm_unload_screen(s)", sm_unload_screen),
+    INT_FN("sm_shell(s,i)", sm_shell),
+    INT_FN("sm_query_msg(s)", sm_query_msg),
+    INT_FN("sm_calc(i,i,s)", sm_calc),
+    INT_FN("sm_fio_open(s,s)", sm_fio_open),
+    INT_FN("sm_fio_close(i)", sm_fio_close),
+    INT_FN("sm_fio_puts(s,i)", sm_fio_puts),
+    INT_FN("sm_fio_putc(i,i)", sm_fio_putc),
+    INT_FN("sm_fio_getc(i)", sm_fio_getc),
+    INT_FN("sm_fio_rewind(i)", sm_fio_rewind),
+    INT_FN("sm_fio_error()", sm_fio_error),
+    INT_FN("sm_fio_error_set(i)", sm_fio_error_set),
+    INT_FN("sm_fio_f2a(s,s)", sm_fio_f2a),
+    INT_FN("sm_fio_a2f(s,s)", sm_fio_a2f),
+    INT_FN("sm_fio_editor(s)", sm_fio_editor),
 };
 
 #undef STR_FN
