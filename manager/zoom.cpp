@@ -523,6 +523,24 @@ int sm_zoom_step_out(void)
 
 int sm_zoom_unwind(void) { return 0; }
 
+void sm_zoom_window_freed(SmScreen *window)
+{
+    for (size_t i = chain.size(); i-- > 0;) {
+        if (chain[i].window != window)
+            continue;
+        ZoomRecord zoom = chain[i];
+        chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(i));
+        sync_to_owner(zoom);
+        cut_from_store(zoom);
+        window->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_WINDOW);
+        if (chain.empty()) {
+            zoom.owner->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_OWNER);
+            sm_in_zoom = 0;
+        }
+        return;
+    }
+}
+
 SmScreen *sm_zoom_skip(SmScreen *window, int *occurrence, int *shift)
 {
     const ZoomRecord *zoom = record_of(window);

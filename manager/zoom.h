@@ -48,5 +48,8 @@ SmWidget *sm_zoom_owner_widget(SmWidget *widget);
 // For an owner's widget while a zoom is open over it: the zoom window's widget showing it, or
 // null.
 SmWidget *sm_zoom_view_widget(SmWidget *widget);
+// A zoom window is freed by someone else (a close of the top window): its data goes back to
+// the owner and its records leave the shared store first.
+void sm_zoom_window_freed(SmScreen *window);
 // The mode zooming an element of the current screen would use (0: nothing to zoom).
 int sm_zoom_mode_of(int field_no);

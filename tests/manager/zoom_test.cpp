@@ -123,6 +123,20 @@ TEST_F(Zoom, DataWrittenInTheZoomIsInTheOwnerAfterItCloses)
     EXPECT_EQ(sm_zoom_close_all(), 0);
 }
 
+TEST_F(Zoom, ClosingTheZoomWindowLikeAnyWindowHandsItsDataBack)
+{
+    open_form(1, 8, 24, 80);
+    SmScreen *owner = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    ASSERT_EQ(sm_o_putfield(1, 7, "closed7"), 0);
+    ASSERT_EQ(sm_close_screen(), 0);
+    EXPECT_EQ(sm_cur_screen, owner);
+    EXPECT_FALSE(owner->flags & SCR_ZOOM_OWNER);
+    EXPECT_EQ(value(1, 7), "closed7");
+    EXPECT_EQ(value(1, 12), "row12") << "the owner's store is still its own";
+    EXPECT_EQ(sm_zoom_close_all(), 0);
+}
+
 TEST_F(Zoom, LeavingPutsTheCursorOnTheOwnersOccurrence)
 {
     open_form(1, 8, 24, 80);
