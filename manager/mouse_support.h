@@ -11,6 +11,7 @@
 #pragma once
 
 #include "vnt/sm_keys.h"
+#include "vnt/sm_mouse.h" // sm_mouse_init, sm_mouse_divisors, sm_set_help
 
 struct SmScreen;
 struct SmElement;
@@ -101,13 +102,6 @@ typedef int (*SmMouseDriver)(int request, void *data);
 
 extern "C" {
 
-// Chooses and starts the driver named by video capability 72 from list 24: 0, -1 without a
-// driver, or the driver's refusal.
-int sm_mouse_init(void);
-// Device units per row and per column (both positive); 0 or -1.
-int sm_mouse_divisors(int row_units, int column_units);
-// Switches help mode on (the next click asks for help on what was clicked); the previous state.
-int sm_set_help(void);
 // The mouse hook (requests above).
 int sm_mouse_hook(int request, void *data);
 

@@ -5,6 +5,8 @@
 // itself and the sizer refuses to start.
 #pragma once
 
+#include "vnt/sm_mouse.h" // sm_winsize: the sizer in move mode with keys from sm_getkey
+
 // Modes of the sizer.
 enum : int {
     WSZ_MOVE = 0,
@@ -14,13 +16,6 @@ enum : int {
     WSZ_OFFSET_ROWS = 4,    // vertical offset only (the right border dragged)
 };
 
-extern "C" {
-
-// "sm_winsize()": runs the sizer in move mode with keys from sm_getkey; 0 when finished
-// normally, -1 when refused or vetoed.
-int sm_winsize(void);
-
-} // extern "C"
 
 // The sizer itself: mode, whether the mouse drags, and a key list {n, k1 .. kn} (the next key is
 // kn while n is not 0; then keys come from sm_getkey), null for none.

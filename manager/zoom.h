@@ -6,6 +6,8 @@
 // in the zoom is in the owner's arrays when the zoom closes.
 #pragma once
 
+#include "vnt/sm_mouse.h"
+
 struct SmScreen;
 struct SmWidget;
 
@@ -18,17 +20,9 @@ enum : unsigned {
 // Zoom modes (bits).
 enum : int { ZOOM_WIDEN = 0x1, ZOOM_SCROLL = 0x8, ZOOM_PARALLEL = 0x10 };
 
-extern "C" {
-
-// Zooms field n at occurrence k (0: the element's own): 1 opened or raised, 0 not zoomable,
-// -1 (message 32776, quiet) for invalid arguments, another negative code when the window
-// could not be opened.
-int sm_zoom(int field_no, int occurrence);
-// Closes every zoom window and gives the owner's arrays back their occurrence count; 0 when
-// there was none.
-int sm_zoom_close_all(void);
-
-} // extern "C"
+// sm_zoom (field n at occurrence k; 1 opened, 0 not zoomable, -1 with quiet message 32776 for
+// invalid arguments) and sm_zoom_close_all (every zoom window closed, the owner's arrays given
+// back their occurrence count) are declared in vnt/sm_mouse.h.
 
 // Closes the newest zoom window only; 0 when there was none.
 int sm_zoom_close_top(void);

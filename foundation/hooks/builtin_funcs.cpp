@@ -11,6 +11,7 @@
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_mouse.h"
 #include "vnt/sm_objects.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop_id.h"
@@ -107,6 +108,10 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_ascroll(i,i)", sm_ascroll),
     INT_FN("sm_n_ascroll(s,i)", sm_n_ascroll),
     INT_FN("sm_next_sync(i)", sm_next_sync),
+    INT_FN("sm_mouse_divisors(i,i)", sm_mouse_divisors),
+    INT_FN("sm_set_help()", sm_set_help),
+    INT_FN("sm_winsize()", sm_winsize),
+    INT_FN("sm_shrink_to_fit()", sm_shrink_to_fit),
 };
 
 #undef STR_FN
