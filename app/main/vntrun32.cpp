@@ -37,6 +37,7 @@
 #include "vnt/sm_qel.h"
 
 #include "platform/term/term_device.h"
+#include "platform/term/term_mouse.h"
 #include "present/pi_headless.h"
 #include "property/handlers/pr_handlers.h"
 #include "vnt/sm_startup.h"
@@ -186,6 +187,8 @@ int main(int argc, char **argv)
         pi_headless_install();
     else
         term_device_install(); // nothing when not on a terminal: start-up then reports it
+    if (!headless && term_device_usable())
+        term_mouse_install(); // the terminal's mouse reports, in list 24
 
     std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
     if (application)

@@ -18,6 +18,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
+#include "vnt/sm_mouse.h"
 #include "vnt/sm_objects.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop_id.h"
@@ -158,6 +159,10 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_fio_f2a(s,s)", sm_fio_f2a),
     INT_FN("sm_fio_a2f(s,s)", sm_fio_a2f),
     INT_FN("sm_fio_editor(s)", sm_fio_editor),
+    INT_FN("sm_mouse_divisors(i,i)", sm_mouse_divisors),
+    INT_FN("sm_set_help()", sm_set_help),
+    INT_FN("sm_winsize()", sm_winsize),
+    INT_FN("sm_shrink_to_fit()", sm_shrink_to_fit),
 };
 
 #undef STR_FN
