@@ -18,6 +18,7 @@
 #include "manager/sm_display_indicators.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_attrs.h"
+#include "manager/term_charset.h"
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
@@ -120,7 +121,9 @@ int flush_window(SmScreen *w, int whole)
     return result;
 }
 
-// The attribute runs of cells lo..end-1 go out as span requests.
+// The runs of cells lo..end-1 that share an attribute and a character set go out as span
+// requests: the attribute is set, the set selected, then the run's characters as the
+// translation table gives them.
 void write_span(int line, int lo, int end, const DisplayLine &buffer)
 {
     if (end - lo > kLongSpan && cursor_shown) {
@@ -128,16 +131,20 @@ void write_span(int line, int lo, int end, const DisplayLine &buffer)
         cursor_shown = 0;
     }
     unsigned char text[kMaxColumns];
+    TermChar out[kMaxColumns];
+    for (int c = lo; c < end; c++)
+        out[c] = sm_char_translate(buffer.cells[c].ch, buffer.cells[c].attr);
     int start = lo;
     while (start < end) {
         unsigned attr = buffer.cells[start].attr;
+        int set = out[start].set;
         int stop = start;
-        while (stop < end && buffer.cells[stop].attr == attr) {
-            unsigned char c = buffer.cells[stop].ch;
-            text[stop - start] = (attr & SM_ATTR_BLANK) ? ' ' : c;
+        while (stop < end && buffer.cells[stop].attr == attr && out[stop].set == set) {
+            text[stop - start] = out[stop].code;
             stop++;
         }
         sm_term_set_attr(static_cast<int>(attr & ~SM_ATTR_BLANK));
+        sm_term_charset_select(set);
         PiTermSpan span{line, start, stop - start, text};
         pi_io(PI_IO_TERMINAL, PI_VCAP_SPAN, &span);
         start = stop;
@@ -496,6 +503,9 @@ void sm_line_refresh(int line)
             buffer.cells[c] = DisplayCell{' ', kNormalAttr};
         render_windows(line, lo, hi, buffer);
     }
+    if (sm_term_charset_attr_used())
+        for (int c = lo; c <= hi; c++)
+            buffer.cells[c].attr |= sm_term_charset_attr_bits(buffer.cells[c].ch);
     int end = hi + 1;
     if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
         end--;
