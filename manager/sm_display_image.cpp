@@ -25,6 +25,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_io.h"
+#include "vnt/sm_install.h"
 
 namespace {
 
@@ -520,8 +521,15 @@ void sm_line_refresh(int line)
 void sm_display_refresh()
 {
     ensure_lines();
-    if (character_mode())
-        mark_status_line_changes();
+    if (character_mode()) {
+        // The status-line function rewrites its part of the line first (the cursor-position
+        // display); a non-zero answer keeps the line as it is.
+        auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
+        if (status_function && status_function() != 0)
+            sm_line_clean(status_line());
+        else
+            mark_status_line_changes();
+    }
     for (int line = 0; line <= status_line(); line++)
         if (sm_line_is_dirty(line))
             sm_line_refresh(line);
