@@ -7,6 +7,7 @@
 #include "manager/sm_display_draw.h"
 
 #include <cstring>
+#include <string>
 
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
@@ -20,6 +21,8 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -35,6 +38,9 @@ constexpr int kEditAreaTitle = 70;
 constexpr int kEditFillChar = 97;
 constexpr const char kAsciiBorder[] = "+-+||+-+";
 constexpr const char kAsciiBoxes[] = "+++++" "+-+||+-+";
+constexpr int kCapBars = 81;
+constexpr const char kDefaultBars[] = "<>-#^v|#";
+constexpr unsigned kTitleLeft = 0x2, kTitleRight = 0x4;
 
 int emphasis_option() { return sm_option(kEmphasisOption, SM_OPTION_QUERY); }
 
@@ -102,6 +108,143 @@ void draw_title(SmScreen *w, int lo, int hi, DisplayLine &out)
         return;
     const unsigned attr = sm_border_attr(w->style, w->border_attr);
     sm_line_put_text(out, lo, hi, start + w->display_col_offset, title, n, attr);
+}
+
+// A box or line in window coordinates: its characters are those of the style, its attribute
+// (already through the emphasis) gains the style's attribute bytes, the title sits on the top
+// row unless flag 0x8.
+struct BoxFrame {
+    int first_row, first_col, last_row, last_col;
+    int style;
+    unsigned flags;
+    unsigned attr;
+    const char *title;
+    int title_length;
+};
+
+void draw_frame(SmScreen *w, const BoxFrame &f, int row, int lo, int hi, DisplayLine &out)
+{
+    if (row < f.first_row || row > f.last_row)
+        return;
+    const int first = f.first_col + w->display_col_offset;
+    const int last = f.last_col + w->display_col_offset;
+    if (last < lo || first > hi)
+        return;
+    const int style = f.style;
+    const unsigned attr = (f.attr & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, style & 0x0f);
+    const bool one_row = f.first_row == f.last_row;
+    const bool one_col = f.first_col == f.last_col;
+    if (one_row && !(f.flags & AREA_VLINE)) { // 0x8 asks for a one-row box
+        sm_line_put_fill(out, lo, hi, first, box_char(style, 6), last - first + 1, attr);
+        return;
+    }
+    if (one_col) {
+        sm_line_put_fill(out, lo, hi, first, box_char(style, 8), 1, attr);
+        return;
+    }
+    int l, m, r;
+    if (row == f.first_row) {
+        l = 5, m = 6, r = 7;
+    } else if (row == f.last_row) {
+        l = 10, m = 11, r = 12;
+    } else {
+        l = 8, m = -1, r = 9;
+    }
+    sm_line_put_fill(out, lo, hi, first, box_char(style, l), 1, attr);
+    if (m >= 0)
+        sm_line_put_fill(out, lo, hi, first + 1, box_char(style, m), last - first - 1, attr);
+    else if (!(f.flags & AREA_UNSAVED))
+        sm_line_put_fill(out, lo, hi, first + 1, ' ', last - first - 1, attr);
+    sm_line_put_fill(out, lo, hi, last, box_char(style, r), 1, attr);
+    if (row == f.first_row && !(f.flags & AREA_VLINE) && f.title && f.title_length > 0) {
+        const int interior = last - first - 1;
+        const int spare = interior - f.title_length > 0 ? interior - f.title_length : 0;
+        int start = first + 1 + spare / 2;
+        if (f.flags & kTitleLeft)
+            start = first + 1;
+        else if (f.flags & kTitleRight)
+            start = first + 1 + spare;
+        const int end = last - 1 < hi ? last - 1 : hi;
+        sm_line_put_text(out, lo, end, start, f.title, f.title_length, attr);
+    }
+}
+
+// The field border of a widget (FLDBORDER): a box one cell around its elements, in the style of
+// the edit's first byte and the first element's colour, with a left-aligned title.
+void draw_field_border(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    int size = 0;
+    const unsigned char *edit = edit_find_sub(widget->head.ext, FLDBORDER, -1, &size);
+    if (!edit || size <= 0)
+        return;
+    const SmElement *first = widget->first;
+    const SmElement *last = widget_last_element(widget);
+    BoxFrame frame{first->row - 1, first->col - 1, last->row + 1, last->col + widget->length, edit[0], AREA_VLINE,
+                   mode1(sm_elem_effective_attr(const_cast<SmElement *>(first)) & ~SM_ATTR_UNDERLN, emphasised),
+                   nullptr, 0};
+    draw_frame(w, frame, row, lo, hi, out);
+    if (row != frame.first_row || size <= 2)
+        return;
+    const char *title = reinterpret_cast<const char *>(edit + 2);
+    int length = static_cast<int>(strnlen(title, static_cast<size_t>(size - 2)));
+    const int left = frame.first_col + 1 + w->display_col_offset;
+    const int end = frame.last_col - 1 + w->display_col_offset;
+    sm_line_put_text(out, lo, end < hi ? end : hi, left, title, length,
+                     (frame.attr & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, edit[0] & 0x0f));
+}
+
+// The value text of a scale: its trimmed text, or the minimum when it is empty.
+std::string scale_text(SmElement *e)
+{
+    SmWidget *widget = e->widget;
+    std::string text(e->data ? e->data : "", e->data ? static_cast<size_t>(widget_data_length(widget)) : 0);
+    text = text.c_str();
+    size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) {
+        char buffer[64];
+        return scale_format(buffer, widget_decimals(widget), widget_min_value(widget));
+    }
+    return text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
+// Horizontal scale: the value above, centred on the marker; the bar with the marker as thumb.
+void draw_hscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const unsigned attr = mode1(sm_elem_effective_attr(e), emphasised) & ~SM_ATTR_UNDERLN;
+    const int position = scale_value_pos(e);
+    const int column = e->col + w->display_col_offset;
+    if (row == e->row - 1) {
+        const std::string text = scale_text(e);
+        if (static_cast<int>(text.size()) <= w->cols)
+            sm_line_put_text(out, lo, hi, column + position - static_cast<int>(text.size()) / 2, text.c_str(),
+                             static_cast<int>(text.size()), attr);
+    } else if (row == e->row) {
+        sm_draw_hbar(out, lo, hi, column, e->widget->length, attr & ~SM_ATTR_BLANK, position);
+    }
+}
+
+// Vertical scale: ends at the first and last row, the marker row with the value left of it.
+void draw_vscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const int height = scale_width(e->widget);
+    if (row < e->row || row >= e->row + height)
+        return;
+    const unsigned attr = mode1(sm_elem_effective_attr(e), emphasised) & ~(SM_ATTR_UNDERLN | SM_ATTR_BLANK);
+    const int position = scale_value_pos(e);
+    const int column = e->col + w->display_col_offset;
+    int which = 6;
+    if (row - e->row == position) {
+        which = 7;
+        const std::string text = scale_text(e);
+        sm_line_put_text(out, lo, hi, column - static_cast<int>(text.size()), text.c_str(),
+                         static_cast<int>(text.size()), attr);
+    } else if (row == e->row) {
+        which = 4;
+    } else if (row == e->row + height - 1) {
+        which = 5;
+    }
+    int c = sm_video_byte(kCapBars, which);
+    sm_line_put_fill(out, lo, hi, column, c ? c : kDefaultBars[which], 1, attr);
 }
 
 bool area_drawn(const SmScreen *w, const SmArea *a, int phase)
@@ -197,18 +340,24 @@ void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLi
 {
     for (int i = 0; i < w->element_count; i++) {
         SmElement *e = w->elements[i];
-        if (!e || !e->widget || e->row != row || widget_hidden(w, e->widget))
+        if (!e || !e->widget || widget_hidden(w, e->widget))
             continue;
-        if (e->widget->type == WT_NO_POSITION || e->widget->type == WT_TAB_CARD)
+        const int type = e->widget->type;
+        if (type == WT_NO_POSITION || type == WT_TAB_CARD)
             continue;
-        draw_element(w, e, lo, hi, emphasised, out);
+        if (type == WT_HORIZONTAL_SCALE)
+            draw_hscale(w, e, row, lo, hi, emphasised, out);
+        else if (type == WT_VERTICAL_SCALE)
+            draw_vscale(w, e, row, lo, hi, emphasised, out);
+        else if (e->row == row)
+            draw_element(w, e, lo, hi, emphasised, out);
     }
-    if (w->flags & SCR_NO_GROUP_INDICATORS)
-        return;
     for (int i = 0; i < w->element_count; i++) {
         SmElement *e = w->elements[i];
-        if (e && element_is_first(e) && !widget_hidden(w, e->widget))
-            sm_draw_indicators(w, e->widget, row, lo, hi, emphasised, out);
+        if (!e || !element_is_first(e) || !e->widget || widget_hidden(w, e->widget))
+            continue;
+        draw_field_border(w, e->widget, row, lo, hi, emphasised, out);
+        sm_draw_indicators(w, e->widget, row, lo, hi, emphasised, out);
     }
 }
 
@@ -317,51 +466,13 @@ void sm_line_put_fill(DisplayLine &line, int first, int last, int column, int ch
 
 void sm_draw_box(SmScreen *w, SmArea *a, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
-    if (row < a->first_row || row > a->last_row)
-        return;
-    const int first = a->first_col + w->display_col_offset;
-    const int last = a->last_col + w->display_col_offset;
-    if (last < lo || first > hi)
-        return;
-    const int style = a->style;
-    const unsigned attr = (mode1(a->attr, emphasised) & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, style & 0x0f);
-    const bool one_row = a->first_row == a->last_row;
-    const bool one_col = a->first_col == a->last_col;
-    if (one_row && !(a->flags & AREA_VLINE)) { // 0x8 asks for a one-row box
-        sm_line_put_fill(out, lo, hi, first, box_char(style, 6), last - first + 1, attr);
-        return;
-    }
-    if (one_col) {
-        sm_line_put_fill(out, lo, hi, first, box_char(style, 8), 1, attr);
-        return;
-    }
-    int l, m, r;
-    if (row == a->first_row) {
-        l = 5, m = 6, r = 7;
-    } else if (row == a->last_row) {
-        l = 10, m = 11, r = 12;
-    } else {
-        l = 8, m = -1, r = 9;
-    }
-    sm_line_put_fill(out, lo, hi, first, box_char(style, l), 1, attr);
-    if (m >= 0)
-        sm_line_put_fill(out, lo, hi, first + 1, box_char(style, m), last - first - 1, attr);
-    else if (!(a->flags & AREA_UNSAVED))
-        sm_line_put_fill(out, lo, hi, first + 1, ' ', last - first - 1, attr);
-    sm_line_put_fill(out, lo, hi, last, box_char(style, r), 1, attr);
-    if (row == a->first_row) {
-        int size = 0;
-        const unsigned char *title = edit_find_sub(a->head.ext, kEditAreaTitle, -1, &size);
-        while (title && size > 0 && title[size - 1] == 0)
-            size--;
-        if (title && size > 0) {
-            int interior = last - first - 1;
-            int spare = interior - size > 0 ? interior - size : 0;
-            int start = first + 1 + spare / 2;
-            int end = last - 1 < hi ? last - 1 : hi;
-            sm_line_put_text(out, lo, end, start, reinterpret_cast<const char *>(title), size, attr);
-        }
-    }
+    int size = 0;
+    const unsigned char *title = edit_find_sub(a->head.ext, kEditAreaTitle, -1, &size);
+    while (title && size > 0 && title[size - 1] == 0)
+        size--;
+    BoxFrame frame{a->first_row, a->first_col, a->last_row, a->last_col, a->style, a->flags,
+                   mode1(a->attr, emphasised), reinterpret_cast<const char *>(title), title ? size : 0};
+    draw_frame(w, frame, row, lo, hi, out);
 }
 
 void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)

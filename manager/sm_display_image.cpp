@@ -23,6 +23,7 @@
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_install.h"
@@ -368,19 +369,54 @@ ElemBounds sm_elem_bounds(const SmElement *e)
     ElemBounds b{e->row, e->row, e->col, e->col};
     const SmWidget *widget = e->widget;
     int length = widget ? widget->length : 1;
+    int height = 1;
     int right = 0, left = 0, top = 0, bottom = 0;
-    if (widget && element_is_first(e) && (widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX))
-        right = 1; // the drop-down mark
-    if (widget && sm_shift_indicators_on(widget))
-        left = -1, right = 1;
-    if (widget && sm_scroll_indicators_on(widget)) {
-        if (element_is_first(e))
+    const bool first = element_is_first(e);
+    const bool last = widget && e == widget_last_element(widget);
+    if (!widget) {
+    } else if (widget->type == WT_HORIZONTAL_SCALE) {
+        // The value text above, centred on the marker.
+        const int data = widget_data_length(widget);
+        top = -1;
+        left = std::min(-data / 2 + 1, 0);
+        right = std::max((data - 1) / 2 - 1, 0);
+    } else if (widget->type == WT_VERTICAL_SCALE) {
+        left = -widget_data_length(widget); // the value text left of the bar
+        height = scale_width(const_cast<SmWidget *>(widget));
+    } else if (sm_field_border_of(widget)) {
+        const SmElement *second = widget->element_count > 1 ? widget->first + 1 : nullptr;
+        if (second && second->row == widget->first->row) {
+            const int gap = second->col - widget->first->col - widget->length;
+            top = -1, bottom = 1, left = -gap, right = gap;
+            if (first)
+                left = -1;
+            if (last)
+                right = 1;
+        } else {
+            const int gap = second ? second->row - widget->first->row - 1 : 0;
+            top = -gap, bottom = gap, left = -1, right = 1;
+            if (first)
+                top = -1;
+            if (last)
+                bottom = 1;
+        }
+    } else {
+        const bool beside = sm_scroll_bar_beside(widget);
+        if (first && (widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX))
+            right = 1; // the drop-down mark
+        else if (first && sm_scroll_indicators_on(widget) && !beside)
             top = -1;
-        if (e == widget_last_element(widget))
+        if (sm_shift_indicators_on(widget) && !sm_shift_bar_below(widget))
+            left = -1, right = 1;
+        else if (beside)
+            right = 1;
+        if (last && sm_scroll_indicators_on(widget) && !beside)
+            bottom = 1;
+        else if (last && sm_shift_bar_below(widget))
             bottom = 1;
     }
     b.first_row = e->row + top > 0 ? e->row + top : 0;
-    b.last_row = e->row + bottom;
+    b.last_row = e->row + height + bottom - 1;
     b.first_col = e->col + left > 0 ? e->col + left : 0;
     b.last_col = e->col + length + right - 1;
     return b;

@@ -327,10 +327,49 @@ TEST_F(CompiledScreens, AFormAWindowOverItAndACentredDialog)
     expect_golden("tform");
 }
 
+TEST_F(CompiledScreens, BarsFieldBordersAndScales)
+{
+    // A scroll bar beside the array (thumb on its second row), a bar below the shifting field,
+    // a titled field border, the values of the scales at their markers.
+    ASSERT_EQ(sm_l_form(library, "tbars"), 0);
+    sm_flush();
+    expect_golden("tbars");
+    SmWidget *drugs = sm_cur_screen->elements[0]->widget;
+    ASSERT_NE(drugs->scroll, nullptr);
+    drugs->scroll->store.first_displayed = 3; // scrolled to the end: the thumb moves down
+    sm_fld_mark_dirty(drugs);
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_cell(3, 11).ch, '|');
+    EXPECT_EQ(sm_display_shown_cell(4, 11).ch, '#');
+}
+
 TEST_F(CompiledScreens, UnknownLibrariesAndScreensAreNotFound)
 {
     EXPECT_EQ(sm_l_form(library + 100, "tform"), -2);
     EXPECT_EQ(sm_l_form(library, "nosuch"), -2);
     EXPECT_EQ(sm_l_at_cur(library, "nosuch"), -2);
     EXPECT_EQ(sm_wcount(), -1);
+}
+
+TEST(DisplayBars, HorizontalBarsShowEndsTrackAndThumb)
+{
+    struct Case {
+        int width, thumb;
+        const char *cells;
+    };
+    const Case cases[] = {
+        {5, 2, "<-#->"}, {5, 0, "<###>"}, {5, -1, "<--->"}, {2, 1, "<>"}, {1, -1, "<"},
+    };
+    for (const Case &c : cases) {
+        DisplayLine line;
+        for (auto &cell : line.cells)
+            cell = DisplayCell{'.', 7};
+        sm_draw_hbar(line, 0, 20, 3, c.width, 7, c.thumb);
+        std::string shown;
+        for (int i = 3; i < 3 + c.width; i++)
+            shown += static_cast<char>(line.cells[i].ch);
+        EXPECT_EQ(shown, c.cells) << c.width << " " << c.thumb;
+        EXPECT_EQ(line.cells[2].ch, '.');
+        EXPECT_EQ(line.cells[3 + c.width].ch, '.');
+    }
 }
