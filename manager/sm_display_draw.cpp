@@ -41,6 +41,8 @@ constexpr const char kAsciiBoxes[] = "+++++" "+-+||+-+";
 constexpr int kCapBars = 81;
 constexpr const char kDefaultBars[] = "<>-#^v|#";
 constexpr unsigned kTitleLeft = 0x2, kTitleRight = 0x4;
+constexpr int kCapMarkers = 22;
+constexpr const char kDefaultMarkers[] = " <>  ^v ";
 
 int emphasis_option() { return sm_option(kEmphasisOption, SM_OPTION_QUERY); }
 
@@ -245,6 +247,95 @@ void draw_vscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasi
     }
     int c = sm_video_byte(kCapBars, which);
     sm_line_put_fill(out, lo, hi, column, c ? c : kDefaultBars[which], 1, attr);
+}
+
+// Scroll indicators on the border of a window whose viewport shows part of its screen
+// (SB_OPTIONS: bars with a thumb, or marks at the corners). A cell changes only while it still
+// holds the border character `expected` in the border attribute.
+void border_indicator_put(SmScreen *w, int column, int indicator, int expected, unsigned border, int emphasised,
+                          int lo, int hi, DisplayLine &out)
+{
+    const int c = column + w->display_col_offset;
+    if (c < lo || c > hi || c < 0 || c > 255)
+        return;
+    DisplayCell &cell = out.cells[c];
+    // A border attribute of 0 left the cells their attribute (the fill writes none).
+    if (cell.ch != border_char(w->style & 0x0f, expected) || (border && cell.attr != border))
+        return;
+    int mark = sm_video_byte(kCapMarkers, indicator);
+    cell.ch = static_cast<unsigned char>(mark ? mark : kDefaultMarkers[indicator]);
+    if (border)
+        cell.attr = sm_emphasis_attr(sm_border_attr(w->style, w->border_attr), emphasised, 1);
+}
+
+// Thumb and end of a border bar over v + 1 cells for a viewport starting at f of total t.
+void border_bar(int v, int f, int total, int &thumb, int &end)
+{
+    thumb = ((v - 1) * 2 * f + total) / (2 * total) + 1;
+    const int u = ((v - 1) * 2 * (v + 1) + total) / (2 * total);
+    end = thumb + (u >= 2 ? u - 1 : 1);
+}
+
+void draw_border_indicators(SmScreen *w, int a, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const int option = sm_option(SB_OPTIONS, SM_OPTION_QUERY);
+    if (option != 1 && option != 2)
+        return;
+    const unsigned border = sm_emphasis_attr(sm_border_attr(w->style, w->border_attr), emphasised, 5);
+    if (row == w->rows - 1) { // the horizontal indicator on the bottom border
+        const int f = w->view_first_col, l = w->view_last_col, total = w->cols, v = l - f;
+        if (!(f == 0 && l == total - 1)) {
+            if (option == 1) {
+                if (v <= 2) {
+                    border_indicator_put(w, f + 1, 3, 5, border, emphasised, lo, hi, out);
+                } else {
+                    int thumb, end;
+                    border_bar(v, f, total, thumb, end);
+                    end += f;
+                    if (end > l - 1)
+                        end = l - 1;
+                    border_indicator_put(w, thumb + f, 1, 6, border, emphasised, lo, hi, out);
+                    border_indicator_put(w, end, 2, 6, border, emphasised, lo, hi, out);
+                }
+            } else if (total <= 2 && f > 0 && l < total - 1) {
+                border_indicator_put(w, f, 3, 5, border, emphasised, lo, hi, out);
+            } else {
+                if (f > 0)
+                    border_indicator_put(w, f, 1, 5, border, emphasised, lo, hi, out);
+                if (l < total - 1)
+                    border_indicator_put(w, l - 1, 2, 6, border, emphasised, lo, hi, out);
+            }
+        }
+    }
+    // The vertical indicator on the right border cell of this line.
+    const int f = w->view_first_row, l = w->view_last_row, total = w->rows, v = l - f;
+    if (f == 0 && l == total - 1)
+        return;
+    const int p = a - f;
+    const int right = w->view_last_col;
+    int indicator = -1, expected = 4;
+    if (option == 1) {
+        if (v <= 2) {
+            if (p == 1)
+                indicator = 7;
+        } else {
+            int thumb, end;
+            border_bar(v, f, total, thumb, end);
+            if (end >= v)
+                end = v - 1;
+            if (p == thumb)
+                indicator = 5;
+            else if (p == end)
+                indicator = 6;
+        }
+    } else if (p == 0 && f > 0) {
+        indicator = total <= 2 && l < total - 1 ? 7 : 5;
+        expected = 2;
+    } else if (p == v - 1 && l < total - 1) {
+        indicator = 6;
+    }
+    if (indicator >= 0)
+        border_indicator_put(w, right, indicator, expected, border, emphasised, lo, hi, out);
 }
 
 bool area_drawn(const SmScreen *w, const SmArea *a, int phase)
@@ -497,6 +588,7 @@ void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)
         draw_border_row(w, row, e, h, emphasised, out);
         if (row == 0 && !(w->flags & SCR_MENU_WINDOW) && !(w->flags & SCR_NO_TITLE_BAR))
             draw_title(w, e, h, out);
+        draw_border_indicators(w, a, row, e, h, emphasised, out);
         if (row != a || row == 0 || row == w->rows - 1)
             return; // the border takes this line
         if (from == w->view_first_col + w->display_col_offset)

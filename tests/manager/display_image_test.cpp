@@ -373,3 +373,41 @@ TEST(DisplayBars, HorizontalBarsShowEndsTrackAndThumb)
         EXPECT_EQ(line.cells[3 + c.width].ch, '.');
     }
 }
+
+namespace {
+
+struct BorderIndicators : DisplayFixture {
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        plain("large", 20, 60, 0x80); // larger than the 12 x 40 display: the viewport shows part
+        ASSERT_EQ(sm_r_form("large"), 0);
+    }
+    char right(int line) { return static_cast<char>(sm_display_shown_cell(line, 39).ch); }
+};
+
+} // namespace
+
+TEST_F(BorderIndicators, BarsAndCornersShowWhereTheViewportIs)
+{
+    struct Case {
+        int option;
+        const char *bottom; // the bottom border line
+        const char *right;  // the right border cell of lines 0..11
+    };
+    const Case cases[] = {
+        {0, "+--------------------------------------+", "+|||||||||||"},
+        {1, "+<----------------------->-------------+", "+^||||v|||||"},
+        {2, "+------------------------------------->+", "+|||||||||v|"},
+    };
+    for (const Case &c : cases) {
+        sm_option(SB_OPTIONS, c.option);
+        sm_rescreen();
+        sm_flush();
+        EXPECT_EQ(sm_display_shown_text(11), c.bottom) << c.option;
+        std::string cells;
+        for (int line = 0; line < 11; line++)
+            cells += right(line);
+        EXPECT_EQ(cells, std::string(c.right).substr(0, 11)) << c.option;
+    }
+}
