@@ -42,6 +42,7 @@ constexpr int kCapBars = 81;
 constexpr const char kDefaultBars[] = "<>-#^v|#";
 constexpr unsigned kTitleLeft = 0x2, kTitleRight = 0x4;
 constexpr int kCapMarkers = 22;
+constexpr int kCurrentItemMask = 49, kCurrentItemAttr = 50; // GA_CURMASK, GA_CURATT
 constexpr const char kDefaultMarkers[] = " <>  ^v ";
 
 int emphasis_option() { return sm_option(kEmphasisOption, SM_OPTION_QUERY); }
@@ -383,7 +384,15 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
     SmWidget *widget = e->widget;
     int column = e->col + w->display_col_offset;
     int length = widget->length;
-    unsigned attr = mode1(sm_elem_effective_attr(e), emphasised);
+    unsigned attr = sm_elem_effective_attr(e);
+    if (widget->type == WT_TAB_CARD) { // the current card's tab stands out
+        const auto *card = reinterpret_cast<const TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD));
+        const TabDeck *deck = card ? card->deck : nullptr;
+        if (deck && deck->current >= 0 && deck->current < deck->card_count && deck->cards[deck->current] == widget)
+            attr = (attr & ~static_cast<unsigned>(sm_option(kCurrentItemMask, SM_OPTION_QUERY))) ^
+                   static_cast<unsigned>(sm_option(kCurrentItemAttr, SM_OPTION_QUERY));
+    }
+    attr = mode1(attr, emphasised);
     const char *data = e->data ? e->data : "";
     int data_length = e->data ? widget_data_length(widget) : 0;
     if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
@@ -434,8 +443,14 @@ void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLi
         if (!e || !e->widget || widget_hidden(w, e->widget))
             continue;
         const int type = e->widget->type;
-        if (type == WT_NO_POSITION || type == WT_TAB_CARD)
+        if (type == WT_NO_POSITION)
             continue;
+        if (type == WT_TAB_CARD) {
+            const auto *card = reinterpret_cast<const TabCard *>(ext_find(e->widget->head.ext, EXT_TAB_CARD));
+            if (card && card->tab_position > 0 && e->row == row)
+                draw_element(w, e, lo, hi, emphasised, out);
+            continue;
+        }
         if (type == WT_HORIZONTAL_SCALE)
             draw_hscale(w, e, row, lo, hi, emphasised, out);
         else if (type == WT_VERTICAL_SCALE)

@@ -24,6 +24,7 @@
 #include "screen/objects/oprop.h"
 #include "screen/objects/pi_flags.h"
 #include "manager/array_scroll.h"
+#include "manager/tab_deck_layout.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
@@ -806,6 +807,7 @@ int screen_file_load(KFILE *file, SmScreen **out)
         screen_free(loader.screen);
         return result;
     }
+    sm_screen_tabdecks_layout(loader.screen);
     // Names are looked up through the index from now on; without memory for it, linearly.
     screen_build_name_index(loader.screen);
     pi_flags_reset_screen(loader.screen);
