@@ -74,7 +74,7 @@ int open_as_form(SmScreen *screen)
         screen_free(screen);
         return -5;
     }
-    sm_win_mark_rect(screen);
+    sm_win_clear_defer(screen);
     return 0;
 }
 
@@ -97,7 +97,7 @@ int open_as_window(SmScreen *screen, int row, int column)
         screen_free(screen);
         return -3;
     }
-    sm_win_mark_rect(screen);
+    sm_win_clear_defer(screen);
     return 0;
 }
 
