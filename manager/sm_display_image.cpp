@@ -542,6 +542,9 @@ void sm_win_cursor_update(SmScreen *w)
     w->cursor_col = e->col;
     if (e->widget && (e->widget->type == WT_CHECK_BOX || e->widget->type == WT_RADIO_BUTTON))
         w->cursor_col = static_cast<unsigned char>(e->col + 1); // on the mark
+    else if (e->widget && e->widget->cursor_offset > 0 && e->widget->cursor_offset < e->widget->length &&
+             e->col + e->widget->cursor_offset < w->cols)
+        w->cursor_col = static_cast<unsigned char>(e->col + e->widget->cursor_offset); // where motion left it
 }
 
 void sm_display_render(int line, DisplayLine &out)

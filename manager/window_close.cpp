@@ -10,6 +10,8 @@
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
+#include "screen/screenfile/kept_screens.h"
+#include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
@@ -130,9 +132,17 @@ void sm_screen_free_window()
     SmScreen *window = sm_top_window;
     if (!window)
         return;
+    // A zoom window shares its owner's stores: they are handed back before it is freed.
+    if (window->flags & SCR_ZOOM_WINDOW)
+        sm_zoom_window_freed(window);
     if (!pi_control_installed())
         sm_win_mark_rect(window);
     sm_display_changed();
+    // A memory-resident screen keeps its record, module included, for the next opening.
+    if (svscreen_keep_current()) {
+        window_pop(window);
+        return;
+    }
     if (window->manager_words[1]) {
         SmScreen *was = sm_cur_screen;
         sm_cur_screen = window;

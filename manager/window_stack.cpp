@@ -477,6 +477,7 @@ void window_stack_reset()
     quiet = false;
 }
 
-static int current_window_group;
+// -1: no group; every window opened takes this value as its group.
+static int current_window_group = -1;
 int sm_window_group() { return current_window_group; }
 void sm_window_group_set(int group) { current_window_group = group; }
