@@ -298,10 +298,18 @@ int sm_mouse_act(int *key)
     if (drag.running) {
         bool window_changed = !event.window || event.window->window_id != drag.window_id ||
                               (event.element && event.element->widget != drag.widget);
-        if (window_changed && (event.window != sm_cur_screen || !event.element))
+        if (window_changed && (event.window != sm_cur_screen || !event.element)) {
             drag.running = false, mark_range_dirty();
-        else if (!buttons.down[0])
-            drag_apply();
+        } else {
+            if (event.element && event.element->widget == drag.widget && !(drag.mode == 4)) {
+                // The range follows the pointer while the button is held.
+                drag.previous_end = drag.end;
+                drag.end = occurrence_of(event.element);
+                mark_range_dirty();
+            }
+            if (!buttons.down[0])
+                drag_apply();
+        }
     }
     if (drag.running && k != MOUS) {
         if (k == EXIT)
