@@ -65,6 +65,21 @@ std::string term_cp1252_to_utf8(unsigned char c)
     return utf8_of(c);
 }
 
+unsigned term_cp1252_code_point(unsigned char c)
+{
+    return c >= 0x80 && c < 0xa0 ? kCp1252High[c - 0x80] : c;
+}
+
+int term_cp1252_from_code_point(unsigned code)
+{
+    if (code < 0x80 || (code >= 0xa0 && code <= 0xff))
+        return static_cast<int>(code);
+    for (int i = 0; i < 32; i++)
+        if (kCp1252High[i] == code && code != 0)
+            return 0x80 + i;
+    return -1;
+}
+
 std::string term_line_drawing_utf8(unsigned char c)
 {
     for (const LineDrawing &row : kLineDrawing)

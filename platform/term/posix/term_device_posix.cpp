@@ -276,7 +276,7 @@ int run_command(const char *command)
     send_output();
     if (was_raw)
         stop_device();
-    int status = os_spawn(os_split_command(command), true);
+    int status = os_shell_command(command); // the text is one argument to the shell
     if (was_raw)
         start_device();
     return status;
