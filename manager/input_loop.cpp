@@ -19,10 +19,12 @@
 #include "manager/edit_modes.h"
 #include "manager/input_loop.h"
 #include "manager/keysets.h"
+#include "manager/mouse_support.h"
 #include "manager/sm_display.h"
 #include "manager/sm_keys.h"
 #include "manager/status_line.h"
 #include "manager/window_stack.h"
+#include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -497,10 +499,34 @@ int routing_of(int key)
     return RETURN;
 }
 
+// The mouse support acts on mouse keys first (mouse hook request 15).
+constexpr int kMouseAsksNoHandler = 100;
+int ask_mouse(InputKey *k)
+{
+    int key = k->key;
+    switch (sm_mouse_hook(MOUSE_REQ_ACT, &key)) {
+    case MOUSE_ACT_NOTHING:
+        return kMouseAsksNoHandler; // the routing alone decides
+    case MOUSE_ACT_HANDLED:
+        return IN_DROPPED;
+    case MOUSE_ACT_RETURN:
+        sm_ungetkey(key); // read again, as the key the click stands for
+        return IN_DROPPED;
+    default:
+        return IN_NOT_HANDLED;
+    }
+}
+
 int ask_handlers(InputKey *k)
 {
+    int mouse = ask_mouse(k);
+    if (mouse != IN_NOT_HANDLED)
+        return mouse == kMouseAsksNoHandler ? IN_NOT_HANDLED : mouse;
     int answer = 0;
-    if (k->key == NL)
+    if (k->key == ZOOM && sm_cur_screen)
+        answer = sm_cur_screen->current_field > 0 && sm_zoom(sm_cur_screen->current_field, 0) > 0 ? IN_HANDLED
+                                                                                                  : IN_REFUSED;
+    if (answer == 0 && k->key == NL)
         answer = sm_input_default_button(k);
     if (answer == 0 && k->key == EXIT)
         answer = sm_input_cancel_button(k);
@@ -695,6 +721,10 @@ int sm_input(int mode)
 {
     look_up_keysets();
     int key = key_loop(mode);
+    // Leaving a zoom window goes back one zoom level, and input goes on there.
+    while ((key == CLWIN || key == EXIT || key == XMIT || key == SM_KEY_CLOSE_PENDING) && sm_cur_screen &&
+           (sm_cur_screen->flags & IN_SCR_ZOOM) && sm_zoom_leave() == 1)
+        key = key_loop(mode);
     special_keysets_off();
     state.submenu_open = false;
     return key;
