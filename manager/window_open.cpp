@@ -19,6 +19,7 @@
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_library.h"
+#include "vnt/sm_ldb.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -84,6 +85,10 @@ int open_as_window(SmScreen *screen, int row, int column, bool reuse = false)
         WindowOpenBlock *kept = open_params_save();
         open_params_take();
         open_params_clear();
+        // The block keeps the values of the window going under, unless that window has not
+        // been filled from it yet.
+        if (!(sm_cur_screen->flags & SCR_IN_ENTRY_EXIT))
+            sm_lstore();
         sm_screen_event(SM_EVENT_WINDOW, kContextExposeExit, 0, 0, sm_cur_screen->name);
         if (sm_option(EXPHIDE_OPTION, SM_OPTION_QUERY) == 1)
             screen_entry_exit(kContextExposeExit);
@@ -115,7 +120,10 @@ int open_loaded(SmScreen *screen, int row, int column)
     if (screen->style & 0x80)
         screen->flags |= SCR_REDRAW_ALL;
     screen_fields_start(screen);
-    screen_open_finish(0);
+    // Once the screen is open the control-string hook may fill it in (its "qel_name" field).
+    if (screen_open_finish(0) && sm_cur_screen == screen)
+        if (ScreenRecordHook hook = screen_read_hook_get(SCREEN_HOOK_CTRLSTR))
+            hook(1, screen, nullptr, nullptr);
     return 0;
 }
 
