@@ -6,6 +6,7 @@
 #include "property/fset/fset.h"
 
 #include "manager/array_scroll.h"
+#include "manager/grid_columns.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "property/core/obj_ids.h"
@@ -81,7 +82,7 @@ bool precondition(const FieldRef *ref, int code, int value, int internal)
     case FD_ECOLM: return widget->type == WT_HORIZONTAL_SCALE;
     case FD_WIDGET:
         if (!internal && grid_column(widget))
-            return value == WT_DYNAMIC_LABEL || value == WT_SINGLE_LINE_TEXT || value == WT_LIST_BOX;
+            return sm_grid_column_type_ok(value) != 0;
         return true;
     case FD_ATTR: case FD_SCATTR:
         return true;
