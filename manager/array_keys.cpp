@@ -13,10 +13,12 @@
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
@@ -169,6 +171,15 @@ int sm_array_keys(int key)
                 sm_fquiet_err(kMoreData, nullptr);
         }
         return -2;
+    }
+    // The field the cursor stands in is left before its occurrence changes under it.
+    if (field_exit_pending(screen, nullptr) == element->field_no &&
+        (!(element->bits[1] & ATTR1_WRAP) || sm_option(WW_COMPATIBLE, SM_OPTION_QUERY) == 1)) {
+        int reason = page ? K_OTHER : K_ARROW;
+        if (field_run_exit(reason, sm_option(IN_VALID, SM_OPTION_QUERY)) < 0)
+            return 0;
+        if (sm_cur_screen != screen)
+            return 0;
     }
     if (sm_array_scroll_on(screen, widget_first_field(widget), static_cast<int>(target), -1) < 0)
         return -1;

@@ -352,6 +352,7 @@ struct TabCard {
     void *members; // kept by the tab-deck code
     std::uint32_t flags;
     SmWidget *widget; // the card widget
+    int tab_position; // the tab's index among the shown tabs + 1; 0 while its tab is not shown
 };
 
 // Extension 266: the card an object lies on.

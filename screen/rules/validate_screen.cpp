@@ -9,6 +9,7 @@
 #include "foundation/options/active_call.h"
 #include "ksl/ksl_invoke.h"
 #include "manager/array_scroll.h"
+#include "manager/grid_rows.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_text.h"
@@ -31,6 +32,9 @@ int last_exit_reason = K_OTHER;
 // The occurrence recorded at entry, for the exit of the same field.
 SmScreen *recorded_screen = nullptr;
 int recorded_occurrence = 0;
+// The field whose entry ran last and the window it is on: its exit is pending until it runs.
+int recorded_field = 0;
+int recorded_window = -1;
 
 int flags_of_ref(int flags, const FieldRef *ref)
 {
@@ -233,6 +237,10 @@ int element_validate(SmScreen *screen, SmElement *element, int flags)
     bool skip = (element->bits[1] & B1_MENU) || !validated_as_field(widget);
     if (!skip && fval_occ(field_no, occurrence, flags) < 0)
         return -1;
+    // The last element of a grid's last column closes the row: the grid validates it.
+    if (element == widget_last_element(widget) && sm_grid_last_column(widget) &&
+        sm_grid_row_validate(element, flags) != 0)
+        return -1;
     return 0;
 }
 
@@ -291,6 +299,8 @@ int field_run_entry(int flags)
     screen->current_field = field_no;
     recorded_screen = screen;
     recorded_occurrence = occurrence;
+    recorded_field = field_no;
+    recorded_window = screen->window_id;
     if (element->widget->type == WT_LIST_BOX && element_in_radio_group(element))
         group_toggle_field(field_no, occurrence);
     if (element->widget->scroll && !(element->bits[1] & B1_WRAP))
@@ -381,6 +391,15 @@ int field_run_exit(int flags, int validate)
     if (result >= 0 && !(flags & K_EXPOSE))
         rules_mark_redraw(element);
     return result;
+}
+
+int field_exit_pending(const SmScreen *screen, int *occurrence)
+{
+    if (!screen || recorded_screen != screen || recorded_window != screen->window_id)
+        return 0;
+    if (occurrence)
+        *occurrence = recorded_occurrence;
+    return recorded_field;
 }
 
 int group_run_entry(int flags)
