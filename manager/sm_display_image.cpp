@@ -538,6 +538,12 @@ void sm_win_cursor_update(SmScreen *w)
     SmElement *e = w->current_element;
     if (!e || (w->flags & SCR_EDITING))
         return;
+    // A cursor already inside the current field (put there by typing) stays where it is.
+    if (e->widget && w->cursor_row == e->row && w->cursor_col > e->col && w->cursor_col < e->col + e->widget->length &&
+        e->widget->type != WT_CHECK_BOX && e->widget->type != WT_RADIO_BUTTON) {
+        e->widget->cursor_offset = static_cast<short>(w->cursor_col - e->col);
+        return;
+    }
     w->cursor_row = e->row;
     w->cursor_col = e->col;
     if (e->widget && (e->widget->type == WT_CHECK_BOX || e->widget->type == WT_RADIO_BUTTON))
