@@ -366,8 +366,11 @@ int pr_wg_scale_value_set(PropRequest *request)
             return error;
     }
     sm_fld_mark_dirty(widget);
+    // The value texts need width characters. The field settings give a scale a data buffer of
+    // that length while its on-screen length stays, and the scale's readers read the on-screen
+    // length: so the buffer only ever grows here, never below what the readers read.
     int width = scale_text_width(widget);
-    if (kFieldSettings && width > 0 && width != widget->length)
+    if (kFieldSettings && width > widget_data_length(widget))
         fset_on(widget, FD_LENG, width);
     sm_fld_mark_dirty(widget);
     if (widget->first) {
