@@ -17,6 +17,8 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "manager/edit_modes.h"
+#include "manager/input_loop.h"
+#include "screen/field/field_text.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_screen_event.h"
@@ -91,6 +93,19 @@ int delete_at(SmElement *element, ScrollStoreRecord *core, int offset, int count
     mark_modified(element->widget->first);
     ww_place_cursor(element, offset);
     return 1;
+}
+
+// A text emptied by a deleting key is cleared as a field is, so that it takes its null text or
+// its system date when it has one.
+void clear_emptied(SmWidget *widget)
+{
+    FieldRef ref;
+    fref_init(&ref);
+    if (fref_of_element(&ref, widget->first, 0, FREF_WRITE)) {
+        char work[257];
+        fref_clear_text(&ref, 0, work, 0);
+    }
+    fref_release(&ref, 0);
 }
 
 } // namespace
@@ -194,11 +209,22 @@ int ww_key(int key, int flags)
     WrapCursor cursor;
     if (!current_cursor(&cursor))
         return 0;
-    if ((key == BKSP || key == DELE || key == FERA) && (flags & kNoChanges))
+    const bool deleting = key == BKSP || key == DELE || key == FERA;
+    if (deleting && (flags & kNoChanges))
         return -1;
+    ScrollStoreRecord *core = cursor.core;
+    if (deleting && sm_fld_select_on_entry()) {
+        // The text shown selected on entry goes from the cursor on.
+        int offset = ww_text_offset(core, cursor.line, cursor.column);
+        int length = ww_text_length(core);
+        if (offset >= 0 && offset < length) {
+            delete_at(cursor.element, core, offset, length - offset);
+            if (!current_cursor(&cursor))
+                return 1;
+        }
+    }
     if (int answer = pi_control(kOfferKey, key, cursor.element))
         return answer;
-    ScrollStoreRecord *core = cursor.core;
     switch (key) {
     case BKSP: {
         int offset = ww_text_offset(core, cursor.line, cursor.column);
@@ -229,7 +255,18 @@ int ww_key(int key, int flags)
             for (int col = cursor.column; col < width; col++)
                 count += laid.counts[col];
         }
-        return delete_at(cursor.element, core, offset, count);
+        int done = delete_at(cursor.element, core, offset, count);
+        if (done > 0 && ww_text_length(core) == 0)
+            clear_emptied(cursor.element->widget);
+        return done;
+    }
+    case BACK: {
+        // Back to the start of the text, when the cursor is not there already.
+        int offset = ww_text_offset(core, cursor.line, cursor.column);
+        if (offset <= 0)
+            return 0;
+        ww_place_cursor(cursor.element->widget->first, 0);
+        return 1;
     }
     case WMODE: {
         int offset = ww_text_offset(core, cursor.line, cursor.column);

@@ -90,6 +90,10 @@ int element_validate(SmScreen *screen, SmElement *element, int flags);
 int group_validate(int group_no, int flags);
 int field_run_entry(int flags);
 int field_run_exit(int flags, int validate);
+// The field and occurrence whose exit processing is pending on a screen (its entry ran and its
+// exit has not); 0 when none. field_run_exit works on the screen's current field, so a caller
+// leaving a field the cursor has already left makes that field current for the call.
+int field_exit_pending(const SmScreen *screen, int *occurrence);
 int group_run_entry(int flags);
 int group_run_exit(int flags);
 // Range check of a text against the RANGEL/RANGEH edits of a field: 0 inside, -1 outside.

@@ -29,6 +29,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/ext_chain.h"
+#include "manager/motion.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_calc.h"
@@ -462,6 +463,9 @@ int fref_validate(FieldRef *ref, int flags)
                 if (!reread(ref, occurrence, text))
                     return -1;
             }
+            if (const char *lookup = edit_text_raw(widget->head.ext, TABLOOK))
+                if (table_lookup_check(field_no, occurrence, text, lookup, widget->length) != 0)
+                    return -1;
         }
         unsigned char amount_copy[AMT_SIZE];
         if (const unsigned char *amount = fref_amount_format(ref, amount_copy);

@@ -32,6 +32,9 @@ int last_exit_reason = K_OTHER;
 // The occurrence recorded at entry, for the exit of the same field.
 SmScreen *recorded_screen = nullptr;
 int recorded_occurrence = 0;
+// The field whose entry ran last and the window it is on: its exit is pending until it runs.
+int recorded_field = 0;
+int recorded_window = -1;
 
 int flags_of_ref(int flags, const FieldRef *ref)
 {
@@ -296,6 +299,8 @@ int field_run_entry(int flags)
     screen->current_field = field_no;
     recorded_screen = screen;
     recorded_occurrence = occurrence;
+    recorded_field = field_no;
+    recorded_window = screen->window_id;
     if (element->widget->type == WT_LIST_BOX && element_in_radio_group(element))
         group_toggle_field(field_no, occurrence);
     if (element->widget->scroll && !(element->bits[1] & B1_WRAP))
@@ -386,6 +391,15 @@ int field_run_exit(int flags, int validate)
     if (result >= 0 && !(flags & K_EXPOSE))
         rules_mark_redraw(element);
     return result;
+}
+
+int field_exit_pending(const SmScreen *screen, int *occurrence)
+{
+    if (!screen || recorded_screen != screen || recorded_window != screen->window_id)
+        return 0;
+    if (occurrence)
+        *occurrence = recorded_occurrence;
+    return recorded_field;
 }
 
 int group_run_entry(int flags)

@@ -1,0 +1,716 @@
+// The field input loop end to end: screens written from sources and opened by name, keys played
+// through the key device, then the field values, the current field and the key handed back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display_support.h"
+#include "manager/edit_modes.h"
+#include "manager/input_loop.h"
+#include "manager/sm_keys.h"
+#include "manager/wrap_engine.h"
+#include "vnt/pi_hooks.h"
+#include "screen/rules/rules.h"
+#include "screen/screenfile/screen_source.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_input.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
+
+namespace {
+
+using display_test::DisplayFixture;
+
+std::deque<int> &queued_keys()
+{
+    static std::deque<int> keys;
+    return keys;
+}
+
+// Run before the next key is handed out (a timer function opening a window, say).
+std::function<void()> &before_next()
+{
+    static std::function<void()> action;
+    return action;
+}
+
+// The key device: the queued keys, then nothing (the reader then answers ABORT).
+int play_keys(int)
+{
+    if (auto action = std::move(before_next())) {
+        before_next() = nullptr;
+        action();
+    }
+    if (queued_keys().empty())
+        return 0;
+    int key = queued_keys().front();
+    queued_keys().pop_front();
+    return key;
+}
+
+void queue(std::initializer_list<int> keys)
+{
+    for (int key : keys)
+        queued_keys().push_back(key);
+}
+
+void queue_text(const std::string &text)
+{
+    for (char c : text)
+        queued_keys().push_back(static_cast<unsigned char>(c));
+}
+
+const char kForm[] = R"(
+screen height=12 width=40 numflds=8 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "name"
+field 2 start_row=2 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x10000000 widget_type=0 hidden=0
+  edit name "code"
+field 3 start_row=3 start_column=10 length=1 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=6 hidden=0
+  edit name "female"
+field 4 start_row=3 start_column=20 length=1 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=6 hidden=0
+  edit name "male"
+field 5 start_row=4 start_column=10 length=1 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=7 hidden=0
+  edit name "insured"
+field 6 start_row=5 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=10 hidden=0
+  edit name "level"
+  edit range_low "0"
+  edit range_high "20"
+field 7 start_row=7 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=4 hidden=0
+  edit name "ok"
+field 8 start_row=8 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=4 hidden=0
+  edit name "print"
+  edit edit39 raw "\x01\x04"
+group 1 flags=0x01 members=3,4
+  edit name "sex"
+group 2 flags=0x00 members=5
+  edit name "flags"
+)";
+
+class InputLoop : public DisplayFixture {
+protected:
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_keys_forget();
+        sm_input_state_reset();
+        queued_keys().clear();
+        sm_key_device(play_keys);
+    }
+    void TearDown() override
+    {
+        sm_key_device(nullptr);
+        queued_keys().clear();
+        sm_input_state_reset();
+        if (sm_insert_mode())
+            sm_toggle_insert();
+        sm_keys_forget();
+        DisplayFixture::TearDown();
+    }
+
+    void open(const char *source, const char *name = "form")
+    {
+        SmScreen *screen = nullptr;
+        std::string error;
+        ASSERT_EQ(screen_source_build(source, &screen, &error), 0) << error;
+        register_screen(name, screen);
+        ASSERT_EQ(sm_r_form(name), 0);
+        ASSERT_NE(sm_cur_screen, nullptr);
+    }
+
+    // Puts the cursor on a field at a column offset, as a motion key or a script would.
+    static void go(int field_no, int offset = 0) { ASSERT_EQ(rules_goto(field_no, 0, offset), 0); }
+
+    static std::string field(int field_no)
+    {
+        char buffer[300];
+        sm_getfield(buffer, field_no);
+        return buffer;
+    }
+    static int cursor_offset() { return sm_disp_off(); }
+};
+
+TEST_F(InputLoop, TypingOverwritesFromTheStartWithResetOne)
+{
+    open(kForm);
+    sm_putfield(1, "Smith");
+    sm_option(IN_RESET, 1);
+    go(1, 3);
+    queue_text("Jo");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "Joith");
+    EXPECT_EQ(sm_getcurno(), 1);
+    EXPECT_EQ(cursor_offset(), 2);
+}
+
+TEST_F(InputLoop, ResetTwoPutsTheCursorAfterTheData)
+{
+    open(kForm);
+    sm_putfield(1, "Smith");
+    sm_option(IN_RESET, 2);
+    go(1, 8);
+    queue_text("y");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "Smithy");
+    EXPECT_EQ(cursor_offset(), 6);
+}
+
+TEST_F(InputLoop, InsertModeOpensAGapAndAFullFieldRefuses)
+{
+    open(kForm);
+    sm_putfield(1, "Smith");
+    sm_option(IN_RESET, 1);
+    sm_toggle_insert();
+    go(1);
+    long bells = sm_bell_count();
+    queue_text("Mr ");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "Mr Smith");
+    EXPECT_EQ(sm_bell_count(), bells);
+    queue_text("abc");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "Mr abSmith");
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+}
+
+TEST_F(InputLoop, BackspaceAndDeleteCloseTheTextUp)
+{
+    open(kForm);
+    sm_putfield(1, "Smith");
+    go(1, 0);
+    // BKSP at the first position deletes nothing and is handled.
+    long bells = sm_bell_count();
+    queue({BKSP, DELE, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "mith");
+    EXPECT_EQ(sm_bell_count(), bells);
+    go(1, 2);
+    queue({BKSP, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "mth");
+    EXPECT_EQ(cursor_offset(), 1);
+}
+
+TEST_F(InputLoop, RefusedKeysRingTheBell)
+{
+    open(kForm);
+    sm_putfield(1, "Smith");
+    sm_1protect(1, PROT_ENTRY);
+    go(1);
+    long bells = sm_bell_count();
+    queue_text("x");
+    queue({DELE, SM_PF(20), EXIT});
+    EXPECT_EQ(sm_input(0), SM_PF(20)); // a function key is returned to the caller
+    EXPECT_EQ(sm_bell_count(), bells + 2);
+    EXPECT_EQ(field(1), "Smith");
+}
+
+TEST_F(InputLoop, XmitLastMakesNewLineOnTheLastFieldAnXmit)
+{
+    open(kForm);
+    sm_option(72, 1);
+    go(8);
+    queue({NL});
+    EXPECT_EQ(sm_input(0), XMIT);
+    // Not on the last field: NL is acted on (and, with no motion here, handed back).
+    go(1);
+    queue({NL});
+    EXPECT_NE(sm_input(0), XMIT);
+}
+
+TEST_F(InputLoop, XmitThatFailsValidationIsDroppedAndTheCursorStays)
+{
+    open(kForm);
+    sm_putfield(1, "Smith");
+    go(1);
+    // Field 2 must be filled; validation of the screen fails there.
+    queue({XMIT, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 2);
+}
+
+TEST_F(InputLoop, ValidationFailureOnTabKeepsTheCursor)
+{
+    open(kForm);
+    go(2);
+    queue({TAB, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 2);
+    // Once filled, TAB passes validation and leaves the field.
+    queue_text("A12");
+    queue({TAB});
+    EXPECT_EQ(sm_input(0), TAB);
+    EXPECT_EQ(field(2), "A12");
+}
+
+TEST_F(InputLoop, KeyRoutingDecidesWhatIsActedOnAndReturned)
+{
+    open(kForm);
+    go(1);
+    sm_keyoption('q', KEY_ROUTING, KEY_IGNORE);
+    sm_keyoption('r', KEY_ROUTING, RETURN);
+    sm_keyoption(EXIT, KEY_ROUTING, EXECUTE);
+    queue_text("qrs");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), 'r');
+    EXPECT_EQ(field(1), "");
+    // s is typed; EXIT with EXECUTE only is still handed back by the default handler.
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "s");
+}
+
+TEST_F(InputLoop, RadioAndCheckBoxesSelectWithSpace)
+{
+    open(kForm);
+    go(4);
+    queue({' ', EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field_occ_selected(4, 1), 1);
+    EXPECT_EQ(field_occ_selected(3, 1), 0);
+    go(5);
+    queue({' ', EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field_occ_selected(5, 1), 1);
+    queue({' ', EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field_occ_selected(5, 1), 0);
+    // A radio group that must keep its selection refuses FERA.
+    go(4);
+    long bells = sm_bell_count();
+    queue({FERA, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+    EXPECT_EQ(field_occ_selected(4, 1), 1);
+}
+
+TEST_F(InputLoop, PushButtonsReturnTheirKey)
+{
+    open(kForm);
+    sm_putfield(7, "OK");
+    sm_putfield(8, "Print");
+    go(7);
+    queue({NL});
+    EXPECT_EQ(sm_input(0), 'O');
+    go(8);
+    queue({' '});
+    EXPECT_EQ(sm_input(0), 0x0104);
+}
+
+TEST_F(InputLoop, ScaleArrowsChangeTheValue)
+{
+    open(kForm);
+    go(6);
+    queue({RARR, RARR, RARR, LARR, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_intval(6), 2);
+    queue({EOLN, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_intval(6), 20);
+    // Keys of the other orientation are not the scale's.
+    long bells = sm_bell_count();
+    queue({SPGU, EXIT});
+    sm_input(0);
+    EXPECT_EQ(sm_intval(6), 20);
+    (void)bells;
+}
+
+TEST_F(InputLoop, DefaultButtonTakesNewLine)
+{
+    const std::string source = std::string(kForm).replace(std::string(kForm).find("pi_reset=0") + 10, 0,
+                                                          "\n  edit default_button raw \"\\x00\\x07\\x00\\x01\"");
+    open(source.c_str());
+    sm_putfield(7, "OK");
+    sm_putfield(1, "Smith");
+    go(1);
+    queue({NL});
+    EXPECT_EQ(sm_input(0), 'O');
+}
+
+TEST_F(InputLoop, ARefusedMenuModeRequestReadsNoKey)
+{
+    open(kForm);
+    go(1);
+    EXPECT_EQ(sm_input(5), -1);
+    EXPECT_FALSE(sm_cur_screen->flags & IN_SCR_MENU_MODE);
+}
+
+TEST_F(InputLoop, AWindowOpenedWhileWaitingEndsInputWithFormGone)
+{
+    open(kForm);
+    plain("popup", 4, 20, 0x80);
+    go(1);
+    before_next() = [] { sm_r_window("popup", 3, 3); };
+    queue({'x'});
+    EXPECT_EQ(sm_input(SM_INPUT_STAY), FORM_GONE);
+    // The key read meanwhile is read again by the next input.
+    EXPECT_EQ(sm_getkey(), 'x');
+    // Without the mode bit the loop goes on in the new window.
+    sm_close_window();
+    go(1);
+    before_next() = [] { sm_r_window("popup", 3, 3); };
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_STREQ(sm_cur_screen->name, "popup");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> &events()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+int record_event(int event, FieldRef *ref, int)
+{
+    std::string what;
+    if (SmElement *element = fref_element(ref))
+        what = std::to_string(element->field_no);
+    else if (fref_kind(ref) == FREF_GROUP && ref->target)
+        what = "g" + std::to_string(static_cast<SmGroup *>(ref->target)->number);
+    switch (event) {
+    case 2: events().push_back("enter " + what); break;
+    case 3: events().push_back("exit " + what); break;
+    case 5: events().push_back("enter " + what); break;
+    case 6: events().push_back("exit " + what); break;
+    default: break;
+    }
+    return 0;
+}
+
+class InputProcessing : public InputLoop {
+protected:
+    void SetUp() override
+    {
+        InputLoop::SetUp();
+        events().clear();
+        previous = rules_set_field_event_hook(record_event);
+    }
+    void TearDown() override
+    {
+        rules_set_field_event_hook(previous);
+        InputLoop::TearDown();
+    }
+    RulesFieldEventHook previous = nullptr;
+};
+
+TEST_F(InputProcessing, ExitAndEntryRunForWhatTheCursorLeftAndEntered)
+{
+    open(kForm);
+    go(1);
+    // A script moves the cursor while the loop waits for a key.
+    before_next() = [] { rules_goto(3, 0, 0); };
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ((std::vector<std::string>{"enter 1", "exit 1", "enter g1", "enter 3"}), events());
+    events().clear();
+    before_next() = [] { rules_goto(5, 0, 0); };
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ((std::vector<std::string>{"exit 3", "exit g1", "enter g2", "enter 5"}), events());
+    // Nothing moved: nothing runs again.
+    events().clear();
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(InputProcessing, AWindowComeBackToKeepsItsFieldEntered)
+{
+    open(kForm);
+    plain("popup", 4, 20, 0x80);
+    go(1);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    ASSERT_EQ(sm_r_window("popup", 3, 3), 0);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    sm_close_window();
+    events().clear();
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_TRUE(events().empty());
+}
+
+const char kWrapForm[] = R"(
+screen height=12 width=40 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=10 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00400000 widget_type=0 hidden=0 max_occurrences=6 scroll_increment=1 scroll_flags=0x00
+  edit name "notes"
+field 4 start_row=5 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00200000 widget_type=0 hidden=0
+  edit name "tight"
+field 5 start_row=6 start_column=10 length=4 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0
+  edit name "pick"
+field 6 start_row=7 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00200000 widget_type=5 hidden=0
+  edit name "bold"
+)";
+
+TEST_F(InputProcessing, WordWrappedFieldsTakeTypingThroughTheWrapEditor)
+{
+    open(kWrapForm);
+    ASSERT_NE(sm_pwrap(1, "one two"), -1);
+    go(1);
+    queue_text("X");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    char text[64] = "";
+    sm_gwrap(text, 1, sizeof text);
+    // The first key of the field replaces its text.
+    EXPECT_STREQ(text, "X");
+    queue_text("yz");
+    queue({BKSP, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    sm_gwrap(text, 1, sizeof text);
+    EXPECT_STREQ(text, "Xy");
+    // Moving between the lines of the text is no exit from the field.
+    int entries = 0;
+    for (const std::string &e : events())
+        entries += e == "enter 1";
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(InputProcessing, EndCharOptionDecidesTypingIntoAFullNoAutotabField)
+{
+    open(kWrapForm);
+    sm_putfield(4, "abcdef");
+    sm_option(IN_ENDCHAR, 1);
+    go(4, 5);
+    long bells = sm_bell_count();
+    queue_text("Z");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(4), "abcdef");
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+    sm_option(IN_ENDCHAR, 0);
+    sm_toggle_insert();
+    queue_text("Z");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(4), "abcdeZ");
+    EXPECT_EQ(sm_getcurno(), 4);
+}
+
+TEST_F(InputProcessing, ListsAndTogglesOnTheirOwn)
+{
+    open(kWrapForm);
+    sm_putfield(5, "Blue");
+    go(5);
+    queue({NL});
+    EXPECT_EQ(sm_input(0), 'B'); // a plain list item is pressed
+    go(6);
+    queue({' ', EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field_occ_selected(6, 1), 1);
+}
+
+TEST_F(InputProcessing, TypingToTheEndLeavesTheFieldWithValidation)
+{
+    open(kForm);
+    go(2);
+    queue_text("ABCDEF");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(2), "ABCDEF");
+    // The autotab ran the field's validation and exit.
+    EXPECT_NE(std::find(events().begin(), events().end(), "exit 2"), events().end());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputProcessing, WrapKeysBackAndDeletingTheWholeText)
+{
+    open(kWrapForm);
+    ASSERT_NE(sm_pwrap(1, "ab"), -1);
+    go(1);
+    ASSERT_EQ(ww_place_cursor(sm_cur_screen->elements[0], 1), 0);
+    queue({BACK, DELE, DELE, DELE, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    char text[64] = "?";
+    sm_gwrap(text, 1, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(ww_cursor_offset(sm_cur_screen->current_element), 0);
+}
+
+} // namespace
+
+namespace {
+
+const char kArrayForm[] = R"(
+screen height=12 width=40 numflds=3 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=10 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00
+  edit name "drug"
+  value 1 "aspirin"
+  value 2 "ibuprofen"
+  value 3 "codeine"
+  value 4 "morphine"
+)";
+
+TEST_F(InputProcessing, PageKeysLeaveTheOccurrenceAndEnterTheNext)
+{
+    open(kArrayForm);
+    go(1);
+    queue({SPGU, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_occur_no(), 2);
+    EXPECT_EQ((std::vector<std::string>{"enter 1", "exit 1", "enter 1"}), events());
+    // Typing goes into the occurrence now shown.
+    queue_text("I");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    char buffer[32];
+    sm_o_getfield(buffer, 1, 2);
+    EXPECT_STREQ(buffer, "Ibuprofen");
+    // At the top there is nowhere to page to: refused.
+    long bells = sm_bell_count();
+    queue({SPGD, SPGD, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+}
+
+} // namespace
+
+namespace {
+
+// A presentation layer that has a selection in the current field and passes every key on.
+int selection_start = -1, selection_length = 0;
+std::vector<int> &selection_requests()
+{
+    static std::vector<int> list;
+    return list;
+}
+
+int selecting_layer(int request, long argument, void *data)
+{
+    switch (request) {
+    case 256:
+        return static_cast<int>(argument);
+    case 2561:
+        selection_requests().push_back(request);
+        if (selection_start < 0)
+            return 0;
+        *static_cast<int *>(data) = selection_start;
+        return selection_length;
+    case 2562:
+        selection_requests().push_back(request);
+        selection_start = -1; // the layer's selection is gone
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+TEST_F(InputLoop, AWindowSystemSelectionIsDeletedByTypingOrDeleting)
+{
+    open(kForm);
+    pi_set_control_hook(selecting_layer);
+    struct Case {
+        const char *text;
+        int start, length;
+        std::vector<int> keys;
+        const char *after;
+        int cursor;
+    } cases[] = {
+        {"Smith", 1, 3, {'a'}, "Sah", 2},          // typed text replaces the selection
+        {"Smith", 0, 2, {DELE}, "ith", 0},         // a deleting key removes it
+        {"Smith", 2, 10, {BKSP}, "Sm", 1},         // cut at the end; BKSP then steps back
+        {"Smith", -1, 0, {'X'}, "Xmith", 1},       // none: typing overwrites as usual
+    };
+    for (const Case &c : cases) {
+        sm_putfield(1, c.text);
+        go(1, 0);
+        selection_start = c.start;
+        selection_length = c.length;
+        selection_requests().clear();
+        for (int key : c.keys)
+            queue({key});
+        queue({EXIT});
+        EXPECT_EQ(sm_input(0), EXIT) << c.text;
+        EXPECT_EQ(field(1), c.after) << c.start;
+        EXPECT_EQ(cursor_offset(), c.cursor) << c.start;
+        if (c.start >= 0) {
+            ASSERT_GE(selection_requests().size(), 2u);
+            EXPECT_EQ(selection_requests()[1], 2562) << "the layer hears the selection went";
+        }
+        selection_start = -1;
+    }
+    pi_set_control_hook(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputProcessing, InsertAndDeleteLineKeysWorkOnTheArrayAtTheCursor)
+{
+    open(kArrayForm);
+    ASSERT_EQ(rules_goto(1, 2, 0), 0);
+    auto occurrence = [](int k) {
+        char buffer[32];
+        sm_o_getfield(buffer, 1, k);
+        return std::string(buffer);
+    };
+    queue({INSL, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(occurrence(2), "");
+    EXPECT_EQ(occurrence(3), "ibuprofen");
+    EXPECT_EQ(sm_occur_no(), 2);
+    queue({DELL, DELL, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(occurrence(2), "codeine");
+    // A protected occurrence needs the screen-event hook's agreement: none is installed.
+    sm_aprotect(1, PROT_ENTRY);
+    long bells = sm_bell_count();
+    queue({DELL, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+    EXPECT_EQ(occurrence(2), "codeine");
+}
+
+TEST_F(InputLoop, FieldEraseClearsFromTheCursorUnlessProtected)
+{
+    open(kForm);
+    sm_putfield(1, "Smith");
+    go(1, 2);
+    queue({FERA, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "Sm");
+    sm_1protect(1, PROT_CLEAR);
+    long bells = sm_bell_count();
+    queue({FERA, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+}
+
+TEST_F(InputLoop, RefusedCharactersFollowTheCharValOption)
+{
+    const std::string source = std::string(kForm).replace(std::string(kForm).find("field_bits=0x00000000 widget_type=0 hidden=0\n  edit name \"name\""), 21,
+                                                          "field_bits=0x01000000");
+    open(source.c_str());
+    go(1);
+    long bells = sm_bell_count();
+    queue_text("1x2");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(field(1), "12");
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+    sm_option(CHAR_VAL_OPT, 1);
+    queue_text("x");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+}
+
+} // namespace
