@@ -714,3 +714,42 @@ TEST_F(InputLoop, RefusedCharactersFollowTheCharValOption)
 }
 
 } // namespace
+
+namespace {
+
+const char kPopup[] = R"(
+screen height=4 width=20 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=2 length=4 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+field 2 start_row=2 start_column=2 length=4 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+)";
+
+TEST_F(InputProcessing, SelectingAWindowLeavesOneFieldAndEntersTheOther)
+{
+    open(kForm);
+    go(1);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    SmScreen *popup = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(kPopup, &popup, &error), 0) << error;
+    register_screen("popup", popup);
+    ASSERT_EQ(sm_r_window("popup", 2, 2), 0);
+    go(2);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    events().clear();
+    ASSERT_EQ(sm_wselect(0), 0);
+    EXPECT_EQ((std::vector<std::string>{"exit 2", "enter 1"}), events());
+    events().clear();
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_TRUE(events().empty()) << "the loop does not enter the field again";
+    ASSERT_EQ(sm_wdeselect(), 0);
+    EXPECT_EQ((std::vector<std::string>{"exit 1"}), events());
+    events().clear();
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ((std::vector<std::string>{"enter 2"}), events()) << "the loop enters the field of the window put back";
+}
+
+} // namespace
