@@ -47,11 +47,18 @@ $(WINBUILD)/build.ninja:
 build-win: deps $(WINBUILD)/build.ninja
 	cmake --build $(WINBUILD) -j $(JOBS)
 
-# Starts the runtime headless with the runtime's own setup, message, key and video files, then
-# stops it.
+# Opens the sample application (screens compiled from data/sample, the built-in windows from
+# data/system) with the runtime's own setup, message, key and video files: in the terminal when
+# there is one (Esc on the first form closes it), else headless until its input ends.
+SAMPLE_ENV = SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term'
+SAMPLE_APP = --lib $(BUILD)/data/system/vntrun4.lib --lib $(BUILD)/data/sample/sample.lib --app vnmain
 run: build
 	./$(BUILD)/vntrun32 --version
-	SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term' ./$(BUILD)/vntrun32 --headless
+	@if [ -t 0 ] && [ -t 1 ]; then \
+		$(SAMPLE_ENV) ./$(BUILD)/vntrun32 $(SAMPLE_APP); \
+	else \
+		$(SAMPLE_ENV) ./$(BUILD)/vntrun32 --headless $(SAMPLE_APP) </dev/null; \
+	fi
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

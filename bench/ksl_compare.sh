@@ -1,15 +1,17 @@
 #!/bin/sh
 # The KSL benchmark programs (bench/ksl/*.ksl) beside the same programs in Lua 5.4 and Tcl 8.6:
 # the best of five runs of each, and the ratios KSL/Lua and KSL/Tcl (above 1: KSL is slower).
-# Installs lua5.4 and tcl8.6 when they are missing. Not a test; run on demand.
-#   bench/ksl_compare.sh
+# An interpreter that is not installed (lua5.4, tclsh8.6) is left out ("-"). Not a test; run on
+# demand, on a quiet machine:
+#   bench/ksl_compare.sh                      (a Release build in build-bench)
+#   VNT_BENCH_BUILD=build bench/ksl_compare.sh (an existing optimised build folder)
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build-bench"
-if ! command -v lua5.4 >/dev/null 2>&1 || ! command -v tclsh8.6 >/dev/null 2>&1; then
-    apt-get install -y lua5.4 tcl8.6 >/dev/null
+build="${VNT_BENCH_BUILD:-$top/build-bench}"
+case "$build" in /*) ;; *) build="$top/$build" ;; esac
+if [ -z "$VNT_BENCH_BUILD" ]; then
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVNT_TESTS=OFF >/dev/null
 fi
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVNT_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target vnt_kslrun >/dev/null
 
 # The best of five wall-clock runs of a command, in seconds (start-up included).
@@ -30,8 +32,12 @@ for program in "$top"/bench/ksl/*.ksl; do
     base=${program%.ksl}
     name=$(basename "$base")
     ksl=$("$build/bench/vnt_kslrun" "$program" 5 | awk '{ print $2 }')
-    lua=$(best_of_five lua5.4 "$base.lua")
-    tcl=$(best_of_five tclsh8.6 "$base.tcl")
-    awk -v n="$name" -v k="$ksl" -v l="$lua" -v t="$tcl" \
-        'BEGIN { printf "%-10s %12.6f %12.6f %12.6f %10.2f %10.2f\n", n, k, l, t, k / l, k / t }'
+    lua=-
+    tcl=-
+    if command -v lua5.4 >/dev/null 2>&1; then lua=$(best_of_five lua5.4 "$base.lua"); fi
+    if command -v tclsh8.6 >/dev/null 2>&1; then tcl=$(best_of_five tclsh8.6 "$base.tcl"); fi
+    awk -v n="$name" -v k="$ksl" -v l="$lua" -v t="$tcl" '
+        function time(x) { return x == "-" ? sprintf("%12s", "-") : sprintf("%12.6f", x) }
+        function ratio(x) { return x == "-" ? sprintf("%10s", "-") : sprintf("%10.2f", k / x) }
+        BEGIN { printf "%-10s %12.6f %s %s %s %s\n", n, k, time(l), time(t), ratio(l), ratio(t) }'
 done

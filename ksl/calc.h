@@ -138,6 +138,15 @@ int calc_report(CalcContext *context, int message, const char *position);
 // Runs the parse from *cursor; answers where it stopped. context->error tells success.
 const char *calc_parse(CalcContext *context, const char *cursor);
 
+// Objects: a reference made to name an object (its id stored, its name cleared), looked up
+// inside a parent object (a space-0 id, 0 for none); 0 or -1 after a report. The parent id as
+// the object-name resolvers take it.
+int calc_resolve_ref_object(CalcContext *context, RefSpec *ref, const char *position, int parent);
+int calc_parent_for_lookup(int parent);
+// Takes the parent qualifier "!" pending on top of the operator stack, if any: true when one was
+// taken (and freed).
+bool calc_take_pending_parent(CalcContext *context);
+
 // Operand stack.
 CalcOperand *calc_push(CalcContext *context, const char *position);
 CalcOperand *calc_pop(CalcContext *context);

@@ -430,12 +430,27 @@ int calc_reduce_at_call(CalcContext *context, CalcOpItem *item)
             else if (!(context->mode & CALC_MODE_CHECK) && list->value.data.text)
                 text = list->value.data.text;
         }
+        // "parent!@name(...)": the operand before the "!" names the object to look inside.
+        int parent = 0;
+        if (status == 0 && calc_take_pending_parent(context)) {
+            CalcOperand *left = callee->below;
+            if (!left || left->value.type != KSL_REFERENCE) {
+                status = calc_report(context, SM_MISMATCH, left ? left->position : item->position);
+            } else if (calc_resolve_ref_object(context, left->value.data.ref, left->position, 0) != 0) {
+                status = -1;
+            } else {
+                parent = calc_parent_for_lookup(left->value.data.ref->object_id);
+                callee->below = left->below; // the parent is consumed
+                left->below = nullptr;
+                calc_operand_free(left);
+            }
+        }
         if (status == 0) {
             int id = 1;
             if (!(context->mode & CALC_MODE_CHECK)) {
                 const void *argument = (row->flags & CALC_AT_INTEGER) ? static_cast<const void *>(&integer)
                                                                        : static_cast<const void *>(text.c_str());
-                id = row->function((row->flags & CALC_AT_INTEGER) ? static_cast<void *>(context) : nullptr, 0, argument);
+                id = row->function((row->flags & CALC_AT_INTEGER) ? static_cast<void *>(context) : nullptr, parent, argument);
                 if (id == CALC_RESOLVE_PASS)
                     id = PR_E_OBJECT;
             }

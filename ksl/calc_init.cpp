@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "ksl/calc.h"
+#include "ksl/ksl_exec.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_startup.h"
 
@@ -65,6 +66,10 @@ void calc_init(void)
     calc_self_check(calc_op_table, CALC_ROW_COUNT);
     calc_table_index();
     resolvers[CALC_RESOLVE_APPLICATION] = resolve_application;
+    // References read through the script engine's field-reference reader from the start, so
+    // that sm_calc called from C works before any KSL has run.
+    if (!calc_reference_resolver())
+        calc_set_reference_resolver(ksl_reference_resolver());
 }
 
 int ksl_globals_adopt(KslGlobalTable *table)

@@ -115,6 +115,15 @@ CalcOperand *calc_push(CalcContext *context, const char *position)
     return operand;
 }
 
+bool calc_take_pending_parent(CalcContext *context)
+{
+    CalcOpItem *item = context->operators;
+    if (!item || calc_op_table[item->row].reduce != calc_reduce_parent)
+        return false;
+    op_item_free(pop_operator(context));
+    return true;
+}
+
 CalcOperand *calc_pop(CalcContext *context)
 {
     CalcOperand *operand = context->operands;

@@ -5,8 +5,7 @@
 // a call, and makes the calls. The evaluator itself never looks a name up.
 //
 // The @-functions are in calc_at.cpp. Properties "->" name an object's property through the
-// property system; the parent qualifier "!" reports a syntax error until objects can be looked
-// up inside a parent.
+// property system; the parent qualifier "!" looks the child up inside the parent's object.
 #include <climits>
 #include <cstring>
 
@@ -549,18 +548,12 @@ int calc_reduce_indirection(CalcContext *context, CalcOpItem *item)
     return status;
 }
 
-// The parent qualifier "!" needs object lookups inside a parent, which the object-name
-// resolvers do not offer yet.
-int calc_reduce_parent(CalcContext *context, CalcOpItem *item)
-{
-    return calc_report(context, SM_SYNTAX, item->position);
-}
-
 namespace {
 
 // Makes a reference name an object: an id it holds already, or its name asked of the
-// @-functions' resolvers, or its field number as a widget of the current screen.
-int resolve_to_object(CalcContext *context, RefSpec *ref, const char *position)
+// @-functions' resolvers, or its field number as a widget, inside the parent object when one
+// is given (a space-0 id; 0 for none: the current screen).
+int resolve_to_object(CalcContext *context, RefSpec *ref, const char *position, int parent = 0)
 {
     if (ref->object_id > 0 && !ref->property_id)
         return 0;
@@ -569,10 +562,11 @@ int resolve_to_object(CalcContext *context, RefSpec *ref, const char *position)
     int id = 1;
     if (!(context->mode & CALC_MODE_CHECK)) {
         int flags = (ref->subscript_kind & 1) ? 1 | PR_ID_ELEMENT : 1;
+        int inside = calc_parent_for_lookup(parent);
         if (ref->kind == REF_FIELD_NUMBER)
-            id = pr_widget_id_by_num(flags, 0, ref->field_number);
+            id = pr_widget_id_by_num(flags, inside, ref->field_number);
         else
-            id = calc_at_resolve(flags, 0, ref->name);
+            id = calc_at_resolve(flags, inside, ref->name);
         if (id == CALC_RESOLVE_PASS && ref->kind == REF_NAME)
             return calc_report(context, SM_FNUM, position);
         if (id == CALC_RESOLVE_NOT_OBJECT)
@@ -591,6 +585,45 @@ int resolve_to_object(CalcContext *context, RefSpec *ref, const char *position)
 }
 
 } // namespace
+
+int calc_parent_for_lookup(int parent)
+{
+    // References hold space-0 ids; the resolvers take their parent in space 1.
+    return parent > 0 && parent != PR_APPLICATION ? pr_id_convert(1, 0, parent) : parent;
+}
+
+int calc_resolve_ref_object(CalcContext *context, RefSpec *ref, const char *position, int parent)
+{
+    return resolve_to_object(context, ref, position, parent);
+}
+
+// "parent!child": the child reference is resolved to an object inside the parent's object,
+// and takes the parent's place.
+int calc_reduce_parent(CalcContext *context, CalcOpItem *item)
+{
+    CalcOperand *right = calc_pop(context);
+    CalcOperand *left = context->operands;
+    int status = 0;
+    if (!left || left->value.type != KSL_REFERENCE) {
+        status = calc_report(context, SM_MISMATCH, left ? left->position : item->position);
+    } else if (!right || right->value.type != KSL_REFERENCE) {
+        status = calc_report(context, SM_MISMATCH, right ? right->position : item->position);
+    } else if (resolve_to_object(context, left->value.data.ref, left->position) != 0) {
+        status = -1;
+    } else {
+        RefSpec *parent = left->value.data.ref;
+        RefSpec *child = right->value.data.ref;
+        // A child that an @-function resolved already holds its id (made with its parent).
+        if (child->object_id <= 0 && child->property_id == 0)
+            status = resolve_to_object(context, child, right->position, parent->object_id);
+        if (status == 0) {
+            ksl_value_free(&left->value);
+            calc_value_move(&left->value, &right->value);
+        }
+    }
+    calc_operand_free(right);
+    return status;
+}
 
 // "object->property": the left reference becomes a property reference of its object.
 int calc_reduce_property(CalcContext *context, CalcOpItem *item)

@@ -14,6 +14,7 @@
 #include "vnt/sm_startup.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -187,29 +188,14 @@ int expand_one(const char *colon, int field, int occurrence, Expansion &out)
     return 0;
 }
 
-} // namespace
-
-extern "C" {
-
-int ksl_name_length(const char *text)
+// The scan behind every entry point: expands text into work; a filter, when given, receives
+// each value (after a rescan the value with its own references expanded) and may rewrite it;
+// such a value is never scanned again. 0 or a message number.
+int expand_into(std::string &work, bool &changed, const char *text, int field, int occurrence,
+                int count, int start, const char **error_pos, const ColonValueFilter *filter)
 {
-    if (!text)
-        return 0;
-    int length = 0;
-    while (name_char(static_cast<unsigned char>(text[length])))
-        length++;
-    return length;
-}
-
-int colon_expand_range(char **out, const char *text, int field, int occurrence, int count,
-                       int start, const char **error_pos)
-{
-    if (out)
-        *out = nullptr;
-    if (!out || !text || !*text || (count < 0 && !std::strchr(text, ':')))
-        return 0;
-    std::string work(text);
-    bool changed = false;
+    work = text;
+    changed = false;
     long pos = count < 0 ? static_cast<long>(work.size()) - 1 : start;
     if (pos >= static_cast<long>(work.size()))
         pos = static_cast<long>(work.size()) - 1;
@@ -249,6 +235,20 @@ int colon_expand_range(char **out, const char *text, int field, int occurrence, 
             pos--;
             continue;
         }
+        if (filter) {
+            if (expansion.rescan) {
+                std::string inner;
+                bool inner_changed = false;
+                if (int status = expand_into(inner, inner_changed, expansion.replacement.c_str(),
+                                             field, occurrence, -1, 0, nullptr, nullptr))
+                    return status;
+                expansion.replacement = inner;
+                expansion.rescan = false;
+            }
+            if (int status = (*filter)(expansion.replacement, work, static_cast<std::size_t>(pos),
+                                       static_cast<std::size_t>(expansion.consumed)))
+                return status;
+        }
         work.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(expansion.consumed),
                      expansion.replacement);
         changed = true;
@@ -259,6 +259,34 @@ int colon_expand_range(char **out, const char *text, int field, int occurrence, 
             pos--;
         }
     }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int ksl_name_length(const char *text)
+{
+    if (!text)
+        return 0;
+    int length = 0;
+    while (name_char(static_cast<unsigned char>(text[length])))
+        length++;
+    return length;
+}
+
+int colon_expand_range(char **out, const char *text, int field, int occurrence, int count,
+                       int start, const char **error_pos)
+{
+    if (out)
+        *out = nullptr;
+    if (!out || !text || !*text || (count < 0 && !std::strchr(text, ':')))
+        return 0;
+    std::string work;
+    bool changed = false;
+    if (int status = expand_into(work, changed, text, field, occurrence, count, start, error_pos, nullptr))
+        return status;
     if (!changed)
         return 0;
     *out = sm_strdup(work.c_str());
@@ -271,3 +299,17 @@ int colon_expand(char **out, const char *text, int field, int occurrence, int co
 }
 
 } // extern "C"
+
+int colon_expand_filtered(std::string &out, const char *text, int field, int occurrence,
+                          const ColonValueFilter &filter)
+{
+    out.clear();
+    if (!text)
+        return 0;
+    bool changed = false;
+    try {
+        return expand_into(out, changed, text, field, occurrence, -1, 0, nullptr, &filter);
+    } catch (const std::bad_alloc &) {
+        return kMessageMalloc;
+    }
+}

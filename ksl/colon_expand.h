@@ -4,6 +4,10 @@
 
 #include "vnt/sm_calc.h"
 
+#include <cstddef>
+#include <functional>
+#include <string>
+
 extern "C" {
 
 // The database-interface hook's request for the ":+" and ":=" prefixes: the hook receives the
@@ -35,3 +39,15 @@ int colon_expand(char **out, const char *text, int field, int occurrence, int co
                  int start);
 
 } // extern "C"
+
+// Receives each value colon expansion is about to put into a text: the value (to rewrite in
+// place), the text being expanded and the position and length of the reference there (the text
+// before it is still the caller's own, the text after it already expanded). 0, or a message
+// number that ends the expansion.
+using ColonValueFilter = std::function<int(std::string &value, const std::string &text,
+                                           std::size_t at, std::size_t length)>;
+// Expands every reference of text (as colon_expand with count -1) into out, handing each value
+// to the filter first; a value marked for rescanning ("*") is expanded in full before the
+// filter sees it and is not scanned again. 0, or a message number.
+int colon_expand_filtered(std::string &out, const char *text, int field, int occurrence,
+                          const ColonValueFilter &filter);

@@ -66,6 +66,9 @@ struct KslResult {
 // or at the end. 0 with the value in out and the cursor behind the expression; otherwise a
 // message number, with *errpos (when given) at the offending position.
 int ksl_eval_expr(KslResult *out, int want, const char **cursor, const char **errpos);
+// The same with flags of calc_eval (CALC_CONCAT for message texts).
+int ksl_eval_expr_flags(KslResult *out, int want, const char **cursor, const char **errpos,
+                        int flags);
 // The math statement's assignment "destination = expression": 0 or a message number.
 int ksl_eval_assign(const char *text, const char **errpos);
 // Replaces the colon references of a text (":name", with "\:" a literal colon) by their values

@@ -10,6 +10,7 @@
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_startup.h"
 
 namespace {
 
@@ -84,6 +85,23 @@ void format_error(int number, const KslExecContext *ctx)
     ksl_unwind();
 }
 
+// "\/*" in a database statement writes a "/*" that the compiler would have taken for a
+// comment: the backslashes go before the statement first runs (once; offsets of the colons
+// behind them move with the text).
+void unescape_comment_starts(KslStmt *stmt)
+{
+    if (stmt->comments_unescaped)
+        return;
+    stmt->comments_unescaped = true;
+    std::string &text = stmt->text;
+    for (std::size_t at = text.find("\\/*"); at != std::string::npos; at = text.find("\\/*", at)) {
+        text.erase(at, 1);
+        if (stmt->last_colon > static_cast<short>(at))
+            stmt->last_colon--;
+        at += 2;
+    }
+}
+
 } // namespace
 
 void ksl_unwind()
@@ -139,7 +157,47 @@ int ksl_exec(KslResult *result)
         // An else-if of a chain already taken is skipped unread: its colons are not expanded.
         bool chain_taken = stmt->type == KSL_ELSE_IF && frame->blocks &&
                            frame->blocks->kind == KSL_BLOCK_TAKEN;
-        if (stmt->colon_count > 0 && !chain_taken) {
+        bool database = stmt->type == KSL_SQL || stmt->type == KSL_DBMS;
+        if (database)
+            unescape_comment_starts(stmt);
+        bool checked = false;
+        int check_status = 0;
+        if (database && sm_db_hook()) {
+            checked = true;
+            bool keep = false;
+            if (stmt->colon_count > 0) {
+                char *trial = nullptr;
+                const char *at = nullptr;
+                int status = colon_expand_range(&trial, ctx.text, frame->context_field,
+                                                frame->context_occurrence, stmt->colon_count,
+                                                stmt->last_colon, &at);
+                if (status != 0) {
+                    ctx.errpos = at;
+                    ksl_exec_error(&ctx, status);
+                    ksl_result_set_int(result, -1);
+                    break;
+                }
+                if (trial) {
+                    check_status = ksl_dbms_check(trial, &keep);
+                    if (keep) {
+                        expanded = trial;
+                        ctx.text = expanded;
+                        ctx.expanded = true;
+                    } else {
+                        sm_ffree(trial);
+                    }
+                }
+            } else {
+                check_status = ksl_dbms_check(ctx.text, &keep);
+            }
+            if (check_status != 0 || frame->has_return_target) {
+                KslResult value;
+                value.type = KSL_TYPE_INT;
+                value.integer = check_status;
+                ksl_store_return_target(frame, value);
+            }
+        }
+        if (stmt->colon_count > 0 && !chain_taken && !expanded) {
             const char *at = nullptr;
             int status = colon_expand_range(&expanded, ctx.text, frame->context_field,
                                             frame->context_occurrence, stmt->colon_count,
@@ -166,6 +224,11 @@ int ksl_exec(KslResult *result)
             break;
         }
         sm_ffree(expanded);
+        if (checked && check_status != 0) {
+            // the database hook's check ends the procedure after the statement it checked
+            ksl_result_set_int(result, check_status);
+            ksl_unwind();
+        }
         if (!ctx.jumped && frame->current)
             frame->current = frame->current->next;
         if (!frame->current && frame->blocks) {

@@ -22,9 +22,14 @@ int fetch(RefSpec *ref, int, int occurrence, KslValue *out)
     whole.substring_start = 0;
     whole.substring_length = -1;
     std::string text;
-    if (int status = ksl_ref_get(&whole, occurrence, &text))
+    const void *amount_edit = nullptr;
+    if (int status = ksl_ref_get_amount(&whole, occurrence, &text, &amount_edit))
         return status;
-    return calc_value_set_string(out, text.c_str(), static_cast<int>(text.size()), KSL_TEXT) == 0 ? 0 : SM_MALLOC;
+    if (calc_value_set_string(out, text.c_str(), static_cast<int>(text.size()), KSL_TEXT) != 0)
+        return SM_MALLOC;
+    // Numbers read from an amount field lose its currency symbol and separators.
+    out->amount_edit = amount_edit;
+    return 0;
 }
 
 int names_data(RefSpec *ref, int, int occurrence)
@@ -105,13 +110,19 @@ int call(const char *name, const char *, KslValue *args, int count, KslValue *re
     return value_of(r, result);
 }
 
-const CalcResolver kResolver = {fetch, names_data, call, nullptr, nullptr, ksl_window_count};
+const CalcResolver kResolver = {fetch, names_data, call, ksl_strip_amount, nullptr, ksl_window_count};
 
 } // namespace
 
 const CalcResolver *ksl_reference_resolver() { return &kResolver; }
 
 int ksl_eval_expr(KslResult *out, int want, const char **cursor, const char **errpos)
+{
+    return ksl_eval_expr_flags(out, want, cursor, errpos, 0);
+}
+
+int ksl_eval_expr_flags(KslResult *out, int want, const char **cursor, const char **errpos,
+                        int flags)
 {
     if (!calc_reference_resolver())
         calc_set_reference_resolver(&kResolver);
@@ -124,7 +135,7 @@ int ksl_eval_expr(KslResult *out, int want, const char **cursor, const char **er
     }
     const char *p = *cursor;
     const char *at = nullptr;
-    int status = calc_eval(&value, field, occurrence, &p, 0, &at);
+    int status = calc_eval(&value, field, occurrence, &p, flags, &at);
     if (status != 0 && status != 1) {
         ksl_value_free(&value);
         if (errpos)

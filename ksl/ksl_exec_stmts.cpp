@@ -1,8 +1,8 @@
 // Statement handlers: calls and results, parameters and variable declarations, module
-// statements, braces and the statements that do nothing when run. A statement type without a
-// handler here fails with SM_VERB_UNKNOWN when it runs, never silently: messages, commands and
-// the database statements join this table as their handlers are built. Control blocks are in
-// ksl_exec_blocks.cpp, the statements over values in ksl_exec_values.cpp.
+// statements, braces and the statements that do nothing when run. Control blocks are in
+// ksl_exec_blocks.cpp, the statements over values in ksl_exec_values.cpp, the statements that
+// reach other parts of the system in ksl_exec_service.cpp; a type none of them knows fails
+// with SM_VERB_UNKNOWN when it runs, never silently.
 #include <cstring>
 
 #include "ksl/ksl_exec_stmts.h"
@@ -372,6 +372,6 @@ int ksl_run_statement(KslExecContext *ctx, int type)
     case 49:
         return 0;
     default:
-        return SM_VERB_UNKNOWN;
+        return ksl_run_service_statement(ctx, type);
     }
 }

@@ -46,3 +46,11 @@ int ksl_stmt_atch(KslExecContext *ctx);
 int ksl_store_return_target(KslFrame *frame, const KslResult &value);
 // The values written behind "cat" and "length", joined: 0, SM_NOARGS or SM_FNUM (errpos set).
 int ksl_cat_values(const char *text, std::string *out, const char **errpos, std::size_t limit);
+
+// Messages, commands, database, reports, bundles and transaction monitors
+// (ksl_exec_service.cpp): the handlers of those statement types.
+int ksl_run_service_statement(KslExecContext *ctx, int type);
+// The database hook's check before an "sql" or "dbms" statement runs, with the text it will
+// run on: the status of the check (0 when no hook is installed); *keep_expanded is set when
+// the statement is to run on exactly the text the hook saw.
+int ksl_dbms_check(const char *text, bool *keep_expanded);

@@ -8,7 +8,10 @@
 #include "manager/window_stack.h"
 #include "property/core/pr_request.h"
 #include "vnt/sm_prop.h"
+#include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_edit_keys.h"
 
 namespace {
 
@@ -80,7 +83,35 @@ FieldRef *ksl_ref_make(const RefSpec *ref, FieldRef *out, int occurrence, int mo
 
 int ksl_ref_get(const RefSpec *ref, int occurrence, std::string *out)
 {
+    return ksl_ref_get_amount(ref, occurrence, out, nullptr);
+}
+
+const void *ksl_field_amount_edit(const FieldRef *field)
+{
+    SmElement *element = fref_element(field);
+    if (!element || !element->widget)
+        return nullptr;
+    return edit_find_raw(element->widget->head.ext, CURRED);
+}
+
+void ksl_strip_amount(char *text, const void *amount_edit)
+{
+    if (!text || !amount_edit)
+        return;
+    // The edit record is {whole length, key, data}; the formatter wants its data padded.
+    const auto *record = static_cast<const unsigned char *>(amount_edit);
+    unsigned char amount[AMT_SIZE] = {};
+    int length = record[0] - 2;
+    if (length > 0)
+        std::memcpy(amount, record + 2, static_cast<std::size_t>(length < AMT_SIZE - 1 ? length : AMT_SIZE - 1));
+    strip_amount(text, amount);
+}
+
+int ksl_ref_get_amount(const RefSpec *ref, int occurrence, std::string *out, const void **amount_edit)
+{
     out->clear();
+    if (amount_edit)
+        *amount_edit = nullptr;
     if (ref->property_id > 0) {
         if (int status = property_get(ref, out))
             return status;
@@ -91,6 +122,8 @@ int ksl_ref_get(const RefSpec *ref, int occurrence, std::string *out)
     if (ksl_ref_make(ref, &field, occurrence, FREF_READ)) {
         char buffer[512];
         int length = fref_get_text(buffer, &field);
+        if (amount_edit)
+            *amount_edit = ksl_field_amount_edit(&field);
         fref_release(&field, 0);
         if (length < 0)
             return SM_FNUM;

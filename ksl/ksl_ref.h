@@ -17,6 +17,14 @@ FieldRef *ksl_ref_make(const RefSpec *ref, FieldRef *out, int occurrence, int mo
 // The text a reference names, its substring applied (at most 255 characters per occurrence):
 // 0, SM_FNUM when it names nothing, or a property error's message.
 int ksl_ref_get(const RefSpec *ref, int occurrence, std::string *out);
+// The same, with the amount edit of the field the text came from (null for none): the raw edit
+// record, valid while the field's screen stays as it is, for ksl_strip_amount.
+int ksl_ref_get_amount(const RefSpec *ref, int occurrence, std::string *out, const void **amount_edit);
+// The amount edit record of a field reference's widget, or null.
+const void *ksl_field_amount_edit(const FieldRef *field);
+// Removes the currency symbol, separators and sign forms of an amount text in place, by the
+// amount edit record (ksl_field_amount_edit); nothing without one.
+void ksl_strip_amount(char *text, const void *amount_edit);
 // Writes the whole value a reference names: 0, SM_FNUM (nothing resolves, or a constant), or a
 // property error's message.
 int ksl_ref_put(const RefSpec *ref, int occurrence, const std::string &text);

@@ -66,6 +66,7 @@ struct KslStmt {
     short last_colon = 0;  // offset of the last ":" in the text, 0 when none
     short colon_count = 0; // 0: colon expansion can be skipped
     std::string text;      // the text behind the keyword
+    bool comments_unescaped = false; // "\/*" of a database statement already made "/*"
 };
 
 struct KslProc {

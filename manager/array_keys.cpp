@@ -1,19 +1,22 @@
 // The page and edge keys on scrolling arrays, and clearing the occurrences of an array.
 //
 // SPGU pages toward higher occurrence numbers and SPGD toward lower ones; DARR on the last
-// element and UARR on the first scroll by one. At either end a circular array wraps around;
-// another one stays and says that there is no more data.
+// element and UARR on the first scroll by one; NL on the last element goes to the next occurrence
+// that can be entered. At either end a circular array wraps around; another one stays and says
+// that there is no more data.
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/motion.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 
@@ -66,6 +69,36 @@ void move_cursor_to(SmScreen *screen, SmWidget *widget, int occurrence)
     screen->current_field = now->field_no;
 }
 
+// NL from the last row: the first occurrence after the window (up to one past those held) that
+// some array of the ring can enter is scrolled to the bottom row and entered.
+int array_new_line(SmScreen *screen, SmElement *element)
+{
+    SmWidget *widget = element->widget;
+    if (element != widget_last_element(widget))
+        return -1;
+    ScrollRecord *scroll = widget->scroll;
+    int rows = widget->element_count;
+    int after = sm_last_displayed(scroll) + 1;
+    int held = scroll->store.count;
+    int maximum = scroll->store.maximum > 0 ? scroll->store.maximum : held + 1;
+    int flags = MF_OCCURRENCES | ((screen->flags & SCR_MENU_MODE) ? MF_MENU : 0);
+    std::vector<ScrollRecord *> ring = scroll_ring_members(scroll);
+    if (scroll->sync && scroll->sync->first_member)
+        ring = scroll_ring_members(scroll->sync->first_member);
+    for (int k = after; k <= held + 1 && k <= maximum; k++) {
+        for (ScrollRecord *member : ring) {
+            SmWidget *array = member->widget;
+            if (!array || !array->first || sm_fld_can_enter(widget_first_field(array) - 1, k, flags) != 1)
+                continue;
+            int first = k - rows + 1 < 1 ? 1 : k - rows + 1;
+            if (sm_array_scroll_on(screen, widget_first_field(array), first, -1) < 0)
+                return -1;
+            return sm_o_gofield(widget_first_field(array), k) == 0 ? 0 : -1;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 int sm_array_keys(int key)
@@ -89,6 +122,8 @@ int sm_array_keys(int key)
     bool on_first = element == widget->first;
     bool on_last = element == widget_last_element(widget);
 
+    if (key == NL)
+        return array_new_line(screen, element);
     long target;
     switch (key) {
     case SPGU:

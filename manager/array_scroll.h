@@ -72,7 +72,7 @@ int sm_array_last_used(ScrollRecord *scroll);
 // inserted or deleted, -1 on failure.
 int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count);
 
-// The page and edge keys on arrays (SPGU, SPGD, DARR on the last element, UARR on the first):
+// The page and edge keys on arrays (SPGU, SPGD, DARR and NL on the last element, UARR on the first):
 // 0 done, -1 not applicable, -2 already at the limit.
 int sm_array_keys(int key);
 // The arrays of a synchronised ring, starting with this one (itself alone when unsynchronised).

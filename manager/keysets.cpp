@@ -98,6 +98,30 @@ void sm_keyset_free_owned()
     }
 }
 
+void sm_keyset_link_last(KeySet *set)
+{
+    if (!set)
+        return;
+    KeySet **link = &g_sets;
+    while (*link && *link != set)
+        link = &(*link)->next;
+    if (*link == set)
+        return;
+    set->next = nullptr;
+    *link = set;
+}
+
+bool sm_keyset_unlink(KeySet *set)
+{
+    for (KeySet **link = &g_sets; *link; link = &(*link)->next)
+        if (*link == set) {
+            *link = set->next;
+            set->next = nullptr;
+            return true;
+        }
+    return false;
+}
+
 void sm_keyset_sort(KeySet *set)
 {
     if (!set || set->count < 2)

@@ -38,5 +38,9 @@ void sm_keyset_free_all();
 // Frees the sets that own their blocks (those read from a key file); sets built in by other
 // layers stay linked, in their order.
 void sm_keyset_free_owned();
+// Links a set made elsewhere at the end of the list (it is then searched last); the set's
+// flags decide whether the list frees its blocks. Unlinking answers whether it was linked.
+void sm_keyset_link_last(KeySet *set);
+bool sm_keyset_unlink(KeySet *set);
 // Sorts a set's entries by their sequence bytes, keeping the file order of equal sequences.
 void sm_keyset_sort(KeySet *set);

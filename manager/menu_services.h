@@ -20,3 +20,6 @@ int sm_mnscript_unload(int scope, const char *file);
 } // extern "C"
 
 void sm_menu_take_menubar_option(void);
+
+// Whether a menu manager sits in the menu hook (vnt/sm_menu.h).
+bool sm_menu_manager_installed();

@@ -8,6 +8,7 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/sm_display.h"
 #include "manager/term_attrs.h"
+#include "manager/term_charset.h"
 #include "present/pi_hooks.h"
 
 namespace {
@@ -46,6 +47,7 @@ void sm_leave(void)
     PiTermMove home{0, 0};
     pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &home);
     sm_term_set_attr(kNormalAttribute);
+    sm_term_charset_base();
     pi_io(PI_IO_TERMINAL, PI_TERM_BEFORE_LEAVE, nullptr);
     pi_io(PI_IO_TERMINAL, PI_TERM_LEAVE, nullptr);
     pi_io(PI_IO_FLUSH, 0, nullptr);
@@ -63,6 +65,7 @@ int sm_return(void)
     pi_io(PI_IO_TERMINAL, PI_TERM_ENTER, nullptr);
     // The terminal was used by someone else: nothing cached about it holds any more.
     sm_term_attr_forget();
+    sm_term_charset_forget();
     screen_mode = 1;
     sm_flush();
     pi_io(PI_IO_FLUSH, 0, nullptr);

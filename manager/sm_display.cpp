@@ -3,7 +3,10 @@
 
 #include "manager/sm_display_image.h"
 #include "manager/sm_msgline.h"
+#include "manager/term_charset.h"
+#include "manager/video_strings.h"
 #include "present/pi_hooks.h"
+#include "vnt/pi_io.h"
 
 namespace {
 
@@ -101,7 +104,16 @@ void sm_m_flush(void)
     }
 }
 
-void sm_bel(void) { bells_rung++; }
+// The terminal rings its bell in the base character set; a presentation driver turns the
+// capability into its own bell.
+void sm_bel(void)
+{
+    bells_rung++;
+    if (!pi_io_installed() || sm_video_string_length(PI_VCAP_BELL) == 0)
+        return;
+    sm_term_charset_base();
+    pi_io(PI_IO_TERMINAL, PI_VCAP_BELL, nullptr);
+}
 void sm_bell_request(void) { bell_pending = true; }
 int sm_bell_pending(void) { return bell_pending ? 1 : 0; }
 long sm_bell_count(void) { return bells_rung; }

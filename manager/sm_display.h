@@ -29,6 +29,8 @@ int sm_display_suppress(int on);
 // The cursor-position display of sm_c_vis: while on, the message line is 7 columns shorter.
 int sm_cursor_display_on(void);
 int sm_cursor_display_set(int on);
+// Turns the cursor-position display on (1) or off (0); 0.
+int sm_c_vis(int on);
 
 // Brings the display up to date; sm_m_flush also rings a bell asked for with sm_bell_request.
 void sm_flush(void);

@@ -7,6 +7,7 @@
 #include "manager/sm_display_draw.h"
 
 #include <cstring>
+#include <string>
 
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
@@ -20,6 +21,8 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -35,6 +38,12 @@ constexpr int kEditAreaTitle = 70;
 constexpr int kEditFillChar = 97;
 constexpr const char kAsciiBorder[] = "+-+||+-+";
 constexpr const char kAsciiBoxes[] = "+++++" "+-+||+-+";
+constexpr int kCapBars = 81;
+constexpr const char kDefaultBars[] = "<>-#^v|#";
+constexpr unsigned kTitleLeft = 0x2, kTitleRight = 0x4;
+constexpr int kCapMarkers = 22;
+constexpr int kCurrentItemMask = 49, kCurrentItemAttr = 50; // GA_CURMASK, GA_CURATT
+constexpr const char kDefaultMarkers[] = " <>  ^v ";
 
 int emphasis_option() { return sm_option(kEmphasisOption, SM_OPTION_QUERY); }
 
@@ -104,6 +113,232 @@ void draw_title(SmScreen *w, int lo, int hi, DisplayLine &out)
     sm_line_put_text(out, lo, hi, start + w->display_col_offset, title, n, attr);
 }
 
+// A box or line in window coordinates: its characters are those of the style, its attribute
+// (already through the emphasis) gains the style's attribute bytes, the title sits on the top
+// row unless flag 0x8.
+struct BoxFrame {
+    int first_row, first_col, last_row, last_col;
+    int style;
+    unsigned flags;
+    unsigned attr;
+    const char *title;
+    int title_length;
+};
+
+void draw_frame(SmScreen *w, const BoxFrame &f, int row, int lo, int hi, DisplayLine &out)
+{
+    if (row < f.first_row || row > f.last_row)
+        return;
+    const int first = f.first_col + w->display_col_offset;
+    const int last = f.last_col + w->display_col_offset;
+    if (last < lo || first > hi)
+        return;
+    const int style = f.style;
+    const unsigned attr = (f.attr & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, style & 0x0f);
+    const bool one_row = f.first_row == f.last_row;
+    const bool one_col = f.first_col == f.last_col;
+    if (one_row && !(f.flags & AREA_VLINE)) { // 0x8 asks for a one-row box
+        sm_line_put_fill(out, lo, hi, first, box_char(style, 6), last - first + 1, attr);
+        return;
+    }
+    if (one_col) {
+        sm_line_put_fill(out, lo, hi, first, box_char(style, 8), 1, attr);
+        return;
+    }
+    int l, m, r;
+    if (row == f.first_row) {
+        l = 5, m = 6, r = 7;
+    } else if (row == f.last_row) {
+        l = 10, m = 11, r = 12;
+    } else {
+        l = 8, m = -1, r = 9;
+    }
+    sm_line_put_fill(out, lo, hi, first, box_char(style, l), 1, attr);
+    if (m >= 0)
+        sm_line_put_fill(out, lo, hi, first + 1, box_char(style, m), last - first - 1, attr);
+    else if (!(f.flags & AREA_UNSAVED))
+        sm_line_put_fill(out, lo, hi, first + 1, ' ', last - first - 1, attr);
+    sm_line_put_fill(out, lo, hi, last, box_char(style, r), 1, attr);
+    if (row == f.first_row && !(f.flags & AREA_VLINE) && f.title && f.title_length > 0) {
+        const int interior = last - first - 1;
+        const int spare = interior - f.title_length > 0 ? interior - f.title_length : 0;
+        int start = first + 1 + spare / 2;
+        if (f.flags & kTitleLeft)
+            start = first + 1;
+        else if (f.flags & kTitleRight)
+            start = first + 1 + spare;
+        const int end = last - 1 < hi ? last - 1 : hi;
+        sm_line_put_text(out, lo, end, start, f.title, f.title_length, attr);
+    }
+}
+
+// The field border of a widget (FLDBORDER): a box one cell around its elements, in the style of
+// the edit's first byte and the first element's colour, with a left-aligned title.
+void draw_field_border(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    int size = 0;
+    const unsigned char *edit = edit_find_sub(widget->head.ext, FLDBORDER, -1, &size);
+    if (!edit || size <= 0)
+        return;
+    const SmElement *first = widget->first;
+    const SmElement *last = widget_last_element(widget);
+    BoxFrame frame{first->row - 1, first->col - 1, last->row + 1, last->col + widget->length, edit[0], AREA_VLINE,
+                   mode1(sm_elem_effective_attr(const_cast<SmElement *>(first)) & ~SM_ATTR_UNDERLN, emphasised),
+                   nullptr, 0};
+    draw_frame(w, frame, row, lo, hi, out);
+    if (row != frame.first_row || size <= 2)
+        return;
+    const char *title = reinterpret_cast<const char *>(edit + 2);
+    int length = static_cast<int>(strnlen(title, static_cast<size_t>(size - 2)));
+    const int left = frame.first_col + 1 + w->display_col_offset;
+    const int end = frame.last_col - 1 + w->display_col_offset;
+    sm_line_put_text(out, lo, end < hi ? end : hi, left, title, length,
+                     (frame.attr & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, edit[0] & 0x0f));
+}
+
+// The value text of a scale: its trimmed text, or the minimum when it is empty.
+std::string scale_text(SmElement *e)
+{
+    SmWidget *widget = e->widget;
+    std::string text(e->data ? e->data : "", e->data ? static_cast<size_t>(widget_data_length(widget)) : 0);
+    text = text.c_str();
+    size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) {
+        char buffer[64];
+        return scale_format(buffer, widget_decimals(widget), widget_min_value(widget));
+    }
+    return text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
+// Horizontal scale: the value above, centred on the marker; the bar with the marker as thumb.
+void draw_hscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const unsigned attr = mode1(sm_elem_effective_attr(e), emphasised) & ~SM_ATTR_UNDERLN;
+    const int position = scale_value_pos(e);
+    const int column = e->col + w->display_col_offset;
+    if (row == e->row - 1) {
+        const std::string text = scale_text(e);
+        if (static_cast<int>(text.size()) <= w->cols)
+            sm_line_put_text(out, lo, hi, column + position - static_cast<int>(text.size()) / 2, text.c_str(),
+                             static_cast<int>(text.size()), attr);
+    } else if (row == e->row) {
+        sm_draw_hbar(out, lo, hi, column, e->widget->length, attr & ~SM_ATTR_BLANK, position);
+    }
+}
+
+// Vertical scale: ends at the first and last row, the marker row with the value left of it.
+void draw_vscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const int height = scale_width(e->widget);
+    if (row < e->row || row >= e->row + height)
+        return;
+    const unsigned attr = mode1(sm_elem_effective_attr(e), emphasised) & ~(SM_ATTR_UNDERLN | SM_ATTR_BLANK);
+    const int position = scale_value_pos(e);
+    const int column = e->col + w->display_col_offset;
+    int which = 6;
+    if (row - e->row == position) {
+        which = 7;
+        const std::string text = scale_text(e);
+        sm_line_put_text(out, lo, hi, column - static_cast<int>(text.size()), text.c_str(),
+                         static_cast<int>(text.size()), attr);
+    } else if (row == e->row) {
+        which = 4;
+    } else if (row == e->row + height - 1) {
+        which = 5;
+    }
+    int c = sm_video_byte(kCapBars, which);
+    sm_line_put_fill(out, lo, hi, column, c ? c : kDefaultBars[which], 1, attr);
+}
+
+// Scroll indicators on the border of a window whose viewport shows part of its screen
+// (SB_OPTIONS: bars with a thumb, or marks at the corners). A cell changes only while it still
+// holds the border character `expected` in the border attribute.
+void border_indicator_put(SmScreen *w, int column, int indicator, int expected, unsigned border, int emphasised,
+                          int lo, int hi, DisplayLine &out)
+{
+    const int c = column + w->display_col_offset;
+    if (c < lo || c > hi || c < 0 || c > 255)
+        return;
+    DisplayCell &cell = out.cells[c];
+    // A border attribute of 0 left the cells their attribute (the fill writes none).
+    if (cell.ch != border_char(w->style & 0x0f, expected) || (border && cell.attr != border))
+        return;
+    int mark = sm_video_byte(kCapMarkers, indicator);
+    cell.ch = static_cast<unsigned char>(mark ? mark : kDefaultMarkers[indicator]);
+    if (border)
+        cell.attr = sm_emphasis_attr(sm_border_attr(w->style, w->border_attr), emphasised, 1);
+}
+
+// Thumb and end of a border bar over v + 1 cells for a viewport starting at f of total t.
+void border_bar(int v, int f, int total, int &thumb, int &end)
+{
+    thumb = ((v - 1) * 2 * f + total) / (2 * total) + 1;
+    const int u = ((v - 1) * 2 * (v + 1) + total) / (2 * total);
+    end = thumb + (u >= 2 ? u - 1 : 1);
+}
+
+void draw_border_indicators(SmScreen *w, int a, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const int option = sm_option(SB_OPTIONS, SM_OPTION_QUERY);
+    if (option != 1 && option != 2)
+        return;
+    const unsigned border = sm_emphasis_attr(sm_border_attr(w->style, w->border_attr), emphasised, 5);
+    if (row == w->rows - 1) { // the horizontal indicator on the bottom border
+        const int f = w->view_first_col, l = w->view_last_col, total = w->cols, v = l - f;
+        if (!(f == 0 && l == total - 1)) {
+            if (option == 1) {
+                if (v <= 2) {
+                    border_indicator_put(w, f + 1, 3, 5, border, emphasised, lo, hi, out);
+                } else {
+                    int thumb, end;
+                    border_bar(v, f, total, thumb, end);
+                    end += f;
+                    if (end > l - 1)
+                        end = l - 1;
+                    border_indicator_put(w, thumb + f, 1, 6, border, emphasised, lo, hi, out);
+                    border_indicator_put(w, end, 2, 6, border, emphasised, lo, hi, out);
+                }
+            } else if (total <= 2 && f > 0 && l < total - 1) {
+                border_indicator_put(w, f, 3, 5, border, emphasised, lo, hi, out);
+            } else {
+                if (f > 0)
+                    border_indicator_put(w, f, 1, 5, border, emphasised, lo, hi, out);
+                if (l < total - 1)
+                    border_indicator_put(w, l - 1, 2, 6, border, emphasised, lo, hi, out);
+            }
+        }
+    }
+    // The vertical indicator on the right border cell of this line.
+    const int f = w->view_first_row, l = w->view_last_row, total = w->rows, v = l - f;
+    if (f == 0 && l == total - 1)
+        return;
+    const int p = a - f;
+    const int right = w->view_last_col;
+    int indicator = -1, expected = 4;
+    if (option == 1) {
+        if (v <= 2) {
+            if (p == 1)
+                indicator = 7;
+        } else {
+            int thumb, end;
+            border_bar(v, f, total, thumb, end);
+            if (end >= v)
+                end = v - 1;
+            if (p == thumb)
+                indicator = 5;
+            else if (p == end)
+                indicator = 6;
+        }
+    } else if (p == 0 && f > 0) {
+        indicator = total <= 2 && l < total - 1 ? 7 : 5;
+        expected = 2;
+    } else if (p == v - 1 && l < total - 1) {
+        indicator = 6;
+    }
+    if (indicator >= 0)
+        border_indicator_put(w, right, indicator, expected, border, emphasised, lo, hi, out);
+}
+
 bool area_drawn(const SmScreen *w, const SmArea *a, int phase)
 {
     if ((a->flags & AREA_HIDDEN) && !(w->flags & SCR_EDITING))
@@ -149,7 +384,15 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
     SmWidget *widget = e->widget;
     int column = e->col + w->display_col_offset;
     int length = widget->length;
-    unsigned attr = mode1(sm_elem_effective_attr(e), emphasised);
+    unsigned attr = sm_elem_effective_attr(e);
+    if (widget->type == WT_TAB_CARD) { // the current card's tab stands out
+        const auto *card = reinterpret_cast<const TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD));
+        const TabDeck *deck = card ? card->deck : nullptr;
+        if (deck && deck->current >= 0 && deck->current < deck->card_count && deck->cards[deck->current] == widget)
+            attr = (attr & ~static_cast<unsigned>(sm_option(kCurrentItemMask, SM_OPTION_QUERY))) ^
+                   static_cast<unsigned>(sm_option(kCurrentItemAttr, SM_OPTION_QUERY));
+    }
+    attr = mode1(attr, emphasised);
     const char *data = e->data ? e->data : "";
     int data_length = e->data ? widget_data_length(widget) : 0;
     if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
@@ -197,18 +440,30 @@ void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLi
 {
     for (int i = 0; i < w->element_count; i++) {
         SmElement *e = w->elements[i];
-        if (!e || !e->widget || e->row != row || widget_hidden(w, e->widget))
+        if (!e || !e->widget || widget_hidden(w, e->widget))
             continue;
-        if (e->widget->type == WT_NO_POSITION || e->widget->type == WT_TAB_CARD)
+        const int type = e->widget->type;
+        if (type == WT_NO_POSITION)
             continue;
-        draw_element(w, e, lo, hi, emphasised, out);
+        if (type == WT_TAB_CARD) {
+            const auto *card = reinterpret_cast<const TabCard *>(ext_find(e->widget->head.ext, EXT_TAB_CARD));
+            if (card && card->tab_position > 0 && e->row == row)
+                draw_element(w, e, lo, hi, emphasised, out);
+            continue;
+        }
+        if (type == WT_HORIZONTAL_SCALE)
+            draw_hscale(w, e, row, lo, hi, emphasised, out);
+        else if (type == WT_VERTICAL_SCALE)
+            draw_vscale(w, e, row, lo, hi, emphasised, out);
+        else if (e->row == row)
+            draw_element(w, e, lo, hi, emphasised, out);
     }
-    if (w->flags & SCR_NO_GROUP_INDICATORS)
-        return;
     for (int i = 0; i < w->element_count; i++) {
         SmElement *e = w->elements[i];
-        if (e && element_is_first(e) && !widget_hidden(w, e->widget))
-            sm_draw_indicators(w, e->widget, row, lo, hi, emphasised, out);
+        if (!e || !element_is_first(e) || !e->widget || widget_hidden(w, e->widget))
+            continue;
+        draw_field_border(w, e->widget, row, lo, hi, emphasised, out);
+        sm_draw_indicators(w, e->widget, row, lo, hi, emphasised, out);
     }
 }
 
@@ -317,51 +572,13 @@ void sm_line_put_fill(DisplayLine &line, int first, int last, int column, int ch
 
 void sm_draw_box(SmScreen *w, SmArea *a, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
-    if (row < a->first_row || row > a->last_row)
-        return;
-    const int first = a->first_col + w->display_col_offset;
-    const int last = a->last_col + w->display_col_offset;
-    if (last < lo || first > hi)
-        return;
-    const int style = a->style;
-    const unsigned attr = (mode1(a->attr, emphasised) & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, style & 0x0f);
-    const bool one_row = a->first_row == a->last_row;
-    const bool one_col = a->first_col == a->last_col;
-    if (one_row && !(a->flags & AREA_VLINE)) { // 0x8 asks for a one-row box
-        sm_line_put_fill(out, lo, hi, first, box_char(style, 6), last - first + 1, attr);
-        return;
-    }
-    if (one_col) {
-        sm_line_put_fill(out, lo, hi, first, box_char(style, 8), 1, attr);
-        return;
-    }
-    int l, m, r;
-    if (row == a->first_row) {
-        l = 5, m = 6, r = 7;
-    } else if (row == a->last_row) {
-        l = 10, m = 11, r = 12;
-    } else {
-        l = 8, m = -1, r = 9;
-    }
-    sm_line_put_fill(out, lo, hi, first, box_char(style, l), 1, attr);
-    if (m >= 0)
-        sm_line_put_fill(out, lo, hi, first + 1, box_char(style, m), last - first - 1, attr);
-    else if (!(a->flags & AREA_UNSAVED))
-        sm_line_put_fill(out, lo, hi, first + 1, ' ', last - first - 1, attr);
-    sm_line_put_fill(out, lo, hi, last, box_char(style, r), 1, attr);
-    if (row == a->first_row) {
-        int size = 0;
-        const unsigned char *title = edit_find_sub(a->head.ext, kEditAreaTitle, -1, &size);
-        while (title && size > 0 && title[size - 1] == 0)
-            size--;
-        if (title && size > 0) {
-            int interior = last - first - 1;
-            int spare = interior - size > 0 ? interior - size : 0;
-            int start = first + 1 + spare / 2;
-            int end = last - 1 < hi ? last - 1 : hi;
-            sm_line_put_text(out, lo, end, start, reinterpret_cast<const char *>(title), size, attr);
-        }
-    }
+    int size = 0;
+    const unsigned char *title = edit_find_sub(a->head.ext, kEditAreaTitle, -1, &size);
+    while (title && size > 0 && title[size - 1] == 0)
+        size--;
+    BoxFrame frame{a->first_row, a->first_col, a->last_row, a->last_col, a->style, a->flags,
+                   mode1(a->attr, emphasised), reinterpret_cast<const char *>(title), title ? size : 0};
+    draw_frame(w, frame, row, lo, hi, out);
 }
 
 void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)
@@ -386,6 +603,7 @@ void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)
         draw_border_row(w, row, e, h, emphasised, out);
         if (row == 0 && !(w->flags & SCR_MENU_WINDOW) && !(w->flags & SCR_NO_TITLE_BAR))
             draw_title(w, e, h, out);
+        draw_border_indicators(w, a, row, e, h, emphasised, out);
         if (row != a || row == 0 || row == w->rows - 1)
             return; // the border takes this line
         if (from == w->view_first_col + w->display_col_offset)

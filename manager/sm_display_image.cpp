@@ -18,12 +18,15 @@
 #include "manager/sm_display_indicators.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_attrs.h"
+#include "manager/term_charset.h"
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_io.h"
+#include "vnt/sm_install.h"
 
 namespace {
 
@@ -120,7 +123,9 @@ int flush_window(SmScreen *w, int whole)
     return result;
 }
 
-// The attribute runs of cells lo..end-1 go out as span requests.
+// The runs of cells lo..end-1 that share an attribute and a character set go out as span
+// requests: the attribute is set, the set selected, then the run's characters as the
+// translation table gives them.
 void write_span(int line, int lo, int end, const DisplayLine &buffer)
 {
     if (end - lo > kLongSpan && cursor_shown) {
@@ -128,16 +133,20 @@ void write_span(int line, int lo, int end, const DisplayLine &buffer)
         cursor_shown = 0;
     }
     unsigned char text[kMaxColumns];
+    TermChar out[kMaxColumns];
+    for (int c = lo; c < end; c++)
+        out[c] = sm_char_translate(buffer.cells[c].ch, buffer.cells[c].attr);
     int start = lo;
     while (start < end) {
         unsigned attr = buffer.cells[start].attr;
+        int set = out[start].set;
         int stop = start;
-        while (stop < end && buffer.cells[stop].attr == attr) {
-            unsigned char c = buffer.cells[stop].ch;
-            text[stop - start] = (attr & SM_ATTR_BLANK) ? ' ' : c;
+        while (stop < end && buffer.cells[stop].attr == attr && out[stop].set == set) {
+            text[stop - start] = out[stop].code;
             stop++;
         }
         sm_term_set_attr(static_cast<int>(attr & ~SM_ATTR_BLANK));
+        sm_term_charset_select(set);
         PiTermSpan span{line, start, stop - start, text};
         pi_io(PI_IO_TERMINAL, PI_VCAP_SPAN, &span);
         start = stop;
@@ -360,19 +369,54 @@ ElemBounds sm_elem_bounds(const SmElement *e)
     ElemBounds b{e->row, e->row, e->col, e->col};
     const SmWidget *widget = e->widget;
     int length = widget ? widget->length : 1;
+    int height = 1;
     int right = 0, left = 0, top = 0, bottom = 0;
-    if (widget && element_is_first(e) && (widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX))
-        right = 1; // the drop-down mark
-    if (widget && sm_shift_indicators_on(widget))
-        left = -1, right = 1;
-    if (widget && sm_scroll_indicators_on(widget)) {
-        if (element_is_first(e))
+    const bool first = element_is_first(e);
+    const bool last = widget && e == widget_last_element(widget);
+    if (!widget) {
+    } else if (widget->type == WT_HORIZONTAL_SCALE) {
+        // The value text above, centred on the marker.
+        const int data = widget_data_length(widget);
+        top = -1;
+        left = std::min(-data / 2 + 1, 0);
+        right = std::max((data - 1) / 2 - 1, 0);
+    } else if (widget->type == WT_VERTICAL_SCALE) {
+        left = -widget_data_length(widget); // the value text left of the bar
+        height = scale_width(const_cast<SmWidget *>(widget));
+    } else if (sm_field_border_of(widget)) {
+        const SmElement *second = widget->element_count > 1 ? widget->first + 1 : nullptr;
+        if (second && second->row == widget->first->row) {
+            const int gap = second->col - widget->first->col - widget->length;
+            top = -1, bottom = 1, left = -gap, right = gap;
+            if (first)
+                left = -1;
+            if (last)
+                right = 1;
+        } else {
+            const int gap = second ? second->row - widget->first->row - 1 : 0;
+            top = -gap, bottom = gap, left = -1, right = 1;
+            if (first)
+                top = -1;
+            if (last)
+                bottom = 1;
+        }
+    } else {
+        const bool beside = sm_scroll_bar_beside(widget);
+        if (first && (widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX))
+            right = 1; // the drop-down mark
+        else if (first && sm_scroll_indicators_on(widget) && !beside)
             top = -1;
-        if (e == widget_last_element(widget))
+        if (sm_shift_indicators_on(widget) && !sm_shift_bar_below(widget))
+            left = -1, right = 1;
+        else if (beside)
+            right = 1;
+        if (last && sm_scroll_indicators_on(widget) && !beside)
+            bottom = 1;
+        else if (last && sm_shift_bar_below(widget))
             bottom = 1;
     }
     b.first_row = e->row + top > 0 ? e->row + top : 0;
-    b.last_row = e->row + bottom;
+    b.last_row = e->row + height + bottom - 1;
     b.first_col = e->col + left > 0 ? e->col + left : 0;
     b.last_col = e->col + length + right - 1;
     return b;
@@ -447,6 +491,9 @@ void sm_win_cursor_update(SmScreen *w)
     w->cursor_col = e->col;
     if (e->widget && (e->widget->type == WT_CHECK_BOX || e->widget->type == WT_RADIO_BUTTON))
         w->cursor_col = static_cast<unsigned char>(e->col + 1); // on the mark
+    else if (e->widget && e->widget->cursor_offset > 0 && e->widget->cursor_offset < e->widget->length &&
+             e->col + e->widget->cursor_offset < w->cols)
+        w->cursor_col = static_cast<unsigned char>(e->col + e->widget->cursor_offset); // where motion left it
 }
 
 void sm_display_render(int line, DisplayLine &out)
@@ -496,6 +543,9 @@ void sm_line_refresh(int line)
             buffer.cells[c] = DisplayCell{' ', kNormalAttr};
         render_windows(line, lo, hi, buffer);
     }
+    if (sm_term_charset_attr_used())
+        for (int c = lo; c <= hi; c++)
+            buffer.cells[c].attr |= sm_term_charset_attr_bits(buffer.cells[c].ch);
     int end = hi + 1;
     if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
         end--;
@@ -510,8 +560,15 @@ void sm_line_refresh(int line)
 void sm_display_refresh()
 {
     ensure_lines();
-    if (character_mode())
-        mark_status_line_changes();
+    if (character_mode()) {
+        // The status-line function rewrites its part of the line first (the cursor-position
+        // display); a non-zero answer keeps the line as it is.
+        auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
+        if (status_function && status_function() != 0)
+            sm_line_clean(status_line());
+        else
+            mark_status_line_changes();
+    }
     for (int line = 0; line <= status_line(); line++)
         if (sm_line_is_dirty(line))
             sm_line_refresh(line);

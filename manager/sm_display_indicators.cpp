@@ -5,9 +5,11 @@
 #include "manager/sm_display_image.h"
 #include "manager/term_attrs.h"
 #include "manager/video_strings.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -16,6 +18,12 @@ constexpr int kCapMarkers = 22;
 constexpr const char kDefaultMarkers[] = " <>  ^v ";
 constexpr int kMoreLeft = 1, kMoreRight = 2, kMoreAbove = 5, kMoreBelow = 6;
 constexpr unsigned char kRightJustified = 0x40; // second flag byte of an element
+constexpr int kCapBars = 81;
+constexpr const char kDefaultBars[] = "<>-#^v|#";
+constexpr int kBarLeft = 0, kBarRight = 1, kBarTrackH = 2, kBarThumbH = 3, kBarTop = 4, kBarBottom = 5,
+              kBarTrack = 6, kBarThumb = 7;
+constexpr unsigned char kScrollBarBeside = 0x1;
+constexpr unsigned char kShiftBarBelow = 0x1;
 
 unsigned char marker(int which)
 {
@@ -68,6 +76,48 @@ bool placement_allows(const SmElement *first, int offset, int width)
 unsigned indicator_attr(const SmElement *e, int emphasised)
 {
     return sm_emphasis_attr(e->attr & ~(SM_ATTR_BLANK | SM_ATTR_UNDERLN), emphasised, 1);
+}
+
+unsigned char bar_char(int which)
+{
+    int c = sm_video_byte(kCapBars, which);
+    return static_cast<unsigned char>(c ? c : kDefaultBars[which]);
+}
+
+unsigned bar_attr(const SmElement *e, int emphasised)
+{
+    return sm_emphasis_attr(e->attr, emphasised, 1) & ~(SM_ATTR_BLANK | SM_ATTR_UNDERLN);
+}
+
+// The vertical bar cell of one row beside an array: ends on the first and last element's rows,
+// the thumb on the row of element thumb + 2 (every inner row without a thumb), track elsewhere.
+void draw_vbar(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const SmElement *first = widget->first;
+    const SmElement *last = widget_last_element(widget);
+    if (row < first->row || row > last->row)
+        return;
+    const int thumb = sm_scroll_thumb(widget);
+    int which = kBarTrack;
+    if (row == first->row)
+        which = kBarTop;
+    else if (row == last->row)
+        which = kBarBottom;
+    else if (thumb == 255 || row == first->row + thumb + 1)
+        which = kBarThumb;
+    sm_line_put_fill(out, lo, hi, first->col + widget->length + w->display_col_offset, bar_char(which), 1,
+                     bar_attr(first, emphasised));
+}
+
+// The bar on the line below a shifting field, over its on-screen length.
+void draw_shift_bar(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    const SmElement *last = widget_last_element(widget);
+    if (row != last->row + 1 || widget->length >= shift_record(widget)->shift_length)
+        return;
+    const int thumb = sm_shift_thumb(widget);
+    sm_draw_hbar(out, lo, hi, last->col + w->display_col_offset, widget->length, bar_attr(last, emphasised),
+                 thumb == 255 ? -1 : thumb + 1);
 }
 
 void draw_scroll_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
@@ -128,6 +178,68 @@ void draw_shift_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, 
 
 } // namespace
 
+bool sm_scroll_bar_beside(const SmWidget *widget)
+{
+    if (!widget->scroll || !(widget->scroll->store.flags & kScrollBarBeside) || widget->type == WT_OPTION_MENU ||
+        widget->type == WT_COMBO_BOX)
+        return false;
+    if (widget->element_count == 1)
+        return true;
+    const SmElement *second = widget->first + 1;
+    return second->row == widget->first->row + 1 && second->col == widget->first->col;
+}
+
+bool sm_shift_bar_below(const SmWidget *widget)
+{
+    const ShiftRecord *shift = (widget->ext_mask & 0x1) ? shift_record(widget) : nullptr;
+    if (!shift || !(shift->flags & kShiftBarBelow))
+        return false;
+    return widget->element_count == 1 || widget->first[1].col == widget->first->col;
+}
+
+const unsigned char *sm_field_border_of(const SmWidget *widget)
+{
+    int size = 0;
+    const unsigned char *edit = edit_find_sub(widget->head.ext, FLDBORDER, -1, &size);
+    return edit && size > 0 ? edit : nullptr;
+}
+
+int sm_scroll_thumb(const SmWidget *widget)
+{
+    const ScrollStoreRecord &store = widget->scroll->store;
+    const int elements = widget->element_count;
+    const int in_use = store.last_used;
+    if (elements <= 3 || in_use == elements || in_use < elements)
+        return 255;
+    return ((elements - 3) * (store.first_displayed - 1) + (in_use - elements) / 2) / (in_use - elements);
+}
+
+int sm_shift_thumb(const SmWidget *widget)
+{
+    const ShiftRecord *shift = shift_record(widget);
+    const int data_length = shift->shift_length;
+    const int shown = widget->length;
+    if (data_length <= shown || shown < 2)
+        return 255;
+    return ((shown - 3) * shift->offset + (data_length - shown) / 2) / (data_length - shown);
+}
+
+void sm_draw_hbar(DisplayLine &out, int lo, int hi, int column, int width, unsigned attribute, int thumb)
+{
+    if (width <= 0)
+        return;
+    for (int i = 0; i < width; i++) {
+        int which = kBarTrackH;
+        if (i == 0)
+            which = kBarLeft;
+        else if (i == width - 1)
+            which = kBarRight;
+        else if (thumb == 0 || i == thumb)
+            which = kBarThumbH;
+        sm_line_put_fill(out, lo, hi, column + i, bar_char(which), 1, attribute);
+    }
+}
+
 int sm_cell_occupied(SmScreen *w, int row, int column)
 {
     if (column < 0 || column >= w->cols || row < 0 || row >= w->rows)
@@ -155,8 +267,13 @@ void sm_draw_indicators(SmScreen *w, SmWidget *widget, int row, int lo, int hi, 
 {
     if (w->flags & SCR_NO_GROUP_INDICATORS)
         return;
-    if (sm_scroll_indicators_on(widget))
+    if (sm_scroll_bar_beside(widget))
+        draw_vbar(w, widget, row, lo, hi, emphasised, out);
+    else if (sm_scroll_indicators_on(widget) && !sm_field_border_of(widget) &&
+             !sm_shift_bar_below(widget))
         draw_scroll_markers(w, widget, row, lo, hi, emphasised, out);
-    if (sm_shift_indicators_on(widget))
+    if (sm_shift_bar_below(widget))
+        draw_shift_bar(w, widget, row, lo, hi, emphasised, out);
+    else if (sm_shift_indicators_on(widget) && !sm_field_border_of(widget) && !sm_scroll_bar_beside(widget))
         draw_shift_markers(w, widget, row, lo, hi, emphasised, out);
 }

@@ -19,6 +19,20 @@ int sm_cell_occupied(SmScreen *window, int row, int column);
 // Whether an array shows scroll markers / a field shift markers at all.
 bool sm_scroll_indicators_on(const SmWidget *widget);
 bool sm_shift_indicators_on(const SmWidget *widget);
+// A bar beside an array (its scroll flag 0x1) instead of the markers, kept only for one element
+// or a vertical array without gaps; a bar below a shifting field (shift flag 0x1), kept only for
+// one element or a vertical array.
+bool sm_scroll_bar_beside(const SmWidget *widget);
+bool sm_shift_bar_below(const SmWidget *widget);
+// The field border edit (FLDBORDER) of a widget: style byte, one more byte, the title; null
+// when it has none.
+const unsigned char *sm_field_border_of(const SmWidget *widget);
+// Thumb positions of the bars (255: none).
+int sm_scroll_thumb(const SmWidget *widget);
+int sm_shift_thumb(const SmWidget *widget);
+// A horizontal bar of the width at a display column: ends, track, and the thumb cell (thumb
+// 0: every inner cell; below 0: none).
+void sm_draw_hbar(DisplayLine &out, int lo, int hi, int column, int width, unsigned attribute, int thumb);
 // Draws the markers of a widget that fall on window row `row`.
 void sm_draw_indicators(SmScreen *window, SmWidget *widget, int row, int lo, int hi, int emphasised,
                         DisplayLine &out);

@@ -1,12 +1,14 @@
 // The screen print: the display image as text in a temporary file, handed to the print command
 // (SMLPRINT). The lines are composed from the open windows, not read back from the terminal,
-// so the print shows what the screen manager means the terminal to show.
+// so the print shows what the screen manager means the terminal to show; line drawing is printed
+// as ASCII frames.
 #include <cstdio>
 #include <string>
 
 #include "manager/sm_display_image.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_attrs.h"
+#include "manager/term_charset.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
 
@@ -31,7 +33,8 @@ extern "C" int sm_local_print(void)
         sm_display_render(line, composed);
         std::string text;
         for (int c = 0; c < width; c++)
-            text += (composed.cells[c].attr & SM_ATTR_BLANK) ? ' ' : static_cast<char>(composed.cells[c].ch);
+            text += (composed.cells[c].attr & SM_ATTR_BLANK) ? ' '
+                                                             : static_cast<char>(sm_term_char_plain(composed.cells[c].ch));
         std::fprintf(file, "%.*s\n", width, text.c_str());
     }
     std::fprintf(file, "%s\n", rule.c_str());

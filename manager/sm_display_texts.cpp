@@ -4,12 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "manager/colour_map_file.h"
 #include "manager/sm_display_image.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
@@ -18,7 +20,7 @@ namespace {
 constexpr int kRequestLabelNew = 3584, kRequestLabelFree = 3585, kRequestLabelLength = 3587,
               kRequestLabelMove = 3589;
 constexpr int kRequestAreaNew = 3840, kRequestAreaFree = 3841, kRequestAreaMove = 3843,
-              kRequestAreaResize = 3844;
+              kRequestAreaResize = 3844, kRequestAreaStyle = 3845;
 constexpr unsigned kShapeBits = AREA_VLINE | AREA_BOX;
 
 void unlink_label(SmLabel *label)
@@ -234,6 +236,21 @@ void sm_area_mark_dirty(SmArea *area)
         return;
     for (int row = area->first_row; row <= area->last_row; row++)
         sm_win_dirty_span(area->head.owner, row, area->first_col, area->last_col - area->first_col + 1);
+}
+
+void sm_area_style_apply(SmArea *area)
+{
+    if (!area)
+        return;
+    int size = 0;
+    const unsigned char *edit = edit_find_sub(area->head.ext, LB_STYLE, -1, &size);
+    if (!edit)
+        return;
+    const std::string name(reinterpret_cast<const char *>(edit), strnlen(reinterpret_cast<const char *>(edit), static_cast<size_t>(size)));
+    int code = sm_colormap_style(name.c_str());
+    area->style = static_cast<unsigned char>(code >= 1 && code <= 9 ? code : 1);
+    sm_area_mark_dirty(area);
+    pi_control(kRequestAreaStyle, 0, area);
 }
 
 SmArea *sm_area_at(SmScreen *screen, int bit, int row, int column)

@@ -20,4 +20,8 @@ void sm_area_move(SmArea *area, int row, int column);
 int sm_area_resize(SmArea *area, int rows, int columns);
 void sm_area_free(SmArea *area);
 void sm_area_mark_dirty(SmArea *area);
+// Sets a box's style code from its LB_STYLE edit (a style name of the colour map, 1 to 9; 1
+// when the name is not listed), redraws it and tells the presentation interface. A box without
+// the edit keeps the code it was stored with.
+void sm_area_style_apply(SmArea *area);
 SmArea *sm_area_at(SmScreen *screen, int bit, int row, int column);

@@ -17,6 +17,7 @@
 #include "manager/field_timers.h"
 #include "manager/keysets.h"
 #include "manager/mouse_state.h"
+#include "manager/mouse_support.h"
 #include "manager/sm_display.h"
 #include "manager/video_strings.h"
 #include "foundation/hooks/hooks_internal.h"
@@ -148,6 +149,11 @@ bool device_ready(int wait)
         device_blocking = true;
         return true;
     }
+    // The mouse driver is asked first: 1 an event is ready, 0 nothing is (this poll ends),
+    // anything else leaves the question to the device.
+    int mouse = sm_mouse_hook(MOUSE_REQ_READY, &wait);
+    if (mouse == 0 || mouse == 1)
+        return mouse == 1;
     if (key_device) {
         lookahead = key_device(wait);
         return lookahead != 0;
@@ -165,7 +171,10 @@ int device_read(int mode)
         lookahead = 0;
         return key;
     }
-    int key = 0;
+    int key = sm_mouse_hook(MOUSE_REQ_READ, nullptr);
+    if (key > 0)
+        return key;
+    key = 0;
     if (key_device)
         key = key_device(blocking ? -1 : 0);
     else if (pi_io_installed())
@@ -412,6 +421,7 @@ int source_ready(int first, int wait)
 void repaint()
 {
     sm_flush();
+    sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
     pi_io(PI_IO_FLUSH, 0, nullptr);
 }
 
@@ -552,6 +562,12 @@ int key_fetch(int source, int mode)
     default:
         return 0;
     }
+    if (source == kPlayback || source == kDevice) {
+        // The mouse support works out the event behind a mouse key, and may drop or replace it.
+        key = sm_mouse_hook(MOUSE_REQ_CLASSIFY, &key);
+        if (key == 0)
+            return 0;
+    }
     return apply_filters(key, is_new);
 }
 
@@ -619,6 +635,7 @@ void sm_key_reset(void)
     best = 0;
     lookahead = 0;
     playback_key = 0;
+    sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
     pi_io(PI_IO_RESET_INPUT, 0, nullptr);
 }
 

@@ -125,6 +125,12 @@ void sm_statline_refresh(void)
 {
     if (!statline_redraw)
         return;
+    // A message put there by the program wins over the background status.
+    int attribute = 0;
+    if (const char *pending = sm_msgline_current(&attribute)) {
+        sm_msg_bottom(pending, attribute);
+        return;
+    }
     sm_msg_bottom(background_text.c_str(), background_attribute);
 }
 
@@ -139,6 +145,8 @@ void sm_setbkstat(const char *text, int attribute)
     background_attribute = attribute;
     sm_statline_refresh();
 }
+
+int sm_bkstat_attribute(void) { return background_attribute; }
 
 void sm_query_pos_set(int line, int column)
 {

@@ -36,6 +36,19 @@ void sm_statline_refresh(void);
 // The background status text shown when nothing else is (empty at start); null clears it.
 void sm_setbkstat(const char *text, int attribute);
 
+// The attribute of the background status text now in force.
+int sm_bkstat_attribute(void);
+
+// A message shown on the message line until it is replaced or cleared (an empty or null text
+// clears it); leading "%B" pairs ring the bell. sm_msgline_current: the pending message and its
+// attribute, or null.
+void sm_d_msg_line(const char *text, int attribute);
+const char *sm_msgline_current(int *attribute);
+// Asks a yes/no question on the message line: 121 (yes) or 110 (no). The answer letters come
+// from the messages SM_YES and SM_NO; XMIT and ABORT answer yes, EXIT, CLWIN and the leave key
+// answer no; other keys are ignored.
+int sm_query_msg(const char *text);
+
 // The position recorded by the line question, below which the help window of a message opens.
 void sm_query_pos_set(int line, int column);
 void sm_query_pos_get(int *line, int *column);

@@ -10,6 +10,8 @@
 #include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
+#include "property/fset/fset.h"
+#include "vnt/sm_options.h"
 #include "vnt/pr_compat.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -91,6 +93,16 @@ void link_ring(SyncGroup *group, ScrollRecord *scroll)
     }
 }
 
+// Whether the array's screen has room for that many rows from its first row on (unlimited with
+// a presentation driver, which lays the widget out itself).
+bool array_has_rows(const SmWidget *widget, int rows)
+{
+    if (pi_control_installed())
+        return true;
+    const SmScreen *screen = widget->head.owner;
+    return screen && widget->first && widget->first->row + rows <= screen->rows;
+}
+
 // The member widgets of a group in ring order.
 std::vector<SmWidget *> group_members(const SyncGroup *group)
 {
@@ -164,8 +176,14 @@ int sm_sync_add_array(SyncGroup *group, SmWidget *widget)
     if (group->head.owner != widget->head.owner)
         return -1;
     bool settled = has_settings(group);
-    if (settled && widget->element_count != group->sync_words[kElements])
-        return -2; // changing an array's size is the property system's
+    if (settled && widget->element_count != group->sync_words[kElements]) {
+        // The array takes the group's height when its screen has the rows for it.
+        int wanted = group->sync_words[kElements];
+        if (!array_has_rows(widget, wanted))
+            return -2;
+        if (fset_widget(widget, FD_ASIZE, wanted) != 0 || widget->element_count != wanted)
+            return -2;
+    }
     ScrollRecord *scroll = widget->scroll;
     if (!scroll) {
         scroll = widget_scroll_record(widget, widget->element_count);
@@ -214,10 +232,19 @@ int sm_sync_group_set(SyncGroup *group, int what, int value)
     if (what >= 1 && what <= 3 && value < 1)
         return -1;
     switch (what) {
-    case 1:
-        if (has_settings(group) && value != group->sync_words[kElements])
-            return -1; // the arrays would change size
+    case 1: {
+        std::vector<SmWidget *> members = group_members(group);
+        for (SmWidget *widget : members)
+            if (!array_has_rows(widget, value))
+                return -1;
+        group->sync_words[kElements] = value;
+        if (group->sync_words[kMaximum] < value)
+            group->sync_words[kMaximum] = value;
+        int most = value > 1 ? value - 1 : 1;
+        if (group->sync_words[kPageStep] < 1 || group->sync_words[kPageStep] > most)
+            group->sync_words[kPageStep] = group->sync_words[kPageStep] < 1 ? 1 : most;
         break;
+    }
     case 2:
         if (value < group->sync_words[kElements])
             return -1;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vnt/pi_io.h"
@@ -160,6 +161,38 @@ template <typename F> bool each_line(const char *source, size_t size, F line)
             continue;
         if (!line(number, text))
             return false;
+    }
+    return true;
+}
+
+// A character translation table (two bytes per character code: the character set, the byte
+// shown) from "CODE:SET:CHAR" items; codes not listed are themselves in the base set.
+bool translation_map(const std::string &items, std::string &table, std::string &what)
+{
+    table.assign(512, '\0');
+    for (int c = 0; c < 256; c++)
+        table[static_cast<size_t>(2 * c + 1)] = static_cast<char>(c);
+    const char *p = items.c_str();
+    while (*p) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (!*p)
+            break;
+        char *end = nullptr;
+        long code = std::strtol(p, &end, 0);
+        long set = -1;
+        if (end != p && *end == ':') {
+            p = end + 1;
+            set = std::strtol(p, &end, 0);
+        }
+        if (end == p || code < 0 || code > 255 || set < 0 || set > 15 || *end != ':' || !end[1] ||
+            (end[2] != '\0' && end[2] != ' ' && end[2] != '\t')) {
+            what = "a map item is CODE:SET:CHARACTER (code 0-255, set 0-15)";
+            return false;
+        }
+        table[static_cast<size_t>(2 * code)] = static_cast<char>(set);
+        table[static_cast<size_t>(2 * code + 1)] = end[1];
+        p = end + 2;
     }
     return true;
 }
@@ -337,7 +370,13 @@ int sm_videofile_compile(const char *source, size_t size, KFILE *out, char *erro
             return false;
         }
         std::string bytes;
-        if (value.rfind("bytes:", 0) == 0) {
+        if (value.rfind("map:", 0) == 0) {
+            std::string what;
+            if (!translation_map(value.substr(4), bytes, what)) {
+                set_error(error, error_size, number, what);
+                return false;
+            }
+        } else if (value.rfind("bytes:", 0) == 0) {
             std::string list = value.substr(6);
             const char *p = list.c_str();
             while (*p) {

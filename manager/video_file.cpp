@@ -13,6 +13,7 @@
 #include "manager/sm_display.h"
 #include "manager/sm_keys.h"
 #include "manager/term_attrs.h"
+#include "manager/term_charset.h"
 #include "manager/video_key_setup.h"
 #include "manager/video_strings.h"
 #include "vnt/pi_io.h"
@@ -170,6 +171,7 @@ int apply(ParsedVideo &video)
     if (sm_keyopt_init() != 0)
         return SM_INIT_MEMORY;
     sm_term_attr_init();
+    sm_term_charset_init();
     return 0;
 }
 

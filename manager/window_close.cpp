@@ -10,9 +10,12 @@
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
+#include "screen/screenfile/kept_screens.h"
+#include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/sm_ldb.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_screen_event.h"
 #include "vnt/sm_setup.h"
@@ -92,6 +95,12 @@ int sm_close_top_window(int normal)
     if (!internal) {
         const int number = window->window_id;
         sm_cur_screen = window;
+        // The block keeps the closing window's values, unless the window coming back still
+        // waits to be filled from it.
+        if (!(window->below && (window->below->flags & SCR_IN_ENTRY_EXIT)))
+            sm_lstore();
+        if (!still_current(window, number))
+            return -1;
         screen_entry_exit(normal == 1 ? kExit : kExitOther);
         if (!still_current(window, number))
             return -1;
@@ -110,8 +119,8 @@ int sm_close_top_window(int normal)
             back->flags |= SCR_IN_ENTRY_EXIT | SCR_NEWLY_OPENED;
             if (sm_option(EXPHIDE_OPTION, SM_OPTION_QUERY) == 1)
                 screen_entry_exit(kExposeEntry);
-            if (sm_cur_screen == back)
-                back->flags &= ~SCR_IN_ENTRY_EXIT;
+            if (sm_cur_screen == back && (back->flags & SCR_IN_ENTRY_EXIT))
+                sm_allget(0);
         }
         sm_display_changed();
     }
@@ -123,9 +132,17 @@ void sm_screen_free_window()
     SmScreen *window = sm_top_window;
     if (!window)
         return;
+    // A zoom window shares its owner's stores: they are handed back before it is freed.
+    if (window->flags & SCR_ZOOM_WINDOW)
+        sm_zoom_window_freed(window);
     if (!pi_control_installed())
         sm_win_mark_rect(window);
     sm_display_changed();
+    // A memory-resident screen keeps its record, module included, for the next opening.
+    if (svscreen_keep_current()) {
+        window_pop(window);
+        return;
+    }
     if (window->manager_words[1]) {
         SmScreen *was = sm_cur_screen;
         sm_cur_screen = window;

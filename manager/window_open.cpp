@@ -15,9 +15,11 @@
 #include "manager/window_viewport.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
+#include "screen/screenfile/kept_screens.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_library.h"
+#include "vnt/sm_ldb.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -59,7 +61,7 @@ struct OpeningScope {
     }
 };
 
-int open_as_form(SmScreen *screen)
+int open_as_form(SmScreen *screen, bool reuse = false)
 {
     while (sm_top_window) {
         SmScreen *before = sm_top_window;
@@ -69,7 +71,7 @@ int open_as_form(SmScreen *screen)
         }
     }
     submenu_state = sm_option(OP_SUBMENU, SM_OPTION_QUERY);
-    if (screen_setup_window(screen, screen, 0, 0, false) != 0) {
+    if (screen_setup_window(screen, screen, 0, 0, reuse) != 0) {
         screen_free(screen);
         return -5;
     }
@@ -77,18 +79,22 @@ int open_as_form(SmScreen *screen)
     return 0;
 }
 
-int open_as_window(SmScreen *screen, int row, int column)
+int open_as_window(SmScreen *screen, int row, int column, bool reuse = false)
 {
     if (!window_internal_open_active() && sm_cur_screen) {
         WindowOpenBlock *kept = open_params_save();
         open_params_take();
         open_params_clear();
+        // The block keeps the values of the window going under, unless that window has not
+        // been filled from it yet.
+        if (!(sm_cur_screen->flags & SCR_IN_ENTRY_EXIT))
+            sm_lstore();
         sm_screen_event(SM_EVENT_WINDOW, kContextExposeExit, 0, 0, sm_cur_screen->name);
         if (sm_option(EXPHIDE_OPTION, SM_OPTION_QUERY) == 1)
             screen_entry_exit(kContextExposeExit);
         open_params_restore(kept);
     }
-    if (screen_setup_window(screen, screen, row, column, false) != 0) {
+    if (screen_setup_window(screen, screen, row, column, reuse) != 0) {
         screen_free(screen);
         return -3;
     }
@@ -114,7 +120,10 @@ int open_loaded(SmScreen *screen, int row, int column)
     if (screen->style & 0x80)
         screen->flags |= SCR_REDRAW_ALL;
     screen_fields_start(screen);
-    screen_open_finish(0);
+    // Once the screen is open the control-string hook may fill it in (its "qel_name" field).
+    if (screen_open_finish(0) && sm_cur_screen == screen)
+        if (ScreenRecordHook hook = screen_read_hook_get(SCREEN_HOOK_CTRLSTR))
+            hook(1, screen, nullptr, nullptr);
     return 0;
 }
 
@@ -140,6 +149,9 @@ int sm_r_window(const char *name, int row, int column)
     OpeningScope scope(name);
     SmScreenRequest request{name, row, column};
     sm_screen_supply_call(6, nullptr, &request);
+    // A memory-resident screen opens from the record kept at its last closing.
+    if (svscreen_in_use(name, row))
+        return svscreen_open(name, row, column);
     KFILE *file = kw_open_by_kind(name, KW_KIND_SCREEN, 0);
     if (!file) {
         report_open_failure(kMessageNoForm);
@@ -213,6 +225,27 @@ int sm_l_at_cur(int library, const char *name)
 int sm_l_form(int library, const char *name) { return sm_l_window(library, name, -1, -1); }
 
 } // extern "C"
+
+int sm_window_open_kept(SmScreen *screen, int row, int column)
+{
+    if (!screen)
+        return -1;
+    OpeningScope scope(screen->name);
+    int result;
+    if (sm_top_window && row >= 0) {
+        result = open_as_window(screen, row, column, true);
+    } else {
+        if (row >= 0 && column >= 0)
+            open_params_set(row, column, 0, 0, 0, 0);
+        result = open_as_form(screen, true);
+    }
+    if (result != 0)
+        return result;
+    screen->flags |= SCR_NEWLY_OPENED;
+    if (screen->style & 0x80)
+        screen->flags |= SCR_REDRAW_ALL;
+    return 0;
+}
 
 void sm_cursor_open_position(int *row, int *column)
 {

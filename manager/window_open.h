@@ -37,6 +37,10 @@ int sm_submenu_close(void);
 int sm_close_top_window(int normal);
 // Unlinks and frees the current window.
 void sm_screen_free_window();
+// Opens a kept screen record (its widgets, data and tables reused) as a window over the current
+// one (row 0 or more) or as the base form; the caller finishes the opening. 0 or an open result;
+// the record is freed when it cannot be opened.
+int sm_window_open_kept(SmScreen *screen, int row, int column);
 // The display position where a window opened at the cursor goes.
 void sm_cursor_open_position(int *row, int *column);
 // The name of the screen being opened (null when none).

@@ -19,6 +19,7 @@
 #include "present/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_ldb.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_screen_event.h"
@@ -181,12 +182,26 @@ bool run_exit_steps(SmScreen *target)
     leave_field_and_group();
     if (sm_cur_screen != current)
         return false;
+    sm_lstore(); // the fields' values go to the local data block before another window comes up
     sm_screen_event(SM_EVENT_WINDOW, kContextExposeExit, 0, 0, current->name);
     if (sm_option(EXPHIDE_OPTION, SM_OPTION_QUERY) == 1 && target != current) {
         screen_entry_exit(kContextExposeExit);
         return true;
     }
     return false;
+}
+
+// The window back on top takes the local data block's values while it still waits for them
+// (flag 0x1000000). A quiet selection (the splitter reordering its panes) stored nothing
+// before, so it copies nothing in either: the fields keep what the user typed.
+void copy_block_in(bool quiet_selection)
+{
+    if (!(sm_cur_screen->flags & SCR_IN_ENTRY_EXIT))
+        return;
+    if (quiet_selection)
+        sm_cur_screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    else
+        sm_allget(0);
 }
 
 void make_top_current()
@@ -273,7 +288,7 @@ int raise_window(int n)
             pi_control(kRequestWindowChanged, 0, sm_cur_screen);
     }
     if (sm_cur_screen && sm_cur_screen->window_id == number)
-        sm_cur_screen->flags &= ~SCR_IN_ENTRY_EXIT; // the local data block is copied in here
+        copy_block_in(quiet);
     return n;
 }
 
@@ -289,6 +304,7 @@ int restore_window()
         leave_field_and_group();
     }
     if (!quiet && sm_cur_screen) {
+        sm_lstore();
         sm_screen_event(SM_EVENT_WINDOW, kContextExposeExit, 0, 0, sm_cur_screen->name);
         if (sm_option(EXPHIDE_OPTION, SM_OPTION_QUERY) == 1) {
             screen_entry_exit(kContextExposeExit);
@@ -359,7 +375,7 @@ int restore_window()
         sm_cur_screen->flags |= SCR_IN_ENTRY_EXIT;
         run_entry_steps(screen_processing);
         if (sm_cur_screen && sm_cur_screen->window_id == number) {
-            sm_cur_screen->flags &= ~SCR_IN_ENTRY_EXIT;
+            copy_block_in(false);
             if (!had_exposed)
                 sm_cur_screen->flags |= SCR_NEWLY_OPENED;
         }
@@ -509,6 +525,7 @@ void window_stack_reset()
     quiet = false;
 }
 
-static int current_window_group;
+// -1: no group; every window opened takes this value as its group.
+static int current_window_group = -1;
 int sm_window_group() { return current_window_group; }
 void sm_window_group_set(int group) { current_window_group = group; }

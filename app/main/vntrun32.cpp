@@ -7,6 +7,11 @@
 //                             key file)
 //   --show [LIB] SCREEN       on a terminal: opens the screen (from the library LIB, else found
 //                             by name) as a form and shows it until EXIT
+//   --lib LIB                 opens the screen library LIB before the application starts (the
+//                             runtime's own vntrun4.lib as a system library); may repeat
+//   --app SCREEN              runs the application: starts in QEL mode, opens SCREEN as its
+//                             first form and runs the control loop until the application
+//                             closes (headless: until the input ends)
 //   -ini FILE (or /ini FILE)  names the runtime's ini file
 //
 // The runtime needs a display path to start: the presentation interface's I/O hook, installed
@@ -15,19 +20,24 @@
 // setup names for the terminal type; --headless takes the headless driver instead. Without
 // either, start-up ends with an initialisation error and exit status 2. Until the control loop
 // runs screens, a successful start shuts the runtime down again and ends with status 0.
+// With --app the control loop runs screens; the program ends with status 0 when the application
+// closes, 1 when a library cannot be opened.
 // The program's own directory is the start-up path, searched before SMPATH.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "manager/sm_display.h"
 #include "manager/window_open.h"
 #include "vnt/sm_libs.h"
 #include "present/pi_hooks.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_qel.h"
 
 #include "platform/term/term_device.h"
+#include "platform/term/term_mouse.h"
 #include "present/pi_headless.h"
 #include "property/handlers/pr_handlers.h"
 #include "vnt/sm_startup.h"
@@ -107,6 +117,33 @@ int show_screen(const char *library, const char *screen)
     }
 }
 
+// Opens the libraries named with --lib; the runtime's own library as a system library.
+bool open_libraries(const std::vector<const char *> &libraries)
+{
+    for (const char *library : libraries) {
+        std::string base = std::filesystem::path(library).filename().string();
+        int number = base == "vntrun4.lib" ? sm_l_open_syslib(library) : sm_l_open(library);
+        if (number < 0) {
+            std::fprintf(stderr, "vntrun32: %s cannot be opened (%d)\n", library, number);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The application in QEL mode: its libraries, its first form and the control loop.
+int run_application(const std::string &startup_path, const std::vector<const char *> &libraries,
+                    const char *screen)
+{
+    if (sm_qinitcrt(startup_path.c_str()) != 0)
+        return 2;
+    int status = open_libraries(libraries) ? 0 : 1;
+    if (status == 0)
+        sm_qtop(screen);
+    sm_qresetcrt();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,6 +155,8 @@ int main(int argc, char **argv)
     bool keys = false;
     const char *show_library = nullptr;
     const char *show = nullptr;
+    const char *application = nullptr;
+    std::vector<const char *> libraries;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
             std::printf("vntrun32 %s\n", VNT_VERSION_TEXT);
@@ -134,6 +173,10 @@ int main(int argc, char **argv)
                 show = argv[++i];
             }
         }
+        else if (std::strcmp(argv[i], "--lib") == 0 && i + 1 < argc)
+            libraries.push_back(argv[++i]);
+        else if (std::strcmp(argv[i], "--app") == 0 && i + 1 < argc)
+            application = argv[++i];
         else if (is_ini_option(argv[i]) && i + 1 < argc)
             sm_set_ini_file_name(argv[++i]);
     }
@@ -144,8 +187,12 @@ int main(int argc, char **argv)
         pi_headless_install();
     else
         term_device_install(); // nothing when not on a terminal: start-up then reports it
+    if (!headless && term_device_usable())
+        term_mouse_install(); // the terminal's mouse reports, in list 24
 
     std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
+    if (application)
+        return run_application(startup_path, libraries, application);
     if (sm_initcrt(startup_path.c_str()) != 0)
         return 2;
     if (keys && !headless)

@@ -5,12 +5,20 @@
 // no row may point at a function that does not really do its work. Rows keep the order of
 // their result groups (string, double, none, int) so that an addition lands in one place.
 #include "foundation/hooks/hooks_internal.h"
+#include "manager/sm_msgline.h"
+#include "vnt/sm_calc.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_fset.h"
+#include "vnt/sm_kept.h"
+#include "vnt/sm_fio.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_mouse.h"
 #include "vnt/sm_objects.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop_id.h"
@@ -35,8 +43,11 @@ const FuncEntry kLibFunctions[] = {
     STR_FN("sm_msg_get(i)", sm_msg_get),
     STR_FN("sm_msgfind(i)", sm_msgfind),
     STR_FN("sm_soption(i,s)", sm_soption),
+    STR_FN("sm_fio_gets(i,i)", sm_fio_gets),
     // Double results
     // No result
+    VOID_FN("sm_d_msg_line(s,i)", sm_d_msg_line),
+    VOID_FN("sm_setbkstat(s,i)", sm_setbkstat),
     // Int results
     INT_FN("sm_option(i,i)", sm_option),
     INT_FN("sm_inquire(i)", sm_inquire),
@@ -107,6 +118,51 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_ascroll(i,i)", sm_ascroll),
     INT_FN("sm_n_ascroll(s,i)", sm_n_ascroll),
     INT_FN("sm_next_sync(i)", sm_next_sync),
+    INT_FN("sm_tab()", sm_tab),
+    INT_FN("sm_backtab()", sm_backtab),
+    INT_FN("sm_nl()", sm_nl),
+    INT_FN("sm_home()", sm_home),
+    INT_FN("sm_last()", sm_last),
+    INT_FN("sm_gofield(i)", sm_gofield),
+    INT_FN("sm_o_gofield(i,i)", sm_o_gofield),
+    INT_FN("sm_n_gofield(s)", sm_n_gofield),
+    INT_FN("sm_e_gofield(s,i)", sm_e_gofield),
+    INT_FN("sm_i_gofield(s,i)", sm_i_gofield),
+    INT_FN("sm_off_gofield(i,i)", sm_off_gofield),
+    INT_FN("sm_o_off_gofield(i,i,i)", sm_o_off_gofield),
+    INT_FN("sm_n_off_gofield(s,i)", sm_n_off_gofield),
+    INT_FN("sm_e_off_gofield(s,i,i)", sm_e_off_gofield),
+    INT_FN("sm_i_off_gofield(s,i,i)", sm_i_off_gofield),
+    INT_FN("sm_fset(i,i,i)", sm_fset),
+    INT_FN("sm_o_fset(i,i,i,i)", sm_o_fset),
+    INT_FN("sm_n_fset(s,i,i)", sm_n_fset),
+    INT_FN("sm_e_fset(s,i,i,i)", sm_e_fset),
+    INT_FN("sm_i_fset(s,i,i,i)", sm_i_fset),
+    INT_FN("sm_obj_delete_id(i)", sm_obj_delete_id),
+    INT_FN("sm_obj_delete(s)", sm_obj_delete),
+    INT_FN("sm_obj_copy_id(i,i)", sm_obj_copy_id),
+    INT_FN("sm_obj_copy(s,s)", sm_obj_copy),
+    INT_FN("sm_issv(s)", sm_issv),
+    INT_FN("sm_load_screen(s)", sm_load_screen),
+    INT_FN("sm_unload_screen(s)", sm_unload_screen),
+    INT_FN("sm_shell(s,i)", sm_shell),
+    INT_FN("sm_query_msg(s)", sm_query_msg),
+    INT_FN("sm_calc(i,i,s)", sm_calc),
+    INT_FN("sm_fio_open(s,s)", sm_fio_open),
+    INT_FN("sm_fio_close(i)", sm_fio_close),
+    INT_FN("sm_fio_puts(s,i)", sm_fio_puts),
+    INT_FN("sm_fio_putc(i,i)", sm_fio_putc),
+    INT_FN("sm_fio_getc(i)", sm_fio_getc),
+    INT_FN("sm_fio_rewind(i)", sm_fio_rewind),
+    INT_FN("sm_fio_error()", sm_fio_error),
+    INT_FN("sm_fio_error_set(i)", sm_fio_error_set),
+    INT_FN("sm_fio_f2a(s,s)", sm_fio_f2a),
+    INT_FN("sm_fio_a2f(s,s)", sm_fio_a2f),
+    INT_FN("sm_fio_editor(s)", sm_fio_editor),
+    INT_FN("sm_mouse_divisors(i,i)", sm_mouse_divisors),
+    INT_FN("sm_set_help()", sm_set_help),
+    INT_FN("sm_winsize()", sm_winsize),
+    INT_FN("sm_shrink_to_fit()", sm_shrink_to_fit),
 };
 
 #undef STR_FN

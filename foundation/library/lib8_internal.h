@@ -83,6 +83,24 @@ struct Lib8 : KLIB {
     std::vector<unsigned char> committed_types;
     // File-info slots written since the last flush (their sectors may hold any of the versions).
     std::set<int> unflushed_entries;
+    // Kept beside the units so that allocating and committing visit only what changed, not
+    // every unit: the free units by length and start (not one being handed out by allocate),
+    // and every unit whose record header may need writing. Rebuilt from the units after a load.
+    struct SizedUnit {
+        long length;
+        long start;
+        AllocUnit *unit;
+        bool operator<(const SizedUnit &other) const
+        {
+            return length != other.length ? length < other.length : start < other.start;
+        }
+    };
+    std::set<SizedUnit> free_units;
+    std::vector<AllocUnit *> dirty_units;
+    // Free units that may have a free neighbour to merge with.
+    std::vector<AllocUnit *> merge_candidates;
+    bool space_index_stale = true;
+    unsigned int empty_hint = 0; // no map slot below it is empty
 };
 
 inline Lib8 *as8(KLIB *library) { return static_cast<Lib8 *>(library); }
@@ -130,6 +148,10 @@ int empty_slot(Lib8 *l);
 int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member = false);
 int free_unit(Lib8 *l, AllocUnit *unit, bool held);
 int unit_index(Lib8 *l, const AllocUnit *unit);
+// Every change of a unit's header or of its type to free goes through these, so that the
+// commit finds it.
+void mark_dirty(Lib8 *l, AllocUnit *unit);
+void mark_free(Lib8 *l, AllocUnit *unit);
 // Merges neighbouring free units; held space only with held space unless across_held (the
 // merged unit is then held).
 void merge_free_units(Lib8 *l, bool across_held = false);

@@ -374,7 +374,8 @@ int check_units(Lib8 *l, bool repair)
             }
             // Its space stays covered by its own map slot, now as free space.
             unit->type = UNIT_FREE;
-            unit->header_dirty = true;
+            mark_free(l, unit);
+            mark_dirty(l, unit);
             l->commit_flags |= COMMIT_TRAILER;
             if (!repair)
                 l->needs_repair = true;
@@ -470,6 +471,11 @@ void drop_tables(Lib8 *l)
             sm_ffree(at<AllocUnit>(l->units, i));
         sm_vec_resize(l->units, 0);
     }
+    l->free_units.clear();
+    l->dirty_units.clear();
+    l->merge_candidates.clear();
+    l->space_index_stale = true;
+    l->empty_hint = 0;
     if (l->map)
         sm_vec_resize(l->map, 0);
     if (l->info)
@@ -534,6 +540,7 @@ int load(Lib8 *l)
         return -1;
     l->flags |= KLIB_DIR_VALID;
     l->loaded = true;
+    l->space_index_stale = true; // the units are complete: index them at their first use
     if (write_back && l->commit_flags)
         return commit(l);
     if (!write_back)

@@ -96,7 +96,7 @@ LibMember *new_member(KLIB *library, const char *name)
     unit->type = UNIT_MEMBER;
     unit->member = member;
     unit->slack = static_cast<int>(unit->length - NAME_PART - member->name_length);
-    unit->header_dirty = true;
+    mark_dirty(l, unit);
     member->unit_slot = unit->slot;
     // Not committed here: every caller's next step (the reservation, the content, or for
     // kw_lib_new_member the entry rewritten) commits, and one commit costs two flushes. Until
@@ -163,7 +163,7 @@ int begin_access(KLIB *library, MemberFile *file)
     unit->type = UNIT_MEMBER;
     unit->member = member;
     unit->slack = static_cast<int>(unit->length - needed);
-    unit->header_dirty = true;
+    mark_dirty(l, unit);
     member->replacement_slot = unit->slot;
     file->high_water = 0;
     return write_name_part(l, unit, member, false);
@@ -301,7 +301,7 @@ int cm_text(KLIB *library, int set, char *buffer, size_t size)
         if (allocate(l, LONG_HEADER + length, &fresh) != 0)
             return -1;
         fresh->type = UNIT_CM;
-        fresh->header_dirty = true;
+        mark_dirty(l, fresh);
         if (write_at(l, fresh->start + LONG_HEADER, buffer, length) != 0 ||
             write_zeros(l, fresh->start + LONG_HEADER + length, fresh->length - LONG_HEADER - length) != 0)
             return -1;

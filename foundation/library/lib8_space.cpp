@@ -44,6 +44,7 @@
 // trailer; a smaller tail is kept for the next trailer to move into).
 // Space that another process's member file could still be writing is never an issue: every
 // writer holds the library's write lock for as long as it writes.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -56,13 +57,20 @@ namespace lib8 {
 
 namespace {
 
+void unlist_free(Lib8 *l, AllocUnit *unit) { l->free_units.erase({unit->length, unit->start, unit}); }
+
 int remove_unit(Lib8 *l, AllocUnit *unit)
 {
+    unlist_free(l, unit);
+    std::erase(l->dirty_units, unit);
+    std::erase(l->merge_candidates, unit);
     int index = unit_index(l, unit);
     if (index >= 0)
         sm_vec_delete(l->units, static_cast<unsigned int>(index));
-    if (unit_at(l, unit->slot) == unit)
+    if (unit_at(l, unit->slot) == unit) {
         put<AllocUnit>(l->map, static_cast<unsigned int>(unit->slot), nullptr);
+        l->empty_hint = std::min(l->empty_hint, static_cast<unsigned int>(unit->slot));
+    }
     sm_ffree(unit);
     return index;
 }
@@ -70,9 +78,12 @@ int remove_unit(Lib8 *l, AllocUnit *unit)
 // The first unit absorbs the second, which must follow it.
 void absorb(Lib8 *l, AllocUnit *first, AllocUnit *second)
 {
+    unlist_free(l, first);
     first->length += second->length;
+    if (!l->space_index_stale)
+        l->free_units.insert({first->length, first->start, first});
     first->held = first->held || second->held;
-    first->header_dirty = true;
+    mark_dirty(l, first);
     remove_unit(l, second);
 }
 
@@ -83,7 +94,42 @@ int write_header_of(Lib8 *l, const AllocUnit *unit)
     return write_at(l, unit->start, bytes, LONG_HEADER);
 }
 
+// Builds the free and dirty lists from the units when a load left them stale.
+void index_space(Lib8 *l)
+{
+    if (!l->space_index_stale)
+        return;
+    l->free_units.clear();
+    l->dirty_units.clear();
+    l->merge_candidates.clear();
+    for (unsigned int i = 0; i < l->units->size; i++) {
+        AllocUnit *unit = at<AllocUnit>(l->units, i);
+        if (unit->type == UNIT_FREE) {
+            l->free_units.insert({unit->length, unit->start, unit});
+            l->merge_candidates.push_back(unit);
+        }
+        if (unit->header_dirty)
+            l->dirty_units.push_back(unit);
+    }
+    l->space_index_stale = false;
+}
+
 } // namespace
+
+void mark_dirty(Lib8 *l, AllocUnit *unit)
+{
+    if (!unit->header_dirty && !l->space_index_stale)
+        l->dirty_units.push_back(unit);
+    unit->header_dirty = true;
+}
+
+void mark_free(Lib8 *l, AllocUnit *unit)
+{
+    if (l->space_index_stale)
+        return;
+    l->free_units.insert({unit->length, unit->start, unit});
+    l->merge_candidates.push_back(unit);
+}
 
 void long_header(unsigned char *bytes, int type, long length)
 {
@@ -188,18 +234,17 @@ bool member_slot_safe(Lib8 *l, int slot)
 
 int safe_empty_slot(Lib8 *l)
 {
-    for (unsigned int i = 0; i < l->map->size; i++)
+    for (unsigned int i = l->empty_hint; i < l->map->size; i++)
         if (!at<AllocUnit>(l->map, i) && member_slot_safe(l, static_cast<int>(i)))
             return static_cast<int>(i);
     return -1;
 }
 
-int empty_slots(Lib8 *l)
+bool has_empty_slots(Lib8 *l, int wanted)
 {
-    int n = 0;
-    for (unsigned int i = 0; i < l->map->size; i++)
-        n += at<AllocUnit>(l->map, i) == nullptr;
-    return n;
+    for (unsigned int i = l->empty_hint; i < l->map->size && wanted > 0; i++)
+        wanted -= at<AllocUnit>(l->map, i) == nullptr;
+    return wanted <= 0;
 }
 
 } // namespace
@@ -223,9 +268,12 @@ int unit_index(Lib8 *l, const AllocUnit *unit)
 
 int empty_slot(Lib8 *l)
 {
-    for (unsigned int i = 0; i < l->map->size; i++)
-        if (!at<AllocUnit>(l->map, i))
+    for (unsigned int i = l->empty_hint; i < l->map->size; i++)
+        if (!at<AllocUnit>(l->map, i)) {
+            l->empty_hint = i;
             return static_cast<int>(i);
+        }
+    l->empty_hint = l->map->size;
     return -1;
 }
 
@@ -239,7 +287,7 @@ int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member)
         LIB_FAIL(l, KLIB_ERR_MEMORY);
         return -1;
     }
-    if (for_member && !l->in_commit && (safe_empty_slot(l) < 0 || empty_slots(l) < 2)) {
+    if (for_member && !l->in_commit && (safe_empty_slot(l) < 0 || !has_empty_slots(l, 2))) {
         // After a commit every empty slot is safe (and the map has grown when it was full).
         l->commit_flags |= COMMIT_TRAILER;
         if (commit(l) != 0)
@@ -255,6 +303,7 @@ int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member)
             return -1;
         }
         put<AllocUnit>(l->map, static_cast<unsigned int>(unit->slot), nullptr);
+        l->empty_hint = std::min(l->empty_hint, static_cast<unsigned int>(unit->slot));
         put<AllocUnit>(l->map, static_cast<unsigned int>(slot), unit);
         unit->slot = slot;
         l->commit_flags |= COMMIT_TRAILER;
@@ -266,21 +315,20 @@ int allocate_unit(Lib8 *l, long n, AllocUnit **out)
 {
     // An exact fit first (the trailer, rewritten at every change, then alternates between two
     // places instead of splitting free space), else the first that is large enough.
+    index_space(l);
     AllocUnit *found = nullptr;
-    unsigned int found_index = 0;
-    for (unsigned int i = 0; i < l->units->size; i++) {
-        AllocUnit *unit = at<AllocUnit>(l->units, i);
-        if (unit->type != UNIT_FREE || unit->held || unit->length < n)
-            continue;
-        if (!found || unit->length == n) {
-            found = unit;
-            found_index = i;
-        }
-        if (unit->length == n)
+    for (auto it = l->free_units.lower_bound({n, 0, nullptr}); it != l->free_units.end() && it->length == n; ++it)
+        if (!it->unit->held) {
+            found = it->unit;
             break;
-    }
+        }
+    if (!found) // the first that is large enough, by place
+        for (auto it = l->free_units.lower_bound({n + 1, 0, nullptr}); it != l->free_units.end(); ++it)
+            if (!it->unit->held && (!found || it->start < found->start))
+                found = it->unit;
     if (found && found->length == n) {
-        found->header_dirty = true;
+        unlist_free(l, found); // handed out
+        mark_dirty(l, found);
         *out = found;
         return 0;
     }
@@ -315,26 +363,29 @@ int allocate_unit(Lib8 *l, long n, AllocUnit **out)
         // Split: the found unit keeps n bytes, the new unit takes its tail.
         unit->start = found->start + n;
         unit->length = found->length - n;
-        if (sm_vec_insert_ptr(l->units, unit, found_index + 1) != 0) {
+        const int found_index = unit_index(l, found);
+        if (found_index < 0 || sm_vec_insert_ptr(l->units, unit, static_cast<unsigned int>(found_index) + 1) != 0) {
             sm_ffree(unit);
             LIB_FAIL(l, KLIB_ERR_MEMORY);
             return -1;
         }
         put<AllocUnit>(l->map, static_cast<unsigned int>(slot), unit);
+        unlist_free(l, found); // handed out, its tail stays free
+        mark_free(l, unit);
         found->length = n;
-        found->header_dirty = true;
+        mark_dirty(l, found);
         l->commit_flags |= COMMIT_TRAILER;
         *out = found;
         return write_header_of(l, unit); // inside space that was free at the last commit
     }
     unit->start = l->trailer_offset;
     unit->length = n;
-    unit->header_dirty = true;
     if (sm_vec_insert_ptr(l->units, unit, l->units->size) != 0) {
         sm_ffree(unit);
         LIB_FAIL(l, KLIB_ERR_MEMORY);
         return -1;
     }
+    mark_dirty(l, unit);
     put<AllocUnit>(l->map, static_cast<unsigned int>(slot), unit);
     l->trailer_offset += n;
     l->commit_flags |= COMMIT_TRAILER;
@@ -352,8 +403,10 @@ int free_unit(Lib8 *l, AllocUnit *unit, bool held)
     unit->type = UNIT_FREE;
     unit->member = nullptr;
     unit->slack = 0;
-    unit->header_dirty = true;
     unit->held = unit->held || held;
+    index_space(l);
+    mark_free(l, unit);
+    mark_dirty(l, unit);
     l->commit_flags |= COMMIT_TRAILER;
     int index = unit_index(l, unit);
     if (index < 0) {
@@ -390,16 +443,48 @@ int free_unit(Lib8 *l, AllocUnit *unit, bool held)
 
 void merge_free_units(Lib8 *l, bool across_held)
 {
-    for (unsigned int i = 0; i + 1 < l->units->size;) {
-        AllocUnit *unit = at<AllocUnit>(l->units, i);
-        AllocUnit *next = at<AllocUnit>(l->units, i + 1);
-        if (unit->type == UNIT_FREE && next->type == UNIT_FREE && (across_held || unit->held == next->held)) {
-            absorb(l, unit, next);
-            l->commit_flags |= COMMIT_TRAILER;
-        } else {
-            i++;
+    index_space(l);
+    // Only units freed (or released from holding) since the last merge can have a free
+    // neighbour: a unit kept apart from one by holding stays a candidate for a merge across.
+    std::vector<AllocUnit *> kept;
+    auto merge = [&](AllocUnit *first, AllocUnit *second) {
+        std::erase(kept, second);
+        absorb(l, first, second); // also drops second from the candidates
+        l->commit_flags |= COMMIT_TRAILER;
+    };
+    while (!l->merge_candidates.empty()) {
+        AllocUnit *unit = l->merge_candidates.back();
+        l->merge_candidates.pop_back();
+        int index = unit->type == UNIT_FREE ? unit_index(l, unit) : -1;
+        if (index < 0)
+            continue;
+        bool apart = false;
+        if (index > 0) {
+            AllocUnit *before = at<AllocUnit>(l->units, static_cast<unsigned int>(index - 1));
+            if (before->type == UNIT_FREE) {
+                if (across_held || before->held == unit->held) {
+                    merge(before, unit);
+                    unit = before;
+                    index--;
+                } else {
+                    apart = true;
+                }
+            }
         }
+        while (static_cast<unsigned int>(index + 1) < l->units->size) {
+            AllocUnit *next = at<AllocUnit>(l->units, static_cast<unsigned int>(index + 1));
+            if (next->type != UNIT_FREE)
+                break;
+            if (!across_held && next->held != unit->held) {
+                apart = true;
+                break;
+            }
+            merge(unit, next);
+        }
+        if (apart && std::find(kept.begin(), kept.end(), unit) == kept.end())
+            kept.push_back(unit);
     }
+    l->merge_candidates.swap(kept);
 }
 
 namespace {
@@ -426,6 +511,9 @@ bool trim_tail(Lib8 *l)
 int commit_once(Lib8 *l)
 {
     int result = -1;
+    // The types of the table this commit writes become the committed ones once it is durable.
+    std::vector<unsigned char> written_types;
+    bool wrote_table = false;
     do {
         if (l->commit_flags & COMMIT_TRAILER) {
             merge_free_units(l);
@@ -453,7 +541,7 @@ int commit_once(Lib8 *l)
             if (allocate(l, size, &trailer) != 0)
                 break;
             trailer->type = UNIT_TRAILER;
-            trailer->header_dirty = true;
+            mark_dirty(l, trailer);
             l->trailer_slot = trailer->slot;
             // The table being written describes the state after this commit, where held and
             // reusable free space are alike: neighbours merge, whatever their flags (the merged
@@ -461,9 +549,13 @@ int commit_once(Lib8 *l)
             merge_free_units(l, true);
             std::vector<unsigned char> bytes(static_cast<size_t>(trailer->length - LONG_HEADER), 0);
             put32(bytes.data(), static_cast<unsigned long>(l->trailer_offset));
+            written_types.assign(l->map->size, 0);
             for (unsigned int i = 0; i < l->map->size; i++)
-                if (AllocUnit *unit = at<AllocUnit>(l->map, i))
+                if (AllocUnit *unit = at<AllocUnit>(l->map, i)) {
                     put32(bytes.data() + 4 + 4 * i, static_cast<unsigned long>(unit->start) | static_cast<unsigned long>(unit->type));
+                    written_types[i] = static_cast<unsigned char>(unit->type);
+                }
+            wrote_table = true;
             if (write_at(l, trailer->start + LONG_HEADER, bytes.data(), static_cast<long>(bytes.size())) != 0)
                 break;
         }
@@ -473,13 +565,15 @@ int commit_once(Lib8 *l)
                 break;
         }
         bool failed = false;
-        for (unsigned int i = 0; i < l->units->size && !failed; i++) {
-            AllocUnit *unit = at<AllocUnit>(l->units, i);
+        index_space(l);
+        for (size_t i = 0; i < l->dirty_units.size() && !failed; i++) {
+            AllocUnit *unit = l->dirty_units[i];
             if (unit->type != UNIT_FREE && unit->header_dirty) {
                 failed = write_header_of(l, unit) != 0;
                 unit->header_dirty = false;
             }
         }
+        std::erase_if(l->dirty_units, [](const AllocUnit *unit) { return !unit->header_dirty; });
         if (failed)
             break;
         if (flush_file(l) != 0) // everything the new header names is on disk first
@@ -499,17 +593,24 @@ int commit_once(Lib8 *l)
             break;
         l->generation = generation;
         l->trailer_position = trailer->start;
-        note_committed(l);
-        // From here on the new state is the committed one: freed space becomes reusable.
-        for (unsigned int i = 0; i < l->units->size && !failed; i++) {
-            AllocUnit *unit = at<AllocUnit>(l->units, i);
-            if (unit->type == UNIT_FREE) {
-                if (unit->header_dirty)
-                    failed = write_header_of(l, unit) != 0;
-                unit->header_dirty = false;
+        if (wrote_table)
+            l->committed_types.swap(written_types);
+        else
+            note_committed(l);
+        // From here on the new state is the committed one: freed space becomes reusable. Held
+        // space was freed since the last commit, so its header is still to be written.
+        for (size_t i = 0; i < l->dirty_units.size() && !failed; i++) {
+            AllocUnit *unit = l->dirty_units[i];
+            if (unit->type != UNIT_FREE || !unit->header_dirty)
+                continue;
+            failed = write_header_of(l, unit) != 0;
+            unit->header_dirty = false;
+            if (unit->held) {
                 unit->held = false;
+                l->merge_candidates.push_back(unit);
             }
         }
+        std::erase_if(l->dirty_units, [](const AllocUnit *unit) { return !unit->header_dirty; });
         if (failed)
             break;
         // Neither the free-unit headers nor the cut are needed to read the new state: they
@@ -720,7 +821,7 @@ int grow_info(Lib8 *l)
     if (allocate(l, length, &table) != 0)
         return -1;
     table->type = UNIT_INFO;
-    table->header_dirty = true;
+    mark_dirty(l, table);
     l->info_slot = table->slot;
     std::vector<unsigned char> bytes(static_cast<size_t>(table->length - LONG_HEADER), 0);
     unsigned long highest = 0;

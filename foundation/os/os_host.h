@@ -26,6 +26,12 @@ std::vector<std::string> os_split_command(const char *command);
 // set) when it cannot be started.
 int os_spawn(const std::vector<std::string> &arguments, bool wait);
 
+// Runs a command text through the host's command shell, the whole text handed to it as one
+// argument ("/bin/sh -c TEXT"; "cmd.exe /c TEXT" on Windows), and waits for it: the exit status,
+// or -1 when the shell cannot be started. The only place a text meets a shell: what a script
+// asks to run as a shell command.
+int os_shell_command(const char *text);
+
 // Whole-file lock on an open descriptor, never waiting: state 0 unlocks, 1 shared, 2 exclusive;
 // held is the state this descriptor holds now. 0 done, 1 held by someone else, -1 other failure
 // (errno set). Where the host converts a lock in one call (POSIX) a refused change keeps the

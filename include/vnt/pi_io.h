@@ -65,6 +65,8 @@ extern "C" {
 #define PI_TERM_RESET_ATTR 106   /* reset the attributes to the terminal's normal ones */
 #define PI_TERM_BEFORE_LEAVE 110 /* the last step before leaving screen mode */
 #define PI_TERM_SET_ATTR 118     /* data: PiTermAttr */
+#define PI_TERM_MOUSE_ON 121     /* the terminal starts sending mouse reports */
+#define PI_TERM_MOUSE_OFF 122    /* the terminal stops sending mouse reports */
 
 /* Parameter records of the terminal requests */
 typedef struct PiTermMove {

@@ -33,7 +33,33 @@ int sm_kslunload(const char *modules);
  * 1 when it was marked as executing before, 0 otherwise or without a frame. */
 int sm_set_inksl(int flag);
 
+/* Runs an operating-system command through the presentation interface's I/O hook, the screen
+ * handed back to the terminal meanwhile; with wait set on a character terminal the user is
+ * asked to press a key before the screens come back. The command's status; -1 when nothing
+ * can run commands. Script "sm_shell(s,i)". */
+int sm_shell(const char *command, int wait);
+
+/* The two hooks of an outside transaction monitor or middleware server, through which the
+ * transaction-monitor statements of KSL reach it. No part of the runtime installs them; without
+ * them those statements fail with SM_TPI_NOT_INST. The middleware hook gets the statement's
+ * code (its type number, 100 for "tpi") and its text; the argument hook a request
+ * (SM_TP_ARGS_RECEIVE, SM_TP_ARGS_RETURN, SM_TP_ARGS_EXCEPTION, SM_TP_ARGS_LOG), 0 and a text.
+ * Each setter answers the previous hook; null removes it. */
+typedef int (*SmTpMiddlewareHook)(int code, const char *text);
+typedef int (*SmTpArgumentHook)(int request, int zero, const char *text);
+SmTpMiddlewareHook sm_set_tp_middleware_hook(SmTpMiddlewareHook hook);
+SmTpArgumentHook sm_set_tp_argument_hook(SmTpArgumentHook hook);
+#define SM_TP_ARGS_RECEIVE 1
+#define SM_TP_ARGS_RETURN 2
+#define SM_TP_ARGS_EXCEPTION 22
+#define SM_TP_ARGS_LOG 23
+#define SM_TP_TPI_CODE 100
+
 /* Messages of the script engine (class 8) */
+#define SM_DBI_NOT_INST 32912
+#define SM_TPI_NOT_INST 32916
+#define SM_RW_NOT_INST 32928
+#define QM_HITSPACE 33219
 #define SM_FNUM 32776
 #define SM_NOFILE 32850
 #define SM_ILLELSE 32866

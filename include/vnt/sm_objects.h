@@ -24,6 +24,16 @@ int sm_list_objects_next(int listing);
 int sm_list_objects_end(int listing);
 int sm_list_objects_count(int listing);
 
+/* Deleting an object by id or by reference text: 0, -3 for an unknown id or a screen, -10 for
+ * splitter frames and panes (a name that cannot be resolved answers its lookup error). */
+int sm_obj_delete_id(int id);
+int sm_obj_delete(const char *name);
+/* Copying an object into a container (a screen, a tab card, a grid, a tab deck or a plain box):
+ * the copy's id, -3 unknown id, -10 refused by the container, -103 does not fit, -2 the copy
+ * could not be made. */
+int sm_obj_copy_id(int id, int container_id);
+int sm_obj_copy(const char *name, const char *container);
+
 #ifdef __cplusplus
 }
 #endif

@@ -162,6 +162,42 @@ extern "C" {
 #define PV_FRAME_SCROLLING_AUTO 2
 #define PV_SERVER_NONE 0
 
+/* Widget types (the widget_type property and the type masks of the widget rows). */
+#define PV_DYNAMIC_LABEL 1
+#define PV_SINGLE_LINE_TEXT 2
+#define PV_MULTILINE_TEXT 3
+#define PV_PUSH_BUTTON 4
+#define PV_TOGGLE_BUTTON 5
+#define PV_RADIO_BUTTON 6
+#define PV_CHECK_BOX 7
+#define PV_OPTION_MENU 8
+#define PV_LIST_BOX 9
+#define PV_HORIZONTAL_SCALE 10
+#define PV_VERTICAL_SCALE 11
+#define PV_COMBO_BOX 12
+#define PV_ACTIVEX 20
+/* keystroke_filter: character classes. */
+#define PV_UNFILTERED 0
+#define PV_DIGITS_ONLY 1
+#define PV_YES_NO 2
+#define PV_ALPHABETIC 3
+#define PV_NUMERIC 4
+#define PV_ALPHANUMERIC 5
+#define PV_REGULAR_EXP 6
+#define PV_EDIT_MASK 7
+/* convert_case, justification, data_formatting, sort_order, column_click_action. */
+#define PV_UPPER 1
+#define PV_LOWER 2
+#define PV_LEFT 0
+#define PV_CENTER 1
+#define PV_RIGHT 2
+#define PV_NONE 0
+#define PV_DATE_TIME 1
+#define PV_DATA_MASK 2
+#define PV_LEXICOGRAPHIC 2
+#define PV_SORT 1
+#define PV_CUSTOM 10
+
 /* Built-in property ids (set base PR_CORE), by id. */
 #define PR_MEMO1                                 1
 #define PR_MEMO2                                 2

@@ -65,6 +65,21 @@ std::string term_cp1252_to_utf8(unsigned char c)
     return utf8_of(c);
 }
 
+unsigned term_cp1252_code_point(unsigned char c)
+{
+    return c >= 0x80 && c < 0xa0 ? kCp1252High[c - 0x80] : c;
+}
+
+int term_cp1252_from_code_point(unsigned code)
+{
+    if (code < 0x80 || (code >= 0xa0 && code <= 0xff))
+        return static_cast<int>(code);
+    for (int i = 0; i < 32; i++)
+        if (kCp1252High[i] == code && code != 0)
+            return 0x80 + i;
+    return -1;
+}
+
 std::string term_line_drawing_utf8(unsigned char c)
 {
     for (const LineDrawing &row : kLineDrawing)
@@ -105,7 +120,12 @@ int TermUtf8Decoder::feed(unsigned char byte)
     return -1;
 }
 
-const char *TermOutput::restore_sequence() { return "\x1b(B\x1b[0m\x1b[?25h\x1b[?1049l"; }
+// Mouse reports are switched off too: harmless when they were never on, and a terminal left
+// sending them would type escape sequences into the shell.
+const char *TermOutput::restore_sequence()
+{
+    return "\x1b(B\x1b[0m\x1b[?25h\x1b[?1006l\x1b[?1002l\x1b[?1049l";
+}
 
 std::string TermOutput::take()
 {
@@ -252,6 +272,14 @@ void TermOutput::operation(int op, const void *data)
     case PI_TERM_LEAVE:
         raw(restore_sequence());
         attributes_.clear();
+        break;
+    case PI_TERM_MOUSE_ON:
+        // Button-event tracking (presses, releases, motion while a button is down) in the SGR
+        // form, which has no column limit and tells releases by their final character.
+        raw("\x1b[?1002h\x1b[?1006h");
+        break;
+    case PI_TERM_MOUSE_OFF:
+        raw("\x1b[?1006l\x1b[?1002l");
         break;
     case PI_TERM_RESET_ATTR:
         attributes_.clear();

@@ -50,6 +50,10 @@ private:
 // Windows-1252 to UTF-8: the UTF-8 bytes of one character (a '?' for the five codes that
 // Windows-1252 leaves undefined).
 std::string term_cp1252_to_utf8(unsigned char c);
+// The Unicode code point of a Windows-1252 character (0 for the five undefined codes), and the
+// character of a code point (-1 when the code page lacks it): for UTF-16 texts such as BSTRs.
+unsigned term_cp1252_code_point(unsigned char c);
+int term_cp1252_from_code_point(unsigned code);
 // The UTF-8 bytes of a DEC special-graphics character ('q' a horizontal line, 'x' a vertical
 // one, 'l' an upper-left corner, ...); empty for a character that set does not redefine.
 std::string term_line_drawing_utf8(unsigned char c);

@@ -2,6 +2,7 @@
 // dispatching descriptor handlers, range checks, object-id results, edit-list texts, names,
 // ids, object types, C types and tab-card membership.
 #include "property/core/pr_shared.h"
+#include "screen/ldb/ldb.h"
 
 #include "ksl/colon_expand.h"
 #include "manager/sm_display_image.h"
@@ -224,6 +225,8 @@ int pr_name_set(PropRequest *request, SmScreen *screen, void *object)
         screen_drop_name_index(screen);
         screen_build_name_index(screen);
     }
+    if (obj_kind(object) == SM_OBJ_WIDGET)
+        ldb_widget_renamed(static_cast<SmWidget *>(object));
     return 0;
 }
 

@@ -102,8 +102,9 @@ int set_menu_idle(PropRequest *r)
     return 0;
 }
 
-// Control strings, fonts and component systems belong to layers this runtime does not
-// have yet.
+// The application-wide control strings, the application font (kept by the window system's
+// start-up, not in an edit list) and component systems belong to layers this runtime does
+// not have yet.
 int get_missing_service(PropRequest *) { return PR_E_PROP; }
 
 int get_provider_url(PropRequest *r)

@@ -45,7 +45,8 @@ int pr_widget_class_set(PropRequest *request);
 // The same for box rows, whose masks name box kinds.
 int pr_box_class_get(PropRequest *request);
 int pr_box_class_set(PropRequest *request);
-// The applicability bit of a box: 1 box, 2 line, 4 chart, 8 grid, 16 tab deck, 32 other area.
+// The area-sort bit of a box: 1 box, 2 horizontal line, 4 vertical line, 8 grid, 16 chart,
+// 32 layout area, 64 tab deck.
 unsigned pr_box_kind_bit(const void *area);
 
 // The web-deployment set (base 9216).

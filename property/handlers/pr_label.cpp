@@ -4,6 +4,7 @@
 // A display text keeps exactly `length` characters (blank-padded) and stays in the screen's
 // list in screen-position order; every change keeps both, and keeps the text on the screen.
 #include "property/handlers/pr_handlers.h"
+#include "manager/font_props.h"
 
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
@@ -197,7 +198,6 @@ int set_label(PropRequest *r)
 int set_name(PropRequest *r) { return pr_name_set(r, label_of(r)->head.owner, r->object); }
 
 // Fonts belong to the display layer, which keeps none yet.
-int missing_service(PropRequest *) { return PR_E_PROP; }
 
 const PropDescriptor edit_rows[] = {
     {PR_MEMO1, 27, 0, nullptr, nullptr}, {PR_MEMO2, 28, 0, nullptr, nullptr},
@@ -226,11 +226,11 @@ const PropDescriptor label_props[] = {
     {PR_LENGTH, 0, 0, get_geometry, set_geometry},
     {PR_SIZE_TO_CONTENTS, 0, 0, get_size_to_contents, set_size_to_contents},
     {PR_NAME, 0, 0, pr_name_get, set_name},
-    {PR_FONT_NAME, 0, 0, missing_service, missing_service},
-    {PR_POINT_SIZE, 0, 0, missing_service, missing_service},
-    {PR_BOLD, 0, 0, missing_service, missing_service},
-    {PR_ITALIC, 0, 0, missing_service, missing_service},
-    {PR_UNDERLINED, 0, 0, missing_service, missing_service},
+    {PR_FONT_NAME, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_POINT_SIZE, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_BOLD, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_ITALIC, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_UNDERLINED, 0, 0, sm_font_prop_get, sm_font_prop_set},
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_LABEL, 0, 0, get_label, set_label},

@@ -11,17 +11,21 @@
 #include "property/core/pr_members.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_splitter.h"
+#include "manager/font_props.h"
 #include "manager/sm_display_image.h"
 #include "manager/status_line.h"
 #include "manager/window_viewport.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "screen/screenfile/screen_file.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_splitter.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -233,8 +237,64 @@ int get_viewport(PropRequest *r)
     }
 }
 
-// Control strings, fonts and menu bars belong to layers the runtime does not have yet.
-int set_missing_service(PropRequest *) { return PR_E_PROP; }
+// The screen's control strings, one item per logical key, kept in its control-string table.
+int get_control_string(PropRequest *r)
+{
+    if (r->item <= 0)
+        return PR_E_PROP_ITEM;
+    r->type = PR_TYPE_STR;
+    r->sval = "";
+    auto *table = static_cast<ControlStringTable *>(screen_of(r)->ctrl_strings);
+    for (int i = 0; table && table->entries[i].key; i++)
+        if (table->entries[i].key == r->item) {
+            char *buffer = sm_scratch_buf();
+            std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", table->entries[i].control ? table->entries[i].control : "");
+            r->sval = buffer;
+        }
+    return 0;
+}
+
+// The table is rebuilt with the key's entry replaced, added or (for an empty text) dropped.
+int set_control_string(PropRequest *r)
+{
+    if (r->item <= 0)
+        return PR_E_PROP_ITEM;
+    SmScreen *s = screen_of(r);
+    const char *text = r->sval ? r->sval : "";
+    std::vector<int> keys;
+    std::vector<std::string> controls;
+    std::vector<std::string> labels;
+    std::vector<bool> labelled;
+    bool placed = false;
+    auto *table = static_cast<ControlStringTable *>(s->ctrl_strings);
+    for (int i = 0; table && table->entries[i].key; i++) {
+        const ControlStringEntry &entry = table->entries[i];
+        std::string control = entry.control ? entry.control : "";
+        if (entry.key == r->item) {
+            placed = true;
+            if (!*text)
+                continue;
+            control = text;
+        }
+        keys.push_back(entry.key);
+        controls.push_back(control);
+        labels.push_back(entry.label ? entry.label : "");
+        labelled.push_back(entry.label != nullptr);
+    }
+    if (!placed && *text) {
+        keys.push_back(r->item);
+        controls.push_back(text);
+        labels.push_back("");
+        labelled.push_back(false);
+    }
+    std::vector<const char *> control_ptrs, label_ptrs;
+    for (std::size_t i = 0; i < keys.size(); i++) {
+        control_ptrs.push_back(controls[i].c_str());
+        label_ptrs.push_back(labelled[i] ? labels[i].c_str() : nullptr);
+    }
+    int count = static_cast<int>(keys.size());
+    return screen_ctrl_strings_set(s, count, keys.data(), control_ptrs.data(), label_ptrs.data()) < 0 ? PR_E_MALLOC : 0;
+}
 
 // The six viewport values as the getters read them, one replaced, applied to the addressed
 // screen's window (not whichever window is current).
@@ -252,7 +312,6 @@ int set_viewport(PropRequest *r)
     sm_viewport_set(s, values[0], values[1], values[2], values[3], values[4], values[5]);
     return 0;
 }
-int get_missing_service(PropRequest *) { return PR_E_PROP; }
 
 int get_size(PropRequest *r)
 {
@@ -462,14 +521,14 @@ const PropDescriptor screen_props[] = {
     {PR_VOFCOLM, 0, 0, get_viewport, set_viewport},
     {PR_HEIGHT, 0, 0, get_size, set_size},
     {PR_WIDTH, 0, 0, get_size, set_size},
-    {PR_CONTROL_STRING, 0, 0, get_missing_service, set_missing_service},
+    {PR_CONTROL_STRING, 0, 0, get_control_string, set_control_string},
     {PR_MENU_NAME, kMenuNameKey, 0, get_menu_name, set_menu_name},
     {PR_MENU_SCRIPT_FILE, kMenuScriptKey, 0, get_text, set_menu_script},
-    {PR_FONT_NAME, 0, 0, get_missing_service, set_missing_service},
-    {PR_POINT_SIZE, 0, 0, get_missing_service, set_missing_service},
-    {PR_BOLD, 0, 0, get_missing_service, set_missing_service},
-    {PR_ITALIC, 0, 0, get_missing_service, set_missing_service},
-    {PR_UNDERLINED, 0, 0, get_missing_service, set_missing_service},
+    {PR_FONT_NAME, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_POINT_SIZE, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_BOLD, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_ITALIC, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_UNDERLINED, 0, 0, sm_font_prop_get, sm_font_prop_set},
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_HIDDEN, 0, 0, get_hidden, set_hidden},

@@ -11,6 +11,10 @@ extern SmScreen *ldb_first;
 // widget of an entry goes or is renamed; binding caches compare against it.
 extern int ldb_change_count;
 
+// A widget was renamed: its own binding is looked up again, and when it lies on an entry every
+// binding is (they may have named it).
+void ldb_widget_renamed(SmWidget *widget);
+
 // The switch is on and at least one entry is loaded.
 bool ldb_lookup_enabled();
 // The entry of a handle, of a name (first in list order), null when none.

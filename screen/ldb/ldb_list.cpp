@@ -13,6 +13,7 @@
 
 #include "property/core/obj_ids.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
@@ -104,6 +105,54 @@ bool has_entry_fields(SmScreen *screen)
     return false;
 }
 
+} // namespace
+
+void ldb_widget_renamed(SmWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->ldb_binding[0] = widget->ldb_binding[1] = 0;
+    if (widget->head.owner && (widget->head.owner->flags & SCR_LDB))
+        ++ldb_change_count;
+}
+
+namespace {
+
+// A screen designed as a plain screen keeps only what an entry offers: named widgets and group
+// members, each with only the edits the block uses (first record of each key, in a fixed
+// order). False when nothing is left.
+bool prune_for_block(SmScreen *screen)
+{
+    if (!has_entry_fields(screen))
+        return false;
+    std::vector<SmWidget *> gone, kept;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || !element_is_first(element))
+            continue;
+        (widget_kept(element->widget) ? kept : gone).push_back(element->widget);
+    }
+    for (SmWidget *widget : gone)
+        widget_remove(widget);
+    static const int kBlockEdits[] = {SDATETIME, CURRED, NULLFLD, EDITMASK, FTYPE, 51,
+                                      MEMO1, MEMO1 + 1, MEMO1 + 2, MEMO1 + 3, MEMO1 + 4,
+                                      MEMO1 + 5, MEMO1 + 6, MEMO1 + 7, MEMO1 + 8, NAMED};
+    for (SmWidget *widget : kept) {
+        std::vector<unsigned char> run;
+        for (int key : kBlockEdits) {
+            const unsigned char *record = edit_find_raw(widget->head.ext, key);
+            if (!record && key == SDATETIME)
+                record = edit_find_raw(widget->head.ext, UDATETIME);
+            if (record)
+                run.insert(run.end(), record, record + record[0]);
+        }
+        run.push_back(0);
+        edit_list_attach(widget, run.data(), static_cast<long>(run.size()));
+    }
+    screen_refresh_tables(screen);
+    return screen->element_count > 0;
+}
+
 void link_entry(SmScreen *screen, const char *name, bool active)
 {
     register_with_ids();
@@ -136,7 +185,7 @@ int load_from(KFILE *file, const char *name, bool active)
     kw_close(file, 0);
     if (result != 0 || !screen)
         return -1;
-    if (!(screen->flags & SCR_LDB) && !has_entry_fields(screen)) {
+    if (!(screen->flags & SCR_LDB) && !prune_for_block(screen)) {
         screen_free(screen);
         return -1;
     }

@@ -4,6 +4,7 @@
 // Names resolve on the current screen to a widget or a group; a name may carry an occurrence
 // subscript, which an edit lookup ignores (edits belong to the whole widget).
 #include "screen/objects/edit_fields.h"
+#include "screen/ldb/ldb.h"
 
 #include "manager/status_line.h"
 #include "manager/window_stack.h"
@@ -44,7 +45,7 @@ int store(void *object, int key, const unsigned char *records)
     if (key == 1 && obj_kind(object) == SM_OBJ_WIDGET) {
         auto *widget = static_cast<SmWidget *>(object);
         screen_name_index_invalidate(widget->head.owner);
-        widget->ldb_binding[0] = widget->ldb_binding[1] = 0;
+        ldb_widget_renamed(widget);
     }
     if (key == 6)
         sm_statline_refresh();

@@ -104,6 +104,14 @@ SmScreen *screen_new(const char *name, int rows, int cols)
     return screen;
 }
 
+void widget_free_record(SmWidget *widget)
+{
+    if (!widget)
+        return;
+    obj_release_attachments(widget);
+    free_widget(widget);
+}
+
 void screen_free(SmScreen *screen)
 {
     if (!screen)

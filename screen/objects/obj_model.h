@@ -20,6 +20,9 @@ void *obj_new(int kind, SmScreen *screen);
 SmScreen *screen_new(const char *name, int rows, int cols);
 // Frees a screen and everything it owns, telling every object's free-callbacks first.
 void screen_free(SmScreen *screen);
+// Frees one widget of a screen with its elements and extensions, telling its free-callbacks
+// first. The caller takes its elements out of the screen's element table.
+void widget_free_record(SmWidget *widget);
 // Makes a screen current; answers the previous current screen.
 SmScreen *screen_set_current(SmScreen *screen);
 // The extension chain of the screen that owns an object.

@@ -9,6 +9,7 @@
 #include "foundation/files/kw_internal.h"
 #include "manager/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/obj_model.h"
 
 #include <clocale>
 #include <cstring>
@@ -119,6 +120,20 @@ void pi_flags_reset(int kind, void *object)
     else
         for (int flag : object_flags)
             pi_flag_set(object, flag, 0, nullptr);
+}
+
+void pi_flags_reset_screen(SmScreen *screen)
+{
+    if (!screen || screen->pi_reset != 1)
+        return;
+    pi_flags_reset(SM_OBJ_SCREEN, screen);
+    for (int i = 0; i < screen->element_count; i++)
+        if (SmElement *e = screen->elements[i]; e && e->widget && element_is_first(e))
+            pi_flags_reset(SM_OBJ_WIDGET, e->widget);
+    for (SmLabel *label = screen->labels; label; label = label->next)
+        pi_flags_reset(SM_OBJ_LABEL, label);
+    for (SmArea *area = screen->areas; area; area = area->next)
+        pi_flags_reset(SM_OBJ_AREA, area);
 }
 
 int pi_string_add(void *object, int subkey, const char *text)

@@ -19,6 +19,9 @@ const char *pi_flag_get(ExtRecord *chain, int flag, int *set);
 int pi_flag_set(void *object, int flag, int on, const char *text);
 // Clears the position and size text flags of an object (a screen's own set for kind 0).
 void pi_flags_reset(int kind, void *object);
+// For a screen whose presentation-reset byte is 1: pi_flags_reset on the screen and every
+// widget, display text and box of it (after loading, before saving). Nothing otherwise.
+void pi_flags_reset_screen(SmScreen *screen);
 // Adds a text at the end of the key-60 list of a subkey; -2 for an empty or null text.
 int pi_string_add(void *object, int subkey, const char *text);
 // The i-th text (from 0) of a subkey's key-60 list, null when none.

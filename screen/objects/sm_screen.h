@@ -169,6 +169,9 @@ struct SmWidget {
     ScrollRecord *scroll;    // extension 257 of a scrolling array, else null
     void *manager_ptrs[2];   // [1] is owned and freed with the widget
     int last_word;
+    // Cursor offset inside the field, relative to the start of the on-screen window of a
+    // shifted field; kept by cursor motion, read when the display places the cursor.
+    short cursor_offset;
 };
 
 struct SmElement {
@@ -349,6 +352,7 @@ struct TabCard {
     void *members; // kept by the tab-deck code
     std::uint32_t flags;
     SmWidget *widget; // the card widget
+    int tab_position; // the tab's index among the shown tabs + 1; 0 while its tab is not shown
 };
 
 // Extension 266: the card an object lies on.

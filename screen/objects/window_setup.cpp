@@ -13,6 +13,7 @@
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_draw.h"
+#include "manager/sm_display_texts.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
 #include "present/pi_hooks.h"
@@ -234,6 +235,9 @@ int screen_open_finish(int flag)
     }
     screen->flags |= SCR_RECOMPUTE_CURSOR;
     sm_viewport_fit_cursor();
+    // A box's style is the one its LB_STYLE edit names, whatever code the file stored.
+    for (SmArea *area = screen->areas; area; area = area->next)
+        sm_area_style_apply(area);
     screen->flags &= ~(SCR_IN_ENTRY_EXIT | SCR_OPENING);
     return 1;
 }

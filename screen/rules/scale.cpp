@@ -14,7 +14,9 @@
 #include "manager/yes_no_decimal.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
+#include "property/fset/fset.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
@@ -82,6 +84,8 @@ const ScaleInfo *widget_scale_info(SmWidget *widget)
             fallback.decimals = static_cast<unsigned char>(decimals);
             return &fallback;
         }
+        // The compact record is in place, so the width below reads it without coming back here.
+        fset_widget(widget, FD_LENG, scale_text_width(widget));
         record = edit_find_raw(widget->head.ext, kScaleKey);
     }
     return reinterpret_cast<const ScaleInfo *>(record);
@@ -159,7 +163,7 @@ long scale_current_value(SmElement *element)
 {
     SmWidget *widget = element->widget;
     long low = widget_min_value(widget), high = widget_max_value(widget);
-    std::string text(element->data, static_cast<size_t>(widget->length));
+    std::string text(element->data, static_cast<size_t>(std::min<int>(widget->length, widget_data_length(widget))));
     if (text.find_first_not_of(' ') == std::string::npos)
         return low;
     return clamp(scale_parse(text.c_str(), widget_decimals(widget)), low, high);
@@ -179,9 +183,12 @@ int scale_put_value(SmElement *element, long value)
     value = clamp(value, widget_min_value(widget), widget_max_value(widget));
     char text[40];
     scale_format(text, widget_decimals(widget), value);
-    int length = widget->length;
+    // Cut to the on-screen length, and never past the buffer: a compacted scale's data length
+    // is its text width, which may be less than its cells.
+    int buffer_length = widget_data_length(widget);
+    int length = std::min<int>(widget->length, buffer_length);
     int n = static_cast<int>(std::strlen(text));
-    std::memset(element->data, ' ', static_cast<size_t>(length));
+    std::memset(element->data, ' ', static_cast<size_t>(buffer_length));
     std::memcpy(element->data, text, static_cast<size_t>(n < length ? n : length));
     element->bits[3] |= 0x10;
     if (SmScreen *screen = widget->head.owner)

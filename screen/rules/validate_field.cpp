@@ -20,6 +20,7 @@
 #include "ksl/ksl_call.h"
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_invoke.h"
+#include "manager/grid_rows.h"
 #include "manager/window_stack.h"
 #include "manager/yes_no_decimal.h"
 #include "screen/field/field_inquire.h"
@@ -28,6 +29,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/ext_chain.h"
+#include "manager/motion.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_calc.h"
@@ -379,8 +381,8 @@ int fref_validate(FieldRef *ref, int flags)
     SmWidget *widget = element->widget;
     int field_no = element->field_no;
     int occurrence = ref->occurrence;
-    if (auto *column = reinterpret_cast<GridColumnMember *>(ext_find(widget->head.ext, EXT_GRID_COLUMN)))
-        (void)column; // the grid's exemption test belongs to the grid code
+    if (grid_column_exempt(element))
+        return 0; // its grid is validating the row
     if (debug_hook) {
         debug_hook(7, 2, element, 0);
         if (!fref_set_occ(ref, occurrence, FREF_WRITE))
@@ -461,6 +463,9 @@ int fref_validate(FieldRef *ref, int flags)
                 if (!reread(ref, occurrence, text))
                     return -1;
             }
+            if (const char *lookup = edit_text_raw(widget->head.ext, TABLOOK))
+                if (table_lookup_check(field_no, occurrence, text, lookup, widget->length) != 0)
+                    return -1;
         }
         unsigned char amount_copy[AMT_SIZE];
         if (const unsigned char *amount = fref_amount_format(ref, amount_copy);

@@ -9,6 +9,7 @@
 #include "foundation/options/active_call.h"
 #include "ksl/ksl_invoke.h"
 #include "manager/array_scroll.h"
+#include "manager/grid_rows.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_text.h"
@@ -235,6 +236,10 @@ int element_validate(SmScreen *screen, SmElement *element, int flags)
         return 0; // a wrapped occurrence of circular scrolling
     bool skip = (element->bits[1] & B1_MENU) || !validated_as_field(widget);
     if (!skip && fval_occ(field_no, occurrence, flags) < 0)
+        return -1;
+    // The last element of a grid's last column closes the row: the grid validates it.
+    if (element == widget_last_element(widget) && sm_grid_last_column(widget) &&
+        sm_grid_row_validate(element, flags) != 0)
         return -1;
     return 0;
 }

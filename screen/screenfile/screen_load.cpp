@@ -22,7 +22,9 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
+#include "screen/objects/pi_flags.h"
 #include "manager/array_scroll.h"
+#include "manager/tab_deck_layout.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
@@ -805,8 +807,10 @@ int screen_file_load(KFILE *file, SmScreen **out)
         screen_free(loader.screen);
         return result;
     }
+    sm_screen_tabdecks_layout(loader.screen);
     // Names are looked up through the index from now on; without memory for it, linearly.
     screen_build_name_index(loader.screen);
+    pi_flags_reset_screen(loader.screen);
     if (screen_widget_by_name("qel_menu", loader.screen))
         loader.screen->flags |= SCR_HAS_QEL_MENU;
     *out = loader.screen;

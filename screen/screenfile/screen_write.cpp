@@ -18,6 +18,7 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
+#include "screen/objects/pi_flags.h"
 #include "manager/array_scroll.h"
 #include "manager/scroll_store.h"
 #include "vnt/pi_hooks.h"
@@ -704,6 +705,7 @@ int screen_write(SmScreen *screen, KFILE *file, int options)
     if (PiControlHook hook = pi_get_control_hook())
         hook(3082, 0, screen);
     sm_rw_ctrl(12, options, screen, 0);
+    pi_flags_reset_screen(screen);
     int kind = KW_KIND_SCREEN;
     if (sm_rw_ctrl(23, 0, screen, 0))
         kind = KW_KIND_REPORT;

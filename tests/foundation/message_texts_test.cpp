@@ -270,6 +270,10 @@ const Message kMessages[] = {
     MSG(SM_FORMAT),
     MSG(SM_DESTINATION),
     MSG(SM_BADPROP),
+    MSG(SM_DBI_NOT_INST),
+    MSG(SM_TPI_NOT_INST),
+    MSG(SM_RW_NOT_INST),
+    MSG(QM_HITSPACE),
     {32777, "SM_DZERO", 0},
 
     // Property requests: range messages and property errors (property/core), and the

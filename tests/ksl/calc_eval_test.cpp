@@ -349,7 +349,7 @@ const ErrorCase kErrors[] = {
     {"#", SM_FNUM, 0},
     {"#+1", SM_FNUM, 0},
     {"@", SM_FNUM, 0},
-    {"a!b", SM_SYNTAX, 1},
+    {"a!b", SM_FNUM, 0},    // no object is named a
     {"a->b", SM_FNUM, 0},   // no object is named a
     {"a@#-9", SM_SYNTAX, 1},
     {":\"1 2\"", SM_OUTRANGE, 1},

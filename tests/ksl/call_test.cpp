@@ -210,19 +210,18 @@ TEST_F(KslTest, LoadingTwiceReadsOnceAndPublicRunsTopLevelStatements)
     EXPECT_EQ(sm_kslpublic("absent"), -1);
 }
 
-TEST_F(KslTest, VariablesAndStatementsWithoutHandlers)
+TEST_F(KslTest, VariablesCutToTheirLength)
 {
     module("vars", "proc show\n"
                    "vars a(3), b[2] = {\"x\", \"y\"}\n"
                    "a = \"abcdef\"\n"
                    "call emit(a ## b[2])\n"
                    "flush\n"
-                   "call emit(\"not reached\")\n");
+                   "call emit(\"after flush\")\n");
     ASSERT_EQ(make_public("vars"), 0);
-    EXPECT_EQ(sm_kslcall("show"), -1);
-    EXPECT_EQ(out(), "abcy");
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_NE(shown()[0].find(sm_msg_get(SM_VERB_UNKNOWN)), std::string::npos) << shown()[0];
+    EXPECT_EQ(sm_kslcall("show"), 0);
+    EXPECT_EQ(out(), "abcy|after flush");
+    EXPECT_EQ(messages(), "");
 }
 
 TEST_F(KslTest, DeclarationErrors)

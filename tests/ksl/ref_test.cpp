@@ -228,6 +228,24 @@ TEST_F(KslRefs, ScannersReadReferences)
 
 namespace {
 
+TEST_F(KslRefs, TheParentQualifierLooksInsideAnObject)
+{
+    const struct Case {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"@screen(\"@current\")!who", "ann"},
+        {"@screen(\"@current\")!@widget(\"who\")", "ann"},
+        {"@screen(\"@current\")!nosuch", "error 32776"},
+        {"3!who", "error 32894"},        // the parent must be a reference
+        {"@screen(\"@current\")!3", "error 32894"}, // so must the child
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(eval(c.text), c.expected);
+    }
+}
+
 TEST_F(KslRefs, PropertiesNameTheirObjectsFirst)
 {
     const struct Case {
@@ -239,7 +257,7 @@ TEST_F(KslRefs, PropertiesNameTheirObjectsFirst)
         {"nosuch->title", "error 32776"},
         {"@kslvar(\"x\")->title", "error 33084"},
         {"3->title", "error 32897"},
-        {"who!qty", "error 32897"},
+        {"who!qty", "error 32776"}, // a widget holds no widget named qty
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -185,13 +185,42 @@ TEST_F(ArrayScroll, AddingToAGroupRefusesWrongKindsAndHeights)
     SmWidget *five = array(1, 5, 20, 4, 2, 5);
     SmWidget *four = array(6, 4, 20, 4, 2, 20);
     SmWidget *menu = widget_new(screen, 10, 5, 2, 40, 1, 0, 4, WT_OPTION_MENU);
+    SmWidget *low = array(20, 4, 20, 4, 21, 40); // rows 21 to 24 of a 24-row screen: no room for 5
     SyncGroup *group = sm_sync_group_new(screen, "table");
     EXPECT_EQ(sm_sync_add_array(group, five), 0);
-    EXPECT_EQ(sm_sync_add_array(group, four), -2);
+    EXPECT_EQ(sm_sync_add_array(group, low), -2);
+    EXPECT_EQ(low->element_count, 4);
     EXPECT_EQ(sm_sync_add_array(group, menu), -1);
+    // An array of another height takes the group's height when its screen has the rows.
+    EXPECT_EQ(sm_sync_add_array(group, four), 0);
+    EXPECT_EQ(four->element_count, 5);
     EXPECT_EQ(sm_sync_group_find("table", screen), group);
     EXPECT_EQ(sm_sync_group_find("other", screen), nullptr);
-    EXPECT_EQ(group->member_count, 1);
+    EXPECT_EQ(group->member_count, 2);
+}
+
+TEST_F(ArrayScroll, AGroupsHeightChangesEveryMemberAndKeepsTheirData)
+{
+    SmWidget *a = array(1, 3, 20, 6, 2, 5);
+    SmWidget *b = array(4, 3, 20, 6, 2, 30);
+    SyncGroup *group = sm_sync_group_new(screen, nullptr);
+    ASSERT_EQ(sm_sync_add_array(group, a), 0);
+    ASSERT_EQ(sm_sync_add_array(group, b), 0);
+    for (int k = 0; k < 3; k++) {
+        type_into(a, k, "a" + std::to_string(k + 1));
+        type_into(b, k, "b" + std::to_string(k + 1));
+    }
+    EXPECT_EQ(sm_sync_group_set(group, 1, 5), 0);
+    EXPECT_EQ(a->element_count, 5);
+    EXPECT_EQ(b->element_count, 5);
+    EXPECT_EQ(shown(a), (std::vector<std::string>{"a1", "a2", "a3", "", ""}));
+    EXPECT_EQ(shown(b), (std::vector<std::string>{"b1", "b2", "b3", "", ""}));
+    EXPECT_EQ(group->member_count, 2);
+    EXPECT_EQ(sm_sync_group_set(group, 1, 1), 0);
+    EXPECT_EQ(a->element_count, 1);
+    EXPECT_EQ(a->scroll->increment, 1);
+    EXPECT_EQ(sm_sync_group_set(group, 1, 30), -1); // more rows than the screen has
+    EXPECT_EQ(a->element_count, 1);
 }
 
 TEST_F(ArrayScroll, TheMaximumNeverFallsBelowTheCountAndAGroupSharesIt)
@@ -215,7 +244,7 @@ TEST_F(ArrayScroll, TheMaximumNeverFallsBelowTheCountAndAGroupSharesIt)
     EXPECT_EQ(sm_sync_group_set(group, 3, 1), 0);
     EXPECT_EQ(a->scroll->increment, 1);
     EXPECT_EQ(sm_sync_group_set(group, 2, 2), -1);
-    EXPECT_EQ(sm_sync_group_set(group, 1, 5), -1);
+    EXPECT_EQ(sm_sync_group_set(group, 1, 0), -1);
 }
 
 TEST_F(ArrayScroll, InsertingAndDeletingOccurrencesMovesTheWholeRing)

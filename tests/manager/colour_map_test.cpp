@@ -61,7 +61,7 @@ TEST_F(ColourMap, TheShippedMapReadsBackWhole)
     ASSERT_NE(sm_colormap_default(3), nullptr);
     EXPECT_EQ(sm_colormap_default(3)->attr, 0x7u);
     EXPECT_EQ(sm_colormap_default(9), nullptr);
-    EXPECT_EQ(sm_colormap_style("DOUBLE"), 1);
+    EXPECT_EQ(sm_colormap_style("DOUBLE"), 2);
     EXPECT_EQ(sm_colormap_style("wavy"), -1);
     const DeviceClass *windows = sm_colormap_class(1);
     ASSERT_NE(windows, nullptr);

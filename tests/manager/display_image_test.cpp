@@ -327,10 +327,87 @@ TEST_F(CompiledScreens, AFormAWindowOverItAndACentredDialog)
     expect_golden("tform");
 }
 
+TEST_F(CompiledScreens, BarsFieldBordersAndScales)
+{
+    // A scroll bar beside the array (thumb on its second row), a bar below the shifting field,
+    // a titled field border, the values of the scales at their markers.
+    ASSERT_EQ(sm_l_form(library, "tbars"), 0);
+    sm_flush();
+    expect_golden("tbars");
+    SmWidget *drugs = sm_cur_screen->elements[0]->widget;
+    ASSERT_NE(drugs->scroll, nullptr);
+    drugs->scroll->store.first_displayed = 3; // scrolled to the end: the thumb moves down
+    sm_fld_mark_dirty(drugs);
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_cell(3, 11).ch, '|');
+    EXPECT_EQ(sm_display_shown_cell(4, 11).ch, '#');
+}
+
 TEST_F(CompiledScreens, UnknownLibrariesAndScreensAreNotFound)
 {
     EXPECT_EQ(sm_l_form(library + 100, "tform"), -2);
     EXPECT_EQ(sm_l_form(library, "nosuch"), -2);
     EXPECT_EQ(sm_l_at_cur(library, "nosuch"), -2);
     EXPECT_EQ(sm_wcount(), -1);
+}
+
+TEST(DisplayBars, HorizontalBarsShowEndsTrackAndThumb)
+{
+    struct Case {
+        int width, thumb;
+        const char *cells;
+    };
+    const Case cases[] = {
+        {5, 2, "<-#->"}, {5, 0, "<###>"}, {5, -1, "<--->"}, {2, 1, "<>"}, {1, -1, "<"},
+    };
+    for (const Case &c : cases) {
+        DisplayLine line;
+        for (auto &cell : line.cells)
+            cell = DisplayCell{'.', 7};
+        sm_draw_hbar(line, 0, 20, 3, c.width, 7, c.thumb);
+        std::string shown;
+        for (int i = 3; i < 3 + c.width; i++)
+            shown += static_cast<char>(line.cells[i].ch);
+        EXPECT_EQ(shown, c.cells) << c.width << " " << c.thumb;
+        EXPECT_EQ(line.cells[2].ch, '.');
+        EXPECT_EQ(line.cells[3 + c.width].ch, '.');
+    }
+}
+
+namespace {
+
+struct BorderIndicators : DisplayFixture {
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        plain("large", 20, 60, 0x80); // larger than the 12 x 40 display: the viewport shows part
+        ASSERT_EQ(sm_r_form("large"), 0);
+    }
+    char right(int line) { return static_cast<char>(sm_display_shown_cell(line, 39).ch); }
+};
+
+} // namespace
+
+TEST_F(BorderIndicators, BarsAndCornersShowWhereTheViewportIs)
+{
+    struct Case {
+        int option;
+        const char *bottom; // the bottom border line
+        const char *right;  // the right border cell of lines 0..11
+    };
+    const Case cases[] = {
+        {0, "+--------------------------------------+", "+|||||||||||"},
+        {1, "+<----------------------->-------------+", "+^||||v|||||"},
+        {2, "+------------------------------------->+", "+|||||||||v|"},
+    };
+    for (const Case &c : cases) {
+        sm_option(SB_OPTIONS, c.option);
+        sm_rescreen();
+        sm_flush();
+        EXPECT_EQ(sm_display_shown_text(11), c.bottom) << c.option;
+        std::string cells;
+        for (int line = 0; line < 11; line++)
+            cells += right(line);
+        EXPECT_EQ(cells, std::string(c.right).substr(0, 11)) << c.option;
+    }
 }

@@ -2,7 +2,9 @@
 // display at the next refresh, and the lists stay in screen-position order.
 #include "tests/manager/display_support.h"
 
+#include "manager/colour_map_file.h"
 #include "manager/sm_display_texts.h"
+#include "vnt/sm_edit_keys.h"
 
 using display_test::DisplayFixture;
 
@@ -87,4 +89,57 @@ TEST_F(DisplayTexts, AnEnclosingBoxComesFirst)
     SmArea *outer = sm_area_new(sm_cur_screen, 1, 1, 6, 9, 7);
     EXPECT_EQ(sm_cur_screen->areas, outer);
     EXPECT_EQ(outer->next, inner);
+}
+
+namespace {
+
+struct BoxStyles : DisplayFixture {
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        KFILE *out = kw_mem_new();
+        std::string error;
+        ASSERT_EQ(sm_colormap_compile("style single = 1\nstyle ascii = 4\nstyle zero = 0\n", out, error), 0) << error;
+        std::string bytes(static_cast<size_t>(kw_size(out)), '\0');
+        kw_seek(out, 0, SEEK_SET);
+        kw_read(out, bytes.data(), static_cast<long>(bytes.size()));
+        kw_close(out, 0);
+        ASSERT_EQ(sm_colormap_load_image(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()), 0);
+    }
+    void TearDown() override
+    {
+        sm_colormap_clear();
+        DisplayFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(BoxStyles, TheStyleEditNamesABoxsStyleWhenTheScreenOpens)
+{
+    struct Case {
+        const char *edit; // null: no edit
+        int stored;
+        int shown;
+    };
+    const Case cases[] = {
+        {"ascii", 2, 4}, {"ASCII", 1, 4}, {"wavy", 3, 1}, {"zero", 3, 1}, {nullptr, 3, 3},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit ? c.edit : "no edit");
+        const std::string name = "boxed" + std::to_string(n++);
+        SmScreen *s = screen_new(nullptr, 6, 20);
+        s->default_attr = 7;
+        SmArea *area = area_insert(s, 1, 1, 4, 10, 7);
+        ASSERT_NE(area, nullptr);
+        area->style = static_cast<unsigned char>(c.stored);
+        if (c.edit) {
+            ASSERT_EQ(edit_set_str(area, LB_STYLE, c.edit), 0);
+        }
+        register_screen(name.c_str(), s);
+        ASSERT_EQ(sm_r_form(name.c_str()), 0);
+        ASSERT_NE(sm_cur_screen->areas, nullptr);
+        EXPECT_EQ(sm_cur_screen->areas->style, c.shown);
+    }
 }

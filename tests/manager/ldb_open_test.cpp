@@ -48,4 +48,67 @@ TEST_F(LdbOpen, OpeningAScreenCopiesTheBlockIntoItsNamedFields)
     EXPECT_STREQ(buffer, "Cork"); // written to the screen, not the block
 }
 
+// The block follows the window on top: a window going under stores its fields, the window
+// that comes back (closing, selection) takes the block's values.
+struct LdbStack : LdbOpen {
+    char buffer[16] = "";
+    void SetUp() override
+    {
+        LdbOpen::SetUp();
+        with_city("block");
+        with_city("form");
+        with_city("win");
+        int handle = sm_ldb_load("block");
+        ASSERT_GT(handle, 0);
+        ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 1), 0);
+        ASSERT_EQ(sm_n_ldb_putfield("city", "block", "Cork"), 0);
+    }
+    std::string block_city()
+    {
+        sm_n_ldb_getfield(buffer, "city", "block");
+        return buffer;
+    }
+    std::string screen_city()
+    {
+        sm_n_getfield(buffer, "city");
+        return buffer;
+    }
+};
+
+TEST_F(LdbStack, AWindowOpenedOverTheFormStoresTheFormsFieldsFirst)
+{
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_n_putfield("city", "Cobh"), 0);
+    ASSERT_EQ(sm_r_window("win", 2, 2), 0);
+    EXPECT_EQ(block_city(), "Cobh");
+    EXPECT_EQ(screen_city(), "Cobh"); // the new window took the block's value
+}
+
+TEST_F(LdbStack, ClosingStoresTheTopWindowAndRefillsTheOneBelow)
+{
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("win", 2, 2), 0);
+    ASSERT_EQ(sm_n_putfield("city", "Mallow"), 0);
+    ASSERT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(block_city(), "Mallow");
+    EXPECT_EQ(std::string(sm_cur_screen->name), "form");
+    EXPECT_EQ(screen_city(), "Mallow");
+    EXPECT_FALSE(sm_cur_screen->flags & SCR_IN_ENTRY_EXIT);
+}
+
+TEST_F(LdbStack, SelectingAWindowStoresTheCurrentOneAndRefillsTheSelected)
+{
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("win", 2, 2), 0);
+    ASSERT_EQ(sm_n_putfield("city", "Youghal"), 0);
+    ASSERT_EQ(sm_wselect(0), 0);
+    EXPECT_EQ(std::string(sm_cur_screen->name), "form");
+    EXPECT_EQ(block_city(), "Youghal");
+    EXPECT_EQ(screen_city(), "Youghal");
+    ASSERT_EQ(sm_n_putfield("city", "Bantry"), 0);
+    ASSERT_EQ(sm_wdeselect(), 0);
+    EXPECT_EQ(std::string(sm_cur_screen->name), "win");
+    EXPECT_EQ(screen_city(), "Bantry");
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <list>
 #include <string>
 
+#include "property/core/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/screenfile/screen_file.h"
@@ -538,6 +539,37 @@ TEST_F(LdbLibrary, EveryScreenOfTheNamedLibrariesBecomesAnActiveEntry)
     EXPECT_EQ(sm_l_number_of(path("block.lib").c_str()), -1); // closed again
     while (sm_ldb_pop() == 0) {
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Ldb, APlainScreenKeepsOnlyNamedWidgetsWithTheEditsTheBlockUses)
+{
+    forms.add("mixed", {{nullptr, 1, 5}, {"kept", 2, 6}, {nullptr, 3, 4}, {"last", 1, 3}}, 0,
+              [](SmScreen *s, int) {
+                  SmWidget *kept = s->elements[1]->widget;
+                  edit_set_str(kept, 58, "comment");
+                  edit_set_str(kept, MEMO1, "memo");
+                  edit_set_str(kept, CURRED, "cur");
+              });
+    int handle = sm_ldb_load("mixed");
+    ASSERT_GT(handle, 0);
+    auto *entry = static_cast<SmScreen *>(pr_id_to_obj(0, handle));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->flags & SCR_LDB);
+    ASSERT_EQ(entry->element_count, 3);
+    EXPECT_EQ(screen_field_by_name("kept", entry), 1);
+    EXPECT_EQ(screen_field_by_name("last", entry), 3);
+    SmWidget *kept = entry->elements[0]->widget;
+    EXPECT_EQ(edit_text_raw(kept->head.ext, 58), nullptr);
+    // Only the block's edits remain, in the block's order: CURRED, MEMO1, then the name.
+    const unsigned char *run = edit_list_data(kept->head.ext);
+    std::vector<int> keys;
+    for (const unsigned char *r = run; *r; r += r[0])
+        keys.push_back(r[1]);
+    EXPECT_EQ(keys, (std::vector<int>{CURRED, MEMO1, NAMED}));
 }
 
 } // namespace

@@ -285,6 +285,12 @@ TEST_F(Scales, ALongRecordIsCompactedWithItsDecimals)
     ASSERT_NE(edit_find_sub(w->head.ext, 14, -1, &length), nullptr);
     EXPECT_EQ(length, 10);
     EXPECT_EQ(widget_max_value(w), 100000);
+    // Compacting sets the length to what any value needs: "100.000" is 7 characters.
+    EXPECT_EQ(scale_text_width(w), 7);
+    EXPECT_EQ(widget_data_length(w), 7);
+    scale_put_value(w->first, 100000);
+    EXPECT_EQ(std::string(w->first->data, 7), "100.000");
+    EXPECT_EQ(scale_current_value(w->first), 100000);
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "vnt/pr_compat.h"
 #include "vnt/sm_field.h"
 #include "property/core/obj_ids.h"
+#include "manager/grid_rows.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
 
 #include <string>
 #include <vector>
@@ -431,6 +434,55 @@ TEST_F(EntryExit, ARefusedValidationKeepsTheFieldEntered)
     EXPECT_EQ(field_run_exit(K_NORMAL, 1), -1);
     EXPECT_EQ(screen->current_field, 1);
     EXPECT_EQ(messages, std::vector<int>{32790});
+}
+
+} // namespace
+
+namespace {
+
+int row_answer = 0;
+std::vector<int> row_inner_answers;
+
+// The row function validates the first cell of its row, as row functions do.
+int row_function(int field_no, const char *, int occurrence, int)
+{
+    calls.push_back("row " + std::to_string(field_no) + " " + std::to_string(occurrence));
+    row_inner_answers.push_back(sm_fval(1));
+    return row_answer;
+}
+
+TEST_F(Validation, GridRowsValidateThroughTheGridAndExemptTheirCells)
+{
+    FuncEntry entries[] = {{"row_check", SM_FUNC(row_function), SM_LANG_C, 0, 0, 0}};
+    int count = 1;
+    sm_install(SM_LIST_FIELD, entries, &count);
+    row_inner_answers.clear();
+    SmWidget *name = field(1, "name", 5);
+    SmWidget *age = field(2, "age", 5);
+    name->first->bits[0] |= 0x10; // required and empty: fails as a plain field
+    SmArea *grid = area_insert(screen, 0, 0, 4, 20, 0);
+    grid->flags = AREA_GRID;
+    ASSERT_EQ(edit_set_str(grid, 7, "row_check"), 0);
+    int cell = 0;
+    for (SmWidget *w : {name, age}) {
+        auto *column = reinterpret_cast<GridColumnMember *>(ext_get_or_add(w, EXT_GRID_COLUMN, sizeof(GridColumnMember)));
+        column->grid = grid;
+        column->first_cell_col = cell++;
+    }
+    EXPECT_EQ(sm_fval(1), -1) << "outside row validation the cell is checked";
+    messages.clear();
+    put(name, 0, "Ann");
+    row_answer = 1;
+    EXPECT_EQ(screen_validate(screen, K_USER), -1) << "the row function refused the row";
+    EXPECT_EQ(calls.back(), "row 2 1") << "the last column's element closed the row";
+    put(name, 0, "");
+    name->first->bits[0] &= ~0x20; // validated again from scratch
+    row_answer = 0;
+    calls.clear();
+    row_inner_answers.clear();
+    EXPECT_EQ(sm_grid_row_validate(age->first, K_USER), 0);
+    EXPECT_EQ(row_inner_answers, std::vector<int>{0}) << "cells of the row under validation pass at once";
+    EXPECT_EQ(sm_fval(1), -1) << "and are checked again afterwards";
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // program is started with posix_spawnp, so no text handed in (a file name, a script value) can add
 // commands, redirections or substitutions. Programs started without waiting are remembered
 // and reaped by sm_reap_children, which every start also runs, so they do not stay zombies.
+// os_shell_command is the one exception: a script's shell command is meant for the shell, and
+// goes to it whole as the one argument of "sh -c" (no further shell in between).
 #include <cerrno>
 #include <ctime>
 #include <string>
@@ -48,6 +50,11 @@ int os_spawn(const std::vector<std::string> &arguments, bool wait)
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return -1;
+}
+
+int os_shell_command(const char *text)
+{
+    return os_spawn({"/bin/sh", "-c", text ? text : ""}, true);
 }
 
 extern "C" {

@@ -115,6 +115,31 @@ int os_spawn(const std::vector<std::string> &arguments, bool wait)
     return ok ? static_cast<int>(code) : -1;
 }
 
+// cmd.exe takes the rest of its command line after "/c" as the command, as the user typed it.
+int os_shell_command(const char *text)
+{
+    char shell[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("COMSPEC", shell, sizeof shell);
+    std::string program = n > 0 && n < sizeof shell ? std::string(shell, n) : find_program("cmd.exe");
+    if (program.empty())
+        return -1;
+    std::string line = "\"" + program + "\" /c " + (text ? text : "");
+    std::vector<char> writable(line.begin(), line.end());
+    writable.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+        return -1;
+    CloseHandle(process.hThread);
+    DWORD code = 0;
+    bool ok = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+              GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return ok ? static_cast<int>(code) : -1;
+}
+
 extern "C" {
 
 // Windows keeps no finished child around: there is never anything to reap.

@@ -39,6 +39,8 @@ volatile sig_atomic_t raw_on = 0;     // the terminal is in raw mode now
 volatile sig_atomic_t screen_on = 0;  // the alternate screen is up now
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t mouse_on = 0;   // mouse reports are switched on
+constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 
 TermOutput output;
 TermUtf8Decoder decoder;
@@ -114,6 +116,8 @@ void on_stop_signal(int)
     if (was_screen) {
         screen_on = 1;
         write_all(kEnterScreen, sizeof kEnterScreen - 1);
+        if (mouse_on)
+            write_all(kMouseOn, sizeof kMouseOn - 1);
     }
     continued = 1;
     errno = saved_errno;
@@ -272,7 +276,7 @@ int run_command(const char *command)
     send_output();
     if (was_raw)
         stop_device();
-    int status = os_spawn(os_split_command(command), true);
+    int status = os_shell_command(command); // the text is one argument to the shell
     if (was_raw)
         start_device();
     return status;
@@ -300,10 +304,13 @@ int terminal_io(int code, long argument, void *data)
     case PI_IO_TERMINAL:
         if (argument == PI_TERM_ENTER)
             screen_on = 1;
+        if (argument == PI_TERM_MOUSE_ON || argument == PI_TERM_MOUSE_OFF)
+            mouse_on = argument == PI_TERM_MOUSE_ON;
         output.terminal(static_cast<int>(argument), data);
         if (argument == PI_TERM_LEAVE) {
             send_output();
             screen_on = 0;
+            mouse_on = 0;
         }
         return 0;
     case PI_IO_RESET_INPUT:

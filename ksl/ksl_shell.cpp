@@ -1,0 +1,52 @@
+// sm_shell: an operating-system command run from a script or the runtime. The screen manager
+// hands the terminal back for the command (sm_leave) and takes it again afterwards (sm_return);
+// the command itself is run by the presentation interface's I/O hook, which gives the text to
+// the host's shell as one argument. Asked to wait, a character terminal keeps the command's
+// output in view until the user presses a key: the windows are set aside meanwhile so that
+// nothing repaints over it.
+#include "manager/screen_mode.h"
+#include "manager/sm_display_image.h"
+#include "manager/window_stack.h"
+#include "present/pi_hooks.h"
+#include "vnt/pi_io.h"
+#include "vnt/sm_ksl.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
+
+namespace {
+
+constexpr int kMessageWindowOption = 77; // MESSAGE_WINDOW: off while a command's output shows
+
+// Keeps the user looking at the command's output until a key is pressed.
+void wait_for_the_user()
+{
+    SmScreen *current = sm_cur_screen;
+    SmScreen *top = sm_top_window;
+    SmScreen *base = sm_base_form;
+    sm_cur_screen = nullptr;
+    sm_top_window = nullptr;
+    sm_base_form = nullptr;
+    int message_window = sm_option(kMessageWindowOption, 0);
+    sm_femsg(QM_HITSPACE, nullptr);
+    sm_option(kMessageWindowOption, message_window);
+    sm_cur_screen = current;
+    sm_top_window = top;
+    sm_base_form = base;
+}
+
+} // namespace
+
+extern "C" int sm_shell(const char *command, int wait)
+{
+    sm_leave();
+    // Without an I/O hook nothing can run the command.
+    int status = pi_io(PI_IO_COMMAND, 0, const_cast<char *>(command ? command : ""), -1);
+    sm_return();
+    // A window system keeps its windows up; so does a browser-deployed application.
+    if (wait && !pi_control_installed() && sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) != 1)
+        wait_for_the_user();
+    sm_rescreen();
+    return status;
+}

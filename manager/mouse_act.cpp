@@ -1,0 +1,463 @@
+// Acting on mouse keys in the field input loop (mouse hook request 15): clicks on elements by
+// what was hit, scrolling and shifting through the indicators, the window border (the window
+// sizer), clicks on other windows, double clicks and help mode; and the drag selection of
+// lists with sm_mouse_select and sm_mouse_apply_range.
+//
+// Everything here reads the event as the classification left it (mouse_support.cpp), so a
+// key acted on later still refers to the window and element it was clicked on.
+#include <algorithm>
+#include <vector>
+
+#include "manager/array_scroll.h"
+#include "manager/mouse_internal.h"
+#include "manager/sm_display_image.h"
+#include "manager/window_sizer.h"
+#include "manager/window_stack.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/sm_screen.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_rules.h"
+
+namespace {
+
+constexpr int kEditDoubleClick = 101;
+constexpr std::uint32_t kSystemMenuWindow = 0x1000;
+constexpr int kPiRequestClickVeto = 259;
+constexpr int kValidateOccurrence = 517;
+constexpr int kValidateCurrent = 1029;
+constexpr int kValidateSingle = 5;
+
+// The drag selection of a list.
+struct Drag {
+    bool running = false;
+    SmWidget *widget = nullptr;
+    int window_id = 0;
+    int anchor = 0, end = 0, previous_end = 0;
+    int mode = 0; // 0 none, 1 single, 2 add, 3 remove, 4 radio, 5 fixed
+};
+Drag drag;
+
+SmMouseCtrlHandover ctrl_handover = nullptr;
+
+bool character_mode() { return !pi_control_installed(); }
+
+// The occurrence an element shows.
+int occurrence_of(const SmElement *element) { return sm_occ_display_no(element); }
+
+// Puts the cursor on an element of the current screen at a column offset within it.
+void put_cursor(SmElement *element, int offset)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || !element || !element->widget)
+        return;
+    int length = element->widget->length;
+    offset = std::clamp(offset, 0, std::max(length - 1, 0));
+    if (SmElement *was = screen->current_element; was && was != element)
+        sm_elem_mark_dirty(was);
+    screen->current_element = element;
+    screen->current_field = element->field_no;
+    screen->cursor_row = element->row;
+    screen->cursor_col = static_cast<unsigned char>(element->col + offset);
+    sm_elem_mark_dirty(element);
+}
+
+bool is_list(const SmWidget *widget) { return widget && widget_select_kind(widget) >= 0; }
+
+// The page step of an array: its group's page step when set, else its element count.
+int page_step(const SmWidget *widget)
+{
+    if (widget->scroll && widget->scroll->increment > 0 && widget->scroll->increment < widget->element_count)
+        return widget->element_count;
+    return widget->element_count > 0 ? widget->element_count : 1;
+}
+
+void shift_field(SmElement *element, int direction)
+{
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(element->widget->head.ext, EXT_SHIFT));
+    int step = shift && shift->increment ? shift->increment : 1;
+    if (sm_oshift(element->field_no, direction * step) != 0)
+        sm_fld_mark_dirty(element->widget);
+}
+
+// The window border in character mode: the system menu box, moving and sizing.
+int border_click(SmScreen *window, const MouseEventView &event, const SmMouseButtons &buttons)
+{
+    if (!character_mode() || !(window->style & 0x80) || !buttons.pressed[0])
+        return MOUSE_ACT_NOTHING;
+    const int top = window->view_first_row + window->display_row_offset;
+    const int bottom = window->view_last_row + window->display_row_offset;
+    const int left = window->view_first_col + window->display_col_offset;
+    const int right = window->view_last_col + window->display_col_offset;
+    int mode = -1;
+    if (event.row == top) {
+        if (event.column >= left + 1 && event.column <= left + 3) {
+            sm_ungetkey(SYSMN);
+            return MOUSE_ACT_HANDLED;
+        }
+        mode = 0;
+    } else if (event.row == bottom) {
+        mode = event.column == right ? 1 : 3;
+    } else if (event.column == right) {
+        mode = 4;
+    }
+    if (mode < 0)
+        return MOUSE_ACT_NOTHING;
+    sm_wsz_run(mode, 1, nullptr);
+    return MOUSE_ACT_HANDLED;
+}
+
+// Button activity on the current window's element.
+int click_current_window(SmElement *element, int hit, int *key, const SmMouseButtons &buttons)
+{
+    bool went_up = buttons.released[0] || buttons.released[1] || buttons.released[2];
+    switch (hit) {
+    case MOUSE_HIT_DATA:
+    case MOUSE_HIT_GROUP_MARK:
+        return sm_mouse_click(element, key);
+    case MOUSE_HIT_SCROLL_UP:
+    case MOUSE_HIT_SCROLL_DOWN:
+        if (went_up || buttons.shift) {
+            int step = page_step(element->widget);
+            if (sm_rscroll(element->field_no, hit == MOUSE_HIT_SCROLL_UP ? -step : step) != 0)
+                sm_fld_mark_dirty(element->widget);
+        }
+        return MOUSE_ACT_HANDLED;
+    case MOUSE_HIT_SHIFT_LEFT:
+        shift_field(element, -1); // the more-to-the-left mark shows the left part: RSHF
+        return MOUSE_ACT_HANDLED;
+    case MOUSE_HIT_SHIFT_RIGHT:
+        shift_field(element, 1);
+        return MOUSE_ACT_HANDLED;
+    case MOUSE_HIT_DROP_BUTTON:
+        put_cursor(element, 0);
+        if (went_up) {
+            *key = OPTDN;
+            return MOUSE_ACT_RETURN;
+        }
+        return MOUSE_ACT_HANDLED;
+    default:
+        return MOUSE_ACT_NOTHING;
+    }
+}
+
+// Whether the window is the current one or lies under sibling windows only.
+bool under_siblings_only(SmScreen *window)
+{
+    for (SmScreen *w = sm_top_window; w; w = w->below) {
+        if (w == window)
+            return true;
+        if (!(w->flags & SCR_SIBLING))
+            return false;
+    }
+    return false;
+}
+
+int double_click(int *key)
+{
+    MouseEventView event = sm_mouse_event();
+    if (!event.window || !event.element || !under_siblings_only(event.window))
+        return MOUSE_ACT_NOTHING;
+    SmElement *element = event.element;
+    if (event.window == sm_cur_screen &&
+        sm_o_bitop(element->field_no, occurrence_of(element), BIT_TST, SM_NBIT_TPROTECT) == 1)
+        return MOUSE_ACT_NOTHING;
+    sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
+    switch (element->widget->type) {
+    case 1: case 2: case 3: case 9: case 12: case 13: case 20: {
+        const char *text = edit_text_raw(element->widget->head.ext, kEditDoubleClick);
+        if (text && *text && ctrl_handover) {
+            ctrl_handover(text);
+            *key = QCTL;
+            return MOUSE_ACT_RETURN;
+        }
+        return MOUSE_ACT_NOTHING;
+    }
+    default:
+        return MOUSE_ACT_NOTHING;
+    }
+}
+
+// --- Drag selection ---------------------------------------------------------------------
+
+void mark_range_dirty()
+{
+    if (!drag.widget)
+        return;
+    sm_fld_mark_dirty(drag.widget);
+}
+
+int drag_apply()
+{
+    if (!drag.running || !drag.widget)
+        return 0;
+    SmWidget *widget = drag.widget;
+    drag.running = false;
+    int from = std::min(drag.anchor, drag.end), to = std::max(drag.anchor, drag.end);
+    int range[2] = {from, to};
+    int operation = drag.mode == 3 ? BIT_CLR : BIT_SET;
+    bool replace = drag.mode == 1 || drag.mode == 4;
+    if (drag.mode == 4) {
+        int one = drag.end;
+        return sm_mouse_apply_range(widget->first, BIT_SET, 1, 1, &one);
+    }
+    return sm_mouse_apply_range(widget->first, operation, replace ? 1 : 0, -1, range);
+}
+
+} // namespace
+
+SmMouseCtrlHandover sm_mouse_ctrl_handover(SmMouseCtrlHandover handover)
+{
+    SmMouseCtrlHandover previous = ctrl_handover;
+    ctrl_handover = handover;
+    return previous;
+}
+
+bool sm_mouse_drag_running() { return drag.running; }
+
+void sm_mouse_drag_forget() { drag = Drag{}; }
+
+int sm_mouse_click(SmElement *element, int *key)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmMouseButtons buttons = sm_mouse_button_state();
+    MouseEventView event = sm_mouse_event();
+    if (!screen || !element || !element->widget)
+        return MOUSE_ACT_NOTHING;
+    SmWidget *widget = element->widget;
+    bool went_up = buttons.released[0] || buttons.released[1] || buttons.released[2];
+    bool on_current = screen->current_element && screen->current_element->widget == widget &&
+                      screen->current_element == element;
+    if (went_up && on_current) {
+        if (!character_mode() && pi_control(kPiRequestClickVeto, element->field_no, nullptr) != 0)
+            return MOUSE_ACT_NOTHING;
+        int kind = widget_select_kind(widget);
+        if (widget->type == WT_LIST_BOX && kind == 2) {
+            if (drag.running)
+                drag_apply();
+            fval_occ(element->field_no, occurrence_of(element), kValidateCurrent);
+            return MOUSE_ACT_HANDLED;
+        }
+        if (widget->type == WT_LIST_BOX && kind >= 0) {
+            int one = occurrence_of(element);
+            sm_mouse_apply_range(element, BIT_SET, 1, 1, &one);
+            fval_occ(element->field_no, one, kValidateSingle);
+            return MOUSE_ACT_HANDLED;
+        }
+        switch (widget->type) {
+        case WT_FIELD:
+            if (!(screen->flags & SCR_HAS_QEL_MENU))
+                break;
+            [[fallthrough]];
+        case WT_PUSH_BUTTON:
+        case WT_TOGGLE_BUTTON:
+        case WT_RADIO_BUTTON:
+        case WT_CHECK_BOX:
+        case WT_ACTIVEX:
+            *key = ACTIVATE;
+            return MOUSE_ACT_RETURN;
+        case WT_TAB_CARD:
+            *key = NL;
+            return MOUSE_ACT_RETURN;
+        default:
+            break;
+        }
+    }
+    if (!buttons.down[0] && !buttons.down[1] && !buttons.down[2] && !went_up)
+        return MOUSE_ACT_NOTHING;
+    if (!on_current) {
+        if (!character_mode() && !buttons.pressed[0] &&
+            pi_control(kPiRequestClickVeto, element->field_no, nullptr) != 0)
+            return MOUSE_ACT_NOTHING;
+        if (sm_o_bitop(element->field_no, occurrence_of(element), BIT_TST, SM_NBIT_TPROTECT) == 1)
+            return MOUSE_ACT_NOTHING;
+    }
+    int offset = event.window_column - element->col;
+    put_cursor(element, offset);
+    if (is_list(widget) && widget_group_member(widget) && (buttons.pressed[0] || buttons.down[0])) {
+        int occurrence = occurrence_of(element);
+        if (buttons.pressed[0])
+            sm_mouse_select(element, buttons.ctrl ? 0x1 | 0x20 : buttons.shift ? 0x40 : 0x1 | 0x10);
+        else if (drag.running)
+            drag.end = occurrence;
+        mark_range_dirty();
+    }
+    return MOUSE_ACT_HANDLED;
+}
+
+int sm_mouse_act(int *key)
+{
+    int k = key ? *key : 0;
+    SmMouseButtons buttons = sm_mouse_button_state();
+    MouseEventView event = sm_mouse_event();
+    if (drag.running) {
+        bool window_changed = !event.window || event.window->window_id != drag.window_id ||
+                              (event.element && event.element->widget != drag.widget);
+        if (window_changed && (event.window != sm_cur_screen || !event.element))
+            drag.running = false, mark_range_dirty();
+        else if (!buttons.down[0])
+            drag_apply();
+    }
+    if (drag.running && k != MOUS) {
+        if (k == EXIT)
+            mark_range_dirty(), drag.running = false;
+        return MOUSE_ACT_HANDLED;
+    }
+    if (k != MOUS && k != MDBL)
+        return MOUSE_ACT_GO_ON;
+    bool activity = false;
+    for (int b = 0; b < 3; b++)
+        activity = activity || buttons.pressed[b] || buttons.released[b];
+    if (k == MOUS && !activity)
+        return MOUSE_ACT_NOTHING;
+    if (sm_mouse_help_mode()) {
+        bool went_up = buttons.released[0] || buttons.released[1] || buttons.released[2];
+        if (!went_up)
+            return MOUSE_ACT_HANDLED;
+        if (event.window && event.window == sm_cur_screen)
+            sm_ungetkey(CSHLP);
+        sm_mouse_help_leave();
+        return MOUSE_ACT_HANDLED;
+    }
+    if (k == MDBL)
+        return double_click(key);
+    SmScreen *window = event.window;
+    if (!window)
+        return MOUSE_ACT_NOTHING;
+    if (window == sm_cur_screen) {
+        if (event.element)
+            return click_current_window(event.element, event.hit, key, buttons);
+        return border_click(window, event, buttons);
+    }
+    bool went_up = buttons.released[0] || buttons.released[1] || buttons.released[2];
+    if (window->flags & kSystemMenuWindow) {
+        if (!went_up)
+            return MOUSE_ACT_HANDLED;
+        *key = EXIT;
+        return MOUSE_ACT_RETURN;
+    }
+    if (sm_wselect_ptr(window) < 0)
+        return MOUSE_ACT_NOTHING;
+    sm_mouse_refresh_hit();
+    event = sm_mouse_event();
+    if (event.element && event.hit == MOUSE_HIT_DATA) {
+        put_cursor(event.element, event.window_column - event.element->col);
+        if (went_up && is_list(event.element->widget))
+            sm_mouse_select(event.element, buttons.ctrl ? 37 : buttons.shift ? 69 : 21);
+    }
+    return MOUSE_ACT_HANDLED;
+}
+
+extern "C" int sm_mouse_select(SmElement *element, int mode)
+{
+    if (!element || !element->widget)
+        return -1;
+    SmWidget *widget = element->widget;
+    int occurrence = occurrence_of(element);
+    int kind = widget_select_kind(widget);
+    bool radio = kind == 1 || widget->type == WT_RADIO_BUTTON;
+    if (mode & 0x1) {
+        drag.widget = widget;
+        drag.window_id = element->widget->head.owner ? element->widget->head.owner->window_id : 0;
+        drag.anchor = drag.end = drag.previous_end = occurrence;
+        drag.running = true;
+    }
+    if (mode & 0x10)
+        drag.mode = radio ? 4 : 1;
+    if (mode & 0x20)
+        drag.mode = field_occ_selected(element->field_no, occurrence) == 1 ? 3 : 2;
+    if (mode & 0x40) {
+        if (drag.widget != widget) {
+            drag.widget = widget;
+            drag.anchor = occurrence;
+        }
+        drag.running = true;
+        drag.previous_end = drag.end;
+        drag.end = occurrence;
+        drag.mode = radio ? 1 : (drag.mode == 3 ? 3 : 2);
+    }
+    if (mode & 0x4)
+        mark_range_dirty();
+    if (mode & 0x2)
+        return drag_apply();
+    return 0;
+}
+
+extern "C" int sm_mouse_apply_range(SmElement *element, int operation, int replace, int count,
+                                    const int *occurrences)
+{
+    if (!element || !element->widget || !element->widget->head.owner || (count != -1 && count < 0) ||
+        (count != 0 && !occurrences))
+        return 0;
+    SmScreen *screen = element->widget->head.owner;
+    SmScreen *previous = screen_set_current(screen);
+    SmWidget *widget = element->widget;
+    const int field = widget_first_field(widget);
+    int maximum = widget->scroll ? static_cast<int>(widget->scroll->store.maximum) : widget->element_count;
+    std::vector<int> wanted;
+    if (count == -1) {
+        for (int k = std::max(1, occurrences[0]); k <= std::min(occurrences[1], maximum); k++)
+            wanted.push_back(k);
+    } else {
+        wanted.assign(occurrences, occurrences + count);
+    }
+    int result = 1;
+    int kind = widget_select_kind(widget);
+    if (kind == 1 && !wanted.empty()) {
+        // A radio group takes one occurrence, through the group.
+        if (field_occ_selected(field, wanted.front()) != 1)
+            group_toggle_field(field, wanted.front());
+        screen_set_current(previous);
+        return 1;
+    }
+    const int opposite = operation == BIT_SET ? BIT_CLR : BIT_SET;
+    auto apply = [&](int k, int op) -> bool {
+        bool selected = field_occ_selected(field, k) == 1;
+        if ((op == BIT_SET) == selected)
+            return true;
+        if (sm_o_bitop(field, k, BIT_TST, SM_NBIT_TPROTECT) == 1) {
+            result = 0;
+            return true;
+        }
+        sm_o_bitop(field, k, op, SM_NBIT_SELECTED);
+        fval_occ(field, k, kValidateOccurrence);
+        if (sm_cur_screen != screen) {
+            result = 0;
+            return false;
+        }
+        return true;
+    };
+    int current = screen->current_element && screen->current_element->widget == widget
+                      ? occurrence_of(screen->current_element)
+                      : 0;
+    bool current_wanted = false;
+    for (int k = 1; k <= maximum; k++) {
+        if (k == current) {
+            current_wanted = std::find(wanted.begin(), wanted.end(), k) != wanted.end();
+            continue;
+        }
+        bool in = std::find(wanted.begin(), wanted.end(), k) != wanted.end();
+        if (!in && !replace)
+            continue;
+        if (!apply(k, in ? operation : opposite)) {
+            screen_set_current(previous);
+            return 0;
+        }
+    }
+    if (current > 0 && (current_wanted || replace)) {
+        if (!apply(current, current_wanted ? operation : opposite)) {
+            screen_set_current(previous);
+            return 0;
+        }
+        if (!character_mode())
+            fval_occ(field, current, kValidateCurrent);
+    }
+    sm_fld_mark_dirty(widget);
+    screen_set_current(previous);
+    return result;
+}

@@ -1,0 +1,354 @@
+// Shrink to fit: compacts the current screen after its data is known. Arrays lose the elements
+// past the occurrences in use, widgets with no data at all disappear, and the rows and columns
+// that become empty are taken out of the screen, moving everything below and to the right up
+// and left.
+//
+// Two maps, one byte per screen row and per column, record what may go: 0 untouched (kept),
+// bit 1 a candidate for removal, bit 2 kept because something occupies it. A row or column
+// goes only when it is a candidate and nothing keeps it; a blank column between two occupied
+// cells of a row is kept, so texts on either side of it do not run together.
+#include "manager/shrink_fit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "manager/array_scroll.h"
+#include "manager/sm_display_image.h"
+#include "manager/window_stack.h"
+#include "manager/window_viewport.h"
+#include "screen/field/field_ref.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/sm_screen.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_memory.h"
+
+namespace {
+
+constexpr unsigned char kCandidate = 1, kKept = 2;
+
+struct Shrink {
+    SmScreen *screen = nullptr;
+    unsigned char rows[256] = {}, columns[256] = {};
+    std::map<const SmWidget *, int> keep; // occurrences in use, per widget
+};
+
+bool element_occupies(Shrink &s, const SmElement *e, int row, int column)
+{
+    if (!e || !e->widget || e->row != row || column < e->col || column >= e->col + e->widget->length)
+        return false;
+    int index = static_cast<int>(e - e->widget->first);
+    auto found = s.keep.find(e->widget);
+    int keep = found == s.keep.end() ? e->widget->element_count : found->second;
+    return index < keep;
+}
+
+bool occupied(Shrink &s, int row, int column)
+{
+    SmScreen *screen = s.screen;
+    if (row < 0 || column < 0 || row >= screen->rows || column >= screen->cols)
+        return false;
+    bool covered_by_element = false;
+    for (int i = 0; i < screen->element_count; i++) {
+        const SmElement *e = screen->elements[i];
+        if (!e || !e->widget || e->row != row || column < e->col || column >= e->col + e->widget->length)
+            continue;
+        covered_by_element = true;
+        if (element_occupies(s, e, row, column))
+            return true;
+    }
+    if (covered_by_element)
+        return false;
+    for (const SmArea *a = screen->areas; a; a = a->next)
+        if (row >= a->first_row && row <= a->last_row && column >= a->first_col && column <= a->last_col)
+            return true;
+    for (const SmLabel *l = screen->labels; l; l = l->next)
+        if (row == l->row && column >= l->col && column < l->col + l->length)
+            return true;
+    return false;
+}
+
+void mark(Shrink &s, int first_row, int last_row, int first_column, int last_column)
+{
+    SmScreen *screen = s.screen;
+    for (int r = std::max(first_row, 0); r <= last_row && r < screen->rows; r++) {
+        unsigned char before = s.rows[r];
+        s.rows[r] |= kCandidate;
+        if (before & kKept)
+            continue;
+        for (int c = 0; c < screen->cols; c++)
+            if (occupied(s, r, c)) {
+                s.rows[r] = kKept | kCandidate;
+                s.columns[c] |= kKept;
+                break;
+            }
+    }
+    for (int c = std::max(first_column, 0); c <= last_column && c < screen->cols; c++) {
+        unsigned char before = s.columns[c];
+        s.columns[c] |= kCandidate;
+        if (before & kKept)
+            continue;
+        for (int r = 0; r < screen->rows; r++)
+            if (occupied(s, r, c) || (occupied(s, r, c - 1) && occupied(s, r, c + 1))) {
+                s.columns[c] |= kKept;
+                s.rows[r] |= kKept;
+                break;
+            }
+    }
+}
+
+bool goes(unsigned char value) { return value == kCandidate; }
+
+std::vector<SmWidget *> widgets_of(SmScreen *screen)
+{
+    std::vector<SmWidget *> widgets;
+    for (int i = 0; i < screen->element_count; i++)
+        if (element_is_first(screen->elements[i]))
+            widgets.push_back(screen->elements[i]->widget);
+    return widgets;
+}
+
+int occurrences_in_use(SmWidget *widget)
+{
+    int most = 0;
+    if (widget->scroll) {
+        for (ScrollRecord *member : scroll_ring_members(widget->scroll))
+            most = std::max(most, sm_num_occurs(widget_first_field(member->widget)));
+    } else {
+        most = sm_num_occurs(widget_first_field(widget));
+    }
+    return std::min(most, static_cast<int>(widget->element_count));
+}
+
+// How many elements a widget keeps: the trailing elements on rows and columns that go are
+// dropped, never below the occurrences in use.
+int elements_kept(Shrink &s, SmWidget *widget, int keep)
+{
+    int count = widget->element_count;
+    int by_rows = count, by_columns = count;
+    const SmElement *last = widget_last_element(widget);
+    int unused_row = keep > 0 ? widget->first[keep - 1].row + 1 : widget->first->row;
+    for (int r = last->row; r >= unused_row; r--)
+        if (goes(s.rows[r]))
+            while (by_rows > keep && widget->first[by_rows - 1].row >= r)
+                by_rows--;
+    int width = widget->length;
+    int unused_column = keep > 0 ? widget->first[keep - 1].col + width : widget->first->col;
+    for (int c = last->col + width - 1; c >= unused_column; c--)
+        if (goes(s.columns[c]))
+            while (by_columns > keep && widget->first[by_columns - 1].col + width - 1 >= c)
+                by_columns--;
+    return std::min(by_rows, by_columns);
+}
+
+void free_element_data(SmWidget *widget, int from)
+{
+    for (int i = from; i < widget->element_count; i++) {
+        sm_ffree(widget->first[i].data);
+        widget->first[i].data = nullptr;
+    }
+}
+
+// Recomputes the element-table ranges of the groups after the table changed.
+void regroup(SmScreen *screen)
+{
+    for (int g = 1; g < screen->group_count; g++) {
+        SmGroup *group = screen->groups[g];
+        if (!group)
+            continue;
+        int first = -1, last = -1, members = 0;
+        for (int i = 0; i < screen->element_count; i++) {
+            SmWidget *w = screen->elements[i]->widget;
+            GroupMember *member = widget_group_member(w);
+            if (!member || member->group != group)
+                continue;
+            if (first < 0)
+                first = i;
+            last = i;
+            if (element_is_first(screen->elements[i]))
+                members++;
+        }
+        group->first_index = first < 0 ? screen->element_count : first;
+        group->last_index = last < 0 ? screen->element_count - 1 : last;
+        group->member_count = members;
+    }
+}
+
+} // namespace
+
+extern "C" int sm_shrink_to_fit(void)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return -1;
+    Shrink s;
+    s.screen = screen;
+    SmWidget *default_button = screen->default_button_field > 0 ? screen_widget_of_field(screen, screen->default_button_field) : nullptr;
+    SmWidget *cancel_button = screen->cancel_button_field > 0 ? screen_widget_of_field(screen, screen->cancel_button_field) : nullptr;
+    sm_win_mark_rect(screen);
+    SmWidget *current_widget = screen->current_element ? screen->current_element->widget : nullptr;
+    int current_occurrence = screen->current_element ? sm_occ_display_no(screen->current_element) : 0;
+
+    std::vector<SmWidget *> widgets = widgets_of(screen);
+    for (SmWidget *w : widgets)
+        s.keep[w] = occurrences_in_use(w);
+    screen->current_element = nullptr;
+    screen->current_field = 0;
+
+    const int last_row = screen->rows - 1, last_column = screen->cols - 1;
+    s.rows[0] |= kKept, s.rows[last_row] |= kKept, s.columns[0] |= kKept, s.columns[last_column] |= kKept;
+    for (SmWidget *w : widgets) {
+        int k = s.keep[w];
+        for (int i = 0; i < k; i++) {
+            const SmElement &e = w->first[i];
+            s.rows[e.row] |= kKept;
+            for (int c = e.col; c < e.col + w->length && c <= last_column; c++)
+                s.columns[c] |= kKept;
+        }
+        const SmElement *last = widget_last_element(w);
+        int from_row = k > 0 ? w->first[k - 1].row + 1 : w->first->row;
+        int from_column = k > 0 ? w->first[k - 1].col + w->length : w->first->col;
+        mark(s, from_row, last->row, from_column, last->col + w->length - 1);
+    }
+
+    // How many elements each widget keeps; a synchronised ring keeps one number for all.
+    std::map<SmWidget *, int> kept;
+    for (SmWidget *w : widgets)
+        kept[w] = s.keep[w] < w->element_count ? elements_kept(s, w, s.keep[w]) : w->element_count;
+    for (SmWidget *w : widgets) {
+        if (!w->scroll)
+            continue;
+        std::vector<ScrollRecord *> ring = scroll_ring_members(w->scroll);
+        if (ring.size() < 2)
+            continue;
+        int smallest = 0;
+        for (ScrollRecord *m : ring)
+            if (kept.count(m->widget) && kept[m->widget] > 0 && (smallest == 0 || kept[m->widget] < smallest))
+                smallest = kept[m->widget];
+        for (ScrollRecord *m : ring)
+            if (kept.count(m->widget))
+                kept[m->widget] = smallest;
+    }
+
+    // Elements past the kept count go; a widget keeping none goes whole.
+    std::vector<SmElement *> remaining;
+    for (SmWidget *w : widgets) {
+        int k = kept[w];
+        if (k < w->element_count) {
+            if (w->scroll)
+                sm_array_save_visible(w->scroll);
+            free_element_data(w, k);
+        }
+        if (k == 0) {
+            if (w == default_button)
+                default_button = nullptr;
+            if (w == cancel_button)
+                cancel_button = nullptr;
+            if (w == current_widget)
+                current_widget = nullptr;
+            if (w->scroll)
+                sm_scroll_store_release(w->scroll);
+            widget_free_record(w);
+            continue;
+        }
+        if (k < w->element_count) {
+            w->element_count = static_cast<unsigned char>(k);
+            if (w->scroll) {
+                w->scroll->store.element_count = k;
+                sm_sync_set_count(w->scroll, std::max(w->scroll->store.count, k));
+            }
+        }
+        for (int i = 0; i < w->element_count; i++)
+            remaining.push_back(w->first + i);
+    }
+    std::stable_sort(remaining.begin(), remaining.end(), [](const SmElement *a, const SmElement *b) {
+        return a->row != b->row ? a->row < b->row : a->col < b->col;
+    });
+    for (size_t i = 0; i < remaining.size(); i++) {
+        screen->elements[i] = remaining[i];
+        remaining[i]->field_no = static_cast<int>(i) + 1;
+    }
+    screen->element_count = static_cast<int>(remaining.size());
+    if (screen->element_count == 0) {
+        sm_ffree(screen->elements);
+        screen->elements = nullptr;
+    }
+    for (SmWidget *w : widgets_of(screen))
+        if (w->scroll)
+            w->scroll->store.field_number = widget_first_field(w);
+    regroup(screen);
+    screen_drop_name_index(screen);
+    screen_build_name_index(screen);
+
+    // Compacting: rows, then columns.
+    int new_row[256], new_column[256];
+    int j = 0;
+    for (int r = 0; r < screen->rows; r++)
+        new_row[r] = goes(s.rows[r]) ? -1 : j++;
+    const int rows = j;
+    j = 0;
+    for (int c = 0; c < screen->cols; c++)
+        new_column[c] = goes(s.columns[c]) ? -1 : j++;
+    const int columns = j;
+    auto row_to = [&](int r) {
+        while (r > 0 && new_row[r] < 0)
+            r--;
+        return std::max(new_row[r], 0);
+    };
+    auto column_to = [&](int c) {
+        while (c > 0 && new_column[c] < 0)
+            c--;
+        return std::max(new_column[c], 0);
+    };
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *e = screen->elements[i];
+        e->row = static_cast<unsigned char>(row_to(e->row));
+        e->col = static_cast<unsigned char>(column_to(e->col));
+    }
+    for (SmArea *a = screen->areas; a; a = a->next) {
+        a->first_row = static_cast<unsigned char>(row_to(a->first_row));
+        a->last_row = static_cast<unsigned char>(row_to(a->last_row));
+        a->first_col = static_cast<unsigned char>(column_to(a->first_col));
+        a->last_col = static_cast<unsigned char>(column_to(a->last_col));
+    }
+    for (SmLabel *l = screen->labels; l; l = l->next) {
+        l->row = static_cast<unsigned char>(row_to(l->row));
+        l->col = static_cast<unsigned char>(column_to(l->col));
+    }
+    screen->cursor_row = static_cast<unsigned char>(row_to(std::min<int>(screen->cursor_row, screen->rows - 1)));
+    screen->cursor_col = static_cast<unsigned char>(column_to(std::min<int>(screen->cursor_col, screen->cols - 1)));
+    const int display_row = screen->view_first_row + screen->display_row_offset;
+    const int display_column = screen->view_first_col + screen->display_col_offset;
+    const int shown_rows = screen->view_last_row - screen->view_first_row + 1;
+    const int shown_columns = screen->view_last_col - screen->view_first_col + 1;
+    const int border = (screen->style & 0x80) ? 1 : 0;
+    const int first_row = screen->view_first_row, first_column = screen->view_first_col;
+    screen->rows = static_cast<unsigned char>(std::max(rows, 1));
+    screen->cols = static_cast<unsigned char>(std::max(columns, 1));
+    if (screen->view_first_row != 255)
+        sm_viewport_set(screen, display_row, display_column, shown_rows, shown_columns, first_row + border,
+                        first_column + border);
+
+    // The cursor back on the remembered field; the buttons' new field numbers.
+    if (current_widget && current_widget->element_count > 0) {
+        int index = current_widget->scroll ? current_occurrence - current_widget->scroll->store.first_displayed
+                                           : current_occurrence - 1;
+        index = std::clamp(index, 0, current_widget->element_count - 1);
+        SmElement *e = current_widget->first + index;
+        screen->current_element = e;
+        screen->current_field = e->field_no;
+        screen->cursor_row = e->row;
+        screen->cursor_col = e->col;
+    }
+    auto field_of = [](SmWidget *w, int occurrence) {
+        return w && occurrence <= w->element_count ? widget_first_field(w) : 0;
+    };
+    screen->default_button_field = field_of(default_button, screen->default_button_occ);
+    screen->cancel_button_field = field_of(cancel_button, screen->cancel_button_occ);
+    sm_win_mark_rect(screen);
+    sm_display_changed();
+    return 0;
+}

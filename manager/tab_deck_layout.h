@@ -1,0 +1,14 @@
+// The layout of a tab deck: which card is current and where the cards' tabs sit on the deck's
+// top border row, shown one after the other from the deck's first column + 1.
+#pragma once
+
+struct SmArea;
+struct SmScreen;
+
+// Lays the deck out: chooses the current card (the first shown one when none is; the next
+// shown one when the current card is hidden), places the tabs, marks the old and new tab cells
+// and the window for redraw, and tells a presentation layer of each tab that appears, goes or
+// changes (request 5376). Not re-entered while it runs. 0, or -1 when the area is no deck.
+int sm_tabdeck_layout(SmArea *area);
+// Lays out every deck of a screen that has decks (a screen just read).
+void sm_screen_tabdecks_layout(SmScreen *screen);

@@ -1,0 +1,588 @@
+// Zoom (see zoom.h).
+//
+// A zoom window is built from the built-in zoom image (one element, which becomes the last
+// element of the window) and gets one column widget per zoomed array, one element per row.
+// Each column's scroll record is a copy of its owner array's store part: the same store
+// function and store data, so that the zoom reads and writes the owner's occurrences. Only one
+// level uses a store at a time: before the zoom opens the owner's visible elements are saved
+// into the store, and before it closes the zoom's are saved and the owner takes back the store
+// data, count and last used occurrence (a store may have moved its data while the zoom grew
+// it) and reloads what it shows. The zoom's records are cut from the store before the window
+// is freed, so freeing it never releases the owner's store.
+#include "manager/zoom.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "manager/array_scroll.h"
+#include "manager/builtin_screens.h"
+#include "manager/manager_flags.h"
+#include "manager/sm_display.h"
+#include "manager/sm_display_image.h"
+#include "manager/sm_display_indicators.h"
+#include "manager/window_open.h"
+#include "manager/window_stack.h"
+#include "manager/window_viewport.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/sm_screen.h"
+#include "screen/objects/window_setup.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+constexpr int kBadReference = 32776;
+constexpr std::uint32_t kNoZoom = 0x1000;
+constexpr int kMargin = 3;
+constexpr const char kZoomName[] = "Zoom Form";
+// Behaviour option 52 and the bits of option 28 (ZM_SC_OPTIONS).
+constexpr int kOptionZoomDisplay = 52;
+constexpr int kZoomOptionParallel = 16, kZoomOptionOneStep = 32;
+
+// One zoom window.
+struct ZoomRecord {
+    SmScreen *window = nullptr;
+    SmScreen *owner = nullptr;
+    int starting_count = 0;
+    std::vector<ScrollRecord *> owner_arrays; // the owner's arrays shown, in column order
+    std::vector<SmWidget *> columns;          // the zoom window's column widgets
+    int first_column = 0;                     // position in the owner's ring of the first column
+    int saved_field = 0, saved_occurrence = 0, saved_shift = 0;
+};
+
+std::vector<ZoomRecord> chain; // oldest first; the back is the chain head
+
+bool character_mode() { return !pi_control_installed(); }
+
+ShiftRecord *shift_of(const SmWidget *widget)
+{
+    return reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+}
+
+int indicator_width(const SmWidget *widget) { return sm_shift_indicators_on(widget) ? 1 : 0; }
+
+bool is_grid_column(const SmWidget *widget) { return ext_find(widget->head.ext, EXT_GRID_COLUMN) != nullptr; }
+
+bool in_check_or_radio_group(const SmWidget *widget)
+{
+    GroupMember *member = widget_group_member(widget);
+    return member && member->group;
+}
+
+void zoom_limits(int *rows, int *columns)
+{
+    if (sm_option(kOptionZoomDisplay, SM_OPTION_QUERY) != 0) {
+        *rows = *columns = 254;
+        return;
+    }
+    int lines = character_mode() ? sm_display_rows() : 30;
+    *rows = lines - sm_reserved_top_lines();
+    *columns = character_mode() ? sm_display_cols() : 80;
+}
+
+// The arrays of the owner's ring in field order.
+std::vector<ScrollRecord *> ring_in_field_order(ScrollRecord *scroll)
+{
+    std::vector<ScrollRecord *> members = scroll_ring_members(scroll);
+    std::sort(members.begin(), members.end(), [](const ScrollRecord *a, const ScrollRecord *b) {
+        return widget_first_field(a->widget) < widget_first_field(b->widget);
+    });
+    return members;
+}
+
+int mode_of(SmWidget *widget)
+{
+    int max_rows = 0, max_columns = 0;
+    zoom_limits(&max_rows, &max_columns);
+    int options = sm_option(ZM_SC_OPTIONS, SM_OPTION_QUERY);
+    int mode = 0;
+    SmScreen *screen = widget->head.owner;
+    bool in_zoom = screen && (screen->flags & SCR_ZOOM_WINDOW);
+    if (ScrollRecord *scroll = widget->scroll; scroll && options != 0 && !in_zoom && !is_grid_column(widget) &&
+                                                 scroll->store.maximum >= widget->element_count) {
+        if ((options & kZoomOptionParallel) && scroll_ring_members(scroll).size() > 1)
+            mode = ZOOM_SCROLL | ZOOM_PARALLEL;
+        else if (scroll->store.maximum != widget->element_count)
+            mode = ZOOM_SCROLL;
+    }
+    int data_length = widget_data_length(widget);
+    if (widget->length < data_length && widget->length + indicator_width(widget) < max_columns - 4) {
+        if (options & kZoomOptionOneStep)
+            mode |= ZOOM_WIDEN;
+        if (mode == 0)
+            mode = sm_option(ZM_SH_OPTIONS, SM_OPTION_QUERY);
+    }
+    return mode;
+}
+
+// Gives a zoom column the owner's store part, shown from occurrence 1 on its elements.
+void share_store(ScrollRecord *zoom, const ScrollRecord *owner)
+{
+    const ScrollStoreRecord &from = owner->store;
+    ScrollStoreRecord &to = zoom->store;
+    to.store = from.store;
+    to.store_private = from.store_private;
+    to.count = from.count;
+    to.last_used = from.last_used;
+    to.maximum = from.maximum;
+    std::memcpy(to.attributes, from.attributes, sizeof to.attributes);
+    to.flags = from.flags;
+    to.length = from.length;
+    to.store_name = from.store_name;
+    to.wrap_store_name = from.wrap_store_name;
+    to.view = from.view;
+    to.first_displayed = 1;
+    to.element_count = zoom->widget->element_count;
+    to.field_number = widget_first_field(zoom->widget);
+    to.widget = zoom->widget;
+}
+
+// Gives the store back to the owner's arrays and reloads what they show.
+void sync_to_owner(ZoomRecord &zoom)
+{
+    if (zoom.columns.empty())
+        return;
+    sm_ring_save_visible(zoom.columns.front()->scroll);
+    for (size_t i = 0; i < zoom.columns.size(); i++) {
+        ScrollStoreRecord &from = zoom.columns[i]->scroll->store;
+        ScrollStoreRecord &to = zoom.owner_arrays[i]->store;
+        to.store_private = from.store_private;
+        to.count = from.count;
+        to.last_used = from.last_used;
+        to.flags = from.flags;
+    }
+    sm_ring_load_visible(zoom.owner_arrays.front());
+    for (ScrollRecord *array : zoom.owner_arrays)
+        sm_fld_mark_dirty(array->widget);
+}
+
+// Cuts the zoom's records from the shared store, so that freeing the window leaves it alone.
+void cut_from_store(ZoomRecord &zoom)
+{
+    for (SmWidget *column : zoom.columns) {
+        ScrollStoreRecord &store = column->scroll->store;
+        store.store = nullptr;
+        store.store_private = nullptr;
+        store.ring = &store;
+    }
+}
+
+// A shift record for a column narrower than its data.
+bool give_shift(SmWidget *widget, int data_length, const SmWidget *model)
+{
+    std::size_t size = offsetof(ShiftRecord, indicator) + widget->element_count + 1;
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_new(EXT_SHIFT, size));
+    if (!shift)
+        return false;
+    for (int i = 0; i < widget->element_count; i++) {
+        auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<std::size_t>(data_length)));
+        if (!buffer) {
+            ext_free(&shift->ext);
+            return false;
+        }
+        std::memset(buffer, ' ', static_cast<std::size_t>(data_length));
+        sm_ffree(widget->first[i].data);
+        widget->first[i].data = buffer;
+    }
+    const ShiftRecord *from = shift_of(model);
+    shift->shift_length = static_cast<unsigned char>(data_length);
+    shift->increment = from ? from->increment : 1;
+    ext_attach(widget, &shift->ext);
+    widget->ext_mask |= model->ext_mask & 0x1;
+    return true;
+}
+
+void put_cursor(SmScreen *screen, SmElement *element, int offset)
+{
+    screen->current_element = element;
+    screen->current_field = element->field_no;
+    screen->cursor_row = element->row;
+    offset = std::clamp(offset, 0, std::max(element->widget->length - 1, 0));
+    screen->cursor_col = static_cast<unsigned char>(element->col + offset);
+}
+
+// The element of a column showing an occurrence, after scrolling to it.
+SmElement *show_occurrence(SmWidget *widget, int occurrence)
+{
+    sm_ascroll(widget_first_field(widget), occurrence);
+    int index = occurrence - widget->scroll->store.first_displayed;
+    if (index < 0 || index >= widget->element_count)
+        index = 0;
+    return widget->first + index;
+}
+
+int close_head()
+{
+    if (chain.empty())
+        return 0;
+    ZoomRecord zoom = chain.back();
+    chain.pop_back();
+    SmScreen *window = zoom.window;
+    sync_to_owner(zoom);
+    cut_from_store(zoom);
+    window->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_WINDOW);
+    if (chain.empty()) {
+        zoom.owner->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_OWNER);
+        sm_in_zoom = 0;
+    }
+    bool previous = window_internal_open(true);
+    if (window_on_stack(window->window_id)) {
+        if (sm_top_window != window)
+            sm_wselect_ptr(window);
+        if (sm_top_window == window)
+            sm_close_screen();
+    }
+    window_internal_open(previous);
+    return 1;
+}
+
+// Opens a zoom window for field n of the current screen at occurrence k.
+int open_zoom(int field_no, int occurrence, int shift_offset)
+{
+    SmScreen *owner = sm_cur_screen;
+    SmElement *element = owner->elements[field_no - 1];
+    SmWidget *widget = element->widget;
+    int mode = mode_of(widget);
+    if (mode == 0)
+        return 0;
+    if (!widget->scroll) {
+        // A shifting field zooms as a one-array ring of its own.
+        if (!widget_scroll_record(widget, widget->element_count) || sm_scroll_store_init(widget->scroll) != 0)
+            return 0;
+    }
+    int max_rows = 0, max_columns = 0;
+    zoom_limits(&max_rows, &max_columns);
+    std::vector<ScrollRecord *> members{widget->scroll};
+    if ((mode & ZOOM_PARALLEL) && !is_grid_column(widget))
+        members = ring_in_field_order(widget->scroll);
+    auto sums = [&](int &on_screen, int &full) {
+        on_screen = full = kMargin;
+        for (ScrollRecord *m : members) {
+            on_screen += m->widget->length + indicator_width(m->widget) + 1;
+            full += widget_data_length(m->widget) + indicator_width(m->widget) + 1;
+        }
+    };
+    int on_screen = 0, full = 0;
+    sums(on_screen, full);
+    if (members.size() > 1 && on_screen > max_columns) {
+        members = {widget->scroll}; // side by side they do not fit: this array alone
+        mode &= ~ZOOM_PARALLEL;
+        sums(on_screen, full);
+    }
+    std::vector<int> lengths;
+    int width;
+    if (members.size() == 1) {
+        bool widen = (mode & ZOOM_WIDEN) != 0;
+        lengths.push_back(widen ? widget_data_length(widget) : widget->length);
+        width = widen ? full : on_screen;
+    } else if (full > max_columns) {
+        for (ScrollRecord *m : members)
+            lengths.push_back(m->widget == widget ? widget_data_length(widget) : m->widget->length);
+        width = on_screen + widget_data_length(widget) - widget->length;
+    } else {
+        for (ScrollRecord *m : members)
+            lengths.push_back(widget_data_length(m->widget));
+        width = full;
+    }
+    width = std::min(width, max_columns);
+    const int maximum = widget->scroll->store.maximum;
+    const bool capped = maximum + 4 > max_rows;
+    const int rows = std::min(maximum + 4, is_grid_column(widget) ? 5 : max_rows);
+    const int shown = std::max(rows - 4, 1);
+    const int first_row = capped ? 2 : 1;
+
+    ZoomRecord zoom;
+    zoom.owner = owner;
+    zoom.starting_count = widget->scroll->store.count;
+    zoom.saved_field = field_no;
+    zoom.saved_occurrence = occurrence;
+    zoom.saved_shift = shift_offset;
+    std::vector<ScrollRecord *> ring = ring_in_field_order(widget->scroll);
+    zoom.first_column = static_cast<int>(std::find(ring.begin(), ring.end(), members.front()) - ring.begin());
+    sm_ring_save_visible(widget->scroll);
+
+    const void *image = sm_builtin_zoom_image();
+    if (!image)
+        return -3;
+    bool previous = window_internal_open(true);
+    int opened = sm_d_at_cur(image);
+    window_internal_open(previous);
+    SmScreen *window = sm_cur_screen;
+    if (opened != 0 || window == owner)
+        return -3;
+    if (window->element_count != 1) {
+        sm_close_screen();
+        return -3;
+    }
+    if (!window->name)
+        window->name = sm_strdup(kZoomName);
+    window->rows = static_cast<unsigned char>(std::min(rows, 254));
+    window->cols = static_cast<unsigned char>(std::clamp(width, 12, 254));
+    window->default_attr = owner->default_attr;
+    window->border_attr = owner->border_attr;
+
+    const int columns_shown = static_cast<int>(members.size());
+    const int total = columns_shown * shown + 1;
+    SmElement *image_element = window->elements[0];
+    window->elements[0] = nullptr;
+    bool failed = screen_elements_reserve(window, total) != 0;
+    int column = 2;
+    for (int c = 0; c < columns_shown && !failed; c++) {
+        SmWidget *model = members[c]->widget;
+        int data_length = widget_data_length(model);
+        int length = std::min(lengths[c], std::max(window->cols - column - 1, 1));
+        SmWidget *zw = widget_new(window, c * shown + 1, shown, first_row, column, 1, 0, length, model->type);
+        if (!zw || (length < data_length && !give_shift(zw, data_length, model)) ||
+            !widget_scroll_record(zw, maximum)) {
+            failed = true;
+            break;
+        }
+        for (int i = 0; i < shown; i++) {
+            std::memcpy(zw->first[i].bits, model->first->bits, sizeof zw->first[i].bits);
+            zw->first[i].attr = zw->first[i].base_attr = model->first->base_attr ? model->first->base_attr : model->first->attr;
+        }
+        zoom.columns.push_back(zw);
+        zoom.owner_arrays.push_back(members[c]);
+        column += length + indicator_width(model) + 1;
+    }
+    if (failed) {
+        window->elements[window->element_count - 1] = image_element;
+        image_element->field_no = window->element_count;
+        sm_close_screen();
+        return -3;
+    }
+    // Field numbers run row by row across the columns; the image's element comes last.
+    for (int r = 0; r < shown; r++)
+        for (int c = 0; c < columns_shown; c++) {
+            SmElement *e = zoom.columns[c]->first + r;
+            e->field_no = c + r * columns_shown + 1;
+            window->elements[e->field_no - 1] = e;
+        }
+    window->elements[total - 1] = image_element;
+    image_element->field_no = total;
+    image_element->row = static_cast<unsigned char>(std::max(rows - 2, 0));
+    image_element->col = static_cast<unsigned char>(std::max(column - 1 - 9, 0));
+    for (size_t c = 0; c < zoom.columns.size(); c++) {
+        share_store(zoom.columns[c]->scroll, members[c]);
+        zoom.columns[c]->scroll->store.ring = &zoom.columns[(c + 1) % zoom.columns.size()]->scroll->store;
+    }
+    int display_row = std::max((sm_display_rows() - window->rows) / 2, 0);
+    int display_column = std::max((sm_display_cols() - window->cols) / 2, 0);
+    window->view_first_row = 255; // the viewport is laid anew
+    sm_viewport_set(window, display_row, display_column, window->rows, window->cols, 0, 0);
+    window->flags |= static_cast<std::uint32_t>(SCR_ZOOM_WINDOW) | SCR_REDRAW_ALL;
+    owner->flags |= SCR_ZOOM_OWNER;
+    zoom.window = window;
+    chain.push_back(zoom);
+    sm_in_zoom = 1;
+    sm_ring_load_visible(zoom.columns.front()->scroll);
+
+    // The cursor goes to the zoomed occurrence in the zoomed array's column.
+    size_t target = 0;
+    for (size_t c = 0; c < zoom.owner_arrays.size(); c++)
+        if (zoom.owner_arrays[c] == widget->scroll)
+            target = c;
+    int wanted = occurrence > 0 ? occurrence : sm_occ_display_no(element);
+    SmElement *at = show_occurrence(zoom.columns[target], std::max(wanted, 1));
+    put_cursor(window, at, shift_offset);
+    sm_win_mark_dirty(window);
+    return 1;
+}
+
+ZoomRecord *record_of(const SmScreen *window)
+{
+    for (ZoomRecord &zoom : chain)
+        if (zoom.window == window)
+            return &zoom;
+    return nullptr;
+}
+
+// The owner's position that corresponds to the zoom window's current field.
+void owner_position(const ZoomRecord &zoom, int *field, int *occurrence, int *shift)
+{
+    SmScreen *window = zoom.window;
+    *field = zoom.saved_field;
+    *occurrence = zoom.saved_occurrence;
+    *shift = 0;
+    SmElement *current = window->current_element;
+    if (!current)
+        return;
+    for (size_t c = 0; c < zoom.columns.size(); c++)
+        if (current->widget == zoom.columns[c]) {
+            *field = widget_first_field(zoom.owner_arrays[c]->widget);
+            *occurrence = sm_occ_display_no(current);
+            *shift = window->cursor_col - current->col;
+            if (ShiftRecord *s = shift_of(current->widget))
+                *shift += s->offset;
+        }
+}
+
+} // namespace
+
+extern "C" int sm_zoom(int field_no, int occurrence)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || field_no < 1 || field_no > screen->element_count || occurrence < 0 ||
+        !screen->elements[field_no - 1]) {
+        sm_fquiet_err(kBadReference, nullptr);
+        return -1;
+    }
+    SmElement *element = screen->elements[field_no - 1];
+    SmWidget *widget = element->widget;
+    int maximum = widget->scroll ? widget->scroll->store.maximum : widget->element_count;
+    if (occurrence > 1 && occurrence > maximum) {
+        sm_fquiet_err(kBadReference, nullptr);
+        return -1;
+    }
+    if (screen->flags & kNoZoom)
+        return 0;
+    if (in_check_or_radio_group(widget) || (!character_mode() && (element->bits[1] & 0x40 /* N_WRAP */)))
+        return 0;
+    if (!widget->scroll && !(shift_of(widget) && widget_data_length(widget) > widget->length))
+        return 0;
+    int shift = screen->current_element == element ? std::max(sm_sh_off(), 0) : 0;
+    if (!(screen->flags & SCR_ZOOM_WINDOW))
+        return open_zoom(field_no, occurrence, shift);
+    return 0; // a zoom inside a zoom window shows nothing more than this level
+}
+
+extern "C" int sm_zoom_close_all(void)
+{
+    if (sm_opening_name() == kZoomName)
+        return 0; // a zoom window is being opened itself
+    if (chain.empty()) {
+        if (sm_cur_screen)
+            sm_cur_screen->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_OWNER);
+        return 0;
+    }
+    ZoomRecord &first = chain.front();
+    SmScreen *owner = first.owner;
+    ScrollRecord *owner_scroll = first.owner_arrays.front();
+    int starting = first.starting_count;
+    int current = 0;
+    if (SmScreen *head = chain.back().window; head->current_element)
+        current = sm_occ_display_no(head->current_element);
+    while (!chain.empty())
+        close_head();
+    int in_use = sm_sync_max_occurs(owner_scroll);
+    int count = std::min(std::max({starting, in_use, current}), owner_scroll->store.count);
+    if (count > 0)
+        sm_sync_set_count(owner_scroll, count);
+    sm_ring_load_visible(owner_scroll);
+    for (ScrollRecord *member : scroll_ring_members(owner_scroll))
+        sm_fld_mark_dirty(member->widget);
+    (void)owner;
+    return 1;
+}
+
+int sm_zoom_close_top(void) { return chain.size() > 1 ? close_head() : sm_zoom_close_all(); }
+
+int sm_zoom_leave(void)
+{
+    if (chain.empty())
+        return 0;
+    ZoomRecord head = chain.back();
+    int field = 0, occurrence = 0, shift = 0;
+    owner_position(head, &field, &occurrence, &shift);
+    sm_zoom_close_all();
+    SmScreen *owner = head.owner;
+    if (sm_cur_screen == owner && field >= 1 && field <= owner->element_count) {
+        SmWidget *widget = owner->elements[field - 1]->widget;
+        SmElement *at = widget->scroll && occurrence > 0 ? show_occurrence(widget, occurrence)
+                                                         : owner->elements[field - 1];
+        int offset = shift;
+        if (ShiftRecord *s = shift_of(widget)) {
+            int over = offset - widget->length + 1;
+            if (over > 0)
+                sm_oshift(at->field_no, over - s->offset);
+            offset -= s->offset;
+        }
+        put_cursor(owner, at, offset);
+    }
+    return 1;
+}
+
+int sm_zoom_step_out(void)
+{
+    SmScreen *window = sm_cur_screen;
+    if (!window || !(window->flags & SCR_ZOOM_WINDOW))
+        return 0;
+    if (window->current_element && window->current_element->field_no == window->element_count)
+        return 0; // the zoom image's own element
+    return sm_zoom_leave();
+}
+
+int sm_zoom_unwind(void) { return 0; }
+
+void sm_zoom_window_freed(SmScreen *window)
+{
+    for (size_t i = chain.size(); i-- > 0;) {
+        if (chain[i].window != window)
+            continue;
+        ZoomRecord zoom = chain[i];
+        chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(i));
+        sync_to_owner(zoom);
+        cut_from_store(zoom);
+        window->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_WINDOW);
+        if (chain.empty()) {
+            zoom.owner->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_OWNER);
+            sm_in_zoom = 0;
+        }
+        return;
+    }
+}
+
+SmScreen *sm_zoom_skip(SmScreen *window, int *occurrence, int *shift)
+{
+    const ZoomRecord *zoom = record_of(window);
+    if (!zoom || !window->current_element || window->current_element->field_no == window->element_count)
+        return window;
+    int field = 0, occ = 0, sh = 0;
+    owner_position(*zoom, &field, &occ, &sh);
+    if (occurrence)
+        *occurrence = occ;
+    if (shift)
+        *shift = sh;
+    return chain.front().owner;
+}
+
+SmWidget *sm_zoom_owner_widget(SmWidget *widget)
+{
+    if (!widget)
+        return widget;
+    for (const ZoomRecord &zoom : chain)
+        for (size_t c = 0; c < zoom.columns.size(); c++)
+            if (zoom.columns[c] == widget)
+                return zoom.owner_arrays[c]->widget;
+    return widget;
+}
+
+SmWidget *sm_zoom_view_widget(SmWidget *widget)
+{
+    if (!widget || chain.empty())
+        return nullptr;
+    const ZoomRecord &zoom = chain.front();
+    if (widget->head.owner != zoom.owner)
+        return nullptr;
+    for (size_t c = 0; c < zoom.owner_arrays.size(); c++)
+        if (zoom.owner_arrays[c]->widget == widget)
+            return zoom.columns[c];
+    return nullptr;
+}
+
+int sm_zoom_mode_of(int field_no)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
+        return 0;
+    return mode_of(screen->elements[field_no - 1]->widget);
+}

@@ -1,0 +1,127 @@
+// The sample application in a real terminal: vntrun32 --app runs in a tmux pane, keys are sent
+// to the pane and what the pane shows is read back. F2 opens the find window over the form, Esc
+// closes it, F3 goes to the notes form, Esc goes back, and Esc on the first form ends the
+// program with status 0. Skipped where tmux is not installed.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/test_support.h"
+#include "support/child_process.h"
+
+namespace {
+
+using test_support::TempDir;
+
+const std::string kBuild = VNT_TEST_BINARY_DIR;
+
+std::string find_in_path(const char *program)
+{
+    const char *path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::filesystem::path candidate = std::filesystem::path(dir) / program;
+        std::error_code error;
+        if (!dir.empty() && std::filesystem::is_regular_file(candidate, error))
+            return candidate.string();
+    }
+    return "";
+}
+
+class Vntrun32Tmux : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tmux = find_in_path("tmux");
+        if (tmux.empty())
+            GTEST_SKIP() << "tmux is not installed";
+        environment = {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "TMUX_TMPDIR=" + dir.path(),
+                       "TERM=xterm"};
+    }
+    void TearDown() override
+    {
+        if (!tmux.empty())
+            run({"kill-server"});
+    }
+    int run(const std::vector<std::string> &arguments)
+    {
+        std::vector<std::string> words = {"-L", "vnt"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return test_support::run_program(tmux, words, environment, dir.file("tmux.out"), dir.file("tmux.err"));
+    }
+    std::string pane()
+    {
+        if (run({"capture-pane", "-p", "-t", "app"}) != 0)
+            return "";
+        return test_support::read_file(dir.file("tmux.out"));
+    }
+    // Waits until the pane shows (or, with shown false, no longer shows) the text; the guard only
+    // ends a broken run.
+    bool wait_for(const std::string &text, bool shown = true)
+    {
+        for (int tries = 0; tries < 400; tries++) {
+            if ((pane().find(text) != std::string::npos) == shown)
+                return true;
+            struct timespec pause {0, 25000000};
+            nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+    bool wait_for_file(const std::string &file)
+    {
+        for (int tries = 0; tries < 400; tries++) {
+            std::error_code error;
+            if (std::filesystem::exists(file, error) && !test_support::read_file(file).empty())
+                return true;
+            struct timespec pause {0, 25000000};
+            nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+    std::string tmux;
+    TempDir dir;
+    std::vector<std::string> environment;
+};
+
+} // namespace
+
+TEST_F(Vntrun32Tmux, TheSampleApplicationMovesBetweenFormsAndWindowsAndEndsOnEsc)
+{
+    const std::string status = dir.file("status");
+    const std::string command =
+        "SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
+        "/data/msg;" + kBuild + "/data/term' " + kBuild + "/vntrun32 --lib " + kBuild +
+        "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app vnmain; echo $? > " + status +
+        "; sleep 60";
+    ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", "80", "-y", "25", "sh", "-c", command}), 0);
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+
+    struct Step {
+        const char *key;
+        const char *text;
+        bool shown;
+    } steps[] = {
+        {"F2", "Find patient", true},
+        {"Escape", "Find patient", false},
+        {"F3", "First visit.", true},
+        {"F2", "Find patient", true},
+        {"Escape", "Find patient", false},
+        {"Escape", "Name:       Smith", true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.key);
+        ASSERT_EQ(run({"send-keys", "-t", "app", step.key}), 0);
+        ASSERT_TRUE(wait_for(step.text, step.shown)) << pane();
+    }
+    EXPECT_EQ(pane().find("First visit."), std::string::npos);
+    ASSERT_EQ(run({"send-keys", "-t", "app", "Escape"}), 0);
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}

@@ -1,0 +1,170 @@
+// Line drawing on a character terminal: the video file's translation table sends the frame
+// characters of borders and boxes in character set 1, selected only when the set changes, while
+// text stays in the base set; without a table frames are ASCII (the golden images).
+#include "tests/manager/display_support.h"
+
+#include "foundation/test_support.h"
+#include "manager/sm_display.h"
+#include "manager/term_charset.h"
+#include "manager/term_file_write.h"
+#include "manager/video_key_setup.h"
+#include "manager/video_strings.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_startup.h"
+
+using display_test::DisplayFixture;
+
+namespace {
+
+// The terminal requests in order: "set N" for a character-set selection, "bell", and the text
+// of each span.
+std::vector<std::string> &requests()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+int record_requests(int code, long argument, void *data)
+{
+    if (code != PI_IO_TERMINAL)
+        return 0;
+    if (argument >= PI_VCAP_CHARSET_BASE && argument <= PI_VCAP_CHARSET_BASE + 3)
+        requests().push_back("set " + std::to_string(argument - PI_VCAP_CHARSET_BASE));
+    else if (argument == PI_VCAP_BELL)
+        requests().push_back("bell");
+    else if (argument == PI_VCAP_SPAN && data) {
+        auto *span = static_cast<const PiTermSpan *>(data);
+        requests().emplace_back(reinterpret_cast<const char *>(span->text), static_cast<size_t>(span->count));
+    }
+    return 0;
+}
+
+const char kTerminal[] = "lines = bytes: 13\n"
+                         "columns = bytes: 40\n"
+                         "charset_base = \\e(B\n"
+                         "charset_1 = \\e(0\n"
+                         "attributes = bytes: 0x17 0xff 7 5 4 1 2 0 0 8 7 0 0\n"
+                         "bell = ^G\n"
+                         "char_table = map: 0x10:1:l 0x11:1:q 0x12:1:k 0x13:1:x 0x14:1:m 0x15:1:j\n"
+                         "borders = \\x10\\x11\\x12\\x13\\x13\\x14\\x11\\x15\n";
+
+int load_video(const std::string &source)
+{
+    std::string image = test_support::written_bytes([&](KFILE *out) {
+        char error[128] = "";
+        return sm_videofile_compile(source.data(), source.size(), out, error, sizeof error);
+    });
+    return sm_vinit(image.data(), static_cast<long>(image.size()));
+}
+
+struct LineDrawing : DisplayFixture {
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        ASSERT_EQ(load_video(kTerminal), 0);
+        pi_set_io_hook(record_requests);
+        requests().clear();
+    }
+    void TearDown() override
+    {
+        DisplayFixture::TearDown();
+        sm_video_file_forget();
+        sm_term_charset_init();
+        sm_xlate_table(XLATE_OUTPUT, nullptr);
+    }
+};
+
+TEST_F(LineDrawing, BordersGoOutInTheLineDrawingSetAndTextInTheBaseSet)
+{
+    plain("box", 4, 10, 0x80);
+    ASSERT_EQ(sm_r_form("box"), 0);
+    sm_flush();
+    // Blank runs are shown as their length.
+    std::string sent;
+    for (const std::string &r : requests())
+        sent += (r.find_first_not_of(' ') == std::string::npos ? std::to_string(r.size()) : r) + " | ";
+    // The sides, the label, then the drop-shadow cells (two blanks) of each line.
+    EXPECT_EQ(sent, "set 1 | lqqqqqqqqk | x | set 0 | box      | set 1 | x | set 0 | 2 | "
+                    "set 1 | x | set 0 | 8 | set 1 | x | set 0 | 2 | "
+                    "set 1 | mqqqqqqqqj | set 0 | 2 | 11 | ");
+    EXPECT_EQ(sm_term_charset_current(), 0);
+    // The image keeps the runtime's own codes; a print shows ASCII frames.
+    EXPECT_EQ(sm_display_shown_cell(0, 0).ch, 0x10);
+    EXPECT_EQ(sm_term_char_plain(0x10), '+');
+    EXPECT_EQ(sm_term_char_plain(0x11), '-');
+    EXPECT_EQ(sm_term_char_plain('q'), 'q');
+}
+
+TEST_F(LineDrawing, TheBellRingsInTheBaseSet)
+{
+    sm_term_charset_select(1);
+    requests().clear();
+    sm_bel();
+    sm_bel();
+    EXPECT_EQ(requests(), (std::vector<std::string>{"set 0", "bell", "bell"}));
+}
+
+TEST_F(LineDrawing, TranslationFollowsTheTableTheOutputMapAndBlankCells)
+{
+    struct Case {
+        unsigned char c;
+        unsigned attribute;
+        int set;
+        unsigned char code;
+    };
+    const Case cases[] = {
+        {0x10, 7, 1, 'l'},  {'q', 7, 0, 'q'},   {'A', 7, 0, 'A'},
+        {'A', 0x0f, 0, ' '}, // BLANK shows a blank
+        {0xe9, 7, 0, 0xe9}, // text beyond the listed codes is itself
+    };
+    for (const Case &c : cases) {
+        TermChar out = sm_char_translate(c.c, c.attribute);
+        EXPECT_EQ(out.set, c.set) << int(c.c);
+        EXPECT_EQ(out.code, c.code) << int(c.c);
+    }
+    unsigned char map[256];
+    for (int i = 0; i < 256; i++)
+        map[i] = static_cast<unsigned char>(i);
+    map['A'] = 0x10;
+    sm_xlate_table(XLATE_OUTPUT, map);
+    EXPECT_EQ(sm_char_translate('A', 7).code, 'l');
+}
+
+TEST_F(LineDrawing, AShortTableKeepsTheCodesItLeavesOut)
+{
+    ASSERT_EQ(load_video("lines = bytes: 13\ncolumns = bytes: 40\nchar_table = bytes: 1 0x71 0 0\n"), 0);
+    EXPECT_EQ(sm_char_translate(0, 7).set, 1);
+    EXPECT_EQ(sm_char_translate(0, 7).code, 'q');
+    EXPECT_EQ(sm_char_translate(1, 7).code, ' '); // listed with a zero character: a blank
+    EXPECT_EQ(sm_char_translate('A', 7).code, 'A');
+    EXPECT_EQ(sm_char_translate('A', 7).set, 0);
+}
+
+TEST(LineDrawingSources, MapItemsAreCheckedAndTheShippedTerminalsDrawLines)
+{
+    for (const char *bad : {"char_table = map: 0x10:1\n", "char_table = map: 300:1:q\n",
+                            "char_table = map: 0x10:16:q\n", "char_table = map: 0x10:1:qq\n"}) {
+        KFILE *out = kw_mem_new();
+        char error[128] = "";
+        EXPECT_EQ(sm_videofile_compile(bad, std::strlen(bad), out, error, sizeof error), -1) << bad;
+        EXPECT_NE(std::string(error).find("CODE:SET:CHARACTER"), std::string::npos) << error;
+        kw_close(out, 0);
+    }
+    const std::string dir = std::string(VNT_TEST_BINARY_DIR) + "/data/term/";
+    for (const char *terminal : {"xterm", "linux"}) {
+        SCOPED_TRACE(terminal);
+        ASSERT_EQ(sm_n_vinit((dir + terminal + ".vid").c_str()), 0);
+        for (int which = 0; which < 8; which++) {
+            TermChar border = sm_char_translate(static_cast<unsigned char>(sm_video_byte(PI_VCAP_BORDERS, which)), 7);
+            EXPECT_EQ(border.set, 1);
+            EXPECT_EQ(std::string("lqkxxmqj")[static_cast<size_t>(which)], border.code);
+        }
+        for (int which = 0; which < 13; which++)
+            EXPECT_EQ(sm_char_translate(static_cast<unsigned char>(sm_video_byte(PI_VCAP_BOXES, 13 * 3 + which)), 7).set, 1);
+    }
+    sm_video_file_forget();
+    sm_term_charset_init();
+    sm_display_set_size(24, 80);
+}
+
+} // namespace

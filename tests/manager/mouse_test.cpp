@@ -1,0 +1,406 @@
+// Mouse support: events of the recording driver read through sm_getkey on a driven clock
+// (double clicks, soft keys), what lies under the pointer (hit types), acting on clicks in the
+// input loop (indicators, the window border, help mode), and the terminal driver's reports.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display_support.h"
+#include "foundation/hooks/hooks_internal.h"
+#include "manager/array_scroll.h"
+#include "manager/keysets.h"
+#include "manager/mouse_internal.h"
+#include "manager/mouse_state.h"
+#include "manager/mouse_support.h"
+#include "manager/sm_keys.h"
+#include "manager/sm_msgline.h"
+#include "screen/objects/ext_chain.h"
+#include "platform/term/mouse_record.h"
+#include "platform/term/term_mouse.h"
+#include "platform/term/term_record.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_field.h"
+#include "manager/sm_display_indicators.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_options.h"
+
+using namespace display_test;
+
+namespace {
+
+constexpr int B1 = MOUSE_BUTTON_1;
+
+// Gives a widget a shift record: elements hold data_length characters, shown length of them.
+void make_shifting(SmWidget *widget, int data_length)
+{
+    std::size_t size = offsetof(ShiftRecord, indicator) + widget->element_count + 1;
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_new(EXT_SHIFT, size));
+    ASSERT_NE(shift, nullptr);
+    for (int i = 0; i < widget->element_count; i++) {
+        sm_ffree(widget->first[i].data);
+        widget->first[i].data = static_cast<char *>(sm_fmalloc(static_cast<std::size_t>(data_length)));
+        std::memset(widget->first[i].data, ' ', static_cast<std::size_t>(data_length));
+    }
+    shift->shift_length = static_cast<unsigned char>(data_length);
+    shift->increment = 1;
+    ext_attach(widget, &shift->ext);
+    widget->ext_mask |= 0x1;
+}
+
+struct Mouse : DisplayFixture {
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_keys_forget();
+        term_record_install();
+        sm_option(IND_OPTIONS, IND_BOTH);
+        sm_option(CLICK_TIME, 300);
+        mouse_record_install();
+        ASSERT_TRUE(sm_mouse_view().running); // installing list 24 started it
+        mouse_record_requests();
+    }
+    void TearDown() override
+    {
+        sm_mouse_forget();
+        mouse_record_uninstall();
+        term_record_uninstall();
+        sm_keys_forget();
+        DisplayFixture::TearDown();
+    }
+
+    // Keys read until the scripted input ends.
+    static std::vector<int> read_keys()
+    {
+        std::vector<int> keys;
+        for (int key = sm_getkey(); key != ABORT; key = sm_getkey())
+            keys.push_back(key);
+        return keys;
+    }
+
+    // Classifies one event as the key reader would and acts on it as the input loop would.
+    static int click(int row, int column, int buttons, unsigned time, int *key_out = nullptr, int shift = 0)
+    {
+        mouse_record_event(row, column, buttons, time, shift);
+        int key = sm_getkey();
+        int acted = sm_mouse_hook(MOUSE_REQ_ACT, &key);
+        if (key_out)
+            *key_out = key;
+        return acted;
+    }
+
+    // A form with an array of 3 elements (rows 2-4, column 5, length 6) holding up to 10
+    // occurrences, and a field of length 4 at row 7 column 5; opened as the base form.
+    void open_array_form()
+    {
+        SmScreen *s = screen_new(nullptr, 12, 40);
+        s->default_attr = 7;
+        ASSERT_EQ(screen_elements_reserve(s, 4), 0);
+        SmWidget *array = widget_new(s, 1, 3, 2, 5, 1, 0, 6, WT_FIELD);
+        ASSERT_NE(array, nullptr);
+        ASSERT_NE(widget_scroll_record(array, 10), nullptr);
+        ASSERT_NE(widget_new(s, 4, 1, 7, 5, 0, 0, 4, WT_FIELD), nullptr);
+        register_screen("arrays", s);
+        ASSERT_EQ(sm_r_form("arrays"), 0);
+        ScrollRecord *scroll = sm_fld_array_desc(1);
+        ASSERT_NE(scroll, nullptr);
+        if (!scroll->store.store) {
+            ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+        }
+        for (int k = 1; k <= 10; k++)
+            ASSERT_EQ(sm_o_putfield(1, k, ("v" + std::to_string(k)).c_str()), 0);
+    }
+};
+
+TEST_F(Mouse, DoubleClicksAreTimedOnTheDrivenClock)
+{
+    plain("form", 10, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    struct Case {
+        const char *what;
+        std::vector<std::vector<int>> events; // row, column, buttons, time
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"two presses on one cell 100 ms apart",
+         {{2, 5, B1, 1000}, {2, 5, 0, 1050}, {2, 5, B1, 1100}, {2, 5, 0, 1150}},
+         {MOUS, MOUS, MDBL}}, // the release after a double click is dropped
+        {"two presses on different cells", {{2, 5, B1, 2000}, {2, 5, 0, 2050}, {2, 6, B1, 2100}, {2, 6, 0, 2150}},
+         {MOUS, MOUS, MOUS, MOUS}},
+        {"too slow a second press", {{3, 5, B1, 3000}, {3, 5, 0, 3100}, {3, 5, B1, 3400}, {3, 5, 0, 3450}},
+         {MOUS, MOUS, MOUS, MOUS}},
+        {"a third press right after a double click starts a new pair",
+         {{4, 5, B1, 4000}, {4, 5, 0, 4010}, {4, 5, B1, 4020}, {4, 5, 0, 4030}, {4, 5, B1, 4040},
+          {4, 5, 0, 4050}, {4, 5, B1, 4060}},
+         {MOUS, MOUS, MDBL, MOUS, MOUS, MDBL}},
+        {"a second button involved is never a double click",
+         {{5, 5, B1 | MOUSE_BUTTON_2, 5000}, {5, 5, 0, 5010}, {5, 5, B1, 5020}, {5, 5, 0, 5030}},
+         {MOUS, MOUS, MOUS, MOUS}},
+        {"an event that changes nothing is dropped", {{6, 5, 0, 6000}, {6, 5, 0, 6010}}, {MOUS}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &e : c.events)
+            mouse_record_event(e[0], e[1], e[2], static_cast<unsigned>(e[3]));
+        EXPECT_EQ(read_keys(), c.keys);
+        sm_key_reset();
+    }
+}
+
+TEST_F(Mouse, AKeyBetweenClicksForgetsTheFirstPress)
+{
+    plain("form", 10, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    mouse_record_event(2, 5, B1, 100);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    int key = 'x';
+    EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_CLASSIFY, &key), 'x');
+    mouse_record_event(2, 5, 0, 120);
+    mouse_record_event(2, 5, B1, 140);
+    EXPECT_EQ(read_keys(), (std::vector<int>{MOUS, MOUS}));
+}
+
+TEST_F(Mouse, TheStateFollowsTheEventAndTheWindowUnderIt)
+{
+    plain("form", 10, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    mouse_record_event(3, 7, B1, 10, 1);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_LINE), 3);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_COLM), 7);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 0x3); // button 1 down, pressed now
+    EXPECT_EQ(sm_ms_inquire(MOUSE_SHIFT), 0x1);
+    EXPECT_STREQ(sm_mus_form(), "form");
+    EXPECT_EQ(sm_mouse_view().window, sm_cur_screen);
+    mouse_record_event(3, 7, 0, 20);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 0x4); // released now
+}
+
+TEST_F(Mouse, HitTypesByWhatLiesUnderThePointer)
+{
+    SmScreen *s = screen_new(nullptr, 12, 40);
+    ASSERT_EQ(screen_elements_reserve(s, 6), 0);
+    SmWidget *array = widget_new(s, 1, 3, 2, 5, 1, 0, 6, WT_FIELD);
+    ASSERT_NE(widget_scroll_record(array, 10), nullptr);
+    array->scroll->store.maximum = 10;
+    SmWidget *shifting = widget_new(s, 4, 1, 7, 5, 0, 0, 4, WT_FIELD);
+    make_shifting(shifting, 10);
+    ASSERT_NE(widget_new(s, 5, 1, 9, 5, 0, 0, 4, WT_OPTION_MENU), nullptr);
+    SmWidget *hidden = widget_new(s, 6, 1, 10, 5, 0, 0, 4, WT_FIELD);
+    hidden->ext_mask |= WIDGET_HIDDEN;
+    struct Case {
+        int row, column, hit, field;
+    };
+    const Case cases[] = {
+        {3, 5, MOUSE_HIT_DATA, 2},        {3, 10, MOUSE_HIT_DATA, 2},
+        {1, 6, MOUSE_HIT_SCROLL_UP, 1},   {5, 6, MOUSE_HIT_SCROLL_DOWN, 3},
+        {3, 4, MOUSE_HIT_NONE, 0},        {3, 11, MOUSE_HIT_NONE, 0},
+        {7, 4, MOUSE_HIT_SHIFT_LEFT, 4},  {7, 9, MOUSE_HIT_SHIFT_RIGHT, 4},
+        {9, 9, MOUSE_HIT_DROP_BUTTON, 5}, {10, 5, MOUSE_HIT_NONE, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        int hit = 99;
+        SmElement *element = sm_mouse_hit(s, c.row, c.column, &hit);
+        EXPECT_EQ(hit, c.hit);
+        EXPECT_EQ(element ? element->field_no : 0, c.field);
+    }
+    screen_free(s);
+}
+
+TEST_F(Mouse, ClicksOnIndicatorsScrollAndShift)
+{
+    open_array_form();
+    SmScreen *s = sm_cur_screen;
+    ScrollRecord *scroll = sm_fld_array_desc(1);
+    // The scroll-down indicator sits below the last element: row 5.
+    EXPECT_EQ(click(5, 6, B1, 10), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(scroll->store.first_displayed, 1) << "a press alone does not scroll";
+    EXPECT_EQ(click(5, 6, 0, 20), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(scroll->store.first_displayed, 4) << "the release scrolls by a page";
+    EXPECT_EQ(click(5, 6, B1, 30, nullptr, 1), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(scroll->store.first_displayed, 7) << "Shift scrolls on the press";
+    EXPECT_EQ(click(5, 6, 0, 40), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(click(1, 6, B1, 50), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(click(1, 6, 0, 60), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(scroll->store.first_displayed, 5) << "the scroll-up indicator goes back";
+    // A click in the data puts the cursor on the clicked column.
+    EXPECT_EQ(click(7, 7, B1, 70), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(s->current_field, 4);
+    EXPECT_EQ(s->cursor_row, 7);
+    EXPECT_EQ(s->cursor_col, 7);
+    EXPECT_EQ(click(7, 7, 0, 80), MOUSE_ACT_HANDLED);
+}
+
+TEST_F(Mouse, MouseKeysWithoutButtonActivityAndOtherKeys)
+{
+    open_array_form();
+    int key = 'a';
+    EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), MOUSE_ACT_GO_ON);
+    mouse_record_event(3, 6, 0, 10); // the pointer moved, no button
+    key = sm_getkey();
+    EXPECT_EQ(key, MOUS);
+    EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), MOUSE_ACT_NOTHING);
+}
+
+TEST_F(Mouse, HelpModeAsksForHelpOnTheClickedWindow)
+{
+    plain("form", 10, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    sm_msg_bottom("before", 7);
+    EXPECT_EQ(sm_set_help(), 0);
+    EXPECT_EQ(sm_msgline_shown_text(), "HELP mode");
+    EXPECT_EQ(sm_set_help(), 1);
+    EXPECT_EQ(click(2, 3, B1, 10), MOUSE_ACT_HANDLED);
+    EXPECT_TRUE(sm_mouse_view().help_mode) << "help mode waits for the release";
+    EXPECT_EQ(click(2, 3, 0, 20), MOUSE_ACT_HANDLED);
+    EXPECT_FALSE(sm_mouse_view().help_mode);
+    EXPECT_EQ(sm_msgline_shown_text(), "before");
+    term_record_input("", 0);
+    EXPECT_EQ(sm_getkey(), CSHLP);
+
+    // A key ends help mode and is dropped.
+    sm_set_help();
+    int key = 'q';
+    EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_CLASSIFY, &key), 0);
+    EXPECT_FALSE(sm_mouse_view().help_mode);
+}
+
+TEST_F(Mouse, SoftKeysBelowTheWindows)
+{
+    plain("form", 5, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    const SmSoftKeyColumn columns[] = {{20, SM_PF(3)}, {10, SM_PF(2)}, {0, SM_PF(1)}};
+    SmSoftKeyList list{3, columns};
+    EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_SOFT_KEYS, &list), 0);
+    const int status = sm_display_status_line();
+    mouse_record_event(status, 12, B1, 10);
+    mouse_record_event(status, 12, 0, 20);
+    mouse_record_event(status, 25, B1, 30);
+    mouse_record_event(status, 25, 0, 40);
+    mouse_record_event(8, 3, B1, 50); // below the form, above the status line
+    EXPECT_EQ(read_keys(), (std::vector<int>{MOUS, SM_PF(2), MOUS, SM_PF(3), MOUS}));
+}
+
+TEST_F(Mouse, DraggingTheTopBorderMovesTheWindow)
+{
+    plain("form", 12, 40);
+    plain("win", 4, 12, 0x80);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("win", 3, 5), 0);
+    SmScreen *w = sm_cur_screen;
+    const int top = w->view_first_row + w->display_row_offset;
+    const int left = w->view_first_col + w->display_col_offset;
+    // Press on the top border away from the system-menu box, drag two down and three right.
+    mouse_record_event(top, left + 6, B1, 10);
+    int key = sm_getkey();
+    mouse_record_event(top + 1, left + 7, B1, 20);
+    mouse_record_event(top + 2, left + 9, B1, 30);
+    mouse_record_event(top + 2, left + 9, 0, 40);
+    EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(w->view_first_row + w->display_row_offset, top + 2);
+    EXPECT_EQ(w->view_first_col + w->display_col_offset, left + 3);
+    EXPECT_EQ(sm_cur_screen, w) << "the markers are closed again";
+}
+
+TEST_F(Mouse, ADoubleClickHandsTheElementsControlString)
+{
+    static std::string handed;
+    handed.clear();
+    sm_mouse_ctrl_handover([](const char *text) { handed = text; });
+    SmScreen *s = screen_new(nullptr, 10, 30);
+    ASSERT_EQ(screen_elements_reserve(s, 2), 0);
+    SmWidget *text = widget_new(s, 1, 1, 2, 3, 0, 0, 8, WT_SINGLE_LINE_TEXT);
+    ASSERT_EQ(edit_set_str(text, 101, "^open_it"), 0);
+    ASSERT_NE(widget_new(s, 2, 1, 4, 3, 0, 0, 8, WT_SINGLE_LINE_TEXT), nullptr);
+    register_screen("dbl", s);
+    ASSERT_EQ(sm_r_form("dbl"), 0);
+    int key = 0;
+    click(2, 4, B1, 10);
+    click(2, 4, 0, 20);
+    EXPECT_EQ(click(2, 4, B1, 30, &key), MOUSE_ACT_RETURN);
+    EXPECT_EQ(key, QCTL);
+    EXPECT_EQ(handed, "^open_it");
+    // Without a control string a double click does nothing special.
+    click(4, 4, B1, 1000);
+    click(4, 4, 0, 1010);
+    EXPECT_EQ(click(4, 4, B1, 1020, &key), MOUSE_ACT_NOTHING);
+    EXPECT_EQ(key, MDBL);
+    sm_mouse_ctrl_handover(nullptr);
+}
+
+TEST(MouseDriver, TerminalReportsParse)
+{
+    struct Case {
+        const char *text;
+        int ok, code, column, row;
+        bool release;
+    };
+    const Case cases[] = {
+        {"0;12;5M", 1, 0, 12, 5, false}, {"0;12;5m", 1, 0, 12, 5, true},
+        {"32;1;1M", 1, 32, 1, 1, false}, {"4;300;200M", 1, 4, 300, 200, false},
+        {"0;12M", 0, 0, 0, 0, false},    {"0;0;5M", 0, 0, 0, 0, false},
+        {"0;1;5X", 0, 0, 0, 0, false},   {";1;5M", 0, 0, 0, 0, false},
+        {"0;1;5M1", 0, 0, 0, 0, false},  {"99999999;1;1M", 0, 0, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        TermMouseReport report{};
+        ASSERT_EQ(term_mouse_parse(c.text, &report), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(report.code, c.code);
+        EXPECT_EQ(report.column, c.column);
+        EXPECT_EQ(report.row, c.row);
+        EXPECT_EQ(report.release, c.release);
+    }
+}
+
+struct TerminalMouse : DisplayFixture {
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_keys_forget();
+        term_record_install();
+        sm_keyset_free_all();
+        ASSERT_NE(sm_keyset_push(nullptr), nullptr); // a key file's set: ESC alone is EXIT
+        ASSERT_EQ(sm_keyset_add(sm_keyset_first(), "\x1b", EXIT, nullptr), 0);
+        ASSERT_EQ(term_mouse_install(), 0);
+        term_record_events();
+    }
+    void TearDown() override
+    {
+        sm_mouse_forget();
+        sm_install_forget_all();
+        term_record_uninstall();
+        sm_keys_forget();
+        sm_keyset_free_all();
+        DisplayFixture::TearDown();
+    }
+};
+
+TEST_F(TerminalMouse, ReportsFromTheTerminalBecomeClicks)
+{
+    plain("form", 10, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    EXPECT_TRUE(sm_mouse_view().running);
+    term_record_input("\x1b[<0;8;4M\x1b[<0;8;4m" "a\x1b[<0;8;4M");
+    EXPECT_EQ(sm_getkey(), MOUS);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_LINE), 3);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_COLM), 7);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 0x3);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 0x4);
+    EXPECT_EQ(sm_getkey(), 'a');
+    EXPECT_EQ(sm_getkey(), MOUS) << "a key between the presses: no double click";
+    sm_mouse_forget();
+    bool off = false;
+    for (const std::string &event : term_record_events())
+        off = off || event == "op " + std::to_string(PI_TERM_MOUSE_OFF);
+    EXPECT_TRUE(off) << "stopping the driver switches the reports off";
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The keyboard and mouse window sizer: the steps of each mode on the edited rectangle, and
+// whole runs on a window with keys from a key list (moving, sizing, the fixed-size flag, the
+// markers, refusal with a presentation driver).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display_support.h"
+#include "manager/sm_msgline.h"
+#include "manager/window_sizer.h"
+#include "vnt/sm_keys.h"
+
+using namespace display_test;
+
+namespace {
+
+struct Sizer : DisplayFixture {
+    // A bordered 6 x 16 window at display row 3, column 5 over a form.
+    SmScreen *open_window(std::uint32_t flags = 0)
+    {
+        plain("form", 12, 40);
+        plain("win", 6, 16, 0x80, flags);
+        EXPECT_EQ(sm_r_form("form"), 0);
+        EXPECT_EQ(sm_r_window("win", 3, 5), 0);
+        return sm_cur_screen;
+    }
+    static int top(SmScreen *w) { return w->view_first_row + w->display_row_offset; }
+    static int left(SmScreen *w) { return w->view_first_col + w->display_col_offset; }
+    static int height(SmScreen *w) { return w->view_last_row - w->view_first_row + 1; }
+    static int width(SmScreen *w) { return w->view_last_col - w->view_first_col + 1; }
+    // The key list of sm_wsz_run: keys in reading order.
+    static std::vector<int> key_list(std::vector<int> keys)
+    {
+        std::vector<int> list{static_cast<int>(keys.size())};
+        list.insert(list.end(), keys.rbegin(), keys.rend());
+        return list;
+    }
+};
+
+TEST(SizerSteps, EachModeChangesTheRectangleAsItsTableSays)
+{
+    // Rows: viewport on display rows 4..8 showing screen rows 0..4 of 10; columns 10..29 of 40.
+    const WszRectangle start{{4, 8, 4, 22, 9}, {10, 29, 10, 79, 39}};
+    struct Case {
+        const char *what;
+        int key, mode, count;
+        WszRectangle after;
+    };
+    const Case cases[] = {
+        {"move HOME: first row and column 0", HOME, WSZ_MOVE, 1, {{0, 4, 0, 22, 9}, {0, 19, 0, 79, 39}}},
+        {"move EMOH: last at the display's end", EMOH, WSZ_MOVE, 1, {{18, 22, 18, 22, 9}, {60, 79, 60, 79, 39}}},
+        {"move down twice", DARR, WSZ_MOVE, 2, {{6, 10, 6, 22, 9}, {10, 29, 10, 79, 39}}},
+        {"move left stops at column 0", LARR, WSZ_MOVE, 15, {{4, 8, 4, 22, 9}, {0, 19, 0, 79, 39}}},
+        {"resize narrower", LARR, WSZ_RESIZE, 3, {{4, 8, 4, 22, 9}, {10, 26, 10, 79, 39}}},
+        {"resize taller", DARR, WSZ_RESIZE, 2, {{4, 10, 4, 22, 9}, {10, 29, 10, 79, 39}}},
+        {"resize EMOH grows to the screen's end", EMOH, WSZ_RESIZE, 1, {{4, 13, 4, 22, 9}, {10, 49, 10, 79, 39}}},
+        {"offset EMOH shows the bottom-right", EMOH, WSZ_OFFSET, 1, {{4, 8, -1, 22, 9}, {10, 29, -10, 79, 39}}},
+        {"offset down scrolls one row", DARR, WSZ_OFFSET, 1, {{4, 8, 3, 22, 9}, {10, 29, 10, 79, 39}}},
+        {"rows-only offset ignores columns", RARR, WSZ_OFFSET_ROWS, 1, {{4, 8, 4, 22, 9}, {10, 29, 10, 79, 39}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_wsz_rectangle_set(start);
+        EXPECT_EQ(sm_wsz_step(c.key, c.mode, c.count), 0);
+        WszRectangle got = sm_wsz_rectangle();
+        const WszGroup *g[] = {&got.rows, &got.columns}, *w[] = {&c.after.rows, &c.after.columns};
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(g[i]->first, w[i]->first);
+            EXPECT_EQ(g[i]->last, w[i]->last);
+            EXPECT_EQ(g[i]->origin, w[i]->origin);
+        }
+    }
+    sm_wsz_rectangle_set(start);
+    EXPECT_EQ(sm_wsz_step(HOME, WSZ_OFFSET_ROWS, 1), -1) << "HOME is refused in the one-way offset modes";
+    EXPECT_EQ(sm_wsz_step('x', WSZ_MOVE, 1), -1);
+}
+
+TEST(SizerSteps, OffsetOnAScreenNoLargerThanItsViewportDoesNothing)
+{
+    const WszRectangle fits{{4, 8, 4, 22, 4}, {10, 29, 10, 79, 19}};
+    for (int key : {LARR, RARR, UARR, DARR}) {
+        sm_wsz_rectangle_set(fits);
+        sm_wsz_step(key, WSZ_OFFSET, 3);
+        EXPECT_EQ(sm_wsz_rectangle().rows.origin, 4);
+        EXPECT_EQ(sm_wsz_rectangle().columns.origin, 10);
+    }
+}
+
+TEST_F(Sizer, KeysMoveTheWindowAndTheMarkersCloseAgain)
+{
+    SmScreen *w = open_window();
+    const int row = top(w), column = left(w);
+    sm_msg_bottom("kept", 7);
+    auto keys = key_list({RARR, RARR, DARR, TAB, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    EXPECT_EQ(top(w), row + 1);
+    EXPECT_EQ(left(w), column + 2 + 4); // TAB steps by a tenth of the display's columns
+    EXPECT_EQ(sm_cur_screen, w);
+    EXPECT_EQ(stack_names(), (std::vector<std::string>{"form", "win"}));
+    EXPECT_FALSE(sm_wsz_running());
+    EXPECT_EQ(sm_msgline_shown_text(), "kept");
+}
+
+TEST_F(Sizer, HomeAndEndPlaceTheWindowAtTheDisplaysCorners)
+{
+    SmScreen *w = open_window();
+    auto home = key_list({HOME, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, home.data()), 0);
+    EXPECT_EQ(top(w), 0);
+    EXPECT_EQ(left(w), 0);
+    auto end = key_list({EMOH, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, end.data()), 0);
+    EXPECT_EQ(top(w) + height(w) - 1, sm_display_rows() - 1);
+    EXPECT_EQ(left(w) + width(w) - 1, sm_display_cols() - 1);
+}
+
+TEST_F(Sizer, ResizingChangesTheScreenAndZoomTakesAllThatFits)
+{
+    SmScreen *w = open_window();
+    auto keys = key_list({SM_PF(3), RARR, RARR, DARR, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    EXPECT_EQ(w->cols, 18);
+    EXPECT_EQ(w->rows, 7);
+    EXPECT_EQ(width(w), 18);
+    auto zoom = key_list({ZOOM, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_RESIZE, 0, zoom.data()), 0);
+    EXPECT_EQ(height(w), 7) << "the screen itself limits the window";
+
+    // A screen larger than the display: ZOOM takes the whole display.
+    plain("big", 20, 60, 0x80);
+    ASSERT_EQ(sm_r_window("big", 3, 5), 0);
+    SmScreen *big = sm_cur_screen;
+    sm_viewport_set(big, 3, 5, 4, 10, 0, 0);
+    ASSERT_EQ(height(big), 4);
+    auto zoom_again = key_list({ZOOM, EXIT}); // a key list is used up as it is read
+    EXPECT_EQ(sm_wsz_run(WSZ_RESIZE, 0, zoom_again.data()), 0);
+    EXPECT_EQ(top(big), 0);
+    EXPECT_EQ(left(big), 0);
+    EXPECT_EQ(height(big), sm_display_rows());
+    EXPECT_EQ(width(big), sm_display_cols());
+}
+
+TEST_F(Sizer, AFixedSizeWindowIsOnlyMoved)
+{
+    SmScreen *w = open_window(SCR_NOT_RESIZEABLE);
+    auto refused = key_list({EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_RESIZE, 0, refused.data()), -1);
+    auto keys = key_list({SM_PF(3), RARR, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    EXPECT_EQ(w->cols, 16) << "PF3 kept move mode";
+    EXPECT_EQ(left(w), 6);
+}
+
+TEST_F(Sizer, APresentationDriverRefusesTheSizer)
+{
+    open_window();
+    pi_set_control_hook([](int, long, void *) { return 0; });
+    EXPECT_EQ(sm_winsize(), -1);
+    pi_set_control_hook(nullptr);
+}
+
+} // namespace
