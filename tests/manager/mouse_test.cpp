@@ -231,7 +231,7 @@ TEST_F(Mouse, ClicksOnIndicatorsScrollAndShift)
     EXPECT_EQ(scroll->store.first_displayed, 5) << "the scroll-up indicator goes back";
     // A click in the data puts the cursor on the clicked column.
     EXPECT_EQ(click(7, 7, B1, 70), MOUSE_ACT_HANDLED);
-    EXPECT_EQ(s->current_field, 4);
+    EXPECT_EQ(sm_getcurno(), 4);
     EXPECT_EQ(s->cursor_row, 7);
     EXPECT_EQ(s->cursor_col, 7);
     EXPECT_EQ(click(7, 7, 0, 80), MOUSE_ACT_HANDLED);
@@ -424,6 +424,9 @@ struct MouseLists : Mouse {
         ASSERT_NE(widget_new(s, 7, 1, 10, 3, 0, 0, 4, WT_FIELD), nullptr);
         register_screen("list", s);
         ASSERT_EQ(sm_r_form("list"), 0);
+        // Empty members of a group cannot take the cursor: the list holds items.
+        for (int k = 1; k <= 6; k++)
+            ASSERT_EQ(sm_putfield(k, "item"), 0);
     }
     static std::string selected()
     {
