@@ -3,6 +3,7 @@
 // window stack, the form stack and the display image at that moment.
 #include "tests/manager/qel_support.h"
 
+#include "vnt/sm_field.h"
 #include "vnt/sm_qel.h"
 
 using qel_test::QelFixture;
