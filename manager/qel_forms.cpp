@@ -215,7 +215,7 @@ void qm_formstack_save()
     if (!form)
         return;
     if (pi_control_installed()) {
-        top->pi_state[0] = reinterpret_cast<long>(form);
+        top->pi_state[0] = reinterpret_cast<std::intptr_t>(form);
         pi_control(kRequestSaveFormState, 0, top->pi_state);
     }
     top->flags = static_cast<unsigned char>((top->flags & ~QM_NODE_MENU_MODE) | (form->flags & QM_NODE_MENU_MODE));
@@ -276,7 +276,7 @@ int sm_qform(const char *text)
         state.loop_floor = sm_cur_screen->window_id + 1;
     if (found && pi_control_installed() && (saved.pi_state[1] != -1 || saved.pi_state[2] != -1) &&
         sm_base_form) {
-        saved.pi_state[0] = reinterpret_cast<long>(sm_base_form);
+        saved.pi_state[0] = reinterpret_cast<std::intptr_t>(sm_base_form);
         pi_control(kRequestRestoreFormState, 0, saved.pi_state);
     }
     return 0;

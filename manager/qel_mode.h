@@ -9,6 +9,7 @@
 // started are the ones below its floor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "vnt/sm_qel.h"
@@ -28,7 +29,7 @@ struct FormStackNode {
     unsigned char flags = 0; // QM_NODE_MENU_MODE
     // The presentation layer's state of the form window: word 0 the screen, words 1 and 2 start
     // at -1 and are filled by control request 774.
-    long pi_state[7] = {0, -1, -1, 0, 0, 0, 0};
+    std::intptr_t pi_state[7] = {0, -1, -1, 0, 0, 0, 0}; // word 0 holds a pointer
 };
 #define QM_NODE_MENU_MODE 0x2
 
