@@ -1,13 +1,16 @@
 #!/bin/sh
 # The KSL benchmark programs (bench/ksl/*.ksl) beside the same programs in Lua 5.4 and Tcl 8.6:
 # the best of five runs of each, and the ratios KSL/Lua and KSL/Tcl (above 1: KSL is slower).
-# An interpreter that is not installed (lua5.4, tclsh8.6) is left out ("-"). Not a test; run on
-# demand, on a quiet machine:
+# Installs lua5.4 and tcl8.6 when they are missing; one that still cannot be had is left out
+# ("-"). Not a test; run on demand, on a quiet machine:
 #   bench/ksl_compare.sh                      (a Release build in build-bench)
 #   VNT_BENCH_BUILD=build bench/ksl_compare.sh (an existing optimised build folder)
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VNT_BENCH_BUILD:-$top/build-bench}"
+if ! command -v lua5.4 >/dev/null 2>&1 || ! command -v tclsh8.6 >/dev/null 2>&1; then
+    apt-get install -y lua5.4 tcl8.6 >/dev/null 2>&1 || echo "lua5.4 or tcl8.6 could not be installed" >&2
+fi
 case "$build" in /*) ;; *) build="$top/$build" ;; esac
 if [ -z "$VNT_BENCH_BUILD" ]; then
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVNT_TESTS=OFF >/dev/null

@@ -1,7 +1,7 @@
 // sm_shell: an operating-system command run from a script or the runtime. The screen manager
 // hands the terminal back for the command (sm_leave) and takes it again afterwards (sm_return);
-// the command itself is run by the presentation interface's I/O hook, which gives the text to
-// the host's shell as one argument. Asked to wait, a character terminal keeps the command's
+// the command itself is run by the presentation interface's I/O hook, asked (PI_CMD_SHELL) to
+// give the text to the host's shell as one argument. Asked to wait, a character terminal keeps the command's
 // output in view until the user presses a key: the windows are set aside meanwhile so that
 // nothing repaints over it.
 #include "manager/screen_mode.h"
@@ -41,8 +41,8 @@ void wait_for_the_user()
 extern "C" int sm_shell(const char *command, int wait)
 {
     sm_leave();
-    // Without an I/O hook nothing can run the command.
-    int status = pi_io(PI_IO_COMMAND, 0, const_cast<char *>(command ? command : ""), -1);
+    // Without an I/O hook nothing can run the command. The script's text is a shell command.
+    int status = pi_io(PI_IO_COMMAND, PI_CMD_SHELL, const_cast<char *>(command ? command : ""), -1);
     sm_return();
     // A window system keeps its windows up; so does a browser-deployed application.
     if (wait && !pi_control_installed() && sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) != 1)

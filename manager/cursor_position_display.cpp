@@ -61,7 +61,11 @@ int update_position(void)
         return 0;
     shown_row = w->cursor_row;
     shown_col = w->cursor_col;
-    std::snprintf(shown_text, sizeof shown_text, "%3d,%3d", (shown_row + 1) % 1000, (shown_col + 1) % 1000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%3u,%3u", static_cast<unsigned>(shown_row + 1) % 1000u,
+                  static_cast<unsigned>(shown_col + 1) % 1000u);
+    std::memcpy(shown_text, text, kWidth);
+    shown_text[kWidth] = '\0';
     put_text(shown_text);
     sm_m_flush();
     return 0;

@@ -26,6 +26,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_qel.h"
 #include "vnt/sm_rules.h"
 
 namespace {
@@ -34,18 +35,12 @@ constexpr int kEditReturnKey = 39;
 constexpr int kEditSubmenu = 41;
 constexpr int kButtonCtrlList = 52;    // object property list holding a button's control string
 constexpr unsigned kXmitNoActivate = 0x1000000u; // application property xmit_no_activate
-constexpr int kMenuBit = 0x001;        // motion flag: menu items only
 constexpr int kListValidation = 1029;  // validation mode of lists allowing several selections
 constexpr int kGridColumnValidation = 1029;
 
 std::string qctl_text;
 
 SmElement *current_element() { return sm_cur_screen ? sm_cur_screen->current_element : nullptr; }
-
-int motion_flags(const InputKey *k)
-{
-    return input_key_groups(k) | (sm_input_menu_mode() ? kMenuBit : 0);
-}
 
 bool is_list(const SmElement *element) { return element->widget->type == WT_LIST_BOX; }
 bool several_selections(const SmWidget *widget) { return (widget->ext_mask & 0x100) != 0; }
@@ -105,7 +100,9 @@ int sm_press_button(InputKey *k, SmElement *element, int occurrence)
     char buffer[256];
     qctl_text.clear();
     if (const char *ctrl = sm_button_ctrl(element, buffer)) {
+        // The control loop runs the control string when it reads QCTL.
         qctl_text = ctrl;
+        sm_ctrl_hook_qctl(ctrl);
         k->key = QCTL;
         return IN_RETURN;
     }
@@ -143,10 +140,8 @@ int sm_input_menu_key(InputKey *k)
     SmWidget *widget = element->widget;
     const int key = k->key;
     const bool pressable_by_space = is_list(element) || widget->type == WT_PUSH_BUTTON;
-    if (key == ' ' && !pressable_by_space) {
-        input_move(TAB, motion_flags(k));
-        return IN_HANDLED;
-    }
+    if (key == ' ' && !pressable_by_space)
+        return input_move_after_exit(' ', input_key_groups(k));
     if (key == XMIT || key == NL || key == ACTIVATE || key == ' ') {
         if (!(element->bits[1] & B1_MENU) && widget->type == WT_FIELD)
             return IN_NOT_HANDLED;
@@ -170,10 +165,8 @@ int sm_input_menu_key(InputKey *k)
         }
         return IN_DROPPED;
     }
-    if (key == BKSP) {
-        input_move(BACK, motion_flags(k));
-        return IN_HANDLED;
-    }
+    if (key == BKSP)
+        return input_move_after_exit(BKSP, input_key_groups(k));
     return IN_NOT_HANDLED;
 }
 

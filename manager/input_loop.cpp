@@ -17,12 +17,18 @@
 
 #include "manager/array_scroll.h"
 #include "manager/edit_modes.h"
+#include "manager/mouse_support.h"
+#include "manager/zoom.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_mouse.h"
 #include "manager/input_loop.h"
 #include "manager/keysets.h"
+#include "manager/mouse_support.h"
 #include "manager/sm_display.h"
 #include "manager/sm_keys.h"
 #include "manager/status_line.h"
 #include "manager/window_stack.h"
+#include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -467,23 +473,6 @@ int sync_state(int remembered, int stay, int key)
     }
 }
 
-// The menu-mode request of sm_input's mode: 0 leave, 1 on, 2 off, 3 toggle; the previous
-// state (1 on, 2 off), -1 for another request.
-int menu_mode_request(int request)
-{
-    SmScreen *screen = sm_cur_screen;
-    if (!screen || request < 0 || request > 3)
-        return -1;
-    const bool on = (screen->flags & IN_SCR_MENU_MODE) != 0;
-    const bool wanted = request == 1 ? true : request == 2 ? false : request == 3 ? !on : on;
-    if (wanted != on) {
-        screen->flags ^= IN_SCR_MENU_MODE;
-        if (screen->current_element)
-            rules_mark_redraw(screen->current_element);
-    }
-    return on ? 1 : 2;
-}
-
 // Turns a key into its routing: codes 0..324 have their option byte; Alt keys count as their
 // base key; other codes are returned, except the internal help and activation keys.
 int routing_of(int key)
@@ -497,10 +486,34 @@ int routing_of(int key)
     return RETURN;
 }
 
+// The mouse support acts on mouse keys first (mouse hook request 15).
+constexpr int kMouseAsksNoHandler = 100;
+int ask_mouse(InputKey *k)
+{
+    int key = k->key;
+    switch (sm_mouse_hook(MOUSE_REQ_ACT, &key)) {
+    case MOUSE_ACT_NOTHING:
+        return kMouseAsksNoHandler; // the routing alone decides
+    case MOUSE_ACT_HANDLED:
+        return IN_DROPPED;
+    case MOUSE_ACT_RETURN:
+        sm_ungetkey(key); // read again, as the key the click stands for
+        return IN_DROPPED;
+    default:
+        return IN_NOT_HANDLED;
+    }
+}
+
 int ask_handlers(InputKey *k)
 {
+    int mouse = ask_mouse(k);
+    if (mouse != IN_NOT_HANDLED)
+        return mouse == kMouseAsksNoHandler ? IN_NOT_HANDLED : mouse;
     int answer = 0;
-    if (k->key == NL)
+    if (k->key == ZOOM && sm_cur_screen)
+        answer = sm_cur_screen->current_field > 0 && sm_zoom(sm_cur_screen->current_field, 0) > 0 ? IN_HANDLED
+                                                                                                  : IN_REFUSED;
+    if (answer == 0 && k->key == NL)
         answer = sm_input_default_button(k);
     if (answer == 0 && k->key == EXIT)
         answer = sm_input_cancel_button(k);
@@ -522,7 +535,7 @@ int key_loop(int mode)
         return key;
     }
     int request = mode & ~(SM_INPUT_STAY | SM_INPUT_WHILE_OPEN);
-    if (menu_mode_request(request) < 0)
+    if (sm_mnutogl(request) < 0)
         return -1;
     state.submenu_open = false;
     const int remembered = (mode & (SM_INPUT_STAY | SM_INPUT_WHILE_OPEN)) ? sm_cur_screen->window_id : -1;
@@ -552,6 +565,21 @@ int key_loop(int mode)
             if (option & RETURN)
                 return key;
             continue;
+        }
+        int mouse_key = key;
+        switch (sm_mouse_hook(MOUSE_REQ_ACT, &mouse_key)) {
+        case MOUSE_ACT_NOTHING:
+            if (option & RETURN)
+                return key;
+            continue;
+        case MOUSE_ACT_HANDLED:
+            continue;
+        case MOUSE_ACT_RETURN:
+            // The key the mouse support made of the click is read again.
+            sm_ungetkey(mouse_key);
+            continue;
+        default:
+            break;
         }
         InputKey k{key, option};
         switch (ask_handlers(&k)) {
@@ -615,6 +643,27 @@ int sm_input_protection(void)
     return state.protection;
 }
 
+namespace {
+
+// Type-ahead: a unique match enters its field and activates it.
+int type_ahead(int key)
+{
+    int found = sm_type_ahead(key);
+    if (found == 0)
+        return IN_REFUSED;
+    if (found < 0)
+        return IN_HANDLED;
+    SmScreen *screen = sm_cur_screen;
+    SmElement *matched = screen ? screen->current_element : nullptr;
+    if (!screen || sync_state(screen->window_id, 0, key) < 0 || sm_cur_screen != screen ||
+        screen->current_element != matched)
+        return IN_REFUSED;
+    sm_ungetkey(ACTIVATE);
+    return IN_HANDLED;
+}
+
+} // namespace
+
 int sm_input_default_key(InputKey *k)
 {
     SmScreen *screen = sm_cur_screen;
@@ -655,7 +704,21 @@ int sm_input_default_key(InputKey *k)
     case HELP: case FHLP: case CSHLP: case ITSEL: case HARD_HELP: case HARD_ITSEL:
         return IN_HANDLED;
     case TAB: case NL: case BACK: case HOME: case EMOH:
+    case LARR: case RARR: case DARR: case UARR: case LSHF: case RSHF: case BOFD: case EOFD:
         return input_move(key, input_key_groups(k));
+    case ZOOM: {
+        SmElement *element = screen ? screen->current_element : nullptr;
+        if (!element)
+            return IN_REFUSED;
+        return sm_zoom(element->field_no, element_shown_occurrence(element)) > 0 ? IN_HANDLED : IN_REFUSED;
+    }
+    case VWPT:
+        if (screen && (screen->flags & SCR_EDITING)) {
+            k->key = 0;
+            return IN_RETURN;
+        }
+        sm_winsize();
+        return IN_HANDLED;
     case INS: case LP: case REFR: case MNBR: case ADDM: case ACTIVATE:
         return IN_HANDLED;
     case CLR:
@@ -686,6 +749,8 @@ int sm_input_default_key(InputKey *k)
     default:
         break;
     }
+    if ((key >= 1 && key <= 255) || input_alt_base(key) >= 0)
+        return type_ahead(key);
     return IN_REFUSED;
 }
 
@@ -694,7 +759,13 @@ extern "C" {
 int sm_input(int mode)
 {
     look_up_keysets();
+    sm_zoom_unwind();
     int key = key_loop(mode);
+    // Closing keys in a zoom window leave the top zoom level and input goes on below it.
+    while ((key == CLWIN || key == EXIT || key == XMIT || key == SM_KEY_CLOSE_PENDING) && sm_cur_screen &&
+           (sm_cur_screen->flags & IN_SCR_ZOOM) && sm_zoom_leave() == 1)
+        key = key_loop(mode);
+    sm_zoom_step_out();
     special_keysets_off();
     state.submenu_open = false;
     return key;

@@ -103,10 +103,12 @@ void sm_fld_set_cursor_col(SmElement *element, int position);
 // The cursor's data position in the current field (its shift plus the cursor offset); -1 none.
 int sm_input_cursor_pos(void);
 
-// The motion keys (TAB, NL, BACK, HOME, EMOH and the moves of the handlers) go through here, so
-// that the cursor-motion engine is called from one place. IN_RETURN when the key is to go back
-// to the caller because no motion was possible here.
+// The motion keys handed to the cursor-motion engine: TAB, NL, BACK, HOME, EMOH, the arrows,
+// shift, word, line and occurrence-edge keys (IN_HANDLED, IN_REFUSED for a shift key that did
+// not shift). After a field was left for a key: space and RARR go on as TAB does and BKSP and
+// LARR as BACK does, with the key's own motion bits.
 int input_move(int key, int motion_flags);
+int input_move_after_exit(int key, int motion_flags);
 // Character shifting in a field's text (given whole, changed in place): closing the text up over
 // the character at a data position, and opening a gap there (false when the character pushed
 // out would not be a blank). Right-justified fields run toward their start; literal positions

@@ -1,18 +1,78 @@
 // The cursor-motion entry points of the field input loop. Every move the loop and its handlers
 // make between fields and inside a field (TAB, NL, BACK, HOME, EMOH, the arrows, word, line and
-// shift keys, the occurrence edges) goes through input_move, so that the motion engine is called
-// from this one place.
-//
-// Keys the motion engine of this build does not take are handed back to the caller of the input
-// loop (IN_RETURN), which may act on them itself.
+// shift keys, the occurrence edges) goes through here to the motion engine.
 #include "manager/input_loop.h"
+#include "manager/arrow_keys.h"
+#include "manager/motion.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_motion.h"
 
 int input_move(int key, int motion_flags)
 {
-    (void)key;
-    (void)motion_flags;
-    return IN_RETURN;
+    if (sm_input_menu_mode())
+        motion_flags |= MF_MENU;
+    switch (key) {
+    case TAB: sm_tab(); return IN_HANDLED;
+    case NL: sm_nl(); return IN_HANDLED;
+    case BACK: sm_backtab(); return IN_HANDLED;
+    case HOME: sm_home(); return IN_HANDLED;
+    case EMOH: sm_last(); return IN_HANDLED;
+    case LARR:
+    case RARR:
+        sm_key_horizontal(key, motion_flags);
+        sm_input_clear_entered();
+        return IN_HANDLED;
+    case DARR:
+    case UARR:
+        sm_key_vertical(key, motion_flags);
+        sm_input_clear_entered();
+        return IN_HANDLED;
+    case LSHF:
+    case RSHF:
+        if (sm_field_shift_key(key) != 1)
+            return IN_REFUSED;
+        sm_input_clear_entered();
+        return IN_HANDLED;
+    case BOFD:
+    case EOFD:
+        sm_key_occ_edge(key);
+        return IN_HANDLED;
+    case LWRD:
+    case RWRD:
+        sm_key_word(key);
+        return IN_HANDLED;
+    case BOLN:
+    case EOLN:
+        sm_key_line_edge(key);
+        return IN_HANDLED;
+    default:
+        return IN_REFUSED;
+    }
+}
+
+int input_move_after_exit(int key, int motion_flags)
+{
+    if (sm_input_menu_mode())
+        motion_flags |= MF_MENU;
+    switch (key) {
+    case ' ':
+    case RARR:
+        sm_tab_flags(motion_flags);
+        break;
+    case BKSP:
+    case LARR:
+        sm_backtab_flags(motion_flags);
+        break;
+    case NL:
+        sm_nl();
+        break;
+    case TAB:
+    default:
+        sm_tab();
+        break;
+    }
+    return IN_HANDLED;
 }
 
 namespace {

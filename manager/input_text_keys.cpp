@@ -10,6 +10,7 @@
 
 #include "manager/edit_modes.h"
 #include "manager/input_loop.h"
+#include "manager/motion.h"
 #include "manager/sm_keys.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
@@ -194,7 +195,8 @@ int sm_input_cursor_pos(void)
     SmElement *element = current_element();
     if (!element)
         return -1;
-    int offset = static_cast<int>(screen->cursor_col) - element->col;
+    (void)screen;
+    int offset = element->widget->cursor_offset;
     if (offset < 0)
         offset = 0;
     return offset + shift_of(element->widget);
@@ -262,8 +264,7 @@ void sm_fld_set_cursor_col(SmElement *element, int position)
             sm_oshift(element->field_no, wanted - shift->offset);
         position -= shift->offset;
     }
-    screen->cursor_row = element->row;
-    screen->cursor_col = static_cast<unsigned char>(element->col + position);
+    motion_place_cursor(screen, element, position);
 }
 
 bool sm_fld_select_on_entry(void)
@@ -378,10 +379,7 @@ int sm_input_motion_exit(InputKey *k, bool validate)
     }
     if (pi_control_installed() && pi_control(kPiMotion, k->key, element) != 0)
         return IN_HANDLED;
-    int moved = input_move(k->key, input_key_groups(k));
-    if (moved == IN_RETURN)
-        return IN_RETURN;
-    return IN_HANDLED;
+    return input_move_after_exit(k->key, input_key_groups(k));
 }
 
 int sm_input_type_char(InputKey *k)

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/arrow_keys.h"
+#include "manager/input_loop.h"
+#include "manager/motion.h"
 #include "manager/mouse_internal.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_sizer.h"
@@ -22,6 +25,7 @@
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_rules.h"
 
 namespace {
@@ -32,6 +36,7 @@ constexpr int kPiRequestClickVeto = 259;
 constexpr int kValidateOccurrence = 517;
 constexpr int kValidateCurrent = 1029;
 constexpr int kValidateSingle = 5;
+constexpr int kReasonClick = 5; // the exit chain's reason for a mouse click
 
 // The drag selection of a list.
 struct Drag {
@@ -50,21 +55,17 @@ bool character_mode() { return !pi_control_installed(); }
 // The occurrence an element shows.
 int occurrence_of(const SmElement *element) { return sm_occ_display_no(element); }
 
-// Puts the cursor on an element of the current screen at a column offset within it.
-void put_cursor(SmElement *element, int offset)
+// The cursor to the clicked column of an element (of its shifted text); the field-entered mark
+// is cleared.
+void go_to_click(SmElement *element, int offset)
 {
-    SmScreen *screen = sm_cur_screen;
-    if (!screen || !element || !element->widget)
+    if (!element || !element->widget)
         return;
-    int length = element->widget->length;
-    offset = std::clamp(offset, 0, std::max(length - 1, 0));
-    if (SmElement *was = screen->current_element; was && was != element)
-        sm_elem_mark_dirty(was);
-    screen->current_element = element;
-    screen->current_field = element->field_no;
-    screen->cursor_row = element->row;
-    screen->cursor_col = static_cast<unsigned char>(element->col + offset);
-    sm_elem_mark_dirty(element);
+    offset = std::clamp(offset, 0, std::max(element->widget->length - 1, 0));
+    if (auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(element->widget->head.ext, EXT_SHIFT)))
+        offset += shift->offset;
+    sm_off_gofield(element->field_no, offset);
+    sm_input_clear_entered();
 }
 
 bool is_list(const SmWidget *widget) { return widget && widget_select_kind(widget) >= 0; }
@@ -135,7 +136,10 @@ int click_current_window(SmElement *element, int hit, int *key, const SmMouseBut
         shift_field(element, 1);
         return MOUSE_ACT_HANDLED;
     case MOUSE_HIT_DROP_BUTTON:
-        put_cursor(element, 0);
+        if (sm_cur_screen->current_element != element &&
+            (sm_exit_chain(kReasonClick, 0, element) != 0 || sm_cur_screen != element->widget->head.owner))
+            return MOUSE_ACT_NOTHING;
+        go_to_click(element, 0);
         if (went_up) {
             *key = OPTDN;
             return MOUSE_ACT_RETURN;
@@ -274,11 +278,13 @@ int sm_mouse_click(SmElement *element, int *key)
         if (!character_mode() && !buttons.pressed[0] &&
             pi_control(kPiRequestClickVeto, element->field_no, nullptr) != 0)
             return MOUSE_ACT_NOTHING;
-        if (sm_o_bitop(element->field_no, occurrence_of(element), BIT_TST, SM_NBIT_TPROTECT) == 1)
+        // The field left runs its exit processing toward the clicked one, which must take the
+        // cursor.
+        if (sm_exit_chain(kReasonClick, 0, element) != 0 || sm_cur_screen != screen ||
+            sm_fld_can_enter(element->field_no - 1, 0, 0) != 1)
             return MOUSE_ACT_NOTHING;
     }
-    int offset = event.window_column - element->col;
-    put_cursor(element, offset);
+    go_to_click(element, event.window_column - element->col);
     if (is_list(widget) && widget_group_member(widget) && (buttons.pressed[0] || buttons.down[0])) {
         int occurrence = occurrence_of(element);
         if (buttons.pressed[0])
@@ -298,10 +304,18 @@ int sm_mouse_act(int *key)
     if (drag.running) {
         bool window_changed = !event.window || event.window->window_id != drag.window_id ||
                               (event.element && event.element->widget != drag.widget);
-        if (window_changed && (event.window != sm_cur_screen || !event.element))
+        if (window_changed && (event.window != sm_cur_screen || !event.element)) {
             drag.running = false, mark_range_dirty();
-        else if (!buttons.down[0])
-            drag_apply();
+        } else {
+            if (event.element && event.element->widget == drag.widget && !(drag.mode == 4)) {
+                // The range follows the pointer while the button is held.
+                drag.previous_end = drag.end;
+                drag.end = occurrence_of(event.element);
+                mark_range_dirty();
+            }
+            if (!buttons.down[0])
+                drag_apply();
+        }
     }
     if (drag.running && k != MOUS) {
         if (k == EXIT)
@@ -341,15 +355,10 @@ int sm_mouse_act(int *key)
         *key = EXIT;
         return MOUSE_ACT_RETURN;
     }
-    if (sm_wselect_ptr(window) < 0)
-        return MOUSE_ACT_NOTHING;
-    sm_mouse_refresh_hit();
-    event = sm_mouse_event();
-    if (event.element && event.hit == MOUSE_HIT_DATA) {
-        put_cursor(event.element, event.window_column - event.element->col);
-        if (went_up && is_list(event.element->widget))
-            sm_mouse_select(event.element, buttons.ctrl ? 37 : buttons.shift ? 69 : 21);
-    }
+    sm_mouse_place();
+    if (sm_cur_screen == window && event.element && event.hit == MOUSE_HIT_DATA && went_up &&
+        is_list(event.element->widget))
+        sm_mouse_select(event.element, buttons.ctrl ? 37 : buttons.shift ? 69 : 21);
     return MOUSE_ACT_HANDLED;
 }
 

@@ -57,6 +57,15 @@ bool name_at(const char *p, std::string &name)
     return true;
 }
 
+// A control string's placement list and the screen name after it.
+bool placement_and_name(const char *text, int values[6], std::string &name)
+{
+    if (!text)
+        return false;
+    qm_parse_placement(&text, values);
+    return name_at(text, name);
+}
+
 unsigned char byte_of(int value) { return static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 } // namespace
@@ -115,13 +124,9 @@ void qm_parse_placement(const char **cursor, int values[6])
 
 int qm_open_screen(const char *text, int mode)
 {
-    if (!text)
-        return -1;
-    const char *p = text;
     int values[6];
-    qm_parse_placement(&p, values);
     std::string name;
-    if (!name_at(p, name))
+    if (!placement_and_name(text, values, name))
         return -1;
     int result;
     if (values[0] >= 0 && values[1] >= 0) {
@@ -247,13 +252,9 @@ int sm_qform(const char *text)
     if (in_editor())
         return refuse_in_editor();
     qm_formstack_save();
-    if (!text)
-        return -1;
-    const char *p = text;
     int values[6];
-    qm_parse_placement(&p, values);
     std::string name;
-    if (!name_at(p, name))
+    if (!placement_and_name(text, values, name))
         return -1;
     FormStackNode saved;
     bool found = false;
@@ -316,11 +317,9 @@ int sm_qclose(void)
 
 int qm_select_sibling(const char *text)
 {
-    const char *p = text;
     int values[6];
-    qm_parse_placement(&p, values);
     std::string name;
-    if (!name_at(p, name))
+    if (!placement_and_name(text, values, name))
         return -1;
     SmScreen *found = window_find_open(name.c_str());
     if (!found)

@@ -41,6 +41,8 @@ unsigned char highest[kMaxLines];
 bool lines_ready;
 bool full_repaint;
 bool display_changed;
+bool clears_pending;
+constexpr std::uint32_t kClearPending = 0x400; // window flag: its rectangle waits to be cleared
 int cursor_setting = 1;
 int cursor_shown = 1;
 int cursor_style_sent = -1;
@@ -169,6 +171,55 @@ void mark_status_line_changes()
         if (was.ch != ch || (attr >= 0 && was.attr != static_cast<unsigned>(attr)))
             sm_dirty_rect(line, c, line, c);
     }
+}
+
+// A terminal rectangle clear: capability 25 with the background colour, or erase-to-end-of-line
+// per row for a plain rectangle reaching the right edge. The shown image follows. 0, or -1 when
+// the terminal cannot clear it that way (the caller draws the cells instead).
+int clear_rect(int line, int column, int rows, int cols, unsigned attr)
+{
+    if (rows <= 0 || cols <= 0 || !pi_io_installed())
+        return -1;
+    const bool plain = ((attr ^ kNormalAttr) & static_cast<unsigned>(sm_term_lmask | sm_term_amask)) == 0;
+    if (sm_video_string_length(PI_VCAP_CLEAR_RECT) > 0 &&
+        (!(attr & SM_ATTR_REVERSE) || (sm_video_byte(PI_VCAP_CLEAR_FLAGS, 0) & 0x2))) {
+        sm_term_set_attr(static_cast<int>(attr));
+        int extra = 0;
+        if (attr & SM_ATTR_B_HILIGHT)
+            extra = (sm_term_lmask & SM_ATTR_B_HILIGHT) ? sm_video_byte(PI_VCAP_ATTR_WORD, 12)
+                                                         : sm_video_byte(PI_VCAP_ATTR_WORD2, 12);
+        PiTermRect rect{line, column, rows, cols, sm_video_byte(PI_VCAP_COLOURS, static_cast<int>((attr >> 8) & 7)), extra};
+        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR_RECT, &rect);
+    } else if (plain && cols >= 4 && column + cols >= columns() && sm_video_string_length(PI_VCAP_ERASE_EOL) > 0 &&
+               sm_video_word(PI_VCAP_ATTR_WORD2, 0) == 0) {
+        sm_term_set_attr(static_cast<int>(kNormalAttr));
+        for (int r = line; r < line + rows; r++) {
+            PiTermMove to{r, column};
+            pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &to);
+            pi_io(PI_IO_TERMINAL, PI_VCAP_ERASE_EOL, nullptr);
+        }
+    } else {
+        return -1;
+    }
+    tracked_row = tracked_col = -1;
+    for (int r = line; r < line + rows && r < kMaxLines; r++)
+        for (int c = column; c < column + cols && c < kMaxColumns; c++)
+            shown[static_cast<size_t>(r) * kMaxColumns + c] = DisplayCell{' ', attr};
+    return 0;
+}
+
+// Whether the window covers the whole window area of the display.
+bool covers_display(const SmScreen *w)
+{
+    Rect r = visible(w);
+    return r.first_line <= 0 && r.first_col <= 0 && r.last_line >= status_line() - 1 && r.last_col >= columns() - 1;
+}
+
+bool covers(const SmScreen *upper, const SmScreen *lower)
+{
+    Rect u = visible(upper), l = visible(lower);
+    return u.first_line <= l.first_line && u.first_col <= l.first_col && u.last_line >= l.last_line &&
+           u.last_col >= l.last_col;
 }
 
 void render_windows(int line, int lo, int hi, DisplayLine &buffer)
@@ -487,6 +538,12 @@ void sm_win_cursor_update(SmScreen *w)
     SmElement *e = w->current_element;
     if (!e || (w->flags & SCR_EDITING))
         return;
+    // A cursor already inside the current field (put there by typing) stays where it is.
+    if (e->widget && w->cursor_row == e->row && w->cursor_col > e->col && w->cursor_col < e->col + e->widget->length &&
+        e->widget->type != WT_CHECK_BOX && e->widget->type != WT_RADIO_BUTTON) {
+        e->widget->cursor_offset = static_cast<short>(w->cursor_col - e->col);
+        return;
+    }
     w->cursor_row = e->row;
     w->cursor_col = e->col;
     if (e->widget && (e->widget->type == WT_CHECK_BOX || e->widget->type == WT_RADIO_BUTTON))
@@ -560,6 +617,8 @@ void sm_line_refresh(int line)
 void sm_display_refresh()
 {
     ensure_lines();
+    if (character_mode())
+        sm_deferred_clears_apply();
     if (character_mode()) {
         // The status-line function rewrites its part of the line first (the cursor-position
         // display); a non-zero answer keeps the line as it is.
@@ -595,6 +654,104 @@ std::string sm_display_shown_text(int line)
 int sm_display_status_line() { return status_line(); }
 int sm_display_columns() { return columns(); }
 
+void sm_win_clear_defer(SmScreen *w)
+{
+    if (!w || w->view_first_row == 255)
+        return;
+    ensure_lines();
+    const unsigned body = body_attr(w);
+    // Only a plainly drawn body can be cleared instead of drawn: no BLANK, no emphasis change.
+    if ((body & SM_ATTR_BLANK) || !character_mode() || sm_emphasis_attr(body, sm_win_is_emphasised(w), 1) != (body & 0xffff)) {
+        sm_win_mark_rect(w);
+        return;
+    }
+    Rect r = visible(w);
+    for (int line = std::max(r.first_line, 0); line <= r.last_line && line < status_line(); line++) {
+        if (lowest[line] >= r.first_col && lowest[line] <= r.last_col)
+            lowest[line] = static_cast<unsigned char>(std::min(r.last_col + 1, 255));
+        if (highest[line] >= r.first_col && highest[line] <= r.last_col)
+            highest[line] = static_cast<unsigned char>(std::max(r.first_col - 1, 0));
+    }
+    // What the clear leaves blank needs no drawing; what the window shows is marked.
+    for (SmLabel *label = w->labels; label; label = label->next)
+        sm_win_dirty_span(w, label->row, label->col, label->length);
+    for (SmArea *area = w->areas; area; area = area->next)
+        for (int row = area->first_row; row <= area->last_row; row++)
+            sm_win_dirty_span(w, row, area->first_col, area->last_col - area->first_col + 1);
+    for (int i = 0; i < w->element_count; i++)
+        if (SmElement *e = w->elements[i]; e && e->widget && element_is_first(e))
+            sm_fld_mark_dirty(e->widget);
+    // The drop shadow lies outside.
+    sm_dirty_rect(r.first_line + 1, r.last_col + 1, r.last_line + 1, r.last_col + 2);
+    sm_dirty_rect(r.last_line + 1, r.first_col + 1, r.last_line + 1, r.last_col + 2);
+    w->flags |= kClearPending;
+    clears_pending = true;
+}
+
+void sm_deferred_clears_flush()
+{
+    if (!clears_pending)
+        return;
+    clears_pending = false;
+    for (SmScreen *w = sm_top_window; w; w = w->below) {
+        if (!(w->flags & kClearPending))
+            continue;
+        const unsigned body = body_attr(w);
+        if (covers_display(w) && ((body ^ kNormalAttr) & static_cast<unsigned>(sm_term_lmask | sm_term_amask)) == 0 &&
+            pi_io_installed()) {
+            sm_screen_clear_all_windows();
+            for (SmScreen *below = w; below; below = below->below)
+                below->flags &= ~kClearPending;
+            for (SmScreen *upper = w->above; upper; upper = upper->above)
+                upper->flags |= SCR_REDRAW_ALL; // the clear took their cells too
+            return;
+        }
+        clears_pending = true;
+    }
+}
+
+void sm_deferred_clears_apply()
+{
+    sm_deferred_clears_flush();
+    if (!clears_pending)
+        return;
+    clears_pending = false;
+    for (SmScreen *w = sm_base_form; w; w = w->above) {
+        if (!(w->flags & kClearPending))
+            continue;
+        w->flags &= ~kClearPending;
+        bool hidden = false;
+        for (SmScreen *upper = w->above; upper && !hidden; upper = upper->above)
+            hidden = window_drawn(upper) && covers(upper, w);
+        if (hidden)
+            continue;
+        Rect r = visible(w);
+        if (clear_rect(r.first_line, r.first_col, r.last_line - r.first_line + 1, r.last_col - r.first_col + 1,
+                       body_attr(w)) != 0)
+            w->flags |= SCR_REDRAW_ALL;
+    }
+}
+
+int sm_term_clear_rect(int line, int column, int rows, int cols, unsigned attribute)
+{
+    ensure_lines();
+    return clear_rect(line, column, rows, cols, attribute);
+}
+
+void sm_screen_clear_all_windows()
+{
+    ensure_lines();
+    if (pi_io_installed() && character_mode()) {
+        sm_term_set_attr(static_cast<int>(kNormalAttr));
+        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
+        tracked_row = tracked_col = -1;
+    }
+    for (auto &cell : shown)
+        cell = DisplayCell{' ', kNormalAttr};
+    // The status line was cleared with the rest: it is written again.
+    sm_dirty_rect(status_line(), 0, status_line(), columns() - 1);
+}
+
 void sm_screen_clear_all()
 {
     ensure_lines();
@@ -614,6 +771,7 @@ void sm_display_image_reset()
     lines_ready = false;
     full_repaint = false;
     display_changed = false;
+    clears_pending = false;
     cursor_setting = 1;
     cursor_shown = 1;
     tracked_row = tracked_col = -1;

@@ -81,6 +81,20 @@ std::string sm_display_shown_text(int line);
 int sm_display_status_line();
 int sm_display_columns();
 
+// Deferred window clears: a window opened over the display has its rectangle cleared on the
+// terminal at the next refresh instead of drawn blank cell by cell; only the cells that show
+// something are marked. A body that is not plain (BLANK, dimmed) is marked whole instead.
+void sm_win_clear_defer(SmScreen *window);
+// Clears the whole screen when a pending window covers every window line with a plain body.
+void sm_deferred_clears_flush();
+// The flush, then a rectangle clear for each pending window no window above covers; a window
+// whose clear the terminal refuses is drawn whole.
+void sm_deferred_clears_apply();
+// Clears a rectangle of display lines and columns on the terminal in the attribute (capability
+// 25, or erase-to-end-of-line for a plain rectangle reaching the right edge); 0, -1 refused.
+int sm_term_clear_rect(int line, int column, int rows, int columns, unsigned attribute);
+// Clears the terminal for the windows: the shown image blank, the status line to be written.
+void sm_screen_clear_all_windows();
 // Clears the terminal and cleans every line; forgets the shown image.
 void sm_screen_clear_all();
 // Back to the start state (tests, a new display size).

@@ -75,7 +75,7 @@ int open_as_form(SmScreen *screen, bool reuse = false)
         screen_free(screen);
         return -5;
     }
-    sm_win_mark_rect(screen);
+    sm_win_clear_defer(screen);
     return 0;
 }
 
@@ -98,7 +98,7 @@ int open_as_window(SmScreen *screen, int row, int column, bool reuse = false)
         screen_free(screen);
         return -3;
     }
-    sm_win_mark_rect(screen);
+    sm_win_clear_defer(screen);
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "manager/window_open.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
@@ -134,11 +135,52 @@ SmScreen *find_number_down(int number)
     return nullptr;
 }
 
+constexpr int kContextSelection = 261; // K_EXPOSE | K_OTHER
+
+// The exit processing of the field and group the cursor is in, for a window losing the top.
+void leave_field_and_group()
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return;
+    if (int pending = field_exit_pending(screen, nullptr)) {
+        // The field rules leave the screen's current field: make the pending one current.
+        const int here = screen->current_field;
+        screen->current_field = pending;
+        field_run_exit(kContextSelection, 0);
+        if (sm_cur_screen == screen)
+            screen->current_field = here;
+    }
+    if (sm_cur_screen == screen && screen->current_group_no)
+        group_run_exit(kContextSelection);
+}
+
+// The entry processing of the group and field the cursor is in, for a window come to the top.
+void enter_group_and_field()
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = screen ? screen->current_element : nullptr;
+    if (!element)
+        return;
+    const int number = screen->window_id;
+    if (const GroupMember *member = widget_group_member(element->widget); member && member->group) {
+        screen->current_group = member->group;
+        group_run_entry(kContextSelection);
+        if (sm_cur_screen != screen || screen->window_id != number)
+            return;
+    }
+    if (screen->current_element)
+        field_run_entry(kContextSelection);
+}
+
 // The steps of the window that loses the top.
 bool run_exit_steps(SmScreen *target)
 {
     SmScreen *current = sm_cur_screen;
     if (!current)
+        return false;
+    leave_field_and_group();
+    if (sm_cur_screen != current)
         return false;
     sm_lstore(); // the fields' values go to the local data block before another window comes up
     sm_screen_event(SM_EVENT_WINDOW, kContextExposeExit, 0, 0, current->name);
@@ -240,7 +282,10 @@ int raise_window(int n)
     if (!quiet) {
         mark_moved(before);
         run_entry_steps(screen_processing);
-        pi_control(kRequestWindowChanged, 0, sm_cur_screen);
+        if (sm_cur_screen && sm_cur_screen->window_id == number)
+            enter_group_and_field();
+        if (sm_cur_screen)
+            pi_control(kRequestWindowChanged, 0, sm_cur_screen);
     }
     if (sm_cur_screen && sm_cur_screen->window_id == number)
         copy_block_in(quiet);
@@ -255,6 +300,9 @@ int restore_window()
     SmScreen *start = sm_cur_screen;
     bool had_exposed = start && (start->flags & SCR_NEWLY_OPENED);
     bool screen_processing = false;
+    if (!quiet && sm_cur_screen) {
+        leave_field_and_group();
+    }
     if (!quiet && sm_cur_screen) {
         sm_lstore();
         sm_screen_event(SM_EVENT_WINDOW, kContextExposeExit, 0, 0, sm_cur_screen->name);

@@ -146,6 +146,7 @@ int ww_place_cursor(SmElement *element, int offset)
     screen->current_field = shown->field_no;
     screen->cursor_row = static_cast<unsigned char>(shown->row);
     screen->cursor_col = static_cast<unsigned char>(shown->col + column);
+    widget->cursor_offset = static_cast<short>(column); // where the display puts the cursor
     return 0;
 }
 

@@ -28,6 +28,13 @@ extern "C" {
 #define PI_IO_COMMAND 10     /* run the command text in data; the command's status */
 #define PI_IO_SLEEP 11       /* delay *(int *)data milliseconds */
 
+/* Bits of PI_IO_COMMAND's argument. Without PI_CMD_SHELL the text is split into words without
+ * a shell (blanks separate, quotes group), so no value put into it can add commands; with it
+ * the whole text is one argument to the host's shell, as a script's "system" and "shell"
+ * statements ask. */
+#define PI_CMD_STARTED 0x1
+#define PI_CMD_SHELL 0x2
+
 /* A device's answer to PI_IO_READ when its input has ended for good (end of file, hang-up):
  * nothing can ever arrive, and the key reader turns this into ABORT instead of waiting. */
 #define PI_IO_INPUT_ENDED (-1)

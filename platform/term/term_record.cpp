@@ -105,7 +105,8 @@ int record_io(int code, long argument, void *data)
             recorder.input.pop_front();
         return 0;
     case PI_IO_COMMAND:
-        recorder.events.push_back(std::string("command ") + (data ? static_cast<const char *>(data) : ""));
+        recorder.events.push_back(std::string((argument & PI_CMD_SHELL) ? "shell " : "command ") +
+                                  (data ? static_cast<const char *>(data) : ""));
         return 0;
     case PI_IO_SLEEP: {
         int milliseconds = data ? *static_cast<int *>(data) : 0;

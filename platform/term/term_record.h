@@ -20,5 +20,5 @@ int term_record_clock();
 // The bytes the terminal received, handed over and forgotten.
 std::string term_record_output();
 // The requests, as texts ("start", "stop", "wait 3", "reset", "cap 12", "op 118 0 0 7 ...",
-// "command TEXT", "sleep 500"), handed over and forgotten. Reads and flushes are not listed.
+// "command TEXT", "shell TEXT" (a command for the shell), "sleep 500"), handed over and forgotten. Reads and flushes are not listed.
 std::vector<std::string> term_record_events();

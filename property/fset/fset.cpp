@@ -6,6 +6,7 @@
 #include "property/fset/fset.h"
 
 #include "manager/array_scroll.h"
+#include "manager/grid_columns.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "property/core/obj_ids.h"
@@ -81,7 +82,7 @@ bool precondition(const FieldRef *ref, int code, int value, int internal)
     case FD_ECOLM: return widget->type == WT_HORIZONTAL_SCALE;
     case FD_WIDGET:
         if (!internal && grid_column(widget))
-            return value == WT_DYNAMIC_LABEL || value == WT_SINGLE_LINE_TEXT || value == WT_LIST_BOX;
+            return sm_grid_column_type_ok(value) != 0;
         return true;
     case FD_ATTR: case FD_SCATTR:
         return true;
@@ -201,6 +202,22 @@ int apply_on_screen(FieldRef *ref, int code, int value, int internal)
     return result;
 }
 
+// Stores a text (cut to 252 characters) as the record {length + 3, key, text, terminator}; no
+// text deletes the key's records.
+int store_edit_text(void *object, int key, const char *text)
+{
+    unsigned char record[kEditTextMax + 4] = {};
+    const unsigned char *records = nullptr;
+    if (text) {
+        std::size_t length = strnlen(text, kEditTextMax);
+        record[0] = static_cast<unsigned char>(length + 3);
+        record[1] = static_cast<unsigned char>(key);
+        std::memcpy(record + 2, text, length);
+        records = record;
+    }
+    return edit_set_paired(object, key, records);
+}
+
 int fset_family(const char *name, int field_no, int element, int occurrence, int code, int value)
 {
     FieldRef ref;
@@ -273,18 +290,7 @@ int edit_set_by_code(FieldRef *ref, int code, const char *text)
         object = ref->target;
     if (!object)
         return -1;
-    int key = code - kEditCodeBase;
-    unsigned char record[kEditTextMax + 4] = {};
-    const unsigned char *records = nullptr;
-    if (text) {
-        std::size_t length = strnlen(text, kEditTextMax);
-        record[0] = static_cast<unsigned char>(length + 3);
-        record[1] = static_cast<unsigned char>(key);
-        std::memcpy(record + 2, text, length);
-        record[length + 2] = '\0';
-        records = record;
-    }
-    if (edit_set_paired(object, key, records) != 0)
+    if (store_edit_text(object, code - kEditCodeBase, text) != 0)
         return -1;
     if (code == kEditNamed && obj_kind(object) == SM_OBJ_WIDGET) {
         auto *widget = static_cast<SmWidget *>(object);
@@ -349,17 +355,7 @@ int sm_obj_edit_set(int id_flags, int object_id, int code, const char *text)
     void *object = pr_id_to_obj(id_flags, object_id);
     if (!object || code < kEditCodeBase || code >= kEditCodeEnd)
         return -1;
-    unsigned char record[kEditTextMax + 4] = {};
-    const unsigned char *records = nullptr;
-    int key = code - kEditCodeBase;
-    if (text) {
-        std::size_t length = strnlen(text, kEditTextMax);
-        record[0] = static_cast<unsigned char>(length + 3);
-        record[1] = static_cast<unsigned char>(key);
-        std::memcpy(record + 2, text, length);
-        records = record;
-    }
-    return edit_set_paired(object, key, records) != 0 ? -1 : 0;
+    return store_edit_text(object, code - kEditCodeBase, text) != 0 ? -1 : 0;
 }
 
 } // extern "C"

@@ -9,6 +9,7 @@
 #include "manager/array_scroll.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
+#include "manager/tab_deck_layout.h"
 #include "present/pi_hooks.h"
 #include "property/fset/fset.h"
 #include "screen/field/field_ref.h"
@@ -482,6 +483,10 @@ int fset_length(SmWidget *widget, int length, int internal)
         widget->length = static_cast<unsigned char>(length);
     }
     mark(widget);
+    // A tab card's tab width follows its length: its deck places the tabs again.
+    if (widget->type == WT_TAB_CARD)
+        if (auto *card = reinterpret_cast<TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD)); card && card->deck)
+            sm_tabdeck_layout(card->deck->area);
     return result;
 }
 

@@ -20,6 +20,7 @@
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_qel.h"
 #include "vnt/sm_startup.h"
 
 #include <cstdio>
@@ -102,10 +103,29 @@ int set_menu_idle(PropRequest *r)
     return 0;
 }
 
-// The application-wide control strings, the application font (kept by the window system's
-// start-up, not in an edit list) and component systems belong to layers this runtime does
-// not have yet.
+// The application font (kept by the window system's start-up, not in an edit list) and
+// component systems belong to layers this runtime does not have yet.
 int get_missing_service(PropRequest *) { return PR_E_PROP; }
+
+// The application-wide control strings, one item per logical key.
+int get_control_string(PropRequest *r)
+{
+    if (r->item <= 0)
+        return PR_E_PROP_ITEM;
+    const char *text = sm_getqctrl(r->item, 1);
+    char *buffer = sm_scratch_buf();
+    std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text ? text : "");
+    r->type = PR_TYPE_STR;
+    r->sval = buffer;
+    return 0;
+}
+
+int set_control_string(PropRequest *r)
+{
+    if (r->item <= 0)
+        return PR_E_PROP_ITEM;
+    return sm_putqctrl(r->item, r->sval ? r->sval : "", 1) < 0 ? PR_E_MALLOC : 0;
+}
 
 int get_provider_url(PropRequest *r)
 {
@@ -164,7 +184,7 @@ const PropDescriptor mouse_rows[] = {
 };
 
 const PropDescriptor general_rows[] = {
-    {PR_CONTROL_STRING, 0, 0, get_missing_service, get_missing_service},
+    {PR_CONTROL_STRING, 0, 0, get_control_string, set_control_string},
     {PR_IN_ZOOM, 0, 0, get_in_zoom, nullptr},
     {PR_IN_GUI, 0, 0, get_in_gui, nullptr},
     {PR_IN_SERVER, 0, 0, get_in_server, nullptr},

@@ -12,7 +12,9 @@
 #include "manager/chart_props.h"
 #include "manager/font_props.h"
 #include "manager/grid_columns.h"
+#include "manager/motion.h"
 #include "manager/sm_display_texts.h"
+#include "manager/tab_deck_layout.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_members.h"
 #include "property/core/pr_shared.h"
@@ -20,6 +22,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_motion.h"
 
 #include <cstdio>
 #include <cstring>
@@ -263,6 +266,33 @@ int deck_get(PropRequest *request)
     }
 }
 
+// When the cursor stands on a card that is no longer current, it leaves it: to no field when
+// the deck conceals its tabs, else to the first field of the new current card.
+void leave_hidden_card(SmScreen *screen, TabDeck *deck)
+{
+    SmElement *element = screen->current_element;
+    if (!element || !element->widget || !obj_on_hidden_card(element->widget))
+        return;
+    SmScreen *previous = screen_set_current(screen);
+    if (deck->flags & 0x1) {
+        sm_field_leave_enter(screen, nullptr);
+    } else {
+        SmWidget *card = deck->cards[deck->current];
+        int target = card->first ? card->first->field_no : 0;
+        for (int i = 0; i < screen->element_count; i++) {
+            SmElement *candidate = screen->elements[i];
+            TabCard *on = candidate && candidate->widget ? obj_card(candidate->widget) : nullptr;
+            if (on && on->widget == card) {
+                target = candidate->field_no;
+                break;
+            }
+        }
+        if (target)
+            sm_gofield(target);
+    }
+    screen_set_current(previous);
+}
+
 int deck_set(PropRequest *request)
 {
     TabDeck *deck = deck_of(request);
@@ -272,7 +302,7 @@ int deck_set(PropRequest *request)
         std::uint32_t flags = request->ival ? deck->flags | 0x1 : deck->flags & ~0x1u;
         if (flags != deck->flags) {
             deck->flags = flags;
-            sm_area_mark_dirty(area_of(request));
+            sm_tabdeck_layout(area_of(request));
         }
         return 0;
     }
@@ -288,7 +318,8 @@ int deck_set(PropRequest *request)
     if (index < 0 || card->type != WT_TAB_CARD || (card->ext_mask & WIDGET_HIDDEN_MASK))
         return PR_E_OBJ_TYPE;
     deck->current = index;
-    sm_area_mark_dirty(area_of(request));
+    sm_tabdeck_layout(area_of(request));
+    leave_hidden_card(area_of(request)->head.owner, deck);
     return 0;
 }
 

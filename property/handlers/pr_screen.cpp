@@ -18,14 +18,13 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
-#include "screen/screenfile/screen_file.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_qel.h"
 #include "vnt/sm_splitter.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -242,58 +241,20 @@ int get_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
+    const char *text = sm_getqctrl_screen(screen_of(r), r->item);
+    char *buffer = sm_scratch_buf();
+    std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text ? text : "");
     r->type = PR_TYPE_STR;
-    r->sval = "";
-    auto *table = static_cast<ControlStringTable *>(screen_of(r)->ctrl_strings);
-    for (int i = 0; table && table->entries[i].key; i++)
-        if (table->entries[i].key == r->item) {
-            char *buffer = sm_scratch_buf();
-            std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", table->entries[i].control ? table->entries[i].control : "");
-            r->sval = buffer;
-        }
+    r->sval = buffer;
     return 0;
 }
 
-// The table is rebuilt with the key's entry replaced, added or (for an empty text) dropped.
+// An empty text drops the key's binding.
 int set_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
-    SmScreen *s = screen_of(r);
-    const char *text = r->sval ? r->sval : "";
-    std::vector<int> keys;
-    std::vector<std::string> controls;
-    std::vector<std::string> labels;
-    std::vector<bool> labelled;
-    bool placed = false;
-    auto *table = static_cast<ControlStringTable *>(s->ctrl_strings);
-    for (int i = 0; table && table->entries[i].key; i++) {
-        const ControlStringEntry &entry = table->entries[i];
-        std::string control = entry.control ? entry.control : "";
-        if (entry.key == r->item) {
-            placed = true;
-            if (!*text)
-                continue;
-            control = text;
-        }
-        keys.push_back(entry.key);
-        controls.push_back(control);
-        labels.push_back(entry.label ? entry.label : "");
-        labelled.push_back(entry.label != nullptr);
-    }
-    if (!placed && *text) {
-        keys.push_back(r->item);
-        controls.push_back(text);
-        labels.push_back("");
-        labelled.push_back(false);
-    }
-    std::vector<const char *> control_ptrs, label_ptrs;
-    for (std::size_t i = 0; i < keys.size(); i++) {
-        control_ptrs.push_back(controls[i].c_str());
-        label_ptrs.push_back(labelled[i] ? labels[i].c_str() : nullptr);
-    }
-    int count = static_cast<int>(keys.size());
-    return screen_ctrl_strings_set(s, count, keys.data(), control_ptrs.data(), label_ptrs.data()) < 0 ? PR_E_MALLOC : 0;
+    return sm_putqctrl_screen(screen_of(r), r->item, r->sval ? r->sval : "") < 0 ? PR_E_MALLOC : 0;
 }
 
 // The six viewport values as the getters read them, one replaced, applied to the addressed

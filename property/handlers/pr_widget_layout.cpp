@@ -116,8 +116,6 @@ int widget_geometry_check(PropRequest *request, SmWidget *widget)
 
 int widget_set_data_length(SmWidget *widget, int length)
 {
-    if (!kFieldSettings)
-        return PR_E_PROP;
     int L = widget->length;
     bool newly_shifting;
     bool indicator;
@@ -156,8 +154,6 @@ int pr_wg_position_set(PropRequest *request)
         return PR_E_PROP;
     if (int error = widget_geometry_check(request, widget))
         return error;
-    if (!kFieldSettings && prop != PR_SIZE_TO_CONTENTS)
-        return PR_E_PROP;
     int spacing = 1;
     bool horizontal = widget_spacing(widget, &spacing);
     int code = request->desc->param;
@@ -228,7 +224,7 @@ int pr_wg_position_set(PropRequest *request)
     }
     int answer = fset_on(widget, code, value);
     if (prop != PR_LENGTH)
-        pr_refresh_tables(widget->head.owner);
+        screen_refresh_tables(widget->head.owner);
     return answer ? PR_E_MALLOC : 0;
 }
 
@@ -252,10 +248,8 @@ int pr_wg_scale_position_set(PropRequest *request)
         if (error)
             return error;
     }
-    if (!kFieldSettings)
-        return PR_E_PROP;
     int answer = fset_on(widget, request->desc->param, request->ival - 1);
-    pr_refresh_tables(screen);
+    screen_refresh_tables(screen);
     return answer;
 }
 
@@ -366,8 +360,11 @@ int pr_wg_scale_value_set(PropRequest *request)
             return error;
     }
     sm_fld_mark_dirty(widget);
+    // The value texts need width characters. The field settings give a scale a data buffer of
+    // that length while its on-screen length stays, and the scale's readers read the on-screen
+    // length: so the buffer only ever grows here, never below what the readers read.
     int width = scale_text_width(widget);
-    if (kFieldSettings && width > 0 && width != widget->length)
+    if (width > widget_data_length(widget))
         fset_on(widget, FD_LENG, width);
     sm_fld_mark_dirty(widget);
     if (widget->first) {
@@ -388,8 +385,6 @@ int pr_wg_scroll_set(PropRequest *request)
     if (request->ival) {
         if (widget->scroll)
             return 0;
-        if (!kFieldSettings)
-            return PR_E_PROP;
         if (pr_make_scrolling(widget, widget->element_count, bar_widget ? 0x1 : 0) < 0)
             return PR_E_MALLOC;
         bar = bar_widget ? 1 : 0;
@@ -432,8 +427,6 @@ int pr_wi_word_wrap_set(PropRequest *request)
 {
     SmWidget *widget = pr_widget(request);
     bool on = request->ival != 0;
-    if (!kFieldSettings)
-        return PR_E_PROP;
     if (on) {
         if (widget->first && (widget->first->bits[2] & B2_RTJUST))
             widget_set_justification(widget, 0);

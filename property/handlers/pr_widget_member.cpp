@@ -16,6 +16,7 @@
 #include "manager/grid_columns.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_texts.h"
+#include "manager/tab_deck_layout.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_members.h"
 #include "screen/objects/edit_list.h"
@@ -250,8 +251,6 @@ int pr_wm_group_get(PropRequest *request)
 
 int pr_wm_group_set(PropRequest *request)
 {
-    if (!kFieldSettings)
-        return PR_E_PROP; // the screen's groups could not be rebuilt
     SmWidget *widget = pr_widget(request);
     SmScreen *screen = widget->head.owner;
     if (request->ival == 0) {
@@ -274,7 +273,7 @@ int pr_wm_group_set(PropRequest *request)
             return PR_E_MALLOC;
         member->group = group;
     }
-    pr_build_groups(screen);
+    screen_build_groups(screen);
     return 0;
 }
 
@@ -293,8 +292,6 @@ int pr_wm_tableview_get(PropRequest *request)
 
 int pr_wm_tableview_set(PropRequest *request)
 {
-    if (!kFieldSettings)
-        return PR_E_PROP; // the member lists could not be rebuilt
     SmWidget *widget = pr_widget(request);
     if (request->ival == 0) {
         if (ext_find(widget->head.ext, EXT_TABLE_VIEW))
@@ -308,7 +305,7 @@ int pr_wm_tableview_set(PropRequest *request)
             return PR_E_MALLOC;
         member->view = static_cast<SmTableView *>(object);
     }
-    pr_rebuild_table_views(widget->head.owner);
+    table_view_rebuild_members(widget->head.owner);
     return 0;
 }
 
@@ -400,8 +397,13 @@ int pr_wm_card_number_set(PropRequest *request)
     else if (from > current && to <= current)
         current++;
     deck->current = current;
-    if (deck->area)
-        sm_area_mark_dirty(deck->area);
+    if (deck->area) {
+        // The card is marked as being laid out again while the deck is.
+        std::uint32_t flags = card->flags;
+        card->flags |= 0x1;
+        sm_tabdeck_layout(deck->area);
+        card->flags = flags;
+    }
     return 0;
 }
 

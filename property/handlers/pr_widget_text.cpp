@@ -14,6 +14,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_menu.h"
 
 #include <cstring>
 #include <string>
@@ -201,16 +202,21 @@ int pr_wt_popup_script_set(PropRequest *request)
     std::string new_name = request->sval ? request->sval : "";
     if (int answer = pr_edit_text_set(request))
         return answer;
-    // Loading a menu script needs the menu manager, which this runtime does not have: a name
-    // can be stored and cleared, but a script that cannot be loaded is refused and the old
-    // name comes back, as for any failed load.
-    if (new_name.empty()) {
-        if (!old_name.empty())
-            sm_mnscript_unload(kPopupScope, old_name.c_str());
-        return 0;
+    // The script is loaded for the field's popup scope: the widget's screen current and its
+    // first element the current element while it loads.
+    SmScreen *screen = widget->head.owner;
+    PrScreenGuard guard(widget);
+    SmElement *element = screen->current_element;
+    screen->current_element = widget->first;
+    int failed = new_name.empty() ? 0 : sm_mnscript_load(kPopupScope, new_name.c_str());
+    if (!failed && !old_name.empty())
+        sm_mnscript_unload(kPopupScope, old_name.c_str());
+    screen->current_element = element;
+    if (failed) {
+        store_string(widget, kPopupKey, old_name);
+        return PR_E_PROP_VAL;
     }
-    store_string(widget, kPopupKey, old_name);
-    return PR_E_PROP_VAL;
+    return 0;
 }
 
 int pr_wt_name_get(PropRequest *request) { return pr_name_get(request); }

@@ -8,6 +8,8 @@
 #include "screen/objects/obj_lifecycle.h"
 
 #include "manager/array_scroll.h"
+#include "manager/grid_columns.h"
+#include "manager/tab_deck_layout.h"
 #include "present/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/fset/fset.h"
@@ -459,7 +461,7 @@ int placement(int container_kind, void *container, int kind, void *object)
         bool widget = kind == SM_OBJ_WIDGET || kind == SM_OBJ_WIDGET_LIKE;
         if (area->flags & AREA_GRID) {
             int type = widget ? static_cast<SmWidget *>(object)->type : -1;
-            return type == WT_DYNAMIC_LABEL || type == WT_SINGLE_LINE_TEXT || type == WT_LIST_BOX ? PLACE_GRID_COLUMN : -10;
+            return widget && sm_grid_column_type_ok(type) ? PLACE_GRID_COLUMN : -10;
         }
         if (area->flags & AREA_TAB_DECK)
             return is_tab_card(kind, object) ? PLACE_DECK_CARD : -10;
@@ -608,10 +610,13 @@ int copy_object(int object_id, int container_id)
             column->first_cell_col = widget->first->col;
             column->last_cell_col = widget->first->col + widget->length - 1;
         }
-    } else if (place == PLACE_DECK_CARD && deck_add_card(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy)) != 0) {
-        obj_delete_by_kind(kind, copy);
-        screen_refresh_tables(screen);
-        return -2;
+    } else if (place == PLACE_DECK_CARD) {
+        if (deck_add_card(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy)) != 0) {
+            obj_delete_by_kind(kind, copy);
+            screen_refresh_tables(screen);
+            return -2;
+        }
+        sm_tabdeck_layout(static_cast<SmArea *>(container));
     }
     screen_refresh_tables(screen);
     int flags = 0;

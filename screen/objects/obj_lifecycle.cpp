@@ -9,6 +9,7 @@
 #include "manager/array_scroll.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_image.h"
+#include "manager/tab_deck_layout.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "screen/field/field_ref.h"
@@ -321,6 +322,9 @@ void widget_free(SmWidget *widget)
                 deck->card_count = kept;
                 if (deck->current >= kept)
                     deck->current = kept > 0 ? kept - 1 : 0;
+                card->deck = nullptr;
+                if (deck->area)
+                    sm_tabdeck_layout(deck->area);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "screen/field/field_array.h"
+#include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/window_setup.h"
@@ -130,8 +131,22 @@ void reset_for_opening(SmScreen *screen)
         if (!element_is_first(element))
             continue;
         SmWidget *widget = element->widget;
-        if (widget->scroll)
+        if (widget->scroll) {
+            sm_array_save_visible(widget->scroll);
+            int last = sm_array_last_used(widget->scroll);
+            for (int k = 1; k <= last; k++) {
+                FieldRef ref;
+                fref_init(&ref);
+                if (!fref_of_widget_elem(&ref, widget, k, FREF_WRITE))
+                    continue;
+                if (!(ref.flags & FREF_MISSING) && (ref.attrs[0] & (ATTR0_MDT | ATTR0_VALIDED))) {
+                    ref.attrs[0] &= static_cast<unsigned char>(~(ATTR0_MDT | ATTR0_VALIDED));
+                    fref_store(&ref, 0);
+                }
+                fref_release(&ref, 0);
+            }
             sm_array_scroll_on(screen, element->field_no, 1, 0);
+        }
         if (edit_find_raw(widget->head.ext, kEditSystemDateTime))
             widget_clear_occurrences(widget, 0);
     }

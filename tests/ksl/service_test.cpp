@@ -320,7 +320,7 @@ TEST_F(KslService, CommandsRunThroughTheTerminalLayer)
     EXPECT_EQ(out(), "0");
     bool seen = false;
     for (const std::string &event : term_record_events())
-        seen = seen || event == "command ls -l \"my file\"; echo $HOME";
+        seen = seen || event == "shell ls -l \"my file\"; echo $HOME";
     EXPECT_TRUE(seen);
     term_record_uninstall();
 }
@@ -351,9 +351,9 @@ TEST_F(KslService, ShellHandsTheTerminalBackAndWaitsWhenAsked)
                 return static_cast<int>(i);
         return -1;
     };
-    ASSERT_GE(at("command make all"), 0);
-    EXPECT_LT(at("stop"), at("command make all")); // the device stops before the command
-    EXPECT_GT(at("start"), at("command make all")); // and starts again after it
+    ASSERT_GE(at("shell make all"), 0); // a command for the shell
+    EXPECT_LT(at("stop"), at("shell make all")); // the device stops before the command
+    EXPECT_GT(at("start"), at("shell make all")); // and starts again after it
     EXPECT_EQ(sm_screen_mode(), 1);
     EXPECT_EQ(messages(), "");
 

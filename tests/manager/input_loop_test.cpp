@@ -19,6 +19,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
@@ -125,7 +126,7 @@ protected:
     }
 
     // Puts the cursor on a field at a column offset, as a motion key or a script would.
-    static void go(int field_no, int offset = 0) { ASSERT_EQ(rules_goto(field_no, 0, offset), 0); }
+    static void go(int field_no, int offset = 0) { ASSERT_EQ(sm_off_gofield(field_no, offset), 0); }
 
     static std::string field(int field_no)
     {
@@ -222,10 +223,11 @@ TEST_F(InputLoop, XmitLastMakesNewLineOnTheLastFieldAnXmit)
     go(8);
     queue({NL});
     EXPECT_EQ(sm_input(0), XMIT);
-    // Not on the last field: NL is acted on (and, with no motion here, handed back).
+    // Not on the last field: NL moves on.
     go(1);
-    queue({NL});
-    EXPECT_NE(sm_input(0), XMIT);
+    queue({NL, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 2);
 }
 
 TEST_F(InputLoop, XmitThatFailsValidationIsDroppedAndTheCursorStays)
@@ -246,11 +248,12 @@ TEST_F(InputLoop, ValidationFailureOnTabKeepsTheCursor)
     queue({TAB, EXIT});
     EXPECT_EQ(sm_input(0), EXIT);
     EXPECT_EQ(sm_getcurno(), 2);
-    // Once filled, TAB passes validation and leaves the field.
+    // Once filled, TAB passes validation and moves on to the next field.
     queue_text("A12");
-    queue({TAB});
-    EXPECT_EQ(sm_input(0), TAB);
+    queue({TAB, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
     EXPECT_EQ(field(2), "A12");
+    EXPECT_EQ(sm_getcurno(), 3);
 }
 
 TEST_F(InputLoop, KeyRoutingDecidesWhatIsActedOnAndReturned)
@@ -411,12 +414,12 @@ TEST_F(InputProcessing, ExitAndEntryRunForWhatTheCursorLeftAndEntered)
     open(kForm);
     go(1);
     // A script moves the cursor while the loop waits for a key.
-    before_next() = [] { rules_goto(3, 0, 0); };
+    before_next() = [] { sm_gofield(3); };
     queue({EXIT});
     EXPECT_EQ(sm_input(0), EXIT);
     EXPECT_EQ((std::vector<std::string>{"enter 1", "exit 1", "enter g1", "enter 3"}), events());
     events().clear();
-    before_next() = [] { rules_goto(5, 0, 0); };
+    before_next() = [] { sm_gofield(5); };
     queue({EXIT});
     EXPECT_EQ(sm_input(0), EXIT);
     EXPECT_EQ((std::vector<std::string>{"exit 3", "exit g1", "enter g2", "enter 5"}), events());
@@ -656,7 +659,7 @@ namespace {
 TEST_F(InputProcessing, InsertAndDeleteLineKeysWorkOnTheArrayAtTheCursor)
 {
     open(kArrayForm);
-    ASSERT_EQ(rules_goto(1, 2, 0), 0);
+    ASSERT_EQ(sm_o_gofield(1, 2), 0);
     auto occurrence = [](int k) {
         char buffer[32];
         sm_o_getfield(buffer, 1, k);
@@ -711,6 +714,62 @@ TEST_F(InputLoop, RefusedCharactersFollowTheCharValOption)
     queue({EXIT});
     EXPECT_EQ(sm_input(0), EXIT);
     EXPECT_EQ(sm_bell_count(), bells + 1);
+}
+
+} // namespace
+
+namespace {
+
+const char kPopup[] = R"(
+screen height=4 width=20 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=2 length=4 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+field 2 start_row=2 start_column=2 length=4 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+)";
+
+TEST_F(InputProcessing, SelectingAWindowLeavesOneFieldAndEntersTheOther)
+{
+    open(kForm);
+    go(1);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    SmScreen *popup = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(kPopup, &popup, &error), 0) << error;
+    register_screen("popup", popup);
+    ASSERT_EQ(sm_r_window("popup", 2, 2), 0);
+    go(2);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    events().clear();
+    ASSERT_EQ(sm_wselect(0), 0);
+    EXPECT_EQ((std::vector<std::string>{"exit 2", "enter 1"}), events());
+    events().clear();
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_TRUE(events().empty()) << "the loop does not enter the field again";
+    ASSERT_EQ(sm_wdeselect(), 0);
+    EXPECT_EQ((std::vector<std::string>{"exit 1"}), events());
+    events().clear();
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ((std::vector<std::string>{"enter 2"}), events()) << "the loop enters the field of the window put back";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputProcessing, TabAndBackMoveBetweenFieldsRunningExitAndEntry)
+{
+    open(kForm);
+    sm_putfield(2, "X");
+    go(1);
+    queue({TAB, TAB, BACK, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 2);
+    EXPECT_EQ((std::vector<std::string>{"enter 1", "exit 1", "enter 2", "exit 2", "enter g1", "enter 3",
+                                        "exit 3", "exit g1", "enter 2"}),
+              events());
 }
 
 } // namespace

@@ -168,3 +168,78 @@ TEST(LineDrawingSources, MapItemsAreCheckedAndTheShippedTerminalsDrawLines)
 }
 
 } // namespace
+
+namespace {
+
+struct Cleared {
+    int row, column, rows, columns;
+};
+
+std::vector<Cleared> &rects()
+{
+    static std::vector<Cleared> list;
+    return list;
+}
+
+int record_clears(int code, long argument, void *data)
+{
+    if (code == PI_IO_TERMINAL && argument == PI_VCAP_CLEAR_RECT && data) {
+        auto *rect = static_cast<const PiTermRect *>(data);
+        rects().push_back(Cleared{rect->row, rect->column, rect->rows, rect->columns});
+    }
+    return record_requests(code, argument, data);
+}
+
+} // namespace
+
+TEST_F(LineDrawing, AWindowOpenedOverTheFormIsClearedNotDrawnBlank)
+{
+    ASSERT_EQ(load_video(std::string(kTerminal) + "clear_rect = \\e[%+1;%+2H\\e[%3X\n"), 0);
+    pi_set_io_hook(record_clears);
+    plain("form", 12, 40);
+    plain("win", 5, 12);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    sm_flush();
+    requests().clear();
+    rects().clear();
+    ASSERT_EQ(sm_r_window("win", 3, 5), 0);
+    sm_flush();
+    ASSERT_EQ(rects().size(), 1u);
+    EXPECT_EQ(rects()[0].row, 3);
+    EXPECT_EQ(rects()[0].column, 5);
+    EXPECT_EQ(rects()[0].rows, 5);
+    EXPECT_EQ(rects()[0].columns, 12);
+    // Only the label's line of the window is written (and the shadow cells, blank here).
+    std::string sent;
+    for (const std::string &r : requests())
+        if (r.find_first_not_of(' ') != std::string::npos && r.rfind("set", 0) != 0)
+            sent += r + "|";
+    EXPECT_EQ(sent, "win         |");
+    EXPECT_EQ(sm_display_shown_text(3).substr(5, 12), "win         ");
+    EXPECT_EQ(sm_display_shown_text(5).substr(5, 12), "            ");
+    // Closing it draws the form again there.
+    ASSERT_EQ(sm_close_window(), 0);
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_text(3).substr(5, 12), "            ");
+    EXPECT_EQ(sm_display_shown_text(0).substr(0, 4), "form");
+}
+
+TEST_F(LineDrawing, WithoutARectangleClearTheWindowIsDrawnWhole)
+{
+    pi_set_io_hook(record_clears);
+    plain("form", 12, 40);
+    plain("win", 5, 12);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    sm_flush();
+    requests().clear();
+    rects().clear();
+    ASSERT_EQ(sm_r_window("win", 3, 5), 0);
+    sm_flush();
+    EXPECT_TRUE(rects().empty());
+    int blank_runs = 0;
+    for (const std::string &r : requests())
+        if (r.size() >= 12 && r.find_first_not_of(' ') == std::string::npos)
+            blank_runs++;
+    EXPECT_GE(blank_runs, 4) << "the window's blank lines are written";
+    EXPECT_EQ(sm_display_shown_text(3).substr(5, 12), "win         ");
+}

@@ -688,3 +688,70 @@ TEST_F(Motion, GoingToAFieldByObjectId)
 }
 
 } // namespace
+
+#include <random>
+
+namespace {
+
+// Every motion operation, in a long fixed pseudo-random sequence with changing options, on every
+// test screen: the cursor always ends inside the screen and on one of its own fields or none.
+TEST_F(ArrowKeys, LongMixedSequencesKeepTheCursorOnTheScreen)
+{
+    const int keys[] = {UARR, DARR, LARR, RARR, EXTD, EXTU};
+    const int edges[] = {BOLN, EOLN, LWRD, RWRD, BOFD, EOFD, EXTPU, EXTPD, EXTFB, EXTFE, LSHF, RSHF};
+    std::mt19937 random(20261214);
+    for (const char *name : {"tmotion", "tform", "tevery", "tmenu", "tstates"}) {
+        open(name);
+        SmScreen *screen = sm_cur_screen;
+        for (int step = 0; step < 1500; step++) {
+            int pick = static_cast<int>(random() % 16);
+            int value = static_cast<int>(random() % 300);
+            switch (pick) {
+            case 0: sm_tab(); break;
+            case 1: sm_backtab(); break;
+            case 2: sm_nl(); break;
+            case 3: sm_home(); break;
+            case 4: sm_last(); break;
+            case 5: sm_key_vertical(keys[value % 6], value & 0x7fc); break;
+            case 6: sm_key_horizontal(keys[2 + value % 2], value & 0x7fc); break;
+            case 7: {
+                int edge = edges[value % 12];
+                if (edge == LSHF || edge == RSHF)
+                    sm_field_shift_key(edge);
+                else if (edge == BOLN || edge == EOLN)
+                    sm_key_line_edge(edge);
+                else if (edge == LWRD || edge == RWRD)
+                    sm_key_word(edge);
+                else if (edge == BOFD || edge == EOFD)
+                    sm_key_occ_edge(edge);
+                else
+                    sm_key_extend_page(edge);
+                break;
+            }
+            case 8: sm_o_gofield(value % 20 - 2, value % 9 - 1); break;
+            case 9: sm_off_gofield(value % 20, value - 100); break;
+            case 10: sm_cursor_to_pos(value % 30, value % 90); break;
+            case 11: sm_type_ahead("aAsSpP3-x"[value % 9]); break;
+            case 12: sm_option(IN_VARROW, value % 8); sm_option(IN_HARROW, (value / 8) % 8); break;
+            case 13: sm_option(IN_WRAP, value % 2); sm_option(IN_SEARCH, value % 2); break;
+            case 14: sm_mnutogl(value % 4); break;
+            case 15: {
+                int occurrence = value % 7;
+                sm_motion_next_field(value % 20 - 3, &occurrence, value * 7 & 0xfff, (value % 2) ? 1 : -2);
+                break;
+            }
+            }
+            ASSERT_EQ(sm_cur_screen, screen) << name << " step " << step;
+            ASSERT_LT(screen->cursor_row, screen->rows) << name << " step " << step;
+            ASSERT_LT(screen->cursor_col, screen->cols) << name << " step " << step;
+            if (SmElement *element = screen->current_element) {
+                ASSERT_GE(element->field_no, 1);
+                ASSERT_LE(element->field_no, screen->element_count);
+                ASSERT_EQ(screen->elements[element->field_no - 1], element) << name << " step " << step;
+            }
+        }
+        sm_option_reset_defaults();
+    }
+}
+
+} // namespace

@@ -19,6 +19,8 @@
 #include "manager/sm_msgline.h"
 #include "screen/objects/ext_chain.h"
 #include "platform/term/mouse_record.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_rules.h"
 #include "platform/term/term_mouse.h"
 #include "platform/term/term_record.h"
 #include "vnt/sm_array.h"
@@ -229,7 +231,7 @@ TEST_F(Mouse, ClicksOnIndicatorsScrollAndShift)
     EXPECT_EQ(scroll->store.first_displayed, 5) << "the scroll-up indicator goes back";
     // A click in the data puts the cursor on the clicked column.
     EXPECT_EQ(click(7, 7, B1, 70), MOUSE_ACT_HANDLED);
-    EXPECT_EQ(s->current_field, 4);
+    EXPECT_EQ(sm_getcurno(), 4);
     EXPECT_EQ(s->cursor_row, 7);
     EXPECT_EQ(s->cursor_col, 7);
     EXPECT_EQ(click(7, 7, 0, 80), MOUSE_ACT_HANDLED);
@@ -401,6 +403,67 @@ TEST_F(TerminalMouse, ReportsFromTheTerminalBecomeClicks)
     for (const std::string &event : term_record_events())
         off = off || event == "op " + std::to_string(PI_TERM_MOUSE_OFF);
     EXPECT_TRUE(off) << "stopping the driver switches the reports off";
+}
+
+} // namespace
+
+namespace {
+
+// A list of 6 elements (rows 2-7, column 3) in a selection group, opened as the base form.
+struct MouseLists : Mouse {
+    void open_list(unsigned char group_flags)
+    {
+        SmScreen *s = screen_new(nullptr, 12, 30);
+        s->default_attr = 7;
+        ASSERT_EQ(screen_elements_reserve(s, 7), 0);
+        SmWidget *list = widget_new(s, 1, 6, 2, 3, 1, 0, 8, WT_LIST_BOX);
+        ASSERT_NE(list, nullptr);
+        SmGroup *group = group_new(s, group_flags);
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group_add_member(group, list), 0);
+        ASSERT_NE(widget_new(s, 7, 1, 10, 3, 0, 0, 4, WT_FIELD), nullptr);
+        register_screen("list", s);
+        ASSERT_EQ(sm_r_form("list"), 0);
+        // Empty members of a group cannot take the cursor: the list holds items.
+        for (int k = 1; k <= 6; k++)
+            ASSERT_EQ(sm_putfield(k, "item"), 0);
+    }
+    static std::string selected()
+    {
+        std::string out;
+        for (int k = 1; k <= 6; k++)
+            out += field_occ_selected(1, k) == 1 ? '*' : '.';
+        return out;
+    }
+};
+
+TEST_F(MouseLists, RangesAreAppliedToTheOccurrences)
+{
+    open_list(0);
+    SmElement *first = sm_cur_screen->elements[0];
+    const int range[2] = {2, 4};
+    EXPECT_EQ(sm_mouse_apply_range(first, BIT_SET, 0, -1, range), 1);
+    EXPECT_EQ(selected(), ".***..");
+    const int list[2] = {1, 6};
+    EXPECT_EQ(sm_mouse_apply_range(first, BIT_SET, 0, 2, list), 1);
+    EXPECT_EQ(selected(), "****.*");
+    const int one[1] = {3};
+    EXPECT_EQ(sm_mouse_apply_range(first, BIT_SET, 1, 1, one), 1) << "replace: the others are cleared";
+    EXPECT_EQ(selected(), "..*...");
+    EXPECT_EQ(sm_mouse_apply_range(first, BIT_CLR, 0, -1, range), 1);
+    EXPECT_EQ(selected(), "......");
+}
+
+TEST_F(MouseLists, DraggingOverAListSelectsTheRange)
+{
+    open_list(0);
+    EXPECT_EQ(click(3, 4, B1, 10), MOUSE_ACT_HANDLED); // occurrence 2
+    EXPECT_TRUE(sm_mouse_drag_running());
+    click(4, 4, B1, 20);
+    click(5, 4, B1, 30);                               // dragged to occurrence 4
+    EXPECT_EQ(click(5, 4, 0, 40), MOUSE_ACT_HANDLED);  // released
+    EXPECT_FALSE(sm_mouse_drag_running());
+    EXPECT_EQ(selected(), ".***..");
 }
 
 } // namespace

@@ -140,7 +140,11 @@ TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
     EXPECT_EQ(sm_prop_get_int(app, PR_MAX_BUNDLES), bundles + 5);
     sm_prop_set_int(app, PR_MAX_BUNDLES, bundles);
     EXPECT_EQ(sm_prop_set_str(app, PR_FONT_NAME, "Courier"), PR_E_PROP);
-    EXPECT_EQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 1), nullptr);
+    EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, "&helpwin"), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0x6101), "&helpwin");
+    EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, ""), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0x6101), "");
+    EXPECT_EQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0), nullptr);
     EXPECT_EQ(sm_prop_get_int(app, PR_TOOLTIP_STYLE), PR_E_PROP);
 }
 

@@ -10,7 +10,6 @@
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
-#include "property/handlers/pr_field_settings.h"
 #include "property/handlers/pr_handlers.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -254,8 +253,6 @@ TEST_F(WidgetProps, DefaultAndCancelButtons)
 // A vertical array of three single-line texts at rows 2, 4, 6 (spacing 2), columns 10-15.
 TEST_F(WidgetProps, PositionRangesFollowTheScreenAndTheArray)
 {
-    if (!kFieldSettings)
-        GTEST_SKIP() << "needs the field settings by code";
     SmWidget *array = add(screen, 3, 1, 9, 2, 0, 6, WT_SINGLE_LINE_TEXT);
     int w = id(array);
     EXPECT_EQ(sm_prop_get_int(w, PR_SPACING), 2);
@@ -538,10 +535,8 @@ TEST_F(WidgetProps, GroupsAndCards)
     group_add_member(radios, r1);
     int check = of_type(WT_CHECK_BOX);
     EXPECT_EQ(sm_prop_set_int(of_type(WT_PUSH_BUTTON), PR_GROUP, id(radios)), PR_E_NO_SET);
-    if (kFieldSettings) { // the screen's groups are rebuilt after a change
-        EXPECT_EQ(sm_prop_set_int(check, PR_GROUP, id(radios)), PR_E_OBJ_TYPE);
-        EXPECT_EQ(sm_prop_set_int(check, PR_GROUP, of_type(WT_FIELD)), PR_E_OBJID);
-    }
+    EXPECT_EQ(sm_prop_set_int(check, PR_GROUP, id(radios)), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_prop_set_int(check, PR_GROUP, of_type(WT_FIELD)), PR_E_OBJID);
 
     // A deck of three cards, the third current: moving it to the front keeps it current.
     SmArea *area = area_insert(screen, 0, 40, 8, 59, 0);
@@ -664,8 +659,6 @@ int record_pi(int request, long argument, void *)
 
 TEST_F(WidgetProps, DataLengthScrollingAndWordWrap)
 {
-    if (!kFieldSettings)
-        GTEST_SKIP() << "needs the field settings by code";
     SmWidget *memo = add(screen, 3, 17, 20, 1, 0, 10, WT_MULTILINE_TEXT);
     int m = id(memo);
     pi_requests.clear();

@@ -270,13 +270,15 @@ int wait_for_input(long tenths)
     return ready;
 }
 
-int run_command(const char *command)
+int run_command(const char *command, long how)
 {
     bool was_raw = raw_on;
     send_output();
     if (was_raw)
         stop_device();
-    int status = os_shell_command(command); // the text is one argument to the shell
+    // A script's shell command goes to the shell whole; any other is split into words and
+    // started without a shell, so the values put into it stay single arguments.
+    int status = (how & PI_CMD_SHELL) ? os_shell_command(command) : os_spawn(os_split_command(command), true);
     if (was_raw)
         start_device();
     return status;
@@ -319,7 +321,7 @@ int terminal_io(int code, long argument, void *data)
         decoder.reset();
         return 0;
     case PI_IO_COMMAND:
-        return run_command(data ? static_cast<const char *>(data) : "");
+        return run_command(data ? static_cast<const char *>(data) : "", argument);
     case PI_IO_SLEEP:
         send_output();
         sm_sleep_os(data ? *static_cast<int *>(data) : 0);

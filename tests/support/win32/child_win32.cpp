@@ -2,6 +2,7 @@
 // CreateProcessA of the test program itself with the handle values on its command line. The
 // parent's ends are not inherited, so the child sees the end of the conversation when the
 // parent closes them.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,21 @@ ChildProcess::ChildProcess(const std::string &role, const std::vector<std::strin
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    started_ = !program.empty() &&
-               CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                              &startup, &process);
+    // A loaded host (wine under a busy CI machine) now and then refuses a start it takes a
+    // moment later: try a few times before calling the child not started.
+    for (int attempt = 0; attempt < 5 && !started_ && !program.empty(); attempt++) {
+        if (attempt > 0)
+            Sleep(200 * attempt);
+        started_ = CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &process);
+    }
+    const DWORD start_error = started_ ? 0 : GetLastError();
     CloseHandle(to_child_read);
     CloseHandle(from_child_write);
     channel_ = Channel(as_value(from_child_read), as_value(to_child_write));
     if (!started_) {
+        std::fprintf(stderr, "cannot start the child role %s: error %lu\n", role.c_str(),
+                     static_cast<unsigned long>(start_error));
         channel_.close_in();
         channel_.close_out();
         return;
