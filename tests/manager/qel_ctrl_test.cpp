@@ -45,13 +45,16 @@ struct ControlStrings : QelFixture {
         sm_msg_override_clear();
         QelFixture::TearDown();
     }
-    // The commands the I/O hook was asked to run since the last call.
+    // The commands the I/O hook was asked to hand to the host's shell since the last call
+    // (a "!" control string is a shell command; only the values put into it are quoted).
     static Names commands()
     {
         Names out;
-        for (const std::string &event : term_record_events())
-            if (event.rfind("command ", 0) == 0)
-                out.push_back(event.substr(8));
+        for (const std::string &event : term_record_events()) {
+            EXPECT_NE(event.rfind("command ", 0), 0u) << "a control string's command goes to the shell";
+            if (event.rfind("shell ", 0) == 0)
+                out.push_back(event.substr(6));
+        }
         return out;
     }
 };

@@ -45,7 +45,7 @@ struct RealCommand : QelFixture {
 
 } // namespace
 
-TEST_F(RealCommand, AFieldValueIsOneWordOfTheCommandAndStartsNothing)
+TEST_F(RealCommand, AFieldValueInACommandIsOneWordAndAddsNoCommand)
 {
     ASSERT_EQ(sm_r_form("vnmain"), 0);
     const std::string out = dir.file("out");
@@ -55,7 +55,16 @@ TEST_F(RealCommand, AFieldValueIsOneWordOfTheCommandAndStartsNothing)
         const char *value;   // of the field patient_name
         const char *printed; // what printf printed ("" when nothing may run)
     } cases[] = {
+        {"!printf '<%s>' -d office :patient_name", "Smith", "<-d><office><Smith>"},
         {"!printf '<%s>' :patient_name", "a; touch pwned", "<a; touch pwned>"},
+        {"!printf '<%s>' :patient_name", "a && touch pwned", "<a && touch pwned>"},
+        {"!printf '<%s>' :patient_name", "x' 'y", "<x' 'y>"},
+        {"!printf '<%s>' :patient_name", "ends\\", "<ends\\>"},
+        {"!printf '<%s>' :patient_name\"x\"", "ends\\", "<ends\\x>"},
+        {"!printf '<%s>' :patient_name", "tab\there", "<tab\there>"},
+        {"!printf '<%s>' C::/docs/:(patient_name)", "my file", "<C:/docs/my file>"},
+        {"!printf '<%s>' \"in :patient_name quotes\" f", "it's \"x\" here", "<in it's \"x\" here quotes><f>"},
+        {"!(printf '<%s>' :patient_name; printf '[%s]' :patient_name)", "a|b", "<a|b>[a|b]"},
         {"!printf '<%s>' :patient_name", "O'Brien \"Jr\"", "<O'Brien \"Jr\">"},
         {"!printf '<%s>' :patient_name", "$(touch pwned)", "<$(touch pwned)>"},
         {"!printf '<%s>' :patient_name", "`touch pwned`", "<`touch pwned`>"},
