@@ -86,7 +86,16 @@ Rect visible(const SmScreen *w)
 constexpr unsigned char kElemNeedsRedraw = 0x10;
 constexpr unsigned char kElemAttrCurrent = 0x40;
 
-bool element_flagged(const SmElement *e) { return (e->spare[0] & kElemNeedsRedraw) != 0; }
+// The field layer marks a changed element in its fourth attribute byte (the same bit), the
+// display's own marks sit in the spare byte: either asks for the element again.
+constexpr unsigned char kAttrNeedsRedraw = 0x10;
+bool element_flagged(const SmElement *e)
+{
+    return (e->spare[0] & kElemNeedsRedraw) != 0 || (e->bits[3] & kAttrNeedsRedraw) != 0;
+}
+// Widget state bits that ask for a redraw: the whole widget, the cells beside its elements,
+// its indicators (0x20, and 0x100 when its data changed).
+constexpr std::uint16_t kWidgetRedrawMarks = 0x13f;
 
 int flush_window(SmScreen *w, int whole)
 {
@@ -105,12 +114,12 @@ int flush_window(SmScreen *w, int whole)
             SmElement *e = w->elements[i];
             if (!e)
                 continue;
-            if (element_is_first(e) && (e->widget->state & 0x1f) != 0) {
+            if (element_is_first(e) && (e->widget->state & kWidgetRedrawMarks) != 0) {
                 if (!whole) {
                     sm_fld_mark_dirty(e->widget);
                     result = 1;
                 }
-                e->widget->state &= static_cast<std::uint16_t>(~0x13f);
+                e->widget->state &= static_cast<std::uint16_t>(~kWidgetRedrawMarks);
             }
             if (element_flagged(e)) {
                 if (!whole) {
@@ -118,6 +127,7 @@ int flush_window(SmScreen *w, int whole)
                     result = 1;
                 }
                 e->spare[0] &= static_cast<unsigned char>(~kElemNeedsRedraw);
+                e->bits[3] &= static_cast<unsigned char>(~kAttrNeedsRedraw);
             }
         }
     }

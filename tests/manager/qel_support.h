@@ -44,6 +44,8 @@ const char kF5[] = "\x1b[15~";
 const char kF6[] = "\x1b[17~";
 const char kShiftF1[] = "\x1b[1;2P";
 const char kXmit[] = "\x18";
+const char kBack[] = "\x1b[Z";
+const char kFera[] = "\x0b";
 
 const char kKeySource[] = R"(
 EXIT    \e
@@ -52,6 +54,8 @@ NL      ^M
 TAB     ^I
 CLWIN   ^W
 FERA    ^K
+BACK    \e[Z
+BKSP    \x7f
 PF2     \eOQ
 PF3     \eOR
 PF4     \eOS
