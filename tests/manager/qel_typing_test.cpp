@@ -136,6 +136,7 @@ TEST_F(Typing, AWindowOpenedByTheLoopGetsItsFirstFieldAndClosedGivesTheFormItsFi
     // The window sits below the cursor's line; its cursor starts in its first field.
     EXPECT_NE(seen[0].lines[6].find("Find patient"), std::string::npos) << seen[0].lines[6];
     EXPECT_EQ(seen[0].row, 7);
+    EXPECT_EQ(seen[0].col, 26);
     EXPECT_NE(seen[1].lines[7].find("Name:      Smi "), std::string::npos) << seen[1].lines[7];
     EXPECT_NE(seen[2].lines[9].find("Number:    42 "), std::string::npos) << seen[2].lines[9];
     EXPECT_EQ(seen[3].row, 5);
