@@ -251,9 +251,10 @@ int toggled_letter(const SmElement *element)
 SmElement *wrapped_line_element(SmElement *element)
 {
     SmWidget *widget = element->widget;
-    if (!(element->bits[1] & 0x40) || !widget->scroll || !ww_record(&widget->scroll->store))
+    ScrollStoreRecord *store = (element->bits[1] & 0x40) && widget->scroll ? array_store_of(widget->scroll) : nullptr;
+    if (!store || !ww_record(store))
         return element;
-    const int lines = ww_line_count(&widget->scroll->store);
+    const int lines = ww_line_count(store);
     const int line = occurrence_of(element);
     if (line <= lines)
         return element;
@@ -472,9 +473,10 @@ int sm_mouse_click(SmElement *element, int *key)
             return MOUSE_ACT_NOTHING;
     }
     int column = event.window_column - element->col;
-    if ((element->bits[1] & 0x40) && widget->scroll && ww_record(&widget->scroll->store)) {
+    ScrollStoreRecord *wrapped = (element->bits[1] & 0x40) && widget->scroll ? array_store_of(widget->scroll) : nullptr;
+    if (wrapped && ww_record(wrapped)) {
         // Past the end of a wrapped line the cursor goes to its last character position.
-        int last = ww_last_col_at(&widget->scroll->store, occurrence_of(element), std::max(column, 0));
+        int last = ww_last_col_at(wrapped, occurrence_of(element), std::max(column, 0));
         column = last >= 0 ? last : 0;
     }
     go_to_click(element, column);

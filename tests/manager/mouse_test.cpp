@@ -17,6 +17,7 @@
 #include "manager/mouse_support.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
+#include "manager/wrap_engine.h"
 #include "manager/term_attrs.h"
 #include "screen/objects/ext_chain.h"
 #include "platform/term/mouse_record.h"
@@ -687,6 +688,37 @@ TEST_F(MouseParts, TheJavaBridgeMayTakeADoubleClick)
     EXPECT_EQ(click(2, 4, B1, 1020, &key), MOUSE_ACT_RETURN) << "without the bridge";
     EXPECT_EQ(handed, "^open_it");
     sm_mouse_ctrl_handover(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MouseParts, AClickBelowTheTextOfAWrappedArrayGoesToItsLastLine)
+{
+    SmScreen *s = screen_new(nullptr, 12, 40);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 5), 0);
+    SmWidget *text = widget_new(s, 1, 4, 2, 5, 1, 0, 10, WT_FIELD);
+    ASSERT_NE(text, nullptr);
+    for (int i = 0; i < 4; i++)
+        text->first[i].bits[1] |= ATTR1_WRAP;
+    unsigned char record[8] = {0, 1, 0, 8, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(s, record, sizeof record, 1), 0);
+    ASSERT_NE(widget_new(s, 5, 1, 9, 5, 0, 0, 4, WT_FIELD), nullptr);
+    register_screen("wrapped", s);
+    ASSERT_EQ(sm_r_form("wrapped"), 0);
+    ScrollStoreRecord *store = array_store_of(sm_fld_array_desc(1));
+    ASSERT_NE(store, nullptr);
+    const std::string words = "hello world";
+    ASSERT_GE(ww_write_text(store, words.data(), static_cast<int>(words.size())), 0);
+    ASSERT_EQ(ww_line_count(store), 2);
+    ASSERT_EQ(sm_gofield(5), 0);
+    // The fourth element shows no line: the click goes to the end of the second.
+    EXPECT_EQ(click(5, 12, B1, 100), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(sm_getcurno(), 2);
+    EXPECT_EQ(sm_cur_screen->cursor_row, 3);
+    EXPECT_EQ(sm_cur_screen->cursor_col, 5 + 5) << "after \"world\", the end of the text";
 }
 
 } // namespace
