@@ -16,6 +16,7 @@
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_indicators.h"
+#include "manager/mouse_support.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_attrs.h"
 #include "manager/term_charset.h"
@@ -613,6 +614,9 @@ void sm_line_refresh(int line)
     if (sm_term_charset_attr_used())
         for (int c = lo; c <= hi; c++)
             buffer.cells[c].attr |= sm_term_charset_attr_bits(buffer.cells[c].ch);
+    // A mouse pointer that its driver does not draw goes into the line (nothing without one).
+    SmMouseLineBuilt built{line, &buffer};
+    sm_mouse_hook(MOUSE_REQ_LINE_BUILT, &built);
     int end = hi + 1;
     if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
         end--;
