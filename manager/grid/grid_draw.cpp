@@ -126,6 +126,14 @@ const char *sm_grid_column_title_edit(const SmWidget *widget)
     return widget ? edit_text_raw(widget->head.ext, kEditColumnTitle) : nullptr;
 }
 
+std::string sm_grid_letters(int n, int length)
+{
+    std::string text;
+    for (; n > 0 && static_cast<int>(text.size()) < length; n = (n - 1) / 26)
+        text.insert(text.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return text;
+}
+
 int sm_grid_column_title(SmArea *area, int column, char *buffer)
 {
     SmGrid *grid = sm_grid_of(area);
@@ -150,8 +158,7 @@ int sm_grid_column_title(SmArea *area, int column, char *buffer)
     if (grid->column_titles == GRID_AUTO_NUMBER && column > 0) {
         text = std::to_string(column % (10 * length));
     } else if (grid->column_titles == GRID_AUTO_LETTER && column > 0) {
-        for (int n = column; n > 0 && static_cast<int>(text.size()) < length; n = (n - 1) / 26)
-            text.insert(text.begin(), static_cast<char>('A' + (n - 1) % 26));
+        text = sm_grid_letters(column, length);
     } else if (const char *title = sm_grid_column_title_edit(widget)) {
         text = title;
     }

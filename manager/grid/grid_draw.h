@@ -25,6 +25,8 @@ int sm_grid_row_title(SmArea *area, int row, char *buffer);
 // Text of column n's title (0: the corner); its length or -1.
 int sm_grid_column_title(SmArea *area, int column, char *buffer);
 const char *sm_grid_column_title_edit(const SmWidget *widget);
+// Column n as letters (A..Z, AA, AB, ...), at most length of them (the rightmost).
+std::string sm_grid_letters(int n, int length);
 // The text of a cell (row and column non-zero), a row title (column 0) or a column title
 // (row 0); false when there is none.
 bool sm_grid_cell_string(SmArea *area, int row, int column, std::string &text);
