@@ -11,9 +11,13 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_motion.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
 
 #include <string>
+#include <vector>
 
 using display_test::DisplayFixture;
 using display_test::expect_golden;
@@ -177,4 +181,121 @@ TEST_F(GridScreen, SettingsAndColumnsAreWrittenBackWithTheScreen)
     ASSERT_EQ(sm_grid_column_count(copy), 3);
     EXPECT_STREQ(obj_name(sm_grid_column(copy, 3)), "dose");
     screen_free(read);
+}
+
+namespace {
+
+std::vector<std::string> grid_calls;
+int validation_answer = 0;
+int moving_to = 0;
+
+int grid_function(const char *name, int field, int occurrence, int flags)
+{
+    grid_calls.push_back(std::string(name) + " " + std::to_string(field) + " " + std::to_string(occurrence) + " " +
+                         std::to_string(flags));
+    return 0;
+}
+int on_entry(int f, int o, int k) { return grid_function("entry", f, o, k); }
+int on_exit(int f, int o, int k) { return grid_function("exit", f, o, k); }
+int on_row_exit(int f, int o, int k) { return grid_function("row_exit", f, o, k); }
+int on_validate(int f, int o, int k)
+{
+    grid_function("validate", f, o, k);
+    EXPECT_EQ(sm_inquire(SC_AFLDOCC), o) << "the running grid function's arguments are inquired";
+    return validation_answer;
+}
+int on_row_entry(int f, int o, int k)
+{
+    grid_function("row_entry", f, o, k);
+    if (moving_to)
+        sm_gofield(moving_to);
+    return 0;
+}
+
+struct GridEvents : GridScreen {
+    void SetUp() override
+    {
+        GridScreen::SetUp();
+        static FuncEntry entries[] = {
+            {"g_entry", SM_FUNC(on_entry), SM_LANG_C, 0, 0, 0},       {"g_exit", SM_FUNC(on_exit), SM_LANG_C, 0, 0, 0},
+            {"g_row_entry", SM_FUNC(on_row_entry), SM_LANG_C, 0, 0, 0}, {"g_row_exit", SM_FUNC(on_row_exit), SM_LANG_C, 0, 0, 0},
+            {"g_validate", SM_FUNC(on_validate), SM_LANG_C, 0, 0, 0},
+        };
+        int count = 5;
+        sm_install(SM_LIST_GRID, entries, &count);
+        edit_set_str(area, GRID_EDIT_ENTRY, "g_entry");
+        edit_set_str(area, GRID_EDIT_EXIT, "g_exit");
+        edit_set_str(area, GRID_EDIT_ROW_ENTRY, "g_row_entry");
+        edit_set_str(area, GRID_EDIT_ROW_EXIT, "g_row_exit");
+        edit_set_str(area, GRID_EDIT_VALIDATION, "g_validate");
+        grid_calls.clear();
+        validation_answer = 0;
+        moving_to = 0;
+    }
+};
+
+} // namespace
+
+TEST_F(GridEvents, EntryRowsAndExitRunTheGridsFunctions)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *cell = column(2)->first + 1; // drug, second row
+    sm_gofield(cell->field_no);
+    EXPECT_EQ(sm_grid_entry(K_NORMAL), 0);
+    EXPECT_EQ(screen->current_grid, area);
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+    EXPECT_EQ(screen->current_grid_row, 2);
+    EXPECT_EQ(grid->current_occ, 2);
+    EXPECT_EQ(sm_grid_row_exit(K_NORMAL), 0);
+    EXPECT_EQ(screen->current_grid_row, 0);
+    validation_answer = -1;
+    EXPECT_EQ(sm_grid_exit(K_NORMAL, 1), -1) << "the row failed";
+    EXPECT_EQ(screen->current_grid, nullptr) << "yet the grid is left";
+    const int first = column(1)->first->field_no;
+    const std::vector<std::string> expected = {
+        "entry " + std::to_string(first) + " 0 128",
+        "row_entry " + std::to_string(first) + " 2 128",
+        "row_exit " + std::to_string(first) + " 2 16",
+        "validate " + std::to_string(first) + " 1 0",
+        "exit " + std::to_string(first) + " 0 16",
+    };
+    EXPECT_EQ(grid_calls, expected);
+}
+
+TEST_F(GridEvents, ARowEntryThatMovesTheCursorSaysSo)
+{
+    sm_gofield(column(1)->first->field_no);
+    moving_to = (column(1)->first + 2)->field_no;
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 1);
+    moving_to = 0;
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+}
+
+TEST_F(GridEvents, RowValidationCases)
+{
+    SmElement *cell = column(3)->first + 2;
+    EXPECT_EQ(sm_grid_row_validate(cell, K_SVAL), 0);
+    EXPECT_EQ(grid_calls.back(), "validate " + std::to_string(column(1)->first->field_no) + " 0 3")
+        << "a screen validation checks the first cell with occurrence 0";
+    EXPECT_EQ(sm_grid_row_validate(cell, K_USER), 0);
+    EXPECT_EQ(grid_calls.back(), "validate " + std::to_string(cell->field_no) + " 3 4");
+    grid->no_validation = 1;
+    grid_calls.clear();
+    validation_answer = -1;
+    EXPECT_EQ(sm_grid_row_validate(cell, K_USER), 0);
+    EXPECT_TRUE(grid_calls.empty()) << "a grid without validation calls nothing";
+    EXPECT_NE(grid_column_exempt(cell), 0) << "and its cells are not validated";
+    grid->no_validation = 0;
+    EXPECT_EQ(sm_grid_row_validate(cell, K_USER), -1);
+}
+
+TEST_F(GridEvents, WithoutARowEntryFunctionTheCurrentRowStays)
+{
+    edit_set(area, GRID_EDIT_ROW_ENTRY, nullptr, 0);
+    grid->current_occ = 1;
+    sm_gofield((column(2)->first + 2)->field_no);
+    grid->current_occ = 1;
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+    EXPECT_EQ(grid->current_occ, 1);
+    EXPECT_EQ(sm_cur_screen->current_grid_row, 3);
 }
