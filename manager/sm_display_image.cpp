@@ -9,6 +9,8 @@
 // read the display as the terminal shows it.
 #include "manager/sm_display_image.h"
 
+#include "manager/grid/grid_draw.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -479,6 +481,10 @@ ElemBounds sm_elem_bounds(const SmElement *e)
     int right = 0, left = 0, top = 0, bottom = 0;
     const bool first = element_is_first(e);
     const bool last = widget && e == widget_last_element(widget);
+    if (SmArea *grid = widget ? sm_widget_grid(widget) : nullptr) {
+        // A cell's row of its grid, border to border (row titles, stripes, the bar).
+        return ElemBounds{e->row, e->row, grid->first_col, grid->last_col};
+    }
     if (!widget) {
     } else if (widget->type == WT_HORIZONTAL_SCALE) {
         // The value text above, centred on the marker.
@@ -604,6 +610,12 @@ void sm_win_cursor_update(SmScreen *w)
     SmElement *e = w->current_element;
     if (!e || (w->flags & SCR_EDITING))
         return;
+    if (e->widget && sm_widget_grid(e->widget)) { // a grid cell shows where the grid's layout puts it
+        sm_grid_follow_cursor(e);
+        w->cursor_row = e->row;
+        w->cursor_col = static_cast<unsigned char>(std::max(0, sm_grid_cell_column(e, std::max<int>(0, e->widget->cursor_offset))));
+        return;
+    }
     // A cursor already inside the current field (put there by typing) stays where it is.
     if (e->widget && w->cursor_row == e->row && w->cursor_col > e->col && w->cursor_col < e->col + e->widget->length &&
         e->widget->type != WT_CHECK_BOX && e->widget->type != WT_RADIO_BUTTON) {

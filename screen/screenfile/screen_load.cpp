@@ -29,6 +29,7 @@
 #include "manager/font_upgrade.h"
 #include "manager/screen_text_old.h"
 #include "manager/wrap_engine.h"
+#include "manager/grid/grid.h"
 #include "manager/tab_deck_layout.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
@@ -417,12 +418,14 @@ int listed_widgets(SmScreen *screen, Cursor data, std::vector<SmWidget *> &widge
 
 int make_grid(SmArea *area, const std::vector<SmWidget *> &columns)
 {
-    for (SmWidget *widget : columns) {
+    for (std::size_t listed = 0; listed < columns.size(); listed++) {
+        SmWidget *widget = columns[listed];
         auto *column = reinterpret_cast<GridColumnMember *>(
             ext_get_or_add(widget, EXT_GRID_COLUMN, sizeof(GridColumnMember)));
         if (!column)
             return kNoMemory;
         column->grid = area;
+        column->order = static_cast<int>(listed) + 1; // the listed order is the column order
         column->first_cell_col = widget->first->col;
         column->last_cell_col = widget->first->col + widget->length - 1;
     }
@@ -844,6 +847,7 @@ int screen_file_load(KFILE *file, SmScreen **out)
         return result;
     }
     sm_screen_tabdecks_layout(loader.screen);
+    sm_screen_grids_new(loader.screen);
     // Names are looked up through the index from now on; without memory for it, linearly.
     screen_build_name_index(loader.screen);
     pi_flags_reset_screen(loader.screen);
