@@ -23,6 +23,8 @@
 #include "vnt/sm_mouse.h"
 #include "manager/help_screens.h"
 #include "manager/input_loop.h"
+
+#include "manager/grid/grid_events.h"
 #include "manager/keysets.h"
 #include "manager/mouse_support.h"
 #include "manager/sm_display.h"
@@ -413,10 +415,23 @@ int sync_state(int remembered, int stay, int key)
                     screen->current_field = here;
                 continue;
             }
+            if (screen->current_grid_row &&
+                (now.grid != screen->current_grid || now.grid_row != screen->current_grid_row)) {
+                sm_grid_row_exit(reason);
+                if (sm_cur_screen == screen)
+                    screen->current_grid_row = 0;
+                continue;
+            }
             if (screen->current_group_no && now.group != screen->current_group_no) {
                 group_run_exit(reason);
                 if (sm_cur_screen == screen)
                     screen->current_group_no = 0;
+                continue;
+            }
+            if (screen->current_grid && now.grid != screen->current_grid) {
+                sm_grid_exit(reason, 0);
+                if (sm_cur_screen == screen)
+                    screen->current_grid = nullptr;
                 continue;
             }
         }
@@ -431,12 +446,24 @@ int sync_state(int remembered, int stay, int key)
         }
         if (round < kSyncLimit) {
             // Entering, outermost first.
+            if (now.grid && now.grid != screen->current_grid) {
+                sm_grid_entry(reason);
+                if (sm_cur_screen == screen)
+                    screen->current_grid = static_cast<SmArea *>(const_cast<void *>(now.grid));
+                continue;
+            }
             if (now.group && now.group != screen->current_group_no) {
                 SmGroup *group = screen->groups && now.group < screen->group_count ? screen->groups[now.group] : nullptr;
                 screen->current_group = group;
                 group_run_entry(reason);
                 if (sm_cur_screen == screen)
                     screen->current_group_no = now.group;
+                continue;
+            }
+            if (now.grid && now.grid_row != screen->current_grid_row) {
+                sm_grid_row_entry(reason);
+                if (sm_cur_screen == screen)
+                    screen->current_grid_row = now.grid_row;
                 continue;
             }
             if (!pending_field(screen, nullptr)) {

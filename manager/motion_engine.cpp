@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/grid/grid.h"
 #include "manager/motion.h"
 #include "manager/sm_keys.h"
 #include "manager/window_stack.h"
@@ -731,7 +732,7 @@ bool sm_screen_sort_fields(SmScreen *screen)
             auto *ca = widget_grid_column(wa);
             auto *cb = widget_grid_column(wb);
             if (ca && cb && ca->grid == cb->grid)
-                return ca->first_cell_col < cb->first_cell_col;
+                return sm_grid_field_order(a, b) < 0;
             TabCard *ta = widget_tab_card(wa);
             TabCard *tb = widget_tab_card(wb);
             if (ta && tb && ta->deck && ta->deck == tb->deck && ta->deck->cards) {
