@@ -376,7 +376,7 @@ bool widget_hidden(const SmScreen *w, const SmWidget *widget)
     return obj_on_hidden_card(const_cast<SmWidget *>(widget));
 }
 
-// Element bit of the second flag byte: the occurrence is selected.
+// Element bit of the third flag byte: the occurrence is selected.
 constexpr unsigned char kElementSelected = 0x10;
 
 void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, DisplayLine &out)
@@ -397,7 +397,7 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
     int data_length = e->data ? widget_data_length(widget) : 0;
     if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
         const bool radio = widget->type == WT_RADIO_BUTTON;
-        const bool selected = (e->bits[1] & kElementSelected) != 0;
+        const bool selected = (e->bits[2] & kElementSelected) != 0;
         char box[4] = {radio ? '(' : '[', selected ? (radio ? 'x' : 'X') : ' ', radio ? ')' : ']', ' '};
         sm_line_put_text(out, lo, hi, column, box, 4, attr & ~SM_ATTR_UNDERLN);
         column += 4;

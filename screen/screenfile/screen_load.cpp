@@ -685,7 +685,7 @@ void screen_select_occurrence(SmWidget *widget, int k)
 {
     if (!widget || k < 1 || k > widget->element_count)
         return;
-    widget->first[k - 1].bits[1] |= B2_SELECTED;
+    widget->first[k - 1].bits[2] |= B2_SELECTED;
     if (auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER))) {
         if (member->words[0] == 0 || member->words[0] > k)
             member->words[0] = k;

@@ -7,6 +7,7 @@
 #include "manager/video_strings.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
+#include "vnt/sm_rules.h"
 
 using display_test::DisplayFixture;
 using display_test::expect_golden;
@@ -42,7 +43,6 @@ struct DisplayImage : DisplayFixture {
         ASSERT_EQ(edit_set_str(box, 70, "Filing"), 0);
         SmWidget *check = widget_new(s, 2, 1, 4, 3, 1, 0, 12, WT_CHECK_BOX);
         check->first->attr = 7;
-        check->first->bits[1] |= 0x10;
         SmWidget *radio = widget_new(s, 3, 1, 5, 3, 1, 0, 12, WT_RADIO_BUTTON);
         radio->first->attr = 7;
         area_insert(s, 9, 1, 9, 38, 7);
@@ -61,6 +61,8 @@ struct DisplayImage : DisplayFixture {
             std::memcpy(e->data, values[i], std::strlen(values[i]));
             sm_elem_mark_redraw(e);
         }
+        // The check box is selected (a screen file keeps no selection outside a group).
+        ASSERT_EQ(sm_bitop(2, BIT_SET, SM_NBIT_SELECTED), 0);
     }
 
     // A bordered window with a title and its own colours.
