@@ -10,6 +10,7 @@
 #include "ksl/ksl_find_function.h"
 #include "ksl/ksl_invoke.h"
 #include "ksl/ksl_module.h"
+#include "manager/option_menu.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_draw.h"
@@ -242,6 +243,7 @@ int screen_open_finish(int flag)
     // A box's style is the one its LB_STYLE edit names, whatever code the file stored.
     for (SmArea *area = screen->areas; area; area = area->next)
         sm_area_style_apply(area);
+    sm_optmnu_fill_at_open(screen);
     screen->flags &= ~(SCR_IN_ENTRY_EXIT | SCR_OPENING);
     return 1;
 }

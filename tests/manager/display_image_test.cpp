@@ -5,9 +5,9 @@
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/video_strings.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
-#include "vnt/sm_rules.h"
 
 using display_test::DisplayFixture;
 using display_test::expect_golden;
@@ -51,7 +51,8 @@ struct DisplayImage : DisplayFixture {
         register_screen("form", s);
     }
 
-    // Opens the form and gives its fields values (a screen file keeps no values).
+    // Opens the form and gives its fields values (a screen file keeps no values, nor the
+    // selection of a check box outside a group).
     void open_form()
     {
         ASSERT_EQ(sm_r_form("form"), 0);
@@ -61,8 +62,7 @@ struct DisplayImage : DisplayFixture {
             std::memcpy(e->data, values[i], std::strlen(values[i]));
             sm_elem_mark_redraw(e);
         }
-        // The check box is selected (a screen file keeps no selection outside a group).
-        ASSERT_EQ(sm_bitop(2, BIT_SET, SM_NBIT_SELECTED), 0);
+        sm_cur_screen->elements[1]->bits[2] |= B2_SELECTED; // the check box is ticked
     }
 
     // A bordered window with a title and its own colours.
