@@ -12,8 +12,10 @@
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
 #include "present/pi_hooks.h"
+#include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_screen_event.h"
 
@@ -100,6 +102,18 @@ void reload_array(ScrollStoreRecord *record)
 }
 
 const ScrollView kArrayView = {nullptr, show_wrapped_line, reload_array};
+
+// What the store keeps of an element's text: a masked field's data characters alone (the
+// element shows them merged with the mask's literals), else the text itself.
+const char *stored_form(const SmElement *element, int length, std::vector<char> &buffer)
+{
+    const char *mask = element_edit_mask(element);
+    if (!mask)
+        return element->data;
+    buffer.assign(static_cast<size_t>(length) + 1, '\0');
+    mask_strip(mask, element->data, buffer.data(), length, attrs_right_justified(element->bits));
+    return buffer.data();
+}
 
 } // namespace
 
@@ -238,13 +252,15 @@ void sm_elem_save(SmElement *element)
     if (!core || k < 1 || k > core->count)
         return;
     int length = core->length;
+    std::vector<char> unmasked;
+    const char *text = stored_form(element, length, unmasked);
     if (sm_screen_event_hook) {
         std::vector<char> stored(static_cast<size_t>(length));
         ScrollOccurrence before{};
         before.occurrence = k;
         before.data = stored.data();
         if (sm_scroll_get_occ(core, &before) == 0 &&
-            std::memcmp(stored.data(), element->data, static_cast<size_t>(length)) != 0) {
+            std::memcmp(stored.data(), text, static_cast<size_t>(length)) != 0) {
             unsigned char flags = static_cast<unsigned char>((before.attributes[0] & 0x60) | (before.attributes[2] & 0x90) |
                                                              (before.attributes[3] & 0x0f));
             sm_screen_event(SM_EVENT_TEXT_SAVED, length, flags, k, stored.data());
@@ -252,7 +268,7 @@ void sm_elem_save(SmElement *element)
     }
     ScrollOccurrence occurrence{};
     occurrence.occurrence = k;
-    occurrence.data = element->data;
+    occurrence.data = const_cast<char *>(text);
     std::memcpy(occurrence.attributes, element->bits, 4);
     occurrence.attribute = element->attr != element->base_attr ? static_cast<int>(element->attr & 0xffff) : 0;
     sm_scroll_put_occ(core, &occurrence);
@@ -283,15 +299,21 @@ void sm_elem_load(SmElement *element)
         return;
     }
     int k = sm_occ_display_no(element);
+    const char *mask = element_edit_mask(element);
+    std::vector<char> stored(mask ? static_cast<size_t>(core->length) + 1 : 0, '\0');
     ScrollOccurrence occurrence{};
     occurrence.occurrence = k;
-    occurrence.data = element->data;
+    occurrence.data = mask ? stored.data() : element->data;
     // An occurrence past the count shows the blank occurrence.
     if (k > core->count || sm_scroll_get_occ(core, &occurrence) < 0) {
-        std::memset(element->data, ' ', static_cast<size_t>(core->length));
+        std::memset(occurrence.data, ' ', static_cast<size_t>(core->length));
         std::memcpy(occurrence.attributes, scroll->store.attributes, 4);
         occurrence.attribute = 0;
     }
+    // The store keeps a masked field's data characters; the element shows the mask's literals
+    // among them, also on an occurrence that holds nothing yet.
+    if (mask)
+        mask_apply(mask, stored.data(), element->data, core->length, attrs_right_justified(element->bits));
     unsigned int attr = occurrence.attribute ? static_cast<unsigned int>(occurrence.attribute) : element->base_attr;
     if (pi_control_installed()) {
         if (attr != element->attr) {
@@ -371,11 +393,13 @@ int sm_array_last_used(ScrollRecord *scroll)
     int k = scroll->store.last_used > 0 && scroll->store.last_used <= scroll->store.count ? scroll->store.last_used : scroll->store.count;
     int length = core->length;
     std::vector<char> data(static_cast<size_t>(length));
+    std::vector<char> unmasked;
     for (; k > 0; k--) {
         const char *text = nullptr;
-        // A visible occurrence is read from its element, which may hold unsaved text.
+        // A visible occurrence is read from its element, which may hold unsaved text (a masked
+        // field's literals are no data).
         if (SmElement *element = element_showing(scroll, k)) {
-            text = element->data;
+            text = stored_form(element, length, unmasked);
         } else {
             ScrollOccurrence occurrence{};
             occurrence.occurrence = k;

@@ -16,8 +16,9 @@
 #include "present/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
-#include "screen/rules/rules.h"
 #include "screen/field/field_inquire.h"
+#include "screen/ldb/ldb.h"
+#include "screen/rules/rules.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
@@ -202,7 +203,34 @@ int move_plain_data(SmWidget *widget, int k, int c)
     return magnitude;
 }
 
+// The screen widget or group a bound reference stands for, as a reference of its own (not
+// bound) at occurrence 1; null when it cannot be made.
+FieldRef *bound_screen_object(FieldRef *own, const FieldRef *ref)
+{
+    fref_init(own);
+    if (!ref->bound_object)
+        return nullptr;
+    return fref_of_object(own, ref->bound_object, 1, FREF_INQUIRE, 0);
+}
+
+int num_worker(FieldRef *ref, int) { return fref_num_occurs(ref); }
+int clear_worker(FieldRef *ref, int single) { return fref_clear(ref, single); }
+
 } // namespace
+
+int fref_on_bound_entry(const FieldRef *ref, int (*worker)(FieldRef *, int), int argument)
+{
+    if (!ref || !(ref->flags & FREF_LDB_BOUND) || !ref->bound_object || !worker)
+        return -1;
+    void *block = ldb_bound_object(ref->bound_object);
+    FieldRef entry;
+    fref_init(&entry);
+    if (!block || !fref_of_object(&entry, block, 1, FREF_INQUIRE, 0))
+        return -1;
+    int result = worker(&entry, argument);
+    fref_release(&entry, 0);
+    return result;
+}
 
 int element_occ_no(const SmElement *element)
 {
@@ -260,6 +288,18 @@ int fref_num_occurs(const FieldRef *ref)
 {
     if (!ref)
         return -1;
+    if (ref->flags & FREF_LDB_BOUND) {
+        int count = fref_on_bound_entry(ref, num_worker, 0);
+        if (count >= 0)
+            return count;
+        // The entry is gone: the screen object counts for itself.
+        FieldRef own;
+        if (!bound_screen_object(&own, ref))
+            return -1;
+        count = fref_num_occurs(&own);
+        fref_release(&own, 0);
+        return count;
+    }
     switch (fref_kind(ref)) {
     case FREF_ELEMENT:
     case FREF_SHOWN:
@@ -351,6 +391,17 @@ int fref_clear(FieldRef *ref, int single)
 {
     if (!ref)
         return -1;
+    if (ref->flags & FREF_LDB_BOUND) {
+        // The block entry is cleared the same way first (a read-only one refuses), then the
+        // screen widget or group the reference was made for.
+        fref_on_bound_entry(ref, clear_worker, single);
+        FieldRef own;
+        if (!bound_screen_object(&own, ref))
+            return -1;
+        int result = fref_clear(&own, single);
+        fref_release(&own, 0);
+        return result;
+    }
     SmScreen *screen = fref_screen(ref);
     if (screen && (screen->flags & SCR_LDB_READ_ONLY) && (ref->kind & FREF_LDB))
         return -1;
@@ -433,8 +484,6 @@ int on_ref(const char *name, int field_no, int occurrence, int mode, RefWorker w
 
 int size_worker(FieldRef *ref, int) { return fref_size_of_array(ref); }
 int max_worker(FieldRef *ref, int) { return fref_max_occurs(ref); }
-int num_worker(FieldRef *ref, int) { return fref_num_occurs(ref); }
-int clear_worker(FieldRef *ref, int single) { return fref_clear(ref, single); }
 int insdel_worker(FieldRef *ref, int count) { return fref_insdel_occurs(ref, count); }
 
 int ioccur(const char *name, int field_no, int k, int count, int sign)

@@ -22,6 +22,10 @@ int fref_clear(FieldRef *ref, int single);
 // element kinds only. The number inserted or deleted, -1 on failure.
 int fref_insdel_occurs(FieldRef *ref, int count);
 
+// Applies a worker (with its argument) to occurrence 1 of the block object bound to the
+// screen widget or group a bound reference (FREF_LDB_BOUND) stands for; -1 when there is none.
+int fref_on_bound_entry(const FieldRef *ref, int (*worker)(FieldRef *, int), int argument);
+
 int widget_insdel_occurs(SmWidget *widget, int occurrence, int count);
 int widget_clear_occurrences(SmWidget *widget, int single);
 // Clears the elements whose protection nibble has none of the mask's bits.

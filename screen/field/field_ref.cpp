@@ -18,6 +18,7 @@
 #include "property/core/pr_request.h"
 #include "screen/ldb/ldb.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
@@ -174,6 +175,8 @@ FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
                 copy[ref->length] = '\0';
                 ref->data = copy;
                 ref->flags |= FREF_OWNS_DATA;
+                if (fref_strip_mask(ref) < 0)
+                    return nullptr;
             } else if (!fetch_offscreen(ref, widget, k)) {
                 return nullptr;
             }
@@ -196,30 +199,55 @@ FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
     ref->element_word = p->spare_word;
     ref->data = p->data;
     ref->flags &= ~FREF_OWNS_DATA;
+    // The element shows a masked field's data merged with the mask's literals; the reference
+    // (like the scrolling store) holds the data characters alone, and storing merges them again.
+    if (fref_strip_mask(ref) < 0)
+        return nullptr;
     return ref;
 }
 
-// A field of a screen whose entry or exit processing runs is bound to the block field of its
-// name: the reference is made on the block field at the same occurrence instead.
-FieldRef *bind_to_block(FieldRef *ref, SmScreen *screen, SmElement *p, int k, int mode)
+// The screen is in its entry or exit processing and is no block screen: its named fields and
+// groups bind to the block.
+bool screen_binds(const SmScreen *screen)
 {
-    if (!screen || (screen->flags & (SCR_IN_ENTRY_EXIT | SCR_LDB)) != SCR_IN_ENTRY_EXIT ||
-        !p->widget)
+    return screen && (screen->flags & (SCR_IN_ENTRY_EXIT | SCR_LDB)) == SCR_IN_ENTRY_EXIT;
+}
+
+// A bound reference is made on the block object instead (a block field at the same
+// occurrence, or a block group), remembering the screen object it stands for; null when the
+// object binds to nothing, the reference then being as before.
+FieldRef *bind_to_block(FieldRef *ref, void *object, int occurrence, int mode)
+{
+    void *block = ldb_bound_object(object);
+    if (!block)
         return nullptr;
-    SmWidget *block = ldb_object_for(p->widget);
-    if (!block || !block->first)
-        return nullptr;
-    int occurrence = k > 0 ? k : element_shown_occurrence(p);
     std::uint16_t kept = ref->flags;
-    ref->screen = block->head.owner;
-    if (fill_from_element(ref, block->first, occurrence, mode)) {
+    SmScreen *screen = ref->screen;
+    FieldRef *made = nullptr;
+    ref->screen = obj_head(block)->owner;
+    if (obj_kind(block) == SM_OBJ_WIDGET) {
+        auto *widget = static_cast<SmWidget *>(block);
+        if (widget->first)
+            made = fill_from_element(ref, widget->first, occurrence, mode);
+    } else {
+        made = fref_of_object(ref, block, occurrence, mode, 0);
+    }
+    if (made) {
         ref->flags |= kept | FREF_LDB_BOUND;
+        ref->bound_object = object;
         return ref;
     }
     fref_release(ref, 0);
     ref->flags = kept;
     ref->screen = screen;
     return nullptr;
+}
+
+FieldRef *bind_element(FieldRef *ref, SmScreen *screen, SmElement *p, int k, int mode)
+{
+    if (!screen_binds(screen) || !p->widget)
+        return nullptr;
+    return bind_to_block(ref, p->widget, k > 0 ? k : element_shown_occurrence(p), mode);
 }
 
 FieldRef *resolve_number(FieldRef *ref, SmScreen *screen, int n, int e, int k, int mode)
@@ -239,7 +267,7 @@ FieldRef *resolve_number(FieldRef *ref, SmScreen *screen, int n, int e, int k, i
         k = e;
     }
     ref->screen = screen;
-    if (FieldRef *bound = bind_to_block(ref, screen, p, k, mode))
+    if (FieldRef *bound = bind_element(ref, screen, p, k, mode))
         return bound;
     return fill_from_element(ref, p, k, mode);
 }
@@ -543,13 +571,17 @@ FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, 
         if (!widget->first)
             return nullptr;
         if (binding) {
-            if (FieldRef *bound = bind_to_block(ref, screen, widget->first, occurrence, mode))
+            if (FieldRef *bound = bind_element(ref, screen, widget->first, occurrence, mode))
                 return bound;
         }
         return fill_from_element(ref, widget->first, occurrence, mode);
     }
     if (kind == SM_OBJ_GROUP) {
         auto *group = static_cast<SmGroup *>(object);
+        if (binding && screen_binds(screen)) {
+            if (FieldRef *bound = bind_to_block(ref, group, occurrence > 0 ? occurrence : 1, mode))
+                return bound;
+        }
         ref->kind = FREF_GROUP | ((screen && (screen->flags & SCR_LDB)) ? FREF_LDB : 0);
         ref->target = group;
         ref->occurrence = occurrence > 0 ? occurrence : 1;

@@ -67,6 +67,9 @@ struct FieldRef {
     int object_id;
     int item;
     VarDescriptor ksl_descriptor; // filled for a KSL variable reference
+    // With FREF_LDB_BOUND: the screen widget or group the reference was made for; the
+    // reference itself addresses the block object bound to it.
+    void *bound_object;
 };
 
 inline int fref_kind(const FieldRef *ref) { return ref->kind & FREF_KIND_MASK; }

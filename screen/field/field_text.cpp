@@ -104,10 +104,27 @@ void report_change(const FieldRef *ref)
         sm_screen_event(SM_EVENT_TEXT_SAVED, ref->length, element->field_no, ref->occurrence, element);
 }
 
+int write_one(FieldRef *ref, const char *text);
+
+// A bound reference whose block entry is read-only writes the screen field or group it was
+// made for instead, at the same occurrence.
+int write_unbound(FieldRef *ref, const char *text)
+{
+    FieldRef own;
+    fref_init(&own);
+    if (!fref_of_object(&own, ref->bound_object, ref->occurrence, FREF_WRITE, 0)) {
+        fref_release(&own, 0);
+        return -1;
+    }
+    int result = write_one(&own, text);
+    fref_release(&own, 0);
+    return result;
+}
+
 int write_one(FieldRef *ref, const char *text)
 {
     if ((ref->kind & FREF_LDB) && ref->screen && (ref->screen->flags & SCR_LDB_READ_ONLY))
-        return -1;
+        return (ref->flags & FREF_LDB_BOUND) && ref->bound_object ? write_unbound(ref, text) : -1;
     char work[257];
     if (fref_is_element(ref)) {
         if (!text || !*text) {
@@ -304,7 +321,9 @@ int fref_store(FieldRef *ref, int display)
         return 0;
     bool wrapped = attrs_wrapped(ref->attrs);
     if (kind <= FREF_SHOWN && !wrapped) {
-        if (ref->data && ref->data != element->data)
+        if (const char *mask = ref->data ? element_edit_mask(element) : nullptr)
+            mask_apply(mask, ref->data, element->data, ref->length, attrs_right_justified(ref->attrs));
+        else if (ref->data && ref->data != element->data)
             std::memcpy(element->data, ref->data, ref->length);
         std::memcpy(element->bits, ref->attrs, 4);
     }

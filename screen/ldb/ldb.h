@@ -29,8 +29,12 @@ int ldb_field_lookup(const char *name, SmScreen **entry);
 // The same for groups: the first active entry holding a group of that name, skipping
 // read-only entries when `writable`; null when none.
 SmGroup *ldb_group_lookup(const char *name, bool writable);
-// The block object (widget) bound to a screen widget by name; null when none. Cached in the
-// widget with the change counter.
+// The block object bound to a screen widget or group by name, null when none. A widget binds
+// to the first active entry holding a field of its name, else a group of its name (each entry
+// in list order, fields first); the answer is cached in the widget with the change counter. A
+// group binds to the first active entry's group of its name, looked up afresh every time.
+void *ldb_bound_object(void *object);
+// The block field bound to a screen widget, null when none or when a block group is bound.
 SmWidget *ldb_object_for(SmWidget *widget);
 // A reference to the block field of that name at the occurrence (0: the one its first
 // element shows); null when none. Active entries only.

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <string>
 
+#include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "screen/bundle/bundle.h"
+#include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
@@ -23,6 +25,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_date.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_ldb.h"
 
@@ -56,6 +59,16 @@ std::string converted(FieldRef *source, FieldRef *target)
     char buffer[257];
     fref_get_text(buffer, source);
     std::string text = buffer[0] ? buffer : " ";
+    unsigned char source_amount[AMT_SIZE];
+    const unsigned char *source_format = fref_amount_format(source, source_amount);
+    if (fref_kind(target) == FREF_GROUP) {
+        // A group takes the whole number the text holds, amount formatting stripped.
+        std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+        if (source_format)
+            strip_amount(buffer, source_format);
+        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(std::strtol(buffer, nullptr, 10)));
+        return buffer;
+    }
     std::string source_date = date_format(source);
     std::string target_date = date_format(target);
     if (!target_date.empty()) {
@@ -87,10 +100,8 @@ std::string converted(FieldRef *source, FieldRef *target)
     if (fref_amount_format(target, target_amount)) {
         char work[257];
         std::snprintf(work, sizeof work, "%s", text.c_str());
-        unsigned char source_amount[AMT_SIZE];
-        const unsigned char *strip_by = fref_amount_format(source, source_amount);
-        if (strip_by)
-            strip_amount(work, strip_by);
+        if (source_format)
+            strip_amount(work, source_format);
         else
             fref_strip_amount(target, work, target_amount);
         if (char *made = amt_apply(work, target_amount, target))
@@ -105,6 +116,10 @@ std::string converted(FieldRef *source, FieldRef *target)
 int side_count(FieldRef *ref)
 {
     const SmElement *element = fref_element(ref);
+    if (fref_kind(ref) == FREF_GROUP) {
+        int selected = fref_num_occurs(ref);
+        return selected > 0 ? selected : 0;
+    }
     if (!element)
         return 1;
     const SmWidget *widget = element->widget;
@@ -127,15 +142,21 @@ bool significant(const FieldRef *ref)
     return false;
 }
 
-// Copies occurrences from `from` to `to`; `careful` leaves target occurrences the user
-// modified or filled. Answers false when a write failed.
-bool copy_field(SmWidget *from_widget, SmWidget *to_widget, bool careful)
+// Copies occurrences from `from` to `to` (a field's widget, or a block group on one side);
+// `careful` leaves target occurrences the user modified or filled. Answers false when a write
+// failed.
+bool copy_field(void *from_object, void *to_object, bool careful)
 {
     FieldRef from, to;
-    if (!fref_of_widget_elem(&from, from_widget, 1, FREF_READ))
-        return true;
-    if (!fref_of_widget_elem(&to, to_widget, 1, FREF_WRITE)) {
+    fref_init(&from);
+    fref_init(&to);
+    if (!fref_of_object(&from, from_object, 1, FREF_READ, 0)) {
         fref_release(&from, 0);
+        return true;
+    }
+    if (!fref_of_object(&to, to_object, 1, FREF_WRITE, 0)) {
+        fref_release(&from, 0);
+        fref_release(&to, 0);
         return true;
     }
     if (attrs_wrapped(from.attrs) && attrs_wrapped(to.attrs)) {
@@ -152,7 +173,7 @@ bool copy_field(SmWidget *from_widget, SmWidget *to_widget, bool careful)
     int from_count = side_count(&from);
     int to_count = side_count(&to);
     int n = from_count > to_count ? from_count : to_count;
-    int from_max = fref_max_occurrences(&from), to_max = fref_max_occurrences(&to);
+    int from_max = fref_max_occurs(&from), to_max = fref_max_occurs(&to);
     if (n > from_max)
         n = from_max;
     if (n > to_max)
@@ -172,17 +193,73 @@ bool copy_field(SmWidget *from_widget, SmWidget *to_widget, bool careful)
     return ok;
 }
 
-// The block field for a screen widget: in the given entry (when it is active), else the bound
-// one.
-SmWidget *block_field(SmWidget *widget, SmScreen *entry)
+// The block object for a screen widget: in the given entry (when it is active) its field of
+// the widget's name, else its group of that name; without an entry the bound one.
+void *block_object(SmWidget *widget, SmScreen *entry)
 {
     if (!entry)
-        return ldb_object_for(widget);
+        return ldb_bound_object(widget);
     const char *name = obj_name(widget);
     if (!name || !ldb_is_active(entry))
         return nullptr;
     int n = screen_field_by_name(name, entry);
-    return n > 0 ? screen_widget_of_field(entry, n) : nullptr;
+    if (n > 0)
+        return screen_widget_of_field(entry, n);
+    int group_no = group_number_by_name(entry, name);
+    return group_no > 0 ? entry->groups[group_no] : nullptr;
+}
+
+bool read_only_entry(void *block)
+{
+    SmScreen *owner = obj_head(block)->owner;
+    return owner && (owner->flags & SCR_LDB_READ_ONLY);
+}
+
+// The block field's occurrences in use for a screen array of the ring (in the given entry,
+// else in the first active entry holding its name); -1 when no block field has the name.
+int block_count(SmWidget *array, SmScreen *entry)
+{
+    const char *name = obj_name(array);
+    if (!name)
+        return -1;
+    SmScreen *holder = entry;
+    if (ldb_field_lookup(name, &holder) <= 0 || !holder)
+        return -1;
+    return screen_num_occurs(holder, name);
+}
+
+// Before the block is copied into a scrolling screen array, the array's stores are cut so that
+// occurrences the block does not fill are not left over from before (nor kept beyond what the
+// block and the screen hold), and the view is moved back inside what remains.
+void fit_array(SmWidget *widget, SmScreen *entry)
+{
+    ScrollRecord *scroll = widget->scroll;
+    SmScreen *screen = widget->head.owner;
+    if (!scroll || !screen || !array_store_of(scroll))
+        return;
+    long rows = widget->element_count;
+    long most = rows, own = rows;
+    ScrollRecord *member = scroll;
+    int guard = 0;
+    do {
+        long count = block_count(member->widget, entry);
+        if (count > most)
+            most = count;
+        if (member == scroll && count > own)
+            own = count;
+        ScrollStoreRecord *next = member->store.ring;
+        SmWidget *next_widget = next ? static_cast<SmWidget *>(next->widget) : nullptr;
+        member = next_widget && next_widget->scroll ? next_widget->scroll : scroll;
+    } while (member != scroll && ++guard < 4096);
+    long held = scroll->store.count;
+    long target = (pr_qel7_word() & 0x1u) ? most : held + own - widget_num_occurs(widget);
+    // Compared as unsigned numbers: a target below zero never cuts.
+    if (static_cast<unsigned long>(target) >= static_cast<unsigned long>(held))
+        return;
+    long first = target - rows + 1;
+    if (static_cast<unsigned long>(scroll->store.first_displayed) > static_cast<unsigned long>(first))
+        sm_array_scroll_on(screen, widget_first_field(widget), static_cast<int>(first), -1);
+    sm_sync_set_count(scroll, static_cast<int>(target));
 }
 
 struct CopyWalk {
@@ -195,12 +272,14 @@ struct CopyWalk {
 int copy_named(SmWidget *widget, const char *, void *data)
 {
     auto *walk = static_cast<CopyWalk *>(data);
-    SmWidget *block = block_field(widget, walk->entry);
+    void *block = block_object(widget, walk->entry);
     if (!block)
         return 0;
     if (walk->into_screen) {
+        if (!walk->careful && obj_kind(block) == SM_OBJ_WIDGET && widget->scroll && widget->scroll->increment != 0)
+            fit_array(widget, walk->entry);
         copy_field(block, widget, walk->careful);
-    } else if (!(block->head.owner->flags & SCR_LDB_READ_ONLY)) {
+    } else if (!read_only_entry(block)) {
         if (!copy_field(widget, block, false))
             walk->ok = false;
     }
@@ -317,14 +396,16 @@ int one_field(int careful, SmScreen *entry, bool entry_given, int field_no, cons
     if (!ldb_lookup_enabled())
         return -2;
     BindingPause pause(screen);
-    SmWidget *block = block_field(widget, entry);
+    void *block = block_object(widget, entry);
     if (!block)
         return -2;
     if (into_screen) {
+        if (!careful && obj_kind(block) == SM_OBJ_WIDGET && widget->scroll && widget->scroll->increment != 0)
+            fit_array(widget, entry);
         copy_field(block, widget, careful != 0);
         return 0;
     }
-    if (block->head.owner->flags & SCR_LDB_READ_ONLY)
+    if (read_only_entry(block))
         return 0;
     return copy_field(widget, block, false) ? 0 : -3;
 }
@@ -342,6 +423,7 @@ int sm_allget(int careful)
     screen->flags &= ~SCR_IN_ENTRY_EXIT;
     if (!ldb_lookup_enabled())
         return 0;
+    rules_tell_debugger(2, 0, nullptr);
     CopyWalk walk{nullptr, careful != 0, true, true};
     screen_each_named_widget(screen, copy_named, &walk);
     copy_groups(screen, careful != 0, true);
@@ -353,6 +435,7 @@ int sm_lstore(void)
     SmScreen *screen = sm_cur_screen;
     if (!screen || !ldb_lookup_enabled())
         return 0;
+    rules_tell_debugger(2, 9, nullptr);
     BindingPause pause(screen);
     CopyWalk walk{nullptr, false, false, true};
     screen_each_named_widget(screen, copy_named, &walk);

@@ -93,6 +93,33 @@ int put(const EntryChoice &choice, int field_no, const char *name, int occurrenc
     return result;
 }
 
+SmGroup *entry_group(SmScreen *entry, const char *name)
+{
+    for (int g = 1; g < entry->group_count; g++) {
+        SmGroup *group = entry->groups[g];
+        const char *group_name = group && group->head.kind == SM_OBJ_GROUP ? obj_name(group) : nullptr;
+        if (group_name && std::strcmp(group_name, name) == 0)
+            return group;
+    }
+    return nullptr;
+}
+
+// What a screen widget of that name binds to: per active entry in list order, a field of the
+// name, else a group of the name.
+void *widget_binding(const char *name)
+{
+    for (SmScreen *s = ldb_first; s; s = s->below) {
+        if (!ldb_is_active(s))
+            continue;
+        int n = screen_field_by_name(name, s);
+        if (n > 0)
+            return screen_widget_of_field(s, n);
+        if (SmGroup *group = entry_group(s, name))
+            return group;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int ldb_field_lookup(const char *name, SmScreen **entry)
@@ -124,35 +151,38 @@ SmGroup *ldb_group_lookup(const char *name, bool writable)
     for (SmScreen *s = ldb_first; s; s = s->below) {
         if (!ldb_is_active(s) || (writable && (s->flags & SCR_LDB_READ_ONLY)))
             continue;
-        for (int g = 1; g < s->group_count; g++) {
-            SmGroup *group = s->groups[g];
-            const char *group_name = group && group->head.kind == SM_OBJ_GROUP ? obj_name(group) : nullptr;
-            if (group_name && std::strcmp(group_name, name) == 0)
-                return group;
-        }
+        if (SmGroup *group = entry_group(s, name))
+            return group;
     }
     return nullptr;
 }
 
-SmWidget *ldb_object_for(SmWidget *widget)
+void *ldb_bound_object(void *object)
 {
-    if (!widget || !ldb_lookup_enabled())
+    if (!object || !ldb_lookup_enabled())
         return nullptr;
-    // The cache holds the bound widget's object id (0: none found) and the change counter.
+    if (obj_kind(object) == SM_OBJ_GROUP)
+        return ldb_group_lookup(obj_name(object), false);
+    if (obj_kind(object) != SM_OBJ_WIDGET)
+        return nullptr;
+    auto *widget = static_cast<SmWidget *>(object);
+    // The cache holds the bound object's id (0: none found) and the change counter.
     if (widget->ldb_binding[1] == ldb_change_count && widget->ldb_binding[1] != 0) {
         int id = widget->ldb_binding[0];
-        return id ? static_cast<SmWidget *>(pr_id_to_obj(0, id)) : nullptr;
+        return id ? pr_id_to_obj(0, id) : nullptr;
     }
-    SmWidget *found = nullptr;
-    if (const char *name = obj_name(widget)) {
-        SmScreen *entry = nullptr;
-        int n = ldb_field_lookup(name, &entry);
-        if (n > 0)
-            found = screen_widget_of_field(entry, n);
-    }
+    void *found = nullptr;
+    if (const char *name = obj_name(widget))
+        found = widget_binding(name);
     widget->ldb_binding[0] = found ? pr_obj_id(0, found) : 0;
     widget->ldb_binding[1] = ldb_change_count;
     return found;
+}
+
+SmWidget *ldb_object_for(SmWidget *widget)
+{
+    void *bound = ldb_bound_object(widget);
+    return bound && obj_kind(bound) == SM_OBJ_WIDGET ? static_cast<SmWidget *>(bound) : nullptr;
 }
 
 FieldRef *ldb_resolve(FieldRef *ref, const char *name, int occurrence, int mode)

@@ -15,6 +15,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_edit_keys.h"
@@ -24,6 +25,7 @@
 #include "vnt/sm_library.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_setup.h"
 
@@ -344,6 +346,10 @@ int sm_ldb_load(const char *name)
 int sm_ldb_init(void)
 {
     unload_all();
+    rules_tell_debugger(2, 5, nullptr);
+    // A screen that cannot be read at start-up must not stop the program with a message.
+    int kept_nomsg = sm_inquire(I_NOMSG);
+    sm_iset(I_NOMSG, 1);
     for (const std::string &library : names_of(sm_soption_value(SO_LDBLIBNAME)))
         load_library(library.c_str());
     for (const std::string &screen : names_of(sm_soption_value(SO_LDBNAME))) {
@@ -351,6 +357,7 @@ int sm_ldb_init(void)
         if (handle > 0)
             state_set(ldb_entry_of_handle(handle), LDB_ACTIVE, 1);
     }
+    sm_iset(I_NOMSG, kept_nomsg);
     return 0;
 }
 

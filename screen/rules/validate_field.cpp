@@ -293,24 +293,6 @@ int field_fn_call(const char *name, bool default_hook, int field_no, const char 
     return judge(answer, mark, before, field_no, occurrence);
 }
 
-// A view of a reference holding its data characters alone: an element of a masked field
-// holds its display text, literals merged in.
-struct MaskedData {
-    FieldRef ref;
-    char buffer[257];
-    explicit MaskedData(const FieldRef *original) : ref(*original)
-    {
-        ref.flags &= static_cast<std::uint16_t>(~FREF_OWNS_DATA);
-        ref.kind |= FREF_DETACHED;
-        const char *mask = element_edit_mask(fref_element(original));
-        if (mask && original->data) {
-            mask_strip(mask, original->data, buffer, original->length, attrs_right_justified(original->attrs));
-            buffer[original->length] = '\0';
-            ref.data = buffer;
-        }
-    }
-};
-
 bool reread(FieldRef *ref, int occurrence, char *text)
 {
     if (!fref_set_occ(ref, occurrence, FREF_WRITE))
@@ -404,8 +386,7 @@ int fref_validate(FieldRef *ref, int flags)
         if (empty && (ref->attrs[0] & B0_REQD))
             return fail_with(kEntryMessage, field_no, occurrence);
         if (!empty && (ref->attrs[1] & B1_FILLED)) {
-            MaskedData masked(ref);
-            if (!fref_filled(&masked.ref))
+            if (!fref_filled(ref))
                 return fail_with(SM_MUSTFILL, field_no, occurrence);
         }
     }
@@ -422,8 +403,8 @@ int fref_validate(FieldRef *ref, int flags)
                 cmask_check(field_no, text, mask, mask_length, 1, occurrence) != 0)
                 return -1;
             if (char_class == CLASS_EDMASK) {
-                MaskedData masked(ref);
-                if (mask_data_check(&masked.ref) != 0)
+                // The reference holds the data characters alone.
+                if (mask_data_check(ref) != 0)
                     return fail_with(SM_RX1, field_no, occurrence);
             }
             if (range_check(ref, widget, text, field_no, occurrence) != 0)

@@ -8,12 +8,17 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "manager/array_scroll.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
+#include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
 #include "tests/foundation/library_support.h"
+#include "vnt/sm_array.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -570,6 +575,142 @@ TEST_F(Ldb, APlainScreenKeepsOnlyNamedWidgetsWithTheEditsTheBlockUses)
     for (const unsigned char *r = run; *r; r += r[0])
         keys.push_back(r[1]);
     EXPECT_EQ(keys, (std::vector<int>{CURRED, MEMO1, NAMED}));
+}
+
+} // namespace
+
+namespace {
+
+// While entry processing runs, a reference to a named screen field or group stands for the
+// block's: clearing it clears both, counting counts the block's.
+TEST_F(Ldb, ClearingABoundReferenceClearsTheEntryAndTheScreenObject)
+{
+    forms.add("ea", {{"qty", 3, 4}}, 0, [](SmScreen *s, int next) { check_group(s, "pets", next, 3); });
+    int handle = load_active("ea");
+    auto fill = [&] {
+        screen->flags &= ~SCR_IN_ENTRY_EXIT;
+        for (int i = 1; i <= 2; i++)
+            sm_i_ldb_putfield("qty", i, "ea", std::to_string(i).c_str());
+        sm_i_ldb_putfield("pets", 1, "ea", "2");
+        for (int i = 1; i <= 3; i++)
+            sm_i_putfield("qty", i, "9");
+        sm_select("pets", 3);
+        screen->flags |= SCR_IN_ENTRY_EXIT;
+    };
+    widget(1, 1, 1, "qty", 3, 4);
+    ASSERT_NE(check_group(screen, "pets", 4, 3), nullptr);
+    fill();
+    EXPECT_EQ(sm_n_num_occurs("qty"), 2); // the entry's count, not the screen's 3
+    EXPECT_EQ(sm_n_num_occurs("pets"), 1);
+    EXPECT_EQ(sm_n_clear_array("qty"), 0);
+    EXPECT_EQ(sm_n_clear_array("pets"), 0);
+    screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(get("qty", 1, "ea"), "");
+    EXPECT_EQ(get("pets", 1, "ea"), "");
+    EXPECT_EQ(screen_text("qty", 3), "");
+    EXPECT_EQ(selections("pets", 3), "...");
+
+    // A read-only entry keeps its values; the screen's are cleared all the same.
+    fill();
+    ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_READ_ONLY, 1), 0);
+    EXPECT_EQ(sm_n_clear_array("qty"), 0);
+    EXPECT_EQ(sm_n_clear_array("pets"), 0);
+    screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(get("qty", 2, "ea"), "2");
+    EXPECT_EQ(get("pets", 1, "ea"), "2");
+    EXPECT_EQ(screen_text("qty", 1), "");
+    EXPECT_EQ(selections("pets", 3), "...");
+    // A write bound to a read-only entry goes to the screen field instead.
+    screen->flags |= SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(sm_i_putfield("qty", 2, "5"), 0);
+    screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(get("qty", 2, "ea"), "2");
+    EXPECT_EQ(screen_text("qty", 2), "5");
+}
+
+// A screen field named like a block group binds to the group: it reads and writes the group's
+// values, and the copies move the values between the two.
+TEST_F(Ldb, AFieldNamedLikeABlockGroupBindsToTheGroup)
+{
+    forms.add("ea", {{"city", 1, 10}}, 0, [](SmScreen *s, int next) { check_group(s, "pets", next, 4); });
+    load_active("ea");
+    ASSERT_EQ(sm_i_ldb_putfield("pets", 1, "ea", "2"), 0);
+    widget(1, 1, 1, "pets", 1, 3);
+    screen->flags |= SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(screen_text("pets"), "2");
+    EXPECT_EQ(sm_n_putfield("pets", "3"), 0);
+    EXPECT_EQ(get("pets", 1, "ea"), "3");
+    EXPECT_EQ(std::string(screen->elements[0]->data, 3), "   "); // the screen field is untouched
+
+    EXPECT_EQ(sm_allget(0), 0); // the block group's value into the field
+    EXPECT_EQ(screen_text("pets"), "3");
+    sm_n_putfield("pets", "4");
+    EXPECT_EQ(sm_lstore(), 0); // and the field's back as a whole number
+    EXPECT_EQ(get("pets", 1, "ea"), "4");
+}
+
+struct DebugCalls {
+    static inline std::vector<std::pair<int, int>> told;
+    static int record(int cls, int event, void *, int)
+    {
+        told.emplace_back(cls, event);
+        return 0;
+    }
+};
+
+TEST_F(Ldb, TheDebuggerIsToldOfStartUpAndBothCopies)
+{
+    DebugCalls::told.clear();
+    RulesDebugHook previous = rules_set_debug_hook(DebugCalls::record);
+    sm_soption(SO_LDBNAME, "");
+    sm_soption(SO_LDBLIBNAME, "");
+    EXPECT_EQ(sm_ldb_init(), 0);
+    sm_soption(SO_LDBNAME, "ldb");
+    sm_soption(SO_LDBLIBNAME, "ldb.lib");
+    EXPECT_EQ(sm_allget(0), 0); // nothing loaded: no copy to tell of
+    forms.add("ea", {{"city", 1, 10}});
+    load_active("ea");
+    widget(1, 1, 1, "city", 1, 10);
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(sm_lstore(), 0);
+    rules_set_debug_hook(previous);
+    EXPECT_EQ(DebugCalls::told, (std::vector<std::pair<int, int>>{{2, 5}, {2, 0}, {2, 9}}));
+    // Without a debugger the calls are skipped.
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(DebugCalls::told.size(), 3u);
+}
+
+// Before the block is copied into a scrolling array, the array's store is cut to what the block
+// and the array hold and the view moves back inside it; a careful copy leaves the store alone.
+TEST_F(Ldb, AScrollingArrayIsFittedToTheBlockBeforeTheCopy)
+{
+    forms.add("ea", {{"qty", 3, 4, nullptr, 20}});
+    load_active("ea");
+    for (int i = 1; i <= 3; i++)
+        sm_i_ldb_putfield("qty", i, "ea", std::to_string(i * 11).c_str());
+    SmWidget *rows = widget(1, 1, 1, "qty", 3, 4);
+    ScrollRecord *scroll = widget_scroll_record(rows, 20);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+    auto prepare = [&] {
+        for (int i = 1; i <= 8; i++)
+            sm_i_putfield("qty", i, "old");
+        ASSERT_EQ(sm_array_scroll(1, 6, -1), 0);
+        ASSERT_EQ(scroll->store.count, 8);
+    };
+    prepare();
+    EXPECT_EQ(sm_allget(1), 0);
+    EXPECT_EQ(scroll->store.count, 8);
+    EXPECT_EQ(scroll->store.first_displayed, 6);
+
+    prepare();
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(scroll->store.count, 3);
+    EXPECT_EQ(scroll->store.first_displayed, 1);
+    EXPECT_EQ(sm_n_num_occurs("qty"), 3);
+    for (int i = 1; i <= 3; i++)
+        EXPECT_EQ(screen_text("qty", i), std::to_string(i * 11)) << i;
+    EXPECT_EQ(screen_text("qty", 5), "");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Edit masks, character masks and the check of typed characters.
 #include "rules_support.h"
 
+#include "manager/array_scroll.h"
+#include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 
@@ -223,6 +225,61 @@ TEST_F(Masks, FilledAndDataChecks)
     EXPECT_EQ(fref_filled(&ref), 0);
     ref.data = own;
     fref_release(&ref, 0);
+}
+
+// References and the scrolling store hold a masked field's data characters; the element shows
+// them merged with the literals, also when an occurrence is loaded from the store.
+TEST_F(Masks, ReferencesHoldTheDataAndTheElementShowsTheLiterals)
+{
+    SmWidget *w = masked(1, "phone", 14, telephone_mask());
+    char buffer[32];
+    EXPECT_EQ(sm_n_putfield("phone", "5551234567"), 0);
+    EXPECT_EQ(data(w), "(555) 123-4567");
+    EXPECT_EQ(sm_n_getfield(buffer, "phone"), 10);
+    EXPECT_STREQ(buffer, "5551234567");
+    EXPECT_EQ(sm_n_putfield("phone", "555"), 0);
+    EXPECT_EQ(data(w), "(555)    -    ");
+    EXPECT_EQ(sm_n_putfield("phone", ""), 0);
+    EXPECT_EQ(data(w), "(   )    -    ");
+    EXPECT_EQ(sm_n_getfield(buffer, "phone"), 0);
+    // What was typed into the element reads as its data.
+    put(w, 0, "(123) 456-7890");
+    EXPECT_EQ(sm_n_getfield(buffer, "phone"), 10);
+    EXPECT_STREQ(buffer, "1234567890");
+}
+
+TEST_F(Masks, OccurrencesLoadedFromTheStoreShowTheMask)
+{
+    SmWidget *w = field(1, "phone", 14, 2);
+    ASSERT_EQ(edit_set_str(w, EDITMASK, telephone_mask().c_str()), 0);
+    set_class(w, 7);
+    ScrollRecord *scroll = widget_scroll_record(w, 6);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+    auto occurrence = [](int k) {
+        char buffer[32] = "";
+        sm_i_getfield(buffer, "phone", k);
+        return std::string(buffer);
+    };
+
+    EXPECT_EQ(sm_i_putfield("phone", 4, "5551234567"), 0); // off screen: into the store
+    EXPECT_EQ(sm_array_scroll(1, 3, -1), 0);
+    EXPECT_EQ(data(w, 0), "(   )    -    "); // an occurrence holding nothing shows the literals
+    EXPECT_EQ(data(w, 1), "(555) 123-4567");
+    EXPECT_EQ(occurrence(4), "5551234567");
+    EXPECT_EQ(sm_i_putfield("phone", 3, "5550001111"), 0); // shown
+    EXPECT_EQ(data(w, 0), "(555) 000-1111");
+
+    EXPECT_EQ(sm_array_scroll(1, 1, -1), 0);
+    put(w, 0, "(123) 456-7890"); // typed into occurrence 1
+    EXPECT_EQ(data(w, 1), "(   )    -    ");
+    EXPECT_EQ(occurrence(3), "5550001111"); // from the store
+    EXPECT_EQ(sm_array_scroll(1, 3, -1), 0); // occurrence 1 is saved as its data
+    EXPECT_EQ(occurrence(1), "1234567890");
+    EXPECT_EQ(data(w, 0), "(555) 000-1111");
+    // Occurrences showing only the literals hold no data.
+    EXPECT_EQ(sm_i_putfield("phone", 4, ""), 0);
+    EXPECT_EQ(sm_n_num_occurs("phone"), 3);
 }
 
 } // namespace
