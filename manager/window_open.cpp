@@ -5,6 +5,7 @@
 // form (closing every window first) or as a window over the current one.
 #include "manager/window_open.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,8 +14,10 @@
 #include "manager/window_close.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
+#include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "screen/screenfile/kept_screens.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
@@ -23,6 +26,7 @@
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_msgbox.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_screen_event.h"
@@ -30,10 +34,11 @@
 namespace {
 
 constexpr int kMessageNoForm = 32782;
+constexpr int kMessageTooNew = 33135; // SM_TOO_NEW_WARNING
+constexpr int kTooNewStyle = 305;     // OK and Cancel, Cancel the default, a warning
 constexpr long kImageSize = 65520;
 constexpr int kContextExposeExit = 272;
 constexpr int kRequestCursorPosition = 787;
-constexpr int kMenuField = 0x01; // element flag of a menu item
 
 const char *opening_name;
 int submenu_count;
@@ -61,26 +66,49 @@ struct OpeningScope {
     }
 };
 
+// A record that could not be opened is freed, unless it is a kept record still open in a
+// window (a form opening reuses the record of a window that shows the screen).
+void discard(SmScreen *screen)
+{
+    for (SmScreen *w = sm_top_window; w; w = w->below)
+        if (w == screen)
+            return;
+    screen_free(screen);
+}
+
+// A new record's rectangle is cleared on the terminal and only what it shows is drawn; a
+// reused record (a kept screen) is drawn whole, its objects carrying no marks of their own.
+void show_opened(SmScreen *screen, bool reuse)
+{
+    if (reuse)
+        screen->flags |= SCR_REDRAW_ALL;
+    else
+        sm_win_clear_defer(screen);
+}
+
 int open_as_form(SmScreen *screen, bool reuse = false)
 {
     while (sm_top_window) {
         SmScreen *before = sm_top_window;
         if (sm_close_windows(1) < 0 && sm_top_window == before) {
-            screen_free(screen); // a window refused to close: nothing opens over it
+            discard(screen); // a window refused to close: nothing opens over it
             return -1;
         }
     }
     submenu_state = sm_option(OP_SUBMENU, SM_OPTION_QUERY);
     if (screen_setup_window(screen, screen, 0, 0, reuse) != 0) {
-        screen_free(screen);
+        discard(screen);
         return -5;
     }
-    sm_win_clear_defer(screen);
+    show_opened(screen, reuse);
     return 0;
 }
 
 int open_as_window(SmScreen *screen, int row, int column, bool reuse = false)
 {
+    if (!window_internal_open_active() && sm_cur_screen) {
+        sm_zoom_window_change(nullptr); // a window opened over a zoom closes the zoom first
+    }
     if (!window_internal_open_active() && sm_cur_screen) {
         WindowOpenBlock *kept = open_params_save();
         open_params_take();
@@ -95,10 +123,10 @@ int open_as_window(SmScreen *screen, int row, int column, bool reuse = false)
         open_params_restore(kept);
     }
     if (screen_setup_window(screen, screen, row, column, reuse) != 0) {
-        screen_free(screen);
+        discard(screen);
         return -3;
     }
-    sm_win_clear_defer(screen);
+    show_opened(screen, reuse);
     return 0;
 }
 
@@ -127,8 +155,28 @@ int open_loaded(SmScreen *screen, int row, int column)
     return 0;
 }
 
+// A screen written by a newer runtime (version word above 7.x) is read only when the user
+// agrees; the question's default is not to.
+bool newer_file_accepted(KFILE *file)
+{
+    long start = kw_seek(file, 0, SEEK_CUR);
+    BinFileHeader header{};
+    bool newer = start >= 0 && kw_bin_read_file_header(file, &header) == 0 && (header.version >> 8) > 7;
+    if (start < 0 || kw_seek(file, start, SEEK_SET) != start)
+        return true; // the reader reports what it cannot read
+    if (!newer)
+        return true;
+    const char *format = sm_msg_get(kMessageTooNew);
+    std::string text = format ? format : "";
+    if (std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, opening_name ? opening_name : "");
+    return sm_message_box(text.c_str(), " ", kTooNewStyle, nullptr) == SM_IDOK;
+}
+
 int read_and_open(KFILE *file, int row, int column)
 {
+    if (!newer_file_accepted(file))
+        return -1;
     SmScreen *screen = nullptr;
     int status = screen_file_load(file, &screen);
     if (status != 0 || !screen) {
@@ -147,11 +195,12 @@ int sm_r_window(const char *name, int row, int column)
     if (!name || !*name)
         return -2;
     OpeningScope scope(name);
-    SmScreenRequest request{name, row, column};
-    sm_screen_supply_call(6, nullptr, &request);
-    // A memory-resident screen opens from the record kept at its last closing.
+    // A memory-resident screen opens from the record kept at its last closing; the supplier
+    // is asked only for a screen that must be read.
     if (svscreen_in_use(name, row))
         return svscreen_open(name, row, column);
+    SmScreenRequest request{name, row, column};
+    sm_screen_supply_call(6, nullptr, &request);
     KFILE *file = kw_open_by_kind(name, KW_KIND_SCREEN, 0);
     if (!file) {
         report_open_failure(kMessageNoForm);
@@ -258,7 +307,7 @@ void sm_cursor_open_position(int *row, int *column)
     sm_win_cursor_update(w);
     SmElement *e = w->current_element;
     int r, c;
-    if (e && (e->bits[2] & kMenuField)) {
+    if (e && (e->bits[1] & B1_MENU)) {
         if (submenu_count != 0) {
             r = e->row - 1;
             c = e->col + (e->widget ? e->widget->length : 0);

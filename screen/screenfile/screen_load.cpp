@@ -31,6 +31,7 @@
 #include "manager/motion.h"
 #include "manager/screen_text_old.h"
 #include "manager/wrap_engine.h"
+#include "manager/grid/grid.h"
 #include "manager/tab_deck_layout.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
@@ -418,12 +419,14 @@ int listed_widgets(SmScreen *screen, Cursor data, std::vector<SmWidget *> &widge
 
 int make_grid(SmArea *area, const std::vector<SmWidget *> &columns)
 {
-    for (SmWidget *widget : columns) {
+    for (std::size_t listed = 0; listed < columns.size(); listed++) {
+        SmWidget *widget = columns[listed];
         auto *column = reinterpret_cast<GridColumnMember *>(
             ext_get_or_add(widget, EXT_GRID_COLUMN, sizeof(GridColumnMember)));
         if (!column)
             return kNoMemory;
         column->grid = area;
+        column->order = static_cast<int>(listed) + 1; // the listed order is the column order
         column->first_cell_col = widget->first->col;
         column->last_cell_col = widget->first->col + widget->length - 1;
     }
@@ -768,7 +771,7 @@ void screen_select_occurrence(SmWidget *widget, int k)
 {
     if (!widget || k < 1 || k > widget->element_count)
         return;
-    widget->first[k - 1].bits[1] |= B2_SELECTED;
+    widget->first[k - 1].bits[2] |= B2_SELECTED;
     if (auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER))) {
         if (member->words[0] == 0 || member->words[0] > k)
             member->words[0] = k;
@@ -895,7 +898,9 @@ int screen_file_load(KFILE *file, SmScreen **out)
         return result;
     }
     sm_screen_tabdecks_layout(loader.screen);
-    // The tabs may have moved: field numbers follow the positions again.
+    sm_screen_grids_new(loader.screen);
+    // The tabs may have moved: field numbers follow the positions again (grid columns that
+    // share a place by their order in the grid).
     if (loader.screen->flags & SCR_HAS_TAB_DECKS)
         fields_follow_positions(loader.screen);
     // Names are looked up through the index from now on; without memory for it, linearly.
