@@ -5,6 +5,7 @@
 // form (closing every window first) or as a window over the current one.
 #include "manager/window_open.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_msgbox.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_screen_event.h"
@@ -32,6 +34,8 @@
 namespace {
 
 constexpr int kMessageNoForm = 32782;
+constexpr int kMessageTooNew = 33135; // SM_TOO_NEW_WARNING
+constexpr int kTooNewStyle = 305;     // OK and Cancel, Cancel the default, a warning
 constexpr long kImageSize = 65520;
 constexpr int kContextExposeExit = 272;
 constexpr int kRequestCursorPosition = 787;
@@ -151,8 +155,28 @@ int open_loaded(SmScreen *screen, int row, int column)
     return 0;
 }
 
+// A screen written by a newer runtime (version word above 7.x) is read only when the user
+// agrees; the question's default is not to.
+bool newer_file_accepted(KFILE *file)
+{
+    long start = kw_seek(file, 0, SEEK_CUR);
+    BinFileHeader header{};
+    bool newer = start >= 0 && kw_bin_read_file_header(file, &header) == 0 && (header.version >> 8) > 7;
+    if (start < 0 || kw_seek(file, start, SEEK_SET) != start)
+        return true; // the reader reports what it cannot read
+    if (!newer)
+        return true;
+    const char *format = sm_msg_get(kMessageTooNew);
+    std::string text = format ? format : "";
+    if (std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, opening_name ? opening_name : "");
+    return sm_message_box(text.c_str(), " ", kTooNewStyle, nullptr) == SM_IDOK;
+}
+
 int read_and_open(KFILE *file, int row, int column)
 {
+    if (!newer_file_accepted(file))
+        return -1;
     SmScreen *screen = nullptr;
     int status = screen_file_load(file, &screen);
     if (status != 0 || !screen) {

@@ -39,12 +39,27 @@ int screen_elements_reserve(SmScreen *screen, int count)
 SmWidget *widget_new(SmScreen *screen, int first_field, int count, int row, int col,
                      int row_step, int col_step, int length, int type)
 {
-    if (!screen || count < 1 || count > 255 || length < 1 || length > 255 || first_field < 1 ||
+    if (!screen || count < 1 || count > 255 || first_field < 1 ||
         first_field > screen->element_count - count + 1)
         return nullptr;
+    int fields[255];
     for (int i = 0; i < count; i++)
-        if (screen->elements[first_field - 1 + i])
+        fields[i] = first_field + i;
+    return widget_new_fields(screen, fields, count, row, col, row_step, col_step, length, type);
+}
+
+SmWidget *widget_new_fields(SmScreen *screen, const int *fields, int count, int row, int col,
+                            int row_step, int col_step, int length, int type)
+{
+    if (!screen || !fields || count < 1 || count > 255 || length < 1 || length > 255)
+        return nullptr;
+    for (int i = 0; i < count; i++) {
+        if (fields[i] < 1 || fields[i] > screen->element_count || screen->elements[fields[i] - 1])
             return nullptr;
+        for (int j = 0; j < i; j++)
+            if (fields[j] == fields[i])
+                return nullptr;
+    }
     auto *widget = static_cast<SmWidget *>(obj_new(SM_OBJ_WIDGET, screen));
     if (!widget)
         return nullptr;
@@ -60,7 +75,7 @@ SmWidget *widget_new(SmScreen *screen, int first_field, int count, int row, int 
         std::memset(element.data, ' ', static_cast<std::size_t>(length));
         element.row = byte_of(row + i * row_step);
         element.col = byte_of(col + i * col_step);
-        element.field_no = first_field + i;
+        element.field_no = fields[i];
         element.widget = widget;
     }
     if (!ok) {
@@ -75,7 +90,7 @@ SmWidget *widget_new(SmScreen *screen, int first_field, int count, int row, int 
     widget->element_count = static_cast<unsigned char>(count);
     widget->type = static_cast<unsigned char>(type);
     for (int i = 0; i < count; i++)
-        screen->elements[first_field - 1 + i] = &widget->first[i];
+        screen->elements[fields[i] - 1] = &widget->first[i];
     screen_name_index_invalidate(screen); // a name index no longer covers every widget
     return widget;
 }

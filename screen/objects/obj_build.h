@@ -15,6 +15,10 @@ int screen_elements_reserve(SmScreen *screen, int count);
 // is below 1, beyond the table or already taken.
 SmWidget *widget_new(SmScreen *screen, int first_field, int count, int row, int col,
                      int row_step, int col_step, int length, int type);
+// The same with each element's field number given (fields[i] for element i): the elements of a
+// widget need not take consecutive numbers (side-by-side arrays in position order interleave).
+SmWidget *widget_new_fields(SmScreen *screen, const int *fields, int count, int row, int col,
+                            int row_step, int col_step, int length, int type);
 
 // A display text, inserted in screen-position order; null on memory.
 SmLabel *label_insert(SmScreen *screen, int row, int col, const char *text, unsigned attr);

@@ -23,10 +23,12 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/oprop.h"
 #include "screen/objects/pi_flags.h"
 #include "manager/array_scroll.h"
 #include "manager/font_upgrade.h"
+#include "manager/motion.h"
 #include "manager/screen_text_old.h"
 #include "manager/wrap_engine.h"
 #include "manager/grid/grid.h"
@@ -36,6 +38,7 @@
 #include "vnt/sm_scroll.h"
 #include "vnt/sm_splitter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstddef>
@@ -211,10 +214,6 @@ int read_field_entry(Loader &loader, Cursor entry)
         field = entry.u16();
     if (!entry.ok)
         return kFormat;
-    // Elements of a widget take consecutive field numbers inside the table.
-    for (int i = 0; i < n; i++)
-        if (fields[static_cast<std::size_t>(i)] != fields[0] + i)
-            return kFormat;
     Cursor rest = entry;
     int type = 0, shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = 0;
     unsigned hidden = 0;
@@ -249,7 +248,9 @@ int read_field_entry(Loader &loader, Cursor entry)
         bits[1] &= ~0x1;
         bits[2] &= ~0x2;
     }
-    SmWidget *widget = widget_new(screen, fields[0], n, row, col, row_step, col_step, length, type);
+    // Each element goes to its own field number: side-by-side arrays in position order
+    // interleave theirs.
+    SmWidget *widget = widget_new_fields(screen, fields.data(), n, row, col, row_step, col_step, length, type);
     if (!widget)
         return kFormat; // outside the table, taken already, or no memory
     widget->ext_mask |= static_cast<std::uint16_t>(hidden);
@@ -708,6 +709,56 @@ int dispatch(Loader &loader, const BinRecordHeader &header, Cursor body)
     }
 }
 
+// Re-sorts the element table by position and renumbers (after the tab layout moved the card
+// tabs). What names fields by number follows its elements: the screen's default and cancel
+// button edits and the grid-column and card lists a box keeps; group ranges are recomputed.
+void fields_follow_positions(SmScreen *screen)
+{
+    std::vector<SmElement *> before(screen->elements, screen->elements + screen->element_count);
+    if (!sm_screen_sort_fields(screen))
+        return;
+    screen_renumber_specials(screen);
+    auto renumbered = [&before](int field) {
+        return field >= 1 && field <= static_cast<int>(before.size()) && before[field - 1]
+                   ? before[field - 1]->field_no
+                   : field;
+    };
+    for (int key : {DEFAULT_BTTN, CANCEL_BTTN}) {
+        int length = 0;
+        const unsigned char *data = edit_find_sub(screen->head.ext, key, -1, &length);
+        if (!data || length < 4)
+            continue;
+        int field = renumbered((data[0] << 8) | data[1]);
+        unsigned char moved[4] = {static_cast<unsigned char>(field >> 8), static_cast<unsigned char>(field),
+                                  data[2], data[3]};
+        edit_set(screen, key, moved, 4);
+    }
+    for (SmArea *area = screen->areas; area; area = area->next) {
+        auto *data = reinterpret_cast<BoxData *>(ext_find(area->head.ext, EXT_BOX_DATA));
+        if (!data || !(area->flags & (AREA_GRID | AREA_TAB_DECK)) || data->length < 2)
+            continue;
+        int count = (data->bytes[0] << 8) | data->bytes[1];
+        for (int i = 0; i < count && 2 + 2 * i + 1 < data->length; i++) {
+            unsigned char *at = data->bytes + 2 + 2 * i;
+            int field = renumbered(((at[0] << 8) | at[1]) + 1) - 1;
+            at[0] = static_cast<unsigned char>(field >> 8);
+            at[1] = static_cast<unsigned char>(field);
+        }
+    }
+    for (int g = 1; g < screen->group_count; g++) {
+        SmGroup *group = screen->groups[g];
+        if (!group)
+            continue;
+        group->first_index = screen->element_count;
+        group->last_index = 0;
+        for (SmWidget *widget : group_members(screen, group))
+            for (int i = 0; i < widget->element_count; i++) {
+                group->first_index = std::min(group->first_index, widget->first[i].field_no - 1);
+                group->last_index = std::max(group->last_index, widget->first[i].field_no - 1);
+            }
+    }
+}
+
 int upgrade_font(int kind, void *object, void *)
 {
     sm_font_upgrade_edits(kind, object);
@@ -848,6 +899,10 @@ int screen_file_load(KFILE *file, SmScreen **out)
     }
     sm_screen_tabdecks_layout(loader.screen);
     sm_screen_grids_new(loader.screen);
+    // The tabs may have moved: field numbers follow the positions again (grid columns that
+    // share a place by their order in the grid).
+    if (loader.screen->flags & SCR_HAS_TAB_DECKS)
+        fields_follow_positions(loader.screen);
     // Names are looked up through the index from now on; without memory for it, linearly.
     screen_build_name_index(loader.screen);
     pi_flags_reset_screen(loader.screen);

@@ -4,6 +4,7 @@
 //
 //   screen height=12 width=40 numflds=1 attrib=0x0007 ...
 //   field 1 start_row=2 start_column=10 length=8 array_size=1 ...
+//   field 2 start_row=4 start_column=10 length=8 array_size=3 fields=2,4,6 ...
 //     edit name "customer"
 //     value 1 "Smith"
 //   group 1 flags=0x01 members=3,4
@@ -152,6 +153,15 @@ void print_widget(std::string &out, SmWidget *widget)
     out += "field " + std::to_string(first->field_no);
     out += " start_row=" + std::to_string(first->row) + " start_column=" + std::to_string(first->col);
     out += " length=" + std::to_string(widget->length) + " array_size=" + std::to_string(n);
+    // Elements numbered other than one after another (side-by-side arrays) list their numbers.
+    bool consecutive = true;
+    for (int i = 1; i < n; i++)
+        consecutive = consecutive && first[i].field_no == first->field_no + i;
+    if (!consecutive) {
+        out += " fields=";
+        for (int i = 0; i < n; i++)
+            out += (i ? "," : "") + std::to_string(first[i].field_no);
+    }
     out += " row_step=" + std::to_string(n >= 2 ? first[1].row - first[0].row : 0);
     out += " column_step=" + std::to_string(n >= 2 ? first[1].col - first[0].col : 0);
     out += " attrib=" + hex(first->attr & 0xffff, 4);
@@ -531,14 +541,39 @@ bool build_field(Builder &b, const Line &line)
         !s.get(b, "listbox_type", listbox, 0, 127, false) ||
         !s.get(b, "max_occurrences", maximum, 0, 32766, false) ||
         !s.get(b, "scroll_increment", increment, 0, 255, scrolling) ||
-        !s.get(b, "scroll_flags", scroll_flags, 0, 255, scrolling) || !s.done(b))
+        !s.get(b, "scroll_flags", scroll_flags, 0, 255, scrolling))
         return false;
     SmScreen *screen = b.screen;
-    if (field + n - 1 > screen->element_count)
-        return b.fail("field numbers past numflds");
-    SmWidget *widget = widget_new(screen, static_cast<int>(field), static_cast<int>(n), static_cast<int>(row),
-                                  static_cast<int>(col), static_cast<int>(row_step), static_cast<int>(col_step),
-                                  static_cast<int>(length), static_cast<int>(type));
+    std::vector<int> numbers;
+    if (s.has("fields")) {
+        std::string list;
+        s.text(b, "fields", list);
+        std::size_t at = 0;
+        for (;;) {
+            std::size_t comma = list.find(',', at);
+            long long number_of = 0;
+            if (!number(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at), number_of) ||
+                number_of < 1 || number_of > screen->element_count)
+                return b.fail("bad fields " + list);
+            numbers.push_back(static_cast<int>(number_of));
+            if (comma == std::string::npos)
+                break;
+            at = comma + 1;
+        }
+        if (static_cast<long long>(numbers.size()) != n || numbers[0] != field)
+            return b.fail("fields must list array_size numbers from the field's own");
+    } else {
+        if (field + n - 1 > screen->element_count)
+            return b.fail("field numbers past numflds");
+        for (int i = 0; i < n; i++)
+            numbers.push_back(static_cast<int>(field) + i);
+    }
+    if (!s.done(b))
+        return false;
+    SmWidget *widget = widget_new_fields(screen, numbers.data(), static_cast<int>(n), static_cast<int>(row),
+                                         static_cast<int>(col), static_cast<int>(row_step),
+                                         static_cast<int>(col_step), static_cast<int>(length),
+                                         static_cast<int>(type));
     if (!widget)
         return b.fail("field numbers taken or out of memory");
     widget->ext_mask |= static_cast<std::uint16_t>(hidden << 14);

@@ -7,6 +7,7 @@
 #include "screen/objects/oprop.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/screenfile/screen_file.h"
+#include "screen/screenfile/screen_source.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
 
@@ -574,6 +575,100 @@ TEST_F(ScreenFiles, FontsOfFilesBefore1792MoveIntoTheirFontEdits)
         EXPECT_EQ(plain->head.ext ? edit_find_raw(plain->head.ext, 100) : nullptr, nullptr);
         screen_free(loaded);
     }
+}
+
+// A file compiled from a screen source.
+Bytes compiled_source(const std::string &text)
+{
+    KFILE *file = kw_mem_new();
+    std::string error;
+    EXPECT_EQ(screen_source_compile(text, file, &error), 0) << error;
+    Bytes bytes = contents(file);
+    kw_close(file, 0);
+    return bytes;
+}
+
+const char *const kScreenLine =
+    "screen height=12 width=40 numflds=%d attrib=0x0007 border_attrib=0x0007 border=0 "
+    "border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n";
+
+std::string screen_line(int fields)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, kScreenLine, fields);
+    return line;
+}
+
+std::string field_line(int field, int row, int col, int n, int type, const char *fields = nullptr)
+{
+    std::string line = "field " + std::to_string(field) + " start_row=" + std::to_string(row) +
+                       " start_column=" + std::to_string(col) + " length=6 array_size=" + std::to_string(n);
+    if (fields)
+        line += std::string(" fields=") + fields;
+    line += " row_step=" + std::to_string(n > 1 ? 1 : 0) +
+            " column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=" + std::to_string(type) +
+            " hidden=0\n";
+    return line;
+}
+
+TEST(ScreenFileFields, SideBySideArraysInPositionOrderInterleaveTheirNumbers)
+{
+    // Two arrays of three rows side by side, numbered along the rows: 1 3 5 and 2 4 6.
+    std::string source = screen_line(6) + field_line(1, 1, 2, 3, 0, "1,3,5") + "  edit name \"code\"\n" +
+                         field_line(2, 1, 20, 3, 0, "2,4,6") + "  edit name \"text\"\n";
+    Bytes bytes = compiled_source(source);
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(bytes, &loaded), 0);
+    auto *text = static_cast<SmWidget *>(screen_find_object("text", loaded));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->first[1].field_no, 4);
+    EXPECT_EQ(loaded->elements[3], &text->first[1]);
+    EXPECT_EQ(written(loaded), bytes);
+    EXPECT_EQ(screen_source_print(loaded), source);
+    screen_free(loaded);
+    // Numbers listed twice, or not starting at the field's own, are refused.
+    for (const char *bad : {"1,1,5", "2,3,5"}) {
+        SmScreen *built = nullptr;
+        std::string error;
+        EXPECT_NE(screen_source_build(screen_line(6) + field_line(1, 1, 2, 3, 0, bad), &built, &error), 0) << bad;
+        EXPECT_EQ(built, nullptr);
+    }
+}
+
+TEST(ScreenFileFields, TabLayoutOnReadingRenumbersByPosition)
+{
+    // The card's tab is stored below the deck; laid out it goes to the deck's top row, first.
+    std::string source = screen_line(3) + "  edit default_button raw \"\\x00\\x01\\x00\\x00\"\n" +
+                         field_line(1, 3, 5, 1, 4) + "  edit name \"ok\"\n" +
+                         field_line(2, 4, 5, 1, 0) + "  edit name \"pick\"\n" +
+                         field_line(3, 9, 1, 1, 15) + "  edit card_number raw \"\\x00\\x01\"\n  edit name \"card\"\n" +
+                         "group 1 flags=0x00 members=2\n  edit name \"picks\"\n" +
+                         "box start_row=2 start_column=0 end_row=8 end_column=30 attrib=0x0007 flags=0x4100\n"
+                         "  data \"\\x00\\x01\\x00\\x02\"\n  edit topmost_card raw \"\\x00\\x01\"\n";
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(compiled_source(source), &loaded), 0);
+    std::vector<std::string> order;
+    for (int i = 0; i < loaded->element_count; i++)
+        order.push_back(std::string(obj_name(loaded->elements[i]->widget)) + "=" +
+                        std::to_string(loaded->elements[i]->field_no));
+    EXPECT_EQ(order, (std::vector<std::string>{"card=1", "ok=2", "pick=3"}));
+    int length = 0;
+    const unsigned char *button = edit_find_sub(loaded->head.ext, 13, -1, &length);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ((button[0] << 8) | button[1], 2); // still the "ok" button
+    SmGroup *picks = loaded->groups[1];
+    EXPECT_EQ(picks->first_index, 2);
+    EXPECT_EQ(picks->last_index, 2);
+    const BoxData *cards = box_data_of(loaded->areas);
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(Bytes(cards->bytes, cards->bytes + cards->length), (Bytes{0, 1, 0, 0}));
+    // Saved and read again, the screen stays as it is.
+    Bytes saved = written(loaded);
+    screen_free(loaded);
+    ASSERT_EQ(load(saved, &loaded), 0);
+    EXPECT_EQ(written(loaded), saved);
+    EXPECT_STREQ(obj_name(loaded->elements[0]->widget), "card");
+    screen_free(loaded);
 }
 
 } // namespace
