@@ -144,6 +144,8 @@ int mask_apply(const char *mask, const char *data, char *output, int length, int
 
 int mask_strip(const char *mask, const char *display, char *output, int length, int right)
 {
+    if (length <= 0)
+        return 0;
     std::memset(output, ' ', static_cast<size_t>(length));
     if (!mask || !display)
         return 0;
