@@ -555,8 +555,9 @@ TEST_F(MouseParts, TheShiftBarBelowAFieldShiftsIt)
     make_shifting(field, 30);
     reinterpret_cast<ShiftRecord *>(ext_find(field->head.ext, EXT_SHIFT))->flags |= 0x1;
     ASSERT_NE(widget_new(s, 2, 1, 8, 5, 0, 0, 4, WT_FIELD), nullptr);
-    register_screen("hbar", s);
+    register_screen("hbar", s); // frees s: the open screen's widget is used below
     ASSERT_EQ(sm_r_form("hbar"), 0);
+    field = sm_cur_screen->elements[0]->widget;
     ASSERT_EQ(sm_putfield(1, "abcdefghijklmnopqrstuvwxyz0123"), 0);
     auto offset = [&] { return static_cast<int>(reinterpret_cast<ShiftRecord *>(ext_find(field->head.ext, EXT_SHIFT))->offset); };
     int hit = -1;
@@ -594,7 +595,7 @@ TEST_F(MouseParts, AClickOnAScaleStepsPagesOrSetsTheValueUnderThePointer)
     ASSERT_EQ(edit_set(vertical, 14, record, 10), 0);
     ASSERT_EQ(edit_set_str(vertical, RANGEL, "0"), 0);
     ASSERT_EQ(edit_set_str(vertical, RANGEH, "100"), 0);
-    register_screen("scale", s);
+    register_screen("scale", s); // frees s
     ASSERT_EQ(sm_r_form("scale"), 0);
     // The open screen's widgets (its element table is sorted by position).
     for (int i = 0; i < sm_cur_screen->element_count; i++) {
