@@ -12,6 +12,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/rules/rules.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ int sm_mouse_hit_type(SmElement *element, int row, int column)
     const int first_col = element->col;
     const int width = widget->length;
     const bool in_columns = column >= first_col && column < first_col + width;
+    if (widget->type == WT_VERTICAL_SCALE && in_columns && row >= element->row &&
+        row < element->row + scale_width(const_cast<SmWidget *>(widget)))
+        return MOUSE_HIT_DATA; // a vertical scale stands on the rows below its element
     if (row == element->row) {
         if (in_columns)
             return MOUSE_HIT_DATA;

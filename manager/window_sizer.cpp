@@ -13,6 +13,7 @@
 #include <string>
 
 #include "manager/builtin_screens.h"
+#include "manager/help_screens.h"
 #include "manager/mouse_state.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
@@ -219,19 +220,12 @@ void show_mode_message()
     sm_msg_bottom(sm_msg_get(number), kMessageAttribute);
 }
 
-// The sizer's help screen over the markers, until a key is pressed; a bell when the system
-// library does not hold it.
+// The sizer's help screen over the markers; a bell when it cannot be shown (the system
+// library does not hold it).
 void show_help()
 {
-    SmScreen *under = sm_top_window;
-    if (sm_r_window(kHelpScreen, 1, 1) != 0 || sm_top_window == under) {
+    if (sm_hlp_by_name(kHelpScreen) < 0)
         sm_bel();
-        return;
-    }
-    SmScreen *help = sm_top_window;
-    sm_getkey();
-    if (sm_top_window == help)
-        sm_close_window();
 }
 
 void enter_sizer_mode(SmScreen *window)

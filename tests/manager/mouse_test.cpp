@@ -555,8 +555,9 @@ TEST_F(MouseParts, TheShiftBarBelowAFieldShiftsIt)
     make_shifting(field, 30);
     reinterpret_cast<ShiftRecord *>(ext_find(field->head.ext, EXT_SHIFT))->flags |= 0x1;
     ASSERT_NE(widget_new(s, 2, 1, 8, 5, 0, 0, 4, WT_FIELD), nullptr);
-    register_screen("hbar", s);
+    register_screen("hbar", s); // frees s: the open screen's widget is used below
     ASSERT_EQ(sm_r_form("hbar"), 0);
+    field = sm_cur_screen->elements[0]->widget;
     ASSERT_EQ(sm_putfield(1, "abcdefghijklmnopqrstuvwxyz0123"), 0);
     auto offset = [&] { return static_cast<int>(reinterpret_cast<ShiftRecord *>(ext_find(field->head.ext, EXT_SHIFT))->offset); };
     int hit = -1;
@@ -582,14 +583,28 @@ TEST_F(MouseParts, AClickOnAScaleStepsPagesOrSetsTheValueUnderThePointer)
 {
     SmScreen *s = screen_new(nullptr, 12, 40);
     s->default_attr = 7;
-    ASSERT_EQ(screen_elements_reserve(s, 2), 0);
+    ASSERT_EQ(screen_elements_reserve(s, 3), 0);
     SmWidget *scale = widget_new(s, 1, 1, 3, 5, 0, 0, 10, WT_HORIZONTAL_SCALE);
     ASSERT_NE(scale, nullptr);
     ASSERT_EQ(edit_set_str(scale, RANGEL, "0"), 0);
     ASSERT_EQ(edit_set_str(scale, RANGEH, "100"), 0);
     ASSERT_NE(widget_new(s, 2, 1, 8, 5, 0, 0, 4, WT_FIELD), nullptr);
-    register_screen("scale", s);
+    SmWidget *vertical = widget_new(s, 3, 1, 2, 30, 0, 0, 3, WT_VERTICAL_SCALE);
+    ASSERT_NE(vertical, nullptr);
+    unsigned char record[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 8}; // eight rows
+    ASSERT_EQ(edit_set(vertical, 14, record, 10), 0);
+    ASSERT_EQ(edit_set_str(vertical, RANGEL, "0"), 0);
+    ASSERT_EQ(edit_set_str(vertical, RANGEH, "100"), 0);
+    register_screen("scale", s); // frees s
     ASSERT_EQ(sm_r_form("scale"), 0);
+    // The open screen's widgets (its element table is sorted by position).
+    for (int i = 0; i < sm_cur_screen->element_count; i++) {
+        SmWidget *w = sm_cur_screen->elements[i]->widget;
+        if (w->type == WT_HORIZONTAL_SCALE)
+            scale = w;
+        else if (w->type == WT_VERTICAL_SCALE)
+            vertical = w;
+    }
     ASSERT_EQ(scale_put_value(scale->first, 0), 0);
     ASSERT_EQ(scale_value_pos(scale->first), 1);
     struct Case {
@@ -613,6 +628,22 @@ TEST_F(MouseParts, AClickOnAScaleStepsPagesOrSetsTheValueUnderThePointer)
     EXPECT_EQ(scale_current_value(scale->first), 58) << "4 cells along a track of 7: 400/7 rounded up";
     EXPECT_EQ(click(3, 13, B1, time += 10), MOUSE_ACT_HANDLED);
     EXPECT_EQ(scale_current_value(scale->first), 100);
+    click(3, 13, 0, time += 10);
+
+    // A vertical scale grows upwards: its top arrow and the track above the thumb raise it.
+    ASSERT_EQ(scale_put_value(vertical->first, 0), 0);
+    ASSERT_EQ(scale_value_pos(vertical->first), 6) << "rows 2..9, the thumb on row 8";
+    const Case vertical_cases[] = {{2, UARR}, {9, DARR}, {4, SPGD}};
+    for (const Case &c : vertical_cases) {
+        SCOPED_TRACE(c.column);
+        int key = 0;
+        EXPECT_EQ(click(c.column, 30, B1, time += 1000, &key), MOUSE_ACT_RETURN);
+        EXPECT_EQ(key, c.key);
+        click(c.column, 30, 0, time += 1000);
+    }
+    EXPECT_EQ(click(8, 30, B1, time += 1000), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(click(3, 30, B1, time += 10), MOUSE_ACT_HANDLED) << "dragged up to the top of the track";
+    EXPECT_EQ(scale_current_value(vertical->first), 100);
 }
 
 TEST_F(MouseParts, AOneCharacterYesNoFieldTogglesOnTheClickOnceEntered)

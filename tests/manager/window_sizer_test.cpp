@@ -256,7 +256,7 @@ TEST_F(Sizer, WithAMenuManagerTheSizerMenuIsInstalledAndMarked)
     EXPECT_EQ(sm_msgline_shown_text(), "before") << "no mode message with a menu";
 }
 
-TEST_F(Sizer, HelpShowsTheSizersHelpScreenUntilAKey)
+TEST_F(Sizer, HelpShowsTheSizersHelpScreen)
 {
     SmScreen *w = open_window();
     plain("qmviewhl", 8, 30, 0x80);
@@ -264,8 +264,9 @@ TEST_F(Sizer, HelpShowsTheSizersHelpScreenUntilAKey)
     seen.clear();
     // The key read while the help is shown is scripted through the input device.
     sm_key_device([](int) -> int {
-        seen = sm_top_window && sm_top_window->name ? sm_top_window->name : "";
-        return 'x';
+        if (seen.empty())
+            seen = sm_top_window && sm_top_window->name ? sm_top_window->name : "";
+        return EXIT;
     });
     auto keys = key_list({HELP, EXIT});
     EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
