@@ -11,6 +11,7 @@
 
 #include "manager/input_loop.h"
 #include "manager/motion.h"
+#include "manager/grid/grid_draw.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_indicators.h"
@@ -528,8 +529,8 @@ void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLi
         if (!e || !e->widget || widget_hidden(w, e->widget))
             continue;
         const int type = e->widget->type;
-        if (type == WT_NO_POSITION)
-            continue;
+        if (type == WT_NO_POSITION || sm_widget_grid(e->widget))
+            continue; // grid cells are drawn with their grid
         if (type == WT_TAB_CARD) {
             const auto *card = reinterpret_cast<const TabCard *>(ext_find(e->widget->head.ext, EXT_TAB_CARD));
             if (card && card->tab_position > 0 && e->row == row)
@@ -545,7 +546,7 @@ void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLi
     }
     for (int i = 0; i < w->element_count; i++) {
         SmElement *e = w->elements[i];
-        if (!e || !element_is_first(e) || !e->widget || widget_hidden(w, e->widget))
+        if (!e || !element_is_first(e) || !e->widget || widget_hidden(w, e->widget) || sm_widget_grid(e->widget))
             continue;
         draw_field_border(w, e->widget, row, lo, hi, emphasised, out);
         sm_draw_indicators(w, e->widget, row, lo, hi, emphasised, out);
@@ -672,6 +673,13 @@ void sm_line_put_fill(DisplayLine &line, int first, int last, int column, int ch
     }
 }
 
+unsigned char sm_box_char(int style, int which) { return box_char(style, which); }
+
+unsigned sm_box_attr(const SmArea *a, int emphasised)
+{
+    return (mode1(a->attr, emphasised) & ~SM_ATTR_BLANK) | style_attr_bytes(kCapBoxes, 130, a->style & 0x0f);
+}
+
 void sm_draw_box(SmScreen *w, SmArea *a, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     int size = 0;
@@ -681,6 +689,8 @@ void sm_draw_box(SmScreen *w, SmArea *a, int row, int lo, int hi, int emphasised
     BoxFrame frame{a->first_row, a->first_col, a->last_row, a->last_col, a->style, a->flags,
                    mode1(a->attr, emphasised), reinterpret_cast<const char *>(title), title ? size : 0};
     draw_frame(w, frame, row, lo, hi, out);
+    if (a->flags & AREA_GRID)
+        sm_draw_grid(w, a, row, lo, hi, emphasised, out);
 }
 
 void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)

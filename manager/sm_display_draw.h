@@ -33,6 +33,9 @@ void sm_line_put_fill(DisplayLine &line, int first, int last, int column, int ch
 void sm_win_render_line(SmScreen *window, int line, int lo, int hi, DisplayLine &out);
 // The drop shadow of an emphasised window on display line L over lo..hi.
 void sm_win_render_shadow(SmScreen *window, int line, int lo, int hi, DisplayLine &out);
-// Draws a box or line of a window on window row `row`.
+// A box character of a style (0-12), and a box's drawn attribute (emphasis, style bytes).
+unsigned char sm_box_char(int style, int which);
+unsigned sm_box_attr(const SmArea *area, int emphasised);
+// Draws a box or line of a window on window row `row` (a grid with its cells).
 void sm_draw_box(SmScreen *window, SmArea *area, int row, int lo, int hi, int emphasised,
                  DisplayLine &out);

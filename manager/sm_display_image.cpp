@@ -9,6 +9,8 @@
 // read the display as the terminal shows it.
 #include "manager/sm_display_image.h"
 
+#include "manager/grid/grid_draw.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "manager/sm_display_draw.h"
 #include "manager/edit_modes.h"
 #include "manager/sm_display_indicators.h"
+#include "manager/mouse_support.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_attrs.h"
 #include "manager/term_charset.h"
@@ -91,6 +94,9 @@ Rect visible(const SmScreen *w)
 constexpr unsigned char kElemNeedsRedraw = 0x10;
 
 bool element_flagged(const SmElement *e) { return (e->bits[3] & kElemNeedsRedraw) != 0; }
+// Widget state bits that ask for a redraw: the whole widget, the cells beside its elements,
+// its indicators (0x20, and 0x100 when its data changed).
+constexpr std::uint16_t kWidgetRedrawMarks = 0x13f;
 
 int flush_window(SmScreen *w, int whole)
 {
@@ -109,12 +115,12 @@ int flush_window(SmScreen *w, int whole)
             SmElement *e = w->elements[i];
             if (!e)
                 continue;
-            if (element_is_first(e) && (e->widget->state & 0x1f) != 0) {
+            if (element_is_first(e) && (e->widget->state & kWidgetRedrawMarks) != 0) {
                 if (!whole) {
                     sm_fld_mark_dirty(e->widget);
                     result = 1;
                 }
-                e->widget->state &= static_cast<std::uint16_t>(~0x13f);
+                e->widget->state &= static_cast<std::uint16_t>(~kWidgetRedrawMarks);
             }
             if (element_flagged(e)) {
                 if (!whole) {
@@ -475,6 +481,10 @@ ElemBounds sm_elem_bounds(const SmElement *e)
     int right = 0, left = 0, top = 0, bottom = 0;
     const bool first = element_is_first(e);
     const bool last = widget && e == widget_last_element(widget);
+    if (SmArea *grid = widget ? sm_widget_grid(widget) : nullptr) {
+        // A cell's row of its grid, border to border (row titles, stripes, the bar).
+        return ElemBounds{e->row, e->row, grid->first_col, grid->last_col};
+    }
     if (!widget) {
     } else if (widget->type == WT_HORIZONTAL_SCALE) {
         // The value text above, centred on the marker.
@@ -600,6 +610,12 @@ void sm_win_cursor_update(SmScreen *w)
     SmElement *e = w->current_element;
     if (!e || (w->flags & SCR_EDITING))
         return;
+    if (e->widget && sm_widget_grid(e->widget)) { // a grid cell shows where the grid's layout puts it
+        sm_grid_follow_cursor(e);
+        w->cursor_row = e->row;
+        w->cursor_col = static_cast<unsigned char>(std::max(0, sm_grid_cell_column(e, std::max<int>(0, e->widget->cursor_offset))));
+        return;
+    }
     // A cursor already inside the current field (put there by typing) stays where it is.
     if (e->widget && w->cursor_row == e->row && w->cursor_col > e->col && w->cursor_col < e->col + e->widget->length &&
         e->widget->type != WT_CHECK_BOX && e->widget->type != WT_RADIO_BUTTON) {
@@ -665,6 +681,9 @@ void sm_line_refresh(int line)
     if (sm_term_charset_attr_used())
         for (int c = lo; c <= hi; c++)
             buffer.cells[c].attr |= sm_term_charset_attr_bits(buffer.cells[c].ch);
+    // A mouse pointer that its driver does not draw goes into the line (nothing without one).
+    SmMouseLineBuilt built{line, &buffer};
+    sm_mouse_hook(MOUSE_REQ_LINE_BUILT, &built);
     int end = hi + 1;
     if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
         end--;

@@ -277,3 +277,5 @@ void sm_draw_indicators(SmScreen *w, SmWidget *widget, int row, int lo, int hi, 
     else if (sm_shift_indicators_on(widget) && !sm_field_border_of(widget) && !sm_scroll_bar_beside(widget))
         draw_shift_markers(w, widget, row, lo, hi, emphasised, out);
 }
+
+unsigned char sm_bar_char(int which) { return bar_char(which); }

@@ -86,6 +86,9 @@ SmSplitterCloseHook sm_splitter_close_hook(SmSplitterCloseHook hook)
 
 int sm_close_top_window(int normal)
 {
+    // A window with zoom windows over it (held aside while the cursor is on it) closes them first.
+    if (sm_top_window && (sm_top_window->flags & SCR_ZOOM_OWNER))
+        sm_zoom_window_change(nullptr);
     SmScreen *window = sm_top_window;
     if (!window)
         return -1;

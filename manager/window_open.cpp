@@ -13,6 +13,7 @@
 #include "manager/window_close.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
+#include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
@@ -101,6 +102,9 @@ int open_as_form(SmScreen *screen, bool reuse = false)
 
 int open_as_window(SmScreen *screen, int row, int column, bool reuse = false)
 {
+    if (!window_internal_open_active() && sm_cur_screen) {
+        sm_zoom_window_change(nullptr); // a window opened over a zoom closes the zoom first
+    }
     if (!window_internal_open_active() && sm_cur_screen) {
         WindowOpenBlock *kept = open_params_save();
         open_params_take();

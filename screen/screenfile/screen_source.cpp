@@ -18,6 +18,8 @@
 // written as \xHH, so sources stay plain ASCII whatever the screen holds. Every setting is
 // printed, so a printed source is complete and building it gives the same screen file.
 #include "screen/screenfile/screen_source.h"
+
+#include "manager/grid/grid.h"
 #include "screen/rules/rules.h"
 
 #include "manager/array_scroll.h"
@@ -76,9 +78,9 @@ std::string hex(unsigned long value, int digits)
     return buffer;
 }
 
-void print_edits(std::string &out, ExtRecord *chain)
+void print_edit(std::string &out, const unsigned char *p)
 {
-    for (const unsigned char *p = edit_list_data(chain); *p; p += *p) {
+    {
         int key = p[1];
         int head = edit_head_length(key);
         out += "  edit ";
@@ -94,6 +96,12 @@ void print_edits(std::string &out, ExtRecord *chain)
         else
             out += " raw " + quote(data, length, true) + "\n";
     }
+}
+
+void print_edits(std::string &out, ExtRecord *chain)
+{
+    for (const unsigned char *p = edit_list_data(chain); *p; p += *p)
+        print_edit(out, p);
 }
 
 void print_card(std::string &out, void *object)
@@ -268,6 +276,10 @@ void print_box(std::string &out, SmArea *area)
     if (const BoxData *data = box_data_of(area))
         out += "  data " + quote(data->bytes, data->length, true) + "\n";
     print_edits(out, area->head.ext);
+    // A grid keeps its settings in its record while the screen is loaded.
+    unsigned char settings[GRID_SETTINGS_SIZE];
+    if (sm_grid_settings_edit(area, settings))
+        print_edit(out, settings);
     print_card(out, area);
 }
 
