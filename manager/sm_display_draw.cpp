@@ -15,6 +15,7 @@
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_indicators.h"
+#include "manager/sm_display_texts.h"
 #include "manager/term_attrs.h"
 #include "manager/video_strings.h"
 #include "manager/window_open.h"
@@ -357,18 +358,20 @@ void draw_areas(SmScreen *w, int phase, int row, int lo, int hi, int emphasised,
             sm_draw_box(w, a, row, lo, hi, emphasised, out);
 }
 
+// Background rectangles first, then the display texts over them.
 void draw_labels(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
-    for (SmLabel *label = w->labels; label; label = label->next) {
-        if (label->row < row)
-            continue;
-        if (label->row > row)
-            break;
-        if (obj_on_hidden_card(label))
-            continue;
-        sm_line_put_text(out, lo, hi, label->col + w->display_col_offset, label->text, label->length,
-                         mode1(label->attr, emphasised));
-    }
+    for (bool backgrounds : {true, false})
+        for (SmLabel *label = w->labels; label; label = label->next) {
+            if (label->row < row)
+                continue;
+            if (label->row > row)
+                break;
+            if ((label->kind == SM_LABEL_BACKGROUND) != backgrounds || obj_on_hidden_card(label))
+                continue;
+            sm_line_put_text(out, lo, hi, label->col + w->display_col_offset, label->text, label->length,
+                             mode1(label->attr, emphasised));
+        }
 }
 
 bool widget_hidden(const SmScreen *w, const SmWidget *widget)

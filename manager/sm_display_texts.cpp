@@ -6,6 +6,7 @@
 
 #include "manager/colour_map_file.h"
 #include "manager/sm_display_image.h"
+#include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
@@ -263,4 +264,81 @@ SmArea *sm_area_at(SmScreen *screen, int bit, int row, int column)
             column >= area->first_col && column <= area->last_col && !obj_on_hidden_card(area))
             found = area;
     return found;
+}
+
+namespace {
+
+constexpr unsigned kBackgroundBits = 0xC700; // background colour, B_INHERITED, B_HILIGHT
+
+// A background label of blanks over columns first..last of a row, not saved with the screen.
+bool background_label(SmScreen *screen, int row, int first, int last, unsigned attribute)
+{
+    if (last < first)
+        return true;
+    SmLabel *label = sm_label_new(screen, row, first, last - first + 1, attribute, "");
+    if (!label)
+        return false;
+    label->kind = SM_LABEL_BACKGROUND;
+    label->flags = 1;
+    return true;
+}
+
+unsigned with_background(unsigned attribute, unsigned background)
+{
+    return (attribute & ~kBackgroundBits) | (background & kBackgroundBits);
+}
+
+} // namespace
+
+extern "C" int sm_bkrect(int row, int column, int rows, int columns, int attribute)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (screen && (screen->flags & SCR_EDITING))
+        return 2;
+    if (!screen || row < 0 || column < 0 || row >= screen->rows || column >= screen->cols)
+        return -1;
+    int result = 0;
+    int end_row = row + (rows > 0 ? rows : 0), end_column = column + (columns > 0 ? columns : 0);
+    if (end_row > screen->rows) {
+        end_row = screen->rows;
+        result = 1;
+    }
+    if (end_column > screen->cols) {
+        end_column = screen->cols;
+        result = 1;
+    }
+    const unsigned attr = static_cast<unsigned>(attribute);
+    screen->flags |= SCR_REDRAW_ALL;
+    for (int r = row; r < end_row; r++) {
+        // An earlier background under the range keeps its parts left and right of it.
+        for (bool again = true; again;) {
+            again = false;
+            for (SmLabel *label = screen->labels; label; label = label->next) {
+                const int first = label->col, last = label->col + label->length - 1;
+                if (label->kind != SM_LABEL_BACKGROUND || label->row != r || last < column || first >= end_column)
+                    continue;
+                const unsigned old = label->attr;
+                sm_label_free(label);
+                if (!background_label(screen, r, first, column - 1, old) ||
+                    !background_label(screen, r, end_column, last, old))
+                    return -5;
+                again = true;
+                break;
+            }
+        }
+        if (!background_label(screen, r, column, end_column - 1, attr))
+            return -5;
+    }
+    for (SmLabel *label = screen->labels; label; label = label->next)
+        if (label->kind == SM_LABEL_TEXT && label->length != 0 && label->row >= row && label->row < end_row &&
+            label->col < end_column && label->col + label->length > column)
+            label->attr = with_background(label->attr, attr);
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *e = screen->elements[i];
+        if (!e || e->row < row || e->row >= end_row || e->col < column || e->col >= end_column)
+            continue;
+        e->attr = with_background(e->attr, attr);
+        sm_elem_mark_redraw(e);
+    }
+    return result;
 }

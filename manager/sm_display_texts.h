@@ -14,6 +14,16 @@ void sm_label_move(SmLabel *label, int row, int column);
 void sm_label_set_length(SmLabel *label, int length);
 void sm_label_mark_dirty(SmLabel *label);
 SmLabel *sm_label_by_name(const char *name, SmScreen *screen);
+// Label kinds.
+enum { SM_LABEL_TEXT = 0, SM_LABEL_OVERLAY = 3, SM_LABEL_BACKGROUND = 4, SM_LABEL_UNLISTED = 5 };
+
+extern "C" {
+// A background rectangle of the current screen (screen row, column, rows, columns): blanks in
+// the attribute under it, and the background colour given to the display texts and fields in
+// it. 0, 1 when the rectangle was cut at the screen's edge, -1 for a position outside the
+// screen or no screen, 2 in the screen editor.
+int sm_bkrect(int row, int column, int rows, int columns, int attribute);
+}
 
 SmArea *sm_area_new(SmScreen *screen, int first_row, int first_col, int last_row, int last_col, unsigned attribute);
 void sm_area_move(SmArea *area, int row, int column);

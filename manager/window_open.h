@@ -5,6 +5,8 @@
 // top.
 #pragma once
 
+#include <cstdio>
+
 #include "screen/objects/window_setup.h"
 #include "vnt/sm_kfile.h"
 
@@ -31,6 +33,14 @@ int sm_close_window(void);
 int sm_close_screen(void);
 int sm_submenu_close(void);
 
+// The full path the runtime's file search finds for a name ("$SMBASE" expanded), in a buffer
+// that the next call reuses; null when not found. sm_fi_open opens that file for reading.
+const char *sm_fi_path(const char *name);
+FILE *sm_fi_open(const char *name);
+// 1 when the path's directory is the working directory, the path then cut to its bare file
+// name; else 0.
+int sm_path_is_cwd(char *path);
+
 } // extern "C"
 
 // Closes the top window; normal is 0 when closing to open a form. 0, or -1 when refused.
@@ -39,7 +49,7 @@ int sm_close_top_window(int normal);
 void sm_screen_free_window();
 // Opens a kept screen record (its widgets, data and tables reused) as a window over the current
 // one (row 0 or more) or as the base form; the caller finishes the opening. 0 or an open result;
-// the record is freed when it cannot be opened.
+// the record is freed when it cannot be opened, unless a window still shows it.
 int sm_window_open_kept(SmScreen *screen, int row, int column);
 // The display position where a window opened at the cursor goes.
 void sm_cursor_open_position(int *row, int *column);

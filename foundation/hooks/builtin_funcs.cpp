@@ -7,7 +7,13 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/help_screens.h"
 #include "manager/option_menu.h"
+#include "manager/sm_display.h"
+#include "manager/sm_display_image.h"
+#include "manager/sm_display_texts.h"
 #include "manager/sm_msgline.h"
+#include "manager/window_open.h"
+#include "manager/window_stack.h"
+#include "manager/window_viewport.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
@@ -46,12 +52,39 @@ const FuncEntry kLibFunctions[] = {
     STR_FN("sm_msgfind(i)", sm_msgfind),
     STR_FN("sm_soption(i,s)", sm_soption),
     STR_FN("sm_fio_gets(i,i)", sm_fio_gets),
+    STR_FN("sm_fi_path(s)", sm_fi_path),
     // Double results
     // No result
     VOID_FN("sm_d_msg_line(s,i)", sm_d_msg_line),
     VOID_FN("sm_setbkstat(s,i)", sm_setbkstat),
+    VOID_FN("sm_bel()", sm_bel),
+    VOID_FN("sm_c_off()", sm_c_off),
+    VOID_FN("sm_c_on()", sm_c_on),
+    VOID_FN("sm_c_vis(i)", sm_c_vis),
+    VOID_FN("sm_cancel(i)", sm_cancel),
+    VOID_FN("sm_flush()", sm_flush),
+    VOID_FN("sm_m_flush()", sm_m_flush),
+    VOID_FN("sm_rescreen()", sm_rescreen),
+    VOID_FN("sm_setsibling()", sm_setsibling),
+    VOID_FN("sm_sibling(i)", sm_sibling),
+    VOID_FN("sm_viewport(i,i,i,i,i,i)", sm_viewport),
     // Int results
     INT_FN("sm_option(i,i)", sm_option),
+    INT_FN("sm_bkrect(i,i,i,i,i)", sm_bkrect),
+    INT_FN("sm_close_window()", sm_close_window),
+    INT_FN("sm_close_screen()", sm_close_screen),
+    INT_FN("sm_l_at_cur(i,s)", sm_l_at_cur),
+    INT_FN("sm_r_at_cur(s)", sm_r_at_cur),
+    INT_FN("sm_l_form(i,s)", sm_l_form),
+    INT_FN("sm_r_form(s)", sm_r_form),
+    INT_FN("sm_resize(i,i)", sm_resize),
+    INT_FN("sm_wcount()", sm_wcount),
+    INT_FN("sm_wdeselect()", sm_wdeselect),
+    INT_FN("sm_l_window(i,s,i,i)", sm_l_window),
+    INT_FN("sm_r_window(s,i,i)", sm_r_window),
+    INT_FN("sm_wrotate(i)", sm_wrotate),
+    INT_FN("sm_wselect(i)", sm_wselect),
+    INT_FN("sm_n_wselect(s)", sm_n_wselect),
     INT_FN("sm_inquire(i)", sm_inquire),
     INT_FN("sm_iset(i,i)", sm_iset),
     INT_FN("sm_ms_inquire(i)", sm_ms_inquire),

@@ -196,6 +196,7 @@ struct SmLabel {
     unsigned char row, col, length;
     char *text;          // owned, length bytes
     unsigned int attr;
+    unsigned char kind;  // 0 display text, 4 background rectangle (sm_bkrect), 3 and 5 overlays
 };
 
 // Area flags

@@ -8,6 +8,8 @@
 #include "manager/edit_modes.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_draw.h"
+#include "manager/sm_display_texts.h"
+#include "manager/window_open.h"
 #include "manager/video_strings.h"
 #include "manager/window_viewport.h"
 #include "screen/rules/rules.h"
@@ -18,7 +20,9 @@
 #include "vnt/sm_kept.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
+#include "vnt/sm_os.h"
 #include "vnt/sm_rules.h"
 
 using display_test::DisplayFixture;
@@ -361,4 +365,34 @@ TEST_F(DrawnAttributes, AWindowAtTheCursorOpensBelowAMenuItem)
     e->bits[1] |= B1_MENU;
     sm_cursor_open_position(&row, &column);
     EXPECT_EQ(std::make_pair(row, column), std::make_pair(2, 1)); // below the item's start
+}
+
+// ---- Background rectangles ----
+
+namespace {
+
+std::vector<std::pair<int, unsigned>> backgrounds_on_row(int row)
+{
+    std::vector<std::pair<int, unsigned>> out;
+    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+        if (label->row == row && label->kind == SM_LABEL_BACKGROUND)
+            out.emplace_back(label->col, label->attr);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST_F(DrawnAttributes, BackgroundRectanglesColourWhatTheyCover)
+{
+    EXPECT_EQ(sm_bkrect(0, 0, 100, 100, 0x0100), 1); // cut at the screen's edge
+    EXPECT_EQ(element(1)->attr, 0x0107u);             // fields in it take the background
+    EXPECT_EQ(sm_bkrect(2, 10, 1, 10, 0x0200), 0);
+    // The earlier rectangle keeps its parts left and right of the new one.
+    EXPECT_EQ(backgrounds_on_row(2), (std::vector<std::pair<int, unsigned>>{{0, 0x100}, {10, 0x200}, {20, 0x100}}));
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_cell(2, 15).attr, 0x0200u);
+    EXPECT_EQ(sm_display_shown_cell(2, 25).attr, 0x0100u);
+    EXPECT_EQ(sm_bkrect(10, 0, 1, 1, 0x0200), -1); // below the screen
+    EXPECT_EQ(sm_bkrect(-1, 0, 1, 1, 0x0200), -1);
 }
