@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "manager/array_scroll.h"
+#include "manager/grid/grid_draw.h"
 #include "manager/motion.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
@@ -167,6 +168,10 @@ void motion_place_cursor(SmScreen *screen, SmElement *element, int offset)
     widget->cursor_offset = static_cast<short>(offset);
     screen->cursor_row = element->row;
     int column = element->col + offset;
+    if (sm_widget_grid(widget)) { // a grid shows the cell where its layout puts it
+        sm_grid_follow_cursor(element);
+        column = sm_grid_cell_column(element, offset);
+    }
     screen->cursor_col = static_cast<unsigned char>(std::min(column, screen->cols > 0 ? screen->cols - 1 : 0));
     screen->flags |= SCR_CURSOR_MOVED;
 }

@@ -1,10 +1,8 @@
-// The columns of a grid: which grid a widget is a column of, the columns in order (left to
-// right by their first cell column), and the widget types a column may have. The grid's
-// layout, sizing and scrolling belong to the grid widget code; these lookups only read the
-// column records (extension 263) that loading or attaching a column leaves.
+// The columns of a grid: which grid a widget is a column of, the columns in column order, and
+// the widget types a column may have (the grid widget is manager/grid/grid.h).
 #pragma once
 
-#include "screen/objects/sm_screen.h"
+#include "manager/grid/grid.h"
 
 // The grid area of which the widget is a column, null when none.
 SmArea *sm_widget_grid(const SmWidget *widget);

@@ -21,7 +21,10 @@
 #include "manager/zoom.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_mouse.h"
+#include "manager/help_screens.h"
 #include "manager/input_loop.h"
+
+#include "manager/grid/grid_events.h"
 #include "manager/keysets.h"
 #include "manager/mouse_support.h"
 #include "manager/sm_display.h"
@@ -412,10 +415,23 @@ int sync_state(int remembered, int stay, int key)
                     screen->current_field = here;
                 continue;
             }
+            if (screen->current_grid_row &&
+                (now.grid != screen->current_grid || now.grid_row != screen->current_grid_row)) {
+                sm_grid_row_exit(reason);
+                if (sm_cur_screen == screen)
+                    screen->current_grid_row = 0;
+                continue;
+            }
             if (screen->current_group_no && now.group != screen->current_group_no) {
                 group_run_exit(reason);
                 if (sm_cur_screen == screen)
                     screen->current_group_no = 0;
+                continue;
+            }
+            if (screen->current_grid && now.grid != screen->current_grid) {
+                sm_grid_exit(reason, 0);
+                if (sm_cur_screen == screen)
+                    screen->current_grid = nullptr;
                 continue;
             }
         }
@@ -430,12 +446,24 @@ int sync_state(int remembered, int stay, int key)
         }
         if (round < kSyncLimit) {
             // Entering, outermost first.
+            if (now.grid && now.grid != screen->current_grid) {
+                sm_grid_entry(reason);
+                if (sm_cur_screen == screen)
+                    screen->current_grid = static_cast<SmArea *>(const_cast<void *>(now.grid));
+                continue;
+            }
             if (now.group && now.group != screen->current_group_no) {
                 SmGroup *group = screen->groups && now.group < screen->group_count ? screen->groups[now.group] : nullptr;
                 screen->current_group = group;
                 group_run_entry(reason);
                 if (sm_cur_screen == screen)
                     screen->current_group_no = now.group;
+                continue;
+            }
+            if (now.grid && now.grid_row != screen->current_grid_row) {
+                sm_grid_row_entry(reason);
+                if (sm_cur_screen == screen)
+                    screen->current_grid_row = now.grid_row;
                 continue;
             }
             if (!pending_field(screen, nullptr)) {
@@ -510,7 +538,8 @@ int ask_handlers(InputKey *k)
     if (mouse != IN_NOT_HANDLED)
         return mouse == kMouseAsksNoHandler ? IN_NOT_HANDLED : mouse;
     int answer = 0;
-    if (k->key == ZOOM && sm_cur_screen)
+    // ZOOM on an option menu drops its list down (its own handler).
+    if (k->key == ZOOM && sm_cur_screen && state.handler != sm_input_optmenu_key)
         answer = sm_cur_screen->current_field > 0 && sm_zoom(sm_cur_screen->current_field, 0) > 0 ? IN_HANDLED
                                                                                                   : IN_REFUSED;
     if (answer == 0 && k->key == NL)
@@ -702,6 +731,7 @@ int sm_input_default_key(InputKey *k)
     case SM_KEY_CLOSE_PENDING:
         return IN_RETURN;
     case HELP: case FHLP: case CSHLP: case ITSEL: case HARD_HELP: case HARD_ITSEL:
+        sm_help_key(key);
         return IN_HANDLED;
     case TAB: case NL: case BACK: case HOME: case EMOH:
     case LARR: case RARR: case DARR: case UARR: case LSHF: case RSHF: case BOFD: case EOFD:

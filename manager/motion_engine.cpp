@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/grid/grid.h"
 #include "manager/motion.h"
 #include "manager/sm_keys.h"
 #include "manager/window_stack.h"
@@ -77,7 +78,7 @@ bool on_blocked_card(void *object, int flags)
     for (int depth = 0; card && depth < 64; depth++) {
         if (card->widget && widget_hidden(card->widget))
             return true;
-        if (card->deck && card->deck->area && (card->deck->area->flags & (AREA_HIDDEN | AREA_HIDDEN_SECOND)))
+        if (card->deck && card->deck->area && (card->deck->area->flags & AREA_HIDDEN))
             return true;
         card = card->widget ? obj_card(card->widget) : nullptr;
     }
@@ -731,7 +732,7 @@ bool sm_screen_sort_fields(SmScreen *screen)
             auto *ca = widget_grid_column(wa);
             auto *cb = widget_grid_column(wb);
             if (ca && cb && ca->grid == cb->grid)
-                return ca->first_cell_col < cb->first_cell_col;
+                return sm_grid_field_order(a, b) < 0;
             TabCard *ta = widget_tab_card(wa);
             TabCard *tb = widget_tab_card(wb);
             if (ta && tb && ta->deck && ta->deck == tb->deck && ta->deck->cards) {

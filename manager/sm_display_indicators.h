@@ -33,6 +33,9 @@ int sm_shift_thumb(const SmWidget *widget);
 // A horizontal bar of the width at a display column: ends, track, and the thumb cell (thumb
 // 0: every inner cell; below 0: none).
 void sm_draw_hbar(DisplayLine &out, int lo, int hi, int column, int width, unsigned attribute, int thumb);
+// Bar character n of the video file (0 left end, 1 right end, 2 track, 3 thumb of a horizontal
+// bar; 4 top, 5 bottom, 6 track, 7 thumb of a vertical one).
+unsigned char sm_bar_char(int which);
 // Draws the markers of a widget that fall on window row `row`.
 void sm_draw_indicators(SmScreen *window, SmWidget *widget, int row, int lo, int hi, int emphasised,
                         DisplayLine &out);

@@ -6,6 +6,9 @@
 // slots follow their first members; one-selection groups keep only their first selection.
 #include "screen/objects/obj_lifecycle.h"
 
+#include "manager/grid/grid.h"
+#include "manager/grid/grid_events.h"
+
 #include "manager/array_scroll.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_image.h"
@@ -277,8 +280,13 @@ void screen_sort_fields(SmScreen *screen)
         if (screen->elements[i])
             screen->elements[kept++] = screen->elements[i];
     screen->element_count = kept;
+    // Columns of one grid share their cells: they keep the grid's column order.
     std::stable_sort(screen->elements, screen->elements + kept, [](const SmElement *a, const SmElement *b) {
-        return a->row != b->row ? a->row < b->row : a->col < b->col;
+        if (a->row != b->row)
+            return a->row < b->row;
+        if (a->col != b->col)
+            return a->col < b->col;
+        return sm_grid_field_order(a, b) < 0;
     });
     screen_renumber_specials(screen);
 }
@@ -510,6 +518,7 @@ void area_delete(SmArea *area)
 {
     if (!area)
         return;
+    sm_grid_area_release(area);
     SmScreen *screen = area->head.owner;
     for (SmArea **link = screen ? &screen->areas : nullptr; link && *link; link = &(*link)->next)
         if (*link == area) {

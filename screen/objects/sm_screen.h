@@ -126,6 +126,8 @@ struct SmScreen {
     unsigned char other_bytes[15];
     SmWidget *pi_last_widget; // widget last handled by the presentation interface
     int other_word;
+    struct SmArea *current_grid; // grid of the last grid entry, null after grid exit
+    int current_grid_row;        // occurrence of the last grid-row entry, 0 after row exit
 };
 
 // Widget extension-mask bits of the hidden state, stored in the screen file.
@@ -332,6 +334,9 @@ struct GridColumnMember {
     SmArea *grid;
     int first_cell_col; // first and last character column of the column's cells
     int last_cell_col;
+    int order;          // place in the grid's column order (0: after the numbered ones)
+    int start;          // layout: first character inside the grid, and width (0: hidden)
+    int width;
 };
 
 struct TabCard;
@@ -343,6 +348,10 @@ struct TabDeck {
     int card_count;
     int current;         // index of the current card
     SmArea *area;        // the deck's box
+    // Card processing (kept by the tab-card code); each an index + 1, 0 for none.
+    int previous_card;   // the card that was current before the last switch
+    int exposed_card;    // the card whose expose function ran last; its hide function is due
+    int entered_card;    // the card whose entry function ran last; its exit function is due
 };
 
 // Extension 22 on a tab-card widget.

@@ -18,6 +18,8 @@
 // written as \xHH, so sources stay plain ASCII whatever the screen holds. Every setting is
 // printed, so a printed source is complete and building it gives the same screen file.
 #include "screen/screenfile/screen_source.h"
+
+#include "manager/grid/grid.h"
 #include "screen/rules/rules.h"
 
 #include "manager/array_scroll.h"
@@ -76,9 +78,9 @@ std::string hex(unsigned long value, int digits)
     return buffer;
 }
 
-void print_edits(std::string &out, ExtRecord *chain)
+void print_edit(std::string &out, const unsigned char *p)
 {
-    for (const unsigned char *p = edit_list_data(chain); *p; p += *p) {
+    {
         int key = p[1];
         int head = edit_head_length(key);
         out += "  edit ";
@@ -94,6 +96,12 @@ void print_edits(std::string &out, ExtRecord *chain)
         else
             out += " raw " + quote(data, length, true) + "\n";
     }
+}
+
+void print_edits(std::string &out, ExtRecord *chain)
+{
+    for (const unsigned char *p = edit_list_data(chain); *p; p += *p)
+        print_edit(out, p);
 }
 
 void print_card(std::string &out, void *object)
@@ -148,12 +156,12 @@ void print_widget(std::string &out, SmWidget *widget)
     out += " column_step=" + std::to_string(n >= 2 ? first[1].col - first[0].col : 0);
     out += " attrib=" + hex(first->attr & 0xffff, 4);
     // A group member's selection is printed with its group.
-    unsigned char second = first->bits[1];
+    unsigned char third = first->bits[2];
     if (ext_find(widget->head.ext, EXT_GROUP_MEMBER))
-        second &= static_cast<unsigned char>(~B2_SELECTED);
+        third &= static_cast<unsigned char>(~B2_SELECTED);
     unsigned long bits = (static_cast<unsigned long>(first->bits[0]) << 24) |
-                         (static_cast<unsigned long>(second) << 16) |
-                         (static_cast<unsigned long>(first->bits[2]) << 8) | (first->bits[3] & 0x0fu);
+                         (static_cast<unsigned long>(first->bits[1]) << 16) |
+                         (static_cast<unsigned long>(third) << 8) | (first->bits[3] & 0x0fu);
     out += " field_bits=" + hex(bits, 8);
     out += " widget_type=" + std::to_string(widget->type);
     out += " hidden=" + std::to_string((widget->ext_mask & WIDGET_HIDDEN_MASK) >> 14);
@@ -213,7 +221,7 @@ void print_group(std::string &out, SmScreen *screen, SmGroup *group)
     for (SmWidget *widget : members)
         for (int k = 1; k <= widget->element_count; k++) {
             position++;
-            if (widget->first[k - 1].bits[1] & B2_SELECTED)
+            if (widget->first[k - 1].bits[2] & B2_SELECTED)
                 selected += " " + std::to_string(position);
         }
     if (!selected.empty())
@@ -268,6 +276,10 @@ void print_box(std::string &out, SmArea *area)
     if (const BoxData *data = box_data_of(area))
         out += "  data " + quote(data->bytes, data->length, true) + "\n";
     print_edits(out, area->head.ext);
+    // A grid keeps its settings in its record while the screen is loaded.
+    unsigned char settings[GRID_SETTINGS_SIZE];
+    if (sm_grid_settings_edit(area, settings))
+        print_edit(out, settings);
     print_card(out, area);
 }
 

@@ -80,6 +80,7 @@ const EditName kEditNames[] = {
     {LB_STYLE, "box_style"},
     {ALTWW_CPROG, "word_wrap_func"},
     {THREE_D, "three_d"},
+    {92, "column_title"},
     {GRID_PROP, "grid_layout"},
     {GRE_CPROG, "row_entry_func"},
     {GRX_CPROG, "row_exit_func"},
@@ -96,6 +97,8 @@ const EditName kEditNames[] = {
     {HIDE_FUNC, "hide_function"},
     {EXPOSE_FUNC, "expose_function"},
     {JAVA_TAG, "java_tag"},
+    {111, "column_arrow_hidden"},
+    {112, "column_arrow_direction"},
     {119, "tooltip"},
 };
 

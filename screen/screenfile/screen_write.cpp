@@ -14,6 +14,7 @@
 #include "screen/rules/rules.h"
 
 #include "screen/objects/edit_list.h"
+#include "manager/grid/grid.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
@@ -375,6 +376,32 @@ int write_labels(SmScreen *screen, KFILE *file)
     return edits.end();
 }
 
+// The edit run (with edit 93 from the grid record in place of a stored one) and the column
+// list (u16 count, then u16 field number minus one of each column's first element) of a grid
+// that has its record; false for other boxes.
+bool grid_box_parts(const SmArea *area, const unsigned char *run, std::vector<unsigned char> &out_run,
+                    std::vector<unsigned char> &out_data)
+{
+    unsigned char settings[GRID_SETTINGS_SIZE];
+    if (!(area->flags & AREA_GRID) || sm_grid_settings_edit(area, settings) == 0)
+        return false;
+    for (const unsigned char *at = run; *at; at += *at)
+        if (at[1] != GRID_SETTINGS_EDIT)
+            out_run.insert(out_run.end(), at, at + *at);
+    out_run.insert(out_run.end(), settings, settings + GRID_SETTINGS_SIZE);
+    out_run.push_back(0);
+    auto *grid = const_cast<SmArea *>(area);
+    int count = sm_grid_column_count(grid);
+    out_data.push_back(static_cast<unsigned char>(count >> 8));
+    out_data.push_back(static_cast<unsigned char>(count & 0xff));
+    for (int n = 1; n <= count; n++) {
+        int field = sm_grid_column(grid, n)->first->field_no - 1;
+        out_data.push_back(static_cast<unsigned char>(field >> 8));
+        out_data.push_back(static_cast<unsigned char>(field & 0xff));
+    }
+    return true;
+}
+
 int write_boxes(SmScreen *screen, KFILE *file)
 {
     Record record(file, SCR_REC_BOXES, SCR_REC_BOXES);
@@ -392,13 +419,19 @@ int write_boxes(SmScreen *screen, KFILE *file)
             u16(entry, area->attr & 0xffff);
         const unsigned char *run = edit_list_data(area->head.ext);
         const BoxData *data = box_data_of(area);
+        // A live grid writes its settings (edit 93) and its columns from its own records.
+        std::vector<unsigned char> grid_run, grid_data;
+        if (grid_box_parts(area, run, grid_run, grid_data))
+            run = grid_run.data();
         // Readers take whatever follows the head as a run when more than the flags follow: a
         // box with data after its flags keeps at least the run's terminator, or its flags and
         // data would be read one byte off.
-        if (edit_run_length(run) > 1 || data)
+        if (edit_run_length(run) > 1 || data || !grid_data.empty())
             run_bytes(entry, run);
         u16(entry, area->flags & 0xffff);
-        if (data)
+        if (!grid_data.empty())
+            entry.insert(entry.end(), grid_data.begin(), grid_data.end());
+        else if (data)
             entry.insert(entry.end(), data->bytes, data->bytes + data->length);
         set_length(entry, static_cast<long>(entry.size()));
         if (record.entry(entry) != 0)
@@ -524,7 +557,7 @@ int write_selections(SmScreen *screen, KFILE *file)
             for (SmWidget *widget : members)
                 for (int k = 1; k <= widget->element_count; k++) {
                     position++;
-                    if (!ordinal && (widget->first[k - 1].bits[1] & B2_SELECTED))
+                    if (!ordinal && (widget->first[k - 1].bits[2] & B2_SELECTED))
                         ordinal = position;
                 }
             u16(body, ordinal);
@@ -532,7 +565,7 @@ int write_selections(SmScreen *screen, KFILE *file)
         }
         for (SmWidget *widget : members)
             for (int k = 1; k <= widget->element_count; k++)
-                bits.bit(widget->first[k - 1].bits[1] & B2_SELECTED);
+                bits.bit(widget->first[k - 1].bits[2] & B2_SELECTED);
     }
     bits.flush();
     if (body.empty())

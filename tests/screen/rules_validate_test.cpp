@@ -444,7 +444,7 @@ int row_answer = 0;
 std::vector<int> row_inner_answers;
 
 // The row function validates the first cell of its row, as row functions do.
-int row_function(int field_no, const char *, int occurrence, int)
+int row_function(int field_no, int occurrence, int)
 {
     calls.push_back("row " + std::to_string(field_no) + " " + std::to_string(occurrence));
     row_inner_answers.push_back(sm_fval(1));
@@ -455,12 +455,12 @@ TEST_F(Validation, GridRowsValidateThroughTheGridAndExemptTheirCells)
 {
     FuncEntry entries[] = {{"row_check", SM_FUNC(row_function), SM_LANG_C, 0, 0, 0}};
     int count = 1;
-    sm_install(SM_LIST_FIELD, entries, &count);
+    sm_install(SM_LIST_GRID, entries, &count);
     row_inner_answers.clear();
     SmWidget *name = field(1, "name", 5);
     SmWidget *age = field(2, "age", 5);
     name->first->bits[0] |= 0x10; // required and empty: fails as a plain field
-    SmArea *grid = area_insert(screen, 0, 0, 4, 20, 0);
+    SmArea *grid = area_insert(screen, 0, 0, 2, 20, 0); // one row
     grid->flags = AREA_GRID;
     ASSERT_EQ(edit_set_str(grid, 7, "row_check"), 0);
     int cell = 0;
@@ -469,6 +469,7 @@ TEST_F(Validation, GridRowsValidateThroughTheGridAndExemptTheirCells)
         column->grid = grid;
         column->first_cell_col = cell++;
     }
+    ASSERT_EQ(sm_grid_new(grid), 0);
     EXPECT_EQ(sm_fval(1), -1) << "outside row validation the cell is checked";
     messages.clear();
     put(name, 0, "Ann");

@@ -1,0 +1,301 @@
+// The grid widget: a grid read from the compiled test library (tgrid), its layout and position
+// maps, titles, drawing into the character display image (golden image), horizontal scrolling
+// by columns and following the cursor, its settings written back with the screen, and grids
+// made through the object model.
+#include "tests/manager/display_support.h"
+
+#include "manager/grid/grid_draw.h"
+#include "manager/grid/grid_events.h"
+#include "manager/motion.h"
+#include "screen/objects/ext_chain.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_library.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
+
+#include <string>
+#include <vector>
+
+using display_test::DisplayFixture;
+using display_test::expect_golden;
+
+namespace {
+
+struct GridScreen : DisplayFixture {
+    int library = -1;
+    SmArea *area = nullptr;
+    SmGrid *grid = nullptr;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
+        kw_lib_install();
+        library = sm_l_open(VNT_TEST_BINARY_DIR "/data/screens/vnttest.lib");
+        ASSERT_GT(library, 0);
+        ASSERT_EQ(sm_l_form(library, "tgrid"), 0);
+        for (SmArea *a = sm_cur_screen->areas; a; a = a->next)
+            if (a->flags & AREA_GRID)
+                area = a;
+        ASSERT_NE(area, nullptr);
+        grid = sm_grid_of(area);
+        ASSERT_NE(grid, nullptr);
+    }
+    void TearDown() override
+    {
+        DisplayFixture::TearDown();
+        sm_l_close_all();
+    }
+    SmWidget *column(int n) { return sm_grid_column(area, n); }
+    std::string map_row()
+    {
+        std::string shown;
+        for (int p = 0; p < grid->width; p++)
+            shown += static_cast<char>('0' + grid->column_map[p]);
+        return shown;
+    }
+    std::string line(int row, int first, int last)
+    {
+        std::string shown;
+        for (int c = first; c <= last; c++)
+            shown += static_cast<char>(sm_display_shown_cell(row, c).ch);
+        return shown;
+    }
+};
+
+} // namespace
+
+TEST_F(GridScreen, StoredSettingsColumnsAndSharedCells)
+{
+    EXPECT_EQ(grid->onscreen_rows, 3);
+    EXPECT_EQ(grid->width, 20);
+    EXPECT_EQ(grid->max_occurrences, 20);
+    EXPECT_EQ(grid->row_titles, 1);
+    EXPECT_EQ(grid->column_titles, 3);
+    EXPECT_EQ(grid->frozen_columns, 1);
+    EXPECT_EQ(edit_find_raw(area->head.ext, GRID_SETTINGS_EDIT), nullptr) << "the record holds the settings";
+    ASSERT_EQ(sm_grid_column_count(area), 3);
+    for (int n = 1; n <= 3; n++) {
+        EXPECT_EQ(column(n)->first->row, 4) << "the first data row, under the title rule";
+        EXPECT_EQ(column(n)->first->col, 3);
+        EXPECT_EQ(sm_grid_column_position(column(n)), n);
+    }
+    EXPECT_EQ(sm_grid_sync_group(area), column(3)->scroll->sync) << "one group scrolls every column";
+    // Row numbers 2 wide (maximum 20): "12 |code  |drug ..." with the code column frozen.
+    EXPECT_EQ(grid->row_title_width, 2);
+    EXPECT_EQ(grid->frozen_width, 10);
+    EXPECT_EQ(grid->total_width, 32);
+    EXPECT_EQ(grid->max_offset, 32 - 20 + (10 - 9));
+    EXPECT_EQ(map_row(), "00011111112222222222");
+    int last_row = 0, last_column = 0;
+    EXPECT_EQ(sm_grid_extent(area, &last_row, &last_column), 0);
+    EXPECT_EQ(last_row, area->last_row);
+    EXPECT_EQ(last_column, area->last_col);
+}
+
+TEST_F(GridScreen, TitlesAndCellsDrawIntoTheDisplay)
+{
+    sm_flush();
+    expect_golden("tgrid");
+    char buffer[64];
+    EXPECT_EQ(sm_grid_column_title(area, 2, buffer), 12);
+    EXPECT_STREQ(buffer, "    Drug    ") << "centred, odd space to the right";
+    EXPECT_EQ(sm_grid_row_title(area, 7, buffer), 2);
+    EXPECT_STREQ(buffer, " 7");
+}
+
+TEST(GridTitles, ColumnLettersCountLikeSpreadsheetColumns)
+{
+    struct Case {
+        int column, length;
+        const char *text;
+    };
+    const Case cases[] = {{1, 6, "A"}, {26, 6, "Z"}, {27, 6, "AA"}, {52, 6, "AZ"}, {53, 6, "BA"}, {28, 1, "B"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(sm_grid_letters(c.column, c.length), c.text) << c.column;
+}
+
+TEST_F(GridScreen, RowNumbersWrapAndWidenWithTheMaximum)
+{
+    grid->max_occurrences = GRID_UNLIMITED;
+    sm_grid_layout(area);
+    EXPECT_EQ(grid->row_title_width, 5) << "an unlimited grid numbers its rows in five digits";
+    char buffer[16];
+    ASSERT_EQ(sm_grid_row_title(area, 100001, buffer), 5);
+    EXPECT_STREQ(buffer, "    1") << "row numbers wrap at 100000";
+    grid->column_titles = GRID_AUTO_NUMBER;
+    ASSERT_EQ(sm_grid_column_title(area, 2, buffer), 12);
+    EXPECT_STREQ(buffer, "     2      ");
+    grid->column_titles = GRID_AUTO_LETTER;
+    ASSERT_EQ(sm_grid_column_title(area, 3, buffer), 8);
+    EXPECT_STREQ(buffer, "   C    ");
+}
+
+TEST_F(GridScreen, ScrollingByColumnsAndFollowingTheCursor)
+{
+    EXPECT_EQ(sm_grid_hscroll_column(area, 1), 1);
+    EXPECT_EQ(grid->h_offset, 13) << "the dose column comes to the left edge of the scrolling part";
+    EXPECT_EQ(grid->h_offset, grid->max_offset);
+    EXPECT_EQ(map_row(), "00011111113333333330");
+    EXPECT_EQ(sm_grid_hscroll_column(area, 1), 0) << "the last column already at the edge";
+    EXPECT_EQ(sm_grid_hscroll_column(area, 0), 1);
+    EXPECT_EQ(grid->h_offset, 0);
+    EXPECT_EQ(sm_grid_hscroll_column(area, 0), 0) << "left from offset 0 stays";
+    // The cursor in the dose column scrolls it into view; in the frozen column nothing moves.
+    SmElement *dose = column(3)->first + 1;
+    sm_gofield(dose->field_no);
+    EXPECT_EQ(grid->h_offset, 13);
+    EXPECT_EQ(sm_cur_screen->cursor_col, area->first_col + 1 + 10);
+    EXPECT_EQ(grid->current_occ, 2);
+    sm_gofield(column(1)->first->field_no);
+    EXPECT_EQ(grid->h_offset, 13);
+    EXPECT_EQ(sm_cur_screen->cursor_col, area->first_col + 1 + 3);
+    int field = sm_field_at_pos(sm_cur_screen, 4, area->first_col + 1 + 11);
+    EXPECT_EQ(field, column(3)->first->field_no) << "a position finds the cell drawn there";
+}
+
+TEST_F(GridScreen, SettingsAndColumnsAreWrittenBackWithTheScreen)
+{
+    grid->stripe_current_row = 1;
+    grid->max_occurrences = GRID_UNLIMITED;
+    KFILE *file = kw_mem_new();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(screen_write(sm_cur_screen, file, 0), 0);
+    kw_seek(file, 0, SEEK_SET);
+    SmScreen *read = nullptr;
+    ASSERT_EQ(screen_file_load(file, &read), 0);
+    kw_close(file, 0);
+    SmArea *copy = nullptr;
+    for (SmArea *a = read->areas; a; a = a->next)
+        if (a->flags & AREA_GRID)
+            copy = a;
+    ASSERT_NE(copy, nullptr);
+    SmGrid *g = sm_grid_of(copy);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->stripe_current_row, 1);
+    EXPECT_EQ(g->max_occurrences, GRID_UNLIMITED) << "written capped at 32767, read back unlimited";
+    EXPECT_EQ(g->frozen_columns, 1);
+    ASSERT_EQ(sm_grid_column_count(copy), 3);
+    EXPECT_STREQ(obj_name(sm_grid_column(copy, 3)), "dose");
+    screen_free(read);
+}
+
+namespace {
+
+std::vector<std::string> grid_calls;
+int validation_answer = 0;
+int moving_to = 0;
+
+int grid_function(const char *name, int field, int occurrence, int flags)
+{
+    grid_calls.push_back(std::string(name) + " " + std::to_string(field) + " " + std::to_string(occurrence) + " " +
+                         std::to_string(flags));
+    return 0;
+}
+int on_entry(int f, int o, int k) { return grid_function("entry", f, o, k); }
+int on_exit(int f, int o, int k) { return grid_function("exit", f, o, k); }
+int on_row_exit(int f, int o, int k) { return grid_function("row_exit", f, o, k); }
+int on_validate(int f, int o, int k)
+{
+    grid_function("validate", f, o, k);
+    EXPECT_EQ(sm_inquire(SC_AFLDOCC), o) << "the running grid function's arguments are inquired";
+    return validation_answer;
+}
+int on_row_entry(int f, int o, int k)
+{
+    grid_function("row_entry", f, o, k);
+    if (moving_to)
+        sm_gofield(moving_to);
+    return 0;
+}
+
+struct GridEvents : GridScreen {
+    void SetUp() override
+    {
+        GridScreen::SetUp();
+        static FuncEntry entries[] = {
+            {"g_entry", SM_FUNC(on_entry), SM_LANG_C, 0, 0, 0},       {"g_exit", SM_FUNC(on_exit), SM_LANG_C, 0, 0, 0},
+            {"g_row_entry", SM_FUNC(on_row_entry), SM_LANG_C, 0, 0, 0}, {"g_row_exit", SM_FUNC(on_row_exit), SM_LANG_C, 0, 0, 0},
+            {"g_validate", SM_FUNC(on_validate), SM_LANG_C, 0, 0, 0},
+        };
+        int count = 5;
+        sm_install(SM_LIST_GRID, entries, &count);
+        edit_set_str(area, GRID_EDIT_ENTRY, "g_entry");
+        edit_set_str(area, GRID_EDIT_EXIT, "g_exit");
+        edit_set_str(area, GRID_EDIT_ROW_ENTRY, "g_row_entry");
+        edit_set_str(area, GRID_EDIT_ROW_EXIT, "g_row_exit");
+        edit_set_str(area, GRID_EDIT_VALIDATION, "g_validate");
+        grid_calls.clear();
+        validation_answer = 0;
+        moving_to = 0;
+    }
+};
+
+} // namespace
+
+TEST_F(GridEvents, EntryRowsAndExitRunTheGridsFunctions)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *cell = column(2)->first + 1; // drug, second row
+    sm_gofield(cell->field_no);
+    EXPECT_EQ(sm_grid_entry(K_NORMAL), 0);
+    EXPECT_EQ(screen->current_grid, area);
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+    EXPECT_EQ(screen->current_grid_row, 2);
+    EXPECT_EQ(grid->current_occ, 2);
+    EXPECT_EQ(sm_grid_row_exit(K_NORMAL), 0);
+    EXPECT_EQ(screen->current_grid_row, 0);
+    validation_answer = -1;
+    EXPECT_EQ(sm_grid_exit(K_NORMAL, 1), -1) << "the row failed";
+    EXPECT_EQ(screen->current_grid, nullptr) << "yet the grid is left";
+    const int first = column(1)->first->field_no;
+    const std::vector<std::string> expected = {
+        "entry " + std::to_string(first) + " 0 128",
+        "row_entry " + std::to_string(first) + " 2 128",
+        "row_exit " + std::to_string(first) + " 2 16",
+        "validate " + std::to_string(first) + " 1 0",
+        "exit " + std::to_string(first) + " 0 16",
+    };
+    EXPECT_EQ(grid_calls, expected);
+}
+
+TEST_F(GridEvents, ARowEntryThatMovesTheCursorSaysSo)
+{
+    sm_gofield(column(1)->first->field_no);
+    moving_to = (column(1)->first + 2)->field_no;
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 1);
+    moving_to = 0;
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+}
+
+TEST_F(GridEvents, RowValidationCases)
+{
+    SmElement *cell = column(3)->first + 2;
+    EXPECT_EQ(sm_grid_row_validate(cell, K_SVAL), 0);
+    EXPECT_EQ(grid_calls.back(), "validate " + std::to_string(column(1)->first->field_no) + " 0 3")
+        << "a screen validation checks the first cell with occurrence 0";
+    EXPECT_EQ(sm_grid_row_validate(cell, K_USER), 0);
+    EXPECT_EQ(grid_calls.back(), "validate " + std::to_string(cell->field_no) + " 3 4");
+    grid->no_validation = 1;
+    grid_calls.clear();
+    validation_answer = -1;
+    EXPECT_EQ(sm_grid_row_validate(cell, K_USER), 0);
+    EXPECT_TRUE(grid_calls.empty()) << "a grid without validation calls nothing";
+    EXPECT_NE(grid_column_exempt(cell), 0) << "and its cells are not validated";
+    grid->no_validation = 0;
+    EXPECT_EQ(sm_grid_row_validate(cell, K_USER), -1);
+}
+
+TEST_F(GridEvents, WithoutARowEntryFunctionTheCurrentRowStays)
+{
+    edit_set(area, GRID_EDIT_ROW_ENTRY, nullptr, 0);
+    grid->current_occ = 1;
+    sm_gofield((column(2)->first + 2)->field_no);
+    grid->current_occ = 1;
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+    EXPECT_EQ(grid->current_occ, 1);
+    EXPECT_EQ(sm_cur_screen->current_grid_row, 3);
+}
