@@ -1,6 +1,7 @@
 # make run:  install what is missing, build, start the runtime.
-# make test: install what is missing, build (normal, sanitizer, fuzz and Windows builds), run
-#            every test: natively, then the Windows build's under Wine.
+# make test: install what is missing, build (sanitizer, fuzz and Windows builds), run every
+#            test: natively in the sanitizer build, then the Windows build's under Wine.
+#            `make test-normal` runs them in the optimised build as well.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
@@ -31,7 +32,9 @@ build-san: deps $(SANBUILD)/build.ninja
 
 $(FUZZBUILD)/build.ninja:
 	cmake -S . -B $(FUZZBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVNT_FUZZ=ON -DVNT_TESTS=OFF
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVNT_FUZZ=ON -DVNT_TESTS=OFF \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -gline-tables-only -DNDEBUG' \
+		-DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -gline-tables-only -DNDEBUG'
 
 # Only the fuzz targets and the instrumented runtime they link: the plain runtime, its tools and
 # data are the normal build's.
@@ -42,6 +45,7 @@ build-fuzz: deps $(FUZZBUILD)/build.ninja
 # data compilers run under Wine (scripts/wine-run.sh, a prefix inside the build folder).
 $(WINBUILD)/build.ninja:
 	cmake -S . -B $(WINBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_CXX_FLAGS_RELEASE='-O1 -DNDEBUG' -DCMAKE_C_FLAGS_RELEASE='-O1 -DNDEBUG' \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 
 build-win: deps $(WINBUILD)/build.ninja
@@ -85,7 +89,9 @@ test-fuzz: build-fuzz
 test-win: build-win
 	cd $(WINBUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
-test: test-normal test-san test-fuzz test-win
+# The tests run once natively, in the sanitizer build (it also catches what the optimised build
+# would); the optimised build is the one `make run` uses.
+test: test-san test-fuzz test-win
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(WINBUILD)

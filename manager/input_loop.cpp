@@ -23,6 +23,7 @@
 #include "vnt/sm_mouse.h"
 #include "manager/help_screens.h"
 #include "manager/input_loop.h"
+#include "manager/tab_cards.h"
 
 #include "manager/grid/grid_events.h"
 #include "manager/keysets.h"
@@ -434,6 +435,9 @@ int sync_state(int remembered, int stay, int key)
                     screen->current_grid = nullptr;
                 continue;
             }
+            // Tab cards: exits towards the new card, the hide and expose passes, card entry.
+            if (sm_tabcard_sync(screen, reason))
+                continue;
         }
         SmElement *element = screen->current_element;
         if (!element) {

@@ -7,7 +7,10 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/sm_display.h"
+#include "manager/sm_display_image.h"
 #include "manager/term_attrs.h"
+#include "manager/window_stack.h"
+#include "screen/objects/sm_screen.h"
 #include "manager/term_charset.h"
 #include "present/pi_hooks.h"
 
@@ -53,6 +56,9 @@ void sm_leave(void)
     pi_io(PI_IO_FLUSH, 0, nullptr);
     pi_io(PI_IO_END, 0, nullptr);
     screen_mode = 0;
+    // Nothing pending is drawn over what runs meanwhile: the return repaints everything.
+    for (int line = 0; line <= sm_display_status_line(); line++)
+        sm_line_clean(line);
 }
 
 int sm_return(void)
@@ -67,7 +73,10 @@ int sm_return(void)
     sm_term_attr_forget();
     sm_term_charset_forget();
     screen_mode = 1;
-    sm_flush();
+    // A full repaint before the next wait: every window is drawn again when the display is
+    // next brought up to date. Until then what the terminal shows stays (a command's output).
+    for (SmScreen *window = sm_cur_screen; window; window = window->below)
+        window->flags |= SCR_REDRAW_ALL;
     pi_io(PI_IO_FLUSH, 0, nullptr);
     return tell_mouse(kMouseEnable);
 }

@@ -472,6 +472,9 @@ void sm_win_mark_dirty(SmScreen *w)
         w->flags |= SCR_ACTIVE;
 }
 
+// The cells of a check box's or radio button's mark.
+constexpr int kSelectionMarkWidth = 4;
+
 ElemBounds sm_elem_bounds(const SmElement *e)
 {
     ElemBounds b{e->row, e->row, e->col, e->col};
@@ -486,6 +489,9 @@ ElemBounds sm_elem_bounds(const SmElement *e)
         return ElemBounds{e->row, e->row, grid->first_col, grid->last_col};
     }
     if (!widget) {
+    } else if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
+        if (length < kSelectionMarkWidth)
+            length = kSelectionMarkWidth; // "[X] " and "(x) " are drawn whatever the length
     } else if (widget->type == WT_HORIZONTAL_SCALE) {
         // The value text above, centred on the marker.
         const int data = widget_data_length(widget);

@@ -349,21 +349,62 @@ int sm_tabcard_hide_expose(int flags)
 
 int sm_tabcard_hide_funcs(int flags, int strict) { return run_pass(false, flags, strict != 0); }
 
-int sm_tabcard_cursor_moved(SmElement *from, SmElement *to, int flags)
+namespace {
+
+TabCard *card_of_element(SmElement *element)
 {
-    TabCard *old_card = from ? obj_card(from->widget) : nullptr;
-    TabCard *new_card = to ? obj_card(to->widget) : nullptr;
-    if (!to && !from)
-        return 0;
-    if (TabCard *own = to ? sm_tabcard_ext(to->widget) : nullptr)
-        new_card = own;
-    if (TabCard *own = from ? sm_tabcard_ext(from->widget) : nullptr)
-        old_card = own;
+    if (!element)
+        return nullptr;
+    if (TabCard *own = sm_tabcard_ext(element->widget))
+        return own;
+    return obj_card(element->widget);
+}
+
+int cards_moved(TabCard *old_card, TabCard *new_card, int flags)
+{
     if (old_card && sm_tabcard_exit_path(old_card, new_card, flags) < 0)
         return -1;
     if (sm_tabcard_hide_expose(flags) < 0)
         return -1;
     return new_card ? sm_tabcard_entry_path(new_card, flags) : 0;
+}
+
+// Whether the card is still a card of one of the screen's decks (a card widget may have been
+// deleted since it was remembered).
+bool card_on_screen(SmScreen *screen, TabCard *card)
+{
+    for (SmArea *area = screen->areas; card && area; area = area->next) {
+        TabDeck *deck = (area->flags & AREA_TAB_DECK) ? deck_of_area(area) : nullptr;
+        for (int i = 0; deck && deck->cards && i < deck->card_count; i++)
+            if (deck->cards[i] && card_record(deck->cards[i]) == card)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int sm_tabcard_cursor_moved(SmElement *from, SmElement *to, int flags)
+{
+    if (!to && !from)
+        return 0;
+    return cards_moved(card_of_element(from), card_of_element(to), flags);
+}
+
+int sm_tabcard_sync(SmScreen *screen, int flags)
+{
+    if (!screen || !(screen->flags & SCR_HAS_TAB_DECKS) || screen != sm_cur_screen)
+        return 0;
+    TabCard *now = card_of_element(screen->current_element);
+    if (!card_on_screen(screen, screen->current_card))
+        screen->current_card = nullptr;
+    if (now == screen->current_card)
+        return 0;
+    TabCard *old = screen->current_card;
+    // Set first: a card function that moves the cursor makes the next round start from here.
+    screen->current_card = now;
+    cards_moved(old, now, flags);
+    return 1;
 }
 
 int sm_tabcard_key(InputKey *k)

@@ -48,6 +48,11 @@ int sm_tabcard_hide_funcs(int flags, int strict);
 // card towards the new one, the hide and expose passes, then entry into the new card.
 int sm_tabcard_cursor_moved(SmElement *from, SmElement *to, int flags);
 
+// The field input loop's synchronisation step for cards: when the card the cursor's element
+// lies on (or is the tab of) differs from the screen's current card, the card processing of
+// sm_tabcard_cursor_moved runs and the screen's current card follows; 1 then, else 0.
+int sm_tabcard_sync(SmScreen *screen, int flags);
+
 // The field input loop's tab-card keys: NCARD and RARR raise the next card, PCARD and LARR
 // the previous one (the arrows only on a card's tab). 1 done, 0 not a card key here, -1 refused.
 int sm_tabcard_key(InputKey *k);

@@ -38,9 +38,6 @@ extern "C" {
 #ifndef SM_SP2
 #define SM_SP2 32789
 #endif
-#ifndef SM_HITANY
-#define SM_HITANY 32795 /* shown while plain help text waits for a key */
-#endif
 #ifndef SM_NOHELP
 #define SM_NOHELP 32797
 #endif

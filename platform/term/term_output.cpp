@@ -8,10 +8,15 @@
 #include "platform/term/term_output.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "manager/video_strings.h"
 
 namespace {
+
+// What leaving screen mode sends; it ends by leaving the alternate screen.
+constexpr char kRestore[] = "\x1b(B\x1b[0m\x1b[?25h\x1b[?1006l\x1b[?1002l\x1b[?1049l";
+constexpr char kAlternateOff[] = "\x1b[?1049l";
 
 // Windows-1252 0x80-0x9f in Unicode; 0 where the code page has no character.
 constexpr unsigned kCp1252High[32] = {
@@ -124,7 +129,7 @@ int TermUtf8Decoder::feed(unsigned char byte)
 // sending them would type escape sequences into the shell.
 const char *TermOutput::restore_sequence()
 {
-    return "\x1b(B\x1b[0m\x1b[?25h\x1b[?1006l\x1b[?1002l\x1b[?1049l";
+    return kRestore;
 }
 
 std::string TermOutput::take()
@@ -201,6 +206,10 @@ void TermOutput::move(int row, int column)
 
 void TermOutput::capability(int n, const void *data)
 {
+    if (n == PI_VCAP_CLEAR && alternate_pending_) {
+        raw("\x1b[?1049h");
+        alternate_pending_ = false;
+    }
     const char *text = sm_video_string(n);
     int length = sm_video_string_length(n);
     switch (n) {
@@ -263,16 +272,29 @@ void TermOutput::operation(int op, const void *data)
     case PI_TERM_ENTER:
         charset_ = 0;
         attributes_.clear();
-        raw("\x1b[?1049h\x1b(B\x1b[0m\x1b[H\x1b[2J");
+        if (!entered_) {
+            entered_ = true;
+            raw("\x1b[?1049h\x1b(B\x1b[0m\x1b[H\x1b[2J");
+            break;
+        }
+        // Back from a command: its output stays in view (a "press space" message may be shown
+        // under it) until the screen is cleared for the repaint.
+        raw("\x1b(B\x1b[0m");
+        alternate_pending_ = true;
         break;
     case PI_TERM_BEFORE_LEAVE:
         charset_ = 0;
         raw("\x1b(B\x1b[0m\x1b[?25h");
         break;
-    case PI_TERM_LEAVE:
-        raw(restore_sequence());
+    case PI_TERM_LEAVE: {
+        std::string restore = restore_sequence();
+        if (alternate_pending_)
+            restore.erase(restore.size() - std::strlen(kAlternateOff)); // still on the normal screen
+        bytes_ += restore;
         attributes_.clear();
+        alternate_pending_ = false;
         break;
+    }
     case PI_TERM_MOUSE_ON:
         // Button-event tracking (presses, releases, motion while a button is down) in the SGR
         // form, which has no column limit and tells releases by their final character.

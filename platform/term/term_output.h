@@ -44,6 +44,8 @@ private:
     bool utf8_ = true;
     int charset_ = 0;         // 0 the base set, 1 line drawing
     std::string attributes_;  // the last SGR sequence sent, re-sent after a coloured clear
+    bool entered_ = false;    // screen mode was entered once: a later entry is a return
+    bool alternate_pending_ = false; // returned: the alternate screen comes up at the next clear
     std::string bytes_;
 };
 

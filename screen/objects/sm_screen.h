@@ -128,6 +128,7 @@ struct SmScreen {
     int other_word;
     struct SmArea *current_grid; // grid of the last grid entry, null after grid exit
     int current_grid_row;        // occurrence of the last grid-row entry, 0 after row exit
+    struct TabCard *current_card; // card of the last card entry, null when the cursor left cards
 };
 
 // Widget extension-mask bits of the hidden state, stored in the screen file.

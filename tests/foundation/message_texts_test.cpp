@@ -52,7 +52,6 @@ const Message kMessages[] = {
     MSG(SM_MESSAGE_TITLE),
 
     // Help screens (manager/help_screens.cpp)
-    MSG(SM_HITANY),
     MSG(SM_NOHELP),
     MSG(SM_MAXHELP),
     MSG(SM_FRMHELP),

@@ -15,6 +15,7 @@
 #include "property/core/pr_shared.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"
+#include "vnt/pi_hooks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
@@ -381,6 +382,74 @@ TEST_F(OptionMenus, LeavingTheFieldMarksItsListStale)
     list = reinterpret_cast<OptionList *>(ext_find(widget(3)->head.ext, EXT_ITEM_LIST));
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->stale);
+}
+
+std::vector<std::string> &requests()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+// A window system's drop-down list: opening shows it, keys pass through unchanged.
+int list_driver(int request, long argument, void *)
+{
+    if (request == 256)
+        return static_cast<int>(argument);
+    if (request == 1802 || request == 1803 || request == 1808)
+        requests().push_back(std::to_string(request) + ":" + std::to_string(argument));
+    return request == 1802 ? 1 : 0;
+}
+
+TEST_F(OptionMenus, WithAPresentationDriverTheWindowSystemsListIsDriven)
+{
+    open_form();
+    sm_putfield(1, "Green");
+    pi_set_control_hook(list_driver);
+    requests().clear();
+    EXPECT_EQ(play(1, {OPTDN, DARR, ' ', XMIT, EXIT}), EXIT);
+    pi_set_control_hook(nullptr);
+    // Opened on Green, moved to Blue, then space (as DARR) wrapped to Red; XMIT left the list.
+    EXPECT_EQ(requests(), (Names{"1802:1", "1803:2", "1803:3", "1803:1", "1808:0", "1802:0"}));
+    EXPECT_EQ(field(1), "Red");
+    EXPECT_EQ(sm_getcurno(), 2);
+}
+
+// A screen whose option menu fills from the screen itself when it opens.
+const char kSelfish[] = R"(
+screen height=4 width=20 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=1 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=8 hidden=0
+  edit name "me"
+  edit edit87 raw "\x00\x00selfish"
+)";
+
+TEST_F(OptionMenus, ListsFilledAtOpeningAreReadWhenTheScreenOpens)
+{
+    // Field 3 fills at opening instead of at first use.
+    SmScreen *screen = nullptr;
+    std::string error;
+    std::string source(kForm);
+    const std::string popup = "\\x01\\x00colours";
+    source.replace(source.find(popup), popup.size(), "\\x00\\x00colours");
+    ASSERT_EQ(screen_source_build(source, &screen, &error), 0) << error;
+    register_screen("form_at_open", screen);
+    ASSERT_EQ(sm_r_form("form_at_open"), 0);
+    auto *list = reinterpret_cast<OptionList *>(ext_find(widget(3)->head.ext, EXT_ITEM_LIST));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 3);
+    EXPECT_EQ(ext_find(widget(1)->head.ext, EXT_ITEM_LIST), nullptr); // fixed items wait for use
+    EXPECT_EQ(ids_seen().size(), 1u);
+}
+
+TEST_F(OptionMenus, AScreenFillingItsOwnListOpensOnce)
+{
+    add("selfish", kSelfish);
+    ASSERT_EQ(sm_r_form("selfish"), 0);
+    EXPECT_EQ(stack_names(), (Names{"selfish"}));
+    // The inner opening found the screen already being filled and gave up; the outer fill
+    // walked the inner copy's field.
+    OptionList *list = sm_optmnu_build_list(widget(1), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "vnt/sm_field.h"
 #include "vnt/sm_qel.h"
+#include "vnt/sm_rules.h"
 
 using qel_test::QelFixture;
 
@@ -144,4 +145,26 @@ TEST_F(Typing, AWindowOpenedByTheLoopGetsItsFirstFieldAndClosedGivesTheFormItsFi
     EXPECT_EQ(seen[4].row, 3);
     EXPECT_EQ(seen[4].col, 2);
     EXPECT_NE(seen[5].lines[3].find("Seen today.   "), std::string::npos) << seen[5].lines[3];
+}
+
+TEST_F(Typing, SpaceSelectsARadioButtonAndTogglesACheckBoxOnTheScreen)
+{
+    using namespace qel_test;
+    press({kBack, kBack, kF5,   // 0: BACK from the name wraps to the button, then the check box
+           " ", kF5,            // 1: space checks it and moves on to the button
+           kBack, kBack, kF5,   // 2: back over the check box to the second radio button
+           " ", kF5,            // 3: space selects it; the cursor stays in the group
+           kBack, " ", kF5});   // 4: the first one again
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_EQ(seen.size(), 5u);
+    const char *fields[] = {"insured", "find", "sex_male", "sex_male", "sex_female"};
+    const char *sex[] = {"(x) female  ( ) male", "(x) female  ( ) male", "(x) female  ( ) male",
+                         "( ) female  (x) male", "(x) female  ( ) male"};
+    const char *insured[] = {"[ ] insured", "[X] insured", "[X] insured", "[X] insured", "[X] insured"};
+    for (std::size_t i = 0; i < seen.size(); i++) {
+        SCOPED_TRACE("probe " + std::to_string(i));
+        EXPECT_EQ(seen[i].field, fields[i]);
+        EXPECT_NE(seen[i].lines[11].find(sex[i]), std::string::npos) << seen[i].lines[11];
+        EXPECT_NE(seen[i].lines[13].find(insured[i]), std::string::npos) << seen[i].lines[13];
+    }
 }

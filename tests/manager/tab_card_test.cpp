@@ -211,6 +211,16 @@ TEST_F(TabCards, CardFunctionsRunOncePerEntryAndExposure)
     EXPECT_EQ(calls(), (std::vector<std::string>{"expose 2", "entry 2", "exit 2", "hide 2", "expose 3", "entry 3"}));
 }
 
+TEST_F(TabCards, TheFieldInputLoopRunsTheCardFunctionsAsTheCursorMoves)
+{
+    // Entering a field on A exposes and enters A; NCARD leaves A, hides it, exposes and
+    // enters B; leaving the cards for field 1 exits B.
+    EXPECT_EQ(play(5, {NCARD, BACK, BACK, EXIT}), EXIT);
+    EXPECT_EQ(sm_getcurno(), 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"expose 2", "entry 2", "exit 2", "hide 2", "expose 3", "entry 3",
+                                                 "exit 3"}));
+}
+
 TEST_F(TabCards, TheDeckOfTheCurrentField)
 {
     TabDeck *found = nullptr;

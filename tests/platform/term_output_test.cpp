@@ -102,6 +102,31 @@ TEST(TermOutput, RequestsBecomeControlSequences)
     EXPECT_EQ(output.take(), TermOutput::restore_sequence());
 }
 
+TEST(TermOutput, BackFromACommandTheAlternateScreenWaitsForTheRepaint)
+{
+    TermOutput output(true);
+    output.terminal(PI_TERM_ENTER, nullptr);
+    EXPECT_EQ(output.take().rfind("\x1b[?1049h", 0), 0u);
+    output.terminal(PI_TERM_LEAVE, nullptr);
+    EXPECT_EQ(output.take(), TermOutput::restore_sequence());
+    // Returning keeps the command's output in view until the screen is cleared for the repaint.
+    output.terminal(PI_TERM_ENTER, nullptr);
+    EXPECT_EQ(output.take().find("\x1b[?1049h"), std::string::npos);
+    output.terminal(PI_VCAP_CLEAR, nullptr);
+    EXPECT_EQ(output.take(), "\x1b[?1049h\x1b[H\x1b[2J");
+    output.terminal(PI_VCAP_CLEAR, nullptr);
+    EXPECT_EQ(output.take(), "\x1b[H\x1b[2J");
+    // Leaving before any repaint does not leave an alternate screen it never went back to.
+    output.terminal(PI_TERM_LEAVE, nullptr);
+    output.take();
+    output.terminal(PI_TERM_ENTER, nullptr);
+    output.take();
+    output.terminal(PI_TERM_LEAVE, nullptr);
+    std::string left = output.take();
+    EXPECT_EQ(left.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(left.find("\x1b[?25h"), std::string::npos);
+}
+
 TEST(TermOutput, Utf8InputBecomesWindows1252)
 {
     struct Case {
