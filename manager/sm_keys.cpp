@@ -86,9 +86,12 @@ int filter_setting = 1;
 bool filter_effective = false;
 int playback_key = 0;
 
-// Timers serviced while waiting, in tenths of a second.
+using IntOfInt = int (*)(int);
+
+// Timers serviced while waiting, in tenths of a second. Each keeps its own copy of the
+// function: the list's array belongs to the hook layer, which replaces it on every change.
 struct TimerFunction {
-    const FuncEntry *entry;
+    IntOfInt function;
     int period;
     int remaining;
     int state; // 0 counting, 1 running, -1 stopped
@@ -99,7 +102,6 @@ int timer_function_count = 0;
 int timeout_remaining = 0;
 int timeout_state = -1;
 
-using IntOfInt = int (*)(int);
 using IntOfVoid = int (*)(void);
 
 template <typename F> F hook(int type) { return reinterpret_cast<F>(sm_hook_function(type)); }
@@ -355,7 +357,7 @@ int run_timers(int waited, int source)
     if (source != kNone) {
         for (int i = 0; i < timer_function_count; i++)
             if (timer_functions[i].fired)
-                reinterpret_cast<IntOfInt>(timer_functions[i].entry->function)(1);
+                timer_functions[i].function(1);
         return source;
     }
     if (timeout_state == 0) {
@@ -377,7 +379,7 @@ int run_timers(int waited, int source)
         if (timer.remaining > 0)
             continue;
         timer.state = 1;
-        int result = reinterpret_cast<IntOfInt>(timer.entry->function)(0);
+        int result = timer.function(0);
         timer.remaining = timer.period;
         timer.fired = true;
         if (take_timer_result(result, timer.state))
@@ -782,7 +784,7 @@ void sm_timer_funcs_install(const FuncEntry *entries, int count)
         int interval = entry.interval | (entry.argument_mask << 8);
         char unit = entry.name ? entry.name[0] : '\0';
         int period = unit == 's' ? interval * 10 : unit == 'm' ? interval * 600 : interval;
-        made[n++] = TimerFunction{&entry, period, period, -1, false};
+        made[n++] = TimerFunction{reinterpret_cast<IntOfInt>(entry.function), period, period, -1, false};
     }
     timer_functions = made;
     timer_function_count = n;

@@ -53,5 +53,7 @@ void hooks_fail_allocation(int nth);
 const FuncEntry *hooks_lib_function_table(int *count);
 void hooks_lib_functions_forget();
 
-// Frees every hook copy and list array and forgets that the runtime's table was installed. Tests only: the runtime keeps hooks for its lifetime.
+// Frees every hook copy and list array and forgets that the runtime's table was installed, and
+// tells the follow-ups (the key reader's timers and key filtering). Tests only: the runtime
+// keeps hooks for its lifetime.
 void sm_install_forget_all();

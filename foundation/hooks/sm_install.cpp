@@ -298,6 +298,12 @@ void sm_install_forget_all()
         list = FuncList{};
     }
     hooks_lib_functions_forget();
+    // The follow-ups hear of it as of any change: the key reader's timers point into list 21
+    // and its key filtering depends on hooks 7-9, so neither may outlive what was freed here.
+    if (timer_notify)
+        timer_notify(nullptr, 0);
+    if (keyfilter_notify)
+        keyfilter_notify(-1);
 }
 
 extern "C" {

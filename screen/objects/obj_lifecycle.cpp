@@ -362,10 +362,7 @@ void widget_free(SmWidget *widget)
     ext_detach(widget, EXT_GRID_COLUMN, true);
     ext_detach(widget, EXT_GROUP_MEMBER, true);
     sm_rw_ctrl(kRwWidgetFreed, 0, widget, 0);
-    ext_free_chain(&widget->head.ext);
-    sm_ffree(widget->first);
-    sm_ffree(widget->manager_ptrs[1]);
-    sm_ffree(widget);
+    widget_free_record(widget); // the record's own memory (its callbacks were told above)
 }
 
 void widget_remove(SmWidget *widget)

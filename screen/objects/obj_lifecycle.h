@@ -26,6 +26,9 @@ int obj_delete_by_kind(int kind, void *object);
 // frees it. Field numbers are repaired by screen_refresh_tables.
 void widget_remove(SmWidget *widget);
 // Frees a widget record and everything it owns; it must no longer be in the element table.
+// Before the record itself goes (widget_free_record), everything else that points at the
+// widget lets go of it: its tab card's objects, the presentation, the name index, the block
+// bindings, the cursor, table views, its scrolling store, grid columns and groups.
 void widget_free(SmWidget *widget);
 // Drops every member's membership, frees the group and closes the gap in the group table.
 void group_delete(SmGroup *group);

@@ -20,8 +20,9 @@ void *obj_new(int kind, SmScreen *screen);
 SmScreen *screen_new(const char *name, int rows, int cols);
 // Frees a screen and everything it owns, telling every object's free-callbacks first.
 void screen_free(SmScreen *screen);
-// Frees one widget of a screen with its elements and extensions, telling its free-callbacks
-// first. The caller takes its elements out of the screen's element table.
+// Frees one widget record with its elements and extensions, telling its free-callbacks first.
+// The caller takes its elements out of the screen's element table and rebuilds what refers to
+// them; widget_free (obj_lifecycle.h) does all of that for a widget deleted on its own.
 void widget_free_record(SmWidget *widget);
 // Makes a screen current; answers the previous current screen.
 SmScreen *screen_set_current(SmScreen *screen);

@@ -67,6 +67,11 @@ class Hooks : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The screen manager's own follow-ups, put back after each test: later tests in the
+        // same process rely on them.
+        saved_keyfilter = sm_install_keyfilter_notify(nullptr);
+        saved_timer = sm_install_timer_notify(nullptr);
+        saved_mouse = sm_install_mouse_notify(nullptr);
         sm_install_forget_all();
         printed.clear();
         previous_print = sm_err_print_hook(capture_print);
@@ -83,7 +88,13 @@ protected:
         sm_install_mouse_notify(nullptr);
         sm_err_print_hook(previous_print);
         sm_install_forget_all();
+        sm_install_keyfilter_notify(saved_keyfilter);
+        sm_install_timer_notify(saved_timer);
+        sm_install_mouse_notify(saved_mouse);
     }
+    SmKeyFilterNotify saved_keyfilter = nullptr;
+    SmTimerTableNotify saved_timer = nullptr;
+    SmMouseNotify saved_mouse = nullptr;
     static std::vector<std::string> names(int type)
     {
         int count = -1;

@@ -97,6 +97,8 @@ class Startup : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        saved_mouse = sm_install_mouse_notify(nullptr);
+        sm_install_mouse_notify(saved_mouse);
         sm_startup_forget();
         sm_setup_reset();
         sm_install_forget_all();
@@ -126,7 +128,7 @@ protected:
         pi_set_control_hook(nullptr);
         sm_rw_set_ctrl_hook(nullptr);
         sm_set_com_hook(nullptr);
-        sm_install_mouse_notify(nullptr);
+        sm_install_mouse_notify(saved_mouse); // the mouse layer's own, for later tests
         sm_chart_callbacks_register(nullptr);
         sm_slib_unload_all();
         sm_install_forget_all();
@@ -141,6 +143,7 @@ protected:
     TempDir dir;
     int rows = 0;
     int columns = 0;
+    SmMouseNotify saved_mouse = nullptr;
 };
 
 TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)

@@ -254,6 +254,18 @@ TEST_F(KeyReader, ATimerFunctionThatStopsIsNotCalledAgainInTheSameWait)
     EXPECT_EQ(timer_calls, (std::vector<int>{0, 1, 0, 1})); // armed again for the next wait
 }
 
+TEST_F(KeyReader, TimersLetGoOfTheirFunctionsWhenTheHooksAreForgotten)
+{
+    FuncEntry entry{"t", SM_FUNC(timer_stops), SM_LANG_C, 0, 1, 0};
+    int count = 1;
+    sm_install(SM_LIST_TIMER, &entry, &count);
+    sm_install_forget_all(); // as a test fixture's tear-down does, with the key reader left as it is
+    timer_calls.clear();
+    term_record_input("k", 10);
+    EXPECT_EQ(sm_getkey(), 'k');
+    EXPECT_TRUE(timer_calls.empty()); // no timer is left behind over the freed list
+}
+
 TEST_F(KeyReader, TheEndOfInputReadsAsAbort)
 {
     EXPECT_EQ(sm_getkey(), ABORT);
