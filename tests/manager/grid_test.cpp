@@ -11,7 +11,11 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
+#include "property/core/obj_ids.h"
+#include "property/core/pr_request.h"
+#include "property/core/pr_shared.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_prop.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
@@ -298,4 +302,67 @@ TEST_F(GridEvents, WithoutARowEntryFunctionTheCurrentRowStays)
     EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
     EXPECT_EQ(grid->current_occ, 1);
     EXPECT_EQ(sm_cur_screen->current_grid_row, 3);
+}
+
+namespace {
+
+struct GridProps : GridScreen {
+    void SetUp() override
+    {
+        GridScreen::SetUp();
+        pr_props_reset();
+        ASSERT_EQ(pr_builtin_install(), 0);
+    }
+    void TearDown() override
+    {
+        pr_props_reset();
+        pr_id_reset();
+        GridScreen::TearDown();
+    }
+    int id(void *object) { return pr_obj_id(0, object); }
+};
+
+} // namespace
+
+TEST_F(GridProps, SettingsAreReadAndSetThroughTheGridRecord)
+{
+    const int g = id(area);
+    EXPECT_EQ(sm_prop_get_int(g, PR_ONSCREEN_ROWS), 3);
+    EXPECT_EQ(sm_prop_get_int(g, PR_LENGTH), 20);
+    EXPECT_EQ(sm_prop_get_int(g, PR_ROW_TITLES), 1);
+    EXPECT_EQ(sm_prop_get_int(g, PR_COLUMN_SEPARATORS), 1);
+    EXPECT_EQ(sm_prop_get_int(g, PR_NUM_OCCURRENCES), 5) << "the most rows in use among the columns";
+    EXPECT_EQ(sm_prop_set_int(g, PR_ROW_TITLES, 3), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_set_int(g, PR_LENGTH, 50), PR_E_RANGE) << "wider than the screen";
+    EXPECT_EQ(sm_prop_set_int(g, PR_ONSCREEN_COLUMNS, 2), 0);
+    EXPECT_EQ(grid->width, 2 + 1 + 6 + 1 + 12) << "row numbers and the first two columns";
+    EXPECT_EQ(area->last_col, area->first_col + grid->width + 1);
+    EXPECT_EQ(sm_prop_set_int(g, PR_FROZEN_COLUMNS, 0), 0);
+    EXPECT_EQ(grid->frozen_width, 3) << "only the row numbers stay";
+    EXPECT_EQ(sm_prop_set_int(g, PR_MAX_OCCURRENCES, 0), 0);
+    EXPECT_EQ(grid->max_occurrences, GRID_UNLIMITED);
+    EXPECT_EQ(grid->row_title_width, 5);
+    EXPECT_EQ(sm_prop_set_int(g, PR_ONSCREEN_ROWS, 2), 0);
+    EXPECT_EQ(column(2)->element_count, 2) << "the columns follow the grid's rows";
+    EXPECT_EQ(area->last_row, area->first_row + 2 + 4 - 1);
+    EXPECT_EQ(sm_prop_set_int(g, PR_COLUMN_TITLES, 0), 0);
+    EXPECT_EQ(column(1)->first->row, area->first_row + 1) << "without titles the rows start under the border";
+    EXPECT_EQ(area->last_row, area->first_row + 2 + 2 - 1);
+    EXPECT_EQ(sm_prop_set_int(g, PR_STRIPE_CURRENT_ROW, 1), 0);
+    EXPECT_EQ(sm_prop_get_int(g, PR_STRIPE_CURRENT_ROW), 1);
+}
+
+TEST_F(GridProps, ColumnsMoveJoinAndLeave)
+{
+    SmWidget *dose = column(3), *drug = column(2);
+    EXPECT_EQ(sm_prop_set_int(id(dose), PR_GRID_COLUMN, 1), 0);
+    EXPECT_EQ(column(1), dose);
+    EXPECT_EQ(sm_prop_get_int(id(drug), PR_GRID_COLUMN), 3) << "the others keep their order";
+    EXPECT_EQ(sm_prop_set_int(id(drug), PR_GRID, 0), 0);
+    EXPECT_EQ(sm_grid_column_count(area), 2);
+    EXPECT_EQ(drug->scroll ? drug->scroll->sync : nullptr, nullptr) << "it leaves the grid's rows too";
+    EXPECT_EQ(sm_prop_set_int(id(drug), PR_GRID, id(area)), 0);
+    EXPECT_EQ(sm_grid_column(area, 3), drug) << "a joining column comes last";
+    EXPECT_EQ(drug->scroll->sync, sm_grid_sync_group(area));
+    EXPECT_EQ(sm_prop_get_m_int(id(area), PR_MEMBER, 1), id(dose));
 }
