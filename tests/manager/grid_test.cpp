@@ -7,6 +7,12 @@
 #include "manager/grid/grid_draw.h"
 #include "manager/grid/grid_events.h"
 #include "manager/motion.h"
+#include "manager/mouse_internal.h"
+#include "manager/mouse_state.h"
+#include "manager/mouse_support.h"
+#include "manager/sm_keys.h"
+#include "platform/term/mouse_record.h"
+#include "platform/term/term_record.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_library.h"
@@ -365,4 +371,55 @@ TEST_F(GridProps, ColumnsMoveJoinAndLeave)
     EXPECT_EQ(sm_grid_column(area, 3), drug) << "a joining column comes last";
     EXPECT_EQ(drug->scroll->sync, sm_grid_sync_group(area));
     EXPECT_EQ(sm_prop_get_m_int(id(area), PR_MEMBER, 1), id(dose));
+}
+
+namespace {
+
+struct GridMouse : GridScreen {
+    void SetUp() override
+    {
+        GridScreen::SetUp();
+        sm_keys_forget();
+        term_record_install();
+        sm_option(CLICK_TIME, 300);
+        mouse_record_install();
+        mouse_record_requests();
+        sm_flush();
+    }
+    void TearDown() override
+    {
+        sm_mouse_forget();
+        mouse_record_uninstall();
+        term_record_uninstall();
+        sm_keys_forget();
+        GridScreen::TearDown();
+    }
+    // A press and release on a window cell, acted on as the input loop would.
+    void click(int row, int column, unsigned time)
+    {
+        SmScreen *w = sm_cur_screen;
+        for (int buttons : {1, 0}) {
+            mouse_record_event(row + w->display_row_offset, column + w->display_col_offset, buttons, time++, 0);
+            int key = sm_getkey();
+            sm_mouse_hook(MOUSE_REQ_ACT, &key);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(GridMouse, CellsAndScrollBarsAnswerWhereTheyAreDrawn)
+{
+    const int inner = area->first_col + 1;
+    click(5, inner + 12, 100); // the drug column's second row, third character
+    ASSERT_NE(sm_cur_screen->current_element, nullptr);
+    EXPECT_EQ(sm_cur_screen->current_element, column(2)->first + 1);
+    EXPECT_EQ(column(2)->cursor_offset, 2);
+    click(area->last_row, area->last_col - 1, 1000); // the right end of the horizontal bar
+    EXPECT_EQ(grid->h_offset, 13);
+    click(area->last_row, area->first_col + grid->frozen_width + 1, 2000); // its left end
+    EXPECT_EQ(grid->h_offset, 0);
+    click(6, area->last_col, 3000); // the vertical bar's bottom arrow
+    EXPECT_EQ(column(1)->scroll->store.first_displayed, 2) << "the grid's rows scroll by one";
+    EXPECT_EQ(column(3)->scroll->store.first_displayed, 2);
 }
