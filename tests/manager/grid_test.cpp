@@ -21,6 +21,8 @@
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "vnt/sm_install.h"
+#include "screen/field/field_text.h"
+#include "vnt/sm_objects.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
@@ -422,4 +424,49 @@ TEST_F(GridMouse, CellsAndScrollBarsAnswerWhereTheyAreDrawn)
     click(6, area->last_col, 3000); // the vertical bar's bottom arrow
     EXPECT_EQ(column(1)->scroll->store.first_displayed, 2) << "the grid's rows scroll by one";
     EXPECT_EQ(column(3)->scroll->store.first_displayed, 2);
+}
+
+namespace {
+
+int refuse_compare(const char *) { return -1; }
+
+std::string cell(SmWidget *widget, int occurrence)
+{
+    char buffer[64] = "";
+    SmScreen *screen = widget->head.owner;
+    screen_getfield_by_number(buffer, screen, widget->first->field_no, occurrence);
+    return buffer;
+}
+
+} // namespace
+
+TEST_F(GridProps, SortingMovesWholeRows)
+{
+    SmWidget *code = column(1), *drug = column(2), *dose = column(3);
+    EXPECT_EQ(sm_obj_sort(id(drug), 0), 0);
+    EXPECT_EQ(cell(drug, 1), "morphine");
+    EXPECT_EQ(cell(code, 1), "E5") << "the row travels together";
+    EXPECT_EQ(cell(dose, 5), "100mg");
+    // The dose column's arrow points up: its click sorts descending and turns the arrow down.
+    EXPECT_EQ(sm_obj_sort_auto(id(dose)), 0);
+    EXPECT_EQ(cell(dose, 1), "5mg");
+    EXPECT_EQ(sm_prop_get_int(id(dose), PR_COLUMN_ARROW_DIRECTION), 0);
+    EXPECT_EQ(sm_prop_get_int(id(drug), PR_COLUMN_ARROW_HIDDEN), 1);
+    EXPECT_EQ(sm_obj_sort_auto(id(dose)), 0);
+    EXPECT_EQ(cell(dose, 1), "100mg") << "then ascending";
+    EXPECT_EQ(sm_prop_get_int(id(dose), PR_COLUMN_ARROW_DIRECTION), 1);
+}
+
+TEST_F(GridProps, ACustomComparisonThatStopsChangesNothing)
+{
+    FuncEntry entry{"refuse_compare", SM_FUNC(refuse_compare), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+    SmWidget *drug = column(2);
+    ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_CUSTOM), 0);
+    ASSERT_EQ(sm_prop_set_str(id(drug), PR_SORT_ORDER_FUNC, "refuse_compare"), 0);
+    EXPECT_EQ(sm_obj_sort(id(drug), 0), PR_E_SORT_FUNC);
+    EXPECT_EQ(cell(drug, 1), "aspirin");
+    ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_NUMERIC), 0);
+    EXPECT_EQ(sm_obj_sort(id(drug), 1), PR_E_DATA_FORMAT) << "numbers need an amount format";
 }
