@@ -7,6 +7,7 @@
 #include "manager/grid/grid_draw.h"
 #include "manager/grid/grid_events.h"
 #include "manager/motion.h"
+#include "manager/sm_display_texts.h"
 #include "manager/mouse_internal.h"
 #include "manager/mouse_state.h"
 #include "manager/mouse_support.h"
@@ -469,4 +470,25 @@ TEST_F(GridProps, ACustomComparisonThatStopsChangesNothing)
     EXPECT_EQ(cell(drug, 1), "aspirin");
     ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_NUMERIC), 0);
     EXPECT_EQ(sm_obj_sort(id(drug), 1), PR_E_DATA_FORMAT) << "numbers need an amount format";
+}
+
+TEST_F(GridProps, MovingResizingAndProtectingTheGrid)
+{
+    const int g = id(area);
+    const int height = area->last_row - area->first_row;
+    EXPECT_EQ(sm_prop_set_int(g, PR_START_ROW, area->first_row + 1 + 2), 0);
+    EXPECT_EQ(area->last_row - area->first_row, height) << "a grid moves whole";
+    EXPECT_EQ(column(2)->first->row, sm_grid_first_data_row(area)) << "and its columns with it";
+    EXPECT_EQ(sm_area_resize(area, area->last_row - area->first_row + 2, 30), 0);
+    EXPECT_EQ(grid->onscreen_rows, 4);
+    EXPECT_EQ(grid->width, 28);
+    EXPECT_EQ(column(1)->element_count, 4);
+    // Focus protection keeps the cursor out of every column.
+    EXPECT_EQ(sm_fld_can_enter(column(2)->first->field_no - 1, 0, 0), 1);
+    EXPECT_EQ(sm_prop_set_int(g, PR_FOCUS_PROTECTION, 1), 0);
+    EXPECT_EQ(sm_fld_can_enter(column(2)->first->field_no - 1, 0, 0), -1);
+    // Rows inserted above the current row move it down with its data.
+    grid->current_occ = 3;
+    EXPECT_EQ(sm_o_ioccur(column(1)->first->field_no, 1, 2), 2);
+    EXPECT_EQ(grid->current_occ, 5);
 }
