@@ -10,7 +10,10 @@
 #include <string>
 
 #include "manager/edit_modes.h"
+#include "manager/help_screens.h"
 #include "manager/input_loop.h"
+#include "manager/option_menu.h"
+#include "manager/tab_cards.h"
 #include "manager/sm_keys.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
@@ -250,6 +253,7 @@ int sm_input_scale_key(InputKey *k)
     const long page = scale_step(widget);
     switch (key) {
     case HELP: case FHLP: case CSHLP: case HARD_HELP:
+        sm_help_key(key);
         return IN_HANDLED;
     case TAB:
     case NL:
@@ -302,22 +306,13 @@ int sm_input_wrap_key(InputKey *k)
     return sm_input_text_key(k);
 }
 
-int sm_input_optmenu_key(InputKey *k) { return sm_input_text_key(k); }
-
-int sm_input_card_keys(InputKey *k)
+int sm_input_optmenu_key(InputKey *k)
 {
-    const int key = k->key;
-    if (key != NCARD && key != PCARD && key != RARR && key != LARR)
-        return IN_NOT_HANDLED;
-    SmElement *element = current_element();
-    const CardMember *member = element ? reinterpret_cast<const CardMember *>(
-                                             ext_find(element->widget->head.ext, EXT_CARD_MEMBER))
-                                       : nullptr;
-    if (!member || !member->card || !member->card->deck)
-        return (key == NCARD || key == PCARD) ? IN_REFUSED : IN_NOT_HANDLED;
-    // Raising another card needs the tab decks' own code; the arrows then move in the field.
-    return (key == NCARD || key == PCARD) ? IN_REFUSED : IN_NOT_HANDLED;
+    int answer = sm_optmnu_key(k);
+    return answer != IN_NOT_HANDLED ? answer : sm_input_text_key(k);
 }
+
+int sm_input_card_keys(InputKey *k) { return sm_tabcard_key(k); }
 
 int sm_input_default_button(InputKey *k)
 {

@@ -21,6 +21,7 @@
 #include "manager/zoom.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_mouse.h"
+#include "manager/help_screens.h"
 #include "manager/input_loop.h"
 
 #include "manager/grid/grid_events.h"
@@ -537,7 +538,8 @@ int ask_handlers(InputKey *k)
     if (mouse != IN_NOT_HANDLED)
         return mouse == kMouseAsksNoHandler ? IN_NOT_HANDLED : mouse;
     int answer = 0;
-    if (k->key == ZOOM && sm_cur_screen)
+    // ZOOM on an option menu drops its list down (its own handler).
+    if (k->key == ZOOM && sm_cur_screen && state.handler != sm_input_optmenu_key)
         answer = sm_cur_screen->current_field > 0 && sm_zoom(sm_cur_screen->current_field, 0) > 0 ? IN_HANDLED
                                                                                                   : IN_REFUSED;
     if (answer == 0 && k->key == NL)
@@ -729,6 +731,7 @@ int sm_input_default_key(InputKey *k)
     case SM_KEY_CLOSE_PENDING:
         return IN_RETURN;
     case HELP: case FHLP: case CSHLP: case ITSEL: case HARD_HELP: case HARD_ITSEL:
+        sm_help_key(key);
         return IN_HANDLED;
     case TAB: case NL: case BACK: case HOME: case EMOH:
     case LARR: case RARR: case DARR: case UARR: case LSHF: case RSHF: case BOFD: case EOFD:

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "manager/edit_modes.h"
+#include "manager/help_screens.h"
 #include "manager/input_loop.h"
 #include "manager/motion.h"
 #include "manager/sm_keys.h"
@@ -485,7 +486,7 @@ int sm_input_text_key(InputKey *k)
     }
     switch (key) {
     case HELP: case FHLP: case CSHLP: case ITSEL: case HARD_HELP: case HARD_ITSEL:
-        // No help screen is shown in this build: the key is done.
+        sm_help_key(key);
         return IN_HANDLED;
     case TAB:
     case NL:

@@ -78,7 +78,7 @@ bool on_blocked_card(void *object, int flags)
     for (int depth = 0; card && depth < 64; depth++) {
         if (card->widget && widget_hidden(card->widget))
             return true;
-        if (card->deck && card->deck->area && (card->deck->area->flags & (AREA_HIDDEN | AREA_HIDDEN_SECOND)))
+        if (card->deck && card->deck->area && (card->deck->area->flags & AREA_HIDDEN))
             return true;
         card = card->widget ? obj_card(card->widget) : nullptr;
     }

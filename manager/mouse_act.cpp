@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/edit_modes.h"
 #include "manager/arrow_keys.h"
 #include "manager/input_loop.h"
 #include "manager/motion.h"
@@ -16,16 +17,22 @@
 #include "manager/grid/grid_mouse.h"
 #include "manager/mouse_internal.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_display_indicators.h"
+#include "manager/sm_keys.h"
 #include "manager/window_sizer.h"
 #include "manager/window_stack.h"
+#include "manager/wrap_engine.h"
+#include "manager/yes_no_decimal.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/field/field_text.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_rules.h"
@@ -88,6 +95,175 @@ void shift_field(SmElement *element, int direction)
         sm_fld_mark_dirty(element->widget);
 }
 
+ShiftRecord *shift_of(const SmWidget *widget)
+{
+    return reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+}
+
+// While button 1 stays down, every further mouse event is handed to `follow`; another key
+// ends the tracking and is read again.
+template <typename Follow> void track_pointer(Follow follow)
+{
+    while (sm_mouse_button_state().down[0]) {
+        int key = sm_getkey();
+        if (key != MOUS) {
+            sm_ungetkey(key);
+            return;
+        }
+        follow(sm_mouse_event());
+    }
+}
+
+// The thumb position of a pointer on a bar's track of `track` cells (0 .. track), as the first
+// occurrence or shift offset over `range`: rounded to the nearest.
+int thumb_value(int position, int track, int range)
+{
+    if (track <= 0 || range <= 0)
+        return 0;
+    position = std::clamp(position, 0, track);
+    return (position * range + track / 2) / track;
+}
+
+// The vertical scroll bar beside an array: its ends scroll by one occurrence, the track above
+// or below the thumb by a page (the bar's height less 3), the thumb drags the array along.
+int vertical_bar_click(SmElement *element, const MouseEventView &event)
+{
+    SmWidget *widget = element->widget;
+    const SmElement *first = widget->first;
+    const int field = widget_first_field(widget);
+    const int height = widget->element_count;
+    const int cell = event.window_row - first->row;
+    const int track = height - 3;
+    const int thumb = sm_scroll_thumb(widget);
+    int delta = 0;
+    if (cell <= 0)
+        delta = -1;
+    else if (cell >= height - 1)
+        delta = 1;
+    else if (thumb != 255 && cell - 1 < thumb)
+        delta = -std::max(track, 1);
+    else if (thumb != 255 && cell - 1 > thumb)
+        delta = std::max(track, 1);
+    if (delta != 0) {
+        if (sm_rscroll(field, delta) != 0)
+            sm_fld_mark_dirty(widget);
+        return MOUSE_ACT_HANDLED;
+    }
+    track_pointer([&](const MouseEventView &now) {
+        const ScrollStoreRecord &store = widget->scroll->store;
+        int range = static_cast<int>(store.last_used) - widget->element_count;
+        int wanted = 1 + thumb_value(now.window_row - first->row - 1, track, range);
+        if (wanted != static_cast<int>(store.first_displayed) && sm_ascroll(field, wanted) > 0)
+            sm_fld_mark_dirty(widget);
+    });
+    return MOUSE_ACT_HANDLED;
+}
+
+// The shift bar below a shifting field: the same with the field's shift offset.
+int horizontal_bar_click(SmElement *element, const MouseEventView &event)
+{
+    SmWidget *widget = element->widget;
+    ShiftRecord *shift = shift_of(widget);
+    if (!shift)
+        return MOUSE_ACT_NOTHING;
+    const int width = widget->length;
+    const int cell = event.window_column - element->col;
+    const int track = width - 3;
+    const int thumb = sm_shift_thumb(widget);
+    int delta = 0;
+    if (cell <= 0)
+        delta = -1;
+    else if (cell >= width - 1)
+        delta = 1;
+    else if (thumb != 255 && cell - 1 < thumb)
+        delta = -std::max(track, 1);
+    else if (thumb != 255 && cell - 1 > thumb)
+        delta = std::max(track, 1);
+    if (delta != 0) {
+        if (sm_oshift(element->field_no, delta) != 0)
+            sm_fld_mark_dirty(widget);
+        return MOUSE_ACT_HANDLED;
+    }
+    track_pointer([&](const MouseEventView &now) {
+        int wanted = thumb_value(now.window_column - element->col - 1, track, shift->shift_length - width);
+        if (wanted != shift->offset && sm_oshift(element->field_no, wanted - shift->offset) != 0)
+            sm_fld_mark_dirty(widget);
+    });
+    return MOUSE_ACT_HANDLED;
+}
+
+// A click on a scale moves its thumb: the arrows at its ends give the step keys, the track
+// beside the thumb a page key, the thumb itself (and a drag) the value under the pointer.
+int scale_click(SmElement *element, const MouseEventView &event, const SmMouseButtons &buttons, int *key)
+{
+    SmWidget *widget = element->widget;
+    const bool vertical = widget->type == WT_VERTICAL_SCALE;
+    const int cells = vertical ? scale_width(widget) : widget->length;
+    const int cell = vertical ? event.window_row - element->row : event.window_column - element->col;
+    if (cells < 3 || cell < 0 || cell >= cells)
+        return MOUSE_ACT_HANDLED;
+    const int thumb = scale_value_pos(element);
+    if (buttons.pressed[0] && cell != thumb) {
+        // Vertical scales grow upwards: the top arrow and the track above the thumb raise it.
+        if (cell == 0)
+            *key = vertical ? UARR : LARR;
+        else if (cell == cells - 1)
+            *key = vertical ? DARR : RARR;
+        else if (cell < thumb)
+            *key = vertical ? SPGD : LSHF;
+        else
+            *key = vertical ? SPGU : RSHF;
+        return MOUSE_ACT_RETURN;
+    }
+    if (!buttons.down[0])
+        return MOUSE_ACT_HANDLED;
+    // The track runs between the arrows: the minimum next to the low arrow, the maximum next
+    // to the high one.
+    const int track = cells - 3;
+    const int position = std::clamp(vertical ? cells - 2 - cell : cell - 1, 0, std::max(track, 0));
+    const long low = widget_min_value(widget), high = widget_max_value(widget);
+    long value = low;
+    if (track > 0)
+        value = low + (static_cast<long>(position) * (high - low) + track - 1) / track;
+    if (value != scale_current_value(element)) {
+        scale_put_value(element, value);
+        sm_fld_mark_dirty(widget);
+    }
+    return MOUSE_ACT_HANDLED;
+}
+
+// A one-character yes/no field: the letter it shows, toggled.
+bool is_yes_no_selection(const SmElement *element)
+{
+    return element->widget->length == 1 && fref_char_class(element->bits) == CLASS_YES_NO &&
+           element->widget->type == WT_FIELD;
+}
+
+int toggled_letter(const SmElement *element)
+{
+    const char *yes = sm_yes_letters();
+    const char *no = sm_no_letters();
+    char c = element->data ? element->data[0] : ' ';
+    bool is_yes = c != 0 && (c == yes[0] || c == yes[1]);
+    return static_cast<unsigned char>(is_yes ? no[0] : yes[0]);
+}
+
+// In a word-wrapped array a click below the text's last line goes to the element that shows
+// that line; null when it is not shown.
+SmElement *wrapped_line_element(SmElement *element)
+{
+    SmWidget *widget = element->widget;
+    ScrollStoreRecord *store = (element->bits[1] & 0x40) && widget->scroll ? array_store_of(widget->scroll) : nullptr;
+    if (!store || !ww_record(store))
+        return element;
+    const int lines = ww_line_count(store);
+    const int line = occurrence_of(element);
+    if (line <= lines)
+        return element;
+    const int index = lines - static_cast<int>(widget->scroll->store.first_displayed);
+    return index >= 0 && index < widget->element_count ? widget->first + index : nullptr;
+}
+
 // The window border in character mode: the system menu box, moving and sizing.
 int border_click(SmScreen *window, const MouseEventView &event, const SmMouseButtons &buttons)
 {
@@ -137,6 +313,10 @@ int click_current_window(SmElement *element, int hit, int *key, const SmMouseBut
     case MOUSE_HIT_SHIFT_RIGHT:
         shift_field(element, 1);
         return MOUSE_ACT_HANDLED;
+    case MOUSE_HIT_VSCROLL_BAR:
+        return buttons.pressed[0] ? vertical_bar_click(element, sm_mouse_event()) : MOUSE_ACT_HANDLED;
+    case MOUSE_HIT_HSCROLL_BAR:
+        return buttons.pressed[0] ? horizontal_bar_click(element, sm_mouse_event()) : MOUSE_ACT_HANDLED;
     case MOUSE_HIT_DROP_BUTTON:
         if (sm_cur_screen->current_element != element &&
             (sm_exit_chain(kReasonClick, 0, element) != 0 || sm_cur_screen != element->widget->head.owner))
@@ -176,6 +356,11 @@ int double_click(int *key)
     sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
     switch (element->widget->type) {
     case 1: case 2: case 3: case 9: case 12: case 13: case 20: {
+        SmJavaEvent offered{nullptr, element, 0, 0, 0};
+        if (sm_java_event(SM_JAVA_EV_DOUBLE_CLICK, &offered) != 0) {
+            *key = 0; // the bridge took it: nothing is read again
+            return MOUSE_ACT_HANDLED;
+        }
         const char *text = edit_text_raw(element->widget->head.ext, kEditDoubleClick);
         if (text && *text && ctrl_handover) {
             ctrl_handover(text);
@@ -235,6 +420,9 @@ int sm_mouse_click(SmElement *element, int *key)
     MouseEventView event = sm_mouse_event();
     if (!screen || !element || !element->widget)
         return MOUSE_ACT_NOTHING;
+    element = wrapped_line_element(element);
+    if (!element)
+        return MOUSE_ACT_NOTHING;
     SmWidget *widget = element->widget;
     bool went_up = buttons.released[0] || buttons.released[1] || buttons.released[2];
     bool on_current = screen->current_element && screen->current_element->widget == widget &&
@@ -286,8 +474,32 @@ int sm_mouse_click(SmElement *element, int *key)
             sm_fld_can_enter(element->field_no - 1, 0, 0) != 1)
             return MOUSE_ACT_NOTHING;
     }
-    go_to_click(element, sm_widget_grid(widget) ? std::max(0, sm_grid_cell_offset_at(element, event.window_column))
-                                                : event.window_column - element->col);
+    int column = sm_widget_grid(widget) ? std::max(0, sm_grid_cell_offset_at(element, event.window_column))
+                                        : event.window_column - element->col;
+    ScrollStoreRecord *wrapped = (element->bits[1] & 0x40) && widget->scroll ? array_store_of(widget->scroll) : nullptr;
+    if (wrapped && ww_record(wrapped)) {
+        // Past the end of a wrapped line the cursor goes to its last character position.
+        int last = ww_last_col_at(wrapped, occurrence_of(element), std::max(column, 0));
+        column = last >= 0 ? last : 0;
+    }
+    go_to_click(element, column);
+    if (is_yes_no_selection(element) && buttons.pressed[0]) {
+        if (!on_current) {
+            // Entry processing of the field runs first; the click then comes back to toggle it.
+            sm_ungetkey(SM_KEY_DEFERRED_CLICK);
+            return MOUSE_ACT_HANDLED;
+        }
+        int letter = toggled_letter(element);
+        if (sm_insert_mode()) {
+            sm_ungetkey(letter);
+            *key = DELE;
+        } else {
+            *key = letter;
+        }
+        return MOUSE_ACT_RETURN;
+    }
+    if (widget->type == WT_HORIZONTAL_SCALE || widget->type == WT_VERTICAL_SCALE)
+        return scale_click(element, event, buttons, key);
     if (is_list(widget) && widget_group_member(widget) && (buttons.pressed[0] || buttons.down[0])) {
         int occurrence = occurrence_of(element);
         if (buttons.pressed[0])
@@ -327,9 +539,11 @@ int sm_mouse_act(int *key)
     }
     if (k != MOUS && k != MDBL)
         return MOUSE_ACT_GO_ON;
+    // A button held while the pointer moves is activity too: scales, lists and fields follow
+    // a drag.
     bool activity = false;
     for (int b = 0; b < 3; b++)
-        activity = activity || buttons.pressed[b] || buttons.released[b];
+        activity = activity || buttons.pressed[b] || buttons.released[b] || buttons.down[b];
     if (k == MOUS && !activity)
         return MOUSE_ACT_NOTHING;
     if (sm_mouse_help_mode()) {

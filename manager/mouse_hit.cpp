@@ -4,11 +4,13 @@
 // The indicators are found where the display draws them (sm_display_indicators): scroll
 // markers on the row above an array's first element and below its last, shift markers in the
 // column before and after a shifting field, the drop-down mark after an option menu's or combo
-// box's first element. Hidden widgets and widgets on hidden tab cards are never hit.
+// box's first element; the scroll bar in the column after an array, the shift bar on the row
+// below a shifting field. Hidden widgets and widgets on hidden tab cards are never hit.
 #include "manager/grid/grid_draw.h"
 #include "manager/mouse_support.h"
 
 #include "manager/sm_display_indicators.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 
@@ -18,6 +20,13 @@ bool never_hit(const SmWidget *widget)
 {
     return (widget->ext_mask & WIDGET_HIDDEN_MASK) || widget->type == WT_NO_POSITION ||
            obj_on_hidden_card(const_cast<SmWidget *>(widget));
+}
+
+// The display draws the shift bar only while the data is longer than the field.
+bool shift_bar_drawn(const SmWidget *widget)
+{
+    auto *shift = reinterpret_cast<const ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+    return shift && widget->length < shift->shift_length;
 }
 
 } // namespace
@@ -37,6 +46,8 @@ int sm_mouse_hit_type(SmElement *element, int row, int column)
     if (row == element->row) {
         if (in_columns)
             return MOUSE_HIT_DATA;
+        if (column == first_col + width && sm_scroll_bar_beside(widget))
+            return MOUSE_HIT_VSCROLL_BAR;
         if (element_is_first(element) && column == first_col + width &&
             (widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX))
             return MOUSE_HIT_DROP_BUTTON;
@@ -48,6 +59,9 @@ int sm_mouse_hit_type(SmElement *element, int row, int column)
         }
         return MOUSE_HIT_NONE;
     }
+    if (in_columns && element == widget_last_element(widget) && row == element->row + 1 &&
+        sm_shift_bar_below(widget) && shift_bar_drawn(widget))
+        return MOUSE_HIT_HSCROLL_BAR;
     if (in_columns && sm_scroll_indicators_on(widget)) {
         if (element_is_first(element) && row == element->row - 1)
             return MOUSE_HIT_SCROLL_UP;

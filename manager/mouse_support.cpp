@@ -20,6 +20,7 @@
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_msgline.h"
+#include "manager/term_attrs.h"
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
@@ -39,6 +40,7 @@ constexpr int kSoftKeyCapability = 50;
 constexpr int kPiRequestButtonDown = 258;
 constexpr int kPiRequestHelpMode = 516;
 constexpr int kPacketFirst = 4128, kPacketLast = 4159;
+constexpr unsigned kPointerAttribute = SM_ATTR_REVERSE;
 
 struct MouseState {
     SmMouseDriver driver = nullptr;
@@ -340,15 +342,27 @@ int show_pointer(int request)
 {
     if (state.pointer_shown && !state.pointer_confined)
         return 0;
+    const bool confined = state.pointer_confined;
+    state.pointer_shown = true; // before the refresh, which draws it into the line
+    state.pointer_confined = false;
     if (state.driver_flags & MOUSE_DRIVER_DRAWS_POINTER) {
-        call_driver(state.pointer_confined ? MOUSE_REQ_SHOW_AFTER : MOUSE_REQ_SHOW, nullptr);
+        call_driver(confined ? MOUSE_REQ_SHOW_AFTER : MOUSE_REQ_SHOW, nullptr);
     } else if (character_mode()) {
         sm_dirty_span(state.row, state.column, 1);
         sm_line_refresh(state.row);
     }
     (void)request;
-    state.pointer_shown = true;
-    state.pointer_confined = false;
+    return 0;
+}
+
+// A driver that does not draw its own pointer has it drawn into the line buffer: the cell
+// under it keeps its character and shows in reverse.
+int draw_pointer(SmMouseLineBuilt *built)
+{
+    if (!built || !built->cells || !character_mode() || (state.driver_flags & MOUSE_DRIVER_DRAWS_POINTER) ||
+        !state.pointer_shown || built->line != state.row || state.column < 0 || state.column > 255)
+        return 0;
+    built->cells->cells[state.column].attr ^= kPointerAttribute;
     return 0;
 }
 
@@ -587,8 +601,7 @@ extern "C" int sm_mouse_hook(int request, void *data)
     case MOUSE_REQ_ACT:
         return sm_mouse_act(static_cast<int *>(data));
     case MOUSE_REQ_LINE_BUILT:
-        // The pointer cell is drawn by the display when the driver does not draw it.
-        return 0;
+        return draw_pointer(static_cast<SmMouseLineBuilt *>(data));
     case MOUSE_REQ_RESET:
         return reset();
     default:
@@ -639,6 +652,12 @@ void sm_mouse_forget()
     state = fresh;
     sm_mouse_drag_forget();
     sm_mouse_state_reset();
+}
+
+bool sm_mouse_deferred_click_holds()
+{
+    return state.driver && state.window && state.window == sm_cur_screen && state.element &&
+           sm_cur_screen->current_element == state.element;
 }
 
 void sm_mouse_refresh_hit()

@@ -34,8 +34,16 @@ enum SmMouseRequest {
     MOUSE_REQ_SOFT_KEYS = 13, // hook: data an SmSoftKeyList, copied
     MOUSE_REQ_CLASSIFY = 14, // hook: data int *key; the key, 0 to drop it
     MOUSE_REQ_ACT = 15,      // hook: data int *key (may be replaced); 0, 1, 2 or 3
-    MOUSE_REQ_LINE_BUILT = 16, // hook: data int *line
+    MOUSE_REQ_LINE_BUILT = 16, // hook: data an SmMouseLineBuilt
     MOUSE_REQ_RESET = 17,
+};
+
+// Request 16: the display line just rebuilt and its cells (the line number comes first, so
+// the record reads as the line number alone too).
+struct DisplayLine;
+struct SmMouseLineBuilt {
+    int line;
+    DisplayLine *cells;
 };
 
 // Capability flags of a driver (request 4).
@@ -121,6 +129,11 @@ int sm_mouse_hit_type(SmElement *element, int row, int column);
 // The element of a window under a window-relative cell and its hit type: every element but the
 // current widget's, then the current widget's; the last hit wins, the current widget's first.
 SmElement *sm_mouse_hit(SmScreen *window, int row, int column, int *hit_type);
+
+// Whether a deferred click (SM_KEY_DEFERRED_CLICK, queued when a click had to enter a field
+// first) still applies: the current screen and element are the ones clicked. The key reader
+// then reads it as MOUS, acted on with the state of that click.
+bool sm_mouse_deferred_click_holds();
 
 // State for tests and the layers beside the mouse support.
 struct SmMouseView {

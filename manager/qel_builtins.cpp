@@ -18,6 +18,8 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_mouse.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -84,6 +86,8 @@ void qm_sleep(const char *milliseconds)
 
 void qm_appclose_fn() { qm_appclose(); }
 
+int qm_winsize_fn() { return sm_winsize(); }
+
 int qm_exit_fn(const char *) { return qm_exit(); }
 
 #define CTRL_FN(name, function) {name, SM_FUNC(function), SM_LANG_C, 0, 0, 0}
@@ -100,6 +104,8 @@ const FuncEntry kBuiltins[] = {
     CTRL_FN("wselect(i)", qm_wselect),
     VOID_CTRL_FN("sm_sleep(s)", qm_sleep),
     VOID_CTRL_FN("qm_appclose()", qm_appclose_fn),
+    CTRL_FN("qm_mnutogl", qm_mnutogl),
+    CTRL_FN("qm_winsize()", qm_winsize_fn),
 };
 
 const FuncEntry kScriptFunctions[] = {
@@ -239,5 +245,23 @@ int qm_keys(const char *call)
     }
     for (int i = count - 1; i >= 0; i--)
         sm_ungetkey(keys[i]);
+    return 0;
+}
+
+int qm_mnutogl(const char *call)
+{
+    const char *p = after_name(call);
+    while (*p && (is_space(*p) || *p == '"' || *p == '\''))
+        p++;
+    int request = 3;
+    if (*p == 'M' || *p == 'm')
+        request = 1;
+    else if (*p == 'O' || *p == 'o')
+        request = 2;
+    sm_mnutogl(request);
+    QelState &state = qel_state();
+    if (sm_cur_screen && (sm_cur_screen->flags & SCR_BASE_FORM) && state.newest)
+        state.newest->flags = static_cast<unsigned char>((state.newest->flags & ~QM_NODE_MENU_MODE) |
+                                                         (sm_cur_screen->flags & QM_NODE_MENU_MODE));
     return 0;
 }

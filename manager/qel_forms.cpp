@@ -17,6 +17,7 @@
 #include "screen/objects/window_setup.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_setup.h"
 
@@ -268,6 +269,8 @@ int sm_qform(const char *text)
         return result;
     if (!sm_cur_screen)
         return 0;
+    if (found && (saved.flags & QM_NODE_MENU_MODE) && saved.cursor_field > 0)
+        sm_gofield(saved.cursor_field);
     qm_formstack_note(sm_base_form && sm_base_form->name ? sm_base_form->name : name.c_str());
     QelState &state = qel_state();
     if (state.loop_floor >= 0)

@@ -10,6 +10,7 @@
 
 #include "ksl/ksl_exec.h"
 #include "manager/help_state.h"
+#include "manager/input_loop.h"
 #include "manager/qel_mode.h"
 #include "manager/sm_keys.h"
 #include "manager/window_open.h"
@@ -20,6 +21,7 @@
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_fname.h"
+#include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_menu.h"
@@ -80,11 +82,15 @@ int screen_record_hook(int operation, SmScreen *screen, KFILE *file, BinRecordHe
     }
 }
 
-// Reads one key for the loop.
+// Reads one key for the loop through the field input loop. A button's control string comes
+// with the key QCTL and is bound to that key application-wide before the key is acted on.
 int read_key(int mode)
 {
-    (void)mode;
-    return sm_getkey();
+    int key = sm_input(mode);
+    if (key == QCTL)
+        if (const char *text = sm_input_qctl_text(); text && *text)
+            qm_ctrl_store(nullptr, QCTL, nullptr, std::string(text).c_str(), true);
+    return key;
 }
 
 } // namespace

@@ -60,16 +60,12 @@ int qm_key_ctrl(int key, int in_submenu);
 bool qm_ctrl_target(const char *list, int result, std::string &chosen);
 // Copies a parenthesised list starting at "(" (at most 256 characters); the position after ")".
 const char *qm_copy_parens(const char *open, std::string &copied);
-// The "!" control string: colon-expanded with each value as one word, handed to the command
-// hook after the "!". The command's status, or -1 when it could not be built.
+// The "!" control string: colon-expanded with each value as one word of the command, handed
+// to sm_shell after the "!", waiting. The command's status, or -1 when it could not be built.
 int qm_shell_ctrl(const char *text);
 // The command text of a "!" control string (after the "!"), its colon references expanded and
-// each value made one word of the command. 0, or a message number.
+// each value written as one word for the host's shell. 0, or a message number (nothing runs).
 int qm_shell_command(const char *text, std::string &command);
-// Writes a value so that the command splitter reads it back as exactly these characters, joined
-// to whatever stands before and after it. False when that cannot be done next to the
-// neighbouring characters given (0 for none).
-bool qm_shell_word(const std::string &value, char before, char after, std::string &out);
 
 // Opening screens.
 int qm_open_screen(const char *text, int mode);

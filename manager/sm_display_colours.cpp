@@ -10,9 +10,13 @@
 #include "manager/colour_map_file.h"
 #include "manager/sm_display_image.h"
 #include "manager/term_attrs.h"
+#include "manager/window_stack.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_options.h"
 
 namespace {
 
@@ -98,6 +102,45 @@ unsigned inherit(unsigned attribute, unsigned body)
     if (!(attribute & kInherited))
         return attribute;
     return (attribute & ~0x8700u) | (body & kBackgroundBits);
+}
+
+int option(int number) { return sm_option(number, SM_OPTION_QUERY); }
+
+// A mask/attribute option pair: the mask's bits cleared, then the attribute switched in.
+unsigned mask_switch(unsigned a, int mask_option, int attr_option)
+{
+    return (a & ~static_cast<unsigned>(option(mask_option))) ^ static_cast<unsigned>(option(attr_option));
+}
+
+unsigned current_text_attr(unsigned a) { return (a | SM_ATTR_HILIGHT) ^ SM_ATTR_REVERSE; }
+
+constexpr int kOptionCurrentField = 3;      // the current text field is shown emphasised
+constexpr int kFeKeep = 54, kFeSet = 55, kFeSwitch = 56;
+constexpr std::uint32_t kMenuModeFlag = 0x2;    // screen flag: QEL menu mode
+constexpr std::uint32_t kNoEmptyFlag = 0x1000;  // window flag: occurrences never count as empty
+constexpr unsigned char kGroupFlag2 = 0x2;
+
+bool current_tab_card(const SmWidget *widget)
+{
+    const auto *card = reinterpret_cast<const TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD));
+    const TabDeck *deck = card ? card->deck : nullptr;
+    return deck && deck->current >= 0 && deck->current < deck->card_count && deck->cards[deck->current] == widget;
+}
+
+// Whether the occurrence an element shows counts as empty for its drawing: only in the old
+// compatible mode, for text fields and list boxes.
+bool shows_empty(const SmElement *e)
+{
+    const SmWidget *widget = e->widget;
+    if (option(QEL5_COMPATIBLE) != 1 || (widget->type != WT_FIELD && widget->type != WT_LIST_BOX))
+        return false;
+    if (sm_cur_screen && (sm_cur_screen->flags & kNoEmptyFlag))
+        return false;
+    const int length = widget_data_length(widget);
+    for (int i = 0; e->data && i < length; i++)
+        if (e->data[i] != ' ')
+            return false;
+    return true;
 }
 
 } // namespace
@@ -264,4 +307,65 @@ void sm_screen_recolor(SmScreen *s)
             s->flags |= SCR_REDRAW_ALL;
         }
     }
+}
+
+unsigned sm_elem_selected_attr(const SmElement *e, unsigned a)
+{
+    const SmWidget *widget = e->widget;
+    if (!widget || !(e->bits[2] & B2_SELECTED))
+        return a;
+    switch (widget->type) {
+    case WT_DYNAMIC_LABEL: case WT_PUSH_BUTTON: case WT_TOGGLE_BUTTON: case WT_RADIO_BUTTON: case WT_CHECK_BOX:
+        return ((a ^ static_cast<unsigned>(option(kFeSwitch))) & static_cast<unsigned>(option(kFeKeep))) |
+               static_cast<unsigned>(option(kFeSet));
+    default:
+        return a;
+    }
+}
+
+unsigned sm_elem_draw(const SmElement *e)
+{
+    unsigned base = sm_elem_effective_attr(e);
+    const SmWidget *widget = e->widget;
+    if (!widget)
+        return base;
+    const SmScreen *screen = widget->head.owner;
+    if (widget->type == WT_TAB_CARD && current_tab_card(widget))
+        base = mask_switch(base, GA_CURMASK, GA_CURATT);
+    if (screen && (screen->flags & SCR_EDITING))
+        return sm_elem_selected_attr(e, base);
+    const bool empty = shows_empty(e);
+    const GroupMember *member = widget_group_member(widget);
+    const SmGroup *group = member ? member->group : nullptr;
+    const bool on_current_screen = screen && screen == sm_cur_screen;
+    if (screen && screen->current_element == e) {
+        if (empty || widget->type != WT_FIELD) {
+            switch (widget->type) {
+            case WT_FIELD: case WT_SINGLE_LINE_TEXT: case WT_MULTILINE_TEXT: case WT_COMBO_BOX:
+                if (option(kOptionCurrentField))
+                    base = current_text_attr(base);
+                break;
+            case WT_TAB_CARD: base = current_text_attr(base); break;
+            case WT_PUSH_BUTTON: base = mask_switch(base, GA_CURMASK, GA_CURATT); break;
+            case WT_TOGGLE_BUTTON: case WT_LIST_BOX:
+                if (on_current_screen)
+                    base = mask_switch(base, GA_CURMASK, GA_CURATT);
+                break;
+            default: break;
+            }
+        } else if (group && (!(group->flags & GP_BOX_BIT) || (group->flags & kGroupFlag2))) {
+            if (on_current_screen)
+                base = mask_switch(base, GA_CURMASK, GA_CURATT);
+        } else if (option(kOptionCurrentField) ||
+                   ((screen->flags & kMenuModeFlag) && screen->current_field == e->field_no && (e->bits[1] & B1_MENU))) {
+            base = current_text_attr(base);
+        }
+    }
+    if (!empty && !(base & SM_ATTR_BLANK) && (e->bits[2] & B2_SELECTED)) {
+        const bool item = widget->type == WT_TOGGLE_BUTTON || widget->type == WT_LIST_BOX ||
+                          (widget->type == WT_FIELD && group && !(group->flags & GP_BOX_BIT));
+        if (item)
+            base = mask_switch(base, GA_SELMASK, GA_SELATT);
+    }
+    return sm_elem_selected_attr(e, base);
 }

@@ -30,6 +30,12 @@ int sm_color_apply(int value, unsigned *attribute, const char *name);
 // An element's colour: its stored colour with its widget's colour edits, an inherited
 // background taken from the screen body.
 unsigned sm_elem_effective_attr(const SmElement *element);
+// The attribute an element is drawn with: its colour, then what marks the current field, the
+// current and selected items of groups, the current tab card and a selected occurrence.
+unsigned sm_elem_draw(const SmElement *element);
+// The attribute of a selected occurrence: ((a XOR FE_SWATTRS) AND FE_KEEPATTRS) OR FE_SETATTRS
+// when the element shows a selected occurrence of a selectable widget, else a.
+unsigned sm_elem_selected_attr(const SmElement *element, unsigned attribute);
 // Recomputes the colours of a screen's body, border, boxes and labels from their edits and
 // marks what changed for redraw.
 void sm_screen_recolor(SmScreen *screen);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "manager/input_loop.h"
+#include "manager/motion.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
@@ -43,7 +45,6 @@ constexpr int kCapBars = 81;
 constexpr const char kDefaultBars[] = "<>-#^v|#";
 constexpr unsigned kTitleLeft = 0x2, kTitleRight = 0x4;
 constexpr int kCapMarkers = 22;
-constexpr int kCurrentItemMask = 49, kCurrentItemAttr = 50; // GA_CURMASK, GA_CURATT
 constexpr const char kDefaultMarkers[] = " <>  ^v ";
 
 int emphasis_option() { return sm_option(kEmphasisOption, SM_OPTION_QUERY); }
@@ -377,28 +378,94 @@ bool widget_hidden(const SmScreen *w, const SmWidget *widget)
     return obj_on_hidden_card(const_cast<SmWidget *>(widget));
 }
 
-// Element bit of the second flag byte: the occurrence is selected.
-constexpr unsigned char kElementSelected = 0x10;
+constexpr int kCapGroupSelected = 67, kCapGroupUnselected = 68;
+constexpr int kMotionEnterable = 66; // motion flags of the accelerator test: labels, any card
+
+// The cell of a field's accelerator character (edit 56: its position in the text, leading
+// blanks of a button's centred text not counted), as a column offset inside the shown text;
+// -1 when the field has none or it lies outside what is shown.
+int accelerator_offset(const SmElement *e, const char *data, int data_length, int shift)
+{
+    const SmWidget *widget = e->widget;
+    const unsigned char *record = edit_find(widget->head.ext, ACCEL);
+    if (!record || record[0] < 3)
+        return -1;
+    int position = record[2];
+    if (widget->type == WT_PUSH_BUTTON || widget->type == WT_TOGGLE_BUTTON) {
+        int lead = 0;
+        while (lead < data_length && data[lead] == ' ')
+            lead++;
+        position += lead;
+    }
+    position -= shift;
+    return position >= 0 && position < data_length ? position : -1;
+}
+
+// Whether the cursor could reach the element by motion; asked of its own window.
+bool enterable_by_motion(SmScreen *w, const SmElement *e)
+{
+    SmScreen *was = sm_cur_screen;
+    sm_cur_screen = w;
+    const bool enterable = sm_fld_can_enter(e->field_no - 1, 0, kMotionEnterable) == 1;
+    sm_cur_screen = was;
+    return enterable;
+}
+
+// The attribute of an accelerator cell: the AC_ triple for a field the cursor can reach, the
+// MB_ACCATT bits for a menu item that is not the current one.
+bool accelerator_attr(SmScreen *w, const SmElement *e, unsigned &attr)
+{
+    if (e->bits[1] & B1_MENU) {
+        if (w->current_element == e)
+            return false;
+        attr |= static_cast<unsigned>(sm_option(MB_ACCATT, SM_OPTION_QUERY));
+        return true;
+    }
+    if (!enterable_by_motion(w, e))
+        return false;
+    attr = ((attr & static_cast<unsigned>(sm_option(AC_KEEPATTRS, SM_OPTION_QUERY))) |
+            static_cast<unsigned>(sm_option(AC_SETATTRS, SM_OPTION_QUERY))) ^
+           static_cast<unsigned>(sm_option(AC_SWATTRS, SM_OPTION_QUERY));
+    return true;
+}
+
+// The group indicator of a plain field in a group with an indicator column: the selected or
+// unselected character that many columns left of the field, in the column's own attribute.
+void draw_group_indicator(SmScreen *w, const SmElement *e, unsigned drawn, int lo, int hi, int emphasised,
+                          DisplayLine &out)
+{
+    int distance = 0;
+    unsigned attr = 0;
+    if ((w->flags & SCR_NO_GROUP_INDICATORS) || !sm_group_indicator(e, &distance, &attr) || (drawn & SM_ATTR_BLANK))
+        return;
+    const int length = widget_data_length(e->widget);
+    bool blank = true;
+    for (int i = 0; e->data && i < length && blank; i++)
+        blank = e->data[i] == ' ';
+    if (blank)
+        return;
+    const bool selected = (e->bits[2] & B2_SELECTED) != 0;
+    int c = sm_video_byte(selected ? kCapGroupSelected : kCapGroupUnselected, 0);
+    if (!c)
+        c = selected ? 'X' : ' ';
+    sm_line_put_fill(out, lo, hi, e->col - distance + w->display_col_offset, c, 1, mode1(attr, emphasised));
+}
 
 void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, DisplayLine &out)
 {
     SmWidget *widget = e->widget;
     int column = e->col + w->display_col_offset;
     int length = widget->length;
-    unsigned attr = sm_elem_effective_attr(e);
-    if (widget->type == WT_TAB_CARD) { // the current card's tab stands out
-        const auto *card = reinterpret_cast<const TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD));
-        const TabDeck *deck = card ? card->deck : nullptr;
-        if (deck && deck->current >= 0 && deck->current < deck->card_count && deck->cards[deck->current] == widget)
-            attr = (attr & ~static_cast<unsigned>(sm_option(kCurrentItemMask, SM_OPTION_QUERY))) ^
-                   static_cast<unsigned>(sm_option(kCurrentItemAttr, SM_OPTION_QUERY));
-    }
-    attr = mode1(attr, emphasised);
+    const unsigned drawn = sm_elem_draw(e);
+    unsigned attr = mode1(drawn, emphasised);
+    if (w == sm_cur_screen && w->current_element == e && !(w->flags & SCR_EDITING) && sm_fld_select_on_entry())
+        attr = (attr & ~static_cast<unsigned>(sm_option(TXT_SELECT_MASK, SM_OPTION_QUERY))) ^
+               static_cast<unsigned>(sm_option(TXT_SELECT_ATTR, SM_OPTION_QUERY));
     const char *data = e->data ? e->data : "";
     int data_length = e->data ? widget_data_length(widget) : 0;
     if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
         const bool radio = widget->type == WT_RADIO_BUTTON;
-        const bool selected = (e->bits[1] & kElementSelected) != 0;
+        const bool selected = (e->bits[2] & B2_SELECTED) != 0;
         char box[4] = {radio ? '(' : '[', selected ? (radio ? 'x' : 'X') : ' ', radio ? ')' : ']', ' '};
         sm_line_put_text(out, lo, hi, column, box, 4, attr & ~SM_ATTR_UNDERLN);
         column += 4;
@@ -406,13 +473,17 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
         if (length < 0)
             length = 0;
     }
+    int shift_offset = 0;
     if (const ShiftRecord *shift = (widget->ext_mask & 0x1)
                                        ? reinterpret_cast<const ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT))
                                        : nullptr;
         shift && shift->offset < data_length) {
-        data += shift->offset; // the shown part starts at the shift
-        data_length -= shift->offset;
+        shift_offset = shift->offset;
     }
+    const char *whole = data;
+    const int whole_length = data_length;
+    data += shift_offset; // the shown part starts at the shift
+    data_length -= shift_offset;
     if (data_length > length)
         data_length = length;
     if (attr & SM_ATTR_BLANK) {
@@ -421,16 +492,27 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
         int size = 0;
         if (const unsigned char *f = edit_find_sub(widget->head.ext, kEditFillChar, -1, &size); f && size > 0)
             fill = f[0];
-        int significant = data_length;
-        while (significant > 0 && data[significant - 1] == ' ')
-            significant--;
+        int start = 0, end = data_length;
+        if (e->bits[2] & B2_RTJUST)
+            while (start < end && data[start] == ' ')
+                start++;
+        else
+            while (end > start && data[end - 1] == ' ')
+                end--;
         unsigned plain = attr & ~SM_ATTR_BLANK;
         sm_line_put_fill(out, lo, hi, column, ' ', length, plain);
-        sm_line_put_fill(out, lo, hi, column, fill, significant, plain);
+        sm_line_put_fill(out, lo, hi, column + start, fill, end - start, plain);
     } else {
         sm_line_put_fill(out, lo, hi, column, ' ', length, attr);
         sm_line_put_text(out, lo, hi, column, data, data_length, attr);
+        if (int at = accelerator_offset(e, whole, whole_length, shift_offset); at >= 0 && at < data_length) {
+            unsigned accelerator = attr;
+            if (accelerator_attr(w, e, accelerator))
+                sm_line_put_text(out, lo, hi, column + at, data + at, 1, accelerator);
+        }
     }
+    if (widget->type == WT_FIELD)
+        draw_group_indicator(w, e, drawn, lo, hi, emphasised, out);
     if ((widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX) && element_is_first(e)) {
         int mark = sm_video_byte(kCapDropMark, 0);
         sm_line_put_fill(out, lo, hi, column + length, mark ? mark : 'v', 1, attr);
@@ -540,6 +622,23 @@ unsigned sm_border_attr(int display_byte, unsigned a)
                               ? static_cast<unsigned>(sm_video_word(kCapBorderMask, 0)) | SM_ATTR_FIXED_WORD
                               : 0xffffu;
     return (a | style_attr_bytes(kCapBorders, 80, style)) & mask;
+}
+
+bool sm_group_indicator(const SmElement *e, int *distance, unsigned *attribute)
+{
+    const SmWidget *widget = e ? e->widget : nullptr;
+    if (!widget || widget->type != WT_FIELD)
+        return false;
+    const GroupMember *member = widget_group_member(widget);
+    const SmGroup *group = member ? member->group : nullptr;
+    if (!group || !(group->flags & GP_BOX_BIT))
+        return false;
+    const unsigned char *record = edit_find(group->head.ext, CKBOX);
+    if (!record || record[0] < 3 || record[2] == 0)
+        return false;
+    *distance = record[2];
+    *attribute = record[0] >= 5 ? static_cast<unsigned>((record[3] << 8) | record[4]) : e->attr;
+    return true;
 }
 
 bool sm_win_bordered(const SmScreen *w)

@@ -7,6 +7,7 @@
 
 struct SmScreen;
 struct SmArea;
+struct SmElement;
 
 // Emphasis.
 int sm_win_is_emphasised(const SmScreen *window);
@@ -16,6 +17,9 @@ void sm_win_emphasis_set(SmScreen *window);
 void sm_win_emphasis_clear(SmScreen *window);
 // A window's border attribute from its display byte and stored border attribute.
 unsigned sm_border_attr(int display_byte, unsigned attribute);
+// The indicator column of a plain field in a group that has one (group flag 0x4 and its edit
+// 55): the distance left of the field and the column's attribute; false when there is none.
+bool sm_group_indicator(const SmElement *element, int *distance, unsigned *attribute);
 // Whether the window is drawn with a border in character mode.
 bool sm_win_bordered(const SmScreen *window);
 

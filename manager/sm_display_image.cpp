@@ -17,7 +17,9 @@
 
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
+#include "manager/edit_modes.h"
 #include "manager/sm_display_indicators.h"
+#include "manager/mouse_support.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_attrs.h"
 #include "manager/term_charset.h"
@@ -47,7 +49,9 @@ bool clears_pending;
 constexpr std::uint32_t kClearPending = 0x400; // window flag: its rectangle waits to be cleared
 int cursor_setting = 1;
 int cursor_shown = 1;
-int cursor_style_sent = -1;
+int cursor_style_sent = 0; // the terminal starts with its plain (overwrite) cursor
+constexpr int kCapCursorInsert = 53, kCapCursorOverwrite = 54;
+constexpr int kRequestCursorVisible = 2048, kRequestCursorStyle = 2049;
 int tracked_row = -1, tracked_col = -1;
 std::vector<DisplayCell> shown; // kMaxLines x kMaxColumns
 
@@ -84,11 +88,15 @@ Rect visible(const SmScreen *w)
                 w->view_last_row + w->display_row_offset, w->view_last_col + w->display_col_offset};
 }
 
-// Element-level marks of one window: bits of its widgets and elements.
+// Element-level marks of one window: bits of its widgets and elements. An element's redraw
+// mark is bit 0x10 of its fourth attribute byte, where the field layer sets it too when it
+// changes a value, an attribute or a selection.
 constexpr unsigned char kElemNeedsRedraw = 0x10;
-constexpr unsigned char kElemAttrCurrent = 0x40;
 
-bool element_flagged(const SmElement *e) { return (e->spare[0] & kElemNeedsRedraw) != 0; }
+bool element_flagged(const SmElement *e) { return (e->bits[3] & kElemNeedsRedraw) != 0; }
+// Widget state bits that ask for a redraw: the whole widget, the cells beside its elements,
+// its indicators (0x20, and 0x100 when its data changed).
+constexpr std::uint16_t kWidgetRedrawMarks = 0x13f;
 
 int flush_window(SmScreen *w, int whole)
 {
@@ -107,19 +115,19 @@ int flush_window(SmScreen *w, int whole)
             SmElement *e = w->elements[i];
             if (!e)
                 continue;
-            if (element_is_first(e) && (e->widget->state & 0x1f) != 0) {
+            if (element_is_first(e) && (e->widget->state & kWidgetRedrawMarks) != 0) {
                 if (!whole) {
                     sm_fld_mark_dirty(e->widget);
                     result = 1;
                 }
-                e->widget->state &= static_cast<std::uint16_t>(~0x13f);
+                e->widget->state &= static_cast<std::uint16_t>(~kWidgetRedrawMarks);
             }
             if (element_flagged(e)) {
                 if (!whole) {
                     sm_elem_mark_dirty(e);
                     result = 1;
                 }
-                e->spare[0] &= static_cast<unsigned char>(~kElemNeedsRedraw);
+                e->bits[3] &= static_cast<unsigned char>(~kElemNeedsRedraw);
             }
         }
     }
@@ -361,18 +369,65 @@ int sm_cursor_flush(void)
     SmScreen *w = sm_cur_screen;
     if (w) {
         sm_win_cursor_update(w);
-        if (w->cursor_row != 255)
-            sm_cursor_put(w->cursor_row + w->display_row_offset, w->cursor_col + w->display_col_offset);
+        if (w->cursor_row != 255) {
+            int column = w->cursor_col + w->display_col_offset;
+            // On a plain field of a group with an indicator column the cursor sits on the
+            // indicator.
+            SmElement *e = w->current_element;
+            int distance = 0;
+            unsigned attribute = 0;
+            if (e && !(w->flags & (SCR_EDITING | SCR_NO_GROUP_INDICATORS)) &&
+                sm_group_indicator(e, &distance, &attribute))
+                column -= distance;
+            sm_cursor_put(w->cursor_row + w->display_row_offset, column);
+        }
     }
+    sm_cursor_state_update();
+    return pi_io(PI_IO_FLUSH, 0, nullptr);
+}
+
+// The terminal cursor's visibility and shape follow the current window's cursor setting and
+// the insert mode; nothing is sent while both are what was sent last. With a presentation
+// driver the driver hears of both whenever a capability went out.
+void sm_cursor_state_update(void)
+{
+    SmScreen *w = sm_cur_screen;
     // With no window open the cursor belongs to whoever writes on the terminal (the message
     // line, a start-up text): it is left as it is.
-    int wanted = w && !(w->flags & SCR_HIDDEN) ? 1 : 0;
-    if (w && character_mode() && wanted != cursor_shown) {
-        pi_io(PI_IO_TERMINAL, wanted ? PI_VCAP_CURSOR_ON : PI_VCAP_CURSOR_OFF, nullptr);
-        cursor_shown = wanted;
+    if (!w)
+        return;
+    const int wanted = !(w->flags & SCR_HIDDEN) ? 1 : 0;
+    const int style = sm_insert_mode() ? 1 : 0;
+    if (wanted == cursor_shown && style == cursor_style_sent)
+        return;
+    bool sent = false;
+    auto send = [&](int capability) {
+        if (sm_video_string_length(capability) == 0 && capability != PI_VCAP_CURSOR_ON &&
+            capability != PI_VCAP_CURSOR_OFF)
+            return;
+        pi_io(PI_IO_TERMINAL, capability, nullptr);
+        sent = true;
+    };
+    if (sm_video_string_length(kCapCursorOverwrite) != 0) {
+        if (style != cursor_style_sent) {
+            send(style ? kCapCursorInsert : kCapCursorOverwrite);
+            if (!character_mode())
+                pi_control(kRequestCursorStyle, style, nullptr);
+        }
+        if (wanted != cursor_shown)
+            send(wanted ? PI_VCAP_CURSOR_ON : PI_VCAP_CURSOR_OFF);
+    } else if (!wanted) {
+        if (cursor_shown)
+            send(PI_VCAP_CURSOR_OFF);
+    } else if (wanted != cursor_shown || style != cursor_style_sent) {
+        send(style && sm_video_string_length(kCapCursorInsert) != 0 ? kCapCursorInsert : PI_VCAP_CURSOR_ON);
     }
-    (void)cursor_style_sent;
-    return pi_io(PI_IO_FLUSH, 0, nullptr);
+    if (sent && !character_mode()) {
+        pi_control(kRequestCursorVisible, wanted, nullptr);
+        pi_control(kRequestCursorStyle, style, nullptr);
+    }
+    cursor_shown = wanted;
+    cursor_style_sent = style;
 }
 
 } // extern "C"
@@ -505,6 +560,11 @@ void sm_elem_mark_dirty(SmElement *e)
     ElemBounds b = sm_elem_bounds(e);
     for (int r = b.first_row; r <= b.last_row; r++)
         sm_win_dirty_span(w, r, b.first_col, b.last_col - b.first_col + 1);
+    // The group's indicator column shows the element's selection left of it.
+    int distance = 0;
+    unsigned attribute = 0;
+    if (sm_group_indicator(e, &distance, &attribute) && e->col >= distance)
+        sm_win_dirty_span(w, e->row, e->col - distance, 1);
 }
 
 void sm_fld_mark_dirty(SmWidget *widget)
@@ -514,6 +574,13 @@ void sm_fld_mark_dirty(SmWidget *widget)
     ElemBounds b = sm_fld_bounds(widget);
     for (int r = b.first_row; r <= b.last_row; r++)
         sm_win_dirty_span(widget->head.owner, r, b.first_col, b.last_col - b.first_col + 1);
+    int distance = 0;
+    unsigned attribute = 0;
+    for (int i = 0; i < widget->element_count; i++) {
+        const SmElement *e = widget->first + i;
+        if (sm_group_indicator(e, &distance, &attribute) && e->col >= distance)
+            sm_win_dirty_span(widget->head.owner, e->row, e->col - distance, 1);
+    }
 }
 
 void sm_elem_mark_redraw(SmElement *e)
@@ -521,8 +588,7 @@ void sm_elem_mark_redraw(SmElement *e)
     SmScreen *w = element_window(e);
     if (!w)
         return;
-    e->spare[0] |= kElemNeedsRedraw;
-    e->spare[0] &= static_cast<unsigned char>(~kElemAttrCurrent);
+    e->bits[3] |= kElemNeedsRedraw;
     w->flags |= SCR_WIDGETS_MARKED;
 }
 
@@ -615,6 +681,9 @@ void sm_line_refresh(int line)
     if (sm_term_charset_attr_used())
         for (int c = lo; c <= hi; c++)
             buffer.cells[c].attr |= sm_term_charset_attr_bits(buffer.cells[c].ch);
+    // A mouse pointer that its driver does not draw goes into the line (nothing without one).
+    SmMouseLineBuilt built{line, &buffer};
+    sm_mouse_hook(MOUSE_REQ_LINE_BUILT, &built);
     int end = hi + 1;
     if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
         end--;
@@ -786,6 +855,7 @@ void sm_display_image_reset()
     clears_pending = false;
     cursor_setting = 1;
     cursor_shown = 1;
+    cursor_style_sent = 0;
     tracked_row = tracked_col = -1;
     ensure_lines();
 }

@@ -38,6 +38,9 @@ void sm_c_off(void);
 void sm_cursor_put(int row, int column);
 // Rings a pending bell, places the cursor and flushes the output.
 int sm_cursor_flush(void);
+// Shows or hides the terminal cursor and sets its shape (insert or overwrite) as the current
+// window and the insert mode ask; sends nothing when both are unchanged.
+void sm_cursor_state_update(void);
 // Prints the display image through the print command (SMLPRINT); 0, or -1.
 int sm_local_print(void);
 

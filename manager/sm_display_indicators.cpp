@@ -9,6 +9,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_options.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr int kCapMarkers = 22;
 constexpr const char kDefaultMarkers[] = " <>  ^v ";
 constexpr int kMoreLeft = 1, kMoreRight = 2, kMoreAbove = 5, kMoreBelow = 6;
-constexpr unsigned char kRightJustified = 0x40; // second flag byte of an element
 constexpr int kCapBars = 81;
 constexpr const char kDefaultBars[] = "<>-#^v|#";
 constexpr int kBarLeft = 0, kBarRight = 1, kBarTrackH = 2, kBarThumbH = 3, kBarTop = 4, kBarBottom = 5,
@@ -68,7 +68,7 @@ bool placement_allows(const SmElement *first, int offset, int width)
     case IND_FULL: return true;
     case IND_FLDCENTER: return offset == (width - 1) / 2;
     case IND_FLDRIGHT: return offset == width - 1;
-    case IND_FLDENTRY: return offset == ((first->bits[1] & kRightJustified) ? width - 1 : 0);
+    case IND_FLDENTRY: return offset == ((first->bits[2] & B2_RTJUST) ? width - 1 : 0);
     default: return offset == 0;
     }
 }
@@ -155,7 +155,7 @@ void draw_shift_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, 
         const SmElement *e = widget->first + i;
         if (e->row != row || (e->attr & SM_ATTR_BLANK) || !e->data)
             continue;
-        const bool right_justified = (e->bits[1] & kRightJustified) != 0;
+        const bool right_justified = (e->bits[2] & B2_RTJUST) != 0;
         int left = shift->offset;
         if (right_justified) {
             for (int k = 0; k < shift->offset && left > 0 && e->data[k] == ' '; k++)

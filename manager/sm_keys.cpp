@@ -518,8 +518,13 @@ int key_fetch(int source, int mode)
         return stack_push(ABORT) ? 1 : 0;
     case kStack:
         key = stack_pop();
-        if (key == SM_KEY_DEFERRED_CLICK)
-            return 0; // the mouse layer that queued it would check it is still current
+        if (key == SM_KEY_DEFERRED_CLICK) {
+            // A click queued while its field was being entered: it counts only while that
+            // field is still the current one, and is then the click again.
+            if (!sm_mouse_deferred_click_holds())
+                return 0;
+            key = MOUS;
+        }
         is_new = false;
         break;
     case kPlayback:

@@ -21,13 +21,7 @@ constexpr std::uint32_t kRefreshTab = 0x1;
 
 bool laying_out;
 
-bool in_design(const SmScreen *screen)
-{
-    if (screen->flags & SCR_EDITING)
-        return true;
-    const int inxform = sm_inquire(I_INXFORM);
-    return (inxform & 0x08) && !(inxform & 0x20);
-}
+bool in_design(const SmScreen *screen) { return sm_screen_in_design(screen); }
 
 bool card_hidden(const SmScreen *screen, const SmWidget *card)
 {
@@ -144,6 +138,21 @@ int sm_tabdeck_layout(SmArea *area)
     screen->flags |= SCR_REDRAW_ALL;
     laying_out = false;
     return 0;
+}
+
+bool sm_screen_in_design(const SmScreen *screen)
+{
+    if (screen && (screen->flags & SCR_EDITING))
+        return true;
+    const int inxform = sm_inquire(I_INXFORM);
+    return (inxform & 0x08) && !(inxform & 0x20);
+}
+
+int sm_tabdeck_next_card(const TabDeck *deck, int step, int wrap)
+{
+    if (!deck || !deck->area)
+        return -1;
+    return next_shown(deck, deck->area->head.owner, deck->current, step, wrap != 0);
 }
 
 void sm_screen_tabdecks_layout(SmScreen *screen)

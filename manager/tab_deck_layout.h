@@ -4,6 +4,7 @@
 
 struct SmArea;
 struct SmScreen;
+struct TabDeck;
 
 // Lays the deck out: chooses the current card (the first shown one when none is; the next
 // shown one when the current card is hidden), places the tabs, marks the old and new tab cells
@@ -12,3 +13,9 @@ struct SmScreen;
 int sm_tabdeck_layout(SmArea *area);
 // Lays out every deck of a screen that has decks (a screen just read).
 void sm_screen_tabdecks_layout(SmScreen *screen);
+// The screen is being designed (open in the screen editor, or the editor's parameter says so):
+// hidden cards then count as shown.
+bool sm_screen_in_design(const SmScreen *screen);
+// The next shown card from the deck's current one by step (+1 or -1), wrapping once when asked
+// and there is a current card; the current index when there is none.
+int sm_tabdeck_next_card(const TabDeck *deck, int step, int wrap);

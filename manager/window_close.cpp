@@ -86,6 +86,9 @@ SmSplitterCloseHook sm_splitter_close_hook(SmSplitterCloseHook hook)
 
 int sm_close_top_window(int normal)
 {
+    // A window with zoom windows over it (held aside while the cursor is on it) closes them first.
+    if (sm_top_window && (sm_top_window->flags & SCR_ZOOM_OWNER))
+        sm_zoom_window_change(nullptr);
     SmScreen *window = sm_top_window;
     if (!window)
         return -1;
@@ -138,16 +141,17 @@ void sm_screen_free_window()
     if (!pi_control_installed())
         sm_win_mark_rect(window);
     sm_display_changed();
-    // A memory-resident screen keeps its record, module included, for the next opening.
-    if (svscreen_keep_current()) {
-        window_pop(window);
-        return;
-    }
     if (window->manager_words[1]) {
         SmScreen *was = sm_cur_screen;
         sm_cur_screen = window;
-        ksl_screen_module(nullptr, 0); // the screen's module goes with it
+        ksl_screen_module(nullptr, 0); // the screen's module goes with it; entry loads it again
         sm_cur_screen = was;
+    }
+    // A memory-resident screen keeps its record for the next opening: only unlinked.
+    if (svscreen_keep_current()) {
+        pi_control(kRequestScreenFreed, 1, window);
+        window_pop(window);
+        return;
     }
     pi_control(kRequestScreenFreed, 0, window);
     window_pop(window);

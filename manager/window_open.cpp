@@ -13,8 +13,10 @@
 #include "manager/window_close.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
+#include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "screen/screenfile/kept_screens.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
@@ -33,7 +35,6 @@ constexpr int kMessageNoForm = 32782;
 constexpr long kImageSize = 65520;
 constexpr int kContextExposeExit = 272;
 constexpr int kRequestCursorPosition = 787;
-constexpr int kMenuField = 0x01; // element flag of a menu item
 
 const char *opening_name;
 int submenu_count;
@@ -61,26 +62,49 @@ struct OpeningScope {
     }
 };
 
+// A record that could not be opened is freed, unless it is a kept record still open in a
+// window (a form opening reuses the record of a window that shows the screen).
+void discard(SmScreen *screen)
+{
+    for (SmScreen *w = sm_top_window; w; w = w->below)
+        if (w == screen)
+            return;
+    screen_free(screen);
+}
+
+// A new record's rectangle is cleared on the terminal and only what it shows is drawn; a
+// reused record (a kept screen) is drawn whole, its objects carrying no marks of their own.
+void show_opened(SmScreen *screen, bool reuse)
+{
+    if (reuse)
+        screen->flags |= SCR_REDRAW_ALL;
+    else
+        sm_win_clear_defer(screen);
+}
+
 int open_as_form(SmScreen *screen, bool reuse = false)
 {
     while (sm_top_window) {
         SmScreen *before = sm_top_window;
         if (sm_close_windows(1) < 0 && sm_top_window == before) {
-            screen_free(screen); // a window refused to close: nothing opens over it
+            discard(screen); // a window refused to close: nothing opens over it
             return -1;
         }
     }
     submenu_state = sm_option(OP_SUBMENU, SM_OPTION_QUERY);
     if (screen_setup_window(screen, screen, 0, 0, reuse) != 0) {
-        screen_free(screen);
+        discard(screen);
         return -5;
     }
-    sm_win_clear_defer(screen);
+    show_opened(screen, reuse);
     return 0;
 }
 
 int open_as_window(SmScreen *screen, int row, int column, bool reuse = false)
 {
+    if (!window_internal_open_active() && sm_cur_screen) {
+        sm_zoom_window_change(nullptr); // a window opened over a zoom closes the zoom first
+    }
     if (!window_internal_open_active() && sm_cur_screen) {
         WindowOpenBlock *kept = open_params_save();
         open_params_take();
@@ -95,10 +119,10 @@ int open_as_window(SmScreen *screen, int row, int column, bool reuse = false)
         open_params_restore(kept);
     }
     if (screen_setup_window(screen, screen, row, column, reuse) != 0) {
-        screen_free(screen);
+        discard(screen);
         return -3;
     }
-    sm_win_clear_defer(screen);
+    show_opened(screen, reuse);
     return 0;
 }
 
@@ -147,11 +171,12 @@ int sm_r_window(const char *name, int row, int column)
     if (!name || !*name)
         return -2;
     OpeningScope scope(name);
-    SmScreenRequest request{name, row, column};
-    sm_screen_supply_call(6, nullptr, &request);
-    // A memory-resident screen opens from the record kept at its last closing.
+    // A memory-resident screen opens from the record kept at its last closing; the supplier
+    // is asked only for a screen that must be read.
     if (svscreen_in_use(name, row))
         return svscreen_open(name, row, column);
+    SmScreenRequest request{name, row, column};
+    sm_screen_supply_call(6, nullptr, &request);
     KFILE *file = kw_open_by_kind(name, KW_KIND_SCREEN, 0);
     if (!file) {
         report_open_failure(kMessageNoForm);
@@ -258,7 +283,7 @@ void sm_cursor_open_position(int *row, int *column)
     sm_win_cursor_update(w);
     SmElement *e = w->current_element;
     int r, c;
-    if (e && (e->bits[2] & kMenuField)) {
+    if (e && (e->bits[1] & B1_MENU)) {
         if (submenu_count != 0) {
             r = e->row - 1;
             c = e->col + (e->widget ? e->widget->length : 0);

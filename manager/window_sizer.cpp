@@ -16,6 +16,7 @@
 #include "manager/mouse_state.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
@@ -24,6 +25,7 @@
 #include "screen/objects/sm_screen.h"
 #include "screen/objects/window_setup.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
@@ -34,6 +36,11 @@ constexpr int kEmphasisOption = 53;
 constexpr int kMessageAttribute = 7;
 constexpr int kMsgMove = 32845, kMsgResize = 32846, kMsgOffset = 32847;
 constexpr std::uint32_t kNotMovable = 0x1000;
+constexpr int kMenuScope = 4;
+constexpr const char kSystemMenus[] = "smsysmen";
+constexpr const char kSizerMenu[] = "sm_win_size_menu";
+constexpr const char kHelpScreen[] = "qmviewhl";
+constexpr int kBusySystemMenu = 0x8; // the input-busy bit of the system menu, which starts us
 
 struct Sizer {
     bool running = false;
@@ -47,6 +54,8 @@ struct Sizer {
     int saved_status_attr = kMessageAttribute;
     int saved_emphasis = 0;
     int mouse_row = 0, mouse_column = 0;
+    int menu_installed = MNERR_NOT_SUPPORTED; // the answer of installing the sizer menu
+    bool level_stepped = false;               // the sizer selects windows on a level of its own
 };
 
 Sizer sizer;
@@ -190,10 +199,39 @@ void place_markers()
     place_marker(sizer.markers[4], row, column);
 }
 
+// An item of the sizer menu of the system menus; the menu interface answers -3 without a menu
+// manager, and nothing is changed then.
+int menu_item_set(const char *item, int property, int value)
+{
+    return sm_n_mnitem_change(MNL_APPLIC, kSystemMenus, kSizerMenu, item, property, value, nullptr);
+}
+
 void show_mode_message()
 {
+    if (sm_menu_hook_installed()) {
+        menu_item_set("sm_wsz_move", SM_MNI_INDICATOR, sizer.mode == WSZ_MOVE);
+        menu_item_set("sm_wsz_resize", SM_MNI_INDICATOR, sizer.mode == WSZ_RESIZE);
+        menu_item_set("sm_wsz_offset", SM_MNI_INDICATOR, sizer.mode >= WSZ_OFFSET);
+        menu_item_set("sm_wsz_resize", SM_MNI_ACTIVE, sizer.window && may_resize(sizer.window));
+        return;
+    }
     int number = sizer.mode == WSZ_MOVE ? kMsgMove : sizer.mode == WSZ_RESIZE ? kMsgResize : kMsgOffset;
     sm_msg_bottom(sm_msg_get(number), kMessageAttribute);
+}
+
+// The sizer's help screen over the markers, until a key is pressed; a bell when the system
+// library does not hold it.
+void show_help()
+{
+    SmScreen *under = sm_top_window;
+    if (sm_r_window(kHelpScreen, 1, 1) != 0 || sm_top_window == under) {
+        sm_bel();
+        return;
+    }
+    SmScreen *help = sm_top_window;
+    sm_getkey();
+    if (sm_top_window == help)
+        sm_close_window();
 }
 
 void enter_sizer_mode(SmScreen *window)
@@ -205,6 +243,10 @@ void enter_sizer_mode(SmScreen *window)
     if (sizer.saved_status_attr < 0)
         sizer.saved_status_attr = kMessageAttribute;
     sizer.saved_emphasis = sm_option(kEmphasisOption, 0);
+    menu_item_set("sm_wsz_next", SM_MNI_ACTIVE, (window->flags & SCR_SIBLING) ? 1 : 0);
+    sizer.menu_installed = sm_menu_install(kMenuScope, MNL_APPLIC, kSystemMenus, kSizerMenu);
+    sm_wselect_level_step(1);
+    sizer.level_stepped = true;
     sm_win_mark_dirty(window);
     sizer.mouse_row = sm_mouse.line;
     sizer.mouse_column = sm_mouse.col;
@@ -218,6 +260,12 @@ void leave_sizer_mode()
         if (sm_cur_screen)
             sm_win_mark_dirty(sm_cur_screen);
     }
+    if (sizer.menu_installed == MNERR_OK)
+        sm_menu_remove(kMenuScope);
+    sizer.menu_installed = MNERR_NOT_SUPPORTED;
+    if (sizer.level_stepped)
+        sm_wselect_level_step(-1); // the window walked to stays on top
+    sizer.level_stepped = false;
     sm_statline_refresh();
     sm_msg_bottom(sizer.saved_status.c_str(), sizer.saved_status_attr);
     sizer.running = false;
@@ -278,7 +326,7 @@ void mouse_offset(int row, int column)
 
 // Finishing: 0, -1 when the resize hook took the change; *next set when PF5 asked for the next
 // window.
-int finish()
+int finish(bool next)
 {
     SmScreen *w = sizer.window;
     close_markers();
@@ -296,8 +344,120 @@ int finish()
         w->cursor_row = static_cast<unsigned char>((w->view_first_row + w->view_last_row) / 2);
         w->cursor_col = static_cast<unsigned char>((w->view_first_col + w->view_last_col) / 2);
     }
-    w->flags &= ~static_cast<std::uint32_t>(SCR_NEWLY_OPENED);
+    if (!next)
+        w->flags &= ~static_cast<std::uint32_t>(SCR_NEWLY_OPENED);
     return 0;
+}
+
+constexpr int kNextWindow = 1;
+
+// The key loop on one window: 0 finished, -1 refused or vetoed (sizer mode left either way),
+// kNextWindow when PF5 (or VWPT after the offset mode) asked for the next window.
+int key_loop(SmScreen *window, int *keys)
+{
+    bool mode_changed = true;
+    for (;;) {
+        if (mode_changed) {
+            close_markers();
+            if (sizer.mode == WSZ_RESIZE)
+                sizer.resized = true;
+        }
+        if (mode_changed || sizer.mode >= WSZ_OFFSET)
+            apply_rectangle(window);
+        if (!markers_open() && (!sizer.drag || sizer.mode < WSZ_OFFSET_COLUMNS)) {
+            if (!open_markers()) {
+                leave_sizer_mode();
+                return -1;
+            }
+        }
+        int marker_row = 0, marker_column = 0;
+        marker_position(&marker_row, &marker_column);
+        if (sizer.mode == WSZ_OFFSET) {
+            window->cursor_row = static_cast<unsigned char>(marker_row - rows_group.origin);
+            window->cursor_col = static_cast<unsigned char>(marker_column - columns_group.origin);
+        }
+        place_markers();
+        if (mode_changed)
+            show_mode_message();
+        mode_changed = false;
+
+        int key = next_key(keys);
+        int row_delta = 0, column_delta = 0;
+        if (key == MOUS) {
+            if (sizer.drag && sizer.mode == WSZ_MOVE) {
+                row_delta = sizer.mouse_row - sm_mouse.line;
+                column_delta = sizer.mouse_column - sm_mouse.col;
+            } else {
+                row_delta = marker_row - sm_mouse.line;
+                column_delta = marker_column - sm_mouse.col;
+            }
+            sizer.mouse_row = sm_mouse.line;
+            sizer.mouse_column = sm_mouse.col;
+        } else if (sizer.drag) {
+            key = EXIT;
+        }
+        bool done = false, next = false;
+        switch (key) {
+        case EXIT: case XMIT: case NL: done = true; break;
+        case HELP: case FHLP: show_help(); break;
+        case TAB: sm_wsz_step(RARR, sizer.mode, sizer.column_step); break;
+        case BACK: sm_wsz_step(LARR, sizer.mode, sizer.column_step); break;
+        case SPGU: sm_wsz_step(DARR, sizer.mode, sizer.row_step); break;
+        case SPGD: sm_wsz_step(UARR, sizer.mode, sizer.row_step); break;
+        case HOME: case EMOH: case LARR: case RARR: case DARR: case UARR:
+            sm_wsz_step(key, sizer.mode, 1);
+            break;
+        case ZOOM:
+            sm_wsz_step(EMOH, WSZ_RESIZE, 1);
+            sm_wsz_step(HOME, WSZ_RESIZE, 1);
+            sizer.resized = true;
+            break;
+        case VWPT:
+            if (sizer.mode >= WSZ_OFFSET) {
+                sizer.mode = WSZ_MOVE;
+                done = next = true;
+            } else {
+                sizer.mode = sizer.mode == WSZ_MOVE && may_resize(window) ? WSZ_RESIZE : WSZ_OFFSET;
+                mode_changed = true;
+            }
+            break;
+        case MOUS:
+            if (!button_down()) {
+                if (sizer.drag)
+                    done = true;
+                break;
+            }
+            if (sizer.mode >= WSZ_OFFSET)
+                mouse_offset(sm_mouse.line, sm_mouse.col);
+            else
+                mouse_steps(row_delta, column_delta);
+            break;
+        default:
+            if (key == SM_PF(2)) {
+                sizer.mode = WSZ_MOVE, mode_changed = true;
+            } else if (key == SM_PF(3)) {
+                sizer.mode = may_resize(window) ? WSZ_RESIZE : WSZ_MOVE, mode_changed = true;
+            } else if (key == SM_PF(4)) {
+                sizer.mode = WSZ_OFFSET, mode_changed = true;
+            } else if (key == SM_PF(5)) {
+                done = next = true;
+            } else if (key == ABORT) {
+                done = true;
+            } else {
+                sm_bel();
+            }
+            break;
+        }
+        if (done) {
+            int result = finish(next);
+            if (result != 0)
+                return result;
+            if (next)
+                return kNextWindow;
+            leave_sizer_mode();
+            return 0;
+        }
+    }
 }
 
 } // namespace
@@ -413,113 +573,36 @@ int sm_wsz_run(int mode, int drag, int *keys)
     SmScreen *window = sm_cur_screen;
     if (pi_control_installed() || sizer.running || !window)
         return -1;
+    // Not while the input loop waits on something else (a message to acknowledge, ...); the
+    // system menu, which starts the sizer, is the exception.
+    if (sm_input_busy != 0 && !(sm_input_busy & kBusySystemMenu))
+        return -1;
     if ((mode == WSZ_MOVE && (window->flags & kNotMovable)) || (mode == WSZ_RESIZE && !may_resize(window)))
         return -1;
     enter_sizer_mode(window);
     sizer.drag = drag != 0;
     sizer.mode = mode;
-    sizer.resized = false;
-    load_rectangle(window);
-    bool mode_changed = true;
+    int position = 0;
     for (;;) {
-        if (mode_changed) {
-            close_markers();
-            if (sizer.mode == WSZ_RESIZE)
-                sizer.resized = true;
-        }
-        if (mode_changed || sizer.mode >= WSZ_OFFSET)
-            apply_rectangle(window);
-        if (!markers_open() && (!sizer.drag || sizer.mode < WSZ_OFFSET_COLUMNS)) {
-            if (!open_markers()) {
-                leave_sizer_mode();
-                return -1;
-            }
-        }
-        int marker_row = 0, marker_column = 0;
-        marker_position(&marker_row, &marker_column);
-        if (sizer.mode == WSZ_OFFSET) {
-            window->cursor_row = static_cast<unsigned char>(marker_row - rows_group.origin);
-            window->cursor_col = static_cast<unsigned char>(marker_column - columns_group.origin);
-        }
-        place_markers();
-        if (mode_changed)
-            show_mode_message();
-        mode_changed = false;
-
-        int key = next_key(keys);
-        int row_delta = 0, column_delta = 0;
-        if (key == MOUS) {
-            if (sizer.drag && sizer.mode == WSZ_MOVE) {
-                row_delta = sizer.mouse_row - sm_mouse.line;
-                column_delta = sizer.mouse_column - sm_mouse.col;
-            } else {
-                row_delta = marker_row - sm_mouse.line;
-                column_delta = marker_column - sm_mouse.col;
-            }
-            sizer.mouse_row = sm_mouse.line;
-            sizer.mouse_column = sm_mouse.col;
-        } else if (sizer.drag) {
-            key = EXIT;
-        }
-        bool done = false;
-        switch (key) {
-        case EXIT: case XMIT: case NL: done = true; break;
-        case HELP: case FHLP: break; // the help screen of the sizer is data of the system library
-        case TAB: sm_wsz_step(RARR, sizer.mode, sizer.column_step); break;
-        case BACK: sm_wsz_step(LARR, sizer.mode, sizer.column_step); break;
-        case SPGU: sm_wsz_step(DARR, sizer.mode, sizer.row_step); break;
-        case SPGD: sm_wsz_step(UARR, sizer.mode, sizer.row_step); break;
-        case HOME: case EMOH: case LARR: case RARR: case DARR: case UARR:
-            sm_wsz_step(key, sizer.mode, 1);
-            break;
-        case ZOOM:
-            sm_wsz_step(EMOH, WSZ_RESIZE, 1);
-            sm_wsz_step(HOME, WSZ_RESIZE, 1);
-            sizer.resized = true;
-            break;
-        case VWPT:
-            if (sizer.mode >= WSZ_OFFSET) {
-                sizer.mode = WSZ_MOVE;
-                done = true;
-            } else {
-                sizer.mode = sizer.mode == WSZ_MOVE && may_resize(window) ? WSZ_RESIZE : WSZ_OFFSET;
-                mode_changed = true;
-            }
-            break;
-        case MOUS:
-            if (!button_down()) {
-                if (sizer.drag)
-                    done = true;
-                break;
-            }
-            if (sizer.mode >= WSZ_OFFSET)
-                mouse_offset(sm_mouse.line, sm_mouse.col);
-            else
-                mouse_steps(row_delta, column_delta);
-            break;
-        default:
-            if (key == SM_PF(2)) {
-                sizer.mode = WSZ_MOVE, mode_changed = true;
-            } else if (key == SM_PF(3)) {
-                sizer.mode = may_resize(window) ? WSZ_RESIZE : WSZ_MOVE, mode_changed = true;
-            } else if (key == SM_PF(4)) {
-                sizer.mode = WSZ_OFFSET, mode_changed = true;
-            } else if (key == SM_PF(5)) {
-                done = true;
-            } else if (key == ABORT) {
-                done = true;
-            } else {
-                sm_bel();
-            }
-            break;
-        }
-        if (done) {
-            int result = finish();
-            if (result != 0)
-                return result;
+        // The window loop: the top window first, then (PF5) the next one down its sibling group.
+        position = sm_wselect_raise(position > 0 ? position - 1 : window_position(sm_top_window));
+        window = sm_cur_screen;
+        if (position < 0 || !window || (sizer.mode == WSZ_MOVE && (window->flags & kNotMovable)) ||
+            (sizer.mode == WSZ_RESIZE && !may_resize(window))) {
             leave_sizer_mode();
-            return 0;
+            return -1;
         }
+        sizer.window = window;
+        sizer.resized = false;
+        load_rectangle(window);
+        int result = key_loop(window, keys);
+        if (result != kNextWindow)
+            return result;
+        // Next window: the one selected goes back; from a window outside a sibling group the
+        // walk starts again at the top.
+        sm_wdeselect_restore();
+        if (!(window->flags & SCR_SIBLING))
+            position = 0;
     }
 }
 

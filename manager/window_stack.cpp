@@ -16,6 +16,7 @@
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
+#include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
@@ -238,6 +239,9 @@ int raise_window(int n)
     }
     if (target == sm_top_window)
         return position;
+    // Selecting a window other than a zoom window closes the zoom windows first.
+    if (sm_zoom_window_change(target) == 1 && target == sm_top_window)
+        return window_position(target);
     const bool rotating = record.rotating != 0;
     bool screen_processing = false;
     if (!quiet)
@@ -411,6 +415,14 @@ int sm_n_wselect(const char *name)
 }
 
 int sm_wselect_ptr(SmScreen *window) { return sm_wselect(window_position(window)); }
+
+int sm_wselect_raise(int n)
+{
+    levels[level].rotating = 0;
+    return raise_window(n);
+}
+
+int sm_wdeselect_restore(void) { return restore_window(); }
 
 int sm_wdeselect(void)
 {

@@ -25,6 +25,10 @@ int sm_wselect_ptr(SmScreen *window);
 int sm_wdeselect(void);
 // Rotates the top sibling group by n; the group's size less one, -1 when no window is open.
 int sm_wrotate(int n);
+// sm_wselect and sm_wdeselect at the current selection level, without stepping it (the
+// window sizer walks a sibling group on a level of its own).
+int sm_wselect_raise(int n);
+int sm_wdeselect_restore(void);
 // Windows above the base form; -1 when no window is open.
 int sm_wcount(void);
 // Moves the selection level (positive up, negative down, 0 only reads); the new level 0..20.

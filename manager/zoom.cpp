@@ -20,6 +20,7 @@
 #include "manager/builtin_screens.h"
 #include "manager/manager_flags.h"
 #include "manager/sm_display.h"
+#include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/window_open.h"
@@ -60,6 +61,10 @@ struct ZoomRecord {
 };
 
 std::vector<ZoomRecord> chain; // oldest first; the back is the chain head
+// The cursor stepped out to the owner: the zoom windows are off the stack, kept for the zoom
+// to resume (sm_zoom_unwind) or close.
+bool held_aside = false;
+bool closing = false; // the chain is being closed: selections made meanwhile leave it alone
 
 bool character_mode() { return !pi_control_installed(); }
 
@@ -165,6 +170,26 @@ void sync_to_owner(ZoomRecord &zoom)
         sm_fld_mark_dirty(array->widget);
 }
 
+// The other way: the zoom's columns take the store back from the owner's arrays (which may
+// have changed the data meanwhile) and reload what they show.
+void sync_from_owner(ZoomRecord &zoom)
+{
+    if (zoom.columns.empty())
+        return;
+    sm_ring_save_visible(zoom.owner_arrays.front());
+    for (size_t i = 0; i < zoom.columns.size(); i++) {
+        ScrollStoreRecord &from = zoom.owner_arrays[i]->store;
+        ScrollStoreRecord &to = zoom.columns[i]->scroll->store;
+        to.store_private = from.store_private;
+        to.count = from.count;
+        to.last_used = from.last_used;
+        to.flags = from.flags;
+    }
+    sm_ring_load_visible(zoom.columns.front()->scroll);
+    for (SmWidget *column : zoom.columns)
+        sm_fld_mark_dirty(column);
+}
+
 // Cuts the zoom's records from the shared store, so that freeing the window leaves it alone.
 void cut_from_store(ZoomRecord &zoom)
 {
@@ -220,6 +245,40 @@ SmElement *show_occurrence(SmWidget *widget, int occurrence)
     return widget->first + index;
 }
 
+// Puts the held-aside zoom windows back on the stack, oldest first, so the head is on top.
+void bring_back()
+{
+    if (!held_aside)
+        return;
+    held_aside = false;
+    for (ZoomRecord &zoom : chain) {
+        window_push(zoom.window);
+        zoom.window->flags |= SCR_REDRAW_ALL;
+    }
+    for (ZoomRecord &zoom : chain)
+        sync_from_owner(zoom);
+    sm_win_emphasis_set(sm_top_window);
+    sm_display_changed();
+}
+
+// Takes the zoom windows off the stack (from the head down); the owner is top and current.
+void hold_aside()
+{
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        sync_to_owner(*it);
+        if (sm_top_window == it->window) {
+            sm_win_mark_rect(it->window);
+            window_pop(it->window);
+        }
+    }
+    held_aside = true;
+    if (sm_top_window) {
+        sm_top_window->flags |= SCR_REDRAW_ALL;
+        sm_win_emphasis_set(sm_top_window);
+    }
+    sm_display_changed();
+}
+
 int close_head()
 {
     if (chain.empty())
@@ -236,10 +295,13 @@ int close_head()
     }
     bool previous = window_internal_open(true);
     if (window_on_stack(window->window_id)) {
+        bool was_closing = closing;
+        closing = true;
         if (sm_top_window != window)
             sm_wselect_ptr(window);
         if (sm_top_window == window)
             sm_close_screen();
+        closing = was_closing;
     }
     window_internal_open(previous);
     return 1;
@@ -380,7 +442,8 @@ int open_zoom(int field_no, int occurrence, int shift_offset)
     window->view_first_row = 255; // the viewport is laid anew
     sm_viewport_set(window, display_row, display_column, window->rows, window->cols, 0, 0);
     window->flags |= static_cast<std::uint32_t>(SCR_ZOOM_WINDOW) | SCR_REDRAW_ALL;
-    owner->flags |= SCR_ZOOM_OWNER;
+    if (!(owner->flags & SCR_ZOOM_WINDOW))
+        owner->flags |= SCR_ZOOM_OWNER;
     zoom.window = window;
     chain.push_back(zoom);
     sm_in_zoom = 1;
@@ -426,6 +489,61 @@ void owner_position(const ZoomRecord &zoom, int *field, int *occurrence, int *sh
         }
 }
 
+// Puts the cursor of a window on a field, occurrence and shift offset (the owner's side of a
+// zoom level).
+void place_on(SmScreen *owner, int field, int occurrence, int shift)
+{
+    if (sm_cur_screen != owner || field < 1 || field > owner->element_count || !owner->elements[field - 1])
+        return;
+    SmWidget *widget = owner->elements[field - 1]->widget;
+    SmElement *at = widget->scroll && occurrence > 0 ? show_occurrence(widget, occurrence) : owner->elements[field - 1];
+    int offset = shift;
+    if (ShiftRecord *s = shift_of(widget)) {
+        int over = offset - widget->length + 1;
+        if (over > 0)
+            sm_oshift(at->field_no, over - s->offset);
+        offset -= s->offset;
+    }
+    put_cursor(owner, at, offset);
+}
+
+// The column of a zoom level that shows an owner's widget (through the levels below), or null.
+SmWidget *column_showing(const ZoomRecord &zoom, const SmWidget *widget)
+{
+    for (SmWidget *column : zoom.columns) {
+        SmWidget *shown = column;
+        for (SmWidget *next = sm_zoom_owner_widget(shown); next != shown; next = sm_zoom_owner_widget(shown))
+            shown = next;
+        if (shown == widget)
+            return column;
+    }
+    return nullptr;
+}
+
+// ZOOM inside a zoom window: a one-column level goes back to a several-column level below it;
+// a several-column level zooms one of its columns further (widening it).
+int zoom_deeper(SmScreen *window, int field_no, int occurrence, int shift)
+{
+    ZoomRecord *level = record_of(window);
+    if (!level || field_no >= window->element_count)
+        return 0;
+    const int columns = static_cast<int>(level->columns.size());
+    if (columns == 1) {
+        const ZoomRecord *below = record_of(level->owner);
+        if (!below || below->columns.size() < 2 || chain.back().window != window)
+            return 0;
+        ZoomRecord head = *level;
+        int field = 0, occ = 0, sh = 0;
+        owner_position(head, &field, &occ, &sh);
+        close_head();
+        place_on(head.owner, field, occ, sh);
+        return 1;
+    }
+    // Field numbers run row by row across the columns: field n lies in column (n - 1) mod
+    // columns, which a deeper level shows alone.
+    return open_zoom(field_no, occurrence, shift);
+}
+
 } // namespace
 
 extern "C" int sm_zoom(int field_no, int occurrence)
@@ -452,7 +570,7 @@ extern "C" int sm_zoom(int field_no, int occurrence)
     int shift = screen->current_element == element ? std::max(sm_sh_off(), 0) : 0;
     if (!(screen->flags & SCR_ZOOM_WINDOW))
         return open_zoom(field_no, occurrence, shift);
-    return 0; // a zoom inside a zoom window shows nothing more than this level
+    return zoom_deeper(screen, field_no, occurrence, shift);
 }
 
 extern "C" int sm_zoom_close_all(void)
@@ -464,6 +582,7 @@ extern "C" int sm_zoom_close_all(void)
             sm_cur_screen->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_OWNER);
         return 0;
     }
+    bring_back();
     ZoomRecord &first = chain.front();
     SmScreen *owner = first.owner;
     ScrollRecord *owner_scroll = first.owner_arrays.front();
@@ -490,38 +609,83 @@ int sm_zoom_leave(void)
 {
     if (chain.empty())
         return 0;
+    bring_back();
     ZoomRecord head = chain.back();
     int field = 0, occurrence = 0, shift = 0;
     owner_position(head, &field, &occurrence, &shift);
-    sm_zoom_close_all();
-    SmScreen *owner = head.owner;
-    if (sm_cur_screen == owner && field >= 1 && field <= owner->element_count) {
-        SmWidget *widget = owner->elements[field - 1]->widget;
-        SmElement *at = widget->scroll && occurrence > 0 ? show_occurrence(widget, occurrence)
-                                                         : owner->elements[field - 1];
-        int offset = shift;
-        if (ShiftRecord *s = shift_of(widget)) {
-            int over = offset - widget->length + 1;
-            if (over > 0)
-                sm_oshift(at->field_no, over - s->offset);
-            offset -= s->offset;
-        }
-        put_cursor(owner, at, offset);
+    if (chain.size() > 1) {
+        // The level below takes the cursor on the column this one showed.
+        close_head();
+        place_on(head.owner, field, occurrence, shift);
+        return 1;
     }
+    sm_zoom_close_all();
+    place_on(head.owner, field, occurrence, shift);
     return 1;
 }
 
 int sm_zoom_step_out(void)
 {
     SmScreen *window = sm_cur_screen;
-    if (!window || !(window->flags & SCR_ZOOM_WINDOW))
+    if (!window || !(window->flags & SCR_ZOOM_WINDOW) || held_aside)
         return 0;
     if (window->current_element && window->current_element->field_no == window->element_count)
         return 0; // the zoom image's own element
-    return sm_zoom_leave();
+    const ZoomRecord *zoom = record_of(window);
+    if (!zoom)
+        return 0;
+    int field = 0, occurrence = 0, shift = 0;
+    owner_position(*zoom, &field, &occurrence, &shift);
+    SmScreen *owner = zoom->owner;
+    // Down the chain to the window below it: each level's field is a column of the next.
+    while (const ZoomRecord *below = record_of(owner)) {
+        SmWidget *widget = field >= 1 && field <= owner->element_count && owner->elements[field - 1]
+                               ? owner->elements[field - 1]->widget
+                               : nullptr;
+        SmWidget *shown = sm_zoom_owner_widget(widget);
+        field = shown && shown != widget ? widget_first_field(shown) : below->saved_field;
+        owner = below->owner;
+    }
+    hold_aside();
+    place_on(owner, field, occurrence, shift);
+    return 1;
 }
 
-int sm_zoom_unwind(void) { return 0; }
+int sm_zoom_unwind(void)
+{
+    if (chain.empty() || !held_aside)
+        return 0;
+    SmScreen *owner = chain.front().owner;
+    if (sm_cur_screen != owner)
+        return 0;
+    SmElement *current = owner->current_element;
+    SmWidget *widget = current ? current->widget : nullptr;
+    const ZoomRecord &first = chain.front();
+    bool shown = false;
+    for (const ScrollRecord *array : first.owner_arrays)
+        shown = shown || (widget && array->widget == widget);
+    if (!shown) {
+        sm_zoom_close_all();
+        return 1;
+    }
+    int occurrence = sm_occ_display_no(current);
+    int shift = owner->cursor_col - current->col;
+    if (ShiftRecord *s = shift_of(widget))
+        shift += s->offset;
+    bring_back();
+    // Deeper levels that show another column close; the head then shows the owner's field.
+    while (chain.size() > 1 && !column_showing(chain.back(), widget))
+        close_head();
+    ZoomRecord &head = chain.back();
+    if (SmWidget *column = column_showing(head, widget)) {
+        SmElement *at = show_occurrence(column, std::max(occurrence, 1));
+        put_cursor(head.window, at, shift);
+        head.saved_field = widget_first_field(widget);
+        head.saved_occurrence = occurrence;
+    }
+    sm_win_mark_dirty(head.window);
+    return 1;
+}
 
 void sm_zoom_window_freed(SmScreen *window)
 {
@@ -577,6 +741,17 @@ SmWidget *sm_zoom_view_widget(SmWidget *widget)
         if (zoom.owner_arrays[c]->widget == widget)
             return zoom.columns[c];
     return nullptr;
+}
+
+int sm_zoom_window_change(SmScreen *target)
+{
+    if (chain.empty() || closing || sm_opening_name() == kZoomName)
+        return 0;
+    if (target && (target->flags & SCR_ZOOM_WINDOW))
+        return 0;
+    if (target && held_aside && target == chain.front().owner)
+        return 0; // the owner is on top already
+    return sm_zoom_close_all();
 }
 
 int sm_zoom_mode_of(int field_no)

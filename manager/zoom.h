@@ -30,9 +30,11 @@ int sm_zoom_close_top(void);
 // corresponding field, occurrence and shift offset; 1 when it acted, 0 without zoom windows.
 int sm_zoom_leave(void);
 // Before the exit processing of a field runs in a zoom window: the levels are synced, the zoom
-// closed and the owner made current on the corresponding field; 1 when it did.
+// windows held aside (off the stack, kept) and the owner made current and top on the
+// corresponding field, occurrence and shift offset; 1 when it did.
 int sm_zoom_step_out(void);
-// After exit processing: nothing to raise again once the zoom closed; 1 when it acted.
+// After exit processing: when the owner's current field is shown by the zoom held aside, the
+// zoom windows come back with the cursor on it; otherwise they close. 1 when it acted.
 int sm_zoom_unwind(void);
 // For a zoom window: the first window below the chain, with the occurrence and shift offset
 // of its current field; any other window is returned as given.
@@ -45,5 +47,9 @@ SmWidget *sm_zoom_view_widget(SmWidget *widget);
 // A zoom window is freed by someone else (a close of the top window): its data goes back to
 // the owner and its records leave the shared store first.
 void sm_zoom_window_freed(SmScreen *window);
+// Another window is opened, selected or closed while zoom windows are open: they close first
+// (the window being selected, when given, may be one of them; nothing happens then, nor while
+// the zoom itself opens or closes its windows). 1 when the zoom closed.
+int sm_zoom_window_change(SmScreen *target);
 // The mode zooming an element of the current screen would use (0: nothing to zoom).
 int sm_zoom_mode_of(int field_no);

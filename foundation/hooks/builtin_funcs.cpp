@@ -5,6 +5,8 @@
 // no row may point at a function that does not really do its work. Rows keep the order of
 // their result groups (string, double, none, int) so that an addition lands in one place.
 #include "foundation/hooks/hooks_internal.h"
+#include "manager/help_screens.h"
+#include "manager/option_menu.h"
 #include "manager/sm_msgline.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_array.h"
@@ -165,6 +167,9 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_set_help()", sm_set_help),
     INT_FN("sm_winsize()", sm_winsize),
     INT_FN("sm_shrink_to_fit()", sm_shrink_to_fit),
+    INT_FN("sm_optmnu_id()", sm_optmnu_id),
+    INT_FN("sm_hlp_by_name(s)", sm_hlp_by_name),
+    INT_FN("sm_transfer(s)", sm_transfer),
 };
 
 #undef STR_FN

@@ -32,6 +32,14 @@ int os_spawn(const std::vector<std::string> &arguments, bool wait);
 // asks to run as a shell command.
 int os_shell_command(const char *text);
 
+// Writes a value into a command text for os_shell_command so that the shell reads it back as
+// exactly these characters, one word, starting nothing: `text` is the command text before the
+// place the value goes and `after` the text that follows it (both the designer's own). False
+// when the value cannot be written safely there (a place inside a command substitution, a
+// character the host's shell cannot quote); nothing should run then.
+bool os_shell_word(const std::string &text, const std::string &after, const std::string &value,
+                   std::string &out);
+
 // Whole-file lock on an open descriptor, never waiting: state 0 unlocks, 1 shared, 2 exclusive;
 // held is the state this descriptor holds now. 0 done, 1 held by someone else, -1 other failure
 // (errno set). Where the host converts a lock in one call (POSIX) a refused change keeps the

@@ -38,6 +38,18 @@ extern "C" {
 #ifndef SM_SP2
 #define SM_SP2 32789
 #endif
+#ifndef SM_HITANY
+#define SM_HITANY 32795 /* shown while plain help text waits for a key */
+#endif
+#ifndef SM_NOHELP
+#define SM_NOHELP 32797
+#endif
+#ifndef SM_MAXHELP
+#define SM_MAXHELP 32798
+#endif
+#ifndef SM_FRMHELP
+#define SM_FRMHELP 32841
+#endif
 #ifndef SM_MB_OKLABEL
 #define SM_MB_OKLABEL 33035
 #endif

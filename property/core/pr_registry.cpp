@@ -9,6 +9,7 @@
 // by the first request after a registration: by property id, object kind, then the built-in
 // mark, so that for one (id, kind) pair the other sets' descriptors come before the built-in
 // set's. Nothing is ever unregistered while the program runs.
+#include "bridge/ax_props.h"
 #include "property/core/pr_index.h"
 
 #include <algorithm>
@@ -96,9 +97,8 @@ int pr_lookup_prop_name(const char *name)
         if (id >= 0)
             return id;
     }
-    // ActiveX property names ("ax_" plus the control's name) are answered by the ActiveX
-    // bridge, which this runtime does not have yet.
-    return -1;
+    // "ax_" plus the name of a property that an ActiveX control of a loaded screen stores.
+    return ax_prop_lookup_id(name);
 }
 
 const char *pr_prop_id_to_name(int id)

@@ -6,6 +6,7 @@
 // request, the new value is converted to that type, and the setter runs only when the value
 // differs (or the getter answered 1 to force it). So a script that writes the value a property
 // already has causes no redisplay and no change event.
+#include "bridge/ax_props.h"
 #include "property/core/pr_index.h"
 
 #include "manager/yes_no_decimal.h"
@@ -152,10 +153,20 @@ int pr_prepare_request(unsigned flags, int id, int occurrence, int prop, int ite
     request->item = item;
     reset_value(request);
     PropIndexRange range = pr_index_find(prop, node->kind);
-    // Properties of ActiveX controls (ids from PR_ACTIVEX) would be answered by the ActiveX
-    // bridge, which this runtime does not have yet.
-    if (!range.first)
-        return remember(PR_E_PROP);
+    // Properties of ActiveX controls (ids from PR_ACTIVEX) have one row of their own.
+    PropIndexEntry activex{};
+    if (!range.first) {
+        const PropDescriptor *descriptor = nullptr;
+        const PropClassRow *row = ax_prop_descriptor(prop, node->kind, &descriptor);
+        if (!row)
+            return remember(PR_E_PROP);
+        activex.prop = prop;
+        activex.kind = node->kind;
+        activex.row = row;
+        activex.desc = descriptor;
+        range.first = &activex;
+        range.count = 1;
+    }
     int answer = PR_E_PROP;
     for (int i = 0; i < range.count; i++) {
         const PropIndexEntry &entry = range.first[i];

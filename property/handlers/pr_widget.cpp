@@ -15,6 +15,7 @@
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 #include "manager/font_props.h"
+#include "manager/option_menu.h"
 
 #include <cstring>
 #include <string>
@@ -63,11 +64,7 @@ ListSource list_source(SmWidget *widget)
 }
 
 // The option menu's item list goes stale with every change of its source.
-void list_stale(SmWidget *widget)
-{
-    if (ext_find(widget->head.ext, EXT_ITEM_LIST))
-        ext_detach(widget, EXT_ITEM_LIST, true);
-}
+void list_stale(SmWidget *widget) { sm_optmnu_list_invalidate(widget, 0); }
 
 int store_source(SmWidget *widget, const ListSource &source)
 {
@@ -105,18 +102,21 @@ int get_drop_down_data(PropRequest *r)
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
     SmWidget *widget = widget_of(r);
-    ListSource source = list_source(widget);
     int force = (r->flags & PR_REQ_SETTING) ? 1 : 0;
     r->type = PR_TYPE_STR;
-    // Constant items are the list itself; a list filled from a source screen needs the option
-    // menu code, which builds none yet.
-    if (!source.present || source.mode != 2)
-        return force ? (r->sval = "", 1) : PR_E_ERROR;
-    const char *text = constant_item(widget, r->item);
-    if (!text)
-        return force ? (r->sval = "", 1) : PR_E_PROP_ITEM;
+    if (force)
+        return (r->sval = "", 1);
+    OptionList *list = sm_optmnu_build_list(widget, 0);
+    if (!list) {
+        ListSource source = list_source(widget);
+        return source.present && source.mode == 2 && !constant_item(widget, 1) ? PR_E_PROP_ITEM : PR_E_ERROR;
+    }
+    if (r->item > list->count)
+        return PR_E_PROP_ITEM;
+    char *text = sm_scratch_buf();
+    std::snprintf(text, SM_SCRATCH_SIZE, "%s", list->items[r->item - 1]);
     r->sval = text;
-    return force;
+    return 0;
 }
 
 int set_drop_down_data(PropRequest *r)
@@ -152,30 +152,27 @@ int set_drop_down_data(PropRequest *r)
 int get_drop_down_index(PropRequest *r)
 {
     SmWidget *widget = widget_of(r);
-    ListSource source = list_source(widget);
-    if (!source.present || source.mode != 2 || !widget->first)
-        return PR_E_PROP;
-    char value[SM_SCRATCH_SIZE];
-    SmScreen *previous = screen_set_current(widget->head.owner);
-    int got = sm_o_getfield(value, widget->first->field_no, 1);
-    screen_set_current(previous);
-    if (got < 0)
+    if (!widget->first)
         return PR_E_ERROR;
-    for (int item = 1;; item++) {
-        const char *text = constant_item(widget, item);
-        if (!text)
-            return answer_int(r, 0);
-        if (std::strcmp(text, value) == 0)
-            return answer_int(r, item);
-    }
+    return answer_int(r, sm_optmnu_find_item(widget->first));
 }
 
-// Choosing an item needs the option menu's built item list.
+// Choosing an item writes its text into the field; the list must have been built.
 int set_drop_down_index(PropRequest *r)
 {
-    if (!ext_find(widget_of(r)->head.ext, EXT_ITEM_LIST))
+    SmWidget *widget = widget_of(r);
+    auto *list = reinterpret_cast<OptionList *>(ext_find(widget->head.ext, EXT_ITEM_LIST));
+    if (list && list->stale)
+        list = sm_optmnu_build_list(widget, 0);
+    if (!list || !widget->first)
         return PR_E_NO_SET;
-    return PR_E_PROP;
+    if (int error = pr_range_check(r, 1, list->count))
+        return error;
+    std::string text = list->items[r->ival - 1];
+    SmScreen *previous = screen_set_current(widget->head.owner);
+    int answer = sm_o_putfield(widget->first->field_no, 1, text.c_str());
+    screen_set_current(previous);
+    return answer < 0 ? PR_E_ERROR : 0;
 }
 
 int get_drop_down_setting(PropRequest *r)

@@ -4,6 +4,7 @@
 #include "screen/objects/ext_chain.h"
 
 #include "manager/grid/grid.h"
+#include "manager/option_menu.h"
 
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
@@ -94,6 +95,7 @@ void ext_free(ExtRecord *record)
     case EXT_CALLBACKS: obj_callbacks_free(record); return;
     case EXT_OPROP: oprop_free(reinterpret_cast<OpropList *>(record)); return;
     case EXT_GRID: sm_grid_record_free(record); return; // with its position maps
+    case EXT_ITEM_LIST: sm_optmnu_list_free(record); return;
     case EXT_SCROLL:
         // The store goes first; it also leaves the synchronised ring.
         sm_scroll_store_release(&reinterpret_cast<ScrollRecord *>(record)->store);

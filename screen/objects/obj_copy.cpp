@@ -530,6 +530,9 @@ int deck_add_card(SmArea *area, SmWidget *widget)
     if (old) {
         deck->flags = old->flags;
         deck->current = old->current;
+        deck->previous_card = old->previous_card;
+        deck->exposed_card = old->exposed_card;
+        deck->entered_card = old->entered_card;
         for (int c = 0; c < count; c++)
             deck->cards[deck->card_count++] = old->cards[c];
         ext_detach(area, EXT_TAB_DECK, true);

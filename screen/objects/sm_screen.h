@@ -348,6 +348,10 @@ struct TabDeck {
     int card_count;
     int current;         // index of the current card
     SmArea *area;        // the deck's box
+    // Card processing (kept by the tab-card code); each an index + 1, 0 for none.
+    int previous_card;   // the card that was current before the last switch
+    int exposed_card;    // the card whose expose function ran last; its hide function is due
+    int entered_card;    // the card whose entry function ran last; its exit function is due
 };
 
 // Extension 22 on a tab-card widget.

@@ -10,6 +10,7 @@
 #include "ksl/ksl_find_function.h"
 #include "ksl/ksl_invoke.h"
 #include "ksl/ksl_module.h"
+#include "manager/option_menu.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_draw.h"
@@ -21,6 +22,7 @@
 #include "vnt/sm_install.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_motion.h"
 
 namespace {
 
@@ -234,10 +236,14 @@ int screen_open_finish(int flag)
         sm_ldb_screen_opened(flag);
     }
     screen->flags |= SCR_RECOMPUTE_CURSOR;
+    // Unless entry processing placed it, the cursor starts in the first field it can enter.
+    if (sm_cur_screen == screen && !screen->current_element && screen->cursor_row == 0 && screen->cursor_col == 0)
+        sm_home();
     sm_viewport_fit_cursor();
     // A box's style is the one its LB_STYLE edit names, whatever code the file stored.
     for (SmArea *area = screen->areas; area; area = area->next)
         sm_area_style_apply(area);
+    sm_optmnu_fill_at_open(screen);
     screen->flags &= ~(SCR_IN_ENTRY_EXIT | SCR_OPENING);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "ksl/ksl_invoke.h"
 #include "manager/array_scroll.h"
 #include "manager/grid_rows.h"
+#include "manager/option_menu.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_text.h"
@@ -388,6 +389,9 @@ int field_run_exit(int flags, int validate)
         }
     if (result >= 0 && (sm_cur_screen != screen || sm_o_fldno(field_no, occurrence) <= 0))
         return -1;
+    // What was chosen may change what an option menu lists: its list is read afresh next time.
+    if (result >= 0)
+        sm_optmnu_list_invalidate(widget, 0);
     if (result >= 0 && !(flags & K_EXPOSE))
         rules_mark_redraw(element);
     return result;

@@ -16,6 +16,8 @@
 #include "screen/screenfile/screen_file.h"
 #include "screen/rules/rules.h"
 
+#include "bridge/ax_props.h"
+
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -24,6 +26,9 @@
 #include "screen/objects/oprop.h"
 #include "screen/objects/pi_flags.h"
 #include "manager/array_scroll.h"
+#include "manager/font_upgrade.h"
+#include "manager/screen_text_old.h"
+#include "manager/wrap_engine.h"
 #include "manager/grid/grid.h"
 #include "manager/tab_deck_layout.h"
 #include "vnt/sm_edit_keys.h"
@@ -40,6 +45,13 @@
 namespace {
 
 constexpr int kFormat = -1;
+// Versions at which the file format changed: field records and the menu-script edit up to
+// 1536; display texts and word-wrapped arrays before 1536; fonts in their own edits from 1792.
+constexpr int kVersionOldFields = 1536;
+constexpr int kVersionLabels = 1536;
+constexpr int kVersionFonts = 1792;
+constexpr int kMenuScriptOld = 48;
+constexpr int kMenuScript = 18;
 
 ScreenRecordHook record_hooks[2];
 constexpr int kNoMemory = -5;
@@ -206,7 +218,7 @@ int read_field_entry(Loader &loader, Cursor entry)
     Cursor rest = entry;
     int type = 0, shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = 0;
     unsigned hidden = 0;
-    if (loader.version > 1536 && rest.left() >= 3 && rest.at[1] == 5) {
+    if (loader.version > kVersionOldFields && rest.left() >= 3 && rest.at[1] == 5) {
         int record_length = rest.at[0];
         Cursor attributes = rest.take(record_length);
         if (!attributes.ok || record_length < 3)
@@ -226,8 +238,8 @@ int read_field_entry(Loader &loader, Cursor entry)
         }
         if (record_length >= 10)
             listbox = attributes.u8();
-    } else if (loader.version <= 1536) {
-        if (loader.version == 1536)
+    } else if (loader.version <= kVersionOldFields) {
+        if (loader.version == kVersionOldFields)
             rest.end = rest.left() >= 3 ? rest.end - 3 : rest.at;
         bits[2] = static_cast<unsigned char>((bits[0] & 0x8) ? bits[2] | 0x40 : bits[2] & ~0x40);
         bits[0] &= ~0x8;
@@ -346,6 +358,14 @@ int read_labels(Loader &loader, Cursor body)
         Cursor text = entry.take(text_length);
         if (!entry.ok)
             return kFormat;
+        // Before 1536 display texts were lines of screen text drawn over the fields.
+        if (loader.version < kVersionLabels) {
+            if (int result = screen_text_draw_old(loader.screen, row, col, attr,
+                                                  reinterpret_cast<const char *>(text.at),
+                                                  static_cast<int>(text.left())))
+                return result;
+            continue;
+        }
         std::vector<char> copy(text.at, text.end);
         copy.push_back('\0');
         SmLabel *label = label_insert(loader.screen, row, col, copy.data(), attr);
@@ -520,7 +540,13 @@ int read_screen_edits(Loader &loader, Cursor body)
 {
     if (body.left() <= 1)
         return 0;
-    return edit_list_attach(loader.screen, body.at, body.left()) == 0 ? 0 : kEdits;
+    std::vector<unsigned char> run(body.at, body.end);
+    // Files up to 1536 name the menu script in edit 48; it is kept under the newer key.
+    if (loader.version <= kVersionOldFields)
+        for (std::size_t at = 0; at + 1 < run.size() && run[at] != 0; at += run[at])
+            if (run[at + 1] == kMenuScriptOld)
+                run[at + 1] = kMenuScript;
+    return edit_list_attach(loader.screen, run.data(), static_cast<int>(run.size())) == 0 ? 0 : kEdits;
 }
 
 
@@ -682,13 +708,19 @@ int dispatch(Loader &loader, const BinRecordHeader &header, Cursor body)
     }
 }
 
+int upgrade_font(int kind, void *object, void *)
+{
+    sm_font_upgrade_edits(kind, object);
+    return 0;
+}
+
 } // namespace
 
 void screen_select_occurrence(SmWidget *widget, int k)
 {
     if (!widget || k < 1 || k > widget->element_count)
         return;
-    widget->first[k - 1].bits[1] |= B2_SELECTED;
+    widget->first[k - 1].bits[2] |= B2_SELECTED;
     if (auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER))) {
         if (member->words[0] == 0 || member->words[0] > k)
             member->words[0] = k;
@@ -799,6 +831,10 @@ int screen_file_load(KFILE *file, SmScreen **out)
             result = kFormat;
             break;
         }
+        // Files before 1536 had no scroll records for word-wrapped arrays: they get them
+        // before the records that may fill them.
+        if (loader.version < kVersionLabels && header.type > SCR_REC_TABLE_VIEWS && loader.screen)
+            ww_screen_upgrade(loader.screen);
         Cursor cursor{body.data(), body.data() + length};
         result = dispatch(loader, header, cursor);
         if (result)
@@ -817,6 +853,12 @@ int screen_file_load(KFILE *file, SmScreen **out)
     pi_flags_reset_screen(loader.screen);
     if (screen_widget_by_name("qel_menu", loader.screen))
         loader.screen->flags |= SCR_HAS_QEL_MENU;
+    // ActiveX controls make their stored property names known as "ax_" properties.
+    for (int i = 0; i < loader.screen->element_count; i++)
+        if (SmElement *element = loader.screen->elements[i]; element && element_is_first(element))
+            ax_prop_scan_widget(element->widget);
+    if (loader.version < kVersionFonts)
+        screen_walk_objects(loader.screen, upgrade_font, nullptr);
     *out = loader.screen;
     return 0;
 }

@@ -156,12 +156,12 @@ void print_widget(std::string &out, SmWidget *widget)
     out += " column_step=" + std::to_string(n >= 2 ? first[1].col - first[0].col : 0);
     out += " attrib=" + hex(first->attr & 0xffff, 4);
     // A group member's selection is printed with its group.
-    unsigned char second = first->bits[1];
+    unsigned char third = first->bits[2];
     if (ext_find(widget->head.ext, EXT_GROUP_MEMBER))
-        second &= static_cast<unsigned char>(~B2_SELECTED);
+        third &= static_cast<unsigned char>(~B2_SELECTED);
     unsigned long bits = (static_cast<unsigned long>(first->bits[0]) << 24) |
-                         (static_cast<unsigned long>(second) << 16) |
-                         (static_cast<unsigned long>(first->bits[2]) << 8) | (first->bits[3] & 0x0fu);
+                         (static_cast<unsigned long>(first->bits[1]) << 16) |
+                         (static_cast<unsigned long>(third) << 8) | (first->bits[3] & 0x0fu);
     out += " field_bits=" + hex(bits, 8);
     out += " widget_type=" + std::to_string(widget->type);
     out += " hidden=" + std::to_string((widget->ext_mask & WIDGET_HIDDEN_MASK) >> 14);
@@ -221,7 +221,7 @@ void print_group(std::string &out, SmScreen *screen, SmGroup *group)
     for (SmWidget *widget : members)
         for (int k = 1; k <= widget->element_count; k++) {
             position++;
-            if (widget->first[k - 1].bits[1] & B2_SELECTED)
+            if (widget->first[k - 1].bits[2] & B2_SELECTED)
                 selected += " " + std::to_string(position);
         }
     if (!selected.empty())

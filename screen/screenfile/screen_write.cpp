@@ -557,7 +557,7 @@ int write_selections(SmScreen *screen, KFILE *file)
             for (SmWidget *widget : members)
                 for (int k = 1; k <= widget->element_count; k++) {
                     position++;
-                    if (!ordinal && (widget->first[k - 1].bits[1] & B2_SELECTED))
+                    if (!ordinal && (widget->first[k - 1].bits[2] & B2_SELECTED))
                         ordinal = position;
                 }
             u16(body, ordinal);
@@ -565,7 +565,7 @@ int write_selections(SmScreen *screen, KFILE *file)
         }
         for (SmWidget *widget : members)
             for (int k = 1; k <= widget->element_count; k++)
-                bits.bit(widget->first[k - 1].bits[1] & B2_SELECTED);
+                bits.bit(widget->first[k - 1].bits[2] & B2_SELECTED);
     }
     bits.flush();
     if (body.empty())

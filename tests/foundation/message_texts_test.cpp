@@ -51,6 +51,12 @@ const Message kMessages[] = {
     MSG(SM_DECIMAL),
     MSG(SM_MESSAGE_TITLE),
 
+    // Help screens (manager/help_screens.cpp)
+    MSG(SM_HITANY),
+    MSG(SM_NOHELP),
+    MSG(SM_MAXHELP),
+    MSG(SM_FRMHELP),
+
     // Message box buttons (manager/message_box.cpp)
     MSG(SM_MB_OKLABEL),
     MSG(SM_MB_YESLABEL),

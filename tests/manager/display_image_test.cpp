@@ -5,6 +5,7 @@
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/video_strings.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
 
@@ -42,7 +43,6 @@ struct DisplayImage : DisplayFixture {
         ASSERT_EQ(edit_set_str(box, 70, "Filing"), 0);
         SmWidget *check = widget_new(s, 2, 1, 4, 3, 1, 0, 12, WT_CHECK_BOX);
         check->first->attr = 7;
-        check->first->bits[1] |= 0x10;
         SmWidget *radio = widget_new(s, 3, 1, 5, 3, 1, 0, 12, WT_RADIO_BUTTON);
         radio->first->attr = 7;
         area_insert(s, 9, 1, 9, 38, 7);
@@ -51,7 +51,8 @@ struct DisplayImage : DisplayFixture {
         register_screen("form", s);
     }
 
-    // Opens the form and gives its fields values (a screen file keeps no values).
+    // Opens the form and gives its fields values (a screen file keeps no values, nor the
+    // selection of a check box outside a group).
     void open_form()
     {
         ASSERT_EQ(sm_r_form("form"), 0);
@@ -61,6 +62,7 @@ struct DisplayImage : DisplayFixture {
             std::memcpy(e->data, values[i], std::strlen(values[i]));
             sm_elem_mark_redraw(e);
         }
+        sm_cur_screen->elements[1]->bits[2] |= B2_SELECTED; // the check box is ticked
     }
 
     // A bordered window with a title and its own colours.

@@ -17,6 +17,8 @@
 #include "manager/mouse_support.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
+#include "manager/wrap_engine.h"
+#include "manager/term_attrs.h"
 #include "screen/objects/ext_chain.h"
 #include "platform/term/mouse_record.h"
 #include "screen/rules/rules.h"
@@ -26,7 +28,10 @@
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "manager/sm_display_indicators.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 
 using namespace display_test;
@@ -464,6 +469,256 @@ TEST_F(MouseLists, DraggingOverAListSelectsTheRange)
     EXPECT_EQ(click(5, 4, 0, 40), MOUSE_ACT_HANDLED);  // released
     EXPECT_FALSE(sm_mouse_drag_running());
     EXPECT_EQ(selected(), ".***..");
+}
+
+} // namespace
+
+namespace {
+
+// Scroll bars, scales, one-character yes/no fields, the pointer drawn into the display and the
+// Java bridge's double-click event.
+struct MouseParts : Mouse {
+    // An array of 5 elements (rows 2-6, column 5, length 6) holding 20 occurrences, its
+    // scroll bar in column 11; a field at row 9.
+    void open_bar_form()
+    {
+        SmScreen *s = screen_new(nullptr, 12, 40);
+        s->default_attr = 7;
+        ASSERT_EQ(screen_elements_reserve(s, 6), 0);
+        SmWidget *array = widget_new(s, 1, 5, 2, 5, 1, 0, 6, WT_FIELD);
+        ASSERT_NE(array, nullptr);
+        ASSERT_NE(widget_scroll_record(array, 20), nullptr);
+        array->scroll->store.flags |= 0x1; // a bar beside it
+        ASSERT_NE(widget_new(s, 6, 1, 9, 5, 0, 0, 4, WT_FIELD), nullptr);
+        register_screen("bars", s);
+        ASSERT_EQ(sm_r_form("bars"), 0);
+        ScrollRecord *scroll = sm_fld_array_desc(1);
+        ASSERT_NE(scroll, nullptr);
+        if (!scroll->store.store) {
+            ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+        }
+        for (int k = 1; k <= 20; k++)
+            ASSERT_EQ(sm_o_putfield(1, k, ("v" + std::to_string(k)).c_str()), 0);
+    }
+    static int first_shown() { return static_cast<int>(sm_fld_array_desc(1)->store.first_displayed); }
+};
+
+TEST_F(MouseParts, TheScrollBarBesideAnArrayScrollsItAndItsThumbDragsIt)
+{
+    open_bar_form();
+    int hit = -1;
+    SmElement *element = sm_mouse_hit(sm_cur_screen, 4, 11, &hit);
+    EXPECT_EQ(hit, MOUSE_HIT_VSCROLL_BAR);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->field_no, 3) << "the element of the row clicked";
+    struct Step {
+        const char *what;
+        int row, buttons;
+        int first;
+    };
+    const Step steps[] = {
+        {"the bottom arrow: one down", 6, B1, 2},
+        {"a release does nothing more", 6, 0, 2},
+        {"the top arrow: one up", 2, B1, 1},
+        {"release", 2, 0, 1},
+        {"the track below the thumb: a page (the height less 3)", 5, B1, 3},
+        {"release", 5, 0, 3},
+    };
+    unsigned time = 100;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(click(step.row, 11, step.buttons, time += 1000), MOUSE_ACT_HANDLED);
+        EXPECT_EQ(first_shown(), step.first);
+    }
+    // The thumb is on the first track row; dragged to the last, the array shows its end.
+    mouse_record_event(3, 11, B1, time += 1000);
+    mouse_record_event(4, 11, B1, time += 10);
+    mouse_record_event(5, 11, B1, time += 10);
+    mouse_record_event(5, 11, 0, time += 10);
+    int key = sm_getkey();
+    ASSERT_EQ(key, MOUS);
+    EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(first_shown(), 16) << "20 occurrences, 5 shown";
+    EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS) & 0x1, 0) << "the drag ended with the release";
+    // The thumb now sits on the last track row: the track above it pages back.
+    EXPECT_EQ(click(3, 11, B1, time += 1000), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(first_shown(), 14);
+    EXPECT_EQ(mouse_record_pending(), 0) << "the drag read every event up to the release";
+}
+
+TEST_F(MouseParts, TheShiftBarBelowAFieldShiftsIt)
+{
+    SmScreen *s = screen_new(nullptr, 12, 40);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 2), 0);
+    SmWidget *field = widget_new(s, 1, 1, 3, 5, 0, 0, 8, WT_FIELD);
+    make_shifting(field, 30);
+    reinterpret_cast<ShiftRecord *>(ext_find(field->head.ext, EXT_SHIFT))->flags |= 0x1;
+    ASSERT_NE(widget_new(s, 2, 1, 8, 5, 0, 0, 4, WT_FIELD), nullptr);
+    register_screen("hbar", s);
+    ASSERT_EQ(sm_r_form("hbar"), 0);
+    ASSERT_EQ(sm_putfield(1, "abcdefghijklmnopqrstuvwxyz0123"), 0);
+    auto offset = [&] { return static_cast<int>(reinterpret_cast<ShiftRecord *>(ext_find(field->head.ext, EXT_SHIFT))->offset); };
+    int hit = -1;
+    ASSERT_NE(sm_mouse_hit(sm_cur_screen, 4, 7, &hit), nullptr);
+    EXPECT_EQ(hit, MOUSE_HIT_HSCROLL_BAR);
+    unsigned time = 100;
+    EXPECT_EQ(click(4, 12, B1, time += 1000), MOUSE_ACT_HANDLED) << "the right arrow";
+    EXPECT_EQ(offset(), 1);
+    click(4, 12, 0, time += 1000);
+    EXPECT_EQ(click(4, 5, B1, time += 1000), MOUSE_ACT_HANDLED) << "the left arrow";
+    EXPECT_EQ(offset(), 0);
+    click(4, 5, 0, time += 1000);
+    // The thumb (track cell 0) dragged to the track's end: the end of the data.
+    mouse_record_event(4, 6, B1, time += 1000);
+    mouse_record_event(4, 11, B1, time += 10);
+    mouse_record_event(4, 11, 0, time += 10);
+    int key = sm_getkey();
+    EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(offset(), 22) << "30 characters, 8 shown";
+}
+
+TEST_F(MouseParts, AClickOnAScaleStepsPagesOrSetsTheValueUnderThePointer)
+{
+    SmScreen *s = screen_new(nullptr, 12, 40);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 2), 0);
+    SmWidget *scale = widget_new(s, 1, 1, 3, 5, 0, 0, 10, WT_HORIZONTAL_SCALE);
+    ASSERT_NE(scale, nullptr);
+    ASSERT_EQ(edit_set_str(scale, RANGEL, "0"), 0);
+    ASSERT_EQ(edit_set_str(scale, RANGEH, "100"), 0);
+    ASSERT_NE(widget_new(s, 2, 1, 8, 5, 0, 0, 4, WT_FIELD), nullptr);
+    register_screen("scale", s);
+    ASSERT_EQ(sm_r_form("scale"), 0);
+    ASSERT_EQ(scale_put_value(scale->first, 0), 0);
+    ASSERT_EQ(scale_value_pos(scale->first), 1);
+    struct Case {
+        int column, key;
+    };
+    // Cells 5..14: the arrows at 5 and 14, the thumb at 6.
+    const Case cases[] = {{5, LARR}, {14, RARR}, {10, RSHF}};
+    unsigned time = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        int key = 0;
+        EXPECT_EQ(click(3, c.column, B1, time += 1000, &key), MOUSE_ACT_RETURN);
+        EXPECT_EQ(key, c.key);
+        click(3, c.column, 0, time += 1000);
+        EXPECT_EQ(scale_current_value(scale->first), 0) << "the key does the change";
+    }
+    // Pressed on the thumb and dragged: the value follows the pointer.
+    EXPECT_EQ(click(3, 6, B1, time += 1000), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(scale_current_value(scale->first), 0);
+    EXPECT_EQ(click(3, 10, B1, time += 10), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(scale_current_value(scale->first), 58) << "4 cells along a track of 7: 400/7 rounded up";
+    EXPECT_EQ(click(3, 13, B1, time += 10), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(scale_current_value(scale->first), 100);
+}
+
+TEST_F(MouseParts, AOneCharacterYesNoFieldTogglesOnTheClickOnceEntered)
+{
+    SmScreen *s = screen_new(nullptr, 12, 40);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 2), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 2, 5, 0, 0, 4, WT_FIELD), nullptr);
+    SmWidget *yes_no = widget_new(s, 2, 1, 4, 5, 0, 0, 1, WT_FIELD);
+    ASSERT_NE(yes_no, nullptr);
+    yes_no->first->bits[0] = static_cast<unsigned char>((yes_no->first->bits[0] & 0xf0) | 2);
+    register_screen("yesno", s);
+    ASSERT_EQ(sm_r_form("yesno"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    ASSERT_EQ(sm_putfield(2, "y"), 0);
+    // On another field the click first enters it and comes back as a deferred click.
+    EXPECT_EQ(click(4, 5, B1, 100), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(sm_getcurno(), 2);
+    int key = sm_getkey();
+    EXPECT_EQ(key, MOUS) << "the deferred click, the field still current";
+    EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), MOUSE_ACT_RETURN);
+    EXPECT_EQ(key, 'n') << "yes toggled to no";
+    click(4, 5, 0, 150);
+    // A deferred click whose field is no longer current is dropped.
+    EXPECT_EQ(click(4, 5, B1, 1000), MOUSE_ACT_RETURN);
+    sm_ungetkey(SM_KEY_DEFERRED_CLICK);
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(sm_getkey(), ABORT) << "dropped; the scripted input is at its end";
+}
+
+TEST_F(MouseParts, APointerItsDriverDoesNotDrawIsDrawnIntoTheDisplay)
+{
+    plain("form", 10, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    mouse_record_event(3, 7, 0, 10);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    sm_flush();
+    sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
+    EXPECT_TRUE(sm_display_shown_cell(3, 7).attr & SM_ATTR_REVERSE);
+    EXPECT_FALSE(sm_display_shown_cell(3, 8).attr & SM_ATTR_REVERSE);
+    sm_mouse_hook(MOUSE_REQ_HIDE, nullptr);
+    sm_flush();
+    EXPECT_FALSE(sm_display_shown_cell(3, 7).attr & SM_ATTR_REVERSE);
+}
+
+TEST_F(MouseParts, TheJavaBridgeMayTakeADoubleClick)
+{
+    static std::string handed;
+    static int offered = 0;
+    handed.clear();
+    offered = 0;
+    sm_mouse_ctrl_handover([](const char *text) { handed = text; });
+    SmScreen *s = screen_new(nullptr, 10, 30);
+    ASSERT_EQ(screen_elements_reserve(s, 1), 0);
+    SmWidget *text = widget_new(s, 1, 1, 2, 3, 0, 0, 8, WT_SINGLE_LINE_TEXT);
+    ASSERT_EQ(edit_set_str(text, 101, "^open_it"), 0);
+    register_screen("java", s);
+    ASSERT_EQ(sm_r_form("java"), 0);
+    sm_java_event_hook_set([](int event, const SmJavaEvent *arguments) {
+        offered = event;
+        return arguments && arguments->element ? 1 : 0;
+    });
+    int key = 0;
+    click(2, 4, B1, 10);
+    click(2, 4, 0, 20);
+    EXPECT_EQ(click(2, 4, B1, 30, &key), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(offered, SM_JAVA_EV_DOUBLE_CLICK);
+    EXPECT_EQ(handed, "") << "the bridge took it: no control string";
+    sm_java_event_hook_set(nullptr);
+    click(2, 4, 0, 40);
+    click(2, 4, B1, 1000);
+    click(2, 4, 0, 1010);
+    EXPECT_EQ(click(2, 4, B1, 1020, &key), MOUSE_ACT_RETURN) << "without the bridge";
+    EXPECT_EQ(handed, "^open_it");
+    sm_mouse_ctrl_handover(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MouseParts, AClickBelowTheTextOfAWrappedArrayGoesToItsLastLine)
+{
+    SmScreen *s = screen_new(nullptr, 12, 40);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 5), 0);
+    SmWidget *text = widget_new(s, 1, 4, 2, 5, 1, 0, 10, WT_FIELD);
+    ASSERT_NE(text, nullptr);
+    for (int i = 0; i < 4; i++)
+        text->first[i].bits[1] |= ATTR1_WRAP;
+    unsigned char record[8] = {0, 1, 0, 8, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(s, record, sizeof record, 1), 0);
+    ASSERT_NE(widget_new(s, 5, 1, 9, 5, 0, 0, 4, WT_FIELD), nullptr);
+    register_screen("wrapped", s);
+    ASSERT_EQ(sm_r_form("wrapped"), 0);
+    ScrollStoreRecord *store = array_store_of(sm_fld_array_desc(1));
+    ASSERT_NE(store, nullptr);
+    const std::string words = "hello world";
+    ASSERT_GE(ww_write_text(store, words.data(), static_cast<int>(words.size())), 0);
+    ASSERT_EQ(ww_line_count(store), 2);
+    ASSERT_EQ(sm_gofield(5), 0);
+    // The fourth element shows no line: the click goes to the end of the second.
+    EXPECT_EQ(click(5, 12, B1, 100), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(sm_getcurno(), 2);
+    EXPECT_EQ(sm_cur_screen->cursor_row, 3);
+    EXPECT_EQ(sm_cur_screen->cursor_col, 5 + 5) << "after \"world\", the end of the text";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // window stack, the form stack and the display image at that moment.
 #include "tests/manager/qel_support.h"
 
+#include "vnt/sm_field.h"
 #include "vnt/sm_qel.h"
 
 using qel_test::QelFixture;
@@ -65,8 +66,10 @@ TEST_F(ControlLoop, KeysOpenWindowsAndFormsAndEscGoesBackToTheFormBefore)
         EXPECT_EQ(snapshots[i].forms, expected[i].forms) << "probe " << i;
     }
     // The display shows the find window over the form, then the notes form alone.
-    EXPECT_NE(snapshots[1].lines[1].find("Find patient"), std::string::npos) << snapshots[1].lines[1];
-    EXPECT_NE(snapshots[1].lines[11].find("female"), std::string::npos) << snapshots[1].lines[11];
+    // The find window opens at the cursor, in the form's first field: on the line below it.
+    EXPECT_NE(snapshots[1].lines[4].find("Find patient"), std::string::npos) << snapshots[1].lines[4];
+    EXPECT_NE(snapshots[1].lines[3].find("Smith"), std::string::npos) << snapshots[1].lines[3];
+    EXPECT_NE(snapshots[1].lines[13].find("insured"), std::string::npos) << snapshots[1].lines[13];
     EXPECT_NE(snapshots[3].lines[3].find("First visit."), std::string::npos) << snapshots[3].lines[3];
     EXPECT_NE(snapshots[5].lines[3].find("Smith"), std::string::npos) << snapshots[5].lines[3];
     // The input ended: the loop emptied the form stack on its way out.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/hooks/hooks_internal.h"
+#include "manager/input_loop.h"
 #include "manager/keysets.h"
 #include "manager/qel_mode.h"
 #include "manager/sm_display.h"
@@ -43,6 +44,8 @@ const char kF5[] = "\x1b[15~";
 const char kF6[] = "\x1b[17~";
 const char kShiftF1[] = "\x1b[1;2P";
 const char kXmit[] = "\x18";
+const char kBack[] = "\x1b[Z";
+const char kFera[] = "\x0b";
 
 const char kKeySource[] = R"(
 EXIT    \e
@@ -50,6 +53,9 @@ XMIT    ^X
 NL      ^M
 TAB     ^I
 CLWIN   ^W
+FERA    ^K
+BACK    \e[Z
+BKSP    \x7f
 PF2     \eOQ
 PF3     \eOR
 PF4     \eOS
@@ -87,6 +93,7 @@ struct QelFixture : ::testing::Test {
         sm_option(53, 0); // EMPHASIS
         for (const char *folder : {"sample", "system"})
             register_folder(folder);
+        sm_input_state_reset();
         qm_hooks_install();
         qm_ctrl_reset();
         qm_install_builtins();
@@ -97,6 +104,7 @@ struct QelFixture : ::testing::Test {
             sm_close_screen();
         window_stack_reset();
         qm_ctrl_reset();
+        sm_input_state_reset();
         sm_rmformlist();
         term_record_uninstall();
         sm_keys_forget();

@@ -3,12 +3,18 @@
 // markers, refusal with a presentation driver).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "display_support.h"
+#include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
+#include "manager/window_stack.h"
+#include "screen/objects/window_setup.h"
 #include "manager/window_sizer.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_menu.h"
+#include "vnt/sm_messages.h"
 
 using namespace display_test;
 
@@ -157,6 +163,127 @@ TEST_F(Sizer, APresentationDriverRefusesTheSizer)
     pi_set_control_hook([](int, long, void *) { return 0; });
     EXPECT_EQ(sm_winsize(), -1);
     pi_set_control_hook(nullptr);
+}
+
+TEST_F(Sizer, PF5GoesOnWithTheNextWindowOfTheSiblingGroup)
+{
+    plain("form", 12, 40);
+    plain("one", 4, 10, 0x80);
+    plain("two", 4, 10, 0x80);
+    plain("three", 4, 10, 0x80);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("one", 1, 1), 0);
+    sm_setsibling();
+    ASSERT_EQ(sm_r_window("two", 2, 12), 0);
+    sm_setsibling();
+    ASSERT_EQ(sm_r_window("three", 3, 24), 0);
+    SmScreen *two = sm_top_window->below;
+    SmScreen *three = sm_top_window;
+    const int two_row = top(two), three_row = top(three);
+    // PF5 leaves "three" and sizes "two", which comes to the top; DARR moves it down.
+    auto keys = key_list({SM_PF(5), DARR, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    EXPECT_EQ(sm_cur_screen, two);
+    EXPECT_EQ(sm_top_window, two);
+    EXPECT_EQ(top(two), two_row + 1);
+    EXPECT_EQ(top(three), three_row);
+    EXPECT_FALSE(sm_wsz_running());
+    // From the group's bottom the walk starts again at the top.
+    ASSERT_EQ(sm_wselect(1), 1);
+    SmScreen *one = sm_cur_screen;
+    ASSERT_EQ(std::string(one->name), "one");
+    auto again = key_list({SM_PF(5), EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, again.data()), 0);
+    EXPECT_NE(sm_cur_screen, one);
+}
+
+TEST_F(Sizer, WithoutAMenuManagerTheModeIsOnTheMessageLine)
+{
+    open_window();
+    sm_msg_bottom("before", 7);
+    static std::string shown;
+    shown.clear();
+    // PF4 from the key list; the device then sees the offset mode's message and ends the run.
+    sm_key_device([](int) -> int {
+        shown = sm_msgline_shown_text();
+        return EXIT;
+    });
+    auto keys = key_list({SM_PF(4)});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    sm_key_device(nullptr);
+    EXPECT_EQ(shown, sm_msg_get(32847));
+    EXPECT_EQ(sm_msgline_shown_text(), "before") << "the message line is given back";
+}
+
+// The menu manager's side: the sizer menu installed while the sizer runs, its items marked.
+std::vector<std::string> menu_requests;
+int recording_menu_hook(int request, int argument, void *record)
+{
+    auto *r = static_cast<MenuRequest *>(record);
+    std::string line = std::to_string(request) + ":" + std::to_string(argument);
+    if (r && request != 11) {
+        line += std::string(" ") + (r->script ? r->script : "") + "/" + (r->menu ? r->menu : "");
+        if (r->item)
+            line += std::string("/") + r->item + " " + std::to_string(r->property) + "=" + std::to_string(r->int_value);
+    }
+    menu_requests.push_back(line);
+    return MNERR_OK;
+}
+
+TEST_F(Sizer, WithAMenuManagerTheSizerMenuIsInstalledAndMarked)
+{
+    open_window(SCR_NOT_RESIZEABLE);
+    menu_requests.clear();
+    SmMenuHook previous = sm_menu_hook_set(recording_menu_hook);
+    sm_msg_bottom("before", 7);
+    auto keys = key_list({SM_PF(4), EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    sm_menu_hook_set(previous);
+    const std::vector<std::string> expected = {
+        "32:0 smsysmen/sm_win_size_menu/sm_wsz_next 209=0", // not a sibling window
+        "41:4 smsysmen/sm_win_size_menu",
+        "32:0 smsysmen/sm_win_size_menu/sm_wsz_move 208=1",
+        "32:0 smsysmen/sm_win_size_menu/sm_wsz_resize 208=0",
+        "32:0 smsysmen/sm_win_size_menu/sm_wsz_offset 208=0",
+        "32:0 smsysmen/sm_win_size_menu/sm_wsz_resize 209=0", // a fixed-size window
+        "32:0 smsysmen/sm_win_size_menu/sm_wsz_move 208=0",
+        "32:0 smsysmen/sm_win_size_menu/sm_wsz_resize 208=0",
+        "32:0 smsysmen/sm_win_size_menu/sm_wsz_offset 208=1",
+        "32:0 smsysmen/sm_win_size_menu/sm_wsz_resize 209=0",
+        "42:4 /",
+    };
+    EXPECT_EQ(menu_requests, expected);
+    EXPECT_EQ(sm_msgline_shown_text(), "before") << "no mode message with a menu";
+}
+
+TEST_F(Sizer, HelpShowsTheSizersHelpScreenUntilAKey)
+{
+    SmScreen *w = open_window();
+    plain("qmviewhl", 8, 30, 0x80);
+    static std::string seen;
+    seen.clear();
+    // The key read while the help is shown is scripted through the input device.
+    sm_key_device([](int) -> int {
+        seen = sm_top_window && sm_top_window->name ? sm_top_window->name : "";
+        return 'x';
+    });
+    auto keys = key_list({HELP, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    sm_key_device(nullptr);
+    EXPECT_EQ(seen, "qmviewhl");
+    EXPECT_EQ(sm_cur_screen, w) << "the help closed again";
+}
+
+TEST_F(Sizer, NotWhileAMessageWaitsForItsAcknowledgement)
+{
+    open_window();
+    const int busy = sm_input_busy;
+    sm_input_busy = 0x1;
+    EXPECT_EQ(sm_winsize(), -1);
+    sm_input_busy = 0x8; // the system menu starts the sizer
+    auto keys = key_list({EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    sm_input_busy = busy;
 }
 
 } // namespace

@@ -3,12 +3,19 @@
 // they do not fit, one at a time.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "display_support.h"
 #include "manager/array_scroll.h"
+#include "manager/sm_display_indicators.h"
+#include "manager/window_stack.h"
 #include "manager/zoom.h"
+#include "screen/objects/ext_chain.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
@@ -171,6 +178,146 @@ TEST_F(Zoom, SynchronisedArraysSideBySideOrOneAtATime)
     sm_display_set_size(24, 60);
     ASSERT_EQ(sm_zoom(1, 0), 1);
     EXPECT_EQ(sm_cur_screen->element_count, 20 + 1) << "the zoomed array alone";
+}
+
+TEST_F(Zoom, SteppingOutHoldsTheZoomAsideAndItComesBackOnTheZoomedField)
+{
+    open_form(1, 8, 24, 80);
+    SmScreen *owner = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(1, 15), 1);
+    SmScreen *zoom = sm_cur_screen;
+    const int zoom_number = zoom->window_id;
+    ASSERT_EQ(sm_o_putfield(1, 15, "typed15"), 0);
+    EXPECT_EQ(sm_zoom_step_out(), 1);
+    EXPECT_EQ(sm_cur_screen, owner);
+    EXPECT_EQ(sm_top_window, owner);
+    EXPECT_FALSE(window_on_stack(zoom_number)) << "held aside, off the stack";
+    EXPECT_TRUE(owner->flags & SCR_ZOOM_OWNER) << "but still open";
+    ASSERT_NE(owner->current_element, nullptr);
+    EXPECT_EQ(sm_occ_display_no(owner->current_element), 15);
+    EXPECT_EQ(value(1, 15), "typed15") << "the owner has the data while the zoom is aside";
+    ASSERT_EQ(sm_o_putfield(1, 16, "owner16"), 0);
+    EXPECT_EQ(sm_zoom_step_out(), 0) << "nothing more to step out of";
+
+    EXPECT_EQ(sm_zoom_unwind(), 1);
+    EXPECT_EQ(sm_cur_screen, zoom);
+    EXPECT_EQ(sm_top_window, zoom);
+    EXPECT_EQ(sm_occ_display_no(zoom->current_element), 15);
+    EXPECT_EQ(value(1, 16), "owner16") << "the zoom sees what the owner wrote meanwhile";
+    EXPECT_EQ(sm_zoom_unwind(), 0);
+    EXPECT_EQ(sm_zoom_close_all(), 1);
+    EXPECT_EQ(sm_cur_screen, owner);
+}
+
+TEST_F(Zoom, StepsOutToAFieldTheZoomDoesNotShowCloseIt)
+{
+    open_form(1, 8, 24, 80);
+    SmScreen *owner = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    ASSERT_EQ(sm_o_putfield(1, 3, "kept3"), 0);
+    ASSERT_EQ(sm_zoom_step_out(), 1);
+    ASSERT_EQ(sm_gofield(11), 0); // the plain field below the array
+    EXPECT_EQ(sm_zoom_unwind(), 1);
+    EXPECT_EQ(sm_cur_screen, owner);
+    EXPECT_FALSE(owner->flags & SCR_ZOOM_OWNER);
+    EXPECT_EQ(sm_zoom_close_all(), 0);
+    EXPECT_EQ(value(1, 3), "kept3");
+}
+
+TEST_F(Zoom, AnotherWindowOpenedOrTheOwnerClosedClosesTheZoomFirst)
+{
+    open_form(1, 8, 24, 80);
+    SmScreen *owner = sm_cur_screen;
+    plain("other", 4, 12);
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    ASSERT_EQ(sm_o_putfield(1, 2, "typed2"), 0);
+    ASSERT_EQ(sm_r_window("other", 3, 3), 0);
+    EXPECT_EQ(sm_top_window->below, owner) << "the zoom closed before the window opened";
+    EXPECT_FALSE(owner->flags & SCR_ZOOM_OWNER);
+    ASSERT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(value(1, 2), "typed2");
+
+    // A held-aside zoom closes with its owner.
+    plain("owner2", 14, 40);
+    ASSERT_EQ(sm_r_window("owner2", 1, 1), 0);
+    ASSERT_EQ(sm_close_window(), 0);
+    ASSERT_EQ(sm_cur_screen, owner);
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    ASSERT_EQ(sm_zoom_step_out(), 1);
+    EXPECT_EQ(sm_zoom_window_change(nullptr), 1);
+    EXPECT_EQ(sm_top_window, owner);
+    EXPECT_EQ(sm_zoom_close_all(), 0);
+}
+
+// Gives an array a shift record: its elements hold data_length characters.
+void make_shifting(SmWidget *widget, int data_length)
+{
+    std::size_t size = offsetof(ShiftRecord, indicator) + widget->element_count + 1;
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_new(EXT_SHIFT, size));
+    ASSERT_NE(shift, nullptr);
+    for (int i = 0; i < widget->element_count; i++) {
+        sm_ffree(widget->first[i].data);
+        widget->first[i].data = static_cast<char *>(sm_fmalloc(static_cast<std::size_t>(data_length)));
+        std::memset(widget->first[i].data, ' ', static_cast<std::size_t>(data_length));
+    }
+    shift->shift_length = static_cast<unsigned char>(data_length);
+    shift->increment = 1;
+    ext_attach(widget, &shift->ext);
+    widget->ext_mask |= 0x1;
+}
+
+TEST_F(Zoom, AZoomWithinAZoomWidensAColumnAndZoomingAgainGoesBack)
+{
+    sm_option(ZM_SC_OPTIONS, 16); // parallel
+    sm_option(ZM_SH_OPTIONS, 1);  // widen
+    sm_option(IND_OPTIONS, IND_NONE);
+    sm_display_set_size(24, 80);
+    sm_display_image_reset();
+    SmScreen *s = screen_new(nullptr, 14, 40);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 21), 0);
+    for (int a = 0; a < 2; a++) {
+        SmWidget *w = widget_new(s, a * 10 + 1, 10, 1, 1 + a * 9, 1, 0, 8, WT_FIELD);
+        ASSERT_NE(w, nullptr);
+        make_shifting(w, 40);
+        ASSERT_NE(widget_scroll_record(w, 50), nullptr);
+    }
+    ASSERT_NE(widget_new(s, 21, 1, 12, 1, 0, 0, 5, WT_FIELD), nullptr);
+    register_screen("wide", s);
+    ASSERT_EQ(sm_r_form("wide"), 0);
+    SmScreen *owner = sm_cur_screen;
+    SyncGroup *group = sm_sync_group_new(owner, "ring");
+    ASSERT_NE(group, nullptr);
+    for (int field : {1, 11}) {
+        ScrollRecord *scroll = sm_fld_array_desc(field);
+        ASSERT_NE(scroll, nullptr);
+        if (!scroll->store.store) {
+            ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+        }
+        ASSERT_EQ(sm_sync_add_array(group, scroll->widget), 0);
+    }
+    ASSERT_EQ(sm_o_putfield(11, 4, "second column, fourth row"), 0);
+
+    // Side by side they are too wide to widen both: the first is widened, the second not.
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    SmScreen *level1 = sm_cur_screen;
+    ASSERT_EQ(level1->element_count, 2 * 20 + 1);
+    EXPECT_EQ(level1->elements[0]->widget->length, 40);
+    EXPECT_EQ(level1->elements[1]->widget->length, 8);
+    // ZOOM on the second column opens a level showing it alone, widened.
+    ASSERT_EQ(sm_zoom(2, 4), 1);
+    SmScreen *level2 = sm_cur_screen;
+    ASSERT_NE(level2, level1);
+    EXPECT_TRUE(level2->flags & SCR_ZOOM_WINDOW);
+    EXPECT_EQ(level2->elements[0]->widget->length, 40);
+    EXPECT_EQ(value(1, 4), "second column, fourth row");
+    ASSERT_EQ(sm_o_putfield(1, 5, "typed in the second level"), 0);
+    // ZOOM in the one-column level goes back to the level below instead of opening another.
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    EXPECT_EQ(sm_cur_screen, level1);
+    EXPECT_EQ(sm_zoom_close_all(), 1);
+    EXPECT_EQ(sm_cur_screen, owner);
+    EXPECT_EQ(value(11, 5), "typed in the second level");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
+#include "screen/objects/pi_flags.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
@@ -421,6 +422,158 @@ TEST(ScreenFileVersions, LongerScreenRecordsAreReadOnlyToTheirDefinedEnd)
     ASSERT_EQ(load(bytes, &loaded), 0);
     EXPECT_EQ(loaded->flags & ~SCR_NEWLY_OPENED, 0u);
     screen_free(loaded);
+}
+
+// A record: its short header, then the body.
+Bytes record(int type, const Bytes &body, int count = 0)
+{
+    long length = static_cast<long>(body.size()) + 6;
+    Bytes bytes = {static_cast<unsigned char>(type), 0, static_cast<unsigned char>(length >> 8),
+                   static_cast<unsigned char>(length), static_cast<unsigned char>(count >> 8),
+                   static_cast<unsigned char>(count)};
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+// A field record entry of a file before 1537 (no widget-attribute record): n elements from
+// field `field` down the rows, with a name; files of exactly 1536 add three bytes after the run.
+Bytes old_field(int version, int field, int n, int row, int col, int length, int bits2, const char *name)
+{
+    Bytes entry = {0, 0, static_cast<unsigned char>(n), static_cast<unsigned char>(n > 1 ? 1 : 0), 0,
+                   static_cast<unsigned char>(row), static_cast<unsigned char>(col), 0, 7,
+                   static_cast<unsigned char>(length), 0, static_cast<unsigned char>(bits2), 0};
+    for (int i = 0; i < n; i++) {
+        entry.push_back(static_cast<unsigned char>((field + i) >> 8));
+        entry.push_back(static_cast<unsigned char>(field + i));
+    }
+    entry.push_back(static_cast<unsigned char>(std::strlen(name) + 3));
+    entry.push_back(1);
+    entry.insert(entry.end(), name, name + std::strlen(name) + 1);
+    entry.push_back(0);
+    if (version == 1536)
+        entry.insert(entry.end(), {0xaa, 0xbb, 0xcc});
+    entry[1] = static_cast<unsigned char>(entry.size());
+    return entry;
+}
+
+// Records 10 and 11 with one field entry.
+Bytes old_fields(int elements, const Bytes &entry)
+{
+    Bytes bytes = sizes(elements);
+    Bytes fields = record(11, entry);
+    bytes.insert(bytes.end(), fields.begin(), fields.end());
+    return bytes;
+}
+
+Bytes old_label(int row, int col, const char *text)
+{
+    Bytes entry = {0, 0, static_cast<unsigned char>(row), static_cast<unsigned char>(col), 0, 7,
+                   static_cast<unsigned char>(std::strlen(text))};
+    entry.insert(entry.end(), text, text + std::strlen(text) + 1);
+    entry[1] = static_cast<unsigned char>(entry.size());
+    return entry;
+}
+
+std::vector<std::string> label_texts(SmScreen *screen)
+{
+    std::vector<std::string> texts;
+    for (SmLabel *label = screen->labels; label; label = label->next)
+        texts.push_back(std::to_string(label->row) + "," + std::to_string(label->col) + " " + label->text);
+    return texts;
+}
+
+TEST(ScreenFileVersions, DisplayTextsBefore1536AreDrawnOverTheScreen)
+{
+    // A field at 1,10 of length 5, then three old display texts: one running over the field,
+    // one over the display text the first made, one past the screen's right edge (40 columns).
+    Bytes labels = old_label(1, 4, "Code: ABCDE  end");
+    Bytes more = old_label(1, 4, "X");
+    labels.insert(labels.end(), more.begin(), more.end());
+    more = old_label(2, 38, "abcdef");
+    labels.insert(labels.end(), more.begin(), more.end());
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(file_with(20, labels, 3, 1535, old_fields(1, old_field(1535, 1, 1, 1, 10, 5, 0, "code"))), &loaded), 0);
+    EXPECT_EQ(label_texts(loaded), (std::vector<std::string>{"1,4 Xode:", "1,17 end", "2,38 ab"}));
+    EXPECT_EQ(std::string(loaded->elements[0]->data, 5), "ABCDE");
+    screen_free(loaded);
+    // From 1536 on the same entries are display texts as they stand.
+    ASSERT_EQ(load(file_with(20, labels, 3, 1536, old_fields(1, old_field(1536, 1, 1, 1, 10, 5, 0, "code"))), &loaded), 0);
+    EXPECT_EQ(label_texts(loaded), (std::vector<std::string>{"1,4 Code: ABCDE  end", "1,4 X", "2,38 abcdef"}));
+    EXPECT_EQ(std::string(loaded->elements[0]->data, 5), "     ");
+    screen_free(loaded);
+}
+
+TEST(ScreenFileVersions, WordWrappedArraysBefore1536BecomeScrolling)
+{
+    const struct {
+        int version;
+        bool scrolls;
+    } cases[] = {{1535, true}, {1536, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        SmScreen *loaded = nullptr;
+        Bytes before = old_fields(3, old_field(c.version, 1, 3, 1, 10, 20, 0x40, "notes"));
+        ASSERT_EQ(load(file_with(20, old_label(5, 1, "Notes"), 1, c.version, before), &loaded), 0);
+        SmWidget *notes = loaded->elements[0]->widget;
+        EXPECT_EQ(notes->scroll != nullptr, c.scrolls);
+        if (notes->scroll) {
+            EXPECT_EQ(notes->scroll->store.maximum, 3);
+        }
+        screen_free(loaded);
+    }
+}
+
+TEST(ScreenFileVersions, MenuScriptsOfFilesUpTo1536MoveToTheNewerKey)
+{
+    Bytes edits = {11, 48, 'm', 'e', 'n', 'u', 's', '.', 'm', 'n', 0, 0};
+    const struct {
+        int version;
+        int key;
+    } cases[] = {{1280, 18}, {1536, 18}, {1537, 48}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        SmScreen *loaded = nullptr;
+        ASSERT_EQ(load(file_with(30, edits, 1, c.version), &loaded), 0);
+        EXPECT_STREQ(edit_text_raw(loaded->head.ext, c.key), "menus.mn");
+        EXPECT_EQ(edit_text_raw(loaded->head.ext, c.key == 18 ? 48 : 18), nullptr);
+        screen_free(loaded);
+    }
+}
+
+TEST_F(ScreenFiles, FontsOfFilesBefore1792MoveIntoTheirFontEdits)
+{
+    SmWidget *code = widget(1, 2, 10, "code", 1, 6);
+    pi_flag_set(code, 4, 0, "Courier New");
+    SmLabel *title = label(1, 1, "Title", "title");
+    title->attr |= 0x20; // underlined
+    label(3, 1, "Plain", "plain");
+    const struct {
+        int version;
+        bool moved;
+    } cases[] = {{1791, true}, {1792, false}, {KW_VERSION_WORD, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        Bytes bytes = written(screen);
+        bytes[6] = static_cast<unsigned char>(c.version >> 8);
+        bytes[7] = static_cast<unsigned char>(c.version);
+        SmScreen *loaded = nullptr;
+        ASSERT_EQ(load(bytes, &loaded), 0);
+        auto *field = static_cast<SmWidget *>(screen_find_object("code", loaded));
+        auto *underlined = static_cast<SmLabel *>(screen_find_object("title", loaded));
+        auto *plain = static_cast<SmLabel *>(screen_find_object("plain", loaded));
+        ASSERT_TRUE(field && underlined && plain);
+        const char *name = edit_text_raw(field->head.ext, 98);
+        EXPECT_EQ(name ? std::string(name) : "", c.moved ? "Courier New" : "");
+        int length = 0;
+        const unsigned char *style = edit_find_sub(underlined->head.ext, 100, -1, &length);
+        EXPECT_EQ(style != nullptr, c.moved);
+        if (style) {
+            ASSERT_GE(length, 4);
+            EXPECT_EQ((style[3] >> 4) & 3, 1); // underline on
+        }
+        EXPECT_EQ(plain->head.ext ? edit_find_raw(plain->head.ext, 100) : nullptr, nullptr);
+        screen_free(loaded);
+    }
 }
 
 } // namespace

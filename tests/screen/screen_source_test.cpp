@@ -149,9 +149,9 @@ TEST(ScreenSources, TheEveryRecordScreenHasEveryRecordTheWriterWrites)
     ASSERT_NE(column, nullptr);
     EXPECT_TRUE(column->grid->flags & AREA_GRID);
     auto *is_private = static_cast<SmWidget *>(screen_find_object("private", screen));
-    EXPECT_TRUE(is_private->first->bits[1] & B2_SELECTED);
+    EXPECT_TRUE(is_private->first->bits[2] & B2_SELECTED);
     auto *urgent = static_cast<SmWidget *>(screen_find_object("urgent", screen));
-    EXPECT_FALSE(urgent->first->bits[1] & B2_SELECTED);
+    EXPECT_FALSE(urgent->first->bits[2] & B2_SELECTED);
     EXPECT_EQ(screen_ctrl_strings_count(screen), 2);
     screen_free(screen);
 }

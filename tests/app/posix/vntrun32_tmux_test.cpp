@@ -1,7 +1,8 @@
 // The sample application in a real terminal: vntrun32 --app runs in a tmux pane, keys are sent
 // to the pane and what the pane shows is read back. F2 opens the find window over the form, Esc
 // closes it, F3 goes to the notes form, Esc goes back, and Esc on the first form ends the
-// program with status 0. Skipped where tmux is not installed.
+// program with status 0. Typed text lands in the form's fields and shows there, TAB and
+// Shift-TAB move between them. Skipped where tmux is not installed.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -74,6 +75,36 @@ protected:
         }
         return false;
     }
+    // The pane's cursor as "column,row".
+    std::string cursor()
+    {
+        if (run({"display-message", "-p", "-t", "app", "#{cursor_x},#{cursor_y}"}) != 0)
+            return "";
+        std::string shown = test_support::read_file(dir.file("tmux.out"));
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+            shown.pop_back();
+        return shown;
+    }
+    bool wait_for_cursor(const std::string &where)
+    {
+        for (int tries = 0; tries < 400; tries++) {
+            if (cursor() == where)
+                return true;
+            struct timespec pause {0, 25000000};
+            nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+    // Starts the sample application in the pane; its exit status goes to the file status.
+    void start(const std::string &status)
+    {
+        const std::string command =
+            "SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
+            "/data/msg;" + kBuild + "/data/term' " + kBuild + "/vntrun32 --lib " + kBuild +
+            "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app vnmain; echo $? > " +
+            status + "; sleep 60";
+        ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", "80", "-y", "25", "sh", "-c", command}), 0);
+    }
     bool wait_for_file(const std::string &file)
     {
         for (int tries = 0; tries < 400; tries++) {
@@ -95,12 +126,7 @@ protected:
 TEST_F(Vntrun32Tmux, TheSampleApplicationMovesBetweenFormsAndWindowsAndEndsOnEsc)
 {
     const std::string status = dir.file("status");
-    const std::string command =
-        "SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
-        "/data/msg;" + kBuild + "/data/term' " + kBuild + "/vntrun32 --lib " + kBuild +
-        "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app vnmain; echo $? > " + status +
-        "; sleep 60";
-    ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", "80", "-y", "25", "sh", "-c", command}), 0);
+    start(status);
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
 
     struct Step {
@@ -121,6 +147,47 @@ TEST_F(Vntrun32Tmux, TheSampleApplicationMovesBetweenFormsAndWindowsAndEndsOnEsc
         ASSERT_TRUE(wait_for(step.text, step.shown)) << pane();
     }
     EXPECT_EQ(pane().find("First visit."), std::string::npos);
+    ASSERT_EQ(run({"send-keys", "-t", "app", "Escape"}), 0);
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+TEST_F(Vntrun32Tmux, TypedTextGoesIntoTheFieldsAndTabMovesBetweenThem)
+{
+    const std::string status = dir.file("status");
+    start(status);
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    // The cursor starts at the first field the user can enter: the name.
+    ASSERT_TRUE(wait_for_cursor("14,3")) << cursor();
+
+    struct Step {
+        std::vector<std::string> keys; // a leading "-l" sends the rest as text
+        const char *text;              // shown afterwards
+        const char *at;                // the cursor afterwards
+    } steps[] = {
+        {{"C-k"}, "Name:                ", "14,3"},
+        {{"-l", "Jones"}, "Name:       Jones", "19,3"},
+        {{"Tab"}, "Address:    12 High Street", "14,5"},
+        {{"C-k"}, "Address:                  ", "14,5"},
+        {{"-l", "1 Mill Lane"}, "Address:    1 Mill Lane", "25,5"},
+        {{"Tab"}, "Address:    1 Mill Lane", "14,6"},
+        {{"-l", "Leeds"}, "            Leeds", "19,6"},
+        {{"BTab"}, "            Leeds", "14,6"}, // to the start of the field first
+        {{"BTab"}, "Address:    1 Mill Lane", "14,5"},
+        {{"BTab"}, "Name:       Jones", "14,3"},
+        {{"F2"}, "Find patient", "26,5"}, // below the cursor's line, in its first field
+        {{"-l", "Smi"}, "Name:      Smi", "29,5"},
+        {{"Escape"}, "Name:       Jones", "14,3"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.keys.back());
+        std::vector<std::string> words = {"send-keys", "-t", "app"};
+        words.insert(words.end(), step.keys.begin(), step.keys.end());
+        ASSERT_EQ(run(words), 0);
+        ASSERT_TRUE(wait_for(step.text)) << pane();
+        ASSERT_TRUE(wait_for_cursor(step.at)) << cursor() << "\n" << pane();
+    }
+    EXPECT_EQ(pane().find("Find patient"), std::string::npos);
     ASSERT_EQ(run({"send-keys", "-t", "app", "Escape"}), 0);
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");

@@ -1,0 +1,288 @@
+// Help screens and item selection end to end: a form whose fields name help and selection
+// screens, keys played through the key device, then what opened, what came back into the
+// calling field, and what an installed external help hook was asked.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display_support.h"
+#include "manager/help_screens.h"
+#include "manager/help_state.h"
+#include "manager/input_loop.h"
+#include "manager/sm_keys.h"
+#include "screen/objects/edit_list.h"
+#include "screen/screenfile/screen_source.h"
+#include "vnt/sm_fset.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_input.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
+
+namespace {
+
+using display_test::DisplayFixture;
+
+std::deque<int> &queued_keys()
+{
+    static std::deque<int> keys;
+    return keys;
+}
+
+// Each key handed out, with the names of the windows open at that moment.
+std::vector<std::string> &trace()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// Run once before the next key is handed out.
+std::function<void()> &before_key()
+{
+    static std::function<void()> action;
+    return action;
+}
+
+int play_keys(int)
+{
+    if (auto action = std::move(before_key())) {
+        before_key() = nullptr;
+        action();
+    }
+    if (queued_keys().empty())
+        return 0;
+    int key = queued_keys().front();
+    queued_keys().pop_front();
+    std::string line = std::to_string(key) + ":";
+    for (SmScreen *w = sm_base_form; w; w = w->above)
+        line += std::string(" ") + (w->name ? w->name : "?");
+    trace().push_back(line);
+    return key;
+}
+
+// Field 1 has a help screen and a selection screen; 2 only a help screen; 3 only hard help;
+// 4 an external help tag.
+const char kForm[] = R"(
+screen height=10 width=40 numflds=4 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+  edit help_screen "deep"
+field 1 start_row=1 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "drug"
+  edit help_screen "about"
+  edit item_screen "pick"
+field 2 start_row=2 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "dose"
+  edit help_screen "about"
+field 3 start_row=3 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "route"
+  edit hard_help "about"
+field 4 start_row=4 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "notes"
+  edit external_help_tag "notes_topic"
+)";
+
+// Plain help text: no fields.
+const char kAbout[] = R"(
+screen height=3 width=30 numflds=0 attrib=0x0007 border_attrib=0x0007 border=1 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+label start_row=1 start_column=1 attrib=0x0007 text="Type the drug name."
+)";
+
+// A selection list: three menu items.
+const char kPick[] = R"(
+screen height=5 width=20 numflds=3 attrib=0x0007 border_attrib=0x0007 border=1 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=1 length=10 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00010000 widget_type=0 hidden=0
+  edit name "choice"
+  value 1 "aspirin"
+  value 2 "ibuprofen"
+  value 3 "codeine"
+)";
+
+// Help whose own screen help is itself: every HELP inside it opens one more.
+const char kDeep[] = R"(
+screen height=3 width=20 numflds=0 attrib=0x0007 border_attrib=0x0007 border=1 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+  edit help_screen "deep"
+label start_row=1 start_column=1 attrib=0x0007 text="More help."
+)";
+
+std::vector<std::string> &tags_asked()
+{
+    static std::vector<std::string> tags;
+    return tags;
+}
+
+int external_help(const char *tag)
+{
+    tags_asked().push_back(tag);
+    return 0;
+}
+
+class HelpScreens : public DisplayFixture {
+protected:
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_keys_forget();
+        sm_input_state_reset();
+        queued_keys().clear();
+        trace().clear();
+        tags_asked().clear();
+        sm_key_device(play_keys);
+        add("about", kAbout);
+        add("pick", kPick);
+        add("deep", kDeep);
+        add("form", kForm);
+        ASSERT_EQ(sm_r_form("form"), 0);
+    }
+    void TearDown() override
+    {
+        FuncEntry none{nullptr, nullptr, SM_LANG_C, 0, 0, 0};
+        int count = 1;
+        sm_install(SM_HOOK_HELP, &none, &count);
+        sm_key_device(nullptr);
+        before_key() = nullptr;
+        queued_keys().clear();
+        sm_input_state_reset();
+        sm_keys_forget();
+        DisplayFixture::TearDown();
+    }
+    void add(const char *name, const char *source)
+    {
+        SmScreen *screen = nullptr;
+        std::string error;
+        ASSERT_EQ(screen_source_build(source, &screen, &error), 0) << error;
+        register_screen(name, screen);
+    }
+    static std::string field(int field_no)
+    {
+        char buffer[300];
+        sm_getfield(buffer, field_no);
+        return buffer;
+    }
+    static int play(int field_no, std::initializer_list<int> keys)
+    {
+        EXPECT_EQ(sm_gofield(field_no), 0);
+        for (int key : keys)
+            queued_keys().push_back(key);
+        return sm_input(0);
+    }
+    static std::string key_line(int key, const char *windows)
+    {
+        return std::to_string(key) + ":" + windows;
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(HelpScreens, HelpShowsTheHelpScreenAndItemSelectionTheSelectionScreen)
+{
+    EXPECT_EQ(play(1, {HELP, ' ', EXIT}), EXIT);
+    EXPECT_EQ(trace(), (Lines{key_line(HELP, " form"), key_line(' ', " form about"), key_line(EXIT, " form")}));
+    EXPECT_EQ(field(1), ""); // plain help with no field carries nothing back
+    trace().clear();
+    sm_putfield(1, "ibuprofen");
+    EXPECT_EQ(play(1, {ITSEL, DARR, XMIT, EXIT}), EXIT);
+    EXPECT_EQ(trace()[1], key_line(DARR, " form pick"));
+    // The selection opened on the matching item; DARR moved to the next, XMIT chose it.
+    EXPECT_EQ(field(1), "codeine");
+    EXPECT_EQ(stack_names(), (Lines{"form"}));
+}
+
+TEST_F(HelpScreens, HardHelpLooksOnlyAtTheHardHelpEdits)
+{
+    EXPECT_EQ(play(2, {HARD_HELP, EXIT}), EXIT);
+    EXPECT_EQ(trace(), (Lines{key_line(HARD_HELP, " form"), key_line(EXIT, " form")}));
+    // A field with hard help gets it as soon as it is entered.
+    trace().clear();
+    EXPECT_EQ(play(3, {'x', EXIT}), EXIT);
+    EXPECT_EQ(trace(), (Lines{key_line('x', " form about"), key_line(EXIT, " form")}));
+}
+
+TEST_F(HelpScreens, AnExternalHelpHookIsAskedFirstWithTheTag)
+{
+    FuncEntry hook{"external_help", SM_FUNC(external_help), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_HOOK_HELP, &hook, &count);
+    EXPECT_EQ(play(4, {HELP, EXIT}), EXIT);
+    EXPECT_EQ(tags_asked(), (Lines{"notes_topic"}));
+    EXPECT_EQ(trace(), (Lines{key_line(HELP, " form"), key_line(EXIT, " form")}));
+    // Without a tag the hook is passed over for the field's help screen... then asked for the
+    // screen (it has no tag either) and for general help.
+    tags_asked().clear();
+    EXPECT_EQ(play(2, {HELP, ' ', EXIT}), EXIT);
+    EXPECT_EQ(trace().size(), 5u);
+    EXPECT_EQ(trace()[3], key_line(' ', " form about"));
+}
+
+TEST_F(HelpScreens, ASixthNestedHelpIsRefused)
+{
+    // Screen help opens "deep"; each HELP inside opens another; the sixth is refused with a
+    // message, acknowledged by the space.
+    std::vector<int> keys = {FHLP, HELP, HELP, HELP, HELP, HELP, ' '};
+    for (int key : keys)
+        queued_keys().push_back(key);
+    for (int i = 0; i < 6; i++)
+        queued_keys().push_back(EXIT);
+    queued_keys().push_back(EXIT);
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(sm_input(0), EXIT);
+    ASSERT_GE(trace().size(), 7u);
+    EXPECT_EQ(trace()[6], key_line(' ', " form deep deep deep deep deep"));
+    EXPECT_EQ(stack_names(), (Lines{"form"}));
+    EXPECT_EQ(sm_help_depth(), 0);
+}
+
+std::vector<int> &transfer_answers()
+{
+    static std::vector<int> answers;
+    return answers;
+}
+
+// The selection screen's entry function names what goes back: the chosen item into the drug
+// and the dose, after two malformed texts that empty the list.
+int pick_entry(const char *, int flags)
+{
+    if (flags & K_ENTRY) {
+        transfer_answers().push_back(sm_transfer("(drug #+0"));
+        transfer_answers().push_back(sm_transfer("drug"));
+        transfer_answers().push_back(sm_transfer("drug #+0, dose #+0"));
+    }
+    return 0;
+}
+
+TEST_F(HelpScreens, TransferListsCarryValuesToNamedTargets)
+{
+    // Outside an item selection there is no list to add to.
+    EXPECT_EQ(sm_transfer("a b"), -1);
+    EXPECT_EQ(sm_hlp_by_name("no_such_help"), -1);
+    transfer_answers().clear();
+    FuncEntry entry{"pick_entry", SM_FUNC(pick_entry), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_SCREEN, &entry, &count);
+    SmScreen *pick = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(std::string(kPick) + "", &pick, &error), 0) << error;
+    ASSERT_EQ(edit_set_str(pick, FE_CPROG, "pick_entry"), 0);
+    register_screen("pick2", pick);
+    ASSERT_EQ(sm_n_edit_set("drug", 768 + 20, "pick2"), 0);
+    EXPECT_EQ(play(1, {ITSEL, XMIT, EXIT}), EXIT);
+    EXPECT_EQ(transfer_answers(), (std::vector<int>{-2, -2, 0}));
+    EXPECT_EQ(field(1), "aspirin");
+    EXPECT_EQ(field(2), "aspirin");
+}
+
+TEST_F(HelpScreens, ClosingTheCallingScreenFromInsideTheHelpAnswersNothingCarried)
+{
+    add("other", kAbout);
+    // While the help waits for its key, a form replaces every window.
+    before_key() = [] { sm_r_form("other"); };
+    queued_keys().push_back(' ');
+    EXPECT_EQ(sm_hlp_by_name("about"), 0);
+    EXPECT_EQ(stack_names(), (Lines{"other"}));
+}
+
+} // namespace

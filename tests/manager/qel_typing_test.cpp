@@ -1,0 +1,147 @@
+// The sample application worked through the control loop as a user works it: a form opened by
+// the loop has its cursor in its first field, typed text goes into the field and shows at once,
+// TAB and BACK move between fields (the protected name field is never a stop), a window opened
+// over the form gets its own first field and, closed again, gives the form back its field. A
+// probe bound to F5 records the current field, the cursor, the field values and the display.
+#include "tests/manager/qel_support.h"
+
+#include "vnt/sm_field.h"
+#include "vnt/sm_qel.h"
+
+using qel_test::QelFixture;
+
+namespace {
+
+struct Seen {
+    std::string screen;
+    std::string field; // the current field's name, "#n" without one, "" without a field
+    int row = -1, col = -1; // the cursor on the display
+    std::string patient, address1, address2;
+    std::vector<std::string> lines;
+};
+std::vector<Seen> seen;
+
+std::string value(const char *name, int occurrence = 1)
+{
+    char text[256] = "";
+    if (sm_i_getfield(text, name, occurrence) < 0)
+        return "?";
+    return text;
+}
+
+int probe(const char *)
+{
+    Seen s;
+    SmScreen *screen = sm_cur_screen;
+    if (screen) {
+        s.screen = screen->name ? screen->name : "";
+        if (screen->current_element) {
+            const char *name = sm_name(screen->current_element->field_no);
+            s.field = name && *name ? name : "#" + std::to_string(screen->current_element->field_no);
+        }
+    }
+    sm_flush();
+    if (screen) {
+        s.row = screen->cursor_row + screen->display_row_offset;
+        s.col = screen->cursor_col + screen->display_col_offset;
+    }
+    if (screen && screen->name == std::string("vnmain")) {
+        s.patient = value("patient_name");
+        s.address1 = value("address", 1);
+        s.address2 = value("address", 2);
+    }
+    for (int line = 0; line < 24; line++)
+        s.lines.push_back(sm_display_shown_text(line));
+    seen.push_back(s);
+    return 0;
+}
+
+struct Typing : QelFixture {
+    void SetUp() override
+    {
+        QelFixture::SetUp();
+        seen.clear();
+        FuncEntry entry{"probe", SM_FUNC(probe), SM_LANG_C, 0, 0, 0};
+        int count = 1;
+        sm_install(SM_LIST_PROTO, &entry, &count);
+        ASSERT_EQ(sm_putqctrl(SM_PF(5), "^probe", 1), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(Typing, TheLoopsFormTakesTypedTextAndTabMovesBetweenItsFields)
+{
+    using namespace qel_test;
+    press({kF5,                      // 0: as opened
+           kFera, "Jones", kF5,       // 1: the name erased and typed again
+           "\t", kF5,                 // 2: TAB to the address
+           kFera, "1 Mill Lane", "\t", kF5, // 3: its first line typed, TAB to the second
+           kBack, kF5,                // 4: BACK to the first line
+           kBack, kBack, kF5,         // 5: BACK twice: name, then (wrapping) the last field
+           "\t", "\t", kF5});         // 6: TAB from the last field wraps past the protected one
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_EQ(seen.size(), 7u);
+
+    struct Expected {
+        const char *field;
+        int row, col;
+    } expected[] = {
+        {"patient_name", 3, 14}, {"patient_name", 3, 19}, {"address", 5, 14}, {"address", 6, 14},
+        {"address", 5, 14},      {"find", 15, 14},        {"address", 5, 14},
+    };
+    for (std::size_t i = 0; i < seen.size(); i++) {
+        SCOPED_TRACE("probe " + std::to_string(i));
+        EXPECT_EQ(seen[i].screen, "vnmain");
+        EXPECT_EQ(seen[i].field, expected[i].field);
+        EXPECT_EQ(seen[i].row, expected[i].row);
+        EXPECT_EQ(seen[i].col, expected[i].col);
+    }
+    EXPECT_EQ(seen[0].patient, "Smith");
+    EXPECT_EQ(seen[1].patient, "Jones");
+    EXPECT_EQ(seen[3].address1, "1 Mill Lane");
+    EXPECT_EQ(seen[3].address2, "");
+    // What was typed shows at once, before the cursor leaves the field.
+    EXPECT_EQ(seen[1].lines[3].substr(0, 25), "| Name:       Jones      ");
+    EXPECT_EQ(seen[3].lines[5].substr(0, 28), "| Address:    1 Mill Lane   ");
+    // The name the form was opened under stays as it was: its field is never entered.
+    EXPECT_NE(seen[6].lines[1].find("Form: vnmain"), std::string::npos) << seen[6].lines[1];
+    // The input ended; the typed values were kept to the end.
+    EXPECT_EQ(seen.back().patient, "Jones");
+}
+
+TEST_F(Typing, AWindowOpenedByTheLoopGetsItsFirstFieldAndClosedGivesTheFormItsFieldBack)
+{
+    using namespace qel_test;
+    press({"\t", kF2, kF5,        // 0: the find window over the form, from the address line
+           "Smi", kF5,            // 1: typed into its name
+           "\t", "42", kF5,       // 2: TAB to its number, typed
+           kEsc, kF5,             // 3: Esc closes it: the form's address again
+           kF3, kF5,              // 4: the notes form: its notes, not its protected name
+           kFera, "Seen today.", kF5, // 5
+           kEsc, kF5});           // 6: back to the patient form
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_EQ(seen.size(), 7u);
+    struct Expected {
+        const char *screen, *field;
+    } expected[] = {
+        {"vnfind", "find_name"}, {"vnfind", "find_name"}, {"vnfind", "find_number"}, {"vnmain", "address"},
+        {"vnnotes", "notes"},    {"vnnotes", "notes"},    {"vnmain", "patient_name"},
+    };
+    for (std::size_t i = 0; i < seen.size(); i++) {
+        SCOPED_TRACE("probe " + std::to_string(i));
+        EXPECT_EQ(seen[i].screen, expected[i].screen);
+        EXPECT_EQ(seen[i].field, expected[i].field);
+    }
+    // The window sits below the cursor's line; its cursor starts in its first field.
+    EXPECT_NE(seen[0].lines[6].find("Find patient"), std::string::npos) << seen[0].lines[6];
+    EXPECT_EQ(seen[0].row, 7);
+    EXPECT_EQ(seen[0].col, 26);
+    EXPECT_NE(seen[1].lines[7].find("Name:      Smi "), std::string::npos) << seen[1].lines[7];
+    EXPECT_NE(seen[2].lines[9].find("Number:    42 "), std::string::npos) << seen[2].lines[9];
+    EXPECT_EQ(seen[3].row, 5);
+    EXPECT_EQ(seen[3].col, 14);
+    EXPECT_EQ(seen[4].row, 3);
+    EXPECT_EQ(seen[4].col, 2);
+    EXPECT_NE(seen[5].lines[3].find("Seen today.   "), std::string::npos) << seen[5].lines[3];
+}

@@ -1,0 +1,229 @@
+// Tab cards at run time: a screen with a deck of three cards written from its source and opened
+// by name, the card keys played through the key device, and the card functions recorded as the
+// cards are entered, left, exposed and hidden.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "display_support.h"
+#include "manager/input_loop.h"
+#include "manager/sm_keys.h"
+#include "manager/tab_cards.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/screenfile/screen_source.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_input.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
+
+namespace {
+
+using display_test::DisplayFixture;
+
+std::deque<int> &queued_keys()
+{
+    static std::deque<int> keys;
+    return keys;
+}
+
+int play_keys(int)
+{
+    if (queued_keys().empty())
+        return 0;
+    int key = queued_keys().front();
+    queued_keys().pop_front();
+    return key;
+}
+
+// Field 1 lies on no card; fields 2-4 are the tabs of cards A, B and C; 5 lies on A, 6 and 7
+// on B; C holds nothing that can be entered.
+const char kDeckScreen[] = R"(
+screen height=14 width=50 numflds=7 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "top"
+field 2 start_row=3 start_column=2 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_a"
+  edit card_number raw "\x00\x00"
+  edit card_entry_func "note_card"
+  edit card_exit_func "note_card"
+  edit expose_function "note_card"
+  edit hide_function "note_card"
+field 3 start_row=3 start_column=8 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_b"
+  edit card_number raw "\x00\x00"
+  edit card_entry_func "note_card"
+  edit card_exit_func "note_card"
+  edit expose_function "note_card"
+  edit hide_function "note_card"
+field 4 start_row=3 start_column=14 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_c"
+  edit card_number raw "\x00\x00"
+field 5 start_row=5 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "on_a"
+  card 2
+field 6 start_row=6 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "on_b"
+  card 3
+field 7 start_row=7 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "on_b2"
+  card 3
+box start_row=3 start_column=1 end_row=10 end_column=40 attrib=0x0007 flags=0x0100
+  data "\x00\x03\x00\x01\x00\x02\x00\x03"
+  edit topmost_card raw "\x00\x00"
+)";
+
+std::vector<std::string> &calls()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+// A card function: notes which card and which processing (entry, exit, expose, hide).
+int note_card(int field_no, int flags)
+{
+    const char *what = (flags & K_ENTRY) ? "entry" : (flags & K_EXIT) ? "exit" : (flags & K_EXPOSE) ? "expose" : "hide";
+    calls().push_back(std::string(what) + " " + std::to_string(field_no));
+    return 0;
+}
+
+class TabCards : public DisplayFixture {
+protected:
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_keys_forget();
+        sm_input_state_reset();
+        queued_keys().clear();
+        calls().clear();
+        sm_key_device(play_keys);
+        FuncEntry entries[] = {{"note_card", SM_FUNC(note_card), SM_LANG_C, 0, 0, 0}};
+        int count = 1;
+        sm_install(SM_LIST_TAB_CARD, entries, &count);
+        SmScreen *screen = nullptr;
+        std::string error;
+        ASSERT_EQ(screen_source_build(kDeckScreen, &screen, &error), 0) << error;
+        register_screen("deck", screen);
+        ASSERT_EQ(sm_r_form("deck"), 0);
+        ASSERT_NE(sm_cur_screen, nullptr);
+    }
+    void TearDown() override
+    {
+        sm_key_device(nullptr);
+        queued_keys().clear();
+        sm_input_state_reset();
+        sm_keys_forget();
+        DisplayFixture::TearDown();
+    }
+
+    static TabDeck *deck()
+    {
+        for (SmArea *area = sm_cur_screen->areas; area; area = area->next)
+            if (auto *found = reinterpret_cast<TabDeck *>(ext_find(area->head.ext, EXT_TAB_DECK)))
+                return found;
+        return nullptr;
+    }
+    static SmWidget *widget(int field_no) { return sm_cur_screen->elements[field_no - 1]->widget; }
+    static int play(int field_no, std::initializer_list<int> keys)
+    {
+        EXPECT_EQ(sm_gofield(field_no), 0);
+        for (int key : keys)
+            queued_keys().push_back(key);
+        return sm_input(0);
+    }
+};
+
+TEST_F(TabCards, CardKeysRaiseTheNextOrPreviousCardAndEnterItsFirstField)
+{
+    ASSERT_NE(deck(), nullptr);
+    EXPECT_EQ(deck()->current, 0);
+    struct Case {
+        int from;
+        int key;
+        int current; // card index after the key
+        int field;   // where the cursor lands
+    } cases[] = {
+        {5, NCARD, 1, 6}, // from a field on A to the first field on B
+        {6, PCARD, 0, 5}, // back to A
+        {1, NCARD, 1, 6}, // off any card: the screen's only shown deck
+        {6, NCARD, 2, 4}, // C has no field of its own: its tab
+        {4, NCARD, 0, 5}, // wraps from the last card to the first
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(play(c.from, {c.key, EXIT}), EXIT);
+        EXPECT_EQ(deck()->current, c.current) << "from " << c.from;
+        EXPECT_EQ(sm_getcurno(), c.field) << "from " << c.from;
+    }
+}
+
+TEST_F(TabCards, ArrowsChangeCardsOnlyOnATab)
+{
+    EXPECT_EQ(play(2, {RARR, EXIT}), EXIT);
+    EXPECT_EQ(deck()->current, 1);
+    EXPECT_EQ(sm_getcurno(), 3); // the new card's own tab
+    EXPECT_EQ(play(3, {LARR, EXIT}), EXIT);
+    EXPECT_EQ(deck()->current, 0);
+    EXPECT_EQ(sm_getcurno(), 2);
+    // On a field lying on a card the arrows move in the field.
+    EXPECT_EQ(play(5, {RARR, EXIT}), EXIT);
+    EXPECT_EQ(deck()->current, 0);
+}
+
+TEST_F(TabCards, HiddenCardsAreSkippedAndConcealedTabsRefuseTheKeys)
+{
+    widget(3)->ext_mask |= WIDGET_HIDDEN;
+    EXPECT_EQ(play(5, {NCARD, EXIT}), EXIT);
+    EXPECT_EQ(deck()->current, 2); // B is hidden: C
+    widget(3)->ext_mask &= ~WIDGET_HIDDEN;
+    deck()->flags |= 0x1;
+    long bells = sm_bell_count();
+    EXPECT_EQ(play(1, {NCARD, EXIT}), EXIT);
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+    EXPECT_EQ(deck()->current, 2);
+}
+
+TEST_F(TabCards, SelectingACardRemembersThePreviousOne)
+{
+    EXPECT_EQ(sm_tabcard_select(widget(3)), 0);
+    EXPECT_EQ(deck()->current, 1);
+    EXPECT_EQ(deck()->previous_card, 1); // index + 1 of A
+    EXPECT_EQ(sm_tabcard_select(widget(3)), 1); // current already
+    EXPECT_EQ(sm_tabcard_select(widget(1)), 1); // not a card
+    EXPECT_TRUE(sm_tabcard_is_current(widget(3)));
+    EXPECT_FALSE(sm_tabcard_is_current(widget(2)));
+}
+
+TEST_F(TabCards, CardFunctionsRunOncePerEntryAndExposure)
+{
+    EXPECT_EQ(sm_tabcard_hide_expose(0), 0);
+    EXPECT_EQ(sm_tabcard_hide_expose(0), 0); // exposed already: nothing
+    TabCard *a = sm_tabcard_ext(widget(2));
+    TabCard *b = sm_tabcard_ext(widget(3));
+    EXPECT_EQ(sm_tabcard_entry_path(a, 0), 0);
+    sm_tabcard_select(widget(3));
+    EXPECT_EQ(sm_tabcard_exit_path(a, b, 0), 0);
+    EXPECT_EQ(sm_tabcard_hide_expose(0), 0);
+    EXPECT_EQ(sm_tabcard_entry_path(b, 0), 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"expose 2", "entry 2", "exit 2", "hide 2", "expose 3", "entry 3"}));
+}
+
+TEST_F(TabCards, TheDeckOfTheCurrentField)
+{
+    TabDeck *found = nullptr;
+    ASSERT_EQ(sm_gofield(2), 0);
+    EXPECT_EQ(sm_tabdeck_of_current_field(0, sm_cur_screen, &found), 0);
+    EXPECT_EQ(found, deck());
+    ASSERT_EQ(sm_gofield(5), 0);
+    EXPECT_EQ(sm_tabdeck_of_current_field(0, sm_cur_screen, &found), 1);
+    EXPECT_EQ(found, nullptr); // only with want_any
+    EXPECT_EQ(sm_tabdeck_of_current_field(1, sm_cur_screen, &found), 1);
+    EXPECT_EQ(found, deck());
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(sm_tabdeck_of_current_field(0, sm_cur_screen, &found), 255);
+}
+
+} // namespace

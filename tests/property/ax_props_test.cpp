@@ -1,0 +1,216 @@
+// ActiveX properties: the stored property strings taken apart and written back, colours in
+// their written forms, and "ax_" properties of a screen read from a file, with and without a
+// COM hook answering for the live control.
+#include <gtest/gtest.h>
+
+#include "bridge/ax_props.h"
+#include "ksl/ksl_engine.h"
+#include "manager/window_stack.h"
+#include "property/core/obj_ids.h"
+#include "property/core/pr_shared.h"
+#include "property/handlers/pr_handlers.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/pi_flags.h"
+#include "screen/screenfile/screen_file.h"
+#include "vnt/sm_comhook.h"
+#include "vnt/sm_kfile.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
+
+#include <string>
+
+namespace {
+
+TEST(ActiveXStrings, AreTakenApartByTypeNameAndValue)
+{
+    struct Case {
+        const char *string;
+        AxPropType type;
+        const char *name;
+        const char *value; // null: no value
+    };
+    const Case cases[] = {
+        {"(int)Count = 5", AX_PROP_INT, "Count", "5"},
+        {"Caption", AX_PROP_TEXT, "Caption", nullptr},
+        {"  (bool) Visible=-1", AX_PROP_BOOL, "Visible", "-1"},
+        {"(date)Since=2026-01-02", AX_PROP_DATE, "Since", "2026-01-02"},
+        {"(color)BackColor=#FF0000", AX_PROP_COLOR, "BackColor", "255"},
+        {"(color)ForeColor=&H80000005", AX_PROP_COLOR, "ForeColor", "2147483653"},
+        {"(color)Fill=0/128/255", AX_PROP_COLOR, "Fill", "16744448"},
+        {"(foo)Bar=1", AX_PROP_TEXT, "(foo)Bar", "1"},
+        {"(INT)Count=1", AX_PROP_TEXT, "(INT)Count", "1"},
+        {"Title = ", AX_PROP_TEXT, "Title", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.string);
+        const char *name = nullptr;
+        const char *value = nullptr;
+        EXPECT_EQ(ax_prop_parse(c.string, &name, &value), c.type);
+        EXPECT_STREQ(name, c.name);
+        if (c.value)
+            EXPECT_STREQ(value, c.value);
+        else
+            EXPECT_EQ(value, nullptr);
+    }
+}
+
+TEST(ActiveXStrings, AreWrittenBackWithColoursInTheirForms)
+{
+    EXPECT_STREQ(ax_prop_format(AX_PROP_COLOR, "BackColor", "255"), "(color)BackColor=255/0/0");
+    EXPECT_STREQ(ax_prop_format(AX_PROP_COLOR, "Fore", "2147483653"), "(color)Fore=&H80000005 Window");
+    EXPECT_STREQ(ax_prop_format(AX_PROP_COLOR, "Odd", "2147483673"), "(color)Odd=&H80000019");
+    EXPECT_STREQ(ax_prop_format(AX_PROP_INT, "Count", "5"), "(int)Count=5");
+    EXPECT_STREQ(ax_prop_format(AX_PROP_TEXT, "Caption", nullptr), "Caption");
+    EXPECT_STREQ(ax_color_parse("255/0/0"), "255");
+    EXPECT_STREQ(ax_color_parse("&h10"), "16");
+    EXPECT_STREQ(ax_color_parse("42"), "42");
+    EXPECT_EQ(ax_color_parse(""), nullptr);
+    EXPECT_EQ(ax_color_format(nullptr), nullptr);
+}
+
+// A screen with an ActiveX control and a plain field, written by the screen writer and read
+// back, so that its names are known the way a real screen makes them known.
+struct ActiveXProperties : ::testing::Test {
+    SmScreen *screen = nullptr;
+    int control_id = 0, plain_id = 0;
+
+    static SmScreen *written_and_read()
+    {
+        SmScreen *built = screen_new("docs", 10, 40);
+        EXPECT_EQ(screen_elements_reserve(built, 2), 0);
+        SmWidget *tree = widget_new(built, 1, 1, 1, 1, 0, 0, 20, 20);
+        edit_set_str(tree, 1, "tree");
+        pi_flag_set(tree, AX_FLAG_CLASS_ID, 0, "{6B7E6392-850A-101B-AFC0-4210102A8DA7}");
+        const char *strings[] = {"(int)Count=5", "Caption=Cabinets", "(bool)Visible=0",
+                                 "(color)BackColor=#FF0000"};
+        for (int n = 0; n < 4; n++)
+            edit_put(tree, 62, AX_FLAG_PROPERTIES, n + 1, strings[n], 0);
+        SmWidget *plain = widget_new(built, 2, 1, 3, 1, 0, 0, 5, 0);
+        edit_set_str(plain, 1, "plain");
+        KFILE *file = kw_mem_new();
+        EXPECT_EQ(screen_write(built, file, 0), 0);
+        screen_free(built);
+        kw_seek(file, 0, SEEK_SET);
+        SmScreen *loaded = nullptr;
+        EXPECT_EQ(screen_file_load(file, &loaded), 0);
+        kw_close(file, 0);
+        if (loaded)
+            loaded->name = sm_strdup("docs");
+        return loaded;
+    }
+
+    void SetUp() override
+    {
+        calc_init();
+        pr_props_reset();
+        ASSERT_EQ(pr_builtin_install(), 0);
+        screen = written_and_read();
+        ASSERT_NE(screen, nullptr);
+        sm_cur_screen = sm_top_window = sm_base_form = screen;
+        int screen_id = sm_prop_id_screen("docs", 0);
+        control_id = sm_prop_id_widget(screen_id, "tree");
+        plain_id = sm_prop_id_widget(screen_id, "plain");
+        ASSERT_GT(control_id, 0);
+        ASSERT_GT(plain_id, 0);
+    }
+    void TearDown() override
+    {
+        sm_set_com_hook(nullptr);
+        pr_props_reset();
+        pr_id_reset();
+        screen_free(screen);
+        sm_cur_screen = sm_top_window = sm_base_form = nullptr;
+    }
+    std::string stored(int n)
+    {
+        SmWidget *tree = screen->elements[0]->widget;
+        int length = 0;
+        const unsigned char *data = edit_find_nth(tree->head.ext, 62, AX_FLAG_PROPERTIES, n, &length);
+        return data ? reinterpret_cast<const char *>(data) : "";
+    }
+};
+
+TEST_F(ActiveXProperties, LoadedControlsMakeTheirNamesKnown)
+{
+    int caption = sm_prop_name_to_id("ax_Caption");
+    ASSERT_GE(caption, PR_ACTIVEX);
+    EXPECT_EQ(sm_prop_name_to_id("AX_caption"), caption);
+    EXPECT_EQ(ax_prop_is_id(caption), 1);
+    EXPECT_EQ(sm_prop_name_to_id("ax_Nothing"), -1);
+    EXPECT_EQ(sm_prop_name_to_id("Caption"), -1);
+    EXPECT_EQ(ax_prop_is_id(PR_ACTIVEX + ax_prop_name_count()), -1);
+    // The class id is kept with the control through a save and a load.
+    int unused = 0;
+    EXPECT_STREQ(pi_flag_get(screen->elements[0]->widget->head.ext, AX_FLAG_CLASS_ID, &unused),
+                 "{6B7E6392-850A-101B-AFC0-4210102A8DA7}");
+}
+
+TEST_F(ActiveXProperties, ReadAndSetTheStoredStringsWithoutABridge)
+{
+    EXPECT_STREQ(sm_prop_get_str(control_id, sm_prop_name_to_id("ax_caption")), "Cabinets");
+    EXPECT_EQ(sm_prop_get_int(control_id, sm_prop_name_to_id("ax_Count")), 5);
+    EXPECT_STREQ(sm_prop_get_str(control_id, sm_prop_name_to_id("ax_BackColor")), "255/0/0");
+    EXPECT_EQ(sm_prop_set_str(control_id, sm_prop_name_to_id("ax_caption"), "Folders"), 0);
+    EXPECT_EQ(stored(2), "Caption=Folders");
+    EXPECT_EQ(sm_prop_set_int(control_id, sm_prop_name_to_id("ax_Visible"), 1), 0);
+    EXPECT_EQ(stored(3), "(bool)Visible=-1");
+    EXPECT_EQ(sm_prop_set_str(control_id, sm_prop_name_to_id("ax_BackColor"), "#0000FF"), 0);
+    EXPECT_EQ(stored(4), "(color)BackColor=0/0/255");
+    EXPECT_EQ(stored(1), "(int)Count=5");
+    // A widget that is no ActiveX control, and a value too long for its string.
+    EXPECT_EQ(sm_prop_get_int(plain_id, sm_prop_name_to_id("ax_Count")), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_prop_set_str(control_id, sm_prop_name_to_id("ax_caption"), std::string(260, 'x').c_str()),
+              PR_E_PROP_VAL);
+    EXPECT_EQ(stored(2), "Caption=Folders");
+}
+
+struct ComCalls {
+    int gets = 0, sets = 0;
+    int answer = 0;
+    std::string last_value;
+} com;
+
+int com_hook(int operation, long, void *data)
+{
+    auto *call = static_cast<AxPropCall *>(data);
+    if (operation == AX_COM_GET_PROPERTY) {
+        com.gets++;
+        std::snprintf(call->result, sizeof call->result, "live %s", call->name);
+    } else if (operation == AX_COM_SET_PROPERTY) {
+        com.sets++;
+        com.last_value = call->value;
+    }
+    return com.answer;
+}
+
+TEST_F(ActiveXProperties, ALiveControlAnswersThroughTheComHook)
+{
+    com = ComCalls{};
+    sm_set_com_hook(com_hook);
+    int caption = sm_prop_name_to_id("ax_caption");
+    EXPECT_STREQ(sm_prop_get_str(control_id, caption), "live Caption");
+    EXPECT_EQ(sm_prop_set_int(control_id, sm_prop_name_to_id("ax_Visible"), 1), 0);
+    EXPECT_EQ(com.last_value, "-1");
+    EXPECT_EQ(stored(3), "(bool)Visible=-1");
+    com.answer = 1; // the control refuses: nothing stored, the read fails
+    EXPECT_EQ(sm_prop_set_str(control_id, caption, "Refused"), PR_E_PROP_VAL);
+    EXPECT_EQ(stored(2), "Caption=Cabinets");
+    EXPECT_EQ(sm_prop_get_str(control_id, caption), nullptr);
+}
+
+TEST(ActiveXNameTable, HoldsAtMost1024Names)
+{
+    for (int i = 0; i < 1100; i++)
+        ax_prop_add_name(("Name" + std::to_string(i)).c_str());
+    EXPECT_EQ(ax_prop_name_count(), 1024);
+    EXPECT_EQ(ax_prop_lookup_id("ax_Name1099"), -1);
+    int first = ax_prop_lookup_id("ax_name0");
+    EXPECT_GE(first, PR_ACTIVEX);
+    ax_prop_add_name("NAME0");
+    EXPECT_EQ(ax_prop_lookup_id("ax_Name0"), first);
+}
+
+} // namespace
