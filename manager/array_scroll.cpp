@@ -4,6 +4,7 @@
 // The scroll record (extension 257) holds the store part that the stores keep; freeing the
 // record releases its store and takes it out of its ring.
 #include "manager/array_scroll.h"
+#include "manager/grid/grid.h"
 
 #include <cstring>
 #include <new>
@@ -498,5 +499,7 @@ int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count)
     int result = count > 0 ? sm_scroll_insert(core, occurrence, count) : sm_scroll_delete(core, occurrence, -count);
     sm_ring_load_visible(scroll);
     pi_control(0x705, 0, nullptr);
+    if (result > 0 && scroll->widget) // a grid over the ring keeps its current row on its data
+        sm_grid_occ_shift(scroll->widget, occurrence, count > 0 ? result : -result);
     return result;
 }

@@ -168,8 +168,8 @@ int sm_fld_can_enter(int index, int occurrence, int flags)
             return -1;
         if (GridColumnMember *column = widget_grid_column(widget))
             if (column->grid && ((column->grid->flags & (AREA_HIDDEN | AREA_HIDDEN_SECOND)) ||
-                                 on_blocked_card(column->grid, flags)))
-                return -1;
+                                 on_blocked_card(column->grid, flags) || sm_grid_focus_protected(widget)))
+                return -1; // hidden, on a hidden card, or protected from focus by its grid
         if (widget->type == WT_TAB_CARD && !(flags & MF_ANY_CARD)) {
             TabCard *card = widget_tab_card(widget);
             TabDeck *deck = card ? card->deck : nullptr;

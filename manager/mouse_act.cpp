@@ -13,6 +13,8 @@
 #include "manager/arrow_keys.h"
 #include "manager/input_loop.h"
 #include "manager/motion.h"
+#include "manager/grid/grid_draw.h"
+#include "manager/grid/grid_mouse.h"
 #include "manager/mouse_internal.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_indicators.h"
@@ -472,7 +474,8 @@ int sm_mouse_click(SmElement *element, int *key)
             sm_fld_can_enter(element->field_no - 1, 0, 0) != 1)
             return MOUSE_ACT_NOTHING;
     }
-    int column = event.window_column - element->col;
+    int column = sm_widget_grid(widget) ? std::max(0, sm_grid_cell_offset_at(element, event.window_column))
+                                        : event.window_column - element->col;
     ScrollStoreRecord *wrapped = (element->bits[1] & 0x40) && widget->scroll ? array_store_of(widget->scroll) : nullptr;
     if (wrapped && ww_record(wrapped)) {
         // Past the end of a wrapped line the cursor goes to its last character position.
@@ -560,6 +563,8 @@ int sm_mouse_act(int *key)
     if (window == sm_cur_screen) {
         if (event.element)
             return click_current_window(event.element, event.hit, key, buttons);
+        if (sm_grid_mouse_click() == 0)
+            return MOUSE_ACT_HANDLED; // a grid's bars and titles
         return border_click(window, event, buttons);
     }
     bool went_up = buttons.released[0] || buttons.released[1] || buttons.released[2];

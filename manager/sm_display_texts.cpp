@@ -1,6 +1,9 @@
 // Display texts and boxes of a shown screen (see sm_display_texts.h).
 #include "manager/sm_display_texts.h"
 
+#include "manager/grid/grid_events.h"
+#include "screen/objects/ext_chain.h"
+
 #include <cstring>
 #include <string>
 
@@ -199,6 +202,8 @@ void sm_area_move(SmArea *area, int row, int column)
     insert_area(area);
     pi_control(kRequestAreaMove, 0, area);
     sm_area_mark_dirty(area);
+    if (sm_grid_of(area))
+        sm_grid_move_columns(area); // the columns stand on the grid's cells
 }
 
 int sm_area_resize(SmArea *area, int rows, int columns)
@@ -206,6 +211,19 @@ int sm_area_resize(SmArea *area, int rows, int columns)
     if (!area || rows < 1 || columns < 1)
         return -1;
     sm_area_mark_dirty(area);
+    if (sm_grid_of(area)) {
+        // A grid takes the data rows and width that fit the new rectangle.
+        SmArea wanted = *area;
+        wanted.last_row = static_cast<unsigned char>(clamp_byte(area->first_row + rows - 1));
+        wanted.last_col = static_cast<unsigned char>(clamp_byte(area->first_col + columns - 1));
+        int data_rows = 0, width = 0;
+        sm_grid_data_size(&wanted, &data_rows, &width);
+        if (sm_grid_resize(area, data_rows, width) != 0)
+            return -1;
+        pi_control(kRequestAreaResize, 0, area);
+        sm_area_mark_dirty(area);
+        return 0;
+    }
     const unsigned kinds = AREA_BOX | AREA_LAYOUT | AREA_GRID | AREA_CHART | AREA_TAB_DECK;
     if (columns > 1)
         area->flags &= ~AREA_VLINE;
@@ -223,6 +241,13 @@ void sm_area_free(SmArea *area)
 {
     if (!area)
         return;
+    if (sm_grid_of(area)) {
+        // The grid's events end first; its columns stay on the screen as plain widgets.
+        sm_grid_area_release(area);
+        while (SmWidget *column = sm_grid_column(area, 1))
+            sm_grid_attach_column(nullptr, column, 0);
+        ext_detach(area, EXT_GRID, true);
+    }
     obj_release_attachments(area);
     sm_area_mark_dirty(area);
     unlink_area(area);

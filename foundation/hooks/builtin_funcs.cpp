@@ -149,6 +149,8 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_sc_max(i,i)", sm_sc_max),
     INT_FN("sm_n_sc_max(s,i)", sm_n_sc_max),
     INT_FN("sm_rscroll(i,i)", sm_rscroll),
+    INT_FN("sm_obj_sort(i,i)", sm_obj_sort),
+    INT_FN("sm_obj_sort_auto(i)", sm_obj_sort_auto),
     INT_FN("sm_n_rscroll(s,i)", sm_n_rscroll),
     INT_FN("sm_ascroll(i,i)", sm_ascroll),
     INT_FN("sm_n_ascroll(s,i)", sm_n_ascroll),

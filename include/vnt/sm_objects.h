@@ -34,6 +34,13 @@ int sm_obj_delete(const char *name);
 int sm_obj_copy_id(int id, int container_id);
 int sm_obj_copy(const char *name, const char *container);
 
+/* Sorting the occurrences of an array, and of every array synchronised with it, by the array's
+ * values ("sm_obj_sort(i,i)": direction 1 ascending, 0 descending): 0 or an error code. The
+ * column click of a grid ("sm_obj_sort_auto(i)") sorts the other way from the column's arrow
+ * and turns the arrow. */
+int sm_obj_sort(int id, int direction);
+int sm_obj_sort_auto(int id);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,6 +12,10 @@
 #include "manager/chart_props.h"
 #include "manager/font_props.h"
 #include "manager/grid_columns.h"
+#include "manager/grid/grid.h"
+#include "screen/field/field_array.h"
+#include "screen/objects/obj_model.h"
+#include "present/pi_hooks.h"
 #include "manager/motion.h"
 #include "manager/sm_display_texts.h"
 #include "manager/tab_deck_layout.h"
@@ -323,16 +327,184 @@ int deck_set(PropRequest *request)
     return 0;
 }
 
-// Grid settings live in the grid's record, which the grid widget code makes; a box without
-// one answers the object-type error.
+// Grid settings live in the grid's record (manager/grid); a box without one answers the
+// object-type error.
+int answer_flag(PropRequest *request, int value)
+{
+    request->type = PR_TYPE_FLAG;
+    request->ival = value ? 1 : 0;
+    return 0;
+}
+
+int grid_rows_in_use(SmArea *area)
+{
+    int most = 0;
+    int count = sm_grid_column_count(area);
+    for (int n = 1; n <= count; n++) {
+        SmWidget *column = sm_grid_column(area, n);
+        SmScreen *previous = screen_set_current(column->head.owner);
+        most = std::max(most, widget_num_occurs(column));
+        screen_set_current(previous);
+    }
+    return most;
+}
+
 int grid_setting_get(PropRequest *request)
 {
     if (sort_of(request) != S_GRID)
         return PR_E_PROP;
-    return ext_find(area_of(request)->head.ext, EXT_GRID) ? PR_E_PROP : PR_E_OBJ_TYPE;
+    SmArea *area = area_of(request);
+    SmGrid *grid = sm_grid_of(area);
+    if (!grid)
+        return PR_E_OBJ_TYPE;
+    switch (request->prop) {
+    case PR_FOCUS_PROTECTION: return answer_flag(request, grid->focus_protection);
+    case PR_NO_VALIDATION: return answer_flag(request, grid->no_validation);
+    case PR_LENGTH: return answer_int(request, grid->width);
+    case PR_HOR_SCROLL_BAR: return answer_flag(request, grid->hor_scroll_bar);
+    case PR_ONSCREEN_ROWS: return answer_int(request, grid->onscreen_rows);
+    case PR_MAX_OCCURRENCES: return answer_int(request, grid->max_occurrences);
+    case PR_NUM_OCCURRENCES:
+        answer_int(request, grid_rows_in_use(area));
+        return request->flags & PR_REQ_SETTING ? 1 : 0;
+    case PR_SCROLL_INCREMENT: return answer_int(request, grid->scroll_increment);
+    case PR_VERT_SCROLL_BAR: return answer_flag(request, grid->vert_scroll_bar);
+    case PR_CIRCULAR: return answer_flag(request, grid->circular);
+    case PR_ONSCREEN_COLUMNS:
+        answer_int(request, grid->onscreen_columns);
+        return request->flags & PR_REQ_SETTING ? 1 : 0;
+    case PR_ROW_SEPARATORS: return answer_flag(request, grid->row_separators);
+    case PR_COLUMN_SEPARATORS: return answer_flag(request, grid->column_separators);
+    case PR_ROW_TITLES: return answer_int(request, grid->row_titles);
+    case PR_COLUMN_TITLES: return answer_int(request, grid->column_titles);
+    case PR_FROZEN_COLUMNS: return answer_int(request, grid->frozen_columns);
+    case PR_STRIPE_CURRENT_ROW: return answer_flag(request, grid->stripe_current_row);
+    case PR_COLUMN_MOVE_RESIZE: return answer_flag(request, grid->column_move_resize);
+    case PR_GRID_CURRENT_OCC: return answer_int(request, grid->current_occ);
+    default: return PR_E_PROP;
+    }
 }
 
-int grid_setting_set(PropRequest *request) { return grid_setting_get(request); }
+int grid_range_check(PropRequest *request, SmArea *area, const SmGrid *grid)
+{
+    const SmScreen *screen = area->head.owner;
+    const bool hook = pi_control_installed();
+    const int rows = screen ? screen->rows : 0, cols = screen ? screen->cols : 0;
+    switch (request->prop) {
+    case PR_LENGTH: return pr_range_check(request, 1, hook ? 250 - area->first_col : cols - area->first_col - 2);
+    case PR_ONSCREEN_ROWS: {
+        int most = hook ? 252 : rows - area->first_row - 2;
+        if (grid->column_titles)
+            most -= grid->row_separators ? 2 : 1;
+        return pr_range_check(request, 1, std::max(1, most));
+    }
+    case PR_MAX_OCCURRENCES: return request->ival == 0 ? 0 : pr_range_check(request, grid->onscreen_rows, -1);
+    case PR_SCROLL_INCREMENT:
+        return pr_range_check(request, 1, grid->max_occurrences == GRID_UNLIMITED ? -1 : grid->max_occurrences - 1);
+    case PR_ONSCREEN_COLUMNS: return pr_range_check(request, 0, sm_grid_column_count(area));
+    case PR_ROW_TITLES: return pr_range_check(request, 0, 2);
+    case PR_COLUMN_TITLES: return pr_range_check(request, 0, 3);
+    case PR_FROZEN_COLUMNS: return pr_range_check(request, 0, sm_grid_visible_columns(area));
+    case PR_GRID_CURRENT_OCC:
+        return pr_range_check(request, 1, grid->max_occurrences == GRID_UNLIMITED ? -1 : grid->max_occurrences);
+    default: return 0;
+    }
+}
+
+// Grid settings: stored in the record, then re-laid out, resized or handed to the grid's
+// synchronised group as the setting needs; a change that would not fit on the screen puts the
+// record back.
+int grid_setting_set(PropRequest *request)
+{
+    SmArea *area = area_of(request);
+    SmGrid *grid = sm_grid_of(area);
+    if (!grid)
+        return PR_E_OBJ_TYPE;
+    if (int error = grid_range_check(request, area, grid))
+        return error;
+    const int v = request->ival;
+    const SmGrid saved = *grid;
+    bool width = false, height = false, relayout = false, resize = false, replace = false, update = false;
+    int group_value = 0, group_what = 0;
+    switch (request->prop) {
+    case PR_FOCUS_PROTECTION: grid->focus_protection = v ? 1 : 0; break;
+    case PR_NO_VALIDATION: grid->no_validation = v ? 1 : 0; break;
+    case PR_COLUMN_MOVE_RESIZE: grid->column_move_resize = v ? 1 : 0; update = true; break;
+    case PR_STRIPE_CURRENT_ROW: grid->stripe_current_row = v ? 1 : 0; update = true; break;
+    case PR_FROZEN_COLUMNS: grid->frozen_columns = v; update = relayout = true; break;
+    case PR_LENGTH: grid->width = v; width = relayout = resize = true; break;
+    case PR_HOR_SCROLL_BAR: grid->hor_scroll_bar = v ? 1 : 0; height = true; break;
+    case PR_COLUMN_TITLES: grid->column_titles = v; height = replace = resize = true; break;
+    case PR_VERT_SCROLL_BAR: grid->vert_scroll_bar = v ? 1 : 0; width = true; break;
+    case PR_ROW_SEPARATORS: grid->row_separators = v ? 1 : 0; height = replace = resize = true; break;
+    case PR_COLUMN_SEPARATORS: grid->column_separators = v ? 1 : 0; width = true; break;
+    case PR_ROW_TITLES: grid->row_titles = v; width = relayout = true; break;
+    case PR_ONSCREEN_COLUMNS: {
+        grid->onscreen_columns = v;
+        if (v > 0) {
+            int sum = 0;
+            for (int n = 1; n <= v; n++)
+                sum += sm_grid_column(area, n)->length + 1;
+            if (grid->row_titles)
+                sum += grid->row_title_width + 1;
+            if (sum - 1 > 0) {
+                grid->width = sum - 1;
+                width = relayout = resize = true;
+            }
+        }
+        break;
+    }
+    case PR_ONSCREEN_ROWS: group_what = 1, group_value = v; break;
+    case PR_MAX_OCCURRENCES: group_what = 2, group_value = v == 0 ? GRID_UNLIMITED : v; break;
+    case PR_SCROLL_INCREMENT: group_what = 3, group_value = v; break;
+    case PR_CIRCULAR: group_what = 4, group_value = v ? 1 : 0; break;
+    case PR_NUM_OCCURRENCES: sm_area_mark_dirty(area); return 0;
+    case PR_GRID_CURRENT_OCC: sm_grid_set_current_occ(area, nullptr, v); return 0;
+    default: return PR_E_PROP;
+    }
+    if (width || height) {
+        const SmScreen *screen = area->head.owner;
+        const bool hook = pi_control_installed();
+        int last_row = 0, last_column = 0;
+        sm_grid_extent(area, &last_row, &last_column);
+        const bool fits = width ? last_column < (hook ? 252 : screen->cols) : last_row < (hook ? 252 : screen->rows);
+        if (!fits) {
+            *grid = saved;
+            return PR_E_BEYOND_SCREEN;
+        }
+    }
+    if (update && pi_control_installed())
+        pi_control(3081, 4, area);
+    if (group_what) {
+        if (sm_grid_set_sync_value(area, group_what, group_value) != 0) {
+            *grid = saved;
+            return PR_E_PROP_VAL;
+        }
+        return 0;
+    }
+    if (resize) {
+        const int rows = grid->onscreen_rows, new_width = grid->width;
+        grid->onscreen_rows = saved.onscreen_rows;
+        grid->width = saved.width;
+        if (replace)
+            sm_grid_move_columns(area);
+        if (sm_grid_resize(area, rows, new_width) != 0)
+            return PR_E_PROP_VAL;
+        int last_row = 0;
+        sm_grid_extent(area, &last_row, nullptr);
+        area->last_row = static_cast<unsigned char>(last_row);
+        return 0;
+    }
+    if (height) {
+        int last_row = 0;
+        sm_grid_extent(area, &last_row, nullptr);
+        area->last_row = static_cast<unsigned char>(last_row);
+    }
+    if (relayout)
+        sm_grid_layout(area);
+    sm_area_mark_dirty(area);
+    return 0;
+}
 
 int chart_get(PropRequest *request)
 {

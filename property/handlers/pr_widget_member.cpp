@@ -21,6 +21,7 @@
 #include "property/core/pr_members.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/rules/rules.h"
 
 #include <algorithm>
@@ -196,14 +197,19 @@ int pr_wm_grid_column_get(PropRequest *request)
     return position ? pr_answer_int(request, position) : PR_E_PROP;
 }
 
-// Moving a column needs the grid's layout code, which this runtime does not have yet: the
-// same position is accepted, another one is refused with nothing changed.
+// Moving a column re-attaches it at its new place in the grid's column order.
 int pr_wm_grid_column_set(PropRequest *request)
 {
     SmWidget *widget = pr_widget(request);
-    if (int error = pr_range_check(request, 1, sm_grid_column_count(sm_widget_grid(widget))))
+    SmArea *grid = sm_widget_grid(widget);
+    if (int error = pr_range_check(request, 1, sm_grid_column_count(grid)))
         return error;
-    return request->ival == sm_widget_grid_column_no(widget) ? 0 : PR_E_PROP;
+    if (request->ival == sm_widget_grid_column_no(widget))
+        return 0;
+    if (sm_grid_attach_column(grid, widget, request->ival) != 0)
+        return PR_E_MALLOC;
+    screen_refresh_tables(widget->head.owner);
+    return 0;
 }
 
 int pr_wm_grid_get(PropRequest *request)
@@ -214,14 +220,18 @@ int pr_wm_grid_get(PropRequest *request)
     return pr_set_obj_result(request, SM_OBJ_AREA, sm_widget_grid(widget));
 }
 
-// Attaching a widget to a grid and taking it out again lay the grid and the screen out anew,
-// which belongs to the grid code this runtime does not have yet: the checks run, and a
-// change that passes them is refused with nothing changed.
+// Attaching a widget to a grid (as its last column) and taking it out again, which puts it back
+// into the screen's layout.
 int pr_wm_grid_set(PropRequest *request)
 {
     SmWidget *widget = pr_widget(request);
-    if (request->ival == 0)
-        return sm_widget_grid(widget) ? PR_E_PROP : 0;
+    if (request->ival == 0) {
+        if (sm_widget_grid(widget)) {
+            sm_grid_attach_column(nullptr, widget, 0);
+            screen_refresh_tables(widget->head.owner);
+        }
+        return 0;
+    }
     if (!column_type(widget))
         return PR_E_PROP;
     ObjIdNode *node = pr_id_lookup(static_cast<int>(request->flags & PR_ID_SPACE_MASK), request->ival);
@@ -229,7 +239,10 @@ int pr_wm_grid_set(PropRequest *request)
         return PR_E_OBJ_TYPE;
     if (obj_head(node->object)->owner != widget->head.owner)
         return PR_E_BEYOND_SCREEN;
-    return PR_E_PROP;
+    if (sm_grid_attach_column(static_cast<SmArea *>(node->object), widget, 0) != 0)
+        return PR_E_MALLOC;
+    screen_refresh_tables(widget->head.owner);
+    return 0;
 }
 
 int pr_wm_group_get(PropRequest *request)

@@ -7,11 +7,24 @@
 #include "manager/grid/grid_draw.h"
 #include "manager/grid/grid_events.h"
 #include "manager/motion.h"
+#include "manager/sm_display_texts.h"
+#include "manager/mouse_internal.h"
+#include "manager/mouse_state.h"
+#include "manager/mouse_support.h"
+#include "manager/sm_keys.h"
+#include "platform/term/mouse_record.h"
+#include "platform/term/term_record.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
+#include "property/core/obj_ids.h"
+#include "property/core/pr_request.h"
+#include "property/core/pr_shared.h"
 #include "vnt/sm_install.h"
+#include "screen/field/field_text.h"
+#include "vnt/sm_objects.h"
+#include "vnt/sm_prop.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
@@ -298,4 +311,184 @@ TEST_F(GridEvents, WithoutARowEntryFunctionTheCurrentRowStays)
     EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
     EXPECT_EQ(grid->current_occ, 1);
     EXPECT_EQ(sm_cur_screen->current_grid_row, 3);
+}
+
+namespace {
+
+struct GridProps : GridScreen {
+    void SetUp() override
+    {
+        GridScreen::SetUp();
+        pr_props_reset();
+        ASSERT_EQ(pr_builtin_install(), 0);
+    }
+    void TearDown() override
+    {
+        pr_props_reset();
+        pr_id_reset();
+        GridScreen::TearDown();
+    }
+    int id(void *object) { return pr_obj_id(0, object); }
+};
+
+} // namespace
+
+TEST_F(GridProps, SettingsAreReadAndSetThroughTheGridRecord)
+{
+    const int g = id(area);
+    EXPECT_EQ(sm_prop_get_int(g, PR_ONSCREEN_ROWS), 3);
+    EXPECT_EQ(sm_prop_get_int(g, PR_LENGTH), 20);
+    EXPECT_EQ(sm_prop_get_int(g, PR_ROW_TITLES), 1);
+    EXPECT_EQ(sm_prop_get_int(g, PR_COLUMN_SEPARATORS), 1);
+    EXPECT_EQ(sm_prop_get_int(g, PR_NUM_OCCURRENCES), 5) << "the most rows in use among the columns";
+    EXPECT_EQ(sm_prop_set_int(g, PR_ROW_TITLES, 3), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_set_int(g, PR_LENGTH, 50), PR_E_RANGE) << "wider than the screen";
+    EXPECT_EQ(sm_prop_set_int(g, PR_ONSCREEN_COLUMNS, 2), 0);
+    EXPECT_EQ(grid->width, 2 + 1 + 6 + 1 + 12) << "row numbers and the first two columns";
+    EXPECT_EQ(area->last_col, area->first_col + grid->width + 1);
+    EXPECT_EQ(sm_prop_set_int(g, PR_FROZEN_COLUMNS, 0), 0);
+    EXPECT_EQ(grid->frozen_width, 3) << "only the row numbers stay";
+    EXPECT_EQ(sm_prop_set_int(g, PR_MAX_OCCURRENCES, 0), 0);
+    EXPECT_EQ(grid->max_occurrences, GRID_UNLIMITED);
+    EXPECT_EQ(grid->row_title_width, 5);
+    EXPECT_EQ(sm_prop_set_int(g, PR_ONSCREEN_ROWS, 2), 0);
+    EXPECT_EQ(column(2)->element_count, 2) << "the columns follow the grid's rows";
+    EXPECT_EQ(area->last_row, area->first_row + 2 + 4 - 1);
+    EXPECT_EQ(sm_prop_set_int(g, PR_COLUMN_TITLES, 0), 0);
+    EXPECT_EQ(column(1)->first->row, area->first_row + 1) << "without titles the rows start under the border";
+    EXPECT_EQ(area->last_row, area->first_row + 2 + 2 - 1);
+    EXPECT_EQ(sm_prop_set_int(g, PR_STRIPE_CURRENT_ROW, 1), 0);
+    EXPECT_EQ(sm_prop_get_int(g, PR_STRIPE_CURRENT_ROW), 1);
+}
+
+TEST_F(GridProps, ColumnsMoveJoinAndLeave)
+{
+    SmWidget *dose = column(3), *drug = column(2);
+    EXPECT_EQ(sm_prop_set_int(id(dose), PR_GRID_COLUMN, 1), 0);
+    EXPECT_EQ(column(1), dose);
+    EXPECT_EQ(sm_prop_get_int(id(drug), PR_GRID_COLUMN), 3) << "the others keep their order";
+    EXPECT_EQ(sm_prop_set_int(id(drug), PR_GRID, 0), 0);
+    EXPECT_EQ(sm_grid_column_count(area), 2);
+    EXPECT_EQ(drug->scroll ? drug->scroll->sync : nullptr, nullptr) << "it leaves the grid's rows too";
+    EXPECT_EQ(sm_prop_set_int(id(drug), PR_GRID, id(area)), 0);
+    EXPECT_EQ(sm_grid_column(area, 3), drug) << "a joining column comes last";
+    EXPECT_EQ(drug->scroll->sync, sm_grid_sync_group(area));
+    EXPECT_EQ(sm_prop_get_m_int(id(area), PR_MEMBER, 1), id(dose));
+}
+
+namespace {
+
+struct GridMouse : GridScreen {
+    void SetUp() override
+    {
+        GridScreen::SetUp();
+        sm_keys_forget();
+        term_record_install();
+        sm_option(CLICK_TIME, 300);
+        mouse_record_install();
+        mouse_record_requests();
+        sm_flush();
+    }
+    void TearDown() override
+    {
+        sm_mouse_forget();
+        mouse_record_uninstall();
+        term_record_uninstall();
+        sm_keys_forget();
+        GridScreen::TearDown();
+    }
+    // A press and release on a window cell, acted on as the input loop would.
+    void click(int row, int column, unsigned time)
+    {
+        SmScreen *w = sm_cur_screen;
+        for (int buttons : {1, 0}) {
+            mouse_record_event(row + w->display_row_offset, column + w->display_col_offset, buttons, time++, 0);
+            int key = sm_getkey();
+            sm_mouse_hook(MOUSE_REQ_ACT, &key);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(GridMouse, CellsAndScrollBarsAnswerWhereTheyAreDrawn)
+{
+    const int inner = area->first_col + 1;
+    click(5, inner + 12, 100); // the drug column's second row, third character
+    ASSERT_NE(sm_cur_screen->current_element, nullptr);
+    EXPECT_EQ(sm_cur_screen->current_element, column(2)->first + 1);
+    EXPECT_EQ(column(2)->cursor_offset, 2);
+    click(area->last_row, area->last_col - 1, 1000); // the right end of the horizontal bar
+    EXPECT_EQ(grid->h_offset, 13);
+    click(area->last_row, area->first_col + grid->frozen_width + 1, 2000); // its left end
+    EXPECT_EQ(grid->h_offset, 0);
+    click(6, area->last_col, 3000); // the vertical bar's bottom arrow
+    EXPECT_EQ(column(1)->scroll->store.first_displayed, 2) << "the grid's rows scroll by one";
+    EXPECT_EQ(column(3)->scroll->store.first_displayed, 2);
+}
+
+namespace {
+
+int refuse_compare(const char *) { return -1; }
+
+std::string cell(SmWidget *widget, int occurrence)
+{
+    char buffer[64] = "";
+    SmScreen *screen = widget->head.owner;
+    screen_getfield_by_number(buffer, screen, widget->first->field_no, occurrence);
+    return buffer;
+}
+
+} // namespace
+
+TEST_F(GridProps, SortingMovesWholeRows)
+{
+    SmWidget *code = column(1), *drug = column(2), *dose = column(3);
+    EXPECT_EQ(sm_obj_sort(id(drug), 0), 0);
+    EXPECT_EQ(cell(drug, 1), "morphine");
+    EXPECT_EQ(cell(code, 1), "E5") << "the row travels together";
+    EXPECT_EQ(cell(dose, 5), "100mg");
+    // The dose column's arrow points up: its click sorts descending and turns the arrow down.
+    EXPECT_EQ(sm_obj_sort_auto(id(dose)), 0);
+    EXPECT_EQ(cell(dose, 1), "5mg");
+    EXPECT_EQ(sm_prop_get_int(id(dose), PR_COLUMN_ARROW_DIRECTION), 0);
+    EXPECT_EQ(sm_prop_get_int(id(drug), PR_COLUMN_ARROW_HIDDEN), 1);
+    EXPECT_EQ(sm_obj_sort_auto(id(dose)), 0);
+    EXPECT_EQ(cell(dose, 1), "100mg") << "then ascending";
+    EXPECT_EQ(sm_prop_get_int(id(dose), PR_COLUMN_ARROW_DIRECTION), 1);
+}
+
+TEST_F(GridProps, ACustomComparisonThatStopsChangesNothing)
+{
+    FuncEntry entry{"refuse_compare", SM_FUNC(refuse_compare), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+    SmWidget *drug = column(2);
+    ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_CUSTOM), 0);
+    ASSERT_EQ(sm_prop_set_str(id(drug), PR_SORT_ORDER_FUNC, "refuse_compare"), 0);
+    EXPECT_EQ(sm_obj_sort(id(drug), 0), PR_E_SORT_FUNC);
+    EXPECT_EQ(cell(drug, 1), "aspirin");
+    ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_NUMERIC), 0);
+    EXPECT_EQ(sm_obj_sort(id(drug), 1), PR_E_DATA_FORMAT) << "numbers need an amount format";
+}
+
+TEST_F(GridProps, MovingResizingAndProtectingTheGrid)
+{
+    const int g = id(area);
+    const int height = area->last_row - area->first_row;
+    EXPECT_EQ(sm_prop_set_int(g, PR_START_ROW, area->first_row + 1 + 2), 0);
+    EXPECT_EQ(area->last_row - area->first_row, height) << "a grid moves whole";
+    EXPECT_EQ(column(2)->first->row, sm_grid_first_data_row(area)) << "and its columns with it";
+    EXPECT_EQ(sm_area_resize(area, area->last_row - area->first_row + 2, 30), 0);
+    EXPECT_EQ(grid->onscreen_rows, 4);
+    EXPECT_EQ(grid->width, 28);
+    EXPECT_EQ(column(1)->element_count, 4);
+    // Focus protection keeps the cursor out of every column.
+    EXPECT_EQ(sm_fld_can_enter(column(2)->first->field_no - 1, 0, 0), 1);
+    EXPECT_EQ(sm_prop_set_int(g, PR_FOCUS_PROTECTION, 1), 0);
+    EXPECT_EQ(sm_fld_can_enter(column(2)->first->field_no - 1, 0, 0), -1);
+    // Rows inserted above the current row move it down with its data.
+    grid->current_occ = 3;
+    EXPECT_EQ(sm_o_ioccur(column(1)->first->field_no, 1, 2), 2);
+    EXPECT_EQ(grid->current_occ, 5);
 }

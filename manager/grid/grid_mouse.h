@@ -1,0 +1,15 @@
+// The character-mode mouse over a grid (only without a presentation layer) and the column click
+// of a grid column's title.
+#pragma once
+
+#include "manager/grid/grid.h"
+
+// A press that hit no field: the first grid of the current screen under the pointer takes it
+// (0); 1 when no grid was hit.
+int sm_grid_mouse_click(void);
+// Presses on the grid's vertical bar (1 when the first occurrence changed) and horizontal bar.
+int sm_grid_mouse_vscroll(SmArea *area, int row, int column);
+int sm_grid_mouse_hscroll(SmArea *area, int row, int column);
+// Runs the column's click action: sorting through "sm_obj_sort_auto" or its own function, each
+// called as a control function with the column's object id. 0.
+int sm_grid_column_click(int field_no);
