@@ -67,7 +67,6 @@ struct Lib8 : KLIB {
     long payload_position;
     long header_end;
     long trailer_offset;
-    long committed_end; // trailer_offset of the committed table: its end record is there
     int format_word;
     int commit_flags;
     int trailer_slot;
@@ -143,8 +142,6 @@ int flush_file(Lib8 *l);
 // Records the map as the committed table's (after a load, and once a commit is durable).
 void note_committed(Lib8 *l);
 
-// The committed table leaves this map slot empty or free: an entry naming it reads as stale.
-bool slot_free_when_committed(Lib8 *l, int slot);
 // Units. A unit allocated for a member gets a map slot that the committed table leaves empty
 // or free, so that an entry naming it reads as stale until the commit.
 int empty_slot(Lib8 *l);

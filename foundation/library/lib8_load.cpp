@@ -94,7 +94,6 @@ int read_trailer(Lib8 *l)
         return -1;
     }
     l->trailer_offset = static_cast<long>(get32(head + 12));
-    l->committed_end = l->trailer_offset;
     const long slots = (length - TRAILER_FIXED) / l->unit_entry_size;
     if (slots > MAX_MAP_SLOTS) {
         LIB_FAIL(l, KLIB_ERR_FORMAT);

@@ -98,10 +98,9 @@ LibMember *new_member(KLIB *library, const char *name)
     unit->slack = static_cast<int>(unit->length - NAME_PART - member->name_length);
     mark_dirty(l, unit);
     member->unit_slot = unit->slot;
-    // Not committed here: every caller's next step (the content, the reservation, or for
+    // Not committed here: every caller's next step (the reservation, the content, or for
     // kw_lib_new_member the entry rewritten) commits, and one commit costs two flushes. Until
-    // then the entry names a slot the committed table leaves empty: a reader drops it. A member
-    // file that creates the member commits it once, with its content (publish_new).
+    // then the entry names a slot the committed table leaves empty: a reader drops it.
     if (write_name_part(l, unit, member, true) != 0 || write_entry(l, slot) != 0 || write_count(l) != 0)
         return nullptr;
     return member;
@@ -141,41 +140,6 @@ int delete_member(KLIB *library, LibMember *member)
     return result == 0 ? commit(l) : -1;
 }
 
-// The unit of a member that no commit has named yet (made in this change): it holds only the
-// name, and nothing committed uses its space.
-AllocUnit *unpublished_name_unit(Lib8 *l, LibMember *member)
-{
-    AllocUnit *unit = unit_at(l, member->unit_slot);
-    if (!unit || unit->member != member || member->kind != LM_KIND_NONE || member->replacement_slot != NO_SLOT ||
-        !slot_free_when_committed(l, member->unit_slot))
-        return nullptr;
-    return unit;
-}
-
-// Where the first content of such a member goes. The last unit, past the committed end, grows in
-// place. Another is given back first, so that the content can take its place (as a member's
-// first content took its name unit's place when that unit was committed on its own), unless
-// giving it back would move the file's end back to the committed end or before it: a unit
-// appended there would cover the committed end record before the commit. That one is freed
-// after the content is written (publish_new).
-enum class FirstContent { grow, free_first, free_after };
-FirstContent first_content_place(Lib8 *l, AllocUnit *name_unit)
-{
-    const int index = unit_index(l, name_unit);
-    const int last = static_cast<int>(l->units->size) - 1;
-    if (index == last && name_unit->start >= l->committed_end && name_unit->start + name_unit->length == l->trailer_offset)
-        return FirstContent::grow;
-    auto free_space = [&](int i) {
-        AllocUnit *unit = at<AllocUnit>(l->units, static_cast<unsigned int>(i));
-        return unit->type == UNIT_FREE && !unit->held;
-    };
-    // free_unit merges with free neighbours and gives back a free unit that ends the file.
-    const bool ends_file = index == last || (index + 1 == last && free_space(last));
-    const long start = index > 0 && free_space(index - 1) ? at<AllocUnit>(l->units, static_cast<unsigned int>(index - 1))->start
-                                                           : name_unit->start;
-    return index >= 0 && ends_file && start <= l->committed_end ? FirstContent::free_after : FirstContent::free_first;
-}
-
 int begin_access(KLIB *library, MemberFile *file)
 {
     Lib8 *l = as8(library);
@@ -193,30 +157,6 @@ int begin_access(KLIB *library, MemberFile *file)
     if (file->length < 0)
         file->length = 0;
     const long needed = NAME_PART + member->name_length + file->length;
-    AllocUnit *name_unit = unpublished_name_unit(l, member);
-    const FirstContent place = name_unit ? first_content_place(l, name_unit) : FirstContent::free_after;
-    if (name_unit && place == FirstContent::grow) {
-        const long length = sm_round16(needed);
-        if (needed > MAX_FILE || name_unit->start + length + END_RECORD > MAX_FILE) {
-            LIB_FAIL(l, KLIB_ERR_MEMORY); // offsets would not fit their 32-bit fields
-            return -1;
-        }
-        name_unit->length = length;
-        name_unit->slack = static_cast<int>(length - needed);
-        l->trailer_offset = name_unit->start + length;
-        l->commit_flags |= COMMIT_TRAILER | COMMIT_END;
-        mark_dirty(l, name_unit);
-        member->unit_slot = NO_SLOT; // the content written now is the member's first unit
-        member->replacement_slot = name_unit->slot;
-        file->high_water = 0;
-        return write_name_part(l, name_unit, member, false);
-    }
-    if (name_unit && place == FirstContent::free_first) {
-        name_unit->member = nullptr;
-        member->unit_slot = NO_SLOT; // the content written now is the member's first unit
-        if (free_unit(l, name_unit, false) != 0)
-            return -1;
-    }
     AllocUnit *unit = nullptr;
     if (allocate(l, needed, &unit, true) != 0)
         return -1;
@@ -227,41 +167,6 @@ int begin_access(KLIB *library, MemberFile *file)
     member->replacement_slot = unit->slot;
     file->high_water = 0;
     return write_name_part(l, unit, member, false);
-}
-
-long next_generation(const Lib8 *l)
-{
-    return l->generation >= GENERATION_LIMIT || l->generation < 1 ? 1 : l->generation + 1;
-}
-
-// The first content of a member that no commit has named yet (made since the last commit, in
-// this change): one commit publishes the member, its reservation and its content together. Its
-// entry, old and new, names a slot the committed table leaves empty or free, so until the commit
-// a reader drops it as stale whichever version it finds, and the commit's first
-// flush makes the final entry durable before the header names the new table. The unit that held
-// only the name, when it did not grow into the content's, is not needed any more; nothing
-// committed uses its space, so it is free at once.
-int publish_new(Lib8 *l, LibMember *member, AllocUnit *name_unit, AllocUnit *content_unit, long length, int kind)
-{
-    if (name_unit) {
-        name_unit->member = nullptr;
-        if (free_unit(l, name_unit, false) != 0)
-            return -1;
-    }
-    member->unit_slot = content_unit->slot;
-    member->replacement_slot = NO_SLOT;
-    member->size = length;
-    member->kind = kind;
-    stamp_with_runtime_user(&member->updated, lib_now());
-    member->flags &= ~LM_SIZE_PENDING;
-    member->sequence = next_generation(l);
-    if (write_entry(l, member->info_slot) != 0 || commit(l) != 0)
-        return -1;
-    if (member->sequence == l->generation)
-        return 0;
-    // The commit gave back the file's tail with a second one: the sequence names the last.
-    member->sequence = l->generation;
-    return write_entry(l, member->info_slot);
 }
 
 int end_access(KLIB *library, MemberFile *file)
@@ -299,13 +204,8 @@ int end_access(KLIB *library, MemberFile *file)
         return -1;
     const int kind = lib_content_kind(first, n);
 
-    AllocUnit *old = unit_at(l, member->unit_slot);
-    const bool first_unit = member->unit_slot == NO_SLOT; // its name unit grew or was given back
-    if ((first_unit || (old && old->member == member && slot_free_when_committed(l, member->unit_slot))) &&
-        slot_free_when_committed(l, unit->slot))
-        return publish_new(l, member, first_unit ? nullptr : old, unit, length, kind);
-
     // The member's map slot now designates the new unit; the old one becomes held free space.
+    AllocUnit *old = unit_at(l, member->unit_slot);
     const int replacement_slot = unit->slot;
     if (old) {
         put<AllocUnit>(l->map, static_cast<unsigned int>(member->unit_slot), unit);

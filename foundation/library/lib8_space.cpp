@@ -24,11 +24,7 @@
 // Directory entries are the only structure the committed state uses that is written in place.
 // - A new member's entry names a map slot that the committed table leaves empty or free (member
 //   units never take a slot it uses otherwise); until the commit a reader finds that slot empty
-//   or free and drops the entry as stale (and clears it when write-locked). So a new member
-//   written through a member file needs one commit: its entry gets its final form (content,
-//   size, kind, reservation) before it, naming the content's unit: every version of that entry
-//   names a slot the committed table leaves empty or free (and no mixture of two is ever read,
-//   see below).
+//   or free and drops the entry as stale (and clears it when write-locked).
 // - A deleted member's entry is emptied before the commit; a reader of the old table then finds
 //   its unit unclaimed and takes it for free space.
 // - A rewritten member's entry only gains the "size pending" mark before the commit, keeping
@@ -226,17 +222,15 @@ void note_committed(Lib8 *l)
             l->committed_types[i] = static_cast<unsigned char>(unit->type);
 }
 
-bool slot_free_when_committed(Lib8 *l, int slot)
-{
-    const size_t index = static_cast<size_t>(slot);
-    return slot >= 0 && (index >= l->committed_types.size() || l->committed_types[index] == 0 ||
-                         l->committed_types[index] == UNIT_FREE);
-}
-
 namespace {
 
 // A member unit may take this slot: the committed table leaves it empty or free there.
-bool member_slot_safe(Lib8 *l, int slot) { return slot_free_when_committed(l, slot); }
+bool member_slot_safe(Lib8 *l, int slot)
+{
+    const size_t index = static_cast<size_t>(slot);
+    return index >= l->committed_types.size() || l->committed_types[index] == 0 ||
+           l->committed_types[index] == UNIT_FREE;
+}
 
 int safe_empty_slot(Lib8 *l)
 {
@@ -599,7 +593,6 @@ int commit_once(Lib8 *l)
             break;
         l->generation = generation;
         l->trailer_position = trailer->start;
-        l->committed_end = l->trailer_offset;
         if (wrote_table)
             l->committed_types.swap(written_types);
         else

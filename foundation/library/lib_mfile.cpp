@@ -435,14 +435,8 @@ KFILE *kw_lib_open_member(KLIB *library, const char *name, int mode, long size)
             created = true;
             if (library->flags & KLIB_PRIVATE_COPIES)
                 member->flags |= LM_COPY;
-            // Stamped in memory only: the member reaches the directory with its reservation and
-            // its content in the one commit of this member file's close. Until then this
-            // member file holds the write lock, so no other process could see the
-            // reservation, and a member without content is no member to a reader anyway.
-            if (kw_lib_owner_set(&member->reserved, library->user, lib_now()) != 0)
-                kw_lib_owner_set(&member->reserved, nullptr, 0);
-            if (member->reserved.name[0])
-                library->reserved_count++;
+            if (library->ops->set_reservation(library, member, library->user, lib_now()) != 0)
+                break;
         } else {
             LIB_FAIL(library, KLIB_ERR_NOENTRY);
             break;

@@ -292,37 +292,15 @@ TEST_F(LibraryFormat, DeletingTheLastMemberGivesItsSpaceBack)
     kw_lib_close(library);
 }
 
-// Units of the committed allocation table by start.
-std::vector<Unit> units_by_start(const std::string &bytes)
-{
-    std::vector<Unit> units = parse_layout(bytes).units;
-    std::sort(units.begin(), units.end(), [](const Unit &x, const Unit &y) { return x.start < y.start; });
-    return units;
-}
-
 // Free units lying side by side in the committed allocation table.
 int adjacent_free_units(const std::string &bytes)
 {
-    std::vector<Unit> units = units_by_start(bytes);
+    std::vector<Unit> units = parse_layout(bytes).units;
+    std::sort(units.begin(), units.end(), [](const Unit &x, const Unit &y) { return x.start < y.start; });
     int pairs = 0;
     for (size_t i = 0; i + 1 < units.size(); i++)
         pairs += units[i].type == 5 && units[i + 1].type == 5;
     return pairs;
-}
-
-// The names of the first two units of the named members that lie side by side, in the order
-// of their places.
-std::vector<std::string> neighbouring_members(const std::string &bytes, const std::vector<std::string> &names)
-{
-    std::vector<Unit> units = units_by_start(bytes);
-    auto name_of = [&](const Unit &unit) {
-        return unit.type == 4 ? bytes.substr(unit.start + 15, be16(bytes, unit.start + 12)) : std::string();
-    };
-    auto named = [&](const std::string &name) { return std::find(names.begin(), names.end(), name) != names.end(); };
-    for (size_t i = 0; i + 1 < units.size(); i++)
-        if (named(name_of(units[i])) && named(name_of(units[i + 1])))
-            return {name_of(units[i]), name_of(units[i + 1])};
-    return {};
 }
 
 TEST_F(LibraryFormat, FreedNeighboursMergeAndTheirSpaceIsReused)
@@ -336,11 +314,8 @@ TEST_F(LibraryFormat, FreedNeighboursMergeAndTheirSpaceIsReused)
     }
     ASSERT_EQ(put(library, "d", "keeps the end of the file"), 0);
     EXPECT_EQ(adjacent_free_units(read_file(path())), 0);
-    // Where members land is the allocator's choice: the pair is read from the table.
-    std::vector<std::string> pair = neighbouring_members(read_file(path()), {"a", "b", "c"});
-    ASSERT_EQ(pair.size(), 2u);
-    for (const std::string &name : pair) { // a member, then its neighbour
-        ASSERT_EQ(kw_lib_delete(library, name.c_str()), 0);
+    for (const char *name : {"a", "b"}) { // a member, then its neighbour
+        ASSERT_EQ(kw_lib_delete(library, name), 0);
         EXPECT_EQ(adjacent_free_units(read_file(path())), 0) << "delete " << name;
     }
     Layout layout = parse_layout(read_file(path()));
@@ -349,16 +324,11 @@ TEST_F(LibraryFormat, FreedNeighboursMergeAndTheirSpaceIsReused)
     ASSERT_EQ(put(library, "e", std::string(300, 'e')), 0); // fits into the merged space
     EXPECT_EQ(adjacent_free_units(read_file(path())), 0);
     EXPECT_LE(read_file(path()).size(), size);
-    std::vector<std::string> kept = {"a", "b", "c", "d"};
-    std::erase_if(kept, [&](const std::string &name) { return name == pair[0] || name == pair[1]; });
-    for (const std::string &name : kept)
-        EXPECT_EQ(get(library, name), name == "d" ? "keeps the end of the file" : std::string(200, name[0])) << name;
+    EXPECT_EQ(get(library, "c"), std::string(200, 'c'));
     EXPECT_EQ(get(library, "e"), std::string(300, 'e'));
     kw_lib_close(library);
     library = open_library(path(), 0);
-    kept.push_back("e");
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(member_names(library), kept);
+    EXPECT_EQ(member_names(library), (std::vector<std::string>{"c", "d", "e"}));
     kw_lib_close(library);
 }
 
