@@ -39,7 +39,6 @@ constexpr int kEditSubmenu = 41;
 constexpr int kButtonCtrlList = 52;    // object property list holding a button's control string
 constexpr unsigned kXmitNoActivate = 0x1000000u; // application property xmit_no_activate
 constexpr int kListValidation = 1029;  // validation mode of lists allowing several selections
-constexpr int kGridColumnValidation = 1029;
 
 std::string qctl_text;
 

@@ -19,7 +19,6 @@ namespace {
 constexpr int kSizeToFitKey = 102;
 constexpr int kPiFlagChanged = 3081;
 constexpr int kPiLabelLength = 3087;
-constexpr int kPiLabelChanged = 3586;
 constexpr int kPiLabelText = 3588;
 constexpr int kPiFlagWidth = 14;
 constexpr int kPiFlagHeight = 13;

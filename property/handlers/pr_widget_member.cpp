@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kSortKey = 114, kSortFuncKey = 115, kClickKey = 113, kClickFuncKey = 110;
-constexpr int kArrowHiddenKey = 111, kArrowDirectionKey = 112;
+constexpr int kArrowHiddenKey = 111;
 constexpr int kLexicographic = 2, kCustom = 10;
 constexpr int kPiColumn = 3340;
 

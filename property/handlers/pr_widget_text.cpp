@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kMinKey = 2, kMaxKey = 3, kPasswordKey = 97;
-constexpr int kNextKey = 4, kPrevKey = 49;
 constexpr int kHelpKey = 9, kAutoHelpKey = 23, kItemKey = 20, kAutoItemKey = 24;
 constexpr int kPopupKey = 18;
 constexpr int kBorderKey = 17;
