@@ -44,27 +44,12 @@ bool is_option_type(const SmWidget *widget)
     return widget && (widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX);
 }
 
-struct ListSource {
-    bool present = false;
-    int kind = OPT_SOURCE_OCCURRENCES;
-    int lines = 0;
-    std::string screen;
-};
-
-ListSource list_source(SmWidget *widget)
+// The source as the list is built from it: the name within its limit, without trailing blanks.
+OptListSource list_source(SmWidget *widget)
 {
-    ListSource source;
-    int length = 0;
-    const unsigned char *data = edit_find_nth(widget->head.ext, kListSourceKey, -1, 1, &length);
-    if (!data || length < 2)
-        return source;
-    source.present = true;
-    source.kind = data[0];
-    source.lines = data[1];
-    int n = 0;
-    while (2 + n < length && n < kScreenNameLimit && data[2 + n])
-        n++;
-    source.screen.assign(reinterpret_cast<const char *>(data + 2), static_cast<std::size_t>(n));
+    OptListSource source = sm_optmnu_list_source(widget);
+    if (source.screen.size() > static_cast<std::size_t>(kScreenNameLimit))
+        source.screen.resize(static_cast<std::size_t>(kScreenNameLimit));
     while (!source.screen.empty() && source.screen.back() == ' ')
         source.screen.pop_back();
     return source;
@@ -206,15 +191,15 @@ OptionList *sm_optmnu_build_list(SmWidget *widget, int at_open)
     auto *list = reinterpret_cast<OptionList *>(ext_find(widget->head.ext, EXT_ITEM_LIST));
     if (list && !list->stale)
         return list;
-    ListSource source = list_source(widget);
-    if (at_open && (!source.present || source.kind != OPT_SOURCE_AT_OPEN))
+    OptListSource source = list_source(widget);
+    if (at_open && (!source.present || source.mode != OPT_SOURCE_AT_OPEN))
         return nullptr;
     if (!list)
         list = reinterpret_cast<OptionList *>(ext_get_or_add(widget, EXT_ITEM_LIST, sizeof(OptionList)));
     if (!list)
         return nullptr;
     clear_items(list);
-    list->source = source.present ? source.kind : OPT_SOURCE_OCCURRENCES;
+    list->source = source.present ? source.mode : OPT_SOURCE_OCCURRENCES;
     list->lines = source.lines;
     list->stale = false;
     SmWidget *enclosing = widget_filling;
@@ -310,3 +295,21 @@ void sm_optmnu_list_free(ExtRecord *record)
 }
 
 extern "C" int sm_optmnu_id(void) { return filling_id; }
+
+OptListSource sm_optmnu_list_source(const SmWidget *widget)
+{
+    OptListSource source;
+    int length = 0;
+    const unsigned char *data =
+        widget ? edit_find_nth(const_cast<SmWidget *>(widget)->head.ext, kListSourceKey, -1, 1, &length) : nullptr;
+    if (!data || length < 2)
+        return source;
+    source.present = true;
+    source.mode = data[0];
+    source.lines = data[1];
+    int n = 0;
+    while (2 + n < length && data[2 + n])
+        n++;
+    source.screen.assign(reinterpret_cast<const char *>(data + 2), static_cast<std::size_t>(n));
+    return source;
+}

@@ -10,6 +10,8 @@
 // widget (ext_free) or when its source goes.
 #pragma once
 
+#include <string>
+
 #include "screen/objects/sm_screen.h"
 
 struct InputKey;
@@ -20,6 +22,16 @@ enum : int {
     OPT_SOURCE_FIXED = 2,
     OPT_SOURCE_OCCURRENCES = 3,
 };
+
+// The widget's list-source edit (87) as stored: {mode, visible lines, source screen name}, the
+// name up to its first NUL; `present` is false when the widget has none.
+struct OptListSource {
+    bool present = false;
+    int mode = 0;
+    int lines = 0;
+    std::string screen;
+};
+OptListSource sm_optmnu_list_source(const SmWidget *widget);
 
 // Extension 262 of an option menu or combo box.
 struct OptionList {

@@ -38,30 +38,8 @@ int answer_int(PropRequest *request, int value)
     return 0;
 }
 
-// The list-source record {mode, visible items, source screen name}.
-struct ListSource {
-    bool present = false;
-    int mode = 0;
-    int size = 0;
-    std::string screen;
-};
-
-ListSource list_source(SmWidget *widget)
-{
-    ListSource source;
-    int length = 0;
-    const unsigned char *data = edit_find_nth(widget->head.ext, kListSourceKey, -1, 1, &length);
-    if (!data || length < 2)
-        return source;
-    source.present = true;
-    source.mode = data[0];
-    source.size = data[1];
-    int n = 0;
-    while (2 + n < length && data[2 + n])
-        n++;
-    source.screen.assign(reinterpret_cast<const char *>(data + 2), static_cast<std::size_t>(n));
-    return source;
-}
+using ListSource = OptListSource;
+ListSource list_source(SmWidget *widget) { return sm_optmnu_list_source(widget); }
 
 // The option menu's item list goes stale with every change of its source.
 void list_stale(SmWidget *widget) { sm_optmnu_list_invalidate(widget, 0); }
@@ -72,7 +50,7 @@ int store_source(SmWidget *widget, const ListSource &source)
     std::size_t name = source.screen.size() > kScreenNameLimit ? kScreenNameLimit
                                                                  : source.screen.size();
     data[0] = static_cast<unsigned char>(source.mode);
-    data[1] = static_cast<unsigned char>(source.size);
+    data[1] = static_cast<unsigned char>(source.lines);
     std::memcpy(data + 2, source.screen.data(), name);
     data[2 + name] = 0;
     if (edit_put(widget, kListSourceKey, -1, 0, data, static_cast<int>(name + 3)) < 0)
@@ -181,7 +159,7 @@ int get_drop_down_setting(PropRequest *r)
     if (!source.present)
         return PR_E_ERROR;
     switch (r->prop) {
-    case PR_DROP_DOWN_SIZE: return answer_int(r, source.size);
+    case PR_DROP_DOWN_SIZE: return answer_int(r, source.lines);
     case PR_DROP_DOWN_SOURCE:
         return answer_int(r, source.mode == 2 ? PV_CONSTANT_DATA : source.mode <= 1 ? PV_EXTERNAL_SCREEN : 2);
     default: break;
@@ -205,7 +183,7 @@ int set_drop_down_setting(PropRequest *r)
     case PR_DROP_DOWN_SIZE:
         if (int error = pr_range_check(r, 0, 255))
             return error;
-        source.size = r->ival;
+        source.lines = r->ival;
         break;
     case PR_DROP_DOWN_SOURCE:
         if (r->ival == PV_CONSTANT_DATA) {
