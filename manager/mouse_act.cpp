@@ -124,6 +124,23 @@ int thumb_value(int position, int track, int range)
     return (position * range + track / 2) / track;
 }
 
+// What a press on cell `cell` of a bar `length` cells long asks for: one step back or on at its
+// end cells, a page (the track, the bar less its ends and thumb) beside the thumb, 0 on the
+// thumb itself (a thumb of 255 is not shown).
+int bar_step(int cell, int length, int thumb)
+{
+    const int page = std::max(length - 3, 1);
+    if (cell <= 0)
+        return -1;
+    if (cell >= length - 1)
+        return 1;
+    if (thumb != 255 && cell - 1 < thumb)
+        return -page;
+    if (thumb != 255 && cell - 1 > thumb)
+        return page;
+    return 0;
+}
+
 // The vertical scroll bar beside an array: its ends scroll by one occurrence, the track above
 // or below the thumb by a page (the bar's height less 3), the thumb drags the array along.
 int vertical_bar_click(SmElement *element, const MouseEventView &event)
@@ -134,16 +151,7 @@ int vertical_bar_click(SmElement *element, const MouseEventView &event)
     const int height = widget->element_count;
     const int cell = event.window_row - first->row;
     const int track = height - 3;
-    const int thumb = sm_scroll_thumb(widget);
-    int delta = 0;
-    if (cell <= 0)
-        delta = -1;
-    else if (cell >= height - 1)
-        delta = 1;
-    else if (thumb != 255 && cell - 1 < thumb)
-        delta = -std::max(track, 1);
-    else if (thumb != 255 && cell - 1 > thumb)
-        delta = std::max(track, 1);
+    const int delta = bar_step(cell, height, sm_scroll_thumb(widget));
     if (delta != 0) {
         if (sm_rscroll(field, delta) != 0)
             sm_fld_mark_dirty(widget);
@@ -169,16 +177,7 @@ int horizontal_bar_click(SmElement *element, const MouseEventView &event)
     const int width = widget->length;
     const int cell = event.window_column - element->col;
     const int track = width - 3;
-    const int thumb = sm_shift_thumb(widget);
-    int delta = 0;
-    if (cell <= 0)
-        delta = -1;
-    else if (cell >= width - 1)
-        delta = 1;
-    else if (thumb != 255 && cell - 1 < thumb)
-        delta = -std::max(track, 1);
-    else if (thumb != 255 && cell - 1 > thumb)
-        delta = std::max(track, 1);
+    const int delta = bar_step(cell, width, sm_shift_thumb(widget));
     if (delta != 0) {
         if (sm_oshift(element->field_no, delta) != 0)
             sm_fld_mark_dirty(widget);
