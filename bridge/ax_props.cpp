@@ -97,6 +97,18 @@ const char *name_of_id(int id)
     return nullptr;
 }
 
+// The widget's n-th stored property string (from 1) up to its first NUL; empty when none.
+std::string stored_string(SmWidget *widget, int n)
+{
+    int length = 0;
+    const unsigned char *data = edit_find_nth(widget->head.ext, kPropertyKey, AX_FLAG_PROPERTIES, n, &length);
+    if (!data || length < 1)
+        return std::string();
+    std::string string(reinterpret_cast<const char *>(data), static_cast<std::size_t>(length));
+    string.resize(std::strlen(string.c_str()));
+    return string;
+}
+
 // The widget's stored string for a property: its position among the strings (from 1), its
 // type, the name as stored and the value (empty when none).
 struct StoredProperty {
@@ -110,13 +122,9 @@ bool find_stored(SmWidget *widget, const char *wanted, StoredProperty *out)
 {
     int count = edit_count(widget->head.ext, kPropertyKey, AX_FLAG_PROPERTIES);
     for (int n = 1; n <= count; n++) {
-        int length = 0;
-        const unsigned char *data =
-            edit_find_nth(widget->head.ext, kPropertyKey, AX_FLAG_PROPERTIES, n, &length);
-        if (!data || length < 1)
+        const std::string string = stored_string(widget, n);
+        if (string.empty())
             continue;
-        std::string string(reinterpret_cast<const char *>(data), static_cast<std::size_t>(length));
-        string.resize(std::strlen(string.c_str()));
         const char *name = nullptr;
         const char *value = nullptr;
         AxPropType type = ax_prop_parse(string.c_str(), &name, &value);
@@ -236,13 +244,9 @@ void ax_prop_scan_widget(SmWidget *widget)
         return;
     int count = edit_count(widget->head.ext, kPropertyKey, AX_FLAG_PROPERTIES);
     for (int n = 1; n <= count; n++) {
-        int length = 0;
-        const unsigned char *data =
-            edit_find_nth(widget->head.ext, kPropertyKey, AX_FLAG_PROPERTIES, n, &length);
-        if (!data || length < 1)
+        const std::string string = stored_string(widget, n);
+        if (string.empty())
             continue;
-        std::string string(reinterpret_cast<const char *>(data), static_cast<std::size_t>(length));
-        string.resize(std::strlen(string.c_str()));
         const char *name = nullptr;
         ax_prop_parse(string.c_str(), &name, nullptr);
         if (name && *name)
