@@ -551,6 +551,7 @@ TEST_F(GridDrag, TheSeparatorAfterAColumnSizesIt)
     sm_grid_layout(area);
     const int inner = area->first_col + 1;
     const int row = sm_grid_first_data_row(area);
+    grid->thumb = -5; // remembered from an earlier scroll
     event(row, inner + 9, 1); // the separator after "code"
     event(row + 1, inner + 11, 1);
     event(row + 1, inner + 12, 1);
@@ -559,6 +560,7 @@ TEST_F(GridDrag, TheSeparatorAfterAColumnSizesIt)
     EXPECT_EQ(column(1)->length, 9);
     EXPECT_EQ(member(column(2))->start, 3 + 9 + 1) << "the next column moved right";
     EXPECT_TRUE(markers().empty()) << "the markers went at the release";
+    EXPECT_EQ(grid->thumb, 0) << "the bar's thumb is placed from the new layout";
     sm_flush();
     expect_golden("tgrid_sized");
     // Narrower than its data: held at one character, the column keeps its text and shifts.
