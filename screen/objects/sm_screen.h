@@ -129,6 +129,9 @@ struct SmScreen {
     struct SmArea *current_grid; // grid of the last grid entry, null after grid exit
     int current_grid_row;        // occurrence of the last grid-row entry, 0 after row exit
     struct TabCard *current_card; // card of the last card entry, null when the cursor left cards
+    // The push button that took the default button's look away (field number of the element
+    // that showed it, and that occurrence), to be given back at the next field entry; 0 none.
+    int tracked_button_field, tracked_button_occ;
 };
 
 // Widget extension-mask bits of the hidden state, stored in the screen file.
