@@ -9,6 +9,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_menu.h"
 
 ExtRecord *ext_new(int type, std::size_t size)
 {
@@ -96,6 +97,12 @@ void ext_free(ExtRecord *record)
     case EXT_OPROP: oprop_free(reinterpret_cast<OpropList *>(record)); return;
     case EXT_GRID: sm_grid_record_free(record); return; // with its position maps
     case EXT_ITEM_LIST: sm_optmnu_list_free(record); return;
+    case EXT_MENU_SCRIPTS:
+    case EXT_MENU_POPUP:
+        // The menu manager frees the installation and scripts the extension holds.
+        sm_menu_obj_freed(record);
+        sm_ffree(record);
+        return;
     case EXT_SCROLL:
         // The store goes first; it also leaves the synchronised ring.
         sm_scroll_store_release(&reinterpret_cast<ScrollRecord *>(record)->store);

@@ -266,6 +266,7 @@ enum : std::uint16_t {
     EXT_CHART = 15,
     EXT_SYNC_GROUPS = 16,
     EXT_REPORT = 17,
+    EXT_MENU_POPUP = 18,
     EXT_KEPT_RECORDS = 19,
     EXT_TAB_DECK = 20,
     EXT_CALLBACKS = 21,
