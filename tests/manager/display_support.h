@@ -18,6 +18,7 @@
 
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_msgline.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
@@ -90,6 +91,7 @@ struct DisplayFixture : ::testing::Test {
         window_stack_reset();
         sm_display_set_size(12, 40);
         sm_display_image_reset();
+        sm_msgline_reset(); // a message an earlier test left is no part of this one's display
         pi_set_io_hook(record_spans);
         spans().clear();
         sm_option(53, 0); // EMPHASIS
@@ -108,6 +110,7 @@ struct DisplayFixture : ::testing::Test {
         sm_option_reset_defaults();
         sm_display_set_size(24, 80);
         sm_display_image_reset();
+        sm_msgline_reset();
     }
 
     // Registers the screen under the name as a memory-resident form. Opening the name reads
