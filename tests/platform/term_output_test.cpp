@@ -127,6 +127,50 @@ TEST(TermOutput, BackFromACommandTheAlternateScreenWaitsForTheRepaint)
     EXPECT_NE(left.find("\x1b[?25h"), std::string::npos);
 }
 
+// A cursor shape the screen manager asked for is the terminal's own again once screen mode is
+// left, and comes back with screen mode; kinds of shape sequence not known here are left alone.
+TEST(TermOutput, LeavingScreenModeGivesTheTerminalItsOwnCursorShapeBack)
+{
+    struct Case {
+        const char *what;
+        const char *insert, *overwrite; // the video file's shapes (null: none)
+        std::string reset;              // what leaving sends before the restore sequence
+    };
+    const Case cases[] = {
+        {"DECSCUSR (xterm)", "\x1b[6 q", "\x1b[2 q", "\x1b[0 q"},
+        {"the Linux console", "\x1b[?2c", "\x1b[?6c", "\x1b[?0c"},
+        {"a shape of another kind", "\x1b]50;CursorShape=1\x07", "\x1b]50;CursorShape=0\x07", ""},
+        {"no shape in the video file", nullptr, nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_video_strings_reset();
+        if (c.insert) {
+            sm_video_string_set(PI_VCAP_CURSOR_INSERT, c.insert, 0);
+            sm_video_string_set(PI_VCAP_CURSOR_OVERWRITE, c.overwrite, 0);
+        }
+        TermOutput output(true);
+        output.terminal(PI_TERM_ENTER, nullptr);
+        output.take();
+        output.terminal(PI_TERM_LEAVE, nullptr);
+        EXPECT_EQ(output.take(), TermOutput::restore_sequence()) << "no shape sent yet";
+        output.terminal(PI_TERM_ENTER, nullptr);
+        output.terminal(PI_VCAP_CLEAR, nullptr);
+        output.terminal(PI_VCAP_CURSOR_INSERT, nullptr);
+        output.terminal(PI_VCAP_CURSOR_OVERWRITE, nullptr);
+        output.terminal(PI_VCAP_CURSOR_INSERT, nullptr);
+        const std::string insert = c.insert ? c.insert : "";
+        EXPECT_EQ(output.cursor_shape(), insert);
+        output.take();
+        output.terminal(PI_TERM_LEAVE, nullptr);
+        EXPECT_EQ(output.take(), c.reset + TermOutput::restore_sequence());
+        // Back from a command the shape asked for last is sent again.
+        output.terminal(PI_TERM_ENTER, nullptr);
+        EXPECT_EQ(output.take(), "\x1b(B\x1b[0m" + insert);
+    }
+    sm_video_strings_reset();
+}
+
 TEST(TermOutput, Utf8InputBecomesWindows1252)
 {
     struct Case {
