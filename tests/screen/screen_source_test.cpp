@@ -12,6 +12,7 @@
 #include "vnt/sm_library.h"
 #include "vnt/sm_splitter.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -211,6 +212,54 @@ TEST(ScreenSources, BadSourcesAreRefusedWithTheLine)
         EXPECT_EQ(screen_source_build(c.source, &screen, &error), -1);
         EXPECT_EQ(screen, nullptr);
         EXPECT_EQ(error, c.message);
+    }
+}
+
+// The check of a source against what its compiled screen reads back as names the line (counted
+// with the comments) and says what differs; blanks a field value cannot keep are named as such.
+TEST(ScreenSources, TheCheckNamesTheLineThatDoesNotReadBack)
+{
+    HooksInstalled hooks;
+    const std::string screen_line =
+        "screen height=5 width=20 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 "
+        "resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n";
+    const std::string field_line =
+        "field 1 start_row=1 start_column=1 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=0 hidden=0\n";
+    // The printed form, as the dumper gives it.
+    const std::string printed = dumped(compiled(screen_line + field_line + "  value 1 \"ab\"\n"));
+    const std::size_t value_at = printed.find("  value 1");
+    ASSERT_NE(value_at, std::string::npos) << printed;
+    const std::string before_value = printed.substr(0, value_at);
+    const int value_line = 2 + static_cast<int>(std::count(before_value.begin(), before_value.end(), '\n'));
+    const std::string after_value = printed.substr(printed.find('\n', value_at) + 1);
+    auto with_value = [&](const std::string &line) { return "# a comment\n" + before_value + line + after_value; };
+    const std::string at = "line " + std::to_string(value_line) + ": ";
+    struct Case {
+        const char *what;
+        std::string source;
+        std::string message; // empty: in printed form
+    } cases[] = {
+        {"printed form with a comment", with_value("  value 1 \"ab\"\n"), ""},
+        {"blanks after a value", with_value("  value 1 \"ab  \"\n"),
+         at + "blanks at the end of a value are the field's padding and are not kept: write   value 1 \"ab\""},
+        {"a value of blanks", with_value("  value 1 \"   \"\n"),
+         at + "a value of blanks only is an empty field and is not kept: leave the line out"},
+        {"a text not in printed form", with_value("  value 1 \"\\x61b\"\n"), at + "reads back as:   value 1 \"ab\""},
+        {"an empty line", with_value("\n  value 1 \"ab\"\n"),
+         at + "an empty line is not printed: leave it out or make it a comment"},
+        {"no last new-line", with_value("  value 1 \"ab\"\n").substr(0, with_value("  value 1 \"ab\"\n").size() - 1),
+         "line " + std::to_string(value_line + static_cast<int>(std::count(after_value.begin(), after_value.end(), '\n'))) +
+             ": the last line needs its new-line"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string message;
+        Bytes file = compiled(c.source);
+        KFILE *screen = kw_mem_open_buffer(file.data(), static_cast<long>(file.size()));
+        EXPECT_EQ(screen_source_check(c.source, screen, &message), c.message.empty() ? 0 : -1);
+        kw_close(screen, 0);
+        EXPECT_EQ(message, c.message);
     }
 }
 
