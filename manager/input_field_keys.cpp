@@ -15,6 +15,7 @@
 #include "manager/option_menu.h"
 #include "manager/tab_cards.h"
 #include "manager/sm_keys.h"
+#include "manager/sm_object_state.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
 #include "present/pi_hooks.h"
@@ -325,7 +326,8 @@ int sm_input_default_button(InputKey *k)
     if (field_no > screen->element_count || !screen->elements[field_no - 1])
         return IN_NOT_HANDLED;
     int occurrence = screen->default_button_occ;
-    if (field_occ_selected(field_no, occurrence) == 1)
+    // A disabled (selected) button is not pressed.
+    if (sm_fld_is_selected(screen, field_no, occurrence) == 1)
         return IN_NOT_HANDLED;
     return sm_press_button_checked(k, screen->elements[field_no - 1], occurrence);
 }
@@ -339,7 +341,7 @@ int sm_input_cancel_button(InputKey *k)
     if (field_no > screen->element_count || !screen->elements[field_no - 1])
         return IN_NOT_HANDLED;
     int occurrence = screen->cancel_button_occ;
-    if (field_occ_selected(field_no, occurrence) == 1)
+    if (sm_fld_is_selected(screen, field_no, occurrence) == 1)
         return IN_NOT_HANDLED;
     return sm_press_button_checked(k, screen->elements[field_no - 1], occurrence);
 }

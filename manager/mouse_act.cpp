@@ -100,20 +100,6 @@ ShiftRecord *shift_of(const SmWidget *widget)
     return reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
 }
 
-// While button 1 stays down, every further mouse event is handed to `follow`; another key
-// ends the tracking and is read again.
-template <typename Follow> void track_pointer(Follow follow)
-{
-    while (sm_mouse_button_state().down[0]) {
-        int key = sm_getkey();
-        if (key != MOUS) {
-            sm_ungetkey(key);
-            return;
-        }
-        follow(sm_mouse_event());
-    }
-}
-
 // The thumb position of a pointer on a bar's track of `track` cells (0 .. track), as the first
 // occurrence or shift offset over `range`: rounded to the nearest.
 int thumb_value(int position, int track, int range)
@@ -157,7 +143,7 @@ int vertical_bar_click(SmElement *element, const MouseEventView &event)
             sm_fld_mark_dirty(widget);
         return MOUSE_ACT_HANDLED;
     }
-    track_pointer([&](const MouseEventView &now) {
+    sm_mouse_track([&](const MouseEventView &now) {
         const ScrollStoreRecord &store = widget->scroll->store;
         int range = static_cast<int>(store.last_used) - widget->element_count;
         int wanted = 1 + thumb_value(now.window_row - first->row - 1, track, range);
@@ -183,7 +169,7 @@ int horizontal_bar_click(SmElement *element, const MouseEventView &event)
             sm_fld_mark_dirty(widget);
         return MOUSE_ACT_HANDLED;
     }
-    track_pointer([&](const MouseEventView &now) {
+    sm_mouse_track([&](const MouseEventView &now) {
         int wanted = thumb_value(now.window_column - element->col - 1, track, shift->shift_length - width);
         if (wanted != shift->offset && sm_oshift(element->field_no, wanted - shift->offset) != 0)
             sm_fld_mark_dirty(widget);
@@ -400,6 +386,18 @@ int drag_apply()
 }
 
 } // namespace
+
+void sm_mouse_track(const std::function<void(const MouseEventView &)> &follow)
+{
+    while (sm_mouse_button_state().down[0]) {
+        int key = sm_getkey();
+        if (key != MOUS) {
+            sm_ungetkey(key);
+            return;
+        }
+        follow(sm_mouse_event());
+    }
+}
 
 SmMouseCtrlHandover sm_mouse_ctrl_handover(SmMouseCtrlHandover handover)
 {

@@ -4,6 +4,8 @@
 
 #include "manager/mouse_support.h"
 
+#include <functional>
+
 struct SmScreen;
 struct SmElement;
 
@@ -40,6 +42,10 @@ int sm_mouse_act(int *key);
 // The drag selection of a list.
 bool sm_mouse_drag_running();
 void sm_mouse_drag_forget();
+
+// While button 1 stays down, every further mouse event is handed to follow (drags of bars,
+// thumbs and grid columns); another key ends the tracking and is read again.
+void sm_mouse_track(const std::function<void(const MouseEventView &)> &follow);
 
 // A click on an element of the current window (sm_mouse_click): 0, 1 or 2 (with *key set).
 int sm_mouse_click(SmElement *element, int *key);

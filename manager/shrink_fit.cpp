@@ -3,6 +3,9 @@
 // that become empty are taken out of the screen, moving everything below and to the right up
 // and left.
 //
+// Grids go first: one without data goes with its columns; one with data is resized to the rows
+// in use and the width its columns need, and the strip it gives up becomes a candidate.
+//
 // Two maps, one byte per screen row and per column, record what may go: 0 untouched (kept),
 // bit 1 a candidate for removal, bit 2 kept because something occupies it. A row or column
 // goes only when it is a candidate and nothing keeps it; a blank column between two occupied
@@ -15,16 +18,21 @@
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/arrow_keys.h"
+#include "manager/grid/grid.h"
+#include "manager/sm_display_texts.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
 #include "screen/field/field_ref.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
@@ -36,9 +44,24 @@ struct Shrink {
     std::map<const SmWidget *, int> keep; // occurrences in use, per widget
 };
 
+// The last screen column an element covers: a grid column's cells end at its grid's inner
+// edge, however long the column is.
+int last_column_of(const SmElement *e)
+{
+    int last = e->col + e->widget->length - 1;
+    if (SmArea *grid = sm_widget_grid(e->widget))
+        last = std::min(last, grid->last_col - 1);
+    return last;
+}
+
+bool covers(const SmElement *e, int row, int column)
+{
+    return e && e->widget && e->row == row && column >= e->col && column <= last_column_of(e);
+}
+
 bool element_occupies(Shrink &s, const SmElement *e, int row, int column)
 {
-    if (!e || !e->widget || e->row != row || column < e->col || column >= e->col + e->widget->length)
+    if (!covers(e, row, column))
         return false;
     int index = static_cast<int>(e - e->widget->first);
     auto found = s.keep.find(e->widget);
@@ -54,7 +77,7 @@ bool occupied(Shrink &s, int row, int column)
     bool covered_by_element = false;
     for (int i = 0; i < screen->element_count; i++) {
         const SmElement *e = screen->elements[i];
-        if (!e || !e->widget || e->row != row || column < e->col || column >= e->col + e->widget->length)
+        if (!covers(e, row, column))
             continue;
         covered_by_element = true;
         if (element_occupies(s, e, row, column))
@@ -152,6 +175,62 @@ void free_element_data(SmWidget *widget, int from)
     }
 }
 
+// Frees an area: its rows and columns are untouched again and its rectangle becomes a
+// candidate, so that what it held may go.
+void free_area(Shrink &s, SmArea *area)
+{
+    const int first_row = area->first_row, last_row = area->last_row;
+    const int first_column = area->first_col, last_column = area->last_col;
+    sm_area_free(area);
+    for (int r = first_row; r <= last_row && r < 256; r++)
+        s.rows[r] = 0;
+    for (int c = first_column; c <= last_column && c < 256; c++)
+        s.columns[c] = 0;
+    mark(s, first_row, last_row, first_column, last_column);
+}
+
+// The widgets the grids step removed, so that nothing remembered still points at them.
+struct Removed {
+    std::vector<const SmWidget *> widgets;
+    bool has(const SmWidget *w) const { return std::find(widgets.begin(), widgets.end(), w) != widgets.end(); }
+};
+
+// Grids in the area list's order: one without columns, or whose first column holds no data,
+// goes with its columns; another is made as small as its rows in use and its columns' width.
+void shrink_grids(Shrink &s, Removed &removed)
+{
+    SmScreen *screen = s.screen;
+    std::vector<SmArea *> grids;
+    for (SmArea *a = screen->areas; a; a = a->next)
+        if ((a->flags & AREA_GRID) && sm_grid_of(a))
+            grids.push_back(a);
+    for (SmArea *area : grids) {
+        SmWidget *first = sm_grid_column(area, 1);
+        const int in_use = first ? occurrences_in_use(first) : 0;
+        if (!first || in_use == 0) {
+            while (SmWidget *column = sm_grid_column(area, 1)) {
+                removed.widgets.push_back(column);
+                widget_remove(column);
+            }
+            screen_refresh_tables(screen);
+            free_area(s, area);
+            continue;
+        }
+        SmGrid *grid = sm_grid_of(area);
+        const int needed_width = std::max(1, grid->total_width - 1);
+        if (in_use >= grid->onscreen_rows && needed_width >= grid->width)
+            continue;
+        const int old_last_row = area->last_row, old_last_column = area->last_col;
+        if (sm_grid_resize(area, std::min(in_use, grid->onscreen_rows), std::min(needed_width, grid->width)) != 0)
+            continue;
+        for (int r = area->first_row; r <= area->last_row; r++)
+            s.rows[r] |= kKept;
+        for (int c = area->first_col; c <= area->last_col; c++)
+            s.columns[c] |= kKept;
+        mark(s, area->last_row + 1, old_last_row, area->last_col + 1, old_last_column);
+    }
+}
+
 // Recomputes the element-table ranges of the groups after the table changed.
 void regroup(SmScreen *screen)
 {
@@ -188,15 +267,29 @@ extern "C" int sm_shrink_to_fit(void)
     s.screen = screen;
     SmWidget *default_button = screen->default_button_field > 0 ? screen_widget_of_field(screen, screen->default_button_field) : nullptr;
     SmWidget *cancel_button = screen->cancel_button_field > 0 ? screen_widget_of_field(screen, screen->cancel_button_field) : nullptr;
+    // The field the cursor is in is left first, with its group; what it runs may not take the
+    // screen away.
+    sm_exit_chain(K_OTHER, 0, nullptr);
+    if (sm_cur_screen != screen)
+        return -1;
     sm_win_mark_rect(screen);
     SmWidget *current_widget = screen->current_element ? screen->current_element->widget : nullptr;
     int current_occurrence = screen->current_element ? sm_occ_display_no(screen->current_element) : 0;
+    screen->current_element = nullptr;
+    screen->current_field = 0;
+
+    Removed removed;
+    shrink_grids(s, removed);
+    if (removed.has(current_widget))
+        current_widget = nullptr;
+    if (removed.has(default_button))
+        default_button = nullptr;
+    if (removed.has(cancel_button))
+        cancel_button = nullptr;
 
     std::vector<SmWidget *> widgets = widgets_of(screen);
     for (SmWidget *w : widgets)
         s.keep[w] = occurrences_in_use(w);
-    screen->current_element = nullptr;
-    screen->current_field = 0;
 
     const int last_row = screen->rows - 1, last_column = screen->cols - 1;
     s.rows[0] |= kKept, s.rows[last_row] |= kKept, s.columns[0] |= kKept, s.columns[last_column] |= kKept;
@@ -205,13 +298,13 @@ extern "C" int sm_shrink_to_fit(void)
         for (int i = 0; i < k; i++) {
             const SmElement &e = w->first[i];
             s.rows[e.row] |= kKept;
-            for (int c = e.col; c < e.col + w->length && c <= last_column; c++)
+            for (int c = e.col; c <= last_column_of(&e) && c <= last_column; c++)
                 s.columns[c] |= kKept;
         }
         const SmElement *last = widget_last_element(w);
         int from_row = k > 0 ? w->first[k - 1].row + 1 : w->first->row;
-        int from_column = k > 0 ? w->first[k - 1].col + w->length : w->first->col;
-        mark(s, from_row, last->row, from_column, last->col + w->length - 1);
+        int from_column = k > 0 ? last_column_of(&w->first[k - 1]) + 1 : w->first->col;
+        mark(s, from_row, last->row, from_column, last_column_of(last));
     }
 
     // How many elements each widget keeps; a synchronised ring keeps one number for all.
@@ -348,6 +441,10 @@ extern "C" int sm_shrink_to_fit(void)
     };
     screen->default_button_field = field_of(default_button, screen->default_button_occ);
     screen->cancel_button_field = field_of(cancel_button, screen->cancel_button_occ);
+    // Grids place their columns' cells again where their boxes now stand.
+    for (SmArea *a = screen->areas; a; a = a->next)
+        if (sm_grid_of(a))
+            sm_grid_layout(a);
     sm_win_mark_rect(screen);
     sm_display_changed();
     return 0;

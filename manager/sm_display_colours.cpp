@@ -9,6 +9,7 @@
 
 #include "manager/colour_map_file.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_object_state.h"
 #include "manager/term_attrs.h"
 #include "manager/window_stack.h"
 #include "screen/objects/edit_list.h"
@@ -311,16 +312,17 @@ void sm_screen_recolor(SmScreen *s)
 
 unsigned sm_elem_selected_attr(const SmElement *e, unsigned a)
 {
+    // The selected state of a selectable widget's occurrence is its tab protection: such an
+    // occurrence is disabled and shown so (not its ticked state, which is N_SELECTED).
     const SmWidget *widget = e->widget;
-    if (!widget || !(e->bits[2] & B2_SELECTED))
+    if (!widget || !sm_widget_selectable(widget->type))
         return a;
-    switch (widget->type) {
-    case WT_DYNAMIC_LABEL: case WT_PUSH_BUTTON: case WT_TOGGLE_BUTTON: case WT_RADIO_BUTTON: case WT_CHECK_BOX:
-        return ((a ^ static_cast<unsigned>(option(kFeSwitch))) & static_cast<unsigned>(option(kFeKeep))) |
-               static_cast<unsigned>(option(kFeSet));
-    default:
+    // The element's own protection (kept in the fourth byte while overridden).
+    const int protection = (e->bits[2] & B2_OPROTECT) ? e->bits[3] & B3_PROTECTION : e->bits[2] & B2_PROTECTION;
+    if (!(protection & PROT_TAB))
         return a;
-    }
+    return ((a ^ static_cast<unsigned>(option(kFeSwitch))) & static_cast<unsigned>(option(kFeKeep))) |
+           static_cast<unsigned>(option(kFeSet));
 }
 
 unsigned sm_elem_draw(const SmElement *e)

@@ -34,7 +34,8 @@ unsigned sm_elem_effective_attr(const SmElement *element);
 // current and selected items of groups, the current tab card and a selected occurrence.
 unsigned sm_elem_draw(const SmElement *element);
 // The attribute of a selected occurrence: ((a XOR FE_SWATTRS) AND FE_KEEPATTRS) OR FE_SETATTRS
-// when the element shows a selected occurrence of a selectable widget, else a.
+// when the element shows a selected (disabled: tab-protected) occurrence of a selectable
+// widget, else a.
 unsigned sm_elem_selected_attr(const SmElement *element, unsigned attribute);
 // Recomputes the colours of a screen's body, border, boxes and labels from their edits and
 // marks what changed for redraw.

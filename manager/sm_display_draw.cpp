@@ -6,6 +6,7 @@
 // so that a terminal without line drawing still shows the frames.
 #include "manager/sm_display_draw.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -358,19 +359,28 @@ void draw_areas(SmScreen *w, int phase, int row, int lo, int hi, int emphasised,
             sm_draw_box(w, a, row, lo, hi, emphasised, out);
 }
 
-// Background rectangles first, then the display texts over them.
-void draw_labels(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
+// Display texts of a drawing phase on a window row. Phase 0, under the fields: background
+// rectangles first, then the display texts over them. Phase 5, over the fields: attribute
+// overlays, which change only the attribute of the cells under them, and unlisted texts.
+void draw_labels(SmScreen *w, int phase, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
-    for (bool backgrounds : {true, false})
+    const unsigned char order[2][2] = {{SM_LABEL_BACKGROUND, SM_LABEL_TEXT}, {SM_LABEL_OVERLAY, SM_LABEL_UNLISTED}};
+    for (unsigned char kind : order[phase ? 1 : 0])
         for (SmLabel *label = w->labels; label; label = label->next) {
             if (label->row < row)
                 continue;
             if (label->row > row)
                 break;
-            if ((label->kind == SM_LABEL_BACKGROUND) != backgrounds || obj_on_hidden_card(label))
+            if (label->kind != kind || obj_on_hidden_card(label))
                 continue;
-            sm_line_put_text(out, lo, hi, label->col + w->display_col_offset, label->text, label->length,
-                             mode1(label->attr, emphasised));
+            const unsigned attr = mode1(label->attr, emphasised);
+            const int column = label->col + w->display_col_offset;
+            if (kind != SM_LABEL_OVERLAY) {
+                sm_line_put_text(out, lo, hi, column, label->text, label->length, attr);
+                continue;
+            }
+            for (int c = std::max(column, lo); c < column + label->length && c <= hi && c <= 255; c++)
+                out.cells[c].attr = attr;
         }
 }
 
@@ -724,8 +734,9 @@ void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)
             to--;
     }
     draw_areas(w, 0, a, from, to, emphasised, out);
-    draw_labels(w, a, from, to, emphasised, out);
+    draw_labels(w, 0, a, from, to, emphasised, out);
     draw_fields(w, a, from, to, emphasised, out);
+    draw_labels(w, 5, a, from, to, emphasised, out);
     draw_areas(w, 1, a, from, to, emphasised, out);
 }
 

@@ -15,10 +15,12 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/hooks/hooks_internal.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
 #include "manager/edit_modes.h"
 #include "manager/sm_display_indicators.h"
+#include "manager/sm_display_texts.h"
 #include "manager/mouse_support.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_attrs.h"
@@ -39,6 +41,9 @@ constexpr int kMaxColumns = 256;
 constexpr unsigned kNormalAttr = 7;
 constexpr int kLongSpan = 5;
 constexpr int kCapLastCell = 49;
+constexpr int kMouseCleared = MOUSE_REQ_HIDE, kMouseSpanWritten = MOUSE_REQ_CONFINE;
+// Element display mark: attribute overlays lie over it.
+constexpr unsigned char kElemHasOverlays = 0x80;
 
 unsigned char lowest[kMaxLines];
 unsigned char highest[kMaxLines];
@@ -123,16 +128,23 @@ int flush_window(SmScreen *w, int whole)
                 e->widget->state &= static_cast<std::uint16_t>(~kWidgetRedrawMarks);
             }
             if (element_flagged(e)) {
-                if (!whole) {
-                    sm_elem_mark_dirty(e);
+                if (!whole)
                     result = 1;
-                }
-                e->bits[3] &= static_cast<unsigned char>(~kElemNeedsRedraw);
+                sm_elem_flush_marks(e, whole);
             }
         }
     }
     w->flags &= ~(SCR_WIDGETS_MARKED | SCR_REDRAW_ALL | SCR_RECOMPUTE_CURSOR);
     return result;
+}
+
+// The mouse support hears of what the display does to the terminal (7 cleared, 8 a span is
+// about to be written, 16 a line was rebuilt), so that a pointer it shows is kept right.
+int tell_mouse(int code, void *data)
+{
+    SmMouseNotify notify = sm_install_mouse_notify(nullptr);
+    sm_install_mouse_notify(notify);
+    return notify ? notify(code, data) : 0;
 }
 
 // The runs of cells lo..end-1 that share an attribute and a character set go out as span
@@ -144,6 +156,8 @@ void write_span(int line, int lo, int end, const DisplayLine &buffer)
         pi_io(PI_IO_TERMINAL, PI_VCAP_CURSOR_OFF, nullptr);
         cursor_shown = 0;
     }
+    int cells[4] = {line, lo, line, end - 1};
+    tell_mouse(kMouseSpanWritten, cells);
     unsigned char text[kMaxColumns];
     TermChar out[kMaxColumns];
     for (int c = lo; c < end; c++)
@@ -193,6 +207,7 @@ int clear_rect(int line, int column, int rows, int cols, unsigned attr)
     const bool plain = ((attr ^ kNormalAttr) & static_cast<unsigned>(sm_term_lmask | sm_term_amask)) == 0;
     if (sm_video_string_length(PI_VCAP_CLEAR_RECT) > 0 &&
         (!(attr & SM_ATTR_REVERSE) || (sm_video_byte(PI_VCAP_CLEAR_FLAGS, 0) & 0x2))) {
+        tell_mouse(kMouseCleared, nullptr);
         sm_term_set_attr(static_cast<int>(attr));
         int extra = 0;
         if (attr & SM_ATTR_B_HILIGHT)
@@ -202,6 +217,7 @@ int clear_rect(int line, int column, int rows, int cols, unsigned attr)
         pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR_RECT, &rect);
     } else if (plain && cols >= 4 && column + cols >= columns() && sm_video_string_length(PI_VCAP_ERASE_EOL) > 0 &&
                sm_video_word(PI_VCAP_ATTR_WORD2, 0) == 0) {
+        tell_mouse(kMouseCleared, nullptr);
         sm_term_set_attr(static_cast<int>(kNormalAttr));
         for (int r = line; r < line + rows; r++) {
             PiTermMove to{r, column};
@@ -309,6 +325,7 @@ void sm_rescreen(void)
 {
     ensure_lines();
     if (pi_io_installed() && character_mode()) {
+        tell_mouse(kMouseCleared, nullptr);
         sm_term_attr_forget();
         sm_term_set_attr(static_cast<int>(kNormalAttr));
         pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
@@ -589,6 +606,35 @@ void sm_fld_mark_dirty(SmWidget *widget)
     }
 }
 
+void sm_elem_flush_marks(SmElement *e, int whole)
+{
+    SmScreen *w = element_window(e);
+    if (!w)
+        return;
+    if (!whole)
+        sm_elem_mark_dirty(e);
+    e->bits[3] &= static_cast<unsigned char>(~kElemNeedsRedraw);
+    if (!(e->display_marks & kElemHasOverlays))
+        return;
+    // The field is drawn anew: the attribute overlays laid over it go.
+    const int end = e->col + (e->widget ? e->widget->length : 1);
+    for (SmLabel *label = w->labels; label;) {
+        SmLabel *next = label->next;
+        if (label->row > e->row || (label->row == e->row && label->col >= end))
+            break;
+        if (label->row == e->row && label->col >= e->col && label->kind == SM_LABEL_OVERLAY)
+            sm_label_free(label);
+        label = next;
+    }
+    e->display_marks &= static_cast<unsigned char>(~kElemHasOverlays);
+}
+
+void sm_elem_mark_overlaid(SmElement *e)
+{
+    if (e)
+        e->display_marks |= kElemHasOverlays;
+}
+
 void sm_elem_mark_redraw(SmElement *e)
 {
     SmScreen *w = element_window(e);
@@ -689,7 +735,7 @@ void sm_line_refresh(int line)
             buffer.cells[c].attr |= sm_term_charset_attr_bits(buffer.cells[c].ch);
     // A mouse pointer that its driver does not draw goes into the line (nothing without one).
     SmMouseLineBuilt built{line, &buffer};
-    sm_mouse_hook(MOUSE_REQ_LINE_BUILT, &built);
+    tell_mouse(MOUSE_REQ_LINE_BUILT, &built);
     int end = hi + 1;
     if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
         end--;
@@ -829,6 +875,7 @@ void sm_screen_clear_all_windows()
 {
     ensure_lines();
     if (pi_io_installed() && character_mode()) {
+        tell_mouse(kMouseCleared, nullptr);
         sm_term_set_attr(static_cast<int>(kNormalAttr));
         pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
         tracked_row = tracked_col = -1;
@@ -843,6 +890,7 @@ void sm_screen_clear_all()
 {
     ensure_lines();
     if (pi_io_installed() && character_mode()) {
+        tell_mouse(kMouseCleared, nullptr);
         sm_term_set_attr(static_cast<int>(kNormalAttr));
         pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
         tracked_row = tracked_col = -1;

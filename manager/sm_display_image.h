@@ -52,6 +52,11 @@ void sm_win_mark_dirty(SmScreen *window);
 void sm_elem_mark_dirty(SmElement *element);
 void sm_fld_mark_dirty(SmWidget *widget);
 void sm_elem_mark_redraw(SmElement *element);
+// Resolves an element's pending redraw: its cells are marked (unless whole, when its window is
+// drawn whole anyway), its mark cleared, and attribute overlays laid over it dropped.
+void sm_elem_flush_marks(SmElement *element, int whole);
+// The element carries attribute overlays (display texts of kind 3) that go when it is redrawn.
+void sm_elem_mark_overlaid(SmElement *element);
 // The cells an element covers, in window coordinates.
 struct ElemBounds {
     int first_row, last_row, first_col, last_col;

@@ -1,6 +1,7 @@
 // Display texts and boxes of a shown screen (see sm_display_texts.h).
 #include "manager/sm_display_texts.h"
 
+#include "manager/grid/grid.h"
 #include "manager/grid/grid_events.h"
 #include "screen/objects/ext_chain.h"
 
@@ -17,6 +18,7 @@
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_messages.h"
 
 namespace {
@@ -26,6 +28,9 @@ constexpr int kRequestLabelNew = 3584, kRequestLabelFree = 3585, kRequestLabelLe
 constexpr int kRequestAreaNew = 3840, kRequestAreaFree = 3841, kRequestAreaMove = 3843,
               kRequestAreaResize = 3844, kRequestAreaStyle = 3845;
 constexpr unsigned kShapeBits = AREA_VLINE | AREA_BOX;
+constexpr int kRwObjectFreed = 11; // the report writer lets go of a display text or box
+constexpr int kEditTitle = 70;
+constexpr const char *kUnnamedLayoutArea = "^ Unnamed Layout Area ^";
 
 void unlink_label(SmLabel *label)
 {
@@ -75,6 +80,14 @@ void insert_area(SmArea *area)
 
 int clamp_byte(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 
+// The copy takes the source's whole edit list.
+int copy_edits(void *target, void *source)
+{
+    const unsigned char *run = edit_list_data(obj_head(source)->ext);
+    const long length = edit_run_length(run);
+    return length <= 1 ? 0 : edit_list_attach(target, run, length);
+}
+
 } // namespace
 
 SmLabel *sm_label_new(SmScreen *screen, int row, int column, int length, unsigned attribute, const char *text)
@@ -106,13 +119,34 @@ void sm_label_free(SmLabel *label)
 {
     if (!label)
         return;
-    obj_release_attachments(label);
     sm_label_mark_dirty(label);
     unlink_label(label);
     pi_control(kRequestLabelFree, 0, label);
-    edit_list_free_all(&label->head.ext);
-    sm_ffree(label->text);
-    sm_ffree(label);
+    sm_rw_ctrl(kRwObjectFreed, 0, label, 0);
+    // Every extension goes with it (edits, property lists, callbacks), not only the edits.
+    label_free_record(label);
+}
+
+SmLabel *sm_label_copy(SmScreen *screen, SmLabel *label)
+{
+    if (!screen || !label)
+        return nullptr;
+    std::string text(label->text ? label->text : "", label->length);
+    SmLabel *copy = label_insert(screen, label->row, label->col, text.c_str(), label->attr);
+    if (!copy)
+        return nullptr;
+    copy->kind = label->kind;
+    copy->flags = label->flags;
+    const char *name = obj_name(label);
+    const bool taken = name && screen_has_object(name, screen);
+    if (copy_edits(copy, label) != 0 || (taken && edit_set_paired(copy, 1, nullptr) != 0)) {
+        unlink_label(copy);
+        label_free_record(copy);
+        return nullptr;
+    }
+    pi_control(kRequestLabelNew, 0, copy);
+    sm_label_mark_dirty(copy);
+    return copy;
 }
 
 void sm_label_move(SmLabel *label, int row, int column)
@@ -248,12 +282,70 @@ void sm_area_free(SmArea *area)
             sm_grid_attach_column(nullptr, column, 0);
         ext_detach(area, EXT_GRID, true);
     }
-    obj_release_attachments(area);
+    if (auto *deck = reinterpret_cast<TabDeck *>(ext_find(area->head.ext, EXT_TAB_DECK))) {
+        // The cards stay on the screen without their deck.
+        for (int c = 0; c < deck->card_count; c++)
+            if (auto *card = deck->cards[c] ? reinterpret_cast<TabCard *>(ext_find(deck->cards[c]->head.ext, EXT_TAB_CARD)) : nullptr;
+                card && card->deck == deck)
+                card->deck = nullptr;
+    }
     sm_area_mark_dirty(area);
     unlink_area(area);
     pi_control(kRequestAreaFree, 0, area);
-    edit_list_free_all(&area->head.ext);
-    sm_ffree(area);
+    sm_rw_ctrl(kRwObjectFreed, 0, area, 0);
+    // Every extension goes with it (deck, chart, property lists, callbacks), not only the edits.
+    area_free_record(area);
+}
+
+SmArea *sm_area_copy(SmScreen *screen, SmArea *area)
+{
+    if (!screen || !area)
+        return nullptr;
+    const bool layout = (area->flags & AREA_LAYOUT) != 0;
+    const int first_col = layout ? 0 : area->first_col;
+    const int last_col = layout ? screen->cols - 1 : area->last_col;
+    SmArea *copy = area_insert(screen, area->first_row, first_col, area->last_row, last_col, area->attr);
+    if (!copy) {
+        sm_fquiet_err(SM_MALLOC, nullptr);
+        return nullptr;
+    }
+    copy->flags = area->flags;
+    copy->style = area->style;
+    unlink_area(copy);
+    insert_area(copy);
+    const char *name = obj_name(area);
+    const bool taken = name && screen_has_object(name, screen);
+    bool ok = copy_edits(copy, area) == 0;
+    if (ok && taken) {
+        ok = edit_set_paired(copy, 1, nullptr) == 0;
+        if (ok && layout)
+            ok = edit_set_str(copy, kEditTitle, kUnnamedLayoutArea) == 0;
+    }
+    // A grid takes the settings of the one copied (not its columns); a deck its flags (not
+    // its cards).
+    if (ok && sm_grid_of(area))
+        ok = sm_grid_copy(area, copy) == 0;
+    if (ok && (area->flags & AREA_TAB_DECK)) {
+        auto *from = reinterpret_cast<TabDeck *>(ext_find(area->head.ext, EXT_TAB_DECK));
+        auto *deck = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, sizeof(TabDeck) + sizeof(SmWidget *)));
+        ok = deck != nullptr;
+        if (ok) {
+            deck->cards = reinterpret_cast<SmWidget **>(reinterpret_cast<char *>(deck) + sizeof(TabDeck));
+            deck->area = copy;
+            deck->flags = from ? from->flags : 0;
+            ext_attach(copy, &deck->ext);
+            screen->flags |= SCR_HAS_TAB_DECKS;
+        }
+    }
+    if (!ok) {
+        unlink_area(copy);
+        area_free_record(copy);
+        sm_fquiet_err(SM_MALLOC, nullptr);
+        return nullptr;
+    }
+    pi_control(kRequestAreaNew, 0, copy);
+    sm_area_mark_dirty(copy);
+    return copy;
 }
 
 void sm_area_mark_dirty(SmArea *area)
@@ -277,6 +369,16 @@ void sm_area_style_apply(SmArea *area)
     area->style = static_cast<unsigned char>(code >= 1 && code <= 9 ? code : 1);
     sm_area_mark_dirty(area);
     pi_control(kRequestAreaStyle, 0, area);
+}
+
+SmArea *sm_area_by_name(const char *name, SmScreen *screen)
+{
+    if (!name || !screen)
+        return nullptr;
+    for (SmArea *area = screen->areas; area; area = area->next)
+        if (const char *own = obj_name(area); own && std::strcmp(own, name) == 0)
+            return area;
+    return nullptr;
 }
 
 SmArea *sm_area_at(SmScreen *screen, int bit, int row, int column)

@@ -23,6 +23,7 @@
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
 #include "present/pi_hooks.h"
+#include "property/core/pr_request.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/objects/window_setup.h"
 #include "vnt/sm_keys.h"
@@ -218,6 +219,16 @@ void show_mode_message()
     }
     int number = sizer.mode == WSZ_MOVE ? kMsgMove : sizer.mode == WSZ_RESIZE ? kMsgResize : kMsgOffset;
     sm_msg_bottom(sm_msg_get(number), kMessageAttribute);
+}
+
+// A control string handed over while the sizer runs (a menu item of the screen editor's
+// extension) is the extension hook's to run.
+void pass_to_extension_hook(int key)
+{
+    PropRequest request{};
+    request.type = PR_TYPE_INT;
+    request.ival = key;
+    pr_call_ext_hook(PR_HOOK_KEY, &request);
 }
 
 // The sizer's help screen over the markers; a bell when it cannot be shown (the system
@@ -437,6 +448,8 @@ int key_loop(SmScreen *window, int *keys)
                 done = next = true;
             } else if (key == ABORT) {
                 done = true;
+            } else if (key == QCTL) {
+                pass_to_extension_hook(key);
             } else {
                 sm_bel();
             }

@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_display_texts.h"
 #include "manager/window_stack.h"
+#include "ksl/ksl_call.h"
 #include "present/pi_hooks.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/pi_flags.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_errout.h"
@@ -25,6 +30,8 @@ constexpr int kPiLimit = 254;
 constexpr int kMaxScreen = 254;
 constexpr int kRequestViewport = 770;
 constexpr int kRequestScreenSize = 773;
+constexpr int kRequestDeleteFlag = 782;
+constexpr int kEditResizeFunction = 8;
 constexpr int kMessageCancelled = 32770;
 constexpr int kCancelStatus = 1;
 
@@ -257,6 +264,8 @@ void sm_screen_extent(SmScreen *w, int *rows, int *columns)
         }
     }
     for (SmLabel *label = w->labels; label; label = label->next) {
+        if (label->kind == SM_LABEL_UNLISTED)
+            continue;
         last_row = std::max(last_row, static_cast<int>(label->row));
         last_col = std::max(last_col, label->col + label->length - 1);
     }
@@ -270,10 +279,12 @@ void sm_screen_extent(SmScreen *w, int *rows, int *columns)
     *columns = clamp(last_col + 1 + b, 1, kMaxScreen);
 }
 
-int sm_screen_resize(SmScreen *w, int rows, int columns)
+namespace {
+
+// The screen takes the size: raised to what its contents need when it shrinks (bit 1 rows, bit
+// 2 columns); layout areas span the new width; the old and the new rectangle are drawn.
+int size_apply(SmScreen *w, int rows, int columns)
 {
-    if (!w || rows < 1 || rows > kMaxScreen || columns < 1 || columns > kMaxScreen)
-        return -1;
     int result = 0;
     int need_rows = 0, need_columns = 0;
     sm_screen_extent(w, &need_rows, &need_columns);
@@ -303,6 +314,51 @@ int sm_screen_resize(SmScreen *w, int rows, int columns)
         } request{w, old_rows, old_columns, rows, columns};
         pi_control(kRequestScreenSize, 0, &request);
     }
+    return result;
+}
+
+// The screen's resize function (its edit 8), null when it has none or is being designed.
+const char *resize_function(const SmScreen *w)
+{
+    if (w->flags & SCR_EDITING)
+        return nullptr;
+    const char *name = edit_text_raw(w->head.ext, kEditResizeFunction);
+    return name && *name ? name : nullptr;
+}
+
+} // namespace
+
+int sm_screen_resize(SmScreen *w, int rows, int columns)
+{
+    if (!w || rows < 1 || rows > kMaxScreen || columns < 1 || columns > kMaxScreen)
+        return -1;
+    const char *function = resize_function(w);
+    if (rows == w->rows && columns == w->cols && (character_mode() || !function))
+        return 0;
+    int result = 0;
+    if (function) {
+        // The function sees the screen at the larger of both sizes, so that what it moves
+        // still fits, and is told the old and the new size.
+        const std::string call = std::string(function) + " " + std::to_string(w->rows) + " " + std::to_string(w->cols) +
+                                 " " + std::to_string(rows) + " " + std::to_string(columns);
+        result |= size_apply(w, std::max(rows, static_cast<int>(w->rows)), std::max(columns, static_cast<int>(w->cols)));
+        if (!character_mode())
+            for (int flag : {14, 24, 13, 25}) {
+                pi_flag_set(w, flag, 0, nullptr);
+                pi_control(kRequestDeleteFlag, flag, w);
+            }
+        SmScreen *previous = screen_set_current(w);
+        auto on_stack = [](const SmScreen *s) { return s && window_position(s) < sm_wcount(); };
+        const bool previous_shown = on_stack(previous), shown = on_stack(w);
+        KslResult answer;
+        ksl_call_by_name(call.c_str(), &answer);
+        // A window the function closed is not made current again, nor resized.
+        if (!previous_shown || on_stack(previous))
+            screen_set_current(previous);
+        if (shown && !on_stack(w))
+            return -1;
+    }
+    result |= size_apply(w, rows, columns);
     if (w->view_first_row != 255)
         sm_viewport_set(w, w->view_first_row + w->display_row_offset, w->view_first_col + w->display_col_offset,
                         rows, columns, w->view_first_row, w->view_first_col);

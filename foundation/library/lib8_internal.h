@@ -142,10 +142,13 @@ int flush_file(Lib8 *l);
 // Records the map as the committed table's (after a load, and once a commit is durable).
 void note_committed(Lib8 *l);
 
+// The committed table leaves this map slot empty or free: an entry naming it reads as stale.
+bool slot_free_when_committed(Lib8 *l, int slot);
 // Units. A unit allocated for a member gets a map slot that the committed table leaves empty
-// or free, so that an entry naming it reads as stale until the commit.
+// or free, so that an entry naming it reads as stale until the commit. A free unit larger than
+// n is split only when it leaves at least `keep` bytes free.
 int empty_slot(Lib8 *l);
-int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member = false);
+int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member = false, long keep = 0);
 int free_unit(Lib8 *l, AllocUnit *unit, bool held);
 int unit_index(Lib8 *l, const AllocUnit *unit);
 // Every change of a unit's header or of its type to free goes through these, so that the

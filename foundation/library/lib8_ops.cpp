@@ -98,9 +98,10 @@ LibMember *new_member(KLIB *library, const char *name)
     unit->slack = static_cast<int>(unit->length - NAME_PART - member->name_length);
     mark_dirty(l, unit);
     member->unit_slot = unit->slot;
-    // Not committed here: every caller's next step (the reservation, the content, or for
-    // kw_lib_new_member the entry rewritten) commits, and one commit costs two flushes. Until
-    // then the entry names a slot the committed table leaves empty: a reader drops it.
+    // Not committed here: every caller's next step (the content written through the member
+    // file that created it, the reservation, or for kw_lib_new_member the entry rewritten)
+    // commits, and one commit costs two flushes. Until then the entry names a slot the
+    // committed table leaves empty: a reader drops it.
     if (write_name_part(l, unit, member, true) != 0 || write_entry(l, slot) != 0 || write_count(l) != 0)
         return nullptr;
     return member;
@@ -140,6 +141,19 @@ int delete_member(KLIB *library, LibMember *member)
     return result == 0 ? commit(l) : -1;
 }
 
+// The unit of a member that a member file has just created: it holds only the name, and no
+// commit has named it yet. Its first content needs no unit beside it: nothing committed uses
+// its space, so the content takes it (or its place), and the one commit at the end of the
+// access publishes the member with its reservation and its content.
+AllocUnit *unpublished_name_unit(Lib8 *l, LibMember *member)
+{
+    AllocUnit *unit = unit_at(l, member->unit_slot);
+    if (!unit || unit->type != UNIT_MEMBER || unit->member != member || member->kind != LM_KIND_NONE ||
+        member->size != 0 || member->replacement_slot != NO_SLOT || !slot_free_when_committed(l, member->unit_slot))
+        return nullptr;
+    return unit;
+}
+
 int begin_access(KLIB *library, MemberFile *file)
 {
     Lib8 *l = as8(library);
@@ -158,8 +172,36 @@ int begin_access(KLIB *library, MemberFile *file)
         file->length = 0;
     const long needed = NAME_PART + member->name_length + file->length;
     AllocUnit *unit = nullptr;
-    if (allocate(l, needed, &unit, true) != 0)
-        return -1;
+    AllocUnit *name_unit = unpublished_name_unit(l, member);
+    if (name_unit && name_unit == at<AllocUnit>(l->units, l->units->size - 1)) {
+        // It ends the file: its content grows it in place.
+        const long length = sm_round16(needed);
+        if (needed > MAX_FILE || name_unit->start + length + END_RECORD > MAX_FILE) {
+            LIB_FAIL(l, KLIB_ERR_MEMORY); // offsets would not fit their 32-bit fields
+            return -1;
+        }
+        name_unit->length = length;
+        l->trailer_offset = name_unit->start + length;
+        l->commit_flags |= COMMIT_TRAILER | COMMIT_END;
+        member->unit_slot = NO_SLOT;
+        unit = name_unit;
+    } else {
+        long keep = 0;
+        if (name_unit) {
+            // Elsewhere it is given back first, so that the content may take its place. A
+            // split leaves no gap smaller than the allocation table: such a gap just before
+            // the table at the end of the file would make the next change give the file's
+            // tail back with a second commit, and it takes nothing but the smallest members.
+            name_unit->member = nullptr;
+            member->unit_slot = NO_SLOT;
+            if (free_unit(l, name_unit, false) != 0)
+                return -1;
+            if (AllocUnit *trailer = unit_at(l, l->trailer_slot))
+                keep = trailer->length;
+        }
+        if (allocate(l, needed, &unit, true, keep) != 0)
+            return -1;
+    }
     unit->type = UNIT_MEMBER;
     unit->member = member;
     unit->slack = static_cast<int>(unit->length - needed);

@@ -24,7 +24,10 @@
 // Directory entries are the only structure the committed state uses that is written in place.
 // - A new member's entry names a map slot that the committed table leaves empty or free (member
 //   units never take a slot it uses otherwise); until the commit a reader finds that slot empty
-//   or free and drops the entry as stale (and clears it when write-locked).
+//   or free and drops the entry as stale (and clears it when write-locked). So a member that
+//   a member file creates needs one commit: its entry names the unit of its first content
+//   (before the commit a slot the committed table leaves empty or free), and carries its
+//   reservation and, marked "size pending", "no content yet" until the commit is on disk.
 // - A deleted member's entry is emptied before the commit; a reader of the old table then finds
 //   its unit unclaimed and takes it for free space.
 // - A rewritten member's entry only gains the "size pending" mark before the commit, keeping
@@ -222,15 +225,17 @@ void note_committed(Lib8 *l)
             l->committed_types[i] = static_cast<unsigned char>(unit->type);
 }
 
+bool slot_free_when_committed(Lib8 *l, int slot)
+{
+    const size_t index = static_cast<size_t>(slot);
+    return slot >= 0 && (index >= l->committed_types.size() || l->committed_types[index] == 0 ||
+                         l->committed_types[index] == UNIT_FREE);
+}
+
 namespace {
 
 // A member unit may take this slot: the committed table leaves it empty or free there.
-bool member_slot_safe(Lib8 *l, int slot)
-{
-    const size_t index = static_cast<size_t>(slot);
-    return index >= l->committed_types.size() || l->committed_types[index] == 0 ||
-           l->committed_types[index] == UNIT_FREE;
-}
+bool member_slot_safe(Lib8 *l, int slot) { return slot_free_when_committed(l, slot); }
 
 int safe_empty_slot(Lib8 *l)
 {
@@ -277,9 +282,9 @@ int empty_slot(Lib8 *l)
     return -1;
 }
 
-int allocate_unit(Lib8 *l, long n, AllocUnit **out);
+int allocate_unit(Lib8 *l, long n, AllocUnit **out, long keep);
 
-int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member)
+int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member, long keep)
 {
     *out = nullptr;
     n = sm_round16(n);
@@ -293,7 +298,7 @@ int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member)
         if (commit(l) != 0)
             return -1;
     }
-    if (allocate_unit(l, n, out) != 0)
+    if (allocate_unit(l, n, out, keep) != 0)
         return -1;
     AllocUnit *unit = *out;
     if (for_member && !member_slot_safe(l, unit->slot)) {
@@ -311,10 +316,11 @@ int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member)
     return 0;
 }
 
-int allocate_unit(Lib8 *l, long n, AllocUnit **out)
+int allocate_unit(Lib8 *l, long n, AllocUnit **out, long keep)
 {
     // An exact fit first (the trailer, rewritten at every change, then alternates between two
-    // places instead of splitting free space), else the first that is large enough.
+    // places instead of splitting free space), else the first that is large enough (and leaves
+    // at least `keep` bytes free when it is split).
     index_space(l);
     AllocUnit *found = nullptr;
     for (auto it = l->free_units.lower_bound({n, 0, nullptr}); it != l->free_units.end() && it->length == n; ++it)
@@ -323,7 +329,7 @@ int allocate_unit(Lib8 *l, long n, AllocUnit **out)
             break;
         }
     if (!found) // the first that is large enough, by place
-        for (auto it = l->free_units.lower_bound({n + 1, 0, nullptr}); it != l->free_units.end(); ++it)
+        for (auto it = l->free_units.lower_bound({n + (keep > 0 ? keep : 1), 0, nullptr}); it != l->free_units.end(); ++it)
             if (!it->unit->held && (!found || it->start < found->start))
                 found = it->unit;
     if (found && found->length == n) {
@@ -346,7 +352,7 @@ int allocate_unit(Lib8 *l, long n, AllocUnit **out)
             LIB_FAIL(l, KLIB_ERR_MEMORY);
             return -1;
         }
-        return allocate_unit(l, n, out);
+        return allocate_unit(l, n, out, keep);
     }
     if (!found && l->trailer_offset + n + END_RECORD > MAX_FILE) {
         LIB_FAIL(l, KLIB_ERR_MEMORY); // offsets would not fit their 32-bit fields

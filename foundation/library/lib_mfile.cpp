@@ -435,8 +435,14 @@ KFILE *kw_lib_open_member(KLIB *library, const char *name, int mode, long size)
             created = true;
             if (library->flags & KLIB_PRIVATE_COPIES)
                 member->flags |= LM_COPY;
-            if (library->ops->set_reservation(library, member, library->user, lib_now()) != 0)
-                break;
+            // Stamped in memory only: the member reaches the directory with its reservation and
+            // its content in the one commit that ends the access. Until then this member file
+            // holds the write lock, so no other process could see the reservation, and a reader
+            // takes a member without content for no member anyway.
+            if (kw_lib_owner_set(&member->reserved, library->user, lib_now()) != 0)
+                kw_lib_owner_set(&member->reserved, nullptr, 0);
+            if (member->reserved.name[0])
+                library->reserved_count++;
         } else {
             LIB_FAIL(library, KLIB_ERR_NOENTRY);
             break;

@@ -18,6 +18,18 @@ typedef int (*SmScreenEventHook)(int operation, int a, int b, int c, void *data)
 #define SM_EVENT_OCCURRENCES 4     /* (count, field number, occurrence, element) */
 #define SM_EVENT_WINDOW 5          /* (context, 0, 0, window name) */
 #define SM_EVENT_ASK 7             /* (key 288 or 289, field number, occurrence, element) */
+#define SM_EVENT_SORT_WRITING 14   /* (record size, direction, count, SmSortEvent) */
+#define SM_EVENT_SORT_WRITTEN 15   /* (the answer to 14, 0, 0, null) */
+
+/* A sort about to write an array's occurrences back: the array's field reference, the record
+ * pointers in sorted order and the records (count of the given size, each the occurrence's text
+ * and, in its last byte, its validated 0x20 and modified 0x40 marks). Occurrence i takes the
+ * record at sorted position i - 1 when ascending (direction 1), count - i when descending. */
+typedef struct SmSortEvent {
+    void *reference;
+    unsigned char **order;
+    unsigned char *records;
+} SmSortEvent;
 
 extern SmScreenEventHook sm_screen_event_hook;
 

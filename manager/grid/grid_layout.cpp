@@ -120,6 +120,19 @@ void back_into_layout(SmWidget *widget)
     fset_move(widget, FD_COLM, screen->cols - widget->length, 1);
 }
 
+// A column lies on the card its grid lies on, so that the card tests of fields find it hidden
+// or shown with its grid.
+void on_grids_card(SmArea *area, SmWidget *widget)
+{
+    TabCard *card = obj_card(area);
+    if (!card) {
+        ext_detach(widget, EXT_CARD_MEMBER, true);
+        return;
+    }
+    if (auto *member = reinterpret_cast<CardMember *>(ext_get_or_add(widget, EXT_CARD_MEMBER, sizeof(CardMember))))
+        member->card = card;
+}
+
 void push_settings(const SmGrid *grid, SyncGroup *group)
 {
     sm_sync_group_set(group, 1, grid->onscreen_rows);
@@ -353,6 +366,7 @@ int sm_grid_attach_column(SmArea *area, SmWidget *widget, int n)
         widget->scroll->store.flags = static_cast<unsigned char>(
             (widget->scroll->store.flags & ~(0x01 | SCROLL_CIRCULAR)) | (grid->circular ? SCROLL_CIRCULAR : 0));
     grid->thumb = 0;
+    on_grids_card(area, widget);
     return sm_grid_layout(area);
 }
 

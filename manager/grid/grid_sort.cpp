@@ -1,7 +1,11 @@
 // Sorting the occurrences of an array (a grid column or any array widget) by its values, with
 // every array synchronised with it moved the same way, so that the rows of a grid stay together.
-// One permutation is worked out on the sorted array's texts and then applied to each member's
-// texts and to the per-occurrence properties that travel with a row.
+//
+// Each occurrence is read into a fixed-size record: its text, and in the last byte its
+// validated and modified marks. A separate array of record pointers is sorted; since it keeps
+// pointing at record positions, the same permutation is then applied to each member's texts
+// and marks (read into the same records) and to the per-occurrence properties of a row. A row
+// that moves keeps its marks: moving it is no edit.
 #include "vnt/sm_objects.h"
 
 #include "ksl/ksl_find_function.h"
@@ -23,10 +27,12 @@
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_rules.h"
+#include "vnt/sm_screen_event.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,29 +54,97 @@ struct SortContext {
     bool stop = false;
 };
 
-std::string text_of(SmWidget *widget, int occurrence)
-{
-    FieldRef ref;
-    fref_init(&ref);
-    std::string text;
-    if (fref_of_widget_elem(&ref, widget, occurrence, FREF_READ)) {
-        char buffer[512] = "";
-        fref_get_text(buffer, &ref);
-        text = buffer;
+constexpr unsigned char kMarks = ATTR_VALIDED | ATTR_MDT;
+
+// The records of one sort: count records of `size` bytes, the text first, the marks last.
+struct SortRecords {
+    int size = 4;
+    int count = 0;
+    std::vector<unsigned char> block;
+    std::vector<unsigned char *> order; // sorted record pointers
+    unsigned char *record(int i) { return block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(size); }
+    const char *text(const unsigned char *r) const { return reinterpret_cast<const char *>(r); }
+    unsigned char &marks(unsigned char *r) const { return r[size - 1]; }
+    // The record index that goes to occurrence i (from 1) in the direction asked.
+    int source(int i, int direction) const
+    {
+        const unsigned char *r = order[static_cast<std::size_t>(direction ? i - 1 : count - i)];
+        return static_cast<int>((r - block.data()) / size);
     }
-    fref_release(&ref, 0);
-    return text;
+};
+
+// The record size: the longest data among the arrays plus the terminator and the marks byte,
+// at least 4 and a multiple of 4.
+int record_size(const std::vector<SmWidget *> &arrays)
+{
+    int longest = 0;
+    for (SmWidget *array : arrays)
+        longest = std::max(longest, widget_length(array));
+    int size = std::max(longest + 2, 4);
+    return (size + 3) / 4 * 4;
 }
 
-bool parse_date(const SortContext &context, const std::string &text, SmDateTime *out)
+// Reads occurrences 1..count of an array into the records; -1 when one cannot be read.
+int read_records(SmWidget *widget, SortRecords &records)
 {
-    if (sm_date_parse(context.date_format.c_str(), text.c_str()) != 0)
+    for (int i = 0; i < records.count; i++) {
+        unsigned char *r = records.record(i);
+        std::memset(r, 0, static_cast<std::size_t>(records.size));
+        FieldRef ref;
+        fref_init(&ref);
+        if (!fref_of_widget_elem(&ref, widget, i + 1, FREF_READ)) {
+            fref_release(&ref, 0);
+            return -1;
+        }
+        char buffer[260] = "";
+        fref_get_text(buffer, &ref);
+        std::strncpy(reinterpret_cast<char *>(r), buffer, static_cast<std::size_t>(records.size - 2));
+        records.marks(r) = static_cast<unsigned char>(ref.attrs[0] & kMarks);
+        fref_release(&ref, 0);
+    }
+    return 0;
+}
+
+// Writes the records back in sorted order: each occurrence takes its record's text and marks.
+// The screen-event slot is told before and after. -1 when an occurrence could not be written.
+int write_records(SmWidget *widget, SortRecords &records, int direction)
+{
+    FieldRef first;
+    fref_init(&first);
+    fref_of_widget_elem(&first, widget, 1, FREF_WRITE);
+    SmSortEvent event{&first, records.order.data(), records.block.data()};
+    const int told = sm_screen_event(SM_EVENT_SORT_WRITING, records.size, direction, records.count, &event);
+    fref_release(&first, 0);
+    int result = 0;
+    for (int i = 1; i <= records.count; i++) {
+        unsigned char *r = records.record(records.source(i, direction));
+        FieldRef ref;
+        fref_init(&ref);
+        if (!fref_of_widget_elem(&ref, widget, i, FREF_WRITE) || fref_put_text(&ref, records.text(r)) < 0) {
+            fref_release(&ref, 0);
+            result = -1;
+            continue;
+        }
+        if ((ref.attrs[0] & kMarks) != records.marks(r)) {
+            ref.attrs[0] = static_cast<unsigned char>((ref.attrs[0] & ~kMarks) | records.marks(r));
+            if (fref_store(&ref, 1) < 0)
+                result = -1;
+        }
+        fref_release(&ref, 0);
+    }
+    sm_screen_event(SM_EVENT_SORT_WRITTEN, told, 0, 0, nullptr);
+    return result;
+}
+
+bool parse_date(const SortContext &context, const char *text, SmDateTime *out)
+{
+    if (sm_date_parse(context.date_format.c_str(), text) != 0)
         return false;
     *out = *sm_date_state();
     return true;
 }
 
-int compare_dates(const SortContext &context, const std::string &a, const std::string &b)
+int compare_dates(const SortContext &context, const char *a, const char *b)
 {
     SmDateTime x{}, y{};
     bool ok_a = parse_date(context, a, &x), ok_b = parse_date(context, b, &y);
@@ -84,19 +158,20 @@ int compare_dates(const SortContext &context, const std::string &a, const std::s
     return 0;
 }
 
-double number_of(const SortContext &context, const std::string &text)
+double number_of(const SortContext &context, const char *text)
 {
-    std::vector<char> copy(text.begin(), text.end());
+    std::vector<char> copy(text, text + std::strlen(text));
     copy.push_back(0);
     strip_amount(copy.data(), context.amount);
     return std::strtod(copy.data(), nullptr);
 }
 
 // A value handed to a custom comparison: quoted, with colons, backslashes and quotes escaped.
-std::string quoted(const std::string &text)
+std::string quoted(const char *text)
 {
     std::string out = "\"";
-    for (char c : text) {
+    for (; *text; text++) {
+        char c = *text;
         if (c == ':' || c == '\\' || c == '"')
             out += '\\';
         out += c;
@@ -104,7 +179,7 @@ std::string quoted(const std::string &text)
     return out + "\"";
 }
 
-int compare_custom(SortContext &context, const std::string &a, const std::string &b)
+int compare_custom(SortContext &context, const char *a, const char *b)
 {
     if (context.stop)
         return 0;
@@ -118,7 +193,7 @@ int compare_custom(SortContext &context, const std::string &a, const std::string
     return answer;
 }
 
-int compare(SortContext &context, const std::string &a, const std::string &b)
+int compare(SortContext &context, const char *a, const char *b)
 {
     switch (context.order) {
     case PV_DATE_TIME: return compare_dates(context, a, b);
@@ -127,7 +202,7 @@ int compare(SortContext &context, const std::string &a, const std::string &b)
         return x > y ? 1 : x == y ? 0 : -1;
     }
     case PV_CUSTOM: return compare_custom(context, a, b);
-    default: return std::strcoll(a.c_str(), b.c_str());
+    default: return std::strcoll(a, b);
     }
 }
 
@@ -142,19 +217,10 @@ std::vector<SmWidget *> moving_arrays(SmWidget *widget)
     return arrays;
 }
 
-// Puts every occurrence i of an array to the value the permutation brings there.
-int apply_order(SmWidget *widget, const std::vector<int> &order, int direction)
+// Carries the per-occurrence properties of an array with its rows, in the sorted order.
+void carry_properties(SmWidget *widget, const SortRecords &records, int direction)
 {
-    const int count = static_cast<int>(order.size());
-    std::vector<std::string> texts(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; i++)
-        texts[static_cast<std::size_t>(i)] = text_of(widget, i + 1);
-    int result = 0;
-    for (int i = 1; i <= count; i++) {
-        int at = direction ? i - 1 : count - i;
-        if (widget_put_text(widget, i, texts[static_cast<std::size_t>(order[static_cast<std::size_t>(at)])].c_str()) < 0)
-            result = -1;
-    }
+    const int count = records.count;
     const int id = pr_obj_id(0, widget);
     for (int prop : kCarried) {
         const bool text = prop == PR_CONTROL_STRING;
@@ -175,14 +241,13 @@ int apply_order(SmWidget *widget, const std::vector<int> &order, int direction)
         if (!read)
             continue;
         for (int i = 1; i <= count; i++) {
-            auto from = static_cast<std::size_t>(order[static_cast<std::size_t>(direction ? i - 1 : count - i)]);
+            auto from = static_cast<std::size_t>(records.source(i, direction));
             if (text)
                 pr_set_str(0, id, i, prop, 0, strings[from].c_str());
             else
                 pr_set_int(0, id, i, prop, 0, values[from]);
         }
     }
-    return result;
 }
 
 int sort_worker(int id, int direction)
@@ -234,23 +299,44 @@ int sort_worker(int id, int direction)
     const int count = pr_get_int(0, id, 0, PR_NUM_OCCURRENCES, 0);
     if (count <= 0)
         return count;
+    SortRecords records;
+    records.count = count;
+    records.size = record_size(arrays);
+    try {
+        records.block.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(records.size));
+        records.order.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc &) {
+        return PR_E_MALLOC;
+    }
     SmScreen *previous = screen_set_current(screen);
-    std::vector<std::string> keys(static_cast<std::size_t>(count));
+    if (read_records(widget, records) != 0) {
+        screen_set_current(previous);
+        return -1;
+    }
     for (int i = 0; i < count; i++)
-        keys[static_cast<std::size_t>(i)] = text_of(widget, i + 1);
-    std::vector<int> order(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; i++)
-        order[static_cast<std::size_t>(i)] = i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return compare(context, keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]) < 0;
+        records.order[static_cast<std::size_t>(i)] = records.record(i);
+    // A merge sort: a custom comparison that contradicts itself can disorder the rows but never
+    // make the sort leave the array.
+    std::stable_sort(records.order.begin(), records.order.end(), [&](const unsigned char *a, const unsigned char *b) {
+        return compare(context, records.text(a), records.text(b)) < 0;
     });
     int result = 0;
     if (context.stop) {
         result = PR_E_SORT_FUNC; // the custom function asked to stop: nothing changes
     } else {
-        for (SmWidget *array : arrays)
-            if (apply_order(array, order, direction) != 0)
+        for (SmWidget *array : arrays) {
+            // The sorted array's records are read already; every other member is read into the
+            // same records, so the sorted pointers move its rows the same way.
+            if (array != widget && read_records(array, records) != 0) {
                 result = -1;
+                continue;
+            }
+            if (write_records(array, records, direction) != 0) {
+                result = -1;
+                continue;
+            }
+            carry_properties(array, records, direction);
+        }
     }
     screen_set_current(previous);
     return result;

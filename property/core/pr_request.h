@@ -111,6 +111,7 @@ PropItemHook pr_get_ext_hook(void);
 // Calls the extension chain; -1 when empty.
 int pr_call_ext_hook(int request, PropRequest *data);
 enum {
+    PR_HOOK_KEY = 2, // a key the window sizer does not handle itself (the request's ival)
     PR_HOOK_MAX_ITEMS = 25,
     PR_HOOK_NUM_ITEMS_DBI = 26,
     PR_HOOK_GEOMETRY = 30,

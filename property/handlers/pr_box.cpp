@@ -18,6 +18,7 @@
 #include "present/pi_hooks.h"
 #include "manager/motion.h"
 #include "manager/sm_display_texts.h"
+#include "manager/sm_object_state.h"
 #include "manager/tab_deck_layout.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_members.h"
@@ -151,13 +152,8 @@ int hidden_set(PropRequest *request)
     SmArea *area = area_of(request);
     if (hidden_state(area) == 2 && !(area->head.owner->flags & SCR_EDITING))
         return PR_E_PROP_VAL;
-    sm_area_mark_dirty(area);
-    area->flags &= ~static_cast<std::uint32_t>(AREA_HIDDEN | AREA_HIDDEN_SECOND);
-    if (request->ival == 1)
-        area->flags |= AREA_HIDDEN;
-    else if (request->ival == 2)
-        area->flags |= AREA_HIDDEN | AREA_HIDDEN_SECOND;
-    sm_area_mark_dirty(area);
+    // Any value other than 1 and 2 shows the box.
+    sm_area_hidden(area, request->ival == 1 || request->ival == 2 ? request->ival : 0);
     return 0;
 }
 

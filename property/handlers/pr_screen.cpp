@@ -13,6 +13,7 @@
 #include "property/handlers/pr_splitter.h"
 #include "manager/font_props.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_object_state.h"
 #include "manager/status_line.h"
 #include "manager/window_viewport.h"
 #include "screen/objects/edit_list.h"
@@ -425,14 +426,16 @@ int set_button(PropRequest *r)
             return PR_E_OBJ_TYPE;
         field = widget->first->field_no;
     }
-    if (r->prop == PR_CANCEL_BUTTON) {
-        s->cancel_button_field = field;
-        s->cancel_button_occ = field ? 1 : 0;
-    } else {
-        s->default_button_field = field;
-        s->default_button_occ = field ? 1 : 0;
+    const bool cancel = r->prop == PR_CANCEL_BUTTON;
+    if (!field) {
+        if (cancel)
+            sm_cancel_button_clear(s);
+        else
+            sm_default_button_clear(s);
+        return 0;
     }
-    return 0;
+    const int result = cancel ? sm_cancel_button_set(s, field, 1) : sm_default_button_set(s, field, 1);
+    return result < 0 ? PR_E_MALLOC : 0;
 }
 
 const PropDescriptor edit_rows[] = {

@@ -8,6 +8,7 @@
 #include "manager/array_scroll.h"
 #include "manager/menu_services.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_object_state.h"
 #include "manager/status_line.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_ref.h"
@@ -235,13 +236,7 @@ int pr_wt_hidden_set(PropRequest *request)
         return error;
     if (hidden_state(widget) == 2 && !(widget->head.owner->flags & SCR_EDITING))
         return PR_E_PROP_VAL;
-    sm_fld_mark_dirty(widget);
-    widget->ext_mask &= static_cast<std::uint16_t>(~WIDGET_HIDDEN_MASK);
-    if (request->ival == 1)
-        widget->ext_mask |= WIDGET_HIDDEN;
-    else if (request->ival == 2)
-        widget->ext_mask |= WIDGET_HIDDEN_MASK;
-    sm_fld_mark_dirty(widget);
+    sm_widget_hidden(widget, request->ival);
     return 0;
 }
 
@@ -393,17 +388,13 @@ int pr_wt_default_cancel_set(PropRequest *request)
     bool want_default = value == 1 || value == 2;
     bool want_cancel = value == 1 || value == 3;
     if (is_default && !want_default)
-        screen->default_button_field = screen->default_button_occ = 0;
+        sm_default_button_clear(screen);
     if (is_cancel && !want_cancel)
-        screen->cancel_button_field = screen->cancel_button_occ = 0;
-    if (want_default && !is_default) {
-        screen->default_button_field = field;
-        screen->default_button_occ = 1;
-    }
-    if (want_cancel && !is_cancel) {
-        screen->cancel_button_field = field;
-        screen->cancel_button_occ = 1;
-    }
+        sm_cancel_button_clear(screen);
+    if (want_default && !is_default && sm_default_button_set(screen, field, 1) < 0)
+        return PR_E_MALLOC;
+    if (want_cancel && !is_cancel && sm_cancel_button_set(screen, field, 1) < 0)
+        return PR_E_MALLOC;
     if (pr_pi_running())
         screen_walk_objects(screen, redraw_buttons, nullptr);
     return 0;

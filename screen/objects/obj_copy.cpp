@@ -328,6 +328,31 @@ SmWidget *widget_new_blank(SmScreen *screen)
     return made;
 }
 
+namespace {
+
+// What makes a copied box a grid or a tab deck: a grid copies its settings (it has no columns
+// yet), a deck its flags (its cards are not copied with it). A chart keeps its flag and its
+// edits, which hold all of it.
+int copy_area_records(const SmArea *from, SmArea *to)
+{
+    if ((from->flags & AREA_GRID) && sm_grid_of(from) && sm_grid_copy(from, to) != 0)
+        return -1;
+    if (auto *deck = reinterpret_cast<TabDeck *>(ext_find(from->head.ext, EXT_TAB_DECK))) {
+        auto *made = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, sizeof(TabDeck) + sizeof(SmWidget *)));
+        if (!made)
+            return -1;
+        made->cards = reinterpret_cast<SmWidget **>(reinterpret_cast<char *>(made) + sizeof(TabDeck));
+        made->area = to;
+        made->flags = deck->flags;
+        ext_attach(to, &made->ext);
+        if (to->head.owner)
+            to->head.owner->flags |= SCR_HAS_TAB_DECKS;
+    }
+    return 0;
+}
+
+} // namespace
+
 void *obj_copy_by_kind(int kind, void *object, SmScreen *screen)
 {
     if (!object || !screen)
@@ -352,10 +377,9 @@ void *obj_copy_by_kind(int kind, void *object, SmScreen *screen)
         auto *area = static_cast<SmArea *>(object);
         auto *made = area_insert(screen, area->first_row, area->first_col, area->last_row, area->last_col, area->attr);
         if (made) {
-            made->flags = area->flags & ~static_cast<std::uint32_t>(AREA_GRID | AREA_TAB_DECK | AREA_CHART) ;
-            made->flags |= area->flags & AREA_BOX;
+            made->flags = area->flags;
             made->style = area->style;
-            if (copy_edit_list(made, area) != 0) {
+            if (copy_edit_list(made, area) != 0 || copy_area_records(area, made) != 0) {
                 area_delete(made);
                 made = nullptr;
             }

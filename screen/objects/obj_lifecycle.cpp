@@ -508,10 +508,7 @@ void label_delete(SmLabel *label)
         }
     if (screen)
         sm_win_dirty_span(screen, label->row, label->col, label->length);
-    obj_release_attachments(label);
-    ext_free_chain(&label->head.ext);
-    sm_ffree(label->text);
-    sm_ffree(label);
+    label_free_record(label);
 }
 
 void area_delete(SmArea *area)
@@ -542,9 +539,7 @@ void area_delete(SmArea *area)
     if (screen)
         for (int r = area->first_row; r <= area->last_row; r++)
             sm_win_dirty_span(screen, r, area->first_col, area->last_col - area->first_col + 1);
-    obj_release_attachments(area);
-    ext_free_chain(&area->head.ext);
-    sm_ffree(area);
+    area_free_record(area);
 }
 
 int obj_delete_by_kind(int kind, void *object)

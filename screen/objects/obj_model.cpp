@@ -49,6 +49,19 @@ void free_widget(SmWidget *widget)
     sm_ffree(widget);
 }
 
+void free_label(SmLabel *label)
+{
+    ext_free_chain(&label->head.ext);
+    sm_ffree(label->text);
+    sm_ffree(label);
+}
+
+void free_area(SmArea *area)
+{
+    ext_free_chain(&area->head.ext);
+    sm_ffree(area);
+}
+
 // Every object of a screen is told before any memory goes, so callbacks may still look at
 // the screen.
 void release_all(SmScreen *screen)
@@ -112,6 +125,22 @@ void widget_free_record(SmWidget *widget)
     free_widget(widget);
 }
 
+void label_free_record(SmLabel *label)
+{
+    if (!label)
+        return;
+    obj_release_attachments(label);
+    free_label(label);
+}
+
+void area_free_record(SmArea *area)
+{
+    if (!area)
+        return;
+    obj_release_attachments(area);
+    free_area(area);
+}
+
 void screen_free(SmScreen *screen)
 {
     if (!screen)
@@ -144,14 +173,11 @@ void screen_free(SmScreen *screen)
     }
     while (SmLabel *label = screen->labels) {
         screen->labels = label->next;
-        ext_free_chain(&label->head.ext);
-        sm_ffree(label->text);
-        sm_ffree(label);
+        free_label(label);
     }
     while (SmArea *area = screen->areas) {
         screen->areas = area->next;
-        ext_free_chain(&area->head.ext);
-        sm_ffree(area);
+        free_area(area);
     }
     ext_free_chain(&screen->head.ext);
     sm_ffree(screen->elements);

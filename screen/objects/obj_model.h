@@ -24,6 +24,10 @@ void screen_free(SmScreen *screen);
 // The caller takes its elements out of the screen's element table and rebuilds what refers to
 // them; widget_free (obj_lifecycle.h) does all of that for a widget deleted on its own.
 void widget_free_record(SmWidget *widget);
+// Frees one display text or box record with its text and every extension record, telling its
+// free-callbacks first. The caller has unlinked it from the screen's list.
+void label_free_record(SmLabel *label);
+void area_free_record(SmArea *area);
 // Makes a screen current; answers the previous current screen.
 SmScreen *screen_set_current(SmScreen *screen);
 // The extension chain of the screen that owns an object.

@@ -187,6 +187,9 @@ struct SmElement {
     unsigned int base_attr; // display attribute stored for the element
     int spare_word;
     SmWidget *widget;
+    // Display marks kept by the screen manager: 0x80 attribute overlays (display texts of kind
+    // 3) lie over the element and go when it is drawn again.
+    unsigned char display_marks;
 };
 
 struct SmLabel {

@@ -1,8 +1,8 @@
 // What a library change costs in commits to disk, counted by the disk file objects themselves on
 // a real library file opened with locks: a library commit is two commits to disk (the new space,
-// then the header); a new member takes two library commits (the member with its reservation,
-// then its content), other changes one; reads and look-ups commit nothing, and taking or
-// dropping a lock only hands written data to the system. A change that adds commits fails here.
+// then the header); every change takes one library commit, a new member too (its reservation
+// and its content together); reads and look-ups commit nothing, and taking or dropping a lock
+// only hands written data to the system. A change that adds commits fails here.
 #include <functional>
 
 #include "tests/foundation/library_support.h"
@@ -29,8 +29,8 @@ TEST_F(LibraryCommitCount, ChangesCommitToDiskOnlyForTheirCommitsAndReadsNever)
     };
     const std::string hundred(100, 'h');
     const std::vector<Case> cases = {
-        {"put a new member", [](KLIB *l) { EXPECT_EQ(put(l, "fresh", std::string(4096, 'f')), 0); }, 4},
-        {"put a new empty member", [](KLIB *l) { EXPECT_EQ(put(l, "empty", ""), 0); }, 4},
+        {"put a new member", [](KLIB *l) { EXPECT_EQ(put(l, "fresh", std::string(4096, 'f')), 0); }, 2},
+        {"put a new empty member", [](KLIB *l) { EXPECT_EQ(put(l, "empty", ""), 0); }, 2},
         {"rewrite a reserved member", [](KLIB *l) { EXPECT_EQ(put(l, "m2", std::string(700, 'r')), 0); }, 2},
         {"rewrite a member of the same size", [&](KLIB *l) { EXPECT_EQ(put(l, "m3", std::string(100, 's')), 0); }, 2},
         {"delete a member", [](KLIB *l) { EXPECT_EQ(kw_lib_delete(l, "m2"), 0); }, 2},

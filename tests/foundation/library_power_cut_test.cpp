@@ -167,8 +167,8 @@ TEST_F(LibraryPowerCut, SmallChangesSurviveEveryCut)
 }
 
 // How many flushes a change asks for: a commit is two flushes (the new space, then the header).
-// A new member takes two commits: the member with its reservation, then its content; every
-// other change one. What a change writes after its commit (entries settled, freed space
+// Every change takes one commit, a new member too (its reservation and its content together).
+// What a change writes after its commit (entries settled, freed space
 // marked) is not flushed on its own: the next change's first flush takes it. A change that
 // leaves free space at the end of the file larger than the allocation table gives it back
 // with a second commit (and the cut flushes first).
@@ -180,15 +180,14 @@ TEST_F(LibraryPowerCut, EachChangeTakesOneCommitOfTwoFlushes)
         long flushes[2];                                           // first round, second round
     };
     const std::vector<Case> cases = {
-        {"put a new member", [](KLIB *l, const std::string &n) { put(l, "fresh" + n, std::string(500, 'f')); }, {4, 4}},
-        {"put a new empty member (the second gives back the tail)",
-         [](KLIB *l, const std::string &n) { put(l, "empty" + n, ""); }, {4, 7}},
-        {"write a new member of unknown size (the second gives back the tail)", [](KLIB *l, const std::string &n) {
+        {"put a new member", [](KLIB *l, const std::string &n) { put(l, "fresh" + n, std::string(500, 'f')); }, {2, 2}},
+        {"put a new empty member", [](KLIB *l, const std::string &n) { put(l, "empty" + n, ""); }, {2, 2}},
+        {"write a new member of unknown size", [](KLIB *l, const std::string &n) {
              KFILE *member = kw_lib_open_member(l, ("buffered" + n).c_str(), KF_WRITE | KF_CREATE, -1);
              ASSERT_NE(member, nullptr);
              EXPECT_EQ(kw_write(member, "abc", 3), 3);
              kw_close(member, 0);
-         }, {4, 7}},
+         }, {2, 2}},
         {"rewrite a member", [](KLIB *l, const std::string &n) { put(l, "m" + n, std::string(700, 'r')); }, {2, 2}},
         {"delete a member", [](KLIB *l, const std::string &n) { kw_lib_delete(l, ("m" + n).c_str()); }, {2, 2}},
         {"release a member", [](KLIB *l, const std::string &n) { kw_lib_release(l, ("m" + n).c_str()); }, {2, 2}},

@@ -55,6 +55,37 @@ TEST_F(LibraryShared, ALockThatCannotBeHadIsARecoverableError)
     kw_lib_close(a);
 }
 
+// A new member written through a member file (of announced size, or buffered) keeps the other
+// handle waiting while it is open, and reaches it with its content and its reservation: another
+// user may not reserve it.
+TEST_F(LibraryShared, ANewMemberReachesTheOtherHandleWithItsContentAndItsReservation)
+{
+    KLIB *a = create_library(path());
+    KLIB *b = open_library(path());
+    ASSERT_NE(b, nullptr);
+    kw_lib_set_user(b, "other");
+    for (long size : {5L, -1L}) {
+        SCOPED_TRACE(size);
+        const std::string name = "new" + std::to_string(size);
+        KFILE *writer = kw_lib_open_member(a, name.c_str(), KF_WRITE | KF_CREATE, size);
+        ASSERT_NE(writer, nullptr);
+        EXPECT_EQ(kw_lib_find(b, name.c_str()), nullptr); // the writer holds the lock
+        EXPECT_EQ(take_error(b), KLIB_ERR_LOCK);
+        EXPECT_EQ(kw_write(writer, "hello", 5), 5);
+        kw_close(writer, 0);
+        EXPECT_EQ(take_error(a), 0);
+        EXPECT_EQ(get(b, name), "hello");
+        LibMember *member = kw_lib_find(b, name.c_str());
+        ASSERT_NE(member, nullptr);
+        EXPECT_STREQ(member->reserved.name, "tester");
+        EXPECT_EQ(kw_lib_reserve(b, name.c_str(), 0), -1);
+        EXPECT_EQ(take_error(b), KLIB_ERR_RESERVED);
+    }
+    EXPECT_EQ(kw_lib_reserved_count(b, 0), 2);
+    kw_lib_close(b);
+    kw_lib_close(a);
+}
+
 // Child role: takes the library's write lock by opening a new member, says so, and writes,
 // commits and lets go when asked.
 int write_member_when_asked(test_support::Channel &parent, const std::vector<std::string> &arguments)

@@ -2,6 +2,7 @@
 // golden images (tests/manager/golden), and the spans the refresh hands to the I/O hook.
 #include "tests/manager/display_support.h"
 
+#include "foundation/hooks/hooks_internal.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/video_strings.h"
@@ -162,6 +163,46 @@ TEST_F(DisplayImage, OnlyTheDirtySpansAreWritten)
     sm_dirty_span(5, 30, 4);
     sm_flush();
     EXPECT_EQ(spans(), (std::vector<Span>{{5, 30, "    "}}));
+}
+
+namespace {
+
+// What the mouse support hears from the display: (code, line or first cell).
+std::vector<std::pair<int, int>> &mouse_heard()
+{
+    static std::vector<std::pair<int, int>> heard;
+    return heard;
+}
+
+int hear_mouse(int code, void *data)
+{
+    if (code == 7 || code == 8 || code == 16)
+        mouse_heard().emplace_back(code, data ? *static_cast<const int *>(data) : -1);
+    if (code == 8) {
+        const int *cells = static_cast<const int *>(data);
+        EXPECT_EQ(cells[0], cells[2]) << "a span lies on one line";
+        EXPECT_LE(cells[1], cells[3]);
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(DisplayImage, TheMouseHearsOfClearsSpansAndRebuiltLines)
+{
+    open_form();
+    sm_flush();
+    SmMouseNotify previous = sm_install_mouse_notify(hear_mouse);
+    mouse_heard().clear();
+    sm_dirty_span(5, 30, 4);
+    sm_flush();
+    // The line is rebuilt, then its span is announced before it is written.
+    EXPECT_EQ(mouse_heard(), (std::vector<std::pair<int, int>>{{16, 5}, {8, 5}}));
+    mouse_heard().clear();
+    sm_rescreen();
+    ASSERT_FALSE(mouse_heard().empty());
+    EXPECT_EQ(mouse_heard().front(), std::make_pair(7, -1)) << "the screen is cleared";
+    sm_install_mouse_notify(previous);
 }
 
 TEST_F(DisplayImage, SpansChangeAttributeRunByRun)

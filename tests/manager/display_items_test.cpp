@@ -81,9 +81,9 @@ TEST_F(DrawnAttributes, TheCurrentFieldAndSelectedItemsStandOut)
         {"the current text field keeps it by default", 1, true, false, 0, kPlain},
         {"option 3 emphasises the current text field", 1, true, false, 1, (kPlain | 0x80) ^ 0x10},
         {"the current push button takes the current-item bits", 2, true, false, 0, kPlain ^ 32832},
-        {"a selected check box toggles HILIGHT", 3, false, true, 0, kPlain ^ 0x80},
-        {"a selected radio button toggles HILIGHT", 7, false, true, 0, kPlain ^ 0x80},
-        {"a selected toggle button: selected item, then selected occurrence", 4, false, true, 0, kPlain ^ 144 ^ 0x80},
+        {"a ticked check box keeps its colour (the box shows the tick)", 3, false, true, 0, kPlain},
+        {"a ticked radio button keeps its colour", 7, false, true, 0, kPlain},
+        {"a selected toggle button is a selected item", 4, false, true, 0, kPlain ^ 144},
         {"a selected list box item", 8, false, true, 0, kPlain ^ 144},
         {"a selected item of a group without indicators", 5, false, true, 0, kPlain ^ 144},
         {"the current item of a group without indicators", 5, true, false, 0, kPlain ^ 32832},
@@ -109,8 +109,10 @@ TEST_F(DrawnAttributes, TheSelectionOptionsDecideTheBits)
     sm_option(55, 0x0100); // FE_SETATTRS
     sm_option(56, 0x0010); // FE_SWATTRS
     SmElement *check = element(3);
-    check->bits[2] |= B2_SELECTED;
+    check->bits[2] |= PROT_TAB; // disabled: the selected state of a selectable widget
     EXPECT_EQ(sm_elem_draw(check), ((kPlain ^ 0x10) & 0xff) | 0x100);
+    check->bits[2] &= static_cast<unsigned char>(~PROT_TAB);
+    EXPECT_EQ(sm_elem_draw(check), kPlain);
     EXPECT_EQ(sm_elem_selected_attr(element(1), kPlain), kPlain); // a text field is not selectable
 }
 

@@ -6,15 +6,19 @@
 
 #include "manager/grid/grid_draw.h"
 #include "manager/grid/grid_events.h"
+#include "manager/grid/grid_mouse.h"
 #include "manager/motion.h"
 #include "manager/sm_display_texts.h"
 #include "manager/mouse_internal.h"
 #include "manager/mouse_state.h"
 #include "manager/mouse_support.h"
 #include "manager/sm_keys.h"
+#include "manager/tab_cards.h"
+#include "screen/screenfile/screen_source.h"
 #include "platform/term/mouse_record.h"
 #include "platform/term/term_record.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_model.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
@@ -28,6 +32,7 @@
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
+#include "vnt/sm_screen_event.h"
 
 #include <string>
 #include <vector>
@@ -429,6 +434,164 @@ TEST_F(GridMouse, CellsAndScrollBarsAnswerWhereTheyAreDrawn)
 
 namespace {
 
+// Events on window cells, played in one go: the first is read and acted on as the input loop
+// would; a drag reads the rest itself.
+struct GridDrag : GridMouse {
+    unsigned time = 100;
+    void event(int row, int column, int buttons)
+    {
+        SmScreen *w = sm_cur_screen;
+        mouse_record_event(row + w->display_row_offset, column + w->display_col_offset, buttons, time += 10);
+    }
+    int act()
+    {
+        int key = sm_getkey();
+        EXPECT_EQ(key, MOUS);
+        return sm_mouse_hook(MOUSE_REQ_ACT, &key);
+    }
+    GridColumnMember *member(SmWidget *widget)
+    {
+        return reinterpret_cast<GridColumnMember *>(ext_find(widget->head.ext, EXT_GRID_COLUMN));
+    }
+    std::vector<std::pair<int, int>> markers()
+    {
+        std::vector<std::pair<int, int>> at;
+        for (SmLabel *l = sm_cur_screen->labels; l; l = l->next)
+            if (l->length == 1 && l->text[0] == '*')
+                at.emplace_back(l->row, l->col);
+        return at;
+    }
+};
+
+std::vector<std::pair<int, int>> markers_at_release;
+int note_markers(int, SmScreen *screen)
+{
+    markers_at_release.clear();
+    for (SmLabel *l = screen->labels; l; l = l->next)
+        if (l->length == 1 && l->text[0] == '*')
+            markers_at_release.emplace_back(l->row, l->col);
+    return 0;
+}
+
+std::vector<std::string> clicks;
+int note_click(const char *text)
+{
+    clicks.push_back(text);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(GridDrag, TheVerticalThumbDragsTheRowsAlong)
+{
+    ASSERT_EQ(sm_grid_resize(area, 6, grid->width), 0);
+    for (int k = 6; k <= 12; k++)
+        ASSERT_EQ(sm_o_putfield(column(1)->first->field_no, k, "X"), 0);
+    const int top = sm_grid_first_data_row(area);
+    event(top + 1, area->last_col, 1); // the thumb, on the track's first row
+    event(top + 2, area->last_col, 1);
+    event(top + 4, area->last_col, 1); // the track's last row
+    event(top + 4, area->last_col, 0);
+    EXPECT_EQ(act(), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(column(1)->scroll->store.first_displayed, 7) << "12 rows in use, 6 shown: the last of them";
+    EXPECT_EQ(column(3)->scroll->store.first_displayed, 7) << "every column follows";
+    EXPECT_EQ(mouse_record_pending(), 0) << "the drag read its events up to the release";
+}
+
+TEST_F(GridDrag, TheHorizontalThumbSetsTheOffsetWhereItIsDropped)
+{
+    int bar_row = 0, first = 0, length = 0, thumb = 0;
+    sm_grid_hscroll_geometry(area, &bar_row, &first, &length, &thumb);
+    ASSERT_EQ(length, 10);
+    ASSERT_EQ(thumb, 1);
+    event(bar_row, first + 1, 1);
+    event(bar_row, first + 4, 1);
+    event(bar_row, first + 8, 1); // the track's last position: the largest offset
+    event(bar_row, first + 8, 0);
+    act();
+    EXPECT_EQ(grid->h_offset, grid->max_offset);
+    EXPECT_EQ(grid->thumb, -8) << "remembered where it was dropped";
+    event(bar_row, first + 8, 1);
+    event(bar_row, first + 4, 1);
+    event(bar_row, first + 4, 0);
+    act();
+    EXPECT_EQ(grid->h_offset, (4 - 1) * 13 / 8) << "in proportion between the ends";
+    EXPECT_EQ(map_row(), "00011111112222222223");
+}
+
+TEST_F(GridDrag, TheSeparatorAfterAColumnSizesIt)
+{
+    grid->column_move_resize = 1;
+    grid->frozen_columns = 0; // the code column scrolls now: its right edge may move
+    sm_grid_layout(area);
+    const int inner = area->first_col + 1;
+    const int row = sm_grid_first_data_row(area);
+    event(row, inner + 9, 1); // the separator after "code"
+    event(row + 1, inner + 11, 1);
+    event(row + 1, inner + 12, 1);
+    event(row + 1, inner + 12, 0);
+    act();
+    EXPECT_EQ(column(1)->length, 9);
+    EXPECT_EQ(member(column(2))->start, 3 + 9 + 1) << "the next column moved right";
+    EXPECT_TRUE(markers().empty()) << "the markers went at the release";
+    sm_flush();
+    expect_golden("tgrid_sized");
+    // Narrower than its data: held at one character, the column keeps its text and shifts.
+    event(row, inner + 12, 1);
+    event(row, inner, 1);
+    event(row, inner, 0);
+    act();
+    EXPECT_EQ(column(1)->length, 1);
+    EXPECT_NE(ext_find(column(1)->head.ext, EXT_SHIFT), nullptr);
+    char text[32] = "";
+    sm_o_getfield(text, column(1)->first->field_no, 2);
+    EXPECT_STREQ(text, "B2");
+}
+
+TEST_F(GridDrag, ATitleDragMovesTheColumnAndAStillPressIsItsClick)
+{
+    grid->column_move_resize = 1;
+    const int inner = area->first_col + 1;
+    const int title = area->first_row + 1;
+    SmWidget *code = column(1), *drug = column(2), *dose = column(3);
+    // The drug title dragged past the last shown column: the drug column goes to the end.
+    event(title, inner + 12, 1);
+    event(title, inner + 16, 1);
+    event(title + 2, inner + 20, 1); // on the rule under the titles: still inside
+    event(title + 2, inner + 20, 0);
+    int key = sm_getkey();
+    ASSERT_EQ(key, MOUS);
+    EXPECT_EQ(sm_grid_mouse_drag_column(area, drug, 1, note_markers), 1);
+    const int bottom = area->last_row - 1;
+    const std::vector<std::pair<int, int>> edges = {
+        {title, inner + 9 + 8}, {title, inner + 22 + 8}, {bottom, inner + 9 + 8}, {bottom, inner + 22 + 8}};
+    EXPECT_EQ(markers_at_release, edges) << "both edges, top and bottom, moved with the pointer";
+    EXPECT_TRUE(markers().empty());
+    EXPECT_EQ(column(1), code);
+    EXPECT_EQ(column(2), dose);
+    EXPECT_EQ(column(3), drug);
+    // The frozen code column does not move; a press without movement runs the click action.
+    event(title, inner + 4, 1);
+    event(title, inner + 14, 1);
+    event(title, inner + 14, 0);
+    act();
+    EXPECT_EQ(column(1), code);
+    FuncEntry entry{"note_click", SM_FUNC(note_click), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+    const unsigned char custom = 2;
+    edit_set(dose, 113, &custom, 1);
+    edit_set_str(dose, 110, "note_click");
+    clicks.clear();
+    event(title, inner + 12, 1);
+    event(title, inner + 12, 0);
+    act();
+    EXPECT_EQ(clicks, std::vector<std::string>{"note_click(" + std::to_string(pr_obj_id(0, dose)) + ")"});
+    EXPECT_EQ(column(2), dose);
+}
+
+namespace {
+
 int refuse_compare(const char *) { return -1; }
 
 std::string cell(SmWidget *widget, int occurrence)
@@ -491,4 +654,117 @@ TEST_F(GridProps, MovingResizingAndProtectingTheGrid)
     grid->current_occ = 3;
     EXPECT_EQ(sm_o_ioccur(column(1)->first->field_no, 1, 2), 2);
     EXPECT_EQ(grid->current_occ, 5);
+}
+
+namespace {
+
+std::vector<std::string> sort_events;
+int note_sort_event(int operation, int a, int b, int c, void *data)
+{
+    if (operation != SM_EVENT_SORT_WRITING && operation != SM_EVENT_SORT_WRITTEN)
+        return 0; // the texts saved as they are written are reported too
+    std::string line = std::to_string(operation) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+                       std::to_string(c);
+    if (operation == SM_EVENT_SORT_WRITING) {
+        auto *event = static_cast<SmSortEvent *>(data);
+        line += std::string(" ") + reinterpret_cast<const char *>(event->order[c - 1]); // to occurrence 1
+    }
+    sort_events.push_back(line);
+    return operation == SM_EVENT_SORT_WRITING ? 7 : 0;
+}
+
+} // namespace
+
+TEST_F(GridProps, ARowKeepsItsMarksAndTheSortIsReportedAroundEachWrite)
+{
+    SmWidget *code = column(1), *drug = column(2), *dose = column(3);
+    for (SmWidget *w : {code, drug, dose})
+        for (int k = 1; k <= 5; k++)
+            for (int bit : {SM_NBIT_MDT, SM_NBIT_VALIDED})
+                sm_o_bitop(w->first->field_no, k, BIT_CLR, bit);
+    sm_o_bitop(code->first->field_no, 5, BIT_SET, SM_NBIT_VALIDED); // the morphine row was validated
+    sm_o_bitop(drug->first->field_no, 5, BIT_SET, SM_NBIT_MDT);    // and its drug typed
+    sort_events.clear();
+    sm_screen_event_hook = note_sort_event;
+    EXPECT_EQ(sm_obj_sort(id(drug), 0), 0);
+    sm_screen_event_hook = nullptr;
+    ASSERT_EQ(cell(code, 1), "E5");
+    EXPECT_EQ(sm_o_bitop(code->first->field_no, 1, BIT_TST, SM_NBIT_VALIDED), 1);
+    EXPECT_EQ(sm_o_bitop(drug->first->field_no, 1, BIT_TST, SM_NBIT_MDT), 1);
+    for (SmWidget *w : {code, drug, dose})
+        for (int k = 2; k <= 5; k++) {
+            EXPECT_EQ(sm_o_bitop(w->first->field_no, k, BIT_TST, SM_NBIT_MDT), 0) << "a row moved is no edit";
+            EXPECT_EQ(sm_o_bitop(w->first->field_no, k, BIT_TST, SM_NBIT_VALIDED), 0);
+        }
+    // Records of 16 bytes (the drug's 12 characters, a terminator and the marks, rounded up to
+    // a multiple of 4), descending, 5 rows; the answer to 14 comes back with 15.
+    // The sorted array first, then the others of its ring.
+    const std::vector<std::string> expected = {"14 16 0 5 morphine", "15 7 0 0", "14 16 0 5 5mg",
+                                               "15 7 0 0",           "14 16 0 5 E5",  "15 7 0 0"};
+    EXPECT_EQ(sort_events, expected);
+}
+
+namespace {
+
+// A deck of two cards, the first one up; a grid of two columns lies on the second card.
+const char kGridOnCard[] = R"(
+screen height=14 width=50 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=2 start_column=2 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_a"
+  edit card_number raw "\x00\x00"
+field 2 start_row=2 start_column=8 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_b"
+  edit card_number raw "\x00\x00"
+field 3 start_row=5 start_column=4 length=6 array_size=2 fields=3,5 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00
+  edit name "g_code"
+field 4 start_row=5 start_column=4 length=8 array_size=2 fields=4,6 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00
+  edit name "g_text"
+sync_group members=3,4
+  edit name "g_rows"
+box start_row=2 start_column=1 end_row=10 end_column=40 attrib=0x0007 flags=0x0100
+  data "\x00\x02\x00\x00\x00\x01"
+  edit topmost_card raw "\x00\x00"
+box start_row=4 start_column=3 end_row=7 end_column=20 attrib=0x0007 flags=0x0040
+  card 2
+  data "\x00\x02\x00\x02\x00\x03"
+  edit grid_layout raw "\x02\x10\x00\x00\x0a\x01\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+)";
+
+struct GridOnCard : DisplayFixture {};
+
+} // namespace
+
+TEST_F(GridOnCard, ItsColumnsLieOnTheCardOfTheirGrid)
+{
+    SmScreen *built = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(kGridOnCard, &built, &error), 0) << error;
+    register_screen("gridcard", built);
+    ASSERT_EQ(sm_r_form("gridcard"), 0);
+    SmScreen *s = sm_cur_screen;
+    SmArea *area = nullptr;
+    for (SmArea *a = s->areas; a; a = a->next)
+        if (a->flags & AREA_GRID)
+            area = a;
+    ASSERT_NE(area, nullptr);
+    SmWidget *card_b = s->elements[1]->widget;
+    auto *card = reinterpret_cast<TabCard *>(ext_find(card_b->head.ext, EXT_TAB_CARD));
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(obj_card(area), card);
+    ASSERT_EQ(sm_grid_column_count(area), 2);
+    SmWidget *code = sm_grid_column(area, 1), *text = sm_grid_column(area, 2);
+    EXPECT_EQ(obj_card(code), card);
+    EXPECT_EQ(obj_card(text), card);
+    EXPECT_TRUE(obj_on_hidden_card(code)) << "the first card is up";
+    EXPECT_NE(sm_fld_can_enter(code->first->field_no - 1, 0, 0), 1);
+    EXPECT_EQ(sm_tabcard_select(card_b), 0);
+    EXPECT_FALSE(obj_on_hidden_card(code));
+    EXPECT_EQ(sm_fld_can_enter(code->first->field_no - 1, 0, 0), 1);
+    // A column that goes to a grid lying on no card leaves the card with it.
+    SmArea *loose = sm_area_new(s, 11, 3, 13, 20, 7);
+    ASSERT_NE(loose, nullptr);
+    ASSERT_EQ(sm_grid_attach_column(loose, text, 0), 0);
+    EXPECT_EQ(obj_card(text), nullptr);
+    ASSERT_EQ(sm_grid_attach_column(area, text, 0), 0);
+    EXPECT_EQ(obj_card(text), card);
 }

@@ -1,7 +1,7 @@
 // Shrink to fit: arrays keep the elements of the occurrences in use, emptied rows and columns
 // go and everything after them moves up or left, kept rows stay for what occupies them, the
-// screen's edges and blank columns between texts stay, synchronised arrays agree, and the
-// default button's field number follows the renumbering.
+// screen's edges and blank columns between texts stay, synchronised arrays agree, the
+// default button's field number follows the renumbering, and grids shrink to their data or go.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,9 @@
 
 #include "display_support.h"
 #include "manager/array_scroll.h"
+#include "manager/grid/grid.h"
 #include "manager/shrink_fit.h"
+#include "screen/screenfile/screen_source.h"
 #include "vnt/sm_field.h"
 
 using namespace display_test;
@@ -111,6 +113,91 @@ TEST_F(Shrink, TheEdgesOfTheScreenStay)
     EXPECT_EQ(open->element_count, 0);
     EXPECT_EQ(open->rows, 2) << "rows 0 and 5 stay";
     EXPECT_EQ(open->cols, 2) << "columns 0 and 11 stay";
+}
+
+// A 16 x 50 screen: a grid of two columns (6 and 8 wide) showing 6 rows in a box 30 wide on
+// rows 2-9, columns 2-33; "side" right of it on row 3, "footer" below it on row 12.
+std::string grid_screen(bool with_data)
+{
+    std::string data = with_data ? "  value 1 \"A1\"\n  value 2 \"B2\"\n" : "";
+    std::string text_data = with_data ? "  value 1 \"first\"\n  value 2 \"second\"\n" : "";
+    return R"(
+screen height=16 width=50 numflds=12 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=3 start_column=3 length=6 array_size=6 fields=1,3,5,7,9,11 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00
+  edit name "code"
+)" + data + R"(field 2 start_row=3 start_column=3 length=8 array_size=6 fields=2,4,6,8,10,12 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00
+  edit name "text"
+)" + text_data + R"(sync_group members=1,2
+  edit name "rows"
+box start_row=2 start_column=2 end_row=9 end_column=33 attrib=0x0007 flags=0x0040
+  data "\x00\x02\x00\x00\x00\x01"
+  edit grid_layout raw "\x06\x1e\x00\x00\x0a\x01\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+label start_row=3 start_column=40 attrib=0x0007 text="side"
+label start_row=12 start_column=3 attrib=0x0007 text="footer"
+)";
+}
+
+struct ShrinkGrid : Shrink {
+    SmScreen *open_grid(bool with_data)
+    {
+        SmScreen *built = nullptr;
+        std::string error;
+        EXPECT_EQ(screen_source_build(grid_screen(with_data), &built, &error), 0) << error;
+        register_screen(with_data ? "grid_data" : "grid_empty", built);
+        EXPECT_EQ(sm_r_form(with_data ? "grid_data" : "grid_empty"), 0);
+        return sm_cur_screen;
+    }
+    static SmArea *grid_area(SmScreen *s)
+    {
+        for (SmArea *a = s->areas; a; a = a->next)
+            if (a->flags & AREA_GRID)
+                return a;
+        return nullptr;
+    }
+    static int label_column(const char *text)
+    {
+        for (SmLabel *l = sm_cur_screen->labels; l; l = l->next)
+            if (l->length == static_cast<int>(std::strlen(text)) && std::memcmp(l->text, text, l->length) == 0)
+                return l->col;
+        return -1;
+    }
+};
+
+TEST_F(ShrinkGrid, AGridWithDataKeepsItsRowsInUseAndTheWidthItsColumnsNeed)
+{
+    SmScreen *s = open_grid(true);
+    SmArea *area = grid_area(s);
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(sm_shrink_to_fit(), 0);
+    SmGrid *grid = sm_grid_of(area);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->onscreen_rows, 2);
+    EXPECT_EQ(grid->width, 6 + 1 + 8) << "both columns and the separator between them";
+    EXPECT_EQ(area->last_row, 5);
+    EXPECT_EQ(area->last_col, 18);
+    EXPECT_EQ(sm_grid_column(area, 2)->element_count, 2);
+    EXPECT_EQ(s->rows, 12) << "the four rows the grid gave up went";
+    EXPECT_EQ(s->cols, 35) << "and the fifteen columns";
+    EXPECT_EQ(label_row("footer"), 8);
+    EXPECT_EQ(label_column("side"), 25);
+    char buffer[16] = "";
+    sm_o_getfield(buffer, sm_grid_column(area, 2)->first->field_no, 2);
+    EXPECT_STREQ(buffer, "second");
+}
+
+TEST_F(ShrinkGrid, AGridWithoutDataGoesWithItsColumns)
+{
+    SmScreen *s = open_grid(false);
+    ASSERT_EQ(sm_shrink_to_fit(), 0);
+    EXPECT_EQ(grid_area(s), nullptr);
+    EXPECT_EQ(s->areas, nullptr);
+    EXPECT_EQ(s->element_count, 0);
+    // Rows 2 and 4-9 went ("side" keeps row 3); columns 2 and 9-33 went ("footer" keeps 3-8).
+    EXPECT_EQ(s->rows, 9);
+    EXPECT_EQ(s->cols, 24);
+    EXPECT_EQ(label_row("footer"), 5);
+    EXPECT_EQ(label_row("side"), 2);
+    EXPECT_EQ(label_column("side"), 14);
 }
 
 } // namespace

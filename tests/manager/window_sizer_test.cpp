@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "display_support.h"
+#include "manager/sm_display.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
 #include "manager/window_stack.h"
 #include "screen/objects/window_setup.h"
 #include "manager/window_sizer.h"
+#include "property/core/pr_request.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
@@ -285,6 +287,28 @@ TEST_F(Sizer, NotWhileAMessageWaitsForItsAcknowledgement)
     auto keys = key_list({EXIT});
     EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
     sm_input_busy = busy;
+}
+
+std::vector<std::pair<int, int>> hook_calls;
+int recording_hook(int request, PropRequest *data)
+{
+    hook_calls.emplace_back(request, data ? data->ival : 0);
+    return 0;
+}
+
+TEST_F(Sizer, AControlStringKeyGoesToTheExtensionHookAndOtherKeysRing)
+{
+    SmScreen *w = open_window();
+    const int row = top(w);
+    hook_calls.clear();
+    PropItemHook previous = pr_set_ext_hook(recording_hook);
+    const long bells = sm_bell_count();
+    auto keys = key_list({QCTL, 'x', DARR, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    pr_set_ext_hook(previous);
+    EXPECT_EQ(hook_calls, (std::vector<std::pair<int, int>>{{PR_HOOK_KEY, QCTL}}));
+    EXPECT_EQ(sm_bell_count(), bells + 1) << "only the key the sizer does not know rings";
+    EXPECT_EQ(top(w), row + 1) << "the sizer went on after the hook";
 }
 
 } // namespace

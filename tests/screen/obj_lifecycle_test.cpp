@@ -3,6 +3,7 @@
 // and the screen's tables (field numbers, buttons, groups) after a deletion.
 #include "screen_test_support.h"
 
+#include "manager/grid/grid.h"
 #include "property/core/obj_ids.h"
 #include "screen/ldb/ldb.h"
 #include "vnt/sm_fset.h"
@@ -316,6 +317,52 @@ TEST_F(Lifecycle, ACardCopiedIntoADeckBecomesItsLastCard)
     EXPECT_EQ(sm_obj_delete_id(id(deck->cards[0])), 0);
     EXPECT_EQ(deck->card_count, 1);
     EXPECT_EQ(deck->cards[0], made);
+}
+
+TEST_F(Lifecycle, CopiedBoxesStayGridsDecksAndCharts)
+{
+    SmArea *grid_box = area_insert(screen, 2, 2, 7, 30, 7);
+    ASSERT_EQ(sm_grid_new(grid_box), 0);
+    SmGrid *grid = sm_grid_of(grid_box);
+    grid->frozen_columns = 2;
+    grid->stripe_current_row = 1;
+    grid->column_titles = 2;
+    grid->max_occurrences = 50;
+    SmArea *deck_box = area_insert(screen, 9, 2, 14, 40, 7);
+    deck_box->flags = (deck_box->flags & ~AREA_BOX) | AREA_TAB_DECK;
+    ASSERT_GT(sm_obj_copy_id(id(add(screen, "card", 9, 3, WT_TAB_CARD)), id(deck_box)), 0);
+    auto *deck = reinterpret_cast<TabDeck *>(ext_find(deck_box->head.ext, EXT_TAB_DECK));
+    ASSERT_NE(deck, nullptr);
+    deck->flags = 0x1; // tabs concealed
+    SmArea *chart_box = area_insert(screen, 16, 2, 20, 30, 7);
+    chart_box->flags = (chart_box->flags & ~AREA_BOX) | AREA_CHART;
+    auto copy_of = [&](SmArea *box) {
+        int copy = sm_obj_copy_id(id(box), id(other));
+        EXPECT_GT(copy, 0);
+        return copy > 0 ? static_cast<SmArea *>(pr_id_to_obj(0, copy)) : nullptr;
+    };
+    SmArea *grid_copy = copy_of(grid_box);
+    ASSERT_NE(grid_copy, nullptr);
+    EXPECT_TRUE(grid_copy->flags & AREA_GRID);
+    SmGrid *copied = sm_grid_of(grid_copy);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->frozen_columns, 2);
+    EXPECT_EQ(copied->stripe_current_row, 1);
+    EXPECT_EQ(copied->column_titles, 2);
+    EXPECT_EQ(copied->max_occurrences, 50);
+    EXPECT_EQ(copied->width, grid->width);
+    EXPECT_EQ(sm_grid_column_count(grid_copy), 0) << "the columns are not copied with the box";
+    SmArea *deck_copy = copy_of(deck_box);
+    ASSERT_NE(deck_copy, nullptr);
+    EXPECT_TRUE(deck_copy->flags & AREA_TAB_DECK);
+    auto *copied_deck = reinterpret_cast<TabDeck *>(ext_find(deck_copy->head.ext, EXT_TAB_DECK));
+    ASSERT_NE(copied_deck, nullptr);
+    EXPECT_EQ(copied_deck->flags, 0x1u);
+    EXPECT_EQ(copied_deck->card_count, 0) << "nor are the cards";
+    EXPECT_EQ(copied_deck->area, deck_copy);
+    SmArea *chart_copy = copy_of(chart_box);
+    ASSERT_NE(chart_copy, nullptr);
+    EXPECT_TRUE(chart_copy->flags & AREA_CHART);
 }
 
 } // namespace
