@@ -5,6 +5,7 @@
 
 #include "screen/rules/rules.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_binfile.h"
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -261,6 +263,74 @@ TEST(ScreenSources, TheCheckNamesTheLineThatDoesNotReadBack)
         kw_close(screen, 0);
         EXPECT_EQ(message, c.message);
     }
+}
+
+// One field order for the reader and for the repairs made while the program runs: side-by-side
+// arrays are numbered in reading order, and tabs that share a place (a deck too narrow for
+// them) keep the deck's card order, however the element table holds them.
+TEST(ScreenSources, ACompiledScreenKeepsOneFieldOrderThroughARepair)
+{
+    HooksInstalled hooks;
+    const std::string source =
+        "screen height=20 width=40 numflds=9 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 "
+        "resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n"
+        "field 1 start_row=2 start_column=2 length=6 array_size=3 fields=1,3,5 row_step=1 column_step=0 "
+        "attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0\n"
+        "  edit name \"left\"\n"
+        "field 2 start_row=2 start_column=20 length=6 array_size=3 fields=2,4,6 row_step=1 column_step=0 "
+        "attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0\n"
+        "  edit name \"right\"\n"
+        "field 7 start_row=8 start_column=2 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=15 hidden=0\n"
+        "  edit card_number raw \"\\x00\\x01\"\n"
+        "field 8 start_row=8 start_column=9 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=15 hidden=0\n"
+        "  edit card_number raw \"\\x00\\x02\"\n"
+        "field 9 start_row=8 start_column=9 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=15 hidden=0\n"
+        "  edit card_number raw \"\\x00\\x03\"\n"
+        "box start_row=8 start_column=1 end_row=12 end_column=12 attrib=0x0007 flags=0x4100\n"
+        "  data \"\\x00\\x03\\x00\\x06\\x00\\x07\\x00\\x08\"\n"
+        "  edit topmost_card raw \"\\x00\\x01\"\n";
+    SmScreen *screen = nullptr;
+    ASSERT_EQ(load(compiled(source), &screen), 0);
+    ASSERT_EQ(screen->element_count, 9);
+    // Position and widget of each field number as the reader numbered them.
+    struct Place {
+        int row, col;
+        const char *name; // the arrays by name, the cards by their tab text's absence
+    };
+    const Place expected[] = {{2, 2, "left"},  {2, 20, "right"}, {3, 2, "left"}, {3, 20, "right"},
+                              {4, 2, "left"},  {4, 20, "right"}, {8, 2, nullptr}, {8, 9, nullptr},
+                              {8, 9, nullptr}};
+    auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int i = 0; i < 9; i++) {
+            SmElement *element = screen->elements[i];
+            EXPECT_EQ(element->field_no, i + 1) << i;
+            EXPECT_EQ(element->row, expected[i].row) << i;
+            EXPECT_EQ(element->col, expected[i].col) << i;
+            const char *name = obj_name(element->widget);
+            EXPECT_STREQ(name, expected[i].name) << i;
+        }
+        auto *card = reinterpret_cast<TabCard *>(ext_find(screen->elements[6]->widget->head.ext, EXT_TAB_CARD));
+        ASSERT_NE(card, nullptr);
+        ASSERT_NE(card->deck, nullptr);
+        ASSERT_EQ(card->deck->card_count, 3);
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(card->deck->cards[c], screen->elements[6 + c]->widget) << "card " << c + 1;
+    };
+    check("as read");
+    // A repair after the table was left out of order (two tabs on one place swapped, the left
+    // array's second element moved to the end) gives the same numbers again.
+    std::swap(screen->elements[7], screen->elements[8]);
+    SmElement *moved = screen->elements[2];
+    for (int i = 2; i < 8; i++)
+        screen->elements[i] = screen->elements[i + 1];
+    screen->elements[8] = moved;
+    screen_sort_fields(screen);
+    check("after the repair");
+    screen_free(screen);
 }
 
 TEST(ScreenSources, EditNamesAreOneTableBothWays)
