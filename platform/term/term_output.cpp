@@ -155,6 +155,14 @@ std::string TermOutput::cursor_shape_reset() const
     return std::string();
 }
 
+void TermOutput::input_taken()
+{
+    if (!alternate_pending_)
+        return;
+    raw("\x1b[?1049h");
+    alternate_pending_ = false;
+}
+
 std::string TermOutput::take()
 {
     std::string out;

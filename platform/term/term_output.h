@@ -38,6 +38,10 @@ public:
     // screen mode sends them; coming back sends the last shape again.
     std::string cursor_shape_reset() const;
     const std::string &cursor_shape() const { return cursor_shape_; }
+    // A key was read from the terminal. Back from a command, the user has now seen its output
+    // (and the "press space" message under it): what is drawn from here on belongs to the
+    // program's own screen, so the alternate screen comes back before it.
+    void input_taken();
 
 private:
     void capability(int n, const void *data);

@@ -116,6 +116,24 @@ TEST(TermOutput, BackFromACommandTheAlternateScreenWaitsForTheRepaint)
     EXPECT_EQ(output.take(), "\x1b[?1049h\x1b[H\x1b[2J");
     output.terminal(PI_VCAP_CLEAR, nullptr);
     EXPECT_EQ(output.take(), "\x1b[H\x1b[2J");
+    // Once a key was read after the return (the "press space" answer), what is drawn next goes
+    // to the alternate screen: a status line written before the repaint's clear does not stay
+    // on the normal screen under the command's output.
+    output.terminal(PI_TERM_LEAVE, nullptr);
+    output.take();
+    output.terminal(PI_TERM_ENTER, nullptr);
+    output.put_char('P'); // the "press space" message, on the normal screen
+    EXPECT_EQ(output.take().find("\x1b[?1049h"), std::string::npos);
+    output.input_taken();
+    const unsigned char status[] = {'s', 't'};
+    PiTermSpan line{24, 0, 2, status};
+    output.terminal(PI_VCAP_SPAN, &line);
+    EXPECT_EQ(output.take().rfind("\x1b[?1049h\x1b[25;1Hst", 0), 0u);
+    output.input_taken();
+    output.terminal(PI_VCAP_CLEAR, nullptr);
+    EXPECT_EQ(output.take(), "\x1b[H\x1b[2J") << "back already";
+    output.terminal(PI_TERM_LEAVE, nullptr);
+    EXPECT_NE(output.take().find("\x1b[?1049l"), std::string::npos);
     // Leaving before any repaint does not leave an alternate screen it never went back to.
     output.terminal(PI_TERM_LEAVE, nullptr);
     output.take();

@@ -322,8 +322,12 @@ int terminal_io(int code, long argument, void *data)
         send_output();
         return 0;
     case PI_IO_READ:
-    case PI_IO_READ_INPUT:
-        return read_key(argument);
+    case PI_IO_READ_INPUT: {
+        int key = read_key(argument);
+        if (key > 0) // not "nothing yet" nor the end of the input
+            output.input_taken();
+        return key;
+    }
     case PI_IO_WAIT:
         return wait_for_input(argument);
     case PI_IO_TERMINAL:
