@@ -544,29 +544,9 @@ int routing_of(int key)
     return RETURN;
 }
 
-// The mouse support acts on mouse keys first (mouse hook request 15).
-constexpr int kMouseAsksNoHandler = 100;
-int ask_mouse(InputKey *k)
-{
-    int key = k->key;
-    switch (sm_mouse_hook(MOUSE_REQ_ACT, &key)) {
-    case MOUSE_ACT_NOTHING:
-        return kMouseAsksNoHandler; // the routing alone decides
-    case MOUSE_ACT_HANDLED:
-        return IN_DROPPED;
-    case MOUSE_ACT_RETURN:
-        sm_ungetkey(key); // read again, as the key the click stands for
-        return IN_DROPPED;
-    default:
-        return IN_NOT_HANDLED;
-    }
-}
-
+// The handlers in turn, after the mouse support let the key go on (answer 3 of request 15).
 int ask_handlers(InputKey *k)
 {
-    int mouse = ask_mouse(k);
-    if (mouse != IN_NOT_HANDLED)
-        return mouse == kMouseAsksNoHandler ? IN_NOT_HANDLED : mouse;
     int answer = 0;
     // ZOOM on an option menu drops its list down (its own handler).
     if (k->key == ZOOM && sm_cur_screen && state.handler != sm_input_optmenu_key)
@@ -625,6 +605,9 @@ int key_loop(int mode)
                 return key;
             continue;
         }
+        // The mouse support acts on mouse keys first: 0 leaves it to the routing, 1 consumed
+        // it, 2 consumed it and has the key it made of it (none when 0) read again, 3 lets the
+        // handlers have it (so does a missing mouse hook).
         int mouse_key = key;
         switch (sm_mouse_hook(MOUSE_REQ_ACT, &mouse_key)) {
         case MOUSE_ACT_NOTHING:
@@ -634,8 +617,8 @@ int key_loop(int mode)
         case MOUSE_ACT_HANDLED:
             continue;
         case MOUSE_ACT_RETURN:
-            // The key the mouse support made of the click is read again.
-            sm_ungetkey(mouse_key);
+            if (mouse_key != 0)
+                sm_ungetkey(mouse_key);
             continue;
         default:
             break;

@@ -9,7 +9,9 @@
 #include "manager/mouse_state.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_screen_event.h"
@@ -132,6 +134,14 @@ char *read_string(int code, int location, const char *script, const char *menu, 
     return send(code, 0, &request) == MNERR_OK ? string_result : nullptr;
 }
 
+// A menu extension holds installations and scripts of the menu manager: it is told before
+// the record goes.
+void menu_extension_free(ExtRecord *record)
+{
+    sm_menu_obj_freed(record);
+    sm_ffree(record);
+}
+
 } // namespace
 
 bool sm_menu_manager_installed() { return menu_hook != nullptr; }
@@ -142,6 +152,8 @@ SmMenuHook sm_menu_hook_set(SmMenuHook hook)
 {
     SmMenuHook previous = menu_hook;
     menu_hook = hook;
+    ext_free_register(EXT_MENU_SCRIPTS, menu_extension_free);
+    ext_free_register(EXT_MENU_POPUP, menu_extension_free);
     return previous;
 }
 

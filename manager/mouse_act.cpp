@@ -343,8 +343,8 @@ int double_click(int *key)
     case 1: case 2: case 3: case 9: case 12: case 13: case 20: {
         SmJavaEvent offered{nullptr, element, 0, 0, 0};
         if (sm_java_event(SM_JAVA_EV_DOUBLE_CLICK, &offered) != 0) {
-            *key = 0; // the bridge took it: nothing is read again
-            return MOUSE_ACT_HANDLED;
+            *key = 0; // the bridge took it: consumed, and no key to read again
+            return MOUSE_ACT_RETURN;
         }
         const char *text = edit_text_raw(element->widget->head.ext, kEditDoubleClick);
         if (text && *text && ctrl_handover) {

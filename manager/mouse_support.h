@@ -58,7 +58,7 @@ enum : int {
 enum : int {
     MOUSE_ACT_NOTHING = 0,   // nothing was done
     MOUSE_ACT_HANDLED = 1,   // the mouse support acted on the key
-    MOUSE_ACT_RETURN = 2,    // *key is pushed back and read again
+    MOUSE_ACT_RETURN = 2,    // consumed; *key (unless 0) is pushed back and read again
     MOUSE_ACT_GO_ON = 3,     // not a mouse key: the input loop goes on with it
 };
 

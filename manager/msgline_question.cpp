@@ -68,6 +68,13 @@ void sm_d_msg_line(const char *text, int attribute)
     sm_statline_refresh();
 }
 
+void sm_msgline_pending_reset(void)
+{
+    has_pending = false;
+    pending_text.clear();
+    pending_attribute = 0;
+}
+
 const char *sm_msgline_current(int *attribute)
 {
     if (!has_pending)

@@ -194,8 +194,11 @@ OptionList *sm_optmnu_build_list(SmWidget *widget, int at_open)
     OptListSource source = list_source(widget);
     if (at_open && (!source.present || source.mode != OPT_SOURCE_AT_OPEN))
         return nullptr;
-    if (!list)
+    if (!list) {
+        // Whoever frees the widget's chain frees the items with the list.
+        ext_free_register(EXT_ITEM_LIST, sm_optmnu_list_free);
         list = reinterpret_cast<OptionList *>(ext_get_or_add(widget, EXT_ITEM_LIST, sizeof(OptionList)));
+    }
     if (!list)
         return nullptr;
     clear_items(list);

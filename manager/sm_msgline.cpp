@@ -114,6 +114,17 @@ void sm_msg_bottom(const char *text, int attribute)
     sm_flush();
 }
 
+void sm_msgline_reset(void)
+{
+    images_ready = false;
+    ensure_images();
+    statline_redraw = true;
+    background_text.clear();
+    background_attribute = kBlankAttribute;
+    query_line = query_column = 0;
+    sm_msgline_pending_reset();
+}
+
 int sm_statline_enable(int on)
 {
     int previous = statline_redraw ? 1 : 0;

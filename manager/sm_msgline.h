@@ -53,6 +53,12 @@ int sm_query_msg(const char *text);
 void sm_query_pos_set(int line, int column);
 void sm_query_pos_get(int *line, int *column);
 
+// Back to the start state, nothing shown or sent (tests): a blank line and shown copy, no
+// pending message, no background status, redrawing switched on, no recorded position.
+void sm_msgline_reset(void);
+// The pending-message part of that (msgline_question.cpp).
+void sm_msgline_pending_reset(void);
+
 } // extern "C"
 
 // What the display shows on the message line: the text without trailing blanks, and the

@@ -60,6 +60,8 @@ extern "C" {
 #define PI_VCAP_CURSOR_VIS 36
 #define PI_VCAP_SPAN 38          /* data: PiTermSpan */
 #define PI_VCAP_STATUS_ADJUST 50
+#define PI_VCAP_CURSOR_INSERT 53    /* the cursor shape of insert mode */
+#define PI_VCAP_CURSOR_OVERWRITE 54 /* the cursor shape of overwrite mode */
 #define PI_VCAP_BELL 61
 #define PI_VCAP_BOXES 65         /* data: box-drawing characters */
 #define PI_VCAP_MOUSE_DRIVER 72

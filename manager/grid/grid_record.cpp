@@ -80,6 +80,8 @@ int sm_grid_new(SmArea *area)
         return -1;
     if (sm_grid_of(area))
         return 0;
+    // Whoever frees the area's chain frees the position maps with the record.
+    ext_free_register(EXT_GRID, sm_grid_record_free);
     auto *grid = reinterpret_cast<SmGrid *>(ext_new(EXT_GRID, sizeof(SmGrid)));
     if (!grid)
         return -1;

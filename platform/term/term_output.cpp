@@ -132,6 +132,37 @@ const char *TermOutput::restore_sequence()
     return kRestore;
 }
 
+// A shape is asked for by DECSCUSR ("ESC [ n SP q", xterm and most emulators; 0 is the
+// terminal's own) or by the Linux console's "ESC [ ? n c" (0 likewise).
+std::string TermOutput::cursor_shape_reset() const
+{
+    const std::string &shape = cursor_shape_;
+    if (shape.size() < 4 || shape.compare(0, 2, "\x1b[") != 0)
+        return std::string();
+    auto digits_between = [&shape](size_t from, size_t to) {
+        if (from >= to)
+            return false;
+        for (size_t i = from; i < to; i++)
+            if (shape[i] < '0' || shape[i] > '9')
+                return false;
+        return true;
+    };
+    const size_t end = shape.size();
+    if (shape[end - 1] == 'q' && shape[end - 2] == ' ' && digits_between(2, end - 2))
+        return "\x1b[0 q";
+    if (shape[2] == '?' && shape[end - 1] == 'c' && digits_between(3, end - 1))
+        return "\x1b[?0c";
+    return std::string();
+}
+
+void TermOutput::input_taken()
+{
+    if (!alternate_pending_)
+        return;
+    raw("\x1b[?1049h");
+    alternate_pending_ = false;
+}
+
 std::string TermOutput::take()
 {
     std::string out;
@@ -254,6 +285,8 @@ void TermOutput::capability(int n, const void *data)
     }
     if (text && length > 0) {
         bytes_.append(text, static_cast<size_t>(length));
+        if (n == PI_VCAP_CURSOR_INSERT || n == PI_VCAP_CURSOR_OVERWRITE)
+            cursor_shape_.assign(text, static_cast<size_t>(length));
         return;
     }
     switch (n) { // what every ECMA-48 terminal understands, for a video file that lacks it
@@ -278,8 +311,10 @@ void TermOutput::operation(int op, const void *data)
             break;
         }
         // Back from a command: its output stays in view (a "press space" message may be shown
-        // under it) until the screen is cleared for the repaint.
+        // under it) until the screen is cleared for the repaint. The cursor keeps the shape the
+        // screen manager last asked for, which it does not ask for again.
         raw("\x1b(B\x1b[0m");
+        bytes_ += cursor_shape_;
         alternate_pending_ = true;
         break;
     case PI_TERM_BEFORE_LEAVE:
@@ -287,7 +322,7 @@ void TermOutput::operation(int op, const void *data)
         raw("\x1b(B\x1b[0m\x1b[?25h");
         break;
     case PI_TERM_LEAVE: {
-        std::string restore = restore_sequence();
+        std::string restore = cursor_shape_reset() + restore_sequence();
         if (alternate_pending_)
             restore.erase(restore.size() - std::strlen(kAlternateOff)); // still on the normal screen
         bytes_ += restore;

@@ -33,6 +33,15 @@ public:
     // The bytes that put a terminal back in its normal state, from any state this class can
     // leave it in (also written from signal handlers, so a fixed text).
     static const char *restore_sequence();
+    // The bytes that give the terminal its own cursor shape back after a shape capability went
+    // out (empty when none did, or when the shape sent is of a kind not known here). Leaving
+    // screen mode sends them; coming back sends the last shape again.
+    std::string cursor_shape_reset() const;
+    const std::string &cursor_shape() const { return cursor_shape_; }
+    // A key was read from the terminal. Back from a command, the user has now seen its output
+    // (and the "press space" message under it): what is drawn from here on belongs to the
+    // program's own screen, so the alternate screen comes back before it.
+    void input_taken();
 
 private:
     void capability(int n, const void *data);
@@ -46,6 +55,7 @@ private:
     std::string attributes_;  // the last SGR sequence sent, re-sent after a coloured clear
     bool entered_ = false;    // screen mode was entered once: a later entry is a return
     bool alternate_pending_ = false; // returned: the alternate screen comes up at the next clear
+    std::string cursor_shape_;       // the last cursor-shape capability sent, as sent
     std::string bytes_;
 };
 

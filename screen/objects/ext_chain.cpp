@@ -3,13 +3,12 @@
 // edit list be replaced by linking the new list before freeing the old ones.
 #include "screen/objects/ext_chain.h"
 
-#include "manager/grid/grid.h"
-#include "manager/option_menu.h"
+#include <utility>
+#include <vector>
 
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
 #include "vnt/sm_memory.h"
-#include "vnt/sm_menu.h"
 
 ExtRecord *ext_new(int type, std::size_t size)
 {
@@ -88,21 +87,51 @@ ExtRecord *ext_get_or_add(void *object, int type, std::size_t size)
     return record;
 }
 
+namespace {
+
+// The free functions registered by the layers above, by record type (a handful at most).
+std::vector<std::pair<int, ExtFreeFunction>> &registered_frees()
+{
+    static std::vector<std::pair<int, ExtFreeFunction>> frees;
+    return frees;
+}
+
+ExtFreeFunction registered_free(int type)
+{
+    for (const auto &[registered, free_function] : registered_frees())
+        if (registered == type)
+            return free_function;
+    return nullptr;
+}
+
+} // namespace
+
+void ext_free_register(int type, ExtFreeFunction free_function)
+{
+    auto &frees = registered_frees();
+    for (auto it = frees.begin(); it != frees.end(); ++it)
+        if (it->first == type) {
+            if (free_function)
+                it->second = free_function;
+            else
+                frees.erase(it);
+            return;
+        }
+    if (free_function)
+        frees.emplace_back(type, free_function);
+}
+
 void ext_free(ExtRecord *record)
 {
     if (!record)
         return;
+    if (ExtFreeFunction free_function = registered_free(record->type)) {
+        free_function(record); // frees the record with what it owns
+        return;
+    }
     switch (record->type) {
     case EXT_CALLBACKS: obj_callbacks_free(record); return;
     case EXT_OPROP: oprop_free(reinterpret_cast<OpropList *>(record)); return;
-    case EXT_GRID: sm_grid_record_free(record); return; // with its position maps
-    case EXT_ITEM_LIST: sm_optmnu_list_free(record); return;
-    case EXT_MENU_SCRIPTS:
-    case EXT_MENU_POPUP:
-        // The menu manager frees the installation and scripts the extension holds.
-        sm_menu_obj_freed(record);
-        sm_ffree(record);
-        return;
     case EXT_SCROLL:
         // The store goes first; it also leaves the synchronised ring.
         sm_scroll_store_release(&reinterpret_cast<ScrollRecord *>(record)->store);

@@ -25,8 +25,14 @@ ExtRecord *ext_get_or_add(void *object, int type, std::size_t size);
 // The object's chain; every object starts with its SmObjHead.
 inline ExtRecord *&obj_chain(void *object) { return static_cast<SmObjHead *>(object)->ext; }
 
-// Frees one record and what the record owns (object property lists, callback nodes); the
-// caller has unlinked it.
+// Frees one record and what the record owns (object property lists, callback nodes, and what
+// a registered free function frees); the caller has unlinked it.
 void ext_free(ExtRecord *record);
+// Records that layers above this one hang on objects (grids, option-menu item lists) own memory
+// this layer knows nothing of: the layer that makes such a record registers the function that
+// frees it, before it makes the first one. Null forgets the function (the record is then freed
+// alone); a later registration for the type replaces an earlier one.
+typedef void (*ExtFreeFunction)(ExtRecord *record);
+void ext_free_register(int type, ExtFreeFunction free_function);
 // Unlinks and frees every record of a chain.
 void ext_free_chain(ExtRecord **chain);

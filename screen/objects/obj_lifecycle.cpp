@@ -10,6 +10,7 @@
 #include "manager/grid/grid_events.h"
 
 #include "manager/array_scroll.h"
+#include "manager/motion.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_image.h"
 #include "manager/tab_deck_layout.h"
@@ -280,14 +281,8 @@ void screen_sort_fields(SmScreen *screen)
         if (screen->elements[i])
             screen->elements[kept++] = screen->elements[i];
     screen->element_count = kept;
-    // Columns of one grid share their cells: they keep the grid's column order.
-    std::stable_sort(screen->elements, screen->elements + kept, [](const SmElement *a, const SmElement *b) {
-        if (a->row != b->row)
-            return a->row < b->row;
-        if (a->col != b->col)
-            return a->col < b->col;
-        return sm_grid_field_order(a, b) < 0;
-    });
+    // The screen manager's field order, the one the loader and the motion keys use too.
+    sm_screen_sort_fields(screen);
     screen_renumber_specials(screen);
 }
 

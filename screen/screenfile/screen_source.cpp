@@ -1078,6 +1078,99 @@ std::string screen_source_without_comments(const std::string &text)
     return out;
 }
 
+namespace {
+
+struct SourceLine {
+    int number; // counted from 1 in the text as written, comment lines included
+    std::string text;
+};
+
+std::vector<SourceLine> lines_of(const std::string &text, bool skip_comments)
+{
+    std::vector<SourceLine> lines;
+    std::size_t at = 0;
+    for (int number = 1; at < text.size(); number++) {
+        std::size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        std::size_t first = line.find_first_not_of(" \t");
+        if (!skip_comments || first == std::string::npos || line[first] != '#')
+            lines.push_back(SourceLine{number, line});
+    }
+    return lines;
+}
+
+// A field value line ("  value <occurrence> \"<text>\"") split into its head and text.
+bool value_line(const std::string &line, std::string *head, std::string *text)
+{
+    const std::string start = "  value ";
+    std::size_t quote = line.find('"');
+    if (line.compare(0, start.size(), start) != 0 || quote == std::string::npos || line.size() < quote + 2 ||
+        line.back() != '"')
+        return false;
+    *head = line.substr(0, quote);
+    *text = line.substr(quote + 1, line.size() - quote - 2);
+    return true;
+}
+
+} // namespace
+
+int screen_source_check(const std::string &text, KFILE *file, std::string *message)
+{
+    std::string printed;
+    int result = screen_source_dump(file, &printed);
+    if (result != 0) {
+        if (message)
+            *message = "the compiled screen cannot be read back (reader answered " + std::to_string(result) + ")";
+        return -1;
+    }
+    const std::vector<SourceLine> source = lines_of(text, true);
+    const std::vector<SourceLine> read_back = lines_of(printed, false);
+    // A source ending without its last new-line prints the same lines.
+    const bool same_end = text.empty() || text.back() == '\n' || printed.empty();
+    std::size_t i = 0;
+    while (i < source.size() && i < read_back.size() && source[i].text == read_back[i].text)
+        i++;
+    if (i == source.size() && i == read_back.size() && same_end)
+        return 0;
+    if (!message)
+        return -1;
+    if (i == source.size() && i == read_back.size()) {
+        *message = "line " + std::to_string(source.empty() ? 1 : source.back().number) + ": the last line needs its new-line";
+        return -1;
+    }
+    if (i == source.size()) {
+        *message = "line " + std::to_string(source.empty() ? 1 : source.back().number + 1) +
+                   ": the source ends where it reads back as: " + read_back[i].text;
+        return -1;
+    }
+    const SourceLine &line = source[i];
+    std::string where = "line " + std::to_string(line.number) + ": ";
+    std::string head, value, printed_head, printed_value;
+    if (value_line(line.text, &head, &value)) {
+        std::size_t kept = value.find_last_not_of(' ');
+        bool padded = kept + 1 < value.size() || kept == std::string::npos;
+        bool read_as_trimmed = i < read_back.size() && value_line(read_back[i].text, &printed_head, &printed_value) &&
+                               printed_head == head && kept != std::string::npos &&
+                               printed_value == value.substr(0, kept + 1);
+        if (padded && (read_as_trimmed || kept == std::string::npos)) {
+            // A field holds its data blank-padded: blanks at the end are not data.
+            *message = where + (kept == std::string::npos
+                                    ? "a value of blanks only is an empty field and is not kept: leave the line out"
+                                    : "blanks at the end of a value are the field's padding and are not kept: write " +
+                                          head + "\"" + value.substr(0, kept + 1) + "\"");
+            return -1;
+        }
+    }
+    if (line.text.find_first_not_of(" \t") == std::string::npos) {
+        *message = where + "an empty line is not printed: leave it out or make it a comment";
+        return -1;
+    }
+    *message = where + (i < read_back.size() ? "reads back as: " + read_back[i].text
+                                              : "reads back as nothing: the screen ends before this line");
+    return -1;
+}
+
 void screen_source_hooks_install(void)
 {
     screen_read_hook_set(screen_ctrl_strings_hook, SCREEN_HOOK_CTRLSTR);

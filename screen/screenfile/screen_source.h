@@ -24,6 +24,10 @@ int screen_source_dump(KFILE *file, std::string *text);
 
 // The text without its comment lines: what the dumper prints for a source in printed form.
 std::string screen_source_without_comments(const std::string &text);
+// Whether a source is in printed form: the screen file compiled from it (read from its start)
+// prints as the source without its comments. 0, or -1 with a message naming the first line of
+// the source (counted with its comments) that does not read back, and what it reads back as.
+int screen_source_check(const std::string &text, KFILE *file, std::string *message);
 
 // Installs the record hooks that keep what the dumper must show: control strings and records
 // of other modules. Answers nothing; the tools call it once at start.

@@ -102,3 +102,31 @@ TEST_F(CursorDisplay, ATerminalWithoutAPeriodShowsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// What a test leaves on the message line is gone once the line is reset, as every display
+// test's fixture does before and after it runs: the shown text, the pending message, the
+// background status, a switched-off redraw and the question's position.
+TEST_F(DisplayFixture, TheMessageLineResetForgetsEverythingLeftOnIt)
+{
+    sm_setbkstat("status", 7);
+    sm_d_msg_line("pending", 7);
+    sm_msg_bottom("left over", 7);
+    sm_query_pos_set(3, 4);
+    sm_statline_enable(0);
+    ASSERT_EQ(sm_msgline_shown_text(), "left over");
+
+    sm_msgline_reset();
+    EXPECT_EQ(sm_msgline_shown_text(), "");
+    EXPECT_EQ(sm_msgline_current(nullptr), nullptr);
+    int line = -1, column = -1;
+    sm_query_pos_get(&line, &column);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(column, 0);
+    sm_statline_refresh(); // redrawn (the switch is on again) from no source at all
+    EXPECT_EQ(sm_msgline_shown_text(), "");
+    EXPECT_EQ(sm_statline_enable(1), 1);
+}
+
+} // namespace

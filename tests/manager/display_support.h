@@ -18,6 +18,7 @@
 
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_msgline.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
@@ -81,12 +82,16 @@ inline std::string screen_image(SmScreen *screen)
 struct DisplayFixture : ::testing::Test {
     std::vector<std::unique_ptr<std::string>> images;
     std::vector<std::unique_ptr<std::string>> names;
+    // The screens built and registered: kept until the test ends, so that widgets a test kept
+    // from building still point at live records (open_widget finds the open screen's own).
+    std::vector<SmScreen *> built;
 
     void SetUp() override
     {
         window_stack_reset();
         sm_display_set_size(12, 40);
         sm_display_image_reset();
+        sm_msgline_reset(); // a message an earlier test left is no part of this one's display
         pi_set_io_hook(record_spans);
         spans().clear();
         sm_option(53, 0); // EMPHASIS
@@ -97,22 +102,38 @@ struct DisplayFixture : ::testing::Test {
             sm_close_screen();
         window_stack_reset();
         sm_rmformlist();
+        for (SmScreen *screen : built)
+            screen_free(screen);
+        built.clear();
         pi_set_io_hook(nullptr);
         pi_set_control_hook(nullptr);
         sm_option_reset_defaults();
         sm_display_set_size(24, 80);
         sm_display_image_reset();
+        sm_msgline_reset();
     }
 
-    // Registers the screen under the name as a memory-resident form and frees the record.
+    // Registers the screen under the name as a memory-resident form. Opening the name reads
+    // the image into a screen of its own; the record built stays the test's until it ends.
     void register_screen(const char *name, SmScreen *screen)
     {
         images.push_back(std::make_unique<std::string>(screen_image(screen)));
         names.push_back(std::make_unique<std::string>(name));
-        screen_free(screen);
+        built.push_back(screen);
+        if (sm_cur_screen == screen)
+            screen_set_current(nullptr); // the built record is no window
         ASSERT_EQ(sm_formlist_add(names.back()->c_str(), images.back()->data(),
                                   static_cast<long>(images.back()->size())),
                   0);
+    }
+
+    // The widget of a field number in the current (open) screen, or null.
+    static SmWidget *open_widget(int field_no)
+    {
+        SmScreen *screen = sm_cur_screen;
+        if (!screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
+            return nullptr;
+        return screen->elements[field_no - 1]->widget;
     }
 
     // A plain screen of the size with one label naming it.

@@ -27,6 +27,7 @@
 #include "platform/term/term_record.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_input.h"
 #include "manager/sm_display_indicators.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_java.h"
@@ -709,7 +710,8 @@ TEST_F(MouseParts, TheJavaBridgeMayTakeADoubleClick)
     int key = 0;
     click(2, 4, B1, 10);
     click(2, 4, 0, 20);
-    EXPECT_EQ(click(2, 4, B1, 30, &key), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(click(2, 4, B1, 30, &key), MOUSE_ACT_RETURN);
+    EXPECT_EQ(key, 0) << "consumed, with no key to read again";
     EXPECT_EQ(offered, SM_JAVA_EV_DOUBLE_CLICK);
     EXPECT_EQ(handed, "") << "the bridge took it: no control string";
     sm_java_event_hook_set(nullptr);
@@ -717,8 +719,43 @@ TEST_F(MouseParts, TheJavaBridgeMayTakeADoubleClick)
     click(2, 4, B1, 1000);
     click(2, 4, 0, 1010);
     EXPECT_EQ(click(2, 4, B1, 1020, &key), MOUSE_ACT_RETURN) << "without the bridge";
+    EXPECT_EQ(key, QCTL);
     EXPECT_EQ(handed, "^open_it");
     sm_mouse_ctrl_handover(nullptr);
+}
+
+// The field input loop reads again the key the mouse support made of a click (answer 2), and
+// nothing when the support made none.
+TEST_F(MouseParts, TheInputLoopReadsAgainTheKeyAClickStandsFor)
+{
+    static int offered = 0;
+    offered = 0;
+    SmScreen *s = screen_new(nullptr, 10, 30);
+    ASSERT_EQ(screen_elements_reserve(s, 2), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 2, 3, 0, 0, 8, WT_SINGLE_LINE_TEXT), nullptr);
+    SmWidget *button = widget_new(s, 2, 1, 4, 3, 0, 0, 6, WT_PUSH_BUTTON);
+    ASSERT_NE(button, nullptr);
+    const unsigned char returned[2] = {0x01, 0x04}; // the button hands back key 0x0104
+    ASSERT_EQ(edit_set(button, 39, returned, 2), 0);
+    register_screen("again", s);
+    ASSERT_EQ(sm_r_form("again"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    // A double click the bridge takes: nothing comes of it, the input ends with the script.
+    sm_java_event_hook_set([](int event, const SmJavaEvent *) {
+        offered = event;
+        return 1;
+    });
+    for (unsigned time : {10u, 20u, 30u, 40u})
+        mouse_record_event(2, 4, time == 10 || time == 30 ? B1 : 0, time);
+    EXPECT_EQ(sm_input(0), ABORT);
+    EXPECT_EQ(offered, SM_JAVA_EV_DOUBLE_CLICK);
+    sm_java_event_hook_set(nullptr);
+    // A press and release on the push button: the click stands for ACTIVATE, read again and
+    // acted on by the button, which hands back its key.
+    mouse_record_event(4, 4, B1, 1000);
+    mouse_record_event(4, 4, 0, 1010);
+    EXPECT_EQ(sm_input(0), 0x0104);
+    EXPECT_EQ(sm_getcurno(), 2);
 }
 
 } // namespace

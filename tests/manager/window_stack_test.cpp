@@ -288,6 +288,28 @@ TEST_F(WindowStack, TheCursorFollowsIntoTheViewport)
     EXPECT_EQ(w->view_last_row, 16);
 }
 
+// A screen built and registered stays the test's: widgets kept from building are still its
+// own, and the open screen read from the image has widgets of its own.
+TEST_F(WindowStack, ARegisteredScreenKeepsItsWidgetsBesideTheOpenCopy)
+{
+    SmScreen *s = screen_new(nullptr, 8, 20);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 2), 0);
+    SmWidget *kept = widget_new(s, 1, 2, 2, 3, 1, 0, 6, WT_FIELD);
+    ASSERT_NE(kept, nullptr);
+    register_screen("kept", s);
+    ASSERT_EQ(sm_r_form("kept"), 0);
+    EXPECT_EQ(kept->head.owner, s);
+    EXPECT_EQ(kept->length, 6);
+    EXPECT_EQ(kept->element_count, 2);
+    SmWidget *open = open_widget(2);
+    ASSERT_NE(open, nullptr);
+    EXPECT_NE(open, kept);
+    EXPECT_EQ(open->head.owner, sm_cur_screen);
+    EXPECT_EQ(open->length, kept->length);
+    EXPECT_EQ(open_widget(3), nullptr);
+}
+
 TEST_F(WindowStack, ScreenSupplyHookHasItsOwnSlot)
 {
     static std::vector<std::string> asked;

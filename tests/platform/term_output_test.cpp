@@ -116,6 +116,24 @@ TEST(TermOutput, BackFromACommandTheAlternateScreenWaitsForTheRepaint)
     EXPECT_EQ(output.take(), "\x1b[?1049h\x1b[H\x1b[2J");
     output.terminal(PI_VCAP_CLEAR, nullptr);
     EXPECT_EQ(output.take(), "\x1b[H\x1b[2J");
+    // Once a key was read after the return (the "press space" answer), what is drawn next goes
+    // to the alternate screen: a status line written before the repaint's clear does not stay
+    // on the normal screen under the command's output.
+    output.terminal(PI_TERM_LEAVE, nullptr);
+    output.take();
+    output.terminal(PI_TERM_ENTER, nullptr);
+    output.put_char('P'); // the "press space" message, on the normal screen
+    EXPECT_EQ(output.take().find("\x1b[?1049h"), std::string::npos);
+    output.input_taken();
+    const unsigned char status[] = {'s', 't'};
+    PiTermSpan line{24, 0, 2, status};
+    output.terminal(PI_VCAP_SPAN, &line);
+    EXPECT_EQ(output.take().rfind("\x1b[?1049h\x1b[25;1Hst", 0), 0u);
+    output.input_taken();
+    output.terminal(PI_VCAP_CLEAR, nullptr);
+    EXPECT_EQ(output.take(), "\x1b[H\x1b[2J") << "back already";
+    output.terminal(PI_TERM_LEAVE, nullptr);
+    EXPECT_NE(output.take().find("\x1b[?1049l"), std::string::npos);
     // Leaving before any repaint does not leave an alternate screen it never went back to.
     output.terminal(PI_TERM_LEAVE, nullptr);
     output.take();
@@ -125,6 +143,50 @@ TEST(TermOutput, BackFromACommandTheAlternateScreenWaitsForTheRepaint)
     std::string left = output.take();
     EXPECT_EQ(left.find("\x1b[?1049l"), std::string::npos);
     EXPECT_NE(left.find("\x1b[?25h"), std::string::npos);
+}
+
+// A cursor shape the screen manager asked for is the terminal's own again once screen mode is
+// left, and comes back with screen mode; kinds of shape sequence not known here are left alone.
+TEST(TermOutput, LeavingScreenModeGivesTheTerminalItsOwnCursorShapeBack)
+{
+    struct Case {
+        const char *what;
+        const char *insert, *overwrite; // the video file's shapes (null: none)
+        std::string reset;              // what leaving sends before the restore sequence
+    };
+    const Case cases[] = {
+        {"DECSCUSR (xterm)", "\x1b[6 q", "\x1b[2 q", "\x1b[0 q"},
+        {"the Linux console", "\x1b[?2c", "\x1b[?6c", "\x1b[?0c"},
+        {"a shape of another kind", "\x1b]50;CursorShape=1\x07", "\x1b]50;CursorShape=0\x07", ""},
+        {"no shape in the video file", nullptr, nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_video_strings_reset();
+        if (c.insert) {
+            sm_video_string_set(PI_VCAP_CURSOR_INSERT, c.insert, 0);
+            sm_video_string_set(PI_VCAP_CURSOR_OVERWRITE, c.overwrite, 0);
+        }
+        TermOutput output(true);
+        output.terminal(PI_TERM_ENTER, nullptr);
+        output.take();
+        output.terminal(PI_TERM_LEAVE, nullptr);
+        EXPECT_EQ(output.take(), TermOutput::restore_sequence()) << "no shape sent yet";
+        output.terminal(PI_TERM_ENTER, nullptr);
+        output.terminal(PI_VCAP_CLEAR, nullptr);
+        output.terminal(PI_VCAP_CURSOR_INSERT, nullptr);
+        output.terminal(PI_VCAP_CURSOR_OVERWRITE, nullptr);
+        output.terminal(PI_VCAP_CURSOR_INSERT, nullptr);
+        const std::string insert = c.insert ? c.insert : "";
+        EXPECT_EQ(output.cursor_shape(), insert);
+        output.take();
+        output.terminal(PI_TERM_LEAVE, nullptr);
+        EXPECT_EQ(output.take(), c.reset + TermOutput::restore_sequence());
+        // Back from a command the shape asked for last is sent again.
+        output.terminal(PI_TERM_ENTER, nullptr);
+        EXPECT_EQ(output.take(), "\x1b(B\x1b[0m" + insert);
+    }
+    sm_video_strings_reset();
 }
 
 TEST(TermOutput, Utf8InputBecomesWindows1252)

@@ -4,7 +4,9 @@
 #include "screen/objects/ext_chain.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -372,6 +374,42 @@ TEST(ObjectLife, FreeCallbacksRunOnceWhenTheScreenGoes)
     ASSERT_NE(obj_add_callback(screen, note, &freed), nullptr);
     screen_free(screen);
     EXPECT_EQ(freed, (std::vector<void *>{widget, text, screen}));
+}
+
+// Records of a type whose maker registered a free function go through it, wherever their
+// object is freed; forgetting the function frees such records alone again.
+TEST(ObjectLife, RecordsOfARegisteredTypeAreFreedByTheirMakersFunction)
+{
+    constexpr int kType = 300; // no record of the runtime's own
+    static std::vector<ExtRecord *> freed;
+    freed.clear();
+    ext_free_register(kType, [](ExtRecord *record) {
+        freed.push_back(record);
+        sm_ffree(record);
+    });
+    SmScreen *screen = screen_new(nullptr, 10, 10);
+    ASSERT_EQ(screen_elements_reserve(screen, 1), 0);
+    SmWidget *widget = widget_new(screen, 1, 1, 1, 1, 1, 0, 4, 0);
+    SmArea *area = area_insert(screen, 2, 2, 5, 9, 0);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_NE(area, nullptr);
+    ExtRecord *on_widget = ext_new(kType, sizeof(ExtRecord) + 8);
+    ExtRecord *on_area = ext_new(kType, sizeof(ExtRecord));
+    ExtRecord *detached = ext_new(kType, sizeof(ExtRecord));
+    ext_attach(widget, on_widget);
+    ext_attach(area, on_area);
+    ext_attach(screen, detached);
+    EXPECT_EQ(ext_detach(screen, kType, true), nullptr);
+    EXPECT_EQ(freed, (std::vector<ExtRecord *>{detached}));
+    screen_free(screen);
+    EXPECT_EQ(freed.size(), 3u);
+    EXPECT_NE(std::find(freed.begin(), freed.end(), on_widget), freed.end());
+    EXPECT_NE(std::find(freed.begin(), freed.end(), on_area), freed.end());
+
+    ext_free_register(kType, nullptr);
+    freed.clear();
+    ext_free(ext_new(kType, sizeof(ExtRecord)));
+    EXPECT_TRUE(freed.empty()) << "forgotten: freed alone";
 }
 
 TEST(ObjectLife, WidgetFieldNumbersMustBeFreeAndInsideTheTable)

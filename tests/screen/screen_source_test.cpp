@@ -5,6 +5,7 @@
 
 #include "screen/rules/rules.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_binfile.h"
@@ -12,10 +13,12 @@
 #include "vnt/sm_library.h"
 #include "vnt/sm_splitter.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -212,6 +215,122 @@ TEST(ScreenSources, BadSourcesAreRefusedWithTheLine)
         EXPECT_EQ(screen, nullptr);
         EXPECT_EQ(error, c.message);
     }
+}
+
+// The check of a source against what its compiled screen reads back as names the line (counted
+// with the comments) and says what differs; blanks a field value cannot keep are named as such.
+TEST(ScreenSources, TheCheckNamesTheLineThatDoesNotReadBack)
+{
+    HooksInstalled hooks;
+    const std::string screen_line =
+        "screen height=5 width=20 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 "
+        "resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n";
+    const std::string field_line =
+        "field 1 start_row=1 start_column=1 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=0 hidden=0\n";
+    // The printed form, as the dumper gives it.
+    const std::string printed = dumped(compiled(screen_line + field_line + "  value 1 \"ab\"\n"));
+    const std::size_t value_at = printed.find("  value 1");
+    ASSERT_NE(value_at, std::string::npos) << printed;
+    const std::string before_value = printed.substr(0, value_at);
+    const int value_line = 2 + static_cast<int>(std::count(before_value.begin(), before_value.end(), '\n'));
+    const std::string after_value = printed.substr(printed.find('\n', value_at) + 1);
+    auto with_value = [&](const std::string &line) { return "# a comment\n" + before_value + line + after_value; };
+    const std::string at = "line " + std::to_string(value_line) + ": ";
+    struct Case {
+        const char *what;
+        std::string source;
+        std::string message; // empty: in printed form
+    } cases[] = {
+        {"printed form with a comment", with_value("  value 1 \"ab\"\n"), ""},
+        {"blanks after a value", with_value("  value 1 \"ab  \"\n"),
+         at + "blanks at the end of a value are the field's padding and are not kept: write   value 1 \"ab\""},
+        {"a value of blanks", with_value("  value 1 \"   \"\n"),
+         at + "a value of blanks only is an empty field and is not kept: leave the line out"},
+        {"a text not in printed form", with_value("  value 1 \"\\x61b\"\n"), at + "reads back as:   value 1 \"ab\""},
+        {"an empty line", with_value("\n  value 1 \"ab\"\n"),
+         at + "an empty line is not printed: leave it out or make it a comment"},
+        {"no last new-line", with_value("  value 1 \"ab\"\n").substr(0, with_value("  value 1 \"ab\"\n").size() - 1),
+         "line " + std::to_string(value_line + static_cast<int>(std::count(after_value.begin(), after_value.end(), '\n'))) +
+             ": the last line needs its new-line"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string message;
+        Bytes file = compiled(c.source);
+        KFILE *screen = kw_mem_open_buffer(file.data(), static_cast<long>(file.size()));
+        EXPECT_EQ(screen_source_check(c.source, screen, &message), c.message.empty() ? 0 : -1);
+        kw_close(screen, 0);
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+// One field order for the reader and for the repairs made while the program runs: side-by-side
+// arrays are numbered in reading order, and tabs that share a place (a deck too narrow for
+// them) keep the deck's card order, however the element table holds them.
+TEST(ScreenSources, ACompiledScreenKeepsOneFieldOrderThroughARepair)
+{
+    HooksInstalled hooks;
+    const std::string source =
+        "screen height=20 width=40 numflds=9 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 "
+        "resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n"
+        "field 1 start_row=2 start_column=2 length=6 array_size=3 fields=1,3,5 row_step=1 column_step=0 "
+        "attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0\n"
+        "  edit name \"left\"\n"
+        "field 2 start_row=2 start_column=20 length=6 array_size=3 fields=2,4,6 row_step=1 column_step=0 "
+        "attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0\n"
+        "  edit name \"right\"\n"
+        "field 7 start_row=8 start_column=2 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=15 hidden=0\n"
+        "  edit card_number raw \"\\x00\\x01\"\n"
+        "field 8 start_row=8 start_column=9 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=15 hidden=0\n"
+        "  edit card_number raw \"\\x00\\x02\"\n"
+        "field 9 start_row=8 start_column=9 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=15 hidden=0\n"
+        "  edit card_number raw \"\\x00\\x03\"\n"
+        "box start_row=8 start_column=1 end_row=12 end_column=12 attrib=0x0007 flags=0x4100\n"
+        "  data \"\\x00\\x03\\x00\\x06\\x00\\x07\\x00\\x08\"\n"
+        "  edit topmost_card raw \"\\x00\\x01\"\n";
+    SmScreen *screen = nullptr;
+    ASSERT_EQ(load(compiled(source), &screen), 0);
+    ASSERT_EQ(screen->element_count, 9);
+    // Position and widget of each field number as the reader numbered them.
+    struct Place {
+        int row, col;
+        const char *name; // the arrays by name, the cards by their tab text's absence
+    };
+    const Place expected[] = {{2, 2, "left"},  {2, 20, "right"}, {3, 2, "left"}, {3, 20, "right"},
+                              {4, 2, "left"},  {4, 20, "right"}, {8, 2, nullptr}, {8, 9, nullptr},
+                              {8, 9, nullptr}};
+    auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int i = 0; i < 9; i++) {
+            SmElement *element = screen->elements[i];
+            EXPECT_EQ(element->field_no, i + 1) << i;
+            EXPECT_EQ(element->row, expected[i].row) << i;
+            EXPECT_EQ(element->col, expected[i].col) << i;
+            const char *name = obj_name(element->widget);
+            EXPECT_STREQ(name, expected[i].name) << i;
+        }
+        auto *card = reinterpret_cast<TabCard *>(ext_find(screen->elements[6]->widget->head.ext, EXT_TAB_CARD));
+        ASSERT_NE(card, nullptr);
+        ASSERT_NE(card->deck, nullptr);
+        ASSERT_EQ(card->deck->card_count, 3);
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(card->deck->cards[c], screen->elements[6 + c]->widget) << "card " << c + 1;
+    };
+    check("as read");
+    // A repair after the table was left out of order (two tabs on one place swapped, the left
+    // array's second element moved to the end) gives the same numbers again.
+    std::swap(screen->elements[7], screen->elements[8]);
+    SmElement *moved = screen->elements[2];
+    for (int i = 2; i < 8; i++)
+        screen->elements[i] = screen->elements[i + 1];
+    screen->elements[8] = moved;
+    screen_sort_fields(screen);
+    check("after the repair");
+    screen_free(screen);
 }
 
 TEST(ScreenSources, EditNamesAreOneTableBothWays)

@@ -52,18 +52,9 @@ KFILE *compile(const char *path, bool check)
         return nullptr;
     }
     if (check) {
-        source = screen_source_without_comments(source);
-        std::string printed;
-        int result = screen_source_dump(screen, &printed);
-        if (result != 0 || printed != source) {
-            std::size_t at = 0;
-            int line = 1;
-            while (at < printed.size() && at < source.size() && printed[at] == source[at])
-                line += source[at++] == '\n';
-            std::string expected = printed.substr(printed.rfind('\n', at) == std::string::npos ? 0 : printed.rfind('\n', at) + 1);
-            expected = expected.substr(0, expected.find('\n'));
-            std::fprintf(stderr, "%s:%d: not in printed form (reader answered %d); expected: %s\n", path,
-                         line, result, expected.c_str());
+        std::string message;
+        if (screen_source_check(source, screen, &message) != 0) {
+            std::fprintf(stderr, "%s: not in printed form: %s\n", path, message.c_str());
             kw_close(screen, 0);
             return nullptr;
         }

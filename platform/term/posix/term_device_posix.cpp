@@ -41,6 +41,12 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t mouse_on = 0;   // mouse reports are switched on
 constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
+// The cursor shape last sent and the bytes that undo it, copied here for the signal handlers
+// (set outside them, read inside; a length of 0 while a copy is being changed).
+char cursor_shape[32];
+char cursor_shape_reset[16];
+volatile sig_atomic_t cursor_shape_length = 0;
+volatile sig_atomic_t cursor_shape_reset_length = 0;
 
 TermOutput output;
 TermUtf8Decoder decoder;
@@ -68,6 +74,8 @@ void write_all(const char *bytes, size_t length)
 void restore_now()
 {
     if (screen_on) {
+        if (cursor_shape_reset_length > 0)
+            write_all(cursor_shape_reset, static_cast<size_t>(cursor_shape_reset_length));
         const char *text = TermOutput::restore_sequence();
         write_all(text, std::strlen(text));
         screen_on = 0;
@@ -76,6 +84,19 @@ void restore_now()
         tcsetattr(kInput, TCSADRAIN, &saved_settings);
         raw_on = 0;
     }
+}
+
+// Keeps the copies the signal handlers write in step with the output's cursor shape.
+void remember_cursor_shape(const std::string &shape, const std::string &reset)
+{
+    cursor_shape_length = 0;
+    cursor_shape_reset_length = 0;
+    if (shape.size() > sizeof cursor_shape || reset.size() > sizeof cursor_shape_reset)
+        return; // a shape this long is the video file's oddity: not restored from a signal
+    std::memcpy(cursor_shape, shape.data(), shape.size());
+    std::memcpy(cursor_shape_reset, reset.data(), reset.size());
+    cursor_shape_length = static_cast<sig_atomic_t>(shape.size());
+    cursor_shape_reset_length = static_cast<sig_atomic_t>(reset.size());
 }
 
 void send_output()
@@ -116,6 +137,8 @@ void on_stop_signal(int)
     if (was_screen) {
         screen_on = 1;
         write_all(kEnterScreen, sizeof kEnterScreen - 1);
+        if (cursor_shape_length > 0)
+            write_all(cursor_shape, static_cast<size_t>(cursor_shape_length));
         if (mouse_on)
             write_all(kMouseOn, sizeof kMouseOn - 1);
     }
@@ -299,8 +322,12 @@ int terminal_io(int code, long argument, void *data)
         send_output();
         return 0;
     case PI_IO_READ:
-    case PI_IO_READ_INPUT:
-        return read_key(argument);
+    case PI_IO_READ_INPUT: {
+        int key = read_key(argument);
+        if (key > 0) // not "nothing yet" nor the end of the input
+            output.input_taken();
+        return key;
+    }
     case PI_IO_WAIT:
         return wait_for_input(argument);
     case PI_IO_TERMINAL:
@@ -309,6 +336,8 @@ int terminal_io(int code, long argument, void *data)
         if (argument == PI_TERM_MOUSE_ON || argument == PI_TERM_MOUSE_OFF)
             mouse_on = argument == PI_TERM_MOUSE_ON;
         output.terminal(static_cast<int>(argument), data);
+        if (argument == PI_VCAP_CURSOR_INSERT || argument == PI_VCAP_CURSOR_OVERWRITE)
+            remember_cursor_shape(output.cursor_shape(), output.cursor_shape_reset());
         if (argument == PI_TERM_LEAVE) {
             send_output();
             screen_on = 0;

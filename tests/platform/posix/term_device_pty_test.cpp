@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 
+#include "manager/video_strings.h"
 #include "platform/term/term_device.h"
 #include "present/pi_hooks.h"
 
@@ -75,6 +76,8 @@ bool cooked(int tty)
         _exit(4);
     pi_io(PI_IO_INIT, 0, nullptr);
     pi_io(PI_IO_TERMINAL, PI_TERM_ENTER, nullptr);
+    sm_video_string_set(PI_VCAP_CURSOR_INSERT, "\x1b[6 q", 0); // a bar in insert mode
+    pi_io(PI_IO_TERMINAL, PI_VCAP_CURSOR_INSERT, nullptr);
     pi_io(PI_IO_FLUSH, 0, nullptr);
     for (;;)
         pi_io(PI_IO_READ, -1, nullptr); // a stop and a continue come back here as REFR
@@ -127,11 +130,13 @@ TEST(TermDevice, TheTerminalIsHandedBackOnStopAndRestoredWhenKilled)
     seen.clear();
     read_until(master, "\x1b[?1049l", seen);
     EXPECT_NE(seen.find("\x1b[?1049l"), std::string::npos); // the normal screen is back
+    EXPECT_NE(seen.find("\x1b[0 q"), std::string::npos);    // with the terminal's own cursor
 
     kill(child, SIGCONT);
     seen.clear();
-    read_until(master, "\x1b[?1049h", seen); // taken again
+    read_until(master, "\x1b[6 q", seen); // taken again, with the program's cursor
     EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(seen.find("\x1b[6 q"), std::string::npos);
     EXPECT_FALSE(cooked(keep));
 
     kill(child, SIGTERM);
@@ -141,6 +146,7 @@ TEST(TermDevice, TheTerminalIsHandedBackOnStopAndRestoredWhenKilled)
     seen.clear();
     read_until(master, "\x1b[?1049l", seen);
     EXPECT_NE(seen.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(seen.find("\x1b[0 q"), std::string::npos);
     close(keep);
     close(master);
     sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
