@@ -369,7 +369,8 @@ int calc_scan_range(CalcContext *context, const char **cursor)
     return after_number_dot ? ROW_RANGE_DOT : context->default_row;
 }
 
-// "@screen", "@#n", "@#-n", "@*", "@@screen", "@@*" directly after a reference.
+// "@screen", "@#n", "@#-n", "@*", "@@screen", "@@#n" (the local-data-block entry of handle n),
+// "@@*" directly after a reference.
 int calc_scan_qualifier(CalcContext *context, const char **cursor)
 {
     const char *at = *cursor;
@@ -383,9 +384,14 @@ int calc_scan_qualifier(CalcContext *context, const char **cursor)
     if (*p == '*') {
         ref->qualifier_kind = second_form ? 20 : 4;
         p++;
+    } else if (*p == '#' && second_form) {
+        p++;
+        if (!is_digit(*p))
+            return calc_report(context, SM_SYNTAX, at);
+        long n = sm_stol_base(&p, 10);
+        ref->qualifier_kind = 24;
+        ref->window_number = static_cast<int>(n);
     } else if (*p == '#') {
-        if (second_form)
-            return calc_report(context, SM_MISMATCH, at);
         p++;
         bool from_top = *p == '-';
         if (from_top)

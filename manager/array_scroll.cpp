@@ -5,6 +5,7 @@
 // record releases its store and takes it out of its ring.
 #include "manager/array_scroll.h"
 #include "manager/grid/grid.h"
+#include "manager/sm_display_image.h"
 
 #include <cstring>
 #include <new>
@@ -21,8 +22,6 @@
 #include "vnt/sm_screen_event.h"
 
 namespace {
-
-constexpr unsigned char kRedraw = 0x10; // fourth attribute byte: the element is to be redrawn
 
 SmWidget *widget_of(const ScrollStoreRecord *record)
 {
@@ -57,6 +56,22 @@ std::vector<ScrollRecord *> ring_of(ScrollRecord *scroll)
     return ring;
 }
 
+// Screens of the local data block are never shown: loading their elements does no display
+// work.
+bool on_block_screen(const SmElement *element)
+{
+    const SmScreen *screen = element->widget ? element->widget->head.owner : nullptr;
+    return screen && (screen->flags & SCR_LDB);
+}
+
+// An element whose text or flags changed is drawn again at the next flush, and with it the cell
+// of its group's indicator column (which shows the element's selection).
+void mark_for_redraw(SmElement *element)
+{
+    if (!on_block_screen(element))
+        sm_elem_mark_redraw(element);
+}
+
 // The element of a widget showing line or occurrence k, null when it is scrolled out.
 SmElement *element_showing(ScrollRecord *scroll, int k)
 {
@@ -78,11 +93,11 @@ void show_wrapped_line(ScrollStoreRecord *record, int line, const char *text, in
     if (std::memcmp(element->data, text, static_cast<size_t>(length)) == 0)
         return;
     std::memcpy(element->data, text, static_cast<size_t>(length));
-    element->bits[3] |= kRedraw;
+    mark_for_redraw(element);
     if (modify) {
         element->bits[0] = static_cast<unsigned char>((element->bits[0] | ATTR0_MDT) & ~ATTR0_VALIDED);
     }
-    if (pi_control_installed()) {
+    if (pi_control_installed() && !on_block_screen(element)) {
         ElementAnnouncement what{element, -1, 0};
         pi_control(PI_REQ_ELEMENT_TEXT, 0, &what);
     }
@@ -294,7 +309,7 @@ void sm_elem_load(SmElement *element)
             SmElement *shown = scroll->widget->first + i;
             if (shown->data && std::memcmp(shown->data, line, static_cast<size_t>(core->length)) != 0) {
                 std::memcpy(shown->data, line, static_cast<size_t>(core->length));
-                shown->bits[3] |= kRedraw;
+                mark_for_redraw(shown);
             }
         }
         return;
@@ -316,7 +331,7 @@ void sm_elem_load(SmElement *element)
     if (mask)
         mask_apply(mask, stored.data(), element->data, core->length, attrs_right_justified(element->bits));
     unsigned int attr = occurrence.attribute ? static_cast<unsigned int>(occurrence.attribute) : element->base_attr;
-    if (pi_control_installed()) {
+    if (pi_control_installed() && !on_block_screen(element)) {
         if (attr != element->attr) {
             ElementAnnouncement what{element, static_cast<long>(element->attr ? element->attr : element->base_attr), 1};
             pi_control(PI_REQ_ELEMENT_ATTR, 0, &what);
@@ -332,7 +347,40 @@ void sm_elem_load(SmElement *element)
     element->bits[2] = static_cast<unsigned char>((element->bits[2] & ~(ATTR2_SELECTED | ATTR2_OPROTECT)) |
                                                   (occurrence.attributes[2] & (ATTR2_SELECTED | ATTR2_OPROTECT)));
     element->bits[3] = static_cast<unsigned char>((element->bits[3] & ~ATTR3_PROTECTION) |
-                                                  (occurrence.attributes[3] & ATTR3_PROTECTION) | kRedraw);
+                                                  (occurrence.attributes[3] & ATTR3_PROTECTION));
+    // A group member's indicator cell is redrawn with the element (its selection may have
+    // changed with the occurrence shown).
+    mark_for_redraw(element);
+}
+
+namespace {
+
+// The element of element's array showing occurrence k (0: the element itself), null when k is
+// scrolled out of view.
+SmElement *element_for_occurrence(SmElement *element, int occurrence)
+{
+    ScrollRecord *scroll = element ? sm_elem_array(element) : nullptr;
+    if (!scroll)
+        return nullptr;
+    if (occurrence <= 0)
+        return element;
+    int position = sm_occ_to_elem(occurrence, element);
+    return position > 0 ? scroll->widget->first + (position - 1) : nullptr;
+}
+
+} // namespace
+
+void sm_occ_save(SmElement *element, int occurrence)
+{
+    SmElement *shown = element_for_occurrence(element, occurrence);
+    if (shown && !is_wrapped(shown->widget->scroll))
+        sm_elem_save(shown);
+}
+
+void sm_occ_load(SmElement *element, int occurrence)
+{
+    if (SmElement *shown = element_for_occurrence(element, occurrence))
+        sm_elem_load(shown);
 }
 
 void sm_array_save_visible(ScrollRecord *scroll)

@@ -55,6 +55,10 @@ int sm_occ_display_no(const SmElement *element);
 // Moving data between elements and the store
 void sm_elem_save(SmElement *element);
 void sm_elem_load(SmElement *element);
+// The element of element's array that shows occurrence k (0: the element's own occurrence) to
+// or from the store; nothing when k is not on screen. A word-wrapped text is not saved this way.
+void sm_occ_save(SmElement *element, int occurrence);
+void sm_occ_load(SmElement *element, int occurrence);
 void sm_array_save_visible(ScrollRecord *scroll);
 void sm_ring_save_visible(ScrollRecord *scroll);
 int sm_ring_load_visible(ScrollRecord *scroll);

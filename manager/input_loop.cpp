@@ -31,6 +31,7 @@
 #include "manager/sm_display.h"
 #include "manager/sm_keys.h"
 #include "manager/status_line.h"
+#include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/zoom.h"
 #include "present/pi_hooks.h"
@@ -41,7 +42,9 @@
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_qel.h"
 #include "vnt/sm_rules.h"
 
 namespace {
@@ -50,6 +53,7 @@ constexpr int kPiKeyRequest = 256;   // the presentation layer may translate a k
 constexpr int kAutoToggle = 70;      // AUTO_TOGGLE
 constexpr int kXmitLast = 72;        // XMIT_LAST: 0x1 NL, 0x2 TAB on the last field mean XMIT
 constexpr int kSyncLimit = 64;       // entry functions moving the cursor for ever stop here
+constexpr int kEditSubmenuWindow = 41;
 constexpr unsigned char kNoHelpPush = 0x20;
 
 // What the cursor stands on, recomputed at each synchronisation.
@@ -366,6 +370,25 @@ void push_entry_help(SmElement *element)
         sm_ungetkey(HARD_HELP);
 }
 
+// Opens the current menu item's submenu: its edit 41 holds the window text, opened through
+// the control-string hook. The new window is a submenu in menu mode one level deeper.
+bool submenu_open(SmScreen *screen)
+{
+    SmElement *element = screen->current_element;
+    if (!element || !element->widget || !(element->bits[1] & B1_MENU))
+        return false;
+    const char *text = edit_text_raw(element->widget->head.ext, kEditSubmenuWindow);
+    if (!text || !*text)
+        return false;
+    std::string window(text);
+    if (sm_ctrl_hook_open(window.c_str()) != 0 || sm_cur_screen == screen || !sm_cur_screen)
+        return false;
+    sm_cur_screen->flags |= IN_SCR_MENU_MODE | IN_SCR_SUBMENU;
+    window_open_submenu_opened();
+    state.submenu_open = true;
+    return true;
+}
+
 int sync_state(int remembered, int stay, int key)
 {
     SmScreen *screen = sm_cur_screen;
@@ -499,6 +522,9 @@ int sync_state(int remembered, int stay, int key)
             sm_statline_refresh();
             push_entry_help(element);
         }
+        // In menu mode the current item's submenu opens, unless one is open already.
+        if (state.menu && !state.submenu_open && round < kSyncLimit && submenu_open(screen))
+            continue;
         state.facts = facts_of(screen);
         state.saved_submenu_open = state.submenu_open;
         return 1;
@@ -738,6 +764,8 @@ int sm_input_default_key(InputKey *k)
         return IN_HANDLED;
     case INS: case LP: case REFR: case MNBR: case ADDM: case ACTIVATE:
         return IN_HANDLED;
+    case SYSMN:
+        return sm_input_sysmenu() == 1 ? IN_HANDLED : IN_REFUSED;
     case CLR:
         sm_cl_unprot();
         return IN_HANDLED;
@@ -789,3 +817,7 @@ int sm_input(int mode)
 }
 
 } // extern "C"
+
+bool sm_input_submenu_open_current(void) { return sm_cur_screen && submenu_open(sm_cur_screen); }
+
+void sm_input_submenu_mark(bool open) { state.submenu_open = open; }

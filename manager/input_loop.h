@@ -66,6 +66,15 @@ int sm_input_protection(void);
 int sm_input_default_key(InputKey *k);
 int sm_input_text_key(InputKey *k);
 int sm_input_menu_key(InputKey *k);
+
+// Menu mode with character-mode submenus: the arrow keys by submenu depth (1 when acted on),
+// opening the current item's submenu window (whether one opened), and the mark that a submenu
+// was opened or closed by a key (while it is set, the cursor's item opens no submenu itself).
+int sm_input_menu_arrow(int key);
+bool sm_input_submenu_open_current(void);
+void sm_input_submenu_mark(bool open);
+// SYSMN: the system menu below the current window; 1, or the opener's error.
+int sm_input_sysmenu(void);
 int sm_input_group_key(InputKey *k);
 int sm_input_scale_key(InputKey *k);
 int sm_input_wrap_key(InputKey *k);

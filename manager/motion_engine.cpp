@@ -10,9 +10,11 @@
 // at the first stop, or with -1 after a pass with the edits and one without them came back to
 // where it started.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "manager/array_scroll.h"
@@ -266,6 +268,9 @@ struct Spot {
 };
 
 // The arrays shown side by side with a scrolling array (its synchronised ring), in column order.
+// Arrays on one place (the columns of a grid share their cells) go by their grid order, then by
+// field number: the order must not depend on which member the ring is walked from, or stepping
+// through a row goes round its members and never reaches the next occurrence.
 std::vector<SmWidget *> sync_row(SmWidget *widget)
 {
     std::vector<SmWidget *> row;
@@ -274,9 +279,12 @@ std::vector<SmWidget *> sync_row(SmWidget *widget)
     for (ScrollRecord *member : scroll_ring_members(widget->scroll))
         if (member->widget && member->widget->first)
             row.push_back(member->widget);
-    std::stable_sort(row.begin(), row.end(), [](SmWidget *a, SmWidget *b) {
-        return a->first->row != b->first->row ? a->first->row < b->first->row : a->first->col < b->first->col;
-    });
+    auto key = [](SmWidget *w) {
+        const GridColumnMember *column = widget_grid_column(w);
+        int order = column && column->order > 0 ? column->order : INT_MAX;
+        return std::make_tuple(w->first->row, w->first->col, order, w->first->field_no);
+    };
+    std::sort(row.begin(), row.end(), [&](SmWidget *a, SmWidget *b) { return key(a) < key(b); });
     return row;
 }
 

@@ -16,13 +16,18 @@
 #include "manager/edit_modes.h"
 #include "manager/field_timers.h"
 #include "manager/keysets.h"
+#include "manager/menu/charmenu.h"
 #include "manager/mouse_state.h"
 #include "manager/mouse_support.h"
 #include "manager/sm_display.h"
 #include "manager/video_strings.h"
+#include "manager/window_stack.h"
 #include "foundation/hooks/hooks_internal.h"
 #include "present/pi_hooks.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_timer.h"
 
@@ -456,18 +461,36 @@ int key_poll(int first, int wait)
 // Whether a key counts as new (it did not come back from the push-back stack).
 int apply_filters(int key, bool is_new)
 {
+    SmScreen *screen = sm_cur_screen;
+    // Menus take keys only outside stacked dialogs (or in the screen editor).
+    const bool menus_may_act = !screen || !(screen->flags & SCR_DIALOG) || (screen->flags & SCR_EDITING);
+    if (sm_input_busy == 0 && menus_may_act)
+        key = sm_menu_key_filter(key);
     int option = option_of(key);
+    SmMenuDriver driver = sm_menu_driver();
+    const bool driver_ready = driver && sm_menu_state() == -1 && sm_charmenu_has_bar();
     if (key == MNBR && (option & EXECUTE)) {
-        // The character-mode menu driver would open the menu bar here; without one the key
-        // has nowhere to go.
-        key = 0;
+        if (driver_ready && sm_input_busy == 0 && menus_may_act) {
+            int *answer = driver(1, 0, nullptr);
+            key = answer ? *answer : 0;
+        } else if (sm_input_busy != 0 || !driver || !sm_charmenu_has_bar()) {
+            key = 0;
+        }
         is_new = true;
     } else if (key == POPUP_MENU) {
-        if (sm_input_busy == 0 && pi_control_installed())
+        if (driver_ready && sm_input_busy == 0 && menus_may_act) {
+            int *answer = driver(8, 0, nullptr);
+            key = answer ? *answer : 0;
+        } else if (sm_input_busy == 0 && sm_menu_hook_installed() && pi_control_installed()) {
             pi_control(kPopupMenuRequest, 0, nullptr);
-        key = 0;
+            key = 0;
+        } else if (!(sm_input_busy == 0 && driver && sm_charmenu_has_bar())) {
+            key = 0;
+        }
         is_new = true;
     }
+    if ((key == SFTS && (option & EXECUTE)) || (key > 0 && (key & 0xe0ff) == 0x6005))
+        sm_menu_softkey_key(key);
     if (key == SFTS && (option & EXECUTE)) {
         key = 0;
     } else if (key > 0 && (key & 0xe0ff) == 0x6005) {

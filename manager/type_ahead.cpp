@@ -5,8 +5,10 @@
 //
 // The matcher keeps nothing between keys: each key is matched by itself, so there is no typed
 // prefix and no time-out.
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "manager/motion.h"
 #include "manager/window_open.h"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int kNoFold = 0, kUpper = 2, kLower = 4, kUpperOrLower = 6;
 constexpr int kTableLookupMessage = 32858; // SM_TABLOOK
+constexpr int kMaxCandidates = 1000000;   // the bound of one walk over the candidates
 
 bool menu_fold_forced;
 
@@ -267,9 +270,16 @@ int sm_match_key(int key, int *position, int *occurrence, MatchTextFn text, Matc
     }
     const int start_position = *position, start_occurrence = occurrence ? *occurrence : 0;
     int at = start_position, at_occurrence = start_occurrence;
-    int found_position = -1, found_occurrence = 0, matches = 0;
+    int found_position = -1, found_occurrence = 0, matches = 0, found_step = -1;
     int first_position = -1, first_occurrence = 0;
-    for (int guard = 0; guard < 1000000; guard++) {
+    // A walk can run into a loop that passes neither the start nor its first candidate (the
+    // start is a place the advance never names again, such as an array element without its
+    // occurrence). Each step depends only on the candidate it leaves, so without a match inside
+    // the loop the walk would only go round it until the guard: the whole laps are skipped, and
+    // the answer and what the last steps leave behind (menu mode) are those of the whole walk.
+    std::unordered_map<std::uint64_t, int> first_visit;
+    bool looped = false;
+    for (int guard = 0; guard < kMaxCandidates; guard++) {
         if (advance(&at, &at_occurrence, context) != 0)
             break;
         if (guard > 0 && at == first_position && at_occurrence == first_occurrence)
@@ -278,6 +288,17 @@ int sm_match_key(int key, int *position, int *occurrence, MatchTextFn text, Matc
             first_position = at;
             first_occurrence = at_occurrence;
         }
+        if (!looped) {
+            std::uint64_t place = static_cast<std::uint64_t>(static_cast<std::uint32_t>(at)) << 32 |
+                                  static_cast<std::uint32_t>(at_occurrence);
+            auto [seen, fresh] = first_visit.try_emplace(place, guard);
+            if (!fresh) {
+                looped = true;
+                int lap = guard - seen->second;
+                if (found_step < seen->second) // no match inside the loop
+                    guard += (kMaxCandidates - 1 - guard) / lap * lap;
+            }
+        }
         int mnemonic = -1;
         const char *candidate = text(at, at_occurrence, &mnemonic, context);
         int c = significant_char(candidate, mnemonic, key, fold);
@@ -285,6 +306,7 @@ int sm_match_key(int key, int *position, int *occurrence, MatchTextFn text, Matc
             if (++matches == 1) {
                 found_position = at;
                 found_occurrence = at_occurrence;
+                found_step = guard;
             } else {
                 break;
             }

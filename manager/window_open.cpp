@@ -329,6 +329,8 @@ const char *sm_opening_name() { return opening_name; }
 
 int sm_submenu_count() { return submenu_count; }
 
+void window_open_submenu_opened() { submenu_count++; }
+
 int sm_submenu_close(void)
 {
     while (submenu_count != 0) {

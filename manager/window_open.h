@@ -57,3 +57,5 @@ void sm_cursor_open_position(int *row, int *column);
 const char *sm_opening_name();
 // The submenu count and state value.
 int sm_submenu_count();
+// A submenu window was opened (the count grows by one).
+void window_open_submenu_opened();

@@ -20,6 +20,7 @@
 #include "present/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
@@ -510,6 +511,7 @@ void window_push(SmScreen *window)
     sm_top_window = window;
     sm_cur_screen = window;
     settle_base_flag();
+    sm_menu_bar_refresh(); // the screen bar follows the top window
 }
 
 void window_pop(SmScreen *window)
@@ -519,6 +521,7 @@ void window_pop(SmScreen *window)
     unlink_run(window, window);
     sm_cur_screen = sm_top_window;
     settle_base_flag();
+    sm_menu_bar_refresh();
 }
 
 bool window_select_quiet(bool on)

@@ -32,4 +32,21 @@ fi
     wine cmd /c rem </dev/null >/dev/null 2>&1 9>&- || true
   fi
 ) 9>"$prefix.session.lock"
-exec wine "$@"
+# On a loaded machine Wine now and then fails to start a program at all: it ends with an error
+# and has written nothing. Such a start is tried again; a program that wrote anything keeps
+# its own result.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+attempt=1
+while :; do
+  status=0
+  wine "$@" >"$out" 2>"$err" || status=$?
+  if [ "$status" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$attempt" -ge 3 ]; then
+    break
+  fi
+  attempt=$((attempt + 1))
+  sleep 1
+done
+cat "$out"
+cat "$err" >&2
+exit "$status"

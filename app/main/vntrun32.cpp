@@ -34,6 +34,8 @@
 #include "vnt/sm_libs.h"
 #include "present/pi_hooks.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_ldb.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
 #include "platform/term/term_device.h"
@@ -135,11 +137,18 @@ bool open_libraries(const std::vector<const char *> &libraries)
 int run_application(const std::string &startup_path, const std::vector<const char *> &libraries,
                     const char *screen)
 {
+    sm_mncrinit6();
     if (sm_qinitcrt(startup_path.c_str()) != 0)
         return 2;
     int status = open_libraries(libraries) ? 0 : 1;
-    if (status == 0)
+    if (status == 0) {
+        // The local data block's start-up screens (found in the libraries just opened too).
+        sm_ldb_init();
+        // The system menu script is a member of the system library; without it the menus
+        // are simply empty.
+        sm_mnscript_load(MNL_APPLIC, "smsysmen");
         sm_qtop(screen);
+    }
     sm_qresetcrt();
     return status;
 }

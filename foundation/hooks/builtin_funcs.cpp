@@ -23,6 +23,7 @@
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
@@ -53,6 +54,10 @@ const FuncEntry kLibFunctions[] = {
     STR_FN("sm_soption(i,s)", sm_soption),
     STR_FN("sm_fio_gets(i,i)", sm_fio_gets),
     STR_FN("sm_fi_path(s)", sm_fi_path),
+    STR_FN("sm_menu_get_str(i,s,s,i)", sm_menu_get_str),
+    STR_FN("sm_mnitem_get_str(i,s,s,i,i)", sm_mnitem_get_str),
+    STR_FN("sm_n_mnitem_get_str(i,s,s,s,i)", sm_n_mnitem_get_str),
+    STR_FN("sm_inst_script(i)", sm_inst_script),
     // Double results
     // No result
     VOID_FN("sm_d_msg_line(s,i)", sm_d_msg_line),
@@ -70,6 +75,37 @@ const FuncEntry kLibFunctions[] = {
     VOID_FN("sm_viewport(i,i,i,i,i,i)", sm_viewport),
     // Int results
     INT_FN("sm_option(i,i)", sm_option),
+    INT_FN("sm_mnscript_load(i,s)", sm_mnscript_load),
+    INT_FN("sm_mnscript_unload(i,s)", sm_mnscript_unload),
+    INT_FN("sm_menu_create(i,s,s)", sm_menu_create),
+    INT_FN("sm_menu_change(i,s,s,i,i,s)", sm_menu_change),
+    INT_FN("sm_menu_get_int(i,s,s,i)", sm_menu_get_int),
+    INT_FN("sm_menu_delete(i,s,s)", sm_menu_delete),
+    INT_FN("sm_mnitem_create(i,s,s,i,i,s)", sm_mnitem_create),
+    INT_FN("sm_mnitem_get_int(i,s,s,i,i)", sm_mnitem_get_int),
+    INT_FN("sm_n_mnitem_get_int(i,s,s,s,i)", sm_n_mnitem_get_int),
+    INT_FN("sm_mnitem_delete(i,s,s,i)", sm_mnitem_delete),
+    INT_FN("sm_n_mnitem_delete(i,s,s,s)", sm_n_mnitem_delete),
+    INT_FN("sm_menu_install(i,i,s,s)", sm_menu_install),
+    INT_FN("sm_menu_remove(i)", sm_menu_remove),
+    INT_FN("sm_popup_at_cur()", sm_popup_at_cur),
+    INT_FN("sm_menu_bar_error()", sm_menu_bar_error),
+    INT_FN("sm_mnitem_change_i_app(s,s,i,i,i)", sm_mnitem_change_i_app),
+    INT_FN("sm_mnitem_change_s_app(s,s,i,i,s)", sm_mnitem_change_s_app),
+    INT_FN("sm_n_mnitem_change_i_app(s,s,s,i,i)", sm_n_mnitem_change_i_app),
+    INT_FN("sm_n_mnitem_change_s_app(s,s,s,i,s)", sm_n_mnitem_change_s_app),
+    INT_FN("sm_mnitem_change_i_screen(s,s,i,i,i)", sm_mnitem_change_i_screen),
+    INT_FN("sm_mnitem_change_s_screen(s,s,i,i,s)", sm_mnitem_change_s_screen),
+    INT_FN("sm_n_mnitem_change_i_screen(s,s,s,i,i)", sm_n_mnitem_change_i_screen),
+    INT_FN("sm_n_mnitem_change_s_screen(s,s,s,i,s)", sm_n_mnitem_change_s_screen),
+    INT_FN("sm_mnitem_change_i_field(s,s,i,i,i)", sm_mnitem_change_i_field),
+    INT_FN("sm_mnitem_change_s_field(s,s,i,i,s)", sm_mnitem_change_s_field),
+    INT_FN("sm_n_mnitem_change_i_field(s,s,s,i,i)", sm_n_mnitem_change_i_field),
+    INT_FN("sm_n_mnitem_change_s_field(s,s,s,i,s)", sm_n_mnitem_change_s_field),
+    INT_FN("sm_mnitem_change_i_any(s,s,i,i,i)", sm_mnitem_change_i_any),
+    INT_FN("sm_mnitem_change_s_any(s,s,i,i,s)", sm_mnitem_change_s_any),
+    INT_FN("sm_n_mnitem_change_i_any(s,s,s,i,i)", sm_n_mnitem_change_i_any),
+    INT_FN("sm_n_mnitem_change_s_any(s,s,s,i,s)", sm_n_mnitem_change_s_any),
     INT_FN("sm_bkrect(i,i,i,i,i)", sm_bkrect),
     INT_FN("sm_close_window()", sm_close_window),
     INT_FN("sm_close_screen()", sm_close_screen),

@@ -36,7 +36,8 @@ typedef struct RefSpec {
     int occurrence;
     int substring_start;           /* 1-based; 0 none */
     int substring_length;          /* -1 to the end */
-    unsigned char qualifier_kind;  /* 0, 2 "@name", 8 "@#n", 4 "@*", 18 "@@name", 20 "@@*" */
+    unsigned char qualifier_kind;  /* 0, 2 "@name", 8 "@#n", 4 "@*", 18 "@@name", 20 "@@*",
+                                      24 "@@#n" */
     char qualifier_name[260];
     int window_number;
     int property_id;

@@ -249,6 +249,7 @@ int sm_grid_mouse_drag_column(SmArea *area, SmWidget *column, int move, int (*ca
             return 0;
         if (fset_length(column, length, 1) != 0)
             return 0;
+        grid->thumb = 0; // the bar's thumb follows the new layout's offset
         sm_grid_layout(area);
         if (cursor_here && column->cursor_offset >= length && screen == sm_cur_screen)
             sm_off_gofield(current->field_no, character);

@@ -20,6 +20,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 #include "vnt/sm_splitter.h"
 
@@ -308,8 +309,23 @@ int set_menu_name(PropRequest *r)
 {
     if (int error = pr_edit_text_store(r, kMenuNameKey, 0))
         return error;
-    // Without a menu manager no menu can be installed; an empty name removes nothing.
-    return r->sval && *r->sval ? PR_E_PROP_VAL : 0;
+    SmScreen *screen = screen_of(r);
+    SmScreen *previous = screen_set_current(screen);
+    std::string name = r->sval ? r->sval : "";
+    const char *script = edit_text_raw(obj_chain(screen), kMenuScriptKey);
+    int result = MNERR_DATA;
+    if (script && *script)
+        result = sm_menu_install(MNS_SCREEN, MNL_ANY, script, name.c_str());
+    if (result != MNERR_OK) {
+        if (!name.empty()) {
+            result = sm_menu_install(MNS_SCREEN, MNL_ANY, nullptr, name.c_str());
+        } else {
+            sm_menu_remove(MNS_SCREEN); // nothing installed is no failure
+            result = MNERR_OK;
+        }
+    }
+    screen_set_current(previous);
+    return result == MNERR_OK ? 0 : PR_E_PROP_VAL;
 }
 
 int set_menu_script(PropRequest *r)
@@ -321,7 +337,15 @@ int set_menu_script(PropRequest *r)
         return error;
     if (!r->sval || !*r->sval)
         return 0;
-    // No menu manager can load the script: the previous name comes back.
+    SmScreen *screen = screen_of(r);
+    SmScreen *was_current = screen_set_current(screen);
+    int loaded = sm_mnscript_load(MNL_SCREEN, r->sval);
+    if (loaded == MNERR_OK && !old.empty() && old != r->sval)
+        sm_mnscript_unload(MNL_SCREEN, old.c_str());
+    screen_set_current(was_current);
+    if (loaded == MNERR_OK)
+        return 0;
+    // The script cannot be loaded: the previous name comes back.
     previous.sval = old.c_str();
     pr_edit_text_store(&previous, kMenuScriptKey, 0);
     return PR_E_PROP_VAL;

@@ -557,11 +557,9 @@ int answer_of(int message) { return message == 0 ? 0 : message == SM_MALLOC ? -2
 
 int fref_occurrence_limit(const FieldRef *ref)
 {
-    if (fref_is_element(ref))
-        return fref_max_occurrences(ref);
-    if (fref_kind(ref) == FREF_VARIABLE && ref->target)
-        return static_cast<const VarDescriptor *>(ref->target)->max_occurrences;
-    return 1;
+    // Groups and property items have their own maximum too, not only fields and variables.
+    int most = fref_max_occurs(ref);
+    return most > 0 ? most : 1;
 }
 
 int fref_occurrences_in_use(const FieldRef *ref)

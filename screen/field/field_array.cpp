@@ -256,7 +256,7 @@ int fref_max_occurs(const FieldRef *ref)
     case FREF_ELEMENT:
     case FREF_SHOWN:
     case FREF_OFFSCREEN: return fref_max_occurrences(ref);
-    case FREF_GROUP: return static_cast<const SmGroup *>(ref->target)->total_occurrences;
+    case FREF_GROUP: return group_max_occurrences(static_cast<const SmGroup *>(ref->target));
     case FREF_VARIABLE: return static_cast<const VarDescriptor *>(ref->target)->max_occurrences;
     case FREF_CONSTANT: return 1;
     case FREF_PROPERTY: return pr_max_items(property_flags(ref), ref->object_id, fref_property_id(ref));
@@ -309,6 +309,9 @@ int fref_num_occurs(const FieldRef *ref)
     case FREF_PROPERTY:
         return pr_num_items(property_flags(ref), ref->object_id, ref->item, fref_property_id(ref));
     case FREF_GROUP:
+        // A single selection that can never be empty always counts as one value in use.
+        if (ref->target && group_kind(static_cast<const SmGroup *>(ref->target)) == 1)
+            return 1;
         return on_group_screen(ref, [](int group_no) { return group_selected_count(group_no); });
     default: return -1;
     }

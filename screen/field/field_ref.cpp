@@ -8,6 +8,7 @@
 #include "screen/field/field_ref.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,9 +17,13 @@
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
+#include "screen/field/field_number.h"
+#include "screen/field/field_text.h"
 #include "screen/ldb/ldb.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_binfile.h"
+#include "vnt/sm_fname.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
@@ -135,6 +140,28 @@ bool fetch_property_item(FieldRef *ref, int p, int mode)
     return true;
 }
 
+// A group reference's value at its occurrence, fetched into a buffer the reference owns: the
+// group position of that selection right-aligned in the data length, blanks when fewer items
+// are selected. False beyond the group's most occurrences (a group without members still
+// names its one empty value) or when memory runs out.
+bool fetch_group_value(FieldRef *ref)
+{
+    auto *group = static_cast<SmGroup *>(ref->target);
+    int most = group_max_occurrences(group);
+    if (ref->occurrence > (most > 0 ? most : 1))
+        return false;
+    auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(ref->length) + 1));
+    if (!buffer)
+        return false;
+    if (group_value_read(group, ref->occurrence, buffer) < 0) {
+        std::memset(buffer, ' ', ref->length);
+        buffer[ref->length] = '\0';
+    }
+    ref->data = buffer;
+    ref->flags |= FREF_OWNS_DATA;
+    return true;
+}
+
 // Filling a reference from element p at occurrence k (0: the one p shows).
 FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
 {
@@ -213,6 +240,30 @@ bool screen_binds(const SmScreen *screen)
     return screen && (screen->flags & (SCR_IN_ENTRY_EXIT | SCR_LDB)) == SCR_IN_ENTRY_EXIT;
 }
 
+// The text of a block field that a screen group binds to becomes the group's value: its whole
+// number by the digit rule, written at the start of a blank-filled copy the reference owns.
+// False when memory runs out.
+bool group_digits_from_field(FieldRef *ref)
+{
+    char text[257];
+    fref_get_text(text, ref);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%ld", int_from_digits(text));
+    const size_t length = ref->length;
+    auto *copy = static_cast<char *>(sm_fmalloc(length + 1));
+    if (!copy)
+        return false;
+    std::memset(copy, ' ', length);
+    copy[length] = '\0';
+    size_t n = std::strlen(digits);
+    std::memcpy(copy, digits, n < length ? n : length);
+    if (ref->flags & FREF_OWNS_DATA)
+        sm_ffree(ref->data);
+    ref->data = copy;
+    ref->flags |= FREF_OWNS_DATA;
+    return true;
+}
+
 // A bound reference is made on the block object instead (a block field at the same
 // occurrence, or a block group), remembering the screen object it stands for; null when the
 // object binds to nothing, the reference then being as before.
@@ -232,6 +283,10 @@ FieldRef *bind_to_block(FieldRef *ref, void *object, int occurrence, int mode)
     } else {
         made = fref_of_object(ref, block, occurrence, mode, 0);
     }
+    // A screen group bound to a block field reads the whole number the field holds.
+    if (made && obj_kind(object) == SM_OBJ_GROUP && obj_kind(block) == SM_OBJ_WIDGET &&
+        mode != FREF_INQUIRE && !group_digits_from_field(ref))
+        made = nullptr;
     if (made) {
         ref->flags |= kept | FREF_LDB_BOUND;
         ref->bound_object = object;
@@ -470,6 +525,21 @@ int fref_max_occurrences(const FieldRef *ref)
     return element->widget->element_count;
 }
 
+int group_data_length(const SmGroup *group)
+{
+    int digits = 1;
+    for (int total = group ? group->total_occurrences : 0; total >= 10; total /= 10)
+        digits++;
+    return digits;
+}
+
+int group_max_occurrences(const SmGroup *group)
+{
+    if (!group)
+        return 0;
+    return (group->flags & GP_SINGLE_BIT) ? 1 : group->total_occurrences;
+}
+
 int element_shown_occurrence(const SmElement *element)
 {
     const SmWidget *widget = element->widget;
@@ -583,10 +653,13 @@ FieldRef *fref_of_object(FieldRef *ref, void *object, int occurrence, int mode, 
                 return bound;
         }
         ref->kind = FREF_GROUP | ((screen && (screen->flags & SCR_LDB)) ? FREF_LDB : 0);
+        ref->length = static_cast<unsigned char>(group_data_length(group));
         ref->target = group;
         ref->occurrence = occurrence > 0 ? occurrence : 1;
         ref->data = nullptr;
-        return ref;
+        if (mode == FREF_INQUIRE)
+            return ref;
+        return fetch_group_value(ref) ? ref : nullptr;
     }
     return nullptr;
 }
@@ -651,7 +724,9 @@ FieldRef *fref_set_occ(FieldRef *ref, int occurrence, int mode)
         result = fill_from_element(ref, element->widget->first, occurrence, mode);
         break;
     }
-    case FREF_GROUP: result = ref; break;
+    case FREF_GROUP:
+        result = mode == FREF_INQUIRE || fetch_group_value(ref) ? ref : nullptr;
+        break;
     case FREF_PROPERTY: result = fetch_property_item(ref, occurrence, mode) ? ref : nullptr; break;
     case FREF_VARIABLE: {
         auto *desc = static_cast<VarDescriptor *>(ref->target);
@@ -683,13 +758,19 @@ FieldRef *fref_set_occ(FieldRef *ref, int occurrence, int mode)
 
 FieldRef *fref_find_next(FieldRef *ref, int mode)
 {
-    if (!ref || !(ref->flags & FREF_ALL_SCREENS) || !fref_is_element(ref))
+    if (!ref || !(ref->flags & FREF_ALL_SCREENS) || !ref->target)
         return nullptr;
-    auto *element = static_cast<SmElement *>(ref->target);
-    int field_no = element->field_no;
+    // Groups are sought again by name, fields by name or by their field number.
+    bool group = fref_kind(ref) == FREF_GROUP;
+    if (!group && !fref_is_element(ref))
+        return nullptr;
+    auto *element = group ? nullptr : static_cast<SmElement *>(ref->target);
+    int field_no = element ? element->field_no : 0;
     std::string name;
-    if (const char *widget_name = obj_name(element->widget))
-        name = widget_name;
+    if (const char *object_name = group ? obj_name(ref->target) : obj_name(element->widget))
+        name = object_name;
+    if (group && name.empty())
+        return nullptr;
     int occurrence = ref->occurrence;
     std::uint16_t kept_flags = ref->flags & (FREF_ALL_SCREENS | FREF_BY_NUMBER);
     // Below the bottom window the walk goes on through the active entries of the local data
@@ -704,6 +785,17 @@ FieldRef *fref_find_next(FieldRef *ref, int mode)
     for (SmScreen *s = next_screen(ref->screen); s; s = next_screen(s)) {
         if ((s->flags & SCR_LDB) && !ldb_is_active(s))
             continue;
+        if (group) {
+            int group_no = group_number_by_name(s, name.c_str());
+            if (group_no <= 0)
+                continue;
+            fref_release(ref, 0);
+            fref_init(ref);
+            ref->flags = kept_flags;
+            if (fref_of_object(ref, s->groups[group_no], occurrence, mode, 0))
+                return ref;
+            continue;
+        }
         int n = (kept_flags & FREF_BY_NUMBER) ? field_no : screen_field_by_name(name.c_str(), s);
         if (n < 1 || n > s->element_count)
             continue;
@@ -751,9 +843,26 @@ SmScreen *screen_find_open(const char *name)
             slash = back;
         return std::string(slash ? slash + 1 : text);
     };
+    // A base name also matches in its screen-file form (the screen extension added when it has
+    // none): "form" finds a window opened as "form.scr" and the other way round.
+    auto expanded = [](const std::string &text) {
+        if (text.empty() || text.size() > 256)
+            return std::string();
+        char *made = fname_make(text.c_str(), nullptr, kw_bin_kind_ext(KW_KIND_SCREEN), FN_DEFAULT_EXT);
+        std::string result = made ? made : "";
+        sm_ffree(made);
+        return result;
+    };
+    auto same = [](const std::string &a, const std::string &b) {
+        return !a.empty() && !b.empty() && sm_name_cmp(a.c_str(), b.c_str()) == 0;
+    };
     std::string wanted = base(name);
+    std::string wanted_file = expanded(wanted);
     for (SmScreen *s = sm_top_window; s; s = s->below) {
-        if (s->name && sm_name_cmp(base(s->name).c_str(), wanted.c_str()) == 0)
+        if (!s->name)
+            continue;
+        std::string own = base(s->name);
+        if (same(own, wanted) || same(own, wanted_file) || same(expanded(own), wanted_file))
             return s;
     }
     return nullptr;

@@ -134,6 +134,10 @@ SmScreen *screen_find_open(const char *name);
 int widget_length(const SmWidget *widget);
 // The occurrences an element reference may reach: the array's maximum, or its element count.
 int fref_max_occurrences(const FieldRef *ref);
+// A group read as a field: its data length (the decimal digits of its total occurrences) and
+// its most occurrences (1 for a single-selection group, else its total occurrences).
+int group_data_length(const SmGroup *group);
+int group_max_occurrences(const SmGroup *group);
 
 // The field inquiry worker of sm_finquire, used directly by the presentation layer.
 int sm_widget_inquire(FieldRef *ref, int code);

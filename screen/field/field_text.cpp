@@ -89,9 +89,15 @@ bool blank_offscreen_buffer(FieldRef *ref)
     return true;
 }
 
+// Screens of the local data block are never shown: a store to one does no display work.
+bool block_store(const FieldRef *ref)
+{
+    return (ref->kind & FREF_LDB) || (ref->flags & FREF_LDB_BOUND);
+}
+
 void announce_text_change(const FieldRef *ref)
 {
-    if (fref_kind(ref) > FREF_SHOWN || !pi_control_installed())
+    if (fref_kind(ref) > FREF_SHOWN || block_store(ref) || !pi_control_installed())
         return;
     ElementAnnouncement what{fref_element(ref), -1, 0};
     pi_control(PI_REQ_ELEMENT_TEXT, 0, &what);
@@ -168,6 +174,10 @@ int store_new(FieldRef *ref, int system, const char *work)
     announce_text_change(ref);
     std::memcpy(ref->data, work, static_cast<size_t>(L));
     fref_store(ref, 1);
+    if (block_store(ref)) {
+        ref->flags = saved_flags;
+        return 1;
+    }
     if (fref_kind(ref) <= FREF_SHOWN) {
         mark_changed(ref);
     } else if (SmElement *element = fref_element(ref)) {

@@ -32,7 +32,7 @@ SmGroup *ldb_group_lookup(const char *name, bool writable);
 // The block object bound to a screen widget or group by name, null when none. A widget binds
 // to the first active entry holding a field of its name, else a group of its name (each entry
 // in list order, fields first); the answer is cached in the widget with the change counter. A
-// group binds to the first active entry's group of its name, looked up afresh every time.
+// group binds the same way but is looked up afresh every time.
 void *ldb_bound_object(void *object);
 // The block field bound to a screen widget, null when none or when a block group is bound.
 SmWidget *ldb_object_for(SmWidget *widget);

@@ -161,8 +161,12 @@ void *ldb_bound_object(void *object)
 {
     if (!object || !ldb_lookup_enabled())
         return nullptr;
-    if (obj_kind(object) == SM_OBJ_GROUP)
-        return ldb_group_lookup(obj_name(object), false);
+    // A group binds like a widget (a field of its name first, then a group) but is looked up
+    // afresh every time.
+    if (obj_kind(object) == SM_OBJ_GROUP) {
+        const char *name = obj_name(object);
+        return name ? widget_binding(name) : nullptr;
+    }
     if (obj_kind(object) != SM_OBJ_WIDGET)
         return nullptr;
     auto *widget = static_cast<SmWidget *>(object);

@@ -1,20 +1,28 @@
 // The local data block's entries: loading screens as entries, unloading them, their states
 // and handles, lookups by name, and the stack of saved entry lists.
 //
-// Entries are screen records read from their screen files (memory-resident images, open
-// libraries, the search path) and never shown: they are not put on the window stack, so
-// loading runs no entry processing and unloading no exit processing. The list is linked
-// through the screens' `below` links, newest first.
+// An entry is opened the way a window is (memory-resident images, libraries, the search path)
+// but as a hidden system window: display updates are suppressed and the internal-open switch is
+// on while it opens, so nothing is shown and no entry processing runs; it is then taken off the
+// window stack again, and every window, the current one included, is as before. Unloading puts
+// the entry on top for a moment and closes it the same way (no exit processing). The list is
+// linked through the screens' `below` links, newest first.
 #include "screen/ldb/ldb.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "manager/sm_display.h"
+#include "manager/sm_display_image.h"
+#include "manager/window_open.h"
+#include "manager/window_stack.h"
+#include "present/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
+#include "screen/objects/window_setup.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
@@ -177,18 +185,83 @@ void link_entry(SmScreen *screen, const char *name, bool active)
     screen->window_id = pr_obj_id(0, screen);
 }
 
-// Reads a screen file into an entry; -1 when it cannot be read or offers no fields.
-int load_from(KFILE *file, const char *name, bool active)
+// What opening or closing a hidden window must leave as it was: the current screen, the
+// emphasis of the current and the top window, and the display switch, which is held on
+// meanwhile.
+struct HiddenWindowScope {
+    SmScreen *current = sm_cur_screen;
+    SmScreen *top = sm_top_window;
+    std::uint32_t current_active = active_bit(sm_cur_screen);
+    std::uint32_t top_active = active_bit(sm_top_window);
+    int display = sm_display_suppress(1);
+    static std::uint32_t active_bit(const SmScreen *screen) { return screen ? screen->flags & SCR_ACTIVE : 0; }
+    ~HiddenWindowScope()
+    {
+        sm_display_suppress(display);
+        if (top)
+            top->flags = (top->flags & ~SCR_ACTIVE) | top_active;
+        if (current)
+            current->flags = (current->flags & ~SCR_ACTIVE) | current_active;
+        sm_cur_screen = current;
+    }
+};
+
+// Frees an entry as a window is closed: on top of the stack for a moment, closed with display
+// suppressed; as a system window it runs no exit processing.
+void close_hidden(SmScreen *entry)
 {
-    if (!file)
-        return -1;
-    SmScreen *screen = nullptr;
-    int result = screen_file_load(file, &screen);
-    kw_close(file, 0);
-    if (result != 0 || !screen)
+    HiddenWindowScope scope;
+    // A memory-resident screen of the same name must not keep this pruned record for its next
+    // opening as a window.
+    sm_ffree(entry->name);
+    entry->name = nullptr;
+    entry->flags |= SCR_SYSTEM_WINDOW;
+    entry->flags &= ~SCR_MENU_WINDOW; // closing a menu window would count a submenu closed
+    window_push(entry);
+    sm_close_top_window(1);
+    if (scope.current == entry) { // never left pointing at the freed record
+        scope.current = sm_top_window;
+        scope.current_active = HiddenWindowScope::active_bit(sm_top_window);
+    }
+}
+
+// Opens a screen by `open` (an opening at row 0, column 0 over whatever is open) as a hidden
+// system window and takes it off the stack again; null when it could not be opened.
+template <typename Open>
+SmScreen *open_hidden(Open open)
+{
+    SmScreen *opened = nullptr;
+    int result = -1;
+    {
+        HiddenWindowScope scope;
+        bool internal = window_internal_open(true);
+        result = open();
+        window_internal_open(internal);
+        opened = sm_top_window != scope.top ? sm_top_window : nullptr;
+        if (!opened)
+            return nullptr;
+        window_pop(opened);
+        // Opened on an empty stack it was the base form for a moment.
+        opened->flags &= ~(SCR_BASE_FORM | SCR_ACTIVE);
+        // Its opening took the marks of the cells it covered (a window's clear would have
+        // blanked them); what lies below is drawn there again, as after a closing.
+        if (!pi_control_installed())
+            sm_win_mark_rect(opened);
+    }
+    if (result != 0) {
+        close_hidden(opened);
+        return nullptr;
+    }
+    return opened;
+}
+
+// Registers an opened screen as an entry; -1 when it offers no fields (it is then freed).
+int register_entry(SmScreen *screen, const char *name, bool active)
+{
+    if (!screen)
         return -1;
     if (!(screen->flags & SCR_LDB) && !prune_for_block(screen)) {
-        screen_free(screen);
+        close_hidden(screen);
         return -1;
     }
     link_entry(screen, name, active);
@@ -210,7 +283,7 @@ void unlink_entry(SmScreen *entry)
 void unload_entry(SmScreen *entry)
 {
     unlink_entry(entry);
-    screen_free(entry);
+    close_hidden(entry);
 }
 
 void unload_all()
@@ -258,10 +331,10 @@ int load_library(const char *name)
             member_names.emplace_back(member->name);
     kw_eiter_free(members);
     for (const std::string &member : member_names) {
-        KFILE *file = kw_lib_open_member(library, member.c_str(), 0, -1);
-        if (!file)
+        SmScreen *screen = open_hidden([&] { return sm_l_window(number, member.c_str(), 0, 0); });
+        if (!screen)
             break; // the first member that cannot be opened ends the library
-        load_from(file, member.c_str(), true);
+        register_entry(screen, member.c_str(), true);
     }
     sm_l_close(number);
     return 0;
@@ -340,7 +413,9 @@ int sm_ldb_load(const char *name)
 {
     if (!name || !*name)
         name = "ldb";
-    return load_from(kw_open_by_kind(name, kScreenKind, 0), name, false);
+    std::string kept_name = name; // the caller's text may live in a buffer the opening reuses
+    return register_entry(open_hidden([&] { return sm_r_window(kept_name.c_str(), 0, 0); }),
+                          kept_name.c_str(), false);
 }
 
 int sm_ldb_init(void)

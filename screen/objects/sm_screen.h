@@ -129,6 +129,9 @@ struct SmScreen {
     struct SmArea *current_grid; // grid of the last grid entry, null after grid exit
     int current_grid_row;        // occurrence of the last grid-row entry, 0 after row exit
     struct TabCard *current_card; // card of the last card entry, null when the cursor left cards
+    // The push button that took the default button's look away (field number of the element
+    // that showed it, and that occurrence), to be given back at the next field entry; 0 none.
+    int tracked_button_field, tracked_button_occ;
 };
 
 // Widget extension-mask bits of the hidden state, stored in the screen file.
@@ -263,6 +266,7 @@ enum : std::uint16_t {
     EXT_CHART = 15,
     EXT_SYNC_GROUPS = 16,
     EXT_REPORT = 17,
+    EXT_MENU_POPUP = 18,
     EXT_KEPT_RECORDS = 19,
     EXT_TAB_DECK = 20,
     EXT_CALLBACKS = 21,

@@ -6,9 +6,11 @@
 // back, so every change goes through a FieldRef and fref_store. Every visible change is told
 // to the presentation layer through its control hook before the record changes, so the layer
 // sees the previous state with the request.
+#include <algorithm>
 #include <cstring>
 
 #include "manager/array_scroll.h"
+#include "manager/motion.h"
 #include "manager/sm_display_colours.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
@@ -18,6 +20,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_motion.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_array.h"
@@ -697,6 +700,12 @@ int screen_clear_unprotected(int mask)
         return -1;
     int saved = rules_clear_protect_mask;
     rules_clear_protect_mask = mask;
+    // The cursor goes back to the start of its field, unless that is a group member or
+    // protected from entry.
+    if (SmElement *current = screen->current_element;
+        current && !widget_group_member(current->widget) &&
+        !(protection_of(current->bits, true) & PROT_ENTRY))
+        sm_gofield(current->field_no);
     for (int i = 0; i < screen->element_count; i++) {
         SmElement *element = screen->elements[i];
         if (!element)
@@ -708,9 +717,19 @@ int screen_clear_unprotected(int mask)
             continue;
         default: break;
         }
+        if (element_is_first(element)) {
+            sm_field_entry_offset(widget);
+            // The occurrences scrolled out of view are cleared with the array (those protected
+            // from clearing stay when the mask asks for it); the elements follow below.
+            if (widget->scroll && array_store_of(widget->scroll)) {
+                if (!(element->bits[1] & B1_WRAP))
+                    sm_array_save_visible(widget->scroll); // the store judges protection
+                sm_scroll_clear_array(widget->scroll, mask ? 0x1 : 0x5);
+            }
+        }
         if ((element->bits[1] & B1_WRAP) && !element_is_first(element))
             continue;
-        if (mask && (element->bits[2] & B2_PROTECTION & PROT_CLEAR))
+        if (mask && (protection_of(element->bits, true) & PROT_CLEAR))
             continue;
         FieldRef ref;
         fref_init(&ref);
@@ -723,21 +742,26 @@ int screen_clear_unprotected(int mask)
     // first item back.
     for (int i = 0; i < screen->element_count; i++) {
         SmElement *element = screen->elements[i];
-        if (!element || widget_select_kind(element->widget) < 0)
+        if (!element || !element_is_first(element) || widget_select_kind(element->widget) < 0)
             continue;
-        if (!(element->bits[2] & B2_SELECTED))
-            continue;
-        if (mask && (element->bits[2] & B2_PROTECTION & PROT_CLEAR))
-            continue;
-        if (widget_group_member(element->widget))
-            continue; // groups are cleared by their own rule below
-        FieldRef ref;
-        fref_init(&ref);
-        if (fref_of_element(&ref, element, 0, FREF_WRITE)) {
-            fref_bitop(&ref, BIT_CLR, SM_NBIT_SELECTED, 0);
+        SmWidget *widget = element->widget;
+        if (widget_group_member(widget) || widget->type == WT_RADIO_BUTTON)
+            continue; // groups, and group 0 of the lone radio buttons, are cleared by their own rule below
+        // Every occurrence of an array, those in its store too.
+        ScrollStoreRecord *core = widget->scroll ? array_store_of(widget->scroll) : nullptr;
+        int last = std::max(core ? core->count : 0, static_cast<int>(widget->element_count));
+        for (int k = 1; k <= last; k++) {
+            FieldRef ref;
+            fref_init(&ref);
+            if (!fref_of_widget_elem(&ref, widget, k, FREF_WRITE))
+                break;
+            bool selected = !(ref.flags & FREF_MISSING) && (ref.attrs[2] & B2_SELECTED);
+            if (selected && !(mask && (protection_of(ref.attrs, true) & PROT_CLEAR)))
+                fref_bitop(&ref, BIT_CLR, SM_NBIT_SELECTED, 0);
             fref_release(&ref, 0);
         }
     }
+    group_clear_selection(0);
     for (int g = 1; g < screen->group_count; g++)
         if (screen->groups[g] && screen->groups[g]->head.kind == SM_OBJ_GROUP)
             group_clear_selection(g);

@@ -467,8 +467,14 @@ int field_type_char(int c, int from_data)
         }
         if (replaced > 1) {
             if (right) {
-                text.erase(static_cast<size_t>(cursor) - std::min(cursor, replaced - 1), static_cast<size_t>(std::min(cursor, replaced - 1)));
-                text.insert(0, static_cast<size_t>(std::min(cursor, replaced - 1)), ' ');
+                // The characters before the cursor move right over the replaced ones, and the
+                // cursor with them, so the typed character lands on the last replaced place.
+                int n = std::min(replaced - 1, length - 1 - cursor);
+                if (n > 0) {
+                    text = std::string(static_cast<size_t>(n), ' ') + text.substr(0, static_cast<size_t>(cursor)) +
+                           text.substr(static_cast<size_t>(cursor + n));
+                    cursor += n;
+                }
             } else {
                 text.erase(static_cast<size_t>(cursor) + 1, static_cast<size_t>(replaced - 1));
                 text.resize(static_cast<size_t>(length), ' ');

@@ -349,11 +349,23 @@ int group_toggle_field(int field_no, int occurrence)
 int group_clear_selection(int group_no)
 {
     SmScreen *screen = sm_cur_screen;
-    SmGroup *group = group_record(screen, group_no);
-    if (!group || group->member_count == 0)
+    if (!screen)
         return 0;
-    int kind = group_kind(group);
-    SmElement *first = group->first_index < screen->element_count ? screen->elements[group->first_index] : nullptr;
+    int kind = 1; // the lone radio buttons of group 0 are one radio group
+    SmElement *first = nullptr;
+    if (group_no == 0) {
+        for (int i = 0; i < screen->element_count && !first; i++) {
+            SmElement *element = screen->elements[i];
+            if (element && element_is_first(element) && member_of(element->widget, nullptr, 0))
+                first = element;
+        }
+    } else {
+        SmGroup *group = group_record(screen, group_no);
+        if (!group || group->member_count == 0)
+            return 0;
+        kind = group_kind(group);
+        first = group->first_index < screen->element_count ? screen->elements[group->first_index] : nullptr;
+    }
     if (!first)
         return 0;
     if (kind == 1 && occurrence_bit(first->widget, 1))

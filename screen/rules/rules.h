@@ -96,6 +96,17 @@ int field_run_exit(int flags, int validate);
 int field_exit_pending(const SmScreen *screen, int *occurrence);
 int group_run_entry(int flags);
 int group_run_exit(int flags);
+// Validation asked for in a zoom window of an array works on the window below the zoom, whose
+// widgets carry the edits and functions the zoom's copies lack: for the lifetime of this
+// record the zoom windows are held aside, and afterwards they come back when the cursor is on
+// what they show (else they close).
+struct ZoomStepOut {
+    int acted;
+    ZoomStepOut();
+    ~ZoomStepOut();
+    ZoomStepOut(const ZoomStepOut &) = delete;
+    ZoomStepOut &operator=(const ZoomStepOut &) = delete;
+};
 // Range check of a text against the RANGEL/RANGEH edits of a field: 0 inside, -1 outside.
 int range_compare(int char_class, const char *text, const char *low, const char *high);
 

@@ -203,12 +203,14 @@ int scale_value_pos(SmElement *element)
     long v = scale_current_value(element);
     long lo = widget_min_value(widget), hi = widget_max_value(widget);
     int w = cells(widget);
-    long p;
+    // A value between the ends on a scale too short to show it proportionally sits at a
+    // fixed cell, counted the same way for both orientations.
     if (v > lo && v < hi && w <= 2)
-        p = 0;
-    else if (v > lo && v < hi && (w <= 4 || hi - lo - 1 <= 0))
-        p = 1;
-    else if (v == lo)
+        return 0;
+    if (v > lo && v < hi && (w <= 4 || hi - lo - 1 <= 0))
+        return 1;
+    long p;
+    if (v == lo)
         p = 1;
     else if (v == hi)
         p = w - 2;

@@ -23,6 +23,7 @@
 #include "manager/grid_rows.h"
 #include "manager/window_stack.h"
 #include "manager/yes_no_decimal.h"
+#include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
@@ -264,11 +265,14 @@ int judge(int answer, const ScreenMark &mark, const CursorMark &before, int fiel
 {
     if (!mark.still())
         return -1;
-    if (answer == 0)
-        return 0;
+    if (answer == 0) {
+        // Accepted; a function that moved the cursor keeps the field from being marked
+        // validated, as the cursor's new field is where the user is taken.
+        CursorMark after = CursorMark::now();
+        return after.element == before.element && after.occurrence == before.occurrence ? 0 : 1;
+    }
     if (answer == 1)
         return 1;
-    (void)before;
     return rules_goto(field_no, occurrence, 0) == 0 ? -2 : -1;
 }
 
@@ -379,7 +383,7 @@ int fref_validate(FieldRef *ref, int flags)
         if (fref_is_null(ref) == 1)
             empty = true;
         else if (attrs_wrapped(ref->attrs))
-            empty = false;
+            empty = widget_num_occurs(widget) <= 0; // a text is empty when it has no line in use
         else
             empty = !text_has_content(ref->attrs, ref->data ? ref->data : "", ref->data ? ref->length : 0) ||
                     length == 0;
@@ -561,15 +565,21 @@ int fval_occ(int field_no, int occurrence, int flags)
 
 int validate_current_element(int flags)
 {
-    SmScreen *screen = sm_cur_screen;
-    if (!screen || !screen->current_element)
+    if (!sm_cur_screen || !sm_cur_screen->current_element)
         return -2;
-    SmElement *element = screen->current_element;
+    ZoomStepOut zoom;
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = screen ? screen->current_element : nullptr;
+    if (!element)
+        return -2;
     int field_no = element->field_no;
     int occurrence = element_shown_occurrence(element);
     int result = fval_occ(field_no, occurrence, flags);
     if (result >= 0 && sm_o_fldno(field_no, occurrence) <= 0)
         return 1;
+    // A grid cell that passes has its row validated by the grid.
+    if (result >= 0 && sm_grid_fld_validate(field_no, flags) != 0)
+        return -1;
     return result;
 }
 

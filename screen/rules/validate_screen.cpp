@@ -12,6 +12,7 @@
 #include "manager/grid_rows.h"
 #include "manager/option_menu.h"
 #include "manager/window_stack.h"
+#include "manager/zoom.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
@@ -19,6 +20,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
+#include "vnt/pi_hooks.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -27,6 +29,9 @@
 #include "vnt/sm_rules.h"
 
 namespace {
+
+// Presentation request: an element's current-button or selection state changed.
+constexpr int kElementStateChanged = 0x0709;
 
 // The reason of the last exit, for the input loop.
 int last_exit_reason = K_OTHER;
@@ -73,14 +78,28 @@ struct CardCollect {
     std::vector<int> fields;
 };
 
+void collect_widget_fields(CardCollect *collect, const SmWidget *widget)
+{
+    for (int i = 0; i < widget->element_count; i++)
+        collect->fields.push_back(widget->first[i].field_no);
+}
+
 int collect_card_member(int kind, void *object, void *data)
 {
     auto *collect = static_cast<CardCollect *>(data);
-    if (kind != SM_OBJ_WIDGET || obj_card(object) != collect->card)
+    if (obj_card(object) != collect->card)
         return 0;
-    auto *widget = static_cast<SmWidget *>(object);
-    for (int i = 0; i < widget->element_count; i++)
-        collect->fields.push_back(widget->first[i].field_no);
+    if (kind == SM_OBJ_WIDGET) {
+        collect_widget_fields(collect, static_cast<SmWidget *>(object));
+    } else if (kind == SM_OBJ_AREA) {
+        // A grid on the card brings all its cells, whether or not its columns are recorded
+        // on the card themselves.
+        auto *area = static_cast<SmArea *>(object);
+        if (sm_grid_of(area))
+            for (int c = 1, n = sm_grid_column_count(area); c <= n; c++)
+                if (SmWidget *column = sm_grid_column(area, c))
+                    collect_widget_fields(collect, column);
+    }
     return 0;
 }
 
@@ -91,7 +110,9 @@ int tab_card_validate(SmScreen *screen, SmWidget *card, int flags)
         return 0;
     CardCollect collect{record, {}};
     screen_walk_objects(screen, collect_card_member, &collect);
+    screen_walk_boxes(screen, collect_card_member, &collect);
     std::sort(collect.fields.begin(), collect.fields.end());
+    collect.fields.erase(std::unique(collect.fields.begin(), collect.fields.end()), collect.fields.end());
     for (int n : collect.fields) {
         if (n < 1 || n > screen->element_count || !screen->elements[n - 1])
             continue;
@@ -178,6 +199,43 @@ SmGroup *group_of_number(SmScreen *screen, int group_no)
     return group && group->head.kind == SM_OBJ_GROUP ? group : nullptr;
 }
 
+// Push-button default tracking: while another push button holds the cursor, the screen's
+// default button is drawn without its default look; the presentation layer is told of both
+// buttons, and the button is remembered so the next field entry gives the look back.
+void track_default_button(SmScreen *screen, SmElement *element)
+{
+    PiControlHook hook = pi_get_control_hook();
+    if (!screen || !element || !hook || element->widget->type != WT_PUSH_BUTTON ||
+        screen->default_button_field < 1 || screen->default_button_field > screen->element_count ||
+        !screen->elements[screen->default_button_field - 1])
+        return;
+    hook(kElementStateChanged, 0, element);
+    SmWidget *default_widget = screen->elements[screen->default_button_field - 1]->widget;
+    int shown = widget_element_showing(default_widget, screen->default_button_occ > 0 ? screen->default_button_occ : 1);
+    SmElement *default_element = shown > 0 ? screen->elements[shown - 1] : nullptr;
+    if (!default_element || default_element == element)
+        return;
+    hook(kElementStateChanged, 0, default_element);
+    screen->tracked_button_field = element->field_no;
+    screen->tracked_button_occ = element_shown_occurrence(element);
+}
+
+// The tracking of the button remembered at the last entry runs again, and it is forgotten.
+void untrack_default_button(SmScreen *screen)
+{
+    int field_no = screen->tracked_button_field;
+    int occurrence = screen->tracked_button_occ;
+    if (!field_no)
+        return;
+    SmElement *element = field_no <= screen->element_count ? screen->elements[field_no - 1] : nullptr;
+    if (element) {
+        int shown = widget_element_showing(element->widget, occurrence);
+        element = shown > 0 ? screen->elements[shown - 1] : nullptr;
+    }
+    track_default_button(screen, element);
+    screen->tracked_button_field = screen->tracked_button_occ = 0;
+}
+
 // Validates an object of the current screen; -2 when it is none of the kinds validated.
 int object_validate(void *object, int occurrence)
 {
@@ -203,6 +261,10 @@ int object_validate(void *object, int occurrence)
                     return -1;
             return 0;
         }
+        if (sm_grid_of(area)) {
+            SmWidget *column = sm_grid_column(area, 1);
+            return column && sm_grid_row_validate(column->first, K_USER) != 0 ? -1 : 0;
+        }
         return -2;
     }
     default:
@@ -211,6 +273,18 @@ int object_validate(void *object, int occurrence)
 }
 
 } // namespace
+
+ZoomStepOut::ZoomStepOut() : acted(sm_zoom_step_out()) {}
+ZoomStepOut::~ZoomStepOut()
+{
+    if (!acted)
+        return;
+    sm_zoom_unwind();
+    // A zoom window put back on the stack has a new window id: a field entered in it keeps
+    // its exit pending.
+    if (recorded_screen && recorded_screen == sm_cur_screen)
+        recorded_window = recorded_screen->window_id;
+}
 
 int element_validate(SmScreen *screen, SmElement *element, int flags)
 {
@@ -235,9 +309,20 @@ int element_validate(SmScreen *screen, SmElement *element, int flags)
     if (array && widget->scroll && !element_is_first(element) &&
         occurrence < widget->scroll->store.first_displayed)
         return 0; // a wrapped occurrence of circular scrolling
+    // The occurrences scrolled out above the window come before the first element's own.
+    if (array && widget->scroll && element_is_first(element) && occurrence > 1 &&
+        sm_sync_validate(widget->scroll, 1, occurrence - 1) != 0)
+        return -1;
     bool skip = (element->bits[1] & B1_MENU) || !validated_as_field(widget);
     if (!skip && fval_occ(field_no, occurrence, flags) < 0)
         return -1;
+    // Those below the window, up to the last one holding data in any array of the ring,
+    // follow the last element's; blank occurrences a store made room for are not the user's.
+    if (array && widget->scroll && element == widget_last_element(widget)) {
+        int held = sm_sync_max_occurs(widget->scroll);
+        if (occurrence < held && sm_sync_validate(widget->scroll, occurrence + 1, held) != 0)
+            return -1;
+    }
     // The last element of a grid's last column closes the row: the grid validates it.
     if (element == widget_last_element(widget) && sm_grid_last_column(widget) &&
         sm_grid_row_validate(element, flags) != 0)
@@ -325,6 +410,11 @@ int field_run_entry(int flags)
         running |= answer;
     }
     fref_release(&ref, 0);
+    if (running >= 0 && sm_cur_screen == screen) {
+        untrack_default_button(screen);
+        if (!(flags & K_EXPOSE))
+            track_default_button(screen, element);
+    }
     return running;
 }
 
@@ -352,10 +442,25 @@ int field_run_exit(int flags, int validate)
         case WT_PUSH_BUTTON: case WT_TOGGLE_BUTTON: case WT_RADIO_BUTTON: case WT_CHECK_BOX:
         case WT_LIST_BOX:
             break;
-        default:
-            result = fval_occ(field_no, occurrence, flags);
+        default: {
+            bool below_checked = false;
+            if (screen->flags & SCR_ZOOM_WINDOW) {
+                // The zoom's columns carry the bits but not the edits and functions: the
+                // occurrence is validated on the window below, where the cursor steps out to.
+                ZoomStepOut zoom;
+                if (zoom.acted) {
+                    below_checked = true;
+                    SmElement *below = sm_cur_screen ? sm_cur_screen->current_element : nullptr;
+                    result = below ? fval_occ(below->field_no, element_shown_occurrence(below), flags) : 0;
+                }
+            }
+            if (sm_cur_screen != screen)
+                return -1;
+            if (!below_checked)
+                result = fval_occ(field_no, occurrence, flags);
             if (result >= 0 && sm_o_fldno(field_no, occurrence) <= 0)
                 return -1;
+        }
         }
     }
     if (result != 0)
@@ -392,8 +497,10 @@ int field_run_exit(int flags, int validate)
     // What was chosen may change what an option menu lists: its list is read afresh next time.
     if (result >= 0)
         sm_optmnu_list_invalidate(widget, 0);
-    if (result >= 0 && !(flags & K_EXPOSE))
+    if (result >= 0 && !(flags & K_EXPOSE)) {
         rules_mark_redraw(element);
+        track_default_button(screen, element);
+    }
     return result;
 }
 
@@ -466,7 +573,10 @@ int sm_o_fval(int field_no, int occurrence)
     SmElement *element = screen->elements[field_no - 1];
     if (element->widget->type == WT_TAB_CARD)
         return tab_card_validate(screen, element->widget, K_USER);
-    return fval_occ(field_no, occurrence, K_USER) < 0 ? -1 : 0;
+    if (fval_occ(field_no, occurrence, K_USER) < 0)
+        return -1;
+    // A grid cell that passes closes its row: the grid validates the row.
+    return sm_grid_fld_validate(field_no, K_USER);
 }
 
 int sm_fval(int field_no) { return sm_o_fval(field_no, 0); }
@@ -493,6 +603,7 @@ int sm_i_fval(const char *name, int occurrence) { return fval_named(name, 0, occ
 
 int sm_s_val(void)
 {
+    ZoomStepOut zoom;
     if (!sm_cur_screen)
         return 0;
     return screen_validate(sm_cur_screen, K_SVAL);
@@ -511,6 +622,7 @@ int sm_n_gval(const char *name)
 
 int sm_validate(int object_id)
 {
+    ZoomStepOut zoom;
     constexpr int kCurrentScreenOrLdb = 0x7ffffffd, kCurrentScreen = 0x7ffffffe;
     void *object = object_id == kCurrentScreen || object_id == kCurrentScreenOrLdb
                        ? static_cast<void *>(sm_cur_screen)
@@ -522,6 +634,7 @@ int sm_validate(int object_id)
 
 int sm_n_validate(const char *name)
 {
+    ZoomStepOut zoom;
     SmScreen *screen = sm_cur_screen;
     if (!screen || !name)
         return -2;

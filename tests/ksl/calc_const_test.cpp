@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ksl/calc.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_calc.h"
 
 namespace {
@@ -146,3 +147,32 @@ TEST(KslConstants, AConstantInAnExpressionReadsAsItsNumber)
 }
 
 } // namespace
+
+TEST(CalcConst, MenuConstantsAreTheValuesTheMenuManagerUses)
+{
+#define ROW(name) {#name, name}
+    const std::pair<const char *, long> rows[] = {
+        ROW(MNERR_OK), ROW(MNERR_SCRIPT), ROW(MNERR_EMPTY_SCOPE), ROW(MNERR_NOT_SUPPORTED), ROW(MNERR_MENU),
+        ROW(MNERR_ITEM), ROW(MNERR_DATA), ROW(MNERR_MALLOC), ROW(MNERR_NULL), ROW(MNERR_READ_ONLY),
+        ROW(MNERR_LOCATION), ROW(MNL_APPLIC), ROW(MNL_SCREEN), ROW(MNL_FIELD), ROW(MNL_ANY),
+        ROW(MNS_APPLIC), ROW(MNS_SCREEN), ROW(MNS_SYSTEM), ROW(MNS_FIELD), ROW(MNS_OVERRIDE),
+        ROW(MNS_SCRN_POPUP), ROW(MNS_SCOPES), ROW(MN_NAME), ROW(MN_TITLE), ROW(MN_TEAR), ROW(MN_EXTERNAL),
+        ROW(MN_NUM_ITEMS), ROW(MN_ENTRY_FNC), ROW(MN_EXIT_FNC), ROW(MNI_NAME), ROW(MNI_LABEL),
+        ROW(MNI_CONTROL), ROW(MNI_ACCEL), ROW(MNI_SHOW_ACCEL), ROW(MNI_SEP_STYLE), ROW(MNI_SUBMENU),
+        ROW(MNI_INDICATOR), ROW(MNI_ACTIVE), ROW(MNI_STAT_TEXT), ROW(MNI_HELP_SCREEN), ROW(MNI_HELP_TAG),
+        ROW(MNI_QEL_HELP), ROW(MNI_IS_HELP), ROW(MNI_MEMO), ROW(MNI_TM_CLASS), ROW(MNI_MNEMONIC),
+        ROW(MNI_TYPE), ROW(MNI_ACCEL_ACTIVE), ROW(MNI_RIGHT_2_LEFT), ROW(MNI_DISPLAY_ON), ROW(MNI_ORDER),
+        ROW(MNI_ACT_PIXMAP), ROW(MNI_INACT_PIXMAP), ROW(MNI_ARM_PIXMAP), ROW(MNI_TOOL_TIP),
+        ROW(MNI_EXT_HELP_TAG), ROW(MNI_HOT_PIXMAP), ROW(MNI_BUTTON_LABEL), ROW(MNI_TOOLBAR_NAME),
+        ROW(MI_SEPARATOR), ROW(MI_SUBMENU), ROW(MI_ACTION_BTTN), ROW(MI_TOGGLE_BTTN), ROW(MT_WINDOWS_OPT),
+        ROW(MT_WINDOWS_LIST), ROW(MT_EDIT_CUT), ROW(MT_EDIT_DELETE), ROW(MT_EDIT_PASTE), ROW(MT_EDIT_SELECT),
+        ROW(MT_EDIT_COPY), ROW(MT_EDIT_CLEAR), ROW(MT_EDIT_SPECIAL), ROW(DISPLAY_MENU), ROW(DISPLAY_NEITHER),
+        ROW(DISPLAY_BOTH), ROW(DISPLAY_TOOL),
+    };
+#undef ROW
+    for (const auto &[name, value] : rows) {
+        const char *found = ksl_const_lookup(name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(std::string(found), std::to_string(value)) << name;
+    }
+}

@@ -117,6 +117,32 @@ TEST_F(ArrayScroll, ScrollingSavesTheVisibleOccurrencesAndShowsOthers)
     EXPECT_EQ(widget->scroll->store.count, 30);
 }
 
+// One occurrence moves between its element and the store: the element showing it, or the
+// element itself for occurrence 0; an occurrence out of view is left alone.
+TEST_F(ArrayScroll, OneShownOccurrenceIsSavedOrLoadedByItsNumber)
+{
+    SmWidget *widget = array(1, 3, 30);
+    fill(widget, 6, "r");
+    ASSERT_EQ(sm_array_scroll(1, 3, -1), 0); // rows show occurrences 3 to 5
+    type_into(widget, 1, "typed");
+    sm_occ_save(widget->first, 4);
+    type_into(widget, 2, "lost");
+    sm_occ_save(widget->first, 6); // out of view: nothing
+    sm_occ_load(widget->first + 2, 0); // the element's own occurrence comes back from the store
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"r3", "typed", "r5"}));
+    type_into(widget, 0, "gone");
+    sm_occ_load(widget->first + 1, 3);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"r3", "typed", "r5"}));
+    ASSERT_EQ(sm_array_scroll(1, 6, -1), 0);
+    ASSERT_EQ(sm_array_scroll(1, 1, -1), 0);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"r1", "r2", "r3"}));
+    char buffer[16];
+    EXPECT_EQ(sm_o_getfield(buffer, 1, 4), 5);
+    EXPECT_STREQ(buffer, "typed");
+    EXPECT_EQ(sm_o_getfield(buffer, 1, 6), 2);
+    EXPECT_STREQ(buffer, "r6");
+}
+
 TEST_F(ArrayScroll, AbsoluteAndRelativeScrollsClamp)
 {
     SmWidget *widget = array(1, 5, 30);

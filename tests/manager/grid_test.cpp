@@ -175,6 +175,31 @@ TEST_F(GridScreen, ScrollingByColumnsAndFollowingTheCursor)
     EXPECT_EQ(field, column(3)->first->field_no) << "a position finds the cell drawn there";
 }
 
+// Stepping through occurrences goes along a grid row column by column and then down to the
+// next row, forward and backward, whichever column the step leaves: the columns share their
+// cells, so only their grid order tells them apart.
+TEST_F(GridScreen, SteppingThroughOccurrencesWalksTheRowsColumnByColumn)
+{
+    auto walk = [&](int direction, int steps) {
+        std::vector<std::pair<int, int>> seen;
+        int index = column(1)->first->field_no - 1, occurrence = 1;
+        if (direction < 0) {
+            index = (column(3)->first + 2)->field_no - 1;
+            occurrence = 3;
+        }
+        for (int i = 0; i < steps; i++) {
+            index = sm_motion_next_field(index, &occurrence, MF_OCCURRENCES, direction);
+            if (index < 0)
+                break;
+            seen.emplace_back(sm_grid_column_position(sm_cur_screen->elements[index]->widget), occurrence);
+        }
+        return seen;
+    };
+    using Cells = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(walk(1, 7), (Cells{{2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(walk(-1, 7), (Cells{{2, 3}, {1, 3}, {3, 2}, {2, 2}, {1, 2}, {3, 1}, {2, 1}}));
+}
+
 TEST_F(GridScreen, SettingsAndColumnsAreWrittenBackWithTheScreen)
 {
     grid->stripe_current_row = 1;
@@ -526,6 +551,7 @@ TEST_F(GridDrag, TheSeparatorAfterAColumnSizesIt)
     sm_grid_layout(area);
     const int inner = area->first_col + 1;
     const int row = sm_grid_first_data_row(area);
+    grid->thumb = -5; // remembered from an earlier scroll
     event(row, inner + 9, 1); // the separator after "code"
     event(row + 1, inner + 11, 1);
     event(row + 1, inner + 12, 1);
@@ -534,6 +560,7 @@ TEST_F(GridDrag, TheSeparatorAfterAColumnSizesIt)
     EXPECT_EQ(column(1)->length, 9);
     EXPECT_EQ(member(column(2))->start, 3 + 9 + 1) << "the next column moved right";
     EXPECT_TRUE(markers().empty()) << "the markers went at the release";
+    EXPECT_EQ(grid->thumb, 0) << "the bar's thumb is placed from the new layout";
     sm_flush();
     expect_golden("tgrid_sized");
     // Narrower than its data: held at one character, the column keeps its text and shifts.

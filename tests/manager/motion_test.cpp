@@ -512,6 +512,59 @@ TEST_F(TypeAhead, OptionMenuItemsWrapAfterTheLast)
     EXPECT_EQ(position, 2);
 }
 
+// Candidates 0 -> 1 -> 2 -> 3 -> 4 -> 2 -> 3 -> 4 ...: the walk from 0 runs into a loop that
+// passes neither the start nor its first candidate. The answer is that of the whole bounded walk
+// (a match inside the loop is met twice: not unique), and the last candidate the advance gave is
+// the one the whole walk ends on, yet the loop is walked only about twice.
+struct LoopWalk {
+    const char *texts[5];
+    long advances = 0;
+    int last = -1;
+};
+
+const char *loop_text(int position, int, int *mnemonic, void *context)
+{
+    *mnemonic = -1;
+    return static_cast<LoopWalk *>(context)->texts[position];
+}
+
+int loop_advance(int *position, int *, void *context)
+{
+    auto *walk = static_cast<LoopWalk *>(context);
+    walk->advances++;
+    *position = *position < 4 ? *position + 1 : 2;
+    walk->last = *position;
+    return 0;
+}
+
+TEST_F(TypeAhead, AWalkThatLoopsWithoutPassingTheStartGivesTheWholeWalksAnswer)
+{
+    // The bounded walk makes 1,000,000 advances, giving 1, 2, 3, 4, 2, 3, 4, ...: advance n
+    // (from 2 on) gives 2 + (n - 2) % 3, so the last gives 2 + 999,998 % 3 = 4.
+    struct Case {
+        const char *texts[5];
+        int key, answer, position;
+    } cases[] = {
+        {{"start", "first", "loop a", "loop b", "loop c"}, 'x', 128, 0}, // nothing matches
+        {{"start", "xfirst", "loop a", "loop b", "loop c"}, 'x', 0, 1},  // only before the loop
+        {{"start", "first", "loop a", "xloop b", "loop c"}, 'x', 4, 3},  // inside the loop: met twice
+        {{"start", "xfirst", "xloop a", "loop b", "loop c"}, 'x', 4, 1}, // two different matches
+    };
+    for (const Case &c : cases) {
+        LoopWalk walk{{c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4]}};
+        int position = 0, occurrence = 0;
+        EXPECT_EQ(sm_match_key(c.key, &position, &occurrence, loop_text, loop_advance, &walk), c.answer)
+            << c.texts[1] << " " << c.texts[3];
+        if (c.answer != 128) {
+            EXPECT_EQ(position, c.position) << c.texts[1] << " " << c.texts[3];
+        }
+        EXPECT_LT(walk.advances, 20) << c.texts[1] << " " << c.texts[3];
+        if (c.answer == 128 || c.answer == 0) {
+            EXPECT_EQ(walk.last, 4) << "where the whole walk ends: " << c.texts[1];
+        }
+    }
+}
+
 TEST_F(TypeAhead, ItemSelectionComparesTheTypedPrefix)
 {
     open("tmenu");

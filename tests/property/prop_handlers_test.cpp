@@ -15,6 +15,7 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/pr_compat.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_rules.h"
@@ -420,3 +421,25 @@ TEST_F(PropertyHandlers, WidgetTypesIdsAndCards)
 }
 
 } // namespace
+
+TEST_F(PropertyHandlers, AScreensMenuNameInstallsItsBarAndItsScriptMustLoad)
+{
+    // Without a menu manager neither can be done and the old script name stays.
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_NAME, "orders_bar"), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_SCRIPT_FILE, "nowhere"), PR_E_PROP_VAL);
+    EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), "");
+    sm_menu_hook_set(sm_menu_manager);
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "menus", "orders_bar"), MNERR_OK);
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_NAME, "orders_bar"), 0);
+    EXPECT_EQ(sm_inst_script(MNS_SCREEN), nullptr); // installed without a script name
+    EXPECT_EQ(sm_menu_bar_error(), MNERR_OK);
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_NAME, "missing_bar"), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_NAME, "orders_bar"), 0);
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_NAME, ""), 0);
+    sm_inst_script(MNS_SCREEN);
+    EXPECT_EQ(sm_menu_bar_error(), MNERR_DATA); // the bar is gone
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_SCRIPT_FILE, "nowhere"), PR_E_PROP_VAL);
+    EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), "");
+    sm_mnscript_unload(MNL_APPLIC, nullptr);
+    sm_menu_hook_set(nullptr);
+}

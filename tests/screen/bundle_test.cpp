@@ -12,7 +12,9 @@
 #include "screen/field/field_text.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_calc.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
@@ -92,6 +94,31 @@ TEST_F(Bundles, ItemsFromValuesFieldsAndArrays)
     EXPECT_EQ(occurrences("b", 4), (std::vector<std::string>{"10", "20", "30"}));
     EXPECT_EQ(occurrences("b", 5), (std::vector<std::string>{"20"}));
     EXPECT_EQ(occurrences("b", 6), (std::vector<std::string>{"7"}));
+}
+
+// A group travels as its values: without subscript every value up to its maximum (the
+// positions of its selections, then empty ones), and a receive selects the positions sent.
+TEST_F(Bundles, AGroupTravelsAsItsValues)
+{
+    auto check_boxes = [&](int field, int row, const char *name) {
+        SmWidget *boxes = widget(field, row, 30, nullptr, 4, 1, WT_CHECK_BOX);
+        SmGroup *group = boxes ? group_new(screen, 0) : nullptr;
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(edit_set_str(group, NAMED, name), 0);
+        ASSERT_EQ(group_add_member(group, boxes), 0);
+    };
+    check_boxes(19, 1, "pets");
+    check_boxes(23, 6, "toys");
+    sm_select("pets", 2);
+    sm_select("pets", 4);
+    ASSERT_EQ(sm_send("BUNDLE \"g\" DATA pets, pets[2]"), 0);
+    EXPECT_EQ(occurrences("g", 1), (std::vector<std::string>{"2", "4", "", ""}));
+    EXPECT_EQ(occurrences("g", 2), (std::vector<std::string>{"4"}));
+    ASSERT_EQ(sm_receive("BUNDLE \"g\" DATA toys"), 0);
+    std::string marks;
+    for (int k = 1; k <= 4; k++)
+        marks += sm_isselected("toys", k) == 1 ? 'x' : '.';
+    EXPECT_EQ(marks, ".x.x");
 }
 
 TEST_F(Bundles, ReplacingAppendingAndFailedSends)

@@ -352,6 +352,50 @@ TEST_F(FieldArray, ObjectIdsNameFieldsForTheBridges)
     EXPECT_EQ(obj_first_occurrence(0, missing), 0);
 }
 
+// Numbers, inquiries and field numbers by object id answer as their numbered forms do, and
+// with their failure values for an id that names no field.
+TEST_F(FieldArray, ObjectIdsReachNumbersInquiriesAndFieldNumbers)
+{
+    SmWidget *rows = scrolling(1, 3, 10, "rows");
+    SmWidget *answer = plain(4, 1, "answer", 3);
+    answer->first->bits[0] = static_cast<unsigned char>((answer->first->bits[0] & ~0x0f) | CLASS_YES_NO);
+    int id = pr_obj_id(0, rows);
+    int yes_no = pr_obj_id(0, answer);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(obj_itofield(0, id, 5, -42), 0);
+    EXPECT_EQ(obj_intval(0, id, 5), -42);
+    EXPECT_EQ(obj_dtofield(0, id, 2, 2.5, nullptr), 0);
+    EXPECT_DOUBLE_EQ(obj_dblval(0, id, 2), 2.5);
+    EXPECT_EQ(obj_amt_format(0, id, 3, "7"), 0);
+    EXPECT_EQ(obj_dlength(0, id, 2), 3);
+    EXPECT_EQ(obj_dlength(0, id, 4), 0);
+    EXPECT_EQ(obj_length(0, id), 6);
+    EXPECT_EQ(obj_null(0, id, 4), 0); // no null text
+    EXPECT_EQ(obj_putfield_by_id(0, yes_no, 1, "Y"), 0);
+    EXPECT_EQ(obj_is_yes(0, yes_no, 1), 1);
+    EXPECT_EQ(obj_is_no(0, yes_no, 1), 0);
+    // Field numbers of the widget: occurrence 2 is shown by its second element, 5 is not shown.
+    EXPECT_EQ(fldno_base_of_object(0, id), 1);
+    EXPECT_EQ(fldno_of_object_occ(0, id, 0), 1);
+    EXPECT_EQ(fldno_of_object_occ(0, id, 2), 2);
+    EXPECT_EQ(fldno_of_object_occ(0, id, 5), 0);
+    EXPECT_EQ(fldno_base_of_object(0, yes_no), 4);
+
+    int missing = id + 1000;
+    EXPECT_EQ(obj_itofield(0, missing, 1, 1), -1);
+    EXPECT_EQ(obj_dtofield(0, missing, 1, 1.0, nullptr), -1);
+    EXPECT_EQ(obj_amt_format(0, missing, 1, "1"), -1);
+    EXPECT_EQ(obj_intval(0, missing, 1), 0);
+    EXPECT_DOUBLE_EQ(obj_dblval(0, missing, 1), 0.0);
+    EXPECT_EQ(obj_length(0, missing), 0);
+    EXPECT_EQ(obj_dlength(0, missing, 1), -1);
+    EXPECT_EQ(obj_null(0, missing, 1), -1);
+    EXPECT_EQ(obj_is_yes(0, missing, 1), 0);
+    EXPECT_EQ(fldno_of_object_occ(0, missing, 1), 0);
+    EXPECT_EQ(fldno_base_of_object(0, missing), 0);
+    EXPECT_EQ(fldno_base_of_object(0, pr_obj_id(0, screen)), 0) << "a screen is no field";
+}
+
 TEST_F(FieldArray, PropertyItemsAreReadWrittenCountedAndCleared)
 {
     ASSERT_EQ(pr_builtin_install(), 0);

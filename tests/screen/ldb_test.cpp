@@ -714,3 +714,56 @@ TEST_F(Ldb, AScrollingArrayIsFittedToTheBlockBeforeTheCopy)
 }
 
 } // namespace
+
+// Reference texts name an entry by its number (its handle) with "@@#n".
+TEST_F(Ldb, ReferenceTextsNameAnEntryByItsNumber)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    forms.add("eb", {{"city", 1, 10}});
+    int ea = sm_ldb_load("ea"); // inactive entries are reached by number all the same
+    int eb = load_active("eb");
+    sm_n_ldb_putfield("city", "ea", "Ely");
+    sm_n_ldb_putfield("city", "eb", "Hull");
+    auto at = [](int handle) { return "city@@#" + std::to_string(handle); };
+    struct Row {
+        std::string text;
+        const char *expected; // null: no reference
+    } rows[] = {
+        {at(ea), "Ely"},
+        {at(eb), "Hull"},
+        {"city@@#", nullptr},
+        {"city@@#-1", nullptr},
+        {"city@@#99999", nullptr},
+    };
+    for (const Row &row : rows) {
+        char buffer[32];
+        int n = sm_n_getfield(buffer, row.text.c_str());
+        if (!row.expected) {
+            EXPECT_EQ(n, -1) << row.text;
+            continue;
+        }
+        EXPECT_EQ(n, static_cast<int>(std::strlen(row.expected))) << row.text;
+        EXPECT_STREQ(buffer, row.expected) << row.text;
+    }
+    EXPECT_EQ(sm_n_putfield(at(ea).c_str(), "Wick"), 0);
+    EXPECT_EQ(get("city", 0, "ea"), "Wick");
+    EXPECT_EQ(get("city", 0, "eb"), "Hull");
+}
+
+// A screen group named like a block field binds to the field while entry processing runs: it
+// reads the whole number the field holds, and its writes go to the field.
+TEST_F(Ldb, AGroupNamedLikeABlockFieldReadsTheFieldsWholeNumber)
+{
+    forms.add("ea", {{"pets", 1, 4}});
+    load_active("ea");
+    ASSERT_EQ(sm_n_ldb_putfield("pets", "ea", "x3y"), 0);
+    ASSERT_NE(check_group(screen, "pets", 1, 4), nullptr);
+    sm_select("pets", 1);
+    screen->flags |= SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(screen_text("pets"), "3");
+    EXPECT_EQ(sm_n_putfield("pets", "2"), 0);
+    screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(get("pets", 0, "ea"), "2");
+    EXPECT_EQ(selections("pets", 4), "x..."); // the screen group is untouched
+    EXPECT_EQ(screen_text("pets"), "1");
+}

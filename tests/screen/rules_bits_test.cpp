@@ -199,6 +199,66 @@ TEST_F(Bits, ClearingKeepsClearProtectedFieldsAndRefillsRadioGroups)
     EXPECT_EQ(sm_isselected("radio", 3), 0);
 }
 
+// Radio buttons of no group form one radio group, which clearing never leaves empty either.
+TEST_F(Bits, ClearingKeepsOneLoneRadioButtonSelected)
+{
+    SmWidget *a = field(1, "a", 4, 1, WT_RADIO_BUTTON);
+    SmWidget *b = field(2, "b", 4, 1, WT_RADIO_BUTTON);
+    SmWidget *check = field(3, "c", 4, 1, WT_CHECK_BOX);
+    struct Row {
+        bool b_protected;
+        const char *after; // a, b and the check box selected ('x') or not ('.')
+    } cases[] = {{false, "x.."}, {true, ".x."}};
+    for (const Row &row : cases) {
+        for (SmWidget *w : {b, check}) {
+            if (!(w->first->bits[2] & 0x10)) {
+                ASSERT_EQ(group_toggle_field(w->first->field_no, 1), 0);
+            }
+        }
+        ASSERT_EQ(a->first->bits[2] & 0x10, 0);
+        b->first->bits[2] = static_cast<unsigned char>(row.b_protected ? b->first->bits[2] | 0x04 : b->first->bits[2] & ~0x04);
+        EXPECT_EQ(sm_cl_unprot(), 0);
+        std::string marks;
+        for (SmWidget *w : {a, b, check})
+            marks += (w->first->bits[2] & 0x10) ? 'x' : '.';
+        EXPECT_EQ(marks, row.after) << row.b_protected;
+    }
+}
+
+// Clearing reaches the occurrences of an array scrolled out of view, keeping those protected
+// from clearing, and takes the selections of every occurrence of an array of check boxes.
+TEST_F(Bits, ClearingReachesOccurrencesOutOfView)
+{
+    SmWidget *rows = field(1, "rows", 5, 2);
+    ASSERT_NE(widget_scroll_record(rows, 10), nullptr);
+    ASSERT_EQ(sm_scroll_store_init(rows->scroll), 0);
+    SmWidget *boxes = field(3, "boxes", 4, 2, WT_CHECK_BOX);
+    ASSERT_NE(widget_scroll_record(boxes, 10), nullptr);
+    ASSERT_EQ(sm_scroll_store_init(boxes->scroll), 0);
+    for (int k = 1; k <= 6; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, ("r" + std::to_string(k)).c_str()), 0);
+    // Occurrences 5 and 6 selected while shown, 2 after scrolling back.
+    ASSERT_EQ(sm_array_scroll(3, 5, -1), 0);
+    for (int k : {5, 6})
+        ASSERT_EQ(sm_o_bitop(3, k, BIT_SET, SM_NBIT_SELECTED), 0);
+    ASSERT_EQ(sm_array_scroll(3, 1, -1), 0);
+    ASSERT_EQ(sm_o_bitop(3, 2, BIT_SET, SM_NBIT_SELECTED), 0);
+    for (int k : {2, 5, 6})
+        ASSERT_EQ(sm_o_bitop(3, k, BIT_TST, SM_NBIT_SELECTED), 1) << k;
+    ASSERT_GE(sm_o_bitop(1, 4, BIT_SET, SM_NBIT_CPROTECT), 0);
+    ASSERT_EQ(sm_array_scroll(1, 3, -1), 0);
+    EXPECT_EQ(sm_cl_unprot(), 0);
+    auto value = [](int k) {
+        char buffer[64] = "";
+        sm_o_getfield(buffer, 1, k);
+        return std::string(buffer);
+    };
+    for (int k = 1; k <= 6; k++)
+        EXPECT_EQ(value(k), k == 4 ? "r4" : "") << k;
+    for (int k : {2, 5, 6})
+        EXPECT_EQ(sm_o_bitop(3, k, BIT_TST, SM_NBIT_SELECTED), 0) << k;
+}
+
 } // namespace
 
 namespace {

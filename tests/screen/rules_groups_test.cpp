@@ -275,6 +275,51 @@ TEST_F(Scales, MarkerPositions)
     EXPECT_EQ(scale_width(h), 1);
 }
 
+// Values are held between the limits, negative ones and decimals included, and short scales
+// place the marker at fixed cells.
+TEST_F(Scales, ValuesStayBetweenTheLimits)
+{
+    SmWidget *w = scale(1, WT_HORIZONTAL_SCALE, 8, 2, 0, "-1.5", "2.25");
+    EXPECT_EQ(widget_min_value(w), -150);
+    EXPECT_EQ(widget_max_value(w), 225);
+    struct Stored {
+        long value;
+        const char *text;
+        long read;
+    } stored[] = {{-999, "-1.50   ", -150}, {1000, "2.25    ", 225}, {-1, "-0.01   ", -1}, {0, "0.00    ", 0}};
+    for (const Stored &row : stored) {
+        scale_put_value(w->first, row.value);
+        EXPECT_EQ(data(w), row.text) << row.value;
+        EXPECT_EQ(scale_current_value(w->first), row.read) << row.value;
+    }
+    put(w, 0, "3");
+    EXPECT_EQ(scale_current_value(w->first), 225) << "a text above the maximum reads as the maximum";
+    put(w, 0, "-7");
+    EXPECT_EQ(scale_current_value(w->first), -150);
+    put(w, 0, "");
+    EXPECT_EQ(scale_current_value(w->first), -150) << "blank reads as the minimum";
+    EXPECT_EQ(scale_text_width(w), 5) << "\"-1.50\" is the widest value";
+
+    struct Short {
+        int type, cells;
+        long value;
+        int position;
+    } short_scales[] = {
+        {WT_HORIZONTAL_SCALE, 2, 0, 1},  {WT_HORIZONTAL_SCALE, 2, 50, 0},  {WT_HORIZONTAL_SCALE, 2, 100, 0},
+        {WT_HORIZONTAL_SCALE, 4, 0, 1},  {WT_HORIZONTAL_SCALE, 4, 50, 1},  {WT_HORIZONTAL_SCALE, 4, 100, 2},
+        {WT_VERTICAL_SCALE, 4, 0, 2},    {WT_VERTICAL_SCALE, 4, 50, 1},    {WT_VERTICAL_SCALE, 4, 100, 1},
+        {WT_VERTICAL_SCALE, 2, 50, 0},
+    };
+    int n = 2;
+    for (const Short &row : short_scales) {
+        bool vertical = row.type == WT_VERTICAL_SCALE;
+        SmWidget *s = scale(n++, row.type, vertical ? 3 : row.cells, 0, vertical ? row.cells : 0, "0", "100");
+        scale_put_value(s->first, row.value);
+        EXPECT_EQ(scale_value_pos(s->first), row.position) << row.type << " " << row.cells << " " << row.value;
+        EXPECT_EQ(scale_step(s), 100) << "four cells or fewer step over the whole range";
+    }
+}
+
 TEST_F(Scales, ALongRecordIsCompactedWithItsDecimals)
 {
     SmWidget *w = field(1, nullptr, 8, 1, WT_HORIZONTAL_SCALE);

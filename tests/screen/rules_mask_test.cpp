@@ -119,6 +119,60 @@ TEST_F(Masks, TypedCharactersByClassAndMask)
     EXPECT_TRUE(messages.empty());
 }
 
+// Each kind of mask position, a literal, and display positions beyond a mask shorter than its
+// field; a right-justified field places the mask against its right end.
+TEST_F(Masks, TypedCharactersByMaskKindAndBeyondTheMask)
+{
+    const std::string mask = std::string("\x01" "A" "\x01" "X" "\x01" "9" "\x02" "-" "\x01" "?");
+    masked(1, "left", 7, mask);
+    masked(2, "right", 7, mask, true);
+    sm_option(CHAR_VAL_OPT, 1);
+    struct Row {
+        int field, column, typed, stored, message;
+    } rows[] = {
+        {1, 0, '5', '5', 0},          {1, 0, '#', 0, SM_ANUM_ERR}, {1, 1, 'q', 'q', 0},
+        {1, 1, '5', 0, SM_LET_ERR},   {1, 2, '5', '5', 0},         {1, 2, 'q', 0, SM_DIG_ERR},
+        {1, 3, '5', 0, SM_POSN_ERR},  {1, 4, '#', '#', 0},         {1, 5, 'a', 0, SM_POSN_ERR},
+        {1, 6, '1', 0, SM_POSN_ERR},  {2, 0, 'a', 0, SM_POSN_ERR}, {2, 1, '1', 0, SM_POSN_ERR},
+        {2, 2, '#', 0, SM_ANUM_ERR},  {2, 3, 'q', 'q', 0},         {2, 5, '-', 0, SM_POSN_ERR},
+        {2, 6, '#', '#', 0},
+    };
+    for (const Row &row : rows) {
+        messages.clear();
+        EXPECT_EQ(type_at(row.field, row.column, row.typed), row.stored) << row.field << " " << row.column;
+        EXPECT_EQ(messages, row.message ? std::vector<int>{row.message} : std::vector<int>{})
+            << row.field << " " << row.column;
+    }
+    // Data positions counted from the right end of a right-justified field.
+    EXPECT_EQ(mask_cursor_pos(screen->elements[1], 3), 2);
+    EXPECT_EQ(mask_cursor_pos(screen->elements[1], 6), 6);
+    EXPECT_EQ(element_char_ok(screen->elements[1], 1), -1);
+    EXPECT_EQ(element_char_ok(screen->elements[1], 6), 0);
+}
+
+// When the presentation layer replaces several selected characters with the one typed, a
+// right-justified field moves the characters before the cursor right over the replaced ones:
+// "12 345" with "2 " replaced by 9 reads " 19345", whose digits have no blank after the cursor.
+TEST_F(Masks, ReplacedCharactersCloseUpARightJustifiedField)
+{
+    SmWidget *w = field(1, "digits", 6);
+    set_class(w, 1);
+    w->first->bits[2] |= 0x40;
+    put(w, 0, "12 345");
+    sm_option(CHAR_VAL_OPT, 1);
+    static int replaced;
+    pi_set_control_hook([](int request, long, void *) { return request == 0x0A01 ? replaced : 0; });
+    struct Row {
+        int count, stored, message;
+    } rows[] = {{2, '9', 0}, {0, 0, SM_POSN_ERR}};
+    for (const Row &row : rows) {
+        replaced = row.count;
+        messages.clear();
+        EXPECT_EQ(type_at(1, 1, '9'), row.stored) << row.count;
+        EXPECT_EQ(messages, row.message ? std::vector<int>{row.message} : std::vector<int>{}) << row.count;
+    }
+}
+
 TEST_F(Masks, CharacterMaskWhileTypingAndComplete)
 {
     SmWidget *w = field(1, "code", 6);
@@ -225,6 +279,28 @@ TEST_F(Masks, FilledAndDataChecks)
     EXPECT_EQ(fref_filled(&ref), 0);
     ref.data = own;
     fref_release(&ref, 0);
+}
+
+// For screens of the older runtime a blank occurrence, or one holding its null value, counts
+// as blank when it is drawn and entered; otherwise nothing does.
+TEST_F(Masks, BlankOccurrencesForCompatibility)
+{
+    SmWidget *w = field(1, "f", 5);
+    struct Row {
+        const char *text;
+        int reason, compatible, blank;
+    } rows[] = {
+        {"", 0, 1, 1}, {"", 9, 1, 1}, {"ab", 0, 1, 0}, {"", 1, 1, 0}, {"", 0, 0, 0},
+    };
+    for (const Row &row : rows) {
+        put(w, 0, row.text);
+        sm_option(QEL5_COMPATIBLE, row.compatible);
+        EXPECT_EQ(occ_is_blank(1, 0, row.reason), row.blank) << row.text << " " << row.reason;
+    }
+    sm_option(QEL5_COMPATIBLE, 1);
+    screen->flags |= 0x1000;
+    EXPECT_EQ(occ_is_blank(1, 0, 0), 0) << "a screen that asks for the newer rule";
+    screen->flags &= ~0x1000u;
 }
 
 // References and the scrolling store hold a masked field's data characters; the element shows

@@ -1,0 +1,36 @@
+// The character-mode menu driver: without a presentation driver the installed menu bar becomes
+// a one-line window across the top of the display and pull-downs and popups boxed windows.
+// Each is a screen generated in memory from the menu's items and run by the field input loop
+// in menu mode, so that choosing an item runs its control string like any menu screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "manager/menu/menu_records.h"
+
+extern "C" {
+
+// The driver (operation, argument, record); see the operations in charmenu.cpp.
+int *sm_charmenu_driver(int operation, int argument, void *record);
+
+} // extern "C"
+
+// Whether a bar screen was made for the current installation.
+bool sm_charmenu_has_bar();
+
+// Forgets every cached screen and open level (start-up and tests).
+void sm_charmenu_reset();
+
+// The generated image of a menu screen by name for the window opener while a menu is active;
+// null when there is none. *size receives its length.
+const void *sm_charmenu_image(const char *name, long *size);
+
+// The source text of a menu's screen: horizontal (the bar, `width` columns) or vertical. The
+// items shown are appended to *shown (one per field, in field order).
+std::string sm_charmenu_source(SmMenu *menu, const MenuInstall *install, bool bar, int width,
+                               std::vector<SmMenuItem *> *shown);
+
+// The items of a menu that character mode shows, in order (separators thinned, dead submenus
+// and hidden items dropped, the window list in place of its item).
+std::vector<SmMenuItem *> sm_charmenu_select(SmMenu *menu, const MenuInstall *install);

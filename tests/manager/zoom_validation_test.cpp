@@ -1,0 +1,141 @@
+// Validation asked for in a zoom window works on the window below it: the zoom's columns carry
+// the bits of the zoomed array but not its edits, so the array's own function runs, with the
+// owner's field and occurrence, and screen validation covers the whole owner. The zoom comes
+// back afterwards when the cursor is still on what it shows, and closes otherwise.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "display_support.h"
+#include "manager/array_scroll.h"
+#include "manager/zoom.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_mouse.h"
+#include "vnt/sm_rules.h"
+
+using namespace display_test;
+
+namespace {
+
+std::vector<std::string> checked; // "text occurrence" of each call of the array's function
+std::vector<int> shown_messages;
+int check_answer = 0;
+
+int zoomed_array_check(int field_no, const char *text, int occurrence, int)
+{
+    checked.push_back(std::string(text) + " " + std::to_string(occurrence));
+    // The function runs on the owner, where its field number names one of the array's
+    // elements (the first one for an occurrence scrolled out of view).
+    EXPECT_EQ(sm_cur_screen->flags & SCR_ZOOM_WINDOW, 0u);
+    EXPECT_GE(field_no, 1);
+    EXPECT_LE(field_no, 10);
+    return check_answer;
+}
+
+struct ZoomValidation : DisplayFixture {
+    SmScreen *owner = nullptr;
+
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        checked.clear();
+        shown_messages.clear();
+        check_answer = 0;
+        FuncEntry entries[] = {{"zoomed_array_check", SM_FUNC(zoomed_array_check), SM_LANG_C, 0, 0, 0}};
+        int count = 1;
+        sm_install(SM_LIST_FIELD, entries, &count);
+        SmMsgHook hook = [](int number, SmMsgPair *) {
+            shown_messages.push_back(number);
+            return 1;
+        };
+        sm_install_one(SM_HOOK_MESSAGE, SM_FUNC(hook));
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
+        // An array of 10 rows holding up to 50 occurrences with its own function, and a
+        // required field below it.
+        SmScreen *s = screen_new(nullptr, 14, 80);
+        s->default_attr = 7;
+        ASSERT_EQ(screen_elements_reserve(s, 11), 0);
+        SmWidget *rows = widget_new(s, 1, 10, 1, 1, 1, 0, 8, WT_FIELD);
+        ASSERT_NE(rows, nullptr);
+        ASSERT_NE(widget_scroll_record(rows, 50), nullptr);
+        ASSERT_EQ(edit_set_str(rows, CPROG, "zoomed_array_check"), 0);
+        SmWidget *below = widget_new(s, 11, 1, 12, 1, 0, 0, 5, WT_FIELD);
+        ASSERT_NE(below, nullptr);
+        below->first->bits[0] |= 0x10;
+        register_screen("zoomed", s);
+        ASSERT_EQ(sm_r_form("zoomed"), 0);
+        owner = sm_cur_screen;
+        ScrollRecord *scroll = sm_fld_array_desc(1);
+        ASSERT_NE(scroll, nullptr);
+        if (!scroll->store.store) {
+            ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+        }
+        for (int k = 1; k <= 12; k++)
+            ASSERT_EQ(sm_o_putfield(1, k, ("row" + std::to_string(k)).c_str()), 0);
+    }
+    void TearDown() override
+    {
+        sm_zoom_close_all();
+        sm_install_one(SM_HOOK_MESSAGE, nullptr);
+        DisplayFixture::TearDown();
+    }
+};
+
+TEST_F(ZoomValidation, TheZoomedArraysFunctionRunsOnTheOwnersOccurrence)
+{
+    ASSERT_EQ(sm_zoom(1, 12), 1);
+    SmScreen *zoom = sm_cur_screen;
+    ASSERT_NE(zoom, owner);
+    struct Row {
+        int answer, result;
+    } cases[] = {{0, 0}, {5, -1}};
+    for (const Row &row : cases) {
+        check_answer = row.answer;
+        checked.clear();
+        EXPECT_EQ(validate_current_element(K_NORMAL), row.result) << row.answer;
+        EXPECT_EQ(checked, std::vector<std::string>{"row12 12"}) << row.answer;
+        EXPECT_EQ(sm_cur_screen, zoom) << "the zoom is back, on the same occurrence";
+        EXPECT_EQ(sm_occ_display_no(zoom->current_element), 12);
+    }
+    // Leaving the field in the zoom validates it the same way.
+    zoom->current_field = zoom->current_element->field_no; // as its entry recorded it
+    checked.clear();
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), -1);
+    EXPECT_EQ(checked, std::vector<std::string>{"row12 12"});
+    EXPECT_EQ(sm_cur_screen, zoom);
+}
+
+TEST_F(ZoomValidation, ScreenValidationInTheZoomCoversTheOwner)
+{
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    SmScreen *zoom = sm_cur_screen;
+    EXPECT_EQ(sm_s_val(), -1);
+    EXPECT_EQ(shown_messages, std::vector<int>{32790}) << "the owner's required field is empty";
+    auto validated = [](const char *call) {
+        return std::find(checked.begin(), checked.end(), call) != checked.end();
+    };
+    EXPECT_TRUE(validated("row1 1"));
+    EXPECT_TRUE(validated("row12 12")) << "every occurrence of the array, in the store too";
+    EXPECT_EQ(sm_cur_screen, owner) << "the cursor went to a field the zoom does not show: it closed";
+    ASSERT_NE(owner->current_element, nullptr);
+    EXPECT_EQ(owner->current_element->field_no, 11);
+    EXPECT_FALSE(owner->flags & SCR_ZOOM_OWNER);
+
+    ASSERT_EQ(sm_putfield(11, "x"), 0);
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    zoom = sm_cur_screen;
+    checked.clear();
+    EXPECT_EQ(sm_s_val(), 0);
+    EXPECT_TRUE(validated("row12 12"));
+    EXPECT_EQ(sm_cur_screen, zoom) << "all passed: the zoom is back";
+    EXPECT_EQ(sm_occ_display_no(zoom->current_element), 3);
+}
+
+} // namespace
