@@ -14,7 +14,11 @@ using display_test::DisplayFixture;
 namespace {
 
 struct ScreenStart : DisplayFixture {
-    void TearDown() override { field_timers_forget(); }
+    void TearDown() override
+    {
+        field_timers_forget();
+        DisplayFixture::TearDown();
+    }
     static std::string text(SmScreen *screen, int field_no)
     {
         SmElement *element = screen->elements[field_no - 1];
