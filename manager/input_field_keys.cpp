@@ -140,10 +140,16 @@ int sm_input_menu_key(InputKey *k)
     SmElement *element = current_element();
     if (!element)
         return IN_NOT_HANDLED;
-    SmWidget *widget = element->widget;
     const int key = k->key;
-    if ((key == LARR || key == RARR || key == DARR || key == UARR) && sm_input_menu_arrow(key))
-        return IN_HANDLED;
+    if (key == LARR || key == RARR || key == DARR || key == UARR) {
+        if (sm_input_menu_arrow(key))
+            return IN_HANDLED;
+        // Closing the open submenus can free the window the element was on.
+        element = current_element();
+        if (!element)
+            return IN_NOT_HANDLED;
+    }
+    SmWidget *widget = element->widget;
     const bool pressable_by_space = is_list(element) || widget->type == WT_PUSH_BUTTON;
     if (key == ' ' && !pressable_by_space)
         return input_move_after_exit(' ', input_key_groups(k));
