@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/arrow_keys.h"
+#include "manager/grid/grid_events.h"
 #include "manager/motion.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
@@ -180,12 +182,30 @@ int sm_array_keys(int key)
             return 0;
         if (sm_cur_screen != screen)
             return 0;
+        // An occurrence scrolled out from under the cursor leaves its grid row too.
+        int occurrence = sm_occ_display_no(element);
+        bool leaves = occurrence < target || occurrence > target + rows - 1;
+        if (leaves && (sm_grid_row_exit(reason) < 0 || sm_cur_screen != screen))
+            return 0;
     }
     if (sm_array_scroll_on(screen, widget_first_field(widget), static_cast<int>(target), -1) < 0)
         return -1;
     if (cursor_occurrence > 0 && screen->current_element && screen->current_element->widget == widget)
         move_cursor_to(screen, widget, cursor_occurrence);
     return 0;
+}
+
+int sm_array_page_key(int key)
+{
+    SmScreen *screen = sm_cur_screen;
+    const SmElement *was = screen ? screen->current_element : nullptr;
+    bool in_array = was && was->widget && was->widget->scroll;
+    int result = sm_array_keys(key);
+    // The page may have brought an occurrence that cannot be entered under the cursor: it moves
+    // on in the paging direction first (SPGD pages toward lower occurrences).
+    if (in_array && sm_cur_screen == screen)
+        sm_extend_select(key != SPGD);
+    return result;
 }
 
 int sm_scroll_clear_array(ScrollRecord *scroll, int flags)

@@ -313,7 +313,7 @@ int screen_read_long_values(SmScreen *screen, const unsigned char *payload, long
         }
         int line_length = widget->length;
         int line = k > 0 ? k : 1;
-        if (line > widget->scroll->store.maximum)
+        if (line_length < 1 || line > widget->scroll->store.maximum)
             return kBadRecord;
         long gap = line > collection.expected ? static_cast<long>(line - collection.expected) * line_length : 0;
         gap += collection.owed;

@@ -239,6 +239,35 @@ int sm_last_displayed(const ScrollRecord *scroll)
     return scroll ? scroll->store.first_displayed + scroll->widget->element_count - 1 : 0;
 }
 
+void ww_refresh_element(SmElement *element)
+{
+    ScrollRecord *scroll = element ? sm_elem_array(element) : nullptr;
+    ScrollStoreRecord *core = scroll && is_wrapped(scroll) ? array_store_of(scroll) : nullptr;
+    // The lines of a wrapped text are laid out again for the whole window; only the first
+    // element asks, so that a reload of every element lays them out once.
+    if (!core || !element_is_first(element))
+        return;
+    char line[kScrollMaxLength + 1];
+    for (int i = 0; i < scroll->widget->element_count; i++) {
+        ww_line_text(core, scroll->store.first_displayed + i, line);
+        SmElement *shown = scroll->widget->first + i;
+        if (shown->data && std::memcmp(shown->data, line, static_cast<size_t>(core->length)) != 0) {
+            std::memcpy(shown->data, line, static_cast<size_t>(core->length));
+            mark_for_redraw(shown);
+        }
+    }
+}
+
+void ww_flags_to_record(const SmElement *element)
+{
+    ScrollRecord *scroll = element ? sm_elem_array(element) : nullptr;
+    if (!scroll || !is_wrapped(scroll))
+        return;
+    constexpr unsigned char kFlags = ATTR0_VALIDED | ATTR0_MDT;
+    unsigned char &kept = scroll->store.attributes[0];
+    kept = static_cast<unsigned char>((kept & ~kFlags) | (scroll->widget->first->bits[0] & kFlags));
+}
+
 int sm_occ_display_no(const SmElement *element)
 {
     if (!element || !element->widget)
@@ -300,18 +329,7 @@ void sm_elem_load(SmElement *element)
     if (!core)
         return;
     if (is_wrapped(scroll)) {
-        // The lines of a wrapped text are laid out again; only the first element asks.
-        if (!element_is_first(element))
-            return;
-        char line[kScrollMaxLength + 1];
-        for (int i = 0; i < scroll->widget->element_count; i++) {
-            ww_line_text(core, scroll->store.first_displayed + i, line);
-            SmElement *shown = scroll->widget->first + i;
-            if (shown->data && std::memcmp(shown->data, line, static_cast<size_t>(core->length)) != 0) {
-                std::memcpy(shown->data, line, static_cast<size_t>(core->length));
-                mark_for_redraw(shown);
-            }
-        }
+        ww_refresh_element(element);
         return;
     }
     int k = sm_occ_display_no(element);
@@ -385,8 +403,13 @@ void sm_occ_load(SmElement *element, int occurrence)
 
 void sm_array_save_visible(ScrollRecord *scroll)
 {
-    if (!scroll || is_wrapped(scroll))
+    if (!scroll)
         return;
+    // A wrapped text is in its store already; the field's flags ride on its first element.
+    if (is_wrapped(scroll)) {
+        ww_flags_to_record(scroll->widget->first);
+        return;
+    }
     int visible = scroll->store.count - scroll->store.first_displayed + 1;
     if (visible > scroll->widget->element_count)
         visible = scroll->widget->element_count;

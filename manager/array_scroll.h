@@ -79,6 +79,9 @@ int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count);
 // The page and edge keys on arrays (SPGU, SPGD, DARR and NL on the last element, UARR on the first):
 // 0 done, -1 not applicable, -2 already at the limit.
 int sm_array_keys(int key);
+// SPGU and SPGD for the input loop: sm_array_keys, then, when the cursor was in an array, on to an
+// occurrence that can be entered; sm_array_keys' result.
+int sm_array_page_key(int key);
 // The arrays of a synchronised ring, starting with this one (itself alone when unsynchronised).
 std::vector<ScrollRecord *> scroll_ring_members(ScrollRecord *scroll);
 // Clears an array's occurrences (flag 0x1: this array only, else its ring; 0x4: protected
@@ -91,8 +94,11 @@ SyncGroup *sm_sync_group_find(const char *name, SmScreen *screen);
 int sm_sync_add_array(SyncGroup *group, SmWidget *widget);
 void sm_sync_remove_array(SmWidget *widget);
 void sm_sync_group_free(SyncGroup *group);
-// what: 2 the maximum, 3 the page step, 4 the circular flag; 0 or -1.
+// what: 1 the element count, 2 the maximum, 3 the page step, 4 the circular flag; 0 or -1.
 int sm_sync_group_set(SyncGroup *group, int what, int value);
+// The most rows every member can show (a grid column: what its grid can show; unlimited, INT_MAX,
+// with a presentation driver or without members): the largest element count the group allows.
+int sm_sync_group_min(SyncGroup *group);
 // Takes every member out of a group and adds it again, applying the group's values; 0 or -1.
 int sm_sync_reapply(SyncGroup *group);
 // The same for every group of a screen (after its tables were rebuilt).

@@ -771,7 +771,7 @@ int sm_input_default_key(InputKey *k)
         return IN_HANDLED;
     case SPGU:
     case SPGD:
-        return sm_array_keys(key) == 0 ? IN_HANDLED : IN_REFUSED;
+        return sm_array_page_key(key) == 0 ? IN_HANDLED : IN_REFUSED;
     case MTGL: {
         if (sm_option(kAutoToggle, SM_OPTION_QUERY))
             return IN_HANDLED;

@@ -4,10 +4,12 @@
 // one with the lowest. The group keeps its settings in its scrolling words: element count,
 // maximum, page step and flags (0 while it has none).
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/grid/grid.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "property/fset/fset.h"
@@ -93,14 +95,22 @@ void link_ring(SyncGroup *group, ScrollRecord *scroll)
     }
 }
 
-// Whether the array's screen has room for that many rows from its first row on (unlimited with
-// a presentation driver, which lays the widget out itself).
+// The most rows an array can show: a grid column as many as its grid can show, another array
+// the rows of its screen from its first row on (unlimited with a presentation driver, which lays
+// the widget out itself).
+int array_rows_room(const SmWidget *widget)
+{
+    if (SmArea *grid = sm_widget_grid(widget))
+        return sm_grid_max_onscreen_rows(grid);
+    if (pi_control_installed())
+        return INT_MAX;
+    const SmScreen *screen = widget->head.owner;
+    return screen && widget->first ? screen->rows - widget->first->row : 0;
+}
+
 bool array_has_rows(const SmWidget *widget, int rows)
 {
-    if (pi_control_installed())
-        return true;
-    const SmScreen *screen = widget->head.owner;
-    return screen && widget->first && widget->first->row + rows <= screen->rows;
+    return rows <= array_rows_room(widget);
 }
 
 // The member widgets of a group in ring order.
@@ -233,10 +243,8 @@ int sm_sync_group_set(SyncGroup *group, int what, int value)
         return -1;
     switch (what) {
     case 1: {
-        std::vector<SmWidget *> members = group_members(group);
-        for (SmWidget *widget : members)
-            if (!array_has_rows(widget, value))
-                return -1;
+        if (value > sm_sync_group_min(group))
+            return -1;
         group->sync_words[kElements] = value;
         if (group->sync_words[kMaximum] < value)
             group->sync_words[kMaximum] = value;
@@ -270,6 +278,14 @@ int sm_sync_group_set(SyncGroup *group, int what, int value)
             group->sync_words[kMaximum] = counts;
     }
     return sm_sync_reapply(group);
+}
+
+int sm_sync_group_min(SyncGroup *group)
+{
+    int least = INT_MAX;
+    for (SmWidget *widget : group ? group_members(group) : std::vector<SmWidget *>{})
+        least = std::min(least, array_rows_room(widget));
+    return least;
 }
 
 int sm_sync_reapply(SyncGroup *group)

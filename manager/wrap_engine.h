@@ -119,6 +119,13 @@ int ww_type_char(int c, int first_key);
 int ww_key(int key, int flags);
 // Deletes the text between two positions (line, column); 0 or -1.
 int ww_delete_range(SmElement *element, int line1, int column1, int line2, int column2);
+// The word-wrap load of an element: for the first element of a wrapped array, the lines its
+// elements show are laid out into them again (others are ignored, so a reload of every element
+// lays them out once).
+void ww_refresh_element(SmElement *element);
+// The field's flags (N_VALIDED, N_MDT) live on the first element of a wrapped array; saving
+// copies them into the scroll record's flag template, which the line store reports for lines.
+void ww_flags_to_record(const SmElement *element);
 // Whether a line may be entered: occurrence 0 is the element's own line; with motion flag
 // 0x080 only the line shown by the first element.
 int ww_line_can_enter(const SmElement *element, int occurrence, int motion_flags);

@@ -29,6 +29,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -389,6 +390,11 @@ int grid_range_check(PropRequest *request, SmArea *area, const SmGrid *grid)
     switch (request->prop) {
     case PR_LENGTH: return pr_range_check(request, 1, hook ? 250 - area->first_col : cols - area->first_col - 2);
     case PR_ONSCREEN_ROWS: {
+        // With columns, as many rows as every column of the grid's group can show.
+        if (SyncGroup *group = sm_grid_column_count(area) > 0 ? sm_grid_sync_group(area) : nullptr) {
+            int least = sm_sync_group_min(group);
+            return pr_range_check(request, 1, least == INT_MAX ? -1 : std::max(1, least));
+        }
         int most = hook ? 252 : rows - area->first_row - 2;
         if (grid->column_titles)
             most -= grid->row_separators ? 2 : 1;

@@ -177,20 +177,6 @@ int get_sync_setting(PropRequest *r)
     }
 }
 
-// The smallest element count over the member arrays; INT_MAX without members.
-int smallest_member(SyncGroup *group)
-{
-    int least = INT_MAX;
-    int kind;
-    for (int n = 1;; n++) {
-        auto *widget = static_cast<SmWidget *>(pr_member_nth(SM_OBJ_SYNC_GROUP, group, n, &kind));
-        if (!widget)
-            return least;
-        if (widget->element_count < least)
-            least = widget->element_count;
-    }
-}
-
 int set_sync_setting(PropRequest *r)
 {
     SyncGroup *group = group_of(r);
@@ -198,7 +184,7 @@ int set_sync_setting(PropRequest *r)
     int value = r->ival;
     switch (r->prop) {
     case PR_ARRAY_SIZE: {
-        int least = smallest_member(group);
+        int least = sm_sync_group_min(group);
         if (int error = pr_range_check(r, 1, least == INT_MAX ? -1 : least))
             return error;
         code = 1;

@@ -3,6 +3,7 @@
 // and the screen-file records that set scrolling up refuse numbers outside the screen.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -249,6 +250,25 @@ TEST_F(ArrayScroll, AGroupsHeightChangesEveryMemberAndKeepsTheirData)
     EXPECT_EQ(a->element_count, 1);
 }
 
+TEST_F(ArrayScroll, AGroupGrowsOnlyAsFarAsItsLowestMemberHasRows)
+{
+    SyncGroup *group = sm_sync_group_new(screen, nullptr);
+    EXPECT_EQ(sm_sync_group_min(group), INT_MAX) << "no members, no limit";
+    SmWidget *high = array(1, 3, 20, 6, 2, 5);  // rows 2 on: room for 22
+    SmWidget *low = array(4, 3, 20, 6, 15, 30); // rows 15 on: room for 9
+    ASSERT_EQ(sm_sync_add_array(group, high), 0);
+    ASSERT_EQ(sm_sync_add_array(group, low), 0);
+    EXPECT_EQ(sm_sync_group_min(group), 9);
+    struct Case {
+        int rows, result, shown;
+    } cases[] = {{10, -1, 3}, {9, 0, 9}, {2, 0, 2}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(sm_sync_group_set(group, 1, c.rows), c.result) << c.rows;
+        EXPECT_EQ(high->element_count, c.shown) << c.rows;
+        EXPECT_EQ(low->element_count, c.shown) << c.rows;
+    }
+}
+
 TEST_F(ArrayScroll, TheMaximumNeverFallsBelowTheCountAndAGroupSharesIt)
 {
     SmWidget *a = array(1, 3, 50);
@@ -310,6 +330,39 @@ TEST_F(ArrayScroll, AWordWrappedArrayShowsTheLinesOfItsText)
     EXPECT_EQ(sm_array_scroll(1, 3, -1), 0);
     // "jumps over" fills its line: the blank after it starts the next one.
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"jumps over", " the lazy", "dog"}));
+}
+
+TEST_F(ArrayScroll, AWrappedTextIsLaidOutAgainByItsFirstElementAndKeepsItsFlags)
+{
+    SmWidget *widget = widget_new(screen, 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
+    for (int i = 0; i < 3; i++)
+        widget->first[i].bits[1] |= ATTR1_WRAP;
+    unsigned char record[8] = {0, 1, 0, 20, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(screen, record, sizeof record, 1), 0);
+    ScrollStoreRecord *core = array_store_of(widget->scroll);
+    ASSERT_NE(core, nullptr);
+    std::string text = "the quick brown fox jumps over the lazy dog";
+    ww_write_text(core, text.data(), static_cast<int>(text.size()));
+    const std::vector<std::string> lines = {"the quick", "brown fox", "jumps over"};
+    for (int i = 0; i < 3; i++)
+        type_into(widget, i, "x");
+    ww_refresh_element(&widget->first[1]);
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"x", "x", "x"})) << "only the first element lays out";
+    ww_refresh_element(&widget->first[0]);
+    EXPECT_EQ(shown(widget), lines);
+
+    // The field's flags ride on the first element and reach the store when the lines scroll.
+    widget->first[0].bits[0] |= ATTR0_MDT;
+    ASSERT_EQ(sm_array_scroll(1, 2, -1), 0);
+    ASSERT_EQ(sm_array_scroll(1, 1, -1), 0);
+    EXPECT_EQ(shown(widget), lines);
+    EXPECT_TRUE(widget->first[0].bits[0] & ATTR0_MDT);
+    char line[16] = {};
+    ScrollOccurrence occurrence{};
+    occurrence.occurrence = 5;
+    occurrence.data = line;
+    ASSERT_EQ(sm_scroll_get_occ(core, &occurrence), 0);
+    EXPECT_TRUE(occurrence.attributes[0] & ATTR0_MDT) << "a line off screen reports the field modified";
 }
 
 TEST_F(ArrayScroll, TheLengthsRecordSetsUpShiftingAndScrolling)

@@ -8,6 +8,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/pr_compat.h"
+#include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
@@ -286,6 +287,7 @@ TEST_F(Motion, CursorToAPositionBetweenFieldsLeavesNoCurrentField)
 } // namespace
 
 // ---- Arrow, word, line and edge keys ----
+#include "manager/array_scroll.h"
 #include "manager/arrow_keys.h"
 
 namespace {
@@ -413,6 +415,34 @@ TEST_F(ArrowKeys, OccurrenceEdgesGoToTheFirstAndLastHoldingData)
     EXPECT_EQ(sm_key_occ_edge(BOFD), 0);
     EXPECT_EQ(sm_occur_no(), 1);
     EXPECT_EQ(offset(), 0);
+}
+
+// The page keys scroll the items by their step of 1 and the cursor keeps its occurrence while it
+// stays in view, else stays at the window's edge; an occurrence there that cannot be entered
+// sends the cursor on in the paging direction first (SPGU pages toward higher occurrences).
+TEST_F(ArrowKeys, PageKeysStepOffAnOccurrenceThatCannotBeEntered)
+{
+    struct Case {
+        int key, protect, field, from, expected_field, expected_occurrence;
+    } cases[] = {
+        {SPGU, 0, 6, 1, 6, 2}, // occurrence 1 scrolls out: the first item shows 2
+        {SPGU, 2, 6, 1, 7, 3}, // 2 cannot be entered: on down to 3
+        {SPGD, 3, 8, 4, 7, 2}, // 4 scrolls out, 3 cannot be entered: on up to 2
+        {SPGU, 0, 7, 2, 6, 2}, // occurrence 2 stays in view: the cursor follows it
+    };
+    for (const Case &c : cases) {
+        open("tmotion");
+        if (c.protect) {
+            ASSERT_EQ(sm_ascroll(c.field, c.protect), c.protect);
+            ASSERT_EQ(sm_1protect(c.field, 2), 0);
+        }
+        ASSERT_EQ(sm_ascroll(c.field, c.from), c.from);
+        ASSERT_EQ(sm_gofield(c.field), 0);
+        ASSERT_EQ(sm_occur_no(), c.from);
+        EXPECT_EQ(sm_array_page_key(c.key), 0) << c.key;
+        EXPECT_EQ(current(), c.expected_field) << c.key << " protecting " << c.protect;
+        EXPECT_EQ(sm_occur_no(), c.expected_occurrence) << c.key << " protecting " << c.protect;
+    }
 }
 
 TEST_F(ArrowKeys, ShiftKeysMoveTheWindowWithinTheData)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ksl/ksl_engine.h"
+#include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
@@ -304,6 +305,24 @@ TEST_F(WebProperties, SynchronisedGroups)
     EXPECT_EQ(sm_prop_set_int(id, PR_CIRCULAR, 1), 0);
     EXPECT_EQ(sm_prop_get_int(id, PR_CIRCULAR), 1);
     EXPECT_EQ(sm_prop_set_int(id, PR_ARRAY_SIZE, -1), PR_E_RANGE);
+}
+
+// A group's array size may grow as far as every member has rows below it on the screen.
+TEST_F(WebProperties, AGroupsArraySizeStaysWithinItsMembersRoom)
+{
+    SyncGroup *group = sm_sync_group_new(screen, "lines");
+    ASSERT_NE(group, nullptr);
+    SmWidget *top = widget(1, 3, 2, WT_FIELD, "top");     // room for 18 of the 20 rows
+    SmWidget *bottom = widget(4, 3, 12, WT_FIELD, "low"); // room for 8
+    ASSERT_EQ(sm_sync_add_array(group, top), 0);
+    ASSERT_EQ(sm_sync_add_array(group, bottom), 0);
+    int id = id_of(group);
+    EXPECT_EQ(sm_sync_group_min(group), 8);
+    EXPECT_EQ(sm_prop_set_int(id, PR_ARRAY_SIZE, 9), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_set_int(id, PR_ARRAY_SIZE, 8), 0);
+    EXPECT_EQ(top->element_count, 8);
+    EXPECT_EQ(bottom->element_count, 8);
+    EXPECT_EQ(sm_prop_get_int(id, PR_ARRAY_SIZE), 8);
 }
 
 } // namespace
