@@ -425,7 +425,10 @@ int field_run_exit(int flags, int validate)
     if (!screen || !screen->current_field)
         return 0;
     int field_no = screen->current_field;
-    int occurrence = recorded_screen == screen ? recorded_occurrence : 0;
+    // The recorded occurrence counts only while it is this window's: a screen freed with its
+    // exit pending may have left its address to a new one.
+    int occurrence = 0;
+    field_exit_pending(screen, &occurrence);
     if (sm_inquire(I_INXFORM) & 0x4) {
         screen->current_field = 0;
         recorded_screen = nullptr;
