@@ -69,6 +69,22 @@ protected:
         return texts;
     }
 
+    // Field 1: a word-wrapped array of three 10-character lines (20 at most) holding a sentence
+    // that wraps to five lines.
+    SmWidget *wrapped_fox()
+    {
+        SmWidget *widget = widget_new(screen, 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
+        for (int i = 0; i < 3; i++)
+            widget->first[i].bits[1] |= ATTR1_WRAP;
+        unsigned char record[8] = {0, 1, 0, 20, 1, 0, 10, 0};
+        EXPECT_EQ(screen_read_lengths(screen, record, sizeof record, 1), 0);
+        if (ScrollStoreRecord *core = widget->scroll ? array_store_of(widget->scroll) : nullptr) {
+            std::string text = "the quick brown fox jumps over the lazy dog";
+            ww_write_text(core, text.data(), static_cast<int>(text.size()));
+        }
+        return widget;
+    }
+
     // Fills occurrences 1..n of an array through its elements, scrolling as needed.
     void fill(SmWidget *widget, int n, const std::string &prefix)
     {
@@ -314,17 +330,10 @@ TEST_F(ArrayScroll, InsertingAndDeletingOccurrencesMovesTheWholeRing)
 
 TEST_F(ArrayScroll, AWordWrappedArrayShowsTheLinesOfItsText)
 {
-    SmWidget *widget = widget_new(screen, 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
-    for (int i = 0; i < 3; i++)
-        widget->first[i].bits[1] |= ATTR1_WRAP;
-    unsigned char record[8] = {0, 1, 0, 20, 1, 0, 10, 0};
-    ASSERT_EQ(screen_read_lengths(screen, record, sizeof record, 1), 0);
+    SmWidget *widget = wrapped_fox();
     ScrollRecord *scroll = widget->scroll;
     ASSERT_NE(scroll, nullptr);
-    ScrollStoreRecord *core = array_store_of(scroll);
-    ASSERT_NE(core, nullptr);
-    std::string text = "the quick brown fox jumps over the lazy dog";
-    ww_write_text(core, text.data(), static_cast<int>(text.size()));
+    ASSERT_NE(array_store_of(scroll), nullptr);
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"the quick", "brown fox", "jumps over"}));
     EXPECT_EQ(scroll->store.count, 5);
     EXPECT_EQ(sm_array_scroll(1, 3, -1), 0);
@@ -334,15 +343,9 @@ TEST_F(ArrayScroll, AWordWrappedArrayShowsTheLinesOfItsText)
 
 TEST_F(ArrayScroll, AWrappedTextIsLaidOutAgainByItsFirstElementAndKeepsItsFlags)
 {
-    SmWidget *widget = widget_new(screen, 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
-    for (int i = 0; i < 3; i++)
-        widget->first[i].bits[1] |= ATTR1_WRAP;
-    unsigned char record[8] = {0, 1, 0, 20, 1, 0, 10, 0};
-    ASSERT_EQ(screen_read_lengths(screen, record, sizeof record, 1), 0);
+    SmWidget *widget = wrapped_fox();
     ScrollStoreRecord *core = array_store_of(widget->scroll);
     ASSERT_NE(core, nullptr);
-    std::string text = "the quick brown fox jumps over the lazy dog";
-    ww_write_text(core, text.data(), static_cast<int>(text.size()));
     const std::vector<std::string> lines = {"the quick", "brown fox", "jumps over"};
     for (int i = 0; i < 3; i++)
         type_into(widget, i, "x");

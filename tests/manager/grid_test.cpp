@@ -4,6 +4,7 @@
 // made through the object model.
 #include "tests/manager/display_support.h"
 
+#include "manager/array_scroll.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/grid/grid_events.h"
 #include "manager/grid/grid_mouse.h"
@@ -18,7 +19,9 @@
 #include "platform/term/mouse_record.h"
 #include "platform/term/term_record.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/rules/rules.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
@@ -330,6 +333,34 @@ TEST_F(GridEvents, RowValidationCases)
     EXPECT_NE(grid_column_exempt(cell), 0) << "and its cells are not validated";
     grid->no_validation = 0;
     EXPECT_EQ(sm_grid_row_validate(cell, K_USER), -1);
+}
+
+// A page or edge key on a grid column leaves the grid row only when the scroll takes the
+// cursor's occurrence out of view.
+TEST_F(GridEvents, ScrollingTheCursorsRowOutOfViewLeavesTheRow)
+{
+    struct Case {
+        int row, key;
+        bool leaves;
+    } cases[] = {
+        {0, SPGU, true},  // occurrence 1 scrolls out
+        {2, DARR, false}, // occurrence 3 stays in view one row up
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(sm_array_scroll(column(2)->first->field_no, 1, -1), 0);
+        SmElement *cell = column(2)->first + c.row;
+        ASSERT_EQ(sm_gofield(cell->field_no), 0);
+        ASSERT_EQ(field_run_entry(K_NORMAL), 0);
+        ASSERT_EQ(sm_grid_entry(K_NORMAL), 0);
+        ASSERT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+        grid_calls.clear();
+        EXPECT_EQ(sm_array_keys(c.key), 0) << c.key;
+        bool left = !grid_calls.empty() && grid_calls.front().rfind("row_exit ", 0) == 0;
+        EXPECT_EQ(left, c.leaves) << c.key;
+        EXPECT_EQ(sm_cur_screen->current_grid_row == 0, c.leaves) << c.key;
+        field_run_exit(K_NORMAL, 0);
+        sm_grid_exit(K_NORMAL, 0);
+    }
 }
 
 TEST_F(GridEvents, WithoutARowEntryFunctionTheCurrentRowStays)
