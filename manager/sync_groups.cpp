@@ -277,7 +277,19 @@ int sm_sync_group_set(SyncGroup *group, int what, int value)
         if (group->sync_words[kMaximum] < counts)
             group->sync_words[kMaximum] = counts;
     }
-    return sm_sync_reapply(group);
+    int result = sm_sync_reapply(group);
+    // Every grid whose columns are members takes the group's values, once.
+    std::vector<SmArea *> grids;
+    for (SmWidget *widget : group_members(group)) {
+        SmArea *grid = sm_widget_grid(widget);
+        if (grid && std::find(grids.begin(), grids.end(), grid) == grids.end())
+            grids.push_back(grid);
+    }
+    const int values[4] = {group->sync_words[kElements], group->sync_words[kMaximum], group->sync_words[kPageStep],
+                           (group->sync_words[kFlags] & SCROLL_CIRCULAR) != 0};
+    for (SmArea *grid : grids)
+        sm_grid_apply_sync(grid, values);
+    return result;
 }
 
 int sm_sync_group_min(SyncGroup *group)

@@ -115,6 +115,9 @@ SyncGroup *sm_grid_sync_group(SmArea *area);
 // Stores the maximum, increment or circular flag (what 2, 3, 4) or rows (1) of a grid and
 // pushes them to its group; 0, or -1 when the group refused.
 int sm_grid_set_sync_value(SmArea *area, int what, int value);
+// Takes a synchronised group's values {rows, maximum, increment, circular} into the grid whose
+// columns are its members (re-laid out, resized and announced as they change).
+void sm_grid_apply_sync(SmArea *area, const int values[4]);
 
 // Setting readers (drawing and input).
 int sm_grid_row_separators(SmArea *area);

@@ -135,10 +135,12 @@ void on_grids_card(SmArea *area, SmWidget *widget)
 
 void push_settings(const SmGrid *grid, SyncGroup *group)
 {
-    sm_sync_group_set(group, 1, grid->onscreen_rows);
-    sm_sync_group_set(group, 2, std::max(grid->max_occurrences, grid->onscreen_rows));
-    sm_sync_group_set(group, 3, std::max(1, grid->scroll_increment));
-    sm_sync_group_set(group, 4, grid->circular);
+    // The group hands each value back to the grid as it takes it: the grid's own are read first.
+    const SmGrid own = *grid;
+    sm_sync_group_set(group, 1, own.onscreen_rows);
+    sm_sync_group_set(group, 2, std::max(own.max_occurrences, own.onscreen_rows));
+    sm_sync_group_set(group, 3, std::max(1, own.scroll_increment));
+    sm_sync_group_set(group, 4, own.circular);
 }
 
 bool compatible(const SmGrid *grid, const SyncGroup *group)

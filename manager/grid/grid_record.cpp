@@ -242,34 +242,18 @@ SyncGroup *sm_grid_sync_group(SmArea *area)
     return first && first->scroll ? first->scroll->sync : nullptr;
 }
 
-namespace {
-
-// Takes a group's value for rows, maximum, increment or circular into the grid.
-void apply_value(SmGrid *grid, int what, int value)
-{
-    switch (what) {
-    case 1: grid->onscreen_rows = value; break;
-    case 2: grid->max_occurrences = value; break;
-    case 3: grid->scroll_increment = value; break;
-    case 4: grid->circular = value ? 1 : 0; break;
-    default: break;
-    }
-}
-
-} // namespace
-
-int sm_grid_set_sync_value(SmArea *area, int what, int value)
+void sm_grid_apply_sync(SmArea *area, const int values[4])
 {
     SmGrid *grid = sm_grid_of(area);
     if (!grid)
-        return -1;
-    SyncGroup *group = sm_grid_sync_group(area);
+        return;
     const int old_rows = grid->onscreen_rows;
     const int old_maximum = grid->max_occurrences;
-    if (group && sm_sync_group_set(group, what, value) != 0)
-        return -1;
-    apply_value(grid, what, value);
-    if (what == 2 && grid->max_occurrences != old_maximum)
+    grid->onscreen_rows = values[0];
+    grid->max_occurrences = values[1];
+    grid->scroll_increment = values[2];
+    grid->circular = values[3] ? 1 : 0;
+    if (grid->max_occurrences != old_maximum)
         sm_grid_layout(area); // the row-number band follows the maximum's digits
     if (grid->onscreen_rows != old_rows) {
         int last_row = 0;
@@ -280,6 +264,20 @@ int sm_grid_set_sync_value(SmArea *area, int what, int value)
         tell_changed(area, kGridRowsChanged);
     }
     sm_area_mark_dirty(area);
+}
+
+int sm_grid_set_sync_value(SmArea *area, int what, int value)
+{
+    SmGrid *grid = sm_grid_of(area);
+    if (!grid || what < 1 || what > 4)
+        return -1;
+    // A grid with a group takes the values back from the group, which tells every grid of its
+    // members once.
+    if (SyncGroup *group = sm_grid_sync_group(area))
+        return sm_sync_group_set(group, what, value) != 0 ? -1 : 0;
+    int values[4] = {grid->onscreen_rows, grid->max_occurrences, grid->scroll_increment, grid->circular};
+    values[what - 1] = value;
+    sm_grid_apply_sync(area, values);
     return 0;
 }
 

@@ -422,6 +422,24 @@ TEST_F(GridProps, SettingsAreReadAndSetThroughTheGridRecord)
     EXPECT_EQ(sm_prop_get_int(g, PR_STRIPE_CURRENT_ROW), 1);
 }
 
+// A change made on the grid's synchronised group itself reaches the grid, and the group grows
+// only as far as the grid can show rows.
+TEST_F(GridProps, TheGridFollowsItsGroup)
+{
+    SyncGroup *group = sm_grid_sync_group(area);
+    ASSERT_NE(group, nullptr);
+    const int most = sm_grid_max_onscreen_rows(area);
+    EXPECT_EQ(sm_sync_group_min(group), most);
+    EXPECT_EQ(sm_prop_set_int(id(area), PR_ONSCREEN_ROWS, most + 1), PR_E_RANGE);
+    EXPECT_EQ(sm_sync_group_set(group, 1, 2), 0);
+    EXPECT_EQ(grid->onscreen_rows, 2);
+    EXPECT_EQ(column(1)->element_count, 2);
+    EXPECT_EQ(area->last_row, area->first_row + 2 + 4 - 1);
+    EXPECT_EQ(sm_sync_group_set(group, 4, 1), 0);
+    EXPECT_EQ(grid->circular, 1);
+    EXPECT_EQ(sm_prop_get_int(id(area), PR_ONSCREEN_ROWS), 2);
+}
+
 TEST_F(GridProps, ColumnsMoveJoinAndLeave)
 {
     SmWidget *dose = column(3), *drug = column(2);
