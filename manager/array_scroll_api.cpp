@@ -2,10 +2,12 @@
 // absolute scrolling, and the next array of a synchronised ring.
 #include "vnt/sm_array.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
 #include "manager/array_scroll.h"
+#include "manager/arrow_keys.h"
 #include "manager/window_stack.h"
 #include "screen/objects/obj_model.h"
 
@@ -97,9 +99,19 @@ int sm_rscroll(int field_no, int delta)
     }
     if (target > INT_MAX)
         target = INT_MAX;
-    if (sm_array_scroll_on(sm_cur_screen, field_no, static_cast<int>(target), -1) < 0)
+    SmScreen *screen = sm_cur_screen;
+    if (sm_array_scroll_on(screen, field_no, static_cast<int>(target), -1) < 0)
         return 0;
-    return scroll->store.first_displayed - before;
+    int moved = scroll->store.first_displayed - before;
+    // A cursor in the ring may now stand on an occurrence it cannot enter: it moves on, in the
+    // scrolling direction first.
+    SmElement *current = screen && sm_cur_screen == screen ? screen->current_element : nullptr;
+    if (current && current->widget && current->widget->scroll) {
+        std::vector<ScrollRecord *> ring = scroll_ring_members(scroll);
+        if (std::find(ring.begin(), ring.end(), current->widget->scroll) != ring.end())
+            sm_extend_select(delta > 0);
+    }
+    return moved;
 }
 
 int sm_n_rscroll(const char *name, int delta)

@@ -417,18 +417,28 @@ TEST_F(ArrowKeys, OccurrenceEdgesGoToTheFirstAndLastHoldingData)
     EXPECT_EQ(offset(), 0);
 }
 
-// The page keys scroll the items by their step of 1 and the cursor keeps its occurrence while it
-// stays in view, else stays at the window's edge; an occurrence there that cannot be entered
-// sends the cursor on in the paging direction first (SPGU pages toward higher occurrences).
-TEST_F(ArrowKeys, PageKeysStepOffAnOccurrenceThatCannotBeEntered)
+// Page keys and relative scrolls move the items by one (their page step); the cursor keeps its
+// occurrence while it stays in view, else stays at the window's edge. An occurrence there that
+// cannot be entered sends the cursor on in the scrolling direction first (SPGU pages toward
+// higher occurrences).
+int page_up(void) { return sm_array_page_key(SPGU); }
+int page_down(void) { return sm_array_page_key(SPGD); }
+int scroll_forward(void) { return sm_rscroll(6, 1) == 1 ? 0 : -1; }
+int scroll_back(void) { return sm_rscroll(6, -1) == -1 ? 0 : -1; }
+
+TEST_F(ArrowKeys, ScrollsStepOffAnOccurrenceThatCannotBeEntered)
 {
     struct Case {
-        int key, protect, field, from, expected_field, expected_occurrence;
+        const char *what;
+        int (*scroll)(void);
+        int protect, field, from, expected_field, expected_occurrence;
     } cases[] = {
-        {SPGU, 0, 6, 1, 6, 2}, // occurrence 1 scrolls out: the first item shows 2
-        {SPGU, 2, 6, 1, 7, 3}, // 2 cannot be entered: on down to 3
-        {SPGD, 3, 8, 4, 7, 2}, // 4 scrolls out, 3 cannot be entered: on up to 2
-        {SPGU, 0, 7, 2, 6, 2}, // occurrence 2 stays in view: the cursor follows it
+        {"SPGU", page_up, 0, 6, 1, 6, 2},           // occurrence 1 scrolls out: the first item shows 2
+        {"SPGU", page_up, 2, 6, 1, 7, 3},           // 2 cannot be entered: on down to 3
+        {"SPGD", page_down, 3, 8, 4, 7, 2},         // 4 scrolls out, 3 cannot be entered: on up to 2
+        {"SPGU", page_up, 0, 7, 2, 6, 2},           // occurrence 2 stays in view: the cursor follows it
+        {"rscroll +1", scroll_forward, 2, 6, 1, 7, 3},
+        {"rscroll -1", scroll_back, 3, 8, 4, 7, 2},
     };
     for (const Case &c : cases) {
         open("tmotion");
@@ -439,9 +449,9 @@ TEST_F(ArrowKeys, PageKeysStepOffAnOccurrenceThatCannotBeEntered)
         ASSERT_EQ(sm_ascroll(c.field, c.from), c.from);
         ASSERT_EQ(sm_gofield(c.field), 0);
         ASSERT_EQ(sm_occur_no(), c.from);
-        EXPECT_EQ(sm_array_page_key(c.key), 0) << c.key;
-        EXPECT_EQ(current(), c.expected_field) << c.key << " protecting " << c.protect;
-        EXPECT_EQ(sm_occur_no(), c.expected_occurrence) << c.key << " protecting " << c.protect;
+        EXPECT_EQ(c.scroll(), 0) << c.what;
+        EXPECT_EQ(current(), c.expected_field) << c.what << " protecting " << c.protect;
+        EXPECT_EQ(sm_occur_no(), c.expected_occurrence) << c.what << " protecting " << c.protect;
     }
 }
 
