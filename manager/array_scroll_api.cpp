@@ -134,11 +134,13 @@ int sm_ascroll(int field_no, int occurrence)
     long last_top = static_cast<long>(scroll->store.maximum) - widget->element_count + 1;
     if (first > last_top)
         first = last_top < 1 ? 1 : last_top;
-    if (sm_array_scroll_on(sm_cur_screen, field_no, static_cast<int>(first), -1) < 0)
-        return -1;
-    // The cursor stays on the occurrence when the scrolled field is the current one.
     SmScreen *screen = sm_cur_screen;
-    if (screen && screen->current_element && screen->current_element->widget == widget) {
+    // A cursor on element n goes to occurrence k; one elsewhere in the array keeps its own
+    // occurrence (the scroll moves it along).
+    bool on_element = screen && screen->current_element && screen->current_element->field_no == field_no;
+    if (sm_array_scroll_on(screen, field_no, static_cast<int>(first), -1) < 0)
+        return -1;
+    if (on_element && sm_cur_screen == screen && screen->current_element && screen->current_element->widget == widget) {
         int index = occurrence - scroll->store.first_displayed;
         if (index >= 0 && index < widget->element_count) {
             SmElement *now = widget->first + index;

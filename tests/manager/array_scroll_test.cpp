@@ -178,6 +178,30 @@ TEST_F(ArrayScroll, AbsoluteAndRelativeScrollsClamp)
     EXPECT_EQ(sm_rscroll(9, 3), 0);
 }
 
+// sm_ascroll puts a cursor standing on the element it names on the occurrence asked for; a cursor
+// on another element of the array keeps its own occurrence.
+TEST_F(ArrayScroll, AnAbsoluteScrollMovesTheCursorOnlyFromTheElementItNames)
+{
+    SmWidget *widget = array(1, 4, 30);
+    ASSERT_EQ(sm_sync_set_count(widget->scroll, 30), 0);
+    struct Case {
+        int current, field, occurrence, expected_field;
+    } cases[] = {
+        {4, 4, 2, 2}, // the window cannot start before 1: occurrence 2 is on element 2
+        {1, 4, 2, 1}, // nothing scrolls and the cursor stays
+        {2, 1, 7, 1}, // occurrence 2 scrolls out: the cursor stays at the window's edge
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(sm_array_scroll(1, 1, -1), 0);
+        screen->current_element = &widget->first[c.current - 1];
+        screen->current_field = c.current;
+        screen->cursor_row = widget->first[c.current - 1].row;
+        EXPECT_GE(sm_ascroll(c.field, c.occurrence), 1);
+        EXPECT_EQ(screen->current_field, c.expected_field) << c.field << " " << c.occurrence;
+        EXPECT_EQ(screen->cursor_row, widget->first[c.expected_field - 1].row);
+    }
+}
+
 TEST_F(ArrayScroll, TheLastUsedOccurrenceSkipsBlankOnes)
 {
     SmWidget *widget = array(1, 2, 20);
