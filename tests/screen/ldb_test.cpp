@@ -15,10 +15,13 @@
 #include "property/core/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
+#include "screen/ldb/ldb.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
 #include "tests/foundation/library_support.h"
+#include "vnt/pi_hooks.h"
 #include "vnt/sm_array.h"
+#include "vnt/sm_bundle.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -748,6 +751,11 @@ TEST_F(Ldb, ReferenceTextsNameAnEntryByItsNumber)
     EXPECT_EQ(sm_n_putfield(at(ea).c_str(), "Wick"), 0);
     EXPECT_EQ(get("city", 0, "ea"), "Wick");
     EXPECT_EQ(get("city", 0, "eb"), "Hull");
+    // Script text names entries the same way, on both sides of an assignment.
+    ScriptReferences script;
+    EXPECT_EQ(sm_calc(0, 0, (at(eb) + " = " + at(ea) + " ## \"!\"").c_str()), 0);
+    EXPECT_EQ(get("city", 0, "eb"), "Wick!");
+    EXPECT_EQ(get("city", 0, "ea"), "Wick");
 }
 
 // A screen group named like a block field binds to the field while entry processing runs: it
@@ -766,4 +774,104 @@ TEST_F(Ldb, AGroupNamedLikeABlockFieldReadsTheFieldsWholeNumber)
     EXPECT_EQ(get("pets", 0, "ea"), "2");
     EXPECT_EQ(selections("pets", 4), "x..."); // the screen group is untouched
     EXPECT_EQ(screen_text("pets"), "1");
+}
+
+namespace {
+
+std::vector<int> &heard()
+{
+    static std::vector<int> requests;
+    return requests;
+}
+
+int hear(int request, long, void *)
+{
+    heard().push_back(request);
+    return 0;
+}
+
+// Records the presentation requests of a scope, and gives the hook back.
+struct Listening {
+    PiControlHook kept = pi_set_control_hook(hear);
+    Listening() { heard().clear(); }
+    ~Listening() { pi_set_control_hook(kept); }
+};
+
+bool marked_for_redraw(const SmScreen *s)
+{
+    if (s->flags & SCR_WIDGETS_MARKED)
+        return true;
+    for (int i = 0; i < s->element_count; i++)
+        if (s->elements[i]->bits[3] & 0x10)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// An entry is never shown: whatever changes its scrolling array (writes past the elements that
+// grow its store, insertions, deletions, clearing, a bundle received, the screen stored back)
+// sends the presentation side nothing and marks nothing for redrawing. The same work on the
+// screen's own array is heard.
+TEST_F(Ldb, AnEntrysScrollingArrayDoesNoDisplayWork)
+{
+    forms.add("ea", {{"qty", 2, 4, nullptr, 20}}, 0,
+              [](SmScreen *s, int next) { check_group(s, "pets", next, 4); });
+    int handle = load_active("ea");
+    SmScreen *entry = ldb_entry_of_handle(handle);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(check_group(screen, "pets", 3, 4), nullptr);
+    SmWidget *own = widget(1, 1, 1, "qty", 2, 4);
+    ScrollRecord *scroll = widget_scroll_record(own, 20);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+    entry->flags &= ~SCR_WIDGETS_MARKED;
+    for (int i = 0; i < entry->element_count; i++)
+        entry->elements[i]->bits[3] &= static_cast<unsigned char>(~0x10);
+    const std::string in_entry = "qty@@#" + std::to_string(handle);
+
+    struct Step {
+        const char *what;
+        std::function<int(const std::string &name)> run;
+    };
+    const Step steps[] = {
+        {"a write past the elements", [](const std::string &n) { return sm_i_putfield(n.c_str(), 9, "9"); }},
+        {"an insertion", [](const std::string &n) { return sm_i_ioccur(n.c_str(), 2, 3) > 0 ? 0 : -1; }},
+        {"a deletion", [](const std::string &n) { return sm_i_doccur(n.c_str(), 1, 2) > 0 ? 0 : -1; }},
+        {"a bundle received",
+         [](const std::string &n) {
+             EXPECT_EQ(sm_send("BUNDLE \"b\" DATA 7"), 0);
+             return sm_receive(("BUNDLE \"b\" DATA " + n + "[12]").c_str());
+         }},
+        {"clearing", [](const std::string &n) { return sm_n_clear_array(n.c_str()); }},
+        {"a group's choice", [](const std::string &n) {
+             std::string pets = "pets" + n.substr(3); // the same qualifier
+             return sm_i_putfield(pets.c_str(), 1, "2");
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        {
+            Listening listening;
+            EXPECT_EQ(step.run(in_entry), 0);
+            EXPECT_EQ(heard(), std::vector<int>{});
+        }
+        EXPECT_FALSE(marked_for_redraw(entry));
+        Listening listening;
+        EXPECT_EQ(step.run("qty"), 0);
+        EXPECT_NE(heard(), std::vector<int>{});
+    }
+    // Stored back: the entry's store grows to the screen's occurrences, its group takes the
+    // screen's choices.
+    for (int i = 1; i <= 12; i++)
+        ASSERT_EQ(sm_i_putfield("qty", i, std::to_string(i).c_str()), 0);
+    sm_select("pets", 4);
+    {
+        Listening listening;
+        EXPECT_EQ(sm_lstore(), 0);
+        EXPECT_EQ(heard(), std::vector<int>{});
+    }
+    EXPECT_FALSE(marked_for_redraw(entry));
+    EXPECT_EQ(get("qty", 12, "ea"), "12");
+    EXPECT_EQ(get("pets", 2, "ea"), "4");
 }
