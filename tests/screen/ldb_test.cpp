@@ -330,6 +330,45 @@ TEST_F(Ldb, DatesAreConvertedToTheScreenFieldsFormat)
     EXPECT_EQ(screen_text("other"), "soon"); // does not parse: copied unchanged
 }
 
+// Values change form on the way: a date reaches a numeric field as its day number and comes
+// back as the date; an amount field takes a plain number formatted by its amount edit; a null
+// value becomes the target's null text.
+TEST_F(Ldb, ValuesAreConvertedBetweenFieldKinds)
+{
+    forms.add("ea", {{"when", 1, 10, "n%m/%d/%4y"}, {"price", 1, 12}, {"none", 1, 6}}, 0,
+              [](SmScreen *s, int) { edit_set_str(screen_widget_of_field(s, 3), NULLFLD, "nNONE"); });
+    load_active("ea");
+    SmWidget *when = widget(1, 1, 1, "when", 1, 10);
+    when->first->bits[0] = static_cast<unsigned char>((when->first->bits[0] & 0xf0) | CLASS_NUMERIC);
+    std::string amount(16, '\0'); // "$" on the left, two decimals, "," between thousands
+    amount[1] = ' ', amount[5] = '.', amount[6] = '.', amount[7] = 2, amount[8] = 2, amount[9] = ',';
+    amount[10] = 'l', amount[11] = '$';
+    for (int n : {2, 4}) // the block's price, and a field to format the same number by hand
+        ASSERT_EQ(edit_set(widget(n, n, 1, n == 2 ? "price" : nullptr, 1, 12), CURRED, amount.data(),
+                           static_cast<int>(amount.size())),
+                  0);
+    edit_set_str(widget(3, 3, 1, "none", 1, 6), NULLFLD, "n--");
+    ASSERT_EQ(sm_n_ldb_putfield("when", "ea", "3/7/2001"), 0);
+    ASSERT_EQ(sm_n_ldb_putfield("price", "ea", "1234.5"), 0);
+    ASSERT_EQ(get("none", 0, "ea"), "NONE");
+
+    EXPECT_EQ(sm_allget(0), 0);
+    std::string days = screen_text("when");
+    EXPECT_FALSE(days.empty());
+    EXPECT_EQ(days.find_first_not_of("0123456789"), std::string::npos) << days;
+    ASSERT_EQ(sm_amt_format(4, "1234.5"), 0);
+    char by_hand[64];
+    ASSERT_GT(sm_getfield(by_hand, 4), 0);
+    EXPECT_EQ(screen_text("price"), by_hand);
+    EXPECT_NE(screen_text("price"), "1234.5");
+    EXPECT_EQ(sm_null(3), 1);
+
+    ASSERT_EQ(sm_n_ldb_putfield("when", "ea", ""), 0);
+    EXPECT_EQ(sm_lstore(), 0);
+    EXPECT_EQ(get("when", 0, "ea"), "3/7/2001");
+    EXPECT_EQ(get("none", 0, "ea"), "NONE");
+}
+
 TEST_F(Ldb, ScrollingArraysCopyEveryOccurrenceBothWays)
 {
     // The block array scrolls with two elements: its other occurrences live in its store.
