@@ -829,6 +829,19 @@ int hear(int request, long, void *)
     return 0;
 }
 
+// A word-wrapped array of 3 lines of 10 columns holding at most 20 lines, at field `field`.
+void word_wrapped(SmScreen *s, int field, const char *name)
+{
+    SmWidget *lines = widget_new(s, field, 3, 30, 1, 1, 0, 10, 0);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(edit_set_str(lines, NAMED, name), 0);
+    for (int i = 0; i < 3; i++)
+        lines->first[i].bits[1] |= 0x40;
+    unsigned char record[8] = {0, static_cast<unsigned char>(field), 0, 20, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(s, record, sizeof record, 1), 0);
+    ASSERT_NE(lines->scroll, nullptr);
+}
+
 // Records the presentation requests of a scope, and gives the hook back.
 struct Listening {
     PiControlHook kept = pi_set_control_hook(hear);
@@ -854,12 +867,15 @@ bool marked_for_redraw(const SmScreen *s)
 // screen's own array is heard.
 TEST_F(Ldb, AnEntrysScrollingArrayDoesNoDisplayWork)
 {
-    forms.add("ea", {{"qty", 2, 4, nullptr, 20}}, 0,
-              [](SmScreen *s, int next) { check_group(s, "pets", next, 4); });
+    forms.add("ea", {{"qty", 2, 4, nullptr, 20}}, 0, [](SmScreen *s, int next) {
+        check_group(s, "pets", next, 4);
+        word_wrapped(s, next + 4, "notes");
+    });
     int handle = load_active("ea");
     SmScreen *entry = ldb_entry_of_handle(handle);
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(check_group(screen, "pets", 3, 4), nullptr);
+    word_wrapped(screen, 7, "notes");
     SmWidget *own = widget(1, 1, 1, "qty", 2, 4);
     ScrollRecord *scroll = widget_scroll_record(own, 20);
     ASSERT_NE(scroll, nullptr);
@@ -887,6 +903,11 @@ TEST_F(Ldb, AnEntrysScrollingArrayDoesNoDisplayWork)
              std::string pets = "pets" + n.substr(3); // the same qualifier
              return sm_i_putfield(pets.c_str(), 1, "2");
          }},
+        {"a word-wrapped text received",
+         [](const std::string &n) {
+             EXPECT_EQ(sm_send("BUNDLE \"w\" DATA \"one two\""), 0);
+             return sm_receive(("BUNDLE \"w\" DATA notes" + n.substr(3)).c_str());
+         }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
@@ -913,4 +934,5 @@ TEST_F(Ldb, AnEntrysScrollingArrayDoesNoDisplayWork)
     EXPECT_FALSE(marked_for_redraw(entry));
     EXPECT_EQ(get("qty", 12, "ea"), "12");
     EXPECT_EQ(get("pets", 2, "ea"), "4");
+    EXPECT_EQ(get("notes", 1, "ea"), "one two");
 }
