@@ -292,6 +292,69 @@ TEST_F(Ldb, StoringBackSkipsReadOnlyEntries)
     EXPECT_EQ(get("zip", 0, "ro"), "");
 }
 
+// The one-field copies name the entry by name or handle and the screen field by name or
+// number; the entry field is always the one named like the screen field.
+TEST_F(Ldb, OneFieldCopiesAnswerWhatTheyCouldNotDo)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    forms.add("eb", {{"city", 1, 10}});
+    int ea = load_active("ea");
+    int eb = sm_ldb_load("eb"); // inactive
+    ASSERT_GT(eb, 0);
+    widget(1, 1, 1, "city", 1, 10);
+    widget(2, 2, 1, "other", 1, 10);
+    ASSERT_EQ(sm_n_ldb_putfield("city", "ea", "Ely"), 0);
+    struct Row {
+        const char *what;
+        std::function<int()> copy;
+        int result;
+        const char *screen_city, *entry_city; // afterwards
+    } rows[] = {
+        {"get by names", [] { return sm_n_ldb_n_fld_get(0, "ea", "city"); }, 0, "Ely", "Ely"},
+        {"store by handle and number", [&] { sm_n_putfield("city", "Hull"); return sm_h_ldb_fld_store(ea, 1); }, 0,
+         "Hull", "Hull"},
+        {"careful get leaves a modified field",
+         [&] {
+             sm_n_ldb_putfield("city", "ea", "Rye");
+             sm_n_putfield("city", "Wick");
+             screen->elements[0]->bits[0] |= ATTR_MDT;
+             return sm_h_ldb_n_fld_get(1, ea, "city");
+         },
+         0, "Wick", "Rye"},
+        {"get by handle and number", [&] { return sm_h_ldb_fld_get(0, ea, 1); }, 0, "Rye", "Rye"},
+        {"no such screen field number", [] { return sm_n_ldb_fld_get(0, "ea", 99); }, -1, "Rye", "Rye"},
+        {"no such screen field name", [] { return sm_n_ldb_n_fld_store("ea", "nosuch"); }, -1, "Rye", "Rye"},
+        {"the entry has no field of the name", [] { return sm_n_ldb_n_fld_get(0, "ea", "other"); }, -2, "Rye", "Rye"},
+        {"an inactive entry", [] { return sm_n_ldb_n_fld_store("eb", "city"); }, -2, "Rye", "Rye"},
+        {"lookup switched off",
+         [] {
+             sm_dd_able(0);
+             int result = sm_n_ldb_n_fld_get(0, "ea", "city");
+             sm_dd_able(1);
+             return result;
+         },
+         -2, "Rye", "Rye"},
+        {"no such entry name", [] { return sm_n_ldb_n_fld_get(0, "zz", "city"); }, -4, "Rye", "Rye"},
+        {"no such handle", [] { return sm_h_ldb_n_fld_store(99999, "city"); }, -4, "Rye", "Rye"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.copy(), row.result);
+        EXPECT_EQ(screen_text("city"), row.screen_city);
+        EXPECT_EQ(get("city", 0, "ea"), row.entry_city);
+    }
+    EXPECT_EQ(get("city", 0, "eb"), "");
+
+    // While the screen binds to the block, a copy writes the screen's own field, and the
+    // binding is back afterwards.
+    sm_n_ldb_putfield("city", "ea", "York");
+    screen->flags |= SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(sm_n_ldb_n_fld_get(0, "ea", "city"), 0);
+    EXPECT_TRUE(screen->flags & SCR_IN_ENTRY_EXIT);
+    screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(screen_text("city"), "York");
+}
+
 TEST_F(Ldb, DirectAccessByNameHandleOrAnyEntry)
 {
     EXPECT_EQ(sm_n_ldb_putfield("city", nullptr, "x"), -2); // nothing loaded
