@@ -41,7 +41,6 @@ struct Bundle {
 
 // The bundle of that name (null: the unnamed one), null when none or held by a receive.
 Bundle *bundle_find(const char *name);
-
 // A new empty bundle, not on the list; null when memory runs out.
 Bundle *bundle_new(const char *name);
 // Puts a bundle at the head of the list and cuts the list to the limit.
@@ -78,6 +77,7 @@ public:
 private:
     Bundle *bundle_;
 };
+
 void bundle_item_free(BundleItem *item);
 
 // Last bundle error (the report writer and the statements read it).
