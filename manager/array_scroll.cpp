@@ -16,6 +16,7 @@
 #include "present/pi_hooks.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/never_shown.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
@@ -56,12 +57,20 @@ std::vector<ScrollRecord *> ring_of(ScrollRecord *scroll)
     return ring;
 }
 
-// Screens of the local data block are never shown: loading their elements does no display
-// work.
-bool on_block_screen(const SmElement *element)
+// Screens of the local data block are never shown: loading their elements, scrolling their
+// arrays and changing their stores do no display work and send the presentation side nothing.
+bool on_block_screen(const SmElement *element) { return element_never_shown(element); }
+
+bool array_hidden(const ScrollStoreRecord *record)
 {
-    const SmScreen *screen = element->widget ? element->widget->head.owner : nullptr;
-    return screen && (screen->flags & SCR_LDB);
+    return widget_never_shown(static_cast<const SmWidget *>(record->widget));
+}
+
+// A request about an array, held back for arrays that are never shown.
+void tell_array(const SmWidget *widget, int request, long argument, void *data)
+{
+    if (!widget_never_shown(widget))
+        pi_control(request, argument, data);
 }
 
 // An element whose text or flags changed is drawn again at the next flush, and with it the cell
@@ -117,7 +126,7 @@ void reload_array(ScrollStoreRecord *record)
         sm_elem_load(widget->first + i);
 }
 
-const ScrollView kArrayView = {nullptr, show_wrapped_line, reload_array};
+const ScrollView kArrayView = {nullptr, show_wrapped_line, reload_array, array_hidden};
 
 // What the store keeps of an element's text: a masked field's data characters alone (the
 // element shows them merged with the mask's literals), else the text itself.
@@ -509,7 +518,7 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
         if (shift != shifter->offset) {
             shifter->offset = static_cast<unsigned char>(shift);
             ElementAnnouncement what{screen->elements[field_no - 1], shift, 0};
-            pi_control(PI_REQ_SHIFTED, 0, &what);
+            tell_array(widget, PI_REQ_SHIFTED, 0, &what);
         }
     }
     if (!scroll || !scroll->store.store)
@@ -527,7 +536,7 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
         return 0;
 
     sm_ring_save_visible(scroll);
-    pi_control(PI_REQ_SCROLLING, 1, nullptr);
+    tell_array(widget, PI_REQ_SCROLLING, 1, nullptr);
     int old_first = scroll->store.first_displayed;
     for (ScrollRecord *member : ring_of(scroll)) {
         member->store.first_displayed = first;
@@ -547,10 +556,10 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
                 screen->flags |= SCR_RECOMPUTE_CURSOR;
         }
         ElementAnnouncement what{shown->first, first, 0};
-        pi_control(PI_REQ_FIRST_SHOWN, 0, &what);
+        tell_array(shown, PI_REQ_FIRST_SHOWN, 0, &what);
     }
     int result = sm_ring_load_visible(scroll);
-    pi_control(PI_REQ_SCROLLING, 0, nullptr);
+    tell_array(widget, PI_REQ_SCROLLING, 0, nullptr);
     return result;
 }
 
@@ -565,11 +574,11 @@ int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count)
         sm_array_last_used(member);
     }
     sm_ring_save_visible(scroll);
-    pi_control(0x705, 1, nullptr);
+    tell_array(scroll->widget, 0x705, 1, nullptr);
     ScrollStoreRecord *core = array_store_of(scroll);
     int result = count > 0 ? sm_scroll_insert(core, occurrence, count) : sm_scroll_delete(core, occurrence, -count);
     sm_ring_load_visible(scroll);
-    pi_control(0x705, 0, nullptr);
+    tell_array(scroll->widget, 0x705, 0, nullptr);
     if (result > 0 && scroll->widget) // a grid over the ring keeps its current row on its data
         sm_grid_occ_shift(scroll->widget, occurrence, count > 0 ? result : -result);
     return result;

@@ -75,6 +75,8 @@ SmScrollFunc choose_store(const ScrollStoreRecord *record)
 // Occurrence announcements carry the widget and the occurrence concerned.
 void announce(int request, long argument, const ScrollStoreRecord *record, int occurrence)
 {
+    if (sm_scroll_hidden(record))
+        return;
     ScrollAnnouncement what{record->widget, occurrence};
     pi_control(request, argument, &what);
 }
@@ -96,6 +98,11 @@ int store_set_count(ScrollStoreRecord *record, int n)
 }
 
 } // namespace
+
+bool sm_scroll_hidden(const ScrollStoreRecord *record)
+{
+    return record && record->view && record->view->hidden && record->view->hidden(record);
+}
 
 void sm_scroll_record_init(ScrollStoreRecord *record, int element_count, int length, int maximum)
 {

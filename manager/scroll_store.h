@@ -37,6 +37,9 @@ struct ScrollView {
     // The visible elements are to be loaded again from the store (after a deletion or a
     // change of the first displayed occurrence).
     void (*reload)(ScrollStoreRecord *record);
+    // True when the array is never shown (it lies on a screen of the local data block): the
+    // presentation side hears nothing of its store.
+    bool (*hidden)(const ScrollStoreRecord *record);
 };
 
 struct ScrollStoreRecord {
@@ -105,5 +108,7 @@ void sm_blank_occurrence(ScrollStoreRecord *record, int occurrence, char *buffer
 void sm_scroll_request(ScrollRequest *request, const ScrollStoreRecord *record);
 // The last used occurrence, brought up to date from the store when not known exactly.
 int sm_scroll_last_used(ScrollStoreRecord *record);
+// Whether the presentation side must not hear of the record's changes (see ScrollView).
+bool sm_scroll_hidden(const ScrollStoreRecord *record);
 // Frees a buffer that sm_scroll_get_occ made.
 void sm_scroll_occ_free(ScrollOccurrence *occurrence);

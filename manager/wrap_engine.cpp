@@ -107,6 +107,8 @@ void settle(WrapRecord *wrap, int last_used)
 
 void announce(WrapRecord *wrap, int start, int end, int inserted)
 {
+    if (sm_scroll_hidden(wrap->scroll))
+        return;
     WrapRangeAnnouncement what{wrap->scroll->widget, start, end, inserted};
     pi_control(PI_REQ_TEXT_REPLACED, 0, &what);
 }

@@ -47,6 +47,8 @@ int text_length(WrapRecord *wrap)
 
 void announce(WrapRecord *wrap, int start, int end, int inserted)
 {
+    if (sm_scroll_hidden(wrap->scroll))
+        return;
     WrapRangeAnnouncement what{wrap->scroll->widget, start, end, inserted};
     pi_control(PI_REQ_TEXT_REPLACED, 0, &what);
 }

@@ -6,7 +6,12 @@
  *   receive: [KEEP] [BUNDLE name-expression] [ITEM number-expression] [DATA target {, target}]
  * Keywords come in any order before DATA, each at most once. A null or empty bundle name means
  * the unnamed bundle everywhere. Results: 0, -2 when memory ran out, -1 for any other error
- * (the message number stays for bundle_last_error). */
+ * (the message number stays for bundle_last_error).
+ *
+ * Expressions in a command may call functions that run bundle commands themselves. A send
+ * adds its items only when all were read (an APPEND whose bundle went meanwhile fails with
+ * SM_SEND_INVALID_BUNDLE and changes nothing); the bundle a receive works on is invisible to
+ * such nested commands until the receive ends. */
 #ifndef VNT_SM_BUNDLE_H
 #define VNT_SM_BUNDLE_H
 

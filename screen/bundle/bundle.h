@@ -3,6 +3,12 @@
 // One runtime-wide list holds the bundles, newest first, never more than the bundle limit:
 // adding a bundle cuts the list and frees the oldest beyond it. A bundle is freed only after
 // it has been unlinked, so a freed bundle can never remain on the list.
+//
+// A receive evaluates expressions (subscripts of its targets) that may call functions, and
+// those may run bundle commands of their own. While a receive holds a bundle (BundleUse), the
+// bundle is invisible to lookups, so nested commands neither take its items nor free it: a
+// nested send of the same name makes a new bundle, and one that would free the held bundle
+// (the list limit) only marks it, to be freed when the hold ends.
 #pragma once
 
 #include "screen/field/field_ref.h"
@@ -29,9 +35,11 @@ struct Bundle {
     BundleItem *first, *last;
     int keep;  // KEEP was written in the last receive
     char *name; // owned; empty for the unnamed bundle
+    int held;   // holds of running receives (BundleUse)
+    bool doomed; // unlinked while held: freed when the last hold ends
 };
 
-// The bundle of that name (null: the unnamed one), null when none.
+// The bundle of that name (null: the unnamed one), null when none or held by a receive.
 Bundle *bundle_find(const char *name);
 // A new empty bundle, not on the list; null when memory runs out.
 Bundle *bundle_new(const char *name);
@@ -39,7 +47,8 @@ Bundle *bundle_new(const char *name);
 void bundle_link(Bundle *bundle);
 // Takes a bundle off the list (nothing when it is not on it).
 void bundle_unlink(Bundle *bundle);
-// Frees a bundle that is not on the list, with its items and their targets.
+// Frees a bundle that is not on the list, with its items and their targets (when held, once
+// the hold ends).
 void bundle_destroy(Bundle *bundle);
 // Unlinks and frees.
 void bundle_remove(Bundle *bundle);
@@ -53,8 +62,22 @@ BundleItem *bundle_item_at(Bundle *bundle, int k);
 int bundle_item_append(BundleItem *item, const char *text);
 // Takes the first item off the bundle and frees it.
 void bundle_drop_first(Bundle *bundle);
-// Frees items from `keep_after`'s successor on (all when null), restoring the count.
-void bundle_truncate(Bundle *bundle, BundleItem *keep_after, int kept_count);
+// Moves every item of `from` to the end of `to`.
+void bundle_take_items(Bundle *to, Bundle *from);
+
+// A receive's hold on a bundle. When it ends, a bundle that was freed meanwhile goes, and one
+// that a bundle of the same name replaced meanwhile is freed (the newer one stays).
+class BundleUse {
+public:
+    explicit BundleUse(Bundle *bundle);
+    ~BundleUse();
+    BundleUse(const BundleUse &) = delete;
+    BundleUse &operator=(const BundleUse &) = delete;
+
+private:
+    Bundle *bundle_;
+};
+
 void bundle_item_free(BundleItem *item);
 
 // Last bundle error (the report writer and the statements read it).

@@ -3,9 +3,12 @@
 // report writer.
 //
 // A send that makes a new bundle builds it off the list and links it only when every item was
-// read, so a failed send leaves no partial bundle. A send with APPEND that fails part-way
-// takes the items it had added off again: the bundle is left exactly as before the call
-// (items are only ever appended, so dropping the new tail restores it).
+// read, so a failed send leaves no partial bundle. A send with APPEND reads its items into a
+// bundle of its own too and adds them to the named bundle only when all were read: one that
+// fails part-way leaves the bundle exactly as before the call. Item expressions may call
+// functions that run bundle commands themselves, so no bundle of the list is held across them:
+// the named bundle is looked up again at the end (gone by then: SM_SEND_INVALID_BUNDLE), and a
+// new bundle replaces any of its name that appeared meanwhile.
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -171,15 +174,23 @@ bool eval_entry_text(const std::string &entry, const char *origin, std::string &
     return true;
 }
 
-// Parses the entry as one reference covering the whole entry; false when it is not one.
-bool parse_whole_ref(const std::string &entry, RefSpec &parsed)
+// Parses a reference at the start of the entry: the offset of what follows it (blanks
+// skipped), -1 when the entry does not begin with one.
+long parse_ref_prefix(const std::string &entry, RefSpec &parsed)
 {
     parsed = RefSpec{};
     const char *cursor = entry.c_str();
     const char *errpos = nullptr;
     if (calc_parse_ref(&parsed, &cursor, sm_getcurno(), sm_occur_no(), CALC_RANGE, &errpos) != 0)
-        return false;
-    return *skip_blanks(cursor) == '\0';
+        return -1;
+    return skip_blanks(cursor) - entry.c_str();
+}
+
+// Parses the entry as one reference covering the whole entry; false when it is not one.
+bool parse_whole_ref(const std::string &entry, RefSpec &parsed)
+{
+    long rest = parse_ref_prefix(entry, parsed);
+    return rest >= 0 && entry[static_cast<size_t>(rest)] == '\0';
 }
 
 // Whether occurrence k of an element reference exists: within the elements, or held by the
@@ -309,23 +320,13 @@ int run_send(const char *text, Failure &failure)
             break;
         }
     }
-    if (append) {
-        Bundle *bundle = bundle_find(name.c_str());
-        if (!bundle) {
-            failure.set(SM_SEND_INVALID_BUNDLE, bundle_word);
-            return failure.message;
-        }
-        BundleItem *old_last = bundle->last;
-        int old_count = bundle->item_count;
-        int message = data ? read_items(bundle, data, failure) : 0;
-        if (message) {
-            bundle_truncate(bundle, old_last, old_count);
-            return message;
-        }
-        return 0;
+    if (append && !bundle_find(name.c_str())) {
+        failure.set(SM_SEND_INVALID_BUNDLE, bundle_word);
+        return failure.message;
     }
-    // The old bundle of the name goes at once; the new one joins the list when complete.
-    if (Bundle *old = bundle_find(name.c_str()))
+    // Without APPEND the old bundle of the name goes at once; the new one joins the list when
+    // complete.
+    if (Bundle *old = append ? nullptr : bundle_find(name.c_str()))
         bundle_remove(old);
     Bundle *bundle = bundle_new(name.c_str());
     if (!bundle) {
@@ -333,10 +334,21 @@ int run_send(const char *text, Failure &failure)
         return SM_MALLOC;
     }
     int message = data ? read_items(bundle, data, failure) : 0;
-    if (message) {
+    Bundle *existing = message ? nullptr : bundle_find(name.c_str());
+    if (append && !message) {
+        if (existing) {
+            bundle_take_items(existing, bundle);
+        } else {
+            failure.set(SM_SEND_INVALID_BUNDLE, bundle_word);
+            message = failure.message;
+        }
+    }
+    if (message || append) {
         bundle_destroy(bundle);
         return message;
     }
+    if (existing)
+        bundle_remove(existing);
     bundle_link(bundle);
     return 0;
 }
@@ -419,12 +431,18 @@ struct ReceiveTarget {
     const char *position;
 };
 
-// Resolves one target entry.
-int resolve_target(const std::string &entry, ReceiveTarget &target)
+// Resolves one target entry. Something after the reference other than the comma is a wrong
+// separator: SM_RECEIVE_SYNTAX with *rest_at its offset.
+int resolve_target(const std::string &entry, ReceiveTarget &target, long *rest_at)
 {
     RefSpec parsed;
-    if (!parse_whole_ref(entry, parsed) || parsed.subscript_kind == 2)
+    long rest = parse_ref_prefix(entry, parsed);
+    if (rest < 0 || parsed.subscript_kind == 2)
         return SM_FNUM;
+    if (entry[static_cast<size_t>(rest)]) {
+        *rest_at = rest;
+        return SM_RECEIVE_SYNTAX;
+    }
     target.first = 1;
     target.last = -1;
     if (parsed.subscript_kind == 8 || parsed.subscript_kind == 9) {
@@ -480,6 +498,7 @@ int run_receive(const char *text, Failure &failure, bool stepwise)
     Bundle *bundle = bundle_find(name.c_str());
     if (!bundle)
         return 0;
+    BundleUse use(bundle); // target subscripts may call functions that run bundle commands
     bundle->keep = keep;
     bool consume = !keep && !stepwise;
     int message = 0;
@@ -515,9 +534,10 @@ int run_receive(const char *text, Failure &failure, bool stepwise)
             break;
         }
         ReceiveTarget target{};
-        message = resolve_target(entry, target);
+        long rest_at = 0;
+        message = resolve_target(entry, target, &rest_at);
         if (message) {
-            failure.set(message, start);
+            failure.set(message, start + rest_at);
             break;
         }
         item->first_target = target.first;
@@ -609,6 +629,7 @@ int bundle_receive_step(const char *name)
         return SM_SEND_INVALID_BUNDLE;
     if (!bundle->first || bundle->first->received >= bundle->step_target)
         return 0;
+    BundleUse use(bundle);
     int most = 0;
     int count = bundle->step_limit == ~0u ? -1 : static_cast<int>(bundle->step_limit);
     for (BundleItem *item = bundle->first; item; item = item->next) {

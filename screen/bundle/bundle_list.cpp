@@ -40,9 +40,24 @@ Bundle *bundle_find(const char *name)
 {
     const char *wanted = name_of(name);
     for (Bundle *b = bundle_list; b; b = b->next)
-        if (std::strcmp(b->name, wanted) == 0)
+        if (!b->held && std::strcmp(b->name, wanted) == 0)
             return b;
     return nullptr;
+}
+
+BundleUse::BundleUse(Bundle *bundle) : bundle_(bundle) { bundle_->held++; }
+
+BundleUse::~BundleUse()
+{
+    if (--bundle_->held > 0)
+        return;
+    if (bundle_->doomed) {
+        bundle_destroy(bundle_);
+        return;
+    }
+    Bundle *newer = bundle_find(bundle_->name);
+    if (newer && newer != bundle_)
+        bundle_remove(bundle_);
 }
 
 Bundle *bundle_new(const char *name)
@@ -91,6 +106,10 @@ void bundle_destroy(Bundle *bundle)
 {
     if (!bundle)
         return;
+    if (bundle->held) {
+        bundle->doomed = true;
+        return;
+    }
     for (BundleItem *item = bundle->first; item;) {
         BundleItem *next = item->next;
         bundle_item_free(item);
@@ -170,20 +189,18 @@ void bundle_drop_first(Bundle *bundle)
     bundle_item_free(item);
 }
 
-void bundle_truncate(Bundle *bundle, BundleItem *keep_after, int kept_count)
+void bundle_take_items(Bundle *to, Bundle *from)
 {
-    BundleItem *item = keep_after ? keep_after->next : bundle->first;
-    while (item) {
-        BundleItem *next = item->next;
-        bundle_item_free(item);
-        item = next;
-    }
-    if (keep_after)
-        keep_after->next = nullptr;
+    if (!from->first)
+        return;
+    if (to->last)
+        to->last->next = from->first;
     else
-        bundle->first = nullptr;
-    bundle->last = keep_after;
-    bundle->item_count = kept_count;
+        to->first = from->first;
+    to->last = from->last;
+    to->item_count += from->item_count;
+    from->first = from->last = nullptr;
+    from->item_count = 0;
 }
 
 void bundle_error_set(int message) { last_error = message; }

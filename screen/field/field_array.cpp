@@ -21,6 +21,7 @@
 #include "screen/rules/rules.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/never_shown.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_scroll.h"
@@ -125,7 +126,7 @@ void variable_clear(FieldRef *ref)
 
 void announce_selected(SmElement *element)
 {
-    if (!pi_control_installed())
+    if (!pi_control_installed() || element_never_shown(element))
         return;
     ElementAnnouncement what{element, 0, 0};
     pi_control(PI_REQ_ELEMENT_SELECTED, 25, &what);
@@ -328,9 +329,11 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
         if (offset != shift->offset) {
             shift->offset = static_cast<unsigned char>(offset);
             ElementAnnouncement what{widget->first, offset, 0};
-            pi_control(PI_REQ_SHIFTED, 0, &what);
+            if (!widget_never_shown(widget))
+                pi_control(PI_REQ_SHIFTED, 0, &what);
         }
     }
+    const bool shown = !widget_never_shown(widget);
     for (int i = 0; i < widget->element_count; i++) {
         SmElement *element = widget->first + i;
         // The element's own protection when it has one, else the nibble of its third byte.
@@ -344,9 +347,10 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
                 announce_selected(element);
             }
         }
-        element->bits[3] |= kRedraw;
+        if (shown)
+            element->bits[3] |= kRedraw;
     }
-    if (SmScreen *screen = widget->head.owner)
+    if (SmScreen *screen = widget->head.owner; screen && shown)
         screen->flags |= SCR_WIDGETS_MARKED;
     // A grid column shows its sort arrow only over data.
     if (ext_find(widget->head.ext, EXT_GRID_COLUMN))

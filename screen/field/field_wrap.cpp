@@ -14,6 +14,7 @@
 #include "manager/wrap_engine.h"
 #include "present/pi_hooks.h"
 #include "screen/field/field_array.h"
+#include "screen/objects/never_shown.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_screen_event.h"
 
@@ -103,7 +104,8 @@ int fref_ww_write(FieldRef *ref, const char *text, int length, int offset)
         written = capacity > offset ? capacity - offset : 0;
     }
     WrapWriteAnnouncement what{element, offset, offset + written, written};
-    pi_control(PI_REQ_WRAP_WRITTEN, 0, &what);
+    if (!element_never_shown(element))
+        pi_control(PI_REQ_WRAP_WRITTEN, 0, &what);
     return written;
 }
 

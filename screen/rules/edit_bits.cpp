@@ -16,6 +16,7 @@
 #include "property/core/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/never_shown.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
@@ -115,7 +116,7 @@ void tell_bit(FieldRef *ref, int bit, int previous)
 {
     PiControlHook hook = pi_get_control_hook();
     SmElement *element = fref_element(ref);
-    if (!hook || !element)
+    if (!hook || !element || element_never_shown(element))
         return;
     ElementAnnouncement data{element, ref->occurrence, previous};
     hook(kBitRequest, bit, &data);
@@ -180,7 +181,7 @@ bool row_set(const BitRow &row, int bit, FieldRef *ref, int target, bool occurre
 
 void rules_mark_redraw(SmElement *element)
 {
-    if (!element || !element->widget)
+    if (!element || !element->widget || element_never_shown(element))
         return;
     element->bits[3] |= 0x10;
     element->widget->state |= 0x100;

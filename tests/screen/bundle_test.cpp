@@ -14,6 +14,7 @@
 #include "vnt/sm_calc.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_rules.h"
 
 namespace {
@@ -77,6 +78,43 @@ TEST_F(Bundles, TheSendGrammar)
     EXPECT_EQ(bundle_send_at(text, &position), SM_SEND_SYNTAX);
     ASSERT_NE(position, nullptr);
     EXPECT_STREQ(position, "foo");
+}
+
+// Each receive runs on a fresh bundle "b" of two items; a failure shows where in the text it
+// was found.
+TEST_F(Bundles, TheReceiveGrammar)
+{
+    struct Case {
+        const char *text;
+        int result;
+        int error;
+        const char *position; // the rest of the text from the failure on; null: none
+    } cases[] = {
+        {"BUNDLE \"b\" DATA dest, name", 0, 0, nullptr},
+        {"bundle \"b\" keep item 2 data name", 0, 0, nullptr}, // any order, any case
+        {"KEEP BUNDLE \"b\" KEEP", -1, SM_RECEIVE_SYNTAX, "KEEP"},
+        {"BUNDLE \"b\" FETCH dest", -1, SM_RECEIVE_SYNTAX, "FETCH dest"},
+        {"BUNDLE \"b\" ITEM 0 DATA dest", -1, SM_RECEIVE_ITEM_NUMBER, "ITEM 0 DATA dest"},
+        {"BUNDLE \"b\" ITEM 3 DATA dest", -1, SM_RECEIVE_ITEM_NUMBER, "ITEM 3 DATA dest"},
+        {"BUNDLE \"b\" DATA dest name", -1, SM_RECEIVE_SYNTAX, "name"}, // no comma
+        {"BUNDLE \"b\" DATA dest[]", -1, SM_FNUM, "dest[]"},
+        {"BUNDLE \"b\" DATA dest, nosuch", -1, SM_FNUM, "nosuch"},
+        {"BUNDLE \"b\" DATA dest, name, pair", -1, SM_RECEIVE_OVERFLOW, "pair"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        bundle_free_all();
+        ASSERT_EQ(sm_send("BUNDLE \"b\" DATA 1, 2"), 0);
+        const char *position = nullptr;
+        EXPECT_EQ(bundle_receive_at(c.text, &position), c.error);
+        if (c.position) {
+            ASSERT_NE(position, nullptr);
+            EXPECT_STREQ(position, c.position);
+        }
+        ASSERT_EQ(sm_send("BUNDLE \"b\" DATA 1, 2"), 0);
+        EXPECT_EQ(sm_receive(c.text), c.result);
+        EXPECT_EQ(bundle_last_error(), c.error);
+    }
 }
 
 TEST_F(Bundles, ItemsFromValuesFieldsAndArrays)
@@ -287,6 +325,101 @@ TEST_F(Bundles, WordWrappedFieldsTravelAsOneTextAndReceiveLines)
 
     ASSERT_EQ(sm_send("bundle \"back\" data notes"), 0);
     EXPECT_EQ(occurrences("back", 1), (std::vector<std::string>{"one\ntwo\nthree"}));
+}
+
+// Functions an item expression or a target subscript may call, running bundle commands of their
+// own while a send or receive is under way.
+int drop_bundle(const char *name)
+{
+    sm_free_bundle(name);
+    return 1;
+}
+
+int renew_bundle(const char *name)
+{
+    sm_send(("BUNDLE \"" + std::string(name ? name : "") + "\" DATA 9").c_str());
+    return 1;
+}
+
+struct NestedCommands : Bundles {
+    ScriptReferences script;
+    void SetUp() override
+    {
+        Bundles::SetUp();
+        install(true);
+    }
+    void TearDown() override
+    {
+        install(false); // a null function disables the entry
+        Bundles::TearDown();
+    }
+    static void install(bool on)
+    {
+        FuncEntry entries[] = {{"drop(s)", on ? SM_FUNC(drop_bundle) : nullptr, SM_LANG_C, 0, 0, 0},
+                               {"renew(s)", on ? SM_FUNC(renew_bundle) : nullptr, SM_LANG_C, 0, 0, 0}};
+        int count = 2;
+        sm_install(SM_LIST_PROTO, entries, &count);
+    }
+    // The names on the list, newest first (a walk by name cannot pass two bundles of one name).
+    static std::vector<std::string> names()
+    {
+        std::vector<std::string> list;
+        for (char *n = sm_get_next_bundle_name(nullptr); n && list.size() < 20; n = sm_get_next_bundle_name(n))
+            list.push_back(n);
+        return list;
+    }
+    // The first occurrence of every item of the bundle.
+    static std::vector<std::string> firsts(const char *name)
+    {
+        std::vector<std::string> items;
+        for (int k = 1; k <= sm_get_bundle_item_count(name); k++)
+            items.push_back(sm_get_bundle_data(name, k, 1));
+        return items;
+    }
+};
+
+// A function that frees or replaces the bundle a command is working on leaves no freed bundle
+// in use or on the list, and never two bundles of one name.
+TEST_F(NestedCommands, BundlesChangedWhileACommandRunsStaySound)
+{
+    struct Case {
+        const char *what;
+        const char *before; // a send made first
+        const char *command;
+        bool send;
+        int result;
+        int error;
+        const char *qty, *dest;     // first occurrences afterwards
+        std::vector<std::string> b; // first occurrences of the items of "b"; empty: no "b"
+    } cases[] = {
+        {"append, the item frees the bundle", "BUNDLE \"b\" DATA 1", "APPEND BUNDLE \"b\" DATA 2, drop(\"b\")", true,
+         -1, SM_SEND_INVALID_BUNDLE, "", "", {}},
+        {"append, the item replaces the bundle", "BUNDLE \"b\" DATA 1", "APPEND BUNDLE \"b\" DATA 2, renew(\"b\")", true,
+         0, 0, "", "", {"9", "2", "1"}},
+        {"a new bundle, the item makes one of its name", "", "BUNDLE \"b\" DATA 5, renew(\"b\")", true, 0, 0, "", "",
+         {"5", "1"}},
+        {"receive, a subscript frees the bundle", "BUNDLE \"b\" DATA 1, 2", "BUNDLE \"b\" DATA qty[drop(\"b\")], dest",
+         false, 0, 0, "1", "2", {}},
+        // While a receive holds a bundle, nested commands do not see it.
+        {"kept, a subscript would free the bundle", "BUNDLE \"b\" DATA 1, 2",
+         "KEEP BUNDLE \"b\" DATA qty[drop(\"b\")], dest", false, 0, 0, "1", "2", {"1", "2"}},
+        {"kept, a subscript replaces the bundle", "BUNDLE \"b\" DATA 1, 2",
+         "KEEP BUNDLE \"b\" DATA qty[renew(\"b\")], dest", false, 0, 0, "1", "2", {"9"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bundle_free_all();
+        sm_i_putfield("qty", 1, "");
+        sm_i_putfield("dest", 1, "");
+        if (*c.before)
+            ASSERT_EQ(sm_send(c.before), 0);
+        EXPECT_EQ(c.send ? sm_send(c.command) : sm_receive(c.command), c.result);
+        EXPECT_EQ(bundle_last_error(), c.error);
+        EXPECT_EQ(field("qty", 1), c.qty);
+        EXPECT_EQ(field("dest", 1), c.dest);
+        EXPECT_EQ(names(), c.b.empty() ? std::vector<std::string>{} : std::vector<std::string>{"b"});
+        EXPECT_EQ(firsts("b"), c.b);
+    }
 }
 
 } // namespace

@@ -15,10 +15,13 @@
 #include "property/core/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
+#include "screen/ldb/ldb.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
 #include "tests/foundation/library_support.h"
+#include "vnt/pi_hooks.h"
 #include "vnt/sm_array.h"
+#include "vnt/sm_bundle.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -289,6 +292,69 @@ TEST_F(Ldb, StoringBackSkipsReadOnlyEntries)
     EXPECT_EQ(get("zip", 0, "ro"), "");
 }
 
+// The one-field copies name the entry by name or handle and the screen field by name or
+// number; the entry field is always the one named like the screen field.
+TEST_F(Ldb, OneFieldCopiesAnswerWhatTheyCouldNotDo)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    forms.add("eb", {{"city", 1, 10}});
+    int ea = load_active("ea");
+    int eb = sm_ldb_load("eb"); // inactive
+    ASSERT_GT(eb, 0);
+    widget(1, 1, 1, "city", 1, 10);
+    widget(2, 2, 1, "other", 1, 10);
+    ASSERT_EQ(sm_n_ldb_putfield("city", "ea", "Ely"), 0);
+    struct Row {
+        const char *what;
+        std::function<int()> copy;
+        int result;
+        const char *screen_city, *entry_city; // afterwards
+    } rows[] = {
+        {"get by names", [] { return sm_n_ldb_n_fld_get(0, "ea", "city"); }, 0, "Ely", "Ely"},
+        {"store by handle and number", [&] { sm_n_putfield("city", "Hull"); return sm_h_ldb_fld_store(ea, 1); }, 0,
+         "Hull", "Hull"},
+        {"careful get leaves a modified field",
+         [&] {
+             sm_n_ldb_putfield("city", "ea", "Rye");
+             sm_n_putfield("city", "Wick");
+             screen->elements[0]->bits[0] |= ATTR_MDT;
+             return sm_h_ldb_n_fld_get(1, ea, "city");
+         },
+         0, "Wick", "Rye"},
+        {"get by handle and number", [&] { return sm_h_ldb_fld_get(0, ea, 1); }, 0, "Rye", "Rye"},
+        {"no such screen field number", [] { return sm_n_ldb_fld_get(0, "ea", 99); }, -1, "Rye", "Rye"},
+        {"no such screen field name", [] { return sm_n_ldb_n_fld_store("ea", "nosuch"); }, -1, "Rye", "Rye"},
+        {"the entry has no field of the name", [] { return sm_n_ldb_n_fld_get(0, "ea", "other"); }, -2, "Rye", "Rye"},
+        {"an inactive entry", [] { return sm_n_ldb_n_fld_store("eb", "city"); }, -2, "Rye", "Rye"},
+        {"lookup switched off",
+         [] {
+             sm_dd_able(0);
+             int result = sm_n_ldb_n_fld_get(0, "ea", "city");
+             sm_dd_able(1);
+             return result;
+         },
+         -2, "Rye", "Rye"},
+        {"no such entry name", [] { return sm_n_ldb_n_fld_get(0, "zz", "city"); }, -4, "Rye", "Rye"},
+        {"no such handle", [] { return sm_h_ldb_n_fld_store(99999, "city"); }, -4, "Rye", "Rye"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.copy(), row.result);
+        EXPECT_EQ(screen_text("city"), row.screen_city);
+        EXPECT_EQ(get("city", 0, "ea"), row.entry_city);
+    }
+    EXPECT_EQ(get("city", 0, "eb"), "");
+
+    // While the screen binds to the block, a copy writes the screen's own field, and the
+    // binding is back afterwards.
+    sm_n_ldb_putfield("city", "ea", "York");
+    screen->flags |= SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(sm_n_ldb_n_fld_get(0, "ea", "city"), 0);
+    EXPECT_TRUE(screen->flags & SCR_IN_ENTRY_EXIT);
+    screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(screen_text("city"), "York");
+}
+
 TEST_F(Ldb, DirectAccessByNameHandleOrAnyEntry)
 {
     EXPECT_EQ(sm_n_ldb_putfield("city", nullptr, "x"), -2); // nothing loaded
@@ -325,6 +391,45 @@ TEST_F(Ldb, DatesAreConvertedToTheScreenFieldsFormat)
     EXPECT_EQ(sm_allget(0), 0);
     EXPECT_EQ(screen_text("when"), "07.03.2001");
     EXPECT_EQ(screen_text("other"), "soon"); // does not parse: copied unchanged
+}
+
+// Values change form on the way: a date reaches a numeric field as its day number and comes
+// back as the date; an amount field takes a plain number formatted by its amount edit; a null
+// value becomes the target's null text.
+TEST_F(Ldb, ValuesAreConvertedBetweenFieldKinds)
+{
+    forms.add("ea", {{"when", 1, 10, "n%m/%d/%4y"}, {"price", 1, 12}, {"none", 1, 6}}, 0,
+              [](SmScreen *s, int) { edit_set_str(screen_widget_of_field(s, 3), NULLFLD, "nNONE"); });
+    load_active("ea");
+    SmWidget *when = widget(1, 1, 1, "when", 1, 10);
+    when->first->bits[0] = static_cast<unsigned char>((when->first->bits[0] & 0xf0) | CLASS_NUMERIC);
+    std::string amount(16, '\0'); // "$" on the left, two decimals, "," between thousands
+    amount[1] = ' ', amount[5] = '.', amount[6] = '.', amount[7] = 2, amount[8] = 2, amount[9] = ',';
+    amount[10] = 'l', amount[11] = '$';
+    for (int n : {2, 4}) // the block's price, and a field to format the same number by hand
+        ASSERT_EQ(edit_set(widget(n, n, 1, n == 2 ? "price" : nullptr, 1, 12), CURRED, amount.data(),
+                           static_cast<int>(amount.size())),
+                  0);
+    edit_set_str(widget(3, 3, 1, "none", 1, 6), NULLFLD, "n--");
+    ASSERT_EQ(sm_n_ldb_putfield("when", "ea", "3/7/2001"), 0);
+    ASSERT_EQ(sm_n_ldb_putfield("price", "ea", "1234.5"), 0);
+    ASSERT_EQ(get("none", 0, "ea"), "NONE");
+
+    EXPECT_EQ(sm_allget(0), 0);
+    std::string days = screen_text("when");
+    EXPECT_FALSE(days.empty());
+    EXPECT_EQ(days.find_first_not_of("0123456789"), std::string::npos) << days;
+    ASSERT_EQ(sm_amt_format(4, "1234.5"), 0);
+    char by_hand[64];
+    ASSERT_GT(sm_getfield(by_hand, 4), 0);
+    EXPECT_EQ(screen_text("price"), by_hand);
+    EXPECT_NE(screen_text("price"), "1234.5");
+    EXPECT_EQ(sm_null(3), 1);
+
+    ASSERT_EQ(sm_n_ldb_putfield("when", "ea", ""), 0);
+    EXPECT_EQ(sm_lstore(), 0);
+    EXPECT_EQ(get("when", 0, "ea"), "3/7/2001");
+    EXPECT_EQ(get("none", 0, "ea"), "NONE");
 }
 
 TEST_F(Ldb, ScrollingArraysCopyEveryOccurrenceBothWays)
@@ -748,6 +853,11 @@ TEST_F(Ldb, ReferenceTextsNameAnEntryByItsNumber)
     EXPECT_EQ(sm_n_putfield(at(ea).c_str(), "Wick"), 0);
     EXPECT_EQ(get("city", 0, "ea"), "Wick");
     EXPECT_EQ(get("city", 0, "eb"), "Hull");
+    // Script text names entries the same way, on both sides of an assignment.
+    ScriptReferences script;
+    EXPECT_EQ(sm_calc(0, 0, (at(eb) + " = " + at(ea) + " ## \"!\"").c_str()), 0);
+    EXPECT_EQ(get("city", 0, "eb"), "Wick!");
+    EXPECT_EQ(get("city", 0, "ea"), "Wick");
 }
 
 // A screen group named like a block field binds to the field while entry processing runs: it
@@ -766,4 +876,126 @@ TEST_F(Ldb, AGroupNamedLikeABlockFieldReadsTheFieldsWholeNumber)
     EXPECT_EQ(get("pets", 0, "ea"), "2");
     EXPECT_EQ(selections("pets", 4), "x..."); // the screen group is untouched
     EXPECT_EQ(screen_text("pets"), "1");
+}
+
+namespace {
+
+std::vector<int> &heard()
+{
+    static std::vector<int> requests;
+    return requests;
+}
+
+int hear(int request, long, void *)
+{
+    heard().push_back(request);
+    return 0;
+}
+
+// A word-wrapped array of 3 lines of 10 columns holding at most 20 lines, at field `field`.
+void word_wrapped(SmScreen *s, int field, const char *name)
+{
+    SmWidget *lines = widget_new(s, field, 3, 30, 1, 1, 0, 10, 0);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(edit_set_str(lines, NAMED, name), 0);
+    for (int i = 0; i < 3; i++)
+        lines->first[i].bits[1] |= 0x40;
+    unsigned char record[8] = {0, static_cast<unsigned char>(field), 0, 20, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(s, record, sizeof record, 1), 0);
+    ASSERT_NE(lines->scroll, nullptr);
+}
+
+// Records the presentation requests of a scope, and gives the hook back.
+struct Listening {
+    PiControlHook kept = pi_set_control_hook(hear);
+    Listening() { heard().clear(); }
+    ~Listening() { pi_set_control_hook(kept); }
+};
+
+bool marked_for_redraw(const SmScreen *s)
+{
+    if (s->flags & SCR_WIDGETS_MARKED)
+        return true;
+    for (int i = 0; i < s->element_count; i++)
+        if (s->elements[i]->bits[3] & 0x10)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// An entry is never shown: whatever changes its scrolling array (writes past the elements that
+// grow its store, insertions, deletions, clearing, a bundle received, the screen stored back)
+// sends the presentation side nothing and marks nothing for redrawing. The same work on the
+// screen's own array is heard.
+TEST_F(Ldb, AnEntrysScrollingArrayDoesNoDisplayWork)
+{
+    forms.add("ea", {{"qty", 2, 4, nullptr, 20}}, 0, [](SmScreen *s, int next) {
+        check_group(s, "pets", next, 4);
+        word_wrapped(s, next + 4, "notes");
+    });
+    int handle = load_active("ea");
+    SmScreen *entry = ldb_entry_of_handle(handle);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(check_group(screen, "pets", 3, 4), nullptr);
+    word_wrapped(screen, 7, "notes");
+    SmWidget *own = widget(1, 1, 1, "qty", 2, 4);
+    ScrollRecord *scroll = widget_scroll_record(own, 20);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+    entry->flags &= ~SCR_WIDGETS_MARKED;
+    for (int i = 0; i < entry->element_count; i++)
+        entry->elements[i]->bits[3] &= static_cast<unsigned char>(~0x10);
+    const std::string in_entry = "qty@@#" + std::to_string(handle);
+
+    struct Step {
+        const char *what;
+        std::function<int(const std::string &name)> run;
+    };
+    const Step steps[] = {
+        {"a write past the elements", [](const std::string &n) { return sm_i_putfield(n.c_str(), 9, "9"); }},
+        {"an insertion", [](const std::string &n) { return sm_i_ioccur(n.c_str(), 2, 3) > 0 ? 0 : -1; }},
+        {"a deletion", [](const std::string &n) { return sm_i_doccur(n.c_str(), 1, 2) > 0 ? 0 : -1; }},
+        {"a bundle received",
+         [](const std::string &n) {
+             EXPECT_EQ(sm_send("BUNDLE \"b\" DATA 7"), 0);
+             return sm_receive(("BUNDLE \"b\" DATA " + n + "[12]").c_str());
+         }},
+        {"clearing", [](const std::string &n) { return sm_n_clear_array(n.c_str()); }},
+        {"a group's choice", [](const std::string &n) {
+             std::string pets = "pets" + n.substr(3); // the same qualifier
+             return sm_i_putfield(pets.c_str(), 1, "2");
+         }},
+        {"a word-wrapped text received",
+         [](const std::string &n) {
+             EXPECT_EQ(sm_send("BUNDLE \"w\" DATA \"one two\""), 0);
+             return sm_receive(("BUNDLE \"w\" DATA notes" + n.substr(3)).c_str());
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        {
+            Listening listening;
+            EXPECT_EQ(step.run(in_entry), 0);
+            EXPECT_EQ(heard(), std::vector<int>{});
+        }
+        EXPECT_FALSE(marked_for_redraw(entry));
+        Listening listening;
+        EXPECT_EQ(step.run("qty"), 0);
+        EXPECT_NE(heard(), std::vector<int>{});
+    }
+    // Stored back: the entry's store grows to the screen's occurrences, its group takes the
+    // screen's choices.
+    for (int i = 1; i <= 12; i++)
+        ASSERT_EQ(sm_i_putfield("qty", i, std::to_string(i).c_str()), 0);
+    sm_select("pets", 4);
+    {
+        Listening listening;
+        EXPECT_EQ(sm_lstore(), 0);
+        EXPECT_EQ(heard(), std::vector<int>{});
+    }
+    EXPECT_FALSE(marked_for_redraw(entry));
+    EXPECT_EQ(get("qty", 12, "ea"), "12");
+    EXPECT_EQ(get("pets", 2, "ea"), "4");
+    EXPECT_EQ(get("notes", 1, "ea"), "one two");
 }

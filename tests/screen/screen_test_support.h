@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ksl/calc.h"
+#include "ksl/ksl_exec.h"
 #include "manager/window_stack.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
@@ -64,3 +66,10 @@ inline std::string object_label(int kind, void *object)
         return "#" + std::to_string(static_cast<SmWidget *>(object)->first->field_no);
     return "kind" + std::to_string(kind);
 }
+
+// Script expressions read and write fields and call installed functions through the script
+// engine's resolver (as after start-up) while this lives; the one before is given back.
+struct ScriptReferences {
+    const CalcResolver *kept = calc_set_reference_resolver(ksl_reference_resolver());
+    ~ScriptReferences() { calc_set_reference_resolver(kept); }
+};
