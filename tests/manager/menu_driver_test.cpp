@@ -418,3 +418,16 @@ TEST_F(HeldMenuBar, ADoubleClickOnTheSystemItemClosesTheApplication)
     EXPECT_EQ(sm_menu_state(), -1);
     EXPECT_EQ(stack_names(), (Names{"vnmain"}));
 }
+
+TEST_F(HeldMenuBar, ANewDisplayWidthMakesTheBarAgain)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    ASSERT_EQ(sm_display_shown_text(0).substr(76, 4), "Help");
+    ASSERT_EQ(sm_resize(24, 60), 0);
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_text(0).substr(56, 4), "Help"); // the help item at the right edge
+    EXPECT_EQ(sm_charmenu_bar_window()->cols, 60);
+    sm_resize(24, 80);
+}
