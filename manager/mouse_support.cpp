@@ -699,6 +699,17 @@ bool sm_mouse_deferred_click_holds()
            sm_cur_screen->current_element == state.element;
 }
 
+void sm_mouse_window_freed(SmScreen *window)
+{
+    if (!window || state.window != window)
+        return;
+    state.window = nullptr;
+    state.element = nullptr;
+    state.hit = MOUSE_HIT_NONE;
+    state.window_row = state.window_column = -1;
+    mirror_state();
+}
+
 void sm_mouse_refresh_hit()
 {
     if (!state.window)

@@ -20,6 +20,7 @@
 
 #include "manager/input_loop.h"
 #include "manager/mouse_state.h"
+#include "manager/mouse_support.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
@@ -621,6 +622,7 @@ void drop_bar_window()
     state.bar_window = nullptr;
     sm_held_menu_screen_set(nullptr);
     sm_win_mark_rect(window);
+    sm_mouse_window_freed(window);
     screen_free(window);
     sm_display_changed();
 }
