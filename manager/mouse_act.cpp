@@ -12,6 +12,7 @@
 #include "manager/edit_modes.h"
 #include "manager/arrow_keys.h"
 #include "manager/input_loop.h"
+#include "manager/window_open.h"
 #include "manager/motion.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/grid/grid_mouse.h"
@@ -571,7 +572,12 @@ int sm_mouse_act(int *key)
         *key = EXIT;
         return MOUSE_ACT_RETURN;
     }
+    const int submenus = sm_submenu_count();
     sm_mouse_place();
+    // Placing the cursor closed the open submenus and moved to another item of the clicked
+    // menu: that item's own submenu opens as the keyboard would open it.
+    if (sm_submenu_count() < submenus && sm_cur_screen == window && (window->flags & IN_SCR_MENU_MODE))
+        sm_input_submenu_mark(false);
     if (sm_cur_screen == window && event.element && event.hit == MOUSE_HIT_DATA && went_up &&
         is_list(event.element->widget))
         sm_mouse_select(event.element, buttons.ctrl ? 37 : buttons.shift ? 69 : 21);

@@ -15,6 +15,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/keysets.h"
+#include "manager/menu/charmenu.h"
 #include "manager/mouse_state.h"
 #include "manager/mouse_internal.h"
 #include "manager/sm_display.h"
@@ -27,7 +28,9 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_io.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_timer.h"
@@ -262,6 +265,28 @@ int soft_key_at(int row, int column)
     return 0;
 }
 
+// A click that the character-mode menu bar takes: MNBR is the answer and the click is pushed
+// behind it, so that the bar opens (or the running menu ends) before the click is acted on.
+int menu_bar_click()
+{
+    sm_ungetkey(MOUS);
+    return MNBR;
+}
+
+bool menu_running() { return sm_menu_state() != -1; }
+
+void record_first_press()
+{
+    state.have_first_press = true;
+    state.first_time = state.time;
+    state.first_row = state.row;
+    state.first_column = state.column;
+}
+
+bool button_went_up() { return state.released[0] || state.released[1] || state.released[2]; }
+
+bool button_changed() { return button_went_up() || state.pressed[0] || state.pressed[1] || state.pressed[2]; }
+
 // Classifies a MOUS or MDBL key: the key to hand on, or 0 to drop it.
 int classify_mouse_key(int key)
 {
@@ -286,6 +311,9 @@ int classify_mouse_key(int key)
         mirror_state();
         if (int soft = soft_key_at(state.row, state.column))
             return soft;
+        // A click beside every window ends a running menu.
+        if (character_mode() && sm_charmenu_has_bar() && menu_running() && button_changed())
+            return menu_bar_click();
         return MOUS;
     }
     window_cell(window, state.row, state.column, &state.window_row, &state.window_column);
@@ -303,6 +331,20 @@ int classify_mouse_key(int key)
     mirror_state();
     if (!character_mode())
         return key;
+    if (sm_charmenu_has_bar()) {
+        // A press on the bar opens it; while a menu runs, a press or a release outside its
+        // windows ends it.
+        const bool in_chain = sm_charmenu_in_chain(window);
+        if (state.pressed[0] && (menu_running() ? !in_chain : window == sm_charmenu_bar_window())) {
+            // The press that opens the bar counts as the first of a double click (on the
+            // system item a double click closes the application).
+            if (!menu_running())
+                record_first_press();
+            return menu_bar_click();
+        }
+        if (menu_running() && state.released[0] && !in_chain)
+            return menu_bar_click();
+    }
     bool other_button = state.down[1] || state.down[2] || state.pressed[1] || state.pressed[2] ||
                         state.released[1] || state.released[2];
     bool indicator = state.hit >= MOUSE_HIT_SCROLL_UP && state.hit <= MOUSE_HIT_HSCROLL_BAR;
@@ -314,10 +356,7 @@ int classify_mouse_key(int key)
             state.double_pending = true;
             return MDBL;
         }
-        state.have_first_press = true;
-        state.first_time = state.time;
-        state.first_row = state.row;
-        state.first_column = state.column;
+        record_first_press();
     }
     return MOUS;
 }
@@ -658,6 +697,17 @@ bool sm_mouse_deferred_click_holds()
 {
     return state.driver && state.window && state.window == sm_cur_screen && state.element &&
            sm_cur_screen->current_element == state.element;
+}
+
+void sm_mouse_window_freed(SmScreen *window)
+{
+    if (!window || state.window != window)
+        return;
+    state.window = nullptr;
+    state.element = nullptr;
+    state.hit = MOUSE_HIT_NONE;
+    state.window_row = state.window_column = -1;
+    mirror_state();
 }
 
 void sm_mouse_refresh_hit()

@@ -135,6 +135,9 @@ SmElement *sm_mouse_hit(SmScreen *window, int row, int column, int *hit_type);
 // then reads it as MOUS, acted on with the state of that click.
 bool sm_mouse_deferred_click_holds();
 
+// A window is being freed: the mouse state forgets it as the window under the pointer.
+void sm_mouse_window_freed(SmScreen *window);
+
 // State for tests and the layers beside the mouse support.
 struct SmMouseView {
     int running;       // a driver is running

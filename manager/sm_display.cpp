@@ -1,6 +1,7 @@
 // Display state of the screen manager (least form, see sm_display.h).
 #include "manager/sm_display.h"
 
+#include "manager/menu/charmenu.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_charset.h"
@@ -88,6 +89,8 @@ void sm_flush(void)
 {
     if (display_suppressed)
         return;
+    // A character-mode menu bar that changed is put back in view before the lines are built.
+    sm_charmenu_show_bar();
     sm_msgline_show();
     // Only a terminal device gets the rebuilt lines; without one the image still follows.
     sm_display_refresh();

@@ -257,6 +257,10 @@ void render_windows(int line, int lo, int hi, DisplayLine &buffer)
         if (line >= r.first_line && line <= r.last_line && lo >= r.first_col && hi <= r.last_col)
             first = current;
     }
+    // The menu bar held off the stack lies beneath every window.
+    SmScreen *held = sm_held_menu_screen();
+    if (first == sm_base_form && held && window_drawn(held))
+        sm_win_render_line(held, line, lo, hi, buffer);
     for (SmScreen *w = first; w; w = w->above) {
         if (!window_drawn(w))
             continue;
@@ -651,6 +655,8 @@ int sm_windows_flush_marks(int whole)
     int result = 0;
     for (SmScreen *w = sm_cur_screen; w; w = w->below)
         result |= flush_window(w, whole);
+    if (SmScreen *held = sm_held_menu_screen())
+        result |= flush_window(held, whole);
     return result;
 }
 
@@ -819,6 +825,14 @@ void sm_win_clear_defer(SmScreen *w)
     sm_dirty_rect(r.last_line + 1, r.first_col + 1, r.last_line + 1, r.last_col + 2);
     w->flags |= kClearPending;
     clears_pending = true;
+}
+
+void sm_win_clear_cancel(SmScreen *w)
+{
+    if (!w)
+        return;
+    w->flags &= ~kClearPending;
+    sm_win_mark_rect(w);
 }
 
 void sm_deferred_clears_flush()

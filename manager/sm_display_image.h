@@ -93,6 +93,9 @@ int sm_display_columns();
 // terminal at the next refresh instead of drawn blank cell by cell; only the cells that show
 // something are marked. A body that is not plain (BLANK, dimmed) is marked whole instead.
 void sm_win_clear_defer(SmScreen *window);
+// Drops a window's pending clear and marks its rectangle instead (a window taken off the stack
+// before the clear was made).
+void sm_win_clear_cancel(SmScreen *w);
 // Clears the whole screen when a pending window covers every window line with a plain body.
 void sm_deferred_clears_flush();
 // The flush, then a rectangle clear for each pending window no window above covers; a window

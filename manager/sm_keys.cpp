@@ -603,6 +603,8 @@ int key_fetch(int source, int mode)
 
 int key_wait(int wait, int mode)
 {
+    // A click is placed on what the display is to show, the menu bar included.
+    sm_charmenu_show_bar();
     for (;;) {
         int source = key_poll(kAll, wait);
         if (source == kNone)

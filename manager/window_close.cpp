@@ -6,6 +6,7 @@
 #include "manager/window_close.h"
 
 #include "ksl/ksl_module.h"
+#include "manager/mouse_support.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
@@ -141,6 +142,7 @@ void sm_screen_free_window()
     if (!pi_control_installed())
         sm_win_mark_rect(window);
     sm_display_changed();
+    sm_mouse_window_freed(window);
     if (window->manager_words[1]) {
         SmScreen *was = sm_cur_screen;
         sm_cur_screen = window;

@@ -464,17 +464,28 @@ int sm_wcount(void)
 
 } // extern "C"
 
+static SmScreen *held_menu_screen = nullptr;
+
+SmScreen *sm_held_menu_screen() { return held_menu_screen; }
+
+void sm_held_menu_screen_set(SmScreen *window) { held_menu_screen = window; }
+
+static bool window_holds(const SmScreen *w, int row, int column)
+{
+    if (w->view_first_row == 255)
+        return false;
+    int r = row - w->display_row_offset;
+    int c = column - w->display_col_offset;
+    return r >= w->view_first_row && r <= w->view_last_row && c >= w->view_first_col && c <= w->view_last_col;
+}
+
 SmScreen *sm_window_at(int row, int column)
 {
-    for (SmScreen *w = sm_top_window; w; w = w->below) {
-        if (w->view_first_row == 255)
-            continue;
-        int r = row - w->display_row_offset;
-        int c = column - w->display_col_offset;
-        if (r >= w->view_first_row && r <= w->view_last_row && c >= w->view_first_col &&
-            c <= w->view_last_col)
+    for (SmScreen *w = sm_top_window; w; w = w->below)
+        if (window_holds(w, row, column))
             return w;
-    }
+    if (held_menu_screen && window_holds(held_menu_screen, row, column))
+        return held_menu_screen;
     return nullptr;
 }
 
@@ -534,6 +545,7 @@ bool window_select_quiet(bool on)
 void window_stack_reset()
 {
     sm_cur_screen = sm_top_window = sm_base_form = nullptr;
+    held_menu_screen = nullptr;
     for (auto &record : levels)
         record = WindowSelectLevel{};
     level = 0;

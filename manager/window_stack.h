@@ -36,7 +36,12 @@ int sm_wselect_level_step(int step);
 
 } // extern "C"
 
-// The topmost window whose viewport covers the display position, or null.
+// The character-mode menu bar's window while it is off the stack: drawn beneath the base form
+// on the lines kept for the bar, and found there by the mouse. Null when there is none.
+SmScreen *sm_held_menu_screen();
+void sm_held_menu_screen_set(SmScreen *window);
+// The topmost window whose viewport covers the display position (the held menu bar last), or
+// null.
 SmScreen *sm_window_at(int row, int column);
 // Position of a window counted from the base form; the window count when it is not on the stack.
 int window_position(const SmScreen *window);

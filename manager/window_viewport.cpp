@@ -21,6 +21,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_errout.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_startup.h"
 
@@ -76,6 +77,9 @@ int sm_resize(int rows, int columns)
                         w->view_last_row - w->view_first_row + 1, w->view_last_col - w->view_first_col + 1,
                         w->view_first_row, w->view_first_col);
     }
+    // A character-mode menu bar spans the display: it is made again for the new width.
+    if (SmMenuDriver driver = sm_menu_driver())
+        driver(3, 0, nullptr);
     sm_rescreen();
     return 0;
 }

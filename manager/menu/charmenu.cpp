@@ -20,9 +20,16 @@
 
 #include "manager/input_loop.h"
 #include "manager/mouse_state.h"
+#include "manager/mouse_support.h"
+#include "manager/sm_display.h"
+#include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
+#include "manager/window_viewport.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/window_setup.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"
@@ -31,6 +38,7 @@
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -59,7 +67,12 @@ struct DriverState {
     std::vector<CachedScreen> cache[2];
     CachedScreen bar;
     bool bar_ready = false;
-    SmScreen *bar_window = nullptr; // the bar while it is active
+    // The bar's window: on the stack while the bar runs; between runs, while the display is
+    // up, held off the stack beneath the base form so that the bar stays in view.
+    SmScreen *bar_window = nullptr;
+    bool bar_window_due = false;   // the bar changed: its window is opened again at the next flush
+    int own_moves = 0;             // the driver is moving its own windows on or off the stack
+    SmScreen *popup_window = nullptr;
     MenuInstall *level_install[2] = {nullptr, nullptr};
     int saved_options[5] = {};
     bool input_saved = false;
@@ -553,6 +566,94 @@ void close_window(SmScreen *window)
         sm_close_screen();
 }
 
+// Stack changes the driver makes to its own windows reach the bar refresh, which must not
+// rebuild the bar in the middle of them.
+struct OwnMoves {
+    OwnMoves() { driver_state().own_moves++; }
+    ~OwnMoves() { driver_state().own_moves--; }
+};
+
+// The bar opens quietly at the top left, on the lines kept for it (the viewport limits keep
+// every other window off them), and runs like any menu screen.
+SmScreen *open_bar_window()
+{
+    DriverState &state = driver_state();
+    OwnMoves moving;
+    const int reserved = sm_reserved_top_lines();
+    sm_reserved_top_lines_set(0);
+    const bool internal = window_internal_open(true);
+    SmScreen *window = open_image(state.bar.image, 0, 0, "__menu_bar__");
+    window_internal_open(internal);
+    sm_reserved_top_lines_set(reserved);
+    if (window)
+        window->flags = (window->flags & ~static_cast<std::uint32_t>(SCR_SYSTEM_WINDOW)) | kMenuModeFlag;
+    return window;
+}
+
+// Takes the bar window off the stack and keeps it beneath the base form.
+void hold_bar_aside(SmScreen *window)
+{
+    SmScreen *current = sm_cur_screen;
+    {
+        OwnMoves moving;
+        window_pop(window);
+    }
+    if (current && current != window)
+        sm_cur_screen = current;
+    // Between runs no item is current: the bar shows every item alike, mnemonics marked.
+    window->current_field = window->current_group_no = 0;
+    window->current_element = nullptr;
+    window->current_group = nullptr;
+    window->cursor_row = window->cursor_col = 0;
+    sm_held_menu_screen_set(window);
+    sm_win_clear_cancel(window);
+    if (sm_top_window)
+        sm_win_emphasis_set(sm_top_window);
+    sm_display_changed();
+}
+
+// Frees a bar window that is held aside; its lines are drawn again without it.
+void drop_bar_window()
+{
+    DriverState &state = driver_state();
+    SmScreen *window = state.bar_window;
+    if (!window || sm_held_menu_screen() != window)
+        return;
+    state.bar_window = nullptr;
+    sm_held_menu_screen_set(nullptr);
+    sm_win_mark_rect(window);
+    sm_mouse_window_freed(window);
+    screen_free(window);
+    sm_display_changed();
+}
+
+// A new bar image; a bar window held aside is opened again from it at the next flush.
+void rebuild_bar()
+{
+    build_bar();
+    drop_bar_window();
+    driver_state().bar_window_due = driver_state().bar_ready;
+}
+
+// The bar stays in view between runs only while the screen manager runs with a display.
+bool keeps_bar_window() { return sm_display_active() != 0 && !pi_control_installed(); }
+
+void show_held_bar()
+{
+    DriverState &state = driver_state();
+    if (!state.bar_window_due || !state.bar_ready || level() != -1 || state.own_moves || !keeps_bar_window())
+        return;
+    state.bar_window_due = false;
+    drop_bar_window();
+    save_input_state();
+    SmScreen *window = open_bar_window();
+    restore_input_state();
+    if (!window)
+        return;
+    state.bar_window = window;
+    hold_bar_aside(window);
+}
+
 bool activate_bar()
 {
     DriverState &state = driver_state();
@@ -562,13 +663,28 @@ bool activate_bar()
     save_input_state();
     sm_menu_state_set(0);
     build_window_list();
-    state.bar_window = open_image(state.bar.image, 0, 0, "__menu_bar__");
+    SmScreen *held = sm_held_menu_screen() == state.bar_window ? state.bar_window : nullptr;
+    if (held) {
+        SmScreen *previous = sm_cur_screen;
+        sm_held_menu_screen_set(nullptr);
+        {
+            OwnMoves moving;
+            window_push(held);
+        }
+        // Each run starts on the first item.
+        sm_home();
+        held->flags |= SCR_REDRAW_ALL;
+        sm_win_emphasis_set(held);
+        if (previous && previous != held)
+            sm_win_emphasis_clear(previous);
+    } else {
+        state.bar_window = open_bar_window();
+    }
     if (!state.bar_window) {
         sm_menu_state_set(-1);
         restore_input_state();
         return false;
     }
-    state.bar_window->flags |= kMenuModeFlag;
     return true;
 }
 
@@ -577,13 +693,18 @@ void deactivate_bar()
     DriverState &state = driver_state();
     if (level() == -1)
         return;
-    close_window(state.bar_window);
-    state.bar_window = nullptr;
+    if (state.bar_window && keeps_bar_window()) {
+        sm_submenu_close();
+        hold_bar_aside(state.bar_window);
+    } else {
+        close_window(state.bar_window);
+        state.bar_window = nullptr;
+    }
     restore_input_state();
     sm_menu_state_set(-1);
     if (state.rebuild_pending) {
         state.rebuild_pending = false;
-        build_bar();
+        rebuild_bar();
     }
 }
 
@@ -634,10 +755,12 @@ int run_popup()
     int key = 0;
     if (window) {
         window->flags |= kMenuModeFlag;
+        state.popup_window = window;
         key = sm_input(1);
         if ((key >= 1 && key <= 255) || key == EXIT || key == MNBR || key == kMenuKeyLoopEnd)
             key = 0;
         close_window(window);
+        state.popup_window = nullptr;
     }
     restore_input_state();
     sm_menu_state_set(-1);
@@ -745,9 +868,26 @@ const void *sm_charmenu_image(const char *name, long *size)
 
 bool sm_charmenu_has_bar() { return driver_state().bar_ready; }
 
+void sm_charmenu_show_bar() { show_held_bar(); }
+
+SmScreen *sm_charmenu_bar_window() { return driver_state().bar_window; }
+
+bool sm_charmenu_in_chain(const SmScreen *window)
+{
+    const DriverState &state = driver_state();
+    if (!window || level() == -1)
+        return false;
+    return window == state.bar_window || window == state.popup_window ||
+           (window->flags & SCR_MENU_WINDOW) != 0;
+}
+
 void sm_charmenu_reset()
 {
     DriverState &state = driver_state();
+    drop_bar_window();
+    state.bar_window_due = false;
+    state.popup_window = nullptr;
+    state.rebuild_pending = false;
     state.cache[0].clear();
     state.cache[1].clear();
     state.bar = CachedScreen{};
@@ -769,8 +909,8 @@ extern "C" int *sm_charmenu_driver(int operation, int argument, void *record)
         if (argument == 0) {
             if (level() != -1)
                 state.rebuild_pending = true;
-            else
-                build_bar();
+            else if (!state.own_moves)
+                rebuild_bar();
         }
         break;
     case 4:

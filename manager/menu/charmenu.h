@@ -19,6 +19,16 @@ int *sm_charmenu_driver(int operation, int argument, void *record);
 // Whether a bar screen was made for the current installation.
 bool sm_charmenu_has_bar();
 
+// Opens the bar's window again after the bar changed, held off the stack on the lines kept for
+// the bar so that it stays in view (the display's flush calls it; nothing while a menu runs).
+void sm_charmenu_show_bar();
+
+// The bar's window (held aside or running), null when none.
+SmScreen *sm_charmenu_bar_window();
+
+// Whether a window is one of the running menu's windows: the bar, a pull-down or the popup.
+bool sm_charmenu_in_chain(const SmScreen *window);
+
 // Forgets every cached screen and open level (start-up and tests).
 void sm_charmenu_reset();
 

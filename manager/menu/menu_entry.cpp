@@ -8,6 +8,7 @@
 #include "manager/menu/menu_records.h"
 #include "manager/menu_services.h"
 #include "manager/window_stack.h"
+#include "manager/window_viewport.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_formlist.h"
@@ -53,6 +54,8 @@ void sm_menu_lines_init(void)
         return;
     int lines = sm_option(kMenuBarLinesOption, SM_OPTION_QUERY);
     reserved_lines = lines > 0 && lines < 10 ? lines : 0;
+    // Viewports and zoom windows stay below the bar's lines.
+    sm_reserved_top_lines_set(reserved_lines);
 }
 
 int sm_menu_lines_reserved(void) { return reserved_lines; }

@@ -8,6 +8,7 @@
 #include "screen/objects/obj_lifecycle.h"
 
 #include "manager/array_scroll.h"
+#include "manager/grid/grid.h"
 #include "manager/grid_columns.h"
 #include "manager/tab_deck_layout.h"
 #include "present/pi_hooks.h"
@@ -631,11 +632,11 @@ int copy_object(int object_id, int container_id)
         if (auto *member = reinterpret_cast<CardMember *>(ext_get_or_add(copy, EXT_CARD_MEMBER, sizeof(CardMember))))
             member->card = card;
     } else if (place == PLACE_GRID_COLUMN) {
-        auto *widget = static_cast<SmWidget *>(copy);
-        if (auto *column = reinterpret_cast<GridColumnMember *>(ext_get_or_add(copy, EXT_GRID_COLUMN, sizeof(GridColumnMember)))) {
-            column->grid = static_cast<SmArea *>(container);
-            column->first_cell_col = widget->first->col;
-            column->last_cell_col = widget->first->col + widget->length - 1;
+        // The new last column joins the grid's synchronised group and is laid out in its cells.
+        if (sm_grid_attach_column(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy), 0) != 0) {
+            obj_delete_by_kind(kind, copy);
+            screen_refresh_tables(screen);
+            return -2;
         }
     } else if (place == PLACE_DECK_CARD) {
         if (deck_add_card(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy)) != 0) {

@@ -8,6 +8,9 @@
 #include "manager/menu/charmenu.h"
 #include "manager/menu/menu_file.h"
 #include "manager/menu/menu_records.h"
+#include "manager/mouse_support.h"
+#include "manager/window_viewport.h"
+#include "platform/term/mouse_record.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
@@ -36,11 +39,21 @@ const char kDown[] = "\x1b[B";
 const char kUp[] = "\x1b[A";
 
 std::vector<std::string> shots;
+// What each key found: the key, the menu level, the current window and field.
+struct Seen {
+    int key, level;
+    std::string window;
+    int field;
+};
+std::vector<Seen> seen;
 
 // The key-change function: the display as it stands when each key arrives.
 int snapshot(int key)
 {
     shots.push_back(display_test::dump_display());
+    SmScreen *current = sm_cur_screen;
+    seen.push_back({key, sm_menu_state(), current && current->name ? current->name : "",
+                    current ? current->current_field : 0});
     return key;
 }
 
@@ -83,6 +96,7 @@ struct MenuDriver : QelFixture {
         std::string keys = qel_test::compiled(true, kMenuKeys);
         ASSERT_EQ(sm_keyinit(keys.data(), static_cast<long>(keys.size())), 0);
         shots.clear();
+        seen.clear();
         probe_runs = 0;
         FuncEntry entries[] = {{"probe", SM_FUNC(probe), SM_LANG_C, 0, 0, 0}};
         int count = 1;
@@ -263,4 +277,157 @@ TEST_F(MenuDriver, SysmnOpensTheSystemMenuBelowTheWindow)
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_GE(shots.size(), 2u);
     expect_golden_text("menu_sysmenu", shots[1]);
+}
+
+// The bar kept in view between runs: the display is up, the lines kept for the bar apply, and
+// the recording mouse driver delivers clicks (all of them before any key).
+struct HeldMenuBar : MenuDriver {
+    int was_active = 0;
+
+    void SetUp() override
+    {
+        MenuDriver::SetUp();
+        was_active = sm_display_set_active(1);
+        sm_menu_lines_init();
+        sm_option(CLICK_TIME, 300);
+        mouse_record_install();
+        ASSERT_TRUE(sm_mouse_view().running);
+    }
+    void TearDown() override
+    {
+        sm_mouse_forget();
+        mouse_record_uninstall();
+        MenuDriver::TearDown();
+        sm_reserved_top_lines_set(0);
+        sm_display_set_active(was_active);
+    }
+
+    // A press and a release of button 1 on a display cell.
+    static void click(int row, int column, unsigned time)
+    {
+        mouse_record_event(row, column, MOUSE_BUTTON_1, time);
+        mouse_record_event(row, column, 0, time + 20);
+    }
+
+    static std::vector<int> keys_seen()
+    {
+        std::vector<int> keys;
+        for (const Seen &s : seen)
+            keys.push_back(s.key);
+        return keys;
+    }
+};
+
+TEST_F(HeldMenuBar, TheBarStaysInViewOnItsLineAndFollowsChanges)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    expect_golden_text("menu_bar_held", display_test::dump_display());
+    EXPECT_EQ(stack_names(), (Names{"vnmain"}));
+    ASSERT_NE(sm_charmenu_bar_window(), nullptr);
+    EXPECT_EQ(sm_window_at(0, 0), sm_charmenu_bar_window());
+    EXPECT_EQ(sm_cur_screen->view_first_row + sm_cur_screen->display_row_offset, 1); // below the bar
+
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "appmenus", "bar", "edit", MNI_LABEL, 0, "Tools"), MNERR_OK);
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_text(0).substr(0, 11), "File  Tools");
+    EXPECT_EQ(stack_names(), (Names{"vnmain"}));
+}
+
+TEST_F(HeldMenuBar, AClickOnABarItemOpensTheBarAtItsPullDown)
+{
+    install_app_bar();
+    click(0, 7, 1000); // "Edit"
+    press({qel_test::kEsc, qel_test::kEsc});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_GE(seen.size(), 2u);
+    // The press opened the bar (MNBR pushed the click behind it); the release is read in the
+    // Edit pull-down.
+    EXPECT_EQ(keys_seen(), (std::vector<int>{MOUS, EXIT, EXIT}));
+    EXPECT_EQ(seen[0].level, 0);
+    EXPECT_EQ(seen[0].window, "edit_menu");
+    EXPECT_EQ(seen[2].level, -1);
+    expect_golden_text("menu_bar_click_edit", shots[1]);
+}
+
+TEST_F(HeldMenuBar, AClickBesideTheRunningMenuEndsItAndLandsOnTheForm)
+{
+    install_app_bar();
+    click(0, 1, 1000);    // "File": the bar opens
+    click(6, 20, 2000);   // the address on the form below (the cursor starts on the name)
+    press({qel_test::kEsc});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    // The press ends the bar (MNBR, read while the File pull-down runs) and then lands on the
+    // form; its release follows there.
+    EXPECT_EQ(keys_seen(), (std::vector<int>{MOUS, MNBR, MOUS, EXIT}));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[1].window, "file_menu");
+    const Seen &last = seen.back();
+    EXPECT_EQ(last.level, -1);
+    EXPECT_EQ(last.window, "vnmain");
+    EXPECT_EQ(last.field, 3);
+}
+
+TEST_F(HeldMenuBar, EachRunStartsOnTheFirstItemAndLeavesTheBarInView)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    // The bar's line, characters and attributes (the rest shows the mouse pointer after a run).
+    auto bar_line = [] {
+        std::string cells;
+        for (int c = 0; c < sm_display_columns(); c++)
+            cells += std::to_string(sm_display_shown_cell(0, c).attr) + sm_display_shown_text(0).substr(c, 1);
+        return cells;
+    };
+    const std::string before = bar_line();
+    SmScreen *bar = sm_charmenu_bar_window();
+    ASSERT_NE(bar, nullptr);
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        seen.clear();
+        press({kRight, qel_test::kEsc});
+        EXPECT_EQ(run_bar(), 0);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].window, "file_menu");
+        EXPECT_EQ(seen[1].window, "edit_menu");
+        EXPECT_EQ(stack_names(), (Names{"vnmain"}));
+        EXPECT_EQ(sm_held_menu_screen(), bar);
+        sm_flush();
+        EXPECT_EQ(bar_line(), before);
+    }
+}
+
+TEST_F(HeldMenuBar, ADoubleClickOnTheSystemItemClosesTheApplication)
+{
+    sm_option(MB_SYSTEM, 0);
+    // The system item opens the viewport menu of the system menu script.
+    std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/menus/smsysmen.txt", std::ios::binary);
+    std::stringstream source;
+    source << in.rdbuf();
+    register_menus("smsysmen", source.str());
+    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "smsysmen"), MNERR_OK);
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    ASSERT_EQ(sm_display_shown_text(0).substr(0, 2), "==");
+    click(0, 0, 1000);
+    click(0, 0, 1100);
+    EXPECT_EQ(sm_getkey(), CLAPP);
+    EXPECT_EQ(sm_menu_state(), -1);
+    EXPECT_EQ(stack_names(), (Names{"vnmain"}));
+}
+
+TEST_F(HeldMenuBar, ANewDisplayWidthMakesTheBarAgain)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    ASSERT_EQ(sm_display_shown_text(0).substr(76, 4), "Help");
+    ASSERT_EQ(sm_resize(24, 60), 0);
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_text(0).substr(56, 4), "Help"); // the help item at the right edge
+    EXPECT_EQ(sm_charmenu_bar_window()->cols, 60);
+    sm_resize(24, 80);
 }

@@ -187,6 +187,21 @@ TEST_F(Mouse, TheStateFollowsTheEventAndTheWindowUnderIt)
     EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 0x4); // released now
 }
 
+TEST_F(Mouse, AClosedWindowIsNoLongerTheWindowUnderThePointer)
+{
+    plain("form", 10, 30);
+    plain("win", 4, 12);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("win", 3, 5), 0);
+    mouse_record_event(4, 7, B1, 10);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    EXPECT_STREQ(sm_mus_form(), "win");
+    ASSERT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(sm_mouse_view().window, nullptr);
+    EXPECT_STREQ(sm_mus_form(), "");
+    EXPECT_EQ(sm_ms_inquire(MOUSE_FORM_LINE), -1);
+}
+
 TEST_F(Mouse, HitTypesByWhatLiesUnderThePointer)
 {
     SmScreen *s = screen_new(nullptr, 12, 40);

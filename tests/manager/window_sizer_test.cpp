@@ -13,6 +13,7 @@
 #include "manager/window_stack.h"
 #include "screen/objects/window_setup.h"
 #include "manager/window_sizer.h"
+#include "manager/window_viewport.h"
 #include "property/core/pr_request.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
@@ -120,6 +121,19 @@ TEST_F(Sizer, HomeAndEndPlaceTheWindowAtTheDisplaysCorners)
     EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, end.data()), 0);
     EXPECT_EQ(top(w) + height(w) - 1, sm_display_rows() - 1);
     EXPECT_EQ(left(w) + width(w) - 1, sm_display_cols() - 1);
+}
+
+TEST_F(Sizer, HomeKeepsTheWindowOffTheLinesKeptForTheMenuBar)
+{
+    struct Kept {
+        Kept() { sm_reserved_top_lines_set(1); }
+        ~Kept() { sm_reserved_top_lines_set(0); }
+    } kept;
+    SmScreen *w = open_window();
+    auto home = key_list({HOME, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, home.data()), 0);
+    EXPECT_EQ(top(w), 1);
+    EXPECT_EQ(left(w), 0);
 }
 
 TEST_F(Sizer, ResizingChangesTheScreenAndZoomTakesAllThatFits)

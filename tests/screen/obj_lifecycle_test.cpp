@@ -222,6 +222,30 @@ TEST_F(Lifecycle, DeletingATabCardDeletesWhatLiesOnIt)
     EXPECT_EQ(screen->labels, nullptr);
 }
 
+TEST_F(Lifecycle, AWidgetCopiedIntoAGridBecomesItsLastColumn)
+{
+    SmArea *grid = area_insert(other, 2, 10, 12, 60, 7);
+    grid->flags |= AREA_GRID;
+    ASSERT_EQ(sm_grid_new(grid), 0);
+    SmWidget *first = add(screen, "first", 20, 1, WT_SINGLE_LINE_TEXT);
+    SmWidget *second = add(screen, "second", 21, 5, WT_LIST_BOX);
+    int a = sm_obj_copy_id(id(first), id(grid));
+    int b = sm_obj_copy_id(id(second), id(grid));
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    auto *copy_a = static_cast<SmWidget *>(pr_id_to_obj(0, a));
+    auto *copy_b = static_cast<SmWidget *>(pr_id_to_obj(0, b));
+    ASSERT_EQ(sm_grid_column_count(grid), 2);
+    EXPECT_EQ(sm_grid_column(grid, 1), copy_a);
+    EXPECT_EQ(sm_grid_column(grid, 2), copy_b);
+    EXPECT_EQ(sm_widget_grid(copy_b), grid);
+    // Laid out side by side inside the grid, scrolling together.
+    EXPECT_LT(sm_grid_cell_column(copy_a->first, 0), sm_grid_cell_column(copy_b->first, 0));
+    ASSERT_TRUE(copy_a->scroll && copy_b->scroll);
+    EXPECT_NE(copy_a->scroll->sync, nullptr);
+    EXPECT_EQ(copy_a->scroll->sync, copy_b->scroll->sync);
+}
+
 TEST_F(Lifecycle, DeletingAGridPutsItsColumnsBackIntoTheLayout)
 {
     SmArea *grid = area_insert(screen, 1, 1, 10, 40, 7);

@@ -157,27 +157,28 @@ TEST_F(Vntrun32Tmux, TypedTextGoesIntoTheFieldsAndTabMovesBetweenThem)
     const std::string status = dir.file("status");
     start(status);
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
-    // The cursor starts at the first field the user can enter: the name.
-    ASSERT_TRUE(wait_for_cursor("14,3")) << cursor();
+    // The cursor starts at the first field the user can enter: the name (the form lies below
+    // the menu bar's line).
+    ASSERT_TRUE(wait_for_cursor("14,4")) << cursor();
 
     struct Step {
         std::vector<std::string> keys; // a leading "-l" sends the rest as text
         const char *text;              // shown afterwards
         const char *at;                // the cursor afterwards
     } steps[] = {
-        {{"C-k"}, "Name:                ", "14,3"},
-        {{"-l", "Jones"}, "Name:       Jones", "19,3"},
-        {{"Tab"}, "Address:    12 High Street", "14,5"},
-        {{"C-k"}, "Address:                  ", "14,5"},
-        {{"-l", "1 Mill Lane"}, "Address:    1 Mill Lane", "25,5"},
-        {{"Tab"}, "Address:    1 Mill Lane", "14,6"},
-        {{"-l", "Leeds"}, "            Leeds", "19,6"},
-        {{"BTab"}, "            Leeds", "14,6"}, // to the start of the field first
-        {{"BTab"}, "Address:    1 Mill Lane", "14,5"},
-        {{"BTab"}, "Name:       Jones", "14,3"},
-        {{"F2"}, "Find patient", "26,5"}, // below the cursor's line, in its first field
-        {{"-l", "Smi"}, "Name:      Smi", "29,5"},
-        {{"Escape"}, "Name:       Jones", "14,3"},
+        {{"C-k"}, "Name:                ", "14,4"},
+        {{"-l", "Jones"}, "Name:       Jones", "19,4"},
+        {{"Tab"}, "Address:    12 High Street", "14,6"},
+        {{"C-k"}, "Address:                  ", "14,6"},
+        {{"-l", "1 Mill Lane"}, "Address:    1 Mill Lane", "25,6"},
+        {{"Tab"}, "Address:    1 Mill Lane", "14,7"},
+        {{"-l", "Leeds"}, "            Leeds", "19,7"},
+        {{"BTab"}, "            Leeds", "14,7"}, // to the start of the field first
+        {{"BTab"}, "Address:    1 Mill Lane", "14,6"},
+        {{"BTab"}, "Name:       Jones", "14,4"},
+        {{"F2"}, "Find patient", "26,6"}, // below the cursor's line, in its first field
+        {{"-l", "Smi"}, "Name:      Smi", "29,6"},
+        {{"Escape"}, "Name:       Jones", "14,4"},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.keys.back());
