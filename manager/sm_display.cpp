@@ -7,6 +7,7 @@
 #include "manager/video_strings.h"
 #include "present/pi_hooks.h"
 #include "vnt/pi_io.h"
+#include "vnt/sm_menu.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ void sm_flush(void)
 {
     if (display_suppressed)
         return;
+    // The menu manager may redraw a changed bar before the lines go out.
+    sm_menu_flush();
     sm_msgline_show();
     // Only a terminal device gets the rebuilt lines; without one the image still follows.
     sm_display_refresh();

@@ -36,6 +36,13 @@ void sm_statline_refresh(void);
 // The background status text shown when nothing else is (empty at start); null clears it.
 void sm_setbkstat(const char *text, int attribute);
 
+// The status flag: sm_setstatus(1) makes it -1 (working: the line shows the SM_WAIT text) and
+// flushes the display, sm_setstatus(0) makes it 0; while a key is awaited the key reader turns
+// -1 into +1 (the SM_READY text). sm_status_flag_set answers the previous flag.
+void sm_setstatus(int on);
+int sm_status_flag(void);
+int sm_status_flag_set(int flag);
+
 // The attribute of the background status text now in force.
 int sm_bkstat_attribute(void);
 

@@ -20,6 +20,8 @@
 
 #include "manager/input_loop.h"
 #include "manager/mouse_state.h"
+#include "manager/sm_keys.h"
+#include "manager/sm_msgline.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
@@ -27,6 +29,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/pr_compat.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
@@ -54,6 +57,21 @@ struct CachedScreen {
     std::vector<SmMenu *> submenus; // by field, the menu each item opens (null none)
 };
 
+constexpr int kMenuOptions[] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, kOptionNoScreenEntry};
+constexpr int kMenuOptionValues[] = {4, 6, 6, 1, 0};
+constexpr int kOptionCount = sizeof kMenuOptions / sizeof kMenuOptions[0];
+constexpr int kFirstNamedKey = 256, kNamedKeys = 69;
+
+// What a running menu changes of the field input loop's settings, restored when it ends: the
+// items' control strings and the menu screens' functions may change any of them meanwhile.
+struct SavedInput {
+    int options[kOptionCount] = {};
+    unsigned char key_options[kNamedKeys] = {};
+    int key_filter = 1;
+    int statline_redraw = 1;
+    int preview_mode = 0;
+};
+
 struct DriverState {
     int level_kind[2] = {1, 1};
     std::vector<CachedScreen> cache[2];
@@ -61,7 +79,7 @@ struct DriverState {
     bool bar_ready = false;
     SmScreen *bar_window = nullptr; // the bar while it is active
     MenuInstall *level_install[2] = {nullptr, nullptr};
-    int saved_options[5] = {};
+    SavedInput saved;
     bool input_saved = false;
     bool rebuild_pending = false; // the bar changed while a menu ran
     int result = 0;
@@ -517,10 +535,15 @@ void build_bar()
 void save_input_state()
 {
     DriverState &state = driver_state();
-    static const int kOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, kOptionNoScreenEntry};
-    static const int kValues[5] = {4, 6, 6, 1, 0};
-    for (int i = 0; i < 5; i++)
-        state.saved_options[i] = sm_option(kOptions[i], kValues[i]);
+    SavedInput &saved = state.saved;
+    for (int i = 0; i < kOptionCount; i++)
+        saved.options[i] = sm_option(kMenuOptions[i], kMenuOptionValues[i]);
+    std::memcpy(saved.key_options, sm_keyopt_current() + kFirstNamedKey, kNamedKeys);
+    saved.key_filter = sm_keyfilter(-1);
+    saved.statline_redraw = sm_statline_enable(1);
+    sm_statline_enable(saved.statline_redraw);
+    saved.preview_mode = rw_preview_mode;
+    rw_preview_mode = 0;
     state.input_saved = true;
 }
 
@@ -529,9 +552,13 @@ void restore_input_state()
     DriverState &state = driver_state();
     if (!state.input_saved)
         return;
-    static const int kOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, kOptionNoScreenEntry};
-    for (int i = 0; i < 5; i++)
-        sm_option(kOptions[i], state.saved_options[i]);
+    const SavedInput &saved = state.saved;
+    for (int i = 0; i < kOptionCount; i++)
+        sm_option(kMenuOptions[i], saved.options[i]);
+    std::memcpy(sm_keyopt_current() + kFirstNamedKey, saved.key_options, kNamedKeys);
+    sm_keyfilter(saved.key_filter);
+    sm_statline_enable(saved.statline_redraw);
+    rw_preview_mode = saved.preview_mode;
     state.input_saved = false;
 }
 
@@ -581,6 +608,8 @@ void deactivate_bar()
     state.bar_window = nullptr;
     restore_input_state();
     sm_menu_state_set(-1);
+    // The items' status texts leave the message line with the bar.
+    sm_statline_refresh();
     if (state.rebuild_pending) {
         state.rebuild_pending = false;
         build_bar();

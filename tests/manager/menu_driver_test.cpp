@@ -8,6 +8,8 @@
 #include "manager/menu/charmenu.h"
 #include "manager/menu/menu_file.h"
 #include "manager/menu/menu_records.h"
+#include "manager/sm_keys.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
@@ -41,6 +43,39 @@ std::vector<std::string> shots;
 int snapshot(int key)
 {
     shots.push_back(display_test::dump_display());
+    return key;
+}
+
+// A key-change function that, while the menu runs, changes the input settings a control string
+// or a menu screen's function might change, and notes the preview mode word the menu set.
+int preview_seen = -1;
+int meddle(int key)
+{
+    preview_seen = rw_preview_mode;
+    sm_keyoption(XMIT, KEY_ROUTING, 0);
+    sm_keyoption(TAB, KEY_GROUP, 0);
+    sm_keyfilter(0);
+    sm_option(IN_VARROW, 1);
+    sm_option(IN_SUBMENU, 0);
+    return snapshot(key);
+}
+
+// Where each menu window starts on the display, and where the item of the window beneath it
+// that opened it ends.
+struct Placement {
+    std::string window;
+    int left, item_end;
+};
+std::vector<Placement> placements;
+int note_placement(int key)
+{
+    SmScreen *window = sm_cur_screen;
+    SmScreen *parent = window ? window->below : nullptr;
+    if (window && parent && parent->current_element) {
+        const SmElement *item = parent->current_element;
+        placements.push_back({window->name ? window->name : "", window->display_col_offset + window->view_first_col,
+                              parent->display_col_offset + item->col + item->widget->length});
+    }
     return key;
 }
 
@@ -235,6 +270,56 @@ TEST_F(MenuDriver, ABarTooWideForTheDisplayMovesTheRestIntoMore)
     EXPECT_EQ(run_bar(), 0);
     ASSERT_EQ(shots.size(), 1u);
     expect_golden_text("menu_bar_more", shots[0]);
+}
+
+TEST_F(MenuDriver, ARunningMenuGivesBackTheInputSettingsItFound)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    rw_preview_mode = 0xC;
+    const int filter = sm_keyfilter(-1);
+    const int options[] = {sm_key_option_byte(XMIT), sm_key_option_byte(TAB), sm_option(IN_VARROW, SM_OPTION_QUERY),
+                           sm_option(IN_SUBMENU, SM_OPTION_QUERY)};
+    FuncEntry change{"meddle", SM_FUNC(meddle), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    press({qel_test::kEsc});
+    EXPECT_EQ(run_bar(), 0);
+    EXPECT_EQ(preview_seen, 0) << "a menu runs with the preview mode word 0";
+    EXPECT_EQ(rw_preview_mode, 0xC);
+    rw_preview_mode = 0;
+    EXPECT_EQ(sm_keyfilter(-1), filter);
+    const int after[] = {sm_key_option_byte(XMIT), sm_key_option_byte(TAB), sm_option(IN_VARROW, SM_OPTION_QUERY),
+                         sm_option(IN_SUBMENU, SM_OPTION_QUERY)};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(after[i], options[i]) << "setting " << i;
+}
+
+TEST_F(MenuDriver, ANestedSubmenuStartsRightOfItsItemEvenAtTheDisplayEdge)
+{
+    // Tools sits at column 38; its pull-down fits, but the nested menu is too wide to open right
+    // of its item without running past the display's right edge.
+    register_menus("edgemenus", "menu bar\n"
+                                "  item action name=left label=\"" + std::string(36, 'L') + "\" control=\"^probe\"\n"
+                                "  item submenu name=tools label=\"Tools\" submenu=tools_menu\n"
+                                "menu tools_menu\n"
+                                "  item submenu name=nested label=\"Nested\" submenu=wide_menu\n"
+                                "menu wide_menu\n"
+                                "  item action name=wide label=\"" + std::string(34, 'W') + "\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "edgemenus"), MNERR_OK);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "edgemenus", "bar"), MNERR_OK);
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    placements.clear();
+    FuncEntry change{"note_placement", SM_FUNC(note_placement), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    press({kRight, kDown, kRight, qel_test::kEsc});
+    run_bar();
+    ASSERT_FALSE(placements.empty());
+    const Placement &nested = placements.back();
+    EXPECT_EQ(nested.window, "wide_menu");
+    EXPECT_GE(nested.left, nested.item_end) << "the nested menu covers the item that opened it";
+    EXPECT_LT(nested.left, sm_display_cols());
 }
 
 TEST_F(MenuDriver, AltAndAMnemonicOpensTheBarAtThatItem)
