@@ -79,6 +79,13 @@ int note_placement(int key)
     return key;
 }
 
+std::vector<std::string> message_lines;
+int note_message_line(int key)
+{
+    message_lines.push_back(sm_msgline_shown_text());
+    return key;
+}
+
 int probe_runs = 0;
 int probe(const char *)
 {
@@ -320,6 +327,28 @@ TEST_F(MenuDriver, ANestedSubmenuStartsRightOfItsItemEvenAtTheDisplayEdge)
     EXPECT_EQ(nested.window, "wide_menu");
     EXPECT_GE(nested.left, nested.item_end) << "the nested menu covers the item that opened it";
     EXPECT_LT(nested.left, sm_display_cols());
+}
+
+TEST_F(MenuDriver, TheMessageLineShowsTheStatusTextOfTheItemUnderTheCursor)
+{
+    register_menus("statusmenus", "menu bar\n"
+                                  "  item action name=go label=\"Go\" control=\"^probe\" status=\"Runs it\"\n"
+                                  "  item submenu name=file label=\"File\" submenu=file_menu status=\"Files\"\n"
+                                  "menu file_menu\n"
+                                  "  item action name=open label=\"Open\" control=\"^probe\" status=\"Opens a file\"\n"
+                                  "  item action name=close label=\"Close\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "statusmenus"), MNERR_OK);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "statusmenus", "bar"), MNERR_OK);
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    message_lines.clear();
+    FuncEntry change{"note_message_line", SM_FUNC(note_message_line), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    // Go, then File, whose pull-down opens on Open, then Close, which has none.
+    press({kRight, kDown, qel_test::kEsc});
+    run_bar();
+    EXPECT_EQ(message_lines, (Names{"Runs it", "Opens a file", ""}));
+    EXPECT_EQ(sm_msgline_shown_text(), "") << "the bar took the status texts with it";
 }
 
 TEST_F(MenuDriver, AltAndAMnemonicOpensTheBarAtThatItem)
