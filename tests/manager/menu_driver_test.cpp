@@ -170,6 +170,22 @@ struct MenuDriver : QelFixture {
                   0);
     }
 
+    // Loads a script whose menu "bar" becomes the application's bar.
+    void install_bar(const char *script, const std::string &source)
+    {
+        register_menus(script, source);
+        ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, script), MNERR_OK);
+        ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, script, "bar"), MNERR_OK);
+    }
+
+    // Makes the function the key-change function: it sees every key the menus read.
+    static void watch_keys(const char *name, int (*function)(int))
+    {
+        FuncEntry change{name, SM_FUNC(function), SM_LANG_C, 0, 0, 0};
+        int count = 1;
+        sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    }
+
     void install_app_bar()
     {
         register_menus("appmenus", kAppMenus);
@@ -287,9 +303,7 @@ TEST_F(MenuDriver, ARunningMenuGivesBackTheInputSettingsItFound)
     const int filter = sm_keyfilter(-1);
     const int options[] = {sm_key_option_byte(XMIT), sm_key_option_byte(TAB), sm_option(IN_VARROW, SM_OPTION_QUERY),
                            sm_option(IN_SUBMENU, SM_OPTION_QUERY)};
-    FuncEntry change{"meddle", SM_FUNC(meddle), SM_LANG_C, 0, 0, 0};
-    int count = 1;
-    sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    watch_keys("meddle", meddle);
     press({qel_test::kEsc});
     EXPECT_EQ(run_bar(), 0);
     EXPECT_EQ(preview_seen, 0) << "a menu runs with the preview mode word 0";
@@ -306,20 +320,16 @@ TEST_F(MenuDriver, ANestedSubmenuStartsRightOfItsItemEvenAtTheDisplayEdge)
 {
     // Tools sits at column 38; its pull-down fits, but the nested menu is too wide to open right
     // of its item without running past the display's right edge.
-    register_menus("edgemenus", "menu bar\n"
-                                "  item action name=left label=\"" + std::string(36, 'L') + "\" control=\"^probe\"\n"
-                                "  item submenu name=tools label=\"Tools\" submenu=tools_menu\n"
-                                "menu tools_menu\n"
-                                "  item submenu name=nested label=\"Nested\" submenu=wide_menu\n"
-                                "menu wide_menu\n"
-                                "  item action name=wide label=\"" + std::string(34, 'W') + "\" control=\"^probe\"\n");
-    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "edgemenus"), MNERR_OK);
-    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "edgemenus", "bar"), MNERR_OK);
+    install_bar("edgemenus", "menu bar\n"
+                             "  item action name=left label=\"" + std::string(36, 'L') + "\" control=\"^probe\"\n"
+                             "  item submenu name=tools label=\"Tools\" submenu=tools_menu\n"
+                             "menu tools_menu\n"
+                             "  item submenu name=nested label=\"Nested\" submenu=wide_menu\n"
+                             "menu wide_menu\n"
+                             "  item action name=wide label=\"" + std::string(34, 'W') + "\" control=\"^probe\"\n");
     ASSERT_EQ(sm_r_form("vnmain"), 0);
     placements.clear();
-    FuncEntry change{"note_placement", SM_FUNC(note_placement), SM_LANG_C, 0, 0, 0};
-    int count = 1;
-    sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    watch_keys("note_placement", note_placement);
     press({kRight, kDown, kRight, qel_test::kEsc});
     run_bar();
     ASSERT_FALSE(placements.empty());
@@ -331,19 +341,15 @@ TEST_F(MenuDriver, ANestedSubmenuStartsRightOfItsItemEvenAtTheDisplayEdge)
 
 TEST_F(MenuDriver, TheMessageLineShowsTheStatusTextOfTheItemUnderTheCursor)
 {
-    register_menus("statusmenus", "menu bar\n"
-                                  "  item action name=go label=\"Go\" control=\"^probe\" status=\"Runs it\"\n"
-                                  "  item submenu name=file label=\"File\" submenu=file_menu status=\"Files\"\n"
-                                  "menu file_menu\n"
-                                  "  item action name=open label=\"Open\" control=\"^probe\" status=\"Opens a file\"\n"
-                                  "  item action name=close label=\"Close\" control=\"^probe\"\n");
-    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "statusmenus"), MNERR_OK);
-    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "statusmenus", "bar"), MNERR_OK);
+    install_bar("statusmenus", "menu bar\n"
+                               "  item action name=go label=\"Go\" control=\"^probe\" status=\"Runs it\"\n"
+                               "  item submenu name=file label=\"File\" submenu=file_menu status=\"Files\"\n"
+                               "menu file_menu\n"
+                               "  item action name=open label=\"Open\" control=\"^probe\" status=\"Opens a file\"\n"
+                               "  item action name=close label=\"Close\" control=\"^probe\"\n");
     ASSERT_EQ(sm_r_form("vnmain"), 0);
     message_lines.clear();
-    FuncEntry change{"note_message_line", SM_FUNC(note_message_line), SM_LANG_C, 0, 0, 0};
-    int count = 1;
-    sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    watch_keys("note_message_line", note_message_line);
     // Go, then File, whose pull-down opens on Open, then Close, which has none.
     press({kRight, kDown, qel_test::kEsc});
     run_bar();
