@@ -22,6 +22,7 @@
 #include "manager/mouse_state.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
+#include "manager/video_strings.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
@@ -39,7 +40,7 @@
 namespace {
 
 constexpr int kSubmenuIndicatorGap = 1;
-constexpr const char *kSubmenuIndicator = "-->";
+constexpr int kSubmenuMarkCapability = 76, kToggleMarkCapability = 77;
 constexpr int kMoreMessage = 32814; // SM_KSMORE
 constexpr int kNoBorder = 0xFFFE;
 constexpr int kOptionNoScreenEntry = 38;
@@ -274,11 +275,23 @@ struct Layout {
     int row, column;
 };
 
+// The marks of the terminal's video file, else the defaults.
+std::string submenu_indicator()
+{
+    int length = sm_video_string_length(kSubmenuMarkCapability);
+    return length > 0 ? std::string(sm_video_string(kSubmenuMarkCapability), static_cast<std::size_t>(length)) : "-->";
+}
+
+char toggle_indicator()
+{
+    return sm_video_string_length(kToggleMarkCapability) > 0 ? sm_video_string(kToggleMarkCapability)[0] : 'X';
+}
+
 std::string accelerator_text(const SmMenuItem *item, bool vertical)
 {
     int gap = option(61);
     if (vertical && item->type == MI_TYPE_SUBMENU)
-        return std::string(static_cast<std::size_t>(std::max(gap, kSubmenuIndicatorGap)), ' ') + kSubmenuIndicator;
+        return std::string(static_cast<std::size_t>(std::max(gap, kSubmenuIndicatorGap)), ' ') + submenu_indicator();
     if ((item->flags & MNF_SHOW_ACCEL) && item->accelerator) {
         const char *label = sm_keylabel(item->accelerator);
         if (label && *label)
@@ -304,7 +317,8 @@ std::string field_text(const SmMenuItem *item, int width, bool vertical, bool to
         return std::string(static_cast<std::size_t>(width), separator_character(vertical, item->flags));
     std::string text;
     if (toggles)
-        text = (item->type == MI_TYPE_TOGGLE && (item->flags & MNF_INDICATOR)) ? "X " : "  ";
+        text = (item->type == MI_TYPE_TOGGLE && (item->flags & MNF_INDICATOR)) ? std::string{toggle_indicator(), ' '}
+                                                                               : std::string("  ");
     text += item->label ? item->label : "";
     std::string right = accelerator_text(item, vertical);
     int room = width - static_cast<int>(text.size());

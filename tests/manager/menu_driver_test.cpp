@@ -9,6 +9,7 @@
 #include "manager/menu/menu_file.h"
 #include "manager/menu/menu_records.h"
 #include "manager/sm_keys.h"
+#include "manager/video_strings.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
@@ -239,6 +240,32 @@ TEST_F(MenuDriver, ItemSelectionThinsSeparatorsAndDropsSubmenusThatLeadNowhere)
     SmMenu *edit = mn_find_menu(MNL_APPLIC, "appmenus", "edit_menu", &error);
     // Only separators behind it: dropped; no items at all: kept.
     EXPECT_EQ(names_of(sm_charmenu_select(edit, nullptr)), (Names{"copy", "more", "to_empty"}));
+}
+
+TEST_F(MenuDriver, TheTerminalsMarksShowSubmenusAndTicks)
+{
+    install_app_bar();
+    int error = 0;
+    SmMenu *file = mn_find_menu(MNL_APPLIC, "appmenus", "file_menu", &error);
+    SmMenu *edit = mn_find_menu(MNL_APPLIC, "appmenus", "edit_menu", &error);
+    ASSERT_TRUE(file && edit);
+    struct Case {
+        const char *submenu_mark, *toggle_mark;
+        const char *more_item, *wrap_item;
+    } cases[] = {
+        {nullptr, nullptr, "-->\"", "\"X Wrap"}, // the defaults
+        {"=>", "*", " =>\"", "\"* Wrap"},
+    };
+    for (const Case &c : cases) {
+        sm_video_string_set(76, c.submenu_mark, 1);
+        sm_video_string_set(77, c.toggle_mark, 1);
+        EXPECT_NE(sm_charmenu_source(edit, nullptr, false, 80, nullptr).find(c.more_item), std::string::npos)
+            << c.more_item;
+        EXPECT_NE(sm_charmenu_source(file, nullptr, false, 80, nullptr).find(c.wrap_item), std::string::npos)
+            << c.wrap_item;
+    }
+    sm_video_string_set(76, nullptr, 0);
+    sm_video_string_set(77, nullptr, 0);
 }
 
 TEST_F(MenuDriver, TheBarOpensOverTheFormWithTheFirstPullDownAndEscLeavesIt)
