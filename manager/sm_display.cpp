@@ -26,6 +26,7 @@ int cursor_display;
 bool bell_pending;
 long bells_rung;
 int delay_state;
+int auto_busy_saved_status;
 
 int clamp(int value, int low, int high)
 {
@@ -128,6 +129,26 @@ int sm_delay_cursor(int state)
         delay_state = state;
     if (state == -1 || state == 3)
         return previous;
+    const bool character_mode = !pi_control_installed();
+    if (state == 0 || state == 1) {
+        sm_busy_flag_set(state);
+        if (sm_auto_busy_set(0)) {
+            sm_setstatus(auto_busy_saved_status);
+            auto_busy_saved_status = 0;
+        }
+    } else if (state == 2 && character_mode) {
+        sm_busy_flag_set(1);
+        sm_statline_refresh();
+        sm_m_flush();
+    } else if (state == 4) {
+        // The status the program had comes back when the busy state ends.
+        if (!sm_auto_busy_set(1))
+            auto_busy_saved_status = sm_status_flag() != 0;
+        if (character_mode)
+            sm_setstatus(1);
+        else
+            sm_status_flag_set(-1);
+    }
     pi_control(kBusyCursorRequest, state == 4 ? 2 : state, nullptr);
     return previous;
 }

@@ -615,12 +615,13 @@ int key_wait(int wait, int mode)
 
 int read_key(int mode)
 {
-    // A busy status line says "ready" while the key is awaited.
+    // A busy status line says "ready" while the key is awaited; a busy cursor ends here.
     const int status = sm_status_flag();
-    if (status == -1) {
+    const bool was_busy = sm_busy_flag_set(0) != 0;
+    if (status == -1)
         sm_status_flag_set(1);
+    if (status == -1 || was_busy)
         sm_statline_refresh();
-    }
     while (!key_wait(-1, mode)) {
     }
     int key = stack_pop();

@@ -41,6 +41,8 @@ constexpr int kWaitMessage = 32837;  // SM_WAIT
 constexpr int kReadyMessage = 32836; // SM_READY
 constexpr int kWaitAttribute = 0x8047;
 int status_flag;
+bool busy_flag;
+bool auto_busy;
 
 const char *present(const char *text) { return text && *text ? text : nullptr; }
 
@@ -172,6 +174,7 @@ void sm_msgline_reset(void)
     background_attribute = kBlankAttribute;
     query_line = query_column = 0;
     status_flag = 0;
+    busy_flag = auto_busy = false;
     sm_msgline_pending_reset();
 }
 
@@ -194,7 +197,7 @@ void sm_statline_refresh(void)
     }
     // A window system shows its own busy and ready states.
     const bool character_mode = !pi_control_installed();
-    if (status_flag == -1 && character_mode) {
+    if ((status_flag == -1 || busy_flag) && !auto_busy && character_mode) {
         const char *wait = sm_msgfind(kWaitMessage);
         sm_msg_bottom(wait ? wait : "", kWaitAttribute);
         return;
@@ -203,7 +206,7 @@ void sm_statline_refresh(void)
         sm_msg_bottom(status, status_text_attribute());
         return;
     }
-    if (status_flag == 1 && character_mode) {
+    if (status_flag == 1 && !auto_busy && character_mode) {
         const char *ready = sm_msgfind(kReadyMessage);
         sm_msg_bottom(ready ? ready : "", kBlankAttribute);
         return;
@@ -239,6 +242,20 @@ int sm_status_flag_set(int flag)
 {
     int previous = status_flag;
     status_flag = flag;
+    return previous;
+}
+
+int sm_busy_flag_set(int on)
+{
+    int previous = busy_flag ? 1 : 0;
+    busy_flag = on != 0;
+    return previous;
+}
+
+int sm_auto_busy_set(int on)
+{
+    int previous = auto_busy ? 1 : 0;
+    auto_busy = on != 0;
     return previous;
 }
 

@@ -181,6 +181,30 @@ TEST_F(DisplayFixture, AWorkingStatusSaysReadyWhileAKeyIsAwaited)
     sm_msg_override_clear();
 }
 
+TEST_F(DisplayFixture, ABusyCursorSaysWaitUntilTheNextKeyAndTheAutoBusyStateSaysNothing)
+{
+    sm_msg_set(32837, "Wait");
+    sm_msg_set(32836, "Ready");
+    lines_while_waiting.clear();
+    SmKeyDevice previous = sm_key_device(waiting_device);
+    const int start = sm_delay_cursor(-1);
+    EXPECT_EQ(sm_delay_cursor(2), start) << "state 2 is not stored";
+    EXPECT_EQ(sm_delay_cursor(-1), start);
+    EXPECT_EQ(sm_msgline_shown_text(), "Wait");
+    EXPECT_EQ(sm_getkey(), 'x');
+    EXPECT_EQ(lines_while_waiting, (std::vector<std::string>{""})) << "the busy flag ends at the wait";
+    EXPECT_EQ(sm_msgline_shown_text(), "");
+
+    sm_delay_cursor(4);
+    EXPECT_EQ(sm_status_flag(), -1);
+    EXPECT_EQ(sm_msgline_shown_text(), "") << "the auto-busy state shows no Wait";
+    EXPECT_EQ(sm_delay_cursor(0), 4);
+    EXPECT_EQ(sm_status_flag(), 0) << "the status from before the auto-busy state";
+    sm_key_device(previous);
+    sm_key_reset();
+    sm_msg_override_clear();
+}
+
 // What a test leaves on the message line is gone once the line is reset, as every display
 // test's fixture does before and after it runs: the shown text, the pending message, the
 // background status, a switched-off redraw and the question's position.
