@@ -622,7 +622,7 @@ void deactivate_bar()
     state.bar_window = nullptr;
     restore_input_state();
     sm_menu_state_set(-1);
-    // The items' status texts leave the message line with the bar.
+    // The items' status texts leave the message line with the menu.
     sm_statline_refresh();
     if (state.rebuild_pending) {
         state.rebuild_pending = false;
@@ -684,6 +684,7 @@ int run_popup()
     }
     restore_input_state();
     sm_menu_state_set(-1);
+    sm_statline_refresh();
     return key;
 }
 

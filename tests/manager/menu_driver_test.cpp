@@ -8,6 +8,7 @@
 #include "manager/menu/charmenu.h"
 #include "manager/menu/menu_file.h"
 #include "manager/menu/menu_records.h"
+#include "manager/mouse_state.h"
 #include "manager/sm_keys.h"
 #include "manager/video_strings.h"
 #include "vnt/rw_hooks.h"
@@ -382,6 +383,24 @@ TEST_F(MenuDriver, TheMessageLineShowsTheStatusTextOfTheItemUnderTheCursor)
     run_bar();
     EXPECT_EQ(message_lines, (Names{"Runs it", "Opens a file", ""}));
     EXPECT_EQ(sm_msgline_shown_text(), "") << "the bar took the status texts with it";
+}
+
+TEST_F(MenuDriver, APopupShowsItsItemsStatusTextsOnlyWhileItRuns)
+{
+    install_bar("popmenus", "menu bar\n"
+                            "  item action name=go label=\"Go\" control=\"^probe\" status=\"Runs it\"\n"
+                            "  item action name=stop label=\"Stop\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_mouse.line = sm_mouse.col = 3;
+    message_lines.clear();
+    watch_keys("note_message_line", note_message_line);
+    press({qel_test::kEsc});
+    int *key = sm_charmenu_driver(8, 0, nullptr);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(*key, 0);
+    EXPECT_EQ(message_lines, (Names{"Runs it"}));
+    EXPECT_EQ(stack_names(), (Names{"vnmain"}));
+    EXPECT_EQ(sm_msgline_shown_text(), "") << "the popup took its status text with it";
 }
 
 TEST_F(MenuDriver, AltAndAMnemonicOpensTheBarAtThatItem)
