@@ -554,7 +554,7 @@ void save_input_state()
         saved.options[i] = sm_option(kMenuOptions[i], kMenuOptionValues[i]);
     std::memcpy(saved.key_options, sm_keyopt_current() + kFirstNamedKey, kNamedKeys);
     saved.key_filter = sm_keyfilter(-1);
-    saved.statline_redraw = sm_statline_enable(1);
+    saved.statline_redraw = sm_statline_enable(1); // only read: put back at once
     sm_statline_enable(saved.statline_redraw);
     saved.preview_mode = rw_preview_mode;
     rw_preview_mode = 0;
