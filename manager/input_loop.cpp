@@ -383,6 +383,8 @@ bool submenu_open(SmScreen *screen)
     std::string window(text);
     if (sm_ctrl_hook_open(window.c_str()) != 0 || sm_cur_screen == screen || !sm_cur_screen)
         return false;
+    if (sm_submenu_count() > 0)
+        sm_submenu_place_beside(screen, sm_cur_screen);
     sm_cur_screen->flags |= IN_SCR_MENU_MODE | IN_SCR_SUBMENU;
     window_open_submenu_opened();
     state.submenu_open = true;

@@ -72,6 +72,9 @@ int sm_input_menu_key(InputKey *k);
 // was opened or closed by a key (while it is set, the cursor's item opens no submenu itself).
 int sm_input_menu_arrow(int key);
 bool sm_input_submenu_open_current(void);
+// A submenu opened from an item of another submenu starts right of that item: when the display
+// edge pushed it back over the item, its viewport is moved right (and narrowed to the display).
+void sm_submenu_place_beside(const SmScreen *parent, SmScreen *submenu);
 void sm_input_submenu_mark(bool open);
 // SYSMN: the system menu below the current window; 1, or the opener's error.
 int sm_input_sysmenu(void);

@@ -7,9 +7,12 @@
 
 #include "manager/qel_mode.h"
 #include "manager/sm_keys.h"
+#include "manager/sm_display.h"
+#include "manager/sm_display_draw.h"
 #include "manager/status_line.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
+#include "manager/window_viewport.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"
@@ -90,6 +93,23 @@ int sm_input_menu_arrow(int key)
         return 0;
     default: return 0;
     }
+}
+
+void sm_submenu_place_beside(const SmScreen *parent, SmScreen *submenu)
+{
+    const SmElement *item = parent ? parent->current_element : nullptr;
+    if (!item || !submenu || submenu->view_first_col == 255)
+        return;
+    const int beside = parent->display_col_offset + item->col + (item->widget ? item->widget->length : 0);
+    const int left = submenu->display_col_offset + submenu->view_first_col;
+    const int room = sm_display_cols() - beside;
+    if (left >= beside || room < 1)
+        return;
+    const int border = sm_win_bordered(submenu) ? 1 : 0;
+    sm_viewport_set(submenu, submenu->display_row_offset + submenu->view_first_row, beside,
+                    submenu->view_last_row - submenu->view_first_row + 1, room, submenu->view_first_row + border,
+                    submenu->view_first_col + border);
+    submenu->flags |= SCR_REDRAW_ALL;
 }
 
 int sm_input_sysmenu(void)

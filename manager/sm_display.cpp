@@ -8,6 +8,7 @@
 #include "manager/video_strings.h"
 #include "present/pi_hooks.h"
 #include "vnt/pi_io.h"
+#include "vnt/sm_menu.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int cursor_display;
 bool bell_pending;
 long bells_rung;
 int delay_state;
+int auto_busy_saved_status;
 
 int clamp(int value, int low, int high)
 {
@@ -89,7 +91,9 @@ void sm_flush(void)
 {
     if (display_suppressed)
         return;
-    // A character-mode menu bar that changed is put back in view before the lines are built.
+    // The menu manager may redraw a changed bar, and a character-mode bar that changed is put
+    // back in view, before the lines are built.
+    sm_menu_flush();
     sm_charmenu_show_bar();
     sm_msgline_show();
     // Only a terminal device gets the rebuilt lines; without one the image still follows.
@@ -128,6 +132,26 @@ int sm_delay_cursor(int state)
         delay_state = state;
     if (state == -1 || state == 3)
         return previous;
+    const bool character_mode = !pi_control_installed();
+    if (state == 0 || state == 1) {
+        sm_busy_flag_set(state);
+        if (sm_auto_busy_set(0)) {
+            sm_setstatus(auto_busy_saved_status);
+            auto_busy_saved_status = 0;
+        }
+    } else if (state == 2 && character_mode) {
+        sm_busy_flag_set(1);
+        sm_statline_refresh();
+        sm_m_flush();
+    } else if (state == 4) {
+        // The status the program had comes back when the busy state ends.
+        if (!sm_auto_busy_set(1))
+            auto_busy_saved_status = sm_status_flag() != 0;
+        if (character_mode)
+            sm_setstatus(1);
+        else
+            sm_status_flag_set(-1);
+    }
     pi_control(kBusyCursorRequest, state == 4 ? 2 : state, nullptr);
     return previous;
 }

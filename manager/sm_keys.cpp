@@ -20,6 +20,7 @@
 #include "manager/mouse_state.h"
 #include "manager/mouse_support.h"
 #include "manager/sm_display.h"
+#include "manager/sm_msgline.h"
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
 #include "foundation/hooks/hooks_internal.h"
@@ -616,12 +617,25 @@ int key_wait(int wait, int mode)
 
 int read_key(int mode)
 {
+    // A busy status line says "ready" while the key is awaited; a busy cursor ends here.
+    const int status = sm_status_flag();
+    const bool was_busy = sm_busy_flag_set(0) != 0;
+    if (status == -1)
+        sm_status_flag_set(1);
+    if (status == -1 || was_busy)
+        sm_statline_refresh();
     while (!key_wait(-1, mode)) {
     }
     int key = stack_pop();
     if (key >= 0 && key < 256)
         if (const unsigned char *table = sm_xlate_get(0))
             key = table[key];
+    if (status == -1) {
+        sm_status_flag_set(status);
+        sm_statline_refresh();
+        if (!pi_control_installed())
+            sm_m_flush();
+    }
     return key;
 }
 

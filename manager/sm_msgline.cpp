@@ -7,7 +7,15 @@
 
 #include <cstring>
 
+#include "manager/motion.h"
 #include "manager/sm_display.h"
+#include "manager/window_stack.h"
+#include "present/pi_hooks.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
 
 namespace {
 
@@ -27,6 +35,49 @@ std::string background_text;
 int background_attribute = kBlankAttribute;
 int query_line;
 int query_column;
+
+constexpr int kEditStatusText = 6;
+constexpr int kWaitMessage = 32837;  // SM_WAIT
+constexpr int kReadyMessage = 32836; // SM_READY
+constexpr int kWaitAttribute = 0x8047;
+int status_flag;
+bool busy_flag;
+bool auto_busy;
+
+const char *present(const char *text) { return text && *text ? text : nullptr; }
+
+// The status text of a screen's current field; none for a screen open in the editor.
+const char *field_status_text(SmScreen *screen)
+{
+    if (!screen || (screen->flags & SCR_EDITING) || !screen->current_element || !screen->current_element->widget)
+        return nullptr;
+    return present(edit_text_raw(screen->current_element->widget->head.ext, kEditStatusText));
+}
+
+// What the screens give the message line: the current field's status text; for a menu screen
+// whose cursor is on no menu item, that of the field of the screen beneath, which opened it;
+// else the current screen's own status text.
+const char *screen_status_text()
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return nullptr;
+    if (const char *text = field_status_text(screen))
+        return text;
+    const SmElement *current = screen->current_element;
+    if ((screen->flags & SCR_MENU_MODE) && !(current && (current->bits[1] & B1_MENU)))
+        if (const char *text = field_status_text(screen->below))
+            return text;
+    if (screen->flags & SCR_EDITING)
+        return nullptr;
+    return present(edit_text_raw(obj_chain(screen), kEditStatusText));
+}
+
+int status_text_attribute()
+{
+    int attribute = sm_option(STEXTATT, SM_OPTION_QUERY);
+    return attribute > 0 ? attribute : kBlankAttribute;
+}
 
 void blank(LineImage &line)
 {
@@ -122,6 +173,8 @@ void sm_msgline_reset(void)
     background_text.clear();
     background_attribute = kBlankAttribute;
     query_line = query_column = 0;
+    status_flag = 0;
+    busy_flag = auto_busy = false;
     sm_msgline_pending_reset();
 }
 
@@ -142,6 +195,22 @@ void sm_statline_refresh(void)
         sm_msg_bottom(pending, attribute);
         return;
     }
+    // A window system shows its own busy and ready states.
+    const bool character_mode = !pi_control_installed();
+    if ((status_flag == -1 || busy_flag) && !auto_busy && character_mode) {
+        const char *wait = sm_msgfind(kWaitMessage);
+        sm_msg_bottom(wait ? wait : "", kWaitAttribute);
+        return;
+    }
+    if (const char *status = screen_status_text()) {
+        sm_msg_bottom(status, status_text_attribute());
+        return;
+    }
+    if (status_flag == 1 && !auto_busy && character_mode) {
+        const char *ready = sm_msgfind(kReadyMessage);
+        sm_msg_bottom(ready ? ready : "", kBlankAttribute);
+        return;
+    }
     sm_msg_bottom(background_text.c_str(), background_attribute);
 }
 
@@ -158,6 +227,37 @@ void sm_setbkstat(const char *text, int attribute)
 }
 
 int sm_bkstat_attribute(void) { return background_attribute; }
+
+void sm_setstatus(int on)
+{
+    status_flag = on ? -1 : 0;
+    sm_statline_refresh();
+    if (on)
+        sm_m_flush();
+}
+
+int sm_status_flag(void) { return status_flag; }
+
+int sm_status_flag_set(int flag)
+{
+    int previous = status_flag;
+    status_flag = flag;
+    return previous;
+}
+
+int sm_busy_flag_set(int on)
+{
+    int previous = busy_flag ? 1 : 0;
+    busy_flag = on != 0;
+    return previous;
+}
+
+int sm_auto_busy_set(int on)
+{
+    int previous = auto_busy ? 1 : 0;
+    auto_busy = on != 0;
+    return previous;
+}
 
 void sm_query_pos_set(int line, int column)
 {

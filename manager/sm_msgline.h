@@ -36,6 +36,18 @@ void sm_statline_refresh(void);
 // The background status text shown when nothing else is (empty at start); null clears it.
 void sm_setbkstat(const char *text, int attribute);
 
+// The status flag: sm_setstatus(1) makes it -1 (working: the line shows the SM_WAIT text) and
+// flushes the display, sm_setstatus(0) makes it 0; while a key is awaited the key reader turns
+// -1 into +1 (the SM_READY text). sm_status_flag_set answers the previous flag.
+void sm_setstatus(int on);
+int sm_status_flag(void);
+int sm_status_flag_set(int flag);
+// The busy-cursor side of the line: the busy flag (states 1 and 2 of sm_delay_cursor, ended by
+// the next wait for a key) also shows SM_WAIT; in the auto-busy state (4) neither SM_WAIT nor
+// SM_READY shows. Both setters answer the previous value.
+int sm_busy_flag_set(int on);
+int sm_auto_busy_set(int on);
+
 // The attribute of the background status text now in force.
 int sm_bkstat_attribute(void);
 

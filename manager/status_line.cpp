@@ -52,11 +52,10 @@ void sm_statline_set_text(const char *text)
     size_t length = text ? strnlen(text, width) : 0;
     std::memcpy(line.text, text ? text : "", length);
     std::memset(line.text + length, ' ', SM_STATLINE_SIZE - 1 - length);
+    line.redraw_pending = 1;
 }
 
 unsigned int *sm_statline_attrs(void) { return status_line().attrs; }
-
-void sm_statline_refresh(void) { status_line().redraw_pending = 1; }
 
 int sm_statline_take_redraw(void)
 {

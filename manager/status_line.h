@@ -11,9 +11,9 @@ const char *sm_statline_line(void);
 void sm_statline_set_text(const char *text);
 // The display attribute of each column (SM_STATLINE_SIZE entries), changed in place.
 unsigned int *sm_statline_attrs(void);
-// Marks the line for redraw; the display takes the mark with sm_statline_take_redraw.
-void sm_statline_refresh(void);
-// 1 once after the line was marked for redraw, then 0 until it is marked again.
+// Redraws the message line from its sources (sm_msgline.h): a changed status text shows.
+extern "C" void sm_statline_refresh(void);
+// 1 once after the text was replaced, then 0 until it is replaced again.
 int sm_statline_take_redraw(void);
 // Blank text, attribute 7 in every column, no pending redraw (start-up, display resize).
 void sm_statline_reset(void);

@@ -41,7 +41,8 @@ constexpr CapabilityName kCapabilityNames[] = {
     {"status_adjust", 50},    {"display_flags", 52},  {"cursor_insert", 53},
     {"cursor_overwrite", 54}, {"bell", 61},           {"boxes", 65},
     {"group_on", 67},         {"group_off", 68},      {"charset_attributes", 71},
-    {"mouse_driver", 72},     {"key_timeout", 73},    {"dropdown_mark", 80},
+    {"mouse_driver", 72},     {"key_timeout", 73},    {"submenu_mark", 76},
+    {"toggle_mark", 77},      {"dropdown_mark", 80},
     {"bar_chars", 81},
 };
 

@@ -270,13 +270,15 @@ int sm_match_key(int key, int *position, int *occurrence, MatchTextFn text, Matc
     }
     const int start_position = *position, start_occurrence = occurrence ? *occurrence : 0;
     int at = start_position, at_occurrence = start_occurrence;
-    int found_position = -1, found_occurrence = 0, matches = 0, found_step = -1;
+    int found_position = -1, found_occurrence = 0, matches = 0;
     int first_position = -1, first_occurrence = 0;
     // A walk can run into a loop that passes neither the start nor its first candidate (the
     // start is a place the advance never names again, such as an array element without its
-    // occurrence). Each step depends only on the candidate it leaves, so without a match inside
-    // the loop the walk would only go round it until the guard: the whole laps are skipped, and
-    // the answer and what the last steps leave behind (menu mode) are those of the whole walk.
+    // occurrence). Each step depends only on the candidate it leaves, so once the loop is closed
+    // every candidate of it was seen: a second different match would have ended the walk, and a
+    // match met again is the same candidate, not a second one. The walk would only go round the
+    // loop until the guard: the whole laps are skipped, and the answer and what the last steps
+    // leave behind (menu mode) are those of the whole walk.
     std::unordered_map<std::uint64_t, int> first_visit;
     bool looped = false;
     for (int guard = 0; guard < kMaxCandidates; guard++) {
@@ -295,18 +297,17 @@ int sm_match_key(int key, int *position, int *occurrence, MatchTextFn text, Matc
             if (!fresh) {
                 looped = true;
                 int lap = guard - seen->second;
-                if (found_step < seen->second) // no match inside the loop
-                    guard += (kMaxCandidates - 1 - guard) / lap * lap;
+                guard += (kMaxCandidates - 1 - guard) / lap * lap;
             }
         }
         int mnemonic = -1;
         const char *candidate = text(at, at_occurrence, &mnemonic, context);
         int c = significant_char(candidate, mnemonic, key, fold);
-        if (c >= 0 && (c == key || c == second)) {
+        bool met_again = matches == 1 && at == found_position && at_occurrence == found_occurrence;
+        if (c >= 0 && (c == key || c == second) && !met_again) {
             if (++matches == 1) {
                 found_position = at;
                 found_occurrence = at_occurrence;
-                found_step = guard;
             } else {
                 break;
             }

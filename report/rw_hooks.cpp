@@ -5,6 +5,10 @@ namespace {
 RwCtrlHook ctrl_hook;
 } // namespace
 
+extern "C" {
+int rw_preview_mode = 0;
+}
+
 extern "C" RwCtrlHook sm_rw_set_ctrl_hook(RwCtrlHook hook)
 {
     RwCtrlHook previous = ctrl_hook;

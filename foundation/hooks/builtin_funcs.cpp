@@ -62,6 +62,7 @@ const FuncEntry kLibFunctions[] = {
     // No result
     VOID_FN("sm_d_msg_line(s,i)", sm_d_msg_line),
     VOID_FN("sm_setbkstat(s,i)", sm_setbkstat),
+    VOID_FN("sm_setstatus(i)", sm_setstatus),
     VOID_FN("sm_bel()", sm_bel),
     VOID_FN("sm_c_off()", sm_c_off),
     VOID_FN("sm_c_on()", sm_c_on),

@@ -14,6 +14,9 @@ RwCtrlHook sm_rw_set_ctrl_hook(RwCtrlHook hook);
 RwCtrlHook sm_rw_get_ctrl_hook(void);
 /* Calls the hook; absent when none is installed. */
 int sm_rw_ctrl(int request, long argument, void *data, int absent);
+/* The report writer's preview mode word; bits 0x4 and 0x8 are read when an option-menu list is
+ * filled from a screen. Menus and the file box keep it 0 while they run. */
+extern int rw_preview_mode;
 
 #ifdef __cplusplus
 }

@@ -24,6 +24,9 @@
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_keys.h"
+#include "manager/sm_msgline.h"
+#include "manager/video_strings.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
@@ -34,6 +37,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/pr_compat.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
@@ -44,7 +48,7 @@
 namespace {
 
 constexpr int kSubmenuIndicatorGap = 1;
-constexpr const char *kSubmenuIndicator = "-->";
+constexpr int kSubmenuMarkCapability = 76, kToggleMarkCapability = 77;
 constexpr int kMoreMessage = 32814; // SM_KSMORE
 constexpr int kNoBorder = 0xFFFE;
 constexpr int kOptionNoScreenEntry = 38;
@@ -62,6 +66,21 @@ struct CachedScreen {
     std::vector<SmMenu *> submenus; // by field, the menu each item opens (null none)
 };
 
+constexpr int kMenuOptions[] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, kOptionNoScreenEntry};
+constexpr int kMenuOptionValues[] = {4, 6, 6, 1, 0};
+constexpr int kOptionCount = sizeof kMenuOptions / sizeof kMenuOptions[0];
+constexpr int kFirstNamedKey = 256, kNamedKeys = 69;
+
+// What a running menu changes of the field input loop's settings, restored when it ends: the
+// items' control strings and the menu screens' functions may change any of them meanwhile.
+struct SavedInput {
+    int options[kOptionCount] = {};
+    unsigned char key_options[kNamedKeys] = {};
+    int key_filter = 1;
+    int statline_redraw = 1;
+    int preview_mode = 0;
+};
+
 struct DriverState {
     int level_kind[2] = {1, 1};
     std::vector<CachedScreen> cache[2];
@@ -74,7 +93,7 @@ struct DriverState {
     int own_moves = 0;             // the driver is moving its own windows on or off the stack
     SmScreen *popup_window = nullptr;
     MenuInstall *level_install[2] = {nullptr, nullptr};
-    int saved_options[5] = {};
+    SavedInput saved;
     bool input_saved = false;
     bool rebuild_pending = false; // the bar changed while a menu ran
     int result = 0;
@@ -269,11 +288,23 @@ struct Layout {
     int row, column;
 };
 
+// The marks of the terminal's video file, else the defaults.
+std::string submenu_indicator()
+{
+    int length = sm_video_string_length(kSubmenuMarkCapability);
+    return length > 0 ? std::string(sm_video_string(kSubmenuMarkCapability), static_cast<std::size_t>(length)) : "-->";
+}
+
+char toggle_indicator()
+{
+    return sm_video_string_length(kToggleMarkCapability) > 0 ? sm_video_string(kToggleMarkCapability)[0] : 'X';
+}
+
 std::string accelerator_text(const SmMenuItem *item, bool vertical)
 {
     int gap = option(61);
     if (vertical && item->type == MI_TYPE_SUBMENU)
-        return std::string(static_cast<std::size_t>(std::max(gap, kSubmenuIndicatorGap)), ' ') + kSubmenuIndicator;
+        return std::string(static_cast<std::size_t>(std::max(gap, kSubmenuIndicatorGap)), ' ') + submenu_indicator();
     if ((item->flags & MNF_SHOW_ACCEL) && item->accelerator) {
         const char *label = sm_keylabel(item->accelerator);
         if (label && *label)
@@ -299,7 +330,8 @@ std::string field_text(const SmMenuItem *item, int width, bool vertical, bool to
         return std::string(static_cast<std::size_t>(width), separator_character(vertical, item->flags));
     std::string text;
     if (toggles)
-        text = (item->type == MI_TYPE_TOGGLE && (item->flags & MNF_INDICATOR)) ? "X " : "  ";
+        text = (item->type == MI_TYPE_TOGGLE && (item->flags & MNF_INDICATOR)) ? std::string{toggle_indicator(), ' '}
+                                                                               : std::string("  ");
     text += item->label ? item->label : "";
     std::string right = accelerator_text(item, vertical);
     int room = width - static_cast<int>(text.size());
@@ -530,10 +562,15 @@ void build_bar()
 void save_input_state()
 {
     DriverState &state = driver_state();
-    static const int kOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, kOptionNoScreenEntry};
-    static const int kValues[5] = {4, 6, 6, 1, 0};
-    for (int i = 0; i < 5; i++)
-        state.saved_options[i] = sm_option(kOptions[i], kValues[i]);
+    SavedInput &saved = state.saved;
+    for (int i = 0; i < kOptionCount; i++)
+        saved.options[i] = sm_option(kMenuOptions[i], kMenuOptionValues[i]);
+    std::memcpy(saved.key_options, sm_keyopt_current() + kFirstNamedKey, kNamedKeys);
+    saved.key_filter = sm_keyfilter(-1);
+    saved.statline_redraw = sm_statline_enable(1); // only read: put back at once
+    sm_statline_enable(saved.statline_redraw);
+    saved.preview_mode = rw_preview_mode;
+    rw_preview_mode = 0;
     state.input_saved = true;
 }
 
@@ -542,9 +579,13 @@ void restore_input_state()
     DriverState &state = driver_state();
     if (!state.input_saved)
         return;
-    static const int kOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, kOptionNoScreenEntry};
-    for (int i = 0; i < 5; i++)
-        sm_option(kOptions[i], state.saved_options[i]);
+    const SavedInput &saved = state.saved;
+    for (int i = 0; i < kOptionCount; i++)
+        sm_option(kMenuOptions[i], saved.options[i]);
+    std::memcpy(sm_keyopt_current() + kFirstNamedKey, saved.key_options, kNamedKeys);
+    sm_keyfilter(saved.key_filter);
+    sm_statline_enable(saved.statline_redraw);
+    rw_preview_mode = saved.preview_mode;
     state.input_saved = false;
 }
 
@@ -702,6 +743,8 @@ void deactivate_bar()
     }
     restore_input_state();
     sm_menu_state_set(-1);
+    // The items' status texts leave the message line with the menu.
+    sm_statline_refresh();
     if (state.rebuild_pending) {
         state.rebuild_pending = false;
         rebuild_bar();
@@ -764,6 +807,7 @@ int run_popup()
     }
     restore_input_state();
     sm_menu_state_set(-1);
+    sm_statline_refresh();
     return key;
 }
 

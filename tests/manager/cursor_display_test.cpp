@@ -5,10 +5,12 @@
 
 #include "foundation/test_support.h"
 #include "manager/sm_display.h"
+#include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
 #include "manager/term_file_write.h"
 #include "manager/video_key_setup.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_startup.h"
 
 using display_test::DisplayFixture;
@@ -104,6 +106,104 @@ TEST_F(CursorDisplay, ATerminalWithoutAPeriodShowsNothing)
 } // namespace
 
 namespace {
+
+// The message line shows the first source that applies: a pending message, "Wait" while the
+// program works, the current field's status text, the screen's, "Ready" while a key is
+// awaited, and the background status.
+TEST_F(DisplayFixture, TheMessageLineShowsTheFirstSourceThatApplies)
+{
+    SmScreen *built_screen = screen_new(nullptr, 8, 30);
+    screen_elements_reserve(built_screen, 2);
+    ASSERT_NE(widget_new(built_screen, 1, 1, 2, 5, 0, 0, 10, 0), nullptr);
+    ASSERT_NE(widget_new(built_screen, 2, 1, 4, 5, 0, 0, 10, 0), nullptr);
+    register_screen("form", built_screen);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    SmScreen *screen = sm_cur_screen;
+    ASSERT_EQ(edit_set_str(screen->elements[0]->widget, 6, "field status"), 0);
+    sm_msg_set(32837, "Wait");
+    sm_msg_set(32836, "Ready");
+    sm_setbkstat("background", 7);
+    struct Case {
+        int status_flag;
+        const char *pending;
+        int field;
+        const char *screen_status;
+        const char *shown;
+    } cases[] = {
+        {-1, "note", 1, "screen status", "note"},
+        {-1, nullptr, 1, "screen status", "Wait"},
+        {1, nullptr, 1, "screen status", "field status"},
+        {1, nullptr, 2, "screen status", "screen status"},
+        {0, nullptr, 0, "screen status", "screen status"},
+        {1, nullptr, 2, nullptr, "Ready"},
+        {0, nullptr, 2, nullptr, "background"},
+    };
+    for (const Case &c : cases) {
+        sm_status_flag_set(c.status_flag);
+        screen->current_element = c.field ? screen->elements[c.field - 1] : nullptr;
+        if (c.screen_status)
+            edit_set_str(screen, 6, c.screen_status);
+        else
+            edit_set(screen, 6, nullptr, 0);
+        sm_d_msg_line(c.pending, 7);
+        sm_statline_refresh();
+        EXPECT_EQ(sm_msgline_shown_text(), c.shown) << c.status_flag << " field " << c.field;
+    }
+    sm_status_flag_set(0);
+    sm_msg_override_clear();
+}
+
+std::vector<std::string> lines_while_waiting;
+int waiting_device(int wait)
+{
+    if (wait == 0)
+        return 0;
+    lines_while_waiting.push_back(sm_msgline_shown_text());
+    return 'x';
+}
+
+TEST_F(DisplayFixture, AWorkingStatusSaysReadyWhileAKeyIsAwaited)
+{
+    sm_msg_set(32837, "Wait");
+    sm_msg_set(32836, "Ready");
+    lines_while_waiting.clear();
+    SmKeyDevice previous = sm_key_device(waiting_device);
+    sm_setstatus(1);
+    EXPECT_EQ(sm_msgline_shown_text(), "Wait");
+    EXPECT_EQ(sm_getkey(), 'x');
+    EXPECT_EQ(lines_while_waiting, (std::vector<std::string>{"Ready"}));
+    EXPECT_EQ(sm_msgline_shown_text(), "Wait");
+    EXPECT_EQ(sm_status_flag(), -1);
+    sm_setstatus(0);
+    EXPECT_EQ(sm_msgline_shown_text(), "");
+    sm_key_device(previous);
+    sm_key_reset();
+    sm_msg_override_clear();
+}
+
+TEST_F(DisplayFixture, ABusyCursorSaysWaitUntilTheNextKeyAndTheAutoBusyStateSaysNothing)
+{
+    sm_msg_set(32837, "Wait");
+    sm_msg_set(32836, "Ready");
+    lines_while_waiting.clear();
+    SmKeyDevice previous = sm_key_device(waiting_device);
+    const int start = sm_delay_cursor(-1);
+    EXPECT_EQ(sm_delay_cursor(2), start) << "state 2 is not stored";
+    EXPECT_EQ(sm_delay_cursor(-1), start);
+    EXPECT_EQ(sm_msgline_shown_text(), "Wait");
+    EXPECT_EQ(sm_getkey(), 'x');
+    EXPECT_EQ(lines_while_waiting, (std::vector<std::string>{""})) << "the busy flag ends at the wait";
+    EXPECT_EQ(sm_msgline_shown_text(), "");
+
+    sm_delay_cursor(4);
+    EXPECT_EQ(sm_status_flag(), -1);
+    EXPECT_EQ(sm_msgline_shown_text(), "") << "the auto-busy state shows no Wait";
+    EXPECT_EQ(sm_delay_cursor(0), 4);
+    EXPECT_EQ(sm_status_flag(), 0) << "the status from before the auto-busy state";
+    sm_key_device(previous);
+    sm_key_reset();
+    sm_msg_override_clear();
+}
 
 // What a test leaves on the message line is gone once the line is reset, as every display
 // test's fixture does before and after it runs: the shown text, the pending message, the

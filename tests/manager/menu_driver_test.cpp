@@ -8,9 +8,13 @@
 #include "manager/menu/charmenu.h"
 #include "manager/menu/menu_file.h"
 #include "manager/menu/menu_records.h"
+#include "manager/mouse_state.h"
 #include "manager/mouse_support.h"
+#include "manager/sm_keys.h"
+#include "manager/video_strings.h"
 #include "manager/window_viewport.h"
 #include "platform/term/mouse_record.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
@@ -54,6 +58,46 @@ int snapshot(int key)
     SmScreen *current = sm_cur_screen;
     seen.push_back({key, sm_menu_state(), current && current->name ? current->name : "",
                     current ? current->current_field : 0});
+    return key;
+}
+
+// A key-change function that, while the menu runs, changes the input settings a control string
+// or a menu screen's function might change, and notes the preview mode word the menu set.
+int preview_seen = -1;
+int meddle(int key)
+{
+    preview_seen = rw_preview_mode;
+    sm_keyoption(XMIT, KEY_ROUTING, 0);
+    sm_keyoption(TAB, KEY_GROUP, 0);
+    sm_keyfilter(0);
+    sm_option(IN_VARROW, 1);
+    sm_option(IN_SUBMENU, 0);
+    return snapshot(key);
+}
+
+// Where each menu window starts on the display, and where the item of the window beneath it
+// that opened it ends.
+struct Placement {
+    std::string window;
+    int left, item_end;
+};
+std::vector<Placement> placements;
+int note_placement(int key)
+{
+    SmScreen *window = sm_cur_screen;
+    SmScreen *parent = window ? window->below : nullptr;
+    if (window && parent && parent->current_element) {
+        const SmElement *item = parent->current_element;
+        placements.push_back({window->name ? window->name : "", window->display_col_offset + window->view_first_col,
+                              parent->display_col_offset + item->col + item->widget->length});
+    }
+    return key;
+}
+
+std::vector<std::string> message_lines;
+int note_message_line(int key)
+{
+    message_lines.push_back(sm_msgline_shown_text());
     return key;
 }
 
@@ -142,6 +186,22 @@ struct MenuDriver : QelFixture {
                   0);
     }
 
+    // Loads a script whose menu "bar" becomes the application's bar.
+    void install_bar(const char *script, const std::string &source)
+    {
+        register_menus(script, source);
+        ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, script), MNERR_OK);
+        ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, script, "bar"), MNERR_OK);
+    }
+
+    // Makes the function the key-change function: it sees every key the menus read.
+    static void watch_keys(const char *name, int (*function)(int))
+    {
+        FuncEntry change{name, SM_FUNC(function), SM_LANG_C, 0, 0, 0};
+        int count = 1;
+        sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    }
+
     void install_app_bar()
     {
         register_menus("appmenus", kAppMenus);
@@ -197,6 +257,32 @@ TEST_F(MenuDriver, ItemSelectionThinsSeparatorsAndDropsSubmenusThatLeadNowhere)
     EXPECT_EQ(names_of(sm_charmenu_select(edit, nullptr)), (Names{"copy", "more", "to_empty"}));
 }
 
+TEST_F(MenuDriver, TheTerminalsMarksShowSubmenusAndTicks)
+{
+    install_app_bar();
+    int error = 0;
+    SmMenu *file = mn_find_menu(MNL_APPLIC, "appmenus", "file_menu", &error);
+    SmMenu *edit = mn_find_menu(MNL_APPLIC, "appmenus", "edit_menu", &error);
+    ASSERT_TRUE(file && edit);
+    struct Case {
+        const char *submenu_mark, *toggle_mark;
+        const char *more_item, *wrap_item;
+    } cases[] = {
+        {nullptr, nullptr, "-->\"", "\"X Wrap"}, // the defaults
+        {"=>", "*", " =>\"", "\"* Wrap"},
+    };
+    for (const Case &c : cases) {
+        sm_video_string_set(76, c.submenu_mark, 1);
+        sm_video_string_set(77, c.toggle_mark, 1);
+        EXPECT_NE(sm_charmenu_source(edit, nullptr, false, 80, nullptr).find(c.more_item), std::string::npos)
+            << c.more_item;
+        EXPECT_NE(sm_charmenu_source(file, nullptr, false, 80, nullptr).find(c.wrap_item), std::string::npos)
+            << c.wrap_item;
+    }
+    sm_video_string_set(76, nullptr, 0);
+    sm_video_string_set(77, nullptr, 0);
+}
+
 TEST_F(MenuDriver, TheBarOpensOverTheFormWithTheFirstPullDownAndEscLeavesIt)
 {
     install_app_bar();
@@ -249,6 +335,86 @@ TEST_F(MenuDriver, ABarTooWideForTheDisplayMovesTheRestIntoMore)
     EXPECT_EQ(run_bar(), 0);
     ASSERT_EQ(shots.size(), 1u);
     expect_golden_text("menu_bar_more", shots[0]);
+}
+
+TEST_F(MenuDriver, ARunningMenuGivesBackTheInputSettingsItFound)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    rw_preview_mode = 0xC;
+    const int filter = sm_keyfilter(-1);
+    const int options[] = {sm_key_option_byte(XMIT), sm_key_option_byte(TAB), sm_option(IN_VARROW, SM_OPTION_QUERY),
+                           sm_option(IN_SUBMENU, SM_OPTION_QUERY)};
+    watch_keys("meddle", meddle);
+    press({qel_test::kEsc});
+    EXPECT_EQ(run_bar(), 0);
+    EXPECT_EQ(preview_seen, 0) << "a menu runs with the preview mode word 0";
+    EXPECT_EQ(rw_preview_mode, 0xC);
+    rw_preview_mode = 0;
+    EXPECT_EQ(sm_keyfilter(-1), filter);
+    const int after[] = {sm_key_option_byte(XMIT), sm_key_option_byte(TAB), sm_option(IN_VARROW, SM_OPTION_QUERY),
+                         sm_option(IN_SUBMENU, SM_OPTION_QUERY)};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(after[i], options[i]) << "setting " << i;
+}
+
+TEST_F(MenuDriver, ANestedSubmenuStartsRightOfItsItemEvenAtTheDisplayEdge)
+{
+    // Tools sits at column 38; its pull-down fits, but the nested menu is too wide to open right
+    // of its item without running past the display's right edge.
+    install_bar("edgemenus", "menu bar\n"
+                             "  item action name=left label=\"" + std::string(36, 'L') + "\" control=\"^probe\"\n"
+                             "  item submenu name=tools label=\"Tools\" submenu=tools_menu\n"
+                             "menu tools_menu\n"
+                             "  item submenu name=nested label=\"Nested\" submenu=wide_menu\n"
+                             "menu wide_menu\n"
+                             "  item action name=wide label=\"" + std::string(34, 'W') + "\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    placements.clear();
+    watch_keys("note_placement", note_placement);
+    press({kRight, kDown, kRight, qel_test::kEsc});
+    run_bar();
+    ASSERT_FALSE(placements.empty());
+    const Placement &nested = placements.back();
+    EXPECT_EQ(nested.window, "wide_menu");
+    EXPECT_GE(nested.left, nested.item_end) << "the nested menu covers the item that opened it";
+    EXPECT_LT(nested.left, sm_display_cols());
+}
+
+TEST_F(MenuDriver, TheMessageLineShowsTheStatusTextOfTheItemUnderTheCursor)
+{
+    install_bar("statusmenus", "menu bar\n"
+                               "  item action name=go label=\"Go\" control=\"^probe\" status=\"Runs it\"\n"
+                               "  item submenu name=file label=\"File\" submenu=file_menu status=\"Files\"\n"
+                               "menu file_menu\n"
+                               "  item action name=open label=\"Open\" control=\"^probe\" status=\"Opens a file\"\n"
+                               "  item action name=close label=\"Close\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    message_lines.clear();
+    watch_keys("note_message_line", note_message_line);
+    // Go, then File, whose pull-down opens on Open, then Close, which has none.
+    press({kRight, kDown, qel_test::kEsc});
+    run_bar();
+    EXPECT_EQ(message_lines, (Names{"Runs it", "Opens a file", ""}));
+    EXPECT_EQ(sm_msgline_shown_text(), "") << "the bar took the status texts with it";
+}
+
+TEST_F(MenuDriver, APopupShowsItsItemsStatusTextsOnlyWhileItRuns)
+{
+    install_bar("popmenus", "menu bar\n"
+                            "  item action name=go label=\"Go\" control=\"^probe\" status=\"Runs it\"\n"
+                            "  item action name=stop label=\"Stop\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_mouse.line = sm_mouse.col = 3;
+    message_lines.clear();
+    watch_keys("note_message_line", note_message_line);
+    press({qel_test::kEsc});
+    int *key = sm_charmenu_driver(8, 0, nullptr);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(*key, 0);
+    EXPECT_EQ(message_lines, (Names{"Runs it"}));
+    EXPECT_EQ(stack_names(), (Names{"vnmain"}));
+    EXPECT_EQ(sm_msgline_shown_text(), "") << "the popup took its status text with it";
 }
 
 TEST_F(MenuDriver, AltAndAMnemonicOpensTheBarAtThatItem)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "manager/menu/menu_records.h"
+#include "manager/sm_display.h"
 #include "manager/window_stack.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"
@@ -74,6 +75,25 @@ TEST(MenuInterface, WithoutAManagerFunctionsAnswerNotSupportedAndKeepTheLastResu
     EXPECT_EQ(sm_menu_get_str(MNL_APPLIC, "s", "m", MN_TITLE), nullptr);
     EXPECT_EQ(sm_popup_at_cur(), MNERR_NOT_SUPPORTED);
     EXPECT_EQ(sm_menu_bar_error(), MNERR_ITEM);
+}
+
+std::vector<int> hook_requests;
+int recording_hook(int request, int, void *)
+{
+    hook_requests.push_back(request);
+    return request == 16 ? MNERR_EMPTY_SCOPE : MNERR_OK;
+}
+
+TEST(MenuInterface, AFlushAsksTheManagerAndKeepsItsAnswer)
+{
+    hook_requests.clear();
+    SmMenuHook previous = sm_menu_hook_set(recording_hook);
+    sm_menu_last_result_set(MNERR_OK);
+    sm_flush();
+    sm_menu_hook_set(previous);
+    EXPECT_EQ(hook_requests, (std::vector<int>{16}));
+    EXPECT_EQ(sm_menu_bar_error(), MNERR_EMPTY_SCOPE);
+    sm_menu_last_result_set(MNERR_OK);
 }
 
 TEST_F(MenuManager, ReadersRefuseAPropertyOfTheOtherKindWithoutAskingTheManager)

@@ -554,8 +554,8 @@ TEST_F(TypeAhead, OptionMenuItemsWrapAfterTheLast)
 
 // Candidates 0 -> 1 -> 2 -> 3 -> 4 -> 2 -> 3 -> 4 ...: the walk from 0 runs into a loop that
 // passes neither the start nor its first candidate. The answer is that of the whole bounded walk
-// (a match inside the loop is met twice: not unique), and the last candidate the advance gave is
-// the one the whole walk ends on, yet the loop is walked only about twice.
+// (a match inside the loop met again is still one candidate: unique), and the last candidate the
+// advance gave is the one the whole walk ends on, yet the loop is walked only about twice.
 struct LoopWalk {
     const char *texts[5];
     long advances = 0;
@@ -587,8 +587,10 @@ TEST_F(TypeAhead, AWalkThatLoopsWithoutPassingTheStartGivesTheWholeWalksAnswer)
     } cases[] = {
         {{"start", "first", "loop a", "loop b", "loop c"}, 'x', 128, 0}, // nothing matches
         {{"start", "xfirst", "loop a", "loop b", "loop c"}, 'x', 0, 1},  // only before the loop
-        {{"start", "first", "loop a", "xloop b", "loop c"}, 'x', 4, 3},  // inside the loop: met twice
+        {{"start", "first", "loop a", "xloop b", "loop c"}, 'x', 0, 3},  // inside the loop: one candidate
+        {{"start", "first", "loop a", "loop b", "xloop c"}, 'x', 0, 4},  // last of the loop, met again first
         {{"start", "xfirst", "xloop a", "loop b", "loop c"}, 'x', 4, 1}, // two different matches
+        {{"start", "first", "xloop a", "loop b", "xloop c"}, 'x', 4, 2}, // two inside the loop
     };
     for (const Case &c : cases) {
         LoopWalk walk{{c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4]}};

@@ -235,6 +235,8 @@ TEST_F(Sizer, WithoutAMenuManagerTheModeIsOnTheMessageLine)
 std::vector<std::string> menu_requests;
 int recording_menu_hook(int request, int argument, void *record)
 {
+    if (request == 16) // every display flush sends it; not the sizer's
+        return MNERR_OK;
     auto *r = static_cast<MenuRequest *>(record);
     std::string line = std::to_string(request) + ":" + std::to_string(argument);
     if (r && request != 11) {
