@@ -15,6 +15,7 @@
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_array.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop.h"
@@ -526,6 +527,27 @@ TEST_F(FieldArray, WrappedEdgeCases)
     EXPECT_STREQ(sm_n_fptr("plain"), "keep");
     EXPECT_EQ(sm_ww_length(99), -1);
     EXPECT_EQ(sm_pwrap(99, "x"), -1);
+}
+
+// A wrapped text is one value: it holds its null text only at its first line, and only while
+// it has no second line.
+TEST_F(FieldArray, AWrappedTextIsNullOnlyWhileItHasOneLine)
+{
+    SmWidget *notes = wrapped(1, 3, 20, 10, "notes");
+    ASSERT_EQ(edit_set_str(notes, NULLFLD, "nnone"), 0);
+    struct Row {
+        const char *text;
+        int first, second;
+    } rows[] = {
+        {"none", 1, 0},
+        {"none abcdefghij", 0, 0},
+        {"some", 0, 0},
+    };
+    for (const Row &row : rows) {
+        ASSERT_EQ(sm_pwrap(1, row.text), 0) << row.text;
+        EXPECT_EQ(sm_o_null(1, 1), row.first) << row.text;
+        EXPECT_EQ(sm_o_null(1, 2), row.second) << row.text;
+    }
 }
 
 TEST_F(FieldArray, OutOfRangeArgumentsAreRefusedWithoutHarm)
