@@ -350,6 +350,8 @@ int fref_store(FieldRef *ref, int display)
             std::memcpy(element->data, ref->data, ref->length);
         std::memcpy(element->bits, ref->attrs, 4);
     }
+    if (wrapped && element->widget->first)
+        std::memcpy(element->widget->first->bits, ref->attrs, 4);
     if (kind == FREF_ELEMENT || (wrapped && !display))
         return 0;
     if (display)

@@ -550,6 +550,34 @@ TEST_F(FieldArray, AWrappedTextIsNullOnlyWhileItHasOneLine)
     }
 }
 
+// The lines of a wrapped text are one field: writing any line, shown or not, marks the text
+// (its first element) modified and no longer validated; writing it unchanged leaves the marks.
+TEST_F(FieldArray, WritingALineMarksTheWholeWrappedText)
+{
+    struct Layout {
+        const char *what;
+        int field, rows;
+    } layouts[] = {{"second line shown", 1, 3}, {"second line out of view", 4, 1}};
+    for (const Layout &layout : layouts) {
+        SmWidget *notes = wrapped(layout.field, layout.rows, 20, 10);
+        ASSERT_EQ(sm_pwrap(layout.field, "one two three four"), 0);
+        struct Write {
+            int occurrence;
+            const char *text;
+            bool modified;
+        } writes[] = {{2, "LINE", true}, {2, "LINE", false}, {1, "one two", false}};
+        for (const Write &w : writes) {
+            SCOPED_TRACE(std::string(layout.what) + ": " + std::to_string(w.occurrence) + " " + w.text);
+            for (int i = 0; i < layout.rows; i++)
+                notes->first[i].bits[0] = static_cast<unsigned char>((notes->first[i].bits[0] & ~0x60) | 0x20);
+            ASSERT_EQ(sm_o_putfield(layout.field, w.occurrence, w.text), 0);
+            EXPECT_EQ((notes->first->bits[0] & 0x40) != 0, w.modified);
+            EXPECT_EQ((notes->first->bits[0] & 0x20) != 0, !w.modified);
+            EXPECT_STREQ(sm_o_fptr(layout.field, w.occurrence), w.text);
+        }
+    }
+}
+
 TEST_F(FieldArray, OutOfRangeArgumentsAreRefusedWithoutHarm)
 {
     scrolling(1, 3, 10, "rows");
