@@ -7,15 +7,12 @@
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/rules/rules.h"
-#include "vnt/pi_hooks.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -103,18 +100,6 @@ TEST_F(FieldText, ModifiedMarkOnlyWhenTheTextChanges)
     EXPECT_TRUE(screen->flags & SCR_WIDGETS_MARKED);
 }
 
-std::vector<int> &control_requests()
-{
-    static std::vector<int> list;
-    return list;
-}
-
-int record_control(int request, long, void *)
-{
-    control_requests().push_back(request);
-    return 0;
-}
-
 // A hidden field may show other characters than its text, so even the same text written again
 // is announced and redrawn; a visible one is left alone. Only a real change marks it modified.
 TEST_F(FieldText, SameTextRedrawsOnlyAHiddenField)
@@ -140,12 +125,11 @@ TEST_F(FieldText, SameTextRedrawsOnlyAHiddenField)
         w->first->bits[0] = ATTR_VALIDED;
         w->first->bits[3] = 0;
         screen->flags &= ~SCR_WIDGETS_MARKED;
-        control_requests().clear();
-        PiControlHook previous = pi_set_control_hook(record_control);
-        EXPECT_EQ(sm_putfield(n, row.text), 0);
-        pi_set_control_hook(previous);
-        const std::vector<int> &told = control_requests();
-        EXPECT_EQ(std::count(told.begin(), told.end(), PI_REQ_ELEMENT_TEXT) > 0, row.redrawn);
+        {
+            ControlRecorder recorder;
+            EXPECT_EQ(sm_putfield(n, row.text), 0);
+            EXPECT_EQ(recorder.told(PI_REQ_ELEMENT_TEXT), row.redrawn);
+        }
         EXPECT_EQ((w->first->bits[3] & 0x10) != 0, row.redrawn);
         EXPECT_EQ((screen->flags & SCR_WIDGETS_MARKED) != 0, row.redrawn);
         EXPECT_EQ((w->first->bits[0] & ATTR_MDT) != 0, row.modified);

@@ -18,7 +18,6 @@
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
 #include "tests/foundation/library_support.h"
-#include "vnt/pi_hooks.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_edit_keys.h"
@@ -629,18 +628,6 @@ TEST_F(Ldb, ClearingABoundReferenceClearsTheEntryAndTheScreenObject)
     EXPECT_EQ(screen_text("qty", 2), "5");
 }
 
-std::vector<int> &control_requests()
-{
-    static std::vector<int> list;
-    return list;
-}
-
-int record_control(int request, long, void *)
-{
-    control_requests().push_back(request);
-    return 0;
-}
-
 // A write bound to a read-only entry lands in the screen field, but as a store of the block:
 // marked modified, yet neither announced nor marked for redraw.
 TEST_F(Ldb, AWriteFallingBackFromAReadOnlyEntryDoesNoDisplayWork)
@@ -663,14 +650,14 @@ TEST_F(Ldb, AWriteFallingBackFromAReadOnlyEntryDoesNoDisplayWork)
         element->bits[3] = 0;
         qty->state = 0;
         screen->flags &= ~SCR_WIDGETS_MARKED;
-        control_requests().clear();
-        PiControlHook previous = pi_set_control_hook(record_control);
         screen->flags |= SCR_IN_ENTRY_EXIT;
-        EXPECT_EQ(sm_i_putfield("qty", w.occurrence, w.text), 0);
+        {
+            ControlRecorder recorder;
+            EXPECT_EQ(sm_i_putfield("qty", w.occurrence, w.text), 0);
+            EXPECT_TRUE(recorder.silent());
+        }
         screen->flags &= ~SCR_IN_ENTRY_EXIT;
-        pi_set_control_hook(previous);
         EXPECT_EQ(std::string(element->data, 4), w.stored);
-        EXPECT_TRUE(control_requests().empty());
         EXPECT_FALSE(element->bits[3] & 0x10);
         EXPECT_FALSE(qty->state & 0x100);
         EXPECT_FALSE(screen->flags & SCR_WIDGETS_MARKED);
