@@ -14,6 +14,7 @@
 #include "ksl/ksl_exec.h"
 #include "manager/array_scroll.h"
 #include "manager/input_loop.h"
+#include "manager/motion.h"
 #include "manager/sm_display_colours.h"
 #include "manager/term_attrs.h"
 #include "manager/window_stack.h"
@@ -462,7 +463,15 @@ int fref_clear_text(FieldRef *ref, int start, char *work, int mode)
     work[L] = '\0';
     if (mode != 0)
         return 0;
-    return store_new(ref, 0, work);
+    int result = store_new(ref, 0, work);
+    // A field emptied under the cursor takes the cursor back to where entering it puts it.
+    SmElement *element = fref_element(ref);
+    SmScreen *screen = fref_screen(ref);
+    if (start == 0 && fref_kind(ref) <= FREF_SHOWN && element && screen && screen->current_element == element) {
+        sm_field_entry_offset(element->widget);
+        motion_place_cursor(screen, element, element->widget->cursor_offset);
+    }
+    return result;
 }
 
 int field_clear_from_cursor(int mode)

@@ -202,6 +202,38 @@ TEST_F(FieldText, ClearingFromTheCursor)
     screen->current_element = nullptr;
 }
 
+// Emptying the field under the cursor puts the cursor back where entering the field puts it:
+// the start, or the end of a right-justified field. Other fields leave the cursor alone.
+TEST_F(FieldText, EmptyingTheCurrentFieldResetsTheCursor)
+{
+    struct Row {
+        const char *what;
+        bool right, current;
+        int offset;
+    } rows[] = {
+        {"current, left-justified", false, true, 0},
+        {"current, right-justified", true, true, 5},
+        {"not current", false, false, 3},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SmWidget *w = field(n, nullptr, 6, 0, row.right);
+        std::memcpy(w->first->data, "abcdef", 6);
+        SmWidget *other = field(n + 1, nullptr, 6);
+        screen->current_element = row.current ? w->first : other->first;
+        w->cursor_offset = 3;
+        EXPECT_EQ(sm_putfield(n, ""), 0);
+        EXPECT_EQ(data(w), "      ");
+        EXPECT_EQ(w->cursor_offset, row.offset);
+        if (row.current) {
+            EXPECT_EQ(screen->cursor_col, w->first->col + row.offset);
+        }
+        n += 2;
+    }
+    screen->current_element = nullptr;
+}
+
 TEST_F(FieldText, ArraysAndVariables)
 {
     SmWidget *w = widget(1, 1, 1, "qty", 3, 4);
