@@ -508,13 +508,7 @@ int sm_input_text_key(InputKey *k)
     case FERA: {
         if (sm_input_protection() & PROT_CLEAR)
             return IN_REFUSED;
-        FieldRef ref;
-        fref_init(&ref);
-        if (fref_of_element(&ref, element, 0, FREF_WRITE)) {
-            char work[257];
-            fref_clear_text(&ref, sm_input_cursor_pos(), work, 0);
-        }
-        fref_release(&ref, 0);
+        field_clear_from_cursor(0);
         sm_input_clear_entered();
         return IN_HANDLED;
     }

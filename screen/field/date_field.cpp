@@ -7,6 +7,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_messages.h"
@@ -24,13 +25,11 @@ extern "C" int sm_date_field_check(const char *text, int field_no, int occurrenc
     int result = sm_date_text_check(format, text ? text : "", system_edit ? 1 : 0, normalised,
                                     &message);
     if (result != 0) {
-        // The message is shown with the cursor already on the offending occurrence.
-        if (element && fref_kind(&ref) <= FREF_SHOWN && ref.screen) {
-            ref.screen->current_element = element;
-            ref.screen->current_field = element->field_no;
-        }
-        sm_fquiet_err(message, nullptr);
+        // The message is shown with the cursor already on the offending occurrence, scrolled
+        // into view when it is not shown.
         fref_release(&ref, 0);
+        rules_goto(field_no, occurrence, 0);
+        sm_fquiet_err(message, nullptr);
         return result;
     }
     int written = fref_put_text(&ref, normalised);

@@ -198,8 +198,13 @@ int fref_is_null(const FieldRef *ref)
 {
     if (!ref)
         return -1;
-    if (attrs_wrapped(ref->attrs) && ref->occurrence != 1)
-        return 0;
+    // The lines of a wrapped text are one value: null only while it has at most one line.
+    if (attrs_wrapped(ref->attrs)) {
+        SmElement *element = fref_element(ref);
+        ScrollRecord *scroll = element && element->widget ? element->widget->scroll : nullptr;
+        if (ref->occurrence != 1 || (scroll && sm_array_last_used(scroll) >= 2))
+            return 0;
+    }
     const char *null_text = fref_null_text(ref);
     if (!null_text)
         return 0;

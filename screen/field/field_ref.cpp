@@ -162,6 +162,17 @@ bool fetch_group_value(FieldRef *ref)
     return true;
 }
 
+// The lines of a wrapped text are one field: its marks (modified, validated) live in the
+// widget's first element, whichever line a reference names.
+FieldRef *take_wrapped_marks(FieldRef *ref, const SmWidget *widget)
+{
+    if (widget->first && attrs_wrapped(widget->first->bits)) {
+        std::memcpy(ref->attrs, widget->first->bits, 4);
+        ref->element_word = widget->first->spare_word;
+    }
+    return ref;
+}
+
 // Filling a reference from element p at occurrence k (0: the one p shows).
 FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
 {
@@ -207,7 +218,7 @@ FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
             } else if (!fetch_offscreen(ref, widget, k)) {
                 return nullptr;
             }
-            return ref;
+            return take_wrapped_marks(ref, widget);
         }
     } else {
         int c = static_cast<int>(p - widget->first) + 1;
@@ -230,7 +241,7 @@ FieldRef *fill_from_element(FieldRef *ref, SmElement *p, int k, int mode)
     // (like the scrolling store) holds the data characters alone, and storing merges them again.
     if (fref_strip_mask(ref) < 0)
         return nullptr;
-    return ref;
+    return take_wrapped_marks(ref, widget);
 }
 
 // The screen is in its entry or exit processing and is no block screen: its named fields and

@@ -36,6 +36,9 @@ enum : std::uint16_t {
     FREF_OCC_GIVEN = 0x100,
     FREF_PROP_OCC = 0x200,
     FREF_LDB_BOUND = 0x400,
+    // The screen field a read-only block entry's write falls back to: stored as the entry
+    // would be, without display work.
+    FREF_BLOCK_STORE = 0x800,
 };
 
 // Modes of making and re-pointing

@@ -13,6 +13,10 @@
 
 #include "ksl/ksl_exec.h"
 #include "manager/array_scroll.h"
+#include "manager/input_loop.h"
+#include "manager/motion.h"
+#include "manager/sm_display_colours.h"
+#include "manager/term_attrs.h"
 #include "manager/window_stack.h"
 #include "property/core/pr_request.h"
 #include "present/pi_hooks.h"
@@ -89,10 +93,19 @@ bool blank_offscreen_buffer(FieldRef *ref)
     return true;
 }
 
-// Screens of the local data block are never shown: a store to one does no display work.
+// Screens of the local data block are never shown: a store to one, or to a screen field in
+// place of one, does no display work.
 bool block_store(const FieldRef *ref)
 {
-    return (ref->kind & FREF_LDB) || (ref->flags & FREF_LDB_BOUND);
+    return (ref->kind & FREF_LDB) || (ref->flags & (FREF_LDB_BOUND | FREF_BLOCK_STORE));
+}
+
+// A hidden (BLANK) field may show its text as other characters: the same text written again
+// still redraws it.
+bool drawn_hidden(const FieldRef *ref)
+{
+    SmElement *element = fref_element(ref);
+    return element && (sm_elem_draw(element) & SM_ATTR_BLANK);
 }
 
 void announce_text_change(const FieldRef *ref)
@@ -113,7 +126,7 @@ void report_change(const FieldRef *ref)
 int write_one(FieldRef *ref, const char *text);
 
 // A bound reference whose block entry is read-only writes the screen field or group it was
-// made for instead, at the same occurrence.
+// made for instead, at the same occurrence, still as a store of the block.
 int write_unbound(FieldRef *ref, const char *text)
 {
     FieldRef own;
@@ -122,6 +135,7 @@ int write_unbound(FieldRef *ref, const char *text)
         fref_release(&own, 0);
         return -1;
     }
+    own.flags |= FREF_BLOCK_STORE;
     int result = write_one(&own, text);
     fref_release(&own, 0);
     return result;
@@ -166,7 +180,7 @@ int store_new(FieldRef *ref, int system, const char *work)
             else
                 ref->attrs[0] &= ~ATTR_VALIDED;
         }
-    } else {
+    } else if (block_store(ref) || !drawn_hidden(ref)) {
         fref_store(ref, 0);
         ref->flags = saved_flags;
         return 0;
@@ -337,6 +351,8 @@ int fref_store(FieldRef *ref, int display)
             std::memcpy(element->data, ref->data, ref->length);
         std::memcpy(element->bits, ref->attrs, 4);
     }
+    if (wrapped && element->widget->first)
+        std::memcpy(element->widget->first->bits, ref->attrs, 4);
     if (kind == FREF_ELEMENT || (wrapped && !display))
         return 0;
     if (display)
@@ -447,7 +463,36 @@ int fref_clear_text(FieldRef *ref, int start, char *work, int mode)
     work[L] = '\0';
     if (mode != 0)
         return 0;
-    return store_new(ref, 0, work);
+    int result = store_new(ref, 0, work);
+    // A field emptied under the cursor takes the cursor back to where entering it puts it.
+    SmElement *element = fref_element(ref);
+    SmScreen *screen = fref_screen(ref);
+    if (start == 0 && fref_kind(ref) <= FREF_SHOWN && element && screen && screen->current_element == element) {
+        sm_field_entry_offset(element->widget);
+        motion_place_cursor(screen, element, element->widget->cursor_offset);
+    }
+    return result;
+}
+
+int field_clear_from_cursor(int mode)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = screen ? screen->current_element : nullptr;
+    if (!element || !element->widget)
+        return -1;
+    // The cursor's place in the data is the display offset kept in the widget plus the shift.
+    // The reference holds a masked field's data without the mask's literals, which that place
+    // counts, so it is mapped to the data position first.
+    int position = mask_data_pos(element, sm_input_cursor_pos());
+    FieldRef ref;
+    fref_init(&ref);
+    int result = -1;
+    if (fref_of_element(&ref, element, 0, FREF_WRITE)) {
+        char work[257];
+        result = fref_clear_text(&ref, position, work, mode);
+    }
+    fref_release(&ref, 0);
+    return result;
 }
 
 int element_put_text(SmElement *element, const char *text)

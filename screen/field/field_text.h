@@ -11,6 +11,9 @@ int fref_put_text(FieldRef *ref, const char *text);
 int fref_store_text(FieldRef *ref, const char *text, int system, char *work);
 int fref_clear_text(FieldRef *ref, int start, char *work, int mode);
 int fref_store(FieldRef *ref, int display);
+// Clears the current field from the cursor's data position (mode 0 store, -1 compute only);
+// fref_clear_text's answer, -1 without a current field.
+int field_clear_from_cursor(int mode);
 // The field's null text with its repeat flag first, null when it has none.
 const char *fref_null_text(const FieldRef *ref);
 int element_put_text(SmElement *element, const char *text);

@@ -15,6 +15,7 @@
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_array.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop.h"
@@ -526,6 +527,55 @@ TEST_F(FieldArray, WrappedEdgeCases)
     EXPECT_STREQ(sm_n_fptr("plain"), "keep");
     EXPECT_EQ(sm_ww_length(99), -1);
     EXPECT_EQ(sm_pwrap(99, "x"), -1);
+}
+
+// A wrapped text is one value: it holds its null text only at its first line, and only while
+// it has no second line.
+TEST_F(FieldArray, AWrappedTextIsNullOnlyWhileItHasOneLine)
+{
+    SmWidget *notes = wrapped(1, 3, 20, 10, "notes");
+    ASSERT_EQ(edit_set_str(notes, NULLFLD, "nnone"), 0);
+    struct Row {
+        const char *text;
+        int first, second;
+    } rows[] = {
+        {"none", 1, 0},
+        {"none abcdefghij", 0, 0},
+        {"some", 0, 0},
+    };
+    for (const Row &row : rows) {
+        ASSERT_EQ(sm_pwrap(1, row.text), 0) << row.text;
+        EXPECT_EQ(sm_o_null(1, 1), row.first) << row.text;
+        EXPECT_EQ(sm_o_null(1, 2), row.second) << row.text;
+    }
+}
+
+// The lines of a wrapped text are one field: writing any line, shown or not, marks the text
+// (its first element) modified and no longer validated; writing it unchanged leaves the marks.
+TEST_F(FieldArray, WritingALineMarksTheWholeWrappedText)
+{
+    struct Layout {
+        const char *what;
+        int field, rows;
+    } layouts[] = {{"second line shown", 1, 3}, {"second line out of view", 4, 1}};
+    for (const Layout &layout : layouts) {
+        SmWidget *notes = wrapped(layout.field, layout.rows, 20, 10);
+        ASSERT_EQ(sm_pwrap(layout.field, "one two three four"), 0);
+        struct Write {
+            int occurrence;
+            const char *text;
+            bool modified;
+        } writes[] = {{2, "LINE", true}, {2, "LINE", false}, {1, "one two", false}};
+        for (const Write &w : writes) {
+            SCOPED_TRACE(std::string(layout.what) + ": " + std::to_string(w.occurrence) + " " + w.text);
+            for (int i = 0; i < layout.rows; i++)
+                notes->first[i].bits[0] = static_cast<unsigned char>((notes->first[i].bits[0] & ~0x60) | 0x20);
+            ASSERT_EQ(sm_o_putfield(layout.field, w.occurrence, w.text), 0);
+            EXPECT_EQ((notes->first->bits[0] & 0x40) != 0, w.modified);
+            EXPECT_EQ((notes->first->bits[0] & 0x20) != 0, !w.modified);
+            EXPECT_STREQ(sm_o_fptr(layout.field, w.occurrence), w.text);
+        }
+    }
 }
 
 TEST_F(FieldArray, OutOfRangeArgumentsAreRefusedWithoutHarm)

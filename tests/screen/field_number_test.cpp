@@ -75,6 +75,12 @@ TEST_F(FieldNumbers, DigitRule)
     EXPECT_EQ(sm_lngval(1), 125);
     EXPECT_DOUBLE_EQ(sm_dblval(1), 12.5);
     EXPECT_EQ(sm_intval(9), 0);
+    // Through the field families too: a 20-digit text reads as the wrapped value.
+    field(2, 20);
+    ASSERT_EQ(sm_putfield(2, "12345678901234567890"), 0);
+    EXPECT_EQ(sm_lngval(2), wrapped);
+    ASSERT_EQ(sm_putfield(2, "-1,234,567"), 0);
+    EXPECT_EQ(sm_lngval(2), -1234567L);
 }
 
 TEST_F(FieldNumbers, FormatterPlacesAndRounding)

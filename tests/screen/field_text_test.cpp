@@ -2,8 +2,11 @@
 // get/put families.
 #include "screen_test_support.h"
 
+#include "manager/array_scroll.h"
+#include "manager/term_attrs.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -97,6 +100,45 @@ TEST_F(FieldText, ModifiedMarkOnlyWhenTheTextChanges)
     EXPECT_TRUE(screen->flags & SCR_WIDGETS_MARKED);
 }
 
+// A hidden field may show other characters than its text, so even the same text written again
+// is announced and redrawn; a visible one is left alone. Only a real change marks it modified.
+TEST_F(FieldText, SameTextRedrawsOnlyAHiddenField)
+{
+    struct Row {
+        const char *what;
+        bool hidden;
+        const char *text;
+        bool redrawn, modified;
+    } rows[] = {
+        {"visible, same text", false, "pin", false, false},
+        {"hidden, same text", true, "pin", true, false},
+        {"visible, new text", false, "pan", true, true},
+        {"hidden, new text", true, "pan", true, true},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SmWidget *w = field(n, nullptr, 5);
+        std::memcpy(w->first->data, "pin  ", 5);
+        if (row.hidden)
+            w->first->attr |= SM_ATTR_BLANK;
+        w->first->bits[0] = ATTR_VALIDED;
+        w->first->bits[3] = 0;
+        screen->flags &= ~SCR_WIDGETS_MARKED;
+        {
+            ControlRecorder recorder;
+            EXPECT_EQ(sm_putfield(n, row.text), 0);
+            EXPECT_EQ(recorder.told(PI_REQ_ELEMENT_TEXT), row.redrawn);
+        }
+        EXPECT_EQ((w->first->bits[3] & 0x10) != 0, row.redrawn);
+        EXPECT_EQ((screen->flags & SCR_WIDGETS_MARKED) != 0, row.redrawn);
+        EXPECT_EQ((w->first->bits[0] & ATTR_MDT) != 0, row.modified);
+        EXPECT_EQ((w->first->bits[0] & ATTR_VALIDED) != 0, !row.modified);
+        EXPECT_EQ(data(w), std::string(row.text) + "  ");
+        ++n;
+    }
+}
+
 TEST_F(FieldText, EmptyTextWritesTheNullText)
 {
     struct Row {
@@ -121,6 +163,75 @@ TEST_F(FieldText, EmptyTextWritesTheNullText)
     std::memcpy(plain->first->data, "12-34", 5);
     EXPECT_EQ(sm_putfield(n, nullptr), 0);
     EXPECT_EQ(data(plain), "  -  "); // punctuation of a digit field is kept
+}
+
+// Clearing from the cursor keeps what lies before it; in a masked field the cursor's column
+// counts the mask's literals, the data does not.
+TEST_F(FieldText, ClearingFromTheCursor)
+{
+    EXPECT_EQ(field_clear_from_cursor(0), -1) << "no current field";
+    struct Row {
+        const char *what;
+        bool masked;
+        int column, mode;
+        const char *stored;
+        int result; // 1 changed, 0 computed only
+    } rows[] = {
+        {"plain, mid-field", false, 3, 0, "12-  ", 1},
+        {"plain, at the start", false, 0, 0, "     ", 1},
+        {"masked, after the literal", true, 3, 0, "12-  ", 1},
+        {"masked, on the literal", true, 2, 0, "12-  ", 1},
+        {"masked, at the start", true, 0, 0, "  -  ", 1},
+        {"compute only", true, 3, -1, "12-34", 0},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SmWidget *w = field(n, nullptr, 5);
+        if (row.masked) {
+            ASSERT_EQ(edit_set_str(w, EDITMASK, "\x01" "9" "\x01" "9" "\x02" "-" "\x01" "9" "\x01" "9"), 0);
+            w->first->bits[0] = CLASS_EDMASK;
+        }
+        std::memcpy(w->first->data, "12-34", 5);
+        screen->current_element = w->first;
+        w->cursor_offset = static_cast<short>(row.column);
+        EXPECT_EQ(field_clear_from_cursor(row.mode), row.result);
+        EXPECT_EQ(data(w), row.stored);
+        ++n;
+    }
+    screen->current_element = nullptr;
+}
+
+// Emptying the field under the cursor puts the cursor back where entering the field puts it:
+// the start, or the end of a right-justified field. Other fields leave the cursor alone.
+TEST_F(FieldText, EmptyingTheCurrentFieldResetsTheCursor)
+{
+    struct Row {
+        const char *what;
+        bool right, current;
+        int offset;
+    } rows[] = {
+        {"current, left-justified", false, true, 0},
+        {"current, right-justified", true, true, 5},
+        {"not current", false, false, 3},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SmWidget *w = field(n, nullptr, 6, 0, row.right);
+        std::memcpy(w->first->data, "abcdef", 6);
+        SmWidget *other = field(n + 1, nullptr, 6);
+        screen->current_element = row.current ? w->first : other->first;
+        w->cursor_offset = 3;
+        EXPECT_EQ(sm_putfield(n, ""), 0);
+        EXPECT_EQ(data(w), "      ");
+        EXPECT_EQ(w->cursor_offset, row.offset);
+        if (row.current) {
+            EXPECT_EQ(screen->cursor_col, w->first->col + row.offset);
+        }
+        n += 2;
+    }
+    screen->current_element = nullptr;
 }
 
 TEST_F(FieldText, ArraysAndVariables)
@@ -168,6 +279,23 @@ TEST_F(FieldText, DateFieldCheckNormalisesOrRefuses)
     EXPECT_EQ(screen->current_element, w->first);
     EXPECT_EQ(std::string(w->first->data, 10), normalised);
     EXPECT_EQ(sm_date_field_check("1/2/2026", 9, 0, "%0m/%0d/%4y"), -1);
+    screen->current_element = nullptr;
+}
+
+// A bad date in an occurrence that is scrolled out of view brings it into view with the cursor.
+TEST_F(FieldText, DateFieldCheckShowsAnOccurrenceOutOfView)
+{
+    SmWidget *w = widget(1, 3, 5, nullptr, 2, 10);
+    ASSERT_EQ(sm_scroll_store_init(widget_scroll_record(w, 10)), 0);
+    EXPECT_EQ(sm_date_field_check("13/45/2026", 1, 6, "%0m/%0d/%4y"), -2);
+    EXPECT_EQ(sm_occur_no(), 6);
+    ASSERT_NE(screen->current_element, nullptr);
+    EXPECT_EQ(screen->cursor_row, screen->current_element->row);
+    char normalised[257];
+    int message = 0;
+    ASSERT_EQ(sm_date_text_check("%0m/%0d/%4y", "1/2/2026", 0, normalised, &message), 0);
+    EXPECT_EQ(sm_date_field_check("1/2/2026", 1, 7, "%0m/%0d/%4y"), 0);
+    EXPECT_STREQ(sm_o_fptr(1, 7), normalised);
     screen->current_element = nullptr;
 }
 

@@ -733,6 +733,45 @@ TEST_F(Ldb, ClearingABoundReferenceClearsTheEntryAndTheScreenObject)
     EXPECT_EQ(screen_text("qty", 2), "5");
 }
 
+// A write bound to a read-only entry lands in the screen field, but as a store of the block:
+// marked modified, yet neither announced nor marked for redraw.
+TEST_F(Ldb, AWriteFallingBackFromAReadOnlyEntryDoesNoDisplayWork)
+{
+    forms.add("ea", {{"qty", 3, 4}});
+    int handle = load_active("ea");
+    ASSERT_EQ(sm_i_ldb_putfield("qty", 2, "ea", "2"), 0);
+    ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_READ_ONLY, 1), 0);
+    SmWidget *qty = widget(1, 1, 1, "qty", 3, 4);
+    sm_i_putfield("qty", 1, "8");
+    struct Write {
+        int occurrence;
+        const char *text, *stored;
+        bool modified;
+    } writes[] = {{2, "5", "5   ", true}, {2, "5", "5   ", false}, {1, "", "    ", true}};
+    for (const Write &w : writes) {
+        SCOPED_TRACE(std::to_string(w.occurrence) + " '" + w.text + "'");
+        SmElement *element = qty->first + (w.occurrence - 1);
+        element->bits[0] = 0;
+        element->bits[3] = 0;
+        qty->state = 0;
+        screen->flags &= ~SCR_WIDGETS_MARKED;
+        screen->flags |= SCR_IN_ENTRY_EXIT;
+        {
+            ControlRecorder recorder;
+            EXPECT_EQ(sm_i_putfield("qty", w.occurrence, w.text), 0);
+            EXPECT_TRUE(recorder.silent());
+        }
+        screen->flags &= ~SCR_IN_ENTRY_EXIT;
+        EXPECT_EQ(std::string(element->data, 4), w.stored);
+        EXPECT_FALSE(element->bits[3] & 0x10);
+        EXPECT_FALSE(qty->state & 0x100);
+        EXPECT_FALSE(screen->flags & SCR_WIDGETS_MARKED);
+        EXPECT_EQ((element->bits[0] & 0x40) != 0, w.modified);
+    }
+    EXPECT_EQ(get("qty", 2, "ea"), "2");
+    EXPECT_EQ(get("qty", 1, "ea"), "");
+}
+
 // A screen field named like a block group binds to the group: it reads and writes the group's
 // values, and the copies move the values between the two.
 TEST_F(Ldb, AFieldNamedLikeABlockGroupBindsToTheGroup)

@@ -9,8 +9,11 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/pi_hooks.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 struct ScreenFixture : ::testing::Test {
     SmScreen *screen = nullptr;
@@ -53,6 +56,31 @@ struct ScreenFixture : ::testing::Test {
         }
         return made;
     }
+};
+
+// Records the requests the presentation control hook hears while it lives; the previous hook
+// comes back when it goes.
+class ControlRecorder {
+  public:
+    ControlRecorder() : previous_(pi_set_control_hook(record)) { heard().clear(); }
+    ~ControlRecorder() { pi_set_control_hook(previous_); }
+    ControlRecorder(const ControlRecorder &) = delete;
+    ControlRecorder &operator=(const ControlRecorder &) = delete;
+    static bool told(int request) { return std::find(heard().begin(), heard().end(), request) != heard().end(); }
+    static bool silent() { return heard().empty(); }
+
+  private:
+    static std::vector<int> &heard()
+    {
+        static std::vector<int> list;
+        return list;
+    }
+    static int record(int request, long, void *)
+    {
+        heard().push_back(request);
+        return 0;
+    }
+    PiControlHook previous_;
 };
 
 // A printable name of an object for order tables: its name, or its kind and field number.
