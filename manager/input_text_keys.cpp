@@ -369,7 +369,9 @@ int sm_input_motion_exit(InputKey *k, bool validate)
             k->key = key;
         return IN_RETURN;
     }
-    if (field_run_exit(input_key_reason(k->key), sm_option(IN_VALID, SM_OPTION_QUERY)) < 0)
+    // The exit runs without validating again: a validating leave has just validated the
+    // element (its functions would otherwise run twice), and the others leave without it.
+    if (field_run_exit(input_key_reason(k->key), 0) < 0)
         return IN_DROPPED;
     if (sm_cur_screen && (input_key_groups(k) & 0x0c) == 0x0c) {
         if (const GroupMember *member = widget_group_member(element->widget); member && member->group) {

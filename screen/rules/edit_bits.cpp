@@ -412,7 +412,9 @@ int mod_attr_of(const char *name, int field_no, int element, int occurrence, int
     fref_release(&ref, 0);
     if (!target || kind == FREF_OFFSCREEN)
         return -1;
-    unsigned int current = target->attr;
+    // The masked-out bits keep what the element shows now: its colour edits and the background
+    // it inherits from the screen, not merely the attribute it stores.
+    unsigned int current = sm_elem_effective_attr(target);
     unsigned int now = static_cast<unsigned int>(attribute) | (current & ~static_cast<unsigned int>(mask));
     if (now == current)
         return 0;

@@ -38,6 +38,19 @@ int zoomed_array_check(int field_no, const char *text, int occurrence, int)
     return check_answer;
 }
 
+// Entry and exit functions: "<entry|exit> text occurrence", run on the owner too.
+std::vector<std::string> passed;
+
+int zoomed_array_pass(int field_no, const char *text, int occurrence, int flags)
+{
+    passed.push_back(std::string(flags & K_ENTRY ? "entry " : flags & K_EXIT ? "exit " : "check ") + text + " " +
+                     std::to_string(occurrence));
+    EXPECT_EQ(sm_cur_screen->flags & SCR_ZOOM_WINDOW, 0u);
+    EXPECT_GE(field_no, 1);
+    EXPECT_LE(field_no, 10);
+    return 0;
+}
+
 struct ZoomValidation : DisplayFixture {
     SmScreen *owner = nullptr;
 
@@ -47,8 +60,10 @@ struct ZoomValidation : DisplayFixture {
         checked.clear();
         shown_messages.clear();
         check_answer = 0;
-        FuncEntry entries[] = {{"zoomed_array_check", SM_FUNC(zoomed_array_check), SM_LANG_C, 0, 0, 0}};
-        int count = 1;
+        passed.clear();
+        FuncEntry entries[] = {{"zoomed_array_check", SM_FUNC(zoomed_array_check), SM_LANG_C, 0, 0, 0},
+                               {"zoomed_array_pass", SM_FUNC(zoomed_array_pass), SM_LANG_C, 0, 0, 0}};
+        int count = 2;
         sm_install(SM_LIST_FIELD, entries, &count);
         SmMsgHook hook = [](int number, SmMsgPair *) {
             shown_messages.push_back(number);
@@ -136,6 +151,31 @@ TEST_F(ZoomValidation, ScreenValidationInTheZoomCoversTheOwner)
     EXPECT_TRUE(validated("row12 12"));
     EXPECT_EQ(sm_cur_screen, zoom) << "all passed: the zoom is back";
     EXPECT_EQ(sm_occ_display_no(zoom->current_element), 3);
+}
+
+// The zoom's columns copy the array without its entry and exit functions: they run on the
+// owner, on the occurrence the zoom shows, while the zoom keeps the field recorded as entered.
+TEST_F(ZoomValidation, EntryAndExitFunctionsRunOnTheOwnersOccurrence)
+{
+    SmWidget *rows = owner->elements[0]->widget;
+    ASSERT_EQ(edit_set_str(rows, FE_CPROG, "zoomed_array_pass"), 0);
+    ASSERT_EQ(edit_set_str(rows, FX_CPROG, "zoomed_array_pass"), 0);
+    ASSERT_EQ(sm_zoom(1, 12), 1);
+    SmScreen *zoom = sm_cur_screen;
+    ASSERT_NE(zoom, owner);
+    EXPECT_EQ(field_run_entry(K_NORMAL), 0);
+    EXPECT_EQ(passed, std::vector<std::string>{"entry row12 12"});
+    ASSERT_EQ(sm_cur_screen, zoom) << "the zoom is back";
+    int occurrence = 0;
+    EXPECT_EQ(field_exit_pending(zoom, &occurrence), zoom->current_element->field_no);
+    EXPECT_EQ(occurrence, 12);
+    passed.clear();
+    checked.clear();
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), 0);
+    EXPECT_EQ(checked, std::vector<std::string>{"row12 12"}) << "validated first";
+    EXPECT_EQ(passed, std::vector<std::string>{"exit row12 12"});
+    EXPECT_EQ(sm_cur_screen, zoom);
+    EXPECT_EQ(field_exit_pending(zoom, nullptr), 0);
 }
 
 } // namespace

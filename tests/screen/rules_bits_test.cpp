@@ -167,6 +167,36 @@ TEST_F(Bits, ChangingTheAttributeToItselfSendsNothing)
     EXPECT_EQ(sm_n_chg_attr("none", 1), -1);
 }
 
+// An element that inherits its background from the screen shows more than it stores: the
+// attribute changes compare with and keep what it shows.
+TEST_F(Bits, AttributeChangesWorkOnTheAttributeInEffect)
+{
+    SmWidget *w = field(1, "f", 5);
+    screen->default_attr = 0x0207;
+    const unsigned inherits = 0x4007, shown = 0x4207;
+    struct Row {
+        int attribute, mask;
+        unsigned stored;
+        bool reported;
+    } rows[] = {
+        {0x4207, 0xffff, inherits, false}, // already in effect
+        {0x0200, 0x0700, inherits, false}, // the inherited background asked for again
+        {0x0001, 0x000f, 0x4201, true},    // a new foreground keeps the background shown
+        {0x0100, 0x4700, 0x0107, true},    // its own background instead of the inherited one
+    };
+    for (const Row &row : rows) {
+        w->first->attr = inherits;
+        requests.clear();
+        record_requests();
+        EXPECT_EQ(sm_mod_attr(1, row.attribute, row.mask), 0);
+        EXPECT_EQ(w->first->attr, row.stored) << std::hex << row.attribute;
+        EXPECT_EQ(requests, row.reported ? std::vector<int>{0x0708} : std::vector<int>{}) << std::hex << row.attribute;
+    }
+    w->first->attr = inherits;
+    EXPECT_EQ(sm_chg_attr(1, static_cast<int>(shown)), 0);
+    EXPECT_EQ(w->first->attr, inherits);
+}
+
 TEST_F(Bits, ModifiedDataSweeps)
 {
     field(1, "f", 5);
