@@ -10,10 +10,14 @@
 
 #include "display_support.h"
 #include "manager/array_scroll.h"
+#include "manager/input_loop.h"
+#include "manager/sm_keys.h"
 #include "manager/zoom.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_input.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_mouse.h"
@@ -95,6 +99,13 @@ struct ZoomValidation : DisplayFixture {
         for (int k = 1; k <= 12; k++)
             ASSERT_EQ(sm_o_putfield(1, k, ("row" + std::to_string(k)).c_str()), 0);
     }
+    // The owner's array gets entry and exit functions (the zoom opened later copies none).
+    void pass_on_entry_and_exit()
+    {
+        SmWidget *rows = owner->elements[0]->widget;
+        ASSERT_EQ(edit_set_str(rows, FE_CPROG, "zoomed_array_pass"), 0);
+        ASSERT_EQ(edit_set_str(rows, FX_CPROG, "zoomed_array_pass"), 0);
+    }
     void TearDown() override
     {
         sm_zoom_close_all();
@@ -157,9 +168,7 @@ TEST_F(ZoomValidation, ScreenValidationInTheZoomCoversTheOwner)
 // owner, on the occurrence the zoom shows, while the zoom keeps the field recorded as entered.
 TEST_F(ZoomValidation, EntryAndExitFunctionsRunOnTheOwnersOccurrence)
 {
-    SmWidget *rows = owner->elements[0]->widget;
-    ASSERT_EQ(edit_set_str(rows, FE_CPROG, "zoomed_array_pass"), 0);
-    ASSERT_EQ(edit_set_str(rows, FX_CPROG, "zoomed_array_pass"), 0);
+    pass_on_entry_and_exit();
     ASSERT_EQ(sm_zoom(1, 12), 1);
     SmScreen *zoom = sm_cur_screen;
     ASSERT_NE(zoom, owner);
@@ -176,6 +185,40 @@ TEST_F(ZoomValidation, EntryAndExitFunctionsRunOnTheOwnersOccurrence)
     EXPECT_EQ(passed, std::vector<std::string>{"exit row12 12"});
     EXPECT_EQ(sm_cur_screen, zoom);
     EXPECT_EQ(field_exit_pending(zoom, nullptr), 0);
+}
+
+std::vector<int> zoom_keys;
+
+int play_zoom_keys(int)
+{
+    if (zoom_keys.empty())
+        return 0;
+    int key = zoom_keys.front();
+    zoom_keys.erase(zoom_keys.begin());
+    return key;
+}
+
+// Moving in the zoom by keys: the field left has its exit functions run and the field entered
+// its entry functions, each on the owner's occurrence, once.
+TEST_F(ZoomValidation, KeysInTheZoomRunTheOwnersFunctionsOnce)
+{
+    pass_on_entry_and_exit();
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    sm_keys_forget();
+    sm_input_state_reset();
+    sm_key_device(play_zoom_keys);
+    zoom_keys = {TAB, SM_KEY_CLOSE_PENDING, SM_KEY_CLOSE_PENDING};
+    passed.clear();
+    checked.clear();
+    int key = sm_input(0);
+    sm_key_device(nullptr);
+    sm_input_state_reset();
+    sm_keys_forget();
+    EXPECT_EQ(key, SM_KEY_CLOSE_PENDING);
+    // What the owner runs once the zoom has closed is the owner's own business.
+    passed.resize(std::min<size_t>(passed.size(), 3));
+    EXPECT_EQ(passed, (std::vector<std::string>{"entry row3 3", "exit row3 3", "entry row4 4"}));
+    EXPECT_EQ(checked, std::vector<std::string>{"row3 3"}) << "validated once on the way out";
 }
 
 } // namespace
