@@ -428,6 +428,19 @@ int run_entry_functions(SmElement *element, int flags)
     return running;
 }
 
+// Whether occurrence k of field n is still there after a function ran: shown by an element,
+// or, with anywhere, held by the array out of view (the owner of a zoom shows the part of the
+// array where the cursor went, which need not hold the occurrence left).
+bool field_found(int field_no, int occurrence, bool anywhere)
+{
+    if (sm_o_fldno(field_no, occurrence) > 0)
+        return true;
+    SmScreen *screen = sm_cur_screen;
+    if (!anywhere || !screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
+        return false;
+    return widget_element_showing(screen->elements[field_no - 1]->widget, occurrence) == 0;
+}
+
 // The field recorded as entered on a screen is forgotten: its exit has gone through.
 void forget_entered(SmScreen *entered)
 {
@@ -437,8 +450,9 @@ void forget_entered(SmScreen *entered)
 
 // Validation and exit functions of occurrence k of field n of the current screen, the field
 // the cursor leaves (recorded as entered on the screen `entered`); *left gets the element of
-// it that was found last.
-int run_exit_functions(SmScreen *entered, int field_no, int occurrence, int flags, int validate, SmElement **left)
+// it that was found last. With anywhere the occurrence may lie out of view.
+int run_exit_functions(SmScreen *entered, int field_no, int occurrence, int flags, int validate, bool anywhere,
+                       SmElement **left)
 {
     SmScreen *screen = sm_cur_screen;
     SmWidget *widget = screen->elements[field_no - 1]->widget;
@@ -453,7 +467,7 @@ int run_exit_functions(SmScreen *entered, int field_no, int occurrence, int flag
             result = fval_occ(field_no, occurrence, flags);
             if (sm_cur_screen != screen)
                 return -1;
-            if (result >= 0 && sm_o_fldno(field_no, occurrence) <= 0)
+            if (result >= 0 && !field_found(field_no, occurrence, anywhere))
                 return -1;
         }
     }
@@ -473,11 +487,11 @@ int run_exit_functions(SmScreen *entered, int field_no, int occurrence, int flag
     // Each exit function runs whatever the others answered; the first non-zero answer counts.
     int answers[3] = {rules_tell_field_event(3, &ref, exit_flags), 0, 0};
     fref_release(&ref, 0);
-    if (sm_o_fldno(field_no, occurrence) <= 0)
+    if (!field_found(field_no, occurrence, anywhere))
         return -1;
     if (const char *name = edit_text_raw(widget->head.ext, FX_CPROG))
         answers[1] = rules_call_field_function(name, field_no, text, occurrence, exit_flags);
-    if (sm_cur_screen != screen || sm_o_fldno(field_no, occurrence) <= 0)
+    if (sm_cur_screen != screen || !field_found(field_no, occurrence, anywhere))
         return -1;
     answers[2] = rules_call_field_function(nullptr, field_no, text, occurrence, exit_flags);
     for (int answer : answers)
@@ -485,7 +499,7 @@ int run_exit_functions(SmScreen *entered, int field_no, int occurrence, int flag
             result = answer;
             break;
         }
-    if (result >= 0 && (sm_cur_screen != screen || sm_o_fldno(field_no, occurrence) <= 0))
+    if (result >= 0 && (sm_cur_screen != screen || !field_found(field_no, occurrence, anywhere)))
         return -1;
     // What was chosen may change what an option menu lists: its list is read afresh next time.
     if (result >= 0)
@@ -557,7 +571,7 @@ int field_run_exit(int flags, int validate)
     if (!below || target > below->element_count || !below->elements[target - 1])
         return -1;
     SmElement *left = nullptr;
-    int result = run_exit_functions(screen, target, occurrence, flags, validate, &left);
+    int result = run_exit_functions(screen, target, occurrence, flags, validate, zoom.acted, &left);
     if (left && result >= 0 && !(flags & K_EXPOSE) && sm_cur_screen == below) {
         rules_mark_redraw(left);
         track_default_button(below, left);

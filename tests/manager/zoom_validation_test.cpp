@@ -20,6 +20,7 @@
 #include "vnt/sm_keys.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_mouse.h"
 #include "vnt/sm_rules.h"
 
@@ -185,6 +186,29 @@ TEST_F(ZoomValidation, EntryAndExitFunctionsRunOnTheOwnersOccurrence)
     EXPECT_EQ(passed, std::vector<std::string>{"exit row12 12"});
     EXPECT_EQ(sm_cur_screen, zoom);
     EXPECT_EQ(field_exit_pending(zoom, nullptr), 0);
+}
+
+// The cursor has gone on in the zoom when the exit of the field it left runs (as the input loop
+// runs it): the owner, placed on the new occurrence, may no longer show the one left, whose exit
+// functions run all the same.
+TEST_F(ZoomValidation, TheExitOfAnOccurrenceTheOwnerNoLongerShowsRuns)
+{
+    pass_on_entry_and_exit();
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    SmScreen *zoom = sm_cur_screen;
+    ASSERT_EQ(field_run_entry(K_NORMAL), 0);
+    int left = field_exit_pending(zoom, nullptr);
+    ASSERT_GT(left, 0);
+    ASSERT_EQ(sm_o_gofield(left, 15), 0);
+    ASSERT_EQ(sm_cur_screen, zoom);
+    passed.clear();
+    const int here = zoom->current_field;
+    zoom->current_field = left;
+    EXPECT_EQ(field_run_exit(K_ARROW, 0), 0);
+    EXPECT_EQ(passed, std::vector<std::string>{"exit row3 3"});
+    ASSERT_EQ(sm_cur_screen, zoom);
+    zoom->current_field = here;
+    EXPECT_EQ(sm_occ_display_no(zoom->current_element), 15) << "the cursor stays where it went";
 }
 
 std::vector<int> zoom_keys;
