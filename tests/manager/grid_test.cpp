@@ -334,6 +334,7 @@ TEST_F(GridEvents, NewLineClosesTheRowBeforeMoving)
             << row.answer;
         EXPECT_EQ(result == IN_DROPPED, row.stays) << row.answer;
         EXPECT_EQ(sm_cur_screen->current_element == cell, row.stays) << row.answer;
+        EXPECT_EQ(sm_cur_screen->current_grid_row, row.stays ? 2 : 0) << "a refused row stays current";
         sm_grid_exit(K_NORMAL, 0);
     }
 }
