@@ -9,6 +9,7 @@
 #include <string>
 
 #include "manager/edit_modes.h"
+#include "manager/grid/grid_events.h"
 #include "manager/help_screens.h"
 #include "manager/input_loop.h"
 #include "manager/motion.h"
@@ -369,8 +370,20 @@ int sm_input_motion_exit(InputKey *k, bool validate)
             k->key = key;
         return IN_RETURN;
     }
-    if (field_run_exit(input_key_reason(k->key), sm_option(IN_VALID, SM_OPTION_QUERY)) < 0)
+    // The exit runs without validating again: a validating leave has just validated the
+    // element (its functions would otherwise run twice), and the others leave without it.
+    if (field_run_exit(input_key_reason(k->key), 0) < 0)
         return IN_DROPPED;
+    // NL closes a grid row before it moves, so that a row-exit function refusing keeps the
+    // cursor in the row, which stays the current row (its entry does not run again).
+    if (SmScreen *now = sm_cur_screen; k->key == NL && now && now->current_grid_row) {
+        const int row = now->current_grid_row;
+        if (sm_grid_row_exit(input_key_reason(k->key)) < 0) {
+            if (sm_cur_screen == now && current_element() == element)
+                now->current_grid_row = row;
+            return IN_DROPPED;
+        }
+    }
     if (sm_cur_screen && (input_key_groups(k) & 0x0c) == 0x0c) {
         if (const GroupMember *member = widget_group_member(element->widget); member && member->group) {
             if (group_validate(member->group->number, K_NORMAL) < 0)

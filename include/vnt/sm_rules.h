@@ -100,9 +100,13 @@ int sm_i_novalbit(const char *name, int occurrence);
 int sm_mdtclear(int field_no);
 int sm_o_mdtclear(int field_no, int occurrence);
 int sm_n_mdtclear(const char *name);
+int sm_e_mdtclear(const char *name, int element);
+int sm_i_mdtclear(const char *name, int occurrence);
 int sm_mdttest(int field_no);
 int sm_o_mdttest(int field_no, int occurrence);
 int sm_n_mdttest(const char *name);
+int sm_e_mdttest(const char *name, int element);
+int sm_i_mdttest(const char *name, int occurrence);
 
 /* Protection: 0, -1 for a bad field. */
 int sm_protect(int field_no);
@@ -140,6 +144,12 @@ int sm_e_achg(const char *name, int element, int attribute);
 int sm_i_achg(const char *name, int occurrence, int attribute);
 int sm_n_achg(const char *name, int attribute);
 int sm_o_achg(int field_no, int occurrence, int attribute);
+/* The same changing only the bits of the mask. */
+int sm_mod_achg(int field_no, int attribute, int mask);
+int sm_e_mod_achg(const char *name, int element, int attribute, int mask);
+int sm_i_mod_achg(const char *name, int occurrence, int attribute, int mask);
+int sm_n_mod_achg(const char *name, int attribute, int mask);
+int sm_o_mod_achg(int field_no, int occurrence, int attribute, int mask);
 
 /* Modified data of the current screen. */
 void sm_cl_all_mdts(void);

@@ -413,7 +413,9 @@ int mod_attr_of(const char *name, int field_no, int element, int occurrence, int
     fref_release(&ref, 0);
     if (!target || kind == FREF_OFFSCREEN)
         return -1;
-    unsigned int current = target->attr;
+    // The masked-out bits keep what the element shows now: its colour edits and the background
+    // it inherits from the screen, not merely the attribute it stores.
+    unsigned int current = sm_elem_effective_attr(target);
     unsigned int now = static_cast<unsigned int>(attribute) | (current & ~static_cast<unsigned int>(mask));
     if (now == current)
         return 0;
@@ -566,9 +568,13 @@ int sm_i_novalbit(const char *name, int k) { return sm_i_bitop(name, k, BIT_CLR,
 int sm_mdtclear(int n) { return sm_bitop(n, BIT_CLR, SM_NBIT_MDT); }
 int sm_o_mdtclear(int n, int k) { return sm_o_bitop(n, k, BIT_CLR, SM_NBIT_MDT); }
 int sm_n_mdtclear(const char *name) { return sm_n_bitop(name, BIT_CLR, SM_NBIT_MDT); }
+int sm_e_mdtclear(const char *name, int e) { return sm_e_bitop(name, e, BIT_CLR, SM_NBIT_MDT); }
+int sm_i_mdtclear(const char *name, int k) { return sm_i_bitop(name, k, BIT_CLR, SM_NBIT_MDT); }
 int sm_mdttest(int n) { return sm_bitop(n, BIT_TST, SM_NBIT_MDT); }
 int sm_o_mdttest(int n, int k) { return sm_o_bitop(n, k, BIT_TST, SM_NBIT_MDT); }
 int sm_n_mdttest(const char *name) { return sm_n_bitop(name, BIT_TST, SM_NBIT_MDT); }
+int sm_e_mdttest(const char *name, int e) { return sm_e_bitop(name, e, BIT_TST, SM_NBIT_MDT); }
+int sm_i_mdttest(const char *name, int k) { return sm_i_bitop(name, k, BIT_TST, SM_NBIT_MDT); }
 
 int sm_protect(int n) { return protect_of(nullptr, n, 0, PROT_ALL, true); }
 int sm_n_protect(const char *name) { return name ? protect_of(name, 0, 0, PROT_ALL, true) : -1; }
@@ -603,6 +609,11 @@ int sm_e_achg(const char *name, int e, int a) { return name ? occurrence_attr_ch
 int sm_i_achg(const char *name, int k, int a) { return name ? occurrence_attr_change(name, 0, 0, k, a, 0xffff) : -1; }
 int sm_n_achg(const char *name, int a) { return name ? occurrence_attr_change(name, 0, 0, 0, a, 0xffff) : -1; }
 int sm_o_achg(int n, int k, int a) { return occurrence_attr_change(nullptr, n, 0, k, a, 0xffff); }
+int sm_mod_achg(int n, int a, int m) { return occurrence_attr_change(nullptr, n, 0, 0, a, m); }
+int sm_e_mod_achg(const char *name, int e, int a, int m) { return name ? occurrence_attr_change(name, 0, e, 0, a, m) : -1; }
+int sm_i_mod_achg(const char *name, int k, int a, int m) { return name ? occurrence_attr_change(name, 0, 0, k, a, m) : -1; }
+int sm_n_mod_achg(const char *name, int a, int m) { return name ? occurrence_attr_change(name, 0, 0, 0, a, m) : -1; }
+int sm_o_mod_achg(int n, int k, int a, int m) { return occurrence_attr_change(nullptr, n, 0, k, a, m); }
 
 void sm_cl_all_mdts(void)
 {

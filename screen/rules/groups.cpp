@@ -189,15 +189,19 @@ void group_shift_range(SmWidget *widget, int position, int count)
     int &highest = member->words[1];
     if (lowest == 0 && highest == 0)
         return;
-    if (lowest >= position)
+    // Only the bounds at or after the change move; one that a deletion carries in front of
+    // the change stops at its edge. A bound before the change keeps covering its occurrence.
+    if (lowest >= position) {
         lowest += count;
-    if (highest >= position)
+        if (lowest < position)
+            lowest = position;
+    }
+    if (highest >= position) {
         highest += count;
-    if (lowest < position)
-        lowest = position;
-    if (highest < position)
-        highest = position - 1;
-    if (highest < lowest || lowest <= 0)
+        if (highest < position)
+            highest = position - 1;
+    }
+    if (static_cast<unsigned>(highest) < static_cast<unsigned>(lowest) || lowest <= 0)
         lowest = highest = 0;
 }
 

@@ -146,7 +146,9 @@ char *scale_format(char *buffer, int decimals, long value)
 {
     decimals = clamp_decimals(decimals);
     char digits[32];
-    std::snprintf(digits, sizeof digits, "%ld", value < 0 ? -value : value);
+    // The magnitude in unsigned arithmetic: the most negative value has no positive twin.
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    std::snprintf(digits, sizeof digits, "%lu", magnitude);
     std::string text = digits;
     if (decimals > 0) {
         if (static_cast<int>(text.size()) <= decimals)

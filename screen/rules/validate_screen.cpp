@@ -42,6 +42,13 @@ int recorded_occurrence = 0;
 int recorded_field = 0;
 int recorded_window = -1;
 
+// Whether the entry record is this screen's: a freed screen's record must not pass for a new
+// screen allocated at the same address, which has another window id.
+bool recorded_on(const SmScreen *screen)
+{
+    return screen && recorded_screen == screen && recorded_window == screen->window_id;
+}
+
 int flags_of_ref(int flags, const FieldRef *ref)
 {
     flags &= ~(VF_VALIDED | VF_MDT);
@@ -373,20 +380,28 @@ int group_validate(int group_no, int flags)
     return running;
 }
 
-int field_run_entry(int flags)
+namespace {
+
+// The field a zoom window's field shows on the window below the zoom chain, once the zoom has
+// stepped out to it: the field number of the element that shows the occurrence there (the
+// array's first element when it is out of view). 0 when it is none of the owner's.
+int owner_field_of(SmWidget *zoom_widget, int occurrence)
 {
-    SmScreen *screen = sm_cur_screen;
-    SmElement *element = screen ? screen->current_element : nullptr;
-    if (!element)
+    SmWidget *widget = zoom_widget;
+    for (SmWidget *next = sm_zoom_owner_widget(widget); next != widget; next = sm_zoom_owner_widget(widget))
+        widget = next;
+    SmScreen *owner = sm_cur_screen;
+    if (widget == zoom_widget || !owner || widget->head.owner != owner || !widget->first)
         return 0;
-    last_exit_reason = K_OTHER;
+    int shown = widget_element_showing(widget, occurrence);
+    return shown > 0 ? shown : widget->first->field_no;
+}
+
+// The functions run when the cursor enters an element (of the current screen).
+int run_entry_functions(SmElement *element, int flags)
+{
     int field_no = element->field_no;
     int occurrence = element_shown_occurrence(element);
-    screen->current_field = field_no;
-    recorded_screen = screen;
-    recorded_occurrence = occurrence;
-    recorded_field = field_no;
-    recorded_window = screen->window_id;
     if (element->widget->type == WT_LIST_BOX && element_in_radio_group(element))
         group_toggle_field(field_no, occurrence);
     if (element->widget->scroll && !(element->bits[1] & B1_WRAP))
@@ -410,66 +425,55 @@ int field_run_entry(int flags)
         running |= answer;
     }
     fref_release(&ref, 0);
-    if (running >= 0 && sm_cur_screen == screen) {
-        untrack_default_button(screen);
-        if (!(flags & K_EXPOSE))
-            track_default_button(screen, element);
-    }
     return running;
 }
 
-int field_run_exit(int flags, int validate)
+// Whether occurrence k of field n is still there after a function ran: shown by an element,
+// or, with anywhere, held by the array out of view (the owner of a zoom shows the part of the
+// array where the cursor went, which need not hold the occurrence left).
+bool field_found(int field_no, int occurrence, bool anywhere)
 {
-    last_exit_reason = flags & K_KEYS;
+    if (sm_o_fldno(field_no, occurrence) > 0)
+        return true;
     SmScreen *screen = sm_cur_screen;
-    if (!screen || !screen->current_field)
-        return 0;
-    int field_no = screen->current_field;
-    // The recorded occurrence counts only while it is this window's: a screen freed with its
-    // exit pending may have left its address to a new one.
-    int occurrence = 0;
-    field_exit_pending(screen, &occurrence);
-    if (sm_inquire(I_INXFORM) & 0x4) {
-        screen->current_field = 0;
-        recorded_screen = nullptr;
-        return 0;
-    }
-    if (field_no > screen->element_count || !screen->elements[field_no - 1])
-        return -1;
+    if (!anywhere || !screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
+        return false;
+    return widget_element_showing(screen->elements[field_no - 1]->widget, occurrence) == 0;
+}
+
+// The field recorded as entered on a screen is forgotten: its exit has gone through.
+void forget_entered(SmScreen *entered)
+{
+    entered->current_field = 0;
+    recorded_screen = nullptr;
+}
+
+// Validation and exit functions of occurrence k of field n of the current screen, the field
+// the cursor leaves (recorded as entered on the screen `entered`); *left gets the element of
+// it that was found last. With anywhere the occurrence may lie out of view.
+int run_exit_functions(SmScreen *entered, int field_no, int occurrence, int flags, int validate, bool anywhere,
+                       SmElement **left)
+{
+    SmScreen *screen = sm_cur_screen;
     SmWidget *widget = screen->elements[field_no - 1]->widget;
-    if (occurrence <= 0)
-        occurrence = element_shown_occurrence(screen->elements[field_no - 1]);
+    *left = nullptr;
     int result = 0;
     if (validate && !(screen->flags & SCR_HAS_QEL_MENU) && !widget_group_member(widget)) {
         switch (widget->type) {
         case WT_PUSH_BUTTON: case WT_TOGGLE_BUTTON: case WT_RADIO_BUTTON: case WT_CHECK_BOX:
         case WT_LIST_BOX:
             break;
-        default: {
-            bool below_checked = false;
-            if (screen->flags & SCR_ZOOM_WINDOW) {
-                // The zoom's columns carry the bits but not the edits and functions: the
-                // occurrence is validated on the window below, where the cursor steps out to.
-                ZoomStepOut zoom;
-                if (zoom.acted) {
-                    below_checked = true;
-                    SmElement *below = sm_cur_screen ? sm_cur_screen->current_element : nullptr;
-                    result = below ? fval_occ(below->field_no, element_shown_occurrence(below), flags) : 0;
-                }
-            }
+        default:
+            result = fval_occ(field_no, occurrence, flags);
             if (sm_cur_screen != screen)
                 return -1;
-            if (!below_checked)
-                result = fval_occ(field_no, occurrence, flags);
-            if (result >= 0 && sm_o_fldno(field_no, occurrence) <= 0)
+            if (result >= 0 && !field_found(field_no, occurrence, anywhere))
                 return -1;
-        }
         }
     }
     if (result != 0)
         return result;
-    screen->current_field = 0;
-    recorded_screen = nullptr;
+    forget_entered(entered);
     int shown = sm_o_fldno(field_no, occurrence);
     SmElement *element = shown > 0 ? screen->elements[shown - 1] : screen->elements[field_no - 1];
     rules_tell_debugger(7, 1, element);
@@ -483,11 +487,11 @@ int field_run_exit(int flags, int validate)
     // Each exit function runs whatever the others answered; the first non-zero answer counts.
     int answers[3] = {rules_tell_field_event(3, &ref, exit_flags), 0, 0};
     fref_release(&ref, 0);
-    if (sm_o_fldno(field_no, occurrence) <= 0)
+    if (!field_found(field_no, occurrence, anywhere))
         return -1;
     if (const char *name = edit_text_raw(widget->head.ext, FX_CPROG))
         answers[1] = rules_call_field_function(name, field_no, text, occurrence, exit_flags);
-    if (sm_cur_screen != screen || sm_o_fldno(field_no, occurrence) <= 0)
+    if (sm_cur_screen != screen || !field_found(field_no, occurrence, anywhere))
         return -1;
     answers[2] = rules_call_field_function(nullptr, field_no, text, occurrence, exit_flags);
     for (int answer : answers)
@@ -495,21 +499,89 @@ int field_run_exit(int flags, int validate)
             result = answer;
             break;
         }
-    if (result >= 0 && (sm_cur_screen != screen || sm_o_fldno(field_no, occurrence) <= 0))
+    if (result >= 0 && (sm_cur_screen != screen || !field_found(field_no, occurrence, anywhere)))
         return -1;
     // What was chosen may change what an option menu lists: its list is read afresh next time.
     if (result >= 0)
         sm_optmnu_list_invalidate(widget, 0);
-    if (result >= 0 && !(flags & K_EXPOSE)) {
-        rules_mark_redraw(element);
-        track_default_button(screen, element);
+    *left = element;
+    return result;
+}
+
+} // namespace
+
+int field_run_entry(int flags)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = screen ? screen->current_element : nullptr;
+    if (!element)
+        return 0;
+    last_exit_reason = K_OTHER;
+    // The entry is recorded on the window the cursor is in, where the input loop looks for it.
+    screen->current_field = element->field_no;
+    recorded_screen = screen;
+    recorded_occurrence = element_shown_occurrence(element);
+    recorded_field = element->field_no;
+    recorded_window = screen->window_id;
+    int running;
+    {
+        // A zoom window's columns copy the zoomed arrays without their functions: the
+        // functions run on the window below, on the field and occurrence the zoom shows.
+        ZoomStepOut zoom;
+        SmElement *target = zoom.acted ? (sm_cur_screen ? sm_cur_screen->current_element : nullptr) : element;
+        running = target ? run_entry_functions(target, flags) : 0;
+    }
+    if (running >= 0 && sm_cur_screen == screen && screen->current_element) {
+        untrack_default_button(screen);
+        if (!(flags & K_EXPOSE))
+            track_default_button(screen, screen->current_element);
+    }
+    return running;
+}
+
+int field_run_exit(int flags, int validate)
+{
+    last_exit_reason = flags & K_KEYS;
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || !screen->current_field)
+        return 0;
+    int field_no = screen->current_field;
+    int occurrence = recorded_on(screen) ? recorded_occurrence : 0;
+    if (sm_inquire(I_INXFORM) & 0x4) {
+        screen->current_field = 0;
+        recorded_screen = nullptr;
+        return 0;
+    }
+    if (field_no > screen->element_count || !screen->elements[field_no - 1])
+        return -1;
+    if (occurrence <= 0)
+        occurrence = element_shown_occurrence(screen->elements[field_no - 1]);
+    // In a zoom window the occurrence is validated and its exit functions run on the window
+    // below, whose widgets carry the edits and functions the zoom's copies lack.
+    ZoomStepOut zoom;
+    int target = field_no;
+    if (zoom.acted) {
+        target = owner_field_of(screen->elements[field_no - 1]->widget, occurrence);
+        if (target == 0) {
+            forget_entered(screen); // the zoom's own element: it has no functions
+            return 0;
+        }
+    }
+    SmScreen *below = sm_cur_screen;
+    if (!below || target > below->element_count || !below->elements[target - 1])
+        return -1;
+    SmElement *left = nullptr;
+    int result = run_exit_functions(screen, target, occurrence, flags, validate, zoom.acted, &left);
+    if (left && result >= 0 && !(flags & K_EXPOSE) && sm_cur_screen == below) {
+        rules_mark_redraw(left);
+        track_default_button(below, left);
     }
     return result;
 }
 
 int field_exit_pending(const SmScreen *screen, int *occurrence)
 {
-    if (!screen || recorded_screen != screen || recorded_window != screen->window_id)
+    if (!recorded_on(screen))
         return 0;
     if (occurrence)
         *occurrence = recorded_occurrence;

@@ -8,6 +8,7 @@
 #include "manager/grid/grid_draw.h"
 #include "manager/grid/grid_events.h"
 #include "manager/grid/grid_mouse.h"
+#include "manager/input_loop.h"
 #include "manager/motion.h"
 #include "manager/sm_display_texts.h"
 #include "manager/mouse_internal.h"
@@ -243,7 +244,12 @@ int grid_function(const char *name, int field, int occurrence, int flags)
 }
 int on_entry(int f, int o, int k) { return grid_function("entry", f, o, k); }
 int on_exit(int f, int o, int k) { return grid_function("exit", f, o, k); }
-int on_row_exit(int f, int o, int k) { return grid_function("row_exit", f, o, k); }
+int row_exit_answer = 0;
+int on_row_exit(int f, int o, int k)
+{
+    grid_function("row_exit", f, o, k);
+    return row_exit_answer;
+}
 int on_validate(int f, int o, int k)
 {
     grid_function("validate", f, o, k);
@@ -277,6 +283,7 @@ struct GridEvents : GridScreen {
         grid_calls.clear();
         validation_answer = 0;
         moving_to = 0;
+        row_exit_answer = 0;
     }
 };
 
@@ -306,6 +313,33 @@ TEST_F(GridEvents, EntryRowsAndExitRunTheGridsFunctions)
         "exit " + std::to_string(first) + " 0 16",
     };
     EXPECT_EQ(grid_calls, expected);
+}
+
+// NL leaving a cell closes its row before the cursor moves: a row-exit function that refuses
+// keeps the cursor in the row.
+TEST_F(GridEvents, NewLineClosesTheRowBeforeMoving)
+{
+    struct Row {
+        int answer;
+        bool stays;
+    } rows[] = {{0, false}, {1, true}};
+    for (const Row &row : rows) {
+        SmElement *cell = column(2)->first + 1;
+        sm_gofield(cell->field_no);
+        ASSERT_EQ(sm_grid_entry(K_NORMAL), 0);
+        ASSERT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+        grid_calls.clear();
+        row_exit_answer = row.answer;
+        InputKey key{NL, sm_key_option_byte(NL)};
+        int result = sm_input_motion_exit(&key, false);
+        ASSERT_FALSE(grid_calls.empty()) << row.answer;
+        EXPECT_EQ(grid_calls.front(), "row_exit " + std::to_string(column(1)->first->field_no) + " 2 16")
+            << row.answer;
+        EXPECT_EQ(result == IN_DROPPED, row.stays) << row.answer;
+        EXPECT_EQ(sm_cur_screen->current_element == cell, row.stays) << row.answer;
+        EXPECT_EQ(sm_cur_screen->current_grid_row, row.stays ? 2 : 0) << "a refused row stays current";
+        sm_grid_exit(K_NORMAL, 0);
+    }
 }
 
 TEST_F(GridEvents, ARowEntryThatMovesTheCursorSaysSo)

@@ -18,6 +18,7 @@
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_messages.h"
@@ -770,6 +771,93 @@ TEST_F(InputProcessing, TabAndBackMoveBetweenFieldsRunningExitAndEntry)
     EXPECT_EQ((std::vector<std::string>{"enter 1", "exit 1", "enter 2", "exit 2", "enter g1", "enter 3",
                                         "exit 3", "exit g1", "enter 2"}),
               events());
+}
+
+} // namespace
+
+namespace {
+
+// What each field function saw: "<function> <field> <entry|check|exit> <reason>".
+std::vector<std::string> &calls()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+void record_call(const char *function, int field_no, int flags)
+{
+    const char *stage = (flags & K_ENTRY) ? "entry" : (flags & K_EXIT) ? "exit" : "check";
+    calls().push_back(std::string(function) + " " + std::to_string(field_no) + " " + stage + " " +
+                      std::to_string(flags & K_KEYS));
+}
+
+int named_function(int field_no, const char *, int, int flags)
+{
+    record_call("own", field_no, flags);
+    return 0;
+}
+
+int default_function(int field_no, const char *, int, int flags)
+{
+    record_call("default", field_no, flags);
+    return 0;
+}
+
+const char kFunctionForm[] = R"(
+screen height=6 width=40 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "first"
+  edit validation_func "own"
+  edit entry_function "own"
+  edit exit_function "own"
+field 2 start_row=2 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "second"
+)";
+
+class FieldFunctions : public InputLoop {
+protected:
+    void SetUp() override
+    {
+        InputLoop::SetUp();
+        calls().clear();
+        FuncEntry entries[] = {{"own", SM_FUNC(named_function), SM_LANG_C, 0, 0, 0}};
+        int count = 1;
+        sm_install(SM_LIST_FIELD, entries, &count);
+        sm_install_one(SM_HOOK_FIELD_DEFAULT, SM_FUNC(default_function));
+        saved_valid = sm_option(IN_VALID, SM_OPTION_QUERY);
+    }
+    void TearDown() override
+    {
+        sm_option(IN_VALID, saved_valid);
+        sm_install_one(SM_HOOK_FIELD_DEFAULT, nullptr);
+        InputLoop::TearDown();
+    }
+    int saved_valid = 0;
+};
+
+TEST_F(FieldFunctions, LeavingATextFieldRunsEachFunctionOnceInOrder)
+{
+    const std::vector<std::string> expected = {
+        "default 1 entry 5", "own 1 entry 5",                       // entering the first field
+        "own 1 check 0",     "default 1 check 0",                   // validation on the way out
+        "own 1 exit 0",      "default 1 exit 0",                    // exit processing
+        "default 2 entry 5",                                        // entering the second field
+    };
+    struct Row {
+        int key, in_valid;
+    } rows[] = {{TAB, 0}, {TAB, 1}, {NL, 0}, {NL, 1}};
+    for (const Row &row : rows) {
+        sm_option(IN_VALID, row.in_valid);
+        open(kFunctionForm);
+        go(1);
+        calls().clear();
+        queue({row.key, EXIT});
+        EXPECT_EQ(sm_input(0), EXIT);
+        EXPECT_EQ(sm_getcurno(), 2);
+        EXPECT_EQ(calls(), expected) << "key " << row.key << " IN_VALID " << row.in_valid;
+        sm_close_window();
+        sm_input_state_reset();
+    }
 }
 
 } // namespace

@@ -10,12 +10,17 @@
 
 #include "display_support.h"
 #include "manager/array_scroll.h"
+#include "manager/input_loop.h"
+#include "manager/sm_keys.h"
 #include "manager/zoom.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_input.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_mouse.h"
 #include "vnt/sm_rules.h"
 
@@ -38,6 +43,19 @@ int zoomed_array_check(int field_no, const char *text, int occurrence, int)
     return check_answer;
 }
 
+// Entry and exit functions: "<entry|exit> text occurrence", run on the owner too.
+std::vector<std::string> passed;
+
+int zoomed_array_pass(int field_no, const char *text, int occurrence, int flags)
+{
+    passed.push_back(std::string(flags & K_ENTRY ? "entry " : flags & K_EXIT ? "exit " : "check ") + text + " " +
+                     std::to_string(occurrence));
+    EXPECT_EQ(sm_cur_screen->flags & SCR_ZOOM_WINDOW, 0u);
+    EXPECT_GE(field_no, 1);
+    EXPECT_LE(field_no, 10);
+    return 0;
+}
+
 struct ZoomValidation : DisplayFixture {
     SmScreen *owner = nullptr;
 
@@ -47,8 +65,10 @@ struct ZoomValidation : DisplayFixture {
         checked.clear();
         shown_messages.clear();
         check_answer = 0;
-        FuncEntry entries[] = {{"zoomed_array_check", SM_FUNC(zoomed_array_check), SM_LANG_C, 0, 0, 0}};
-        int count = 1;
+        passed.clear();
+        FuncEntry entries[] = {{"zoomed_array_check", SM_FUNC(zoomed_array_check), SM_LANG_C, 0, 0, 0},
+                               {"zoomed_array_pass", SM_FUNC(zoomed_array_pass), SM_LANG_C, 0, 0, 0}};
+        int count = 2;
         sm_install(SM_LIST_FIELD, entries, &count);
         SmMsgHook hook = [](int number, SmMsgPair *) {
             shown_messages.push_back(number);
@@ -79,6 +99,13 @@ struct ZoomValidation : DisplayFixture {
         }
         for (int k = 1; k <= 12; k++)
             ASSERT_EQ(sm_o_putfield(1, k, ("row" + std::to_string(k)).c_str()), 0);
+    }
+    // The owner's array gets entry and exit functions (the zoom opened later copies none).
+    void pass_on_entry_and_exit()
+    {
+        SmWidget *rows = owner->elements[0]->widget;
+        ASSERT_EQ(edit_set_str(rows, FE_CPROG, "zoomed_array_pass"), 0);
+        ASSERT_EQ(edit_set_str(rows, FX_CPROG, "zoomed_array_pass"), 0);
     }
     void TearDown() override
     {
@@ -136,6 +163,86 @@ TEST_F(ZoomValidation, ScreenValidationInTheZoomCoversTheOwner)
     EXPECT_TRUE(validated("row12 12"));
     EXPECT_EQ(sm_cur_screen, zoom) << "all passed: the zoom is back";
     EXPECT_EQ(sm_occ_display_no(zoom->current_element), 3);
+}
+
+// The zoom's columns copy the array without its entry and exit functions: they run on the
+// owner, on the occurrence the zoom shows, while the zoom keeps the field recorded as entered.
+TEST_F(ZoomValidation, EntryAndExitFunctionsRunOnTheOwnersOccurrence)
+{
+    pass_on_entry_and_exit();
+    ASSERT_EQ(sm_zoom(1, 12), 1);
+    SmScreen *zoom = sm_cur_screen;
+    ASSERT_NE(zoom, owner);
+    EXPECT_EQ(field_run_entry(K_NORMAL), 0);
+    EXPECT_EQ(passed, std::vector<std::string>{"entry row12 12"});
+    ASSERT_EQ(sm_cur_screen, zoom) << "the zoom is back";
+    int occurrence = 0;
+    EXPECT_EQ(field_exit_pending(zoom, &occurrence), zoom->current_element->field_no);
+    EXPECT_EQ(occurrence, 12);
+    passed.clear();
+    checked.clear();
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), 0);
+    EXPECT_EQ(checked, std::vector<std::string>{"row12 12"}) << "validated first";
+    EXPECT_EQ(passed, std::vector<std::string>{"exit row12 12"});
+    EXPECT_EQ(sm_cur_screen, zoom);
+    EXPECT_EQ(field_exit_pending(zoom, nullptr), 0);
+}
+
+// The cursor has gone on in the zoom when the exit of the field it left runs (as the input loop
+// runs it): the owner, placed on the new occurrence, may no longer show the one left, whose exit
+// functions run all the same.
+TEST_F(ZoomValidation, TheExitOfAnOccurrenceTheOwnerNoLongerShowsRuns)
+{
+    pass_on_entry_and_exit();
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    SmScreen *zoom = sm_cur_screen;
+    ASSERT_EQ(field_run_entry(K_NORMAL), 0);
+    int left = field_exit_pending(zoom, nullptr);
+    ASSERT_GT(left, 0);
+    ASSERT_EQ(sm_o_gofield(left, 15), 0);
+    ASSERT_EQ(sm_cur_screen, zoom);
+    passed.clear();
+    const int here = zoom->current_field;
+    zoom->current_field = left;
+    EXPECT_EQ(field_run_exit(K_ARROW, 0), 0);
+    EXPECT_EQ(passed, std::vector<std::string>{"exit row3 3"});
+    ASSERT_EQ(sm_cur_screen, zoom);
+    zoom->current_field = here;
+    EXPECT_EQ(sm_occ_display_no(zoom->current_element), 15) << "the cursor stays where it went";
+}
+
+std::vector<int> zoom_keys;
+
+int play_zoom_keys(int)
+{
+    if (zoom_keys.empty())
+        return 0;
+    int key = zoom_keys.front();
+    zoom_keys.erase(zoom_keys.begin());
+    return key;
+}
+
+// Moving in the zoom by keys: the field left has its exit functions run and the field entered
+// its entry functions, each on the owner's occurrence, once.
+TEST_F(ZoomValidation, KeysInTheZoomRunTheOwnersFunctionsOnce)
+{
+    pass_on_entry_and_exit();
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    sm_keys_forget();
+    sm_input_state_reset();
+    sm_key_device(play_zoom_keys);
+    zoom_keys = {TAB, SM_KEY_CLOSE_PENDING, SM_KEY_CLOSE_PENDING};
+    passed.clear();
+    checked.clear();
+    int key = sm_input(0);
+    sm_key_device(nullptr);
+    sm_input_state_reset();
+    sm_keys_forget();
+    EXPECT_EQ(key, SM_KEY_CLOSE_PENDING);
+    // What the owner runs once the zoom has closed is the owner's own business.
+    passed.resize(std::min<size_t>(passed.size(), 3));
+    EXPECT_EQ(passed, (std::vector<std::string>{"entry row3 3", "exit row3 3", "entry row4 4"}));
+    EXPECT_EQ(checked, std::vector<std::string>{"row3 3"}) << "validated once on the way out";
 }
 
 } // namespace

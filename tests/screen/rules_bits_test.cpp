@@ -10,6 +10,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_options.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,6 +168,36 @@ TEST_F(Bits, ChangingTheAttributeToItselfSendsNothing)
     EXPECT_EQ(sm_n_chg_attr("none", 1), -1);
 }
 
+// An element that inherits its background from the screen shows more than it stores: the
+// attribute changes compare with and keep what it shows.
+TEST_F(Bits, AttributeChangesWorkOnTheAttributeInEffect)
+{
+    SmWidget *w = field(1, "f", 5);
+    screen->default_attr = 0x0207;
+    const unsigned inherits = 0x4007, shown = 0x4207;
+    struct Row {
+        int attribute, mask;
+        unsigned stored;
+        bool reported;
+    } rows[] = {
+        {0x4207, 0xffff, inherits, false}, // already in effect
+        {0x0200, 0x0700, inherits, false}, // the inherited background asked for again
+        {0x0001, 0x000f, 0x4201, true},    // a new foreground keeps the background shown
+        {0x0100, 0x4700, 0x0107, true},    // its own background instead of the inherited one
+    };
+    for (const Row &row : rows) {
+        w->first->attr = inherits;
+        requests.clear();
+        record_requests();
+        EXPECT_EQ(sm_mod_attr(1, row.attribute, row.mask), 0);
+        EXPECT_EQ(w->first->attr, row.stored) << std::hex << row.attribute;
+        EXPECT_EQ(requests, row.reported ? std::vector<int>{0x0708} : std::vector<int>{}) << std::hex << row.attribute;
+    }
+    w->first->attr = inherits;
+    EXPECT_EQ(sm_chg_attr(1, static_cast<int>(shown)), 0);
+    EXPECT_EQ(w->first->attr, inherits);
+}
+
 TEST_F(Bits, ModifiedDataSweeps)
 {
     field(1, "f", 5);
@@ -305,6 +336,51 @@ TEST_F(OccurrenceAttributes, AFieldChangesItsOverrideOnce)
     EXPECT_EQ(w->first->attr, 0x0107u);
     EXPECT_EQ(sm_n_achg("none", 1), -1);
     EXPECT_EQ(sm_achg(0, 1), -1);
+}
+
+// Every naming of the masked occurrence-attribute change and of the modified-data companions
+// reaches the same element.
+TEST_F(OccurrenceAttributes, EveryNamingReachesTheElement)
+{
+    SmWidget *w = field(1, "f", 5, 3);
+    struct Row {
+        const char *form;
+        std::function<int()> change;
+        int element;
+    } rows[] = {
+        {"mod", [] { return sm_mod_achg(2, 0x0100, 0x0300); }, 1},
+        {"e", [] { return sm_e_mod_achg("f", 3, 0x0100, 0x0300); }, 2},
+        {"i", [] { return sm_i_mod_achg("f", 1, 0x0100, 0x0300); }, 0},
+        {"n", [] { return sm_n_mod_achg("f", 0x0100, 0x0300); }, 0},
+        {"o", [] { return sm_o_mod_achg(1, 2, 0x0100, 0x0300); }, 1},
+    };
+    for (const Row &row : rows) {
+        for (int i = 0; i < 3; i++)
+            w->first[i].attr = 0x0207;
+        EXPECT_EQ(row.change(), 0) << row.form;
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(w->first[i].attr, i == row.element ? 0x0107u : 0x0207u) << row.form << " " << i;
+    }
+    EXPECT_EQ(sm_n_mod_achg("none", 1, 0xffff), -1);
+    EXPECT_EQ(sm_e_mod_achg(nullptr, 1, 1, 0xffff), -1);
+
+    struct Mdt {
+        const char *form;
+        std::function<int()> clear, test;
+        int element;
+    } mdts[] = {
+        {"e", [] { return sm_e_mdtclear("f", 3); }, [] { return sm_e_mdttest("f", 3); }, 2},
+        {"i", [] { return sm_i_mdtclear("f", 2); }, [] { return sm_i_mdttest("f", 2); }, 1},
+    };
+    for (const Mdt &row : mdts) {
+        for (int i = 0; i < 3; i++)
+            w->first[i].bits[0] |= 0x40;
+        EXPECT_EQ(row.test(), 1) << row.form;
+        EXPECT_EQ(row.clear(), 1) << row.form;
+        EXPECT_EQ(row.test(), 0) << row.form;
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(w->first[i].bits[0] & 0x40, i == row.element ? 0 : 0x40) << row.form << " " << i;
+    }
 }
 
 TEST_F(OccurrenceAttributes, TheAttributeTravelsWithTheDataWhenTheArrayScrolls)

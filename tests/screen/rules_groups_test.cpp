@@ -4,6 +4,7 @@
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -190,6 +191,43 @@ TEST_F(Groups, SelectedRangeCacheFollowsInsertsAndDeletes)
     EXPECT_EQ(member->words[1], 0);
 }
 
+// Inserting or deleting occurrences after a selection keeps it in the member's cache of
+// selected occurrences, so that the group still finds it.
+TEST_F(Groups, SelectionsBeforeAnInsertOrDeleteStaySelected)
+{
+    struct Row {
+        int insert; // 1 insert, -1 delete
+        int at;
+        std::vector<int> selected;
+    } rows[] = {
+        {1, 3, {2, 5}},
+        {-1, 3, {2, 3}},
+        {1, 2, {3, 5}},
+        {-1, 2, {3}},
+    };
+    int n = 1;
+    for (const Row &row : rows) {
+        SmWidget *c = widget(n, 1, 2 * n, ("c" + std::to_string(n)).c_str(), 6, 4, WT_FIELD);
+        std::string name = "checks" + std::to_string(n);
+        group(name.c_str(), 0, {c});
+        for (int k = 0; k < 5; k++) // one element left free for the insert
+            put(c, k, "x");
+        ASSERT_EQ(sm_select(name.c_str(), 2), 0);
+        ASSERT_EQ(sm_select(name.c_str(), 4), 0);
+        const int field_no = c->first->field_no;
+        ASSERT_GT(row.insert > 0 ? sm_o_ioccur(field_no, row.at, 1) : sm_o_doccur(field_no, row.at, 1), 0);
+        std::vector<int> selected;
+        for (int k = 1; k <= 6; k++)
+            if (field_occ_selected(field_no, k) == 1)
+                selected.push_back(k);
+        EXPECT_EQ(selected, row.selected) << row.insert << " at " << row.at;
+        int occurrence = 0;
+        EXPECT_NE(group_first_selected(widget_group_member(c)->group->number, &occurrence), 0);
+        EXPECT_EQ(occurrence, row.selected.front()) << row.insert << " at " << row.at;
+        n += 6;
+    }
+}
+
 TEST_F(Groups, IndicatorsAreSuppressedOnlyOnScreensWithGroups)
 {
     field(1, "loose", 4, 1, WT_CHECK_BOX);
@@ -254,6 +292,8 @@ TEST_F(Scales, ParsingAndFormatting)
     EXPECT_STREQ(scale_format(buffer, 2, 5), "0.05");
     EXPECT_STREQ(scale_format(buffer, 0, -42), "-42");
     EXPECT_STREQ(scale_format(buffer, 3, -1234), "-1.234");
+    const long lowest = std::numeric_limits<long>::min();
+    EXPECT_EQ(scale_format(buffer, 0, lowest), std::to_string(lowest)) << "the most negative value has no positive twin";
 }
 
 TEST_F(Scales, MarkerPositions)
