@@ -425,7 +425,8 @@ int field_run_exit(int flags, int validate)
     if (!screen || !screen->current_field)
         return 0;
     int field_no = screen->current_field;
-    int occurrence = recorded_screen == screen ? recorded_occurrence : 0;
+    // A new window may reuse a closed one's record: the window number tells them apart.
+    int occurrence = recorded_screen == screen && recorded_window == screen->window_id ? recorded_occurrence : 0;
     if (sm_inquire(I_INXFORM) & 0x4) {
         screen->current_field = 0;
         recorded_screen = nullptr;
