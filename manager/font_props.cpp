@@ -95,106 +95,16 @@ void apply_font(void *object)
         sm_font_apply_down(object);
 }
 
-int font_get(PropRequest *request)
+// Answers one font property from a font entry; the name is the attribute given (the requested
+// face of an object, the device face of the application's font).
+int font_answer(PropRequest *request, int font, int name_attribute)
 {
-    int font = sm_font_from_edits(request->object);
-    if (!font)
-        return PR_E_MALLOC;
-    int value = 0;
-    const char *text = nullptr;
-    int answer = 0;
-    switch (request->prop) {
-    case PR_FONT_NAME: {
-        sm_font_get(font, FONT_ATTR_NAME, nullptr, &text);
-        char *buffer = sm_scratch_buf();
-        std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text && *text ? text : kDefaultName);
-        request->type = PR_TYPE_STR;
-        request->sval = buffer;
-        break;
-    }
-    case PR_POINT_SIZE: {
-        sm_font_get(font, FONT_ATTR_SIZE, &value, nullptr);
-        char *buffer = sm_scratch_buf();
-        if (value > 0)
-            sm_font_size_text(buffer, value);
-        else
-            buffer[0] = '\0';
-        request->type = PR_TYPE_STR;
-        request->sval = buffer;
-        break;
-    }
-    case PR_BOLD:
-    case PR_ITALIC:
-    case PR_UNDERLINED:
-        sm_font_get(font, style_attribute(request->prop), &value, nullptr);
-        request->type = PR_TYPE_INT;
-        request->ival = style_value(value);
-        break;
-    default: answer = PR_E_PROP; break;
-    }
-    sm_font_free(font);
-    return answer;
-}
-
-int font_set(PropRequest *request)
-{
-    int font = sm_font_from_edits(request->object);
-    if (!font)
-        return PR_E_MALLOC;
-    int answer = 0;
-    switch (request->prop) {
-    case PR_FONT_NAME: {
-        const char *text = request->sval ? request->sval : "";
-        bool unnamed = is_default(text);
-        if (std::strlen(text) > 250)
-            answer = PR_E_PROP_VAL;
-        else
-            sm_font_set(font, FONT_ATTR_NAME, 0, unnamed ? nullptr : text);
-        break;
-    }
-    case PR_POINT_SIZE: {
-        const char *text = request->sval ? request->sval : "";
-        int tenths = is_default(text) ? 0 : size_tenths(text);
-        if (tenths < 0)
-            answer = PR_E_PROP_VAL;
-        else
-            sm_font_set(font, FONT_ATTR_SIZE, tenths, nullptr);
-        break;
-    }
-    case PR_BOLD:
-    case PR_ITALIC:
-    case PR_UNDERLINED: {
-        const int field = style_field(request->ival);
-        if (field < 0)
-            answer = PR_E_PROP_VAL;
-        else
-            sm_font_set(font, style_attribute(request->prop), field, nullptr);
-        break;
-    }
-    default: answer = PR_E_PROP; break;
-    }
-    if (answer == 0) {
-        mark_redraw(request->object);
-        if (sm_font_to_edits(font, request->object) != 0)
-            answer = PR_E_MALLOC;
-        mark_redraw(request->object);
-    }
-    if (answer == 0)
-        apply_font(request->object);
-    sm_font_free(font);
-    return answer;
-}
-
-// The application default font: font_name is its device face.
-int app_font_get(PropRequest *request)
-{
-    const int font = sm_app_font();
     int value = 0;
     const char *text = nullptr;
     char *buffer = sm_scratch_buf();
     switch (request->prop) {
     case PR_FONT_NAME:
-        sm_font_get(font, FONT_ATTR_DEVICE_NAME, nullptr, &text);
+        sm_font_get(font, name_attribute, nullptr, &text);
         std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text && *text ? text : kDefaultName);
         break;
     case PR_POINT_SIZE:
@@ -202,7 +112,7 @@ int app_font_get(PropRequest *request)
         if (value > 0)
             sm_font_size_text(buffer, value);
         else
-            std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", kDefaultName);
+            buffer[0] = '\0';
         break;
     case PR_BOLD:
     case PR_ITALIC:
@@ -218,15 +128,15 @@ int app_font_get(PropRequest *request)
     return 0;
 }
 
-int app_font_set(PropRequest *request)
+// Changes one attribute of a font entry; 0, or the property error that refused the value.
+int font_change(PropRequest *request, int font, int name_attribute)
 {
-    const int font = sm_app_font();
     const char *text = request->sval ? request->sval : "";
     switch (request->prop) {
     case PR_FONT_NAME:
         if (std::strlen(text) > 250)
             return PR_E_PROP_VAL;
-        sm_font_set(font, FONT_ATTR_DEVICE_NAME, 0, is_default(text) ? nullptr : text);
+        sm_font_set(font, name_attribute, 0, is_default(text) ? nullptr : text);
         return 0;
     case PR_POINT_SIZE: {
         const int tenths = is_default(text) ? 0 : size_tenths(text);
@@ -248,10 +158,38 @@ int app_font_set(PropRequest *request)
     }
 }
 
+int font_get(PropRequest *request)
+{
+    int font = sm_font_from_edits(request->object);
+    if (!font)
+        return PR_E_MALLOC;
+    int answer = font_answer(request, font, FONT_ATTR_NAME);
+    sm_font_free(font);
+    return answer;
+}
+
+int font_set(PropRequest *request)
+{
+    int font = sm_font_from_edits(request->object);
+    if (!font)
+        return PR_E_MALLOC;
+    int answer = font_change(request, font, FONT_ATTR_NAME);
+    if (answer == 0) {
+        mark_redraw(request->object);
+        if (sm_font_to_edits(font, request->object) != 0)
+            answer = PR_E_MALLOC;
+        mark_redraw(request->object);
+    }
+    if (answer == 0)
+        apply_font(request->object);
+    sm_font_free(font);
+    return answer;
+}
+
 } // namespace
 
-int sm_app_font_prop_get(PropRequest *request) { return app_font_get(request); }
-int sm_app_font_prop_set(PropRequest *request) { return app_font_set(request); }
+int sm_app_font_prop_get(PropRequest *request) { return font_answer(request, sm_app_font(), FONT_ATTR_DEVICE_NAME); }
+int sm_app_font_prop_set(PropRequest *request) { return font_change(request, sm_app_font(), FONT_ATTR_DEVICE_NAME); }
 int sm_font_prop_get(PropRequest *request) { return font_get(request); }
 int sm_font_prop_set(PropRequest *request) { return font_set(request); }
 int sm_area_font_prop_get(PropRequest *request) { return font_get(request); }
