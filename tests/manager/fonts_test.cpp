@@ -228,6 +228,9 @@ struct ObjectFonts : ::testing::Test {
     SmArea *layout = nullptr, *box = nullptr;
     void SetUp() override
     {
+        // The application default font is resolved once against the colour map of its time.
+        sm_font_free_all();
+        sm_colormap_clear();
         screen = screen_new("fonts", 10, 30);
         other = screen_new("other", 10, 30);
         ASSERT_TRUE(screen && other);
