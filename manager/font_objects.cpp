@@ -4,7 +4,7 @@
 // screen saved between marking and refreshing opens with the marks and is refreshed then.
 #include "manager/font_objects.h"
 
-#include <cstring>
+#include <map>
 #include <string>
 
 #include "manager/grid/grid.h"
@@ -12,6 +12,7 @@
 #include "present/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/objects/sm_screen.h"
@@ -27,6 +28,38 @@ constexpr int kRequestFontComputed = 4609;
 constexpr int kRequestPiFlagChanged = 3081;
 constexpr int kPiFontChanged = 4, kPiScreenFontChanged = 140;
 constexpr int kRwLayoutFont = 30;
+constexpr int kRwCacheFonts = 23;
+
+// The font-cache extension of an object: the number of its cached font entry.
+struct FontCacheExt {
+    ExtRecord ext;
+    int font;
+};
+
+// Owner keys of screens that hold cached fonts; a screen's entries go when it is freed.
+std::map<const SmScreen *, int> cache_keys;
+int next_cache_key = 1;
+
+int free_screen_fonts(int, void *object, void *)
+{
+    auto found = cache_keys.find(static_cast<SmScreen *>(object));
+    if (found != cache_keys.end()) {
+        sm_font_free_owned(found->second);
+        cache_keys.erase(found);
+    }
+    return 0;
+}
+
+int cache_key(SmScreen *screen)
+{
+    auto found = cache_keys.find(screen);
+    if (found != cache_keys.end())
+        return found->second;
+    if (!obj_add_callback(screen, free_screen_fonts, nullptr))
+        return 0;
+    cache_keys[screen] = next_cache_key;
+    return next_cache_key++;
+}
 
 // What request 3081 carries: which object changed.
 struct KindObject {
@@ -190,6 +223,33 @@ int sm_obj_font_refresh(void *object)
         pi_flag_set(object, kPiFlagFont, 1, face.empty() ? nullptr : face.c_str());
     sm_font_free(font);
     return changed ? 1 : 0;
+}
+
+int sm_obj_font_cached(int device_class, void *object)
+{
+    if (!object)
+        return 0;
+    SmScreen *screen = screen_of(object);
+    const bool caching = screen && sm_rw_ctrl(kRwCacheFonts, 0, screen, 0) != 0;
+    auto *cache = reinterpret_cast<FontCacheExt *>(ext_find(obj_head(object)->ext, EXT_FONT));
+    // A copy of an object may carry the record of an entry its old screen has freed.
+    if (caching && cache && sm_font_get(cache->font, FONT_ATTR_FLAGS, nullptr, nullptr) == 0)
+        return cache->font;
+    int font = sm_font_from_edits(object);
+    if (!font)
+        return 0;
+    if (sm_font_inherit(object, font, device_class) == 0 && device_class >= 0)
+        font_map_resolve(font, 1);
+    if (caching) {
+        const int key = cache_key(screen);
+        if (!cache && key)
+            cache = reinterpret_cast<FontCacheExt *>(ext_get_or_add(object, EXT_FONT, sizeof(FontCacheExt)));
+        if (cache && key) {
+            cache->font = font;
+            sm_font_set_owner(font, key);
+        }
+    }
+    return font;
 }
 
 void sm_obj_font_apply(void *object)

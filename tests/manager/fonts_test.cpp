@@ -20,6 +20,7 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_kfile.h"
 
 namespace {
@@ -398,4 +399,31 @@ TEST_F(ObjectFonts, WithAPresentationDriverTheFontUnderlines)
         EXPECT_EQ(below->attr & 0x20, c.expected);
     }
     pr_props_reset();
+}
+
+TEST_F(ObjectFonts, AReportScreenKeepsItsObjectsFontsUntilItIsFreed)
+{
+    give_font(screen, "Courier", 120);
+    const int before = sm_font_count();
+    // Without the report writer's say, every call makes an entry the caller frees.
+    int first = sm_obj_font_cached(1, above);
+    int second = sm_obj_font_cached(1, above);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(text_of(first, FONT_ATTR_NAME), "Courier");
+    sm_font_free(first);
+    sm_font_free(second);
+    EXPECT_EQ(sm_font_count(), before + 1) << "only the application default was made";
+
+    RwCtrlHook previous = sm_rw_set_ctrl_hook([](int request, long, void *) { return request == 23 ? 1 : 0; });
+    SmScreen *report = screen_new("report", 10, 30);
+    SmLabel *line = label_insert(report, 1, 1, "total", 7);
+    give_font(report, "Times", 100);
+    int cached = sm_obj_font_cached(1, line);
+    EXPECT_EQ(text_of(cached, FONT_ATTR_NAME), "Times");
+    sm_font_free(cached); // kept: the screen owns it
+    EXPECT_EQ(sm_obj_font_cached(1, line), cached);
+    EXPECT_EQ(sm_font_count(), before + 2);
+    screen_free(report);
+    EXPECT_EQ(sm_font_count(), before + 1) << "freed with its screen";
+    sm_rw_set_ctrl_hook(previous);
 }
