@@ -40,8 +40,11 @@ struct FontCacheExt {
 std::map<const SmScreen *, int> cache_keys;
 int next_cache_key = 1;
 
-int free_screen_fonts(int, void *object, void *)
+int free_screen_fonts(int code, void *object, void *)
 {
+    constexpr int kObjectFreed = 2;
+    if (code != kObjectFreed)
+        return 0;
     auto found = cache_keys.find(static_cast<SmScreen *>(object));
     if (found != cache_keys.end()) {
         sm_font_free_owned(found->second);
