@@ -10,3 +10,6 @@ int sm_font_prop_set(PropRequest *request);
 // The same for boxes, lines and areas.
 int sm_area_font_prop_get(PropRequest *request);
 int sm_area_font_prop_set(PropRequest *request);
+// The same for the application: its default font (font_name is the device face).
+int sm_app_font_prop_get(PropRequest *request);
+int sm_app_font_prop_set(PropRequest *request);

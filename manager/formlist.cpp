@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vnt/sm_memory.h"
+
 namespace {
 
 constexpr long DEFAULT_IMAGE_SIZE = 65520;
@@ -22,7 +24,22 @@ std::vector<FormRow> forms;
 int menu_state = -1;
 SmMenuFormHook menu_form_hook;
 
-bool by_name(const FormRow &a, const FormRow &b) { return a.name < b.name; }
+// Names compare as the runtime compares file names: with or without regard to case by the
+// FCASE option.
+bool by_name(const FormRow &a, const FormRow &b) { return sm_name_cmp(a.name.c_str(), b.name.c_str()) < 0; }
+
+// The row of a name, null when it is not listed. A list sorted before FCASE changed is sorted
+// again, so that the binary search sees the order it relies on.
+const FormRow *formlist_lookup(const char *name)
+{
+    if (!std::is_sorted(forms.begin(), forms.end(), by_name))
+        std::stable_sort(forms.begin(), forms.end(), by_name);
+    FormRow key{name, nullptr, 0};
+    auto found = std::lower_bound(forms.begin(), forms.end(), key, by_name);
+    if (found == forms.end() || sm_name_cmp(found->name.c_str(), name) != 0)
+        return nullptr;
+    return &*found;
+}
 
 KFILE *open_image(const void *address, long size)
 {
@@ -73,11 +90,8 @@ extern "C" KFILE *sm_formlist_open(const char *name)
         const void *address = menu_form_hook ? menu_form_hook(2, name, &size) : nullptr;
         return open_image(address, size);
     }
-    FormRow key{name, nullptr, 0};
-    auto found = std::lower_bound(forms.begin(), forms.end(), key, by_name);
-    if (found == forms.end() || found->name != name)
-        return nullptr;
-    return open_image(found->address, found->size);
+    const FormRow *found = formlist_lookup(name);
+    return found ? open_image(found->address, found->size) : nullptr;
 }
 
 extern "C" int sm_menu_state(void) { return menu_state; }

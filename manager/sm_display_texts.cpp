@@ -9,6 +9,7 @@
 #include <string>
 
 #include "manager/colour_map_file.h"
+#include "manager/font_objects.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
@@ -145,6 +146,7 @@ SmLabel *sm_label_copy(SmScreen *screen, SmLabel *label)
         return nullptr;
     }
     pi_control(kRequestLabelNew, 0, copy);
+    sm_obj_font_refresh(copy); // it may now inherit from another screen or layout area
     sm_label_mark_dirty(copy);
     return copy;
 }
@@ -293,6 +295,8 @@ void sm_area_free(SmArea *area)
     unlink_area(area);
     pi_control(kRequestAreaFree, 0, area);
     sm_rw_ctrl(kRwObjectFreed, 0, area, 0);
+    if (area->flags & AREA_LAYOUT)
+        sm_font_apply_down(area); // what it held inherits from elsewhere now
     // Every extension goes with it (deck, chart, property lists, callbacks), not only the edits.
     area_free_record(area);
 }
@@ -344,6 +348,7 @@ SmArea *sm_area_copy(SmScreen *screen, SmArea *area)
         return nullptr;
     }
     pi_control(kRequestAreaNew, 0, copy);
+    sm_obj_font_refresh(copy);
     sm_area_mark_dirty(copy);
     return copy;
 }

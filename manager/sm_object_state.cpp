@@ -18,6 +18,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "screen/objects/pi_flags.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_rules.h"
@@ -279,6 +280,19 @@ int sm_obj_size_to_contents(void *object)
     return text && text[0] == '1' ? 1 : 0;
 }
 
+int sm_obj_has_pi_flag_157_158(void *object)
+{
+    if (!object)
+        return 0;
+    for (int flag : {157, 158}) {
+        int set = 0;
+        pi_flag_get(obj_head(object)->ext, flag, &set);
+        if (set)
+            return 1;
+    }
+    return 0;
+}
+
 SmWidget *sm_widget_build(const SmElement *model, int row_step, int col_step, int edit_size)
 {
     const SmWidget *from = model ? model->widget : nullptr;
@@ -286,6 +300,10 @@ SmWidget *sm_widget_build(const SmElement *model, int row_step, int col_step, in
         return nullptr;
     const int count = from->element_count;
     const int data_length = widget_data_length(from);
+    // The template's element of a grid column stands on the grid's shared cells; the new
+    // widget belongs to no grid, so its elements stand where the template's cells are shown.
+    const bool grid_column = sm_widget_grid(from) != nullptr;
+    const int first_col = grid_column ? sm_grid_cell_column(model, 0) : model->col;
     auto *widget = static_cast<SmWidget *>(obj_new(SM_OBJ_WIDGET, from->head.owner));
     if (!widget)
         return nullptr;
@@ -303,7 +321,7 @@ SmWidget *sm_widget_build(const SmElement *model, int row_step, int col_step, in
                 break;
             std::memset(element.data, ' ', static_cast<std::size_t>(data_length));
             element.row = static_cast<unsigned char>(model->row + i * row_step);
-            element.col = static_cast<unsigned char>(model->col + i * col_step);
+            element.col = static_cast<unsigned char>(grid_column ? first_col : first_col + i * col_step);
             element.attr = model->attr;
             element.base_attr = model->base_attr;
             std::memcpy(element.bits, model->bits, sizeof element.bits);

@@ -43,10 +43,12 @@ int sm_fld_hidden(int field_no, int request);
 // 1 when the object is a selectable widget, a display text or a grid, and its size-to-contents
 // edit (102) begins with "1"; else 0.
 int sm_obj_size_to_contents(void *object);
+// 1 when presentation flag 157 or 158 of the object is set, else 0 (also for null).
+int sm_obj_has_pi_flag_157_158(void *object);
 
 // A new widget of the template's widget type, length and element count, not yet in any element
 // table (field numbers 0): element i at the template element's row + i x row_step and column + i
-// x col_step, with a blank data buffer of the template's data length and the template's
+// x col_step (a grid column's elements at the column where the template's cells are shown), with a blank data buffer of the template's data length and the template's
 // attributes and bits; an empty edit list of edit_size + 8 bytes when edit_size is not 0; copies
 // of the template's shift record and list-box marker. Null when memory runs out (nothing is
 // left behind).

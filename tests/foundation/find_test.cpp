@@ -94,6 +94,29 @@ struct SearchFixture : ::testing::Test {
     }
 };
 
+TEST_F(SearchFixture, ManagedFormsAreFoundByNameAsFcaseCompares)
+{
+    sm_formlist_add("Alpha.scr", form.data(), static_cast<long>(form.size()));
+    sm_formlist_add("beta.scr", form.data(), static_cast<long>(form.size()));
+    const struct {
+        int fcase;
+        const char *name;
+        bool listed;
+    } cases[] = {
+        {0, "BOTH.scr", true}, {0, "alpha.scr", true}, {0, "Beta.SCR", true}, {0, "gamma.scr", false},
+        {1, "BOTH.scr", false}, {1, "Alpha.scr", true}, {1, "alpha.scr", false}, {1, "beta.scr", true},
+        {0, "ALPHA.scr", true}, // sorted again after FCASE changed back
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " fcase " + std::to_string(c.fcase));
+        sm_option(FCASE, c.fcase);
+        KFILE *file = sm_formlist_open(c.name);
+        EXPECT_EQ(file != nullptr, c.listed);
+        if (file)
+            kw_close(file, 0);
+    }
+}
+
 TEST_F(SearchFixture, ManagedFormsThenLibrariesThenDisk)
 {
     make_file(dir1.file("both.scr"), KW_KIND_SCREEN, 30);

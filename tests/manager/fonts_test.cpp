@@ -1,12 +1,26 @@
 // The font list: entries and their attributes, font edits written and read back, inheritance by
-// merging, size texts, and matching against the colour map's device classes.
+// merging, size texts, and matching against the colour map's device classes. Fonts of screen
+// objects: what an object leaves out it takes from its container (the layout area it lies in,
+// its screen, the application default); a copied display text or box gets its font set up in
+// its new screen; a freed layout area leaves the fonts of what it held marked for refresh, and
+// a refresh hands the new faces to the presentation interface.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "manager/colour_map_file.h"
+#include "manager/font_objects.h"
 #include "manager/sm_display_fonts.h"
+#include "manager/sm_display_texts.h"
+#include "present/pi_hooks.h"
+#include "property/core/pr_shared.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "screen/objects/pi_flags.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_kfile.h"
 
 namespace {
@@ -166,4 +180,250 @@ TEST_F(Fonts, FontsMatchTheColourMapsDeviceClass)
     sm_font_set(f, FONT_ATTR_NAME, 0, "Courier");
     EXPECT_EQ(font_map_resolve(f, 2), 2) << "a class without a font table";
     EXPECT_EQ(text_of(f, FONT_ATTR_DEVICE_NAME), "Courier");
+}
+
+namespace {
+
+std::vector<std::pair<int, long>> &requests()
+{
+    static std::vector<std::pair<int, long>> list;
+    return list;
+}
+
+int record(int request, long argument, void *)
+{
+    requests().emplace_back(request, argument);
+    return 0;
+}
+
+int count(int request, long argument)
+{
+    int n = 0;
+    for (const auto &r : requests())
+        n += r.first == request && r.second == argument;
+    return n;
+}
+
+// Writes a font into an object's edits: name (or null), size in tenths, bold field.
+void give_font(void *object, const char *name, int size, int bold = FONT_STYLE_ABSENT)
+{
+    int f = sm_font_new();
+    sm_font_set(f, FONT_ATTR_NAME, 0, name);
+    sm_font_set(f, FONT_ATTR_SIZE, size, nullptr);
+    sm_font_set(f, FONT_ATTR_BOLD, bold, nullptr);
+    ASSERT_EQ(sm_font_to_edits(f, object), 0);
+    sm_font_free(f);
+}
+
+std::string face_flag(void *object)
+{
+    const char *face = pi_flag_get(obj_head(object)->ext, 4, nullptr);
+    return face ? face : "<none>";
+}
+
+// A screen with a label above a layout area's marker row (row 5), a label below it, and a box
+// above it.
+struct ObjectFonts : ::testing::Test {
+    SmScreen *screen = nullptr, *other = nullptr;
+    SmLabel *above = nullptr, *below = nullptr;
+    SmArea *layout = nullptr, *box = nullptr;
+    void SetUp() override
+    {
+        // The application default font is resolved once against the colour map of its time.
+        sm_font_free_all();
+        sm_colormap_clear();
+        screen = screen_new("fonts", 10, 30);
+        other = screen_new("other", 10, 30);
+        ASSERT_TRUE(screen && other);
+        above = label_insert(screen, 2, 1, "above", 7);
+        below = label_insert(screen, 7, 1, "below", 7);
+        box = area_insert(screen, 1, 10, 3, 20, 7);
+        layout = area_insert(screen, 5, 0, 5, 29, 7);
+        ASSERT_TRUE(above && below && box && layout);
+        layout->flags |= AREA_LAYOUT;
+        requests().clear();
+    }
+    void TearDown() override
+    {
+        pi_set_control_hook(nullptr);
+        screen_free(screen);
+        screen_free(other);
+        sm_font_free_all();
+        sm_colormap_clear();
+    }
+};
+
+} // namespace
+
+TEST_F(ObjectFonts, EachObjectHasOneContainer)
+{
+    const struct {
+        const char *what;
+        void *object;
+        void *container;
+    } cases[] = {
+        {"a text above the layout area's marker", above, layout},
+        {"a box above it", box, layout},
+        {"a text below it", below, screen},
+        {"the layout area itself", layout, screen},
+        {"the screen", screen, nullptr},
+        {"nothing", nullptr, nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sm_font_container(c.object), c.container) << c.what;
+}
+
+TEST_F(ObjectFonts, MissingPartsComeFromTheContainersInTurn)
+{
+    give_font(screen, "Courier", 0, FONT_STYLE_ON);
+    give_font(layout, nullptr, 140);
+    give_font(above, nullptr, 0, FONT_STYLE_OFF);
+    struct Case {
+        const char *what;
+        void *object;
+        const char *name;
+        int size, bold;
+    };
+    const Case cases[] = {
+        {"own bold, the area's size, the screen's face", above, "Courier", 140, FONT_STYLE_OFF},
+        {"below the area: the screen's face and bold only", below, "Courier", 0, FONT_STYLE_ON},
+        {"the area: its own size and the screen's face", layout, "Courier", 140, FONT_STYLE_ON},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int f = sm_obj_font_compute(c.object, 0, 1);
+        ASSERT_GT(f, 0);
+        EXPECT_EQ(text_of(f, FONT_ATTR_NAME), c.name);
+        EXPECT_EQ(value_of(f, FONT_ATTR_SIZE), c.size);
+        EXPECT_EQ(value_of(f, FONT_ATTR_BOLD), c.bold);
+        EXPECT_EQ(text_of(f, FONT_ATTR_DEVICE_NAME), c.name) << "no colour map: the face as named";
+        sm_font_free(f);
+    }
+    // A base font is taken in place of the object's own edits.
+    int base = sm_font_new();
+    sm_font_set(base, FONT_ATTR_SIZE, 90, nullptr);
+    int f = sm_obj_font_compute(above, base, 1);
+    EXPECT_EQ(value_of(f, FONT_ATTR_SIZE), 90);
+    EXPECT_EQ(value_of(f, FONT_ATTR_BOLD), FONT_STYLE_ON) << "the object's own bold is not read";
+    sm_font_free(f);
+    sm_font_free(base);
+}
+
+TEST_F(ObjectFonts, WhatNothingNamesComesFromTheApplicationDefault)
+{
+    load_map("class windows face Serif size 10\nfont Serif device SerifDev\n");
+    const int fonts_before = sm_font_count();
+    int f = sm_obj_font_compute(below, 0, 1);
+    EXPECT_EQ(text_of(f, FONT_ATTR_NAME), "Serif");
+    EXPECT_EQ(text_of(f, FONT_ATTR_DEVICE_NAME), "SerifDev");
+    EXPECT_EQ(value_of(f, FONT_ATTR_SIZE), 100);
+    sm_font_free(f);
+    EXPECT_LE(sm_font_count(), fonts_before + 1) << "only the application default stays";
+}
+
+TEST_F(ObjectFonts, ACopyGetsItsFontInItsNewScreen)
+{
+    pi_set_control_hook(record);
+    give_font(screen, "Courier", 0);
+    give_font(other, "Times", 0);
+    SmLabel *text = sm_label_copy(other, above);
+    SmArea *frame = sm_area_copy(other, box);
+    ASSERT_TRUE(text && frame);
+    EXPECT_EQ(face_flag(text), "Times") << "the new screen's face, not the old one's";
+    EXPECT_EQ(face_flag(frame), "Times");
+    int computed = 0;
+    for (const auto &r : requests())
+        computed += r.first == 4609;
+    EXPECT_EQ(computed, 2) << "each copy's font is told to the presentation interface";
+}
+
+TEST_F(ObjectFonts, AFreedLayoutAreaLeavesWhatItHeldToBeRefreshed)
+{
+    give_font(screen, "Courier", 0);
+    give_font(layout, "Gothic", 0);
+    pi_set_control_hook(record);
+    sm_obj_font_refresh(above);
+    ASSERT_EQ(face_flag(above), "Gothic");
+    requests().clear();
+
+    sm_area_free(layout);
+    for (void *object : std::vector<void *>{screen, above, below, box})
+        EXPECT_EQ(sm_obj_font_marked(object), 1);
+    EXPECT_EQ(count(3081, 140), 1) << "the screen's mark is told once";
+    EXPECT_EQ(face_flag(above), "Gothic") << "not yet refreshed";
+
+    sm_font_apply_down(box);
+    EXPECT_EQ(count(3081, 140), 1) << "a screen already marked is not told again";
+
+    sm_screen_font_apply(screen);
+    EXPECT_EQ(face_flag(above), "Courier") << "the text now takes the screen's face";
+    for (void *object : std::vector<void *>{screen, above, below, box})
+        EXPECT_EQ(sm_obj_font_marked(object), 0);
+    EXPECT_GE(count(3081, 4), 1) << "a changed face is told";
+    requests().clear();
+    sm_screen_font_apply(screen);
+    EXPECT_TRUE(requests().empty()) << "nothing marked, nothing done";
+}
+
+TEST_F(ObjectFonts, FreeingAPlainBoxMarksNothing)
+{
+    sm_area_free(box);
+    for (void *object : std::vector<void *>{screen, above, below, layout})
+        EXPECT_EQ(sm_obj_font_marked(object), 0);
+}
+
+TEST_F(ObjectFonts, WithAPresentationDriverTheFontUnderlines)
+{
+    pr_props_reset();
+    ASSERT_EQ(pr_builtin_install(), 0);
+    give_font(below, nullptr, 0);
+    const struct {
+        const char *what;
+        bool driver;
+        int underline; // of the screen's font
+        unsigned expected;
+    } cases[] = {
+        {"a terminal keeps the drawn underline", false, FONT_STYLE_OFF, 0x20},
+        {"the driver takes the font's underline", true, FONT_STYLE_ON, 0x20},
+        {"and takes it away", true, FONT_STYLE_OFF, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_set_control_hook(c.driver ? record : nullptr);
+        below->attr |= 0x20;
+        int f = sm_font_new();
+        sm_font_set(f, FONT_ATTR_UNDERLINE, c.underline, nullptr);
+        ASSERT_EQ(sm_font_to_edits(f, screen), 0);
+        sm_font_free(f);
+        sm_obj_font_refresh(below);
+        EXPECT_EQ(below->attr & 0x20, c.expected);
+    }
+    pr_props_reset();
+}
+
+TEST_F(ObjectFonts, AReportScreenKeepsItsObjectsFontsUntilItIsFreed)
+{
+    give_font(screen, "Courier", 120);
+    const int before = sm_font_count();
+    // Without the report writer's say, every call makes an entry the caller frees.
+    int first = sm_obj_font_cached(1, above);
+    int second = sm_obj_font_cached(1, above);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(text_of(first, FONT_ATTR_NAME), "Courier");
+    sm_font_free(first);
+    sm_font_free(second);
+    EXPECT_EQ(sm_font_count(), before + 1) << "only the application default was made";
+
+    RwCtrlHook previous = sm_rw_set_ctrl_hook([](int request, long, void *) { return request == 23 ? 1 : 0; });
+    SmScreen *report = screen_new("report", 10, 30);
+    SmLabel *line = label_insert(report, 1, 1, "total", 7);
+    give_font(report, "Times", 100);
+    int cached = sm_obj_font_cached(1, line);
+    EXPECT_EQ(text_of(cached, FONT_ATTR_NAME), "Times");
+    sm_font_free(cached); // kept: the screen owns it
+    EXPECT_EQ(sm_obj_font_cached(1, line), cached);
+    EXPECT_EQ(sm_font_count(), before + 2);
+    screen_free(report);
+    EXPECT_EQ(sm_font_count(), before + 1) << "freed with its screen";
+    sm_rw_set_ctrl_hook(previous);
 }

@@ -11,6 +11,7 @@
 #include "manager/input_loop.h"
 #include "manager/motion.h"
 #include "manager/sm_display_texts.h"
+#include "manager/sm_object_state.h"
 #include "manager/mouse_internal.h"
 #include "manager/mouse_state.h"
 #include "manager/mouse_support.h"
@@ -138,6 +139,26 @@ TEST(GridTitles, ColumnLettersCountLikeSpreadsheetColumns)
     const Case cases[] = {{1, 6, "A"}, {26, 6, "Z"}, {27, 6, "AA"}, {52, 6, "AZ"}, {53, 6, "BA"}, {28, 1, "B"}};
     for (const Case &c : cases)
         EXPECT_EQ(sm_grid_letters(c.column, c.length), c.text) << c.column;
+}
+
+TEST_F(GridScreen, AWidgetBuiltFromAColumnStandsWhereItsCellsAreShown)
+{
+    // The golden image shows the codes from column 6 and the drugs from column 13.
+    const struct {
+        int column, shown_at;
+    } cases[] = {{1, 6}, {2, 13}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const SmElement *model = column(c.column)->first;
+        SmWidget *built = sm_widget_build(model, 1, 5, 0);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(sm_widget_grid(built), nullptr) << "in no grid";
+        for (int i = 0; i < built->element_count; i++) {
+            EXPECT_EQ(built->first[i].row, model->row + i);
+            EXPECT_EQ(built->first[i].col, c.shown_at) << "every row's cell is in the same column";
+        }
+        widget_free_record(built);
+    }
 }
 
 TEST_F(GridScreen, RowNumbersWrapAndWidenWithTheMaximum)

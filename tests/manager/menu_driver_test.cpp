@@ -5,6 +5,7 @@
 #include "tests/manager/display_support.h"
 #include "tests/manager/qel_support.h"
 
+#include "manager/input_loop.h"
 #include "manager/menu/charmenu.h"
 #include "manager/menu/menu_file.h"
 #include "manager/menu/menu_records.h"
@@ -159,6 +160,7 @@ struct MenuDriver : QelFixture {
     {
         while (sm_top_window)
             sm_close_screen();
+        sm_input_qctl_forget(); // a chosen item's string the test read but no loop bound
         mn_manager_reset();
         sm_charmenu_reset();
         sm_menu_state_set(-1);
@@ -435,6 +437,19 @@ TEST_F(MenuDriver, TheControlLoopOpensTheBarOnMnbrAndRunsTheChosenItem)
     press({kMenuBar, kRight, kRight, qel_test::kXmit, qel_test::kEsc});
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     EXPECT_EQ(probe_runs, 1);
+}
+
+TEST_F(MenuDriver, AControlStringHandedOverLaterIsNotTheChosenItemAgain)
+{
+    install_app_bar();
+    press({kMenuBar, kRight, kRight, qel_test::kXmit, qel_test::kEsc});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_EQ(probe_runs, 1);
+    ASSERT_EQ(sm_ctrl_hook_qctl("&vnfind"), 0);
+    press({qel_test::kEsc, qel_test::kEsc});
+    sm_ungetkey(QCTL);
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    EXPECT_EQ(probe_runs, 1) << "the key runs the string handed over, not the item chosen before";
 }
 
 TEST_F(MenuDriver, SysmnOpensTheSystemMenuBelowTheWindow)

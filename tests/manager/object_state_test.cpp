@@ -11,6 +11,7 @@
 #include "manager/sm_object_state.h"
 #include "property/fset/fset.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/pi_flags.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_rules.h"
@@ -298,6 +299,34 @@ TEST_F(ObjectState, SizeToContentsIsAskedOfButtonsTextsAndGrids)
         EXPECT_EQ(sm_obj_size_to_contents(c.object), c.expected);
     }
     EXPECT_EQ(sm_obj_size_to_contents(nullptr), 0);
+}
+
+TEST_F(ObjectState, PresentationFlags157And158AreFoundOnAnyObject)
+{
+    struct Case {
+        const char *what;
+        void *object;
+        int flag; // 0: none set
+        int expected;
+    };
+    const Case cases[] = {
+        {"a widget without flags", element(1)->widget, 0, 0},
+        {"a widget with 157", element(kOk)->widget, 157, 1},
+        {"a display text with 158", screen()->labels, 158, 1},
+        {"a box with 156 only", screen()->areas, 156, 0},
+        {"a widget with 159 only", element(kCancel)->widget, 159, 0},
+        {"the screen with 158", screen(), 158, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.flag) {
+            ASSERT_EQ(pi_flag_set(c.object, c.flag, 1, nullptr), 0);
+        }
+        EXPECT_EQ(sm_obj_has_pi_flag_157_158(c.object), c.expected);
+    }
+    ASSERT_EQ(pi_flag_set(element(kOk)->widget, 157, 0, nullptr), 0);
+    EXPECT_EQ(sm_obj_has_pi_flag_157_158(element(kOk)->widget), 0) << "cleared again";
+    EXPECT_EQ(sm_obj_has_pi_flag_157_158(nullptr), 0);
 }
 
 TEST_F(ObjectState, AWidgetIsBuiltFromATemplateElement)

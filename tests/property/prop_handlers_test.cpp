@@ -5,6 +5,7 @@
 
 #include "ksl/ksl_engine.h"
 #include "tests/support/portable.h"
+#include "manager/sm_display_fonts.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
@@ -108,6 +109,35 @@ TEST_F(PropertyHandlers, ApplicationStateAndSwitches)
     EXPECT_EQ(sm_prop_get_int(app, PR_MENU_IDLE_TIMEOUT), 30);
 }
 
+TEST_F(PropertyHandlers, TheApplicationsFontIsTheDefaultFont)
+{
+    const struct {
+        int prop;
+        const char *text; // null: an int value
+        int value;
+        int answer;
+        const char *reads; // null: reads back as the int
+        int read_value;
+    } cases[] = {
+        {PR_FONT_NAME, "Helvetica", 0, 0, "Helvetica", 0},
+        {PR_POINT_SIZE, "12.5", 0, 0, "12.5", 0},
+        {PR_POINT_SIZE, "0", 0, PR_E_PROP_VAL, "12.5", 0},
+        {PR_BOLD, nullptr, 1, 0, nullptr, 1},
+        {PR_BOLD, nullptr, 9999, 0, nullptr, 9999},
+        {PR_ITALIC, nullptr, 3, PR_E_PROP_VAL, nullptr, 9999},
+        {PR_FONT_NAME, "Default", 0, 0, "Default", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text ? c.text : std::to_string(c.value));
+        EXPECT_EQ(c.text ? sm_prop_set_str(app, c.prop, c.text) : sm_prop_set_int(app, c.prop, c.value), c.answer);
+        if (c.reads)
+            EXPECT_STREQ(sm_prop_get_str(app, c.prop), c.reads);
+        else
+            EXPECT_EQ(sm_prop_get_int(app, c.prop), c.read_value);
+    }
+    sm_font_free_all(); // the next user makes the default font afresh
+}
+
 TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
 {
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "");
@@ -140,7 +170,6 @@ TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
     EXPECT_EQ(sm_prop_set_int(app, PR_MAX_BUNDLES, bundles + 5), 0);
     EXPECT_EQ(sm_prop_get_int(app, PR_MAX_BUNDLES), bundles + 5);
     sm_prop_set_int(app, PR_MAX_BUNDLES, bundles);
-    EXPECT_EQ(sm_prop_set_str(app, PR_FONT_NAME, "Courier"), PR_E_PROP);
     EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, "&helpwin"), 0);
     EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0x6101), "&helpwin");
     EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, ""), 0);

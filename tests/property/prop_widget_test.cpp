@@ -618,10 +618,20 @@ TEST_F(WidgetProps, Fonts)
     EXPECT_STREQ(sm_prop_get_str(text, PR_FONT_NAME), "Courier");
     EXPECT_STREQ(sm_prop_get_str(text, PR_POINT_SIZE), "12.5");
     EXPECT_EQ(sm_prop_get_int(text, PR_BOLD), 1);
-    EXPECT_EQ(sm_prop_get_int(text, PR_ITALIC), 0);
+    EXPECT_EQ(sm_prop_get_int(text, PR_ITALIC), 9999) << "not given: inherited";
     EXPECT_EQ(sm_prop_set_str(text, PR_POINT_SIZE, "big"), PR_E_PROP_VAL);
     EXPECT_EQ(sm_prop_set_str(text, PR_FONT_NAME, "Default"), 0);
     EXPECT_EQ(edit_find_raw(by_type[WT_SINGLE_LINE_TEXT]->head.ext, 98), nullptr);
+    // Styles are 1 on, 0 off, 9999 inherited again; nothing else.
+    const struct {
+        int set, answer, expected;
+    } styles[] = {{0, 0, 0}, {1, 0, 1}, {9999, 0, 9999}, {2, PR_E_PROP_VAL, 9999}, {-1, PR_E_PROP_VAL, 9999}};
+    for (const auto &c : styles) {
+        EXPECT_EQ(sm_prop_set_int(text, PR_UNDERLINED, c.set), c.answer) << c.set;
+        EXPECT_EQ(sm_prop_get_int(text, PR_UNDERLINED), c.expected) << c.set;
+    }
+    EXPECT_EQ(sm_prop_set_str(text, PR_POINT_SIZE, "9999"), 0);
+    EXPECT_EQ(edit_find_raw(by_type[WT_SINGLE_LINE_TEXT]->head.ext, 99), nullptr) << "the size is inherited again";
 }
 
 } // namespace
