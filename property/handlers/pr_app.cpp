@@ -2,10 +2,11 @@
 // compatibility switches of the earlier product, the session-end handlers and a few limits;
 // and the two session-end functions that the window system's frame calls.
 //
-// Properties whose service the runtime does not have yet (fonts, control strings, component
-// systems) answer PR_E_PROP rather than pretend a value.
+// Properties whose service the runtime does not have yet (component systems) answer PR_E_PROP
+// rather than pretend a value.
 #include "property/handlers/pr_handlers.h"
 
+#include "manager/font_props.h"
 #include "manager/manager_flags.h"
 #include "manager/mouse_state.h"
 #include "property/core/pr_shared.h"
@@ -103,8 +104,7 @@ int set_menu_idle(PropRequest *r)
     return 0;
 }
 
-// The application font (kept by the window system's start-up, not in an edit list) and
-// component systems belong to layers this runtime does not have yet.
+// Component systems belong to a layer this runtime does not have yet.
 int get_missing_service(PropRequest *) { return PR_E_PROP; }
 
 // The application-wide control strings, one item per logical key.
@@ -191,11 +191,11 @@ const PropDescriptor general_rows[] = {
     {PR_IN_WEB, 0, 0, get_in_web, nullptr},
     {PR_HAS_RW, 0, 0, get_has_rw, nullptr},
     {PR_AGENT_TYPE, 0, 0, get_agent_type, nullptr},
-    {PR_FONT_NAME, 0, 0, get_missing_service, get_missing_service},
-    {PR_POINT_SIZE, 0, 0, get_missing_service, get_missing_service},
-    {PR_BOLD, 0, 0, get_missing_service, get_missing_service},
-    {PR_ITALIC, 0, 0, get_missing_service, get_missing_service},
-    {PR_UNDERLINED, 0, 0, get_missing_service, get_missing_service},
+    {PR_FONT_NAME, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
+    {PR_POINT_SIZE, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
+    {PR_BOLD, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
+    {PR_ITALIC, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
+    {PR_UNDERLINED, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
     {PR_QUERYENDSESSION, 0, 0, get_query_end, set_query_end},
     {PR_ENDSESSION, 0, 0, get_end, set_end},
     {PR_ID, 0, 0, pr_id_get, nullptr},

@@ -5,7 +5,12 @@
 
 #include "ksl/ksl_engine.h"
 #include "tests/support/portable.h"
+#include "manager/menu/menu_file.h"
+#include "manager/menu/menu_records.h"
+#include "manager/mouse_state.h"
+#include "manager/sm_display_fonts.h"
 #include "manager/window_stack.h"
+#include "tests/foundation/test_support.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
@@ -140,7 +145,7 @@ TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
     EXPECT_EQ(sm_prop_set_int(app, PR_MAX_BUNDLES, bundles + 5), 0);
     EXPECT_EQ(sm_prop_get_int(app, PR_MAX_BUNDLES), bundles + 5);
     sm_prop_set_int(app, PR_MAX_BUNDLES, bundles);
-    EXPECT_EQ(sm_prop_set_str(app, PR_FONT_NAME, "Courier"), PR_E_PROP);
+    EXPECT_EQ(sm_prop_set_int(app, PR_CURRENT_COMPONENT_SYSTEM, 2), PR_E_PROP);
     EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, "&helpwin"), 0);
     EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0x6101), "&helpwin");
     EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, ""), 0);
@@ -442,4 +447,117 @@ TEST_F(PropertyHandlers, AScreensMenuNameInstallsItsBarAndItsScriptMustLoad)
     EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), "");
     sm_mnscript_unload(MNL_APPLIC, nullptr);
     sm_menu_hook_set(nullptr);
+}
+
+TEST_F(PropertyHandlers, TheApplicationFontIsTheDefaultFont)
+{
+    struct Case {
+        int prop;
+        const char *text;
+        const char *reads;
+        int result;
+    } cases[] = {
+        {PR_FONT_NAME, "Arial", "Arial", 0},    {PR_FONT_NAME, "Default", "Default", 0},
+        {PR_FONT_NAME, "", "Default", 0},       {PR_POINT_SIZE, "12.5", "12.5", 0},
+        {PR_POINT_SIZE, "12", "12", 0},         {PR_POINT_SIZE, "0", "12", PR_E_PROP_VAL},
+        {PR_POINT_SIZE, "big", "12", PR_E_PROP_VAL}, {PR_BOLD, "1", "1", 0},
+        {PR_ITALIC, "yes", "1", 0},             {PR_UNDERLINED, "1", "1", 0},
+        {PR_BOLD, "0", "0", 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sm_prop_set_str(app, c.prop, c.text), c.result) << c.prop << " " << c.text;
+        EXPECT_STREQ(sm_prop_get_str(app, c.prop), c.reads) << c.prop << " " << c.text;
+    }
+    EXPECT_EQ(sm_prop_set_str(app, PR_FONT_NAME, std::string(251, 'f').c_str()), PR_E_PROP_VAL);
+    // The default font itself changed, not a copy, and screens keep their own fonts.
+    int value = 0;
+    sm_font_get(sm_app_font(), FONT_ATTR_SIZE, &value, nullptr);
+    EXPECT_EQ(value, 120);
+    sm_font_get(sm_app_font(), FONT_ATTR_ITALIC, &value, nullptr);
+    EXPECT_EQ(value, FONT_STYLE_ON);
+    EXPECT_STREQ(sm_prop_get_str(screen_id, PR_POINT_SIZE), "");
+    sm_font_free_all();
+}
+
+TEST_F(PropertyHandlers, AScreensMenuScriptIsLoadedForItAndLetGoWhenCleared)
+{
+    test_support::TempDir dir;
+    SmMenuScript script{};
+    std::string error;
+    ASSERT_EQ(mn_source_build("menu bar title=\"Orders\"\n  item action name=go label=\"Go\"\n", &script, &error), 0)
+        << error;
+    std::string path = dir.file("orders.mnu");
+    test_support::write_file(path, test_support::written_bytes([&](KFILE *out) { return mn_file_write(out, &script); }));
+    while (SmMenu *menu = script.menus) {
+        script.menus = menu->next;
+        mn_menu_free_plain(menu);
+    }
+    mn_manager_reset();
+    sm_menu_hook_set(sm_menu_manager);
+
+    ASSERT_EQ(sm_prop_set_str(screen_id, PR_MENU_SCRIPT_FILE, path.c_str()), 0);
+    EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), path.c_str());
+    EXPECT_EQ(sm_menu_get_int(MNL_SCREEN, path.c_str(), "bar", MN_NUM_ITEMS), 1);
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_NAME, "bar"), 0);
+    EXPECT_STREQ(sm_inst_script(MNS_SCREEN), path.c_str()) << "the bar comes from the screen's script";
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_SCRIPT_FILE, ""), 0);
+    EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), "");
+    EXPECT_EQ(sm_menu_get_int(MNL_SCREEN, path.c_str(), "bar", MN_NUM_ITEMS), -1) << "the old script is unloaded";
+
+    mn_manager_reset();
+    sm_menu_hook_set(nullptr);
+}
+
+TEST_F(PropertyHandlers, MousePropertiesDescribeTheLastMouseEvent)
+{
+    struct Case {
+        SmScreen *screen;
+        int field;
+        const char *form, *name;
+        int answered_field, occurrence;
+    } cases[] = {
+        {nullptr, -1, "", "", 0, 0},
+        {screen, 2, "orders", "amount", 2, 2},
+        {screen, 4, "orders", "ok", 4, 1},
+        {screen, 8, "orders", "", 0, 0}, // beyond the last element
+        {screen, -1, "orders", "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        sm_mouse_state_reset();
+        sm_mouse.screen = c.screen;
+        sm_mouse.field = c.field;
+        EXPECT_STREQ(sm_prop_get_str(app, PR_MOUSE_FORM_NAME), c.form) << c.field;
+        EXPECT_STREQ(sm_prop_get_str(app, PR_MOUSE_FIELD_NAME), c.name) << c.field;
+        EXPECT_EQ(sm_prop_get_int(app, PR_MOUSE_FIELD), c.answered_field) << c.field;
+        EXPECT_EQ(sm_prop_get_int(app, PR_MOUSE_FIELD_OCC), c.occurrence) << c.field;
+    }
+    EXPECT_EQ(sm_prop_set_int(app, PR_MOUSE_FIELD, 3), PR_E_NO_SET);
+    sm_mouse_state_reset();
+}
+
+TEST_F(PropertyHandlers, ScreenWindowFlagsReadBackAsSet)
+{
+    struct Case {
+        int prop;
+        std::uint32_t flag;   // in the screen's flags
+        unsigned char style;  // or in its style byte
+        bool inverted;
+    } cases[] = {
+        {PR_DIALOG, SCR_DIALOG, 0, false},      {PR_SIBLING, SCR_SIBLING, 0, false},
+        {PR_HIDDEN, SCR_HIDDEN, 0, false},      {PR_TITLE_BAR, SCR_NO_TITLE_BAR, 0, true},
+        {PR_RESIZEABLE, SCR_NOT_RESIZEABLE, 0, true}, {PR_SYSTEM_MENU, 0, 0x10, false},
+        {PR_BORDER, 0, 0x80, false},
+    };
+    for (const Case &c : cases) {
+        for (int value : {1, 0, 7}) {
+            ASSERT_EQ(sm_prop_set_int(screen_id, c.prop, value), 0) << c.prop;
+            bool on = value != 0;
+            EXPECT_EQ(sm_prop_get_int(screen_id, c.prop), on ? 1 : 0) << c.prop;
+            if (c.flag)
+                EXPECT_EQ((screen->flags & c.flag) != 0, on != c.inverted) << c.prop;
+            else
+                EXPECT_EQ((screen->style & c.style) != 0, on) << c.prop;
+        }
+    }
+    EXPECT_EQ(screen->default_attr & 0x8u, 0x8u) << "hidden is the default attribute's bit";
 }

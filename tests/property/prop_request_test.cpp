@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ksl/ksl_engine.h"
+#include "manager/qel_mode.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
@@ -308,6 +309,13 @@ TEST_F(PropertyRequests, LongTextsAreCutToTheDocumentedBuffer)
     EXPECT_EQ(sm_prop_get_id_sized(screen_id, 8, SPY_LONG, small, 0), 0);
     EXPECT_STREQ(small, "xxxxxxx");
     EXPECT_EQ(small[8], 'Z');
+
+    // A huge double printed with six decimals is cut to the scratch buffer as well.
+    spy.dval = 1e300;
+    text = sm_prop_get_str(screen_id, SPY_DBL);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::strlen(text), 255u);
+    EXPECT_EQ(std::string(text, 3), "100");
 }
 
 TEST_F(PropertyRequests, SeveralPropertiesInOneCall)
@@ -403,6 +411,17 @@ TEST_F(PropertyRequests, ItemCounts)
     EXPECT_EQ(pr_num_items(0, screen_id, 0, PR_MESSAGE), 2147483647);
     edit_set_str(screen, 36, "a title");
     EXPECT_EQ(pr_num_items(0, screen_id, 0, PR_TITLE), 1);
+
+    // Control strings count up to the largest key bound, on the screen or application-wide.
+    EXPECT_EQ(pr_num_items(0, screen_id, 0, PR_CONTROL_STRING), 0);
+    ASSERT_EQ(sm_prop_set_m_str(screen_id, PR_CONTROL_STRING, 300, "^one"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(screen_id, PR_CONTROL_STRING, 12, "^two"), 0);
+    EXPECT_EQ(pr_num_items(0, screen_id, 0, PR_CONTROL_STRING), 300);
+    ASSERT_EQ(sm_prop_set_m_str(PR_APPLICATION, PR_CONTROL_STRING, 32767, "^three"), 0);
+    EXPECT_EQ(pr_num_items(0, PR_APPLICATION, 0, PR_CONTROL_STRING), 32767);
+    ASSERT_EQ(sm_prop_set_m_str(PR_APPLICATION, PR_CONTROL_STRING, 32767, ""), 0);
+    EXPECT_LT(pr_num_items(0, PR_APPLICATION, 0, PR_CONTROL_STRING), 32767);
+    qm_ctrl_reset_application();
 }
 
 } // namespace
