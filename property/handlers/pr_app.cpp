@@ -1,11 +1,9 @@
 // Properties of the application object (kind 10): the mouse position, which layers run, the
 // compatibility switches of the earlier product, the session-end handlers and a few limits;
 // and the two session-end functions that the window system's frame calls.
-//
-// Properties whose service the runtime does not have yet (component systems) answer PR_E_PROP
-// rather than pretend a value.
 #include "property/handlers/pr_handlers.h"
 
+#include "bridge/obj_systems.h"
 #include "manager/font_props.h"
 #include "manager/manager_flags.h"
 #include "manager/mouse_state.h"
@@ -104,9 +102,6 @@ int set_menu_idle(PropRequest *r)
     return 0;
 }
 
-// Component systems belong to a layer this runtime does not have yet.
-int get_missing_service(PropRequest *) { return PR_E_PROP; }
-
 // The application-wide control strings, one item per logical key.
 int get_control_string(PropRequest *r)
 {
@@ -201,7 +196,7 @@ const PropDescriptor general_rows[] = {
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_MENU_IDLE_TIMEOUT, 0, 0, get_menu_idle, set_menu_idle},
-    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, get_missing_service, get_missing_service},
+    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, pr_component_system_get, pr_component_system_set},
     {PR_MAX_BUNDLES, 0, 0, get_max_bundles, set_max_bundles},
     {PR_PROVIDER_URL, 0, 0, get_provider_url, set_provider_url},
     {PR_TOOLTIP_STYLE, 0, 0, get_tooltip_style, set_tooltip_style},

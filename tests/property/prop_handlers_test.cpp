@@ -3,6 +3,7 @@
 // model's own builders, read and written through the exported property functions.
 #include <gtest/gtest.h>
 
+#include "bridge/obj_systems.h"
 #include "ksl/ksl_engine.h"
 #include "tests/support/portable.h"
 #include "manager/menu/menu_file.h"
@@ -145,7 +146,6 @@ TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
     EXPECT_EQ(sm_prop_set_int(app, PR_MAX_BUNDLES, bundles + 5), 0);
     EXPECT_EQ(sm_prop_get_int(app, PR_MAX_BUNDLES), bundles + 5);
     sm_prop_set_int(app, PR_MAX_BUNDLES, bundles);
-    EXPECT_EQ(sm_prop_set_int(app, PR_CURRENT_COMPONENT_SYSTEM, 2), PR_E_PROP);
     EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, "&helpwin"), 0);
     EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0x6101), "&helpwin");
     EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, ""), 0);
@@ -560,4 +560,25 @@ TEST_F(PropertyHandlers, ScreenWindowFlagsReadBackAsSet)
         }
     }
     EXPECT_EQ(screen->default_attr & 0x8u, 0x8u) << "hidden is the default attribute's bit";
+}
+
+TEST_F(PropertyHandlers, TheCurrentComponentSystemIsARegisteredOne)
+{
+    static const ObjectServiceOps com_ops{};
+    sm_obj_systems_reset();
+    EXPECT_EQ(sm_prop_get_int(app, PR_CURRENT_COMPONENT_SYSTEM), 0) << "none at start";
+    EXPECT_EQ(sm_obj_register_service(0, &com_ops), -1);
+    EXPECT_EQ(sm_obj_register_service(2, &com_ops), 2);
+    struct Case {
+        int value, answer, current;
+    } cases[] = {
+        {2, 0, 2}, {0, PR_E_RANGE, 2}, {1, PR_E_RANGE, 2} /* never registered */,
+        {3, PR_E_RANGE, 2} /* above the count */, {-1, PR_E_RANGE, 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sm_prop_set_int(app, PR_CURRENT_COMPONENT_SYSTEM, c.value), c.answer) << c.value;
+        EXPECT_EQ(sm_prop_get_int(app, PR_CURRENT_COMPONENT_SYSTEM), c.current) << c.value;
+    }
+    EXPECT_EQ(sm_obj_current_system(), 2);
+    sm_obj_systems_reset();
 }
