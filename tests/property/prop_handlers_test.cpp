@@ -379,6 +379,13 @@ TEST_F(PropertyHandlers, CTypes)
     EXPECT_EQ(sm_prop_set_int(amount_id, PR_PRECISION, 6), PR_E_RANGE) << "data length 6 - 1";
     EXPECT_EQ(sm_prop_set_int(amount_id, PR_C_TYPE, PV_DEFAULT), 0);
     EXPECT_EQ(edit_find_raw(amount->head.ext, 16), nullptr);
+    // Codes the type's four bits cannot hold are refused, not stored as another type.
+    for (int code : {0, -3, 14, 19, 99}) {
+        EXPECT_EQ(sm_prop_set_int(group_id, PR_C_TYPE, code), PR_E_RANGE) << code;
+        EXPECT_EQ(sm_prop_get_int(group_id, PR_C_TYPE), 7) << code;
+    }
+    EXPECT_EQ(sm_prop_set_int(group_id, PR_C_TYPE, 13), 0);
+    EXPECT_EQ(sm_prop_get_int(group_id, PR_C_TYPE), 13);
 }
 
 TEST_F(PropertyHandlers, OptionMenuItems)
