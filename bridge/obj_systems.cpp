@@ -3,8 +3,6 @@
 // objects when a script names no system.
 #include "bridge/obj_systems.h"
 
-#include "property/core/pr_request.h"
-
 #include <new>
 #include <vector>
 
@@ -36,22 +34,11 @@ extern "C" int sm_obj_register_service(int n, const ObjectServiceOps *ops)
 
 extern "C" int sm_obj_current_system(void) { return current_system; }
 
-int pr_component_system_get(PropRequest *request)
+extern "C" int sm_obj_set_current_system(int n)
 {
-    if (request->prop != PR_CURRENT_COMPONENT_SYSTEM)
-        return PR_E_PROP;
-    request->type = PR_TYPE_INT;
-    request->ival = current_system;
-    return 0;
-}
-
-int pr_component_system_set(PropRequest *request)
-{
-    if (request->prop != PR_CURRENT_COMPONENT_SYSTEM)
-        return PR_E_PROP;
-    if (!registered(request->ival))
-        return PR_E_RANGE;
-    current_system = request->ival;
+    if (!registered(n))
+        return -1;
+    current_system = n;
     return 0;
 }
 

@@ -2,8 +2,7 @@
 // 100 style) are read into a font entry of the font list, one attribute is answered or
 // changed, and a changed entry is written back. An object without a name edit uses the
 // default font, which font_name answers as "Default"; setting "Default" or the empty text
-// drops the name. The application's own font properties work on the application default
-// font, whose name answers the face chosen for the display. point_size is a text ("12", "12.5"); bold, italic and underlined are flags
+// drops the name. point_size is a text ("12", "12.5"); bold, italic and underlined are flags
 // (a style field that is absent or off reads as 0).
 #include "manager/font_props.h"
 
@@ -57,20 +56,22 @@ void mark_redraw(void *object)
     }
 }
 
-// Answers one attribute of a font entry; the name is read from name_attribute (the
-// requested face for objects, the face chosen for the display for the application).
-int read_attribute(PropRequest *request, int font, int name_attribute)
+int font_get(PropRequest *request)
 {
+    int font = sm_font_from_edits(request->object);
+    if (!font)
+        return PR_E_MALLOC;
     int value = 0;
     const char *text = nullptr;
+    int answer = 0;
     switch (request->prop) {
     case PR_FONT_NAME: {
-        sm_font_get(font, name_attribute, nullptr, &text);
+        sm_font_get(font, FONT_ATTR_NAME, nullptr, &text);
         char *buffer = sm_scratch_buf();
         std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text && *text ? text : kDefaultName);
         request->type = PR_TYPE_STR;
         request->sval = buffer;
-        return 0;
+        break;
     }
     case PR_POINT_SIZE: {
         sm_font_get(font, FONT_ATTR_SIZE, &value, nullptr);
@@ -81,7 +82,7 @@ int read_attribute(PropRequest *request, int font, int name_attribute)
             buffer[0] = '\0';
         request->type = PR_TYPE_STR;
         request->sval = buffer;
-        return 0;
+        break;
     }
     case PR_BOLD:
     case PR_ITALIC:
@@ -89,49 +90,9 @@ int read_attribute(PropRequest *request, int font, int name_attribute)
         sm_font_get(font, style_attribute(request->prop), &value, nullptr);
         request->type = PR_TYPE_FLAG;
         request->ival = value == FONT_STYLE_ON ? 1 : 0;
-        return 0;
-    default: return PR_E_PROP;
+        break;
+    default: answer = PR_E_PROP; break;
     }
-}
-
-// Changes one attribute of a font entry from the request's value; 0 or PR_E_PROP_VAL, and
-// nothing changes on a refusal. *name_changed tells whether the face name was set.
-int change_attribute(PropRequest *request, int font, bool *name_changed)
-{
-    *name_changed = false;
-    switch (request->prop) {
-    case PR_FONT_NAME: {
-        const char *text = request->sval ? request->sval : "";
-        bool unnamed = !*text || std::strcmp(text, kDefaultName) == 0;
-        if (std::strlen(text) > 250)
-            return PR_E_PROP_VAL;
-        sm_font_set(font, FONT_ATTR_NAME, 0, unnamed ? nullptr : text);
-        *name_changed = true;
-        return 0;
-    }
-    case PR_POINT_SIZE: {
-        const char *text = request->sval ? request->sval : "";
-        int tenths = *text ? size_tenths(text) : 0;
-        if (tenths < 0)
-            return PR_E_PROP_VAL;
-        sm_font_set(font, FONT_ATTR_SIZE, tenths, nullptr);
-        return 0;
-    }
-    case PR_BOLD:
-    case PR_ITALIC:
-    case PR_UNDERLINED:
-        sm_font_set(font, style_attribute(request->prop), request->ival ? FONT_STYLE_ON : FONT_STYLE_OFF, nullptr);
-        return 0;
-    default: return PR_E_PROP;
-    }
-}
-
-int font_get(PropRequest *request)
-{
-    int font = sm_font_from_edits(request->object);
-    if (!font)
-        return PR_E_MALLOC;
-    int answer = read_attribute(request, font, FONT_ATTR_NAME);
     sm_font_free(font);
     return answer;
 }
@@ -141,8 +102,33 @@ int font_set(PropRequest *request)
     int font = sm_font_from_edits(request->object);
     if (!font)
         return PR_E_MALLOC;
-    bool name_changed = false;
-    int answer = change_attribute(request, font, &name_changed);
+    int answer = 0;
+    switch (request->prop) {
+    case PR_FONT_NAME: {
+        const char *text = request->sval ? request->sval : "";
+        bool unnamed = !*text || std::strcmp(text, kDefaultName) == 0;
+        if (std::strlen(text) > 250)
+            answer = PR_E_PROP_VAL;
+        else
+            sm_font_set(font, FONT_ATTR_NAME, 0, unnamed ? nullptr : text);
+        break;
+    }
+    case PR_POINT_SIZE: {
+        const char *text = request->sval ? request->sval : "";
+        int tenths = *text ? size_tenths(text) : 0;
+        if (tenths < 0)
+            answer = PR_E_PROP_VAL;
+        else
+            sm_font_set(font, FONT_ATTR_SIZE, tenths, nullptr);
+        break;
+    }
+    case PR_BOLD:
+    case PR_ITALIC:
+    case PR_UNDERLINED:
+        sm_font_set(font, style_attribute(request->prop), request->ival ? FONT_STYLE_ON : FONT_STYLE_OFF, nullptr);
+        break;
+    default: answer = PR_E_PROP; break;
+    }
     if (answer == 0) {
         mark_redraw(request->object);
         if (sm_font_to_edits(font, request->object) != 0)
@@ -159,33 +145,3 @@ int sm_font_prop_get(PropRequest *request) { return font_get(request); }
 int sm_font_prop_set(PropRequest *request) { return font_set(request); }
 int sm_area_font_prop_get(PropRequest *request) { return font_get(request); }
 int sm_area_font_prop_set(PropRequest *request) { return font_set(request); }
-
-int sm_app_font_prop_get(PropRequest *request)
-{
-    int font = sm_app_font();
-    const char *device = nullptr;
-    sm_font_get(font, FONT_ATTR_DEVICE_NAME, nullptr, &device);
-    // A default font the colour map named without choosing a face answers its own name.
-    return read_attribute(request, font, device && *device ? FONT_ATTR_DEVICE_NAME : FONT_ATTR_NAME);
-}
-
-int sm_app_font_prop_set(PropRequest *request)
-{
-    int font = sm_app_font();
-    bool name_changed = false;
-    int answer = change_attribute(request, font, &name_changed);
-    if (answer != 0 || !name_changed)
-        return answer;
-    // The face shown follows the requested one through the colour map; the default font
-    // itself keeps what was set, so resolving works on a copy.
-    int resolved = sm_font_copy(font);
-    if (!resolved)
-        return PR_E_MALLOC;
-    const char *name = nullptr;
-    sm_font_get(resolved, FONT_ATTR_NAME, nullptr, &name);
-    if (name && font_map_resolve(resolved, 1) != 2)
-        sm_font_get(resolved, FONT_ATTR_DEVICE_NAME, nullptr, &name);
-    sm_font_set(font, FONT_ATTR_DEVICE_NAME, 0, name);
-    sm_font_free(resolved);
-    return 0;
-}

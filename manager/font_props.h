@@ -1,6 +1,5 @@
 // The font properties (font_name, point_size, bold, italic, underlined) of widgets, display
-// texts, boxes and screens, read from and written to the object's font edits (98-100), and of
-// the application, kept in the application default font.
+// texts, boxes and screens, read from and written to the object's font edits (98-100).
 #pragma once
 
 struct PropRequest;
@@ -11,6 +10,3 @@ int sm_font_prop_set(PropRequest *request);
 // The same for boxes, lines and areas.
 int sm_area_font_prop_get(PropRequest *request);
 int sm_area_font_prop_set(PropRequest *request);
-// The same for the application: the application default font.
-int sm_app_font_prop_get(PropRequest *request);
-int sm_app_font_prop_set(PropRequest *request);

@@ -24,8 +24,10 @@ typedef struct ObjectServiceOps {
 /* Registers (or replaces) the table of system n (n at least 1): n, or -1 for a number below 1
  * or when memory runs out. */
 int sm_obj_register_service(int n, const ObjectServiceOps *ops);
-/* The current system's number, 0 for none. */
+/* The current system's number, 0 for none. sm_obj_set_current_system makes a registered system
+ * current: 0, or -1 (and the current one stays) for a number that names no registered table. */
 int sm_obj_current_system(void);
+int sm_obj_set_current_system(int n);
 
 #ifdef __cplusplus
 }

@@ -1,10 +1,11 @@
 // Properties of the application object (kind 10): the mouse position, which layers run, the
 // compatibility switches of the earlier product, the session-end handlers and a few limits;
 // and the two session-end functions that the window system's frame calls.
+//
+// Properties whose service the runtime does not have yet answer PR_E_PROP rather than pretend
+// a value.
 #include "property/handlers/pr_handlers.h"
 
-#include "bridge/obj_systems.h"
-#include "manager/font_props.h"
 #include "manager/manager_flags.h"
 #include "manager/mouse_state.h"
 #include "property/core/pr_shared.h"
@@ -18,6 +19,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
+#include "vnt/sm_objsys.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_qel.h"
 #include "vnt/sm_startup.h"
@@ -100,6 +102,17 @@ int set_menu_idle(PropRequest *r)
 {
     menu_idle_timeout = r->ival;
     return 0;
+}
+
+// The application font (kept by the window system's start-up, not in an edit list) belongs
+// to a layer this runtime does not have yet.
+int get_missing_service(PropRequest *) { return PR_E_PROP; }
+
+// The current component system; only a registered one can be made current.
+int get_component_system(PropRequest *r) { return answer_int(r, sm_obj_current_system()); }
+int set_component_system(PropRequest *r)
+{
+    return sm_obj_set_current_system(r->ival) == 0 ? 0 : PR_E_RANGE;
 }
 
 // The application-wide control strings, one item per logical key.
@@ -186,17 +199,17 @@ const PropDescriptor general_rows[] = {
     {PR_IN_WEB, 0, 0, get_in_web, nullptr},
     {PR_HAS_RW, 0, 0, get_has_rw, nullptr},
     {PR_AGENT_TYPE, 0, 0, get_agent_type, nullptr},
-    {PR_FONT_NAME, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
-    {PR_POINT_SIZE, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
-    {PR_BOLD, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
-    {PR_ITALIC, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
-    {PR_UNDERLINED, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
+    {PR_FONT_NAME, 0, 0, get_missing_service, get_missing_service},
+    {PR_POINT_SIZE, 0, 0, get_missing_service, get_missing_service},
+    {PR_BOLD, 0, 0, get_missing_service, get_missing_service},
+    {PR_ITALIC, 0, 0, get_missing_service, get_missing_service},
+    {PR_UNDERLINED, 0, 0, get_missing_service, get_missing_service},
     {PR_QUERYENDSESSION, 0, 0, get_query_end, set_query_end},
     {PR_ENDSESSION, 0, 0, get_end, set_end},
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_MENU_IDLE_TIMEOUT, 0, 0, get_menu_idle, set_menu_idle},
-    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, pr_component_system_get, pr_component_system_set},
+    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, get_component_system, set_component_system},
     {PR_MAX_BUNDLES, 0, 0, get_max_bundles, set_max_bundles},
     {PR_PROVIDER_URL, 0, 0, get_provider_url, set_provider_url},
     {PR_TOOLTIP_STYLE, 0, 0, get_tooltip_style, set_tooltip_style},

@@ -6,11 +6,10 @@
 #include "bridge/obj_systems.h"
 #include "ksl/ksl_engine.h"
 #include "tests/support/portable.h"
+#include "manager/window_stack.h"
 #include "manager/menu/menu_file.h"
 #include "manager/menu/menu_records.h"
 #include "manager/mouse_state.h"
-#include "manager/sm_display_fonts.h"
-#include "manager/window_stack.h"
 #include "tests/foundation/test_support.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
@@ -146,6 +145,7 @@ TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
     EXPECT_EQ(sm_prop_set_int(app, PR_MAX_BUNDLES, bundles + 5), 0);
     EXPECT_EQ(sm_prop_get_int(app, PR_MAX_BUNDLES), bundles + 5);
     sm_prop_set_int(app, PR_MAX_BUNDLES, bundles);
+    EXPECT_EQ(sm_prop_set_str(app, PR_FONT_NAME, "Courier"), PR_E_PROP);
     EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, "&helpwin"), 0);
     EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0x6101), "&helpwin");
     EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 0x6101, ""), 0);
@@ -454,36 +454,6 @@ TEST_F(PropertyHandlers, AScreensMenuNameInstallsItsBarAndItsScriptMustLoad)
     EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), "");
     sm_mnscript_unload(MNL_APPLIC, nullptr);
     sm_menu_hook_set(nullptr);
-}
-
-TEST_F(PropertyHandlers, TheApplicationFontIsTheDefaultFont)
-{
-    struct Case {
-        int prop;
-        const char *text;
-        const char *reads;
-        int result;
-    } cases[] = {
-        {PR_FONT_NAME, "Arial", "Arial", 0},    {PR_FONT_NAME, "Default", "Default", 0},
-        {PR_FONT_NAME, "", "Default", 0},       {PR_POINT_SIZE, "12.5", "12.5", 0},
-        {PR_POINT_SIZE, "12", "12", 0},         {PR_POINT_SIZE, "0", "12", PR_E_PROP_VAL},
-        {PR_POINT_SIZE, "big", "12", PR_E_PROP_VAL}, {PR_BOLD, "1", "1", 0},
-        {PR_ITALIC, "yes", "1", 0},             {PR_UNDERLINED, "1", "1", 0},
-        {PR_BOLD, "0", "0", 0},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(sm_prop_set_str(app, c.prop, c.text), c.result) << c.prop << " " << c.text;
-        EXPECT_STREQ(sm_prop_get_str(app, c.prop), c.reads) << c.prop << " " << c.text;
-    }
-    EXPECT_EQ(sm_prop_set_str(app, PR_FONT_NAME, std::string(251, 'f').c_str()), PR_E_PROP_VAL);
-    // The default font itself changed, not a copy, and screens keep their own fonts.
-    int value = 0;
-    sm_font_get(sm_app_font(), FONT_ATTR_SIZE, &value, nullptr);
-    EXPECT_EQ(value, 120);
-    sm_font_get(sm_app_font(), FONT_ATTR_ITALIC, &value, nullptr);
-    EXPECT_EQ(value, FONT_STYLE_ON);
-    EXPECT_STREQ(sm_prop_get_str(screen_id, PR_POINT_SIZE), "");
-    sm_font_free_all();
 }
 
 TEST_F(PropertyHandlers, AScreensMenuScriptIsLoadedForItAndLetGoWhenCleared)
