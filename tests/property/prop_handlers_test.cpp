@@ -477,12 +477,24 @@ TEST_F(PropertyHandlers, AScreensMenuScriptIsLoadedForItAndLetGoWhenCleared)
     EXPECT_EQ(sm_menu_get_int(MNL_SCREEN, path.c_str(), "bar", MN_NUM_ITEMS), 1);
     EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_NAME, "bar"), 0);
     EXPECT_STREQ(sm_inst_script(MNS_SCREEN), path.c_str()) << "the bar comes from the screen's script";
+
+    // Cleared while another screen, with the same script of its own, is current: only the
+    // addressed screen lets its script go.
+    SmScreen *other = screen_new("other", 5, 20);
+    sm_cur_screen = other;
+    ASSERT_EQ(sm_mnscript_load(MNL_SCREEN, path.c_str()), MNERR_OK);
     EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_SCRIPT_FILE, ""), 0);
+    EXPECT_EQ(sm_cur_screen, other) << "the current screen comes back";
+    EXPECT_EQ(sm_menu_get_int(MNL_SCREEN, path.c_str(), "bar", MN_NUM_ITEMS), 1) << "the other keeps its own";
+    EXPECT_EQ(sm_mnscript_unload(MNL_SCREEN, path.c_str()), MNERR_OK);
+    sm_cur_screen = screen;
     EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), "");
     EXPECT_EQ(sm_menu_get_int(MNL_SCREEN, path.c_str(), "bar", MN_NUM_ITEMS), -1) << "the old script is unloaded";
 
+    sm_menu_remove(MNS_SCREEN);
     mn_manager_reset();
     sm_menu_hook_set(nullptr);
+    screen_free(other);
 }
 
 TEST_F(PropertyHandlers, MousePropertiesDescribeTheLastMouseEvent)
