@@ -29,6 +29,11 @@ constexpr unsigned kNoLiveValue = 0x400;
 constexpr unsigned kStoredOnFailure = 0x100;
 constexpr int kScratch = 256;
 
+// COM statuses of the property calls (HRESULTs as the 32-bit status holds them).
+constexpr int kUnknownName = static_cast<int>(0x80020006u);    // DISP_E_UNKNOWNNAME
+constexpr int kWrongTypeKind = static_cast<int>(0x8002802Au);  // TYPE_E_WRONGTYPEKIND
+constexpr int kInvalidArgument = static_cast<int>(0x80070057u); // E_INVALIDARG
+
 struct AxPropName {
     std::string name;
     int id;
@@ -145,26 +150,39 @@ ObjIdNode *node_of(PropRequest *request)
     return pr_id_lookup(static_cast<int>(request->flags & PR_ID_SPACE_MASK), request->object_id);
 }
 
+// Asks the live control for a property through the COM hook: 0 with the value in *value, -1
+// when the hook failed.
+int live_value(PropRequest *request, const char *name, std::string *value)
+{
+    ComHookRequest call{};
+    call.object = node_of(request);
+    call.text = name;
+    call.object_id = request->object_id;
+    if (sm_get_com_hook()(SM_COM_GET_PROPERTY, 0, &call) != 0)
+        return -1;
+    *value = call.value ? std::string(call.value, strnlen(call.value, kScratch - 1)) : std::string();
+    return 0;
+}
+
 int ax_prop_get(PropRequest *request)
 {
+    sm_com_set_status(0);
     SmWidget *widget = activex_widget(request);
-    if (!widget)
+    if (!widget) {
+        sm_com_set_status(kWrongTypeKind);
         return PR_E_OBJ_TYPE;
+    }
     const char *wanted = name_of_id(request->prop);
     StoredProperty stored;
-    if (!wanted || !find_stored(widget, wanted, &stored))
+    if (!wanted || !find_stored(widget, wanted, &stored)) {
+        sm_com_set_status(kUnknownName);
         return PR_E_PROP;
-    std::string value = stored.value;
-    SmComHook hook = sm_get_com_hook();
-    if (hook && !(request->flags & (kAskingForSet | kNoLiveValue))) {
-        AxPropCall call{node_of(request), stored.name.c_str(), nullptr, {}};
-        if (hook(AX_COM_GET_PROPERTY, 0, &call) == 0) {
-            call.result[sizeof call.result - 1] = '\0';
-            value = call.result;
-        } else if (!(request->flags & kStoredOnFailure)) {
-            return PR_E_PROP_VAL;
-        }
     }
+    std::string value = stored.value;
+    // A set reads the stored value only: the change test compares with what the screen keeps.
+    if (sm_get_com_hook() && !(request->flags & (kAskingForSet | kNoLiveValue)) &&
+        live_value(request, stored.name.c_str(), &value) != 0 && !(request->flags & kStoredOnFailure))
+        return PR_E_PROP_VAL;
     switch (stored.type) {
     case AX_PROP_INT:
         request->type = PR_TYPE_INT;
@@ -188,16 +206,23 @@ int ax_prop_get(PropRequest *request)
 
 int ax_prop_set(PropRequest *request)
 {
+    sm_com_set_status(0);
     SmWidget *widget = activex_widget(request);
-    if (!widget)
+    if (!widget) {
+        sm_com_set_status(kWrongTypeKind);
         return PR_E_OBJ_TYPE;
+    }
     const char *wanted = name_of_id(request->prop);
-    const char *given = request->sval ? request->sval : "";
-    if (!wanted || std::strlen(wanted) + std::strlen(given) + 5 >= 256)
+    const char *given = request->type == PR_TYPE_STR && request->sval ? request->sval : "";
+    if (!wanted || std::strlen(wanted) + std::strlen(given) + 5 >= 256) {
+        sm_com_set_status(kInvalidArgument);
         return PR_E_PROP_VAL;
+    }
     StoredProperty stored;
-    if (!find_stored(widget, wanted, &stored))
+    if (!find_stored(widget, wanted, &stored)) {
+        sm_com_set_status(kUnknownName);
         return PR_E_PROP;
+    }
     std::string value;
     switch (stored.type) {
     case AX_PROP_INT: value = std::to_string(request->ival); break;
@@ -210,8 +235,12 @@ int ax_prop_set(PropRequest *request)
     default: value = given; break;
     }
     if (SmComHook hook = sm_get_com_hook()) {
-        AxPropCall call{node_of(request), wanted, value.c_str(), {}};
-        if (hook(AX_COM_SET_PROPERTY, 0, &call) != 0)
+        ComHookRequest call{};
+        call.object = node_of(request);
+        call.text = wanted;
+        call.value = value.c_str();
+        call.object_id = request->object_id;
+        if (hook(SM_COM_SET_PROPERTY, 0, &call) != 0)
             return PR_E_PROP_VAL;
     }
     // The stored string keeps its own spelling of the name.
@@ -272,6 +301,8 @@ int ax_prop_is_id(int id)
 }
 
 int ax_prop_name_count() { return static_cast<int>(names.size()); }
+
+void ax_prop_names_reset() { names.clear(); }
 
 const PropClassRow *ax_prop_descriptor(int id, int kind, const PropDescriptor **descriptor)
 {

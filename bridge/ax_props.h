@@ -2,8 +2,9 @@
 // widget (widget type 20) keeps its control's properties as text strings, one per edit record
 // {key 62, subkey 74}, "[(int)|(bool)|(color)|(date)]name[=value]". Every name met when a screen
 // is loaded gets the property id 10240 + n and is reached as "ax_" + name on any ActiveX widget.
-// Reading and setting go to the live control through the COM hook when one is installed, and
-// to the stored string always.
+// Reading and setting go to the live control through the COM hook (operations
+// SM_COM_GET_PROPERTY and SM_COM_SET_PROPERTY of vnt/sm_comhook.h) when one is installed, and
+// to the stored string always; each leaves its outcome in the COM status.
 #pragma once
 
 #include "property/core/pr_request.h"
@@ -15,16 +16,6 @@ enum AxPropType { AX_PROP_TEXT = 0, AX_PROP_INT = 1, AX_PROP_BOOL = 2, AX_PROP_C
 
 // Presentation-flag subkeys of an ActiveX widget: its class id and its property strings.
 enum { AX_FLAG_CLASS_ID = 72, AX_FLAG_PROPERTIES = 74 };
-
-// What the COM hook gets (as its data, argument 0) with operation 0, read the control's
-// property into result, and operation 1, set it to value; the hook answers 0 when done.
-enum { AX_COM_GET_PROPERTY = 0, AX_COM_SET_PROPERTY = 1 };
-struct AxPropCall {
-    ObjIdNode *node;   // the widget's object id
-    const char *name;  // the property's name as the widget stores it
-    const char *value; // operation 1
-    char result[256];  // operation 0
-};
 
 // Registers the names of the widget's property strings (ActiveX widgets only).
 void ax_prop_scan_widget(SmWidget *widget);
@@ -39,6 +30,8 @@ int ax_prop_is_id(int id);
 const PropClassRow *ax_prop_descriptor(int id, int kind, const PropDescriptor **descriptor);
 // The number of known names (tests).
 int ax_prop_name_count();
+// Forgets every name, so that ids start again at PR_ACTIVEX (tests; a run never does).
+void ax_prop_names_reset();
 
 // Takes a property string apart: *name and *value point into a buffer of this module valid
 // until the next call (value null when the string has no "="); a colour value comes back as

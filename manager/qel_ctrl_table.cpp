@@ -184,6 +184,20 @@ void qm_ctrl_reset_application()
 
 bool qm_ctrl_application_is_default() { return application_default; }
 
+int qm_ctrl_largest_key(const SmScreen *screen)
+{
+    int largest = 0;
+    if (!screen && application_default) {
+        for (const DefaultBinding &binding : kDefaults)
+            largest = binding.key > largest ? binding.key : largest;
+        return largest;
+    }
+    const auto *table = screen ? static_cast<const ControlStringTable *>(screen->ctrl_strings) : application_table;
+    for (int i = 0, count = entry_count(table); i < count; i++)
+        largest = table->entries[i].key > largest ? table->entries[i].key : largest;
+    return largest;
+}
+
 const char *qm_find_ctrl(int key)
 {
     if (sm_cur_screen)

@@ -52,6 +52,9 @@ int qm_ctrl_store(SmScreen *screen, int key, const char *label, const char *text
 void qm_ctrl_reset_application();
 // The built-in defaults, used only without a menu manager.
 bool qm_ctrl_application_is_default();
+// The largest key bound in a screen's table, or with a null screen in the application-wide
+// one; 0 when nothing is bound.
+int qm_ctrl_largest_key(const SmScreen *screen);
 
 // Running control strings.
 void qm_exec_ctrl(const char *text);

@@ -1,9 +1,9 @@
 // Item counts of multi-item properties: the largest item a property accepts on an object, and
 // the number of items in use. The database interface and the extension hook chain (the web
 // set) answer first for their own properties.
+#include "manager/qel_mode.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_index.h"
-#include "screen/screenfile/screen_file.h"
 #include "property/core/pr_members.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -84,18 +84,10 @@ int pr_num_items(unsigned flags, int id, int occurrence, int prop)
         return PR_E_OBJID;
     switch (prop) {
     case PR_MESSAGE: return kAll;
-    case PR_CONTROL_STRING: {
-        // A screen: the largest key of its control-string table. The application-wide table
-        // belongs to the control loop, which keeps none yet.
-        if (node->kind != SM_OBJ_SCREEN)
-            return 0;
-        auto *table = static_cast<ControlStringTable *>(static_cast<SmScreen *>(node->object)->ctrl_strings);
-        int largest = 0;
-        for (int i = 0; table && table->entries[i].key; i++)
-            if (table->entries[i].key > largest)
-                largest = table->entries[i].key;
-        return largest;
-    }
+    case PR_CONTROL_STRING:
+        if (node->kind == SM_OBJ_SCREEN)
+            return qm_ctrl_largest_key(static_cast<SmScreen *>(node->object));
+        return node->kind == SM_OBJ_APPLICATION ? qm_ctrl_largest_key(nullptr) : 0;
     case PR_MEMBER: return pr_member_count(node->kind, node->object);
     case PR_COMMENTS:
         return node->kind == SM_OBJ_APPLICATION

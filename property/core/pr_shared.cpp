@@ -27,6 +27,7 @@ namespace {
 constexpr int kNameKey = 1;
 constexpr int kCommentsKey = 58;
 constexpr int kCtypeKey = 16;
+constexpr int kLastCtype = 13;
 constexpr int kExitKey = 259;
 constexpr int kRwRename = 36;
 constexpr int kPiCardRequest = 5376;
@@ -273,6 +274,9 @@ int pr_ctype_set(PropRequest *request, int limit)
     case PR_C_TYPE:
         if (value == PV_DEFAULT)
             return edit_put(request->object, kCtypeKey, -1, 0, nullptr, 0) < 0 ? PR_E_MALLOC : 0;
+        // The type has four bits: a code outside 1..13 would be stored as another type.
+        if (value < 1 || value > kLastCtype)
+            return PR_E_RANGE;
         if (value < 9 || value == 13) {
             type_byte = static_cast<unsigned char>(value);
             sign_byte = 0;

@@ -2,8 +2,8 @@
 // compatibility switches of the earlier product, the session-end handlers and a few limits;
 // and the two session-end functions that the window system's frame calls.
 //
-// Properties whose service the runtime does not have yet (fonts, control strings, component
-// systems) answer PR_E_PROP rather than pretend a value.
+// Properties whose service the runtime does not have yet answer PR_E_PROP rather than pretend
+// a value.
 #include "property/handlers/pr_handlers.h"
 
 #include "manager/font_props.h"
@@ -20,6 +20,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
+#include "vnt/sm_objsys.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_qel.h"
 #include "vnt/sm_startup.h"
@@ -104,9 +105,16 @@ int set_menu_idle(PropRequest *r)
     return 0;
 }
 
-// The application font (kept by the window system's start-up, not in an edit list) and
-// component systems belong to layers this runtime does not have yet.
+// The application font (kept by the window system's start-up, not in an edit list) belongs
+// to a layer this runtime does not have yet.
 int get_missing_service(PropRequest *) { return PR_E_PROP; }
+
+// The current component system; only a registered one can be made current.
+int get_component_system(PropRequest *r) { return answer_int(r, sm_obj_current_system()); }
+int set_component_system(PropRequest *r)
+{
+    return sm_obj_set_current_system(r->ival) == 0 ? 0 : PR_E_RANGE;
+}
 
 // The application-wide control strings, one item per logical key.
 int get_control_string(PropRequest *r)
@@ -202,7 +210,7 @@ const PropDescriptor general_rows[] = {
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_MENU_IDLE_TIMEOUT, 0, 0, get_menu_idle, set_menu_idle},
-    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, get_missing_service, get_missing_service},
+    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, get_component_system, set_component_system},
     {PR_MAX_BUNDLES, 0, 0, get_max_bundles, set_max_bundles},
     {PR_PROVIDER_URL, 0, 0, get_provider_url, set_provider_url},
     {PR_TOOLTIP_STYLE, 0, 0, get_tooltip_style, set_tooltip_style},

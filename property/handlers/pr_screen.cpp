@@ -2,9 +2,7 @@
 // and size, colours, menus, default and cancel buttons and the screen's member objects.
 //
 // Setters change the screen record first and then tell the presentation interface (when one
-// runs), so the window system always redraws from the changed record. Services the runtime
-// does not have yet (fonts, control strings, menu bars) answer their property error and leave
-// the screen as it was.
+// runs), so the window system always redraws from the changed record.
 #include "property/handlers/pr_handlers.h"
 
 #include "property/core/obj_ids.h"
@@ -335,12 +333,12 @@ int set_menu_script(PropRequest *r)
     std::string old = previous.sval ? previous.sval : "";
     if (int error = pr_edit_text_store(r, kMenuScriptKey, 0))
         return error;
-    if (!r->sval || !*r->sval)
-        return 0;
+    std::string wanted = r->sval ? r->sval : "";
     SmScreen *screen = screen_of(r);
     SmScreen *was_current = screen_set_current(screen);
-    int loaded = sm_mnscript_load(MNL_SCREEN, r->sval);
-    if (loaded == MNERR_OK && !old.empty() && old != r->sval)
+    // An empty name loads nothing and succeeds, so the previous script is let go as well.
+    int loaded = wanted.empty() ? MNERR_OK : sm_mnscript_load(MNL_SCREEN, wanted.c_str());
+    if (loaded == MNERR_OK && !old.empty() && old != wanted)
         sm_mnscript_unload(MNL_SCREEN, old.c_str());
     screen_set_current(was_current);
     if (loaded == MNERR_OK)

@@ -106,6 +106,7 @@ struct ActiveXProperties : ::testing::Test {
     {
         calc_init();
         pr_props_reset();
+        ax_prop_names_reset();
         ASSERT_EQ(pr_builtin_install(), 0);
         screen = written_and_read();
         ASSERT_NE(screen, nullptr);
@@ -119,6 +120,8 @@ struct ActiveXProperties : ::testing::Test {
     void TearDown() override
     {
         sm_set_com_hook(nullptr);
+        sm_com_set_status(0);
+        ax_prop_names_reset();
         pr_props_reset();
         pr_id_reset();
         screen_free(screen);
@@ -170,18 +173,22 @@ TEST_F(ActiveXProperties, ReadAndSetTheStoredStringsWithoutABridge)
 struct ComCalls {
     int gets = 0, sets = 0;
     int answer = 0;
-    std::string last_value;
+    std::string live = "Live";   // what the control answers to a read
+    std::string last_name, last_value;
+    void *last_node = nullptr;
 } com;
 
 int com_hook(int operation, long, void *data)
 {
-    auto *call = static_cast<AxPropCall *>(data);
-    if (operation == AX_COM_GET_PROPERTY) {
+    auto *call = static_cast<ComHookRequest *>(data);
+    com.last_node = call->object;
+    com.last_name = call->text ? call->text : "(null)";
+    if (operation == SM_COM_GET_PROPERTY) {
         com.gets++;
-        std::snprintf(call->result, sizeof call->result, "live %s", call->name);
-    } else if (operation == AX_COM_SET_PROPERTY) {
+        call->value = com.live.c_str();
+    } else if (operation == SM_COM_SET_PROPERTY) {
         com.sets++;
-        com.last_value = call->value;
+        com.last_value = call->value ? call->value : "(null)";
     }
     return com.answer;
 }
@@ -191,18 +198,82 @@ TEST_F(ActiveXProperties, ALiveControlAnswersThroughTheComHook)
     com = ComCalls{};
     sm_set_com_hook(com_hook);
     int caption = sm_prop_name_to_id("ax_caption");
-    EXPECT_STREQ(sm_prop_get_str(control_id, caption), "live Caption");
+    EXPECT_STREQ(sm_prop_get_str(control_id, caption), "Live");
+    EXPECT_EQ(com.last_name, "Caption") << "the name as the control stores it";
+    EXPECT_EQ(com.last_node, pr_id_lookup(0, control_id));
     EXPECT_EQ(sm_prop_set_int(control_id, sm_prop_name_to_id("ax_Visible"), 1), 0);
     EXPECT_EQ(com.last_value, "-1");
     EXPECT_EQ(stored(3), "(bool)Visible=-1");
-    com.answer = 1; // the control refuses: nothing stored, the read fails
+    com.answer = -1; // the control refuses: nothing stored, the read fails
     EXPECT_EQ(sm_prop_set_str(control_id, caption, "Refused"), PR_E_PROP_VAL);
     EXPECT_EQ(stored(2), "Caption=Cabinets");
     EXPECT_EQ(sm_prop_get_str(control_id, caption), nullptr);
+    EXPECT_EQ(sm_prop_error(), PR_E_PROP_VAL);
+}
+
+TEST_F(ActiveXProperties, LiveValuesTakeTheTypeTheStringGives)
+{
+    com = ComCalls{};
+    sm_set_com_hook(com_hook);
+    struct Case {
+        const char *name, *live;
+        int as_int;
+        const char *as_str;
+    } cases[] = {
+        {"ax_Count", "42", 42, "42"},
+        {"ax_Count", "-7", -7, "-7"},
+        {"ax_Visible", "-1", 1, "1"}, // a COM true reads as the flag 1
+        {"ax_Visible", "0", 0, "0"},
+        {"ax_BackColor", "65280", 0, "0/255/0"},
+        {"ax_BackColor", "2147483653", 0, "&H80000005 Window"},
+        {"ax_Caption", "12", 12, "12"},
+    };
+    for (const Case &c : cases) {
+        com.live = c.live;
+        int id = sm_prop_name_to_id(c.name);
+        EXPECT_EQ(sm_prop_get_int(control_id, id), c.as_int) << c.name << " " << c.live;
+        EXPECT_STREQ(sm_prop_get_str(control_id, id), c.as_str) << c.name << " " << c.live;
+    }
+    // Values are converted to the property's type before the control sees them.
+    struct Set {
+        const char *name, *text;
+        int answer;
+        const char *sent;
+    } sets[] = {
+        {"ax_Count", "17", 0, "17"},
+        {"ax_Count", "many", PR_E_PROP_VAL, nullptr},
+        {"ax_Visible", "yes", 0, "-1"},
+        {"ax_Visible", "no", 0, "0"},
+        {"ax_BackColor", "#0000FF", 0, "16711680"},
+    };
+    for (const Set &c : sets) {
+        com.last_value.clear();
+        EXPECT_EQ(sm_prop_set_str(control_id, sm_prop_name_to_id(c.name), c.text), c.answer) << c.name << " " << c.text;
+        EXPECT_EQ(com.last_value, c.sent ? c.sent : "") << c.name << " " << c.text;
+    }
+    EXPECT_EQ(stored(1), "(int)Count=17");
+}
+
+TEST_F(ActiveXProperties, TheComStatusTellsWhyACallFailed)
+{
+    sm_com_set_status(123);
+    EXPECT_EQ(sm_prop_get_int(control_id, sm_prop_name_to_id("ax_Count")), 5);
+    EXPECT_EQ(sm_com_result(), 0);
+    EXPECT_EQ(sm_prop_get_int(plain_id, sm_prop_name_to_id("ax_Count")), PR_E_OBJ_TYPE);
+    EXPECT_EQ(static_cast<unsigned>(sm_ax_result()), 0x8002802Au) << "TYPE_E_WRONGTYPEKIND";
+    // A name the control no longer stores is unknown to it.
+    edit_put(screen->elements[0]->widget, 62, AX_FLAG_PROPERTIES, 1, "(int)Other=1", 0);
+    EXPECT_EQ(sm_prop_get_int(control_id, sm_prop_name_to_id("ax_Count")), PR_E_PROP);
+    EXPECT_EQ(static_cast<unsigned>(sm_com_result()), 0x80020006u) << "DISP_E_UNKNOWNNAME";
+    EXPECT_EQ(sm_prop_set_str(control_id, sm_prop_name_to_id("ax_Caption"), std::string(250, 'x').c_str()),
+              PR_E_PROP_VAL);
+    EXPECT_EQ(static_cast<unsigned>(sm_com_result()), 0x80070057u) << "E_INVALIDARG";
+    EXPECT_EQ(pr_max_items(0, control_id, sm_prop_name_to_id("ax_Caption")), 1);
 }
 
 TEST(ActiveXNameTable, HoldsAtMost1024Names)
 {
+    ax_prop_names_reset();
     for (int i = 0; i < 1100; i++)
         ax_prop_add_name(("Name" + std::to_string(i)).c_str());
     EXPECT_EQ(ax_prop_name_count(), 1024);
@@ -211,6 +282,7 @@ TEST(ActiveXNameTable, HoldsAtMost1024Names)
     EXPECT_GE(first, PR_ACTIVEX);
     ax_prop_add_name("NAME0");
     EXPECT_EQ(ax_prop_lookup_id("ax_Name0"), first);
+    ax_prop_names_reset();
 }
 
 } // namespace

@@ -3,10 +3,15 @@
 // model's own builders, read and written through the exported property functions.
 #include <gtest/gtest.h>
 
+#include "bridge/obj_systems.h"
 #include "ksl/ksl_engine.h"
 #include "tests/support/portable.h"
 #include "manager/sm_display_fonts.h"
 #include "manager/window_stack.h"
+#include "manager/menu/menu_file.h"
+#include "manager/menu/menu_records.h"
+#include "manager/mouse_state.h"
+#include "tests/foundation/test_support.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
@@ -403,6 +408,13 @@ TEST_F(PropertyHandlers, CTypes)
     EXPECT_EQ(sm_prop_set_int(amount_id, PR_PRECISION, 6), PR_E_RANGE) << "data length 6 - 1";
     EXPECT_EQ(sm_prop_set_int(amount_id, PR_C_TYPE, PV_DEFAULT), 0);
     EXPECT_EQ(edit_find_raw(amount->head.ext, 16), nullptr);
+    // Codes the type's four bits cannot hold are refused, not stored as another type.
+    for (int code : {0, -3, 14, 19, 99}) {
+        EXPECT_EQ(sm_prop_set_int(group_id, PR_C_TYPE, code), PR_E_RANGE) << code;
+        EXPECT_EQ(sm_prop_get_int(group_id, PR_C_TYPE), 7) << code;
+    }
+    EXPECT_EQ(sm_prop_set_int(group_id, PR_C_TYPE, 13), 0);
+    EXPECT_EQ(sm_prop_get_int(group_id, PR_C_TYPE), 13);
 }
 
 TEST_F(PropertyHandlers, OptionMenuItems)
@@ -471,4 +483,120 @@ TEST_F(PropertyHandlers, AScreensMenuNameInstallsItsBarAndItsScriptMustLoad)
     EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), "");
     sm_mnscript_unload(MNL_APPLIC, nullptr);
     sm_menu_hook_set(nullptr);
+}
+
+TEST_F(PropertyHandlers, AScreensMenuScriptIsLoadedForItAndLetGoWhenCleared)
+{
+    test_support::TempDir dir;
+    SmMenuScript script{};
+    std::string error;
+    ASSERT_EQ(mn_source_build("menu bar title=\"Orders\"\n  item action name=go label=\"Go\"\n", &script, &error), 0)
+        << error;
+    std::string path = dir.file("orders.mnu");
+    test_support::write_file(path, test_support::written_bytes([&](KFILE *out) { return mn_file_write(out, &script); }));
+    while (SmMenu *menu = script.menus) {
+        script.menus = menu->next;
+        mn_menu_free_plain(menu);
+    }
+    mn_manager_reset();
+    sm_menu_hook_set(sm_menu_manager);
+
+    ASSERT_EQ(sm_prop_set_str(screen_id, PR_MENU_SCRIPT_FILE, path.c_str()), 0);
+    EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), path.c_str());
+    EXPECT_EQ(sm_menu_get_int(MNL_SCREEN, path.c_str(), "bar", MN_NUM_ITEMS), 1);
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_NAME, "bar"), 0);
+    EXPECT_STREQ(sm_inst_script(MNS_SCREEN), path.c_str()) << "the bar comes from the screen's script";
+
+    // Cleared while another screen, with the same script of its own, is current: only the
+    // addressed screen lets its script go.
+    SmScreen *other = screen_new("other", 5, 20);
+    sm_cur_screen = other;
+    ASSERT_EQ(sm_mnscript_load(MNL_SCREEN, path.c_str()), MNERR_OK);
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_MENU_SCRIPT_FILE, ""), 0);
+    EXPECT_EQ(sm_cur_screen, other) << "the current screen comes back";
+    EXPECT_EQ(sm_menu_get_int(MNL_SCREEN, path.c_str(), "bar", MN_NUM_ITEMS), 1) << "the other keeps its own";
+    EXPECT_EQ(sm_mnscript_unload(MNL_SCREEN, path.c_str()), MNERR_OK);
+    sm_cur_screen = screen;
+    EXPECT_STREQ(sm_prop_get_str(screen_id, PR_MENU_SCRIPT_FILE), "");
+    EXPECT_EQ(sm_menu_get_int(MNL_SCREEN, path.c_str(), "bar", MN_NUM_ITEMS), -1) << "the old script is unloaded";
+
+    sm_menu_remove(MNS_SCREEN);
+    mn_manager_reset();
+    sm_menu_hook_set(nullptr);
+    screen_free(other);
+}
+
+TEST_F(PropertyHandlers, MousePropertiesDescribeTheLastMouseEvent)
+{
+    struct Case {
+        SmScreen *screen;
+        int field;
+        const char *form, *name;
+        int answered_field, occurrence;
+    } cases[] = {
+        {nullptr, -1, "", "", 0, 0},
+        {screen, 2, "orders", "amount", 2, 2},
+        {screen, 4, "orders", "ok", 4, 1},
+        {screen, 8, "orders", "", 0, 0}, // beyond the last element
+        {screen, -1, "orders", "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        sm_mouse_state_reset();
+        sm_mouse.screen = c.screen;
+        sm_mouse.field = c.field;
+        EXPECT_STREQ(sm_prop_get_str(app, PR_MOUSE_FORM_NAME), c.form) << c.field;
+        EXPECT_STREQ(sm_prop_get_str(app, PR_MOUSE_FIELD_NAME), c.name) << c.field;
+        EXPECT_EQ(sm_prop_get_int(app, PR_MOUSE_FIELD), c.answered_field) << c.field;
+        EXPECT_EQ(sm_prop_get_int(app, PR_MOUSE_FIELD_OCC), c.occurrence) << c.field;
+    }
+    EXPECT_EQ(sm_prop_set_int(app, PR_MOUSE_FIELD, 3), PR_E_NO_SET);
+    sm_mouse_state_reset();
+}
+
+TEST_F(PropertyHandlers, ScreenWindowFlagsReadBackAsSet)
+{
+    struct Case {
+        int prop;
+        std::uint32_t flag;   // in the screen's flags
+        unsigned char style;  // or in its style byte
+        bool inverted;
+    } cases[] = {
+        {PR_DIALOG, SCR_DIALOG, 0, false},      {PR_SIBLING, SCR_SIBLING, 0, false},
+        {PR_HIDDEN, SCR_HIDDEN, 0, false},      {PR_TITLE_BAR, SCR_NO_TITLE_BAR, 0, true},
+        {PR_RESIZEABLE, SCR_NOT_RESIZEABLE, 0, true}, {PR_SYSTEM_MENU, 0, 0x10, false},
+        {PR_BORDER, 0, 0x80, false},
+    };
+    for (const Case &c : cases) {
+        for (int value : {1, 0, 7}) {
+            ASSERT_EQ(sm_prop_set_int(screen_id, c.prop, value), 0) << c.prop;
+            bool on = value != 0;
+            EXPECT_EQ(sm_prop_get_int(screen_id, c.prop), on ? 1 : 0) << c.prop;
+            if (c.flag)
+                EXPECT_EQ((screen->flags & c.flag) != 0, on != c.inverted) << c.prop;
+            else
+                EXPECT_EQ((screen->style & c.style) != 0, on) << c.prop;
+        }
+    }
+    EXPECT_EQ(screen->default_attr & 0x8u, 0x8u) << "hidden is the default attribute's bit";
+}
+
+TEST_F(PropertyHandlers, TheCurrentComponentSystemIsARegisteredOne)
+{
+    static const ObjectServiceOps com_ops{};
+    sm_obj_systems_reset();
+    EXPECT_EQ(sm_prop_get_int(app, PR_CURRENT_COMPONENT_SYSTEM), 0) << "none at start";
+    EXPECT_EQ(sm_obj_register_service(0, &com_ops), -1);
+    EXPECT_EQ(sm_obj_register_service(2, &com_ops), 2);
+    struct Case {
+        int value, answer, current;
+    } cases[] = {
+        {2, 0, 2}, {0, PR_E_RANGE, 2}, {1, PR_E_RANGE, 2} /* never registered */,
+        {3, PR_E_RANGE, 2} /* above the count */, {-1, PR_E_RANGE, 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sm_prop_set_int(app, PR_CURRENT_COMPONENT_SYSTEM, c.value), c.answer) << c.value;
+        EXPECT_EQ(sm_prop_get_int(app, PR_CURRENT_COMPONENT_SYSTEM), c.current) << c.value;
+    }
+    EXPECT_EQ(sm_obj_current_system(), 2);
+    sm_obj_systems_reset();
 }

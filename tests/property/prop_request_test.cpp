@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ksl/ksl_engine.h"
+#include "manager/qel_mode.h"
+#include "manager/sm_keys.h"
 #include "manager/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
@@ -12,6 +14,8 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_prop.h"
 
 #include <cstring>
@@ -308,6 +312,13 @@ TEST_F(PropertyRequests, LongTextsAreCutToTheDocumentedBuffer)
     EXPECT_EQ(sm_prop_get_id_sized(screen_id, 8, SPY_LONG, small, 0), 0);
     EXPECT_STREQ(small, "xxxxxxx");
     EXPECT_EQ(small[8], 'Z');
+
+    // A huge double printed with six decimals is cut to the scratch buffer as well.
+    spy.dval = 1e300;
+    text = sm_prop_get_str(screen_id, SPY_DBL);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::strlen(text), 255u);
+    EXPECT_EQ(std::string(text, 3), "100");
 }
 
 TEST_F(PropertyRequests, SeveralPropertiesInOneCall)
@@ -372,15 +383,65 @@ TEST_F(PropertyRequests, RangeChecks)
     EXPECT_EQ(pr_range_check(&request, 1, 10), PR_E_RANGE_ERR) << "the message was shown";
 }
 
+std::vector<std::string> range_messages;
+int record_range_message(const char *text, int number)
+{
+    range_messages.push_back(text ? text : std::to_string(number));
+    return 1;
+}
+
+TEST_F(PropertyRequests, InteractiveRangeErrorsShowTheirBounds)
+{
+    const int numbers[] = {SM_MUSTBE, SM_BETWEEN, SM_ATLEAST, SM_ATMOST};
+    std::vector<std::string> kept;
+    for (int number : numbers)
+        kept.push_back(sm_msg_get(number) ? sm_msg_get(number) : "");
+    sm_msg_set(SM_MUSTBE, "must be %d (%d)");
+    sm_msg_set(SM_BETWEEN, "from %d to %d");
+    sm_msg_set(SM_ATLEAST, "at least %d");
+    sm_msg_set(SM_ATMOST, "at most %d (%d)");
+    SmMsgErrorHook previous = sm_set_msg_hook(record_range_message);
+    sm_key_reset();
+    struct Case {
+        int value, low, high;
+        const char *shown;
+        bool exit_pushed;
+    } cases[] = {
+        {8, 7, 7, "must be 7 (7)", true},
+        {0, 1, 10, "from 1 to 10", false},
+        {-4, 2, -1, "at least 2", false},
+        {40, -1, 30, "at most 30 (30)", false},
+    };
+    for (const Case &c : cases) {
+        range_messages.clear();
+        PropRequest request{};
+        request.flags = PR_REQ_INTERACTIVE;
+        request.ival = c.value;
+        EXPECT_EQ(pr_range_check(&request, c.low, c.high), PR_E_RANGE_ERR) << c.shown;
+        ASSERT_EQ(range_messages.size(), 1u) << c.shown;
+        EXPECT_EQ(range_messages[0], c.shown);
+        EXPECT_EQ(sm_getkey() == EXIT, c.exit_pushed) << c.shown;
+        sm_key_reset();
+    }
+    sm_set_msg_hook(previous);
+    for (std::size_t i = 0; i < kept.size(); i++)
+        sm_msg_set(numbers[i], kept[i].c_str());
+}
+
 TEST_F(PropertyRequests, ErrorMessages)
 {
     struct Case {
         int error, message;
     } cases[] = {
-        {PR_E_ERROR, 33082},   {PR_E_MALLOC, 32769}, {PR_E_OBJID, 33083},
-        {PR_E_RANGE_ERR, 0},   {PR_E_NO_SET, 33092}, {PR_E_NO_KEYSTRUCT, 33100},
-        {PR_E_SORT_FUNC, 0},   {PR_E_NO_SORT_FUNC, 33149}, {PR_E_DATA_FORMAT, 33150},
-        {PR_E_ARGS, 33082},    {-55, 33082},
+        {PR_E_ERROR, 33082},         {PR_E_MALLOC, 32769},       {PR_E_OBJID, 33083},
+        {PR_E_OBJECT, 33084},        {PR_E_ITEM, 33085},         {PR_E_PROP, 33086},
+        {PR_E_PROP_ITEM, 33087},     {PR_E_PROP_VAL, 33088},     {PR_E_CONVERT, 33089},
+        {PR_E_OBJ_TYPE, 33090},      {PR_E_RANGE, 33091},        {PR_E_RANGE_ERR, 0},
+        {PR_E_NO_SET, 33092},        {PR_E_BEYOND_SCREEN, 33093}, {PR_E_WW_SCROLLING, 33094},
+        {PR_E_NO_SYNC, 33095},       {PR_E_TOO_BIG, 33096},      {PR_E_BAD_MASK, 33097},
+        {PR_E_NO_KEYSTRUCT, 33100},  {PR_E_SORT_FUNC, 0},        {PR_E_NO_SORT_FUNC, 33149},
+        {PR_E_DATA_FORMAT, 33150},   {PR_E_ARGS, 33082},         {-55, 33082},
+        {0, 33082},
     };
     for (const Case &c : cases)
         EXPECT_EQ(pr_error_msg_no(c.error), c.message) << c.error;
@@ -403,6 +464,17 @@ TEST_F(PropertyRequests, ItemCounts)
     EXPECT_EQ(pr_num_items(0, screen_id, 0, PR_MESSAGE), 2147483647);
     edit_set_str(screen, 36, "a title");
     EXPECT_EQ(pr_num_items(0, screen_id, 0, PR_TITLE), 1);
+
+    // Control strings count up to the largest key bound, on the screen or application-wide.
+    EXPECT_EQ(pr_num_items(0, screen_id, 0, PR_CONTROL_STRING), 0);
+    ASSERT_EQ(sm_prop_set_m_str(screen_id, PR_CONTROL_STRING, 300, "^one"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(screen_id, PR_CONTROL_STRING, 12, "^two"), 0);
+    EXPECT_EQ(pr_num_items(0, screen_id, 0, PR_CONTROL_STRING), 300);
+    ASSERT_EQ(sm_prop_set_m_str(PR_APPLICATION, PR_CONTROL_STRING, 32767, "^three"), 0);
+    EXPECT_EQ(pr_num_items(0, PR_APPLICATION, 0, PR_CONTROL_STRING), 32767);
+    ASSERT_EQ(sm_prop_set_m_str(PR_APPLICATION, PR_CONTROL_STRING, 32767, ""), 0);
+    EXPECT_LT(pr_num_items(0, PR_APPLICATION, 0, PR_CONTROL_STRING), 32767);
+    qm_ctrl_reset_application();
 }
 
 } // namespace
