@@ -105,10 +105,6 @@ int set_menu_idle(PropRequest *r)
     return 0;
 }
 
-// The application font (kept by the window system's start-up, not in an edit list) belongs
-// to a layer this runtime does not have yet.
-int get_missing_service(PropRequest *) { return PR_E_PROP; }
-
 // The current component system; only a registered one can be made current.
 int get_component_system(PropRequest *r) { return answer_int(r, sm_obj_current_system()); }
 int set_component_system(PropRequest *r)
