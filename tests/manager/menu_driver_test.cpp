@@ -8,6 +8,7 @@
 #include "manager/menu/charmenu.h"
 #include "manager/menu/menu_file.h"
 #include "manager/menu/menu_records.h"
+#include "vnt/sm_input.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
@@ -208,6 +209,18 @@ TEST_F(MenuDriver, ChoosingAnItemHandsItsControlStringToTheLoop)
     EXPECT_EQ(run_bar(), QCTL);
     EXPECT_EQ(stack_names(), (Names{"vnmain"}));
     EXPECT_STREQ(sm_input_qctl_text(), "^probe");
+}
+
+TEST_F(MenuDriver, AQctlNoItemHandedOverCarriesNoControlString)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    press({qel_test::kXmit});
+    ASSERT_EQ(run_bar(), QCTL);
+    ASSERT_STREQ(sm_input_qctl_text(), "^probe");
+    sm_ungetkey(QCTL);
+    EXPECT_EQ(sm_input(0), QCTL);
+    EXPECT_STREQ(sm_input_qctl_text(), "");
 }
 
 TEST_F(MenuDriver, AnInactiveItemRunsNothing)
