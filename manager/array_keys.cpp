@@ -214,6 +214,7 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
         return -1;
     SmWidget *widget = scroll->widget;
     SmScreen *screen = widget->head.owner;
+    ArrayClearShown shown(scroll);
     if (scroll->store.first_displayed != 1 && sm_array_scroll_on(screen, widget_first_field(widget), 1, -1) < 0)
         return -1;
     bool only_this = flags & 0x1;

@@ -7,10 +7,12 @@
 #include "manager/grid/grid.h"
 #include "manager/sm_display_image.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "manager/motion.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
 #include "present/pi_hooks.h"
@@ -277,13 +279,59 @@ void ww_flags_to_record(const SmElement *element)
     kept = static_cast<unsigned char>((kept & ~kFlags) | (scroll->widget->first->bits[0] & kFlags));
 }
 
-int sm_occ_display_no(const SmElement *element)
+namespace {
+
+// The array being cleared and the occurrence its first element showed before.
+const ScrollRecord *clear_scroll = nullptr;
+int clear_occurrence = 0;
+
+// The occurrence an element holds: the one loaded into it and saved from it.
+int stored_occurrence(const SmElement *element)
 {
     if (!element || !element->widget)
         return 0;
     int index = static_cast<int>(element - element->widget->first);
     const ScrollRecord *scroll = element->widget->scroll;
     return index + (scroll ? scroll->store.first_displayed : 1);
+}
+
+} // namespace
+
+ArrayClearShown::ArrayClearShown(const ScrollRecord *scroll) : saved_scroll(clear_scroll), saved_occurrence(clear_occurrence)
+{
+    clear_scroll = scroll;
+    clear_occurrence = scroll && scroll->widget ? stored_occurrence(scroll->widget->first) : 0;
+}
+
+ArrayClearShown::~ArrayClearShown()
+{
+    clear_scroll = saved_scroll;
+    clear_occurrence = saved_occurrence;
+}
+
+int sm_occ_display_no(const SmElement *element)
+{
+    // The display keeps the cursor's occurrence while a clear scrolls the array to its top.
+    if (clear_scroll && element && element->widget && element->widget->scroll == clear_scroll &&
+        element == element->widget->first)
+        return clear_occurrence;
+    return stored_occurrence(element);
+}
+
+void sm_array_set_maximum(ScrollRecord *scroll, int maximum)
+{
+    if (!scroll || !scroll->widget)
+        return;
+    scroll->store.maximum = maximum;
+    SmWidget *widget = scroll->widget;
+    group_member_resize(widget, maximum);
+    // A circular array's indicators show the way round past the maximum.
+    constexpr std::uint16_t kRedrawIndicators = 0x20;
+    if ((scroll->store.flags & SCROLL_CIRCULAR) && !on_block_screen(widget->first)) {
+        widget->state |= kRedrawIndicators;
+        if (SmScreen *screen = widget->head.owner)
+            screen->flags |= SCR_WIDGETS_MARKED;
+    }
 }
 
 void sm_array_note_write(ScrollRecord *scroll, int occurrence)
@@ -302,7 +350,7 @@ void sm_elem_save(SmElement *element)
     if (!scroll || is_wrapped(scroll) || !element->data)
         return;
     ScrollStoreRecord *core = array_store_of(scroll);
-    int k = sm_occ_display_no(element);
+    int k = stored_occurrence(element);
     if (!core || k < 1 || k > core->count)
         return;
     int length = core->length;
@@ -341,7 +389,7 @@ void sm_elem_load(SmElement *element)
         ww_refresh_element(element);
         return;
     }
-    int k = sm_occ_display_no(element);
+    int k = stored_occurrence(element);
     const char *mask = element_edit_mask(element);
     std::vector<char> stored(mask ? static_cast<size_t>(core->length) + 1 : 0, '\0');
     ScrollOccurrence occurrence{};
@@ -396,6 +444,40 @@ SmElement *element_for_occurrence(SmElement *element, int occurrence)
 }
 
 } // namespace
+
+SmElement *sm_array_occ_elem(SmWidget *widget, int occurrence)
+{
+    if (!widget || occurrence < 1)
+        return nullptr;
+    ScrollRecord *scroll = widget->scroll;
+    if (!scroll) {
+        if (occurrence > widget->element_count)
+            return nullptr;
+        return widget->first + (occurrence - 1);
+    }
+    int maximum = motion_max_occurrence(widget);
+    bool circular = scroll->store.flags & SCROLL_CIRCULAR;
+    if (circular && scroll->store.count == maximum && maximum > 0)
+        occurrence = (occurrence - 1) % maximum + 1;
+    if (occurrence > maximum)
+        return nullptr;
+    int rows = widget->element_count;
+    int first = scroll->store.first_displayed > 0 ? scroll->store.first_displayed : 1;
+    int position = occurrence - first + 1;
+    int new_first = first;
+    if (position < 1) {
+        new_first = occurrence;
+        position = 1;
+    } else if (position > rows) {
+        new_first = occurrence + 1 - rows;
+        if (circular && new_first < 1)
+            new_first += maximum;
+        position = rows;
+    }
+    if (new_first != first && sm_array_scroll_on(widget->head.owner, widget_first_field(widget), new_first, -1) < 0)
+        return nullptr;
+    return widget->first + (position - 1);
+}
 
 void sm_occ_save(SmElement *element, int occurrence)
 {

@@ -49,8 +49,26 @@ int sm_occ_to_elem(int occurrence, const SmElement *element);
 // occurrence - first shown + 1 (the occurrence itself for a non-scrolling array).
 int sm_occ_position(int occurrence, const SmElement *element);
 int sm_last_displayed(const ScrollRecord *scroll);
-// The occurrence an element shows.
+// The occurrence an element shows; while its array is being cleared, the array's first element
+// reports the occurrence it showed before the clear.
 int sm_occ_display_no(const SmElement *element);
+// While alive, the first element of the array keeps reporting the occurrence it shows now.
+class ArrayClearShown {
+public:
+    explicit ArrayClearShown(const ScrollRecord *scroll);
+    ~ArrayClearShown();
+    ArrayClearShown(const ArrayClearShown &) = delete;
+    ArrayClearShown &operator=(const ArrayClearShown &) = delete;
+
+private:
+    const ScrollRecord *saved_scroll;
+    int saved_occurrence;
+};
+
+// The element of a widget that shows occurrence k, scrolling a scrolling array first when k is
+// out of view (a full circular array takes k round its maximum); null when k is out of range or
+// the scroll failed.
+SmElement *sm_array_occ_elem(SmWidget *widget, int occurrence);
 
 // Moving data between elements and the store
 void sm_elem_save(SmElement *element);
@@ -66,6 +84,9 @@ int sm_ring_load_visible(ScrollRecord *scroll);
 // Scrolling
 int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift);
 int sm_widget_ascroll(SmWidget *widget, int occurrence);
+// Sets one array's maximum: a selection group it belongs to follows, and a circular array's
+// scroll indicators are drawn again.
+void sm_array_set_maximum(ScrollRecord *scroll, int maximum);
 // Sets the count of every array of the ring; non-zero when some array refused.
 int sm_sync_set_count(ScrollRecord *scroll, int count);
 // Raises the last-used bound after a write of an occurrence.

@@ -70,7 +70,7 @@ int sm_sc_max(int field_no, int maximum)
     if (scroll->sync)
         return sm_sync_group_set(scroll->sync, 2, maximum) == 0 ? maximum : -1;
     for (ScrollRecord *member : scroll_ring_members(scroll))
-        member->store.maximum = maximum;
+        sm_array_set_maximum(member, maximum);
     return maximum;
 }
 

@@ -112,42 +112,6 @@ void show_cards_of(SmWidget *widget)
     }
 }
 
-// The element of a widget that shows occurrence k, scrolling a scrolling array first when it
-// is out of view; null when k is out of range or the scroll failed.
-SmElement *element_for_occurrence(SmScreen *screen, SmWidget *widget, int occurrence)
-{
-    if (occurrence < 1)
-        return nullptr;
-    ScrollRecord *scroll = widget->scroll;
-    if (!scroll) {
-        if (occurrence > widget->element_count)
-            return nullptr;
-        return widget->first + (occurrence - 1);
-    }
-    int maximum = motion_max_occurrence(widget);
-    bool circular = scroll->store.flags & SCROLL_CIRCULAR;
-    if (circular && scroll->store.count == maximum && maximum > 0)
-        occurrence = (occurrence - 1) % maximum + 1;
-    if (occurrence > maximum)
-        return nullptr;
-    int rows = widget->element_count;
-    int first = scroll->store.first_displayed > 0 ? scroll->store.first_displayed : 1;
-    int position = occurrence - first + 1;
-    int new_first = first;
-    if (position < 1) {
-        new_first = occurrence;
-        position = 1;
-    } else if (position > rows) {
-        new_first = occurrence + 1 - rows;
-        if (circular && new_first < 1)
-            new_first += maximum;
-        position = rows;
-    }
-    if (new_first != first && sm_array_scroll_on(screen, widget_first_field(widget), new_first, -1) < 0)
-        return nullptr;
-    return widget->first + (position - 1);
-}
-
 // The window offset of a data position inside the on-screen window.
 int window_offset(SmWidget *widget, int data_position)
 {
@@ -267,7 +231,7 @@ int sm_o_gofield(int field_no, int occurrence)
         return -1;
     if (occurrence == 0)
         return sm_gofield(field_no);
-    SmElement *shown = element_for_occurrence(screen, element->widget, occurrence);
+    SmElement *shown = sm_array_occ_elem(element->widget, occurrence);
     return shown ? sm_gofield(shown->field_no) : -1;
 }
 
@@ -329,7 +293,7 @@ int sm_o_off_gofield(int field_no, int occurrence, int offset)
     if (!element || occurrence < 0)
         return -1;
     if (occurrence > 0) {
-        element = element_for_occurrence(screen, element->widget, occurrence);
+        element = sm_array_occ_elem(element->widget, occurrence);
         if (!element)
             return -1;
     }

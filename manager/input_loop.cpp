@@ -805,6 +805,8 @@ extern "C" {
 
 int sm_input(int mode)
 {
+    // A control string belongs only to the QCTL of the read that pressed its button.
+    sm_input_qctl_clear();
     look_up_keysets();
     sm_zoom_unwind();
     int key = key_loop(mode);

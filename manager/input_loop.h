@@ -107,8 +107,8 @@ int sm_press_button_checked(InputKey *k, SmElement *element, int occurrence);
 const char *sm_button_ctrl(SmElement *element, char *buffer);
 // The control string of the button pressed last, handed over with the key QCTL; empty when none.
 const char *sm_input_qctl_text(void);
-// Forgets that text once the control loop has bound it to QCTL.
-void sm_input_qctl_forget(void);
+// Forgets it: a later QCTL that no button handed over must not run it again.
+void sm_input_qctl_clear(void);
 
 // Cursor helpers.
 int sm_fld_data_end(const SmElement *element, int position);

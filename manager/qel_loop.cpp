@@ -89,9 +89,9 @@ int read_key(int mode)
     int key = sm_input(mode);
     if (key == QCTL)
         if (const char *text = sm_input_qctl_text(); text && *text) {
-            qm_ctrl_store(nullptr, QCTL, nullptr, std::string(text).c_str(), true);
-            // A later QCTL from elsewhere (a control string handed over) must not run it again.
-            sm_input_qctl_forget();
+            std::string ctrl(text);
+            sm_input_qctl_clear();
+            qm_ctrl_store(nullptr, QCTL, nullptr, ctrl.c_str(), true);
         }
     return key;
 }

@@ -210,11 +210,11 @@ int sm_sync_add_array(SyncGroup *group, SmWidget *widget)
         sm_sync_remove_array(widget);
 
     if (settled) {
-        if (scroll->store.maximum != group->sync_words[kMaximum])
-            scroll->store.maximum = group->sync_words[kMaximum] > scroll->store.count ? group->sync_words[kMaximum] : scroll->store.count;
         scroll->increment = static_cast<unsigned char>(group->sync_words[kPageStep]);
         scroll->store.flags = static_cast<unsigned char>((scroll->store.flags & ~SCROLL_CIRCULAR) |
                                                    (group->sync_words[kFlags] & SCROLL_CIRCULAR));
+        if (scroll->store.maximum != group->sync_words[kMaximum])
+            sm_array_set_maximum(scroll, std::max(group->sync_words[kMaximum], scroll->store.count));
         if (ScrollRecord *first = group->first_member) {
             // The smaller count grows to the larger, and the array shows what the group shows.
             if (scroll->store.count < first->store.count)

@@ -72,24 +72,19 @@ bool fetch_offscreen(FieldRef *ref, SmWidget *widget, int k)
         ref->flags |= FREF_MISSING;
         return true;
     }
-    int size = core->length > ref->length ? core->length : ref->length;
-    auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(size) + 1));
-    if (!buffer)
+    if (sm_occbuf_blank(ref) < 0)
         return false;
-    std::memset(buffer, ' ', static_cast<size_t>(size));
-    buffer[size] = '\0';
-    sm_blank_occurrence(core, k, buffer);
     ScrollOccurrence occurrence{};
     occurrence.occurrence = k;
-    occurrence.data = buffer;
+    occurrence.data = ref->data;
     if (sm_scroll_get_occ(core, &occurrence) < 0) {
-        sm_ffree(buffer);
+        sm_ffree(ref->data);
+        ref->data = nullptr;
+        ref->flags &= static_cast<std::uint16_t>(~FREF_OWNS_DATA);
         ref->flags |= FREF_MISSING;
         return true;
     }
     std::memcpy(ref->attrs, occurrence.attributes, 4);
-    ref->data = buffer;
-    ref->flags |= FREF_OWNS_DATA;
     return true;
 }
 
@@ -517,6 +512,26 @@ FieldRef *resolve_parsed(RefSpec *parsed, FieldRef *ref, int default_occurrence,
 }
 
 } // namespace
+
+int sm_occbuf_blank(FieldRef *ref)
+{
+    SmElement *element = fref_kind(ref) == FREF_OFFSCREEN ? fref_element(ref) : nullptr;
+    ScrollStoreRecord *core = element && element->widget ? array_store_of(element->widget->scroll) : nullptr;
+    if (!core || core->length < 1 || ref->occurrence < 1 || ref->occurrence > core->maximum)
+        return -1;
+    int size = core->length > ref->length ? core->length : ref->length;
+    auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(size) + 1));
+    if (!buffer)
+        return -1;
+    std::memset(buffer, ' ', static_cast<size_t>(size));
+    buffer[size] = '\0';
+    sm_blank_occurrence(core, ref->occurrence, buffer);
+    std::memcpy(ref->attrs, core->attributes, 4);
+    ref->data = buffer;
+    ref->flags |= FREF_OWNS_DATA;
+    ref->flags &= static_cast<std::uint16_t>(~FREF_MISSING);
+    return 0;
+}
 
 int widget_length(const SmWidget *widget)
 {

@@ -104,6 +104,9 @@ FieldRef *fref_of_element(FieldRef *ref, SmElement *element, int occurrence, int
 FieldRef *fref_set_occ(FieldRef *ref, int occurrence, int mode);
 FieldRef *fref_find_next(FieldRef *ref, int mode);
 void fref_release(FieldRef *ref, int free_self);
+// Gives an off-screen occurrence the store does not hold yet a blank buffer of its own (which
+// the store takes when the text is stored) and the array's attribute bytes; negative on failure.
+int sm_occbuf_blank(FieldRef *ref);
 SmScreen *fref_screen(const FieldRef *ref);
 
 // @-variables

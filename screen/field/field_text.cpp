@@ -66,33 +66,6 @@ void mark_changed(FieldRef *ref)
         screen->flags |= SCR_WIDGETS_MARKED;
 }
 
-ScrollStoreRecord *ref_store(const FieldRef *ref)
-{
-    SmElement *element = fref_element(ref);
-    return element && element->widget ? array_store_of(element->widget->scroll) : nullptr;
-}
-
-// An occurrence the scrolling store does not hold yet gets a blank buffer of its own, which
-// the store takes when the text is stored.
-bool blank_offscreen_buffer(FieldRef *ref)
-{
-    ScrollStoreRecord *core = fref_kind(ref) == FREF_OFFSCREEN ? ref_store(ref) : nullptr;
-    if (!core || core->length < 1 || ref->occurrence < 1 || ref->occurrence > core->maximum)
-        return false;
-    int size = core->length > ref->length ? core->length : ref->length;
-    auto *buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(size) + 1));
-    if (!buffer)
-        return false;
-    std::memset(buffer, ' ', static_cast<size_t>(size));
-    buffer[size] = '\0';
-    sm_blank_occurrence(core, ref->occurrence, buffer);
-    std::memcpy(ref->attrs, core->attributes, 4);
-    ref->data = buffer;
-    ref->flags |= FREF_OWNS_DATA;
-    ref->flags &= static_cast<std::uint16_t>(~FREF_MISSING);
-    return true;
-}
-
 // Screens of the local data block are never shown: a store to one, or to a screen field in
 // place of one, does no display work.
 bool block_store(const FieldRef *ref)
@@ -152,7 +125,7 @@ int write_one(FieldRef *ref, const char *text)
                 return 0;
             return fref_clear_text(ref, 0, work, 0) < 0 ? -1 : 0;
         }
-        if (!ref->data && !blank_offscreen_buffer(ref))
+        if (!ref->data && sm_occbuf_blank(ref) < 0)
             return -1;
     }
     return fref_store_text(ref, text ? text : "", 0, work) < 0 ? -1 : 0;

@@ -6,6 +6,7 @@
 // operation, which also marks the occurrence and its group modified and keeps each member's
 // cache of its lowest and highest selected occurrence. Group number 0 is the implicit group
 // of the radio buttons that belong to no group.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,22 @@ void group_shift_range(SmWidget *widget, int position, int count)
             highest = position - 1;
     }
     if (static_cast<unsigned>(highest) < static_cast<unsigned>(lowest) || lowest <= 0)
+        lowest = highest = 0;
+}
+
+void group_member_resize(SmWidget *widget, int occurrences)
+{
+    GroupMember *member = widget_group_member(widget);
+    if (!member || !member->group || occurrences < 0)
+        return;
+    long total = static_cast<long>(member->group->total_occurrences) - member->occurrences + occurrences;
+    member->group->total_occurrences = total > INT_MAX ? INT_MAX : total < 0 ? 0 : static_cast<int>(total);
+    member->occurrences = occurrences;
+    int &lowest = member->words[0];
+    int &highest = member->words[1];
+    if (highest > occurrences)
+        highest = occurrences;
+    if (highest < lowest || lowest <= 0)
         lowest = highest = 0;
 }
 

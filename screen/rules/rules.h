@@ -147,6 +147,8 @@ int group_number_by_name(SmScreen *screen, const char *name);
 // The cache of a member's lowest and highest selected occurrence.
 void group_member_note(SmWidget *widget, int occurrence, bool selected);
 void group_shift_range(SmWidget *widget, int position, int count);
+// A member array now holds up to `occurrences`: its group's total and its selection range follow.
+void group_member_resize(SmWidget *widget, int occurrences);
 // Group value as a field: read occurrence k into buffer, write a text.
 int group_value_read(SmGroup *group, int occurrence, char *buffer);
 int group_value_write(SmGroup *group, int occurrence, const char *text);

@@ -16,9 +16,11 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
+#include "vnt/pi_hooks.h"
 #include "vnt/sm_messages.h"
 
 namespace {
@@ -34,6 +36,7 @@ protected:
     }
     void TearDown() override
     {
+        pi_set_control_hook(nullptr);
         screen_free(screen);
         sm_cur_screen = nullptr;
     }
@@ -309,6 +312,57 @@ TEST_F(ArrayScroll, AGroupGrowsOnlyAsFarAsItsLowestMemberHasRows)
     }
 }
 
+TEST_F(ArrayScroll, ANewMaximumReachesTheSelectionGroupAndACircularArraysIndicators)
+{
+    struct Case {
+        const char *what;
+        bool circular, synchronised;
+    } cases[] = {{"plain", false, false}, {"circular", true, false}, {"circular synchronised pair", true, true}};
+    for (const Case &c : cases) {
+        SmWidget *a = array(1, 3, 20);
+        SmWidget *b = array(4, 3, 20, 6, 2, 30);
+        std::vector<SmWidget *> members = {a, b};
+        for (SmWidget *w : members)
+            if (c.circular)
+                w->scroll->store.flags |= SCROLL_CIRCULAR;
+        if (c.synchronised) {
+            SyncGroup *sync = sm_sync_group_new(screen, nullptr);
+            ASSERT_EQ(sm_sync_add_array(sync, a), 0) << c.what;
+            ASSERT_EQ(sm_sync_add_array(sync, b), 0) << c.what;
+        }
+        SmGroup *selection = group_new(screen, 0);
+        ASSERT_NE(selection, nullptr) << c.what;
+        for (SmWidget *w : members)
+            ASSERT_EQ(group_add_member(selection, w), 0) << c.what;
+        ASSERT_EQ(selection->total_occurrences, 40) << c.what;
+        widget_group_member(a)->words[0] = 12; // occurrences 12 to 18 of a are selected
+        widget_group_member(a)->words[1] = 18;
+        for (SmWidget *w : members)
+            w->state = 0;
+        screen->flags &= ~SCR_WIDGETS_MARKED;
+
+        EXPECT_EQ(sm_sc_max(1, 15), 15) << c.what;
+        std::vector<SmWidget *> changed = {a};
+        if (c.synchronised)
+            changed.push_back(b);
+        for (SmWidget *w : changed) {
+            EXPECT_EQ(w->scroll->store.maximum, 15) << c.what;
+            EXPECT_EQ(widget_group_member(w)->occurrences, 15) << c.what;
+            EXPECT_EQ((w->state & 0x20) != 0, c.circular) << c.what << ": indicators marked";
+        }
+        EXPECT_EQ(selection->total_occurrences, c.synchronised ? 30 : 35) << c.what;
+        EXPECT_EQ(widget_group_member(a)->words[0], 12) << c.what;
+        EXPECT_EQ(widget_group_member(a)->words[1], 15) << c.what << ": the range ends at the maximum";
+        EXPECT_EQ((screen->flags & SCR_WIDGETS_MARKED) != 0, c.circular) << c.what;
+
+        screen_free(screen);
+        screen = screen_new("form1", 24, 80);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen_elements_reserve(screen, 60), 0);
+        screen_set_current(screen);
+    }
+}
+
 TEST_F(ArrayScroll, TheMaximumNeverFallsBelowTheCountAndAGroupSharesIt)
 {
     SmWidget *a = array(1, 3, 50);
@@ -581,6 +635,97 @@ TEST_F(ArrayScroll, ClearingKeepsProtectedOccurrencesUnlessEverythingGoes)
     EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0x4), 0);
     EXPECT_EQ(widget->scroll->store.count, 2);
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(ArrayScroll, AnOccurrenceIsBroughtIntoViewOnTheElementThatShowsIt)
+{
+    SmWidget *plain = widget_new(screen, 1, 3, 2, 5, 1, 0, 6, WT_FIELD);
+    ASSERT_NE(plain, nullptr);
+    SmWidget *scrolling = array(4, 3, 10, 6, 2, 30);
+    ASSERT_EQ(sm_sync_set_count(scrolling->scroll, 10), 0);
+    ASSERT_EQ(sm_array_scroll(4, 4, -1), 0); // occurrences 4 to 6 shown
+    SmWidget *circular = array(7, 3, 6, 6, 2, 50);
+    circular->scroll->store.flags |= SCROLL_CIRCULAR;
+    ASSERT_EQ(sm_sync_set_count(circular->scroll, 6), 0);
+    struct Case {
+        SmWidget *widget;
+        int occurrence, element, first; // element: 1-based, 0 for none; first: shown afterwards
+    } cases[] = {
+        {plain, 2, 2, 0},      {plain, 4, 0, 0},      {plain, 0, 0, 0},
+        {scrolling, 5, 2, 4},  {scrolling, 2, 1, 2},  {scrolling, 9, 3, 7},
+        {scrolling, 11, 0, 7}, {circular, 8, 2, 1}, // 8 goes round to 2
+    };
+    for (const Case &c : cases) {
+        SmElement *shown = sm_array_occ_elem(c.widget, c.occurrence);
+        int element = shown ? static_cast<int>(shown - c.widget->first) + 1 : 0;
+        EXPECT_EQ(element, c.element) << widget_first_field(c.widget) << " occurrence " << c.occurrence;
+        if (c.widget->scroll) {
+            EXPECT_EQ(c.widget->scroll->store.first_displayed, c.first)
+                << widget_first_field(c.widget) << " occurrence " << c.occurrence;
+        }
+    }
+    EXPECT_EQ(sm_array_occ_elem(nullptr, 1), nullptr);
+}
+
+TEST_F(ArrayScroll, AnOccurrenceTheStoreDoesNotHoldGetsABlankBuffer)
+{
+    SmWidget *widget = array(1, 3, 40);
+    fill(widget, 4, "d");
+    ASSERT_EQ(sm_array_scroll(1, 1, -1), 0);
+    struct Case {
+        int occurrence, result;
+    } cases[] = {{20, 0}, {4, 0}, {2, -1}}; // 2 is shown by an element: not an off-screen reference
+    for (const Case &c : cases) {
+        FieldRef ref;
+        fref_init(&ref);
+        ASSERT_NE(fref_of_element(&ref, &widget->first[0], c.occurrence, FREF_INQUIRE), nullptr) << c.occurrence;
+        EXPECT_EQ(sm_occbuf_blank(&ref), c.result) << c.occurrence;
+        if (c.result == 0) {
+            ASSERT_NE(ref.data, nullptr);
+            EXPECT_EQ(std::string(ref.data), std::string(6, ' ')) << c.occurrence;
+            EXPECT_TRUE(ref.flags & FREF_OWNS_DATA);
+            EXPECT_FALSE(ref.flags & FREF_MISSING);
+        }
+        fref_release(&ref, 0);
+    }
+    FieldRef beyond;
+    fref_init(&beyond);
+    ASSERT_NE(fref_of_element(&beyond, &widget->first[0], 20, FREF_INQUIRE), nullptr);
+    beyond.occurrence = 41; // past the maximum
+    EXPECT_EQ(sm_occbuf_blank(&beyond), -1);
+    EXPECT_EQ(beyond.data, nullptr);
+    fref_release(&beyond, 0);
+}
+
+std::vector<int> first_shown_during_clear;
+const SmElement *watched_first = nullptr;
+
+int note_first_shown(int request, long, void *data)
+{
+    auto *what = static_cast<ElementAnnouncement *>(data);
+    if (request == PI_REQ_ELEMENT_TEXT && what && what->element == watched_first)
+        first_shown_during_clear.push_back(sm_occ_display_no(watched_first));
+    return 0;
+}
+
+TEST_F(ArrayScroll, WhileAClearRunsTheFirstElementReportsTheOccurrenceItShowedBefore)
+{
+    SmWidget *widget = array(1, 2, 40);
+    fill(widget, 8, "d");
+    ASSERT_EQ(sm_array_scroll(1, 5, -1), 0);
+    ASSERT_EQ(sm_occ_display_no(&widget->first[0]), 5);
+    watched_first = &widget->first[0];
+    first_shown_during_clear.clear();
+    pi_set_control_hook(note_first_shown);
+    EXPECT_EQ(sm_scroll_clear_array(widget->scroll, 0), 0);
+    pi_set_control_hook(nullptr);
+    ASSERT_FALSE(first_shown_during_clear.empty()) << "the elements are reloaded during the clear";
+    for (int occurrence : first_shown_during_clear)
+        EXPECT_EQ(occurrence, 5);
+    // The elements were loaded from the occurrences they show now, and the clear is over.
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(sm_occ_display_no(&widget->first[0]), 1);
+    EXPECT_EQ(sm_occ_display_no(&widget->first[1]), 2);
 }
 
 // One item of a long-values record: length, element, occurrence, text and terminator.

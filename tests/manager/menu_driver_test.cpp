@@ -16,6 +16,7 @@
 #include "manager/window_viewport.h"
 #include "platform/term/mouse_record.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_input.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
@@ -160,7 +161,7 @@ struct MenuDriver : QelFixture {
     {
         while (sm_top_window)
             sm_close_screen();
-        sm_input_qctl_forget(); // a chosen item's string the test read but no loop bound
+        sm_input_qctl_clear(); // a chosen item's string the test read but no loop bound
         mn_manager_reset();
         sm_charmenu_reset();
         sm_menu_state_set(-1);
@@ -310,6 +311,18 @@ TEST_F(MenuDriver, ChoosingAnItemHandsItsControlStringToTheLoop)
     EXPECT_EQ(run_bar(), QCTL);
     EXPECT_EQ(stack_names(), (Names{"vnmain"}));
     EXPECT_STREQ(sm_input_qctl_text(), "^probe");
+}
+
+TEST_F(MenuDriver, AQctlNoItemHandedOverCarriesNoControlString)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    press({qel_test::kXmit});
+    ASSERT_EQ(run_bar(), QCTL);
+    ASSERT_STREQ(sm_input_qctl_text(), "^probe");
+    sm_ungetkey(QCTL);
+    EXPECT_EQ(sm_input(0), QCTL);
+    EXPECT_STREQ(sm_input_qctl_text(), "");
 }
 
 TEST_F(MenuDriver, AnInactiveItemRunsNothing)
