@@ -18,6 +18,7 @@
 #include "present/pi_hooks.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/oprop.h"
 #include "screen/objects/never_shown.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
@@ -324,7 +325,11 @@ void sm_array_set_maximum(ScrollRecord *scroll, int maximum)
         return;
     scroll->store.maximum = maximum;
     SmWidget *widget = scroll->widget;
-    group_member_resize(widget, maximum);
+    // A group member's share of the group and its per-occurrence properties follow.
+    if (widget_group_member(widget)) {
+        group_member_resize(widget, maximum);
+        oprop_set_max_all(widget, maximum);
+    }
     // A circular array's indicators show the way round past the maximum.
     constexpr std::uint16_t kRedrawIndicators = 0x20;
     if ((scroll->store.flags & SCROLL_CIRCULAR) && !on_block_screen(widget->first)) {

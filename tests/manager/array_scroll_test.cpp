@@ -16,6 +16,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "screen/objects/oprop.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
@@ -335,6 +336,8 @@ TEST_F(ArrayScroll, ANewMaximumReachesTheSelectionGroupAndACircularArraysIndicat
         for (SmWidget *w : members)
             ASSERT_EQ(group_add_member(selection, w), 0) << c.what;
         ASSERT_EQ(selection->total_occurrences, 40) << c.what;
+        OpropList *props = oprop_new(a, 99); // a per-occurrence property of a
+        ASSERT_NE(props, nullptr) << c.what;
         widget_group_member(a)->words[0] = 12; // occurrences 12 to 18 of a are selected
         widget_group_member(a)->words[1] = 18;
         for (SmWidget *w : members)
@@ -350,6 +353,7 @@ TEST_F(ArrayScroll, ANewMaximumReachesTheSelectionGroupAndACircularArraysIndicat
             EXPECT_EQ(widget_group_member(w)->occurrences, 15) << c.what;
             EXPECT_EQ((w->state & 0x20) != 0, c.circular) << c.what << ": indicators marked";
         }
+        EXPECT_EQ(props->maximum, 15) << c.what << ": the property list follows";
         EXPECT_EQ(selection->total_occurrences, c.synchronised ? 30 : 35) << c.what;
         EXPECT_EQ(widget_group_member(a)->words[0], 12) << c.what;
         EXPECT_EQ(widget_group_member(a)->words[1], 15) << c.what << ": the range ends at the maximum";
