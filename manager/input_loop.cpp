@@ -581,9 +581,12 @@ int key_loop(int mode)
     state.submenu_open = false;
     const int remembered = (mode & (SM_INPUT_STAY | SM_INPUT_WHILE_OPEN)) ? sm_cur_screen->window_id : -1;
     const int stay = (mode & SM_INPUT_STAY) ? 1 : 0;
+    // The key the handlers acted on: the field it moved to is entered with its reason.
+    int acted = 0;
     for (;;) {
-        if (sync_state(remembered, stay, 0) < 0)
+        if (sync_state(remembered, stay, acted) < 0)
             return FORM_GONE;
+        acted = 0;
         int key = sm_getkey_input();
         if (key >= CLWIN && key <= SLALL)
             key = sm_key_remap(key);
@@ -626,6 +629,7 @@ int key_loop(int mode)
             break;
         }
         InputKey k{key, option};
+        acted = key;
         switch (ask_handlers(&k)) {
         case IN_HANDLED:
             if (sm_cur_screen)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "manager/arrow_keys.h"
 #include "manager/edit_modes.h"
 #include "manager/grid/grid_events.h"
 #include "manager/help_screens.h"
@@ -332,18 +333,39 @@ int sm_fld_delete_selection(void)
     return removed;
 }
 
+namespace {
+
+// Closes the current grid row; a refusing row-exit function keeps the cursor's row current, so
+// that its entry does not run again while the cursor stays.
+int close_grid_row(int reason)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || !screen->current_grid_row)
+        return 0;
+    const int row = screen->current_grid_row;
+    SmElement *element = current_element();
+    int answer = sm_grid_row_exit(reason);
+    if (answer < 0 && sm_cur_screen == screen && current_element() == element)
+        screen->current_grid_row = row;
+    return answer;
+}
+
+} // namespace
+
 int sm_input_field_exit(int key, int mode, int value)
 {
     SmScreen *screen = sm_cur_screen;
     if (!screen || !screen->current_element)
         return 0;
-    int answer = field_run_exit(mode, sm_input_menu_mode() ? 0 : value);
+    if (sm_input_menu_mode())
+        value = 0;
+    int answer = field_run_exit(mode, value);
+    // A group inside a grid row: the row closes before the group.
     if (answer >= 0 && (sm_key_option_byte(key) & 0x0c) == 0x0c && sm_cur_screen &&
         sm_cur_screen->current_group_no) {
-        if (value)
-            answer = group_validate(sm_cur_screen->current_group_no, mode);
+        answer = close_grid_row(mode);
         if (answer >= 0)
-            answer = group_run_exit(mode);
+            answer = sm_group_exit(mode, value);
     }
     return answer < 0 ? IN_DROPPED : 0;
 }
@@ -376,14 +398,8 @@ int sm_input_motion_exit(InputKey *k, bool validate)
         return IN_DROPPED;
     // NL closes a grid row before it moves, so that a row-exit function refusing keeps the
     // cursor in the row, which stays the current row (its entry does not run again).
-    if (SmScreen *now = sm_cur_screen; k->key == NL && now && now->current_grid_row) {
-        const int row = now->current_grid_row;
-        if (sm_grid_row_exit(input_key_reason(k->key)) < 0) {
-            if (sm_cur_screen == now && current_element() == element)
-                now->current_grid_row = row;
-            return IN_DROPPED;
-        }
-    }
+    if (k->key == NL && close_grid_row(input_key_reason(k->key)) < 0)
+        return IN_DROPPED;
     if (sm_cur_screen && (input_key_groups(k) & 0x0c) == 0x0c) {
         if (const GroupMember *member = widget_group_member(element->widget); member && member->group) {
             if (group_validate(member->group->number, K_NORMAL) < 0)

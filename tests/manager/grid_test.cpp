@@ -23,7 +23,9 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "screen/objects/obj_model.h"
+#include "screen/objects/obj_build.h"
 #include "vnt/sm_array.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
@@ -359,6 +361,56 @@ TEST_F(GridEvents, NewLineClosesTheRowBeforeMoving)
         EXPECT_EQ(result == IN_DROPPED, row.stays) << row.answer;
         EXPECT_EQ(sm_cur_screen->current_element == cell, row.stays) << row.answer;
         EXPECT_EQ(sm_cur_screen->current_grid_row, row.stays ? 2 : 0) << "a refused row stays current";
+        sm_grid_exit(K_NORMAL, 0);
+    }
+}
+
+static int on_group_exit(const char *name, int flags)
+{
+    grid_calls.push_back(std::string("group_exit ") + name + " " + std::to_string(flags));
+    return 0;
+}
+
+// A key whose group bits are both set closes the grid row before the group that the cell is in:
+// the row holds the group's member.
+TEST_F(GridEvents, LeavingAGroupInARowClosesTheRowFirst)
+{
+    FuncEntry entries[] = {{"gr_exit", SM_FUNC(on_group_exit), SM_LANG_C, 0, 0, 0}};
+    int count = 1;
+    sm_install(SM_LIST_GROUP, entries, &count);
+    SmGroup *group = group_new(sm_cur_screen, GP_SINGLE_BIT);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(edit_set_str(group, NAMED, "dose"), 0);
+    ASSERT_EQ(edit_set_str(group, FX_CPROG, "gr_exit"), 0);
+    ASSERT_EQ(group_add_member(group, column(2)), 0);
+    struct GroupBits {
+        int previous = sm_keyoption(TAB, KEY_GROUP, 0x0c);
+        ~GroupBits() { sm_keyoption(TAB, KEY_GROUP, previous); }
+    } both_bits;
+    const std::string row_exit = "row_exit " + std::to_string(column(1)->first->field_no) + " 2 16";
+    struct Row {
+        int answer;
+        bool group_left;
+    } rows[] = {{0, true}, {1, false}}; // a refusing row keeps the group too
+    for (const Row &row : rows) {
+        SmElement *cell = column(2)->first + 1;
+        sm_gofield(cell->field_no);
+        ASSERT_EQ(sm_grid_entry(K_NORMAL), 0);
+        sm_cur_screen->current_group = group;
+        ASSERT_EQ(group_run_entry(K_NORMAL), 0);
+        ASSERT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+        grid_calls.clear();
+        row_exit_answer = row.answer;
+        EXPECT_EQ(sm_input_field_exit(TAB, K_NORMAL, 0), row.group_left ? 0 : IN_DROPPED) << row.answer;
+        std::vector<std::string> expected = {row_exit};
+        if (row.group_left)
+            expected.push_back("group_exit dose 16");
+        EXPECT_EQ(grid_calls, expected) << row.answer;
+        EXPECT_EQ(sm_cur_screen->current_group_no, row.group_left ? 0 : group->number) << row.answer;
+        EXPECT_EQ(sm_cur_screen->current_grid_row, row.group_left ? 0 : 2) << row.answer;
+        row_exit_answer = 0;
+        sm_grid_row_exit(K_NORMAL);
+        group_run_exit(K_NORMAL);
         sm_grid_exit(K_NORMAL, 0);
     }
 }

@@ -841,7 +841,7 @@ TEST_F(FieldFunctions, LeavingATextFieldRunsEachFunctionOnceInOrder)
         "default 1 entry 5", "own 1 entry 5",                       // entering the first field
         "own 1 check 0",     "default 1 check 0",                   // validation on the way out
         "own 1 exit 0",      "default 1 exit 0",                    // exit processing
-        "default 2 entry 5",                                        // entering the second field
+        "default 2 entry 0",                                        // entering the second field
     };
     struct Row {
         int key, in_valid;
@@ -855,6 +855,29 @@ TEST_F(FieldFunctions, LeavingATextFieldRunsEachFunctionOnceInOrder)
         EXPECT_EQ(sm_input(0), EXIT);
         EXPECT_EQ(sm_getcurno(), 2);
         EXPECT_EQ(calls(), expected) << "key " << row.key << " IN_VALID " << row.in_valid;
+        sm_close_window();
+        sm_input_state_reset();
+    }
+}
+
+TEST_F(FieldFunctions, TheFieldEnteredGetsTheReasonOfTheKeyThatMovedThere)
+{
+    struct Row {
+        int from, key, to, reason;
+    } rows[] = {
+        {1, TAB, 2, K_NORMAL}, {1, NL, 2, K_NORMAL}, {2, BACK, 1, K_BACKTAB}, {1, DARR, 2, K_ARROW},
+        {2, UARR, 1, K_ARROW}, {2, HOME, 1, K_OTHER}, {1, EMOH, 2, K_OTHER},
+    };
+    for (const Row &row : rows) {
+        open(kFunctionForm);
+        go(row.from);
+        queue({row.key, EXIT});
+        calls().clear();
+        EXPECT_EQ(sm_input(0), EXIT);
+        EXPECT_EQ(sm_getcurno(), row.to) << "key " << row.key;
+        const std::string entry = "default " + std::to_string(row.to) + " entry " + std::to_string(row.reason);
+        EXPECT_NE(std::find(calls().begin(), calls().end(), entry), calls().end())
+            << "key " << row.key << ": no \"" << entry << "\"";
         sm_close_window();
         sm_input_state_reset();
     }
