@@ -431,3 +431,20 @@ TEST_F(HeldMenuBar, ANewDisplayWidthMakesTheBarAgain)
     EXPECT_EQ(sm_charmenu_bar_window()->cols, 60);
     sm_resize(24, 80);
 }
+
+TEST_F(HeldMenuBar, ResettingTheWindowStackFreesTheHeldBarAndTheNextFlushShowsItAgain)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    ASSERT_NE(sm_held_menu_screen(), nullptr);
+    SmScreen *form = sm_top_window;
+    window_stack_reset();
+    EXPECT_EQ(sm_held_menu_screen(), nullptr);
+    EXPECT_EQ(sm_charmenu_bar_window(), nullptr); // freed with the stack, not kept aside
+    window_push(form);
+    sm_flush();
+    ASSERT_NE(sm_held_menu_screen(), nullptr);
+    EXPECT_EQ(sm_charmenu_bar_window(), sm_held_menu_screen());
+    EXPECT_EQ(sm_display_shown_text(0).substr(0, 10), "File  Edit");
+}
