@@ -121,6 +121,7 @@ struct MenuDriver : QelFixture {
         sm_menu_driver_set(nullptr);
         sm_menu_hook_set(nullptr);
         sm_menu_form_hook(nullptr);
+        sm_input_qctl_forget(); // an item chosen hands its control string over
         QelFixture::TearDown();
     }
 
