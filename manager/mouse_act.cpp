@@ -481,6 +481,9 @@ int sm_mouse_click(SmElement *element, int *key)
         column = last >= 0 ? last : 0;
     }
     go_to_click(element, column);
+    // A clicked menu item opens its own submenu, as the keyboard's arrival would.
+    if (sm_cur_screen && (sm_cur_screen->flags & IN_SCR_MENU_MODE))
+        sm_input_submenu_mark(false);
     if (is_yes_no_selection(element) && buttons.pressed[0]) {
         if (!on_current) {
             // Entry processing of the field runs first; the click then comes back to toggle it.
@@ -574,9 +577,10 @@ int sm_mouse_act(int *key)
     }
     const int submenus = sm_submenu_count();
     sm_mouse_place();
-    // Placing the cursor closed the open submenus and moved to another item of the clicked
-    // menu: that item's own submenu opens as the keyboard would open it.
-    if (sm_submenu_count() < submenus && sm_cur_screen == window && (window->flags & IN_SCR_MENU_MODE))
+    // Placing the cursor closed open submenus: the mark that one is open goes with them, unless
+    // the clicked item's own submenu stayed open (then it is the current window).
+    SmScreen *now = sm_cur_screen;
+    if (sm_submenu_count() < submenus && !(now && now != window && (now->flags & IN_SCR_SUBMENU)))
         sm_input_submenu_mark(false);
     if (sm_cur_screen == window && event.element && event.hit == MOUSE_HIT_DATA && went_up &&
         is_list(event.element->widget))

@@ -26,6 +26,7 @@
 #include "property/core/pr_request.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/objects/window_setup.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
@@ -249,7 +250,9 @@ void enter_sizer_mode(SmScreen *window)
         sizer.saved_status_attr = kMessageAttribute;
     sizer.saved_emphasis = sm_option(kEmphasisOption, 0);
     menu_item_set("sm_wsz_next", SM_MNI_ACTIVE, (window->flags & SCR_SIBLING) ? 1 : 0);
-    sizer.menu_installed = sm_menu_install(kMenuScope, MNL_APPLIC, kSystemMenus, kSizerMenu);
+    // A running character-mode menu keeps its own menus.
+    sizer.menu_installed = sm_menu_state() == -1 ? sm_menu_install(kMenuScope, MNL_APPLIC, kSystemMenus, kSizerMenu)
+                                                  : MNERR_NOT_SUPPORTED;
     sm_wselect_level_step(1);
     sizer.level_stepped = true;
     sm_win_mark_dirty(window);
@@ -579,6 +582,9 @@ int sm_wsz_run(int mode, int drag, int *keys)
 {
     SmScreen *window = sm_cur_screen;
     if (pi_control_installed() || sizer.running || !window)
+        return -1;
+    // While a character-mode menu runs only the right border may be dragged (scrolling rows).
+    if (sm_menu_state() != -1 && mode != WSZ_OFFSET_ROWS)
         return -1;
     // Not while the input loop waits on something else (a message to acknowledge, ...); the
     // system menu, which starts the sizer, is the exception.

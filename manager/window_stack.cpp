@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "manager/menu/charmenu.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
@@ -545,6 +546,8 @@ bool window_select_quiet(bool on)
 void window_stack_reset()
 {
     sm_cur_screen = sm_top_window = sm_base_form = nullptr;
+    // The menu driver owns the held bar: it frees it and forgets it.
+    sm_charmenu_drop_held_bar();
     held_menu_screen = nullptr;
     for (auto &record : levels)
         record = WindowSelectLevel{};

@@ -27,6 +27,7 @@
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
 #include "present/pi_hooks.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
@@ -308,6 +309,22 @@ int close_head()
 }
 
 // Opens a zoom window for field n of the current screen at occurrence k.
+// The edits of an array that its zoom column keeps (the presentation flags aside), among them
+// the double-click control string.
+void copy_column_edits(SmWidget *column, SmWidget *model)
+{
+    static const int kKept[] = {12, 43, 45, 52, 55, 56, 57, 64, 83, 84, 97, 101};
+    const unsigned char *run = edit_list_data(obj_chain(model));
+    for (int key : kKept) {
+        std::vector<unsigned char> records;
+        for (const unsigned char *p = run; p && *p; p += *p)
+            if (p[1] == key)
+                records.insert(records.end(), p, p + *p);
+        if (!records.empty())
+            edit_write(column, key, -1, 0, records.data(), static_cast<long>(records.size()));
+    }
+}
+
 int open_zoom(int field_no, int occurrence, int shift_offset)
 {
     SmScreen *owner = sm_cur_screen;
@@ -408,6 +425,7 @@ int open_zoom(int field_no, int occurrence, int shift_offset)
             failed = true;
             break;
         }
+        copy_column_edits(zw, model);
         for (int i = 0; i < shown; i++) {
             std::memcpy(zw->first[i].bits, model->first->bits, sizeof zw->first[i].bits);
             zw->first[i].attr = zw->first[i].base_attr = model->first->base_attr ? model->first->base_attr : model->first->attr;

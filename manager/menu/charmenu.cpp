@@ -925,6 +925,12 @@ bool sm_charmenu_in_chain(const SmScreen *window)
            (window->flags & SCR_MENU_WINDOW) != 0;
 }
 
+void sm_charmenu_drop_held_bar()
+{
+    drop_bar_window();
+    driver_state().bar_window_due = driver_state().bar_ready;
+}
+
 void sm_charmenu_reset()
 {
     DriverState &state = driver_state();

@@ -29,6 +29,9 @@ SmScreen *sm_charmenu_bar_window();
 // Whether a window is one of the running menu's windows: the bar, a pull-down or the popup.
 bool sm_charmenu_in_chain(const SmScreen *window);
 
+// Frees the bar's window while it is held aside; it opens again at the next flush.
+void sm_charmenu_drop_held_bar();
+
 // Forgets every cached screen and open level (start-up and tests).
 void sm_charmenu_reset();
 

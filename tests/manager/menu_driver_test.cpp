@@ -625,3 +625,45 @@ TEST_F(HeldMenuBar, ANewDisplayWidthMakesTheBarAgain)
     EXPECT_EQ(sm_charmenu_bar_window()->cols, 60);
     sm_resize(24, 80);
 }
+
+TEST_F(HeldMenuBar, ResettingTheWindowStackFreesTheHeldBarAndTheNextFlushShowsItAgain)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    ASSERT_NE(sm_held_menu_screen(), nullptr);
+    SmScreen *form = sm_top_window;
+    window_stack_reset();
+    EXPECT_EQ(sm_held_menu_screen(), nullptr);
+    EXPECT_EQ(sm_charmenu_bar_window(), nullptr); // freed with the stack, not kept aside
+    window_push(form);
+    sm_flush();
+    ASSERT_NE(sm_held_menu_screen(), nullptr);
+    EXPECT_EQ(sm_charmenu_bar_window(), sm_held_menu_screen());
+    EXPECT_EQ(sm_display_shown_text(0).substr(0, 10), "File  Edit");
+}
+
+// Each click's window and item as the next mouse key finds them: a clicked item opens its own
+// submenu, and a click on the menu beneath closes it again and chooses the clicked item.
+TEST_F(HeldMenuBar, AClickedItemOpensItsSubmenuAndAClickBeneathClosesIt)
+{
+    install_app_bar();
+    click(0, 7, 1000); // "Edit": the bar opens at the Edit pull-down
+    click(3, 8, 2000); // "More" in the pull-down: its submenu opens
+    click(2, 8, 3000); // "Copy": the submenu closes, Copy runs its control string
+    click(0, 1, 4000); // "File": the bar opens again
+    press({qel_test::kEsc, qel_test::kEsc});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"edit_menu", 1}, {"edit_menu", 1}, {"deep_menu", 1}, {"deep_menu", 1},
+        {"edit_menu", 1}, {"vnmain", 2},    {"file_menu", 1}, {"file_menu", 1},
+    };
+    ASSERT_GE(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].window, expected[i].first);
+        EXPECT_EQ(seen[i].field, expected[i].second);
+    }
+    EXPECT_EQ(seen[5].key, QCTL);
+    EXPECT_EQ(probe_runs, 1);
+}

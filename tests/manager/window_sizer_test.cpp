@@ -328,3 +328,19 @@ TEST_F(Sizer, AControlStringKeyGoesToTheExtensionHookAndOtherKeysRing)
 }
 
 } // namespace
+
+TEST_F(Sizer, WhileACharacterModeMenuRunsOnlyTheRightBorderDragStarts)
+{
+    SmScreen *w = open_window();
+    const int state = sm_menu_state_set(0);
+    const struct {
+        int mode, expected;
+    } cases[] = {{WSZ_MOVE, -1}, {WSZ_RESIZE, -1}, {WSZ_OFFSET, -1}, {WSZ_OFFSET_COLUMNS, -1}, {WSZ_OFFSET_ROWS, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto keys = key_list({EXIT});
+        EXPECT_EQ(sm_wsz_run(c.mode, 0, keys.data()), c.expected);
+        EXPECT_EQ(sm_cur_screen, w);
+    }
+    sm_menu_state_set(state);
+}

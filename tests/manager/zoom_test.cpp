@@ -321,3 +321,18 @@ TEST_F(Zoom, AZoomWithinAZoomWidensAColumnAndZoomingAgainGoesBack)
 }
 
 } // namespace
+
+TEST_F(Zoom, AZoomColumnKeepsItsArraysDoubleClickStringButNotEveryEdit)
+{
+    open_form(1, 8, 24, 80);
+    SmWidget *array = sm_fld_array_desc(1)->widget;
+    ASSERT_EQ(edit_set_str(array, 101, "^probe"), 0);
+    ASSERT_EQ(edit_set_str(array, 41, "a_submenu"), 0); // not a zoom column's business
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    SmWidget *column = sm_cur_screen->current_element->widget;
+    ASSERT_NE(column, array);
+    const char *kept = edit_text_raw(column->head.ext, 101);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(kept, "^probe");
+    EXPECT_EQ(edit_text_raw(column->head.ext, 41), nullptr);
+}
