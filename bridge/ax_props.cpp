@@ -273,6 +273,8 @@ int ax_prop_is_id(int id)
 
 int ax_prop_name_count() { return static_cast<int>(names.size()); }
 
+void ax_prop_names_reset() { names.clear(); }
+
 const PropClassRow *ax_prop_descriptor(int id, int kind, const PropDescriptor **descriptor)
 {
     if (kind != SM_OBJ_WIDGET || ax_prop_is_id(id) != 1 || !name_of_id(id))

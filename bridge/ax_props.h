@@ -39,6 +39,8 @@ int ax_prop_is_id(int id);
 const PropClassRow *ax_prop_descriptor(int id, int kind, const PropDescriptor **descriptor);
 // The number of known names (tests).
 int ax_prop_name_count();
+// Forgets every name: for shut-down and tests only, as ids handed out name nothing after it.
+void ax_prop_names_reset();
 
 // Takes a property string apart: *name and *value point into a buffer of this module valid
 // until the next call (value null when the string has no "="); a colour value comes back as

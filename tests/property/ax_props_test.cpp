@@ -201,7 +201,13 @@ TEST_F(ActiveXProperties, ALiveControlAnswersThroughTheComHook)
     EXPECT_EQ(sm_prop_get_str(control_id, caption), nullptr);
 }
 
-TEST(ActiveXNameTable, HoldsAtMost1024Names)
+// Filling the table would leave later screens' names unknown: the table starts and ends empty.
+struct ActiveXNameTable : ::testing::Test {
+    void SetUp() override { pr_props_reset(); }
+    void TearDown() override { pr_props_reset(); }
+};
+
+TEST_F(ActiveXNameTable, HoldsAtMost1024Names)
 {
     for (int i = 0; i < 1100; i++)
         ax_prop_add_name(("Name" + std::to_string(i)).c_str());
