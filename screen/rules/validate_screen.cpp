@@ -42,6 +42,13 @@ int recorded_occurrence = 0;
 int recorded_field = 0;
 int recorded_window = -1;
 
+// Whether the record is this screen's: a screen opened later at a closed one's address has
+// another window id, so it never takes that screen's occurrence.
+bool recorded_for(const SmScreen *screen)
+{
+    return screen && recorded_screen == screen && recorded_window == screen->window_id;
+}
+
 int flags_of_ref(int flags, const FieldRef *ref)
 {
     flags &= ~(VF_VALIDED | VF_MDT);
@@ -425,7 +432,7 @@ int field_run_exit(int flags, int validate)
     if (!screen || !screen->current_field)
         return 0;
     int field_no = screen->current_field;
-    int occurrence = recorded_screen == screen ? recorded_occurrence : 0;
+    int occurrence = recorded_for(screen) ? recorded_occurrence : 0;
     if (sm_inquire(I_INXFORM) & 0x4) {
         screen->current_field = 0;
         recorded_screen = nullptr;
@@ -506,7 +513,7 @@ int field_run_exit(int flags, int validate)
 
 int field_exit_pending(const SmScreen *screen, int *occurrence)
 {
-    if (!screen || recorded_screen != screen || recorded_window != screen->window_id)
+    if (!recorded_for(screen))
         return 0;
     if (occurrence)
         *occurrence = recorded_occurrence;
