@@ -84,6 +84,8 @@ int scale_change(SmElement *element, long value)
 
 const char *sm_input_qctl_text(void) { return qctl_text.c_str(); }
 
+void sm_input_qctl_clear(void) { qctl_text.clear(); }
+
 const char *sm_button_ctrl(SmElement *element, char *buffer)
 {
     if (!element || !buffer)

@@ -104,6 +104,8 @@ int sm_press_button_checked(InputKey *k, SmElement *element, int occurrence);
 const char *sm_button_ctrl(SmElement *element, char *buffer);
 // The control string of the button pressed last, handed over with the key QCTL; empty when none.
 const char *sm_input_qctl_text(void);
+// Forgets it once its QCTL is taken: a later QCTL handed over otherwise keeps its own string.
+void sm_input_qctl_clear(void);
 
 // Cursor helpers.
 int sm_fld_data_end(const SmElement *element, int position);

@@ -88,8 +88,10 @@ int read_key(int mode)
 {
     int key = sm_input(mode);
     if (key == QCTL)
-        if (const char *text = sm_input_qctl_text(); text && *text)
+        if (const char *text = sm_input_qctl_text(); text && *text) {
             qm_ctrl_store(nullptr, QCTL, nullptr, std::string(text).c_str(), true);
+            sm_input_qctl_clear();
+        }
     return key;
 }
 

@@ -257,6 +257,16 @@ TEST_F(MenuDriver, TheControlLoopOpensTheBarOnMnbrAndRunsTheChosenItem)
     EXPECT_EQ(probe_runs, 1);
 }
 
+TEST_F(MenuDriver, TheLoopTakesTheChosenItemsControlStringOnce)
+{
+    // Left behind, the string would replace the next control string handed over with QCTL.
+    install_app_bar();
+    press({kMenuBar, kRight, kRight, qel_test::kXmit, qel_test::kEsc});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    EXPECT_EQ(probe_runs, 1);
+    EXPECT_STREQ(sm_input_qctl_text(), "");
+}
+
 TEST_F(MenuDriver, SysmnOpensTheSystemMenuBelowTheWindow)
 {
     press({kSystemMenu, qel_test::kEsc, qel_test::kEsc});
