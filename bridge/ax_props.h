@@ -30,7 +30,7 @@ int ax_prop_is_id(int id);
 const PropClassRow *ax_prop_descriptor(int id, int kind, const PropDescriptor **descriptor);
 // The number of known names (tests).
 int ax_prop_name_count();
-// Forgets every name, so that ids start again at PR_ACTIVEX (tests; a run never does).
+// Forgets every name: for shut-down and tests only, as ids handed out name nothing after it.
 void ax_prop_names_reset();
 
 // Takes a property string apart: *name and *value point into a buffer of this module valid

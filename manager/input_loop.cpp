@@ -663,6 +663,7 @@ void sm_input_state_reset(void)
 {
     special_keysets_off();
     state = SavedState{};
+    sm_input_qctl_clear();
 }
 
 int sm_input_menu_mode(void) { return menu_mode_of(sm_cur_screen); }

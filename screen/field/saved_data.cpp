@@ -8,8 +8,10 @@
 // zero byte; then each named group with a member among the fields, once, gives its value text
 // and a zero byte. The count is 32 bits because arrays may hold more than 65535 occurrences.
 //
-// At most ten snapshots are alive, in ten slots used in turn. A restore accepts only a buffer
-// that is a live snapshot: a pointer to one whose slot was reused is refused, never read.
+// At most ten snapshots are alive, in ten slots. A new one takes an empty slot, else the
+// oldest one's, so each lives until ten later ones exist whatever was freed before. A restore
+// accepts only a buffer that is a live snapshot: a pointer to one whose slot was reused is
+// refused, never read.
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/obj_model.h"
@@ -31,8 +33,9 @@ namespace {
 constexpr int kSlots = 10;
 constexpr std::size_t kLengthWord = 4;
 
-unsigned char *slots[kSlots]; // the blocks (length word first)
-int slot_counter;
+unsigned char *slots[kSlots];   // the blocks (length word first)
+std::uint64_t taken_at[kSlots]; // when each block was taken, by the count below
+std::uint64_t snapshots_taken;
 
 struct Occurrence {
     int element_word;
@@ -259,25 +262,22 @@ char *sm_sv_data(int first, int last)
     }
     if (content.size() > 0xffffffffu - kLengthWord)
         return nullptr;
-    // The slot in turn, unless it is taken and another one was emptied by sm_sv_free: the
-    // slot in turn always holds the oldest live snapshot, the one to go first.
-    int slot = slot_counter;
-    bool advance = true;
-    if (slots[slot]) {
-        for (int i = 1; i < kSlots; i++)
-            if (!slots[(slot_counter + i) % kSlots]) {
-                slot = (slot_counter + i) % kSlots;
-                advance = false;
-                break;
-            }
+    // An empty slot, else the oldest snapshot's: freed slots break no ring order this way.
+    int slot = 0;
+    for (int i = 0; i < kSlots; i++) {
+        if (!slots[i]) {
+            slot = i;
+            break;
+        }
+        if (taken_at[i] < taken_at[slot])
+            slot = i;
     }
     auto *block = static_cast<unsigned char *>(sm_fmalloc(kLengthWord + content.size() + 1));
     if (!block)
         return nullptr;
-    if (advance)
-        slot_counter = (slot_counter + 1) % kSlots;
     sm_ffree(slots[slot]);
     slots[slot] = block;
+    taken_at[slot] = ++snapshots_taken;
     auto length = static_cast<std::uint32_t>(content.size());
     std::memcpy(block, &length, kLengthWord);
     if (!content.empty())

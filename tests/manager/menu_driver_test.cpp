@@ -458,6 +458,7 @@ TEST_F(MenuDriver, AControlStringHandedOverLaterIsNotTheChosenItemAgain)
     press({kMenuBar, kRight, kRight, qel_test::kXmit, qel_test::kEsc});
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(probe_runs, 1);
+    EXPECT_STREQ(sm_input_qctl_text(), "") << "the loop takes the chosen item's string once";
     ASSERT_EQ(sm_ctrl_hook_qctl("&vnfind"), 0);
     press({qel_test::kEsc, qel_test::kEsc});
     sm_ungetkey(QCTL);

@@ -271,7 +271,13 @@ TEST_F(ActiveXProperties, TheComStatusTellsWhyACallFailed)
     EXPECT_EQ(pr_max_items(0, control_id, sm_prop_name_to_id("ax_Caption")), 1);
 }
 
-TEST(ActiveXNameTable, HoldsAtMost1024Names)
+// Filling the table would leave later screens' names unknown: the table starts and ends empty.
+struct ActiveXNameTable : ::testing::Test {
+    void SetUp() override { pr_props_reset(); }
+    void TearDown() override { pr_props_reset(); }
+};
+
+TEST_F(ActiveXNameTable, HoldsAtMost1024Names)
 {
     ax_prop_names_reset();
     for (int i = 0; i < 1100; i++)

@@ -281,9 +281,11 @@ TEST_F(ObjectModel, RectanglesAskThePresentationForUnits)
     ObjRect rect;
     ASSERT_EQ(obj_rect(area, &rect), 1);
     EXPECT_EQ(rect.pu_valid, 0);
-    pi_set_control_hook(presentation_units);
-    ASSERT_EQ(obj_rect(area, &rect), 1);
-    pi_set_control_hook(nullptr);
+    presentation_requests.clear();
+    PiControlHook previous = pi_set_control_hook(presentation_units);
+    int answer = obj_rect(area, &rect);
+    pi_set_control_hook(previous);
+    ASSERT_EQ(answer, 1);
     EXPECT_EQ(presentation_requests, std::vector<int>{5121});
     EXPECT_EQ(rect.pu_valid, 1);
     EXPECT_EQ(rect.pu_last_col, 39);

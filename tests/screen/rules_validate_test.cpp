@@ -617,6 +617,26 @@ TEST_F(EntryExit, EnteringAListOfARadioGroupSelectsTheItem)
     }
 }
 
+TEST_F(EntryExit, AReopenedScreenExitsTheOccurrenceItShowsNotTheOneEnteredBefore)
+{
+    // An entry left pending on the screen's earlier window: the record (a kept screen, or a
+    // new one at a freed one's address) opens again as another window, its cursor elsewhere.
+    SmWidget *w = field(1, "f", 5, 2);
+    ASSERT_EQ(edit_set_str(w, FX_CPROG, "entry_fn"), 0);
+    put(w, 0, "one");
+    put(w, 1, "two");
+    screen->current_element = w->first + 1;
+    ASSERT_EQ(field_run_entry(K_NORMAL), 0);
+    screen->window_id += 1000;
+    screen->current_element = w->first;
+    screen->current_field = 1;
+    EXPECT_EQ(field_exit_pending(screen, nullptr), 0);
+    events.clear();
+    EXPECT_EQ(field_run_exit(K_NORMAL, 1), 0);
+    EXPECT_NE(std::find(events.begin(), events.end(), "fn 1 one 1 48"), events.end())
+        << ::testing::PrintToString(events);
+}
+
 TEST_F(EntryExit, ARefusedValidationKeepsTheFieldEntered)
 {
     SmWidget *w = field(1, "f", 5);

@@ -112,6 +112,23 @@ TEST_F(SavedData, OnlyLiveSnapshotsAreRestored)
     EXPECT_EQ(sm_rs_data(1, 2, later[1]), 0);
 }
 
+TEST_F(SavedData, ASnapshotInAFreedSlotLivesUntilTenLaterOnes)
+{
+    char *older[10];
+    for (char *&snapshot : older)
+        snapshot = sm_sv_data(1, 2);
+    sm_sv_free(older[4]);
+    char *refill = sm_sv_data(1, 2);
+    ASSERT_NE(refill, nullptr);
+    // Nine later snapshots push out the nine older ones still live, never the refill.
+    for (int i = 0; i < 9; i++) {
+        ASSERT_NE(sm_sv_data(1, 2), nullptr);
+        EXPECT_EQ(sm_rs_data(1, 2, refill), 0) << i;
+    }
+    ASSERT_NE(sm_sv_data(1, 2), nullptr);
+    EXPECT_EQ(sm_rs_data(1, 2, refill), -1);
+}
+
 TEST_F(SavedData, RangesOutsideTheScreenAreRefused)
 {
     EXPECT_EQ(sm_sv_data(0, 2), nullptr);
