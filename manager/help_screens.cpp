@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "manager/help_state.h"
+#include "manager/sm_msgline.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
@@ -41,6 +43,7 @@ constexpr int kLeaveCode = 32766;
 constexpr int kInputMenu = SM_INPUT_WHILE_OPEN | 1;
 constexpr int kInputPlain = SM_INPUT_WHILE_OPEN | 2;
 constexpr int kFoldBothCases = 6;
+constexpr int kHitAnyMessage = 32795; // SM_HITANY
 
 enum HelpKind { kPlainText = 0, kItemSelection = 1, kFormWithData = 2, kEntryForm = 3 };
 
@@ -224,10 +227,19 @@ void take_current_text(HelpContext *context, SmElement *element)
     context->has_value = true;
 }
 
-int help_loop(HelpContext *context, int kind)
+// Plain help text says on the message line how to leave it, unless it has a status text of its
+// own.
+void hint_any_key(SmScreen *help)
 {
-    SmScreen *help = sm_cur_screen;
-    const int help_number = help ? help->window_id : -1;
+    if (help && !edit_text_raw(obj_chain(help), STATUSTEXT))
+        if (const char *hint = sm_msgfind(kHitAnyMessage))
+            edit_set_str(help, STATUSTEXT, hint);
+    sm_statline_refresh();
+}
+
+// The keys of a help window until it ends.
+int help_keys(HelpContext *context, int kind, SmScreen *help, int help_number)
+{
     for (;;) {
         int key;
         if (kind == kPlainText) {
@@ -293,6 +305,18 @@ int help_loop(HelpContext *context, int kind)
         if (kind == kPlainText)
             return 0;
     }
+}
+
+int help_loop(HelpContext *context, int kind)
+{
+    SmScreen *help = sm_cur_screen;
+    const int help_number = help ? help->window_id : -1;
+    if (kind == kPlainText)
+        hint_any_key(help);
+    const int key = help_keys(context, kind, help, help_number);
+    if (kind == kPlainText)
+        sm_statline_refresh();
+    return key;
 }
 
 // The first help edit of the element among the keys, with the key found.
@@ -444,6 +468,8 @@ int sm_help_show(const char *name, bool item_selection, SmElement *calling)
             result = 2;
         }
     }
+    // The help window's status text goes with it.
+    sm_statline_refresh();
     running = context.enclosing;
     sm_help_state_restore(&saved);
     return result;

@@ -13,6 +13,7 @@
 #include "manager/help_state.h"
 #include "manager/input_loop.h"
 #include "manager/sm_keys.h"
+#include "manager/sm_msgline.h"
 #include "screen/objects/edit_list.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_fset.h"
@@ -21,6 +22,7 @@
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
@@ -273,6 +275,32 @@ TEST_F(HelpScreens, TransferListsCarryValuesToNamedTargets)
     EXPECT_EQ(transfer_answers(), (std::vector<int>{-2, -2, 0}));
     EXPECT_EQ(field(1), "aspirin");
     EXPECT_EQ(field(2), "aspirin");
+}
+
+// Plain help text tells on the message line how to leave it, unless it has a status text of its
+// own; once it is gone the line shows its sources again.
+TEST_F(HelpScreens, PlainHelpSaysHitAnyKeyUnlessItHasItsOwnStatusText)
+{
+    sm_msg_set(32795, "Hit any key");
+    add("own", R"(
+screen height=3 width=30 numflds=0 attrib=0x0007 border_attrib=0x0007 border=1 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+  edit status_line_text "About the drug"
+label start_row=1 start_column=1 attrib=0x0007 text="Type the drug name."
+)");
+    sm_setbkstat("background", 7);
+    struct Case {
+        const char *help;
+        const char *shown;
+    } cases[] = {{"about", "Hit any key"}, {"own", "About the drug"}};
+    for (const Case &c : cases) {
+        std::string shown_in_help;
+        before_key() = [&] { shown_in_help = sm_msgline_shown_text(); };
+        queued_keys().push_back(' ');
+        EXPECT_EQ(sm_hlp_by_name(c.help), 0);
+        EXPECT_EQ(shown_in_help, c.shown) << c.help;
+        EXPECT_EQ(sm_msgline_shown_text(), "background") << c.help;
+    }
+    sm_msg_override_clear();
 }
 
 TEST_F(HelpScreens, ClosingTheCallingScreenFromInsideTheHelpAnswersNothingCarried)
