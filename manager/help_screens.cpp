@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "manager/help_state.h"
+#include "manager/mouse_state.h"
 #include "manager/sm_msgline.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
@@ -271,7 +272,9 @@ int help_keys(HelpContext *context, int kind, SmScreen *help, int help_number)
                 sm_wrotate(1);
                 continue;
             }
-            if (key == MOUS)
+            // A click (the first button pressed with this event) ends plain help like a key;
+            // moving or releasing does not.
+            if (key == MOUS && !sm_mouse.buttons[1])
                 continue;
         }
         if (key >= 1 && key <= 255) {

@@ -12,6 +12,7 @@
 #include "manager/help_screens.h"
 #include "manager/help_state.h"
 #include "manager/input_loop.h"
+#include "manager/mouse_state.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
 #include "screen/objects/edit_list.h"
@@ -301,6 +302,22 @@ label start_row=1 start_column=1 attrib=0x0007 text="Type the drug name."
         EXPECT_EQ(sm_msgline_shown_text(), "background") << c.help;
     }
     sm_msg_override_clear();
+}
+
+// In plain help a mouse event ends the help only when it pressed the first button.
+TEST_F(HelpScreens, PlainHelpEndsOnAClickNotOnOtherMouseEvents)
+{
+    for (int pressed : {0, 1}) {
+        trace().clear();
+        before_key() = [pressed] { sm_mouse.buttons[1] = static_cast<unsigned char>(pressed); };
+        queued_keys().push_back(MOUS);
+        queued_keys().push_back(' ');
+        EXPECT_EQ(sm_hlp_by_name("about"), 0);
+        EXPECT_EQ(queued_keys().size(), pressed ? 1u : 0u) << "pressed " << pressed;
+        EXPECT_EQ(stack_names(), (Lines{"form"}));
+        queued_keys().clear();
+    }
+    sm_mouse_state_reset();
 }
 
 TEST_F(HelpScreens, ClosingTheCallingScreenFromInsideTheHelpAnswersNothingCarried)
