@@ -93,6 +93,19 @@ SmElement *current_element()
     return sm_cur_screen ? sm_cur_screen->current_element : nullptr;
 }
 
+// The field a help key is about: for CSHLP the current screen's field under the mouse (none
+// when the mouse is elsewhere), else the current field.
+SmElement *help_element(int key)
+{
+    if (key != CSHLP)
+        return current_element();
+    SmScreen *screen = sm_cur_screen;
+    const int field_no = sm_mouse.field;
+    if (!screen || sm_mouse.screen != screen || field_no < 1 || field_no > screen->element_count)
+        return nullptr;
+    return screen->elements[field_no - 1];
+}
+
 bool window_open(SmScreen *screen, int number)
 {
     for (SmScreen *w = sm_base_form; w; w = w->above)
@@ -348,7 +361,7 @@ int help_for_key(bool hard, int key)
         no_help_message(key);
         return 0;
     }
-    SmElement *element = current_element();
+    SmElement *element = help_element(key);
     int found = 0;
     const char *name = nullptr;
     if (key == HELP || key == CSHLP)
@@ -401,7 +414,7 @@ int sm_help_external(int key)
     if (!hook)
         return -1;
     const char *tag = nullptr;
-    SmElement *element = current_element();
+    SmElement *element = help_element(key);
     switch (key) {
     case 0: tag = "  "; break;
     case HELP:

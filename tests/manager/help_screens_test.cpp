@@ -304,6 +304,34 @@ label start_row=1 start_column=1 attrib=0x0007 text="Type the drug name."
     sm_msg_override_clear();
 }
 
+// Help for the field under the mouse is that field's help, not the current field's: field 2 has
+// the help screen "about", field 4 none (so the screen's help "deep" opens), and the mouse off
+// the form gives the screen's help. The external hook gets the tag of the field under the mouse.
+TEST_F(HelpScreens, MouseHelpIsForTheFieldUnderTheMouse)
+{
+    struct Case {
+        int current_field;
+        int mouse_field;
+        const char *opened;
+    } cases[] = {{4, 2, " form about"}, {2, 4, " form deep"}, {2, -1, " form deep"}};
+    for (const Case &c : cases) {
+        trace().clear();
+        sm_mouse.screen = sm_cur_screen;
+        sm_mouse.field = c.mouse_field;
+        EXPECT_EQ(play(c.current_field, {CSHLP, ' ', EXIT}), EXIT);
+        ASSERT_GE(trace().size(), 2u);
+        EXPECT_EQ(trace()[1], key_line(' ', c.opened)) << "mouse on " << c.mouse_field;
+    }
+    FuncEntry hook{"external_help", SM_FUNC(external_help), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_HOOK_HELP, &hook, &count);
+    sm_mouse.screen = sm_cur_screen;
+    sm_mouse.field = 4;
+    EXPECT_EQ(play(1, {CSHLP, EXIT}), EXIT);
+    EXPECT_EQ(tags_asked(), (Lines{"notes_topic"}));
+    sm_mouse_state_reset();
+}
+
 // In plain help a mouse event ends the help only when it pressed the first button.
 TEST_F(HelpScreens, PlainHelpEndsOnAClickNotOnOtherMouseEvents)
 {
