@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "manager/help_state.h"
+#include "manager/mouse_state.h"
+#include "manager/sm_msgline.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
@@ -41,6 +44,7 @@ constexpr int kLeaveCode = 32766;
 constexpr int kInputMenu = SM_INPUT_WHILE_OPEN | 1;
 constexpr int kInputPlain = SM_INPUT_WHILE_OPEN | 2;
 constexpr int kFoldBothCases = 6;
+constexpr int kHitAnyMessage = 32795; // SM_HITANY
 
 enum HelpKind { kPlainText = 0, kItemSelection = 1, kFormWithData = 2, kEntryForm = 3 };
 
@@ -87,6 +91,19 @@ const char *edit_name(ExtRecord *chain, int key)
 SmElement *current_element()
 {
     return sm_cur_screen ? sm_cur_screen->current_element : nullptr;
+}
+
+// The field a help key is about: for CSHLP the current screen's field under the mouse (none
+// when the mouse is elsewhere), else the current field.
+SmElement *help_element(int key)
+{
+    if (key != CSHLP)
+        return current_element();
+    SmScreen *screen = sm_cur_screen;
+    const int field_no = sm_mouse.field;
+    if (!screen || sm_mouse.screen != screen || field_no < 1 || field_no > screen->element_count)
+        return nullptr;
+    return screen->elements[field_no - 1];
 }
 
 bool window_open(SmScreen *screen, int number)
@@ -224,10 +241,19 @@ void take_current_text(HelpContext *context, SmElement *element)
     context->has_value = true;
 }
 
-int help_loop(HelpContext *context, int kind)
+// Plain help text says on the message line how to leave it, unless it has a status text of its
+// own.
+void hint_any_key(SmScreen *help)
 {
-    SmScreen *help = sm_cur_screen;
-    const int help_number = help ? help->window_id : -1;
+    if (help && !edit_text_raw(obj_chain(help), STATUSTEXT))
+        if (const char *hint = sm_msgfind(kHitAnyMessage))
+            edit_set_str(help, STATUSTEXT, hint);
+    sm_statline_refresh();
+}
+
+// The keys of a help window until it ends.
+int help_keys(HelpContext *context, int kind, SmScreen *help, int help_number)
+{
     for (;;) {
         int key;
         if (kind == kPlainText) {
@@ -259,7 +285,9 @@ int help_loop(HelpContext *context, int kind)
                 sm_wrotate(1);
                 continue;
             }
-            if (key == MOUS)
+            // A click (the first button pressed with this event) ends plain help like a key;
+            // moving or releasing does not.
+            if (key == MOUS && !sm_mouse.buttons[1])
                 continue;
         }
         if (key >= 1 && key <= 255) {
@@ -295,6 +323,18 @@ int help_loop(HelpContext *context, int kind)
     }
 }
 
+int help_loop(HelpContext *context, int kind)
+{
+    SmScreen *help = sm_cur_screen;
+    const int help_number = help ? help->window_id : -1;
+    if (kind == kPlainText)
+        hint_any_key(help);
+    const int key = help_keys(context, kind, help, help_number);
+    if (kind == kPlainText)
+        sm_statline_refresh();
+    return key;
+}
+
 // The first help edit of the element among the keys, with the key found.
 const char *first_edit(SmElement *element, std::initializer_list<int> keys, int *found)
 {
@@ -321,7 +361,7 @@ int help_for_key(bool hard, int key)
         no_help_message(key);
         return 0;
     }
-    SmElement *element = current_element();
+    SmElement *element = help_element(key);
     int found = 0;
     const char *name = nullptr;
     if (key == HELP || key == CSHLP)
@@ -374,7 +414,7 @@ int sm_help_external(int key)
     if (!hook)
         return -1;
     const char *tag = nullptr;
-    SmElement *element = current_element();
+    SmElement *element = help_element(key);
     switch (key) {
     case 0: tag = "  "; break;
     case HELP:
@@ -444,6 +484,8 @@ int sm_help_show(const char *name, bool item_selection, SmElement *calling)
             result = 2;
         }
     }
+    // The help window's status text goes with it.
+    sm_statline_refresh();
     running = context.enclosing;
     sm_help_state_restore(&saved);
     return result;

@@ -75,6 +75,8 @@ void sm_msgline_pending_reset(void)
     pending_attribute = 0;
 }
 
+long sm_msgline_serial(void) { return pending_serial; }
+
 const char *sm_msgline_current(int *attribute)
 {
     if (!has_pending)

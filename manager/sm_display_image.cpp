@@ -173,7 +173,7 @@ void write_span(int line, int lo, int end, const DisplayLine &buffer)
         }
         sm_term_set_attr(static_cast<int>(attr & ~SM_ATTR_BLANK));
         sm_term_charset_select(set);
-        PiTermSpan span{line, start, stop - start, text};
+        PiTermSpan span{sm_row_to_device(line), start, stop - start, text};
         pi_io(PI_IO_TERMINAL, PI_VCAP_SPAN, &span);
         start = stop;
     }
@@ -220,7 +220,7 @@ int clear_rect(int line, int column, int rows, int cols, unsigned attr)
         tell_mouse(kMouseCleared, nullptr);
         sm_term_set_attr(static_cast<int>(kNormalAttr));
         for (int r = line; r < line + rows; r++) {
-            PiTermMove to{r, column};
+            PiTermMove to{sm_row_to_device(r), column};
             pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &to);
             pi_io(PI_IO_TERMINAL, PI_VCAP_ERASE_EOL, nullptr);
         }
@@ -375,7 +375,7 @@ void sm_cursor_put(int row, int column)
     if (row == tracked_row && column == tracked_col)
         return;
     if (character_mode()) {
-        PiTermMove to{row, column};
+        PiTermMove to{sm_row_to_device(row), column};
         pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &to);
     } else {
         int position[2] = {row, column};

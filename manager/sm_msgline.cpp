@@ -5,6 +5,8 @@
 // still reach the user. Columns beyond the display width are never laid.
 #include "manager/sm_msgline.h"
 
+#include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #include "manager/motion.h"
@@ -43,6 +45,22 @@ constexpr int kWaitAttribute = 0x8047;
 int status_flag;
 bool busy_flag;
 bool auto_busy;
+int message_attribute = kBlankAttribute;
+long background_changes;
+
+// What the line shows now, by source (0: nothing known, so the next refresh draws). The text
+// and attribute are kept besides the keys so a changed status text always shows.
+struct Shown {
+    int source = 0;
+    long key = 0;
+    long sub_key = 0;
+    std::string text;
+    int attribute = 0;
+};
+Shown last_shown;
+
+// Key regions of the line, in descending column order.
+std::vector<SmStatlineKeyRegion> key_regions;
 
 const char *present(const char *text) { return text && *text ? text : nullptr; }
 
@@ -57,19 +75,28 @@ const char *field_status_text(SmScreen *screen)
 // What the screens give the message line: the current field's status text; for a menu screen
 // whose cursor is on no menu item, that of the field of the screen beneath, which opened it;
 // else the current screen's own status text.
-const char *screen_status_text()
+const char *screen_status_text(Shown &from)
 {
     SmScreen *screen = sm_cur_screen;
     if (!screen)
         return nullptr;
+    auto identity = [](const void *p) { return static_cast<long>(reinterpret_cast<std::uintptr_t>(p)); };
+    from.source = 4;
+    from.key = identity(screen);
+    from.sub_key = identity(screen->current_element);
     if (const char *text = field_status_text(screen))
         return text;
     const SmElement *current = screen->current_element;
     if ((screen->flags & SCR_MENU_MODE) && !(current && (current->bits[1] & B1_MENU)))
-        if (const char *text = field_status_text(screen->below))
+        if (const char *text = field_status_text(screen->below)) {
+            from.key = identity(screen->below);
+            from.sub_key = identity(screen->below->current_element);
             return text;
+        }
     if (screen->flags & SCR_EDITING)
         return nullptr;
+    from.source = 3;
+    from.sub_key = 0;
     return present(edit_text_raw(obj_chain(screen), kEditStatusText));
 }
 
@@ -116,6 +143,28 @@ int line_width()
     return width < kMaxColumns ? width : kMaxColumns;
 }
 
+void lay_bottom(const char *text, int attribute)
+{
+    message_attribute = attribute;
+    sm_msgline_blank();
+    if (text && *text)
+        sm_msgline_put(text, 0, line_width(), attribute, 1);
+    sm_flush();
+}
+
+// Shows what the refresh chose, unless the line shows it already.
+void show_source(Shown chosen, const char *text, int attribute)
+{
+    chosen.text = text ? text : "";
+    chosen.attribute = attribute;
+    if (last_shown.source != 0 && chosen.source == last_shown.source && chosen.key == last_shown.key &&
+        chosen.sub_key == last_shown.sub_key && chosen.text == last_shown.text &&
+        chosen.attribute == last_shown.attribute)
+        return;
+    lay_bottom(chosen.text.c_str(), attribute);
+    last_shown = std::move(chosen);
+}
+
 } // namespace
 
 extern "C" {
@@ -157,12 +206,22 @@ void sm_msgline_show(void)
     shown = image;
 }
 
+int sm_msg(int column, int length, const char *text)
+{
+    int width = line_width();
+    if (column < 0 || column >= width || length <= 0)
+        return column;
+    int last = length < width - column ? column + length : width;
+    int result = sm_msgline_put(text ? text : "", column, last, message_attribute, 1);
+    sm_flush();
+    return result;
+}
+
 void sm_msg_bottom(const char *text, int attribute)
 {
-    sm_msgline_blank();
-    if (text && *text)
-        sm_msgline_put(text, 0, line_width(), attribute, 1);
-    sm_flush();
+    // A direct writer: whatever the sources showed is gone, so the next refresh draws.
+    last_shown.source = 0;
+    lay_bottom(text, attribute);
 }
 
 void sm_msgline_reset(void)
@@ -175,6 +234,9 @@ void sm_msgline_reset(void)
     query_line = query_column = 0;
     status_flag = 0;
     busy_flag = auto_busy = false;
+    message_attribute = kBlankAttribute;
+    last_shown = Shown{};
+    key_regions.clear();
     sm_msgline_pending_reset();
 }
 
@@ -192,26 +254,77 @@ void sm_statline_refresh(void)
     // A message put there by the program wins over the background status.
     int attribute = 0;
     if (const char *pending = sm_msgline_current(&attribute)) {
-        sm_msg_bottom(pending, attribute);
+        show_source({6, sm_msgline_serial(), 0, {}, 0}, pending, attribute);
         return;
     }
     // A window system shows its own busy and ready states.
     const bool character_mode = !pi_control_installed();
     if ((status_flag == -1 || busy_flag) && !auto_busy && character_mode) {
         const char *wait = sm_msgfind(kWaitMessage);
-        sm_msg_bottom(wait ? wait : "", kWaitAttribute);
+        show_source({5, 0, 0, {}, 0}, wait, kWaitAttribute);
         return;
     }
-    if (const char *status = screen_status_text()) {
-        sm_msg_bottom(status, status_text_attribute());
+    Shown from;
+    if (const char *status = screen_status_text(from)) {
+        show_source(std::move(from), status, status_text_attribute());
         return;
     }
     if (status_flag == 1 && !auto_busy && character_mode) {
         const char *ready = sm_msgfind(kReadyMessage);
-        sm_msg_bottom(ready ? ready : "", kBlankAttribute);
+        show_source({2, 0, 0, {}, 0}, ready, kBlankAttribute);
         return;
     }
-    sm_msg_bottom(background_text.c_str(), background_attribute);
+    show_source({1, background_changes, 0, {}, 0}, background_text.c_str(), background_attribute);
+}
+
+void sm_msgline_clear(void)
+{
+    last_shown.source = 0;
+    sm_statline_refresh();
+}
+
+int sm_row_to_device(int row)
+{
+    int message_row = sm_display_rows();
+    int position = sm_option(SMSGPOS, SM_OPTION_QUERY);
+    if (position < 1 || position > message_row + 1)
+        return row;
+    if (row == message_row)
+        return position - 1;
+    if (row >= position - 1 && row < message_row)
+        return row + 1;
+    return row;
+}
+
+int sm_row_from_device(int row)
+{
+    int message_row = sm_display_rows();
+    int position = sm_option(SMSGPOS, SM_OPTION_QUERY);
+    if (position < 1 || position > message_row + 1)
+        return row;
+    if (row == position - 1)
+        return message_row;
+    if (row >= position && row <= message_row)
+        return row - 1;
+    return row;
+}
+
+void sm_statline_key_region(int column, int key, int first, int last)
+{
+    if (column < first || column >= last)
+        return;
+    std::erase_if(key_regions, [&](const SmStatlineKeyRegion &r) { return r.column >= first && r.column < last; });
+    auto at = std::find_if(key_regions.begin(), key_regions.end(),
+                           [&](const SmStatlineKeyRegion &r) { return r.column < column; });
+    key_regions.insert(at, {key, column});
+}
+
+int sm_statline_key_at(int column)
+{
+    for (const SmStatlineKeyRegion &region : key_regions)
+        if (region.column <= column)
+            return region.key;
+    return 0;
 }
 
 void sm_setbkstat(const char *text, int attribute)
@@ -223,6 +336,7 @@ void sm_setbkstat(const char *text, int attribute)
         background_text.clear();
     }
     background_attribute = attribute;
+    background_changes++;
     sm_statline_refresh();
 }
 

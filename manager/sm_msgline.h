@@ -25,14 +25,38 @@ int sm_msgline_put(const char *text, int first, int last, int attribute, int dis
 void sm_msgline_blank(void);
 // Pushes the image to the display (the shown copy).
 void sm_msgline_show(void);
-// Shows a text on the bottom line over its full width; an empty text clears it.
+// Shows a text on the bottom line over its full width; an empty text clears it. The attribute
+// becomes the current message attribute.
 void sm_msg_bottom(const char *text, int attribute);
+// Lays a text into the line at a column, at most `length` columns, in the current message
+// attribute, and shows it. Answers the column after the text (with SM_MSGLINE_LEFT_OVER when
+// it was cut); a column outside the line lays nothing and answers the column.
+int sm_msg(int column, int length, const char *text);
 
 // The status line's redraw switch: answers the previous setting.
 int sm_statline_enable(int on);
-// Redraws the message line from its sources (the background status text) unless redrawing is
-// switched off.
+// Redraws the message line from its sources unless redrawing is switched off. Draws nothing
+// when the line already shows the same source and text: a text laid over part of the line
+// (sm_msg, the cursor-position display) stays until the source changes. sm_msgline_clear
+// forgets what was shown and refreshes, so the line is drawn again.
 void sm_statline_refresh(void);
+void sm_msgline_clear(void);
+
+// Row mapping for option SMSGPOS (p): the message line (the row after the body rows) is drawn on device row
+// p - 1 and the rows from p - 1 on move down by one. With p equal to the row count (or unset)
+// every row stays.
+int sm_row_to_device(int row);
+int sm_row_from_device(int row);
+
+// Key regions of the line: a click at a column gives the key of the region starting at the
+// nearest column at or left of it (0: none). Recording a region drops those starting within
+// first..last-1; a column outside that range records nothing.
+struct SmStatlineKeyRegion {
+    int key;
+    int column;
+};
+void sm_statline_key_region(int column, int key, int first, int last);
+int sm_statline_key_at(int column);
 // The background status text shown when nothing else is (empty at start); null clears it.
 void sm_setbkstat(const char *text, int attribute);
 
@@ -56,6 +80,8 @@ int sm_bkstat_attribute(void);
 // attribute, or null.
 void sm_d_msg_line(const char *text, int attribute);
 const char *sm_msgline_current(int *attribute);
+// Counts every sm_d_msg_line call: the same text given again is drawn again.
+long sm_msgline_serial(void);
 // Asks a yes/no question on the message line: 121 (yes) or 110 (no). The answer letters come
 // from the messages SM_YES and SM_NO; XMIT and ABORT answer yes, EXIT, CLWIN and the leave key
 // answer no; other keys are ignored.

@@ -221,6 +221,7 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_unload_screen(s)", sm_unload_screen),
     INT_FN("sm_shell(s,i)", sm_shell),
     INT_FN("sm_query_msg(s)", sm_query_msg),
+    INT_FN("sm_msg(i,i,s)", sm_msg),
     INT_FN("sm_calc(i,i,s)", sm_calc),
     INT_FN("sm_fio_open(s,s)", sm_fio_open),
     INT_FN("sm_fio_close(i)", sm_fio_close),

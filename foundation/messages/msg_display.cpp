@@ -264,7 +264,7 @@ void sm_msg_display(const char *text, int quiet, int number)
     msg_set_in_error(0);
     sm_query_pos_set(0, 0);
     sm_statline_enable(statline_redraw);
-    sm_statline_refresh();
+    sm_msgline_clear(); // the message was laid straight into the line: draw its sources again
 }
 
 extern "C" {

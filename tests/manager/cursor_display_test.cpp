@@ -3,6 +3,9 @@
 // blank and the key time-out function installed before is back.
 #include "tests/manager/display_support.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "foundation/test_support.h"
 #include "manager/sm_display.h"
 #include "manager/sm_keys.h"
@@ -10,6 +13,7 @@
 #include "manager/term_file_write.h"
 #include "manager/video_key_setup.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_startup.h"
 
@@ -227,6 +231,152 @@ TEST_F(DisplayFixture, TheMessageLineResetForgetsEverythingLeftOnIt)
     sm_statline_refresh(); // redrawn (the switch is on again) from no source at all
     EXPECT_EQ(sm_msgline_shown_text(), "");
     EXPECT_EQ(sm_statline_enable(1), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A refresh that finds the same source and text draws nothing, so what was laid over the line
+// stays; a new message, even with the same text, a new background status or a cleared line
+// draws again.
+TEST_F(DisplayFixture, ARefreshDrawsOnlyWhenWhatItWouldShowChanged)
+{
+    auto lay_marker = [] {
+        sm_msgline_put("XY", 0, 2, 7, 1);
+        sm_msgline_show();
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> action;
+        const char *shown;
+    } steps[] = {
+        {"background", [] { sm_setbkstat("background", 7); }, "background"},
+        {"marker", lay_marker, "XYckground"},
+        {"unchanged refresh", [] { sm_statline_refresh(); }, "XYckground"},
+        {"same background again", [] { sm_setbkstat("background", 7); }, "background"},
+        {"marker", lay_marker, "XYckground"},
+        {"cleared", [] { sm_msgline_clear(); }, "background"},
+        {"message", [] { sm_d_msg_line("note", 7); }, "note"},
+        {"marker", lay_marker, "XYte"},
+        {"unchanged refresh", [] { sm_statline_refresh(); }, "XYte"},
+        {"same message again", [] { sm_d_msg_line("note", 7); }, "note"},
+        {"message dropped", [] { sm_d_msg_line("", 7); }, "background"},
+        {"direct writer", [] { sm_msg_bottom("other", 7); }, "other"},
+        {"refresh after it", [] { sm_statline_refresh(); }, "background"},
+    };
+    for (const Step &step : steps) {
+        step.action();
+        EXPECT_EQ(sm_msgline_shown_text(), step.shown) << step.what;
+    }
+}
+
+// sm_msg lays a text at a column of the line, at most `length` columns, in the attribute the
+// line was last drawn with; a column outside the line lays nothing.
+TEST_F(DisplayFixture, AMessageTextIsLaidAtItsColumnWithinItsLength)
+{
+    const int width = sm_display_cols();
+    struct Case {
+        int column;
+        int length;
+        const char *text;
+        std::string shown;
+        int result;
+    } cases[] = {
+        {2, 3, "abc", "01abc56789", 5},
+        {2, 2, "abc", "01ab456789", 4 | SM_MSGLINE_LEFT_OVER},
+        {0, 0, "abc", "0123456789", 0},
+        {-1, 3, "abc", "0123456789", -1},
+        {width, 3, "abc", "0123456789", width},
+        {width - 2, 5, "abc", "0123456789" + std::string(static_cast<size_t>(width - 12), ' ') + "ab",
+         width | SM_MSGLINE_LEFT_OVER},
+    };
+    for (const Case &c : cases) {
+        sm_msg_bottom("0123456789", 0x47);
+        EXPECT_EQ(sm_msg(c.column, c.length, c.text), c.result) << c.column << "," << c.length;
+        EXPECT_EQ(sm_msgline_shown_text(), c.shown) << c.column << "," << c.length;
+    }
+    sm_msg_bottom("", 0x17);
+    sm_msg(4, 2, "ab");
+    EXPECT_EQ(sm_msgline_shown_attr(4), 0x17);
+    EXPECT_EQ(sm_msgline_shown_attr(3), 7);
+}
+
+// With option SMSGPOS p the message line (the last row) goes to device row p - 1 and the rows
+// from there on move down one; the mapping back undoes it for every row.
+TEST_F(DisplayFixture, TheMessageLinePositionMapsRowsToTheDeviceAndBack)
+{
+    const int m = sm_display_rows(); // the message line follows the body rows
+    const int rows = m + 1;
+    struct Case {
+        int position;
+        int row;
+        int device;
+    } cases[] = {
+        {1, m, 0}, {1, 0, 1}, {1, m - 1, m},
+        {3, 1, 1}, {3, 2, 3}, {3, m, 2}, {3, m - 1, m},
+        {rows, 0, 0}, {rows, m, m},
+    };
+    for (const Case &c : cases) {
+        sm_option(SMSGPOS, c.position);
+        EXPECT_EQ(sm_row_to_device(c.row), c.device) << "p " << c.position << " row " << c.row;
+        EXPECT_EQ(sm_row_from_device(c.device), c.row) << "p " << c.position << " device " << c.device;
+    }
+    for (int position : {1, 2, rows / 2, rows}) {
+        sm_option(SMSGPOS, position);
+        std::vector<int> devices;
+        for (int row = 0; row < rows; row++) {
+            int device = sm_row_to_device(row);
+            EXPECT_EQ(sm_row_from_device(device), row) << "p " << position;
+            devices.push_back(device);
+        }
+        std::sort(devices.begin(), devices.end());
+        EXPECT_EQ(std::adjacent_find(devices.begin(), devices.end()), devices.end()) << "p " << position;
+    }
+}
+
+// The terminal gets the message line on the device row SMSGPOS names, and nothing else there.
+TEST_F(DisplayFixture, TheMessageLineIsDrawnOnTheDeviceRowItsPositionNames)
+{
+    const int m = sm_display_rows();
+    for (int position : {1, 5, m + 1}) {
+        sm_option(SMSGPOS, position);
+        sm_setbkstat("status", 7);
+        display_test::spans().clear();
+        sm_rescreen();
+        sm_flush();
+        std::vector<int> status_rows;
+        for (const display_test::Span &span : display_test::spans())
+            if (span.text.rfind("status", 0) == 0)
+                status_rows.push_back(span.row);
+        EXPECT_EQ(status_rows, std::vector<int>{position - 1}) << "p " << position;
+        for (const display_test::Span &span : display_test::spans()) {
+            if (span.row == position - 1)
+                EXPECT_EQ(span.text.rfind("status", 0), 0u) << "p " << position << ": " << span.text;
+        }
+    }
+}
+
+// A key region starts at its column; recording one drops those that start inside its range.
+TEST_F(DisplayFixture, KeyRegionsOfTheMessageLineGiveTheKeyOfTheRegionClicked)
+{
+    struct Step {
+        int column, key, first, last;
+        std::vector<std::pair<int, int>> clicks; // column, key
+    } steps[] = {
+        {0, MOUS, 0, 40, {{0, MOUS}, {39, MOUS}, {79, MOUS}}},
+        {40, 500, 40, 80, {{39, MOUS}, {40, 500}, {79, 500}}},
+        {20, 600, 10, 40, {{5, MOUS}, {25, 600}, {45, 500}}},
+        {0, 700, 0, 30, {{5, 700}, {25, 700}, {45, 500}}},
+        {50, 800, 0, 40, {{55, 500}, {5, 700}}}, // outside its range: nothing recorded
+    };
+    for (const Step &step : steps) {
+        sm_statline_key_region(step.column, step.key, step.first, step.last);
+        for (auto [column, key] : step.clicks)
+            EXPECT_EQ(sm_statline_key_at(column), key) << "region at " << step.column << ", click " << column;
+    }
+    sm_msgline_reset();
+    EXPECT_EQ(sm_statline_key_at(5), 0);
 }
 
 } // namespace

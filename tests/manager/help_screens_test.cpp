@@ -12,7 +12,9 @@
 #include "manager/help_screens.h"
 #include "manager/help_state.h"
 #include "manager/input_loop.h"
+#include "manager/mouse_state.h"
 #include "manager/sm_keys.h"
+#include "manager/sm_msgline.h"
 #include "screen/objects/edit_list.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_fset.h"
@@ -21,6 +23,7 @@
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
@@ -273,6 +276,76 @@ TEST_F(HelpScreens, TransferListsCarryValuesToNamedTargets)
     EXPECT_EQ(transfer_answers(), (std::vector<int>{-2, -2, 0}));
     EXPECT_EQ(field(1), "aspirin");
     EXPECT_EQ(field(2), "aspirin");
+}
+
+// Plain help text tells on the message line how to leave it, unless it has a status text of its
+// own; once it is gone the line shows its sources again.
+TEST_F(HelpScreens, PlainHelpSaysHitAnyKeyUnlessItHasItsOwnStatusText)
+{
+    sm_msg_set(32795, "Hit any key");
+    add("own", R"(
+screen height=3 width=30 numflds=0 attrib=0x0007 border_attrib=0x0007 border=1 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+  edit status_line_text "About the drug"
+label start_row=1 start_column=1 attrib=0x0007 text="Type the drug name."
+)");
+    sm_setbkstat("background", 7);
+    struct Case {
+        const char *help;
+        const char *shown;
+    } cases[] = {{"about", "Hit any key"}, {"own", "About the drug"}};
+    for (const Case &c : cases) {
+        std::string shown_in_help;
+        before_key() = [&] { shown_in_help = sm_msgline_shown_text(); };
+        queued_keys().push_back(' ');
+        EXPECT_EQ(sm_hlp_by_name(c.help), 0);
+        EXPECT_EQ(shown_in_help, c.shown) << c.help;
+        EXPECT_EQ(sm_msgline_shown_text(), "background") << c.help;
+    }
+    sm_msg_override_clear();
+}
+
+// Help for the field under the mouse is that field's help, not the current field's: field 2 has
+// the help screen "about", field 4 none (so the screen's help "deep" opens), and the mouse off
+// the form gives the screen's help. The external hook gets the tag of the field under the mouse.
+TEST_F(HelpScreens, MouseHelpIsForTheFieldUnderTheMouse)
+{
+    struct Case {
+        int current_field;
+        int mouse_field;
+        const char *opened;
+    } cases[] = {{4, 2, " form about"}, {2, 4, " form deep"}, {2, -1, " form deep"}};
+    for (const Case &c : cases) {
+        trace().clear();
+        sm_mouse.screen = sm_cur_screen;
+        sm_mouse.field = c.mouse_field;
+        EXPECT_EQ(play(c.current_field, {CSHLP, ' ', EXIT}), EXIT);
+        ASSERT_GE(trace().size(), 2u);
+        EXPECT_EQ(trace()[1], key_line(' ', c.opened)) << "mouse on " << c.mouse_field;
+    }
+    FuncEntry hook{"external_help", SM_FUNC(external_help), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_HOOK_HELP, &hook, &count);
+    sm_mouse.screen = sm_cur_screen;
+    sm_mouse.field = 4;
+    EXPECT_EQ(play(1, {CSHLP, EXIT}), EXIT);
+    EXPECT_EQ(tags_asked(), (Lines{"notes_topic"}));
+    sm_mouse_state_reset();
+}
+
+// In plain help a mouse event ends the help only when it pressed the first button.
+TEST_F(HelpScreens, PlainHelpEndsOnAClickNotOnOtherMouseEvents)
+{
+    for (int pressed : {0, 1}) {
+        trace().clear();
+        before_key() = [pressed] { sm_mouse.buttons[1] = static_cast<unsigned char>(pressed); };
+        queued_keys().push_back(MOUS);
+        queued_keys().push_back(' ');
+        EXPECT_EQ(sm_hlp_by_name("about"), 0);
+        EXPECT_EQ(queued_keys().size(), pressed ? 1u : 0u) << "pressed " << pressed;
+        EXPECT_EQ(stack_names(), (Lines{"form"}));
+        queued_keys().clear();
+    }
+    sm_mouse_state_reset();
 }
 
 TEST_F(HelpScreens, ClosingTheCallingScreenFromInsideTheHelpAnswersNothingCarried)
