@@ -150,7 +150,7 @@ int tell_mouse(int code, void *data)
 // The runs of cells lo..end-1 that share an attribute and a character set go out as span
 // requests: the attribute is set, the set selected, then the run's characters as the
 // translation table gives them.
-void write_span(int line, int lo, int end, const DisplayLine &buffer)
+void sm_line_write_span(int line, int lo, int end, const DisplayLine &buffer)
 {
     if (end - lo > kLongSpan && cursor_shown) {
         pi_io(PI_IO_TERMINAL, PI_VCAP_CURSOR_OFF, nullptr);
@@ -740,7 +740,7 @@ void sm_line_refresh(int line)
     if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
         end--;
     if (end > lo && pi_io_installed())
-        write_span(line, lo, end, buffer);
+        sm_line_write_span(line, lo, end, buffer);
     else
         for (int c = lo; c < end; c++)
             shown[static_cast<size_t>(line) * kMaxColumns + c] = buffer.cells[c];
