@@ -10,6 +10,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_options.h"
 
@@ -73,9 +74,18 @@ bool placement_allows(const SmElement *first, int offset, int width)
     }
 }
 
-unsigned sm_indicator_attr(const SmElement *e, int emphasised)
+// With the application's indicator-attribute switch the markers stand on the window's own
+// background in white, or in black where white would not show; else in the element's colour.
+unsigned sm_indicator_attr(const SmScreen *w, const SmElement *e, int emphasised)
 {
-    return sm_emphasis_attr(e->attr & ~(SM_ATTR_BLANK | SM_ATTR_UNDERLN), emphasised, 1);
+    constexpr unsigned kIndAttrSwitch = 0x40, kCyan = 3, kYellow = 6, kWhite = 7;
+    unsigned a = e->attr & ~(SM_ATTR_BLANK | SM_ATTR_UNDERLN);
+    if (pr_qel5_word() & kIndAttrSwitch) {
+        const unsigned background = w->default_attr & SM_ATTR_BACKGROUNDS;
+        const unsigned bg = background >> 8;
+        a = background | (bg == kCyan || bg == kYellow || bg == kWhite ? 0u : kWhite);
+    }
+    return sm_emphasis_attr(a, emphasised, 1);
 }
 
 unsigned char bar_char(int which)
@@ -133,7 +143,7 @@ void sm_draw_scroll_markers(SmScreen *w, SmWidget *widget, int row, int lo, int 
                                 : (store.last_used >= store.first_displayed + widget->element_count || full_circle);
     if (!more)
         return;
-    const unsigned attr = sm_indicator_attr(first, emphasised);
+    const unsigned attr = sm_indicator_attr(w, first, emphasised);
     const int width = widget->length;
     for (int offset = 0; offset < width; offset++) {
         const int column = first->col + offset;
@@ -168,7 +178,7 @@ void sm_draw_shift_markers(SmScreen *w, SmWidget *widget, int row, int lo, int h
                 end--;
             right = end - shown - shift->offset;
         }
-        const unsigned attr = sm_indicator_attr(e, emphasised);
+        const unsigned attr = sm_indicator_attr(w, e, emphasised);
         if (left > 0 && !sm_cell_occupied(w, row, e->col - 1))
             sm_line_put_fill(out, lo, hi, e->col - 1 + w->display_col_offset, marker(kMoreLeft), 1, attr);
         if (right > 0 && !sm_cell_occupied(w, row, e->col + shown))
