@@ -871,7 +871,10 @@ int sm_term_clear_rect(int line, int column, int rows, int cols, unsigned attrib
     return clear_rect(line, column, rows, cols, attribute);
 }
 
-void sm_screen_clear_all_windows()
+namespace {
+
+// The terminal is cleared and what it shows is remembered as blanks.
+void terminal_clear()
 {
     ensure_lines();
     if (pi_io_installed() && character_mode()) {
@@ -882,21 +885,20 @@ void sm_screen_clear_all_windows()
     }
     for (auto &cell : shown)
         cell = DisplayCell{' ', kNormalAttr};
+}
+
+} // namespace
+
+void sm_screen_clear_all_windows()
+{
+    terminal_clear();
     // The status line was cleared with the rest: it is written again.
     sm_dirty_rect(status_line(), 0, status_line(), columns() - 1);
 }
 
 void sm_screen_clear_all()
 {
-    ensure_lines();
-    if (pi_io_installed() && character_mode()) {
-        tell_mouse(kMouseCleared, nullptr);
-        sm_term_set_attr(static_cast<int>(kNormalAttr));
-        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
-        tracked_row = tracked_col = -1;
-    }
-    for (auto &cell : shown)
-        cell = DisplayCell{' ', kNormalAttr};
+    terminal_clear();
     for (int line = 0; line < kMaxLines; line++)
         sm_line_clean(line);
 }
