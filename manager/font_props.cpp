@@ -1,8 +1,8 @@
 // The font properties of an object: its font edits (98 name, 99 size in tenths of a point,
 // 100 style) are read into a font entry of the font list, one attribute is answered or
 // changed, and a changed entry is written back. An object without a name edit uses the
-// default font, which font_name answers as "Default"; setting "Default", "9999" or the empty
-// text drops the name. point_size is a text ("12", "12.5"); bold, italic and underlined are 1
+// default font, which font_name answers as "Default" to an interactive request and as "9999"
+// otherwise (point_size likewise); setting "Default", "9999" or the empty text drops the name. point_size is a text ("12", "12.5"); bold, italic and underlined are 1
 // (on), 0 (off) or 9999 (inherited from the container). After a change the object's effective
 // font is recomputed and what inherits from it is marked for refresh.
 //
@@ -102,17 +102,19 @@ int font_answer(PropRequest *request, int font, int name_attribute)
     int value = 0;
     const char *text = nullptr;
     char *buffer = sm_scratch_buf();
+    // An absent name or size reads as the word a person sees, or as the number a script sets.
+    const char *absent = (request->flags & PR_REQ_INTERACTIVE) ? kDefaultName : kInheritedText;
     switch (request->prop) {
     case PR_FONT_NAME:
         sm_font_get(font, name_attribute, nullptr, &text);
-        std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text && *text ? text : kDefaultName);
+        std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text && *text ? text : absent);
         break;
     case PR_POINT_SIZE:
         sm_font_get(font, FONT_ATTR_SIZE, &value, nullptr);
         if (value > 0)
             sm_font_size_text(buffer, value);
         else
-            buffer[0] = '\0';
+            std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", absent);
         break;
     case PR_BOLD:
     case PR_ITALIC:

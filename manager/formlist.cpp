@@ -30,7 +30,7 @@ bool by_name(const FormRow &a, const FormRow &b) { return sm_name_cmp(a.name.c_s
 
 // The row of a name, null when it is not listed. A list sorted before FCASE changed is sorted
 // again, so that the binary search sees the order it relies on.
-const FormRow *formlist_lookup(const char *name)
+const FormRow *sm_formlist_lookup(const char *name)
 {
     if (!std::is_sorted(forms.begin(), forms.end(), by_name))
         std::stable_sort(forms.begin(), forms.end(), by_name);
@@ -90,7 +90,7 @@ extern "C" KFILE *sm_formlist_open(const char *name)
         const void *address = menu_form_hook ? menu_form_hook(2, name, &size) : nullptr;
         return open_image(address, size);
     }
-    const FormRow *found = formlist_lookup(name);
+    const FormRow *found = sm_formlist_lookup(name);
     return found ? open_image(found->address, found->size) : nullptr;
 }
 

@@ -81,7 +81,7 @@ int window_title(const SmScreen *w, char *buffer, int size)
     return screen_title(const_cast<SmScreen *>(w), buffer, size);
 }
 
-void draw_border_row(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_border_row_draw(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const int style = w->style & 0x0f;
     const unsigned attr = sm_emphasis_attr(sm_border_attr(w->style, w->border_attr), emphasised, 5);
@@ -98,7 +98,7 @@ void draw_border_row(SmScreen *w, int row, int lo, int hi, int emphasised, Displ
     }
 }
 
-void draw_title(SmScreen *w, int lo, int hi, DisplayLine &out)
+void sm_title_render(SmScreen *w, int lo, int hi, DisplayLine &out)
 {
     char title[256];
     int n = window_title(w, title, sizeof title);
@@ -215,7 +215,7 @@ std::string scale_text(SmElement *e)
 }
 
 // Horizontal scale: the value above, centred on the marker; the bar with the marker as thumb.
-void draw_hscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_draw_hscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const unsigned attr = mode1(sm_elem_effective_attr(e), emphasised) & ~SM_ATTR_UNDERLN;
     const int position = scale_value_pos(e);
@@ -231,7 +231,7 @@ void draw_hscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasi
 }
 
 // Vertical scale: ends at the first and last row, the marker row with the value left of it.
-void draw_vscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_draw_vscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const int height = scale_width(e->widget);
     if (row < e->row || row >= e->row + height)
@@ -257,7 +257,7 @@ void draw_vscale(SmScreen *w, SmElement *e, int row, int lo, int hi, int emphasi
 // Scroll indicators on the border of a window whose viewport shows part of its screen
 // (SB_OPTIONS: bars with a thumb, or marks at the corners). A cell changes only while it still
 // holds the border character `expected` in the border attribute.
-void border_indicator_put(SmScreen *w, int column, int indicator, int expected, unsigned border, int emphasised,
+void sm_border_indicator_put(SmScreen *w, int column, int indicator, int expected, unsigned border, int emphasised,
                           int lo, int hi, DisplayLine &out)
 {
     const int c = column + w->display_col_offset;
@@ -292,23 +292,23 @@ void draw_border_indicators(SmScreen *w, int a, int row, int lo, int hi, int emp
         if (!(f == 0 && l == total - 1)) {
             if (option == 1) {
                 if (v <= 2) {
-                    border_indicator_put(w, f + 1, 3, 5, border, emphasised, lo, hi, out);
+                    sm_border_indicator_put(w, f + 1, 3, 5, border, emphasised, lo, hi, out);
                 } else {
                     int thumb, end;
                     border_bar(v, f, total, thumb, end);
                     end += f;
                     if (end > l - 1)
                         end = l - 1;
-                    border_indicator_put(w, thumb + f, 1, 6, border, emphasised, lo, hi, out);
-                    border_indicator_put(w, end, 2, 6, border, emphasised, lo, hi, out);
+                    sm_border_indicator_put(w, thumb + f, 1, 6, border, emphasised, lo, hi, out);
+                    sm_border_indicator_put(w, end, 2, 6, border, emphasised, lo, hi, out);
                 }
             } else if (total <= 2 && f > 0 && l < total - 1) {
-                border_indicator_put(w, f, 3, 5, border, emphasised, lo, hi, out);
+                sm_border_indicator_put(w, f, 3, 5, border, emphasised, lo, hi, out);
             } else {
                 if (f > 0)
-                    border_indicator_put(w, f, 1, 5, border, emphasised, lo, hi, out);
+                    sm_border_indicator_put(w, f, 1, 5, border, emphasised, lo, hi, out);
                 if (l < total - 1)
-                    border_indicator_put(w, l - 1, 2, 6, border, emphasised, lo, hi, out);
+                    sm_border_indicator_put(w, l - 1, 2, 6, border, emphasised, lo, hi, out);
             }
         }
     }
@@ -340,7 +340,7 @@ void draw_border_indicators(SmScreen *w, int a, int row, int lo, int hi, int emp
         indicator = 6;
     }
     if (indicator >= 0)
-        border_indicator_put(w, right, indicator, expected, border, emphasised, lo, hi, out);
+        sm_border_indicator_put(w, right, indicator, expected, border, emphasised, lo, hi, out);
 }
 
 bool area_drawn(const SmScreen *w, const SmArea *a, int phase)
@@ -352,7 +352,7 @@ bool area_drawn(const SmScreen *w, const SmArea *a, int phase)
     return static_cast<int>(a->flags & AREA_UNSAVED) == phase;
 }
 
-void draw_areas(SmScreen *w, int phase, int row, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_draw_areas(SmScreen *w, int phase, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     for (SmArea *a = w->areas; a; a = a->next)
         if (area_drawn(w, a, phase))
@@ -362,7 +362,7 @@ void draw_areas(SmScreen *w, int phase, int row, int lo, int hi, int emphasised,
 // Display texts of a drawing phase on a window row. Phase 0, under the fields: background
 // rectangles first, then the display texts over them. Phase 5, over the fields: attribute
 // overlays, which change only the attribute of the cells under them, and unlisted texts.
-void draw_labels(SmScreen *w, int phase, int row, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_labels_render(SmScreen *w, int phase, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const unsigned char order[2][2] = {{SM_LABEL_BACKGROUND, SM_LABEL_TEXT}, {SM_LABEL_OVERLAY, SM_LABEL_UNLISTED}};
     for (unsigned char kind : order[phase ? 1 : 0])
@@ -444,7 +444,7 @@ bool accelerator_attr(SmScreen *w, const SmElement *e, unsigned &attr)
 
 // The group indicator of a plain field in a group with an indicator column: the selected or
 // unselected character that many columns left of the field, in the column's own attribute.
-void draw_group_indicator(SmScreen *w, const SmElement *e, unsigned drawn, int lo, int hi, int emphasised,
+void sm_draw_group_indicator(SmScreen *w, const SmElement *e, unsigned drawn, int lo, int hi, int emphasised,
                           DisplayLine &out)
 {
     int distance = 0;
@@ -464,7 +464,7 @@ void draw_group_indicator(SmScreen *w, const SmElement *e, unsigned drawn, int l
     sm_line_put_fill(out, lo, hi, e->col - distance + w->display_col_offset, c, 1, mode1(attr, emphasised));
 }
 
-void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, DisplayLine &out)
 {
     SmWidget *widget = e->widget;
     int column = e->col + w->display_col_offset;
@@ -525,14 +525,14 @@ void draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, Dis
         }
     }
     if (widget->type == WT_FIELD)
-        draw_group_indicator(w, e, drawn, lo, hi, emphasised, out);
+        sm_draw_group_indicator(w, e, drawn, lo, hi, emphasised, out);
     if ((widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX) && element_is_first(e)) {
         int mark = sm_video_byte(kCapDropMark, 0);
         sm_line_put_fill(out, lo, hi, column + length, mark ? mark : 'v', 1, attr);
     }
 }
 
-void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     for (int i = 0; i < w->element_count; i++) {
         SmElement *e = w->elements[i];
@@ -544,15 +544,15 @@ void draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLi
         if (type == WT_TAB_CARD) {
             const auto *card = reinterpret_cast<const TabCard *>(ext_find(e->widget->head.ext, EXT_TAB_CARD));
             if (card && card->tab_position > 0 && e->row == row)
-                draw_element(w, e, lo, hi, emphasised, out);
+                sm_draw_element(w, e, lo, hi, emphasised, out);
             continue;
         }
         if (type == WT_HORIZONTAL_SCALE)
-            draw_hscale(w, e, row, lo, hi, emphasised, out);
+            sm_draw_hscale(w, e, row, lo, hi, emphasised, out);
         else if (type == WT_VERTICAL_SCALE)
-            draw_vscale(w, e, row, lo, hi, emphasised, out);
+            sm_draw_vscale(w, e, row, lo, hi, emphasised, out);
         else if (e->row == row)
-            draw_element(w, e, lo, hi, emphasised, out);
+            sm_draw_element(w, e, lo, hi, emphasised, out);
     }
     for (int i = 0; i < w->element_count; i++) {
         SmElement *e = w->elements[i];
@@ -722,9 +722,9 @@ void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)
             else if (a == w->view_last_row)
                 row = w->rows - 1;
         }
-        draw_border_row(w, row, e, h, emphasised, out);
+        sm_border_row_draw(w, row, e, h, emphasised, out);
         if (row == 0 && !(w->flags & SCR_MENU_WINDOW) && !(w->flags & SCR_NO_TITLE_BAR))
-            draw_title(w, e, h, out);
+            sm_title_render(w, e, h, out);
         draw_border_indicators(w, a, row, e, h, emphasised, out);
         if (row != a || row == 0 || row == w->rows - 1)
             return; // the border takes this line
@@ -733,11 +733,11 @@ void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)
         if (to == w->view_last_col + w->display_col_offset)
             to--;
     }
-    draw_areas(w, 0, a, from, to, emphasised, out);
-    draw_labels(w, 0, a, from, to, emphasised, out);
-    draw_fields(w, a, from, to, emphasised, out);
-    draw_labels(w, 5, a, from, to, emphasised, out);
-    draw_areas(w, 1, a, from, to, emphasised, out);
+    sm_draw_areas(w, 0, a, from, to, emphasised, out);
+    sm_labels_render(w, 0, a, from, to, emphasised, out);
+    sm_draw_fields(w, a, from, to, emphasised, out);
+    sm_labels_render(w, 5, a, from, to, emphasised, out);
+    sm_draw_areas(w, 1, a, from, to, emphasised, out);
 }
 
 void sm_win_render_shadow(SmScreen *w, int line, int lo, int hi, DisplayLine &out)

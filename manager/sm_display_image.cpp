@@ -150,7 +150,7 @@ int tell_mouse(int code, void *data)
 // The runs of cells lo..end-1 that share an attribute and a character set go out as span
 // requests: the attribute is set, the set selected, then the run's characters as the
 // translation table gives them.
-void write_span(int line, int lo, int end, const DisplayLine &buffer)
+void sm_line_write_span(int line, int lo, int end, const DisplayLine &buffer)
 {
     if (end - lo > kLongSpan && cursor_shown) {
         pi_io(PI_IO_TERMINAL, PI_VCAP_CURSOR_OFF, nullptr);
@@ -746,7 +746,7 @@ void sm_line_refresh(int line)
     if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
         end--;
     if (end > lo && pi_io_installed())
-        write_span(line, lo, end, buffer);
+        sm_line_write_span(line, lo, end, buffer);
     else
         for (int c = lo; c < end; c++)
             shown[static_cast<size_t>(line) * kMaxColumns + c] = buffer.cells[c];
@@ -885,7 +885,10 @@ int sm_term_clear_rect(int line, int column, int rows, int cols, unsigned attrib
     return clear_rect(line, column, rows, cols, attribute);
 }
 
-void sm_screen_clear_all_windows()
+namespace {
+
+// The terminal is cleared and what it shows is remembered as blanks.
+void terminal_clear()
 {
     ensure_lines();
     if (pi_io_installed() && character_mode()) {
@@ -896,21 +899,20 @@ void sm_screen_clear_all_windows()
     }
     for (auto &cell : shown)
         cell = DisplayCell{' ', kNormalAttr};
+}
+
+} // namespace
+
+void sm_screen_clear_all_windows()
+{
+    terminal_clear();
     // The status line was cleared with the rest: it is written again.
     sm_dirty_rect(status_line(), 0, status_line(), columns() - 1);
 }
 
 void sm_screen_clear_all()
 {
-    ensure_lines();
-    if (pi_io_installed() && character_mode()) {
-        tell_mouse(kMouseCleared, nullptr);
-        sm_term_set_attr(static_cast<int>(kNormalAttr));
-        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
-        tracked_row = tracked_col = -1;
-    }
-    for (auto &cell : shown)
-        cell = DisplayCell{' ', kNormalAttr};
+    terminal_clear();
     for (int line = 0; line < kMaxLines; line++)
         sm_line_clean(line);
 }

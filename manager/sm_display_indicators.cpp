@@ -10,6 +10,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_options.h"
 
@@ -73,9 +74,18 @@ bool placement_allows(const SmElement *first, int offset, int width)
     }
 }
 
-unsigned indicator_attr(const SmElement *e, int emphasised)
+// With the application's indicator-attribute switch the markers stand on the window's own
+// background in white, or in black where white would not show; else in the element's colour.
+unsigned sm_indicator_attr(const SmScreen *w, const SmElement *e, int emphasised)
 {
-    return sm_emphasis_attr(e->attr & ~(SM_ATTR_BLANK | SM_ATTR_UNDERLN), emphasised, 1);
+    constexpr unsigned kIndAttrSwitch = 0x40, kCyan = 3, kYellow = 6, kWhite = 7;
+    unsigned a = e->attr & ~(SM_ATTR_BLANK | SM_ATTR_UNDERLN);
+    if (pr_qel5_word() & kIndAttrSwitch) {
+        const unsigned background = w->default_attr & SM_ATTR_BACKGROUNDS;
+        const unsigned bg = background >> 8;
+        a = background | (bg == kCyan || bg == kYellow || bg == kWhite ? 0u : kWhite);
+    }
+    return sm_emphasis_attr(a, emphasised, 1);
 }
 
 unsigned char bar_char(int which)
@@ -91,7 +101,7 @@ unsigned bar_attr(const SmElement *e, int emphasised)
 
 // The vertical bar cell of one row beside an array: ends on the first and last element's rows,
 // the thumb on the row of element thumb + 2 (every inner row without a thumb), track elsewhere.
-void draw_vbar(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_draw_vbar_cell(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const SmElement *first = widget->first;
     const SmElement *last = widget_last_element(widget);
@@ -120,7 +130,7 @@ void draw_shift_bar(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int 
                  thumb == 255 ? -1 : thumb + 1);
 }
 
-void draw_scroll_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_draw_scroll_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const SmElement *first = widget->first;
     const SmElement *last = widget_last_element(widget);
@@ -133,7 +143,7 @@ void draw_scroll_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi,
                                 : (store.last_used >= store.first_displayed + widget->element_count || full_circle);
     if (!more)
         return;
-    const unsigned attr = indicator_attr(first, emphasised);
+    const unsigned attr = sm_indicator_attr(w, first, emphasised);
     const int width = widget->length;
     for (int offset = 0; offset < width; offset++) {
         const int column = first->col + offset;
@@ -144,7 +154,7 @@ void draw_scroll_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi,
     }
 }
 
-void draw_shift_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+void sm_draw_shift_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const ShiftRecord *shift = shift_record(widget);
     const int data_length = shift->shift_length;
@@ -168,7 +178,7 @@ void draw_shift_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, 
                 end--;
             right = end - shown - shift->offset;
         }
-        const unsigned attr = indicator_attr(e, emphasised);
+        const unsigned attr = sm_indicator_attr(w, e, emphasised);
         if (left > 0 && !sm_cell_occupied(w, row, e->col - 1))
             sm_line_put_fill(out, lo, hi, e->col - 1 + w->display_col_offset, marker(kMoreLeft), 1, attr);
         if (right > 0 && !sm_cell_occupied(w, row, e->col + shown))
@@ -268,14 +278,14 @@ void sm_draw_indicators(SmScreen *w, SmWidget *widget, int row, int lo, int hi, 
     if (w->flags & SCR_NO_GROUP_INDICATORS)
         return;
     if (sm_scroll_bar_beside(widget))
-        draw_vbar(w, widget, row, lo, hi, emphasised, out);
+        sm_draw_vbar_cell(w, widget, row, lo, hi, emphasised, out);
     else if (sm_scroll_indicators_on(widget) && !sm_field_border_of(widget) &&
              !sm_shift_bar_below(widget))
-        draw_scroll_markers(w, widget, row, lo, hi, emphasised, out);
+        sm_draw_scroll_markers(w, widget, row, lo, hi, emphasised, out);
     if (sm_shift_bar_below(widget))
         draw_shift_bar(w, widget, row, lo, hi, emphasised, out);
     else if (sm_shift_indicators_on(widget) && !sm_field_border_of(widget) && !sm_scroll_bar_beside(widget))
-        draw_shift_markers(w, widget, row, lo, hi, emphasised, out);
+        sm_draw_shift_markers(w, widget, row, lo, hi, emphasised, out);
 }
 
 unsigned char sm_bar_char(int which) { return bar_char(which); }

@@ -361,17 +361,18 @@ void sm_area_mark_dirty(SmArea *area)
         sm_win_dirty_span(area->head.owner, row, area->first_col, area->last_col - area->first_col + 1);
 }
 
-void sm_area_style_apply(SmArea *area)
+void sm_area_style_refresh(SmArea *area)
 {
     if (!area)
         return;
     int size = 0;
     const unsigned char *edit = edit_find_sub(area->head.ext, LB_STYLE, -1, &size);
-    if (!edit)
-        return;
-    const std::string name(reinterpret_cast<const char *>(edit), strnlen(reinterpret_cast<const char *>(edit), static_cast<size_t>(size)));
-    int code = sm_colormap_style(name.c_str());
-    area->style = static_cast<unsigned char>(code >= 1 && code <= 9 ? code : 1);
+    int code = -1;
+    if (edit) {
+        const std::string name(reinterpret_cast<const char *>(edit), strnlen(reinterpret_cast<const char *>(edit), static_cast<size_t>(size)));
+        code = sm_colormap_style(name.c_str());
+    }
+    area->style = static_cast<unsigned char>(code >= 0 && code <= 9 ? code : 1);
     sm_area_mark_dirty(area);
     pi_control(kRequestAreaStyle, 0, area);
 }

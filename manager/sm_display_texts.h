@@ -44,10 +44,10 @@ void sm_area_free(SmArea *area);
 // Null when memory runs out.
 SmArea *sm_area_copy(SmScreen *screen, SmArea *area);
 void sm_area_mark_dirty(SmArea *area);
-// Sets a box's style code from its LB_STYLE edit (a style name of the colour map, 1 to 9; 1
-// when the name is not listed), redraws it and tells the presentation interface. A box without
-// the edit keeps the code it was stored with.
-void sm_area_style_apply(SmArea *area);
+// Sets a box's style code from its LB_STYLE edit (a style name of the colour map, 0 to 9; 1
+// when the edit is missing, the name not listed or its number out of range), redraws it and
+// tells the presentation interface.
+void sm_area_style_refresh(SmArea *area);
 SmArea *sm_area_at(SmScreen *screen, int bit, int row, int column);
 // The first box whose name (edit 1) is the name exactly, null when none.
 SmArea *sm_area_by_name(const char *name, SmScreen *screen);

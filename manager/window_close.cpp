@@ -113,7 +113,7 @@ int sm_close_top_window(int normal)
             return -1;
     }
     sm_win_emphasis_clear(window);
-    sm_screen_free_window();
+    sm_screen_free();
     SmScreen *back = sm_top_window;
     if (back) {
         sm_cur_screen = back;
@@ -131,7 +131,7 @@ int sm_close_top_window(int normal)
     return 0;
 }
 
-void sm_screen_free_window()
+void sm_screen_free()
 {
     SmScreen *window = sm_top_window;
     if (!window)

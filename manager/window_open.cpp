@@ -86,7 +86,7 @@ void show_opened(SmScreen *screen, bool reuse)
         sm_win_clear_defer(screen);
 }
 
-int open_as_form(SmScreen *screen, bool reuse = false)
+int screen_open_form(SmScreen *screen, bool reuse = false)
 {
     while (sm_top_window) {
         SmScreen *before = sm_top_window;
@@ -104,7 +104,7 @@ int open_as_form(SmScreen *screen, bool reuse = false)
     return 0;
 }
 
-int open_as_window(SmScreen *screen, int row, int column, bool reuse = false)
+int screen_open_window(SmScreen *screen, int row, int column, bool reuse = false)
 {
     if (!window_internal_open_active() && sm_cur_screen) {
         sm_zoom_window_change(nullptr); // a window opened over a zoom closes the zoom first
@@ -135,11 +135,11 @@ int open_loaded(SmScreen *screen, int row, int column)
 {
     int result;
     if (sm_top_window && row >= 0) {
-        result = open_as_window(screen, row, column);
+        result = screen_open_window(screen, row, column);
     } else {
         if (row >= 0 && column >= 0)
             open_params_set(row, column, 0, 0, 0, 0);
-        result = open_as_form(screen);
+        result = screen_open_form(screen);
     }
     if (result != 0)
         return result;
@@ -282,11 +282,11 @@ int sm_window_open_kept(SmScreen *screen, int row, int column)
     OpeningScope scope(screen->name);
     int result;
     if (sm_top_window && row >= 0) {
-        result = open_as_window(screen, row, column, true);
+        result = screen_open_window(screen, row, column, true);
     } else {
         if (row >= 0 && column >= 0)
             open_params_set(row, column, 0, 0, 0, 0);
-        result = open_as_form(screen, true);
+        result = screen_open_form(screen, true);
     }
     if (result != 0)
         return result;

@@ -46,7 +46,7 @@ int sm_path_is_cwd(char *path);
 // Closes the top window; normal is 0 when closing to open a form. 0, or -1 when refused.
 int sm_close_top_window(int normal);
 // Unlinks and frees the current window.
-void sm_screen_free_window();
+void sm_screen_free();
 // Opens a kept screen record (its widgets, data and tables reused) as a window over the current
 // one (row 0 or more) or as the base form; the caller finishes the opening. 0 or an open result;
 // the record is freed when it cannot be opened, unless a window still shows it.

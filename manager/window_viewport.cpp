@@ -287,7 +287,7 @@ namespace {
 
 // The screen takes the size: raised to what its contents need when it shrinks (bit 1 rows, bit
 // 2 columns); layout areas span the new width; the old and the new rectangle are drawn.
-int size_apply(SmScreen *w, int rows, int columns)
+int sm_screen_size_apply(SmScreen *w, int rows, int columns)
 {
     int result = 0;
     int need_rows = 0, need_columns = 0;
@@ -345,7 +345,7 @@ int sm_screen_resize(SmScreen *w, int rows, int columns)
         // still fits, and is told the old and the new size.
         const std::string call = std::string(function) + " " + std::to_string(w->rows) + " " + std::to_string(w->cols) +
                                  " " + std::to_string(rows) + " " + std::to_string(columns);
-        result |= size_apply(w, std::max(rows, static_cast<int>(w->rows)), std::max(columns, static_cast<int>(w->cols)));
+        result |= sm_screen_size_apply(w, std::max(rows, static_cast<int>(w->rows)), std::max(columns, static_cast<int>(w->cols)));
         if (!character_mode())
             for (int flag : {14, 24, 13, 25}) {
                 pi_flag_set(w, flag, 0, nullptr);
@@ -362,7 +362,7 @@ int sm_screen_resize(SmScreen *w, int rows, int columns)
         if (shown && !on_stack(w))
             return -1;
     }
-    result |= size_apply(w, rows, columns);
+    result |= sm_screen_size_apply(w, rows, columns);
     if (w->view_first_row != 255)
         sm_viewport_set(w, w->view_first_row + w->display_row_offset, w->view_first_col + w->display_col_offset,
                         rows, columns, w->view_first_row, w->view_first_col);

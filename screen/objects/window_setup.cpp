@@ -19,6 +19,7 @@
 #include "manager/window_viewport.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_memory.h"
@@ -240,9 +241,11 @@ int screen_open_finish(int flag)
     if (sm_cur_screen == screen && !screen->current_element && screen->cursor_row == 0 && screen->cursor_col == 0)
         sm_home();
     sm_viewport_fit_cursor();
-    // A box's style is the one its LB_STYLE edit names, whatever code the file stored.
+    // A box's style is the one its LB_STYLE edit names, whatever code the file stored;
+    // a box without the edit keeps the stored code.
     for (SmArea *area = screen->areas; area; area = area->next)
-        sm_area_style_apply(area);
+        if (edit_find_sub(area->head.ext, LB_STYLE, -1, nullptr))
+            sm_area_style_refresh(area);
     sm_optmnu_fill_at_open(screen);
     screen->flags &= ~(SCR_IN_ENTRY_EXIT | SCR_OPENING);
     return 1;

@@ -7,6 +7,7 @@
 #include "manager/sm_display_indicators.h"
 #include "manager/video_strings.h"
 #include "screen/rules/rules.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
 
@@ -330,6 +331,36 @@ TEST_F(Indicators, ArraysShowMoreAboveAndBelow)
     sm_rescreen(); // an option of the whole display: everything is drawn again
     show(2, 8);
     EXPECT_EQ(line(1), "              ") << "indicators switched off";
+}
+
+TEST_F(Indicators, TheIndicatorSwitchDrawsMarkersOnTheWindowBackground)
+{
+    constexpr unsigned kIndAttrSwitch = 0x40;
+    struct Case {
+        bool on;
+        unsigned body, expected;
+    };
+    // The array's cells are colour 6 with UNDERLN (0x26); bodies in bits 8-10.
+    const Case cases[] = {
+        {false, 0x0107, 0x0006}, // off: the element's colour without UNDERLN
+        {true, 0x0107, 0x0107},  // blue background: white
+        {true, 0x0307, 0x0300},  // cyan background: black
+        {true, 0x0600, 0x0600},  // yellow: black
+        {true, 0x0707, 0x0700},  // white: black
+        {true, 0x0007, 0x0007},  // black: white
+    };
+    sm_option(IND_PLACEMENT, IND_FULL);
+    for (const Case &c : cases) {
+        pr_qel5_set(kIndAttrSwitch, c.on ? 1 : 0);
+        sm_cur_screen->default_attr = c.body;
+        for (int i = 0; i < array->element_count; i++)
+            sm_cur_screen->elements[i]->attr = 0x26;
+        sm_rescreen();
+        show(2, 3);
+        EXPECT_EQ(sm_display_shown_cell(1, 5).ch, '^');
+        EXPECT_EQ(sm_display_shown_cell(1, 5).attr & 0x0727u, c.expected) << c.on << " " << std::hex << c.body;
+    }
+    pr_qel5_set(kIndAttrSwitch, 0);
 }
 
 namespace {

@@ -99,7 +99,7 @@ struct BoxStyles : DisplayFixture {
         DisplayFixture::SetUp();
         KFILE *out = kw_mem_new();
         std::string error;
-        ASSERT_EQ(sm_colormap_compile("style single = 1\nstyle ascii = 4\nstyle zero = 0\n", out, error), 0) << error;
+        ASSERT_EQ(sm_colormap_compile("style single = 1\nstyle ascii = 4\nstyle zero = 0\nstyle big = 12\n", out, error), 0) << error;
         std::string bytes(static_cast<size_t>(kw_size(out)), '\0');
         kw_seek(out, 0, SEEK_SET);
         kw_read(out, bytes.data(), static_cast<long>(bytes.size()));
@@ -123,7 +123,7 @@ TEST_F(BoxStyles, TheStyleEditNamesABoxsStyleWhenTheScreenOpens)
         int shown;
     };
     const Case cases[] = {
-        {"ascii", 2, 4}, {"ASCII", 1, 4}, {"wavy", 3, 1}, {"zero", 3, 1}, {nullptr, 3, 3},
+        {"ascii", 2, 4}, {"ASCII", 1, 4}, {"wavy", 3, 1}, {"zero", 3, 0}, {"big", 3, 1}, {nullptr, 3, 3},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -142,4 +142,20 @@ TEST_F(BoxStyles, TheStyleEditNamesABoxsStyleWhenTheScreenOpens)
         ASSERT_NE(sm_cur_screen->areas, nullptr);
         EXPECT_EQ(sm_cur_screen->areas->style, c.shown);
     }
+}
+
+TEST_F(BoxStyles, RefreshingABoxWithoutAStyleNameGivesStyleOne)
+{
+    SmScreen *s = screen_new(nullptr, 6, 20);
+    s->default_attr = 7;
+    SmArea *area = area_insert(s, 1, 1, 4, 10, 7);
+    ASSERT_NE(area, nullptr);
+    area->style = 3;
+    sm_area_style_refresh(area);
+    EXPECT_EQ(area->style, 1);
+    ASSERT_EQ(edit_set_str(area, LB_STYLE, "zero"), 0);
+    sm_area_style_refresh(area);
+    EXPECT_EQ(area->style, 0);
+    sm_area_style_refresh(nullptr);
+    screen_free(s);
 }

@@ -130,7 +130,7 @@ TEST_F(PropertyHandlers, TheApplicationsFontIsTheDefaultFont)
         {PR_BOLD, nullptr, 1, 0, nullptr, 1},
         {PR_BOLD, nullptr, 9999, 0, nullptr, 9999},
         {PR_ITALIC, nullptr, 3, PR_E_PROP_VAL, nullptr, 9999},
-        {PR_FONT_NAME, "Default", 0, 0, "Default", 0},
+        {PR_FONT_NAME, "Default", 0, 0, "9999", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text ? c.text : std::to_string(c.value));
@@ -140,6 +140,7 @@ TEST_F(PropertyHandlers, TheApplicationsFontIsTheDefaultFont)
         else
             EXPECT_EQ(sm_prop_get_int(app, c.prop), c.read_value);
     }
+    EXPECT_STREQ(pr_get_str(PR_REQ_INTERACTIVE, app, 0, PR_FONT_NAME, 0), "Default") << "as a person reads it";
     sm_font_free_all(); // the next user makes the default font afresh
 }
 

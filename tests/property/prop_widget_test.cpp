@@ -611,7 +611,17 @@ TEST_F(WidgetProps, BoxesAndLines)
 TEST_F(WidgetProps, Fonts)
 {
     int text = of_type(WT_SINGLE_LINE_TEXT);
-    EXPECT_STREQ(sm_prop_get_str(text, PR_FONT_NAME), "Default");
+    // Without a font edit a person reads "Default", a script the number it would set.
+    const struct {
+        unsigned flags;
+        int prop;
+        const char *reads;
+    } absent[] = {{0, PR_FONT_NAME, "9999"},
+                  {0, PR_POINT_SIZE, "9999"},
+                  {PR_REQ_INTERACTIVE, PR_FONT_NAME, "Default"},
+                  {PR_REQ_INTERACTIVE, PR_POINT_SIZE, "Default"}};
+    for (const auto &c : absent)
+        EXPECT_STREQ(pr_get_str(c.flags, text, 0, c.prop, 0), c.reads) << c.flags << " " << c.prop;
     EXPECT_EQ(sm_prop_set_str(text, PR_FONT_NAME, "Courier"), 0);
     EXPECT_EQ(sm_prop_set_str(text, PR_POINT_SIZE, "12.5"), 0);
     EXPECT_EQ(sm_prop_set_int(text, PR_BOLD, 1), 0);
