@@ -351,8 +351,9 @@ TEST_F(DisplayFixture, TheMessageLineIsDrawnOnTheDeviceRowItsPositionNames)
                 status_rows.push_back(span.row);
         EXPECT_EQ(status_rows, std::vector<int>{position - 1}) << "p " << position;
         for (const display_test::Span &span : display_test::spans()) {
-            if (span.row == position - 1)
+            if (span.row == position - 1) {
                 EXPECT_EQ(span.text.rfind("status", 0), 0u) << "p " << position << ": " << span.text;
+            }
         }
     }
 }

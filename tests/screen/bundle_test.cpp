@@ -411,8 +411,9 @@ TEST_F(NestedCommands, BundlesChangedWhileACommandRunsStaySound)
         bundle_free_all();
         sm_i_putfield("qty", 1, "");
         sm_i_putfield("dest", 1, "");
-        if (*c.before)
+        if (*c.before) {
             ASSERT_EQ(sm_send(c.before), 0);
+        }
         EXPECT_EQ(c.send ? sm_send(c.command) : sm_receive(c.command), c.result);
         EXPECT_EQ(bundle_last_error(), c.error);
         EXPECT_EQ(field("qty", 1), c.qty);
