@@ -29,6 +29,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
@@ -36,6 +37,7 @@
 #include "vnt/sm_java.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_motion.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_rules.h"
 
 namespace {
@@ -47,6 +49,8 @@ constexpr int kValidateOccurrence = 517;
 constexpr int kValidateCurrent = 1029;
 constexpr int kValidateSingle = 5;
 constexpr int kReasonClick = 5; // the exit chain's reason for a mouse click
+constexpr int kEditAccelerator = 56; // 255: an inactive menu item
+constexpr unsigned kClickSelectOnEntry = 0x10000; // qel70_click_select_on_entry in the QEL-7 word
 
 // The drag selection of a list.
 struct Drag {
@@ -65,17 +69,39 @@ bool character_mode() { return !pi_control_installed(); }
 // The occurrence an element shows.
 int occurrence_of(const SmElement *element) { return sm_occ_display_no(element); }
 
-// The cursor to the clicked column of an element (of its shifted text); the field-entered mark
-// is cleared.
-void go_to_click(SmElement *element, int offset)
+// The cursor to the clicked column of an element (of its shifted text), or to the field's start
+// when `at_start`; the field-entered mark is cleared.
+void go_to_click(SmElement *element, int offset, bool at_start = false)
 {
     if (!element || !element->widget)
         return;
     offset = std::clamp(offset, 0, std::max(element->widget->length - 1, 0));
     if (auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(element->widget->head.ext, EXT_SHIFT)))
         offset += shift->offset;
-    sm_off_gofield(element->field_no, offset);
+    sm_off_gofield(element->field_no, at_start ? 0 : offset);
     sm_input_clear_entered();
+}
+
+// A menu item switched off (no mnemonic) does not take a click.
+bool inactive_menu_item(SmWidget *widget)
+{
+    int length = 0;
+    const unsigned char *data = edit_find_sub(widget->head.ext, kEditAccelerator, -1, &length);
+    return data && length >= 1 && data[0] == 255;
+}
+
+// An empty select-on-entry field entered by a click: the whole (empty) text is selected, so the
+// cursor goes to its start rather than to the clicked column, unless the application asks for
+// the clicked column.
+bool click_goes_to_start(const SmElement *element)
+{
+    if (!(element->bits[0] & IN_B0_SELECT_ON_ENTRY) || (pr_qel7_word() & kClickSelectOnEntry) || !element->data)
+        return false;
+    const int length = widget_length(element->widget);
+    for (int i = 0; i < length; i++)
+        if (element->data[i] != ' ')
+            return false;
+    return true;
 }
 
 bool is_list(const SmWidget *widget) { return widget && widget_select_kind(widget) >= 0; }
@@ -443,7 +469,7 @@ int sm_mouse_click(SmElement *element, int *key)
         }
         switch (widget->type) {
         case WT_FIELD:
-            if (!(screen->flags & SCR_HAS_QEL_MENU))
+            if (!(screen->flags & SCR_HAS_QEL_MENU) || (character_mode() && inactive_menu_item(widget)))
                 break;
             [[fallthrough]];
         case WT_PUSH_BUTTON:
@@ -460,7 +486,8 @@ int sm_mouse_click(SmElement *element, int *key)
             break;
         }
     }
-    if (!buttons.down[0] && !buttons.down[1] && !buttons.down[2] && !went_up)
+    // A release that the current field did not take leaves the cursor where the press put it.
+    if (!buttons.down[0] && !buttons.down[1] && !buttons.down[2])
         return MOUSE_ACT_NOTHING;
     if (!on_current) {
         if (!character_mode() && !buttons.pressed[0] &&
@@ -480,7 +507,7 @@ int sm_mouse_click(SmElement *element, int *key)
         int last = ww_last_col_at(wrapped, occurrence_of(element), std::max(column, 0));
         column = last >= 0 ? last : 0;
     }
-    go_to_click(element, column);
+    go_to_click(element, column, !on_current && click_goes_to_start(element));
     // A clicked menu item opens its own submenu, as the keyboard's arrival would.
     if (sm_cur_screen && (sm_cur_screen->flags & IN_SCR_MENU_MODE))
         sm_input_submenu_mark(false);

@@ -11,6 +11,7 @@
 #include "display_support.h"
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/array_scroll.h"
+#include "manager/input_loop.h"
 #include "manager/keysets.h"
 #include "manager/mouse_internal.h"
 #include "manager/mouse_state.h"
@@ -19,6 +20,7 @@
 #include "manager/sm_msgline.h"
 #include "manager/wrap_engine.h"
 #include "manager/term_attrs.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "platform/term/mouse_record.h"
 #include "screen/rules/rules.h"
@@ -34,6 +36,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
+#include "vnt/pr_compat.h"
 
 using namespace display_test;
 
@@ -255,7 +258,98 @@ TEST_F(Mouse, ClicksOnIndicatorsScrollAndShift)
     EXPECT_EQ(sm_getcurno(), 4);
     EXPECT_EQ(s->cursor_row, 7);
     EXPECT_EQ(s->cursor_col, 7);
-    EXPECT_EQ(click(7, 7, 0, 80), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(click(7, 7, 0, 80), MOUSE_ACT_NOTHING) << "a plain field does not take the release";
+}
+
+TEST_F(Mouse, AReleaseLeavesTheCursorWhereThePressPutIt)
+{
+    open_array_form();
+    SmScreen *s = sm_cur_screen;
+    struct Case {
+        const char *what;
+        int row, column;
+    };
+    const Case cases[] = {
+        {"on the pressed cell", 7, 7},
+        {"on another column of the field", 7, 8},
+        {"on another field", 3, 8},
+        {"beside every field", 9, 20},
+    };
+    unsigned time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(1), 0);
+        EXPECT_EQ(click(7, 7, B1, time += 1000), MOUSE_ACT_HANDLED);
+        EXPECT_EQ(click(c.row, c.column, 0, time += 10), MOUSE_ACT_NOTHING);
+        EXPECT_EQ(sm_getcurno(), 4);
+        EXPECT_EQ(s->cursor_row, 7);
+        EXPECT_EQ(s->cursor_col, 7);
+    }
+}
+
+TEST_F(Mouse, AClickIntoAnEmptySelectOnEntryFieldStartsAtItsStart)
+{
+    open_array_form();
+    SmScreen *s = sm_cur_screen;
+    SmElement *field = s->elements[3];
+    struct Case {
+        const char *what;
+        bool select_on_entry;
+        const char *text;
+        bool click_select_on_entry;
+        bool already_current;
+        int column;
+    };
+    const Case cases[] = {
+        {"empty, select on entry", true, "", false, false, 5},
+        {"the application keeps the clicked column", true, "", true, false, 7},
+        {"not empty", true, "ab", false, false, 7},
+        {"no select on entry", false, "", false, false, 7},
+        {"already the current field", true, "", false, true, 7},
+    };
+    unsigned time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(4, c.text), 0);
+        pr_qel7_set(0x10000, c.click_select_on_entry ? 1 : 0); // qel70_click_select_on_entry
+        ASSERT_EQ(sm_gofield(c.already_current ? 4 : 1), 0);
+        field->bits[0] = static_cast<unsigned char>(c.select_on_entry ? field->bits[0] | IN_B0_SELECT_ON_ENTRY
+                                                                       : field->bits[0] & ~IN_B0_SELECT_ON_ENTRY);
+        EXPECT_EQ(click(7, 7, B1, time += 1000), MOUSE_ACT_HANDLED);
+        EXPECT_EQ(sm_getcurno(), 4);
+        EXPECT_EQ(s->cursor_col, c.column);
+        EXPECT_EQ(click(7, 7, 0, time += 10), MOUSE_ACT_NOTHING);
+        EXPECT_EQ(s->cursor_col, c.column) << "the release leaves the cursor";
+    }
+    pr_qel7_set(0x10000, 0);
+}
+
+TEST_F(Mouse, AReleaseOnAMenuItemActivatesItOnlyWhenItIsActive)
+{
+    open_array_form();
+    SmScreen *s = sm_cur_screen;
+    SmWidget *item = s->elements[3]->widget;
+    struct Case {
+        const char *what;
+        unsigned char mnemonic;
+        int acted, key;
+    };
+    const Case cases[] = {
+        {"an active item", 'a', MOUSE_ACT_RETURN, ACTIVATE},
+        {"an inactive item", 255, MOUSE_ACT_NOTHING, MOUS},
+    };
+    ASSERT_EQ(sm_gofield(4), 0);
+    s->flags |= IN_SCR_MENU_MODE;
+    unsigned time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(edit_set(item, 56, &c.mnemonic, 1), 0); // the item's mnemonic
+        EXPECT_EQ(click(7, 6, B1, time += 1000), MOUSE_ACT_HANDLED);
+        int key = 0;
+        EXPECT_EQ(click(7, 6, 0, time += 10, &key), c.acted);
+        EXPECT_EQ(key, c.key);
+    }
+    s->flags &= ~IN_SCR_MENU_MODE;
 }
 
 TEST_F(Mouse, MouseKeysWithoutButtonActivityAndOtherKeys)
