@@ -39,6 +39,9 @@ typedef struct KslGlobalTable {
 // caller keeps its table.
 int ksl_globals_adopt(KslGlobalTable *table);
 KslGlobalTable *ksl_globals(void);
+// Frees every global variable and leaves the table empty (still owned by the engine): for the
+// end of the process and for tests, which must not see one another's globals.
+void ksl_globals_clear(void);
 
 } // extern "C"
 

@@ -195,3 +195,15 @@ void ksl_free_vars(KslVar *vars)
         vars = next;
     }
 }
+
+void ksl_globals_clear(void)
+{
+    KslGlobalTable *table = ksl_globals();
+    if (!table)
+        return;
+    for (int bucket = 0; bucket < KSL_GLOBAL_CHAINS; bucket++) {
+        ksl_free_vars(static_cast<KslVar *>(table->chains[bucket]));
+        table->chains[bucket] = nullptr;
+        table->present[bucket] = 0;
+    }
+}

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "ksl/ksl_engine.h"
 #include "manager/sm_display.h"
 #include "manager/window_open.h"
 #include "vnt/sm_libs.h"
@@ -150,6 +151,7 @@ int run_application(const std::string &startup_path, const std::vector<const cha
         sm_qtop(screen);
     }
     sm_qresetcrt();
+    ksl_globals_clear(); // the program ends: KSL's global variables go with it
     return status;
 }
 
@@ -213,6 +215,7 @@ int main(int argc, char **argv)
         }
     }
     sm_reset_runtime();
+    ksl_globals_clear();
     if (status != 0) {
         std::fprintf(stderr, "vntrun32: %s cannot be shown (%d)\n", show, status);
         return 1;

@@ -33,3 +33,5 @@ void sm_smdata_free_line_table(void);
 // the started flag, component flags, handlers, ini name, saved handles, the database hook and
 // the library layer. Tests only.
 void sm_startup_forget(void);
+// Forgets the database hook alone (sm_set_db_hook ignores null). Tests only.
+void sm_db_hook_forget(void);

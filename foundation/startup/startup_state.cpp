@@ -88,6 +88,8 @@ void *sm_saved_ptr2(void) { return saved_ptr2; }
 
 } // extern "C"
 
+void sm_db_hook_forget(void) { db_hook = nullptr; }
+
 void sm_startup_forget(void)
 {
     (void)os_answer_installed;
@@ -95,7 +97,7 @@ void sm_startup_forget(void)
     sm_manager_running = 0;
     ini_file_name = nullptr;
     saved_ptr1 = saved_ptr2 = nullptr;
-    db_hook = nullptr;
+    sm_db_hook_forget();
     sm_set_init_error_handler(nullptr);
     sm_set_init_error_print(nullptr);
 }

@@ -236,7 +236,7 @@ TEST_F(KslExec, HookPrefixesPassValuesNotSql)
     ASSERT_EQ(run("global name = \"O'Brien; drop table x\""), 0);
     char *out = nullptr;
     // Without a hook the prefixes only expand.
-    sm_set_db_hook(nullptr);
+    sm_db_hook_forget();
     ASSERT_EQ(colon_expand(&out, "where n = :+name", 0, 0, -1, 0), 0);
     EXPECT_STREQ(out, "where n = O'Brien; drop table x");
     sm_ffree(out);
@@ -256,7 +256,6 @@ TEST_F(KslExec, HookPrefixesPassValuesNotSql)
         sm_ffree(out);
     }
     EXPECT_EQ(colon_expand(&out, ":+=name", 0, 0, -1, 0), SM_FNUM);
-    sm_set_db_hook(nullptr);
 }
 
 TEST_F(KslExec, RelativeSubscriptsFollowTheOccurrence)

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "foundation/hooks/hooks_internal.h"
+#include "foundation/startup/startup_internal.h"
 #include "ksl/ksl_call.h"
+#include "ksl/ksl_engine.h"
 #include "ksl/ksl_module.h"
 #include "ksl/ksl_script.h"
 #include "tests/foundation/test_support.h"
@@ -70,6 +72,8 @@ protected:
         for (const std::string &name : kept_)
             sm_kslunload(name.c_str());
         EXPECT_EQ(ksl_current_frame(), nullptr);
+        ksl_globals_clear(); // globals otherwise live on into the next test
+        sm_db_hook_forget();
         sm_set_msg_hook(previous_hook_);
         sm_install_forget_all();
         sm_msg_del(8);

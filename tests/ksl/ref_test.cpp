@@ -123,6 +123,10 @@ TEST_F(KslRefs, ExpressionsReadFieldsAndVariables)
     EXPECT_EQ(eval("qty[+1]", 1, 2), "3");
     EXPECT_EQ(eval("qty[-5]", 1, 2), "error 32897");
     EXPECT_EQ(eval("#-1", 2, 0), "10");
+    // Clearing the global store frees the variables: the constant shows again.
+    ksl_globals_clear();
+    EXPECT_EQ(eval("PV_COMBO_BOX"), "12");
+    EXPECT_EQ(eval("gx"), "error 32776");
 }
 
 TEST_F(KslRefs, TheMathAssignmentWritesFields)

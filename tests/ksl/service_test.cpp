@@ -120,11 +120,9 @@ protected:
     }
 };
 
-// Runs first in its own process: no part of the runtime installed a hook there.
 TEST_F(KslService, WithoutHooksEachStatementFailsWithItsOwnMessage)
 {
-    if (sm_db_hook())
-        GTEST_SKIP() << "a database hook was installed earlier in this process";
+    ASSERT_EQ(sm_db_hook(), nullptr); // the fixture forgets each test's database hook
     const struct Case {
         const char *statement;
         int message;
