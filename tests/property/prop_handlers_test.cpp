@@ -522,9 +522,12 @@ TEST_F(PropertyHandlers, AScreensMenuScriptIsLoadedForItAndLetGoWhenCleared)
     EXPECT_EQ(sm_menu_get_int(MNL_SCREEN, path.c_str(), "bar", MN_NUM_ITEMS), -1) << "the old script is unloaded";
 
     sm_menu_remove(MNS_SCREEN);
+    // Both screens go while the menu manager still hears of it, so it frees what they hold.
+    screen_free(other);
+    screen_free(screen);
+    screen = sm_cur_screen = sm_top_window = sm_base_form = screen_new("orders", 10, 40);
     mn_manager_reset();
     sm_menu_hook_set(nullptr);
-    screen_free(other);
 }
 
 TEST_F(PropertyHandlers, MousePropertiesDescribeTheLastMouseEvent)
