@@ -24,6 +24,7 @@
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
+#include "present/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
@@ -37,6 +38,7 @@
 namespace {
 
 constexpr unsigned char kCandidate = 1, kKept = 2;
+constexpr int kRequestRebuildWidget = 3329, kRequestLabelMove = 3589, kRequestAreaMove = 3843;
 
 struct Shrink {
     SmScreen *screen = nullptr;
@@ -256,6 +258,25 @@ void regroup(SmScreen *screen)
     }
 }
 
+// Before anything moves, the presentation driver hears of every area, widget and label on a
+// kept row that is going up.
+void tell_rows_moving(SmScreen *screen, const int *new_row)
+{
+    for (int r = 0; r < screen->rows; r++) {
+        if (new_row[r] < 0 || new_row[r] == r)
+            continue;
+        for (SmArea *a = screen->areas; a; a = a->next)
+            if (a->first_row == r || a->last_row == r)
+                pi_control(kRequestAreaMove, 0, a);
+        for (int i = 0; i < screen->element_count; i++)
+            if (screen->elements[i]->row == r)
+                pi_control(kRequestAreaMove, 0, screen->elements[i]->widget);
+        for (SmLabel *l = screen->labels; l; l = l->next)
+            if (l->row == r)
+                pi_control(kRequestLabelMove, 0, l);
+    }
+}
+
 } // namespace
 
 extern "C" int sm_shrink_to_fit(void)
@@ -265,6 +286,8 @@ extern "C" int sm_shrink_to_fit(void)
         return -1;
     Shrink s;
     s.screen = screen;
+    const bool pi = pi_control_installed();
+    const int old_rows = screen->rows, old_columns = screen->cols;
     SmWidget *default_button = screen->default_button_field > 0 ? screen_widget_of_field(screen, screen->default_button_field) : nullptr;
     SmWidget *cancel_button = screen->cancel_button_field > 0 ? screen_widget_of_field(screen, screen->cancel_button_field) : nullptr;
     // The field the cursor is in is left first, with its group; what it runs may not take the
@@ -280,6 +303,9 @@ extern "C" int sm_shrink_to_fit(void)
 
     Removed removed;
     shrink_grids(s, removed);
+    sm_display_changed();
+    // Indicators stay off while elements come and go; each one is drawn again afterwards.
+    group_indicators_suppress();
     if (removed.has(current_widget))
         current_widget = nullptr;
     if (removed.has(default_button))
@@ -348,6 +374,8 @@ extern "C" int sm_shrink_to_fit(void)
             continue;
         }
         if (k < w->element_count) {
+            if (pi)
+                pi_control(kRequestRebuildWidget, 1, w);
             w->element_count = static_cast<unsigned char>(k);
             if (w->scroll) {
                 w->scroll->store.element_count = k;
@@ -386,6 +414,8 @@ extern "C" int sm_shrink_to_fit(void)
     for (int c = 0; c < screen->cols; c++)
         new_column[c] = goes(s.columns[c]) ? -1 : j++;
     const int columns = j;
+    if (pi)
+        tell_rows_moving(screen, new_row);
     auto row_to = [&](int r) {
         while (r > 0 && new_row[r] < 0)
             r--;
@@ -447,5 +477,10 @@ extern "C" int sm_shrink_to_fit(void)
             sm_grid_layout(a);
     sm_win_mark_rect(screen);
     sm_display_changed();
-    return 0;
+    group_indicators_suppress();
+    group_indicators_restore();
+    if (!pi)
+        return 0;
+    sm_screen_forget_pi_layout(screen);
+    return sm_screen_size_tell(screen, old_rows, old_columns);
 }

@@ -312,11 +312,7 @@ int sm_screen_size_apply(SmScreen *w, int rows, int columns)
         sm_win_mark_rect(w);
         sm_display_changed();
     } else {
-        struct {
-            SmScreen *window;
-            int old_rows, old_columns, rows, columns;
-        } request{w, old_rows, old_columns, rows, columns};
-        pi_control(kRequestScreenSize, 0, &request);
+        sm_screen_size_tell(w, old_rows, old_columns);
     }
     return result;
 }
@@ -331,6 +327,20 @@ const char *resize_function(const SmScreen *w)
 }
 
 } // namespace
+
+void sm_screen_forget_pi_layout(SmScreen *w)
+{
+    for (int flag : {14, 24, 13, 25}) {
+        pi_flag_set(w, flag, 0, nullptr);
+        pi_control(kRequestDeleteFlag, flag, w);
+    }
+}
+
+int sm_screen_size_tell(SmScreen *w, int old_rows, int old_columns)
+{
+    SmScreenSizeRequest request{w, old_rows, old_columns, w->rows, w->cols};
+    return pi_control(kRequestScreenSize, 0, &request);
+}
 
 int sm_screen_resize(SmScreen *w, int rows, int columns)
 {
@@ -347,10 +357,7 @@ int sm_screen_resize(SmScreen *w, int rows, int columns)
                                  " " + std::to_string(rows) + " " + std::to_string(columns);
         result |= sm_screen_size_apply(w, std::max(rows, static_cast<int>(w->rows)), std::max(columns, static_cast<int>(w->cols)));
         if (!character_mode())
-            for (int flag : {14, 24, 13, 25}) {
-                pi_flag_set(w, flag, 0, nullptr);
-                pi_control(kRequestDeleteFlag, flag, w);
-            }
+            sm_screen_forget_pi_layout(w);
         SmScreen *previous = screen_set_current(w);
         auto on_stack = [](const SmScreen *s) { return s && window_position(s) < sm_wcount(); };
         const bool previous_shown = on_stack(previous), shown = on_stack(w);

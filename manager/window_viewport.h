@@ -41,6 +41,17 @@ void sm_screen_extent(SmScreen *window, int *rows, int *columns);
 // Changes a screen's size; -1 for sizes outside 1..254 or no window, else bits 1 and 2 when rows
 // or columns were raised to fit the contents.
 int sm_screen_resize(SmScreen *window, int rows, int columns);
+// What the presentation driver is told when a screen's size changed.
+struct SmScreenSizeRequest {
+    SmScreen *window;
+    int old_rows, old_columns, rows, columns;
+};
+// Drops the screen's presentation position and size flags (14, 24, 13, 25), telling the
+// driver of each, so that it lays the window out afresh.
+void sm_screen_forget_pi_layout(SmScreen *window);
+// Tells the presentation driver the screen's new size (its present rows and columns) and the
+// old one; the driver's answer.
+int sm_screen_size_tell(SmScreen *window, int old_rows, int old_columns);
 int sm_screen_resize_hooked(int rows, int columns);
 // Lines kept free of viewports at the top of the display (menu bar lines).
 int sm_reserved_top_lines();

@@ -2,16 +2,23 @@
 // go and everything after them moves up or left, kept rows stay for what occupies them, the
 // screen's edges and blank columns between texts stay, synchronised arrays agree, the
 // default button's field number follows the renumbering, and grids shrink to their data or go.
+// With a presentation driver: what it is told, in order; group indicators come back afterwards.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display_support.h"
 #include "manager/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/shrink_fit.h"
+#include "manager/window_viewport.h"
+#include "screen/rules/rules.h"
 #include "screen/screenfile/screen_source.h"
+#include "vnt/pi_hooks.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_field.h"
 
 using namespace display_test;
@@ -198,6 +205,132 @@ TEST_F(ShrinkGrid, AGridWithoutDataGoesWithItsColumns)
     EXPECT_EQ(label_row("footer"), 5);
     EXPECT_EQ(label_row("side"), 2);
     EXPECT_EQ(label_column("side"), 14);
+}
+
+// The requests about layout that a presentation driver hears, with the row of the object
+// (widget, label or area) at the time it heard it; the screen size request is kept whole.
+struct Told {
+    int request;
+    long argument;
+    const void *data;
+    int row;
+    bool operator==(const Told &) const = default;
+};
+
+struct ShrinkDriver : Shrink {
+    static inline std::vector<Told> told;
+    static inline SmScreenSizeRequest size{};
+    static int record(int request, long argument, void *data)
+    {
+        int row = -1;
+        switch (request) {
+        case 3329:
+        case 3843:
+            row = request == 3843 && sm_cur_screen && sm_cur_screen->areas == data
+                      ? static_cast<SmArea *>(data)->first_row
+                      : static_cast<SmWidget *>(data)->first->row;
+            break;
+        case 3589:
+            row = static_cast<SmLabel *>(data)->row;
+            break;
+        case 782:
+            break;
+        case 773:
+            size = *static_cast<SmScreenSizeRequest *>(data);
+            break;
+        default:
+            return 0;
+        }
+        told.push_back({request, argument, request == 773 ? nullptr : data, row});
+        return request == 773 ? 41 : 0;
+    }
+    void listen()
+    {
+        told.clear();
+        size = {};
+        pi_set_control_hook(record);
+    }
+};
+
+TEST_F(ShrinkDriver, TheDriverHearsOfShrunkWidgetsMovingTextsAndTheNewSize)
+{
+    open_screen();
+    SmScreen *s = sm_cur_screen;
+    SmWidget *array = s->elements[0]->widget;
+    SmLabel *footer = s->labels;
+    listen();
+    EXPECT_EQ(sm_shrink_to_fit(), 41) << "the driver's answer to the new size";
+    const std::vector<Told> expected = {
+        {3329, 1, array, 2},   // before its element count changes
+        {3589, 0, footer, 15}, // before it moves up
+        {782, 14, s, -1},      {782, 24, s, -1}, {782, 13, s, -1}, {782, 25, s, -1},
+        {773, 0, nullptr, -1},
+    };
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(size.window, s);
+    EXPECT_EQ(size.old_rows, 20);
+    EXPECT_EQ(size.old_columns, 30);
+    EXPECT_EQ(size.rows, 13);
+    EXPECT_EQ(size.columns, 30);
+    EXPECT_EQ(label_row("footer"), 8);
+}
+
+TEST_F(ShrinkDriver, WidgetsAndBoxesOnRowsMovingUpAreTold)
+{
+    SmScreen *s = screen_new(nullptr, 10, 30);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 3), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 2, 3, 0, 0, 6, WT_FIELD), nullptr); // stays empty: row 2 goes
+    ASSERT_NE(widget_new(s, 2, 1, 4, 3, 0, 0, 6, WT_FIELD), nullptr);
+    ASSERT_NE(area_insert(s, 6, 3, 7, 12, 0), nullptr);
+    register_screen("moving", s);
+    ASSERT_EQ(sm_r_form("moving"), 0);
+    SmScreen *open = sm_cur_screen;
+    ASSERT_EQ(sm_putfield(2, "data"), 0);
+    SmWidget *kept = open->elements[1]->widget;
+    SmArea *box = open->areas;
+    listen();
+    sm_shrink_to_fit();
+    std::vector<Told> moves;
+    for (const Told &t : told)
+        if (t.request == 3843)
+            moves.push_back(t);
+    const std::vector<Told> expected = {
+        {3843, 0, kept, 4}, // told at its old row
+        {3843, 0, box, 6},  // its first row
+        {3843, 0, box, 6},  // and its last row
+    };
+    EXPECT_EQ(moves, expected);
+    EXPECT_EQ(kept->first->row, 3);
+    EXPECT_EQ(box->first_row, 5);
+}
+
+TEST_F(Shrink, SuppressedGroupIndicatorsComeBackAfterwards)
+{
+    SmScreen *s = screen_new(nullptr, 10, 30);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 3), 0);
+    ASSERT_NE(widget_new(s, 1, 3, 2, 5, 1, 0, 6, WT_FIELD), nullptr);
+    SmGroup *boxed = group_new(s, GP_BOX_BIT);
+    ASSERT_NE(boxed, nullptr);
+    ASSERT_EQ(group_add_member(boxed, s->elements[0]->widget), 0);
+    const unsigned char indicator[] = {2, 0, 7};
+    ASSERT_EQ(edit_set(boxed, CKBOX, indicator, 3), 0);
+    ASSERT_EQ(edit_set_str(boxed, 1, "picks"), 0);
+    register_screen("indicators", s);
+    ASSERT_EQ(sm_r_form("indicators"), 0);
+    SmScreen *open = sm_cur_screen;
+    ASSERT_EQ(sm_o_putfield(1, 1, "one"), 0);
+    ASSERT_EQ(sm_o_putfield(1, 2, "two"), 0);
+    ASSERT_EQ(sm_select("picks", 2), 0);
+    open->flags |= SCR_NO_GROUP_INDICATORS;
+    sm_flush();
+    EXPECT_NE(sm_display_shown_cell(3, 3).ch, 'X') << "indicators are suppressed";
+    EXPECT_EQ(sm_shrink_to_fit(), 0);
+    EXPECT_EQ(open->flags & SCR_NO_GROUP_INDICATORS, 0u);
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_cell(3, 3).ch, 'X') << "the selected item's indicator is drawn";
+    EXPECT_EQ(open->element_count, 2);
 }
 
 } // namespace
