@@ -95,9 +95,11 @@ void zoom_limits(int *rows, int *columns)
         *rows = *columns = 254;
         return;
     }
-    int lines = character_mode() ? sm_display_rows() : 30;
-    *rows = lines - sm_reserved_top_lines();
-    *columns = character_mode() ? sm_display_cols() : 80;
+    // A presentation driver's display of 254 x 254 says nothing of the real window: take a
+    // conventional 30 x 80.
+    const bool nominal = !character_mode() && sm_display_rows() == 254 && sm_display_cols() == 254;
+    *rows = (nominal ? 30 : sm_display_rows()) - sm_reserved_top_lines();
+    *columns = nominal ? 80 : sm_display_cols();
 }
 
 // The arrays of the owner's ring in field order.

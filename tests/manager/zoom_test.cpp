@@ -20,6 +20,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
+#include "vnt/pi_hooks.h"
 
 using namespace display_test;
 
@@ -103,6 +104,22 @@ TEST_F(Zoom, AFiftyOccurrenceArrayShowsEveryOccurrenceWhenTheDisplayAllows)
     EXPECT_TRUE(owner->flags & SCR_ZOOM_OWNER);
     EXPECT_EQ(value(1, 12), "row12") << "the zoom reads the owner's data";
     EXPECT_EQ(zoom->current_field, 1);
+}
+
+TEST_F(Zoom, WithAPresentationDriverOnlyANominalDisplayLimitsTheZoomTo30Rows)
+{
+    struct Case {
+        int rows, columns, zoom_rows;
+    };
+    for (const Case c : {Case{254, 254, 30}, Case{60, 80, 54}}) {
+        pi_set_control_hook(nullptr);
+        open_form(1, 8, c.rows, c.columns);
+        pi_set_control_hook([](int, long, void *) { return 0; });
+        ASSERT_EQ(sm_zoom(1, 0), 1);
+        EXPECT_EQ(sm_cur_screen->rows, c.zoom_rows) << c.rows << " x " << c.columns;
+        sm_zoom_close_all();
+        sm_close_screen();
+    }
 }
 
 TEST_F(Zoom, OnASmallDisplayAsManyRowsAsFit)
