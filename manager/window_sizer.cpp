@@ -43,7 +43,7 @@ constexpr int kMenuScope = 4;
 constexpr const char kSystemMenus[] = "smsysmen";
 constexpr const char kSizerMenu[] = "sm_win_size_menu";
 constexpr const char kHelpScreen[] = "qmviewhl";
-constexpr int kBusySystemMenu = 0x8; // the input-busy bit of the system menu, which starts us
+constexpr int kBusyAllowsSizer = 0x10; // bit 4 of the input-busy word
 
 struct Sizer {
     bool running = false;
@@ -586,9 +586,9 @@ int sm_wsz_run(int mode, int drag, int *keys)
     // While a character-mode menu runs only the right border may be dragged (scrolling rows).
     if (sm_menu_state() != -1 && mode != WSZ_OFFSET_ROWS)
         return -1;
-    // Not while the input loop waits on something else (a message to acknowledge, ...); the
-    // system menu, which starts the sizer, is the exception.
-    if (sm_input_busy != 0 && !(sm_input_busy & kBusySystemMenu))
+    // Not while the input loop waits on something else (a message to acknowledge, the system
+    // menu open: it hands the sizer its keys only after closing).
+    if (sm_input_busy != 0 && !(sm_input_busy & kBusyAllowsSizer))
         return -1;
     if ((mode == WSZ_MOVE && (window->flags & kNotMovable)) || (mode == WSZ_RESIZE && !may_resize(window)))
         return -1;

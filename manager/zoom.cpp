@@ -49,6 +49,11 @@ constexpr const char kZoomName[] = "Zoom Form";
 // Behaviour option 52 and the bits of option 28 (ZM_SC_OPTIONS).
 constexpr int kOptionZoomDisplay = 52;
 constexpr int kZoomOptionParallel = 16, kZoomOptionOneStep = 32;
+// ZW_BORDSTYLE at this value leaves zoom windows without a border, as MB_BORDSTYLE does menus.
+constexpr int kNoBorder = 0xFFFE;
+constexpr unsigned char kBordered = 0x80;
+// Presentation text flags a zoom column drops or keeps by how it differs from its array.
+constexpr int kPiKey = 62, kPiHeight = 13, kPiWidth = 14, kPiColumn = 15, kPiRow = 16;
 
 // One zoom window.
 struct ZoomRecord {
@@ -90,9 +95,11 @@ void zoom_limits(int *rows, int *columns)
         *rows = *columns = 254;
         return;
     }
-    int lines = character_mode() ? sm_display_rows() : 30;
-    *rows = lines - sm_reserved_top_lines();
-    *columns = character_mode() ? sm_display_cols() : 80;
+    // A presentation driver's display of 254 x 254 says nothing of the real window: take a
+    // conventional 30 x 80.
+    const bool nominal = !character_mode() && sm_display_rows() == 254 && sm_display_cols() == 254;
+    *rows = (nominal ? 30 : sm_display_rows()) - sm_reserved_top_lines();
+    *columns = nominal ? 80 : sm_display_cols();
 }
 
 // The arrays of the owner's ring in field order.
@@ -311,14 +318,27 @@ int close_head()
 // Opens a zoom window for field n of the current screen at occurrence k.
 // The edits of an array that its zoom column keeps (the presentation flags aside), among them
 // the double-click control string.
+// Whether a column keeps its array's presentation flag record (subkey = text flag): never the
+// position, the height of a multiline text or list box only while its element count stays.
+bool keeps_presentation_flag(int flag, const SmWidget *column, const SmWidget *model)
+{
+    if (flag == kPiColumn || flag == kPiRow)
+        return false;
+    if (flag == kPiHeight && (model->type == WT_MULTILINE_TEXT || model->type == WT_LIST_BOX))
+        return column->element_count == model->element_count;
+    if (flag == kPiWidth)
+        return column->length != model->length;
+    return true;
+}
+
 void copy_column_edits(SmWidget *column, SmWidget *model)
 {
-    static const int kKept[] = {12, 43, 45, 52, 55, 56, 57, 64, 83, 84, 97, 101};
+    static const int kKept[] = {12, 43, 45, 52, 55, 56, 57, kPiKey, 64, 83, 84, 97, 101};
     const unsigned char *run = edit_list_data(obj_chain(model));
     for (int key : kKept) {
         std::vector<unsigned char> records;
         for (const unsigned char *p = run; p && *p; p += *p)
-            if (p[1] == key)
+            if (p[1] == key && (key != kPiKey || *p < 3 || keeps_presentation_flag(p[2], column, model)))
                 records.insert(records.end(), p, p + *p);
         if (!records.empty())
             edit_write(column, key, -1, 0, records.data(), static_cast<long>(records.size()));
@@ -408,6 +428,10 @@ int open_zoom(int field_no, int occurrence, int shift_offset)
     window->cols = static_cast<unsigned char>(std::clamp(width, 12, 254));
     window->default_attr = owner->default_attr;
     window->border_attr = owner->border_attr;
+    if (int style = sm_option(ZW_BORDSTYLE, SM_OPTION_QUERY); style != kNoBorder) {
+        window->style = static_cast<unsigned char>(kBordered | (style & 0x0f));
+        window->border_attr = static_cast<unsigned>(sm_option(ZW_BORDATT, SM_OPTION_QUERY));
+    }
 
     const int columns_shown = static_cast<int>(members.size());
     const int total = columns_shown * shown + 1;

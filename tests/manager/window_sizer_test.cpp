@@ -293,15 +293,28 @@ TEST_F(Sizer, HelpShowsTheSizersHelpScreen)
     EXPECT_EQ(sm_cur_screen, w) << "the help closed again";
 }
 
-TEST_F(Sizer, NotWhileAMessageWaitsForItsAcknowledgement)
+TEST_F(Sizer, StartsOnlyWhenTheInputLoopIsIdleOrBusyWordHasBit4)
 {
     open_window();
     const int busy = sm_input_busy;
-    sm_input_busy = 0x1;
-    EXPECT_EQ(sm_winsize(), -1);
-    sm_input_busy = 0x8; // the system menu starts the sizer
-    auto keys = key_list({EXIT});
-    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    struct Case {
+        int word;
+        int result;
+        const char *why;
+    };
+    const Case cases[] = {
+        {0, 0, "idle"},
+        {0x1, -1, "a message waits for its acknowledgement"},
+        {0x8, -1, "the system menu is open (it passes the sizer its keys after closing)"},
+        {0x4, -1, "the value 4 is not bit 4"},
+        {0x10, 0, "bit 4"},
+        {0x11, 0, "bit 4 with others"},
+    };
+    for (const Case &c : cases) {
+        sm_input_busy = c.word;
+        auto keys = key_list({EXIT});
+        EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), c.result) << c.why;
+    }
     sm_input_busy = busy;
 }
 

@@ -14,11 +14,13 @@
 #include "manager/window_stack.h"
 #include "manager/zoom.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/pi_flags.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
+#include "vnt/pi_hooks.h"
 
 using namespace display_test;
 
@@ -102,6 +104,22 @@ TEST_F(Zoom, AFiftyOccurrenceArrayShowsEveryOccurrenceWhenTheDisplayAllows)
     EXPECT_TRUE(owner->flags & SCR_ZOOM_OWNER);
     EXPECT_EQ(value(1, 12), "row12") << "the zoom reads the owner's data";
     EXPECT_EQ(zoom->current_field, 1);
+}
+
+TEST_F(Zoom, WithAPresentationDriverOnlyANominalDisplayLimitsTheZoomTo30Rows)
+{
+    struct Case {
+        int rows, columns, zoom_rows;
+    };
+    for (const Case c : {Case{254, 254, 30}, Case{60, 80, 54}}) {
+        pi_set_control_hook(nullptr);
+        open_form(1, 8, c.rows, c.columns);
+        pi_set_control_hook([](int, long, void *) { return 0; });
+        ASSERT_EQ(sm_zoom(1, 0), 1);
+        EXPECT_EQ(sm_cur_screen->rows, c.zoom_rows) << c.rows << " x " << c.columns;
+        sm_zoom_close_all();
+        sm_close_screen();
+    }
 }
 
 TEST_F(Zoom, OnASmallDisplayAsManyRowsAsFit)
@@ -335,4 +353,61 @@ TEST_F(Zoom, AZoomColumnKeepsItsArraysDoubleClickStringButNotEveryEdit)
     ASSERT_NE(kept, nullptr);
     EXPECT_STREQ(kept, "^probe");
     EXPECT_EQ(edit_text_raw(column->head.ext, 41), nullptr);
+}
+
+TEST_F(Zoom, TheZoomWindowTakesTheZoomBorderSettingUnlessItSaysNoBorder)
+{
+    open_form(1, 8, 24, 80);
+    SmScreen *owner = sm_cur_screen;
+    owner->border_attr = 0x0107;
+    sm_option(ZW_BORDATT, 0x4084);
+    struct Case {
+        int style;
+        bool bordered;
+    };
+    for (const Case c : {Case{1, true}, Case{3, true}, Case{0xFFFE, false}}) {
+        sm_option(ZW_BORDSTYLE, c.style);
+        ASSERT_EQ(sm_zoom(1, 0), 1);
+        SmScreen *zoom = sm_cur_screen;
+        ASSERT_NE(zoom, owner);
+        EXPECT_EQ((zoom->style & 0x80) != 0, c.bordered) << c.style;
+        if (c.bordered) {
+            EXPECT_EQ(zoom->style & 0x0f, c.style);
+            EXPECT_EQ(zoom->border_attr, 0x4084u);
+        } else {
+            EXPECT_EQ(zoom->border_attr, owner->border_attr) << "the owner's, as without a setting";
+        }
+        EXPECT_EQ(sm_zoom_close_all(), 1);
+        ASSERT_EQ(sm_cur_screen, owner);
+    }
+}
+
+TEST_F(Zoom, AZoomColumnKeepsPresentationFlagsButNotItsArraysPosition)
+{
+    open_form(1, 8, 24, 80);
+    SmWidget *array = sm_fld_array_desc(1)->widget;
+    struct Case {
+        int flag;
+        const char *text;
+        bool kept;
+    };
+    // The column is as wide as its array and shows more elements than it.
+    const Case cases[] = {{15, "40", false}, {16, "12", false}, {14, "96", false}, {13, "200", true}, {30, "x", true}};
+    for (const Case &c : cases)
+        ASSERT_EQ(pi_flag_set(array, c.flag, 1, c.text), 0);
+    ASSERT_EQ(pi_flag_set(array, 130, 1, nullptr), 0);
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    SmWidget *column = sm_cur_screen->current_element->widget;
+    ASSERT_NE(column, array);
+    for (const Case &c : cases) {
+        const char *kept = pi_flag_get(obj_chain(column), c.flag, nullptr);
+        if (c.kept) {
+            EXPECT_STREQ(kept, c.text) << c.flag;
+        } else {
+            EXPECT_EQ(kept, nullptr) << c.flag;
+        }
+    }
+    int set = 0;
+    pi_flag_get(obj_chain(column), 130, &set);
+    EXPECT_EQ(set, 1) << "the packed bit flags";
 }
