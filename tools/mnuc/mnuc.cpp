@@ -79,11 +79,7 @@ bool copy_out(KFILE *from, const char *path)
     KFILE *out = kw_disk_open(path, KF_WRITE | KF_CREATE);
     if (!out)
         return false;
-    char buffer[8192];
-    long got;
-    bool ok = true;
-    while (ok && (got = kw_read(from, buffer, sizeof buffer)) > 0)
-        ok = kw_write(out, buffer, got) == got;
+    bool ok = kw_copy_file(from, out) == 0;
     kw_close(out, !ok);
     return ok;
 }
