@@ -12,6 +12,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "manager/sm_display_fonts.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
@@ -373,6 +374,79 @@ bool sm_colormap_size_ok(int tenths, const std::vector<unsigned char> &sizes)
     if (tenths % 10 != 0)
         return false;
     return std::find(sizes.begin(), sizes.end(), tenths / 10) != sizes.end();
+}
+
+// The face queries read only the tables built by the reader, never the file image, so the
+// reader's bounds are theirs as well.
+extern "C" const ColourMapFont *sm_colormap_face_entry(int font, int device_class)
+{
+    const DeviceClass *block = sm_colormap_class(device_class);
+    const char *name = nullptr;
+    if (!block || sm_font_get(font, FONT_ATTR_NAME, nullptr, &name) != 0 || !name)
+        return nullptr;
+    // Entries are sorted by face: equal faces stand together, the first in file order.
+    const std::string face(name);
+    auto found = std::lower_bound(block->fonts.begin(), block->fonts.end(), face,
+                                  [](const ColourMapFont &entry, const std::string &key) { return entry.face < key; });
+    return found != block->fonts.end() && found->face == face ? &*found : nullptr;
+}
+
+extern "C" int sm_colormap_faces(int device_class, ColmapFaceFn callback, void *data)
+{
+    const DeviceClass *block = sm_colormap_class(device_class);
+    if (!block || !callback)
+        return 0;
+    int passed = 0;
+    const std::string *previous = nullptr;
+    for (const ColourMapFont &entry : block->fonts) {
+        if (previous && *previous == entry.face)
+            continue;
+        previous = &entry.face;
+        const int font = sm_font_new();
+        if (!font)
+            break;
+        sm_font_set(font, FONT_ATTR_NAME, 0, entry.face.c_str());
+        if (callback(font, passed++, data) != 0)
+            break;
+    }
+    return passed;
+}
+
+namespace {
+
+// The size list that applies to the font: its face entry's, else the class's; null when the
+// class lists no sizes or no fonts.
+const std::vector<unsigned char> *face_sizes(int font, int device_class, const ColourMapFont **entry)
+{
+    const DeviceClass *block = sm_colormap_class(device_class);
+    if (!block || block->sizes.empty() || block->fonts.empty())
+        return nullptr;
+    *entry = sm_colormap_face_entry(font, device_class);
+    return *entry && !(*entry)->sizes.empty() ? &(*entry)->sizes : &block->sizes;
+}
+
+} // namespace
+
+extern "C" int sm_colormap_sizes(int font, int device_class, ColmapSizeFn callback, void *data)
+{
+    const ColourMapFont *entry = nullptr;
+    const std::vector<unsigned char> *list = face_sizes(font, device_class, &entry);
+    if (!list || !callback)
+        return 0;
+    std::vector<unsigned char> sizes(*list);
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    int passed = 0;
+    for (unsigned char points : sizes)
+        if (callback(points, passed++, data) != 0)
+            break;
+    return passed;
+}
+
+extern "C" int sm_colormap_face_has_sizes(int font, int device_class)
+{
+    const ColourMapFont *entry = nullptr;
+    return face_sizes(font, device_class, &entry) && entry && !entry->sizes.empty() ? 1 : 0;
 }
 
 // The compiler of the text source.

@@ -73,6 +73,21 @@ extern "C" {
 int sm_colormap_load(const char *name);
 int sm_colormap_load_file(KFILE *file);
 void sm_colormap_clear(void);
+
+// The faces and sizes a device class offers, asked with entries of the font list (its name is
+// the face). The callbacks answer non-zero to stop; the one that stops counts as passed.
+typedef int (*ColmapFaceFn)(int font, int index, void *data);
+typedef int (*ColmapSizeFn)(int points, int index, void *data);
+// The class's first font entry whose face is the font's name, or null.
+const ColourMapFont *sm_colormap_face_entry(int font, int device_class);
+// Each distinct face of the class in face order, as a new font entry holding the face name that
+// the callback owns; the number of faces passed.
+int sm_colormap_faces(int device_class, ColmapFaceFn callback, void *data);
+// The sizes in points of the font's face entry, or of the class when the face lists none,
+// ascending, each once; the number passed. 0 when the class lists no sizes or no fonts.
+int sm_colormap_sizes(int font, int device_class, ColmapSizeFn callback, void *data);
+// 1 when the class lists sizes and fonts and the font's face entry lists sizes, else 0.
+int sm_colormap_face_has_sizes(int font, int device_class);
 } // extern "C"
 
 // Reads a colour map image in memory (the fuzz target's way in); 0 or -1.

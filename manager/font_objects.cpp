@@ -16,6 +16,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/pr_compat.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_prop.h"
@@ -82,27 +83,6 @@ bool is_layout_area(void *object)
     return obj_kind(object) == SM_OBJ_AREA && (static_cast<SmArea *>(object)->flags & AREA_LAYOUT);
 }
 
-// The font the object's containers give, a new entry (or the application default font).
-int container_font(void *object, int device_class)
-{
-    if (void *container = object ? sm_font_container(object) : nullptr) {
-        int font = sm_font_from_edits(container);
-        if (font) {
-            int inherited = container_font(container, device_class);
-            sm_font_merge(font, inherited);
-            if (inherited != sm_app_font())
-                sm_font_free(inherited);
-        }
-        return font;
-    }
-    if (device_class == 1)
-        return sm_app_font();
-    int font = sm_font_new();
-    if (font && device_class >= 0)
-        font_map_resolve(font, device_class);
-    return font;
-}
-
 // Sets or clears the changed mark in the object's font edits; answers the old mark.
 bool set_mark(void *object, bool on)
 {
@@ -144,7 +124,7 @@ int mark_column(SmWidget *column, int, void *)
 int refresh_one(int kind, void *object, void *)
 {
     if (has_font(kind) && set_mark(object, false))
-        sm_obj_font_apply(object);
+        sm_obj_font_apply(object, 0);
     return 0;
 }
 
@@ -172,7 +152,18 @@ void *sm_font_container(void *object)
 
 int sm_font_inherit(void *object, int font, int device_class)
 {
-    int inherited = container_font(object, device_class);
+    int inherited = 0;
+    if (void *container = object ? sm_font_container(object) : nullptr) {
+        inherited = sm_font_from_edits(container);
+        if (inherited)
+            sm_font_inherit(container, inherited, device_class);
+    } else if (device_class == 1) {
+        inherited = sm_app_font();
+    } else {
+        inherited = sm_font_new();
+        if (inherited && device_class >= 0)
+            font_map_resolve(inherited, device_class);
+    }
     const int answer = sm_font_merge(font, inherited);
     if (inherited != sm_app_font())
         sm_font_free(inherited);
@@ -194,11 +185,18 @@ int sm_obj_font_compute(void *object, int base, int device_class)
     int font = 0;
     void *inherit_from = object;
     if (is_layout_area(object) && sm_rw_get_ctrl_hook()) {
-        // The report writer sets a layout area's font from its screen's.
-        font = sm_font_from_edits(screen_of(object));
-        if (font)
-            sm_rw_ctrl(kRwLayoutFont, font, object, 0);
-        inherit_from = screen_of(object);
+        // The report writer sets a layout area's font from its screen's; it may answer another
+        // entry, which the caller then frees in place of the first.
+        SmScreen *screen = screen_of(object);
+        font = screen ? sm_font_from_edits(screen) : 0;
+        if (font) {
+            const int adjusted = static_cast<int>(sm_rw_ctrl(kRwLayoutFont, font, object, font));
+            if (adjusted != font && sm_font_get(adjusted, FONT_ATTR_FLAGS, nullptr, nullptr) == 0) {
+                sm_font_free(font);
+                font = adjusted;
+            }
+        }
+        inherit_from = screen;
     } else {
         font = base ? sm_font_copy(base) : sm_font_from_edits(object);
     }
@@ -233,7 +231,9 @@ int sm_obj_font_cached(int device_class, void *object)
     if (!object)
         return 0;
     SmScreen *screen = screen_of(object);
-    const bool caching = screen && sm_rw_ctrl(kRwCacheFonts, 0, screen, 0) != 0;
+    // The application can switch the cache off, and none is kept while a report runs.
+    const bool caching = screen && !(pr_qel7_word() & PR_QEL7_DISABLE_RW_FONT_CACHE) && !rw_run_marked() &&
+                         sm_rw_ctrl(kRwCacheFonts, 0, screen, 0) != 0;
     auto *cache = reinterpret_cast<FontCacheExt *>(ext_find(obj_head(object)->ext, EXT_FONT));
     // A copy of an object may carry the record of an entry its old screen has freed.
     if (caching && cache && sm_font_get(cache->font, FONT_ATTR_FLAGS, nullptr, nullptr) == 0)
@@ -255,9 +255,11 @@ int sm_obj_font_cached(int device_class, void *object)
     return font;
 }
 
-void sm_obj_font_apply(void *object)
+void sm_obj_font_apply(void *object, int always_tell)
 {
-    if (object && sm_obj_font_refresh(object)) {
+    if (!object)
+        return;
+    if (sm_obj_font_refresh(object) || (always_tell && pi_control_installed())) {
         KindObject which{obj_kind(object), object};
         pi_control(kRequestPiFlagChanged, kPiFontChanged, &which);
     }

@@ -18,15 +18,18 @@ int sm_font_inherit(void *object, int font, int device_class);
 // The object's effective font, a new entry the caller frees: a copy of base (when not 0) or the
 // object's own edits, completed and resolved; told to the presentation interface (4609).
 int sm_obj_font_compute(void *object, int base, int device_class);
-// The object's font completed for the class. When the report writer's hook answers request
-// 23 (cache fonts of this screen), the entry is kept on the object (extension 26) and owned by
+// The object's font completed for the class. Unless the application switched the report font
+// cache off or a report is running, when the report writer's hook answers request 23 (cache
+// fonts of this screen), the entry is kept on the object (extension 26) and owned by
 // its screen, which frees it; sm_font_free leaves such an entry alone, so callers always free.
 int sm_obj_font_cached(int device_class, void *object);
 // Recomputes the object's font; with a presentation driver its device face becomes the
 // object's presentation font flag. 1 when that face changed, else 0.
 int sm_obj_font_refresh(void *object);
-// sm_obj_font_refresh, telling the presentation interface (3081) when the face changed.
-void sm_obj_font_apply(void *object);
+// sm_obj_font_refresh, telling the presentation interface (3081) when the face changed, or
+// with always_tell whenever a presentation driver is installed (a new size or style keeps the
+// face but still needs a new device font).
+void sm_obj_font_apply(void *object, int always_tell);
 // Marks the fonts of the object and of what inherits from it as changed: a screen or a layout
 // area all the screen's objects, a grid its columns, anything else itself; then its screen.
 void sm_font_apply_down(void *object);

@@ -2,9 +2,11 @@
 // 100 style) are read into a font entry of the font list, one attribute is answered or
 // changed, and a changed entry is written back. An object without a name edit uses the
 // default font, which font_name answers as "Default" to an interactive request and as "9999"
-// otherwise (point_size likewise); setting "Default", "9999" or the empty text drops the name. point_size is a text ("12", "12.5"); bold, italic and underlined are 1
-// (on), 0 (off) or 9999 (inherited from the container). After a change the object's effective
-// font is recomputed and what inherits from it is marked for refresh.
+// otherwise (point_size likewise); setting that same text or the empty text drops the name or
+// size again. point_size is a text ("12", "12.5"); bold, italic and underlined are 1 (on), 0
+// (off) or 9999 (inherited from the container). After a change the object's effective font is
+// recomputed, the presentation interface is told, and what inherits from it is marked for
+// refresh.
 //
 // The application's font properties work on the application default font instead.
 #include "manager/font_props.h"
@@ -17,7 +19,6 @@
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,18 +38,20 @@ int style_attribute(int prop)
     }
 }
 
-// A size text in points as tenths; -1 when it is no positive number.
+// A size text in points as tenths, rounded as a single-precision number; -1 when it is no
+// positive number or one a size edit cannot hold.
 int size_tenths(const char *text)
 {
     if (!text || !*text)
         return -1;
     char *end = nullptr;
-    double points = std::strtod(text, &end);
+    const float points = std::strtof(text, &end);
     while (end && *end == ' ')
         end++;
     if (!end || *end || !(points > 0) || points > 3276)
         return -1;
-    return static_cast<int>(std::lround(points * 10));
+    const int tenths = static_cast<int>(points * 10.0f + 0.5f);
+    return tenths > 0 ? tenths : -1;
 }
 
 // A style field as the property answers it: 1 on, 0 off, 9999 inherited.
@@ -68,10 +71,12 @@ int style_field(int value)
     }
 }
 
-// The texts that give a name or size back to inheritance.
-bool is_default(const char *text)
+// The texts that give a name or size back to inheritance: the empty text, and the text the
+// getter answers for an absent one ("Default" to a person, "9999" to a script).
+bool is_default(const PropRequest *request, const char *text)
 {
-    return !*text || std::strcmp(text, kDefaultName) == 0 || std::strcmp(text, kInheritedText) == 0;
+    const char *absent = (request->flags & PR_REQ_INTERACTIVE) ? kDefaultName : kInheritedText;
+    return !*text || std::strcmp(text, absent) == 0;
 }
 
 void mark_redraw(void *object)
@@ -88,7 +93,7 @@ void mark_redraw(void *object)
 // The object's effective font follows the change; what inherits from it is marked.
 void apply_font(void *object)
 {
-    sm_obj_font_apply(object);
+    sm_obj_font_apply(object, 1);
     const bool container = obj_kind(object) == SM_OBJ_SCREEN ||
                            (obj_kind(object) == SM_OBJ_AREA && (static_cast<SmArea *>(object)->flags & (AREA_LAYOUT | AREA_GRID)));
     if (container)
@@ -138,10 +143,12 @@ int font_change(PropRequest *request, int font, int name_attribute)
     case PR_FONT_NAME:
         if (std::strlen(text) > 250)
             return PR_E_PROP_VAL;
-        sm_font_set(font, name_attribute, 0, is_default(text) ? nullptr : text);
+        sm_font_set(font, name_attribute, 0, is_default(request, text) ? nullptr : text);
         return 0;
     case PR_POINT_SIZE: {
-        const int tenths = is_default(text) ? 0 : size_tenths(text);
+        if (!request->sval)
+            return PR_E_PROP_VAL;
+        const int tenths = is_default(request, text) ? 0 : size_tenths(text);
         if (tenths < 0)
             return PR_E_PROP_VAL;
         sm_font_set(font, FONT_ATTR_SIZE, tenths, nullptr);

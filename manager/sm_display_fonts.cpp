@@ -11,6 +11,7 @@
 
 #include "manager/colour_map_file.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/pi_flags.h"
 #include "screen/objects/sm_screen.h"
 
 namespace {
@@ -26,6 +27,8 @@ struct FontEntry {
     int unset = 0;
     int owner = 0;
 };
+
+constexpr int kPiFlagFont = 4;
 
 std::list<FontEntry> fonts;
 int next_number = 1;
@@ -183,6 +186,11 @@ int sm_font_from_edits(void *object)
         if (length >= 6)
             f->flags = static_cast<int>(be(style + 4, 2));
     }
+    // The face the presentation interface was last given for the object.
+    if (const char *device = pi_flag_get(chain, kPiFlagFont, nullptr); device && *device) {
+        f->has_device = true;
+        f->device_name = device;
+    }
     f->unset = f->has_name ? 0 : 1;
     return number;
 }
@@ -222,19 +230,21 @@ int sm_font_merge(int number, int other)
         return 1;
     f->has_device = false;
     f->device_name.clear();
-    if (!f->has_name && g.has_name) {
-        f->has_name = true;
+    // Each part taken from g brings g's word on whether the colour map matched it.
+    auto take_match = [&](int bit) { f->match = (f->match & ~bit) | (g.match & bit); };
+    if (!f->has_name) {
+        f->has_name = g.has_name;
         f->name = g.name;
-        f->match |= g.match & 0x1;
+        take_match(0x1);
     }
     if (f->size == 0) {
         f->size = g.size;
-        f->match |= g.match & 0x2;
+        take_match(0x2);
     }
     for (int which = 0; which < 3; which++) {
         if (style_field(f->style, which) == 0) {
             f->style = with_style_field(f->style, which, style_field(g.style, which));
-            f->match |= g.match & (0x4 << which);
+            take_match(0x4 << which);
         }
     }
     f->unset = !f->has_name && f->style == 0 && f->size == 0 ? 1 : 0;
@@ -262,23 +272,28 @@ int font_map_resolve(int number, int device_class)
     if (!f)
         return 2;
     const DeviceClass *block = sm_colormap_class(device_class);
-    if (!block || block->fonts.empty()) {
+    if (!block) {
         f->has_device = f->has_name;
         f->device_name = f->name;
         return 2;
     }
     const ColourMapFont *match = nullptr;
-    if (f->has_name) {
-        const int size = f->size ? f->size : block->default_size * 10;
-        for (const ColourMapFont &entry : block->fonts) {
-            if (entry.face == f->name && sm_colormap_size_ok(size, entry.sizes) && styles_allowed(entry, f->style)) {
-                match = &entry;
+    // The class's default size only chooses the entry; the font keeps its own size.
+    int size = f->size;
+    if (const ColourMapFont *entry = f->has_name ? sm_colormap_face_entry(number, device_class) : nullptr) {
+        if (size == 0)
+            size = block->default_size * 10;
+        const ColourMapFont *const end = block->fonts.data() + block->fonts.size();
+        for (; entry != end && entry->face == f->name; ++entry) {
+            if (sm_colormap_size_ok(size, entry->sizes) && styles_allowed(*entry, f->style)) {
+                match = entry;
                 break;
             }
         }
     }
-    if (f->size == 0)
+    if (size == 0)
         f->size = match && !match->sizes.empty() ? match->sizes[0] * 10 : 0;
+    f->match = 0;
     int result;
     if (match) {
         f->has_device = true;

@@ -1,8 +1,9 @@
-// Slot of the report writer's control hook.
+// Slot of the report writer's control hook, and the mark that a report is running.
 #include "vnt/rw_hooks.h"
 
 namespace {
 RwCtrlHook ctrl_hook;
+int report_running;
 } // namespace
 
 extern "C" {
@@ -22,3 +23,12 @@ extern "C" int sm_rw_ctrl(int request, long argument, void *data, int absent)
 {
     return ctrl_hook ? ctrl_hook(request, argument, data) : absent;
 }
+
+extern "C" int rw_run_mark(int running)
+{
+    const int previous = report_running;
+    report_running = running ? 1 : 0;
+    return previous;
+}
+
+extern "C" int rw_run_marked(void) { return report_running; }

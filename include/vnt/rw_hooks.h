@@ -17,6 +17,11 @@ int sm_rw_ctrl(int request, long argument, void *data, int absent);
 /* The report writer's preview mode word; bits 0x4 and 0x8 are read when an option-menu list is
  * filled from a screen. Menus and the file box keep it 0 while they run. */
 extern int rw_preview_mode;
+/* The mark that a report is running: set (non-zero) or cleared, answering the previous mark. A
+ * run sets it for its duration and puts the previous mark back, so nested runs leave it set. */
+int rw_run_mark(int running);
+/* 1 while a report is running, else 0. */
+int rw_run_marked(void);
 
 #ifdef __cplusplus
 }

@@ -15,13 +15,17 @@
 #include "manager/sm_display_fonts.h"
 #include "manager/sm_display_texts.h"
 #include "present/pi_hooks.h"
+#include "property/core/obj_ids.h"
+#include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
+#include "vnt/pr_compat.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_kfile.h"
+#include "vnt/sm_prop.h"
 
 namespace {
 
@@ -180,6 +184,176 @@ TEST_F(Fonts, FontsMatchTheColourMapsDeviceClass)
     sm_font_set(f, FONT_ATTR_NAME, 0, "Courier");
     EXPECT_EQ(font_map_resolve(f, 2), 2) << "a class without a font table";
     EXPECT_EQ(text_of(f, FONT_ATTR_DEVICE_NAME), "Courier");
+}
+
+namespace {
+
+int named(const char *name)
+{
+    int f = sm_font_new();
+    sm_font_set(f, FONT_ATTR_NAME, 0, name);
+    return f;
+}
+
+// What the face and size queries pass, and where to stop (-1: never).
+struct Passed {
+    std::vector<std::string> faces;
+    std::vector<int> sizes;
+    int stop_at = -1;
+};
+
+int take_face(int font, int index, void *data)
+{
+    auto *passed = static_cast<Passed *>(data);
+    passed->faces.push_back(text_of(font, FONT_ATTR_NAME));
+    sm_font_free(font); // the callback owns the entry
+    return index == passed->stop_at;
+}
+
+int take_size(int points, int index, void *data)
+{
+    auto *passed = static_cast<Passed *>(data);
+    passed->sizes.push_back(points);
+    return index == passed->stop_at;
+}
+
+const char kFaceMap[] = "class windows sizes 12 8 10 8 face Courier size 10\n"
+                        "font Serif device SerifPlain sizes 14 9 14 flags 0x2\n"
+                        "font Serif device SerifBold sizes 20\n"
+                        "font Courier device CourierDev\n"
+                        "font Arial device ArialDev sizes 11\n"
+                        "class text face Fixed size 10\n"
+                        "font Fixed device FixedDev sizes 10\n"
+                        "class postscript sizes 10 face Times size 10\n";
+
+} // namespace
+
+TEST_F(Fonts, AClassListsEachFaceOnceInFaceOrder)
+{
+    load_map(kFaceMap);
+    const struct {
+        const char *what;
+        int device_class, stop_at;
+        std::vector<std::string> faces;
+    } cases[] = {
+        {"every face", 1, -1, {"Arial", "Courier", "Serif"}},
+        {"the callback stops after the second", 1, 1, {"Arial", "Courier"}},
+        {"a class without fonts", 2, -1, {}},
+        {"an empty slot", 7, -1, {}},
+        {"no slot at all", 300, -1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Passed passed;
+        passed.stop_at = c.stop_at;
+        const int before = sm_font_count();
+        EXPECT_EQ(sm_colormap_faces(c.device_class, take_face, &passed), static_cast<int>(c.faces.size()));
+        EXPECT_EQ(passed.faces, c.faces);
+        EXPECT_EQ(sm_font_count(), before) << "every entry went to the callback";
+    }
+    EXPECT_EQ(sm_colormap_faces(1, nullptr, nullptr), 0);
+}
+
+TEST_F(Fonts, SizesComeFromTheFaceEntryOrElseTheClass)
+{
+    load_map(kFaceMap);
+    const struct {
+        const char *what;
+        const char *face; // null: a font without a name
+        int device_class, stop_at;
+        std::vector<int> sizes;
+        int has_sizes;
+        const char *device; // of the face entry, null when none
+    } cases[] = {
+        {"the first entry of the face, sorted, once each", "Serif", 1, -1, {9, 14}, 1, "SerifPlain"},
+        {"stopped at the first", "Serif", 1, 0, {9}, 1, "SerifPlain"},
+        {"a face without sizes takes the class's", "Courier", 1, -1, {8, 10, 12}, 0, "CourierDev"},
+        {"a face not offered takes the class's", "Gothic", 1, -1, {8, 10, 12}, 0, nullptr},
+        {"a font without a name likewise", nullptr, 1, -1, {8, 10, 12}, 0, nullptr},
+        {"a class without sizes offers none", "Fixed", 3, -1, {}, 0, "FixedDev"},
+        {"a class without fonts offers none", "Times", 2, -1, {}, 0, nullptr},
+        {"an empty slot offers none", "Serif", 9, -1, {}, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int font = c.face ? named(c.face) : sm_font_new();
+        Passed passed;
+        passed.stop_at = c.stop_at;
+        EXPECT_EQ(sm_colormap_sizes(font, c.device_class, take_size, &passed), static_cast<int>(c.sizes.size()));
+        EXPECT_EQ(passed.sizes, c.sizes);
+        EXPECT_EQ(sm_colormap_face_has_sizes(font, c.device_class), c.has_sizes);
+        const ColourMapFont *entry = sm_colormap_face_entry(font, c.device_class);
+        EXPECT_EQ(entry ? entry->device_face : "<none>", c.device ? c.device : "<none>") << "face entry";
+        sm_font_free(font);
+    }
+    EXPECT_EQ(sm_colormap_face_entry(9999, 1), nullptr) << "a number not in the list";
+    EXPECT_EQ(sm_colormap_sizes(named("Serif"), 1, nullptr, nullptr), 0);
+}
+
+TEST_F(Fonts, ResolvingStoresTheMatchFlagsAndKeepsTheClassDefaultSizeOut)
+{
+    load_map("class windows face Courier size 10\n"
+             "font Courier device CourierDev sizes 10 12 flags 0x1\n"
+             "class postscript face Times size 11\n"
+             "class plotter face Pen\n"
+             "font Pen device PenDev sizes 14 18\n");
+    struct Case {
+        const char *what;
+        const char *name; // null: no name
+        int device_class;
+        int result;
+        const char *font_name, *device;
+        int size, match;
+    };
+    const Case cases[] = {
+        {"matched: the entry's flags, the default size only chose it", "Courier", 1, 0, "Courier", "CourierDev", 0,
+         0x1 | 0x2 | 0x4},
+        {"not offered: no flags left from before", "Gothic", 1, 1, "Gothic", "Gothic", 0, 0},
+        {"a class without fonts still gives its default face", nullptr, 2, 0, "Times", "<none>", 110, 0},
+        {"a class without fonts offers no named face", "Gothic", 2, 1, "Gothic", "Gothic", 0, 0},
+        {"without any size a face that lists sizes is not matched", "Pen", 4, 1, "Pen", "Pen", 0, 0},
+        {"a class not in the map", "Gothic", 3, 2, "Gothic", "Gothic", 0, 0x1f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int f = c.name ? named(c.name) : sm_font_new();
+        sm_font_set(f, FONT_ATTR_MATCH, 0x1f, nullptr);
+        EXPECT_EQ(font_map_resolve(f, c.device_class), c.result);
+        EXPECT_EQ(text_of(f, FONT_ATTR_NAME), c.font_name);
+        EXPECT_EQ(text_of(f, FONT_ATTR_DEVICE_NAME), c.device);
+        EXPECT_EQ(value_of(f, FONT_ATTR_SIZE), c.size);
+        EXPECT_EQ(value_of(f, FONT_ATTR_MATCH), c.match);
+        sm_font_free(f);
+    }
+}
+
+TEST_F(Fonts, MergingTakesTheMatchFlagOfEachPartItTakes)
+{
+    const int g = named("Helvetica");
+    sm_font_set(g, FONT_ATTR_SIZE, 100, nullptr);
+    sm_font_set(g, FONT_ATTR_MATCH, 0x1 | 0x2, nullptr);
+    const int own_name = named("Times");
+    EXPECT_EQ(sm_font_merge(own_name, g), 0);
+    EXPECT_EQ(value_of(own_name, FONT_ATTR_MATCH), 0x2) << "its own name, the other's size";
+    const int nothing = sm_font_new();
+    sm_font_set(nothing, FONT_ATTR_MATCH, 0x10, nullptr);
+    EXPECT_EQ(sm_font_merge(nothing, g), 0);
+    EXPECT_EQ(value_of(nothing, FONT_ATTR_MATCH), 0x3) << "the other's name and size, and its styles' flags";
+    EXPECT_EQ(sm_font_merge(sm_font_new(), 9999), 1) << "a number not in the list gives nothing";
+}
+
+TEST_F(Fonts, EditsGiveTheFaceLastHandedToThePresentation)
+{
+    SmScreen *screen = screen_new(nullptr, 5, 5);
+    const int before = named("Times");
+    ASSERT_EQ(sm_font_to_edits(before, screen), 0);
+    ASSERT_EQ(pi_flag_set(screen, 4, 1, "Times New Roman"), 0);
+    const int f = sm_font_from_edits(screen);
+    EXPECT_EQ(text_of(f, FONT_ATTR_NAME), "Times");
+    EXPECT_EQ(text_of(f, FONT_ATTR_DEVICE_NAME), "Times New Roman");
+    EXPECT_EQ(sm_font_merge(f, sm_font_new()), 0);
+    EXPECT_EQ(text_of(f, FONT_ATTR_DEVICE_NAME), "<none>") << "inheriting drops the device face";
+    screen_free(screen);
 }
 
 namespace {
@@ -426,4 +600,136 @@ TEST_F(ObjectFonts, AReportScreenKeepsItsObjectsFontsUntilItIsFreed)
     screen_free(report);
     EXPECT_EQ(sm_font_count(), before + 1) << "freed with its screen";
     sm_rw_set_ctrl_hook(previous);
+}
+
+namespace {
+
+// How the report writer's hook answers request 30: 0, the number it was given, or a new entry
+// of its own named "Report".
+enum { kAnswerZero, kAnswerSame, kAnswerOwn };
+int layout_answer = kAnswerZero;
+
+int report_layout_hook(int request, long argument, void *)
+{
+    if (request != 30)
+        return 0;
+    if (layout_answer == kAnswerSame)
+        return static_cast<int>(argument);
+    if (layout_answer == kAnswerOwn) {
+        int own = sm_font_new();
+        sm_font_set(own, FONT_ATTR_NAME, 0, "Report");
+        return own;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ObjectFonts, TheReportWriterMayGiveALayoutAreaAnotherFont)
+{
+    give_font(screen, "Courier", 120);
+    give_font(layout, "Gothic", 0);
+    sm_app_font();
+    const int before = sm_font_count();
+    const struct {
+        const char *what;
+        bool hook;
+        int answer;
+        const char *name;
+        int size;
+    } cases[] = {
+        {"without the report writer the area's own font", false, kAnswerZero, "Gothic", 120},
+        {"a hook that leaves it: the screen's font", true, kAnswerZero, "Courier", 120},
+        {"a hook that keeps it", true, kAnswerSame, "Courier", 120},
+        {"a hook's own entry, completed from the application", true, kAnswerOwn, "Report", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        layout_answer = c.answer;
+        RwCtrlHook previous = sm_rw_set_ctrl_hook(c.hook ? report_layout_hook : nullptr);
+        int f = sm_obj_font_compute(layout, 0, 1);
+        sm_rw_set_ctrl_hook(previous);
+        EXPECT_EQ(text_of(f, FONT_ATTR_NAME), c.name);
+        EXPECT_EQ(value_of(f, FONT_ATTR_SIZE), c.size);
+        sm_font_free(f);
+        EXPECT_EQ(sm_font_count(), before) << "no entry is left behind";
+    }
+}
+
+TEST_F(ObjectFonts, ReportFontsAreCachedOnlyWhenNothingForbidsIt)
+{
+    give_font(screen, "Times", 100);
+    const struct {
+        const char *what;
+        unsigned compat;
+        int running;
+        bool cached;
+    } cases[] = {
+        {"the report writer asks for it", 0, 0, true},
+        {"the application switched the cache off", PR_QEL7_DISABLE_RW_FONT_CACHE, 0, false},
+        {"a report is running", 0, 1, false},
+    };
+    RwCtrlHook previous = sm_rw_set_ctrl_hook([](int request, long, void *) { return request == 23 ? 1 : 0; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmLabel *line = label_insert(screen, 3, 1, "line", 4);
+        ASSERT_NE(line, nullptr);
+        pr_qel7_set(c.compat, 1);
+        const int was_running = rw_run_mark(c.running);
+        const int first = sm_obj_font_cached(1, line);
+        const int second = sm_obj_font_cached(1, line);
+        rw_run_mark(was_running);
+        pr_qel7_set(c.compat, 0);
+        EXPECT_EQ(first == second, c.cached);
+        EXPECT_EQ(text_of(second, FONT_ATTR_NAME), "Times");
+        sm_font_free(first);
+        sm_font_free(second);
+        sm_label_free(line);
+    }
+    sm_rw_set_ctrl_hook(previous);
+}
+
+TEST_F(ObjectFonts, AFontPropertyTellsThePresentationEvenWhenTheFaceStays)
+{
+    pr_props_reset();
+    ASSERT_EQ(pr_builtin_install(), 0);
+    give_font(screen, "Courier", 0);
+    pi_set_control_hook(record);
+    const int id = pr_obj_id(0, below);
+    ASSERT_GT(id, 0);
+    const struct {
+        int prop;
+        const char *text; // null: the int
+        int value;
+    } cases[] = {{PR_POINT_SIZE, "12", 0}, {PR_POINT_SIZE, "14", 0}, {PR_BOLD, nullptr, 1}, {PR_FONT_NAME, "Times", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prop);
+        requests().clear();
+        EXPECT_EQ(c.text ? pr_set_str(0, id, 0, c.prop, 0, c.text) : pr_set_int(0, id, 0, c.prop, 0, c.value), 0);
+        EXPECT_EQ(count(3081, 4), 1);
+    }
+    pi_set_control_hook(nullptr);
+    requests().clear();
+    EXPECT_EQ(pr_set_str(0, id, 0, PR_POINT_SIZE, 0, "16"), 0);
+    EXPECT_TRUE(requests().empty()) << "nothing to tell without a presentation driver";
+    pr_props_reset();
+}
+
+TEST_F(ObjectFonts, WorkingOutAFontUnderlinesItsContainersByTheirOwn)
+{
+    pr_props_reset();
+    ASSERT_EQ(pr_builtin_install(), 0);
+    pi_set_control_hook(record);
+    int f = sm_font_new();
+    sm_font_set(f, FONT_ATTR_UNDERLINE, FONT_STYLE_ON, nullptr);
+    ASSERT_EQ(sm_font_to_edits(f, layout), 0);
+    sm_font_free(f);
+    layout->attr &= ~0x20u;
+    above->attr &= ~0x20u;
+    int computed = sm_obj_font_compute(above, 0, 1);
+    EXPECT_EQ(value_of(computed, FONT_ATTR_UNDERLINE), FONT_STYLE_ON);
+    sm_font_free(computed);
+    EXPECT_EQ(above->attr & 0x20u, 0x20u) << "the text's inherited underline";
+    EXPECT_EQ(layout->attr & 0x20u, 0x20u) << "the layout area's own, worked out on the way";
+    pr_props_reset();
 }

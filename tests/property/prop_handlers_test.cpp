@@ -130,7 +130,10 @@ TEST_F(PropertyHandlers, TheApplicationsFontIsTheDefaultFont)
         {PR_BOLD, nullptr, 1, 0, nullptr, 1},
         {PR_BOLD, nullptr, 9999, 0, nullptr, 9999},
         {PR_ITALIC, nullptr, 3, PR_E_PROP_VAL, nullptr, 9999},
-        {PR_FONT_NAME, "Default", 0, 0, "9999", 0},
+        {PR_FONT_NAME, "9999", 0, 0, "9999", 0},
+        {PR_POINT_SIZE, "9999", 0, 0, "9999", 0},
+        {PR_POINT_SIZE, "12.25", 0, 0, "12.3", 0},
+        {PR_POINT_SIZE, "0.04", 0, PR_E_PROP_VAL, "12.3", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text ? c.text : std::to_string(c.value));

@@ -630,8 +630,24 @@ TEST_F(WidgetProps, Fonts)
     EXPECT_EQ(sm_prop_get_int(text, PR_BOLD), 1);
     EXPECT_EQ(sm_prop_get_int(text, PR_ITALIC), 9999) << "not given: inherited";
     EXPECT_EQ(sm_prop_set_str(text, PR_POINT_SIZE, "big"), PR_E_PROP_VAL);
-    EXPECT_EQ(sm_prop_set_str(text, PR_FONT_NAME, "Default"), 0);
-    EXPECT_EQ(edit_find_raw(by_type[WT_SINGLE_LINE_TEXT]->head.ext, 98), nullptr);
+    // The text that gives the name back to inheritance is the one the request reads for it.
+    const struct {
+        unsigned flags;
+        const char *text;
+        bool name_kept;
+    } defaults[] = {{0, "Default", true},
+                    {0, "9999", false},
+                    {PR_REQ_INTERACTIVE, "9999", true},
+                    {PR_REQ_INTERACTIVE, "Default", false},
+                    {0, "", false}};
+    for (const auto &c : defaults) {
+        SCOPED_TRACE(std::to_string(c.flags) + " " + c.text);
+        ASSERT_EQ(sm_prop_set_str(text, PR_FONT_NAME, "Courier"), 0);
+        EXPECT_EQ(pr_set_str(c.flags, text, 0, PR_FONT_NAME, 0, c.text), 0);
+        EXPECT_EQ(edit_find_raw(by_type[WT_SINGLE_LINE_TEXT]->head.ext, 98) != nullptr, c.name_kept);
+        if (c.name_kept)
+            EXPECT_STREQ(sm_prop_get_str(text, PR_FONT_NAME), c.text) << "a face of that name";
+    }
     // Styles are 1 on, 0 off, 9999 inherited again; nothing else.
     const struct {
         int set, answer, expected;
