@@ -44,7 +44,9 @@ int sm_font_merge(int f, int g);
 // "12" for 120 tenths, "12.5" for 125.
 void sm_font_size_text(char *buffer, int tenths);
 // Chooses the device face for a font from the colour map's class: 0 matched (or the class
-// default taken), 1 named but not offered, 2 the class has no font table.
+// default taken), 1 named but not offered, 2 the colour map has no such class (the face is
+// taken as named). The match flags say what the colour map decided; a class's default size
+// only chooses the entry and is not stored in the font.
 int font_map_resolve(int number, int device_class);
 // The application default font, resolved for the windows class.
 int sm_app_font();
