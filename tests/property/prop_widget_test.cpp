@@ -645,8 +645,9 @@ TEST_F(WidgetProps, Fonts)
         ASSERT_EQ(sm_prop_set_str(text, PR_FONT_NAME, "Courier"), 0);
         EXPECT_EQ(pr_set_str(c.flags, text, 0, PR_FONT_NAME, 0, c.text), 0);
         EXPECT_EQ(edit_find_raw(by_type[WT_SINGLE_LINE_TEXT]->head.ext, 98) != nullptr, c.name_kept);
-        if (c.name_kept)
+        if (c.name_kept) {
             EXPECT_STREQ(sm_prop_get_str(text, PR_FONT_NAME), c.text) << "a face of that name";
+        }
     }
     // Styles are 1 on, 0 off, 9999 inherited again; nothing else.
     const struct {
