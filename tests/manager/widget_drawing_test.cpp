@@ -53,18 +53,20 @@ TEST_F(WidgetDrawing, CheckBoxesAndRadioButtonsShowTheirMarkOrNothingWhenEmpty)
         int type;
         bool selected;
         int compatible; // behaviour option 81: blank occurrences count as empty
+        bool editing;   // the screen editor shows every box
         const char *text;
         const char *cells;
     };
     const Case cases[] = {
-        {WT_RADIO_BUTTON, true, 0, "Urgent", "(x) Urgent"},
-        {WT_RADIO_BUTTON, false, 0, "Urgent", "( ) Urgent"},
-        {WT_CHECK_BOX, true, 0, "Signed", "[X] Signed"},
-        {WT_CHECK_BOX, false, 0, "Signed", "[ ] Signed"},
-        {WT_CHECK_BOX, true, 1, "Signed", "[X] Signed"},
-        {WT_CHECK_BOX, true, 1, "", "          "},
-        {WT_RADIO_BUTTON, false, 1, "", "          "},
-        {WT_CHECK_BOX, true, 0, "", "[X]       "},
+        {WT_RADIO_BUTTON, true, 0, false, "Urgent", "(x) Urgent"},
+        {WT_RADIO_BUTTON, false, 0, false, "Urgent", "( ) Urgent"},
+        {WT_CHECK_BOX, true, 0, false, "Signed", "[X] Signed"},
+        {WT_CHECK_BOX, false, 0, false, "Signed", "[ ] Signed"},
+        {WT_CHECK_BOX, true, 1, false, "Signed", "[X] Signed"},
+        {WT_CHECK_BOX, true, 1, false, "", "          "},
+        {WT_RADIO_BUTTON, false, 1, false, "", "          "},
+        {WT_CHECK_BOX, true, 0, false, "", "[X]       "},
+        {WT_CHECK_BOX, true, 1, true, "", "[X]       "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cells));
@@ -73,6 +75,8 @@ TEST_F(WidgetDrawing, CheckBoxesAndRadioButtonsShowTheirMarkOrNothingWhenEmpty)
         put(1, c.text);
         if (c.selected)
             sm_cur_screen->elements[0]->bits[2] |= B2_SELECTED;
+        if (c.editing)
+            sm_cur_screen->flags |= SCR_EDITING;
         sm_flush();
         EXPECT_EQ(shown(2, 3, 10), c.cells);
         TearDown();
