@@ -209,6 +209,23 @@ TEST_F(GridScreen, TheStripedCurrentRowTakesTheTextSelectionAttributes)
     }
 }
 
+TEST_F(GridScreen, AGridHoldingTheCurrentFieldIsDrawnOverTheDisplayTexts)
+{
+    // A display text over the code cell of occurrence 2 (display line 5, columns 6..9).
+    ASSERT_NE(label_insert(sm_cur_screen, 5, 6, "NOTE", 7), nullptr);
+    SmElement *current = sm_cur_screen->current_element;
+    ASSERT_NE(current, nullptr);
+    ASSERT_EQ(sm_widget_grid(current->widget), area);
+    for (bool holds_current : {true, false}) {
+        SCOPED_TRACE(holds_current);
+        sm_cur_screen->current_element = holds_current ? current : nullptr;
+        sm_cur_screen->flags |= SCR_REDRAW_ALL;
+        sm_flush();
+        EXPECT_EQ(line(5, 6, 9), holds_current ? "B2  " : "NOTE");
+    }
+    sm_cur_screen->current_element = current;
+}
+
 TEST(GridTitles, ColumnLettersCountLikeSpreadsheetColumns)
 {
     struct Case {
