@@ -28,6 +28,7 @@
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -40,7 +41,6 @@ constexpr int kCapDropMark = 80;
 constexpr int kEmphasisOption = 53;
 constexpr int kBordered = 0x80;
 constexpr int kEditAreaTitle = 70;
-constexpr int kEditFillChar = 97;
 constexpr const char kAsciiBorder[] = "+-+||+-+";
 constexpr const char kAsciiBoxes[] = "+++++" "+-+||+-+";
 constexpr int kCapBars = 81;
@@ -50,6 +50,9 @@ constexpr int kCapMarkers = 22;
 constexpr const char kDefaultMarkers[] = " <>  ^v ";
 
 int emphasis_option() { return sm_option(kEmphasisOption, SM_OPTION_QUERY); }
+
+// While a character-mode menu level is open the menu's windows take the emphasis's place.
+bool menu_level_open() { return sm_menu_state() != -1; }
 
 int word_or(int cap, int index, int fallback)
 {
@@ -74,6 +77,8 @@ unsigned style_attr_bytes(int cap, int base, int style)
 }
 
 unsigned mode1(unsigned attr, int emphasised) { return sm_emphasis_attr(attr, emphasised, 1); }
+
+constexpr int kCheckBoxWidth = 4; // "[X] " and "(x) " stand left of the text
 
 // The window's title (screen edit 36), cut to what a title holds.
 int window_title(const SmScreen *w, char *buffer, int size)
@@ -343,20 +348,30 @@ void draw_border_indicators(SmScreen *w, int a, int row, int lo, int hi, int emp
         sm_border_indicator_put(w, right, indicator, expected, border, emphasised, lo, hi, out);
 }
 
-bool area_drawn(const SmScreen *w, const SmArea *a, int phase)
+bool area_shown(const SmScreen *w, const SmArea *a)
 {
     if ((a->flags & AREA_HIDDEN) && !(w->flags & SCR_EDITING))
         return false;
-    if (obj_on_hidden_card(const_cast<SmArea *>(a)))
-        return false;
-    return static_cast<int>(a->flags & AREA_UNSAVED) == phase;
+    return !obj_on_hidden_card(const_cast<SmArea *>(a));
+}
+
+// A grid holding the window's current field is drawn last, with the fields.
+bool grid_holds_current(const SmScreen *w, const SmArea *a)
+{
+    const SmElement *current = w->current_element;
+    return current && current->widget && sm_widget_grid(current->widget) == a;
 }
 
 void sm_draw_areas(SmScreen *w, int phase, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
-    for (SmArea *a = w->areas; a; a = a->next)
-        if (area_drawn(w, a, phase))
+    for (SmArea *a = w->areas; a; a = a->next) {
+        if (!area_shown(w, a) || static_cast<int>(a->flags & AREA_UNSAVED) != phase)
+            continue;
+        if (!(a->flags & AREA_GRID))
             sm_draw_box(w, a, row, lo, hi, emphasised, out);
+        else if (!grid_holds_current(w, a))
+            sm_draw_grid(w, a, row, lo, hi, emphasised, out);
+    }
 }
 
 // Display texts of a drawing phase on a window row. Phase 0, under the fields: background
@@ -464,6 +479,17 @@ void sm_draw_group_indicator(SmScreen *w, const SmElement *e, unsigned drawn, in
     sm_line_put_fill(out, lo, hi, e->col - distance + w->display_col_offset, c, 1, mode1(attr, emphasised));
 }
 
+// Whether the occurrence an element shows counts as empty (the old compatible mode's blank or
+// null test), asked of the element's own window.
+bool occurrence_counts_empty(SmScreen *w, const SmElement *e)
+{
+    SmScreen *was = sm_cur_screen;
+    sm_cur_screen = w;
+    const bool empty = occ_is_blank(e->field_no, 0, WT_FIELD) == 1;
+    sm_cur_screen = was;
+    return empty;
+}
+
 void sm_draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, DisplayLine &out)
 {
     SmWidget *widget = e->widget;
@@ -472,19 +498,13 @@ void sm_draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, 
     const unsigned drawn = sm_elem_draw(e);
     unsigned attr = mode1(drawn, emphasised);
     if (w == sm_cur_screen && w->current_element == e && !(w->flags & SCR_EDITING) && sm_fld_select_on_entry())
-        attr = (attr & ~static_cast<unsigned>(sm_option(TXT_SELECT_MASK, SM_OPTION_QUERY))) ^
-               static_cast<unsigned>(sm_option(TXT_SELECT_ATTR, SM_OPTION_QUERY));
+        attr = sm_text_select_attr(attr);
     const char *data = e->data ? e->data : "";
     int data_length = e->data ? widget_data_length(widget) : 0;
     if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
-        const bool radio = widget->type == WT_RADIO_BUTTON;
-        const bool selected = (e->bits[2] & B2_SELECTED) != 0;
-        char box[4] = {radio ? '(' : '[', selected ? (radio ? 'x' : 'X') : ' ', radio ? ')' : ']', ' '};
-        sm_line_put_text(out, lo, hi, column, box, 4, attr & ~SM_ATTR_UNDERLN);
-        column += 4;
-        length -= 4;
-        if (length < 0)
-            length = 0;
+        sm_draw_check_box(w, e, lo, hi, attr, out);
+        column += kCheckBoxWidth;
+        length = std::max(0, length - kCheckBoxWidth);
     }
     int shift_offset = 0;
     if (const ShiftRecord *shift = (widget->ext_mask & 0x1)
@@ -501,10 +521,6 @@ void sm_draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, 
         data_length = length;
     if (attr & SM_ATTR_BLANK) {
         // Hidden text: the fill character over the significant text, blanks around it.
-        int fill = ' ';
-        int size = 0;
-        if (const unsigned char *f = edit_find_sub(widget->head.ext, kEditFillChar, -1, &size); f && size > 0)
-            fill = f[0];
         int start = 0, end = data_length;
         if (e->bits[2] & B2_RTJUST)
             while (start < end && data[start] == ' ')
@@ -514,7 +530,7 @@ void sm_draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, 
                 end--;
         unsigned plain = attr & ~SM_ATTR_BLANK;
         sm_line_put_fill(out, lo, hi, column, ' ', length, plain);
-        sm_line_put_fill(out, lo, hi, column + start, fill, end - start, plain);
+        sm_line_put_fill(out, lo, hi, column + start, sm_field_fill_char(widget), end - start, plain);
     } else {
         sm_line_put_fill(out, lo, hi, column, ' ', length, attr);
         sm_line_put_text(out, lo, hi, column, data, data_length, attr);
@@ -526,48 +542,79 @@ void sm_draw_element(SmScreen *w, SmElement *e, int lo, int hi, int emphasised, 
     }
     if (widget->type == WT_FIELD)
         sm_draw_group_indicator(w, e, drawn, lo, hi, emphasised, out);
-    if ((widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX) && element_is_first(e)) {
+    if (widget->type == WT_OPTION_MENU || widget->type == WT_COMBO_BOX) {
         int mark = sm_video_byte(kCapDropMark, 0);
         sm_line_put_fill(out, lo, hi, column + length, mark ? mark : 'v', 1, attr);
     }
 }
 
+// A tab card whose deck is hidden shows no tab (outside the screen editor).
+bool card_of_hidden_deck(const SmScreen *w, const SmWidget *widget)
+{
+    if (widget->type != WT_TAB_CARD || (w->flags & SCR_EDITING))
+        return false;
+    const auto *card = reinterpret_cast<const TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD));
+    const SmArea *deck = card && card->deck ? card->deck->area : nullptr;
+    return deck && (deck->flags & AREA_HIDDEN);
+}
+
+bool widget_drawn(const SmScreen *w, const SmWidget *widget)
+{
+    return widget->type != WT_NO_POSITION && !widget_hidden(w, widget) && !card_of_hidden_deck(w, widget);
+}
+
+// Whether window row `row` and the span lo..hi can hold anything of the widget: its rows with
+// one above and one below (a border, markers, a bar, a scale's value), its columns with one
+// left and one right, and a group indicator further left. A vertical scale is asked as it
+// draws.
+bool widget_in_reach(const SmScreen *w, const SmWidget *widget, int row, int lo, int hi)
+{
+    if (widget->type == WT_VERTICAL_SCALE || widget->type == WT_HORIZONTAL_SCALE)
+        return true; // the scale's own rules place its value text
+    const SmElement *first = widget->first;
+    const SmElement *last = widget_last_element(widget);
+    if (row < first->row - 1 || row > last->row + 1)
+        return false;
+    int left = first->col, right = last->col;
+    for (int i = 0; i < widget->element_count; i++) {
+        left = std::min<int>(left, widget->first[i].col);
+        right = std::max<int>(right, widget->first[i].col);
+    }
+    left -= 1;
+    right += widget->length;
+    int distance = 0;
+    unsigned indicator = 0;
+    if (sm_group_indicator(first, &distance, &indicator))
+        left = std::min(left, first->col - distance);
+    return left + w->display_col_offset <= hi && right + w->display_col_offset >= lo;
+}
+
 void sm_draw_fields(SmScreen *w, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
+    SmWidget *current = w->current_element ? w->current_element->widget : nullptr;
     for (int i = 0; i < w->element_count; i++) {
         SmElement *e = w->elements[i];
-        if (!e || !e->widget || widget_hidden(w, e->widget))
+        if (!e || !e->widget || !element_is_first(e) || e->widget == current)
             continue;
-        const int type = e->widget->type;
-        if (type == WT_NO_POSITION || sm_widget_grid(e->widget))
+        if (!widget_drawn(w, e->widget) || sm_widget_grid(e->widget))
             continue; // grid cells are drawn with their grid
-        if (type == WT_TAB_CARD) {
-            const auto *card = reinterpret_cast<const TabCard *>(ext_find(e->widget->head.ext, EXT_TAB_CARD));
-            if (card && card->tab_position > 0 && e->row == row)
-                sm_draw_element(w, e, lo, hi, emphasised, out);
-            continue;
-        }
-        if (type == WT_HORIZONTAL_SCALE)
-            sm_draw_hscale(w, e, row, lo, hi, emphasised, out);
-        else if (type == WT_VERTICAL_SCALE)
-            sm_draw_vscale(w, e, row, lo, hi, emphasised, out);
-        else if (e->row == row)
-            sm_draw_element(w, e, lo, hi, emphasised, out);
+        sm_draw_widget(w, e->widget, row, lo, hi, emphasised, out);
     }
-    for (int i = 0; i < w->element_count; i++) {
-        SmElement *e = w->elements[i];
-        if (!e || !element_is_first(e) || !e->widget || widget_hidden(w, e->widget) || sm_widget_grid(e->widget))
-            continue;
-        draw_field_border(w, e->widget, row, lo, hi, emphasised, out);
-        sm_draw_indicators(w, e->widget, row, lo, hi, emphasised, out);
-    }
+    // The current field goes last, over what its neighbours' borders and markers reach.
+    if (!current || !widget_drawn(w, current))
+        return;
+    if (SmArea *grid = sm_widget_grid(current)) {
+        if (area_shown(w, grid))
+            sm_draw_grid(w, grid, row, lo, hi, emphasised, out);
+    } else
+        sm_draw_widget(w, current, row, lo, hi, emphasised, out);
 }
 
 } // namespace
 
 int sm_win_is_emphasised(const SmScreen *w)
 {
-    if (!w || emphasis_option() == 0)
+    if (!w || emphasis_option() == 0 || menu_level_open())
         return 0;
     if (w->flags & SCR_ACTIVE)
         return 1;
@@ -580,7 +627,7 @@ int sm_win_is_emphasised(const SmScreen *w)
 unsigned sm_emphasis_attr(unsigned a, int emphasised, int mode)
 {
     const int option = emphasis_option();
-    if (!(mode & option))
+    if (!(mode & option) || menu_level_open())
         return a & 0xffff;
     if (!emphasised && (mode & option & ~0x4))
         return ((a & word_or(kCapKeepDim, 0, 0x2068)) | word_or(kCapSetDim, 0, 0x1080)) & 0xffff;
@@ -591,6 +638,8 @@ unsigned sm_emphasis_attr(unsigned a, int emphasised, int mode)
 
 static void emphasis_changed(SmScreen *w)
 {
+    if (menu_level_open())
+        return; // only the flag changes while a menu level is open
     const int option = emphasis_option();
     if (w->current_element)
         sm_elem_mark_redraw(w->current_element);
@@ -699,8 +748,6 @@ void sm_draw_box(SmScreen *w, SmArea *a, int row, int lo, int hi, int emphasised
     BoxFrame frame{a->first_row, a->first_col, a->last_row, a->last_col, a->style, a->flags,
                    mode1(a->attr, emphasised), reinterpret_cast<const char *>(title), title ? size : 0};
     draw_frame(w, frame, row, lo, hi, out);
-    if (a->flags & AREA_GRID)
-        sm_draw_grid(w, a, row, lo, hi, emphasised, out);
 }
 
 void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)
@@ -761,4 +808,59 @@ void sm_win_render_shadow(SmScreen *w, int line, int lo, int hi, DisplayLine &ou
         for (int c = left + 2; c <= right + 2; c++)
             shade(c);
     }
+}
+
+unsigned sm_text_select_attr(unsigned a)
+{
+    return (a & ~static_cast<unsigned>(sm_option(TXT_SELECT_MASK, SM_OPTION_QUERY))) ^
+           static_cast<unsigned>(sm_option(TXT_SELECT_ATTR, SM_OPTION_QUERY));
+}
+
+int sm_field_fill_char(const SmWidget *widget)
+{
+    constexpr int kEditFillChar = 97;
+    int size = 0;
+    const unsigned char *fill = edit_find_sub(widget->head.ext, kEditFillChar, -1, &size);
+    return fill && size > 0 && fill[0] ? fill[0] : ' ';
+}
+
+void sm_draw_check_box(SmScreen *w, const SmElement *e, int lo, int hi, unsigned attribute, DisplayLine &out)
+{
+    const bool radio = e->widget->type == WT_RADIO_BUTTON;
+    const bool selected = (e->bits[2] & B2_SELECTED) != 0;
+    char box[kCheckBoxWidth] = {radio ? '(' : '[', selected ? (radio ? 'x' : 'X') : ' ', radio ? ')' : ']', ' '};
+    if (!(w->flags & SCR_EDITING) && occurrence_counts_empty(w, e))
+        std::memset(box, ' ', sizeof box);
+    sm_line_put_text(out, lo, hi, e->col + w->display_col_offset, box, kCheckBoxWidth, attribute & ~SM_ATTR_UNDERLN);
+}
+
+void sm_draw_widget(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
+{
+    if (!widget || !widget->first || !widget_in_reach(w, widget, row, lo, hi))
+        return;
+    draw_field_border(w, widget, row, lo, hi, emphasised, out);
+    sm_draw_indicators(w, widget, row, lo, hi, emphasised, out);
+    for (int i = 0; i < widget->element_count; i++) {
+        SmElement *e = widget->first + i;
+        switch (widget->type) {
+        case WT_HORIZONTAL_SCALE: sm_draw_hscale(w, e, row, lo, hi, emphasised, out); break;
+        case WT_VERTICAL_SCALE: sm_draw_vscale(w, e, row, lo, hi, emphasised, out); break;
+        case WT_TAB_CARD: {
+            // A card's tab is drawn only while the deck shows it.
+            const auto *card = reinterpret_cast<const TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD));
+            if (card && card->tab_position > 0 && e->row == row)
+                sm_draw_element(w, e, lo, hi, emphasised, out);
+            break;
+        }
+        default:
+            if (e->row == row)
+                sm_draw_element(w, e, lo, hi, emphasised, out);
+        }
+    }
+}
+
+void sm_border_changed()
+{
+    if (sm_cur_screen && sm_win_bordered(sm_cur_screen))
+        sm_cur_screen->flags |= SCR_REDRAW_ALL;
 }

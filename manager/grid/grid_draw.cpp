@@ -4,18 +4,22 @@
 // what is drawn and where a cell is found always agree.
 #include "manager/grid/grid_draw.h"
 
+#include "manager/input_loop.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/sm_display_texts.h"
 #include "manager/term_attrs.h"
+#include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_edit_keys.h"
 
 #include <algorithm>
@@ -28,9 +32,7 @@ namespace {
 constexpr int kEditColumnTitle = 92;
 constexpr int kEditArrowHidden = 111;
 constexpr int kEditArrowDirection = 112;
-constexpr int kEditFillChar = 97;
 constexpr int kRequestCursorMoved = 2050;
-constexpr unsigned char kElementSelected = 0x10;
 
 GridColumnMember *membership(const SmWidget *widget)
 {
@@ -170,29 +172,46 @@ int sm_grid_column_title(SmArea *area, int column, char *buffer)
     return length;
 }
 
-bool sm_grid_cell_string(SmArea *area, int row, int column, std::string &text)
+FieldRef *sm_grid_cell_text(FieldRef *ref, SmArea *area, int row, int column)
 {
-    char buffer[512];
-    int length = -1;
-    if (row == 0) {
-        length = sm_grid_column_title(area, column, nullptr);
-        if (length > 0 && length < static_cast<int>(sizeof buffer))
-            length = sm_grid_column_title(area, column, buffer);
-    } else if (column == 0) {
-        length = sm_grid_row_title(area, row, nullptr);
-        if (length > 0 && length < static_cast<int>(sizeof buffer))
-            length = sm_grid_row_title(area, row, buffer);
-    } else {
+    if (!ref)
+        return nullptr;
+    fref_init(ref);
+    if (!sm_grid_of(area) || row < 0 || column < 0)
+        return nullptr;
+    if (row > 0 && column > 0) {
         SmWidget *widget = sm_grid_shown_column(area, column);
         if (!widget)
-            return false;
-        text = occurrence_text(widget, row);
-        return true;
+            return nullptr;
+        // The reference holds the data characters alone; the cell shows them under the mask.
+        SmScreen *previous = screen_set_current(widget->head.owner);
+        FieldRef *made = fref_of_widget_elem(ref, widget, row, FREF_READ);
+        screen_set_current(previous);
+        if (!made || fref_apply_mask(ref) < 0) {
+            fref_release(ref, 0);
+            return nullptr;
+        }
+        return ref;
     }
+    // A title: a constant reference owning a copy of the text.
+    const int length = row == 0 ? sm_grid_column_title(area, column, nullptr) : sm_grid_row_title(area, row, nullptr);
     if (length < 0)
-        return false;
-    text.assign(buffer, static_cast<std::size_t>(length));
-    return true;
+        return nullptr;
+    auto *text = static_cast<char *>(sm_fmalloc(static_cast<std::size_t>(length) + 1));
+    if (!text)
+        return nullptr;
+    text[0] = 0;
+    if (length > 0 && (row == 0 ? sm_grid_column_title(area, column, text) : sm_grid_row_title(area, row, text)) < 0) {
+        sm_ffree(text);
+        return nullptr;
+    }
+    ref->kind = FREF_CONSTANT;
+    ref->occurrence = 1;
+    ref->screen = area->head.owner;
+    ref->data = text;
+    ref->length = static_cast<unsigned char>(std::min(length, 255));
+    ref->flags |= FREF_OWNS_DATA;
+    return ref;
 }
 
 int sm_grid_pos_to_column(SmArea *area, int *row, int *position, int *offset)
@@ -454,6 +473,72 @@ void sm_grid_draw_separators(SmScreen *window, SmArea *area, int from, int to, i
     }
 }
 
+namespace {
+
+// The striped current row of a grid: its current occurrence, when not selected, takes the
+// text-selection attributes.
+bool striped(SmArea *area, const SmGrid *grid, int occurrence, const SmElement *element)
+{
+    return grid->stripe_current_row && sm_grid_shown_column(area, 1) && occurrence == grid->current_occ &&
+           !(element && (element->bits[2] & B2_SELECTED));
+}
+
+// The attribute of a body cell: the cell's drawn attribute, the select-on-entry pair for the
+// current field, the striped current row, then the emphasis.
+unsigned cell_attr(SmScreen *w, SmArea *area, const SmGrid *grid, SmElement *element, int occurrence, int emphasised)
+{
+    unsigned a = sm_elem_draw(element);
+    if (w == sm_cur_screen && w->current_element == element && !(w->flags & SCR_EDITING) && sm_fld_select_on_entry())
+        a = sm_text_select_attr(a);
+    if (striped(area, grid, occurrence, element))
+        a = sm_text_select_attr(a);
+    return sm_emphasis_attr(a, emphasised, 1);
+}
+
+// One body cell character of a column at an offset inside it: the cell text from the column's
+// shift on; hidden text shows the fill character over its significant part.
+unsigned char cell_char(const FieldRef &ref, const SmWidget *widget, int offset, unsigned &attr)
+{
+    int shift = 0;
+    if (const auto *record = reinterpret_cast<const ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT)))
+        shift = record->offset;
+    const int length = ref.data ? ref.length : 0;
+    const int position = shift + offset;
+    unsigned char ch = position < length ? static_cast<unsigned char>(ref.data[position]) : ' ';
+    if (attr & SM_ATTR_BLANK) {
+        int significant = length;
+        while (significant > 0 && ref.data[significant - 1] == ' ')
+            significant--;
+        ch = static_cast<unsigned char>(position < significant ? sm_field_fill_char(widget) : ' ');
+        attr &= ~SM_ATTR_BLANK;
+    }
+    return ch ? ch : ' ';
+}
+
+// The cell reference of a column on one body row, made once per column as the row is walked.
+struct RowCells {
+    SmArea *area;
+    int occurrence;
+    int column = -1; // the shown column the reference holds, -1 none
+    bool valid = false;
+    FieldRef ref{};
+    RowCells(SmArea *a, int occ) : area(a), occurrence(occ) { fref_init(&ref); }
+    ~RowCells() { fref_release(&ref, 0); }
+    RowCells(const RowCells &) = delete;
+    RowCells &operator=(const RowCells &) = delete;
+    const FieldRef *at(int shown_column)
+    {
+        if (shown_column != column) {
+            fref_release(&ref, 0);
+            column = shown_column;
+            valid = sm_grid_cell_text(&ref, area, occurrence, shown_column) != nullptr;
+        }
+        return valid ? &ref : nullptr;
+    }
+};
+
+} // namespace
+
 void sm_draw_grid(SmScreen *w, SmArea *area, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     SmGrid *grid = sm_grid_of(area);
@@ -463,8 +548,10 @@ void sm_draw_grid(SmScreen *w, SmArea *area, int row, int lo, int hi, int emphas
     const int right = area->last_col + w->display_col_offset;
     if (right < lo || left > hi)
         return;
+    sm_draw_box(w, area, row, lo, hi, emphasised, out);
     const unsigned grid_attr = sm_box_attr(area, emphasised);
     const unsigned plain = sm_emphasis_attr(area->attr, emphasised, 1) & ~SM_ATTR_BLANK;
+    const unsigned bar_attr = plain & ~SM_ATTR_UNDERLN;
     const bool rules = grid->column_separators != 0;
     const int style = area->style;
     const int separator = rules ? sm_box_char(style, 9) : ' ';
@@ -480,7 +567,7 @@ void sm_draw_grid(SmScreen *w, SmArea *area, int row, int lo, int hi, int emphas
         int bar_row = 0, column = 0, length = 0, thumb = 0;
         if (grid->hor_scroll_bar && sm_grid_shown_column(area, 1) &&
             sm_grid_hscroll_geometry(area, &bar_row, &column, &length, &thumb) == 0 && length > 1)
-            sm_draw_hbar(out, lo, hi, column + w->display_col_offset, length, plain, thumb > 0 ? thumb : -1);
+            sm_draw_hbar(out, lo, hi, column + w->display_col_offset, length, bar_attr, thumb > 0 ? thumb : -1);
         return;
     }
     const bool titles = grid->column_titles != 0;
@@ -499,16 +586,30 @@ void sm_draw_grid(SmScreen *w, SmArea *area, int row, int lo, int hi, int emphas
         if (SmWidget *first = sm_grid_shown_column(area, 1)) {
             int thumb = sm_scroll_thumb(first);
             int which = body == 0 ? 4 : body == grid->onscreen_rows - 1 ? 5 : (thumb == 255 || body == thumb + 1) ? 7 : 6;
-            sm_line_put_fill(out, lo, hi, right, sm_bar_char(which), 1, plain);
+            sm_line_put_fill(out, lo, hi, right, sm_bar_char(which), 1, bar_attr);
         }
     }
     const int first_inner = std::max(lo, left + 1), last_inner = std::min(hi, right - 1);
     if (first_inner > last_inner || !grid->column_map)
         return;
     const int origin = left + 1;
-    SmScreen *screen = area->head.owner;
-    const int first_occ = first_shown_occurrence(area);
-    const int occurrence = body + first_occ;
+    const bool title_row = titles && index == 0;
+    const int occurrence = body + first_shown_occurrence(area);
+    const bool first_column_titles = grid->row_titles == GRID_FIRST_COLUMN;
+    RowCells cells(area, occurrence);
+    // The row title stands in the area's attribute, striped with the row it names.
+    unsigned title_attr = plain;
+    char row_title[512] = "";
+    int row_title_length = 0;
+    if (!title_row && body >= 0) {
+        SmWidget *first = sm_grid_column(area, 1);
+        const SmElement *element = first && body < first->element_count ? first->first + body : nullptr;
+        if (striped(area, grid, occurrence, element))
+            title_attr = sm_emphasis_attr(sm_text_select_attr(area->attr), emphasised, 1) & ~SM_ATTR_BLANK;
+        const int length = sm_grid_row_title(area, occurrence, nullptr);
+        if (length > 0 && length < static_cast<int>(sizeof row_title))
+            row_title_length = std::max(0, sm_grid_row_title(area, occurrence, row_title));
+    }
     for (int p = 0; p < grid->width; p++) {
         const int at = origin + p;
         if (at < first_inner || at > last_inner)
@@ -516,69 +617,52 @@ void sm_draw_grid(SmScreen *w, SmArea *area, int row, int lo, int hi, int emphas
         const int k = grid->column_map[p];
         const int offset = grid->offset_map[p];
         unsigned char ch = ' ';
-        unsigned attr = plain;
+        const bool numbers = grid->row_titles == GRID_AUTO_NUMBER && p <= grid->row_title_width;
         if (k == 0) {
-            if (grid->row_titles == GRID_AUTO_NUMBER && p < grid->row_title_width) {
-                char title[16];
-                if (titles && index == 0)
-                    ch = ' ';
-                else if (body >= 0 && sm_grid_row_title(area, occurrence, title) > 0)
-                    ch = static_cast<unsigned char>(title[p]);
-            } else if (grid->row_titles == GRID_AUTO_NUMBER && p == grid->row_title_width) {
-                ch = static_cast<unsigned char>(separator);
-                attr = separator_attr;
-            }
-            sm_line_put_fill(out, lo, hi, at, ch, 1, attr);
+            if (numbers && p == grid->row_title_width)
+                sm_line_put_fill(out, lo, hi, at, separator, 1, separator_attr);
+            else if (numbers && !title_row && body >= 0 && p < row_title_length)
+                sm_line_put_fill(out, lo, hi, at, row_title[p] ? row_title[p] : ' ', 1, title_attr);
+            else
+                sm_line_put_fill(out, lo, hi, at, ' ', 1, numbers && !title_row ? title_attr : plain);
             continue;
         }
         SmWidget *widget = column_of_index(area, grid, k);
         if (!widget)
             continue;
-        const int width = k == 1 && grid->row_titles == GRID_FIRST_COLUMN ? grid->row_title_width
-                                                                        : membership(widget)->width;
+        const bool band = k == 1 && first_column_titles;
+        const int width = band ? grid->row_title_width : membership(widget)->width;
         if (offset >= width) {
             sm_line_put_fill(out, lo, hi, at, separator, 1, separator_attr);
             continue;
         }
-        if (titles && index == 0) {
+        if (title_row) {
             // The title row: each column's title, with its sort arrow in the last cell.
             char title[512];
-            int shown = k == 1 && grid->row_titles == GRID_FIRST_COLUMN ? sm_grid_column_title(area, 0, title)
-                                                                         : sm_grid_column_title(area, k - (grid->row_titles == GRID_FIRST_COLUMN ? 1 : 0), title);
+            int shown = band ? sm_grid_column_title(area, 0, title)
+                             : sm_grid_column_title(area, k - (first_column_titles ? 1 : 0), title);
             if (shown > offset)
                 ch = static_cast<unsigned char>(title[offset]);
             if (offset == width - 1)
                 if (int arrow = title_arrow(widget))
                     ch = sm_bar_char(arrow == 1 ? 4 : 5);
-            sm_line_put_fill(out, lo, hi, at, ch, 1, plain);
+            sm_line_put_fill(out, lo, hi, at, ch ? ch : ' ', 1, plain);
+            continue;
+        }
+        if (band) {
+            if (body >= 0 && offset < row_title_length && row_title[offset])
+                ch = static_cast<unsigned char>(row_title[offset]);
+            sm_line_put_fill(out, lo, hi, at, ch, 1, title_attr);
             continue;
         }
         if (body < 0 || body >= widget->element_count)
             continue;
-        SmElement *element = widget->first + body;
-        attr = sm_elem_effective_attr(element);
-        if (grid->stripe_current_row && occurrence == grid->current_occ && !(element->bits[1] & kElementSelected))
-            attr ^= SM_ATTR_REVERSE;
-        attr = sm_emphasis_attr(attr, emphasised, 1);
-        int shift = 0;
-        if (const auto *record = reinterpret_cast<const ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT)))
-            shift = record->offset;
-        const int data_length = element->data ? widget_length(widget) : 0;
-        const int position = shift + offset;
-        ch = position < data_length ? static_cast<unsigned char>(element->data[position]) : ' ';
-        if (attr & SM_ATTR_BLANK) {
-            int fill = ' ', size = 0;
-            if (const unsigned char *f = edit_find_sub(widget->head.ext, kEditFillChar, -1, &size); f && size > 0)
-                fill = f[0];
-            int significant = data_length;
-            while (significant > 0 && element->data[significant - 1] == ' ')
-                significant--;
-            ch = static_cast<unsigned char>(position < significant ? fill : ' ');
-            attr &= ~SM_ATTR_BLANK;
-        }
-        if (!ch)
-            ch = ' ';
+        const FieldRef *ref = cells.at(k - (first_column_titles ? 1 : 0));
+        SmElement *element = ref ? fref_element(ref) : nullptr;
+        if (!element)
+            element = widget->first + body;
+        unsigned attr = cell_attr(w, area, grid, element, occurrence, emphasised);
+        ch = ref ? cell_char(*ref, widget, offset, attr) : ' ';
         sm_line_put_fill(out, lo, hi, at, ch, 1, attr);
     }
-    (void)screen;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 struct DisplayLine;
+struct FieldRef;
 
 // Title and click constants.
 enum : int {
@@ -27,9 +28,11 @@ int sm_grid_column_title(SmArea *area, int column, char *buffer);
 const char *sm_grid_column_title_edit(const SmWidget *widget);
 // Column n as letters (A..Z, AA, AB, ...), at most length of them (the rightmost).
 std::string sm_grid_letters(int n, int length);
-// The text of a cell (row and column non-zero), a row title (column 0) or a column title
-// (row 0); false when there is none.
-bool sm_grid_cell_string(SmArea *area, int row, int column, std::string &text);
+// Fills a field reference with a cell (row: occurrence, column: shown column, both non-zero;
+// the column's field at that occurrence, its text under the field's edit mask), a row title
+// (column 0) or a column title (row 0; both titles a constant reference owning a copy of the
+// text). Null when there is no such cell or title; release the reference after use.
+FieldRef *sm_grid_cell_text(FieldRef *ref, SmArea *area, int row, int column);
 // Inner display row to occurrence, inner position to shown-column number and offset.
 int sm_grid_pos_to_column(SmArea *area, int *row, int *position, int *offset);
 int sm_grid_cell_highlight_span(const SmElement *element, int *row, int *first, int *last);

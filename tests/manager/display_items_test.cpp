@@ -177,6 +177,30 @@ TEST_F(GroupItems, GroupIndicatorsAndAcceleratorsAreDrawn)
     EXPECT_EQ(sm_isselected("routes", 2), 1);
 }
 
+TEST_F(GroupItems, AnIndicatorCellAloneInTheSpanIsStillDrawn)
+{
+    // The refresh may rebuild only the indicator cell, left of the item's own columns.
+    SmScreen *w = sm_cur_screen;
+    SmElement *item = nullptr;
+    for (int i = 0; i < w->element_count && !item; i++) {
+        SmElement *e = w->elements[i];
+        if (e && e->row + w->display_row_offset == 4)
+            item = e;
+    }
+    ASSERT_NE(item, nullptr);
+    int distance = 0;
+    unsigned attr = 0;
+    ASSERT_TRUE(sm_group_indicator(item, &distance, &attr));
+    const int cell = item->col - distance + w->display_col_offset;
+    ASSERT_EQ(cell, 4);
+    DisplayLine line;
+    for (auto &c : line.cells)
+        c = DisplayCell{'.', 7};
+    sm_draw_widget(w, item->widget, item->row, cell, cell, 0, line);
+    EXPECT_EQ(line.cells[cell].ch, 'X');
+    EXPECT_EQ(line.cells[cell + 1].ch, '.') << "nothing outside the span";
+}
+
 TEST_F(GroupItems, ASelectionChangeRedrawsTheIndicatorCells)
 {
     sm_flush();

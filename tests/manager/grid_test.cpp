@@ -33,6 +33,7 @@
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "vnt/sm_install.h"
+#include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_objects.h"
 #include "vnt/sm_prop.h"
@@ -130,6 +131,99 @@ TEST_F(GridScreen, TitlesAndCellsDrawIntoTheDisplay)
     EXPECT_STREQ(buffer, "    Drug    ") << "centred, odd space to the right";
     EXPECT_EQ(sm_grid_row_title(area, 7, buffer), 2);
     EXPECT_STREQ(buffer, " 7");
+}
+
+TEST_F(GridScreen, CellTextsComeAsFieldReferencesAndTitlesAsConstants)
+{
+    struct Case {
+        int row, column;
+        const char *text; // trailing blanks dropped; null: no reference
+        bool title;
+    };
+    const Case cases[] = {
+        {0, 2, "    Drug", true},  {0, 3, "  Dose", true},     {7, 0, " 7", true},
+        {0, 0, "", true},          {1, 1, "A1", false},        {2, 2, "codeine", false},
+        {5, 2, "morphine", false}, {3, 3, "250ug", false},     {2, 4, nullptr, false},
+        {-1, 1, nullptr, false},   {21, 0, nullptr, false},    {1, -2, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        FieldRef ref;
+        FieldRef *made = sm_grid_cell_text(&ref, area, c.row, c.column);
+        if (!c.text) {
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        ASSERT_EQ(made, &ref);
+        std::string text(ref.data ? ref.data : "", ref.data ? strnlen(ref.data, ref.length) : 0);
+        text.erase(text.find_last_not_of(' ') + 1);
+        EXPECT_EQ(text, c.text);
+        if (c.title) {
+            EXPECT_EQ(fref_kind(&ref), FREF_CONSTANT);
+            EXPECT_TRUE(ref.flags & FREF_OWNS_DATA) << "a copy of the title";
+        } else {
+            EXPECT_TRUE(fref_is_element(&ref));
+            EXPECT_EQ(fref_element(&ref)->widget, sm_grid_shown_column(area, c.column));
+        }
+        fref_release(&ref, 0);
+    }
+    FieldRef ref;
+    EXPECT_EQ(sm_grid_cell_text(&ref, nullptr, 1, 1), nullptr) << "no grid";
+    EXPECT_EQ(sm_grid_cell_text(nullptr, area, 1, 1), nullptr) << "no reference to fill";
+}
+
+TEST_F(GridScreen, TheStripedCurrentRowTakesTheTextSelectionAttributes)
+{
+    // Occurrence 2 on display line 5: its row number at column 4, its code at column 6.
+    auto drawn = [&](int line, int column) {
+        sm_cur_screen->flags |= SCR_REDRAW_ALL;
+        sm_flush();
+        return sm_display_shown_cell(line, column).attr;
+    };
+    const unsigned plain_cell = drawn(5, 6), plain_title = drawn(5, 4);
+    struct Case {
+        int cursor_occ;                 // the drug cell the cursor is put on: the current row
+        unsigned char filled, selected; // attribute bytes 1 and 2 of occurrence 2's elements
+        bool striped;
+    };
+    const Case cases[] = {
+        {2, 0, 0, true},
+        {2, B1_FILLED, 0, true}, // a filled cell is no selected one
+        {3, 0, 0, false},
+        {2, 0, B2_SELECTED, false},
+    };
+    grid->stripe_current_row = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cursor_occ * 1000 + c.filled + c.selected);
+        sm_gofield((column(2)->first + (c.cursor_occ - 1))->field_no);
+        ASSERT_EQ(grid->current_occ, c.cursor_occ);
+        for (int n = 1; n <= 3; n++) {
+            SmElement *e = column(n)->first + 1;
+            e->bits[1] = static_cast<unsigned char>((e->bits[1] & ~B1_FILLED) | c.filled);
+            e->bits[2] = static_cast<unsigned char>((e->bits[2] & ~B2_SELECTED) | c.selected);
+        }
+        if (!c.selected) {
+            EXPECT_EQ(drawn(5, 6), c.striped ? (plain_cell ^ 144u) : plain_cell);
+        }
+        EXPECT_EQ(drawn(5, 4), c.striped ? (plain_title ^ 144u) : plain_title) << "the row number goes with it";
+    }
+}
+
+TEST_F(GridScreen, AGridHoldingTheCurrentFieldIsDrawnOverTheDisplayTexts)
+{
+    // A display text over the code cell of occurrence 2 (display line 5, columns 6..9).
+    ASSERT_NE(label_insert(sm_cur_screen, 5, 6, "NOTE", 7), nullptr);
+    SmElement *current = sm_cur_screen->current_element;
+    ASSERT_NE(current, nullptr);
+    ASSERT_EQ(sm_widget_grid(current->widget), area);
+    for (bool holds_current : {true, false}) {
+        SCOPED_TRACE(holds_current);
+        sm_cur_screen->current_element = holds_current ? current : nullptr;
+        sm_cur_screen->flags |= SCR_REDRAW_ALL;
+        sm_flush();
+        EXPECT_EQ(line(5, 6, 9), holds_current ? "B2  " : "NOTE");
+    }
+    sm_cur_screen->current_element = current;
 }
 
 TEST(GridTitles, ColumnLettersCountLikeSpreadsheetColumns)
