@@ -5,11 +5,13 @@
 
 #include "manager/array_scroll.h"
 #include "manager/sm_display_indicators.h"
+#include "property/core/pr_shared.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_prop.h"
 
 using display_test::DisplayFixture;
 using display_test::make_shifting;
@@ -22,6 +24,13 @@ struct MarkerCells : DisplayFixture {
         DisplayFixture::SetUp();
         sm_option(IND_OPTIONS, IND_BOTH);
         sm_option(IND_PLACEMENT, IND_FULL);
+        pr_props_reset();
+        ASSERT_EQ(pr_builtin_install(), 0);
+    }
+    void TearDown() override
+    {
+        DisplayFixture::TearDown();
+        pr_props_reset();
     }
 
     static char cell(int row, int column) { return static_cast<char>(sm_display_shown_cell(row, column).ch); }
@@ -404,4 +413,42 @@ TEST_F(ScrolledArray, SynchronisedArraysScrollTheirMarkersTogether)
     sm_flush();
     EXPECT_EQ(line(1, 5, 10), "^^^    ^^^");
     EXPECT_EQ(line(5, 5, 10), "vvv    vvv");
+}
+
+TEST_F(ScrolledArray, TheCircularPropertyRecomputesTheMarkers)
+{
+    open(3, 5);
+    fill(5);
+    sm_flush();
+    const int array = sm_prop_id_widget_num(PR_CURSCREEN, 1);
+    ASSERT_GT(array, 0);
+    struct Case {
+        int circular;
+        const char *expected;
+    };
+    const Case cases[] = {{1, "^^^|vvv"}, {0, "   |vvv"}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(sm_prop_set_int(array, PR_CIRCULAR, c.circular), 0);
+        sm_flush();
+        EXPECT_EQ(above_below(3), c.expected) << c.circular;
+    }
+}
+
+TEST_F(ShiftedField, TheOffsetPropertyMovesTheMarkers)
+{
+    open();
+    ASSERT_EQ(sm_putfield(1, "ABCDEFGHIJKL"), 0);
+    sm_flush();
+    const int field = sm_prop_id_widget_num(PR_CURSCREEN, 1);
+    ASSERT_GT(field, 0);
+    struct Case {
+        int offset;
+        const char *expected;
+    };
+    const Case cases[] = {{3, "<>"}, {6, "< "}, {0, " >"}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(sm_prop_set_int(field, PR_CURRENT_OFFSET, c.offset), 0);
+        sm_flush();
+        EXPECT_EQ(sides(2, 5, 6), c.expected) << c.offset;
+    }
 }
