@@ -6,6 +6,7 @@
 #include "manager/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_display_indicators.h"
 
 #include <cstdint>
 #include <cstring>
@@ -129,7 +130,14 @@ void reload_array(ScrollStoreRecord *record)
         sm_elem_load(widget->first + i);
 }
 
-const ScrollView kArrayView = {nullptr, show_wrapped_line, reload_array, array_hidden};
+// The count or the first occurrence shown changed: the indicators follow.
+void array_moved(ScrollStoreRecord *record)
+{
+    if (SmWidget *widget = widget_of(record))
+        sm_scroll_changed(widget->first);
+}
+
+const ScrollView kArrayView = {nullptr, show_wrapped_line, reload_array, array_hidden, array_moved};
 
 // What the store keeps of an element's text: a masked field's data characters alone (the
 // element shows them merged with the mask's literals), else the text itself.
@@ -331,12 +339,8 @@ void sm_array_set_maximum(ScrollRecord *scroll, int maximum)
         oprop_set_max_all(widget, maximum);
     }
     // A circular array's indicators show the way round past the maximum.
-    constexpr std::uint16_t kRedrawIndicators = 0x20;
-    if ((scroll->store.flags & SCROLL_CIRCULAR) && !on_block_screen(widget->first)) {
-        widget->state |= kRedrawIndicators;
-        if (SmScreen *screen = widget->head.owner)
-            screen->flags |= SCR_WIDGETS_MARKED;
-    }
+    if (scroll->store.flags & SCROLL_CIRCULAR)
+        sm_scroll_changed(widget->first);
 }
 
 void sm_array_note_write(ScrollRecord *scroll, int occurrence)
@@ -606,6 +610,7 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
             shifter->offset = static_cast<unsigned char>(shift);
             ElementAnnouncement what{screen->elements[field_no - 1], shift, 0};
             tell_array(widget, PI_REQ_SHIFTED, 0, &what);
+            sm_shift_indicators_update(widget);
         }
     }
     if (!scroll || !scroll->store.store)
@@ -647,6 +652,9 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
     }
     int result = sm_ring_load_visible(scroll);
     tell_array(widget, PI_REQ_SCROLLING, 0, nullptr);
+    sm_scroll_changed(screen->elements[field_no - 1]);
+    for (ScrollRecord *member : ring_of(scroll))
+        sm_shift_indicators_update(member->widget);
     return result;
 }
 
@@ -666,6 +674,8 @@ int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count)
     int result = count > 0 ? sm_scroll_insert(core, occurrence, count) : sm_scroll_delete(core, occurrence, -count);
     sm_ring_load_visible(scroll);
     tell_array(scroll->widget, 0x705, 0, nullptr);
+    if (scroll->widget)
+        sm_scroll_changed(scroll->widget->first);
     if (result > 0 && scroll->widget) // a grid over the ring keeps its current row on its data
         sm_grid_occ_shift(scroll->widget, occurrence, count > 0 ? result : -result);
     return result;

@@ -164,7 +164,7 @@ int vertical_bar_click(SmElement *element, const MouseEventView &event)
     const int height = widget->element_count;
     const int cell = event.window_row - first->row;
     const int track = height - 3;
-    const int delta = bar_step(cell, height, sm_scroll_thumb(widget));
+    const int delta = bar_step(cell, height, sm_scroll_thumb(widget->scroll));
     if (delta != 0) {
         if (sm_rscroll(field, delta) != 0)
             sm_fld_mark_dirty(widget);
@@ -190,7 +190,8 @@ int horizontal_bar_click(SmElement *element, const MouseEventView &event)
     const int width = widget->length;
     const int cell = event.window_column - element->col;
     const int track = width - 3;
-    const int delta = bar_step(cell, width, sm_shift_thumb(widget));
+    sm_shift_indicators_update(widget); // the thumb as the shift stands now
+    const int delta = bar_step(cell, width, shift->thumb);
     if (delta != 0) {
         if (sm_oshift(element->field_no, delta) != 0)
             sm_fld_mark_dirty(widget);

@@ -236,6 +236,7 @@ int sm_scroll_set_count(ScrollStoreRecord *record, int count)
     if (!record || record->setting_count)
         return -1;
     record->setting_count = true;
+    const int count_before = record->count, first_before = record->first_displayed;
     int n = count > limit_of(record) ? limit_of(record) : count;
     if ((record->flags & SCROLL_LAST_USED_VALID) && n < record->last_used) {
         sm_screen_event(SM_EVENT_COUNT_REDUCED, record->last_used - n, record->field_number, n, nullptr);
@@ -266,6 +267,9 @@ int sm_scroll_set_count(ScrollStoreRecord *record, int count)
     if (record->last_used > record->count)
         record->last_used = record->count;
     record->setting_count = false;
+    if ((record->count != count_before || record->first_displayed != first_before) && record->view &&
+        record->view->moved)
+        record->view->moved(record);
     if (result == 0 && record->count != n)
         result = -1;
     return result;

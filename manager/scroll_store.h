@@ -40,6 +40,8 @@ struct ScrollView {
     // True when the array is never shown (it lies on a screen of the local data block): the
     // presentation side hears nothing of its store.
     bool (*hidden)(const ScrollStoreRecord *record);
+    // The count or the first occurrence shown changed (the array's indicators follow).
+    void (*moved)(ScrollStoreRecord *record);
 };
 
 struct ScrollStoreRecord {

@@ -103,6 +103,32 @@ bool element_flagged(const SmElement *e) { return (e->bits[3] & kElemNeedsRedraw
 // its indicators (0x20, and 0x100 when its data changed).
 constexpr std::uint16_t kWidgetRedrawMarks = 0x13f;
 
+// Markers and thumbs asked for are recomputed before anything is marked: a ring's arrays ask
+// for their redraws from whichever member recomputes them.
+void recompute_indicators(SmScreen *w)
+{
+    SmScreen *previous = nullptr;
+    bool made_current = false;
+    for (int i = 0; i < w->element_count; i++) {
+        SmElement *e = w->elements[i];
+        if (!element_is_first(e))
+            continue;
+        SmWidget *widget = e->widget;
+        if (widget->state & IND_RECOMPUTE_SHIFT)
+            sm_shift_indicators_update(widget);
+        if (widget->state & IND_RECOMPUTE_SCROLL) {
+            if (!made_current) {
+                previous = screen_set_current(w);
+                made_current = true;
+            }
+            sm_scroll_indicators_redraw(widget);
+            widget->state = static_cast<std::uint16_t>(widget->state & ~IND_RECOMPUTE_SCROLL);
+        }
+    }
+    if (made_current)
+        screen_set_current(previous);
+}
+
 int flush_window(SmScreen *w, int whole)
 {
     int result = 0;
@@ -116,6 +142,7 @@ int flush_window(SmScreen *w, int whole)
         whole = 1;
     }
     if (w->flags & SCR_WIDGETS_MARKED) {
+        recompute_indicators(w);
         for (int i = 0; i < w->element_count; i++) {
             SmElement *e = w->elements[i];
             if (!e)

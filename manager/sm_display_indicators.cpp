@@ -1,6 +1,15 @@
 // Shift and scroll indicators (see sm_display_indicators.h).
 #include "manager/sm_display_indicators.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include "manager/array_scroll.h"
+#include "manager/grid/grid.h"
+#include "manager/sm_display_colours.h"
+#include "manager/window_stack.h"
+#include "screen/objects/never_shown.h"
+
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/term_attrs.h"
@@ -18,7 +27,12 @@ namespace {
 
 constexpr int kCapMarkers = 22;
 constexpr const char kDefaultMarkers[] = " <>  ^v ";
-constexpr int kMoreLeft = 1, kMoreRight = 2, kMoreAbove = 5, kMoreBelow = 6;
+constexpr int kNoSide = 0, kMoreLeft = 1, kMoreRight = 2, kNoVertical = 4, kMoreAbove = 5, kMoreBelow = 6;
+// The layout's free-cell bits and the markers shown, in a shift record's element bytes and a
+// scroll record's column bytes.
+constexpr unsigned char kCellLeft = 0x10, kCellRight = 0x20, kMoreLeftShown = 0x1, kMoreRightShown = 0x2;
+constexpr unsigned char kCellAbove = 0x10, kCellBelow = 0x20, kMoreAboveShown = 0x1, kMoreBelowShown = 0x2;
+constexpr unsigned char kScrollSuppressed = 0x8;
 constexpr int kCapBars = 81;
 constexpr const char kDefaultBars[] = "<>-#^v|#";
 constexpr int kBarLeft = 0, kBarRight = 1, kBarTrackH = 2, kBarThumbH = 3, kBarTop = 4, kBarBottom = 5,
@@ -107,7 +121,7 @@ void sm_draw_vbar_cell(SmScreen *w, SmWidget *widget, int row, int lo, int hi, i
     const SmElement *last = widget_last_element(widget);
     if (row < first->row || row > last->row)
         return;
-    const int thumb = sm_scroll_thumb(widget);
+    const int thumb = widget->scroll->thumb;
     int which = kBarTrack;
     if (row == first->row)
         which = kBarTop;
@@ -123,67 +137,99 @@ void sm_draw_vbar_cell(SmScreen *w, SmWidget *widget, int row, int lo, int hi, i
 void draw_shift_bar(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const SmElement *last = widget_last_element(widget);
-    if (row != last->row + 1 || widget->length >= shift_record(widget)->shift_length)
+    const ShiftRecord *shift = shift_record(widget);
+    if (row != last->row + 1 || widget->length >= shift->shift_length)
         return;
-    const int thumb = sm_shift_thumb(widget);
     sm_draw_hbar(out, lo, hi, last->col + w->display_col_offset, widget->length, bar_attr(last, emphasised),
-                 thumb == 255 ? -1 : thumb + 1);
+                 shift->thumb == 255 ? -1 : shift->thumb + 1);
 }
 
+// A marker cell: the video file's character for it, nothing where that is a blank.
+void put_marker(DisplayLine &out, int lo, int hi, int column, int which, unsigned attribute)
+{
+    const unsigned char c = marker(which);
+    if (c != ' ')
+        sm_line_put_fill(out, lo, hi, column, c, 1, attribute);
+}
+
+// The cells above the first and below the last element that the layout freed, with the
+// markers the scroll record holds.
 void sm_draw_scroll_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const SmElement *first = widget->first;
     const SmElement *last = widget_last_element(widget);
-    const ScrollStoreRecord &store = widget->scroll->store;
     const bool above_row = row == first->row - 1, below_row = row == last->row + 1;
     if (!above_row && !below_row)
         return;
-    const bool full_circle = (store.flags & 0x20) && store.last_used >= store.maximum && store.maximum != 1;
-    const bool more = above_row ? (store.first_displayed != 1 || full_circle)
-                                : (store.last_used >= store.first_displayed + widget->element_count || full_circle);
-    if (!more)
-        return;
+    const unsigned char *marks = widget->scroll->column_marks;
     const unsigned attr = sm_indicator_attr(w, first, emphasised);
-    const int width = widget->length;
-    for (int offset = 0; offset < width; offset++) {
-        const int column = first->col + offset;
-        if (!placement_allows(first, offset, width) || !usable(w, row, column))
-            continue;
-        sm_line_put_fill(out, lo, hi, column + w->display_col_offset, marker(above_row ? kMoreAbove : kMoreBelow), 1,
-                         attr);
+    for (int offset = 0; offset < widget->length; offset++) {
+        const int column = first->col + offset + w->display_col_offset;
+        if (above_row && (marks[offset] & kCellAbove))
+            put_marker(out, lo, hi, column, (marks[offset] & kMoreAboveShown) ? kMoreAbove : kNoVertical, attr);
+        if (below_row && (marks[offset] & kCellBelow))
+            put_marker(out, lo, hi, column, (marks[offset] & kMoreBelowShown) ? kMoreBelow : kNoVertical, attr);
     }
 }
 
+// The cells left and right of each element on the row that the layout freed, with the markers
+// the shift record holds.
 void sm_draw_shift_markers(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
 {
     const ShiftRecord *shift = shift_record(widget);
-    const int data_length = shift->shift_length;
-    const int shown = widget->length;
-    if (shown >= data_length)
-        return;
     for (int i = 0; i < widget->element_count; i++) {
         const SmElement *e = widget->first + i;
-        if (e->row != row || (e->attr & SM_ATTR_BLANK) || !e->data)
+        const unsigned char marks = shift->indicator[i];
+        if (e->row != row || !(marks & (kCellLeft | kCellRight)))
             continue;
-        const bool right_justified = (e->bits[2] & B2_RTJUST) != 0;
-        int left = shift->offset;
-        if (right_justified) {
-            for (int k = 0; k < shift->offset && left > 0 && e->data[k] == ' '; k++)
-                left--;
-        }
-        int right = data_length - shown - shift->offset;
-        if (!right_justified) {
-            int end = data_length;
-            while (end > 0 && e->data[end - 1] == ' ')
-                end--;
-            right = end - shown - shift->offset;
-        }
         const unsigned attr = sm_indicator_attr(w, e, emphasised);
-        if (left > 0 && !sm_cell_occupied(w, row, e->col - 1))
-            sm_line_put_fill(out, lo, hi, e->col - 1 + w->display_col_offset, marker(kMoreLeft), 1, attr);
-        if (right > 0 && !sm_cell_occupied(w, row, e->col + shown))
-            sm_line_put_fill(out, lo, hi, e->col + shown + w->display_col_offset, marker(kMoreRight), 1, attr);
+        if (marks & kCellLeft)
+            put_marker(out, lo, hi, e->col - 1 + w->display_col_offset, (marks & kMoreLeftShown) ? kMoreLeft : kNoSide,
+                       attr);
+        if (marks & kCellRight)
+            put_marker(out, lo, hi, e->col + widget->length + w->display_col_offset,
+                       (marks & kMoreRightShown) ? kMoreRight : kNoSide, attr);
     }
+}
+
+// A redraw bit of a widget, with the window's mark that some widget asks for one.
+void request(SmWidget *widget, unsigned bits)
+{
+    widget->state = static_cast<std::uint16_t>(widget->state | bits);
+    if (SmScreen *window = widget->head.owner)
+        window->flags |= SCR_WIDGETS_MARKED;
+}
+
+ShiftRecord *layout_shift_record(const SmWidget *widget)
+{
+    return (widget->ext_mask & 0x1) ? shift_record(widget) : nullptr;
+}
+
+// A grid column whose grid shows a vertical bar: the bar's thumb follows the column's array.
+bool grid_bar_column(const SmWidget *widget)
+{
+    SmArea *grid = sm_widget_grid(widget);
+    return grid && sm_grid_vscroll(grid);
+}
+
+// One element, or a vertical array whose elements follow row after row in one column.
+bool one_column_without_gaps(const SmWidget *widget)
+{
+    if (widget->element_count == 1)
+        return true;
+    const SmElement *second = widget->first + 1;
+    return second->row == widget->first->row + 1 && second->col == widget->first->col;
+}
+
+bool window_without_indicators(const SmScreen *w) { return !w || (w->flags & (SCR_LDB | SCR_NO_GROUP_INDICATORS)); }
+
+int shift_thumb_of(const SmWidget *widget, const ShiftRecord *shift)
+{
+    const int data_length = shift->shift_length;
+    const int shown = widget->length;
+    if (data_length == shown || shown < 2)
+        return 255;
+    return ((shown - 3) * shift->offset + (data_length - shown) / 2) / (data_length - shown);
 }
 
 } // namespace
@@ -193,10 +239,7 @@ bool sm_scroll_bar_beside(const SmWidget *widget)
     if (!widget->scroll || !(widget->scroll->store.flags & kScrollBarBeside) || widget->type == WT_OPTION_MENU ||
         widget->type == WT_COMBO_BOX)
         return false;
-    if (widget->element_count == 1)
-        return true;
-    const SmElement *second = widget->first + 1;
-    return second->row == widget->first->row + 1 && second->col == widget->first->col;
+    return one_column_without_gaps(widget);
 }
 
 bool sm_shift_bar_below(const SmWidget *widget)
@@ -212,26 +255,6 @@ const unsigned char *sm_field_border_of(const SmWidget *widget)
     int size = 0;
     const unsigned char *edit = edit_find_sub(widget->head.ext, FLDBORDER, -1, &size);
     return edit && size > 0 ? edit : nullptr;
-}
-
-int sm_scroll_thumb(const SmWidget *widget)
-{
-    const ScrollStoreRecord &store = widget->scroll->store;
-    const int elements = widget->element_count;
-    const int in_use = store.last_used;
-    if (elements <= 3 || in_use == elements || in_use < elements)
-        return 255;
-    return ((elements - 3) * (store.first_displayed - 1) + (in_use - elements) / 2) / (in_use - elements);
-}
-
-int sm_shift_thumb(const SmWidget *widget)
-{
-    const ShiftRecord *shift = shift_record(widget);
-    const int data_length = shift->shift_length;
-    const int shown = widget->length;
-    if (data_length <= shown || shown < 2)
-        return 255;
-    return ((shown - 3) * shift->offset + (data_length - shown) / 2) / (data_length - shown);
 }
 
 void sm_draw_hbar(DisplayLine &out, int lo, int hi, int column, int width, unsigned attribute, int thumb)
@@ -252,7 +275,7 @@ void sm_draw_hbar(DisplayLine &out, int lo, int hi, int column, int width, unsig
 
 int sm_cell_occupied(SmScreen *w, int row, int column)
 {
-    if (column < 0 || column >= w->cols || row < 0 || row >= w->rows)
+    if (!w || column < 0 || column >= w->cols || row < 0 || row >= w->rows)
         return 128;
     if ((w->style & 0x80) && (column == 0 || column == w->cols - 1 || row == 0 || row == w->rows - 1))
         return 128;
@@ -261,16 +284,254 @@ int sm_cell_occupied(SmScreen *w, int row, int column)
     return 0;
 }
 
+int sm_cell_occupied(int row, int column) { return sm_cell_occupied(sm_cur_screen, row, column); }
+
 bool sm_scroll_indicators_on(const SmWidget *widget)
 {
-    return widget->scroll && !(widget->scroll->store.flags & 0x8) &&
+    return widget->scroll && !(widget->scroll->store.flags & kScrollSuppressed) &&
            (sm_option(IND_OPTIONS, SM_OPTION_QUERY) & IND_SCROLL) != 0 && widget->type != WT_OPTION_MENU &&
            widget->type != WT_COMBO_BOX;
 }
 
 bool sm_shift_indicators_on(const SmWidget *widget)
 {
-    return (widget->ext_mask & 0x1) && shift_record(widget) && (sm_option(IND_OPTIONS, SM_OPTION_QUERY) & IND_SHIFT) != 0;
+    const ShiftRecord *shift = layout_shift_record(widget);
+    return shift && shift->increment != 0 && (sm_option(IND_OPTIONS, SM_OPTION_QUERY) & IND_SHIFT) != 0;
+}
+
+void sm_shift_layout(SmWidget *widget)
+{
+    ShiftRecord *shift = widget ? layout_shift_record(widget) : nullptr;
+    if (!shift)
+        return;
+    std::memset(shift->indicator, 0, static_cast<std::size_t>(widget->element_count));
+    if (shift->increment == 0)
+        return;
+    if (sm_shift_bar_below(widget)) {
+        shift->thumb = 255;
+        request(widget, IND_REDRAW_BELOW);
+        return;
+    }
+    // A bar asked for on a horizontal array is not kept: marker cells take its place.
+    if (!sm_shift_indicators_on(widget))
+        return;
+    SmScreen *w = widget->head.owner;
+    for (int i = 0; i < widget->element_count; i++) {
+        const SmElement *e = widget->first + i;
+        if (!sm_cell_occupied(w, e->row, e->col - 1))
+            shift->indicator[i] |= kCellLeft;
+        if (!sm_cell_occupied(w, e->row, e->col + widget->length))
+            shift->indicator[i] |= kCellRight;
+    }
+}
+
+void sm_scroll_layout(SmWidget *widget)
+{
+    ScrollRecord *scroll = widget ? widget->scroll : nullptr;
+    SmScreen *w = widget ? widget->head.owner : nullptr;
+    if (!scroll || (w && (w->flags & SCR_LDB)))
+        return;
+    std::memset(scroll->column_marks, 0, sizeof scroll->column_marks);
+    scroll->thumb = 0;
+    if ((scroll->store.flags & kScrollBarBeside) || grid_bar_column(widget)) {
+        scroll->thumb = 255;
+        if (one_column_without_gaps(widget)) {
+            request(widget, IND_RECOMPUTE_SCROLL);
+            return;
+        }
+    }
+    if (!sm_scroll_indicators_on(widget))
+        return;
+    // A marker cell needs free neighbours too, so that it never touches other text.
+    const SmElement *first = widget->first;
+    const SmElement *last = widget_last_element(widget);
+    for (int offset = 0; offset < widget->length; offset++) {
+        const int column = first->col + offset;
+        if (usable(w, first->row - 1, column))
+            scroll->column_marks[offset] |= kCellAbove;
+        if (usable(w, last->row + 1, column))
+            scroll->column_marks[offset] |= kCellBelow;
+    }
+}
+
+void sm_indicators_layout(void)
+{
+    SmScreen *w = sm_cur_screen;
+    if (window_without_indicators(w))
+        return;
+    for (int i = 0; i < w->element_count; i++) {
+        SmElement *e = w->elements[i];
+        if (!element_is_first(e))
+            continue;
+        if (layout_shift_record(e->widget))
+            sm_shift_layout(e->widget);
+        if (e->widget->scroll)
+            sm_scroll_layout(e->widget);
+    }
+}
+
+void sm_scroll_indicator_update(SmWidget *widget)
+{
+    if (!widget || window_without_indicators(widget->head.owner))
+        return;
+    sm_shift_layout(widget);
+    sm_scroll_layout(widget);
+    if (layout_shift_record(widget))
+        request(widget, IND_RECOMPUTE_SHIFT);
+    if (widget->scroll)
+        sm_scroll_changed(widget->first);
+}
+
+int screen_indicators_setup(void)
+{
+    SmScreen *w = sm_cur_screen;
+    if (window_without_indicators(w))
+        return 0;
+    sm_indicators_layout();
+    for (int i = 0; i < w->element_count; i++) {
+        SmElement *e = w->elements[i];
+        if (!element_is_first(e))
+            continue;
+        if (layout_shift_record(e->widget))
+            request(e->widget, IND_RECOMPUTE_SHIFT);
+        if (e->widget->scroll)
+            sm_scroll_changed(e);
+    }
+    return 0;
+}
+
+void sm_shift_markers(SmElement *e)
+{
+    SmWidget *widget = e ? e->widget : nullptr;
+    ShiftRecord *shift = widget ? layout_shift_record(widget) : nullptr;
+    if (!shift || shift->increment == 0 || sm_option(IND_OPTIONS, SM_OPTION_QUERY) == 0 ||
+        window_without_indicators(widget->head.owner))
+        return;
+    const int index = static_cast<int>(e - widget->first);
+    unsigned char marks = shift->indicator[index] & (kCellLeft | kCellRight);
+    const bool hidden = (sm_elem_draw(e) & SM_ATTR_BLANK) != 0;
+    const bool right_justified = (e->bits[2] & B2_RTJUST) != 0;
+    const int data_length = shift->shift_length;
+    if ((marks & kCellLeft) && e->data) {
+        // A right-justified text hidden at the left that is all blanks is no more text.
+        int n = shift->offset;
+        for (int k = 0; right_justified && n > 0 && k < data_length && e->data[k] == ' '; k++)
+            n--;
+        if (!hidden && n > 0)
+            marks |= kMoreLeftShown;
+    }
+    if ((marks & kCellRight) && e->data) {
+        int end = data_length;
+        if (!right_justified)
+            while (end > 0 && e->data[end - 1] == ' ')
+                end--;
+        const int n = end - widget->length - shift->offset;
+        if (!hidden && n > 0)
+            marks |= kMoreRightShown;
+    }
+    shift->indicator[index] = marks;
+    request(widget, IND_REDRAW_SIDE_CELLS);
+}
+
+void sm_shift_indicators_update(SmWidget *widget)
+{
+    ShiftRecord *shift = widget ? layout_shift_record(widget) : nullptr;
+    if (!shift || shift->increment == 0 || widget_never_shown(widget))
+        return;
+    if (widget->length >= shift->shift_length)
+        return;
+    const bool bar = sm_shift_bar_below(widget);
+    for (int i = 0; i < widget->element_count; i++) {
+        if (!bar)
+            sm_shift_markers(widget->first + i);
+        sm_elem_mark_redraw(widget->first + i);
+    }
+    if (bar) {
+        shift->thumb = static_cast<unsigned char>(shift_thumb_of(widget, shift));
+        request(widget, IND_REDRAW_BELOW);
+    }
+}
+
+void sm_scroll_changed(SmElement *e)
+{
+    SmWidget *widget = e ? e->widget : nullptr;
+    if (!widget || widget_never_shown(widget))
+        return;
+    if (!widget->scroll) {
+        request(widget, IND_REDRAW_RIGHT_CELLS);
+        return;
+    }
+    if (widget->scroll->store.flags & kScrollSuppressed)
+        return;
+    for (ScrollRecord *member : scroll_ring_members(widget->scroll))
+        if (member->widget)
+            request(member->widget, IND_RECOMPUTE_SCROLL);
+}
+
+void sm_scroll_markers(ScrollRecord *scroll)
+{
+    SmWidget *widget = scroll ? scroll->widget : nullptr;
+    if (!widget)
+        return;
+    const ScrollStoreRecord &store = scroll->store;
+    bool above = store.first_displayed != 1;
+    bool below = store.count >= store.first_displayed + widget->element_count;
+    // A full circular array goes on round either way.
+    if ((store.flags & SCROLL_CIRCULAR) && store.count == store.maximum && store.maximum != 1)
+        above = below = true;
+    for (int offset = 0; offset < widget->length; offset++) {
+        unsigned char marks = scroll->column_marks[offset] & (kCellAbove | kCellBelow);
+        if (placement_allows(widget->first, offset, widget->length)) {
+            if ((marks & kCellAbove) && above)
+                marks |= kMoreAboveShown;
+            if ((marks & kCellBelow) && below)
+                marks |= kMoreBelowShown;
+        }
+        scroll->column_marks[offset] = marks;
+    }
+    request(widget, IND_REDRAW_ABOVE_BELOW);
+}
+
+int sm_scroll_thumb(ScrollRecord *scroll)
+{
+    SmWidget *widget = scroll ? scroll->widget : nullptr;
+    if (!widget)
+        return 255;
+    request(widget, IND_REDRAW_RIGHT_CELLS);
+    scroll->thumb = 255;
+    const int elements = widget->element_count;
+    const int in_use = scroll->store.count;
+    // The store never holds fewer occurrences than the array shows.
+    if (elements > 3 && in_use > elements)
+        scroll->thumb = static_cast<unsigned char>(
+            ((elements - 3) * (scroll->store.first_displayed - 1) + (in_use - elements) / 2) / (in_use - elements));
+    return scroll->thumb;
+}
+
+void sm_scroll_indicators_redraw(SmWidget *widget)
+{
+    if (!widget)
+        return;
+    if (!widget->scroll || window_without_indicators(widget->head.owner)) {
+        request(widget, IND_REDRAW_RIGHT_CELLS);
+        return;
+    }
+    for (ScrollRecord *member : scroll_ring_members(widget->scroll)) {
+        SmWidget *shown = member->widget;
+        if (!shown)
+            continue;
+        shown->state = static_cast<std::uint16_t>(shown->state & ~IND_RECOMPUTE_SCROLL);
+        if (sm_elem_draw(shown->first) & SM_ATTR_BLANK)
+            continue;
+        if (sm_scroll_bar_beside(shown) || grid_bar_column(shown)) {
+            sm_scroll_thumb(member);
+        } else {
+            request(shown, IND_REDRAW_RIGHT_CELLS);
+            member->thumb = 0;
+            if (sm_option(IND_OPTIONS, SM_OPTION_QUERY) & IND_SCROLL)
+                sm_scroll_markers(member);
+        }
+    }
 }
 
 void sm_draw_indicators(SmScreen *w, SmWidget *widget, int row, int lo, int hi, int emphasised, DisplayLine &out)
@@ -279,8 +540,7 @@ void sm_draw_indicators(SmScreen *w, SmWidget *widget, int row, int lo, int hi, 
         return;
     if (sm_scroll_bar_beside(widget))
         sm_draw_vbar_cell(w, widget, row, lo, hi, emphasised, out);
-    else if (sm_scroll_indicators_on(widget) && !sm_field_border_of(widget) &&
-             !sm_shift_bar_below(widget))
+    else if (sm_scroll_indicators_on(widget) && !sm_field_border_of(widget) && !sm_shift_bar_below(widget))
         sm_draw_scroll_markers(w, widget, row, lo, hi, emphasised, out);
     if (sm_shift_bar_below(widget))
         draw_shift_bar(w, widget, row, lo, hi, emphasised, out);

@@ -489,6 +489,7 @@ int open_zoom(int field_no, int occurrence, int shift_offset)
     zoom.window = window;
     chain.push_back(zoom);
     sm_in_zoom = 1;
+    screen_indicators_setup();
     sm_ring_load_visible(zoom.columns.front()->scroll);
 
     // The cursor goes to the zoomed occurrence in the zoomed array's column.

@@ -584,7 +584,7 @@ void sm_draw_grid(SmScreen *w, SmArea *area, int row, int lo, int hi, int emphas
     if (grid->vert_scroll_bar && body >= 0 && body < grid->onscreen_rows) {
         // The bar of the grid's rows, in the right border.
         if (SmWidget *first = sm_grid_shown_column(area, 1)) {
-            int thumb = sm_scroll_thumb(first);
+            int thumb = first->scroll ? first->scroll->thumb : 255;
             int which = body == 0 ? 4 : body == grid->onscreen_rows - 1 ? 5 : (thumb == 255 || body == thumb + 1) ? 7 : 6;
             sm_line_put_fill(out, lo, hi, right, sm_bar_char(which), 1, bar_attr);
         }

@@ -56,7 +56,7 @@ int sm_grid_mouse_vscroll(SmArea *area, int row, int column)
     else if (row == bottom)
         delta = 1;
     else if (track > 0) {
-        int thumb = sm_scroll_thumb(first);
+        int thumb = sm_scroll_thumb(first->scroll);
         int thumb_row = thumb == 255 ? -1 : top + thumb + 1;
         if (row < thumb_row)
             delta = -track;

@@ -9,6 +9,7 @@
 #include "manager/array_scroll.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_display_indicators.h"
 #include "manager/tab_deck_layout.h"
 #include "present/pi_hooks.h"
 #include "property/fset/fset.h"
@@ -113,7 +114,12 @@ struct CurrentKeeper {
     }
 };
 
-void mark(SmWidget *widget) { sm_fld_mark_dirty(widget); }
+// Drawn again where it is now; the cells its indicators may use are laid out anew.
+void mark(SmWidget *widget)
+{
+    sm_scroll_indicator_update(widget);
+    sm_fld_mark_dirty(widget);
+}
 
 // Group members that do not scroll lose the selections of the occurrences that go: a group
 // kept as one number moves its selection to the new last occurrence.

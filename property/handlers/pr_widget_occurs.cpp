@@ -10,6 +10,7 @@
 
 #include "manager/array_scroll.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_display_indicators.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -37,6 +38,7 @@ ShiftRecord *shift_record(SmWidget *widget)
 
 void mark_indicators(SmWidget *widget)
 {
+    sm_scroll_indicator_update(widget);
     for (ScrollRecord *member : scroll_ring_members(widget->scroll))
         if (SmWidget *array = sm_array_widget(member))
             sm_fld_mark_dirty(array);
@@ -149,7 +151,7 @@ int pr_wg_shift_set(PropRequest *request)
         if (int error = pr_range_check(request, 1, widget->length))
             return error;
         shift->increment = static_cast<unsigned char>(value);
-        return 0;
+        break;
     case PR_HOR_SCROLL_BAR:
         shift->flags = static_cast<unsigned char>(value ? shift->flags | 0x1 : shift->flags & ~0x1);
         pr_pi_request(kPiShiftBar, value ? 1 : 0, widget);
@@ -164,6 +166,8 @@ int pr_wg_shift_set(PropRequest *request)
         break;
     }
     }
+    // The increment is also the indicator switch: the cells beside the field are laid out anew.
+    sm_scroll_indicator_update(widget);
     sm_fld_mark_dirty(widget);
     return 0;
 }

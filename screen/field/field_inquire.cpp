@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "manager/array_scroll.h"
+#include "manager/sm_display_indicators.h"
 #include "manager/window_stack.h"
 #include "manager/yes_no_decimal.h"
 #include "screen/field/field_number.h"
@@ -291,6 +292,7 @@ int sm_oshift(int n, int amount)
     shift->offset = static_cast<unsigned char>(wanted);
     ElementAnnouncement what{sm_cur_screen->elements[n - 1], wanted, 0};
     pi_control(PI_REQ_SHIFTED, 0, &what);
+    sm_shift_indicators_update(widget);
     return static_cast<int>(wanted) - old_offset;
 }
 

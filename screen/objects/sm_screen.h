@@ -290,10 +290,12 @@ struct ShiftRecord {
     ExtRecord ext;
     unsigned char shift_length; // buffer length of each element
     unsigned char offset;       // current shift offset
-    unsigned char increment;
+    unsigned char increment;    // also the indicator switch: 0 shows no shift indicators
     unsigned char flags; // 0x1 horizontal scroll bar
-    unsigned char spare;
-    unsigned char indicator[1]; // one per element; the record is sized for the element count
+    unsigned char thumb; // thumb of that bar, 255 none
+    // One per element; the record is sized for the element count. 0x10/0x20 the cell left/right
+    // of the element may take a marker, 0x1/0x2 more-left/more-right is shown there.
+    unsigned char indicator[1];
 };
 
 // Extension 257: the scroll record of a scrolling array. The store part (ring of the
@@ -306,6 +308,10 @@ struct ScrollRecord {
     SmWidget *widget;
     int further_word;
     unsigned char increment; // occurrences moved per scroll step
+    unsigned char thumb;     // thumb of the bar beside the array, 255 none
+    // One per on-screen column of the field: 0x10/0x20 the cell above the first/below the last
+    // element may take a marker, 0x1/0x2 more-above/more-below is shown there.
+    unsigned char column_marks[256];
     unsigned char per_element[1]; // element count + 52 bytes; the record is sized for them
 };
 

@@ -14,6 +14,7 @@
 #include "manager/sm_display.h"
 #include "manager/sm_display_colours.h"
 #include "manager/sm_display_draw.h"
+#include "manager/sm_display_indicators.h"
 #include "manager/sm_display_texts.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
@@ -216,6 +217,7 @@ int screen_setup_window(const SmScreen *templ, SmScreen *screen, int row, int co
     if (!(screen->flags & SCR_MENU_WINDOW) && previous && previous != screen)
         sm_win_emphasis_clear(previous);
     screen->flags |= SCR_REDRAW_ALL;
+    screen_indicators_setup();
     return 0;
 }
 

@@ -3,11 +3,13 @@
 #include "tests/manager/display_support.h"
 
 #include "foundation/hooks/hooks_internal.h"
+#include "manager/array_scroll.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/video_strings.h"
 #include "screen/rules/rules.h"
 #include "vnt/pr_compat.h"
+#include "vnt/sm_array.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
 
@@ -294,13 +296,16 @@ struct Indicators : DisplayFixture {
         array = sm_cur_screen->elements[0]->widget;
         ScrollRecord *scroll = widget_scroll_record(array, 20);
         ASSERT_NE(scroll, nullptr);
-        array->scroll = scroll;
+        ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+        sm_scroll_layout(array); // made scrolling after the window opened
     }
+    // Shows the array from occurrence `first` with `used` occurrences in use.
     void show(int first, int used)
     {
-        array->scroll->store.first_displayed = first;
-        array->scroll->store.last_used = used;
-        sm_fld_mark_dirty(array);
+        ASSERT_EQ(sm_array_scroll(1, 1, -1), 0);
+        ASSERT_EQ(sm_sync_set_count(array->scroll, used), 0);
+        ASSERT_EQ(sm_array_scroll(1, first, -1), 0);
+        sm_scroll_changed(array->first); // the placement may have changed since
         sm_flush();
     }
     std::string line(int n) { return sm_display_shown_text(n).substr(0, 14); }
@@ -410,8 +415,7 @@ TEST_F(CompiledScreens, BarsFieldBordersAndScales)
     expect_golden("tbars");
     SmWidget *drugs = sm_cur_screen->elements[0]->widget;
     ASSERT_NE(drugs->scroll, nullptr);
-    drugs->scroll->store.first_displayed = 3; // scrolled to the end: the thumb moves down
-    sm_fld_mark_dirty(drugs);
+    ASSERT_EQ(sm_array_scroll(drugs->first->field_no, 3, -1), 0); // scrolled to the end: the thumb moves down
     sm_flush();
     EXPECT_EQ(sm_display_shown_cell(3, 11).ch, '|');
     EXPECT_EQ(sm_display_shown_cell(4, 11).ch, '#');

@@ -24,12 +24,14 @@
 #include "manager/window_viewport.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_kfile.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 
 namespace display_test {
@@ -63,6 +65,25 @@ inline int record_spans(int code, long argument, void *data)
                                std::string(reinterpret_cast<const char *>(span->text), static_cast<size_t>(span->count))});
     }
     return 0;
+}
+
+// Gives a widget a shift record: its elements hold data_length characters (blanks), shifted by
+// `increment` (0: the field shows no shift indicators); flags 0x1 asks for a bar below it.
+inline void make_shifting(SmWidget *widget, int data_length, int increment = 1, unsigned char flags = 0)
+{
+    std::size_t size = offsetof(ShiftRecord, indicator) + widget->element_count + 1;
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_new(EXT_SHIFT, size));
+    ASSERT_NE(shift, nullptr);
+    for (int i = 0; i < widget->element_count; i++) {
+        sm_ffree(widget->first[i].data);
+        widget->first[i].data = static_cast<char *>(sm_fmalloc(static_cast<std::size_t>(data_length)));
+        std::memset(widget->first[i].data, ' ', static_cast<std::size_t>(data_length));
+    }
+    shift->shift_length = static_cast<unsigned char>(data_length);
+    shift->increment = static_cast<unsigned char>(increment);
+    shift->flags = flags;
+    ext_attach(widget, &shift->ext);
+    widget->ext_mask |= 0x1;
 }
 
 // A screen written by the screen writer into a memory image.
