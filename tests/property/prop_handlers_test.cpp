@@ -3,9 +3,11 @@
 // model's own builders, read and written through the exported property functions.
 #include <gtest/gtest.h>
 
+#include "manager/sm_display_colours.h"
 #include "bridge/obj_systems.h"
 #include "ksl/ksl_engine.h"
 #include "tests/support/portable.h"
+#include "manager/sm_display_colours.h"
 #include "manager/sm_display_fonts.h"
 #include "manager/window_stack.h"
 #include "manager/menu/menu_file.h"
@@ -314,7 +316,9 @@ TEST_F(PropertyHandlers, ColoursOfDisplayTextsBoxesAndWidgets)
 
     box->attr = 0;
     EXPECT_EQ(sm_prop_set_int(box_id, PR_UNDERLINE, 5), 0);
-    EXPECT_EQ(box->attr, 0x20u);
+    EXPECT_EQ(box->attr & ~0xC700u, 0x20u);
+    // The screen's colours are recomputed: the scheme background (no colour map: unresolved).
+    EXPECT_EQ(box->attr & 0xC700u, SM_COLOUR_UNRESOLVED & 0xC700u);
     EXPECT_EQ(sm_prop_get_int(box_id, PR_UNDERLINE), 1);
     label->attr = 0x7;
     EXPECT_EQ(sm_prop_set_int(label_id, PR_ATTRIB, 0x4000), 0);
