@@ -391,6 +391,37 @@ TEST_F(OccurrenceAttributes, EveryNamingReachesTheElement)
     }
 }
 
+// The colour belongs to the element, the run-time attribute to the occurrence: scrolling and
+// clearing the array take the one along or away and leave the other where it is.
+TEST_F(OccurrenceAttributes, AColourStaysWithTheElementWhenTheArrayScrollsOrClears)
+{
+    SmWidget *rows = scrolling(1, 3, 10, "rows");
+    for (int k = 1; k <= 7; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, std::to_string(k).c_str()), 0);
+    ASSERT_EQ(sm_chg_attr(1, 0x0402), 0);
+    ASSERT_EQ(sm_achg(2, 0x0301), 0);
+    struct Step {
+        const char *what;
+        std::function<int()> action;
+        unsigned colour, first_run_time, second_run_time;
+    } steps[] = {
+        {"scrolled on", [] { return sm_array_scroll(1, 4, -1); }, 0x0402, 0, 0},
+        {"scrolled back", [] { return sm_array_scroll(1, 1, -1); }, 0x0402, 0, 0x0301},
+        {"cleared", [] { return sm_clear_array(1); }, 0x0402, 0, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(step.action(), 0);
+        EXPECT_EQ(sm_elem_effective_attr(rows->first), step.colour);
+        EXPECT_EQ(rows->first[0].run_attr, step.first_run_time);
+        EXPECT_EQ(rows->first[1].run_attr, step.second_run_time);
+        if (step.second_run_time) {
+            EXPECT_EQ(stored_attribute(rows, 1), 0) << "the colour is no occurrence's";
+            EXPECT_EQ(stored_attribute(rows, 2), 0x0301);
+        }
+    }
+}
+
 TEST_F(OccurrenceAttributes, TheAttributeTravelsWithTheDataWhenTheArrayScrolls)
 {
     SmWidget *rows = scrolling(1, 3, 10, "rows");
