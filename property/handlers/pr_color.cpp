@@ -216,8 +216,10 @@ int pr_color_type_set(PropRequest *request)
     prepare_colour_change(request);
     if (edit_set_paired(request->object, code, record) < 0)
         return PR_E_MALLOC;
-    if (SmScreen *screen = obj_head(request->object)->owner)
+    if (SmScreen *screen = obj_head(request->object)->owner) {
         screen->flags |= SCR_REDRAW_ALL;
+        sm_screen_recolor(screen);
+    }
     return 0;
 }
 
@@ -286,6 +288,10 @@ int pr_color_name_set(PropRequest *request)
                 announce_element(widget->first + i, widget->first[i].attr, 0);
     }
     prepare_colour_change(request);
+    // Screens, display texts and boxes take their colours from their edits when recoloured.
+    if (request->kind != SM_OBJ_WIDGET)
+        if (SmScreen *screen = obj_head(request->object)->owner)
+            sm_screen_recolor(screen);
     return 0;
 }
 

@@ -331,6 +331,28 @@ TEST_F(PropertyHandlers, ColoursOfDisplayTextsBoxesAndWidgets)
     EXPECT_STREQ(sm_prop_get_str(screen_id, PR_BORDER_FG_COLOR_NAME), "Brightgreen");
 }
 
+// A colour edit given to a display text or box shows at once: the screen's colours are
+// recomputed (a scheme colour without a colour map is the unresolved one).
+TEST_F(PropertyHandlers, AColourTypeChangeRecoloursTheScreen)
+{
+    struct Case {
+        const char *what;
+        int id;
+        unsigned *attr;
+    };
+    const Case cases[] = {
+        {"a display text", id_of(label), &label->attr},
+        {"a box", id_of(box), &box->attr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        *c.attr = 0x0007;
+        EXPECT_EQ(sm_prop_set_int(c.id, PR_FG_COLOR_TYPE, 2), 0);
+        EXPECT_EQ(*c.attr & 0xffu, SM_COLOUR_UNRESOLVED & 0xffu);
+        EXPECT_EQ(sm_prop_set_int(c.id, PR_FG_COLOR_TYPE, 0), 0);
+    }
+}
+
 TEST_F(PropertyHandlers, DisplayTexts)
 {
     int id = id_of(label);
