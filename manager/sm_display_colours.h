@@ -1,6 +1,14 @@
 // Field colours: the colours of elements, labels, boxes and screens from their stored colour,
 // their colour edits (83 foreground, 84 background, 85 and 86 the border) naming a colour of the
-// colour map or the default colour of their class, and backgrounds inherited from the screen.
+// colour map or the default colour of their class, and backgrounds inherited from the enclosing
+// box or the screen.
+//
+// An element has three attributes: its colour (kept computed, flag 0x20 of its fourth attribute
+// byte), the run-time attribute a field attribute change gives the occurrence it shows (it
+// travels with the occurrence), and the drawn attribute, which adds the current-field and
+// selection emphasis (kept while flag 0x40 is set; marking the element for redraw clears it).
+// Whoever changes a colour edit invalidates the computed colours; every change of an attribute
+// the element shows is told to the presentation interface.
 #pragma once
 
 struct ExtRecord;
