@@ -145,7 +145,6 @@ unsigned current_text_attr(unsigned a) { return (a | SM_ATTR_HILIGHT) ^ SM_ATTR_
 constexpr int kOptionCurrentField = 3;      // the current text field is shown emphasised
 constexpr int kFeKeep = 54, kFeSet = 55, kFeSwitch = 56;
 constexpr std::uint32_t kMenuModeFlag = 0x2;    // screen flag: QEL menu mode
-constexpr std::uint32_t kNoEmptyFlag = 0x1000;  // window flag: occurrences never count as empty
 constexpr unsigned char kGroupFlag2 = 0x2;
 
 bool current_tab_card(const SmWidget *widget)
@@ -162,13 +161,11 @@ bool shows_empty(const SmElement *e)
     const SmWidget *widget = e->widget;
     if (option(QEL5_COMPATIBLE) != 1 || (widget->type != WT_FIELD && widget->type != WT_LIST_BOX))
         return false;
-    if (sm_cur_screen && (sm_cur_screen->flags & kNoEmptyFlag))
-        return false;
-    const int length = widget_data_length(widget);
-    for (int i = 0; e->data && i < length; i++)
-        if (e->data[i] != ' ')
-            return false;
-    return true;
+    // The blank test reads the field of the current screen: the element's, for the question.
+    SmScreen *previous = screen_set_current(widget->head.owner);
+    const bool empty = occ_is_blank(e->field_no, 0, 0) == 1;
+    screen_set_current(previous);
+    return empty;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_options.h"
@@ -361,4 +363,39 @@ TEST_F(ElementAttributes, TheReportWriterPicksTheClassDefaultOfItsObjects)
     }
     field->type = WT_FIELD;
     sm_rw_set_ctrl_hook(previous);
+}
+
+// In the old compatible mode an empty current field of a group is emphasised as a text field,
+// not as the group's current item.
+TEST_F(ElementAttributes, AnEmptyOccurrenceCountsOnlyInTheCompatibleMode)
+{
+    SmGroup *group = group_new(screen, 0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group_add_member(group, field), 0);
+    SmScreen *previous = screen_set_current(screen);
+    SmElement *e = field->first;
+    screen->current_element = e;
+    sm_elem_set_attr(e, 0x0007);
+    struct Case {
+        const char *what;
+        int compatible;
+        const char *text;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"a filled current item", 1, "abc  ", 0x0007 ^ 32832},
+        {"an empty one, compatible", 1, "     ", 0x0007},
+        {"an empty one otherwise", 0, "     ", 0x0007 ^ 32832},
+        {"the null value, compatible", 1, "none ", 0x0007},
+    };
+    ASSERT_EQ(edit_set_str(field, NULLFLD, "\x01none"), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_option(QEL5_COMPATIBLE, c.compatible);
+        std::memcpy(e->data, c.text, 5);
+        sm_elem_mark_redraw(e);
+        EXPECT_EQ(sm_elem_draw(e), c.expected);
+    }
+    screen->current_element = nullptr;
+    screen_set_current(previous);
 }
