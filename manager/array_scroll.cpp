@@ -4,6 +4,7 @@
 // The scroll record (extension 257) holds the store part that the stores keep; freeing the
 // record releases its store and takes it out of its ring.
 #include "manager/array_scroll.h"
+#include "manager/sm_display_colours.h"
 #include "manager/grid/grid.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_indicators.h"
@@ -381,7 +382,7 @@ void sm_elem_save(SmElement *element)
     occurrence.occurrence = k;
     occurrence.data = const_cast<char *>(text);
     std::memcpy(occurrence.attributes, element->bits, 4);
-    occurrence.attribute = element->attr != element->base_attr ? static_cast<int>(element->attr & 0xffff) : 0;
+    occurrence.attribute = static_cast<int>(element->run_attr & 0xffff);
     sm_scroll_put_occ(core, &occurrence);
     sm_array_note_write(scroll, k);
 }
@@ -414,10 +415,10 @@ void sm_elem_load(SmElement *element)
     // among them, also on an occurrence that holds nothing yet.
     if (mask)
         mask_apply(mask, stored.data(), element->data, core->length, attrs_right_justified(element->bits));
-    unsigned int attr = occurrence.attribute ? static_cast<unsigned int>(occurrence.attribute) : element->base_attr;
+    const auto attr = static_cast<unsigned int>(occurrence.attribute);
     if (pi_control_installed() && !on_block_screen(element)) {
-        if (attr != element->attr) {
-            ElementAnnouncement what{element, static_cast<long>(element->attr ? element->attr : element->base_attr), 1};
+        if (attr != element->run_attr) {
+            ElementAnnouncement what{element, static_cast<long>(element->run_attr ? element->run_attr : element->attr), 1};
             pi_control(PI_REQ_ELEMENT_ATTR, 0, &what);
         }
         ElementAnnouncement text{element, -1, 0};
@@ -425,7 +426,7 @@ void sm_elem_load(SmElement *element)
         ElementAnnouncement selected{element, 0, occurrence.attributes[2] & ATTR2_SELECTED};
         pi_control(PI_REQ_ELEMENT_SELECTED, 25, &selected);
     }
-    element->attr = attr;
+    sm_elem_override_store(element, attr); // told above, with the colour it replaces
     element->bits[0] = static_cast<unsigned char>((element->bits[0] & ~(ATTR0_VALIDED | ATTR0_MDT)) |
                                                   (occurrence.attributes[0] & (ATTR0_VALIDED | ATTR0_MDT)));
     element->bits[2] = static_cast<unsigned char>((element->bits[2] & ~(ATTR2_SELECTED | ATTR2_OPROTECT)) |

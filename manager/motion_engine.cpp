@@ -208,7 +208,9 @@ int sm_fld_can_enter(int index, int occurrence, int flags)
     const bool menu_field = element->bits[1] & B1_MENU;
     const bool group_aware = flags & MF_GROUP;
     const bool leave_group = flags & MF_LEAVE_GROUP;
-    auto accept_now = [&]() { return (empty || (element->attr & kBlankAttribute)) ? 0 : 1; };
+    // A run-time attribute, when the occurrence has one, is what the element shows.
+    const unsigned shown_attr = element->run_attr ? element->run_attr : element->attr;
+    auto accept_now = [&]() { return (empty || (shown_attr & kBlankAttribute)) ? 0 : 1; };
     if (sm_option(kAutoToggle, SM_OPTION_QUERY) != 1) {
         if (menu != menu_field)
             return -1;

@@ -17,6 +17,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/sm_display.h"
+#include "manager/sm_display_colours.h"
 #include "manager/sm_display_draw.h"
 #include "manager/edit_modes.h"
 #include "manager/sm_display_indicators.h"
@@ -97,6 +98,7 @@ Rect visible(const SmScreen *w)
 // mark is bit 0x10 of its fourth attribute byte, where the field layer sets it too when it
 // changes a value, an attribute or a selection.
 constexpr unsigned char kElemNeedsRedraw = 0x10;
+constexpr unsigned char kElemAttrCurrent = 0x40; // the drawn attribute is computed again
 
 bool element_flagged(const SmElement *e) { return (e->bits[3] & kElemNeedsRedraw) != 0; }
 // Widget state bits that ask for a redraw: the whole widget, the cells beside its elements,
@@ -277,6 +279,7 @@ bool covers(const SmScreen *upper, const SmScreen *lower)
 
 void render_windows(int line, int lo, int hi, DisplayLine &buffer)
 {
+    SmElemDrawing drawing;
     SmScreen *first = sm_base_form;
     SmScreen *current = sm_cur_screen;
     if (!full_repaint && current && window_drawn(current)) {
@@ -671,7 +674,7 @@ void sm_elem_mark_redraw(SmElement *e)
     SmScreen *w = element_window(e);
     if (!w)
         return;
-    e->bits[3] |= kElemNeedsRedraw;
+    e->bits[3] = static_cast<unsigned char>((e->bits[3] & ~kElemAttrCurrent) | kElemNeedsRedraw);
     w->flags |= SCR_WIDGETS_MARKED;
 }
 

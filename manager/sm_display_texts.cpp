@@ -10,6 +10,7 @@
 
 #include "manager/colour_map_file.h"
 #include "manager/font_objects.h"
+#include "manager/sm_display_colours.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
@@ -470,7 +471,7 @@ extern "C" int sm_bkrect(int row, int column, int rows, int columns, int attribu
         SmElement *e = screen->elements[i];
         if (!e || e->row < row || e->row >= end_row || e->col < column || e->col >= end_column)
             continue;
-        e->attr = with_background(e->attr, attr);
+        sm_elem_set_attr(e, with_background(e->attr, attr));
         sm_elem_mark_redraw(e);
     }
     return result;

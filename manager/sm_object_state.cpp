@@ -325,6 +325,7 @@ SmWidget *sm_widget_build(const SmElement *model, int row_step, int col_step, in
             element.attr = model->attr;
             element.base_attr = model->base_attr;
             std::memcpy(element.bits, model->bits, sizeof element.bits);
+            element.bits[3] &= static_cast<unsigned char>(~0x60); // its colour and look are its own to compute
             element.widget = widget;
             widget->element_count = static_cast<unsigned char>(i + 1);
         }

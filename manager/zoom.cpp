@@ -452,6 +452,7 @@ int open_zoom(int field_no, int occurrence, int shift_offset)
         copy_column_edits(zw, model);
         for (int i = 0; i < shown; i++) {
             std::memcpy(zw->first[i].bits, model->first->bits, sizeof zw->first[i].bits);
+            zw->first[i].bits[3] &= static_cast<unsigned char>(~0x60); // its colour and look are its own to compute
             zw->first[i].attr = zw->first[i].base_attr = model->first->base_attr ? model->first->base_attr : model->first->attr;
         }
         zoom.columns.push_back(zw);

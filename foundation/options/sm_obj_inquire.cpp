@@ -78,7 +78,7 @@ int sm_widget_inquire(FieldRef *ref, int code)
         break;
     case FD_SCATTR:
         if (kind != FREF_ELEMENT)
-            return static_cast<int>(element->attr);
+            return static_cast<int>(element->run_attr ? element->run_attr : element->attr);
         break;
     case FD_FELT:
         if (kind != FREF_ELEMENT && scroll)

@@ -7,6 +7,7 @@
 #include "property/handlers/pr_handlers.h"
 
 #include "manager/array_scroll.h"
+#include "manager/sm_display_colours.h"
 #include "property/core/pr_shared.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -150,6 +151,7 @@ void prepare_colour_change(PropRequest *request)
         break;
     case SM_OBJ_WIDGET:
         widget_of(request)->state |= kWidgetRecompute;
+        sm_widget_color_invalidate(widget_of(request));
         if (screen)
             screen->flags |= SCR_WIDGETS_MARKED;
         break;
@@ -214,8 +216,10 @@ int pr_color_type_set(PropRequest *request)
     prepare_colour_change(request);
     if (edit_set_paired(request->object, code, record) < 0)
         return PR_E_MALLOC;
-    if (SmScreen *screen = obj_head(request->object)->owner)
+    if (SmScreen *screen = obj_head(request->object)->owner) {
         screen->flags |= SCR_REDRAW_ALL;
+        sm_screen_recolor(screen);
+    }
     return 0;
 }
 
@@ -284,6 +288,10 @@ int pr_color_name_set(PropRequest *request)
                 announce_element(widget->first + i, widget->first[i].attr, 0);
     }
     prepare_colour_change(request);
+    // Screens, display texts and boxes take their colours from their edits when recoloured.
+    if (request->kind != SM_OBJ_WIDGET)
+        if (SmScreen *screen = obj_head(request->object)->owner)
+            sm_screen_recolor(screen);
     return 0;
 }
 
@@ -309,7 +317,8 @@ int pr_attr_get(PropRequest *request)
             if (!element)
                 return PR_E_PROP;
         }
-        value = element->attr;
+        // The occurrence's own attribute when it has one, else the element's colour.
+        value = plain && element->run_attr ? element->run_attr : sm_elem_effective_attr(element);
     } else {
         unsigned *attr = plain_attr(request, mask);
         if (!attr)
@@ -342,6 +351,7 @@ int pr_attr_set(PropRequest *request)
                                    (bits & kScreenBackground);
         else
             screen->border_attr = (screen->border_attr & ~mask) | bits;
+        sm_screen_recolor(screen);
         return 0;
     }
     case SM_OBJ_LABEL:
@@ -349,6 +359,8 @@ int pr_attr_set(PropRequest *request)
         unsigned *attr = plain_attr(request, mask);
         pr_obj_mark_redraw(request->object);
         *attr = (*attr & ~mask) | bits;
+        if (SmScreen *screen = obj_head(request->object)->owner)
+            sm_screen_recolor(screen);
         return 0;
     }
     case SM_OBJ_WIDGET: break;
@@ -357,12 +369,17 @@ int pr_attr_set(PropRequest *request)
     SmWidget *widget = widget_of(request);
     if (!widget->first)
         return PR_E_ITEM;
+    // An element's colour, or (extra 1) the run-time attribute of the occurrence it shows,
+    // which starts from the colour when it has none.
     auto change = [&](SmElement *element, long extra) {
-        unsigned previous = element->attr;
-        element->attr = (element->attr & ~mask) | bits;
-        if (extra == 0)
-            element->base_attr = (element->base_attr & ~mask) | bits;
-        announce_element(element, previous, extra);
+        if (extra) {
+            const unsigned previous = element->run_attr ? element->run_attr : element->attr;
+            sm_elem_set_attr_override(element, (previous & ~mask) | bits);
+            return 0u;
+        }
+        const unsigned previous = element->attr;
+        sm_elem_set_attr(element, (previous & ~mask) | bits);
+        element->base_attr = (element->base_attr & ~mask) | bits;
         return (previous ^ element->attr) & kContainer;
     };
     int n = request->occurrence;
@@ -388,6 +405,6 @@ int pr_attr_set(PropRequest *request)
     }
     pr_obj_mark_redraw(widget);
     if (container_changed && widget->head.owner)
-        widget->head.owner->flags |= SCR_REDRAW_ALL;
+        sm_screen_recolor(widget->head.owner);
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "ksl/ksl_exec.h"
 #include "manager/array_scroll.h"
+#include "manager/sm_display_colours.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
 #include "property/core/obj_ids.h"
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr unsigned char kRedraw = 0x10;       // fourth attribute byte: to be redrawn
+constexpr unsigned char kAttrCurrent = 0x40;  // fourth attribute byte: drawn attribute current
 constexpr unsigned char kSelected = 0x10;     // third attribute byte: N_SELECTED
 constexpr unsigned char kProtection = 0x0f;   // a protection nibble (third or fourth byte)
 constexpr unsigned char kOwnProtection = 0x80; // third byte: the fourth holds its own protection
@@ -341,14 +343,14 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
                                                                : element->bits[2] & kProtection;
         if (!(protection & protection_mask)) {
             element_put_text(element, "");
-            element->attr = element->base_attr;
+            sm_elem_set_attr_override(element, 0);
             if (element->bits[2] & kSelected) {
                 element->bits[2] = static_cast<unsigned char>(element->bits[2] & ~kSelected);
                 announce_selected(element);
             }
         }
         if (shown)
-            element->bits[3] |= kRedraw;
+            element->bits[3] = static_cast<unsigned char>((element->bits[3] & ~kAttrCurrent) | kRedraw);
     }
     if (SmScreen *screen = widget->head.owner; screen && shown)
         screen->flags |= SCR_WIDGETS_MARKED;

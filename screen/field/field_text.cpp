@@ -55,12 +55,23 @@ bool is_punctuation(unsigned char c)
     return c != ' ' && !std::isalnum(c);
 }
 
+// The reference's copy of the attribute bytes goes back to the element. The element's colour
+// stays computed (the copy may predate that); its drawn attribute is computed again, as the
+// bits it depends on may have changed.
+void store_bits(SmElement *element, const unsigned char *bits)
+{
+    const unsigned char colour_cached = element->bits[3] & 0x20;
+    std::memcpy(element->bits, bits, 4);
+    element->bits[3] = static_cast<unsigned char>((element->bits[3] & ~0x60) | colour_cached);
+}
+
 void mark_changed(FieldRef *ref)
 {
     SmElement *element = fref_element(ref);
     if (!element)
         return;
-    element->bits[3] |= 0x10;
+    // Drawn again, with its drawn attribute computed anew.
+    element->bits[3] = static_cast<unsigned char>((element->bits[3] & ~0x40) | 0x10);
     element->widget->state |= 0x100;
     if (SmScreen *screen = fref_screen(ref))
         screen->flags |= SCR_WIDGETS_MARKED;
@@ -322,10 +333,10 @@ int fref_store(FieldRef *ref, int display)
             mask_apply(mask, ref->data, element->data, ref->length, attrs_right_justified(ref->attrs));
         else if (ref->data && ref->data != element->data)
             std::memcpy(element->data, ref->data, ref->length);
-        std::memcpy(element->bits, ref->attrs, 4);
+        store_bits(element, ref->attrs);
     }
     if (wrapped && element->widget->first)
-        std::memcpy(element->widget->first->bits, ref->attrs, 4);
+        store_bits(element->widget->first, ref->attrs);
     if (kind == FREF_ELEMENT || (wrapped && !display))
         return 0;
     if (display)
@@ -350,8 +361,8 @@ int fref_store(FieldRef *ref, int display)
     std::memcpy(data.data(), ref->data, static_cast<size_t>(ref->length < core->length ? ref->length : core->length));
     occurrence.data = data.data();
     std::memcpy(occurrence.attributes, ref->attrs, 4);
-    if (kind == FREF_SHOWN && element->attr != element->base_attr)
-        occurrence.attribute = static_cast<int>(element->attr & 0xffff);
+    if (kind == FREF_SHOWN)
+        occurrence.attribute = static_cast<int>(element->run_attr & 0xffff);
     int result = sm_scroll_put_occ(core, &occurrence);
     if (result == 0)
         sm_array_note_write(scroll, ref->occurrence);

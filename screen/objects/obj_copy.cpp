@@ -222,6 +222,7 @@ SmWidget *widget_copy(SmScreen *screen, SmWidget *source)
         element.attr = source->first[i].attr;
         element.base_attr = source->first[i].base_attr;
         std::memcpy(element.bits, source->first[i].bits, sizeof element.bits);
+        element.bits[3] &= static_cast<unsigned char>(~0x60); // its colour and look are its own to compute
         std::memcpy(element.data, source->first[i].data, source->length);
     }
     ok = copy_edit_list(copy, source) == 0;

@@ -77,6 +77,7 @@ enum : std::uint32_t {
     SCR_RECOMPUTE_CURSOR = 0x400000,
     SCR_IN_ENTRY_EXIT = 0x1000000,
     SCR_OPENING = 0x2000000,
+    SCR_COLOURED_AREAS = 0x4000000, // some shown box has a background of its own
     SCR_SYSTEM_WINDOW = 0x8000000,
     SCR_REPORT_FILE = 0x10000000,
     SCR_HAS_TAB_DECKS = 0x20000000,
@@ -183,7 +184,7 @@ struct SmWidget {
 struct SmElement {
     unsigned char row, col; // position on the screen, 0-based
     unsigned char spare[2];
-    unsigned int attr;      // current display attribute
+    unsigned int attr;      // colour attribute: the stored colour, then the computed one
     char *data;             // owned, widget data length, blank-filled, not terminated
     unsigned char bits[4];  // character class and field bits
     int field_no;           // 1-based index in the screen's element table
@@ -193,6 +194,10 @@ struct SmElement {
     // Display marks kept by the screen manager: 0x80 attribute overlays (display texts of kind
     // 3) lie over the element and go when it is drawn again.
     unsigned char display_marks;
+    // The attribute a field attribute change put on the occurrence shown (0 none); it travels
+    // with the occurrence when the array scrolls.
+    unsigned int run_attr;
+    unsigned int drawn_attr; // what the element was last drawn with (see sm_elem_draw)
 };
 
 struct SmLabel {

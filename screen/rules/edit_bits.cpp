@@ -183,7 +183,7 @@ void rules_mark_redraw(SmElement *element)
 {
     if (!element || !element->widget || element_never_shown(element))
         return;
-    element->bits[3] |= 0x10;
+    element->bits[3] = static_cast<unsigned char>((element->bits[3] & ~0x40) | 0x10);
     element->widget->state |= 0x100;
     if (SmScreen *screen = element->widget->head.owner)
         screen->flags |= SCR_WIDGETS_MARKED;
@@ -419,19 +419,15 @@ int mod_attr_of(const char *name, int field_no, int element, int occurrence, int
     unsigned int now = static_cast<unsigned int>(attribute) | (current & ~static_cast<unsigned int>(mask));
     if (now == current)
         return 0;
-    target->attr = now;
-    if (PiControlHook hook = pi_get_control_hook()) {
-        ElementAnnouncement data{target, static_cast<long>(current), 0};
-        hook(kAttrRequest, 0, &data);
-    }
+    sm_elem_set_attr(target, now);
     rules_mark_redraw(target);
     return 0;
 }
 
-// The override an element or stored occurrence shows: its own, else the element's stored one.
-unsigned int effective_override(unsigned int own, const SmElement *element)
+// The override an element or stored occurrence shows: its own, else the element's colour.
+unsigned int effective_override(unsigned int own, SmElement *element)
 {
-    return own ? own : element->base_attr;
+    return own ? own : sm_elem_effective_attr(element);
 }
 
 } // namespace
@@ -452,14 +448,10 @@ int occurrence_attr_change(const char *name, int field_no, int element, int occu
         return -1;
     const unsigned int keep = ~static_cast<unsigned int>(mask) & 0xffff;
     if (kind != FREF_OFFSCREEN) {
-        unsigned int current = effective_override(target->attr, target);
+        unsigned int current = effective_override(target->run_attr, target);
         unsigned int now = (static_cast<unsigned int>(attribute) & 0xffff) | (current & keep);
         if (now != current) {
-            if (PiControlHook hook = pi_get_control_hook()) {
-                ElementAnnouncement data{target, static_cast<long>(current), 1};
-                hook(kAttrRequest, 0, &data);
-            }
-            target->attr = now;
+            sm_elem_set_attr_override(target, now);
             if (screen)
                 sm_screen_recolor(screen);
             rules_mark_redraw(target);

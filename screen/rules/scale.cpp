@@ -192,7 +192,7 @@ int scale_put_value(SmElement *element, long value)
     int n = static_cast<int>(std::strlen(text));
     std::memset(element->data, ' ', static_cast<size_t>(buffer_length));
     std::memcpy(element->data, text, static_cast<size_t>(n < length ? n : length));
-    element->bits[3] |= 0x10;
+    element->bits[3] = static_cast<unsigned char>((element->bits[3] & ~0x40) | 0x10);
     if (SmScreen *screen = widget->head.owner)
         screen->flags |= SCR_WIDGETS_MARKED;
     element->bits[0] = static_cast<unsigned char>((element->bits[0] & ~B0_VALIDED) | B0_MDT);

@@ -583,7 +583,7 @@ bool build_field(Builder &b, const Line &line)
         element.bits[0] = static_cast<unsigned char>(bits >> 24);
         element.bits[1] = static_cast<unsigned char>(bits >> 16);
         element.bits[2] = static_cast<unsigned char>(bits >> 8);
-        element.bits[3] = static_cast<unsigned char>(bits);
+        element.bits[3] = static_cast<unsigned char>(bits & 0x0f); // the protection; the rest is kept at run time
         element.attr = element.base_attr = static_cast<unsigned>(attrib);
     }
     if (shift_length && widget_attach_shift(widget, static_cast<int>(shift_length), static_cast<int>(shift_increment),

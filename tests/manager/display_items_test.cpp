@@ -98,6 +98,7 @@ TEST_F(DrawnAttributes, TheCurrentFieldAndSelectedItemsStandOut)
             e->bits[2] |= B2_SELECTED;
         else
             e->bits[2] &= static_cast<unsigned char>(~B2_SELECTED);
+        sm_elem_mark_redraw(e); // as whatever changes these does: the drawn attribute is computed anew
         EXPECT_EQ(sm_elem_draw(e), c.expected);
         e->bits[2] &= static_cast<unsigned char>(~B2_SELECTED);
     }
@@ -110,8 +111,10 @@ TEST_F(DrawnAttributes, TheSelectionOptionsDecideTheBits)
     sm_option(56, 0x0010); // FE_SWATTRS
     SmElement *check = element(3);
     check->bits[2] |= PROT_TAB; // disabled: the selected state of a selectable widget
+    sm_elem_mark_redraw(check);
     EXPECT_EQ(sm_elem_draw(check), ((kPlain ^ 0x10) & 0xff) | 0x100);
     check->bits[2] &= static_cast<unsigned char>(~PROT_TAB);
+    sm_elem_mark_redraw(check);
     EXPECT_EQ(sm_elem_draw(check), kPlain);
     EXPECT_EQ(sm_elem_selected_attr(element(1), kPlain), kPlain); // a text field is not selectable
 }

@@ -1,15 +1,25 @@
 // Field colours: colour edits resolved through the colour map (names, aliases, class defaults),
-// the unresolved colour, inherited backgrounds and the screen body's foreground rule.
+// the unresolved colour, inherited backgrounds and the screen body's foreground rule; an
+// element's colour, run-time and drawn attributes and what the presentation interface hears.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "manager/array_scroll.h"
 #include "manager/colour_map_file.h"
 #include "manager/sm_display_colours.h"
+#include "manager/sm_display_image.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/pi_hooks.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_kfile.h"
+#include "vnt/rw_hooks.h"
+#include "vnt/sm_options.h"
 
 namespace {
 
@@ -78,9 +88,12 @@ TEST_F(FieldColours, ColourEditsResolveThroughTheMap)
         {"a background missing", NB_BACKGROUND, 1, "purple", 0x0007 | (SM_COLOUR_UNRESOLVED & 0xC700u)},
     };
     for (const Case &c : cases) {
+        // The computed colour replaces the stored one: each case starts from the stored colour.
+        sm_elem_set_attr(field->first, 0x0007);
         edit_list_free_all(&field->head.ext);
         if (c.key)
             colour_edit(field, c.key, c.mode, c.name);
+        sm_widget_color_invalidate(field);
         EXPECT_EQ(sm_elem_effective_attr(field->first), c.expected) << c.what;
     }
 }
@@ -105,4 +118,284 @@ TEST_F(FieldColours, TheScreenBodyForegroundFollowsItsBackground)
     colour_edit(screen, NB_BACKGROUND, 1, "red");
     sm_screen_recolor(screen);
     EXPECT_EQ(screen->default_attr, 0x0407u) << "a red background: white";
+}
+
+namespace {
+
+// The presentation requests an element's colours send: request, argument and, for 1800, the
+// previous attribute and which attribute (0 colour, 1 run-time) changed.
+struct Told {
+    int request;
+    long argument, previous, which;
+    bool operator==(const Told &) const = default;
+};
+
+struct ElementAttributes : FieldColours {
+    static inline std::vector<Told> told;
+    void SetUp() override
+    {
+        FieldColours::SetUp();
+        told.clear();
+        pi_set_control_hook([](int request, long argument, void *data) {
+            if (request == SM_PI_ELEMENT_ATTR) {
+                const auto *what = static_cast<ElementAnnouncement *>(data);
+                told.push_back({request, argument, what->value, what->extra});
+            } else {
+                told.push_back({request, argument, 0, 0});
+            }
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        pi_set_control_hook(nullptr);
+        sm_option_reset_defaults();
+        FieldColours::TearDown();
+    }
+    static std::vector<int> requests()
+    {
+        std::vector<int> made;
+        for (const Told &t : told)
+            made.push_back(t.request);
+        return made;
+    }
+};
+
+} // namespace
+
+TEST_F(ElementAttributes, SettingTheSameAttributeTwiceTellsOnce)
+{
+    SmElement *e = field->first;
+    struct Case {
+        const char *what;
+        void (*set)(SmElement *, unsigned);
+        unsigned SmElement::*attribute;
+        long which;
+    };
+    const Case cases[] = {
+        {"the colour", sm_elem_set_attr, &SmElement::attr, 0},
+        {"the run-time attribute", sm_elem_set_attr_override, &SmElement::run_attr, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        e->run_attr = 0;
+        told.clear();
+        const unsigned before = e->*c.attribute;
+        c.set(e, 0x0402);
+        c.set(e, 0x0402);
+        EXPECT_EQ(e->*c.attribute, 0x0402u);
+        EXPECT_EQ(told, (std::vector<Told>{{SM_PI_ELEMENT_ATTR, 0, static_cast<long>(before), c.which}}));
+    }
+}
+
+TEST_F(ElementAttributes, AColourHiddenByARunTimeAttributeIsNotTold)
+{
+    SmElement *e = field->first;
+    struct Case {
+        const char *what;
+        unsigned run_time;
+        bool told_colour;
+    };
+    const Case cases[] = {
+        {"no run-time attribute", 0, true},
+        {"a run-time attribute of its own", 0x0301, false},
+        {"a run-time attribute that inherits its background", 0x4001, true},
+    };
+    unsigned colour = 0x0002;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        e->run_attr = c.run_time;
+        told.clear();
+        sm_elem_set_attr(e, ++colour);
+        EXPECT_EQ(e->attr, colour);
+        EXPECT_EQ(told.size(), c.told_colour ? 1u : 0u);
+    }
+    // A local-data-block screen is never shown: nothing is told.
+    screen->flags |= SCR_LDB;
+    told.clear();
+    sm_elem_set_attr(e, 0x0104);
+    sm_elem_set_attr_override(e, 0x0105);
+    sm_screen_recolor(screen);
+    EXPECT_TRUE(told.empty());
+    screen->flags &= ~SCR_LDB;
+}
+
+TEST_F(ElementAttributes, AColourIsComputedOnceUntilInvalidated)
+{
+    SmElement *e = field->first;
+    colour_edit(field, NB_FOREGROUND, 1, "red");
+    EXPECT_EQ(sm_elem_effective_attr(e), 0x0004u);
+    EXPECT_EQ(e->attr, 0x0004u) << "the computed colour is kept";
+    // A changed colour edit shows only once the widget's colours are invalidated.
+    edit_list_free_all(&field->head.ext);
+    colour_edit(field, NB_FOREGROUND, 1, "yellow");
+    EXPECT_EQ(sm_elem_effective_attr(e), 0x0004u);
+    screen->flags &= ~SCR_WIDGETS_MARKED;
+    e->bits[3] &= static_cast<unsigned char>(~0x10);
+    sm_widget_color_invalidate(field);
+    EXPECT_TRUE(e->bits[3] & 0x10) << "the element is drawn again";
+    EXPECT_TRUE(screen->flags & SCR_WIDGETS_MARKED);
+    EXPECT_EQ(sm_elem_effective_attr(e), 0x0006u);
+    // The element form only forgets the colour.
+    edit_list_free_all(&field->head.ext);
+    colour_edit(field, NB_FOREGROUND, 1, "red");
+    sm_elem_color_invalidate(e);
+    EXPECT_EQ(sm_elem_effective_attr(e), 0x0004u);
+}
+
+TEST_F(ElementAttributes, AnInheritedBackgroundComesFromTheEnclosingColouredBox)
+{
+    SmArea *box = area_insert(screen, 0, 0, 4, 19, 0x0207);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->flags & AREA_BOX, AREA_BOX);
+    struct Case {
+        const char *what;
+        unsigned box_attr;
+        std::uint32_t box_flags;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"a box with its own background", 0x0207, AREA_BOX, 0x4202},
+        {"a hidden box", 0x0207, AREA_BOX | AREA_HIDDEN, 0x4102},
+        {"a box that inherits too", 0x4007, AREA_BOX, 0x4102},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        box->attr = c.box_attr;
+        box->flags = c.box_flags;
+        sm_elem_set_attr(field->first, 0x4002);
+        sm_screen_recolor(screen);
+        EXPECT_EQ(sm_elem_effective_attr(field->first), c.expected);
+        EXPECT_EQ(sm_widget_grid_ext(field) == box, c.expected == 0x4202u);
+    }
+    EXPECT_EQ(sm_widget_grid_ext(screen), nullptr);
+    EXPECT_EQ(sm_widget_grid_ext(nullptr), nullptr);
+}
+
+TEST_F(ElementAttributes, RecolouringTellsEveryObject)
+{
+    SmArea *box = area_insert(screen, 3, 0, 4, 19, 0x0007);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(label_insert(screen, 2, 0, "Name", 0x0007), nullptr);
+    field->first->run_attr = 0x0301;
+    sm_screen_recolor(screen);
+    EXPECT_EQ(told, (std::vector<Told>{{SM_PI_SCREEN_COLOURS, 0, 0, 0},
+                                       {SM_PI_AREA_COLOURS, 0, 0, 0},
+                                       {SM_PI_ELEMENT_ATTR, 1, 0x0301, 0},
+                                       {SM_PI_LABEL_COLOURS, 0, 0, 0}}));
+    EXPECT_TRUE(field->first->bits[3] & 0x10);
+    EXPECT_FALSE(field->first->bits[3] & SM_ELEM_COLOUR_CACHED);
+}
+
+TEST_F(ElementAttributes, TheDrawnAttributeStartsFromTheRunTimeAttribute)
+{
+    SmElement *e = field->first;
+    struct Case {
+        const char *what;
+        unsigned colour, run_time, expected;
+    };
+    const Case cases[] = {
+        {"the colour", 0x0002, 0, 0x0002},
+        {"a run-time attribute of its own", 0x0002, 0x0304, 0x0304},
+        {"a run-time attribute inheriting the colour's background", 0x0502, 0x4004, 0x4504},
+        {"a highlighted background is the colour's too", 0x8502, 0x4104, 0xc504},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_elem_set_attr(e, c.colour);
+        sm_elem_set_attr_override(e, c.run_time);
+        EXPECT_EQ(sm_elem_draw(e), c.expected);
+        EXPECT_EQ(e->drawn_attr, c.expected);
+    }
+}
+
+TEST_F(ElementAttributes, TheDrawnAttributeIsKeptUntilTheElementIsMarked)
+{
+    SmElement *e = field->first;
+    sm_elem_set_attr(e, 0x0002);
+    screen->flags &= ~SCR_WIDGETS_MARKED;
+    e->bits[3] &= static_cast<unsigned char>(~0x10);
+    EXPECT_EQ(sm_elem_draw(e), 0x0002u);
+    EXPECT_TRUE(e->bits[3] & 0x10) << "a new drawn attribute is drawn";
+    EXPECT_TRUE(screen->flags & SCR_WIDGETS_MARKED);
+    // What it depends on changes without the element being marked: the kept one is used.
+    screen->current_element = e;
+    sm_option(3, 1);
+    EXPECT_EQ(sm_elem_draw(e), 0x0002u);
+    sm_elem_mark_redraw(e);
+    EXPECT_EQ(sm_elem_draw(e), (0x0002u | 0x80) ^ 0x10);
+    // Storing the same drawn attribute again marks nothing.
+    e->bits[3] &= static_cast<unsigned char>(~0x10);
+    sm_elem_store_attr(e, e->drawn_attr);
+    EXPECT_FALSE(e->bits[3] & 0x10);
+    screen->current_element = nullptr;
+}
+
+TEST_F(ElementAttributes, TheReportWriterPicksTheClassDefaultOfItsObjects)
+{
+    static std::vector<long> asked;
+    asked.clear();
+    RwCtrlHook previous = sm_rw_set_ctrl_hook([](int request, long argument, void *) {
+        if (request == 29)
+            asked.push_back(argument);
+        return (3 << 8) | 2; // the text fields' default
+    });
+    colour_edit(field, NB_FOREGROUND, 2);
+    struct Case {
+        const char *what;
+        unsigned char type;
+        std::vector<long> asked;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"a text field keeps its own default", WT_FIELD, {}, 0x0002},
+        {"a push button's default is the report writer's", WT_PUSH_BUTTON, {1282}, 0x0002},
+        {"a toggle button's default (not in the map) is unresolved", WT_TOGGLE_BUTTON, {}, SM_COLOUR_UNRESOLVED & ~0xC700u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        field->type = c.type;
+        sm_elem_set_attr(field->first, 0x0007);
+        sm_widget_color_invalidate(field);
+        EXPECT_EQ(sm_elem_effective_attr(field->first), c.expected);
+        EXPECT_EQ(asked, c.asked);
+    }
+    field->type = WT_FIELD;
+    sm_rw_set_ctrl_hook(previous);
+}
+
+// In the old compatible mode an empty current field of a group is emphasised as a text field,
+// not as the group's current item.
+TEST_F(ElementAttributes, AnEmptyOccurrenceCountsOnlyInTheCompatibleMode)
+{
+    SmGroup *group = group_new(screen, 0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group_add_member(group, field), 0);
+    SmScreen *previous = screen_set_current(screen);
+    SmElement *e = field->first;
+    screen->current_element = e;
+    sm_elem_set_attr(e, 0x0007);
+    struct Case {
+        const char *what;
+        int compatible;
+        const char *text;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"a filled current item", 1, "abc  ", 0x0007 ^ 32832},
+        {"an empty one, compatible", 1, "     ", 0x0007},
+        {"an empty one otherwise", 0, "     ", 0x0007 ^ 32832},
+        {"the null value, compatible", 1, "none ", 0x0007},
+    };
+    ASSERT_EQ(edit_set_str(field, NULLFLD, "\x01none"), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_option(QEL5_COMPATIBLE, c.compatible);
+        std::memcpy(e->data, c.text, 5);
+        sm_elem_mark_redraw(e);
+        EXPECT_EQ(sm_elem_draw(e), c.expected);
+    }
+    screen->current_element = nullptr;
+    screen_set_current(previous);
 }

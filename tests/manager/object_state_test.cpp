@@ -359,7 +359,9 @@ TEST_F(ObjectState, AWidgetIsBuiltFromATemplateElement)
             EXPECT_EQ(e.row, model->row + i * c.row_step);
             EXPECT_EQ(e.col, model->col + i * c.col_step);
             EXPECT_EQ(e.attr, model->attr);
-            EXPECT_EQ(std::memcmp(e.bits, model->bits, 4), 0);
+            EXPECT_EQ(std::memcmp(e.bits, model->bits, 3), 0);
+            // Its colour and drawn attribute are computed for it anew.
+            EXPECT_EQ(e.bits[3], model->bits[3] & ~0x60);
             EXPECT_EQ(std::string(e.data, static_cast<size_t>(c.data_length)), std::string(static_cast<size_t>(c.data_length), ' '));
             EXPECT_EQ(e.widget, built);
             EXPECT_EQ(e.field_no, 0) << "not in any element table yet";

@@ -3,9 +3,11 @@
 // model's own builders, read and written through the exported property functions.
 #include <gtest/gtest.h>
 
+#include "manager/sm_display_colours.h"
 #include "bridge/obj_systems.h"
 #include "ksl/ksl_engine.h"
 #include "tests/support/portable.h"
+#include "manager/sm_display_colours.h"
 #include "manager/sm_display_fonts.h"
 #include "manager/window_stack.h"
 #include "manager/menu/menu_file.h"
@@ -317,7 +319,9 @@ TEST_F(PropertyHandlers, ColoursOfDisplayTextsBoxesAndWidgets)
 
     box->attr = 0;
     EXPECT_EQ(sm_prop_set_int(box_id, PR_UNDERLINE, 5), 0);
-    EXPECT_EQ(box->attr, 0x20u);
+    EXPECT_EQ(box->attr & ~0xC700u, 0x20u);
+    // The screen's colours are recomputed: the scheme background (no colour map: unresolved).
+    EXPECT_EQ(box->attr & 0xC700u, SM_COLOUR_UNRESOLVED & 0xC700u);
     EXPECT_EQ(sm_prop_get_int(box_id, PR_UNDERLINE), 1);
     label->attr = 0x7;
     EXPECT_EQ(sm_prop_set_int(label_id, PR_ATTRIB, 0x4000), 0);
@@ -328,6 +332,28 @@ TEST_F(PropertyHandlers, ColoursOfDisplayTextsBoxesAndWidgets)
     EXPECT_EQ(sm_prop_set_int(screen_id, PR_BORDER_FG_COLOR_NUM, 0x82), 0);
     EXPECT_EQ(screen->border_attr & 0x87u, 0x82u);
     EXPECT_STREQ(sm_prop_get_str(screen_id, PR_BORDER_FG_COLOR_NAME), "Brightgreen");
+}
+
+// A colour edit given to a display text or box shows at once: the screen's colours are
+// recomputed (a scheme colour without a colour map is the unresolved one).
+TEST_F(PropertyHandlers, AColourTypeChangeRecoloursTheScreen)
+{
+    struct Case {
+        const char *what;
+        int id;
+        unsigned *attr;
+    };
+    const Case cases[] = {
+        {"a display text", id_of(label), &label->attr},
+        {"a box", id_of(box), &box->attr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        *c.attr = 0x0007;
+        EXPECT_EQ(sm_prop_set_int(c.id, PR_FG_COLOR_TYPE, 2), 0);
+        EXPECT_EQ(*c.attr & 0xffu, SM_COLOUR_UNRESOLVED & 0xffu);
+        EXPECT_EQ(sm_prop_set_int(c.id, PR_FG_COLOR_TYPE, 0), 0);
+    }
 }
 
 TEST_F(PropertyHandlers, DisplayTexts)

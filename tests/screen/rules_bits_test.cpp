@@ -2,6 +2,7 @@
 #include "rules_support.h"
 
 #include "manager/array_scroll.h"
+#include "manager/sm_display_colours.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/obj_build.h"
 #include "vnt/pr_compat.h"
@@ -158,7 +159,7 @@ TEST_F(Bits, ProtectFamiliesAndTabProtectionReports)
 TEST_F(Bits, ChangingTheAttributeToItselfSendsNothing)
 {
     SmWidget *w = field(1, "f", 5);
-    w->first->attr = 0x0207;
+    sm_elem_set_attr(w->first, 0x0207);
     record_requests();
     EXPECT_EQ(sm_chg_attr(1, 0x0207), 0);
     EXPECT_TRUE(requests.empty());
@@ -180,22 +181,27 @@ TEST_F(Bits, AttributeChangesWorkOnTheAttributeInEffect)
         unsigned stored;
         bool reported;
     } rows[] = {
-        {0x4207, 0xffff, inherits, false}, // already in effect
-        {0x0200, 0x0700, inherits, false}, // the inherited background asked for again
+        {0x4207, 0xffff, shown, false},    // already in effect
+        {0x0200, 0x0700, shown, false},    // the inherited background asked for again
         {0x0001, 0x000f, 0x4201, true},    // a new foreground keeps the background shown
         {0x0100, 0x4700, 0x0107, true},    // its own background instead of the inherited one
     };
     for (const Row &row : rows) {
-        w->first->attr = inherits;
+        sm_elem_set_attr(w->first, inherits);
         requests.clear();
         record_requests();
         EXPECT_EQ(sm_mod_attr(1, row.attribute, row.mask), 0);
-        EXPECT_EQ(w->first->attr, row.stored) << std::hex << row.attribute;
+        EXPECT_EQ(sm_elem_effective_attr(w->first), row.stored) << std::hex << row.attribute;
         EXPECT_EQ(requests, row.reported ? std::vector<int>{0x0708} : std::vector<int>{}) << std::hex << row.attribute;
     }
-    w->first->attr = inherits;
+    sm_elem_set_attr(w->first, inherits);
+    requests.clear();
     EXPECT_EQ(sm_chg_attr(1, static_cast<int>(shown)), 0);
-    EXPECT_EQ(w->first->attr, inherits);
+    EXPECT_TRUE(requests.empty());
+    // It still inherits: a new body background shows through.
+    screen->default_attr = 0x0107;
+    sm_screen_recolor(screen);
+    EXPECT_EQ(sm_elem_effective_attr(w->first), 0x4107u);
 }
 
 TEST_F(Bits, ModifiedDataSweeps)
@@ -300,8 +306,10 @@ struct OccurrenceAttributes : RulesFixture {
     {
         RulesFixture::SetUp();
         sent.clear();
-        pi_set_control_hook([](int request, long argument, void *) {
-            if (request == 0x0708) // the store's own announcements are not looked at here
+        // Only the run-time attribute's announcements are looked at here, not the store's own
+        // nor the colours the screen's recolouring tells.
+        pi_set_control_hook([](int request, long argument, void *data) {
+            if (request == 0x0708 && static_cast<ElementAnnouncement *>(data)->extra == 1)
                 sent.emplace_back(request, argument);
             return 0;
         });
@@ -328,12 +336,12 @@ TEST_F(OccurrenceAttributes, AFieldChangesItsOverrideOnce)
 {
     SmWidget *w = field(1, "f", 5);
     EXPECT_EQ(sm_achg(1, 0x0207), 0);
-    EXPECT_EQ(w->first->attr, 0x0207u);
+    EXPECT_EQ(w->first->run_attr, 0x0207u);
     EXPECT_EQ(sent, (std::vector<std::pair<int, long>>{{0x0708, 0}}));
     EXPECT_EQ(sm_n_achg("f", 0x0207), 0);
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(occurrence_attr_change(nullptr, 1, 0, 0, 0x0100, 0x0300), 0); // masked form
-    EXPECT_EQ(w->first->attr, 0x0107u);
+    EXPECT_EQ(w->first->run_attr, 0x0107u);
     EXPECT_EQ(sm_n_achg("none", 1), -1);
     EXPECT_EQ(sm_achg(0, 1), -1);
 }
@@ -356,10 +364,10 @@ TEST_F(OccurrenceAttributes, EveryNamingReachesTheElement)
     };
     for (const Row &row : rows) {
         for (int i = 0; i < 3; i++)
-            w->first[i].attr = 0x0207;
+            sm_elem_set_attr_override(w->first + i, 0x0207);
         EXPECT_EQ(row.change(), 0) << row.form;
         for (int i = 0; i < 3; i++)
-            EXPECT_EQ(w->first[i].attr, i == row.element ? 0x0107u : 0x0207u) << row.form << " " << i;
+            EXPECT_EQ(w->first[i].run_attr, i == row.element ? 0x0107u : 0x0207u) << row.form << " " << i;
     }
     EXPECT_EQ(sm_n_mod_achg("none", 1, 0xffff), -1);
     EXPECT_EQ(sm_e_mod_achg(nullptr, 1, 1, 0xffff), -1);
@@ -383,6 +391,37 @@ TEST_F(OccurrenceAttributes, EveryNamingReachesTheElement)
     }
 }
 
+// The colour belongs to the element, the run-time attribute to the occurrence: scrolling and
+// clearing the array take the one along or away and leave the other where it is.
+TEST_F(OccurrenceAttributes, AColourStaysWithTheElementWhenTheArrayScrollsOrClears)
+{
+    SmWidget *rows = scrolling(1, 3, 10, "rows");
+    for (int k = 1; k <= 7; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, std::to_string(k).c_str()), 0);
+    ASSERT_EQ(sm_chg_attr(1, 0x0402), 0);
+    ASSERT_EQ(sm_achg(2, 0x0301), 0);
+    struct Step {
+        const char *what;
+        std::function<int()> action;
+        unsigned colour, first_run_time, second_run_time;
+    } steps[] = {
+        {"scrolled on", [] { return sm_array_scroll(1, 4, -1); }, 0x0402, 0, 0},
+        {"scrolled back", [] { return sm_array_scroll(1, 1, -1); }, 0x0402, 0, 0x0301},
+        {"cleared", [] { return sm_clear_array(1); }, 0x0402, 0, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(step.action(), 0);
+        EXPECT_EQ(sm_elem_effective_attr(rows->first), step.colour);
+        EXPECT_EQ(rows->first[0].run_attr, step.first_run_time);
+        EXPECT_EQ(rows->first[1].run_attr, step.second_run_time);
+        if (step.second_run_time) {
+            EXPECT_EQ(stored_attribute(rows, 1), 0) << "the colour is no occurrence's";
+            EXPECT_EQ(stored_attribute(rows, 2), 0x0301);
+        }
+    }
+}
+
 TEST_F(OccurrenceAttributes, TheAttributeTravelsWithTheDataWhenTheArrayScrolls)
 {
     SmWidget *rows = scrolling(1, 3, 10, "rows");
@@ -391,7 +430,7 @@ TEST_F(OccurrenceAttributes, TheAttributeTravelsWithTheDataWhenTheArrayScrolls)
     sent.clear();
     // A shown occurrence: the element's override and the stored occurrence.
     EXPECT_EQ(sm_o_achg(1, 2, 0x0301), 0);
-    EXPECT_EQ(rows->first[1].attr, 0x0301u);
+    EXPECT_EQ(rows->first[1].run_attr, 0x0301u);
     EXPECT_EQ(stored_attribute(rows, 2), 0x0301);
     EXPECT_EQ(sent, (std::vector<std::pair<int, long>>{{0x0708, 0}, {0x0708, 2}}));
     // An occurrence off screen: only the store, the elements keep theirs.
@@ -400,14 +439,14 @@ TEST_F(OccurrenceAttributes, TheAttributeTravelsWithTheDataWhenTheArrayScrolls)
     EXPECT_EQ(stored_attribute(rows, 6), 0x0505);
     EXPECT_EQ(sent, (std::vector<std::pair<int, long>>{{0x0708, 6}}));
     for (int i = 0; i < 3; i++)
-        EXPECT_NE(rows->first[i].attr, 0x0505u) << i;
+        EXPECT_NE(rows->first[i].run_attr, 0x0505u) << i;
     EXPECT_EQ(sm_i_achg("rows", 9, 0x0505), -1); // not held by the store
     // Scrolling shows each attribute with its data.
     ASSERT_EQ(sm_array_scroll(1, 5, -1), 0);
-    EXPECT_EQ(rows->first[1].attr, 0x0505u);
-    EXPECT_NE(rows->first[0].attr, 0x0301u);
+    EXPECT_EQ(rows->first[1].run_attr, 0x0505u);
+    EXPECT_NE(rows->first[0].run_attr, 0x0301u);
     ASSERT_EQ(sm_array_scroll(1, 1, -1), 0);
-    EXPECT_EQ(rows->first[1].attr, 0x0301u);
+    EXPECT_EQ(rows->first[1].run_attr, 0x0301u);
 }
 
 TEST_F(OccurrenceAttributes, ObjectIdFormsNameAWidgetOfTheCurrentScreen)
