@@ -137,6 +137,11 @@ int flush_window(SmScreen *w, int whole)
     if (w->flags & (SCR_RECOMPUTE_CURSOR | SCR_REDRAW_ALL))
         sm_win_cursor_update(w);
     if (w->flags & SCR_REDRAW_ALL) {
+        // A window drawn whole works its elements' attributes out again: what decides them
+        // (the current item, menu mode) may have changed without marking each element.
+        for (int i = 0; i < w->element_count; i++)
+            if (SmElement *e = w->elements[i])
+                e->bits[3] &= static_cast<unsigned char>(~kElemAttrCurrent);
         if (whole == 0) {
             sm_win_mark_dirty(w);
             result = 1;

@@ -642,6 +642,9 @@ void hold_bar_aside(SmScreen *window)
     if (current && current != window)
         sm_cur_screen = current;
     // Between runs no item is current: the bar shows every item alike, mnemonics marked.
+    // The item that was current drops its highlight, so it is drawn again.
+    if (window->current_element)
+        sm_elem_mark_redraw(window->current_element);
     window->current_field = window->current_group_no = 0;
     window->current_element = nullptr;
     window->current_group = nullptr;
