@@ -7,6 +7,7 @@
 
 #include "ksl/ksl_module.h"
 #include "manager/mouse_support.h"
+#include "manager/status_line.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_open.h"
@@ -16,12 +17,12 @@
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_screen_event.h"
 #include "vnt/sm_setup.h"
 
-void window_open_submenu_closed();
 
 namespace {
 
@@ -113,7 +114,11 @@ int sm_close_top_window(int normal)
             return -1;
     }
     sm_win_emphasis_clear(window);
+    // Its timers would only come due to find the window gone.
+    if (!(window->flags & SCR_EDITING))
+        sm_fld_timer_clear(window->window_id, 0);
     sm_screen_free();
+    sm_statline_refresh();
     SmScreen *back = sm_top_window;
     if (back) {
         sm_cur_screen = back;
@@ -127,6 +132,10 @@ int sm_close_top_window(int normal)
                 sm_allget(0);
         }
         sm_display_changed();
+        // A submenu back on top after its count was lost (a closed run of menus reopened
+        // from a script) counts the submenus on top again.
+        if ((back->flags & SCR_MENU_WINDOW) && sm_submenu_count() == 0)
+            window_open_submenus_recount();
     }
     return 0;
 }
@@ -153,10 +162,12 @@ void sm_screen_free()
     if (svscreen_keep_current()) {
         pi_control(kRequestScreenFreed, 1, window);
         window_pop(window);
+        sm_vp_resize_item_update(sm_top_window);
         return;
     }
     pi_control(kRequestScreenFreed, 0, window);
     window_pop(window);
     screen_free(window);
+    sm_vp_resize_item_update(sm_top_window);
     // Windows below were covered: the marks above repaint them from the image.
 }

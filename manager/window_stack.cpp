@@ -16,11 +16,13 @@
 #include "manager/menu/charmenu.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
+#include "manager/status_line.h"
 #include "manager/window_open.h"
 #include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_memory.h"
@@ -216,6 +218,15 @@ void make_top_current()
         sm_win_emphasis_set(sm_top_window);
 }
 
+// What the window that came to the top brings with it: its resize item, the menu bar of the
+// topmost window that names one, its status text.
+void show_top_window_state()
+{
+    sm_vp_resize_item_update(sm_cur_screen);
+    sm_menu_bar_refresh();
+    sm_statline_refresh();
+}
+
 void run_entry_steps(bool screen_processing)
 {
     SmScreen *current = sm_cur_screen;
@@ -287,6 +298,7 @@ int raise_window(int n)
     const int number = sm_cur_screen->window_id;
     if (!quiet) {
         mark_moved(before);
+        show_top_window_state();
         run_entry_steps(screen_processing);
         if (sm_cur_screen && sm_cur_screen->window_id == number)
             enter_group_and_field();
@@ -377,6 +389,7 @@ int restore_window()
     make_top_current();
     const int number = sm_cur_screen->window_id;
     if (!quiet) {
+        show_top_window_state();
         mark_moved(before);
         sm_cur_screen->flags |= SCR_IN_ENTRY_EXIT;
         run_entry_steps(screen_processing);
@@ -464,6 +477,18 @@ int sm_wcount(void)
 }
 
 } // extern "C"
+
+void sm_vp_resize_item_update(const SmScreen *window)
+{
+    if (!window || sm_menu_state() != -1 || !sm_menu_hook_installed())
+        return;
+    const bool resizable = !(window->flags & SCR_NOT_RESIZEABLE) || (window->flags & SCR_EDITING);
+    // A bookkeeping change: a missing system menu is no error the application should see.
+    const int kept = sm_menu_bar_error();
+    sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_viewport_menu", "sm_vp_resize", MNI_ACTIVE, resizable ? 1 : 0,
+                       nullptr);
+    sm_menu_last_result_set(kept);
+}
 
 static SmScreen *held_menu_screen = nullptr;
 

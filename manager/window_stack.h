@@ -58,6 +58,9 @@ void window_pop(SmScreen *window);
 bool window_select_quiet(bool on);
 // Forgets the whole stack's state (tests, shut-down); the windows are not freed.
 void window_stack_reset();
+// Offers the system menu's viewport resize item ("sm_vp_resize") only for a window that may be
+// resized from the keyboard; nothing while a character-mode menu is being driven.
+void sm_vp_resize_item_update(const SmScreen *window);
 // The runtime's current window-group value, copied into each window opened.
 int sm_window_group();
 void sm_window_group_set(int group);

@@ -283,6 +283,15 @@ void sm_screen_extent(SmScreen *w, int *rows, int *columns)
     *columns = clamp(last_col + 1 + b, 1, kMaxScreen);
 }
 
+void sm_screen_min_size(SmScreen *w, int *rows, int *columns)
+{
+    sm_screen_extent(w, rows, columns);
+    // Contents that already overrun the screen (a border round a full screen) never make a
+    // shrinking screen grow.
+    *rows = std::min(*rows, static_cast<int>(w->rows));
+    *columns = std::min(*columns, static_cast<int>(w->cols));
+}
+
 namespace {
 
 // The screen takes the size: raised to what its contents need when it shrinks (bit 1 rows, bit
@@ -290,12 +299,14 @@ namespace {
 int sm_screen_size_apply(SmScreen *w, int rows, int columns)
 {
     int result = 0;
-    int need_rows = 0, need_columns = 0;
-    sm_screen_extent(w, &need_rows, &need_columns);
-    if (rows < w->rows && rows < need_rows)
-        rows = need_rows, result |= 1;
-    if (columns < w->cols && columns < need_columns)
-        columns = need_columns, result |= 2;
+    if (rows < w->rows || columns < w->cols) {
+        int least_rows = 0, least_columns = 0;
+        sm_screen_min_size(w, &least_rows, &least_columns);
+        if (rows < least_rows)
+            rows = least_rows, result |= 1;
+        if (columns < least_columns)
+            columns = least_columns, result |= 2;
+    }
     if (rows == w->rows && columns == w->cols)
         return result;
     for (SmArea *a = w->areas; a; a = a->next)
