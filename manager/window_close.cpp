@@ -17,6 +17,7 @@
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_options.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+constexpr int kOther = 5;
+constexpr int kExposeOther = 261;
 constexpr int kExit = 16;
 constexpr int kExitOther = 21;
 constexpr int kExposeEntry = 384;
@@ -100,6 +103,9 @@ int sm_close_top_window(int normal)
     if (!internal) {
         const int number = window->window_id;
         sm_cur_screen = window;
+        window_leave_field_and_group(kOther);
+        if (!still_current(window, number))
+            return -1;
         // The block keeps the closing window's values, unless the window coming back still
         // waits to be filled from it.
         if (!(window->below && (window->below->flags & SCR_IN_ENTRY_EXIT)))
@@ -130,6 +136,10 @@ int sm_close_top_window(int normal)
                 screen_entry_exit(kExposeEntry);
             if (sm_cur_screen == back && (back->flags & SCR_IN_ENTRY_EXIT))
                 sm_allget(0);
+            // The field the cursor comes back to is entered again, as it was left when the
+            // closed window opened over it.
+            if (sm_cur_screen == back && sm_menu_state() == -1 && !(back->flags & SCR_EDITING))
+                window_enter_group_and_field(kExposeOther);
         }
         sm_display_changed();
         // A submenu back on top after its count was lost (a closed run of menus reopened

@@ -47,6 +47,7 @@ constexpr int kMessageTooNew = 33135; // SM_TOO_NEW_WARNING
 constexpr int kTooNewStyle = 305;     // OK and Cancel, Cancel the default, a warning
 constexpr long kImageSize = 65520;
 constexpr int kContextExposeExit = 272;
+constexpr int kContextExposeOther = 261;
 constexpr int kRequestCursorPosition = 787;
 
 const char *opening_name;
@@ -125,6 +126,13 @@ int screen_open_window(SmScreen *screen, int row, int column, bool reuse = false
         WindowOpenBlock *kept = open_params_save();
         open_params_take();
         open_params_clear();
+        SmScreen *below = sm_cur_screen;
+        window_leave_field_and_group(kContextExposeOther);
+        if (sm_cur_screen != below) { // the exit processing took the window away
+            open_params_restore(kept);
+            discard(screen);
+            return -3;
+        }
         // The block keeps the values of the window going under, unless that window has not
         // been filled from it yet.
         if (!(sm_cur_screen->flags & SCR_IN_ENTRY_EXIT))

@@ -142,8 +142,9 @@ SmScreen *find_number_down(int number)
 
 constexpr int kContextSelection = 261; // K_EXPOSE | K_OTHER
 
-// The exit processing of the field and group the cursor is in, for a window losing the top.
-void leave_field_and_group()
+} // namespace
+
+void window_leave_field_and_group(int context)
 {
     SmScreen *screen = sm_cur_screen;
     if (!screen)
@@ -152,16 +153,15 @@ void leave_field_and_group()
         // The field rules leave the screen's current field: make the pending one current.
         const int here = screen->current_field;
         screen->current_field = pending;
-        field_run_exit(kContextSelection, 0);
+        field_run_exit(context, 0);
         if (sm_cur_screen == screen)
             screen->current_field = here;
     }
     if (sm_cur_screen == screen && screen->current_group_no)
-        group_run_exit(kContextSelection);
+        group_run_exit(context);
 }
 
-// The entry processing of the group and field the cursor is in, for a window come to the top.
-void enter_group_and_field()
+void window_enter_group_and_field(int context)
 {
     SmScreen *screen = sm_cur_screen;
     SmElement *element = screen ? screen->current_element : nullptr;
@@ -170,13 +170,15 @@ void enter_group_and_field()
     const int number = screen->window_id;
     if (const GroupMember *member = widget_group_member(element->widget); member && member->group) {
         screen->current_group = member->group;
-        group_run_entry(kContextSelection);
+        group_run_entry(context);
         if (sm_cur_screen != screen || screen->window_id != number)
             return;
     }
     if (screen->current_element)
-        field_run_entry(kContextSelection);
+        field_run_entry(context);
 }
+
+namespace {
 
 // The steps of the window that loses the top.
 bool run_exit_steps(SmScreen *target)
@@ -184,7 +186,7 @@ bool run_exit_steps(SmScreen *target)
     SmScreen *current = sm_cur_screen;
     if (!current)
         return false;
-    leave_field_and_group();
+    window_leave_field_and_group(kContextSelection);
     if (sm_cur_screen != current)
         return false;
     sm_lstore(); // the fields' values go to the local data block before another window comes up
@@ -301,7 +303,7 @@ int raise_window(int n)
         show_top_window_state();
         run_entry_steps(screen_processing);
         if (sm_cur_screen && sm_cur_screen->window_id == number)
-            enter_group_and_field();
+            window_enter_group_and_field(kContextSelection);
         if (sm_cur_screen)
             pi_control(kRequestWindowChanged, 0, sm_cur_screen);
     }
@@ -319,7 +321,7 @@ int restore_window()
     bool had_exposed = start && (start->flags & SCR_NEWLY_OPENED);
     bool screen_processing = false;
     if (!quiet && sm_cur_screen) {
-        leave_field_and_group();
+        window_leave_field_and_group(kContextSelection);
     }
     if (!quiet && sm_cur_screen) {
         sm_lstore();
