@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "manager/motion.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
@@ -23,6 +24,7 @@
 #include "vnt/sm_errout.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_startup.h"
 
 namespace {
@@ -184,6 +186,27 @@ void sm_viewport_fit_cursor()
     if (inside(w->cursor_row, w->view_first_row, w->view_last_row, w->rows - 1) &&
         inside(w->cursor_col, w->view_first_col, w->view_last_col, w->cols - 1))
         return;
+    // From a field, the cursor goes to the first field inside the viewport that it may enter,
+    // looking round the table once from the field it is on.
+    if (SmElement *from = w->current_element; from && w->element_count > 0) {
+        const int start = from->field_no >= 1 ? from->field_no - 1 : 0;
+        for (int k = 0; k < w->element_count; k++) {
+            const int index = (start + k) % w->element_count;
+            SmElement *e = w->elements[index];
+            if (!e || !e->widget || e->row < w->view_first_row || e->row > w->view_last_row)
+                continue;
+            if (e->col + e->widget->length - 1 < w->view_first_col || e->col > w->view_last_col)
+                continue;
+            if (sm_fld_can_enter(index, 0, 0) != 1)
+                continue;
+            sm_gofield(e->field_no);
+            break;
+        }
+        if (sm_cur_screen != w)
+            return;
+        w->flags |= SCR_RECOMPUTE_CURSOR;
+        sm_win_cursor_update(w);
+    }
     const int b = sm_win_bordered(w) ? 1 : 0;
     int row = w->cursor_row, col = w->cursor_col;
     if (row <= w->view_first_row && w->view_first_row != 0)
@@ -194,8 +217,8 @@ void sm_viewport_fit_cursor()
         col = w->view_first_col + b;
     if (col >= w->view_last_col && w->view_last_col != w->cols - 1)
         col = w->view_last_col - b;
-    w->cursor_row = static_cast<unsigned char>(row);
-    w->cursor_col = static_cast<unsigned char>(col);
+    if (row != w->cursor_row || col != w->cursor_col)
+        sm_cursor_to_pos(row, col);
 }
 
 namespace {

@@ -298,6 +298,36 @@ TEST_F(WindowStack, TheCursorFollowsIntoTheViewport)
     EXPECT_EQ(w->view_last_row, 16);
 }
 
+TEST_F(WindowStack, AViewportMovedOffTheCursorsFieldTakesTheCursorToAFieldItShows)
+{
+    SmScreen *s = screen_new(nullptr, 30, 20);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 3), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 1, 2, 1, 0, 5, WT_FIELD), nullptr);
+    ASSERT_NE(widget_new(s, 2, 1, 14, 2, 1, 0, 5, WT_FIELD), nullptr);
+    ASSERT_NE(widget_new(s, 3, 1, 25, 2, 1, 0, 5, WT_FIELD), nullptr);
+    register_screen("long", s);
+    ASSERT_EQ(sm_r_form("long"), 0);
+    SmScreen *w = sm_cur_screen;
+    struct Case {
+        int row_offset;
+        int field, cursor_row;
+    };
+    const Case cases[] = {
+        {10, 2, 14}, // rows 10..19: the field on row 14
+        {20, 3, 25}, // rows 20..29: the field on row 25
+        {0, 1, 1},   // back to the top: round the table to the first field
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row_offset);
+        sm_viewport(0, 0, 10, 20, c.row_offset, 0);
+        ASSERT_EQ(w->view_first_row, c.row_offset);
+        ASSERT_NE(w->current_element, nullptr);
+        EXPECT_EQ(w->current_element->field_no, c.field);
+        EXPECT_EQ(w->cursor_row, c.cursor_row);
+    }
+}
+
 // A screen built and registered stays the test's: widgets kept from building are still its
 // own, and the open screen read from the image has widgets of its own.
 TEST_F(WindowStack, ARegisteredScreenKeepsItsWidgetsBesideTheOpenCopy)
