@@ -14,6 +14,7 @@
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_texts.h"
+#include "manager/video_key_setup.h"
 #include "manager/window_stack.h"
 #include "ksl/ksl_call.h"
 #include "present/pi_hooks.h"
@@ -25,6 +26,7 @@
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_startup.h"
 
 namespace {
@@ -71,7 +73,13 @@ int sm_resize(int rows, int columns)
 {
     if (rows < 1 || rows > kMaxScreen || columns < 1 || columns > kMaxScreen)
         return -1;
-    sm_display_set_size(rows, columns);
+    // The rows given are the terminal's: the status line takes its lines from them.
+    const int old_usable = sm_display_rows();
+    const int usable = sm_video_usable_lines(rows);
+    sm_display_set_size(usable, columns);
+    const int status_position = sm_option(SMSGPOS, SM_OPTION_QUERY);
+    if (status_position == old_usable + 1 || status_position > usable + 1)
+        sm_option(SMSGPOS, usable + 1);
     for (SmScreen *w = sm_base_form; w; w = w->above) {
         if (w->view_first_row == 255)
             continue;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "manager/field_timers.h"
+#include "manager/video_strings.h"
 #include "manager/window_close.h"
 #include "screen/objects/window_setup.h"
 #include "vnt/sm_edit_keys.h"
@@ -269,6 +270,42 @@ TEST_F(WindowStack, ViewportsAreClampedNeverRefused)
     }
     EXPECT_EQ(sm_resize(255, 80), -1);
     EXPECT_EQ(sm_display_rows(), 12);
+}
+
+TEST_F(WindowStack, ResizingTheDisplayLeavesTheStatusLineItsLines)
+{
+    // The terminal's status-line capabilities as the test sets them, put back afterwards.
+    struct Saved {
+        int capability;
+        std::string bytes;
+    } saved[] = {{PI_VCAP_STATUS_LINE, {}}, {PI_VCAP_STATUS_ADJUST, {}}};
+    for (Saved &item : saved)
+        item.bytes.assign(sm_video_string(item.capability) ? sm_video_string(item.capability) : "",
+                          static_cast<size_t>(sm_video_string_length(item.capability)));
+    sm_video_string_set_bytes(PI_VCAP_STATUS_ADJUST, nullptr, 0);
+    struct Case {
+        const char *status_line; // the capability that moves the cursor to a separate status line
+        int position_before;     // the status-line position option before the resize
+        int usable, position_after;
+    };
+    const Case cases[] = {
+        {"", 13, 23, 24},       // the last line is the status line; the position followed it
+        {"\x1b[s", 13, 24, 25}, // a separate status line leaves every line to the windows
+        {"", 5, 23, 5},         // a position placed higher up stays
+        {"", 40, 23, 24},       // one past the display comes back onto it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.status_line) + " " + std::to_string(c.position_before));
+        sm_display_set_size(12, 40);
+        sm_video_string_set_bytes(PI_VCAP_STATUS_LINE, c.status_line, static_cast<int>(std::strlen(c.status_line)));
+        sm_option(SMSGPOS, c.position_before);
+        ASSERT_EQ(sm_resize(24, 80), 0);
+        EXPECT_EQ(sm_display_rows(), c.usable);
+        EXPECT_EQ(sm_display_cols(), 80);
+        EXPECT_EQ(sm_option(SMSGPOS, SM_OPTION_QUERY), c.position_after);
+    }
+    for (const Saved &item : saved)
+        sm_video_string_set_bytes(item.capability, item.bytes.data(), static_cast<int>(item.bytes.size()));
 }
 
 TEST_F(WindowStack, ACentredDialogOpensInTheMiddle)
