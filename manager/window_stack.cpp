@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "manager/grid/grid_events.h"
 #include "manager/menu/charmenu.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
@@ -157,8 +158,14 @@ void window_leave_field_and_group(int context)
         if (sm_cur_screen == screen)
             screen->current_field = here;
     }
+    // Innermost first; the control loop enters the grid and its row again when the cursor is
+    // back in them.
+    if (sm_cur_screen == screen && screen->current_grid_row)
+        sm_grid_row_exit(context);
     if (sm_cur_screen == screen && screen->current_group_no)
         group_run_exit(context);
+    if (sm_cur_screen == screen && screen->current_grid)
+        sm_grid_exit(context, 0);
 }
 
 void window_enter_group_and_field(int context)
