@@ -7,9 +7,9 @@
 
 #include "ksl/ksl_module.h"
 #include "manager/mouse_support.h"
-#include "manager/status_line.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
+#include "manager/status_line.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "screen/screenfile/kept_screens.h"
@@ -23,7 +23,6 @@
 #include "vnt/sm_options.h"
 #include "vnt/sm_screen_event.h"
 #include "vnt/sm_setup.h"
-
 
 namespace {
 
