@@ -327,6 +327,9 @@ int restore_window()
     SmScreen *start = sm_cur_screen;
     bool had_exposed = start && (start->flags & SCR_NEWLY_OPENED);
     bool screen_processing = false;
+    // As on raising: zoom windows over the selected window close before it goes back.
+    if (!quiet)
+        sm_zoom_window_change(nullptr);
     if (!quiet && sm_cur_screen) {
         window_leave_field_and_group(kContextSelection);
     }
