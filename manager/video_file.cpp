@@ -102,6 +102,25 @@ void set_default(int n, const char *bytes, int length)
     sm_video_string_set_bytes(n, bytes, length);
 }
 
+} // namespace
+
+int sm_video_usable_lines(int device_lines)
+{
+    int lines = device_lines;
+    int adjust = sm_video_byte(PI_VCAP_STATUS_ADJUST, 2);
+    if (sm_video_string_length(PI_VCAP_STATUS_ADJUST) && (adjust & 0x2)) {
+        lines--;
+        if (!(adjust & 0x1))
+            lines--;
+    }
+    // Without a status line of its own the terminal gives its last line to the status line.
+    if (sm_video_string_length(PI_VCAP_STATUS_LINE) == 0)
+        lines--;
+    return lines < 1 ? 1 : lines;
+}
+
+namespace {
+
 // Derived values of a video file just applied.
 void derive()
 {
@@ -131,19 +150,9 @@ void derive()
                     static_cast<size_t>(length54)) == 0)
         sm_video_string_set_bytes(54, nullptr, 0);
 
-    int lines = sm_video_byte(PI_VCAP_LINES, 0);
-    int adjust = sm_video_byte(PI_VCAP_STATUS_ADJUST, 2);
-    if (sm_video_string_length(PI_VCAP_STATUS_ADJUST) && (adjust & 0x2)) {
-        lines--;
-        if (!(adjust & 0x1))
-            lines--;
-    }
+    int lines = sm_video_usable_lines(sm_video_byte(PI_VCAP_LINES, 0));
     bool status_outside = sm_video_string_length(PI_VCAP_STATUS_LINE) > 0;
-    if (!status_outside)
-        lines--;
     int columns = sm_video_byte(PI_VCAP_COLUMNS, 0);
-    if (lines < 1)
-        lines = 1;
     if (columns < 1)
         columns = 1;
     sm_display_set_size(lines, columns);

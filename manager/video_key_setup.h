@@ -38,6 +38,9 @@ int sm_video_set_up(void);
 } // extern "C"
 
 const SmVideoSettings &sm_video_settings();
+// The lines that windows may use on a terminal of that many lines: less the status line's
+// lines as the video file's capabilities ask (at least 1).
+int sm_video_usable_lines(int device_lines);
 // Marks the video set-up done (the video-file reader).
 void sm_video_mark_set_up();
 // Forgets the video set-up (tests, and a display that starts anew).

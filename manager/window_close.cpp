@@ -9,6 +9,7 @@
 #include "manager/mouse_support.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
+#include "manager/status_line.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "screen/screenfile/kept_screens.h"
@@ -16,15 +17,17 @@
 #include "present/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/sm_formlist.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_screen_event.h"
 #include "vnt/sm_setup.h"
 
-void window_open_submenu_closed();
-
 namespace {
 
+constexpr int kOther = 5;
+constexpr int kExposeOther = 261;
 constexpr int kExit = 16;
 constexpr int kExitOther = 21;
 constexpr int kExposeEntry = 384;
@@ -99,6 +102,9 @@ int sm_close_top_window(int normal)
     if (!internal) {
         const int number = window->window_id;
         sm_cur_screen = window;
+        window_leave_field_and_group(kOther);
+        if (!still_current(window, number))
+            return -1;
         // The block keeps the closing window's values, unless the window coming back still
         // waits to be filled from it.
         if (!(window->below && (window->below->flags & SCR_IN_ENTRY_EXIT)))
@@ -113,7 +119,11 @@ int sm_close_top_window(int normal)
             return -1;
     }
     sm_win_emphasis_clear(window);
+    // Its timers would only come due to find the window gone.
+    if (!(window->flags & SCR_EDITING))
+        sm_fld_timer_clear(window->window_id, 0);
     sm_screen_free();
+    sm_statline_refresh();
     SmScreen *back = sm_top_window;
     if (back) {
         sm_cur_screen = back;
@@ -125,8 +135,16 @@ int sm_close_top_window(int normal)
                 screen_entry_exit(kExposeEntry);
             if (sm_cur_screen == back && (back->flags & SCR_IN_ENTRY_EXIT))
                 sm_allget(0);
+            // The field the cursor comes back to is entered again, as it was left when the
+            // closed window opened over it.
+            if (sm_cur_screen == back && sm_menu_state() == -1 && !(back->flags & SCR_EDITING))
+                window_enter_group_and_field(kExposeOther);
         }
         sm_display_changed();
+        // A submenu back on top after its count was lost (a closed run of menus reopened
+        // from a script) counts the submenus on top again.
+        if ((back->flags & SCR_MENU_WINDOW) && sm_submenu_count() == 0)
+            window_open_submenus_recount();
     }
     return 0;
 }
@@ -153,10 +171,12 @@ void sm_screen_free()
     if (svscreen_keep_current()) {
         pi_control(kRequestScreenFreed, 1, window);
         window_pop(window);
+        sm_vp_resize_item_update(sm_top_window);
         return;
     }
     pi_control(kRequestScreenFreed, 0, window);
     window_pop(window);
     screen_free(window);
+    sm_vp_resize_item_update(sm_top_window);
     // Windows below were covered: the marks above repaint them from the image.
 }

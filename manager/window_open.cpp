@@ -16,15 +16,18 @@
 #include "manager/window_viewport.h"
 #include "manager/zoom.h"
 #include "present/pi_hooks.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/kept_screens.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_options.h"
@@ -34,24 +37,34 @@
 namespace {
 
 constexpr int kMessageNoForm = 32782;
+constexpr int kMessageMenuScript = 32829;  // SM_MNSCR_LOAD
+constexpr int kMessageMenuInstall = 32830; // SM_MENU_INSTALL
+// Screens from this format on name their menu bar (edit 25) beside the menu script; older ones
+// named only the script, under a key the reader has already moved to the newer one.
+constexpr int kFirstMenuFormat = 1537;
+constexpr int kDesignMode = 0x8; // the screen editor's bit of I_INXFORM
 constexpr int kMessageTooNew = 33135; // SM_TOO_NEW_WARNING
 constexpr int kTooNewStyle = 305;     // OK and Cancel, Cancel the default, a warning
 constexpr long kImageSize = 65520;
 constexpr int kContextExposeExit = 272;
+constexpr int kContextExposeOther = 261;
 constexpr int kRequestCursorPosition = 787;
 
 const char *opening_name;
 int submenu_count;
 int submenu_state = -1;
 
-void report_open_failure(int message)
+// A quiet message: its text, and "(name)" after it when there is a name.
+void quiet_message(int message, const char *name)
 {
     const char *text = sm_msg_get(message);
     std::string shown = text ? text : "";
-    if (opening_name && *opening_name)
-        shown += std::string(" (") + opening_name + ")";
+    if (name && *name)
+        shown += std::string(" (") + name + ")";
     sm_quiet_err(shown.c_str());
 }
+
+void report_open_failure(int message) { quiet_message(message, opening_name); }
 
 // Opening name saved and restored around every open, and the window-open block's one-shot
 // requests cleared after it, whatever the outcome.
@@ -113,6 +126,13 @@ int screen_open_window(SmScreen *screen, int row, int column, bool reuse = false
         WindowOpenBlock *kept = open_params_save();
         open_params_take();
         open_params_clear();
+        SmScreen *below = sm_cur_screen;
+        window_leave_field_and_group(kContextExposeOther);
+        if (sm_cur_screen != below) { // the exit processing took the window away
+            open_params_restore(kept);
+            discard(screen);
+            return -3;
+        }
         // The block keeps the values of the window going under, unless that window has not
         // been filled from it yet.
         if (!(sm_cur_screen->flags & SCR_IN_ENTRY_EXIT))
@@ -130,23 +150,70 @@ int screen_open_window(SmScreen *screen, int row, int column, bool reuse = false
     return 0;
 }
 
-// The steps at the header of a screen just read: form or window, then the finish.
-int open_loaded(SmScreen *screen, int row, int column)
+} // namespace
+
+int screen_header_open(SmScreen *screen, int row, int column, bool reuse)
 {
     int result;
     if (sm_top_window && row >= 0) {
-        result = screen_open_window(screen, row, column);
+        result = screen_open_window(screen, row, column, reuse);
     } else {
         if (row >= 0 && column >= 0)
             open_params_set(row, column, 0, 0, 0, 0);
-        result = screen_open_form(screen);
+        result = screen_open_form(screen, reuse);
     }
     if (result != 0)
         return result;
-    if (opening_name && !screen->name)
-        screen->name = sm_strdup(opening_name);
+    // After the opening, not before: a form closes every window first, and each close offers
+    // the item for the window that comes back.
+    sm_vp_resize_item_update(screen);
     if (screen->style & 0x80)
         screen->flags |= SCR_REDRAW_ALL;
+    return 0;
+}
+
+int screen_menu_setup(SmScreen *screen, int format)
+{
+    if (!screen || (sm_inquire(I_INXFORM) & kDesignMode) || (screen->flags & SCR_SYSTEM_WINDOW))
+        return 0;
+    const char *named = edit_text_raw(screen->head.ext, MENU_SCR_NAME);
+    std::string script = named ? named : "";
+    std::string menu;
+    if (format >= kFirstMenuFormat) {
+        const char *menu_named = edit_text_raw(screen->head.ext, MENU_NAME);
+        menu = menu_named ? menu_named : "";
+    }
+    if (script.empty() && menu.empty())
+        return 0;
+    if (sm_menu_ext_make(screen) != MNERR_OK)
+        return 0;
+    if (!script.empty() && sm_mnscript_load(MNL_SCREEN, script.c_str()) != MNERR_OK) {
+        quiet_message(kMessageMenuScript, script.c_str());
+        if (menu.empty())
+            return 0;
+        script.clear();
+    }
+    const char *script_name = script.empty() ? nullptr : script.c_str();
+    const char *menu_name = menu.empty() ? nullptr : menu.c_str();
+    int installed = sm_menu_install(MNS_SCREEN, MNL_ANY, script_name, menu_name);
+    if (installed != MNERR_OK && script_name)
+        installed = sm_menu_install(MNS_SCREEN, MNL_ANY, nullptr, menu_name);
+    // The screen stays open without its bar: the user is told, nothing more.
+    if (installed != MNERR_OK)
+        quiet_message(kMessageMenuInstall, menu_name ? menu_name : "first menu");
+    return 0;
+}
+
+namespace {
+
+// A screen just read is opened by its header's rules, then takes its menus and starts.
+int open_loaded(SmScreen *screen, int row, int column, int format)
+{
+    if (int result = screen_header_open(screen, row, column, false))
+        return result;
+    if (opening_name && !screen->name)
+        screen->name = sm_strdup(opening_name);
+    screen_menu_setup(screen, format);
     screen_fields_start(screen);
     // Once the screen is open the control-string hook may fill it in (its "qel_name" field).
     if (screen_open_finish(0) && sm_cur_screen == screen)
@@ -155,19 +222,26 @@ int open_loaded(SmScreen *screen, int row, int column)
     return 0;
 }
 
-// A screen written by a newer runtime (version word above 7.x) is read only when the user
-// agrees; the question's default is not to.
-bool newer_file_accepted(KFILE *file)
+// The file's version word (its format number), read without moving the file; -1 when it cannot
+// be read (the reader then reports what is wrong).
+int file_format(KFILE *file)
 {
     long start = kw_seek(file, 0, SEEK_CUR);
     BinFileHeader header{};
-    bool newer = start >= 0 && kw_bin_read_file_header(file, &header) == 0 && (header.version >> 8) > 7;
+    bool read = start >= 0 && kw_bin_read_file_header(file, &header) == 0;
     if (start < 0 || kw_seek(file, start, SEEK_SET) != start)
-        return true; // the reader reports what it cannot read
-    if (!newer)
+        return -1;
+    return read ? header.version : -1;
+}
+
+// A screen written by a newer runtime (version word above 7.x) is read only when the user
+// agrees; the question's default is not to.
+bool newer_file_accepted(int format)
+{
+    if ((format >> 8) <= 7)
         return true;
-    const char *format = sm_msg_get(kMessageTooNew);
-    std::string text = format ? format : "";
+    const char *question = sm_msg_get(kMessageTooNew);
+    std::string text = question ? question : "";
     if (std::size_t at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, opening_name ? opening_name : "");
     return sm_message_box(text.c_str(), " ", kTooNewStyle, nullptr) == SM_IDOK;
@@ -175,7 +249,8 @@ bool newer_file_accepted(KFILE *file)
 
 int read_and_open(KFILE *file, int row, int column)
 {
-    if (!newer_file_accepted(file))
+    const int format = file_format(file);
+    if (!newer_file_accepted(format))
         return -1;
     SmScreen *screen = nullptr;
     int status = screen_file_load(file, &screen);
@@ -183,7 +258,7 @@ int read_and_open(KFILE *file, int row, int column)
         report_open_failure(status == -5 ? SM_MALLOC : 32783);
         return status != 0 ? status : -1;
     }
-    return open_loaded(screen, row, column);
+    return open_loaded(screen, row, column, format);
 }
 
 } // namespace
@@ -280,19 +355,9 @@ int sm_window_open_kept(SmScreen *screen, int row, int column)
     if (!screen)
         return -1;
     OpeningScope scope(screen->name);
-    int result;
-    if (sm_top_window && row >= 0) {
-        result = screen_open_window(screen, row, column, true);
-    } else {
-        if (row >= 0 && column >= 0)
-            open_params_set(row, column, 0, 0, 0, 0);
-        result = screen_open_form(screen, true);
-    }
-    if (result != 0)
+    if (int result = screen_header_open(screen, row, column, true))
         return result;
     screen->flags |= SCR_NEWLY_OPENED;
-    if (screen->style & 0x80)
-        screen->flags |= SCR_REDRAW_ALL;
     return 0;
 }
 
@@ -343,10 +408,16 @@ int sm_submenu_close(void)
     return 0;
 }
 
-// Used by closing: a submenu window that closes lowers the count.
 void window_open_submenu_closed()
 {
     submenu_state = 1;
     if (submenu_count > 0)
         submenu_count--;
+}
+
+void window_open_submenus_recount()
+{
+    submenu_count = 0;
+    for (SmScreen *w = sm_top_window; w && (w->flags & SCR_MENU_WINDOW); w = w->below)
+        submenu_count++;
 }

@@ -43,6 +43,14 @@ int sm_path_is_cwd(char *path);
 
 } // extern "C"
 
+// The opening step at a screen's header: as a window over the current one at (row, column)
+// when a window is open and row >= 0, else as a form (placed at row and column when both are
+// >= 0), the record reused as it is when reuse is set. 0 or an open result (-3 window, -5 form).
+int screen_header_open(SmScreen *screen, int row, int column, bool reuse);
+// The menus a screen just opened names: its menu script (edit 18) loaded for the screen and its
+// menu bar (edit 25, from format 1537 on) installed; failures only show messages 32829 and 32830.
+// Nothing for an internal window, in the screen editor, or without a menu manager.
+int screen_menu_setup(SmScreen *screen, int format);
 // Closes the top window; normal is 0 when closing to open a form. 0, or -1 when refused.
 int sm_close_top_window(int normal);
 // Unlinks and frees the current window.
@@ -59,3 +67,7 @@ const char *sm_opening_name();
 int sm_submenu_count();
 // A submenu window was opened (the count grows by one).
 void window_open_submenu_opened();
+// A submenu window closes: the count drops by one and the state value becomes 1.
+void window_open_submenu_closed();
+// The count becomes the run of submenu windows from the top down.
+void window_open_submenus_recount();

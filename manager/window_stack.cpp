@@ -13,14 +13,17 @@
 
 #include <vector>
 
+#include "manager/grid/grid_events.h"
 #include "manager/menu/charmenu.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
+#include "manager/status_line.h"
 #include "manager/window_open.h"
 #include "manager/zoom.h"
 #include "present/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_memory.h"
@@ -140,8 +143,9 @@ SmScreen *find_number_down(int number)
 
 constexpr int kContextSelection = 261; // K_EXPOSE | K_OTHER
 
-// The exit processing of the field and group the cursor is in, for a window losing the top.
-void leave_field_and_group()
+} // namespace
+
+void window_leave_field_and_group(int context)
 {
     SmScreen *screen = sm_cur_screen;
     if (!screen)
@@ -150,16 +154,21 @@ void leave_field_and_group()
         // The field rules leave the screen's current field: make the pending one current.
         const int here = screen->current_field;
         screen->current_field = pending;
-        field_run_exit(kContextSelection, 0);
+        field_run_exit(context, 0);
         if (sm_cur_screen == screen)
             screen->current_field = here;
     }
+    // Innermost first; the control loop enters the grid and its row again when the cursor is
+    // back in them.
+    if (sm_cur_screen == screen && screen->current_grid_row)
+        sm_grid_row_exit(context);
     if (sm_cur_screen == screen && screen->current_group_no)
-        group_run_exit(kContextSelection);
+        group_run_exit(context);
+    if (sm_cur_screen == screen && screen->current_grid)
+        sm_grid_exit(context, 0);
 }
 
-// The entry processing of the group and field the cursor is in, for a window come to the top.
-void enter_group_and_field()
+void window_enter_group_and_field(int context)
 {
     SmScreen *screen = sm_cur_screen;
     SmElement *element = screen ? screen->current_element : nullptr;
@@ -168,13 +177,15 @@ void enter_group_and_field()
     const int number = screen->window_id;
     if (const GroupMember *member = widget_group_member(element->widget); member && member->group) {
         screen->current_group = member->group;
-        group_run_entry(kContextSelection);
+        group_run_entry(context);
         if (sm_cur_screen != screen || screen->window_id != number)
             return;
     }
     if (screen->current_element)
-        field_run_entry(kContextSelection);
+        field_run_entry(context);
 }
+
+namespace {
 
 // The steps of the window that loses the top.
 bool run_exit_steps(SmScreen *target)
@@ -182,7 +193,7 @@ bool run_exit_steps(SmScreen *target)
     SmScreen *current = sm_cur_screen;
     if (!current)
         return false;
-    leave_field_and_group();
+    window_leave_field_and_group(kContextSelection);
     if (sm_cur_screen != current)
         return false;
     sm_lstore(); // the fields' values go to the local data block before another window comes up
@@ -214,6 +225,15 @@ void make_top_current()
         sm_emphasis_move(sm_top_window, sm_top_window->below);
     else if (sm_top_window)
         sm_win_emphasis_set(sm_top_window);
+}
+
+// What the window that came to the top brings with it: its resize item, the menu bar of the
+// topmost window that names one, its status text.
+void show_top_window_state()
+{
+    sm_vp_resize_item_update(sm_cur_screen);
+    sm_menu_bar_refresh();
+    sm_statline_refresh();
 }
 
 void run_entry_steps(bool screen_processing)
@@ -287,9 +307,10 @@ int raise_window(int n)
     const int number = sm_cur_screen->window_id;
     if (!quiet) {
         mark_moved(before);
+        show_top_window_state();
         run_entry_steps(screen_processing);
         if (sm_cur_screen && sm_cur_screen->window_id == number)
-            enter_group_and_field();
+            window_enter_group_and_field(kContextSelection);
         if (sm_cur_screen)
             pi_control(kRequestWindowChanged, 0, sm_cur_screen);
     }
@@ -306,8 +327,11 @@ int restore_window()
     SmScreen *start = sm_cur_screen;
     bool had_exposed = start && (start->flags & SCR_NEWLY_OPENED);
     bool screen_processing = false;
+    // As on raising: zoom windows over the selected window close before it goes back.
+    if (!quiet)
+        sm_zoom_window_change(nullptr);
     if (!quiet && sm_cur_screen) {
-        leave_field_and_group();
+        window_leave_field_and_group(kContextSelection);
     }
     if (!quiet && sm_cur_screen) {
         sm_lstore();
@@ -377,6 +401,7 @@ int restore_window()
     make_top_current();
     const int number = sm_cur_screen->window_id;
     if (!quiet) {
+        show_top_window_state();
         mark_moved(before);
         sm_cur_screen->flags |= SCR_IN_ENTRY_EXIT;
         run_entry_steps(screen_processing);
@@ -464,6 +489,18 @@ int sm_wcount(void)
 }
 
 } // extern "C"
+
+void sm_vp_resize_item_update(const SmScreen *window)
+{
+    if (!window || sm_menu_state() != -1 || !sm_menu_hook_installed())
+        return;
+    const bool resizable = !(window->flags & SCR_NOT_RESIZEABLE) || (window->flags & SCR_EDITING);
+    // A bookkeeping change: a missing system menu is no error the application should see.
+    const int kept = sm_menu_bar_error();
+    sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_viewport_menu", "sm_vp_resize", MNI_ACTIVE, resizable ? 1 : 0,
+                       nullptr);
+    sm_menu_last_result_set(kept);
+}
 
 static SmScreen *held_menu_screen = nullptr;
 

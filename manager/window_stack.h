@@ -58,6 +58,14 @@ void window_pop(SmScreen *window);
 bool window_select_quiet(bool on);
 // Forgets the whole stack's state (tests, shut-down); the windows are not freed.
 void window_stack_reset();
+// The exit processing of the field, grid row, group and grid the cursor is in, for a window
+// that loses the top or closes, and the entry processing of its group and field when it comes
+// back.
+void window_leave_field_and_group(int context);
+void window_enter_group_and_field(int context);
+// Offers the system menu's viewport resize item ("sm_vp_resize") only for a window that may be
+// resized from the keyboard; nothing while a character-mode menu is being driven.
+void sm_vp_resize_item_update(const SmScreen *window);
 // The runtime's current window-group value, copied into each window opened.
 int sm_window_group();
 void sm_window_group_set(int group);

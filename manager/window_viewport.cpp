@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "manager/motion.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_texts.h"
+#include "manager/video_key_setup.h"
 #include "manager/window_stack.h"
 #include "ksl/ksl_call.h"
 #include "present/pi_hooks.h"
@@ -23,6 +25,8 @@
 #include "vnt/sm_errout.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_startup.h"
 
 namespace {
@@ -69,7 +73,13 @@ int sm_resize(int rows, int columns)
 {
     if (rows < 1 || rows > kMaxScreen || columns < 1 || columns > kMaxScreen)
         return -1;
-    sm_display_set_size(rows, columns);
+    // The rows given are the terminal's: the status line takes its lines from them.
+    const int old_usable = sm_display_rows();
+    const int usable = sm_video_usable_lines(rows);
+    sm_display_set_size(usable, columns);
+    const int status_position = sm_option(SMSGPOS, SM_OPTION_QUERY);
+    if (status_position == old_usable + 1 || status_position > usable + 1)
+        sm_option(SMSGPOS, usable + 1);
     for (SmScreen *w = sm_base_form; w; w = w->above) {
         if (w->view_first_row == 255)
             continue;
@@ -184,6 +194,27 @@ void sm_viewport_fit_cursor()
     if (inside(w->cursor_row, w->view_first_row, w->view_last_row, w->rows - 1) &&
         inside(w->cursor_col, w->view_first_col, w->view_last_col, w->cols - 1))
         return;
+    // From a field, the cursor goes to the first field inside the viewport that it may enter,
+    // looking round the table once from the field it is on.
+    if (SmElement *from = w->current_element; from && w->element_count > 0) {
+        const int start = from->field_no >= 1 ? from->field_no - 1 : 0;
+        for (int k = 0; k < w->element_count; k++) {
+            const int index = (start + k) % w->element_count;
+            SmElement *e = w->elements[index];
+            if (!e || !e->widget || e->row < w->view_first_row || e->row > w->view_last_row)
+                continue;
+            if (e->col + e->widget->length - 1 < w->view_first_col || e->col > w->view_last_col)
+                continue;
+            if (sm_fld_can_enter(index, 0, 0) != 1)
+                continue;
+            sm_gofield(e->field_no);
+            break;
+        }
+        if (sm_cur_screen != w)
+            return;
+        w->flags |= SCR_RECOMPUTE_CURSOR;
+        sm_win_cursor_update(w);
+    }
     const int b = sm_win_bordered(w) ? 1 : 0;
     int row = w->cursor_row, col = w->cursor_col;
     if (row <= w->view_first_row && w->view_first_row != 0)
@@ -194,8 +225,8 @@ void sm_viewport_fit_cursor()
         col = w->view_first_col + b;
     if (col >= w->view_last_col && w->view_last_col != w->cols - 1)
         col = w->view_last_col - b;
-    w->cursor_row = static_cast<unsigned char>(row);
-    w->cursor_col = static_cast<unsigned char>(col);
+    if (row != w->cursor_row || col != w->cursor_col)
+        sm_cursor_to_pos(row, col);
 }
 
 namespace {
@@ -283,6 +314,15 @@ void sm_screen_extent(SmScreen *w, int *rows, int *columns)
     *columns = clamp(last_col + 1 + b, 1, kMaxScreen);
 }
 
+void sm_screen_min_size(SmScreen *w, int *rows, int *columns)
+{
+    sm_screen_extent(w, rows, columns);
+    // Contents that already overrun the screen (a border round a full screen) never make a
+    // shrinking screen grow.
+    *rows = std::min(*rows, static_cast<int>(w->rows));
+    *columns = std::min(*columns, static_cast<int>(w->cols));
+}
+
 namespace {
 
 // The screen takes the size: raised to what its contents need when it shrinks (bit 1 rows, bit
@@ -290,12 +330,14 @@ namespace {
 int sm_screen_size_apply(SmScreen *w, int rows, int columns)
 {
     int result = 0;
-    int need_rows = 0, need_columns = 0;
-    sm_screen_extent(w, &need_rows, &need_columns);
-    if (rows < w->rows && rows < need_rows)
-        rows = need_rows, result |= 1;
-    if (columns < w->cols && columns < need_columns)
-        columns = need_columns, result |= 2;
+    if (rows < w->rows || columns < w->cols) {
+        int least_rows = 0, least_columns = 0;
+        sm_screen_min_size(w, &least_rows, &least_columns);
+        if (rows < least_rows)
+            rows = least_rows, result |= 1;
+        if (columns < least_columns)
+            columns = least_columns, result |= 2;
+    }
     if (rows == w->rows && columns == w->cols)
         return result;
     for (SmArea *a = w->areas; a; a = a->next)

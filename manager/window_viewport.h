@@ -38,6 +38,8 @@ void sm_viewport_fit_cursor();
 void sm_viewport_follow_cursor(SmScreen *window);
 // Rows and columns the screen's contents need (1..254).
 void sm_screen_extent(SmScreen *window, int *rows, int *columns);
+// The smallest size that still holds the screen's contents, never more than its present size.
+void sm_screen_min_size(SmScreen *window, int *rows, int *columns);
 // Changes a screen's size; -1 for sizes outside 1..254 or no window, else bits 1 and 2 when rows
 // or columns were raised to fit the contents.
 int sm_screen_resize(SmScreen *window, int rows, int columns);

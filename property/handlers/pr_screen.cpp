@@ -283,13 +283,10 @@ int get_size(PropRequest *r)
 int set_size(PropRequest *r)
 {
     SmScreen *s = screen_of(r);
-    int need_rows = 1, need_cols = 1;
-    sm_screen_extent(s, &need_rows, &need_cols);
+    int least_rows = 1, least_cols = 1;
+    sm_screen_min_size(s, &least_rows, &least_cols);
     bool height = r->prop == PR_HEIGHT;
-    int present = height ? s->rows : s->cols;
-    int least = height ? need_rows : need_cols;
-    if (least > present)
-        least = present;
+    int least = height ? least_rows : least_cols;
     if (int error = pr_range_check(r, least, kMaxSize))
         return error;
     int answer = height ? sm_screen_resize(s, r->ival, s->cols) : sm_screen_resize(s, s->rows, r->ival);

@@ -77,6 +77,10 @@ const Message kMessages[] = {
     // Operating-system services (foundation/os)
     {32848, "SM_LPRINT", 1},
 
+    // A screen's own menus, loaded when it opens (manager/window_open)
+    {32829, "SM_MNSCR_LOAD", 0},
+    {32830, "SM_MENU_INSTALL", 0},
+
     // Scroll drivers installed through sm_install (foundation/hooks)
     MSG_NAMED(SM_INSTDEFSCRL),
     MSG_NAMED(SM_INSTSCROLL),

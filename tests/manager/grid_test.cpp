@@ -509,6 +509,24 @@ TEST_F(GridEvents, LeavingAGroupInARowClosesTheRowFirst)
     }
 }
 
+TEST_F(GridEvents, AWindowOpenedOverTheGridLeavesItsRowAndTheGrid)
+{
+    SmElement *cell = column(2)->first + 1;
+    sm_gofield(cell->field_no);
+    ASSERT_EQ(sm_grid_entry(K_NORMAL), 0);
+    ASSERT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+    SmScreen *screen = sm_cur_screen;
+    plain("over", 4, 20);
+    grid_calls.clear();
+    ASSERT_EQ(sm_r_window("over", 2, 2), 0);
+    const int first = column(1)->first->field_no;
+    // K_EXPOSE | K_OTHER, with the exit bit
+    EXPECT_EQ(grid_calls, (std::vector<std::string>{"row_exit " + std::to_string(first) + " 2 277",
+                                                    "exit " + std::to_string(first) + " 0 277"}));
+    EXPECT_EQ(screen->current_grid_row, 0);
+    EXPECT_EQ(screen->current_grid, nullptr);
+}
+
 TEST_F(GridEvents, ARowEntryThatMovesTheCursorSaysSo)
 {
     sm_gofield(column(1)->first->field_no);

@@ -448,6 +448,34 @@ TEST_F(InputProcessing, AWindowComeBackToKeepsItsFieldEntered)
     EXPECT_TRUE(events().empty());
 }
 
+TEST_F(InputProcessing, AWindowOpenedOverAFieldLeavesItAndClosingEntersItAgain)
+{
+    open(kForm);
+    plain("popup", 4, 20, 0x80);
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        std::vector<std::string> events;
+    };
+    const Step steps[] = {
+        {"the cursor in a field of a group",
+         [] {
+             go(3);
+             queue({EXIT});
+             EXPECT_EQ(sm_input(0), EXIT);
+         },
+         {"enter g1", "enter 3"}},
+        {"a window opens over it", [] { ASSERT_EQ(sm_r_window("popup", 3, 3), 0); }, {"exit 3", "exit g1"}},
+        {"the window closes", [] { ASSERT_EQ(sm_close_window(), 0); }, {"enter g1", "enter 3"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        events().clear();
+        step.run();
+        EXPECT_EQ(events(), step.events);
+    }
+}
+
 const char kWrapForm[] = R"(
 screen height=12 width=40 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
 field 1 start_row=1 start_column=10 length=10 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00400000 widget_type=0 hidden=0 max_occurrences=6 scroll_increment=1 scroll_flags=0x00

@@ -3,6 +3,7 @@
 // wide for the display, and the control loop's MNBR and SYSMN keys. The display is dumped at
 // every key the driver reads and compared with golden images.
 #include "tests/manager/display_support.h"
+#include "tests/manager/menu_support.h"
 #include "tests/manager/qel_support.h"
 
 #include "manager/input_loop.h"
@@ -174,15 +175,7 @@ struct MenuDriver : QelFixture {
     // A menu source compiled by the menu writer and registered as a memory-resident file.
     void register_menus(const std::string &name, const std::string &source)
     {
-        SmMenuScript script{};
-        std::string error;
-        ASSERT_EQ(mn_source_build(source, &script, &error), 0) << error;
-        menu_images.push_back(std::make_unique<std::string>(
-            test_support::written_bytes([&](KFILE *out) { return mn_file_write(out, &script); })));
-        while (SmMenu *menu = script.menus) {
-            script.menus = menu->next;
-            mn_menu_free_plain(menu);
-        }
+        menu_images.push_back(std::make_unique<std::string>(menu_test::menu_file_bytes(source)));
         names.push_back(std::make_unique<std::string>(name));
         ASSERT_EQ(sm_formlist_add(names.back()->c_str(), menu_images.back()->data(),
                                   static_cast<long>(menu_images.back()->size())),

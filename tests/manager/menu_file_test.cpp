@@ -10,6 +10,7 @@
 #include "manager/menu/menu_file.h"
 #include "manager/window_stack.h"
 #include "tests/foundation/test_support.h"
+#include "tests/manager/menu_support.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_menu.h"
 
@@ -44,15 +45,7 @@ void script_clear(SmMenuScript *script)
 }
 
 // The bytes of a menu file written by the writer from a source.
-std::string written(const std::string &source)
-{
-    SmMenuScript script{};
-    std::string error;
-    EXPECT_EQ(mn_source_build(source, &script, &error), 0) << error;
-    std::string bytes = test_support::written_bytes([&](KFILE *out) { return mn_file_write(out, &script); });
-    script_clear(&script);
-    return bytes;
-}
+std::string written(const std::string &source) { return menu_test::menu_file_bytes(source); }
 
 // Hand-made files: a file header of a version, then records.
 struct FileBytes {

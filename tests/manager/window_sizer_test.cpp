@@ -233,11 +233,17 @@ TEST_F(Sizer, WithoutAMenuManagerTheModeIsOnTheMessageLine)
 
 // The menu manager's side: the sizer menu installed while the sizer runs, its items marked.
 std::vector<std::string> menu_requests;
+int viewport_item_active = -1; // the last value the window stack gave "sm_vp_resize"
 int recording_menu_hook(int request, int argument, void *record)
 {
     if (request == 16) // every display flush sends it; not the sizer's
         return MNERR_OK;
     auto *r = static_cast<MenuRequest *>(record);
+    // Each window that comes to the top offers the viewport item anew: the stack's, not the sizer's.
+    if (request == 32 && r && r->menu && std::string(r->menu) == "sm_viewport_menu") {
+        viewport_item_active = r->int_value;
+        return MNERR_OK;
+    }
     std::string line = std::to_string(request) + ":" + std::to_string(argument);
     if (r && request != 11) {
         line += std::string(" ") + (r->script ? r->script : "") + "/" + (r->menu ? r->menu : "");
@@ -252,6 +258,7 @@ TEST_F(Sizer, WithAMenuManagerTheSizerMenuIsInstalledAndMarked)
 {
     open_window(SCR_NOT_RESIZEABLE);
     menu_requests.clear();
+    viewport_item_active = -1;
     SmMenuHook previous = sm_menu_hook_set(recording_menu_hook);
     sm_msg_bottom("before", 7);
     auto keys = key_list({SM_PF(4), EXIT});
@@ -271,6 +278,7 @@ TEST_F(Sizer, WithAMenuManagerTheSizerMenuIsInstalledAndMarked)
         "42:4 /",
     };
     EXPECT_EQ(menu_requests, expected);
+    EXPECT_EQ(viewport_item_active, 0) << "the fixed-size window is back on top";
     EXPECT_EQ(sm_msgline_shown_text(), "before") << "no mode message with a menu";
 }
 

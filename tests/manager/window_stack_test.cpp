@@ -1,9 +1,20 @@
 // The window stack through its public operations: opening screens by name as forms and windows,
 // closing them, selecting, restoring and rotating windows, sibling groups, and viewports.
 #include "tests/manager/display_support.h"
+#include "tests/manager/menu_support.h"
 
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "manager/field_timers.h"
+#include "manager/video_strings.h"
 #include "manager/window_close.h"
 #include "screen/objects/window_setup.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_menu.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_screen_event.h"
 #include "vnt/sm_setup.h"
 
@@ -261,6 +272,42 @@ TEST_F(WindowStack, ViewportsAreClampedNeverRefused)
     EXPECT_EQ(sm_display_rows(), 12);
 }
 
+TEST_F(WindowStack, ResizingTheDisplayLeavesTheStatusLineItsLines)
+{
+    // The terminal's status-line capabilities as the test sets them, put back afterwards.
+    struct Saved {
+        int capability;
+        std::string bytes;
+    } saved[] = {{PI_VCAP_STATUS_LINE, {}}, {PI_VCAP_STATUS_ADJUST, {}}};
+    for (Saved &item : saved)
+        item.bytes.assign(sm_video_string(item.capability) ? sm_video_string(item.capability) : "",
+                          static_cast<size_t>(sm_video_string_length(item.capability)));
+    sm_video_string_set_bytes(PI_VCAP_STATUS_ADJUST, nullptr, 0);
+    struct Case {
+        const char *status_line; // the capability that moves the cursor to a separate status line
+        int position_before;     // the status-line position option before the resize
+        int usable, position_after;
+    };
+    const Case cases[] = {
+        {"", 13, 23, 24},       // the last line is the status line; the position followed it
+        {"\x1b[s", 13, 24, 25}, // a separate status line leaves every line to the windows
+        {"", 5, 23, 5},         // a position placed higher up stays
+        {"", 40, 23, 24},       // one past the display comes back onto it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.status_line) + " " + std::to_string(c.position_before));
+        sm_display_set_size(12, 40);
+        sm_video_string_set_bytes(PI_VCAP_STATUS_LINE, c.status_line, static_cast<int>(std::strlen(c.status_line)));
+        sm_option(SMSGPOS, c.position_before);
+        ASSERT_EQ(sm_resize(24, 80), 0);
+        EXPECT_EQ(sm_display_rows(), c.usable);
+        EXPECT_EQ(sm_display_cols(), 80);
+        EXPECT_EQ(sm_option(SMSGPOS, SM_OPTION_QUERY), c.position_after);
+    }
+    for (const Saved &item : saved)
+        sm_video_string_set_bytes(item.capability, item.bytes.data(), static_cast<int>(item.bytes.size()));
+}
+
 TEST_F(WindowStack, ACentredDialogOpensInTheMiddle)
 {
     plain("dialog", 4, 16, 0, SCR_DIALOG);
@@ -286,6 +333,36 @@ TEST_F(WindowStack, TheCursorFollowsIntoTheViewport)
     // The cursor on row 10 just below rows 0..9: 10 - 10 * 55 / 144 = 7 rows down.
     EXPECT_EQ(w->view_first_row, 7);
     EXPECT_EQ(w->view_last_row, 16);
+}
+
+TEST_F(WindowStack, AViewportMovedOffTheCursorsFieldTakesTheCursorToAFieldItShows)
+{
+    SmScreen *s = screen_new(nullptr, 30, 20);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 3), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 1, 2, 1, 0, 5, WT_FIELD), nullptr);
+    ASSERT_NE(widget_new(s, 2, 1, 14, 2, 1, 0, 5, WT_FIELD), nullptr);
+    ASSERT_NE(widget_new(s, 3, 1, 25, 2, 1, 0, 5, WT_FIELD), nullptr);
+    register_screen("long", s);
+    ASSERT_EQ(sm_r_form("long"), 0);
+    SmScreen *w = sm_cur_screen;
+    struct Case {
+        int row_offset;
+        int field, cursor_row;
+    };
+    const Case cases[] = {
+        {10, 2, 14}, // rows 10..19: the field on row 14
+        {20, 3, 25}, // rows 20..29: the field on row 25
+        {0, 1, 1},   // back to the top: round the table to the first field
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row_offset);
+        sm_viewport(0, 0, 10, 20, c.row_offset, 0);
+        ASSERT_EQ(w->view_first_row, c.row_offset);
+        ASSERT_NE(w->current_element, nullptr);
+        EXPECT_EQ(w->current_element->field_no, c.field);
+        EXPECT_EQ(w->cursor_row, c.cursor_row);
+    }
 }
 
 // A screen built and registered stays the test's: widgets kept from building are still its
@@ -321,6 +398,236 @@ TEST_F(WindowStack, ScreenSupplyHookHasItsOwnSlot)
     EXPECT_EQ(sm_r_form("base"), 0);
     sm_screen_supply_hook(nullptr);
     EXPECT_EQ(asked, (Names{"6 base"}));
+}
+
+TEST_F(WindowStack, ShrinkingStopsAtTheContentsAndNeverGrowsTheScreen)
+{
+    struct Case {
+        const char *name;
+        unsigned style;
+        int rows, columns, label_row;
+        int to_rows, to_columns;
+        int least_rows, least_columns;
+        int answer, rows_after, columns_after;
+    };
+    // Each screen holds a 10-character label at column 0 of the row given.
+    const Case cases[] = {
+        {"both", 0, 10, 30, 4, 2, 4, 5, 10, 3, 5, 10},
+        {"rows", 0, 10, 30, 4, 2, 30, 5, 10, 1, 5, 30},
+        {"grow", 0, 10, 30, 4, 11, 35, 5, 10, 0, 11, 35},
+        {"fits", 0, 10, 30, 4, 6, 12, 5, 10, 0, 6, 12},
+        // A border round a full screen needs one row more than the screen has: the screen
+        // keeps its size instead of growing while it is shrunk.
+        {"framed", 0x80, 6, 20, 5, 3, 20, 6, 11, 1, 6, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmScreen *s = screen_new(nullptr, c.rows, c.columns);
+        s->default_attr = 7;
+        s->style = static_cast<unsigned char>(c.style);
+        label_insert(s, c.label_row, 0, "0123456789", 7);
+        register_screen(c.name, s);
+        ASSERT_EQ(sm_r_form(c.name), 0);
+        SmScreen *w = sm_cur_screen;
+        int least_rows = 0, least_columns = 0;
+        sm_screen_min_size(w, &least_rows, &least_columns);
+        EXPECT_EQ(least_rows, c.least_rows);
+        EXPECT_EQ(least_columns, c.least_columns);
+        EXPECT_EQ(sm_screen_resize(w, c.to_rows, c.to_columns), c.answer);
+        EXPECT_EQ(w->rows, c.rows_after);
+        EXPECT_EQ(w->cols, c.columns_after);
+    }
+    EXPECT_EQ(sm_screen_resize(sm_cur_screen, 0, 10), -1);
+    EXPECT_EQ(sm_screen_resize(sm_cur_screen, 10, 255), -1);
+}
+
+TEST_F(WindowStack, ASubmenuBackOnTopIsCountedAgain)
+{
+    ASSERT_EQ(sm_r_form("base"), 0);
+    ASSERT_EQ(sm_r_window("one", 1, 1), 0);
+    sm_cur_screen->flags |= SCR_MENU_WINDOW; // a menu window the count does not know of
+    ASSERT_EQ(sm_submenu_count(), 0);
+    ASSERT_EQ(sm_r_window("two", 2, 2), 0);
+    ASSERT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(sm_submenu_count(), 1);
+    EXPECT_EQ(sm_submenu_close(), 0);
+    EXPECT_EQ(stack_names(), (Names{"base"}));
+    EXPECT_EQ(sm_submenu_count(), 0);
+}
+
+TEST_F(WindowStack, AClosedWindowTakesItsFieldTimersAlong)
+{
+    field_timers_forget();
+    ASSERT_EQ(sm_r_form("base"), 0);
+    SmScreen *s = screen_new(nullptr, 4, 20);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 1), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 1, 1, 1, 0, 5, WT_FIELD), nullptr);
+    register_screen("timed", s);
+    ASSERT_EQ(sm_r_window("timed", 1, 1), 0);
+    const int number = sm_cur_screen->window_id;
+    ASSERT_EQ(sm_fld_timer_set(number, 1, 5), 0);
+    ASSERT_GE(field_timers_next(), 0);
+    ASSERT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(field_timers_next(), -1) << "no timer is left to come due";
+    EXPECT_EQ(sm_fld_timer_clear(number, 0), -1);
+}
+
+namespace {
+
+std::vector<std::string> shown_messages;
+int record_message(const char *text, int)
+{
+    shown_messages.emplace_back(text ? text : "");
+    return 1;
+}
+
+// Screens opened under the menu manager, with their menu scripts and the system menu script
+// registered as memory-resident files, and the messages shown recorded instead of displayed.
+struct ScreenMenus : WindowStack {
+    std::vector<std::unique_ptr<std::string>> menu_images;
+    SmMenuHook previous_menu_hook = nullptr;
+    SmMsgErrorHook previous_message_hook = nullptr;
+
+    void SetUp() override
+    {
+        WindowStack::SetUp();
+        mn_manager_reset();
+        previous_menu_hook = sm_menu_hook_set(sm_menu_manager);
+        shown_messages.clear();
+        previous_message_hook = sm_set_msg_hook(record_message);
+        register_menus("orders", "menu bar\n  item action name=go label=\"Go\"\n");
+        register_menus("stock", "menu shelf\n  item action name=count label=\"Count\"\n");
+    }
+    void TearDown() override
+    {
+        // The windows go while the menu manager still hears of it, so it frees what they hold.
+        while (sm_top_window)
+            sm_close_screen();
+        mn_manager_reset();
+        sm_menu_hook_set(previous_menu_hook);
+        sm_set_msg_hook(previous_message_hook);
+        WindowStack::TearDown();
+    }
+    void register_menus(const char *name, const std::string &source)
+    {
+        menu_images.push_back(std::make_unique<std::string>(menu_test::menu_file_bytes(source)));
+        names.push_back(std::make_unique<std::string>(name));
+        ASSERT_EQ(sm_formlist_add(names.back()->c_str(), menu_images.back()->data(),
+                                  static_cast<long>(menu_images.back()->size())),
+                  0);
+    }
+    void naming(const char *name, const char *script, const char *menu, std::uint32_t flags = 0)
+    {
+        SmScreen *s = screen_new(nullptr, 5, 20);
+        s->default_attr = 7;
+        s->flags |= flags;
+        if (script) {
+            ASSERT_EQ(edit_set_str(s, MENU_SCR_NAME, script), 0);
+        }
+        if (menu) {
+            ASSERT_EQ(edit_set_str(s, MENU_NAME, menu), 0);
+        }
+        register_screen(name, s);
+    }
+    static std::string message(int number, const char *name)
+    {
+        const char *text = sm_msg_get(number);
+        return std::string(text ? text : "") + " (" + name + ")";
+    }
+    static std::string installed_script()
+    {
+        const char *script = sm_inst_script(MNS_SCREEN);
+        return script ? script : "";
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenMenus, AnOpenedScreenLoadsItsScriptAndInstallsItsBar)
+{
+    struct Case {
+        const char *script, *menu;
+        const char *installed;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"orders", "bar", "orders", {}},
+        {"orders", nullptr, "orders", {}}, // the script's first menu
+        {nullptr, "nosuch", "", {message(32830, "nosuch")}},
+        {"nosuch", nullptr, "", {message(32829, "nosuch")}},
+        // A script that does not load is dropped; the bar is then looked for without it.
+        {"nosuch", "bar", "", {message(32829, "nosuch"), message(32830, "bar")}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.script ? c.script : "-") + " " + (c.menu ? c.menu : "-"));
+        const std::string name = "menus" + std::to_string(n++);
+        naming(name.c_str(), c.script, c.menu);
+        shown_messages.clear();
+        ASSERT_EQ(sm_r_form(name.c_str()), 0) << "menu failures leave the screen open";
+        EXPECT_STREQ(sm_cur_screen->name, name.c_str());
+        EXPECT_EQ(installed_script(), c.installed);
+        EXPECT_EQ(shown_messages, c.messages);
+    }
+}
+
+TEST_F(ScreenMenus, AnInternalWindowTakesNoMenus)
+{
+    naming("withbar", "orders", "bar");
+    ASSERT_EQ(sm_r_form("base"), 0);
+    const bool was = window_internal_open(true);
+    ASSERT_EQ(sm_r_window("withbar", 1, 1), 0);
+    window_internal_open(was);
+    EXPECT_EQ(installed_script(), "");
+    EXPECT_TRUE(shown_messages.empty());
+}
+
+TEST_F(ScreenMenus, TheRaisedWindowBringsItsOwnBar)
+{
+    naming("orderform", "orders", "bar");
+    naming("stockform", "stock", "shelf");
+    ASSERT_EQ(sm_r_form("orderform"), 0);
+    ASSERT_EQ(sm_r_window("stockform", 1, 1), 0);
+    EXPECT_EQ(installed_script(), "stock");
+    EXPECT_EQ(sm_wselect(0), 0);
+    EXPECT_EQ(installed_script(), "orders");
+    EXPECT_EQ(sm_wdeselect(), 0);
+    EXPECT_EQ(installed_script(), "stock");
+    EXPECT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(installed_script(), "orders");
+}
+
+TEST_F(ScreenMenus, TheViewportResizeItemFollowsTheTopWindowsFixedSize)
+{
+    std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/menus/smsysmen.txt", std::ios::binary);
+    std::stringstream source;
+    source << in.rdbuf();
+    register_menus("smsysmen", source.str());
+    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "smsysmen"), MNERR_OK);
+    naming("fixed", nullptr, nullptr, SCR_NOT_RESIZEABLE);
+    naming("free", nullptr, nullptr);
+    auto active = [] {
+        return sm_n_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_viewport_menu", "sm_vp_resize", MNI_ACTIVE);
+    };
+    struct Step {
+        const char *what;
+        std::function<int()> run;
+        int answer, active;
+    };
+    const Step steps[] = {
+        {"a fixed form opens", [] { return sm_r_form("fixed"); }, 0, 0},
+        {"a free window over it", [] { return sm_r_window("free", 1, 1); }, 0, 1},
+        {"the fixed form raised", [] { return sm_wselect(0); }, 0, 0},
+        {"and put back", [] { return sm_wdeselect(); }, 0, 1},
+        {"the free window closed", [] { return sm_close_window(); }, 0, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.run(), step.answer);
+        EXPECT_EQ(active(), step.active);
+    }
+    EXPECT_EQ(sm_mnscript_unload(MNL_APPLIC, "smsysmen"), MNERR_OK);
 }
 
 TEST(WindowCancel, CancelEndsWithAFailureStatus)

@@ -162,6 +162,28 @@ TEST_F(Zoom, ClosingTheZoomWindowLikeAnyWindowHandsItsDataBack)
     EXPECT_EQ(sm_zoom_close_all(), 0);
 }
 
+TEST_F(Zoom, PuttingASelectedWindowBackClosesTheZoomOverItFirst)
+{
+    open_form(1, 8, 24, 80);
+    SmScreen *owner = sm_cur_screen;
+    plain("above", 4, 20);
+    ASSERT_EQ(sm_r_window("above", 16, 40), 0);
+    SmScreen *above = sm_cur_screen;
+    ASSERT_EQ(sm_wselect(0), 0);
+    ASSERT_EQ(sm_top_window, owner);
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    ASSERT_NE(sm_top_window, owner);
+    ASSERT_EQ(sm_o_putfield(1, 7, "zoomed7"), 0);
+    EXPECT_EQ(sm_wdeselect(), 0);
+    EXPECT_EQ(sm_top_window, above) << "the selected window went back under";
+    EXPECT_EQ(sm_base_form, owner);
+    EXPECT_EQ(sm_wcount(), 1) << "no zoom window is left";
+    EXPECT_FALSE(owner->flags & SCR_ZOOM_OWNER);
+    sm_cur_screen = owner;
+    EXPECT_EQ(value(1, 7), "zoomed7") << "the zoom handed its data back";
+    sm_cur_screen = sm_top_window;
+}
+
 TEST_F(Zoom, LeavingPutsTheCursorOnTheOwnersOccurrence)
 {
     open_form(1, 8, 24, 80);
