@@ -104,9 +104,14 @@ void sm_deferred_clears_apply();
 // Clears a rectangle of display lines and columns on the terminal in the attribute (capability
 // 25, or erase-to-end-of-line for a plain rectangle reaching the right edge); 0, -1 refused.
 int sm_term_clear_rect(int line, int column, int rows, int columns, unsigned attribute);
-// Clears the terminal for the windows: the shown image blank, the status line to be written.
-void sm_screen_clear_all_windows();
-// Clears the terminal and cleans every line; forgets the shown image.
+// The terminal clear: normal attribute, capability 4, the cursor home; the shown image and the
+// graphics cells of the cleared lines are forgotten.
+void sm_terminal_clear();
+// The terminal clear unless output is suspended, then the set-up of a separate status line
+// (capabilities 29 and 30).
+void sm_screen_clear();
+// The terminal clear unless output is suspended (no status-line set-up); every line is clean
+// and the status line's shown copy blank.
 void sm_screen_clear_all();
 // Back to the start state (tests, a new display size).
 void sm_display_image_reset();
