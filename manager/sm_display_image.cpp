@@ -782,6 +782,17 @@ void sm_line_refresh(int line)
             return;
         }
         sm_windows_flush_marks(0);
+    } else if (!character_mode()) {
+        // The driver draws the status line whenever asked; the status-line function may keep
+        // it as it is.
+        auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
+        if (!status_function || status_function() == 0) {
+            if (status_function)
+                pi_control(kRequestStatusFunction, 0, nullptr);
+            pi_control(kRequestStatusLine, 0, nullptr);
+        }
+        sm_line_clean(line);
+        return;
     }
     int lo = lowest[line], hi = highest[line];
     if (lo > hi)
@@ -790,17 +801,6 @@ void sm_line_refresh(int line)
         hi = columns() - 1;
     DisplayLine buffer;
     if (line == last) {
-        if (!character_mode()) {
-            // The driver draws the status line; the status-line function may keep it as it is.
-            auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
-            if (!status_function || status_function() == 0) {
-                if (status_function)
-                    pi_control(kRequestStatusFunction, 0, nullptr);
-                pi_control(kRequestStatusLine, 0, nullptr);
-            }
-            sm_line_clean(line);
-            return;
-        }
         std::string text = sm_msgline_shown_text();
         for (int c = 0; c < columns(); c++) {
             int attr = sm_msgline_shown_attr(c);

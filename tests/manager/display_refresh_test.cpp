@@ -219,14 +219,24 @@ TEST_F(Rows, WithADriverTheStatusLineIsRequestedAfterTheStatusFunction)
         {"the function keeps the line", true, 1, {}},
     };
     pi_set_control_hook(record_requests);
+    const int status = sm_display_status_line();
     for (const Case &c : cases) {
         sm_install_one(SM_HOOK_STATUS_LINE, c.installed ? SM_FUNC(status_function) : nullptr);
         status_answer = c.answer;
-        const int status = sm_display_status_line();
-        sm_dirty_span(status, 0, 5);
-        requests().clear();
-        sm_line_refresh(status);
-        EXPECT_EQ(requests(), c.sent) << c.what;
-        EXPECT_EQ(sm_line_is_dirty(status), 0) << c.what;
+        for (bool dirty : {true, false}) { // the driver is asked whatever the line's marks
+            if (dirty)
+                sm_dirty_span(status, 0, 5);
+            requests().clear();
+            sm_line_refresh(status);
+            EXPECT_EQ(requests(), c.sent) << c.what << (dirty ? ", dirty" : ", clean");
+            EXPECT_EQ(sm_line_is_dirty(status), 0) << c.what;
+        }
     }
+    // Window lines are the driver's own: refreshing one asks for nothing and cleans it.
+    sm_dirty_span(3, 0, 5);
+    requests().clear();
+    sm_line_refresh(3);
+    EXPECT_EQ(requests(), std::vector<long>{});
+    pi_set_control_hook(nullptr);
+    EXPECT_EQ(sm_line_is_dirty(3), 0);
 }
