@@ -13,14 +13,27 @@
 
 using display_test::DisplayFixture;
 
-TEST_F(DisplayFixture, TheScreenPrintShowsTheComposedWindows)
-{
+namespace {
+
+// A bordered form on the display; the print command copies the file into the test's folder.
+struct ScreenPrint : DisplayFixture {
     test_support::TempDir dir;
     test_support::Settings settings;
-    const std::string copy = dir.file("print.txt");
-    settings.set(SM_OS_LPRINT, "cp %s " + copy);
-    plain("base", 3, 12, 0x80);
-    ASSERT_EQ(sm_r_form("base"), 0);
+    std::string copy;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        copy = dir.file("print.txt");
+        settings.set(SM_OS_LPRINT, "cp %s " + copy);
+        plain("base", 3, 12, 0x80);
+        ASSERT_EQ(sm_r_form("base"), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenPrint, TheScreenPrintShowsTheComposedWindows)
+{
     ASSERT_EQ(sm_local_print(), 0);
     std::ifstream in(copy);
     std::stringstream printed;
@@ -54,14 +67,8 @@ struct SmallFileLimit {
     }
 };
 
-TEST_F(DisplayFixture, AScreenPrintThatCannotBeWrittenWholeIsNotPrinted)
+TEST_F(ScreenPrint, AScreenPrintThatCannotBeWrittenWholeIsNotPrinted)
 {
-    test_support::TempDir dir;
-    test_support::Settings settings;
-    const std::string copy = dir.file("print.txt");
-    settings.set(SM_OS_LPRINT, "cp %s " + copy);
-    plain("base", 3, 12, 0x80);
-    ASSERT_EQ(sm_r_form("base"), 0);
     {
         SmallFileLimit limit(64);
         EXPECT_EQ(sm_local_print(), -1);
