@@ -78,6 +78,7 @@ int sm_return(void)
     // The terminal was used by someone else: nothing cached about it holds any more.
     sm_term_attr_forget();
     sm_term_charset_forget();
+    sm_cursor_forget();
     screen_mode = 1;
     // A full repaint before the next wait: every window is drawn again when the display is
     // next brought up to date. Until then what the terminal shows stays (a command's output).

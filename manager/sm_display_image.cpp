@@ -57,7 +57,7 @@ bool display_changed;
 bool clears_pending;
 constexpr std::uint32_t kClearPending = 0x400; // window flag: its rectangle waits to be cleared
 int cursor_setting = 1;
-int cursor_shown = 1;
+int cursor_shown = 1; // -1: unknown (the terminal was someone else's)
 int cursor_style_sent = 0; // the terminal starts with its plain (overwrite) cursor
 constexpr int kCapCursorInsert = 53, kCapCursorOverwrite = 54;
 constexpr int kRequestCursorVisible = 2048, kRequestCursorStyle = 2049;
@@ -416,6 +416,13 @@ void sm_cursor_put(int row, int column)
     }
     tracked_row = row;
     tracked_col = column;
+}
+
+void sm_cursor_forget(void)
+{
+    tracked_row = tracked_col = -1;
+    cursor_shown = -1;
+    cursor_style_sent = -1;
 }
 
 void sm_cell_put(int c, int line, int column, unsigned attribute)

@@ -36,6 +36,9 @@ void sm_c_on(void);
 void sm_c_off(void);
 // Moves the terminal cursor (display row and column).
 void sm_cursor_put(int row, int column);
+// Forgets where the terminal cursor is, whether it shows and its shape: the next placement
+// and state update send them whatever was sent before.
+void sm_cursor_forget(void);
 // Rings a pending bell, places the cursor and flushes the output.
 int sm_cursor_flush(void);
 // Shows or hides the terminal cursor and sets its shape (insert or overwrite) as the current

@@ -331,3 +331,19 @@ TEST_F(DisplayOutput, NothingIsWrittenWhileScreenModeIsLeft)
     Events sent = taken_without_attributes();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "cap 38"), sent.end()) << "back: the windows are drawn";
 }
+
+TEST_F(DisplayOutput, BackInScreenModeTheCursorIsPlacedAndHiddenAgain)
+{
+    plain("form", 12, 40);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    sm_screen_mode_set(1);
+    sm_c_off();
+    sm_flush();
+    sm_cursor_put(0, 0);
+    sm_leave(); // the terminal is handed back with its cursor shown, wherever a command leaves it
+    sm_return();
+    events().clear();
+    sm_cursor_put(0, 0);
+    sm_cursor_state_update();
+    EXPECT_EQ(taken_without_attributes(), (Events{"move 0,0", "cap 11"}));
+}
