@@ -64,6 +64,7 @@ void sm_leave(void)
     sm_output_suspend(true);
     for (int line = 0; line <= sm_display_status_line(); line++)
         sm_line_clean(line);
+    sm_deferred_clears_drop();
 }
 
 int sm_return(void)

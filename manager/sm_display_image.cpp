@@ -223,7 +223,7 @@ void mark_status_line_changes()
 // the terminal cannot clear it that way (the caller draws the cells instead).
 int clear_rect(int line, int column, int rows, int cols, unsigned attr)
 {
-    if (rows <= 0 || cols <= 0 || !pi_io_installed())
+    if (rows <= 0 || cols <= 0 || !pi_io_installed() || sm_output_suspended())
         return -1;
     const bool plain = ((attr ^ kNormalAttr) & static_cast<unsigned>(sm_term_lmask | sm_term_amask)) == 0;
     if (sm_video_string_length(PI_VCAP_CLEAR_RECT) > 0 &&
@@ -942,6 +942,13 @@ void sm_deferred_clears_flush()
         }
         clears_pending = true;
     }
+}
+
+void sm_deferred_clears_drop()
+{
+    for (SmScreen *w = sm_top_window; w; w = w->below)
+        w->flags &= ~kClearPending;
+    clears_pending = false;
 }
 
 void sm_deferred_clears_apply()

@@ -99,6 +99,8 @@ void sm_win_clear_defer(SmScreen *window);
 // Drops a window's pending clear and marks its rectangle instead (a window taken off the stack
 // before the clear was made).
 void sm_win_clear_cancel(SmScreen *w);
+// Forgets every pending clear (screen mode left: the return draws everything whole).
+void sm_deferred_clears_drop();
 // Clears the whole screen when a pending window covers every window line with a plain body.
 void sm_deferred_clears_flush();
 // The flush, then a rectangle clear for each pending window no window above covers; a window

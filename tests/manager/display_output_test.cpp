@@ -347,3 +347,31 @@ TEST_F(DisplayOutput, BackInScreenModeTheCursorIsPlacedAndHiddenAgain)
     sm_cursor_state_update();
     EXPECT_EQ(taken_without_attributes(), (Events{"move 0,0", "cap 11"}));
 }
+
+TEST_F(DisplayOutput, AWindowOpenedWhileScreenModeIsLeftIsNotClearedOnTheTerminal)
+{
+    load(std::string(kTerminal) + "clear_rect = \\e[%+1;%+2H\\e[%3X\n");
+    plain("form", 12, 40);
+    plain("win", 4, 10);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    sm_screen_mode_set(1);
+    sm_flush();
+    for (bool opened_before_leaving : {true, false}) {
+        if (opened_before_leaving) {
+            ASSERT_EQ(sm_r_window("win", 3, 5), 0);
+        }
+        sm_leave();
+        if (!opened_before_leaving) {
+            ASSERT_EQ(sm_r_window("win", 3, 5), 0);
+        }
+        events().clear();
+        sm_flush();
+        EXPECT_EQ(events(), Events{}) << opened_before_leaving;
+        sm_return();
+        events().clear();
+        sm_flush();
+        EXPECT_EQ(sm_display_shown_text(3).substr(5, 3), "win") << opened_before_leaving;
+        ASSERT_EQ(sm_close_window(), 0);
+        sm_flush();
+    }
+}
