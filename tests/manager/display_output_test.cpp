@@ -98,6 +98,13 @@ struct DisplayOutput : DisplayFixture {
         sm_term_charset_init();
     }
     static void load(const std::string &source) { ASSERT_EQ(display_test::load_video(source), 0); }
+    // A plain form on the display, the screen manager owning the terminal.
+    void show_form()
+    {
+        plain("form", 12, 40);
+        ASSERT_EQ(sm_r_form("form"), 0);
+        sm_screen_mode_set(1);
+    }
 };
 
 } // namespace
@@ -314,9 +321,7 @@ TEST_F(DisplayOutput, ARepaintKeepsTheCursorWhereItIs)
 
 TEST_F(DisplayOutput, NothingIsWrittenWhileScreenModeIsLeft)
 {
-    plain("form", 12, 40);
-    ASSERT_EQ(sm_r_form("form"), 0);
-    sm_screen_mode_set(1);
+    show_form();
     sm_flush();
     sm_leave();
     events().clear();
@@ -334,9 +339,7 @@ TEST_F(DisplayOutput, NothingIsWrittenWhileScreenModeIsLeft)
 
 TEST_F(DisplayOutput, BackInScreenModeTheCursorIsPlacedAndHiddenAgain)
 {
-    plain("form", 12, 40);
-    ASSERT_EQ(sm_r_form("form"), 0);
-    sm_screen_mode_set(1);
+    show_form();
     sm_c_off();
     sm_flush();
     sm_cursor_put(0, 0);
@@ -351,10 +354,8 @@ TEST_F(DisplayOutput, BackInScreenModeTheCursorIsPlacedAndHiddenAgain)
 TEST_F(DisplayOutput, AWindowOpenedWhileScreenModeIsLeftIsNotClearedOnTheTerminal)
 {
     load(std::string(kTerminal) + "clear_rect = \\e[%+1;%+2H\\e[%3X\n");
-    plain("form", 12, 40);
     plain("win", 4, 10);
-    ASSERT_EQ(sm_r_form("form"), 0);
-    sm_screen_mode_set(1);
+    show_form();
     sm_flush();
     for (bool opened_before_leaving : {true, false}) {
         if (opened_before_leaving) {
