@@ -8,6 +8,7 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
+#include "manager/sm_display_output.h"
 #include "manager/term_attrs.h"
 #include "manager/window_stack.h"
 #include "screen/objects/sm_screen.h"
@@ -35,7 +36,12 @@ int tell_mouse(int request)
 extern "C" {
 
 int sm_screen_mode(void) { return screen_mode; }
-void sm_screen_mode_set(int on) { screen_mode = on ? 1 : 0; }
+void sm_screen_mode_set(int on)
+{
+    screen_mode = on ? 1 : 0;
+    if (on)
+        sm_output_suspend(false); // the display starts: output is live
+}
 
 void sm_leave(void)
 {
@@ -46,9 +52,7 @@ void sm_leave(void)
     if (!screen_mode)
         return;
     tell_mouse(kMouseDisable);
-    pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
-    PiTermMove home{0, 0};
-    pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &home);
+    sm_terminal_clear();
     sm_term_set_attr(kNormalAttribute);
     sm_term_charset_base();
     pi_io(PI_IO_TERMINAL, PI_TERM_BEFORE_LEAVE, nullptr);
@@ -56,9 +60,11 @@ void sm_leave(void)
     pi_io(PI_IO_FLUSH, 0, nullptr);
     pi_io(PI_IO_END, 0, nullptr);
     screen_mode = 0;
-    // Nothing pending is drawn over what runs meanwhile: the return repaints everything.
+    // Nothing is drawn over what runs meanwhile: the return repaints everything.
+    sm_output_suspend(true);
     for (int line = 0; line <= sm_display_status_line(); line++)
         sm_line_clean(line);
+    sm_deferred_clears_drop();
 }
 
 int sm_return(void)
@@ -69,9 +75,11 @@ int sm_return(void)
     }
     pi_io(PI_IO_INIT, 0, nullptr);
     pi_io(PI_IO_TERMINAL, PI_TERM_ENTER, nullptr);
+    sm_output_suspend(false);
     // The terminal was used by someone else: nothing cached about it holds any more.
     sm_term_attr_forget();
     sm_term_charset_forget();
+    sm_cursor_forget();
     screen_mode = 1;
     // A full repaint before the next wait: every window is drawn again when the display is
     // next brought up to date. Until then what the terminal shows stays (a command's output).

@@ -21,6 +21,7 @@
 #include "manager/sm_display_draw.h"
 #include "manager/edit_modes.h"
 #include "manager/sm_display_indicators.h"
+#include "manager/sm_display_output.h"
 #include "manager/sm_display_texts.h"
 #include "manager/mouse_support.h"
 #include "manager/sm_msgline.h"
@@ -42,6 +43,9 @@ constexpr int kMaxColumns = 256;
 constexpr unsigned kNormalAttr = 7;
 constexpr int kLongSpan = 5;
 constexpr int kCapLastCell = 49;
+constexpr int kCapDisplayFlags = 52;
+constexpr int kWrapsAtMargin = 0x8;       // display flag: the cursor goes on at the next line
+constexpr int kGraphicsKeepCells = 0x1;   // graphics flag: cells drawn by the terminal stay
 constexpr int kMouseCleared = MOUSE_REQ_HIDE, kMouseSpanWritten = MOUSE_REQ_CONFINE;
 // Element display mark: attribute overlays lie over it.
 constexpr unsigned char kElemHasOverlays = 0x80;
@@ -54,10 +58,11 @@ bool display_changed;
 bool clears_pending;
 constexpr std::uint32_t kClearPending = 0x400; // window flag: its rectangle waits to be cleared
 int cursor_setting = 1;
-int cursor_shown = 1;
+int cursor_shown = 1; // -1: unknown (the terminal was someone else's)
 int cursor_style_sent = 0; // the terminal starts with its plain (overwrite) cursor
 constexpr int kCapCursorInsert = 53, kCapCursorOverwrite = 54;
 constexpr int kRequestCursorVisible = 2048, kRequestCursorStyle = 2049;
+constexpr int kRequestStatusFunction = 1024, kRequestStatusLine = 1025;
 int tracked_row = -1, tracked_col = -1;
 std::vector<DisplayCell> shown; // kMaxLines x kMaxColumns
 
@@ -72,6 +77,12 @@ void ensure_lines()
 }
 
 int status_line() { return sm_display_rows(); }
+// Without a status line of its own (capability 29) the terminal shows the status line as its
+// last screen line.
+bool status_line_inside() { return sm_video_string_length(PI_VCAP_STATUS_LINE) == 0; }
+// The terminal's last screen line: the status line's row is one of its lines unless the
+// terminal has a status line of its own.
+int last_device_row() { return status_line_inside() ? status_line() : status_line() - 1; }
 int columns() { return sm_display_cols() < kMaxColumns ? sm_display_cols() : kMaxColumns; }
 
 bool character_mode() { return !pi_control_installed(); }
@@ -181,16 +192,27 @@ int tell_mouse(int code, void *data)
     return notify ? notify(code, data) : 0;
 }
 
+// The terminal draws in the cell's attribute (a BLANK cell goes out as a blank in the rest of
+// it) and in its character's set.
+void term_cell_mode(unsigned attribute, int set)
+{
+    sm_term_set_attr(static_cast<int>(attribute & ~SM_ATTR_BLANK));
+    sm_term_charset_select(set);
+}
+
 // The runs of cells lo..end-1 that share an attribute and a character set go out as span
 // requests: the attribute is set, the set selected, then the run's characters as the
 // translation table gives them.
 void sm_line_write_span(int line, int lo, int end, const DisplayLine &buffer)
 {
+    if (sm_output_suspended())
+        return; // screen mode was left: the return repaints everything
     if (end - lo > kLongSpan && cursor_shown) {
         pi_io(PI_IO_TERMINAL, PI_VCAP_CURSOR_OFF, nullptr);
         cursor_shown = 0;
     }
-    int cells[4] = {line, lo, line, end - 1};
+    const int device = sm_row_to_device(line);
+    int cells[4] = {device, lo, device, end - 1};
     tell_mouse(kMouseSpanWritten, cells);
     unsigned char text[kMaxColumns];
     TermChar out[kMaxColumns];
@@ -205,9 +227,8 @@ void sm_line_write_span(int line, int lo, int end, const DisplayLine &buffer)
             text[stop - start] = out[stop].code;
             stop++;
         }
-        sm_term_set_attr(static_cast<int>(attr & ~SM_ATTR_BLANK));
-        sm_term_charset_select(set);
-        PiTermSpan span{sm_row_to_device(line), start, stop - start, text};
+        term_cell_mode(attr, set);
+        PiTermSpan span{device, start, stop - start, text};
         pi_io(PI_IO_TERMINAL, PI_VCAP_SPAN, &span);
         start = stop;
     }
@@ -236,7 +257,7 @@ void mark_status_line_changes()
 // the terminal cannot clear it that way (the caller draws the cells instead).
 int clear_rect(int line, int column, int rows, int cols, unsigned attr)
 {
-    if (rows <= 0 || cols <= 0 || !pi_io_installed())
+    if (rows <= 0 || cols <= 0 || !pi_io_installed() || sm_output_suspended())
         return -1;
     const bool plain = ((attr ^ kNormalAttr) & static_cast<unsigned>(sm_term_lmask | sm_term_amask)) == 0;
     if (sm_video_string_length(PI_VCAP_CLEAR_RECT) > 0 &&
@@ -247,8 +268,17 @@ int clear_rect(int line, int column, int rows, int cols, unsigned attr)
         if (attr & SM_ATTR_B_HILIGHT)
             extra = (sm_term_lmask & SM_ATTR_B_HILIGHT) ? sm_video_byte(PI_VCAP_ATTR_WORD, 12)
                                                          : sm_video_byte(PI_VCAP_ATTR_WORD2, 12);
-        PiTermRect rect{line, column, rows, cols, sm_video_byte(PI_VCAP_COLOURS, static_cast<int>((attr >> 8) & 7)), extra};
-        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR_RECT, &rect);
+        const int background = sm_video_byte(PI_VCAP_COLOURS, static_cast<int>((attr >> 8) & 7));
+        // One rectangle per run of adjacent device rows: the status line may be shown among
+        // the window lines (SMSGPOS), and it is not cleared with them.
+        for (int first = line; first < line + rows;) {
+            int count = 1;
+            while (first + count < line + rows && sm_row_to_device(first + count) == sm_row_to_device(first) + count)
+                count++;
+            PiTermRect rect{sm_row_to_device(first), column, count, cols, background, extra};
+            pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR_RECT, &rect);
+            first += count;
+        }
     } else if (plain && cols >= 4 && column + cols >= columns() && sm_video_string_length(PI_VCAP_ERASE_EOL) > 0 &&
                sm_video_word(PI_VCAP_ATTR_WORD2, 0) == 0) {
         tell_mouse(kMouseCleared, nullptr);
@@ -363,17 +393,18 @@ int sm_line_is_dirty(int line)
 void sm_rescreen(void)
 {
     ensure_lines();
-    if (pi_io_installed() && character_mode()) {
-        tell_mouse(kMouseCleared, nullptr);
-        sm_term_attr_forget();
-        sm_term_set_attr(static_cast<int>(kNormalAttr));
-        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
-        tracked_row = tracked_col = -1;
+    SmScreen *w = sm_cur_screen;
+    const unsigned char cursor_row = w ? w->cursor_row : 0, cursor_col = w ? w->cursor_col : 0;
+    // A repaint is asked for when the terminal may show anything: the attribute is sent again
+    // whatever was sent last.
+    sm_term_attr_forget();
+    sm_screen_clear();
+    // The cursor stays where it is; a pending recomputation is done with.
+    if (w) {
+        sm_win_cursor_update(w);
+        w->cursor_row = cursor_row;
+        w->cursor_col = cursor_col;
     }
-    for (auto &cell : shown)
-        cell = DisplayCell{' ', kNormalAttr};
-    if (sm_cur_screen)
-        sm_cur_screen->flags |= SCR_RECOMPUTE_CURSOR;
     for (int line = 0; line <= status_line(); line++) {
         lowest[line] = 0;
         highest[line] = static_cast<unsigned char>(columns() - 1);
@@ -410,6 +441,8 @@ void sm_cursor_put(int row, int column)
     if (row == tracked_row && column == tracked_col)
         return;
     if (character_mode()) {
+        if (sm_output_suspended())
+            return;
         PiTermMove to{sm_row_to_device(row), column};
         pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &to);
     } else {
@@ -418,6 +451,42 @@ void sm_cursor_put(int row, int column)
     }
     tracked_row = row;
     tracked_col = column;
+}
+
+void sm_cursor_forget(void)
+{
+    tracked_row = tracked_col = -1;
+    cursor_shown = -1;
+    cursor_style_sent = -1;
+}
+
+void sm_cell_put(int c, int line, int column, unsigned attribute)
+{
+    ensure_lines();
+    if (sm_output_suspended() || line < 0 || line > status_line() || column < 0 || column >= columns())
+        return;
+    sm_cursor_put(line, column);
+    // A cell that a graphics terminal drew itself is kept when the terminal asks for it.
+    if (sm_video_word(PI_VCAP_ATTR_WORD2, 0) != 0 && (sm_video_byte(PI_VCAP_ATTR_WORD2, 8) & kGraphicsKeepCells) &&
+        sm_graphics_cell_marked(line, column))
+        return;
+    const TermChar out = sm_char_translate(static_cast<unsigned char>(c), attribute);
+    term_cell_mode(attribute, out.set);
+    sm_put_char_hooked(out.code);
+    shown[static_cast<size_t>(line) * kMaxColumns + column] = DisplayCell{static_cast<unsigned char>(c), attribute};
+    tracked_row = line;
+    tracked_col = column + 1;
+    if (tracked_col < columns())
+        return;
+    if (sm_video_byte(kCapDisplayFlags, 0) & kWrapsAtMargin) {
+        int device = sm_row_to_device(line) + 1;
+        if (device > last_device_row())
+            device = 0;
+        tracked_row = sm_row_from_device(device);
+        tracked_col = 0;
+    } else {
+        tracked_row = tracked_col = -1; // the terminal's own business where the cursor is now
+    }
 }
 
 int sm_cursor_flush(void)
@@ -450,7 +519,7 @@ void sm_cursor_state_update(void)
     SmScreen *w = sm_cur_screen;
     // With no window open the cursor belongs to whoever writes on the terminal (the message
     // line, a start-up text): it is left as it is.
-    if (!w)
+    if (!w || sm_output_suspended())
         return;
     const int wanted = !(w->flags & SCR_HIDDEN) ? 1 : 0;
     const int style = sm_insert_mode() ? 1 : 0;
@@ -709,16 +778,25 @@ void sm_win_cursor_update(SmScreen *w)
         w->cursor_col = static_cast<unsigned char>(std::max(0, sm_grid_cell_column(e, std::max<int>(0, e->widget->cursor_offset))));
         return;
     }
+    const int type = e->widget ? e->widget->type : 0;
+    const bool scale = type == WT_HORIZONTAL_SCALE || type == WT_VERTICAL_SCALE;
     // A cursor already inside the current field (put there by typing) stays where it is.
-    if (e->widget && w->cursor_row == e->row && w->cursor_col > e->col && w->cursor_col < e->col + e->widget->length &&
-        e->widget->type != WT_CHECK_BOX && e->widget->type != WT_RADIO_BUTTON) {
+    if (e->widget && !scale && w->cursor_row == e->row && w->cursor_col > e->col &&
+        w->cursor_col < e->col + e->widget->length && type != WT_CHECK_BOX && type != WT_RADIO_BUTTON) {
         e->widget->cursor_offset = static_cast<short>(w->cursor_col - e->col);
         return;
     }
     w->cursor_row = e->row;
     w->cursor_col = e->col;
-    if (e->widget && (e->widget->type == WT_CHECK_BOX || e->widget->type == WT_RADIO_BUTTON))
+    if (type == WT_CHECK_BOX || type == WT_RADIO_BUTTON)
         w->cursor_col = static_cast<unsigned char>(e->col + 1); // on the mark
+    else if (scale) { // on the marker of the value
+        const int position = std::max(0, scale_value_pos(e));
+        if (type == WT_HORIZONTAL_SCALE)
+            w->cursor_col = static_cast<unsigned char>(std::min(e->col + position, 254));
+        else
+            w->cursor_row = static_cast<unsigned char>(std::min(e->row + position, 254));
+    }
     else if (e->widget && e->widget->cursor_offset > 0 && e->widget->cursor_offset < e->widget->length &&
              e->col + e->widget->cursor_offset < w->cols)
         w->cursor_col = static_cast<unsigned char>(e->col + e->widget->cursor_offset); // where motion left it
@@ -746,6 +824,17 @@ void sm_line_refresh(int line)
             return;
         }
         sm_windows_flush_marks(0);
+    } else if (!character_mode()) {
+        // The driver draws the status line whenever asked; the status-line function may keep
+        // it as it is.
+        auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
+        if (!status_function || status_function() == 0) {
+            if (status_function)
+                pi_control(kRequestStatusFunction, 0, nullptr);
+            pi_control(kRequestStatusLine, 0, nullptr);
+        }
+        sm_line_clean(line);
+        return;
     }
     int lo = lowest[line], hi = highest[line];
     if (lo > hi)
@@ -754,11 +843,6 @@ void sm_line_refresh(int line)
         hi = columns() - 1;
     DisplayLine buffer;
     if (line == last) {
-        if (!character_mode()) {
-            pi_control(1025, 0, nullptr);
-            sm_line_clean(line);
-            return;
-        }
         std::string text = sm_msgline_shown_text();
         for (int c = 0; c < columns(); c++) {
             int attr = sm_msgline_shown_attr(c);
@@ -778,7 +862,8 @@ void sm_line_refresh(int line)
     SmMouseLineBuilt built{line, &buffer};
     tell_mouse(MOUSE_REQ_LINE_BUILT, &built);
     int end = hi + 1;
-    if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && line == last)
+    // Writing the last cell of the terminal's last line would scroll it.
+    if (sm_video_string_length(kCapLastCell) == 0 && end == columns() && sm_row_to_device(line) == last_device_row())
         end--;
     if (end > lo && pi_io_installed())
         sm_line_write_span(line, lo, end, buffer);
@@ -872,7 +957,7 @@ void sm_win_clear_cancel(SmScreen *w)
 
 void sm_deferred_clears_flush()
 {
-    if (!clears_pending)
+    if (!clears_pending || sm_output_suspended())
         return;
     clears_pending = false;
     for (SmScreen *w = sm_top_window; w; w = w->below) {
@@ -881,7 +966,9 @@ void sm_deferred_clears_flush()
         const unsigned body = body_attr(w);
         if (covers_display(w) && ((body ^ kNormalAttr) & static_cast<unsigned>(sm_term_lmask | sm_term_amask)) == 0 &&
             pi_io_installed()) {
-            sm_screen_clear_all_windows();
+            sm_screen_clear();
+            if (status_line_inside()) // cleared with the rest: it is written again
+                sm_dirty_rect(status_line(), 0, status_line(), columns() - 1);
             for (SmScreen *below = w; below; below = below->below)
                 below->flags &= ~kClearPending;
             for (SmScreen *upper = w->above; upper; upper = upper->above)
@@ -890,6 +977,13 @@ void sm_deferred_clears_flush()
         }
         clears_pending = true;
     }
+}
+
+void sm_deferred_clears_drop()
+{
+    for (SmScreen *w = sm_top_window; w; w = w->below)
+        w->flags &= ~kClearPending;
+    clears_pending = false;
 }
 
 void sm_deferred_clears_apply()
@@ -920,36 +1014,43 @@ int sm_term_clear_rect(int line, int column, int rows, int cols, unsigned attrib
     return clear_rect(line, column, rows, cols, attribute);
 }
 
-namespace {
-
-// The terminal is cleared and what it shows is remembered as blanks.
-void terminal_clear()
+void sm_terminal_clear()
 {
     ensure_lines();
+    // A separate status line is no part of the screen the clear empties.
+    const int cleared = status_line_inside() ? status_line() + 1 : status_line();
     if (pi_io_installed() && character_mode()) {
-        tell_mouse(kMouseCleared, nullptr);
-        sm_term_set_attr(static_cast<int>(kNormalAttr));
-        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
         tracked_row = tracked_col = -1;
+        sm_term_set_attr(static_cast<int>(kNormalAttr));
+        tell_mouse(kMouseCleared, nullptr);
+        pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR, nullptr);
+        sm_cursor_put(0, 0);
     }
-    for (auto &cell : shown)
-        cell = DisplayCell{' ', kNormalAttr};
+    sm_graphics_cells_clear(cleared, columns());
+    for (int line = 0; line < cleared && line < kMaxLines; line++)
+        for (int c = 0; c < kMaxColumns; c++)
+            shown[static_cast<size_t>(line) * kMaxColumns + c] = DisplayCell{' ', kNormalAttr};
 }
 
-} // namespace
-
-void sm_screen_clear_all_windows()
+void sm_screen_clear()
 {
-    terminal_clear();
-    // The status line was cleared with the rest: it is written again.
-    sm_dirty_rect(status_line(), 0, status_line(), columns() - 1);
+    if (sm_output_suspended())
+        return;
+    sm_terminal_clear();
+    // A terminal with a status line of its own sets it up again after a clear.
+    if (!status_line_inside() && pi_io_installed() && character_mode()) {
+        pi_io(PI_IO_TERMINAL, PI_VCAP_STATUS_LINE, nullptr);
+        pi_io(PI_IO_TERMINAL, PI_VCAP_STATUS_LINE_2, nullptr);
+    }
 }
 
 void sm_screen_clear_all()
 {
-    terminal_clear();
+    if (!sm_output_suspended())
+        sm_terminal_clear();
     for (int line = 0; line < kMaxLines; line++)
         sm_line_clean(line);
+    sm_msgline_shown_blank();
 }
 
 void sm_display_image_reset()
@@ -962,5 +1063,6 @@ void sm_display_image_reset()
     cursor_shown = 1;
     cursor_style_sent = 0;
     tracked_row = tracked_col = -1;
+    sm_output_suspend(false);
     ensure_lines();
 }

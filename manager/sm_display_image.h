@@ -36,6 +36,9 @@ void sm_c_on(void);
 void sm_c_off(void);
 // Moves the terminal cursor (display row and column).
 void sm_cursor_put(int row, int column);
+// Forgets where the terminal cursor is, whether it shows and its shape: the next placement
+// and state update send them whatever was sent before.
+void sm_cursor_forget(void);
 // Rings a pending bell, places the cursor and flushes the output.
 int sm_cursor_flush(void);
 // Shows or hides the terminal cursor and sets its shape (insert or overwrite) as the current
@@ -96,6 +99,8 @@ void sm_win_clear_defer(SmScreen *window);
 // Drops a window's pending clear and marks its rectangle instead (a window taken off the stack
 // before the clear was made).
 void sm_win_clear_cancel(SmScreen *w);
+// Forgets every pending clear (screen mode left: the return draws everything whole).
+void sm_deferred_clears_drop();
 // Clears the whole screen when a pending window covers every window line with a plain body.
 void sm_deferred_clears_flush();
 // The flush, then a rectangle clear for each pending window no window above covers; a window
@@ -104,9 +109,14 @@ void sm_deferred_clears_apply();
 // Clears a rectangle of display lines and columns on the terminal in the attribute (capability
 // 25, or erase-to-end-of-line for a plain rectangle reaching the right edge); 0, -1 refused.
 int sm_term_clear_rect(int line, int column, int rows, int columns, unsigned attribute);
-// Clears the terminal for the windows: the shown image blank, the status line to be written.
-void sm_screen_clear_all_windows();
-// Clears the terminal and cleans every line; forgets the shown image.
+// The terminal clear: normal attribute, capability 4, the cursor home; the shown image and the
+// graphics cells of the cleared lines are forgotten.
+void sm_terminal_clear();
+// The terminal clear unless output is suspended, then the set-up of a separate status line
+// (capabilities 29 and 30).
+void sm_screen_clear();
+// The terminal clear unless output is suspended (no status-line set-up); every line is clean
+// and the status line's shown copy blank.
 void sm_screen_clear_all();
 // Back to the start state (tests, a new display size).
 void sm_display_image_reset();

@@ -40,6 +40,12 @@ extern "C" int sm_local_print(void)
     std::fprintf(file, "%s\n", rule.c_str());
     std::string status = sm_msgline_shown_text();
     std::fprintf(file, "%s\n", status.c_str());
-    std::fclose(file);
+    const bool written = !std::ferror(file);
+    // A file cut short (a full disk) is not printed as if it were the screen.
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(path.c_str());
+        sm_femsg(kMessageNoTemp, nullptr);
+        return -1;
+    }
     return sm_local_print_cmd(path.c_str()) < 0 ? -1 : 0;
 }

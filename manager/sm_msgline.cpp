@@ -206,6 +206,12 @@ void sm_msgline_show(void)
     shown = image;
 }
 
+void sm_msgline_shown_blank(void)
+{
+    ensure_images();
+    blank(shown);
+}
+
 int sm_msg(int column, int length, const char *text)
 {
     int width = line_width();

@@ -25,6 +25,8 @@ int sm_msgline_put(const char *text, int first, int last, int attribute, int dis
 void sm_msgline_blank(void);
 // Pushes the image to the display (the shown copy).
 void sm_msgline_show(void);
+// Blanks the shown copy (the terminal was cleared); the image stays and is shown again.
+void sm_msgline_shown_blank(void);
 // Shows a text on the bottom line over its full width; an empty text clears it. The attribute
 // becomes the current message attribute.
 void sm_msg_bottom(const char *text, int attribute);

@@ -23,6 +23,7 @@
 // With --app the control loop runs screens; the program ends with status 0 when the application
 // closes, 1 when a library cannot be opened.
 // The program's own directory is the start-up path, searched before SMPATH.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,8 @@
 
 #include "ksl/ksl_engine.h"
 #include "manager/sm_display.h"
+#include "manager/sm_display_image.h"
+#include "manager/sm_display_output.h"
 #include "manager/window_open.h"
 #include "vnt/sm_libs.h"
 #include "present/pi_hooks.h"
@@ -69,13 +72,15 @@ std::string program_directory(const char *program)
     }
 }
 
-// Writes a text on the display's bottom line through the I/O hook.
+// Writes a text on the display's bottom line, cell by cell, and erases the rest of the line.
 void show_on_bottom_line(const std::string &text)
 {
-    PiTermMove to{sm_display_rows(), 0};
-    pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &to);
-    for (unsigned char c : text.substr(0, static_cast<size_t>(sm_display_cols()) - 1))
-        pi_io(PI_IO_PUTC, c, nullptr);
+    constexpr unsigned kNormalAttribute = 7;
+    const int line = sm_display_rows();
+    const int width = static_cast<int>(std::min(text.size(), static_cast<size_t>(sm_display_cols()) - 1));
+    sm_cursor_put(line, 0);
+    for (int column = 0; column < width; column++)
+        sm_cell_put(static_cast<unsigned char>(text[static_cast<size_t>(column)]), line, column, kNormalAttribute);
     pi_io(PI_IO_TERMINAL, PI_VCAP_ERASE_EOL, nullptr);
     pi_io(PI_IO_FLUSH, 0, nullptr);
 }

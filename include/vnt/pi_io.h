@@ -56,7 +56,8 @@ extern "C" {
 #define PI_VCAP_ATTR_WORD2 23    /* data: second attribute word */
 #define PI_VCAP_CLEAR_RECT 25    /* data: PiTermRect */
 #define PI_VCAP_CLEAR_FLAGS 26   /* data: bit 0x2 reverse allowed */
-#define PI_VCAP_STATUS_LINE 29
+#define PI_VCAP_STATUS_LINE 29   /* a status line of its own; absent: the screen's last line */
+#define PI_VCAP_STATUS_LINE_2 30 /* its set-up, sent after 29 when the screen is cleared */
 #define PI_VCAP_CURSOR_VIS 36
 #define PI_VCAP_SPAN 38          /* data: PiTermSpan */
 #define PI_VCAP_STATUS_ADJUST 50

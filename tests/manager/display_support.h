@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/test_support.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
 #include "manager/sm_msgline.h"
+#include "manager/term_file_write.h"
+#include "manager/video_key_setup.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
@@ -84,6 +87,19 @@ inline void make_shifting(SmWidget *widget, int data_length, int increment = 1, 
     shift->flags = flags;
     ext_attach(widget, &shift->ext);
     widget->ext_mask |= 0x1;
+}
+
+// Sets the terminal up from a video file compiled from its text source; the display image
+// starts afresh. 0, or the set-up's failure.
+inline int load_video(const std::string &source)
+{
+    std::string image = test_support::written_bytes([&](KFILE *out) {
+        char error[128] = "";
+        return sm_videofile_compile(source.data(), source.size(), out, error, sizeof error);
+    });
+    int status = sm_vinit(image.data(), static_cast<long>(image.size()));
+    sm_display_image_reset();
+    return status;
 }
 
 // A screen written by the screen writer into a memory image.

@@ -62,7 +62,8 @@ TEST_F(ScreenMode, LeavingHandsTheTerminalBackOnceAndReturningTakesItAgain)
 {
     sm_leave();
     EXPECT_EQ(term_record_events(),
-              (Events{"cap 4", "cap 12 0,0", "op 118 0 0 0 0 0 0 0 0 0 8 1 0", "op 110", "op 101",
+              // The normal attribute first: a terminal erases in the colours in force.
+              (Events{"op 118 0 0 0 0 0 0 0 0 0 8 1 0", "cap 4", "cap 12 0,0", "op 110", "op 101",
                       "stop"}));
     EXPECT_EQ(sm_screen_mode(), 0);
     std::string output = term_record_output();

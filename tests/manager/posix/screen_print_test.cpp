@@ -2,21 +2,38 @@
 // with the status line, handed to the print command (here a copy into the test's folder).
 #include "tests/manager/display_support.h"
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+
+#include <sys/resource.h>
 
 #include "tests/foundation/test_support.h"
 #include "vnt/sm_os.h"
 
 using display_test::DisplayFixture;
 
-TEST_F(DisplayFixture, TheScreenPrintShowsTheComposedWindows)
-{
+namespace {
+
+// A bordered form on the display; the print command copies the file into the test's folder.
+struct ScreenPrint : DisplayFixture {
     test_support::TempDir dir;
     test_support::Settings settings;
-    const std::string copy = dir.file("print.txt");
-    settings.set(SM_OS_LPRINT, "cp %s " + copy);
-    plain("base", 3, 12, 0x80);
-    ASSERT_EQ(sm_r_form("base"), 0);
+    std::string copy;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        copy = dir.file("print.txt");
+        settings.set(SM_OS_LPRINT, "cp %s " + copy);
+        plain("base", 3, 12, 0x80);
+        ASSERT_EQ(sm_r_form("base"), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenPrint, TheScreenPrintShowsTheComposedWindows)
+{
     ASSERT_EQ(sm_local_print(), 0);
     std::ifstream in(copy);
     std::stringstream printed;
@@ -29,4 +46,32 @@ TEST_F(DisplayFixture, TheScreenPrintShowsTheComposedWindows)
         expected += blank + "\n";
     expected += rule + "\n\n";
     EXPECT_EQ(printed.str(), expected);
+}
+
+// Files may grow to a few bytes only while it lives; writes beyond fail instead of signalling.
+struct SmallFileLimit {
+    rlimit saved{};
+    void (*saved_handler)(int) = nullptr;
+    explicit SmallFileLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~SmallFileLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, saved_handler);
+    }
+};
+
+TEST_F(ScreenPrint, AScreenPrintThatCannotBeWrittenWholeIsNotPrinted)
+{
+    {
+        SmallFileLimit limit(64);
+        EXPECT_EQ(sm_local_print(), -1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "the print command never ran";
 }
