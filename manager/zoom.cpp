@@ -32,6 +32,7 @@
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
 #include "present/pi_hooks.h"
+#include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -720,7 +721,7 @@ extern "C" int sm_zoom(int field_no, int occurrence)
     }
     if (screen->flags & kNoZoom)
         return 0;
-    if (in_check_or_radio_group(widget) || (!character_mode() && (element->bits[1] & 0x40 /* N_WRAP */)))
+    if (in_check_or_radio_group(widget) || (!character_mode() && attrs_wrapped(element->bits)))
         return 0;
     if (!widget->scroll && !(shift_of(widget) && widget_data_length(widget) > widget->length))
         return 0;

@@ -450,6 +450,23 @@ TEST_F(Zoom, ComingBackFromTheOwnerRaisesTheLevelShowingItsField)
     EXPECT_EQ(zoom_windows(), (std::vector<SmScreen *>{level1, level2}));
 }
 
+// Closing the newest level while the cursor is out on the owner brings the zoom back first:
+// the level's window is closed, the one below it is current again.
+TEST_F(Zoom, ClosingTheTopLevelWhileTheZoomIsAsideClosesItsWindow)
+{
+    open_wide_form();
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    SmScreen *level1 = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(2, 4), 1);
+    ASSERT_EQ(sm_o_putfield(1, 4, "typed in level 2"), 0);
+    ASSERT_EQ(sm_zoom_step_out(), 1);
+    ASSERT_TRUE(zoom_windows().empty()) << "held aside";
+    EXPECT_EQ(sm_zoom_close_top(), 1);
+    EXPECT_EQ(zoom_windows(), std::vector<SmScreen *>{level1});
+    EXPECT_EQ(sm_cur_screen, level1);
+    EXPECT_EQ(value(2, 4), "typed in level 2");
+}
+
 // A column that is not widened shifts to keep the cursor on the same character of the data.
 TEST_F(Zoom, TheCursorKeepsItsPlaceInTheDataOfAShiftingColumn)
 {
