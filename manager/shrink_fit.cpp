@@ -20,6 +20,7 @@
 #include "manager/array_scroll.h"
 #include "manager/arrow_keys.h"
 #include "manager/grid/grid.h"
+#include "manager/motion.h"
 #include "manager/sm_display_texts.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
@@ -33,6 +34,7 @@
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_rules.h"
 
 namespace {
@@ -96,7 +98,9 @@ bool occupied(Shrink &s, int row, int column)
     return false;
 }
 
-void mark(Shrink &s, int first_row, int last_row, int first_column, int last_column)
+// Marks rows first_row..last_row and columns first_column..last_column as candidates; a row or
+// column that something occupies is kept, and with it the other coordinate of that cell.
+void sm_shrink_mark(Shrink &s, int first_row, int last_row, int first_column, int last_column)
 {
     SmScreen *screen = s.screen;
     for (int r = std::max(first_row, 0); r <= last_row && r < screen->rows; r++) {
@@ -188,7 +192,7 @@ void free_area(Shrink &s, SmArea *area)
         s.rows[r] = 0;
     for (int c = first_column; c <= last_column && c < 256; c++)
         s.columns[c] = 0;
-    mark(s, first_row, last_row, first_column, last_column);
+    sm_shrink_mark(s, first_row, last_row, first_column, last_column);
 }
 
 // The widgets the grids step removed, so that nothing remembered still points at them.
@@ -229,32 +233,7 @@ void shrink_grids(Shrink &s, Removed &removed)
             s.rows[r] |= kKept;
         for (int c = area->first_col; c <= area->last_col; c++)
             s.columns[c] |= kKept;
-        mark(s, area->last_row + 1, old_last_row, area->last_col + 1, old_last_column);
-    }
-}
-
-// Recomputes the element-table ranges of the groups after the table changed.
-void regroup(SmScreen *screen)
-{
-    for (int g = 1; g < screen->group_count; g++) {
-        SmGroup *group = screen->groups[g];
-        if (!group)
-            continue;
-        int first = -1, last = -1, members = 0;
-        for (int i = 0; i < screen->element_count; i++) {
-            SmWidget *w = screen->elements[i]->widget;
-            GroupMember *member = widget_group_member(w);
-            if (!member || member->group != group)
-                continue;
-            if (first < 0)
-                first = i;
-            last = i;
-            if (element_is_first(screen->elements[i]))
-                members++;
-        }
-        group->first_index = first < 0 ? screen->element_count : first;
-        group->last_index = last < 0 ? screen->element_count - 1 : last;
-        group->member_count = members;
+        sm_shrink_mark(s, area->last_row + 1, old_last_row, area->last_col + 1, old_last_column);
     }
 }
 
@@ -305,7 +284,7 @@ extern "C" int sm_shrink_to_fit(void)
     shrink_grids(s, removed);
     sm_display_changed();
     // Indicators stay off while elements come and go; each one is drawn again afterwards.
-    group_indicators_suppress();
+    screen_groups_show();
     if (removed.has(current_widget))
         current_widget = nullptr;
     if (removed.has(default_button))
@@ -330,7 +309,7 @@ extern "C" int sm_shrink_to_fit(void)
         const SmElement *last = widget_last_element(w);
         int from_row = k > 0 ? w->first[k - 1].row + 1 : w->first->row;
         int from_column = k > 0 ? last_column_of(&w->first[k - 1]) + 1 : w->first->col;
-        mark(s, from_row, last->row, from_column, last_column_of(last));
+        sm_shrink_mark(s, from_row, last->row, from_column, last_column_of(last));
     }
 
     // How many elements each widget keeps; a synchronised ring keeps one number for all.
@@ -352,15 +331,12 @@ extern "C" int sm_shrink_to_fit(void)
                 kept[m->widget] = smallest;
     }
 
-    // Elements past the kept count go; a widget keeping none goes whole.
+    // Elements past the kept count go; a widget keeping none goes whole, once the element table
+    // no longer holds it (freeing it walks the screen's objects).
     std::vector<SmElement *> remaining;
+    std::vector<SmWidget *> gone;
     for (SmWidget *w : widgets) {
         int k = kept[w];
-        if (k < w->element_count) {
-            if (w->scroll)
-                sm_array_save_visible(w->scroll);
-            free_element_data(w, k);
-        }
         if (k == 0) {
             if (w == default_button)
                 default_button = nullptr;
@@ -368,12 +344,13 @@ extern "C" int sm_shrink_to_fit(void)
                 cancel_button = nullptr;
             if (w == current_widget)
                 current_widget = nullptr;
-            if (w->scroll)
-                sm_scroll_store_release(w->scroll);
-            widget_free_record(w);
+            gone.push_back(w);
             continue;
         }
         if (k < w->element_count) {
+            if (w->scroll)
+                sm_array_save_visible(w->scroll);
+            free_element_data(w, k);
             if (pi)
                 pi_control(kRequestRebuildWidget, 1, w);
             w->element_count = static_cast<unsigned char>(k);
@@ -385,14 +362,13 @@ extern "C" int sm_shrink_to_fit(void)
         for (int i = 0; i < w->element_count; i++)
             remaining.push_back(w->first + i);
     }
-    std::stable_sort(remaining.begin(), remaining.end(), [](const SmElement *a, const SmElement *b) {
-        return a->row != b->row ? a->row < b->row : a->col < b->col;
-    });
-    for (size_t i = 0; i < remaining.size(); i++) {
-        screen->elements[i] = remaining[i];
-        remaining[i]->field_no = static_cast<int>(i) + 1;
-    }
+    std::copy(remaining.begin(), remaining.end(), screen->elements);
     screen->element_count = static_cast<int>(remaining.size());
+    sm_screen_sort_fields(screen);
+    for (int i = 0; i < screen->element_count; i++)
+        screen->elements[i]->field_no = i + 1;
+    for (SmWidget *w : gone)
+        widget_free(w);
     if (screen->element_count == 0) {
         sm_ffree(screen->elements);
         screen->elements = nullptr;
@@ -400,7 +376,7 @@ extern "C" int sm_shrink_to_fit(void)
     for (SmWidget *w : widgets_of(screen))
         if (w->scroll)
             w->scroll->store.field_number = widget_first_field(w);
-    regroup(screen);
+    screen_build_groups(screen);
     screen_drop_name_index(screen);
     screen_build_name_index(screen);
 
@@ -457,14 +433,11 @@ extern "C" int sm_shrink_to_fit(void)
 
     // The cursor back on the remembered field; the buttons' new field numbers.
     if (current_widget && current_widget->element_count > 0) {
-        int index = current_widget->scroll ? current_occurrence - current_widget->scroll->store.first_displayed
-                                           : current_occurrence - 1;
-        index = std::clamp(index, 0, current_widget->element_count - 1);
-        SmElement *e = current_widget->first + index;
-        screen->current_element = e;
-        screen->current_field = e->field_no;
-        screen->cursor_row = e->row;
-        screen->cursor_col = e->col;
+        const int field = widget_first_field(current_widget);
+        if (sm_o_gofield(field, std::max(current_occurrence, 1)) != 0)
+            sm_gofield(field); // an occurrence the widget no longer shows
+        if (screen->current_element)
+            screen->current_field = screen->current_element->field_no;
     }
     auto field_of = [](SmWidget *w, int occurrence) {
         return w && occurrence <= w->element_count ? widget_first_field(w) : 0;
@@ -477,10 +450,9 @@ extern "C" int sm_shrink_to_fit(void)
             sm_grid_layout(a);
     sm_win_mark_rect(screen);
     sm_display_changed();
-    group_indicators_suppress();
-    group_indicators_restore();
+    const int shown = screen_groups_hide();
     if (!pi)
-        return 0;
+        return shown;
     sm_screen_forget_pi_layout(screen);
     return sm_screen_size_tell(screen, old_rows, old_columns);
 }

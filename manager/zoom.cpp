@@ -3,12 +3,17 @@
 // A zoom window is built from the built-in zoom image (one element, which becomes the last
 // element of the window) and gets one column widget per zoomed array, one element per row.
 // Each column's scroll record is a copy of its owner array's store part: the same store
-// function and store data, so that the zoom reads and writes the owner's occurrences. Only one
-// level uses a store at a time: before the zoom opens the owner's visible elements are saved
-// into the store, and before it closes the zoom's are saved and the owner takes back the store
-// data, count and last used occurrence (a store may have moved its data while the zoom grew
-// it) and reloads what it shows. The zoom's records are cut from the store before the window
-// is freed, so freeing it never releases the owner's store.
+// function and store data, so that the zoom reads and writes the owner's occurrences. Only the
+// chain head edits: before any level opens, closes or is raised, the head's visible elements go
+// down level by level to the window below the chain, and every level then takes back store
+// data, count and last used occurrence from its owner (a store may have moved its data while a
+// level grew it) and reloads what it shows. A level's records are cut from the store before its
+// window is freed, so freeing it never releases the owner's store.
+//
+// ZOOM in a several-column level opens a one-column level over it; ZOOM there goes back to the
+// several-column level and raises it above the one-column level, which stays open for the next
+// ZOOM on that column. So the chain's order on the stack need not be the order of ownership:
+// each level knows its owner, and a level that closes leaves the levels over it to its own.
 #include "manager/zoom.h"
 
 #include <algorithm>
@@ -27,6 +32,7 @@
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
 #include "present/pi_hooks.h"
+#include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -38,6 +44,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -46,9 +53,6 @@ constexpr int kBadReference = 32776;
 constexpr std::uint32_t kNoZoom = 0x1000;
 constexpr int kMargin = 3;
 constexpr const char kZoomName[] = "Zoom Form";
-// Behaviour option 52 and the bits of option 28 (ZM_SC_OPTIONS).
-constexpr int kOptionZoomDisplay = 52;
-constexpr int kZoomOptionParallel = 16, kZoomOptionOneStep = 32;
 // ZW_BORDSTYLE at this value leaves zoom windows without a border, as MB_BORDSTYLE does menus.
 constexpr int kNoBorder = 0xFFFE;
 constexpr unsigned char kBordered = 0x80;
@@ -91,7 +95,7 @@ bool in_check_or_radio_group(const SmWidget *widget)
 
 void zoom_limits(int *rows, int *columns)
 {
-    if (sm_option(kOptionZoomDisplay, SM_OPTION_QUERY) != 0) {
+    if (sm_option(ZM_DISPLAY, SM_OPTION_QUERY) != 0) {
         *rows = *columns = 254;
         return;
     }
@@ -122,14 +126,14 @@ int mode_of(SmWidget *widget)
     bool in_zoom = screen && (screen->flags & SCR_ZOOM_WINDOW);
     if (ScrollRecord *scroll = widget->scroll; scroll && options != 0 && !in_zoom && !is_grid_column(widget) &&
                                                  scroll->store.maximum >= widget->element_count) {
-        if ((options & kZoomOptionParallel) && scroll_ring_members(scroll).size() > 1)
+        if ((options & ZM_PARALLEL) && scroll_ring_members(scroll).size() > 1)
             mode = ZOOM_SCROLL | ZOOM_PARALLEL;
         else if (scroll->store.maximum != widget->element_count)
             mode = ZOOM_SCROLL;
     }
     int data_length = widget_data_length(widget);
     if (widget->length < data_length && widget->length + indicator_width(widget) < max_columns - 4) {
-        if (options & kZoomOptionOneStep)
+        if (options & ZM_1STEP)
             mode |= ZOOM_WIDEN;
         if (mode == 0)
             mode = sm_option(ZM_SH_OPTIONS, SM_OPTION_QUERY);
@@ -234,23 +238,89 @@ bool give_shift(SmWidget *widget, int data_length, const SmWidget *model)
     return true;
 }
 
-void put_cursor(SmScreen *screen, SmElement *element, int offset)
+// Puts the cursor of the current window on an occurrence of a field at a data offset (its shift
+// offset included): the array scrolls and the field shifts to show it.
+void go_to(SmWidget *widget, int occurrence, int offset)
 {
-    screen->current_element = element;
-    screen->current_field = element->field_no;
-    screen->cursor_row = element->row;
-    offset = std::clamp(offset, 0, std::max(element->widget->length - 1, 0));
-    screen->cursor_col = static_cast<unsigned char>(element->col + offset);
+    sm_o_off_gofield(widget_first_field(widget), std::max(occurrence, 1), std::max(offset, 0));
+    // The field is current for the window's exit and entry processing from here on.
+    if (SmScreen *window = sm_cur_screen; window && window->current_element)
+        window->current_field = window->current_element->field_no;
 }
 
-// The element of a column showing an occurrence, after scrolling to it.
-SmElement *show_occurrence(SmWidget *widget, int occurrence)
+ZoomRecord *record_of(const SmScreen *window)
 {
-    sm_ascroll(widget_first_field(widget), occurrence);
-    int index = occurrence - widget->scroll->store.first_displayed;
-    if (index < 0 || index >= widget->element_count)
-        index = 0;
-    return widget->first + index;
+    for (ZoomRecord &zoom : chain)
+        if (zoom.window == window)
+            return &zoom;
+    return nullptr;
+}
+
+// The level opened over the window below the chain. Deeper levels stand over a level of their
+// own, so the chain's order on the stack says nothing of who owns whom.
+ZoomRecord *first_level()
+{
+    for (ZoomRecord &zoom : chain)
+        if (!record_of(zoom.owner))
+            return &zoom;
+    return nullptr;
+}
+
+SmScreen *chain_owner()
+{
+    ZoomRecord *first = first_level();
+    return first ? first->owner : nullptr;
+}
+
+// Levels between a level and the window below the chain.
+int depth_of(const ZoomRecord &zoom)
+{
+    int depth = 0;
+    for (const ZoomRecord *level = record_of(zoom.owner); level; level = record_of(level->owner))
+        depth++;
+    return depth;
+}
+
+// The widget of the window below the chain that a zoom widget shows through the levels.
+SmWidget *base_of(SmWidget *widget)
+{
+    for (SmWidget *next = sm_zoom_owner_widget(widget); next != widget; next = sm_zoom_owner_widget(widget))
+        widget = next;
+    return widget;
+}
+
+// The column of a level that shows a widget of the window below the chain, or null.
+SmWidget *column_showing(const ZoomRecord &zoom, const SmWidget *widget)
+{
+    for (SmWidget *column : zoom.columns)
+        if (base_of(column) == widget)
+            return column;
+    return nullptr;
+}
+
+// Syncing the levels. Only the chain head's visible elements are the latest: they go down level
+// by level to the window below the chain, and then every level (nearest that window first)
+// takes store, count and last used occurrence back from its owner and reloads what it shows.
+// Stores may have moved their data while a level grew them, so every level must be brought up
+// to date before any of them is closed or raised.
+void sync_up_all()
+{
+    std::vector<ZoomRecord *> levels;
+    for (ZoomRecord &zoom : chain)
+        levels.push_back(&zoom);
+    std::stable_sort(levels.begin(), levels.end(),
+                     [](const ZoomRecord *a, const ZoomRecord *b) { return depth_of(*a) < depth_of(*b); });
+    for (ZoomRecord *level : levels)
+        sync_from_owner(*level);
+}
+
+void sync_levels()
+{
+    if (chain.empty() || held_aside)
+        return; // held aside, the window below the chain has the data already
+    for (ZoomRecord *level = &chain.back(); level; level = record_of(level->owner))
+        sync_to_owner(*level);
+    sync_up_all();
 }
 
 // Puts the held-aside zoom windows back on the stack, oldest first, so the head is on top.
@@ -263,8 +333,7 @@ void bring_back()
         window_push(zoom.window);
         zoom.window->flags |= SCR_REDRAW_ALL;
     }
-    for (ZoomRecord &zoom : chain)
-        sync_from_owner(zoom);
+    sync_up_all(); // the owner may have changed the data meanwhile
     sm_win_emphasis_set(sm_top_window);
     sm_display_changed();
 }
@@ -272,13 +341,12 @@ void bring_back()
 // Takes the zoom windows off the stack (from the head down); the owner is top and current.
 void hold_aside()
 {
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        sync_to_owner(*it);
-        if (sm_top_window == it->window) {
+    sync_levels();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (window_on_stack(it->window->window_id)) {
             sm_win_mark_rect(it->window);
             window_pop(it->window);
         }
-    }
     held_aside = true;
     if (sm_top_window) {
         sm_top_window->flags |= SCR_REDRAW_ALL;
@@ -287,20 +355,51 @@ void hold_aside()
     sm_display_changed();
 }
 
-int close_head()
+// Levels opened over a level that goes stand over its owner from then on: their columns show
+// the owner's arrays that its columns showed.
+void rehome(const ZoomRecord &gone)
 {
-    if (chain.empty())
-        return 0;
-    ZoomRecord zoom = chain.back();
-    chain.pop_back();
-    SmScreen *window = zoom.window;
-    sync_to_owner(zoom);
+    for (ZoomRecord &zoom : chain) {
+        if (zoom.owner != gone.window)
+            continue;
+        zoom.owner = gone.owner;
+        if (!record_of(gone.owner))
+            zoom.starting_count = gone.starting_count;
+        for (ScrollRecord *&array : zoom.owner_arrays)
+            for (size_t c = 0; c < gone.columns.size(); c++)
+                if (array->widget == gone.columns[c]) {
+                    array = gone.owner_arrays[c];
+                    break;
+                }
+        SmWidget *saved = zoom.saved_field >= 1 && zoom.saved_field <= gone.window->element_count &&
+                                  gone.window->elements[zoom.saved_field - 1]
+                              ? sm_zoom_owner_widget(gone.window->elements[zoom.saved_field - 1]->widget)
+                              : nullptr;
+        zoom.saved_field = saved && saved->head.owner == gone.owner ? widget_first_field(saved) : gone.saved_field;
+    }
+}
+
+// Takes a level out of the chain, its data handed on first; the window stays open.
+ZoomRecord detach_level(size_t i)
+{
+    sync_levels();
+    ZoomRecord zoom = chain[i];
+    chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(i));
+    rehome(zoom);
     cut_from_store(zoom);
-    window->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_WINDOW);
+    zoom.window->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_WINDOW);
     if (chain.empty()) {
         zoom.owner->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_OWNER);
         sm_in_zoom = 0;
     }
+    return zoom;
+}
+
+int close_head()
+{
+    if (chain.empty())
+        return 0;
+    SmScreen *window = detach_level(chain.size() - 1).window;
     bool previous = window_internal_open(true);
     if (window_on_stack(window->window_id)) {
         bool was_closing = closing;
@@ -315,6 +414,30 @@ int close_head()
     return 1;
 }
 
+// Raising a level: it becomes the chain head, the top window and current, with the cursor on
+// the occurrence of its column at the shift offset.
+void raise_level(size_t i, SmWidget *column, int occurrence, int shift)
+{
+    sync_levels();
+    ZoomRecord level = chain[i];
+    chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(i));
+    chain.push_back(level);
+    SmScreen *window = level.window, *previous = sm_top_window;
+    if (previous != window) {
+        window_pop(window);
+        window_push(window);
+        if (previous)
+            sm_win_emphasis_clear(previous);
+        sm_win_emphasis_set(window);
+    }
+    window->flags |= SCR_REDRAW_ALL;
+    go_to(column, occurrence, shift);
+    ZoomRecord &head = chain.back();
+    head.saved_field = widget_first_field(sm_zoom_owner_widget(column));
+    head.saved_occurrence = occurrence;
+    sm_win_mark_dirty(window);
+    sm_display_changed();
+}
 // Opens a zoom window for field n of the current screen at occurrence k.
 // The edits of an array that its zoom column keeps (the presentation flags aside), among them
 // the double-click control string.
@@ -424,6 +547,9 @@ int open_zoom(int field_no, int occurrence, int shift_offset)
     }
     if (!window->name)
         window->name = sm_strdup(kZoomName);
+    // A zoom window is a dialog window: a presentation driver shows it as one, and the menus
+    // leave the keys typed in it alone.
+    window->flags |= SCR_DIALOG;
     window->rows = static_cast<unsigned char>(std::min(rows, 254));
     window->cols = static_cast<unsigned char>(std::clamp(width, 12, 254));
     window->default_attr = owner->default_attr;
@@ -480,8 +606,10 @@ int open_zoom(int field_no, int occurrence, int shift_offset)
         share_store(zoom.columns[c]->scroll, members[c]);
         zoom.columns[c]->scroll->store.ring = &zoom.columns[(c + 1) % zoom.columns.size()]->scroll->store;
     }
-    int display_row = std::max((sm_display_rows() - window->rows) / 2, 0);
-    int display_column = std::max((sm_display_cols() - window->cols) / 2, 0);
+    // Sized now, the window keeps the place it opened at below the cursor; the viewport moves
+    // it up or left where it would run off the display.
+    const int display_row = window->view_first_row + window->display_row_offset;
+    const int display_column = window->view_first_col + window->display_col_offset;
     window->view_first_row = 255; // the viewport is laid anew
     sm_viewport_set(window, display_row, display_column, window->rows, window->cols, 0, 0);
     window->flags |= static_cast<std::uint32_t>(SCR_ZOOM_WINDOW) | SCR_REDRAW_ALL;
@@ -498,22 +626,14 @@ int open_zoom(int field_no, int occurrence, int shift_offset)
     for (size_t c = 0; c < zoom.owner_arrays.size(); c++)
         if (zoom.owner_arrays[c] == widget->scroll)
             target = c;
-    int wanted = occurrence > 0 ? occurrence : sm_occ_display_no(element);
-    SmElement *at = show_occurrence(zoom.columns[target], std::max(wanted, 1));
-    put_cursor(window, at, shift_offset);
+    const int wanted = std::max(occurrence > 0 ? occurrence : sm_occ_display_no(element), 1);
+    go_to(zoom.columns[target], wanted, shift_offset);
+    chain.back().saved_occurrence = wanted;
     sm_win_mark_dirty(window);
     return 1;
 }
 
-ZoomRecord *record_of(const SmScreen *window)
-{
-    for (ZoomRecord &zoom : chain)
-        if (zoom.window == window)
-            return &zoom;
-    return nullptr;
-}
-
-// The owner's position that corresponds to the zoom window's current field.
+// The owner's position that corresponds to a level's current field.
 void owner_position(const ZoomRecord &zoom, int *field, int *occurrence, int *shift)
 {
     SmScreen *window = zoom.window;
@@ -533,58 +653,54 @@ void owner_position(const ZoomRecord &zoom, int *field, int *occurrence, int *sh
         }
 }
 
-// Puts the cursor of a window on a field, occurrence and shift offset (the owner's side of a
-// zoom level).
-void place_on(SmScreen *owner, int field, int occurrence, int shift)
+// The widget of the window below the chain that a level's current field shows (the remembered
+// one when its cursor is on no column), with the occurrence and shift offset; null when none.
+SmWidget *base_position(const ZoomRecord &zoom, int *occurrence, int *shift)
 {
-    if (sm_cur_screen != owner || field < 1 || field > owner->element_count || !owner->elements[field - 1])
-        return;
-    SmWidget *widget = owner->elements[field - 1]->widget;
-    SmElement *at = widget->scroll && occurrence > 0 ? show_occurrence(widget, occurrence) : owner->elements[field - 1];
-    int offset = shift;
-    if (ShiftRecord *s = shift_of(widget)) {
-        int over = offset - widget->length + 1;
-        if (over > 0)
-            sm_oshift(at->field_no, over - s->offset);
-        offset -= s->offset;
-    }
-    put_cursor(owner, at, offset);
+    int field = 0;
+    owner_position(zoom, &field, occurrence, shift);
+    SmScreen *owner = zoom.owner;
+    if (field < 1 || field > owner->element_count || !owner->elements[field - 1])
+        return nullptr;
+    return base_of(owner->elements[field - 1]->widget);
 }
 
-// The column of a zoom level that shows an owner's widget (through the levels below), or null.
-SmWidget *column_showing(const ZoomRecord &zoom, const SmWidget *widget)
+// The cursor on a widget of the current window, when it is that widget's window.
+void place_on(SmWidget *widget, int occurrence, int shift)
 {
-    for (SmWidget *column : zoom.columns) {
-        SmWidget *shown = column;
-        for (SmWidget *next = sm_zoom_owner_widget(shown); next != shown; next = sm_zoom_owner_widget(shown))
-            shown = next;
-        if (shown == widget)
-            return column;
-    }
-    return nullptr;
+    if (widget && sm_cur_screen == widget->head.owner)
+        go_to(widget, occurrence, shift);
 }
+
+size_t index_of(const ZoomRecord *zoom) { return static_cast<size_t>(zoom - chain.data()); }
 
 // ZOOM inside a zoom window: a one-column level goes back to a several-column level below it;
-// a several-column level zooms one of its columns further (widening it).
+// a several-column level zooms one of its columns further (widening it), or raises the level
+// that shows that column already.
 int zoom_deeper(SmScreen *window, int field_no, int occurrence, int shift)
 {
     ZoomRecord *level = record_of(window);
     if (!level || field_no >= window->element_count)
         return 0;
+    SmElement *element = window->elements[field_no - 1];
+    const int occ = std::max(occurrence > 0 ? occurrence : sm_occ_display_no(element), 1);
     const int columns = static_cast<int>(level->columns.size());
     if (columns == 1) {
-        const ZoomRecord *below = record_of(level->owner);
-        if (!below || below->columns.size() < 2 || chain.back().window != window)
+        ZoomRecord *below = record_of(level->owner);
+        if (!below || below->columns.size() < 2)
             return 0;
-        ZoomRecord head = *level;
-        int field = 0, occ = 0, sh = 0;
-        owner_position(head, &field, &occ, &sh);
-        close_head();
-        place_on(head.owner, field, occ, sh);
+        raise_level(index_of(below), level->owner_arrays.front()->widget, occ, shift);
         return 1;
     }
     // Field numbers run row by row across the columns: field n lies in column (n - 1) mod
     // columns, which a deeper level shows alone.
+    SmWidget *shown = base_of(level->columns[static_cast<size_t>((field_no - 1) % columns)]);
+    for (size_t i = chain.size(); i-- > 0;)
+        if (chain[i].window != window)
+            if (SmWidget *column = column_showing(chain[i], shown)) {
+                raise_level(i, column, occ, shift);
+                return 1;
+            }
     return open_zoom(field_no, occurrence, shift);
 }
 
@@ -607,7 +723,7 @@ extern "C" int sm_zoom(int field_no, int occurrence)
     }
     if (screen->flags & kNoZoom)
         return 0;
-    if (in_check_or_radio_group(widget) || (!character_mode() && (element->bits[1] & 0x40 /* N_WRAP */)))
+    if (in_check_or_radio_group(widget) || (!character_mode() && attrs_wrapped(element->bits)))
         return 0;
     if (!widget->scroll && !(shift_of(widget) && widget_data_length(widget) > widget->length))
         return 0;
@@ -627,10 +743,9 @@ extern "C" int sm_zoom_close_all(void)
         return 0;
     }
     bring_back();
-    ZoomRecord &first = chain.front();
-    SmScreen *owner = first.owner;
-    ScrollRecord *owner_scroll = first.owner_arrays.front();
-    int starting = first.starting_count;
+    const ZoomRecord *first = first_level();
+    ScrollRecord *owner_scroll = first->owner_arrays.front();
+    int starting = first->starting_count;
     int current = 0;
     if (SmScreen *head = chain.back().window; head->current_element)
         current = sm_occ_display_no(head->current_element);
@@ -643,28 +758,36 @@ extern "C" int sm_zoom_close_all(void)
     sm_ring_load_visible(owner_scroll);
     for (ScrollRecord *member : scroll_ring_members(owner_scroll))
         sm_fld_mark_dirty(member->widget);
-    (void)owner;
     return 1;
 }
 
-int sm_zoom_close_top(void) { return chain.size() > 1 ? close_head() : sm_zoom_close_all(); }
+int sm_zoom_close_top(void)
+{
+    if (chain.size() < 2)
+        return sm_zoom_close_all();
+    bring_back(); // held aside, the head is off the stack and would never be freed
+    return close_head();
+}
 
 int sm_zoom_leave(void)
 {
     if (chain.empty())
         return 0;
     bring_back();
-    ZoomRecord head = chain.back();
-    int field = 0, occurrence = 0, shift = 0;
-    owner_position(head, &field, &occurrence, &shift);
+    int occurrence = 0, shift = 0;
+    SmWidget *shown = base_position(chain.back(), &occurrence, &shift);
+    // The last level closes with the rest, which gives the owner's arrays their count back.
     if (chain.size() > 1) {
-        // The level below takes the cursor on the column this one showed.
         close_head();
-        place_on(head.owner, field, occurrence, shift);
-        return 1;
+        // The next level that shows the same column takes the cursor on it.
+        for (size_t i = chain.size(); shown && i-- > 0;)
+            if (SmWidget *column = column_showing(chain[i], shown)) {
+                raise_level(i, column, occurrence, shift);
+                return 1;
+            }
     }
     sm_zoom_close_all();
-    place_on(head.owner, field, occurrence, shift);
+    place_on(shown, occurrence, shift);
     return 1;
 }
 
@@ -678,37 +801,25 @@ int sm_zoom_step_out(void)
     const ZoomRecord *zoom = record_of(window);
     if (!zoom)
         return 0;
-    int field = 0, occurrence = 0, shift = 0;
-    owner_position(*zoom, &field, &occurrence, &shift);
-    SmScreen *owner = zoom->owner;
-    // Down the chain to the window below it: each level's field is a column of the next.
-    while (const ZoomRecord *below = record_of(owner)) {
-        SmWidget *widget = field >= 1 && field <= owner->element_count && owner->elements[field - 1]
-                               ? owner->elements[field - 1]->widget
-                               : nullptr;
-        SmWidget *shown = sm_zoom_owner_widget(widget);
-        field = shown && shown != widget ? widget_first_field(shown) : below->saved_field;
-        owner = below->owner;
-    }
+    int occurrence = 0, shift = 0;
+    SmWidget *shown = base_position(*zoom, &occurrence, &shift);
     hold_aside();
-    place_on(owner, field, occurrence, shift);
+    place_on(shown, occurrence, shift);
     return 1;
 }
 
 int sm_zoom_unwind(void)
 {
-    if (chain.empty() || !held_aside)
+    if (chain.empty() || !held_aside || sm_cur_screen != chain_owner())
         return 0;
-    SmScreen *owner = chain.front().owner;
-    if (sm_cur_screen != owner)
-        return 0;
+    SmScreen *owner = sm_cur_screen;
     SmElement *current = owner->current_element;
     SmWidget *widget = current ? current->widget : nullptr;
-    const ZoomRecord &first = chain.front();
-    bool shown = false;
-    for (const ScrollRecord *array : first.owner_arrays)
-        shown = shown || (widget && array->widget == widget);
-    if (!shown) {
+    size_t found = chain.size();
+    for (size_t i = chain.size(); widget && found == chain.size() && i-- > 0;)
+        if (column_showing(chain[i], widget))
+            found = i;
+    if (found == chain.size()) {
         sm_zoom_close_all();
         return 1;
     }
@@ -717,36 +828,14 @@ int sm_zoom_unwind(void)
     if (ShiftRecord *s = shift_of(widget))
         shift += s->offset;
     bring_back();
-    // Deeper levels that show another column close; the head then shows the owner's field.
-    while (chain.size() > 1 && !column_showing(chain.back(), widget))
-        close_head();
-    ZoomRecord &head = chain.back();
-    if (SmWidget *column = column_showing(head, widget)) {
-        SmElement *at = show_occurrence(column, std::max(occurrence, 1));
-        put_cursor(head.window, at, shift);
-        head.saved_field = widget_first_field(widget);
-        head.saved_occurrence = occurrence;
-    }
-    sm_win_mark_dirty(head.window);
+    raise_level(found, column_showing(chain[found], widget), occurrence, shift);
     return 1;
 }
 
 void sm_zoom_window_freed(SmScreen *window)
 {
-    for (size_t i = chain.size(); i-- > 0;) {
-        if (chain[i].window != window)
-            continue;
-        ZoomRecord zoom = chain[i];
-        chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(i));
-        sync_to_owner(zoom);
-        cut_from_store(zoom);
-        window->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_WINDOW);
-        if (chain.empty()) {
-            zoom.owner->flags &= ~static_cast<std::uint32_t>(SCR_ZOOM_OWNER);
-            sm_in_zoom = 0;
-        }
-        return;
-    }
+    if (ZoomRecord *zoom = record_of(window))
+        detach_level(index_of(zoom));
 }
 
 SmScreen *sm_zoom_skip(SmScreen *window, int *occurrence, int *shift)
@@ -760,7 +849,7 @@ SmScreen *sm_zoom_skip(SmScreen *window, int *occurrence, int *shift)
         *occurrence = occ;
     if (shift)
         *shift = sh;
-    return chain.front().owner;
+    return chain_owner();
 }
 
 SmWidget *sm_zoom_owner_widget(SmWidget *widget)
@@ -776,14 +865,17 @@ SmWidget *sm_zoom_owner_widget(SmWidget *widget)
 
 SmWidget *sm_zoom_view_widget(SmWidget *widget)
 {
-    if (!widget || chain.empty())
+    if (!widget)
         return nullptr;
-    const ZoomRecord &zoom = chain.front();
-    if (widget->head.owner != zoom.owner)
-        return nullptr;
-    for (size_t c = 0; c < zoom.owner_arrays.size(); c++)
-        if (zoom.owner_arrays[c]->widget == widget)
-            return zoom.columns[c];
+    // Several levels may stand over one zoom window: the one nearest the head that shows it.
+    for (size_t i = chain.size(); i-- > 0;) {
+        const ZoomRecord &zoom = chain[i];
+        if (widget->head.owner != zoom.owner)
+            continue;
+        for (size_t c = 0; c < zoom.owner_arrays.size(); c++)
+            if (zoom.owner_arrays[c]->widget == widget)
+                return zoom.columns[c];
+    }
     return nullptr;
 }
 
@@ -793,7 +885,7 @@ int sm_zoom_window_change(SmScreen *target)
         return 0;
     if (target && (target->flags & SCR_ZOOM_WINDOW))
         return 0;
-    if (target && held_aside && target == chain.front().owner)
+    if (target && held_aside && target == chain_owner())
         return 0; // the owner is on top already
     return sm_zoom_close_all();
 }

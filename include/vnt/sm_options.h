@@ -35,6 +35,10 @@ extern "C" {
 #define FCASE 26
 #define ZM_SH_OPTIONS 27
 #define ZM_SC_OPTIONS 28
+/* bits of ZM_SC_OPTIONS */
+#define ZM_SCROLL 8
+#define ZM_PARALLEL 16
+#define ZM_1STEP 32
 #define IND_OPTIONS 29
 #define IND_PLACEMENT 30
 #define SB_OPTIONS 31
@@ -51,6 +55,7 @@ extern "C" {
 #define GA_CURMASK 49
 #define GA_CURATT 50
 #define SK_NUMATT 51
+#define ZM_DISPLAY 52
 #define AC_KEEPATTRS 57
 #define AC_SETATTRS 58
 #define AC_SWATTRS 59

@@ -510,6 +510,19 @@ void group_indicators_restore(void)
         screen->flags &= ~SCR_NO_GROUP_INDICATORS;
 }
 
+int screen_groups_show(void)
+{
+    group_indicators_suppress();
+    return 0;
+}
+
+int screen_groups_hide(void)
+{
+    group_indicators_suppress(); // marks every indicator cell for redraw
+    group_indicators_restore();
+    return 0;
+}
+
 bool element_in_radio_group(const SmElement *element)
 {
     return element && widget_select_kind(element->widget) == 1 && (element->widget->state & 0x80);

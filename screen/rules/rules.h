@@ -157,6 +157,10 @@ bool element_in_check_group(const SmElement *element);
 // Around changes of the current screen's layout: indicator cells redrawn, then suppressed.
 void group_indicators_suppress(void);
 void group_indicators_restore(void);
+// The same pair for a whole relayout of the current screen: show marks the indicator cells for
+// redraw and suppresses them (screen flag 0x80); hide marks them again and lifts the flag. 0.
+int screen_groups_show(void);
+int screen_groups_hide(void);
 
 // ---- Scales ----
 struct ScaleInfo {

@@ -305,6 +305,39 @@ TEST_F(ShrinkDriver, WidgetsAndBoxesOnRowsMovingUpAreTold)
     EXPECT_EQ(box->first_row, 5);
 }
 
+// A widget without data is freed like any deleted widget: the driver lets go of it (request
+// 3329 with 0) while the widget still exists; a widget that only loses elements is rebuilt (1).
+TEST_F(ShrinkDriver, TheDriverLetsGoOfAWidgetThatGoes)
+{
+    SmScreen *s = screen_new(nullptr, 14, 30);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 11), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 1, 3, 0, 0, 6, WT_FIELD), nullptr);  // stays empty
+    ASSERT_NE(widget_new(s, 2, 10, 2, 3, 1, 0, 6, WT_FIELD), nullptr); // 2 of 10 in use
+    register_screen("leaving", s);
+    ASSERT_EQ(sm_r_form("leaving"), 0);
+    SmScreen *open = sm_cur_screen;
+    SmWidget *empty = open->elements[0]->widget;
+    SmWidget *array = open->elements[1]->widget;
+    ASSERT_EQ(sm_o_putfield(2, 1, "one"), 0);
+    ASSERT_EQ(sm_o_putfield(2, 2, "two"), 0);
+    listen();
+    sm_shrink_to_fit();
+    std::vector<Told> widgets;
+    for (const Told &t : told)
+        if (t.request == 3329)
+            widgets.push_back(t);
+    const std::vector<Told> expected = {
+        {3329, 1, array, 2}, // its element count changes
+        {3329, 0, empty, 1}, // it goes
+    };
+    EXPECT_EQ(widgets, expected);
+    EXPECT_EQ(open->element_count, 2);
+    char buffer[16] = "";
+    sm_o_getfield(buffer, 2, 2);
+    EXPECT_STREQ(buffer, "two");
+}
+
 TEST_F(Shrink, SuppressedGroupIndicatorsComeBackAfterwards)
 {
     SmScreen *s = screen_new(nullptr, 10, 30);

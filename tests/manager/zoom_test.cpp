@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,23 @@
 using namespace display_test;
 
 namespace {
+
+// Gives an array a shift record: its elements hold data_length characters.
+void make_shifting(SmWidget *widget, int data_length)
+{
+    std::size_t size = offsetof(ShiftRecord, indicator) + widget->element_count + 1;
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_new(EXT_SHIFT, size));
+    ASSERT_NE(shift, nullptr);
+    for (int i = 0; i < widget->element_count; i++) {
+        sm_ffree(widget->first[i].data);
+        widget->first[i].data = static_cast<char *>(sm_fmalloc(static_cast<std::size_t>(data_length)));
+        std::memset(widget->first[i].data, ' ', static_cast<std::size_t>(data_length));
+    }
+    shift->shift_length = static_cast<unsigned char>(data_length);
+    shift->increment = 1;
+    ext_attach(widget, &shift->ext);
+    widget->ext_mask |= 0x1;
+}
 
 struct Zoom : DisplayFixture {
     void TearDown() override
@@ -75,6 +93,48 @@ struct Zoom : DisplayFixture {
         char buffer[256] = "";
         sm_o_getfield(buffer, field, occurrence);
         return buffer;
+    }
+
+    // Two synchronised arrays of 8 columns showing 40 characters, zoomed side by side with the
+    // first widened (both do not fit widened), and a plain field below them.
+    void open_wide_form()
+    {
+        sm_option(ZM_SC_OPTIONS, ZM_PARALLEL);
+        sm_option(ZM_SH_OPTIONS, 1); // widen
+        sm_option(IND_OPTIONS, IND_NONE);
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
+        SmScreen *s = screen_new(nullptr, 14, 40);
+        s->default_attr = 7;
+        ASSERT_EQ(screen_elements_reserve(s, 21), 0);
+        for (int a = 0; a < 2; a++) {
+            SmWidget *w = widget_new(s, a * 10 + 1, 10, 1, 1 + a * 9, 1, 0, 8, WT_FIELD);
+            ASSERT_NE(w, nullptr);
+            make_shifting(w, 40);
+            ASSERT_NE(widget_scroll_record(w, 50), nullptr);
+        }
+        ASSERT_NE(widget_new(s, 21, 1, 12, 1, 0, 0, 5, WT_FIELD), nullptr);
+        register_screen("wide", s);
+        ASSERT_EQ(sm_r_form("wide"), 0);
+        SyncGroup *group = sm_sync_group_new(sm_cur_screen, "ring");
+        ASSERT_NE(group, nullptr);
+        for (int field : {1, 11}) {
+            ScrollRecord *scroll = sm_fld_array_desc(field);
+            ASSERT_NE(scroll, nullptr);
+            if (!scroll->store.store) {
+                ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+            }
+            ASSERT_EQ(sm_sync_add_array(group, scroll->widget), 0);
+        }
+    }
+    // The zoom windows on the stack, from the top down.
+    static std::vector<SmScreen *> zoom_windows()
+    {
+        std::vector<SmScreen *> found;
+        for (SmScreen *w = sm_top_window; w; w = w->below)
+            if (w->flags & SCR_ZOOM_WINDOW)
+                found.push_back(w);
+        return found;
     }
 };
 
@@ -291,34 +351,8 @@ TEST_F(Zoom, AnotherWindowOpenedOrTheOwnerClosedClosesTheZoomFirst)
 
 TEST_F(Zoom, AZoomWithinAZoomWidensAColumnAndZoomingAgainGoesBack)
 {
-    sm_option(ZM_SC_OPTIONS, 16); // parallel
-    sm_option(ZM_SH_OPTIONS, 1);  // widen
-    sm_option(IND_OPTIONS, IND_NONE);
-    sm_display_set_size(24, 80);
-    sm_display_image_reset();
-    SmScreen *s = screen_new(nullptr, 14, 40);
-    s->default_attr = 7;
-    ASSERT_EQ(screen_elements_reserve(s, 21), 0);
-    for (int a = 0; a < 2; a++) {
-        SmWidget *w = widget_new(s, a * 10 + 1, 10, 1, 1 + a * 9, 1, 0, 8, WT_FIELD);
-        ASSERT_NE(w, nullptr);
-        make_shifting(w, 40);
-        ASSERT_NE(widget_scroll_record(w, 50), nullptr);
-    }
-    ASSERT_NE(widget_new(s, 21, 1, 12, 1, 0, 0, 5, WT_FIELD), nullptr);
-    register_screen("wide", s);
-    ASSERT_EQ(sm_r_form("wide"), 0);
+    open_wide_form();
     SmScreen *owner = sm_cur_screen;
-    SyncGroup *group = sm_sync_group_new(owner, "ring");
-    ASSERT_NE(group, nullptr);
-    for (int field : {1, 11}) {
-        ScrollRecord *scroll = sm_fld_array_desc(field);
-        ASSERT_NE(scroll, nullptr);
-        if (!scroll->store.store) {
-            ASSERT_EQ(sm_scroll_store_init(scroll), 0);
-        }
-        ASSERT_EQ(sm_sync_add_array(group, scroll->widget), 0);
-    }
     ASSERT_EQ(sm_o_putfield(11, 4, "second column, fourth row"), 0);
 
     // Side by side they are too wide to widen both: the first is widened, the second not.
@@ -341,6 +375,165 @@ TEST_F(Zoom, AZoomWithinAZoomWidensAColumnAndZoomingAgainGoesBack)
     EXPECT_EQ(sm_zoom_close_all(), 1);
     EXPECT_EQ(sm_cur_screen, owner);
     EXPECT_EQ(value(11, 5), "typed in the second level");
+}
+
+// ZOOM pressed again and again: a one-column level goes back to the several-column level and
+// stays open beneath it; ZOOM on that column again raises it instead of opening another.
+TEST_F(Zoom, ZoomingBackAndForthRaisesTheLevelsThatAreOpenAlready)
+{
+    open_wide_form();
+    struct Step {
+        int field, occurrence, result;
+        const char *current; // levels named in the order they open
+        size_t zoom_windows;
+    };
+    const Step steps[] = {
+        {1, 0, 1, "first", 1},  // the owner's arrays side by side, the first widened
+        {2, 4, 1, "second", 2}, // the second column alone, widened
+        {1, 0, 1, "first", 2},  // back, the second level kept beneath
+        {2, 0, 1, "second", 2}, // the second column again: raised, not opened
+        {1, 0, 1, "first", 2},
+        {1, 0, 0, "first", 2}, // the widened first column has nothing more to show
+        {4, 0, 1, "second", 2},
+    };
+    std::map<std::string, SmScreen *> levels;
+    for (const Step &step : steps) {
+        ASSERT_EQ(sm_zoom(step.field, step.occurrence), step.result) << step.current;
+        SmScreen *now = sm_cur_screen;
+        auto known = levels.find(step.current);
+        if (known == levels.end()) {
+            for (const auto &[name, window] : levels)
+                EXPECT_NE(now, window) << step.current << " is a new level, not " << name;
+            levels[step.current] = now;
+        } else {
+            EXPECT_EQ(now, known->second) << step.current;
+        }
+        EXPECT_EQ(sm_top_window, now) << step.current;
+        EXPECT_EQ(zoom_windows().size(), step.zoom_windows) << step.current;
+    }
+}
+
+// Whichever level is typed in, the others and the owner see it, also after the level the
+// others were opened over has closed.
+TEST_F(Zoom, DataTypedInAnyLevelReachesTheOtherLevelsAndTheOwner)
+{
+    open_wide_form();
+    SmScreen *owner = sm_cur_screen;
+    SmWidget *second = sm_fld_array_desc(11)->widget;
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    SmScreen *level1 = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(2, 4), 1);
+    SmScreen *level2 = sm_cur_screen;
+    ASSERT_EQ(sm_o_putfield(1, 5, "typed in level 2"), 0);
+    ASSERT_EQ(sm_zoom(level2->current_field, 0), 1);
+    ASSERT_EQ(sm_cur_screen, level1);
+    EXPECT_EQ(value(2, 5), "typed in level 2") << "the second column of level 1";
+    EXPECT_EQ(sm_zoom_owner_widget(level1->current_element->widget), second) << "the cursor on the column shown";
+    EXPECT_EQ(sm_occ_display_no(level1->current_element), 4);
+    ASSERT_EQ(sm_o_putfield(2, 6, "typed in level 1"), 0);
+
+    // Leaving level 1 on its second column: level 2 shows that column and takes the cursor.
+    EXPECT_EQ(sm_zoom_leave(), 1);
+    ASSERT_EQ(sm_cur_screen, level2);
+    EXPECT_EQ(zoom_windows().size(), 1u);
+    EXPECT_EQ(sm_zoom_owner_widget(level2->elements[0]->widget), second) << "level 2 now stands over the owner";
+    EXPECT_EQ(sm_zoom_view_widget(second), level2->elements[0]->widget);
+    EXPECT_EQ(value(1, 6), "typed in level 1");
+    ASSERT_EQ(sm_o_putfield(1, 7, "typed after level 1 closed"), 0);
+
+    EXPECT_EQ(sm_zoom_close_all(), 1);
+    ASSERT_EQ(sm_cur_screen, owner);
+    EXPECT_FALSE(owner->flags & SCR_ZOOM_OWNER);
+    EXPECT_EQ(value(11, 5), "typed in level 2");
+    EXPECT_EQ(value(11, 6), "typed in level 1");
+    EXPECT_EQ(value(11, 7), "typed after level 1 closed");
+}
+
+// Back from the owner, the level that shows the owner's field is raised; the others stay.
+TEST_F(Zoom, ComingBackFromTheOwnerRaisesTheLevelShowingItsField)
+{
+    open_wide_form();
+    SmScreen *owner = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    SmScreen *level1 = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(2, 4), 1);
+    SmScreen *level2 = sm_cur_screen;
+    ASSERT_EQ(sm_zoom_step_out(), 1);
+    ASSERT_EQ(sm_cur_screen, owner);
+    EXPECT_EQ(sm_occ_display_no(owner->current_element), 4);
+    EXPECT_EQ(owner->current_element->widget, sm_fld_array_desc(11)->widget);
+    ASSERT_EQ(sm_o_gofield(1, 3), 0); // the first array, which only level 1 shows
+    ASSERT_EQ(sm_o_putfield(1, 3, "typed in the owner"), 0);
+    EXPECT_EQ(sm_zoom_unwind(), 1);
+    ASSERT_EQ(sm_cur_screen, level1);
+    EXPECT_EQ(sm_top_window, level1);
+    EXPECT_EQ(sm_occ_display_no(level1->current_element), 3);
+    EXPECT_EQ(value(1, 3), "typed in the owner");
+    EXPECT_EQ(zoom_windows(), (std::vector<SmScreen *>{level1, level2}));
+}
+
+// Closing the newest level while the cursor is out on the owner brings the zoom back first:
+// the level's window is closed, the one below it is current again.
+TEST_F(Zoom, ClosingTheTopLevelWhileTheZoomIsAsideClosesItsWindow)
+{
+    open_wide_form();
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    SmScreen *level1 = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(2, 4), 1);
+    ASSERT_EQ(sm_o_putfield(1, 4, "typed in level 2"), 0);
+    ASSERT_EQ(sm_zoom_step_out(), 1);
+    ASSERT_TRUE(zoom_windows().empty()) << "held aside";
+    EXPECT_EQ(sm_zoom_close_top(), 1);
+    EXPECT_EQ(zoom_windows(), std::vector<SmScreen *>{level1});
+    EXPECT_EQ(sm_cur_screen, level1);
+    EXPECT_EQ(value(2, 4), "typed in level 2");
+}
+
+// A column that is not widened shifts to keep the cursor on the same character of the data.
+TEST_F(Zoom, TheCursorKeepsItsPlaceInTheDataOfAShiftingColumn)
+{
+    for (const int offset : {3, 20, 39}) {
+        open_wide_form();
+        sm_option(ZM_SC_OPTIONS, ZM_SCROLL); // every occurrence, at the arrays' own width
+        sm_option(ZM_SH_OPTIONS, 0);
+        ASSERT_EQ(sm_o_off_gofield(1, 2, offset), 0);
+        ASSERT_EQ(sm_sh_off(), offset);
+        ASSERT_EQ(sm_zoom(sm_cur_screen->current_element->field_no, 0), 1);
+        SmScreen *zoom = sm_cur_screen;
+        ASSERT_EQ(zoom->current_element->widget->length, 8) << "not widened";
+        EXPECT_EQ(sm_occ_display_no(zoom->current_element), 2);
+        EXPECT_EQ(sm_sh_off(), offset);
+        EXPECT_EQ(sm_zoom_close_all(), 1);
+        sm_rmformlist();
+        images.clear();
+        names.clear();
+    }
+}
+
+// The zoom window is a dialog window that stays where it opened, below the owner's cursor,
+// moved up only as far as its rows need.
+TEST_F(Zoom, TheZoomWindowIsADialogOpenedBelowTheCursor)
+{
+    struct Case {
+        int display_rows;
+        int row; // display row of the zoom window; -1: just below the owner's cursor
+    };
+    for (const Case c : {Case{60, -1}, Case{24, 0}}) {
+        open_form(1, 8, c.display_rows, 80);
+        SmScreen *owner = sm_cur_screen;
+        const int cursor_row = owner->cursor_row + owner->display_row_offset;
+        const int cursor_column = owner->cursor_col + owner->display_col_offset;
+        ASSERT_EQ(sm_zoom(1, 0), 1);
+        SmScreen *zoom = sm_cur_screen;
+        EXPECT_TRUE(zoom->flags & SCR_DIALOG);
+        EXPECT_EQ(zoom->view_first_row + zoom->display_row_offset, c.row < 0 ? cursor_row + 1 : c.row)
+            << c.display_rows;
+        EXPECT_EQ(zoom->view_first_col + zoom->display_col_offset, cursor_column) << c.display_rows;
+        EXPECT_EQ(sm_zoom_close_all(), 1);
+        sm_rmformlist();
+        images.clear();
+        names.clear();
+    }
 }
 
 } // namespace
