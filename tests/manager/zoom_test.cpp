@@ -27,23 +27,6 @@ using namespace display_test;
 
 namespace {
 
-// Gives an array a shift record: its elements hold data_length characters.
-void make_shifting(SmWidget *widget, int data_length)
-{
-    std::size_t size = offsetof(ShiftRecord, indicator) + widget->element_count + 1;
-    auto *shift = reinterpret_cast<ShiftRecord *>(ext_new(EXT_SHIFT, size));
-    ASSERT_NE(shift, nullptr);
-    for (int i = 0; i < widget->element_count; i++) {
-        sm_ffree(widget->first[i].data);
-        widget->first[i].data = static_cast<char *>(sm_fmalloc(static_cast<std::size_t>(data_length)));
-        std::memset(widget->first[i].data, ' ', static_cast<std::size_t>(data_length));
-    }
-    shift->shift_length = static_cast<unsigned char>(data_length);
-    shift->increment = 1;
-    ext_attach(widget, &shift->ext);
-    widget->ext_mask |= 0x1;
-}
-
 struct Zoom : DisplayFixture {
     void TearDown() override
     {
