@@ -4,17 +4,17 @@
 #include "vnt/sm_java.h"
 
 namespace {
-SmJavaEventHook java_event_hook;
+SmJavaEventHook sm_java_event_hook;
 } // namespace
 
 extern "C" SmJavaEventHook sm_java_event_hook_set(SmJavaEventHook hook)
 {
-    SmJavaEventHook previous = java_event_hook;
-    java_event_hook = hook;
+    SmJavaEventHook previous = sm_java_event_hook;
+    sm_java_event_hook = hook;
     return previous;
 }
 
 extern "C" int sm_java_event(int event, const SmJavaEvent *arguments)
 {
-    return java_event_hook ? java_event_hook(event, arguments) : 0;
+    return sm_java_event_hook ? sm_java_event_hook(event, arguments) : 0;
 }
