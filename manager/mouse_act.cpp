@@ -50,7 +50,9 @@ constexpr int kValidateCurrent = 1029;
 constexpr int kValidateSingle = 5;
 constexpr int kReasonClick = 5; // the exit chain's reason for a mouse click
 constexpr int kEditAccelerator = 56; // 255: an inactive menu item
-constexpr unsigned kClickSelectOnEntry = 0x10000; // qel70_click_select_on_entry in the QEL-7 word
+// Occurrences a selection may change: any occurrence of the array, empty ones too, that
+// could be entered.
+constexpr int kSelectableOccurrence = MF_OCCURRENCES | MF_EMPTY_OK;
 
 // The drag selection of a list.
 struct Drag {
@@ -82,6 +84,21 @@ void go_to_click(SmElement *element, int offset, bool at_start = false)
     sm_input_clear_entered();
 }
 
+// The offset in an element of the clicked column: a grid cell's own offset, else the columns
+// from the element's start; past the end of a wrapped line its last character position.
+int clicked_offset(SmElement *element, const MouseEventView &event)
+{
+    SmWidget *widget = element->widget;
+    int column = sm_widget_grid(widget) ? std::max(0, sm_grid_cell_offset_at(element, event.window_column))
+                                        : event.window_column - element->col;
+    ScrollStoreRecord *wrapped = (element->bits[1] & 0x40) && widget->scroll ? array_store_of(widget->scroll) : nullptr;
+    if (wrapped && ww_record(wrapped)) {
+        int last = ww_last_col_at(wrapped, occurrence_of(element), std::max(column, 0));
+        column = last >= 0 ? last : 0;
+    }
+    return column;
+}
+
 // A menu item switched off (no mnemonic) does not take a click.
 bool inactive_menu_item(SmWidget *widget)
 {
@@ -95,7 +112,7 @@ bool inactive_menu_item(SmWidget *widget)
 // the clicked column.
 bool click_goes_to_start(const SmElement *element)
 {
-    if (!(element->bits[0] & IN_B0_SELECT_ON_ENTRY) || (pr_qel7_word() & kClickSelectOnEntry) || !element->data)
+    if (!(element->bits[0] & IN_B0_SELECT_ON_ENTRY) || (pr_qel7_word() & PR_QEL7_CLICK_SELECT_ON_ENTRY) || !element->data)
         return false;
     const int length = widget_length(element->widget);
     for (int i = 0; i < length; i++)
@@ -112,14 +129,6 @@ int page_step(const SmWidget *widget)
     if (widget->scroll && widget->scroll->increment > 0 && widget->scroll->increment < widget->element_count)
         return widget->element_count;
     return widget->element_count > 0 ? widget->element_count : 1;
-}
-
-void shift_field(SmElement *element, int direction)
-{
-    auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(element->widget->head.ext, EXT_SHIFT));
-    int step = shift && shift->increment ? shift->increment : 1;
-    if (sm_oshift(element->field_no, direction * step) != 0)
-        sm_fld_mark_dirty(element->widget);
 }
 
 ShiftRecord *shift_of(const SmWidget *widget)
@@ -319,11 +328,10 @@ int click_current_window(SmElement *element, int hit, int *key, const SmMouseBut
                 sm_fld_mark_dirty(element->widget);
         }
         return MOUSE_ACT_HANDLED;
-    case MOUSE_HIT_SHIFT_LEFT:
-        shift_field(element, -1); // the more-to-the-left mark shows the left part: RSHF
-        return MOUSE_ACT_HANDLED;
+    case MOUSE_HIT_SHIFT_LEFT: // the more-to-the-left mark shows the left part: RSHF
     case MOUSE_HIT_SHIFT_RIGHT:
-        shift_field(element, 1);
+        if (sm_elem_shift_key(element, hit == MOUSE_HIT_SHIFT_LEFT ? RSHF : LSHF))
+            sm_fld_mark_dirty(element->widget);
         return MOUSE_ACT_HANDLED;
     case MOUSE_HIT_VSCROLL_BAR:
         return buttons.pressed[0] ? vertical_bar_click(element, sm_mouse_event()) : MOUSE_ACT_HANDLED;
@@ -365,6 +373,9 @@ int double_click(int *key)
     if (event.window == sm_cur_screen &&
         sm_o_bitop(element->field_no, occurrence_of(element), BIT_TST, SM_NBIT_TPROTECT) == 1)
         return MOUSE_ACT_NOTHING;
+    // With a window system the double-clicked column of the current field takes the cursor.
+    if (!character_mode() && event.window == sm_cur_screen && element == sm_cur_screen->current_element)
+        go_to_click(element, clicked_offset(element, event));
     sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
     switch (element->widget->type) {
     case 1: case 2: case 3: case 9: case 12: case 13: case 20: {
@@ -499,15 +510,7 @@ int sm_mouse_click(SmElement *element, int *key)
             sm_fld_can_enter(element->field_no - 1, 0, 0) != 1)
             return MOUSE_ACT_NOTHING;
     }
-    int column = sm_widget_grid(widget) ? std::max(0, sm_grid_cell_offset_at(element, event.window_column))
-                                        : event.window_column - element->col;
-    ScrollStoreRecord *wrapped = (element->bits[1] & 0x40) && widget->scroll ? array_store_of(widget->scroll) : nullptr;
-    if (wrapped && ww_record(wrapped)) {
-        // Past the end of a wrapped line the cursor goes to its last character position.
-        int last = ww_last_col_at(wrapped, occurrence_of(element), std::max(column, 0));
-        column = last >= 0 ? last : 0;
-    }
-    go_to_click(element, column, !on_current && click_goes_to_start(element));
+    go_to_click(element, clicked_offset(element, event), !on_current && click_goes_to_start(element));
     // A clicked menu item opens its own submenu, as the keyboard's arrival would.
     if (sm_cur_screen && (sm_cur_screen->flags & IN_SCR_MENU_MODE))
         sm_input_submenu_mark(false);
@@ -682,7 +685,7 @@ extern "C" int sm_mouse_apply_range(SmElement *element, int operation, int repla
         bool selected = field_occ_selected(field, k) == 1;
         if ((op == BIT_SET) == selected)
             return true;
-        if (sm_o_bitop(field, k, BIT_TST, SM_NBIT_TPROTECT) == 1) {
+        if (sm_fld_can_enter(field - 1, k, kSelectableOccurrence) != 1) {
             result = 0;
             return true;
         }

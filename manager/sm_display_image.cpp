@@ -156,7 +156,8 @@ void sm_line_write_span(int line, int lo, int end, const DisplayLine &buffer)
         pi_io(PI_IO_TERMINAL, PI_VCAP_CURSOR_OFF, nullptr);
         cursor_shown = 0;
     }
-    int cells[4] = {line, lo, line, end - 1};
+    const int device_row = sm_row_to_device(line);
+    int cells[4] = {device_row, lo, device_row, end - 1};
     tell_mouse(kMouseSpanWritten, cells);
     unsigned char text[kMaxColumns];
     TermChar out[kMaxColumns];
@@ -173,7 +174,7 @@ void sm_line_write_span(int line, int lo, int end, const DisplayLine &buffer)
         }
         sm_term_set_attr(static_cast<int>(attr & ~SM_ATTR_BLANK));
         sm_term_charset_select(set);
-        PiTermSpan span{sm_row_to_device(line), start, stop - start, text};
+        PiTermSpan span{device_row, start, stop - start, text};
         pi_io(PI_IO_TERMINAL, PI_VCAP_SPAN, &span);
         start = stop;
     }
@@ -213,8 +214,18 @@ int clear_rect(int line, int column, int rows, int cols, unsigned attr)
         if (attr & SM_ATTR_B_HILIGHT)
             extra = (sm_term_lmask & SM_ATTR_B_HILIGHT) ? sm_video_byte(PI_VCAP_ATTR_WORD, 12)
                                                          : sm_video_byte(PI_VCAP_ATTR_WORD2, 12);
-        PiTermRect rect{line, column, rows, cols, sm_video_byte(PI_VCAP_COLOURS, static_cast<int>((attr >> 8) & 7)), extra};
+        const int background = sm_video_byte(PI_VCAP_COLOURS, static_cast<int>((attr >> 8) & 7));
+        // The message line may be drawn between the rows: the rows above it and those below
+        // go out as two rectangles.
+        const int device = sm_row_to_device(line);
+        const int status_device = sm_row_to_device(status_line());
+        const int above = status_device > device && status_device < device + rows ? status_device - device : rows;
+        PiTermRect rect{device, column, above, cols, background, extra};
         pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR_RECT, &rect);
+        if (above < rows) {
+            PiTermRect rest{status_device + 1, column, rows - above, cols, background, extra};
+            pi_io(PI_IO_TERMINAL, PI_VCAP_CLEAR_RECT, &rest);
+        }
     } else if (plain && cols >= 4 && column + cols >= columns() && sm_video_string_length(PI_VCAP_ERASE_EOL) > 0 &&
                sm_video_word(PI_VCAP_ATTR_WORD2, 0) == 0) {
         tell_mouse(kMouseCleared, nullptr);

@@ -14,6 +14,7 @@
 
 #include "manager/builtin_screens.h"
 #include "manager/help_screens.h"
+#include "manager/motion.h"
 #include "manager/mouse_state.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
@@ -179,6 +180,7 @@ void show_marker_cell(SmScreen *marker, int row, int column)
         DisplayLine line{};
         sm_display_render(row, line);
         cell = line.cells[column & 255];
+        sm_dirty_span(row, column, 1); // shown again when the marker moves on
     }
     for (int i = 0; i < kMarkers; i++)
         if (sizer.markers[i])
@@ -347,11 +349,14 @@ int finish(bool next)
         }
     }
     apply_rectangle(w);
-    if (w->cursor_row < w->view_first_row || w->cursor_row > w->view_last_row ||
-        w->cursor_col < w->view_first_col || w->cursor_col > w->view_last_col) {
-        w->cursor_row = static_cast<unsigned char>((w->view_first_row + w->view_last_row) / 2);
-        w->cursor_col = static_cast<unsigned char>((w->view_first_col + w->view_last_col) / 2);
+    int row = w->cursor_row, column = w->cursor_col;
+    if (row < w->view_first_row || row > w->view_last_row || column < w->view_first_col ||
+        column > w->view_last_col) {
+        row = (w->view_first_row + w->view_last_row) / 2;
+        column = (w->view_first_col + w->view_last_col) / 2;
     }
+    if (w == sm_cur_screen)
+        sm_cursor_to_pos(row, column);
     if (!next)
         w->flags &= ~static_cast<std::uint32_t>(SCR_NEWLY_OPENED);
     return 0;

@@ -3,6 +3,7 @@
 // input loop (indicators, the window border, help mode), and the terminal driver's reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "manager/mouse_support.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
+#include "manager/sm_object_state.h"
 #include "manager/wrap_engine.h"
 #include "manager/term_attrs.h"
 #include "screen/objects/edit_list.h"
@@ -36,6 +38,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
+#include "vnt/pi_hooks.h"
 #include "vnt/pr_compat.h"
 
 using namespace display_test;
@@ -402,6 +405,161 @@ TEST_F(Mouse, SoftKeysBelowTheWindows)
     EXPECT_EQ(read_keys(), (std::vector<int>{MOUS, SM_PF(2), MOUS, SM_PF(3), MOUS}));
 }
 
+// The driver counts device rows; with the message line drawn elsewhere (SMSGPOS) they are
+// mapped to the screen's rows, the message line's own device row to the status line.
+TEST_F(Mouse, TheDriversRowsAreMappedToScreenRows)
+{
+    plain("form", 5, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    const int status = sm_display_status_line();
+    struct Case {
+        int position, device_row, screen_row;
+    };
+    const Case cases[] = {
+        {0, 3, 3},          {0, status, status}, {1, 0, status},          {1, 3, 2},
+        {1, status, status - 1}, {5, 4, status}, {5, 3, 3},              {5, 6, 5},
+    };
+    unsigned time = 0;
+    int column = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + " device row " + std::to_string(c.device_row));
+        sm_option(SMSGPOS, c.position);
+        mouse_record_event(c.device_row, ++column, 0, time += 100);
+        EXPECT_EQ(sm_getkey(), MOUS);
+        EXPECT_EQ(sm_mouse_view().row, c.screen_row);
+        EXPECT_EQ(sm_mouse.line, c.screen_row);
+    }
+}
+
+// A pointer the driver draws is hidden while output goes to its device row, not its screen row.
+TEST_F(Mouse, ADriverDrawnPointerIsHiddenForOutputOnItsDeviceRow)
+{
+    sm_mouse_forget();
+    mouse_record_uninstall();
+    mouse_record_install(MOUSE_DRIVER_DRAWS_POINTER);
+    ASSERT_TRUE(sm_mouse_view().running);
+    plain("form", 5, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    sm_option(SMSGPOS, 1); // the message line on top: screen row 2 is device row 3
+    mouse_record_event(3, 7, 0, 10);
+    ASSERT_EQ(sm_getkey(), MOUS);
+    ASSERT_EQ(sm_mouse_view().row, 2);
+    struct Case {
+        int row;
+        bool hidden;
+    };
+    for (const Case &c : {Case{2, false}, Case{3, true}, Case{4, false}}) {
+        SCOPED_TRACE(c.row);
+        sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
+        mouse_record_requests();
+        int rect[4] = {c.row, 0, c.row, 29};
+        sm_mouse_hook(MOUSE_REQ_CONFINE, rect);
+        std::vector<std::string> requests = mouse_record_requests();
+        EXPECT_EQ(std::find(requests.begin(), requests.end(), "confine") != requests.end(), c.hidden);
+    }
+    // The display tells the device row of the line it writes.
+    sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
+    sm_flush();
+    mouse_record_requests();
+    sm_msg_bottom("on top", 7);
+    sm_flush();
+    std::vector<std::string> requests = mouse_record_requests();
+    EXPECT_EQ(std::find(requests.begin(), requests.end(), "confine"), requests.end())
+        << "the message line is written on device row 0";
+    mouse_record_event(1, 2, 0, 20); // over the form's first row
+    ASSERT_EQ(sm_getkey(), MOUS);
+    sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
+    mouse_record_requests();
+    sm_dirty_rect(0, 0, 0, 29);
+    sm_flush();
+    requests = mouse_record_requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "confine"), requests.end());
+}
+
+// The message line hands its key regions to the mouse: a click on a region gives its key, on the
+// text of a message a plain MOUS.
+TEST_F(Mouse, AClickOnTheMessageLineGivesTheKeyOfTheRegionClicked)
+{
+    plain("form", 5, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    const int status = sm_display_status_line();
+    sm_msg_bottom("Press PF2 for more", 7);
+    sm_statline_key_region(6, SM_PF(2), 6, 9);
+    sm_flush();
+    struct Case {
+        int column, key;
+    };
+    unsigned time = 0;
+    for (const Case &c : {Case{7, SM_PF(2)}, Case{12, SM_PF(2)}, Case{6, SM_PF(2)}, Case{2, MOUS}}) {
+        SCOPED_TRACE(c.column);
+        mouse_record_event(status, c.column, B1, time += 1000);
+        mouse_record_event(status, c.column, 0, time += 10);
+        EXPECT_EQ(read_keys(), (std::vector<int>{MOUS, c.key}));
+    }
+    // A new message covers the region.
+    sm_msg_bottom("Something else", 7);
+    sm_flush();
+    mouse_record_event(status, 7, B1, time += 1000);
+    mouse_record_event(status, 7, 0, time += 10);
+    EXPECT_EQ(read_keys(), (std::vector<int>{MOUS, MOUS}));
+}
+
+// A field entered with a click shows its text selected: the first key typed clears it from the
+// cursor on (so a click at its start has the text replaced), unless the application asks for the
+// clicked column to be kept.
+TEST_F(Mouse, AFieldEnteredByAClickHasItsTextSelectedUnlessTheApplicationKeepsTheColumn)
+{
+    open_array_form();
+    SmElement *field = sm_cur_screen->elements[3];
+    field->bits[0] = static_cast<unsigned char>(field->bits[0] | IN_B0_SELECT_ON_ENTRY);
+    struct Case {
+        bool keep_column;
+        int column;
+        const char *text;
+    };
+    const Case cases[] = {
+        {false, 5, "x"}, {true, 5, "xbcd"}, {false, 7, "abx"}, {true, 7, "abxd"},
+    };
+    unsigned time = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.keep_column) + " column " + std::to_string(c.column));
+        pr_qel7_set(PR_QEL7_CLICK_SELECT_ON_ENTRY, c.keep_column ? 1 : 0);
+        ASSERT_EQ(sm_putfield(4, "abcd"), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        mouse_record_event(7, c.column, B1, time += 1000);
+        mouse_record_event(7, c.column, 0, time += 10);
+        term_record_input("x");
+        EXPECT_EQ(sm_input(0), ABORT);
+        EXPECT_EQ(sm_getcurno(), 4);
+        char text[16] = {};
+        sm_getfield(text, 4);
+        EXPECT_STREQ(text, c.text);
+    }
+    pr_qel7_set(PR_QEL7_CLICK_SELECT_ON_ENTRY, 0);
+}
+
+// With a window system a double click on the current field puts the cursor on the column
+// clicked; in character mode the click before it has done that already.
+TEST_F(Mouse, ADoubleClickOnTheCurrentFieldTakesTheCursorThereWithAWindowSystem)
+{
+    open_array_form();
+    ASSERT_EQ(sm_putfield(4, "abcd"), 0);
+    for (bool window_system : {false, true}) {
+        SCOPED_TRACE(window_system);
+        ASSERT_EQ(sm_gofield(4), 0);
+        ASSERT_EQ(sm_cur_screen->cursor_col, 5);
+        if (window_system)
+            pi_set_control_hook([](int, long, void *) { return 0; });
+        mouse_record_event(7, 7, B1, window_system ? 1000 : 10);
+        ASSERT_EQ(sm_getkey(), MOUS);
+        int key = MDBL;
+        EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), MOUSE_ACT_NOTHING);
+        EXPECT_EQ(sm_cur_screen->cursor_col, window_system ? 7 : 5);
+        pi_set_control_hook(nullptr);
+        sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
+    }
+}
+
 TEST_F(Mouse, DraggingTheTopBorderMovesTheWindow)
 {
     plain("form", 12, 40);
@@ -567,6 +725,34 @@ TEST_F(MouseLists, RangesAreAppliedToTheOccurrences)
     EXPECT_EQ(selected(), "..*...");
     EXPECT_EQ(sm_mouse_apply_range(first, BIT_CLR, 0, -1, range), 1);
     EXPECT_EQ(selected(), "......");
+}
+
+// A range skips the occurrences the cursor could not enter (and answers 0); empty occurrences
+// may be selected.
+TEST_F(MouseLists, ARangeSkipsOccurrencesThatCannotBeEntered)
+{
+    struct Case {
+        const char *what;
+        void (*prepare)();
+        int from, to;
+        int answer;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"all enterable", [] {}, 2, 4, 1, ".***.."},
+        {"one protected from tabbing", [] { sm_o_bitop(1, 3, BIT_SET, SM_NBIT_TPROTECT); }, 2, 4, 0, ".*.*.."},
+        {"empty occurrences", [] { sm_putfield(5, ""), sm_putfield(6, ""); }, 4, 6, 1, "...***"},
+        {"the list hidden", [] { sm_fld_hidden(1, 1); }, 2, 4, 0, "......"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open_list(0);
+        c.prepare();
+        const int range[2] = {c.from, c.to};
+        EXPECT_EQ(sm_mouse_apply_range(sm_cur_screen->elements[0], BIT_SET, 0, -1, range), c.answer);
+        EXPECT_EQ(selected(), c.after);
+        sm_close_screen();
+    }
 }
 
 TEST_F(MouseLists, DraggingOverAListSelectsTheRange)

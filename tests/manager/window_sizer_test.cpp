@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display_support.h"
+#include "manager/motion.h"
 #include "manager/sm_display.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
@@ -15,6 +16,7 @@
 #include "manager/window_sizer.h"
 #include "manager/window_viewport.h"
 #include "property/core/pr_request.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
@@ -357,3 +359,31 @@ TEST_F(Sizer, WhileACharacterModeMenuRunsOnlyTheRightBorderDragStarts)
     }
     sm_menu_state_set(state);
 }
+
+namespace {
+
+// Scrolling a screen inside its window leaves the cursor at the viewport's middle, and the field
+// under it becomes the current one, as a click there would make it.
+TEST_F(Sizer, AfterScrollingTheFieldUnderTheCursorIsCurrent)
+{
+    plain("form", 12, 40);
+    SmScreen *s = screen_new(nullptr, 20, 60);
+    s->default_attr = 7;
+    s->style = 0x80;
+    ASSERT_EQ(screen_elements_reserve(s, 6), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 1, 1, 0, 0, 4, WT_FIELD), nullptr);
+    for (int field = 2; field <= 6; field++) // the rows the bottom-right part shows
+        ASSERT_NE(widget_new(s, field, 1, 12 + field, 40, 0, 0, 19, WT_FIELD), nullptr);
+    register_screen("tall", s);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("tall", 1, 1), 0);
+    SmScreen *w = sm_cur_screen;
+    sm_viewport_set(w, 1, 1, 6, 20, 0, 0);
+    ASSERT_EQ(sm_getcurno(), 1);
+    auto keys = key_list({SM_PF(4), EMOH, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    EXPECT_GT(sm_getcurno(), 1);
+    EXPECT_EQ(sm_field_at_pos(w, w->cursor_row, w->cursor_col), sm_getcurno());
+}
+
+} // namespace
