@@ -398,6 +398,7 @@ int show_pointer(int request)
     } else if (character_mode()) {
         sm_dirty_span(state.row, state.column, 1);
         sm_line_refresh(state.row);
+        sm_cursor_flush(); // writing the line moved the terminal's cursor
     }
     (void)request;
     return 0;

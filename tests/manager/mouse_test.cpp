@@ -985,6 +985,25 @@ TEST_F(MouseParts, APointerItsDriverDoesNotDrawIsDrawnIntoTheDisplay)
     EXPECT_FALSE(sm_display_shown_cell(3, 7).attr & SM_ATTR_REVERSE);
 }
 
+// Drawing the pointer writes its line; the terminal's cursor goes back to the window's cursor.
+TEST_F(MouseParts, ShowingThePointerPutsTheTerminalsCursorBack)
+{
+    open_bar_form();
+    ASSERT_EQ(sm_gofield(6), 0);
+    mouse_record_event(3, 20, 0, 10);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    sm_mouse_hook(MOUSE_REQ_HIDE, nullptr);
+    sm_flush();
+    term_record_events();
+    sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
+    EXPECT_TRUE(sm_display_shown_cell(3, 20).attr & SM_ATTR_REVERSE);
+    std::string last_move;
+    for (const std::string &event : term_record_events())
+        if (event.rfind("cap " + std::to_string(PI_VCAP_MOVE) + " ", 0) == 0)
+            last_move = event;
+    EXPECT_EQ(last_move, "cap " + std::to_string(PI_VCAP_MOVE) + " 9,5");
+}
+
 TEST_F(MouseParts, TheJavaBridgeMayTakeADoubleClick)
 {
     static std::string handed;
