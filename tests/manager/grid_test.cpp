@@ -613,6 +613,29 @@ TEST_F(GridMouse, CellsAndScrollBarsAnswerWhereTheyAreDrawn)
     EXPECT_EQ(column(3)->scroll->store.first_displayed, 2);
 }
 
+// A grid holding fewer occurrences than it has rows: its last rows show none and take no clicks.
+TEST_F(GridMouse, RowsThatShowNoOccurrenceAreNeverHit)
+{
+    for (int n = 1; n <= 3; n++)
+        column(n)->scroll->store.maximum = 2;
+    grid->max_occurrences = 2;
+    const int inner = area->first_col + 1;
+    SmElement *before = sm_cur_screen->current_element;
+    struct Case {
+        int row;
+        bool hit;
+    };
+    unsigned time = 100;
+    for (const Case &c : {Case{6, false}, Case{5, true}}) { // the third row, then the second
+        SCOPED_TRACE(c.row);
+        click(c.row, inner + 12, time += 1000);
+        int hit = MOUSE_HIT_NONE;
+        sm_mouse_hit(sm_cur_screen, c.row, inner + 12, &hit);
+        EXPECT_EQ(hit, c.hit ? MOUSE_HIT_DATA : MOUSE_HIT_NONE);
+        EXPECT_EQ(sm_cur_screen->current_element, c.hit ? column(2)->first + 1 : before);
+    }
+}
+
 namespace {
 
 // Events on window cells, played in one go: the first is read and acted on as the input loop
