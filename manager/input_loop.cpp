@@ -669,6 +669,8 @@ void sm_input_state_reset(void)
 }
 
 int sm_input_menu_mode(void) { return menu_mode_of(sm_cur_screen); }
+int sm_input_last_key(void) { return state.last_key; }
+
 int sm_input_entry_key(void) { return state.entry_key; }
 
 void sm_input_set_entered(void) { state.entered = true; }

@@ -51,6 +51,8 @@ int sm_input_sync_state(int remembered_window, int stay, int key);
 void sm_input_state_reset(void);
 // The menu-mode state of the current screen: 2 on, 0 off.
 int sm_input_menu_mode(void);
+// The last key the loop read.
+int sm_input_last_key(void);
 // The key the loop had last read when the current field was entered (MOUS: entered by a click).
 int sm_input_entry_key(void);
 

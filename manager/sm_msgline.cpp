@@ -72,7 +72,8 @@ bool key_regions_changed;
 const char *present(const char *text) { return text && *text ? text : nullptr; }
 
 // The mouse support turns a click on the line into the key of the region clicked: it gets the
-// regions whenever the line is shown. A fixed array, as showing must not allocate.
+// regions when the line is shown after they changed. A fixed array, as showing must not
+// allocate.
 void hand_regions_to_mouse()
 {
     SmMouseNotify notify = sm_mouse_notify_installed();
