@@ -370,8 +370,11 @@ int double_click(int *key)
     if (!event.window || !event.element || !under_siblings_only(event.window))
         return MOUSE_ACT_NOTHING;
     SmElement *element = event.element;
-    if (event.window == sm_cur_screen &&
-        sm_o_bitop(element->field_no, occurrence_of(element), BIT_TST, SM_NBIT_TPROTECT) == 1)
+    // The occurrence is looked at in its own window, which may lie under siblings.
+    SmScreen *previous = screen_set_current(event.window);
+    const bool tab_protected = sm_o_bitop(element->field_no, occurrence_of(element), BIT_TST, SM_NBIT_TPROTECT) == 1;
+    screen_set_current(previous);
+    if (tab_protected)
         return MOUSE_ACT_NOTHING;
     // With a window system the double-clicked column of the current field takes the cursor.
     if (!character_mode() && event.window == sm_cur_screen && element == sm_cur_screen->current_element)

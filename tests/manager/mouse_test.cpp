@@ -24,6 +24,7 @@
 #include "manager/term_attrs.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/window_setup.h"
 #include "platform/term/mouse_record.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_rules.h"
@@ -604,6 +605,47 @@ TEST_F(Mouse, ADoubleClickHandsTheElementsControlString)
     click(4, 4, 0, 1010);
     EXPECT_EQ(click(4, 4, B1, 1020, &key), MOUSE_ACT_NOTHING);
     EXPECT_EQ(key, MDBL);
+    sm_mouse_ctrl_handover(nullptr);
+}
+
+// A double click on a window under sibling windows runs its field's control string, unless the
+// occurrence clicked is protected from tabbing in that window.
+TEST_F(Mouse, ADoubleClickUnderSiblingsHonoursTheClickedWindowsProtection)
+{
+    static std::string handed;
+    sm_mouse_ctrl_handover([](const char *text) { handed = text; });
+    plain("form", 12, 40);
+    SmScreen *s = screen_new(nullptr, 4, 20);
+    ASSERT_EQ(screen_elements_reserve(s, 1), 0);
+    SmWidget *text = widget_new(s, 1, 1, 1, 1, 0, 0, 8, WT_SINGLE_LINE_TEXT);
+    ASSERT_EQ(edit_set_str(text, 101, "^low_one"), 0);
+    register_screen("low", s);
+    plain("top", 3, 10);
+    for (bool tab_protected : {false, true}) {
+        SCOPED_TRACE(tab_protected);
+        handed.clear();
+        ASSERT_EQ(sm_r_form("form"), 0);
+        ASSERT_EQ(sm_r_window("low", 2, 2), 0);
+        SmScreen *low = sm_cur_screen;
+        if (tab_protected) {
+            ASSERT_EQ(sm_o_bitop(1, 1, BIT_SET, SM_NBIT_TPROTECT), 0);
+        }
+        sm_setsibling();
+        ASSERT_EQ(sm_r_window("top", 8, 20), 0);
+        ASSERT_NE(sm_cur_screen, low);
+        const unsigned start = tab_protected ? 5000 : 1000;
+        for (unsigned step = 0; step < 2; step++) {
+            mouse_record_event(3, 4, step == 0 ? B1 : 0, start + step * 10);
+            ASSERT_EQ(sm_getkey(), MOUS);
+        }
+        mouse_record_event(3, 4, B1, start + 20);
+        int key = sm_getkey();
+        ASSERT_EQ(key, MDBL);
+        ASSERT_EQ(sm_mouse_view().window, low);
+        EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), tab_protected ? MOUSE_ACT_NOTHING : MOUSE_ACT_RETURN);
+        EXPECT_EQ(handed, tab_protected ? "" : "^low_one");
+        sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
+    }
     sm_mouse_ctrl_handover(nullptr);
 }
 
