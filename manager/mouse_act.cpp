@@ -20,6 +20,7 @@
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/sm_keys.h"
+#include "manager/tab_cards.h"
 #include "manager/window_sizer.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
@@ -512,6 +513,14 @@ int sm_mouse_click(SmElement *element, int *key)
         if (sm_exit_chain(kReasonClick, 0, element) != 0 || sm_cur_screen != screen ||
             sm_fld_can_enter(element->field_no - 1, 0, 0) != 1)
             return MOUSE_ACT_NOTHING;
+        // A card's tab stands for its deck: the cursor goes onto the deck's current card.
+        if (TabCard *card = sm_tabcard_ext(widget); card && card->deck) {
+            int field_no = sm_tabdeck_first_field(card->deck, (screen->flags & IN_SCR_MENU_MODE) ? MF_MENU : 0);
+            if (field_no > 0)
+                sm_gofield(field_no);
+            sm_input_clear_entered();
+            return MOUSE_ACT_HANDLED;
+        }
     }
     go_to_click(element, clicked_offset(element, event), !on_current && click_goes_to_start(element));
     // A clicked menu item opens its own submenu, as the keyboard's arrival would.

@@ -20,6 +20,7 @@
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
 #include "manager/sm_object_state.h"
+#include "manager/tab_cards.h"
 #include "manager/wrap_engine.h"
 #include "manager/term_attrs.h"
 #include "screen/objects/edit_list.h"
@@ -27,6 +28,7 @@
 #include "screen/objects/window_setup.h"
 #include "platform/term/mouse_record.h"
 #include "screen/rules/rules.h"
+#include "screen/screenfile/screen_source.h"
 #include "vnt/sm_rules.h"
 #include "platform/term/term_mouse.h"
 #include "platform/term/term_record.h"
@@ -647,6 +649,57 @@ TEST_F(Mouse, ADoubleClickUnderSiblingsHonoursTheClickedWindowsProtection)
         sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
     }
     sm_mouse_ctrl_handover(nullptr);
+}
+
+// A click on a card's tab from a field off the deck takes the cursor onto the deck's current
+// card: to its first field, or to the tab when the card holds none.
+TEST_F(Mouse, AClickOnATabGoesToTheFirstFieldOfTheDecksCurrentCard)
+{
+    // Field 1 lies on no card; 2-4 are the tabs of cards A, B and C; 5 lies on A, 6 on B.
+    static const char kDeck[] = R"(
+screen height=12 width=40 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+field 2 start_row=3 start_column=2 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit card_number raw "\x00\x00"
+field 3 start_row=3 start_column=8 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit card_number raw "\x00\x00"
+field 4 start_row=3 start_column=14 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit card_number raw "\x00\x00"
+field 5 start_row=5 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  card 2
+field 6 start_row=6 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  card 3
+box start_row=3 start_column=1 end_row=10 end_column=30 attrib=0x0007 flags=0x0100
+  data "\x00\x03\x00\x01\x00\x02\x00\x03"
+  edit topmost_card raw "\x00\x00"
+)";
+    SmScreen *screen = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(kDeck, &screen, &error), 0) << error;
+    register_screen("deck", screen);
+    struct Case {
+        const char *what;
+        int current_card; // field of the tab raised first
+        int column;       // clicked on row 3
+        int field_after;
+    };
+    const Case cases[] = {
+        {"card A current, its tab clicked", 2, 3, 5},
+        {"card B current, its tab clicked", 3, 9, 6},
+        {"card C current and empty: the tab itself", 4, 15, 4},
+        {"the tab of a card not current takes no click", 2, 9, 1},
+    };
+    unsigned time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_r_form("deck"), 0);
+        sm_tabcard_select(sm_cur_screen->elements[c.current_card - 1]->widget);
+        ASSERT_EQ(sm_gofield(1), 0);
+        EXPECT_EQ(click(3, c.column, B1, time += 1000), c.field_after == 1 ? MOUSE_ACT_NOTHING : MOUSE_ACT_HANDLED);
+        click(3, c.column, 0, time += 10);
+        EXPECT_EQ(sm_getcurno(), c.field_after);
+        sm_close_screen();
+    }
 }
 
 TEST(MouseDriver, TerminalReportsParse)
