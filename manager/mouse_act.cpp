@@ -65,6 +65,10 @@ struct Drag {
 };
 Drag drag;
 
+// sm_mouse_apply_range for the key being acted on: after a click the current occurrence of a
+// grid column is not validated for the window system.
+int apply_range(SmElement *element, int operation, int replace, int count, const int *occurrences, int key);
+
 SmMouseCtrlHandover ctrl_handover = nullptr;
 
 bool character_mode() { return !pi_control_installed(); }
@@ -410,7 +414,7 @@ void mark_range_dirty()
     sm_fld_mark_dirty(drag.widget);
 }
 
-int drag_apply()
+int drag_apply(int key)
 {
     if (!drag.running || !drag.widget)
         return 0;
@@ -422,9 +426,9 @@ int drag_apply()
     bool replace = drag.mode == 1 || drag.mode == 4;
     if (drag.mode == 4) {
         int one = drag.end;
-        return sm_mouse_apply_range(widget->first, BIT_SET, 1, 1, &one);
+        return apply_range(widget->first, BIT_SET, 1, 1, &one, key);
     }
-    return sm_mouse_apply_range(widget->first, operation, replace ? 1 : 0, -1, range);
+    return apply_range(widget->first, operation, replace ? 1 : 0, -1, range, key);
 }
 
 } // namespace
@@ -472,13 +476,13 @@ int sm_mouse_click(SmElement *element, int *key)
         int kind = widget_select_kind(widget);
         if (widget->type == WT_LIST_BOX && kind == 2) {
             if (drag.running)
-                drag_apply();
+                drag_apply(MOUS);
             fval_occ(element->field_no, occurrence_of(element), kValidateCurrent);
             return MOUSE_ACT_HANDLED;
         }
         if (widget->type == WT_LIST_BOX && kind >= 0) {
             int one = occurrence_of(element);
-            sm_mouse_apply_range(element, BIT_SET, 1, 1, &one);
+            apply_range(element, BIT_SET, 1, 1, &one, MOUS);
             fval_occ(element->field_no, one, kValidateSingle);
             return MOUSE_ACT_HANDLED;
         }
@@ -572,7 +576,7 @@ int sm_mouse_act(int *key)
                 mark_range_dirty();
             }
             if (!buttons.down[0])
-                drag_apply();
+                drag_apply(k);
         }
     }
     if (drag.running && k != MOUS) {
@@ -661,12 +665,19 @@ extern "C" int sm_mouse_select(SmElement *element, int mode)
     if (mode & 0x4)
         mark_range_dirty();
     if (mode & 0x2)
-        return drag_apply();
+        return drag_apply(sm_input_last_key());
     return 0;
 }
 
 extern "C" int sm_mouse_apply_range(SmElement *element, int operation, int replace, int count,
                                     const int *occurrences)
+{
+    return apply_range(element, operation, replace, count, occurrences, sm_input_last_key());
+}
+
+namespace {
+
+int apply_range(SmElement *element, int operation, int replace, int count, const int *occurrences, int key)
 {
     if (!element || !element->widget || !element->widget->head.owner || (count != -1 && count < 0) ||
         (count != 0 && !occurrences))
@@ -731,10 +742,12 @@ extern "C" int sm_mouse_apply_range(SmElement *element, int operation, int repla
             screen_set_current(previous);
             return 0;
         }
-        if (!character_mode())
+        if (!character_mode() && !(key == MOUS && sm_widget_grid(widget)))
             fval_occ(field, current, kValidateCurrent);
     }
     sm_fld_mark_dirty(widget);
     screen_set_current(previous);
     return result;
 }
+
+} // namespace
