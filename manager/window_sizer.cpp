@@ -59,7 +59,6 @@ struct Sizer {
     int saved_emphasis = 0;
     int mouse_row = 0, mouse_column = 0;
     int menu_installed = MNERR_NOT_SUPPORTED; // the answer of installing the sizer menu
-    bool level_stepped = false;               // the sizer selects windows on a level of its own
 };
 
 Sizer sizer;
@@ -255,8 +254,6 @@ void enter_sizer_mode(SmScreen *window)
     // A running character-mode menu keeps its own menus.
     sizer.menu_installed = sm_menu_state() == -1 ? sm_menu_install(kMenuScope, MNL_APPLIC, kSystemMenus, kSizerMenu)
                                                   : MNERR_NOT_SUPPORTED;
-    sm_wselect_level_step(1);
-    sizer.level_stepped = true;
     sm_win_mark_dirty(window);
     sizer.mouse_row = sm_mouse.line;
     sizer.mouse_column = sm_mouse.col;
@@ -273,9 +270,6 @@ void leave_sizer_mode()
     if (sizer.menu_installed == MNERR_OK)
         sm_menu_remove(kMenuScope);
     sizer.menu_installed = MNERR_NOT_SUPPORTED;
-    if (sizer.level_stepped)
-        sm_wselect_level_step(-1); // the window walked to stays on top
-    sizer.level_stepped = false;
     sm_statline_refresh();
     sm_msg_bottom(sizer.saved_status.c_str(), sizer.saved_status_attr);
     sizer.running = false;

@@ -342,6 +342,31 @@ TEST_F(Sizer, AControlStringKeyGoesToTheExtensionHookAndOtherKeysRing)
     EXPECT_EQ(top(w), row + 1) << "the sizer went on after the hook";
 }
 
+// The sizer selects the windows it walks at the application's selection level: the level seen
+// while it runs, before and after PF5, is the one it started on.
+TEST_F(Sizer, WindowsAreSelectedAtTheCurrentSelectionLevel)
+{
+    static std::vector<int> levels;
+    levels.clear();
+    plain("form", 12, 40);
+    plain("one", 4, 10, 0x80);
+    plain("two", 4, 10, 0x80);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("one", 1, 1), 0);
+    sm_setsibling();
+    ASSERT_EQ(sm_r_window("two", 2, 12), 0);
+    const int level = sm_wselect_level_step(0);
+    PropItemHook previous = pr_set_ext_hook([](int, PropRequest *) {
+        levels.push_back(sm_wselect_level_step(0));
+        return 0;
+    });
+    auto keys = key_list({QCTL, SM_PF(5), QCTL, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    pr_set_ext_hook(previous);
+    EXPECT_EQ(levels, (std::vector<int>{level, level}));
+    EXPECT_EQ(sm_wselect_level_step(0), level);
+}
+
 } // namespace
 
 TEST_F(Sizer, WhileACharacterModeMenuRunsOnlyTheRightBorderDragStarts)
