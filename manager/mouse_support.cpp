@@ -7,6 +7,7 @@
 // are judged here, in character mode, on the event times: two presses of button 1 on the same
 // cell within CLICK_TIME milliseconds; after a double click the events are dropped until
 // button 1 is up again, so a third press starts a new pair.
+#include <algorithm>
 #include "manager/mouse_support.h"
 
 #include <cstring>
@@ -326,17 +327,13 @@ int classify_mouse_key(int key)
         return MOUS;
     }
     window_cell(window, state.row, state.column, &state.window_row, &state.window_column);
-    int row = state.window_row;
-    if (character_mode() && (window->style & 0x80)) {
-        // The border rows count as the first and last rows of the viewport.
-        if (row <= window->view_first_row)
-            row = window->view_first_row;
-        else if (row >= window->view_last_row)
-            row = window->view_last_row;
+    if (character_mode() && (window->style & 0x80) && window->view_last_row - window->view_first_row >= 2) {
+        // The border rows count as the first and last rows inside the viewport: a drag over a
+        // list goes on at its edge.
+        state.window_row = std::clamp(state.window_row, window->view_first_row + 1, window->view_last_row - 1);
     }
     if (!(state.driver_flags & MOUSE_DRIVER_FINDS_ELEMENT))
         state.element = sm_mouse_hit(window, state.window_row, state.window_column, &state.hit);
-    (void)row;
     mirror_state();
     if (!character_mode())
         return key;

@@ -584,6 +584,45 @@ TEST_F(Mouse, DraggingTheTopBorderMovesTheWindow)
     EXPECT_EQ(sm_cur_screen, w) << "the markers are closed again";
 }
 
+// In a bordered window a click on the top border row counts as one on the first row inside, a
+// click on the bottom border as one on the last: the field there is clicked.
+TEST_F(Mouse, TheBorderRowsCountAsTheFirstAndLastRowsInside)
+{
+    plain("form", 12, 40);
+    SmScreen *s = screen_new(nullptr, 6, 16);
+    s->default_attr = 7;
+    s->style = 0x80;
+    ASSERT_EQ(screen_elements_reserve(s, 3), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 1, 3, 0, 0, 6, WT_FIELD), nullptr);
+    ASSERT_NE(widget_new(s, 2, 1, 2, 3, 0, 0, 6, WT_FIELD), nullptr);
+    ASSERT_NE(widget_new(s, 3, 1, 4, 3, 0, 0, 6, WT_FIELD), nullptr);
+    register_screen("boxed", s);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("boxed", 3, 5), 0);
+    SmScreen *w = sm_cur_screen;
+    const int top = w->view_first_row + w->display_row_offset;
+    const int bottom = w->view_last_row + w->display_row_offset;
+    const int column = w->display_col_offset + 4;
+    struct Case {
+        const char *what;
+        int row;
+        int field;
+    };
+    const Case cases[] = {
+        {"the top border", top, 1},
+        {"the bottom border", bottom, 3},
+        {"a row inside", top + 2, 2},
+    };
+    unsigned time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(2), 0);
+        EXPECT_EQ(click(c.row, column, B1, time += 1000), MOUSE_ACT_HANDLED);
+        click(c.row, column, 0, time += 10);
+        EXPECT_EQ(sm_getcurno(), c.field);
+    }
+}
+
 TEST_F(Mouse, ADoubleClickHandsTheElementsControlString)
 {
     static std::string handed;
