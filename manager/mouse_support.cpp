@@ -590,9 +590,10 @@ extern "C" int sm_mouse_hook(int request, void *data)
         return 0;
     case MOUSE_REQ_DISABLE:
     case MOUSE_REQ_ENABLE:
-        // Without a driver there is no mouse to switch: sm_leave and sm_return hand on -1.
+        // Without a driver there is nothing to switch (sm_return answers -1 only without the
+        // mouse support itself).
         if (!state.driver)
-            return -1;
+            return 0;
         state.driver(request, nullptr);
         state.disabled = request == MOUSE_REQ_DISABLE;
         return 0;
