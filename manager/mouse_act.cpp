@@ -51,6 +51,8 @@ constexpr int kValidateCurrent = 1029;
 constexpr int kValidateSingle = 5;
 constexpr int kReasonClick = 5; // the exit chain's reason for a mouse click
 constexpr int kEditAccelerator = 56; // 255: an inactive menu item
+// In a list's selection flags: the drag record holds the list's anchor.
+constexpr std::uint16_t kAnchorRecorded = 0x40;
 // Occurrences a selection may change: any occurrence of the array, empty ones too, that
 // could be entered.
 constexpr int kSelectableOccurrence = MF_OCCURRENCES | MF_EMPTY_OK;
@@ -642,20 +644,26 @@ extern "C" int sm_mouse_select(SmElement *element, int mode)
     int occurrence = occurrence_of(element);
     int kind = widget_select_kind(widget);
     bool radio = kind == 1 || widget->type == WT_RADIO_BUTTON;
-    if (mode & 0x1) {
+    // Extending keeps the anchor the list holds (its flag 0x40: a widget made anew at the old
+    // one's address holds none).
+    const bool anchored = drag.widget == widget && (widget->state & kAnchorRecorded);
+    if ((mode & 0x1) && !((mode & 0x40) && anchored)) {
         drag.widget = widget;
         drag.window_id = element->widget->head.owner ? element->widget->head.owner->window_id : 0;
         drag.anchor = drag.end = drag.previous_end = occurrence;
         drag.running = true;
+        widget->state |= kAnchorRecorded;
     }
     if (mode & 0x10)
         drag.mode = radio ? 4 : 1;
     if (mode & 0x20)
         drag.mode = field_occ_selected(element->field_no, occurrence) == 1 ? 3 : 2;
     if (mode & 0x40) {
-        if (drag.widget != widget) {
+        if (drag.widget != widget || !(widget->state & kAnchorRecorded)) {
             drag.widget = widget;
+            drag.window_id = element->widget->head.owner ? element->widget->head.owner->window_id : 0;
             drag.anchor = occurrence;
+            widget->state |= kAnchorRecorded;
         }
         drag.running = true;
         drag.previous_end = drag.end;

@@ -889,6 +889,37 @@ TEST_F(MouseLists, ARangeSkipsOccurrencesThatCannotBeEntered)
     }
 }
 
+// Extending (0x40, as Shift with an arrow or a click does) starts from the anchor recorded on
+// the list, even when the call also asks for an anchor (0x1); a list without a recorded anchor
+// starts at the occurrence.
+TEST_F(MouseLists, ExtendingStartsFromTheAnchorRecordedOnTheList)
+{
+    struct Case {
+        const char *what;
+        int anchor; // occurrence anchored first, 0 none
+        int mode;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"keyboard extend from an anchor", 2, 71, ".***.."},
+        {"click extend from an anchor", 5, 0x40 | 0x2, "...**."},
+        {"no anchor recorded", 0, 71, "...*.."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open_list(0);
+        sm_mouse_drag_forget();
+        SmWidget *list = sm_cur_screen->elements[0]->widget;
+        if (c.anchor) {
+            ASSERT_EQ(sm_mouse_select(sm_cur_screen->elements[c.anchor - 1], 0x1 | 0x20), 0);
+            EXPECT_NE(list->state & 0x40, 0) << "the list holds the anchor";
+        }
+        sm_mouse_select(sm_cur_screen->elements[3], c.mode);
+        EXPECT_EQ(selected(), c.after);
+        sm_close_screen();
+    }
+}
+
 TEST_F(MouseLists, DraggingOverAListSelectsTheRange)
 {
     open_list(0);
