@@ -35,6 +35,20 @@ struct Sizer : DisplayFixture {
         EXPECT_EQ(sm_r_window("win", 3, 5), 0);
         return sm_cur_screen;
     }
+    // A sibling group of bordered 4 x 10 windows "one", "two" (and "three") over a form.
+    void open_siblings(int count)
+    {
+        plain("form", 12, 40);
+        ASSERT_EQ(sm_r_form("form"), 0);
+        const char *names[] = {"one", "two", "three"};
+        const int columns[] = {1, 12, 24};
+        for (int k = 0; k < count && k < 3; k++) {
+            plain(names[k], 4, 10, 0x80);
+            if (k > 0)
+                sm_setsibling();
+            ASSERT_EQ(sm_r_window(names[k], k + 1, columns[k]), 0);
+        }
+    }
     static int top(SmScreen *w) { return w->view_first_row + w->display_row_offset; }
     static int left(SmScreen *w) { return w->view_first_col + w->display_col_offset; }
     static int height(SmScreen *w) { return w->view_last_row - w->view_first_row + 1; }
@@ -185,16 +199,7 @@ TEST_F(Sizer, APresentationDriverRefusesTheSizer)
 
 TEST_F(Sizer, PF5GoesOnWithTheNextWindowOfTheSiblingGroup)
 {
-    plain("form", 12, 40);
-    plain("one", 4, 10, 0x80);
-    plain("two", 4, 10, 0x80);
-    plain("three", 4, 10, 0x80);
-    ASSERT_EQ(sm_r_form("form"), 0);
-    ASSERT_EQ(sm_r_window("one", 1, 1), 0);
-    sm_setsibling();
-    ASSERT_EQ(sm_r_window("two", 2, 12), 0);
-    sm_setsibling();
-    ASSERT_EQ(sm_r_window("three", 3, 24), 0);
+    open_siblings(3);
     SmScreen *two = sm_top_window->below;
     SmScreen *three = sm_top_window;
     const int two_row = top(two), three_row = top(three);
@@ -348,13 +353,7 @@ TEST_F(Sizer, WindowsAreSelectedAtTheCurrentSelectionLevel)
 {
     static std::vector<int> levels;
     levels.clear();
-    plain("form", 12, 40);
-    plain("one", 4, 10, 0x80);
-    plain("two", 4, 10, 0x80);
-    ASSERT_EQ(sm_r_form("form"), 0);
-    ASSERT_EQ(sm_r_window("one", 1, 1), 0);
-    sm_setsibling();
-    ASSERT_EQ(sm_r_window("two", 2, 12), 0);
+    open_siblings(2);
     const int level = sm_wselect_level_step(0);
     PropItemHook previous = pr_set_ext_hook([](int, PropRequest *) {
         levels.push_back(sm_wselect_level_step(0));
