@@ -86,6 +86,7 @@ struct SavedState {
     bool submenu_open = false;
     bool saved_submenu_open = false;
     int last_key = 0;
+    int entry_key = 0; // last_key when the current field was entered
 };
 
 SavedState state;
@@ -501,6 +502,7 @@ int sync_state(int remembered, int stay, int key)
                 if (sm_cur_screen == screen && !screen->current_field)
                     screen->current_field = now.field;
                 state.entered = true;
+                state.entry_key = state.last_key;
                 entered_any = true;
                 continue;
             }
@@ -668,6 +670,8 @@ void sm_input_state_reset(void)
 
 int sm_input_menu_mode(void) { return menu_mode_of(sm_cur_screen); }
 int sm_input_last_key(void) { return state.last_key; }
+
+int sm_input_entry_key(void) { return state.entry_key; }
 
 void sm_input_set_entered(void) { state.entered = true; }
 

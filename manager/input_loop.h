@@ -53,6 +53,8 @@ void sm_input_state_reset(void);
 int sm_input_menu_mode(void);
 // The last key the loop read.
 int sm_input_last_key(void);
+// The key the loop had last read when the current field was entered (MOUS: entered by a click).
+int sm_input_entry_key(void);
 
 // The field-entered mark: set by field entry, cleared by the first editing key (clearing a set
 // mark redraws the element, so that contents shown selected on entry lose that look).

@@ -25,6 +25,7 @@
 #include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
@@ -288,7 +289,8 @@ bool sm_fld_select_on_entry(void)
         return true;
     if (!sm_input_entered() || !(element->bits[0] & IN_B0_SELECT_ON_ENTRY) || blank)
         return false;
-    if (sm_input_last_key() == MOUS)
+    // A click selects the text, unless the application asks for the clicked column.
+    if (sm_input_entry_key() == MOUS && !(pr_qel7_word() & PR_QEL7_CLICK_SELECT_ON_ENTRY))
         return true;
     int position = sm_input_cursor_pos();
     return sm_fld_data_end(element, position) == position &&

@@ -20,6 +20,7 @@
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/sm_keys.h"
+#include "manager/tab_cards.h"
 #include "manager/window_sizer.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
@@ -50,7 +51,11 @@ constexpr int kValidateCurrent = 1029;
 constexpr int kValidateSingle = 5;
 constexpr int kReasonClick = 5; // the exit chain's reason for a mouse click
 constexpr int kEditAccelerator = 56; // 255: an inactive menu item
-constexpr unsigned kClickSelectOnEntry = 0x10000; // qel70_click_select_on_entry in the QEL-7 word
+// In a list's selection flags: the drag record holds the list's anchor.
+constexpr std::uint16_t kAnchorRecorded = 0x40;
+// Occurrences a selection may change: any occurrence of the array, empty ones too, that
+// could be entered.
+constexpr int kSelectableOccurrence = MF_OCCURRENCES | MF_EMPTY_OK;
 
 // The drag selection of a list.
 struct Drag {
@@ -61,6 +66,10 @@ struct Drag {
     int mode = 0; // 0 none, 1 single, 2 add, 3 remove, 4 radio, 5 fixed
 };
 Drag drag;
+
+// sm_mouse_apply_range for the key being acted on: after a click the current occurrence of a
+// grid column is not validated for the window system.
+int apply_range(SmElement *element, int operation, int replace, int count, const int *occurrences, int key);
 
 SmMouseCtrlHandover ctrl_handover = nullptr;
 
@@ -82,6 +91,21 @@ void go_to_click(SmElement *element, int offset, bool at_start = false)
     sm_input_clear_entered();
 }
 
+// The offset in an element of the clicked column: a grid cell's own offset, else the columns
+// from the element's start; past the end of a wrapped line its last character position.
+int clicked_offset(SmElement *element, const MouseEventView &event)
+{
+    SmWidget *widget = element->widget;
+    int column = sm_widget_grid(widget) ? std::max(0, sm_grid_cell_offset_at(element, event.window_column))
+                                        : event.window_column - element->col;
+    ScrollStoreRecord *wrapped = (element->bits[1] & 0x40) && widget->scroll ? array_store_of(widget->scroll) : nullptr;
+    if (wrapped && ww_record(wrapped)) {
+        int last = ww_last_col_at(wrapped, occurrence_of(element), std::max(column, 0));
+        column = last >= 0 ? last : 0;
+    }
+    return column;
+}
+
 // A menu item switched off (no mnemonic) does not take a click.
 bool inactive_menu_item(SmWidget *widget)
 {
@@ -95,7 +119,7 @@ bool inactive_menu_item(SmWidget *widget)
 // the clicked column.
 bool click_goes_to_start(const SmElement *element)
 {
-    if (!(element->bits[0] & IN_B0_SELECT_ON_ENTRY) || (pr_qel7_word() & kClickSelectOnEntry) || !element->data)
+    if (!(element->bits[0] & IN_B0_SELECT_ON_ENTRY) || (pr_qel7_word() & PR_QEL7_CLICK_SELECT_ON_ENTRY) || !element->data)
         return false;
     const int length = widget_length(element->widget);
     for (int i = 0; i < length; i++)
@@ -112,14 +136,6 @@ int page_step(const SmWidget *widget)
     if (widget->scroll && widget->scroll->increment > 0 && widget->scroll->increment < widget->element_count)
         return widget->element_count;
     return widget->element_count > 0 ? widget->element_count : 1;
-}
-
-void shift_field(SmElement *element, int direction)
-{
-    auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(element->widget->head.ext, EXT_SHIFT));
-    int step = shift && shift->increment ? shift->increment : 1;
-    if (sm_oshift(element->field_no, direction * step) != 0)
-        sm_fld_mark_dirty(element->widget);
 }
 
 ShiftRecord *shift_of(const SmWidget *widget)
@@ -320,11 +336,10 @@ int click_current_window(SmElement *element, int hit, int *key, const SmMouseBut
                 sm_fld_mark_dirty(element->widget);
         }
         return MOUSE_ACT_HANDLED;
-    case MOUSE_HIT_SHIFT_LEFT:
-        shift_field(element, -1); // the more-to-the-left mark shows the left part: RSHF
-        return MOUSE_ACT_HANDLED;
+    case MOUSE_HIT_SHIFT_LEFT: // the more-to-the-left mark shows the left part: RSHF
     case MOUSE_HIT_SHIFT_RIGHT:
-        shift_field(element, 1);
+        if (sm_elem_shift_key(element, hit == MOUSE_HIT_SHIFT_LEFT ? RSHF : LSHF))
+            sm_fld_mark_dirty(element->widget);
         return MOUSE_ACT_HANDLED;
     case MOUSE_HIT_VSCROLL_BAR:
         return buttons.pressed[0] ? vertical_bar_click(element, sm_mouse_event()) : MOUSE_ACT_HANDLED;
@@ -363,9 +378,15 @@ int double_click(int *key)
     if (!event.window || !event.element || !under_siblings_only(event.window))
         return MOUSE_ACT_NOTHING;
     SmElement *element = event.element;
-    if (event.window == sm_cur_screen &&
-        sm_o_bitop(element->field_no, occurrence_of(element), BIT_TST, SM_NBIT_TPROTECT) == 1)
+    // The occurrence is looked at in its own window, which may lie under siblings.
+    SmScreen *previous = screen_set_current(event.window);
+    const bool tab_protected = sm_o_bitop(element->field_no, occurrence_of(element), BIT_TST, SM_NBIT_TPROTECT) == 1;
+    screen_set_current(previous);
+    if (tab_protected)
         return MOUSE_ACT_NOTHING;
+    // With a window system the double-clicked column of the current field takes the cursor.
+    if (!character_mode() && event.window == sm_cur_screen && element == sm_cur_screen->current_element)
+        go_to_click(element, clicked_offset(element, event));
     sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
     switch (element->widget->type) {
     case 1: case 2: case 3: case 9: case 12: case 13: case 20: {
@@ -396,7 +417,7 @@ void mark_range_dirty()
     sm_fld_mark_dirty(drag.widget);
 }
 
-int drag_apply()
+int drag_apply(int key)
 {
     if (!drag.running || !drag.widget)
         return 0;
@@ -408,9 +429,9 @@ int drag_apply()
     bool replace = drag.mode == 1 || drag.mode == 4;
     if (drag.mode == 4) {
         int one = drag.end;
-        return sm_mouse_apply_range(widget->first, BIT_SET, 1, 1, &one);
+        return apply_range(widget->first, BIT_SET, 1, 1, &one, key);
     }
-    return sm_mouse_apply_range(widget->first, operation, replace ? 1 : 0, -1, range);
+    return apply_range(widget->first, operation, replace ? 1 : 0, -1, range, key);
 }
 
 } // namespace
@@ -458,13 +479,13 @@ int sm_mouse_click(SmElement *element, int *key)
         int kind = widget_select_kind(widget);
         if (widget->type == WT_LIST_BOX && kind == 2) {
             if (drag.running)
-                drag_apply();
+                drag_apply(MOUS);
             fval_occ(element->field_no, occurrence_of(element), kValidateCurrent);
             return MOUSE_ACT_HANDLED;
         }
         if (widget->type == WT_LIST_BOX && kind >= 0) {
             int one = occurrence_of(element);
-            sm_mouse_apply_range(element, BIT_SET, 1, 1, &one);
+            apply_range(element, BIT_SET, 1, 1, &one, MOUS);
             fval_occ(element->field_no, one, kValidateSingle);
             return MOUSE_ACT_HANDLED;
         }
@@ -499,16 +520,16 @@ int sm_mouse_click(SmElement *element, int *key)
         if (sm_exit_chain(kReasonClick, 0, element) != 0 || sm_cur_screen != screen ||
             sm_fld_can_enter(element->field_no - 1, 0, 0) != 1)
             return MOUSE_ACT_NOTHING;
+        // A card's tab stands for its deck: the cursor goes onto the deck's current card.
+        if (TabCard *card = sm_tabcard_ext(widget); card && card->deck) {
+            int field_no = sm_tabdeck_first_field(card->deck, (screen->flags & IN_SCR_MENU_MODE) ? MF_MENU : 0);
+            if (field_no > 0)
+                sm_gofield(field_no);
+            sm_input_clear_entered();
+            return MOUSE_ACT_HANDLED;
+        }
     }
-    int column = sm_widget_grid(widget) ? std::max(0, sm_grid_cell_offset_at(element, event.window_column))
-                                        : event.window_column - element->col;
-    ScrollStoreRecord *wrapped = (element->bits[1] & 0x40) && widget->scroll ? array_store_of(widget->scroll) : nullptr;
-    if (wrapped && ww_record(wrapped)) {
-        // Past the end of a wrapped line the cursor goes to its last character position.
-        int last = ww_last_col_at(wrapped, occurrence_of(element), std::max(column, 0));
-        column = last >= 0 ? last : 0;
-    }
-    go_to_click(element, column, !on_current && click_goes_to_start(element));
+    go_to_click(element, clicked_offset(element, event), !on_current && click_goes_to_start(element));
     // A clicked menu item opens its own submenu, as the keyboard's arrival would.
     if (sm_cur_screen && (sm_cur_screen->flags & IN_SCR_MENU_MODE))
         sm_input_submenu_mark(false);
@@ -558,7 +579,7 @@ int sm_mouse_act(int *key)
                 mark_range_dirty();
             }
             if (!buttons.down[0])
-                drag_apply();
+                drag_apply(k);
         }
     }
     if (drag.running && k != MOUS) {
@@ -624,20 +645,26 @@ extern "C" int sm_mouse_select(SmElement *element, int mode)
     int occurrence = occurrence_of(element);
     int kind = widget_select_kind(widget);
     bool radio = kind == 1 || widget->type == WT_RADIO_BUTTON;
-    if (mode & 0x1) {
+    // Extending keeps the anchor the list holds (its flag 0x40: a widget made anew at the old
+    // one's address holds none).
+    const bool anchored = drag.widget == widget && (widget->state & kAnchorRecorded);
+    if ((mode & 0x1) && !((mode & 0x40) && anchored)) {
         drag.widget = widget;
         drag.window_id = element->widget->head.owner ? element->widget->head.owner->window_id : 0;
         drag.anchor = drag.end = drag.previous_end = occurrence;
         drag.running = true;
+        widget->state |= kAnchorRecorded;
     }
     if (mode & 0x10)
         drag.mode = radio ? 4 : 1;
     if (mode & 0x20)
         drag.mode = field_occ_selected(element->field_no, occurrence) == 1 ? 3 : 2;
     if (mode & 0x40) {
-        if (drag.widget != widget) {
+        if (drag.widget != widget || !(widget->state & kAnchorRecorded)) {
             drag.widget = widget;
+            drag.window_id = element->widget->head.owner ? element->widget->head.owner->window_id : 0;
             drag.anchor = occurrence;
+            widget->state |= kAnchorRecorded;
         }
         drag.running = true;
         drag.previous_end = drag.end;
@@ -647,12 +674,19 @@ extern "C" int sm_mouse_select(SmElement *element, int mode)
     if (mode & 0x4)
         mark_range_dirty();
     if (mode & 0x2)
-        return drag_apply();
+        return drag_apply(sm_input_last_key());
     return 0;
 }
 
 extern "C" int sm_mouse_apply_range(SmElement *element, int operation, int replace, int count,
                                     const int *occurrences)
+{
+    return apply_range(element, operation, replace, count, occurrences, sm_input_last_key());
+}
+
+namespace {
+
+int apply_range(SmElement *element, int operation, int replace, int count, const int *occurrences, int key)
 {
     if (!element || !element->widget || !element->widget->head.owner || (count != -1 && count < 0) ||
         (count != 0 && !occurrences))
@@ -683,7 +717,7 @@ extern "C" int sm_mouse_apply_range(SmElement *element, int operation, int repla
         bool selected = field_occ_selected(field, k) == 1;
         if ((op == BIT_SET) == selected)
             return true;
-        if (sm_o_bitop(field, k, BIT_TST, SM_NBIT_TPROTECT) == 1) {
+        if (sm_fld_can_enter(field - 1, k, kSelectableOccurrence) != 1) {
             result = 0;
             return true;
         }
@@ -717,10 +751,12 @@ extern "C" int sm_mouse_apply_range(SmElement *element, int operation, int repla
             screen_set_current(previous);
             return 0;
         }
-        if (!character_mode())
+        if (!character_mode() && !(key == MOUS && sm_widget_grid(widget)))
             fval_occ(field, current, kValidateCurrent);
     }
     sm_fld_mark_dirty(widget);
     screen_set_current(previous);
     return result;
 }
+
+} // namespace

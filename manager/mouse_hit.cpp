@@ -6,9 +6,11 @@
 // column before and after a shifting field, the drop-down mark after an option menu's or combo
 // box's first element; the scroll bar in the column after an array, the shift bar on the row
 // below a shifting field. Hidden widgets and widgets on hidden tab cards are never hit.
+#include "manager/array_scroll.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/mouse_support.h"
 
+#include "manager/motion.h"
 #include "manager/sm_display_indicators.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
@@ -39,8 +41,11 @@ int sm_mouse_hit_type(SmElement *element, int row, int column)
     const SmWidget *widget = element->widget;
     if (never_hit(widget))
         return MOUSE_HIT_NONE;
-    if (sm_widget_grid(widget)) // a grid cell is where the grid's layout shows it
-        return row == element->row && sm_grid_cell_offset_at(element, column) >= 0 ? MOUSE_HIT_DATA : MOUSE_HIT_NONE;
+    if (sm_widget_grid(widget)) // a grid cell is where the grid's layout shows it, on a row with an occurrence
+        return row == element->row && sm_occ_display_no(element) <= motion_max_occurrence(widget) &&
+                       sm_grid_cell_offset_at(element, column) >= 0
+                   ? MOUSE_HIT_DATA
+                   : MOUSE_HIT_NONE;
     const int first_col = element->col;
     const int width = widget->length;
     const bool in_columns = column >= first_col && column < first_col + width;

@@ -21,6 +21,10 @@ struct MouseEventView {
     int row_units, column_units;
 };
 MouseEventView sm_mouse_event();
+// Decodes the driver's current event (request 12) into the state: the cell (the device row
+// mapped to a screen row), the buttons pressed and released by it, the modifiers and the time.
+// Whether anything changed.
+bool sm_mouse_state_update();
 // Works out the element and hit type again (after the window under the pointer changed).
 void sm_mouse_refresh_hit();
 

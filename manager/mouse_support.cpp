@@ -7,9 +7,11 @@
 // are judged here, in character mode, on the event times: two presses of button 1 on the same
 // cell within CLICK_TIME milliseconds; after a double click the events are dropped until
 // button 1 is up again, so a third press starts a new pair.
+#include <algorithm>
 #include "manager/mouse_support.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -172,10 +174,15 @@ void window_cell(SmScreen *window, int row, int column, int *window_row, int *wi
     *window_column = column - window->display_col_offset;
 }
 
+// The device row of the pointer: the driver counts device rows, which differ from the screen's
+// rows where the message line is drawn elsewhere than below the windows.
+int device_row_of_pointer() { return sm_row_to_device(state.row); }
+
+} // namespace
+
 // --- State update --------------------------------------------------------------------------
 
-// Decodes the driver's event into the state; whether anything changed.
-bool state_update()
+bool sm_mouse_state_update()
 {
     SmMouseDecode event{};
     event.x = state.x;
@@ -195,6 +202,7 @@ bool state_update()
         row = row < 0 ? 0 : row > last_row + 1 ? last_row + 1 : row;
         column = column < 0 ? 0 : column > last_column ? last_column : column;
     }
+    row = sm_row_from_device(row);
     bool moved = row != state.row || column != state.column;
     if (moved) {
         mark_pointer_cell();
@@ -230,6 +238,8 @@ bool state_update()
     mirror_state();
     return changed;
 }
+
+namespace {
 
 // The soft key of a click on the rows below the windows, or 0.
 int soft_key_at(int row, int column)
@@ -292,7 +302,7 @@ int classify_mouse_key(int key)
 {
     if (state.help_mode && state.pressed[0])
         state.help_wait_release = true;
-    if (!state_update())
+    if (!sm_mouse_state_update())
         return 0;
     if (state.help_mode && (state.pressed[0] || state.pressed[1] || state.pressed[2]))
         state.help_wait_release = true;
@@ -317,17 +327,13 @@ int classify_mouse_key(int key)
         return MOUS;
     }
     window_cell(window, state.row, state.column, &state.window_row, &state.window_column);
-    int row = state.window_row;
-    if (character_mode() && (window->style & 0x80)) {
-        // The border rows count as the first and last rows of the viewport.
-        if (row <= window->view_first_row)
-            row = window->view_first_row;
-        else if (row >= window->view_last_row)
-            row = window->view_last_row;
+    if (character_mode() && (window->style & 0x80) && window->view_last_row - window->view_first_row >= 2) {
+        // The border rows count as the first and last rows inside the viewport: a drag over a
+        // list goes on at its edge.
+        state.window_row = std::clamp(state.window_row, window->view_first_row + 1, window->view_last_row - 1);
     }
     if (!(state.driver_flags & MOUSE_DRIVER_FINDS_ELEMENT))
         state.element = sm_mouse_hit(window, state.window_row, state.window_column, &state.hit);
-    (void)row;
     mirror_state();
     if (!character_mode())
         return key;
@@ -389,6 +395,7 @@ int show_pointer(int request)
     } else if (character_mode()) {
         sm_dirty_span(state.row, state.column, 1);
         sm_line_refresh(state.row);
+        sm_cursor_flush(); // writing the line moved the terminal's cursor
     }
     (void)request;
     return 0;
@@ -421,7 +428,8 @@ int confine(const int *rect)
 {
     if (!rect || !(state.driver_flags & MOUSE_DRIVER_DRAWS_POINTER) || !state.pointer_shown)
         return 0;
-    if (state.row >= rect[0] && state.row <= rect[2] && state.column >= rect[1] && state.column <= rect[3]) {
+    const int row = device_row_of_pointer();
+    if (row >= rect[0] && row <= rect[2] && state.column >= rect[1] && state.column <= rect[3]) {
         int scaled[4] = {rect[0] * state.row_units, rect[1] * state.column_units, rect[2] * state.row_units,
                          rect[3] * state.column_units};
         call_driver(MOUSE_REQ_CONFINE, scaled);
@@ -553,7 +561,7 @@ extern "C" int sm_mouse_init(void)
     }
     state.row = display_last_row() / 2;
     state.column = sm_display_columns() / 2;
-    state.x = state.row * state.row_units;
+    state.x = device_row_of_pointer() * state.row_units;
     state.y = state.column * state.column_units;
     mark_pointer_cell();
     mirror_state();
@@ -566,7 +574,7 @@ extern "C" int sm_mouse_divisors(int row_units, int column_units)
         return -1;
     state.row_units = row_units;
     state.column_units = column_units;
-    state.x = state.row * row_units;
+    state.x = device_row_of_pointer() * row_units;
     state.y = state.column * column_units;
     return 0;
 }
@@ -582,17 +590,22 @@ extern "C" int sm_mouse_hook(int request, void *data)
         return 0;
     case MOUSE_REQ_DISABLE:
     case MOUSE_REQ_ENABLE:
-        // Without a driver there is no mouse to switch: sm_leave and sm_return hand on -1.
+        // Without a driver there is nothing to switch (sm_return answers -1 only without the
+        // mouse support itself).
         if (!state.driver)
-            return -1;
+            return 0;
         state.driver(request, nullptr);
         state.disabled = request == MOUSE_REQ_DISABLE;
         return 0;
     case MOUSE_REQ_SOFT_KEYS: {
         state.soft_keys.clear();
         auto *list = static_cast<const SmSoftKeyList *>(data);
-        for (int i = 0; list && list->columns && i < list->count; i++)
-            state.soft_keys.push_back(list->columns[i]);
+        try {
+            for (int i = 0; list && list->columns && i < list->count; i++)
+                state.soft_keys.push_back(list->columns[i]);
+        } catch (const std::bad_alloc &) {
+            // The columns copied so far stand; the rest give plain clicks.
+        }
         return 0;
     }
     default:

@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
+#include "foundation/hooks/hooks_internal.h"
 #include "manager/motion.h"
+#include "manager/mouse_support.h"
 #include "manager/sm_display.h"
 #include "manager/window_stack.h"
 #include "present/pi_hooks.h"
@@ -59,10 +64,30 @@ struct Shown {
 };
 Shown last_shown;
 
-// Key regions of the line, in descending column order.
+// Key regions of the line, in descending column order; whether the mouse support has yet to
+// hear of a change.
 std::vector<SmStatlineKeyRegion> key_regions;
+bool key_regions_changed;
 
 const char *present(const char *text) { return text && *text ? text : nullptr; }
+
+// The mouse support turns a click on the line into the key of the region clicked: it gets the
+// regions when the line is shown after they changed. A fixed array, as showing must not
+// allocate.
+void hand_regions_to_mouse()
+{
+    SmMouseNotify notify = sm_mouse_notify_installed();
+    if (!notify || !key_regions_changed)
+        return;
+    key_regions_changed = false;
+    static SmSoftKeyColumn columns[kMaxColumns];
+    int count = 0;
+    for (const SmStatlineKeyRegion &region : key_regions)
+        if (count < kMaxColumns)
+            columns[count++] = SmSoftKeyColumn{region.column, region.key};
+    SmSoftKeyList list{count, columns};
+    notify(MOUSE_REQ_SOFT_KEYS, &list);
+}
 
 // The status text of a screen's current field; none for a screen open in the editor.
 const char *field_status_text(SmScreen *screen)
@@ -169,7 +194,7 @@ void show_source(Shown chosen, const char *text, int attribute)
 
 extern "C" {
 
-int sm_msgline_put(const char *text, int first, int last, int attribute, int)
+int sm_msgline_put(const char *text, int first, int last, int attribute, int display)
 {
     ensure_images();
     int width = line_width();
@@ -177,6 +202,9 @@ int sm_msgline_put(const char *text, int first, int last, int attribute, int)
         last = width;
     if (first < 0)
         first = 0;
+    // A click on the text is a plain click, whatever regions the columns had before.
+    if (display)
+        sm_statline_key_region(first, MOUS, first, last);
     int column = first;
     if (!text)
         return column;
@@ -204,6 +232,7 @@ void sm_msgline_show(void)
 {
     ensure_images();
     shown = image;
+    hand_regions_to_mouse();
 }
 
 void sm_msgline_shown_blank(void)
@@ -242,6 +271,7 @@ void sm_msgline_reset(void)
     busy_flag = auto_busy = false;
     message_attribute = kBlankAttribute;
     last_shown = Shown{};
+    key_regions_changed = key_regions_changed || !key_regions.empty();
     key_regions.clear();
     sm_msgline_pending_reset();
 }
@@ -317,12 +347,24 @@ int sm_row_from_device(int row)
 
 void sm_statline_key_region(int column, int key, int first, int last)
 {
-    if (column < first || column >= last)
+    if (!sm_mouse_notify_installed() || column < first || column >= last)
         return;
-    std::erase_if(key_regions, [&](const SmStatlineKeyRegion &r) { return r.column >= first && r.column < last; });
+    auto dropped = [&](const SmStatlineKeyRegion &r) { return r.column >= first && r.column < last; };
+    // Laying a text again over the same columns changes nothing.
+    if (std::count_if(key_regions.begin(), key_regions.end(), dropped) == 1) {
+        auto same = std::find_if(key_regions.begin(), key_regions.end(), dropped);
+        if (same->column == column && same->key == key)
+            return;
+    }
+    key_regions_changed = true;
+    std::erase_if(key_regions, dropped);
     auto at = std::find_if(key_regions.begin(), key_regions.end(),
                            [&](const SmStatlineKeyRegion &r) { return r.column < column; });
-    key_regions.insert(at, {key, column});
+    try {
+        key_regions.insert(at, {key, column});
+    } catch (const std::bad_alloc &) {
+        // Without memory the column stays a plain click.
+    }
 }
 
 int sm_statline_key_at(int column)

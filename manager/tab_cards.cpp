@@ -193,6 +193,12 @@ int first_field_on_card(SmWidget *card_widget, int motion)
 
 } // namespace
 
+int sm_tabdeck_first_field(const TabDeck *deck, int motion)
+{
+    SmWidget *card_widget = deck ? card_at(deck, deck->current) : nullptr;
+    return card_widget ? first_field_on_card(card_widget, motion | kCardMotion) : 0;
+}
+
 TabCard *sm_tabcard_ext(SmWidget *widget)
 {
     return widget && widget->type == WT_TAB_CARD ? card_record(widget) : nullptr;

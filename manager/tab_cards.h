@@ -26,6 +26,9 @@ int sm_tabdeck_of_current_field(int want_any, SmScreen *screen, TabDeck **deck);
 // Makes the card its deck's current one: 0, or 1 when nothing was done (no card, no deck,
 // current already, or hidden outside the editor).
 int sm_tabcard_select(SmWidget *card_widget);
+// The field number of the first field on the deck's current card that motion allows, else its
+// tab's; 0 without a current card.
+int sm_tabdeck_first_field(const TabDeck *deck, int motion);
 // Raises the card an object lies on, and outwards the cards its deck lies on.
 void sm_tabcard_bring_forward(void *object);
 

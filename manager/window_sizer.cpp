@@ -14,6 +14,7 @@
 
 #include "manager/builtin_screens.h"
 #include "manager/help_screens.h"
+#include "manager/motion.h"
 #include "manager/mouse_state.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_image.h"
@@ -58,7 +59,6 @@ struct Sizer {
     int saved_emphasis = 0;
     int mouse_row = 0, mouse_column = 0;
     int menu_installed = MNERR_NOT_SUPPORTED; // the answer of installing the sizer menu
-    bool level_stepped = false;               // the sizer selects windows on a level of its own
 };
 
 Sizer sizer;
@@ -179,6 +179,7 @@ void show_marker_cell(SmScreen *marker, int row, int column)
         DisplayLine line{};
         sm_display_render(row, line);
         cell = line.cells[column & 255];
+        sm_dirty_span(row, column, 1); // shown again when the marker moves on
     }
     for (int i = 0; i < kMarkers; i++)
         if (sizer.markers[i])
@@ -253,8 +254,6 @@ void enter_sizer_mode(SmScreen *window)
     // A running character-mode menu keeps its own menus.
     sizer.menu_installed = sm_menu_state() == -1 ? sm_menu_install(kMenuScope, MNL_APPLIC, kSystemMenus, kSizerMenu)
                                                   : MNERR_NOT_SUPPORTED;
-    sm_wselect_level_step(1);
-    sizer.level_stepped = true;
     sm_win_mark_dirty(window);
     sizer.mouse_row = sm_mouse.line;
     sizer.mouse_column = sm_mouse.col;
@@ -271,9 +270,6 @@ void leave_sizer_mode()
     if (sizer.menu_installed == MNERR_OK)
         sm_menu_remove(kMenuScope);
     sizer.menu_installed = MNERR_NOT_SUPPORTED;
-    if (sizer.level_stepped)
-        sm_wselect_level_step(-1); // the window walked to stays on top
-    sizer.level_stepped = false;
     sm_statline_refresh();
     sm_msg_bottom(sizer.saved_status.c_str(), sizer.saved_status_attr);
     sizer.running = false;
@@ -347,11 +343,14 @@ int finish(bool next)
         }
     }
     apply_rectangle(w);
-    if (w->cursor_row < w->view_first_row || w->cursor_row > w->view_last_row ||
-        w->cursor_col < w->view_first_col || w->cursor_col > w->view_last_col) {
-        w->cursor_row = static_cast<unsigned char>((w->view_first_row + w->view_last_row) / 2);
-        w->cursor_col = static_cast<unsigned char>((w->view_first_col + w->view_last_col) / 2);
+    int row = w->cursor_row, column = w->cursor_col;
+    if (row < w->view_first_row || row > w->view_last_row || column < w->view_first_col ||
+        column > w->view_last_col) {
+        row = (w->view_first_row + w->view_last_row) / 2;
+        column = (w->view_first_col + w->view_last_col) / 2;
     }
+    if (w == sm_cur_screen)
+        sm_cursor_to_pos(row, column);
     if (!next)
         w->flags &= ~static_cast<std::uint32_t>(SCR_NEWLY_OPENED);
     return 0;

@@ -43,6 +43,8 @@ using SmMouseNotify = int (*)(int operation, void *data);
 SmKeyFilterNotify sm_install_keyfilter_notify(SmKeyFilterNotify notify);
 SmTimerTableNotify sm_install_timer_notify(SmTimerTableNotify notify);
 SmMouseNotify sm_install_mouse_notify(SmMouseNotify notify);
+// The mouse layer's callback now installed, null none.
+SmMouseNotify sm_mouse_notify_installed();
 
 // Memory of this layer. With report set, a failure shows message 32769 like the runtime's
 // reporting allocator. hooks_fail_allocation(n) makes the n-th next allocation fail (0: none).

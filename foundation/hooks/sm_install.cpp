@@ -272,6 +272,8 @@ SmMouseNotify sm_install_mouse_notify(SmMouseNotify notify)
     return previous;
 }
 
+SmMouseNotify sm_mouse_notify_installed() { return mouse_notify; }
+
 void *hooks_alloc(std::size_t size, bool report)
 {
     if (allocation_failure_countdown > 0 && --allocation_failure_countdown == 0) {

@@ -40,8 +40,10 @@
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
+#include "vnt/pi_hooks.h"
 #include "vnt/sm_screen_event.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -723,6 +725,68 @@ TEST_F(GridMouse, CellsAndScrollBarsAnswerWhereTheyAreDrawn)
     click(6, area->last_col, 3000); // the vertical bar's bottom arrow
     EXPECT_EQ(column(1)->scroll->store.first_displayed, 2) << "the grid's rows scroll by one";
     EXPECT_EQ(column(3)->scroll->store.first_displayed, 2);
+}
+
+// A grid holding fewer occurrences than it has rows: its last rows show none and take no clicks.
+TEST_F(GridMouse, RowsThatShowNoOccurrenceAreNeverHit)
+{
+    for (int n = 1; n <= 3; n++)
+        column(n)->scroll->store.maximum = 2;
+    grid->max_occurrences = 2;
+    const int inner = area->first_col + 1;
+    SmElement *before = sm_cur_screen->current_element;
+    struct Case {
+        int row;
+        bool hit;
+    };
+    unsigned time = 100;
+    for (const Case &c : {Case{6, false}, Case{5, true}}) { // the third row, then the second
+        SCOPED_TRACE(c.row);
+        click(c.row, inner + 12, time += 1000);
+        int hit = MOUSE_HIT_NONE;
+        sm_mouse_hit(sm_cur_screen, c.row, inner + 12, &hit);
+        EXPECT_EQ(hit, c.hit ? MOUSE_HIT_DATA : MOUSE_HIT_NONE);
+        EXPECT_EQ(sm_cur_screen->current_element, c.hit ? column(2)->first + 1 : before);
+    }
+}
+
+// A selection applied to a grid column checks the current occurrence once more for the window
+// system, except when the selection came from a click (the key acted on is MOUS).
+TEST_F(GridMouse, ASelectionAfterAClickLeavesTheCurrentCellUncheckedForTheWindowSystem)
+{
+    static std::vector<int> checks;
+    rules_set_field_event_hook([](int event, FieldRef *, int flags) {
+        if (event == 4)
+            checks.push_back(flags & 0x600);
+        return 0;
+    });
+    pi_set_control_hook([](int, long, void *) { return 0; });
+    SmElement *cell = column(2)->first;
+    const int inner = area->first_col + 1;
+    struct Case {
+        const char *what;
+        int key;
+        int column; // within the cell
+        bool checked_again;
+    };
+    const Case cases[] = {{"after a click", MOUS, 2, false}, {"after another key", 'x', 1, true}};
+    unsigned time = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(cell->field_no), 0);
+        ASSERT_EQ(sm_mouse_select(cell, 0x1 | 0x10), 0);
+        SmScreen *w = sm_cur_screen;
+        mouse_record_event(4 + w->display_row_offset, inner + 10 + c.column + w->display_col_offset, 0, time += 1000);
+        ASSERT_EQ(sm_getkey(), MOUS);
+        checks.clear();
+        int key = c.key;
+        sm_mouse_hook(MOUSE_REQ_ACT, &key);
+        EXPECT_FALSE(sm_mouse_drag_running());
+        const bool again = std::find(checks.begin(), checks.end(), 0x400) != checks.end();
+        EXPECT_EQ(again, c.checked_again);
+    }
+    pi_set_control_hook(nullptr);
+    rules_set_field_event_hook(nullptr);
 }
 
 namespace {

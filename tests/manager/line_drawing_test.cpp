@@ -12,6 +12,8 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_startup.h"
 
+#include <utility>
+
 using display_test::DisplayFixture;
 
 namespace {
@@ -242,4 +244,41 @@ TEST_F(LineDrawing, WithoutARectangleClearTheWindowIsDrawnWhole)
             blank_runs++;
     EXPECT_GE(blank_runs, 4) << "the window's blank lines are written";
     EXPECT_EQ(sm_display_shown_text(3).substr(5, 12), "win         ");
+}
+
+// The message line may be drawn on another device row (SMSGPOS): a window's rectangle is cleared
+// on its device rows, in two parts when the message line's row lies inside it.
+TEST_F(LineDrawing, AWindowIsClearedOnItsDeviceRowsAroundTheMessageLine)
+{
+    ASSERT_EQ(load_video(std::string(kTerminal) + "clear_rect = \\e[%+1;%+2H\\e[%3X\n"), 0);
+    pi_set_io_hook(record_clears);
+    plain("form", 12, 40);
+    plain("win", 5, 12);
+    struct Case {
+        int position;
+        std::vector<std::pair<int, int>> rects; // device row, row count
+    };
+    const Case cases[] = {
+        {0, {{3, 5}}},         // the message line below the windows
+        {1, {{4, 5}}},         // on top: every row one down
+        {4, {{4, 5}}},         // just above the window
+        {6, {{3, 2}, {6, 3}}}, // inside the window's rows
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.position);
+        sm_option(SMSGPOS, c.position);
+        ASSERT_EQ(sm_r_form("form"), 0);
+        sm_flush();
+        rects().clear();
+        ASSERT_EQ(sm_r_window("win", 3, 5), 0);
+        sm_flush();
+        std::vector<std::pair<int, int>> sent;
+        for (const Cleared &r : rects()) {
+            sent.emplace_back(r.row, r.rows);
+            EXPECT_EQ(r.column, 5);
+            EXPECT_EQ(r.columns, 12);
+        }
+        EXPECT_EQ(sent, c.rects);
+        ASSERT_EQ(sm_close_window(), 0);
+    }
 }

@@ -3,6 +3,7 @@
 // input loop (indicators, the window border, help mode), and the terminal driver's reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -18,12 +19,16 @@
 #include "manager/mouse_support.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
+#include "manager/sm_object_state.h"
+#include "manager/tab_cards.h"
 #include "manager/wrap_engine.h"
 #include "manager/term_attrs.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/window_setup.h"
 #include "platform/term/mouse_record.h"
 #include "screen/rules/rules.h"
+#include "screen/screenfile/screen_source.h"
 #include "vnt/sm_rules.h"
 #include "platform/term/term_mouse.h"
 #include "platform/term/term_record.h"
@@ -36,6 +41,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
+#include "vnt/pi_hooks.h"
 #include "vnt/pr_compat.h"
 
 using namespace display_test;
@@ -385,6 +391,161 @@ TEST_F(Mouse, SoftKeysBelowTheWindows)
     EXPECT_EQ(read_keys(), (std::vector<int>{MOUS, SM_PF(2), MOUS, SM_PF(3), MOUS}));
 }
 
+// The driver counts device rows; with the message line drawn elsewhere (SMSGPOS) they are
+// mapped to the screen's rows, the message line's own device row to the status line.
+TEST_F(Mouse, TheDriversRowsAreMappedToScreenRows)
+{
+    plain("form", 5, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    const int status = sm_display_status_line();
+    struct Case {
+        int position, device_row, screen_row;
+    };
+    const Case cases[] = {
+        {0, 3, 3},          {0, status, status}, {1, 0, status},          {1, 3, 2},
+        {1, status, status - 1}, {5, 4, status}, {5, 3, 3},              {5, 6, 5},
+    };
+    unsigned time = 0;
+    int column = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + " device row " + std::to_string(c.device_row));
+        sm_option(SMSGPOS, c.position);
+        mouse_record_event(c.device_row, ++column, 0, time += 100);
+        EXPECT_EQ(sm_getkey(), MOUS);
+        EXPECT_EQ(sm_mouse_view().row, c.screen_row);
+        EXPECT_EQ(sm_mouse.line, c.screen_row);
+    }
+}
+
+// A pointer the driver draws is hidden while output goes to its device row, not its screen row.
+TEST_F(Mouse, ADriverDrawnPointerIsHiddenForOutputOnItsDeviceRow)
+{
+    sm_mouse_forget();
+    mouse_record_uninstall();
+    mouse_record_install(MOUSE_DRIVER_DRAWS_POINTER);
+    ASSERT_TRUE(sm_mouse_view().running);
+    plain("form", 5, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    sm_option(SMSGPOS, 1); // the message line on top: screen row 2 is device row 3
+    mouse_record_event(3, 7, 0, 10);
+    ASSERT_EQ(sm_getkey(), MOUS);
+    ASSERT_EQ(sm_mouse_view().row, 2);
+    struct Case {
+        int row;
+        bool hidden;
+    };
+    for (const Case &c : {Case{2, false}, Case{3, true}, Case{4, false}}) {
+        SCOPED_TRACE(c.row);
+        sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
+        mouse_record_requests();
+        int rect[4] = {c.row, 0, c.row, 29};
+        sm_mouse_hook(MOUSE_REQ_CONFINE, rect);
+        std::vector<std::string> requests = mouse_record_requests();
+        EXPECT_EQ(std::find(requests.begin(), requests.end(), "confine") != requests.end(), c.hidden);
+    }
+    // The display tells the device row of the line it writes.
+    sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
+    sm_flush();
+    mouse_record_requests();
+    sm_msg_bottom("on top", 7);
+    sm_flush();
+    std::vector<std::string> requests = mouse_record_requests();
+    EXPECT_EQ(std::find(requests.begin(), requests.end(), "confine"), requests.end())
+        << "the message line is written on device row 0";
+    mouse_record_event(1, 2, 0, 20); // over the form's first row
+    ASSERT_EQ(sm_getkey(), MOUS);
+    sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
+    mouse_record_requests();
+    sm_dirty_rect(0, 0, 0, 29);
+    sm_flush();
+    requests = mouse_record_requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "confine"), requests.end());
+}
+
+// The message line hands its key regions to the mouse: a click on a region gives its key, on the
+// text of a message a plain MOUS.
+TEST_F(Mouse, AClickOnTheMessageLineGivesTheKeyOfTheRegionClicked)
+{
+    plain("form", 5, 30);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    const int status = sm_display_status_line();
+    sm_msg_bottom("Press PF2 for more", 7);
+    sm_statline_key_region(6, SM_PF(2), 6, 9);
+    sm_flush();
+    struct Case {
+        int column, key;
+    };
+    unsigned time = 0;
+    for (const Case &c : {Case{7, SM_PF(2)}, Case{12, SM_PF(2)}, Case{6, SM_PF(2)}, Case{2, MOUS}}) {
+        SCOPED_TRACE(c.column);
+        mouse_record_event(status, c.column, B1, time += 1000);
+        mouse_record_event(status, c.column, 0, time += 10);
+        EXPECT_EQ(read_keys(), (std::vector<int>{MOUS, c.key}));
+    }
+    // A new message covers the region.
+    sm_msg_bottom("Something else", 7);
+    sm_flush();
+    mouse_record_event(status, 7, B1, time += 1000);
+    mouse_record_event(status, 7, 0, time += 10);
+    EXPECT_EQ(read_keys(), (std::vector<int>{MOUS, MOUS}));
+}
+
+// A field entered with a click shows its text selected: the first key typed clears it from the
+// cursor on (so a click at its start has the text replaced), unless the application asks for the
+// clicked column to be kept.
+TEST_F(Mouse, AFieldEnteredByAClickHasItsTextSelectedUnlessTheApplicationKeepsTheColumn)
+{
+    open_array_form();
+    SmElement *field = sm_cur_screen->elements[3];
+    field->bits[0] = static_cast<unsigned char>(field->bits[0] | IN_B0_SELECT_ON_ENTRY);
+    struct Case {
+        bool keep_column;
+        int column;
+        const char *text;
+    };
+    const Case cases[] = {
+        {false, 5, "x"}, {true, 5, "xbcd"}, {false, 7, "abx"}, {true, 7, "abxd"},
+    };
+    unsigned time = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.keep_column) + " column " + std::to_string(c.column));
+        pr_qel7_set(PR_QEL7_CLICK_SELECT_ON_ENTRY, c.keep_column ? 1 : 0);
+        ASSERT_EQ(sm_putfield(4, "abcd"), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        mouse_record_event(7, c.column, B1, time += 1000);
+        mouse_record_event(7, c.column, 0, time += 10);
+        term_record_input("x");
+        EXPECT_EQ(sm_input(0), ABORT);
+        EXPECT_EQ(sm_getcurno(), 4);
+        char text[16] = {};
+        sm_getfield(text, 4);
+        EXPECT_STREQ(text, c.text);
+    }
+    pr_qel7_set(PR_QEL7_CLICK_SELECT_ON_ENTRY, 0);
+}
+
+// With a window system a double click on the current field puts the cursor on the column
+// clicked; in character mode the click before it has done that already.
+TEST_F(Mouse, ADoubleClickOnTheCurrentFieldTakesTheCursorThereWithAWindowSystem)
+{
+    open_array_form();
+    ASSERT_EQ(sm_putfield(4, "abcd"), 0);
+    for (bool window_system : {false, true}) {
+        SCOPED_TRACE(window_system);
+        ASSERT_EQ(sm_gofield(4), 0);
+        ASSERT_EQ(sm_cur_screen->cursor_col, 5);
+        if (window_system)
+            pi_set_control_hook([](int, long, void *) { return 0; });
+        mouse_record_event(7, 7, B1, window_system ? 1000 : 10);
+        ASSERT_EQ(sm_getkey(), MOUS);
+        int key = MDBL;
+        EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), MOUSE_ACT_NOTHING);
+        EXPECT_EQ(sm_cur_screen->cursor_col, window_system ? 7 : 5);
+        pi_set_control_hook(nullptr);
+        sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
+    }
+}
+
 TEST_F(Mouse, DraggingTheTopBorderMovesTheWindow)
 {
     plain("form", 12, 40);
@@ -404,6 +565,45 @@ TEST_F(Mouse, DraggingTheTopBorderMovesTheWindow)
     EXPECT_EQ(w->view_first_row + w->display_row_offset, top + 2);
     EXPECT_EQ(w->view_first_col + w->display_col_offset, left + 3);
     EXPECT_EQ(sm_cur_screen, w) << "the markers are closed again";
+}
+
+// In a bordered window a click on the top border row counts as one on the first row inside, a
+// click on the bottom border as one on the last: the field there is clicked.
+TEST_F(Mouse, TheBorderRowsCountAsTheFirstAndLastRowsInside)
+{
+    plain("form", 12, 40);
+    SmScreen *s = screen_new(nullptr, 6, 16);
+    s->default_attr = 7;
+    s->style = 0x80;
+    ASSERT_EQ(screen_elements_reserve(s, 3), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 1, 3, 0, 0, 6, WT_FIELD), nullptr);
+    ASSERT_NE(widget_new(s, 2, 1, 2, 3, 0, 0, 6, WT_FIELD), nullptr);
+    ASSERT_NE(widget_new(s, 3, 1, 4, 3, 0, 0, 6, WT_FIELD), nullptr);
+    register_screen("boxed", s);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("boxed", 3, 5), 0);
+    SmScreen *w = sm_cur_screen;
+    const int top = w->view_first_row + w->display_row_offset;
+    const int bottom = w->view_last_row + w->display_row_offset;
+    const int column = w->display_col_offset + 4;
+    struct Case {
+        const char *what;
+        int row;
+        int field;
+    };
+    const Case cases[] = {
+        {"the top border", top, 1},
+        {"the bottom border", bottom, 3},
+        {"a row inside", top + 2, 2},
+    };
+    unsigned time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(2), 0);
+        EXPECT_EQ(click(c.row, column, B1, time += 1000), MOUSE_ACT_HANDLED);
+        click(c.row, column, 0, time += 10);
+        EXPECT_EQ(sm_getcurno(), c.field);
+    }
 }
 
 TEST_F(Mouse, ADoubleClickHandsTheElementsControlString)
@@ -430,6 +630,98 @@ TEST_F(Mouse, ADoubleClickHandsTheElementsControlString)
     EXPECT_EQ(click(4, 4, B1, 1020, &key), MOUSE_ACT_NOTHING);
     EXPECT_EQ(key, MDBL);
     sm_mouse_ctrl_handover(nullptr);
+}
+
+// A double click on a window under sibling windows runs its field's control string, unless the
+// occurrence clicked is protected from tabbing in that window.
+TEST_F(Mouse, ADoubleClickUnderSiblingsHonoursTheClickedWindowsProtection)
+{
+    static std::string handed;
+    sm_mouse_ctrl_handover([](const char *text) { handed = text; });
+    plain("form", 12, 40);
+    SmScreen *s = screen_new(nullptr, 4, 20);
+    ASSERT_EQ(screen_elements_reserve(s, 1), 0);
+    SmWidget *text = widget_new(s, 1, 1, 1, 1, 0, 0, 8, WT_SINGLE_LINE_TEXT);
+    ASSERT_EQ(edit_set_str(text, 101, "^low_one"), 0);
+    register_screen("low", s);
+    plain("top", 3, 10);
+    for (bool tab_protected : {false, true}) {
+        SCOPED_TRACE(tab_protected);
+        handed.clear();
+        ASSERT_EQ(sm_r_form("form"), 0);
+        ASSERT_EQ(sm_r_window("low", 2, 2), 0);
+        SmScreen *low = sm_cur_screen;
+        if (tab_protected) {
+            ASSERT_EQ(sm_o_bitop(1, 1, BIT_SET, SM_NBIT_TPROTECT), 0);
+        }
+        sm_setsibling();
+        ASSERT_EQ(sm_r_window("top", 8, 20), 0);
+        ASSERT_NE(sm_cur_screen, low);
+        const unsigned start = tab_protected ? 5000 : 1000;
+        for (unsigned step = 0; step < 2; step++) {
+            mouse_record_event(3, 4, step == 0 ? B1 : 0, start + step * 10);
+            ASSERT_EQ(sm_getkey(), MOUS);
+        }
+        mouse_record_event(3, 4, B1, start + 20);
+        int key = sm_getkey();
+        ASSERT_EQ(key, MDBL);
+        ASSERT_EQ(sm_mouse_view().window, low);
+        EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), tab_protected ? MOUSE_ACT_NOTHING : MOUSE_ACT_RETURN);
+        EXPECT_EQ(handed, tab_protected ? "" : "^low_one");
+        sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
+    }
+    sm_mouse_ctrl_handover(nullptr);
+}
+
+// A click on a card's tab from a field off the deck takes the cursor onto the deck's current
+// card: to its first field, or to the tab when the card holds none.
+TEST_F(Mouse, AClickOnATabGoesToTheFirstFieldOfTheDecksCurrentCard)
+{
+    // Field 1 lies on no card; 2-4 are the tabs of cards A, B and C; 5 lies on A, 6 on B.
+    static const char kDeck[] = R"(
+screen height=12 width=40 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+field 2 start_row=3 start_column=2 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit card_number raw "\x00\x00"
+field 3 start_row=3 start_column=8 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit card_number raw "\x00\x00"
+field 4 start_row=3 start_column=14 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit card_number raw "\x00\x00"
+field 5 start_row=5 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  card 2
+field 6 start_row=6 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  card 3
+box start_row=3 start_column=1 end_row=10 end_column=30 attrib=0x0007 flags=0x0100
+  data "\x00\x03\x00\x01\x00\x02\x00\x03"
+  edit topmost_card raw "\x00\x00"
+)";
+    SmScreen *screen = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(kDeck, &screen, &error), 0) << error;
+    register_screen("deck", screen);
+    struct Case {
+        const char *what;
+        int current_card; // field of the tab raised first
+        int column;       // clicked on row 3
+        int field_after;
+    };
+    const Case cases[] = {
+        {"card A current, its tab clicked", 2, 3, 5},
+        {"card B current, its tab clicked", 3, 9, 6},
+        {"card C current and empty: the tab itself", 4, 15, 4},
+        {"the tab of a card not current takes no click", 2, 9, 1},
+    };
+    unsigned time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_r_form("deck"), 0);
+        sm_tabcard_select(sm_cur_screen->elements[c.current_card - 1]->widget);
+        ASSERT_EQ(sm_gofield(1), 0);
+        EXPECT_EQ(click(3, c.column, B1, time += 1000), c.field_after == 1 ? MOUSE_ACT_NOTHING : MOUSE_ACT_HANDLED);
+        click(3, c.column, 0, time += 10);
+        EXPECT_EQ(sm_getcurno(), c.field_after);
+        sm_close_screen();
+    }
 }
 
 TEST(MouseDriver, TerminalReportsParse)
@@ -550,6 +842,65 @@ TEST_F(MouseLists, RangesAreAppliedToTheOccurrences)
     EXPECT_EQ(selected(), "..*...");
     EXPECT_EQ(sm_mouse_apply_range(first, BIT_CLR, 0, -1, range), 1);
     EXPECT_EQ(selected(), "......");
+}
+
+// A range skips the occurrences the cursor could not enter (and answers 0); empty occurrences
+// may be selected.
+TEST_F(MouseLists, ARangeSkipsOccurrencesThatCannotBeEntered)
+{
+    struct Case {
+        const char *what;
+        void (*prepare)();
+        int from, to;
+        int answer;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"all enterable", [] {}, 2, 4, 1, ".***.."},
+        {"one protected from tabbing", [] { sm_o_bitop(1, 3, BIT_SET, SM_NBIT_TPROTECT); }, 2, 4, 0, ".*.*.."},
+        {"empty occurrences", [] { sm_putfield(5, ""), sm_putfield(6, ""); }, 4, 6, 1, "...***"},
+        {"the list hidden", [] { sm_fld_hidden(1, 1); }, 2, 4, 0, "......"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open_list(0);
+        c.prepare();
+        const int range[2] = {c.from, c.to};
+        EXPECT_EQ(sm_mouse_apply_range(sm_cur_screen->elements[0], BIT_SET, 0, -1, range), c.answer);
+        EXPECT_EQ(selected(), c.after);
+        sm_close_screen();
+    }
+}
+
+// Extending (0x40, as Shift with an arrow or a click does) starts from the anchor recorded on
+// the list, even when the call also asks for an anchor (0x1); a list without a recorded anchor
+// starts at the occurrence.
+TEST_F(MouseLists, ExtendingStartsFromTheAnchorRecordedOnTheList)
+{
+    struct Case {
+        const char *what;
+        int anchor; // occurrence anchored first, 0 none
+        int mode;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"keyboard extend from an anchor", 2, 71, ".***.."},
+        {"click extend from an anchor", 5, 0x40 | 0x2, "...**."},
+        {"no anchor recorded", 0, 71, "...*.."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open_list(0);
+        sm_mouse_drag_forget();
+        SmWidget *list = sm_cur_screen->elements[0]->widget;
+        if (c.anchor) {
+            ASSERT_EQ(sm_mouse_select(sm_cur_screen->elements[c.anchor - 1], 0x1 | 0x20), 0);
+            EXPECT_NE(list->state & 0x40, 0) << "the list holds the anchor";
+        }
+        sm_mouse_select(sm_cur_screen->elements[3], c.mode);
+        EXPECT_EQ(selected(), c.after);
+        sm_close_screen();
+    }
 }
 
 TEST_F(MouseLists, DraggingOverAListSelectsTheRange)
@@ -780,6 +1131,25 @@ TEST_F(MouseParts, APointerItsDriverDoesNotDrawIsDrawnIntoTheDisplay)
     sm_mouse_hook(MOUSE_REQ_HIDE, nullptr);
     sm_flush();
     EXPECT_FALSE(sm_display_shown_cell(3, 7).attr & SM_ATTR_REVERSE);
+}
+
+// Drawing the pointer writes its line; the terminal's cursor goes back to the window's cursor.
+TEST_F(MouseParts, ShowingThePointerPutsTheTerminalsCursorBack)
+{
+    open_bar_form();
+    ASSERT_EQ(sm_gofield(6), 0);
+    mouse_record_event(3, 20, 0, 10);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    sm_mouse_hook(MOUSE_REQ_HIDE, nullptr);
+    sm_flush();
+    term_record_events();
+    sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
+    EXPECT_TRUE(sm_display_shown_cell(3, 20).attr & SM_ATTR_REVERSE);
+    std::string last_move;
+    for (const std::string &event : term_record_events())
+        if (event.rfind("cap " + std::to_string(PI_VCAP_MOVE) + " ", 0) == 0)
+            last_move = event;
+    EXPECT_EQ(last_move, "cap " + std::to_string(PI_VCAP_MOVE) + " 9,5");
 }
 
 TEST_F(MouseParts, TheJavaBridgeMayTakeADoubleClick)

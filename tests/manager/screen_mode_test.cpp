@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/hooks_internal.h"
 #include "foundation/test_support.h"
+#include "manager/mouse_support.h"
 #include "manager/screen_mode.h"
 #include "manager/term_attrs.h"
 #include "manager/term_file_write.h"
@@ -73,13 +75,30 @@ TEST_F(ScreenMode, LeavingHandsTheTerminalBackOnceAndReturningTakesItAgain)
     sm_leave(); // a second leave finds the terminal handed back already
     EXPECT_EQ(term_record_events(), Events{});
 
+    SmMouseNotify mouse = sm_install_mouse_notify(nullptr);
     EXPECT_EQ(sm_return(), -1); // no mouse layer
+    sm_install_mouse_notify(mouse);
     EXPECT_EQ(term_record_events(), (Events{"start", "op 100"}));
     EXPECT_EQ(sm_screen_mode(), 1);
     EXPECT_NE(term_record_output().find("\x1b[?1049h"), std::string::npos);
 
     sm_leave(); // and the pair works again
     EXPECT_EQ(term_record_events().back(), "stop");
+}
+
+// With the mouse support installed but no mouse driver, switching the mouse off and on answers
+// 0, and so does returning to screen mode.
+TEST_F(ScreenMode, WithMouseSupportButNoDriverReturningAnswersZero)
+{
+    sm_mouse_forget();
+    for (int request : {MOUSE_REQ_DISABLE, MOUSE_REQ_ENABLE}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(sm_mouse_hook(request, nullptr), 0);
+    }
+    SmMouseNotify previous = sm_install_mouse_notify(sm_mouse_hook);
+    sm_leave();
+    EXPECT_EQ(sm_return(), 0);
+    sm_install_mouse_notify(previous);
 }
 
 TEST_F(ScreenMode, WithAPresentationInterfaceOnlyTheStateChanges)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display_support.h"
+#include "manager/motion.h"
 #include "manager/sm_display.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
@@ -15,6 +16,7 @@
 #include "manager/window_sizer.h"
 #include "manager/window_viewport.h"
 #include "property/core/pr_request.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
@@ -32,6 +34,20 @@ struct Sizer : DisplayFixture {
         EXPECT_EQ(sm_r_form("form"), 0);
         EXPECT_EQ(sm_r_window("win", 3, 5), 0);
         return sm_cur_screen;
+    }
+    // A sibling group of bordered 4 x 10 windows "one", "two" (and "three") over a form.
+    void open_siblings(int count)
+    {
+        plain("form", 12, 40);
+        ASSERT_EQ(sm_r_form("form"), 0);
+        const char *names[] = {"one", "two", "three"};
+        const int columns[] = {1, 12, 24};
+        for (int k = 0; k < count && k < 3; k++) {
+            plain(names[k], 4, 10, 0x80);
+            if (k > 0)
+                sm_setsibling();
+            ASSERT_EQ(sm_r_window(names[k], k + 1, columns[k]), 0);
+        }
     }
     static int top(SmScreen *w) { return w->view_first_row + w->display_row_offset; }
     static int left(SmScreen *w) { return w->view_first_col + w->display_col_offset; }
@@ -183,16 +199,7 @@ TEST_F(Sizer, APresentationDriverRefusesTheSizer)
 
 TEST_F(Sizer, PF5GoesOnWithTheNextWindowOfTheSiblingGroup)
 {
-    plain("form", 12, 40);
-    plain("one", 4, 10, 0x80);
-    plain("two", 4, 10, 0x80);
-    plain("three", 4, 10, 0x80);
-    ASSERT_EQ(sm_r_form("form"), 0);
-    ASSERT_EQ(sm_r_window("one", 1, 1), 0);
-    sm_setsibling();
-    ASSERT_EQ(sm_r_window("two", 2, 12), 0);
-    sm_setsibling();
-    ASSERT_EQ(sm_r_window("three", 3, 24), 0);
+    open_siblings(3);
     SmScreen *two = sm_top_window->below;
     SmScreen *three = sm_top_window;
     const int two_row = top(two), three_row = top(three);
@@ -348,6 +355,25 @@ TEST_F(Sizer, AControlStringKeyGoesToTheExtensionHookAndOtherKeysRing)
     EXPECT_EQ(top(w), row + 1) << "the sizer went on after the hook";
 }
 
+// The sizer selects the windows it walks at the application's selection level: the level seen
+// while it runs, before and after PF5, is the one it started on.
+TEST_F(Sizer, WindowsAreSelectedAtTheCurrentSelectionLevel)
+{
+    static std::vector<int> levels;
+    levels.clear();
+    open_siblings(2);
+    const int level = sm_wselect_level_step(0);
+    PropItemHook previous = pr_set_ext_hook([](int, PropRequest *) {
+        levels.push_back(sm_wselect_level_step(0));
+        return 0;
+    });
+    auto keys = key_list({QCTL, SM_PF(5), QCTL, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    pr_set_ext_hook(previous);
+    EXPECT_EQ(levels, (std::vector<int>{level, level}));
+    EXPECT_EQ(sm_wselect_level_step(0), level);
+}
+
 } // namespace
 
 TEST_F(Sizer, WhileACharacterModeMenuRunsOnlyTheRightBorderDragStarts)
@@ -365,3 +391,31 @@ TEST_F(Sizer, WhileACharacterModeMenuRunsOnlyTheRightBorderDragStarts)
     }
     sm_menu_state_set(state);
 }
+
+namespace {
+
+// Scrolling a screen inside its window leaves the cursor at the viewport's middle, and the field
+// under it becomes the current one, as a click there would make it.
+TEST_F(Sizer, AfterScrollingTheFieldUnderTheCursorIsCurrent)
+{
+    plain("form", 12, 40);
+    SmScreen *s = screen_new(nullptr, 20, 60);
+    s->default_attr = 7;
+    s->style = 0x80;
+    ASSERT_EQ(screen_elements_reserve(s, 6), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 1, 1, 0, 0, 4, WT_FIELD), nullptr);
+    for (int field = 2; field <= 6; field++) // the rows the bottom-right part shows
+        ASSERT_NE(widget_new(s, field, 1, 12 + field, 40, 0, 0, 19, WT_FIELD), nullptr);
+    register_screen("tall", s);
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("tall", 1, 1), 0);
+    SmScreen *w = sm_cur_screen;
+    sm_viewport_set(w, 1, 1, 6, 20, 0, 0);
+    ASSERT_EQ(sm_getcurno(), 1);
+    auto keys = key_list({SM_PF(4), EMOH, EXIT});
+    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, keys.data()), 0);
+    EXPECT_GT(sm_getcurno(), 1);
+    EXPECT_EQ(sm_field_at_pos(w, w->cursor_row, w->cursor_col), sm_getcurno());
+}
+
+} // namespace
