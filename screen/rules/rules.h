@@ -101,6 +101,9 @@ int group_run_exit(int flags);
 // record the zoom windows are held aside, and afterwards they come back when the cursor is on
 // what they show (else they close).
 struct ZoomStepOut {
+    // The zoom window when it had the entry record as it stepped out: only then does the
+    // record follow it back (a stale one left at its address by a freed screen does not).
+    SmScreen *entered;
     int acted;
     ZoomStepOut();
     ~ZoomStepOut();

@@ -281,7 +281,10 @@ int object_validate(void *object, int occurrence)
 
 } // namespace
 
-ZoomStepOut::ZoomStepOut() : acted(sm_zoom_step_out()) {}
+ZoomStepOut::ZoomStepOut()
+    : entered(recorded_on(sm_cur_screen) ? sm_cur_screen : nullptr), acted(sm_zoom_step_out())
+{
+}
 ZoomStepOut::~ZoomStepOut()
 {
     if (!acted)
@@ -289,8 +292,8 @@ ZoomStepOut::~ZoomStepOut()
     sm_zoom_unwind();
     // A zoom window put back on the stack has a new window id: a field entered in it keeps
     // its exit pending.
-    if (recorded_screen && recorded_screen == sm_cur_screen)
-        recorded_window = recorded_screen->window_id;
+    if (entered && recorded_screen == entered && sm_cur_screen == entered)
+        recorded_window = entered->window_id;
 }
 
 int element_validate(SmScreen *screen, SmElement *element, int flags)
