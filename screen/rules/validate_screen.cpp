@@ -281,19 +281,11 @@ int object_validate(void *object, int occurrence)
 
 } // namespace
 
-ZoomStepOut::ZoomStepOut()
-    : entered(recorded_on(sm_cur_screen) ? sm_cur_screen : nullptr), acted(sm_zoom_step_out())
-{
-}
+ZoomStepOut::ZoomStepOut() : acted(sm_zoom_step_out()) {}
 ZoomStepOut::~ZoomStepOut()
 {
-    if (!acted)
-        return;
-    sm_zoom_unwind();
-    // A zoom window put back on the stack has a new window id: a field entered in it keeps
-    // its exit pending.
-    if (entered && recorded_screen == entered && sm_cur_screen == entered)
-        recorded_window = entered->window_id;
+    if (acted)
+        sm_zoom_unwind();
 }
 
 int element_validate(SmScreen *screen, SmElement *element, int flags)
@@ -589,6 +581,12 @@ int field_exit_pending(const SmScreen *screen, int *occurrence)
     if (occurrence)
         *occurrence = recorded_occurrence;
     return recorded_field;
+}
+
+void field_entry_renumbered(const SmScreen *window, int old_number)
+{
+    if (window && recorded_screen == window && recorded_window == old_number)
+        recorded_window = window->window_id;
 }
 
 int group_run_entry(int flags)

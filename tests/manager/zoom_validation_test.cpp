@@ -249,6 +249,29 @@ TEST_F(ZoomValidation, KeysInTheZoomRunTheOwnersFunctionsOnce)
     EXPECT_EQ(checked, std::vector<std::string>{"row3 3"}) << "validated once on the way out";
 }
 
+// A key handed back to the application leaves the zoom's field entered: the next input goes
+// on from it, and leaving it runs its exit once, on the owner's occurrence.
+TEST_F(ZoomValidation, TheFieldEnteredBeforeAKeyWentBackKeepsItsExitPending)
+{
+    pass_on_entry_and_exit();
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    sm_keys_forget();
+    sm_input_state_reset();
+    sm_key_device(play_zoom_keys);
+    zoom_keys = {SM_PF(1)};
+    EXPECT_EQ(sm_input(0), SM_PF(1));
+    zoom_keys = {TAB, SM_KEY_CLOSE_PENDING, SM_KEY_CLOSE_PENDING};
+    passed.clear();
+    checked.clear();
+    EXPECT_EQ(sm_input(0), SM_KEY_CLOSE_PENDING);
+    sm_key_device(nullptr);
+    sm_input_state_reset();
+    sm_keys_forget();
+    passed.resize(std::min<size_t>(passed.size(), 2));
+    EXPECT_EQ(passed, (std::vector<std::string>{"exit row3 3", "entry row4 4"}));
+    EXPECT_EQ(checked, std::vector<std::string>{"row3 3"});
+}
+
 // A kept screen opened again is a new window on the same record: the field entered in its
 // earlier opening has no exit pending, not even after a zoom of it stepped out and back.
 TEST_F(ZoomValidation, AFieldEnteredInAnEarlierOpeningOfTheOwnerHasNoExitPending)
