@@ -99,6 +99,7 @@ protected:
         msg_set_in_error(0);
         msg_set_quiet_prefix(nullptr);
         sm_set_msg_hook(nullptr);
+        sm_display_set_size(24, 80); // a narrow display breaks later tests' message lines
         sm_display_set_active(0);
         sm_install_forget_all();
         sm_option_reset_defaults();
