@@ -330,7 +330,9 @@ void bring_back()
         return;
     held_aside = false;
     for (ZoomRecord &zoom : chain) {
+        const int number = zoom.window->window_id;
         window_push(zoom.window);
+        field_entry_renumbered(zoom.window, number);
         zoom.window->flags |= SCR_REDRAW_ALL;
     }
     sync_up_all(); // the owner may have changed the data meanwhile

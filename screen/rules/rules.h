@@ -94,6 +94,10 @@ int field_run_exit(int flags, int validate);
 // exit has not); 0 when none. field_run_exit works on the screen's current field, so a caller
 // leaving a field the cursor has already left makes that field current for the call.
 int field_exit_pending(const SmScreen *screen, int *occurrence);
+// A window put back on the stack (a zoom window held aside) gets a new number: the field
+// entered in it under the old number keeps its exit pending. A record of another window, or
+// one a freed screen left at the same address, stays what it was.
+void field_entry_renumbered(const SmScreen *window, int old_number);
 int group_run_entry(int flags);
 int group_run_exit(int flags);
 // Validation asked for in a zoom window of an array works on the window below the zoom, whose

@@ -284,13 +284,8 @@ int object_validate(void *object, int occurrence)
 ZoomStepOut::ZoomStepOut() : acted(sm_zoom_step_out()) {}
 ZoomStepOut::~ZoomStepOut()
 {
-    if (!acted)
-        return;
-    sm_zoom_unwind();
-    // A zoom window put back on the stack has a new window id: a field entered in it keeps
-    // its exit pending.
-    if (recorded_screen && recorded_screen == sm_cur_screen)
-        recorded_window = recorded_screen->window_id;
+    if (acted)
+        sm_zoom_unwind();
 }
 
 int element_validate(SmScreen *screen, SmElement *element, int flags)
@@ -586,6 +581,12 @@ int field_exit_pending(const SmScreen *screen, int *occurrence)
     if (occurrence)
         *occurrence = recorded_occurrence;
     return recorded_field;
+}
+
+void field_entry_renumbered(const SmScreen *window, int old_number)
+{
+    if (window && recorded_screen == window && recorded_window == old_number)
+        recorded_window = window->window_id;
 }
 
 int group_run_entry(int flags)

@@ -78,6 +78,7 @@ class LineFormatter : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        sm_keyset_free_all(); // the key labels are this set's alone
         KeySet *set = sm_keyset_push(nullptr);
         sm_keyset_add(set, "\x1b[1~", XMIT, "Send");
     }

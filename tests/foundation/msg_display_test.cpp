@@ -90,6 +90,16 @@ protected:
         pi_set_control_hook(nullptr);
         sm_key_device(nullptr);
         sm_key_reset();
+        // What the tests changed of the message state reaches later tests' messages.
+        sm_isabort(0);
+        sm_mouse_buttons_set(0);
+        sm_display_suppress(0);
+        sm_cursor_display_set(0);
+        msg_set_suppressed(0);
+        msg_set_in_error(0);
+        msg_set_quiet_prefix(nullptr);
+        sm_set_msg_hook(nullptr);
+        sm_display_set_size(24, 80); // a narrow display breaks later tests' message lines
         sm_display_set_active(0);
         sm_install_forget_all();
         sm_option_reset_defaults();

@@ -138,6 +138,12 @@ protected:
         sm_option_reset_defaults();
         for (int msg_class : {0, 8, 13})
             sm_msg_del(msg_class);
+        // The key and video files a start read stay loaded for the next start: later tests
+        // start without them.
+        sm_video_setup_reset();
+        sm_video_file_forget();
+        sm_keyset_free_all();
+        pi_mark_keys_set_up(0);
         sm_display_set_size(rows, columns);
     }
     TempDir dir;

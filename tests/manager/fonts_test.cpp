@@ -57,6 +57,9 @@ int value_of(int font, int attribute)
 }
 
 struct Fonts : ::testing::Test {
+    // The list starts empty: the application font an earlier test's screens inherited lives
+    // on in the list until freed.
+    void SetUp() override { sm_font_free_all(); }
     void TearDown() override
     {
         sm_font_free_all();

@@ -13,12 +13,14 @@
 #include "manager/input_loop.h"
 #include "manager/sm_keys.h"
 #include "manager/zoom.h"
+#include "screen/screenfile/kept_screens.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_kept.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_mouse.h"
@@ -111,7 +113,9 @@ struct ZoomValidation : DisplayFixture {
     {
         sm_zoom_close_all();
         sm_install_one(SM_HOOK_MESSAGE, nullptr);
+        sm_key_device(nullptr);
         DisplayFixture::TearDown();
+        svscreen_reset();
     }
 };
 
@@ -243,6 +247,53 @@ TEST_F(ZoomValidation, KeysInTheZoomRunTheOwnersFunctionsOnce)
     passed.resize(std::min<size_t>(passed.size(), 3));
     EXPECT_EQ(passed, (std::vector<std::string>{"entry row3 3", "exit row3 3", "entry row4 4"}));
     EXPECT_EQ(checked, std::vector<std::string>{"row3 3"}) << "validated once on the way out";
+}
+
+// A key handed back to the application leaves the zoom's field entered: the next input goes
+// on from it, and leaving it runs its exit once, on the owner's occurrence.
+TEST_F(ZoomValidation, TheFieldEnteredBeforeAKeyWentBackKeepsItsExitPending)
+{
+    pass_on_entry_and_exit();
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    sm_keys_forget();
+    sm_input_state_reset();
+    sm_key_device(play_zoom_keys);
+    zoom_keys = {SM_PF(1)};
+    EXPECT_EQ(sm_input(0), SM_PF(1));
+    zoom_keys = {TAB, SM_KEY_CLOSE_PENDING, SM_KEY_CLOSE_PENDING};
+    passed.clear();
+    checked.clear();
+    EXPECT_EQ(sm_input(0), SM_KEY_CLOSE_PENDING);
+    sm_key_device(nullptr);
+    sm_input_state_reset();
+    sm_keys_forget();
+    passed.resize(std::min<size_t>(passed.size(), 2));
+    EXPECT_EQ(passed, (std::vector<std::string>{"exit row3 3", "entry row4 4"}));
+    EXPECT_EQ(checked, std::vector<std::string>{"row3 3"});
+}
+
+// A kept screen opened again is a new window on the same record: the field entered in its
+// earlier opening has no exit pending, not even after a zoom of it stepped out and back.
+TEST_F(ZoomValidation, AFieldEnteredInAnEarlierOpeningOfTheOwnerHasNoExitPending)
+{
+    const char *names[] = {"zoomed"};
+    ASSERT_EQ(sm_svscreen(names, 1), 0);
+    ASSERT_EQ(sm_close_screen(), 0);
+    ASSERT_EQ(sm_r_form("zoomed"), 0);
+    SmScreen *kept = sm_cur_screen;
+    ASSERT_EQ(sm_gofield(11), 0);
+    ASSERT_EQ(field_run_entry(K_NORMAL), 0);
+    ASSERT_EQ(field_exit_pending(kept, nullptr), 11);
+    ASSERT_EQ(sm_close_screen(), 0);
+    ASSERT_EQ(sm_r_form("zoomed"), 0);
+    ASSERT_EQ(sm_cur_screen, kept) << "the kept record is opened again";
+    EXPECT_EQ(field_exit_pending(kept, nullptr), 0);
+
+    // Screen validation in the zoom stops on the empty required field: the zoom closes.
+    ASSERT_EQ(sm_zoom(1, 3), 1);
+    EXPECT_EQ(sm_s_val(), -1);
+    ASSERT_EQ(sm_cur_screen, kept);
+    EXPECT_EQ(field_exit_pending(kept, nullptr), 0);
 }
 
 } // namespace
