@@ -119,7 +119,7 @@ int screen_read_lengths(SmScreen *screen, const unsigned char *payload, long len
         if (!widget)
             return kBadRecord;
         int maximum = be16(entry + 2);
-        int indicator = entry[4];
+        int increment = entry[4];
         int flags = entry[5];
         int data_length = entry[6];
         // Buffers shorter than the elements would be read past their end.
@@ -131,14 +131,13 @@ int screen_read_lengths(SmScreen *screen, const unsigned char *payload, long len
                 return result;
         }
         bool wrapped = widget->first->bits[1] & ATTR1_WRAP;
-        if (indicator || wrapped) {
+        if (increment || wrapped) {
             ScrollRecord *scroll = widget_scroll_record(widget, maximum ? maximum : INT_MAX);
             if (!scroll)
                 return kNoMemory;
             scroll->store.count = 1;
             scroll->store.flags = static_cast<unsigned char>(flags & ~SCROLL_LAST_USED_VALID);
-            scroll->per_element[0] = static_cast<unsigned char>(indicator);
-            scroll->increment = static_cast<unsigned char>(indicator);
+            scroll->increment = static_cast<unsigned char>(increment);
             if (!scroll->store.store_private && sm_scroll_store_init(scroll) < 0)
                 return kNoMemory;
         }

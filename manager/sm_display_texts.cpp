@@ -471,7 +471,9 @@ extern "C" int sm_bkrect(int row, int column, int rows, int columns, int attribu
         SmElement *e = screen->elements[i];
         if (!e || e->row < row || e->row >= end_row || e->col < column || e->col >= end_column)
             continue;
-        sm_elem_set_attr(e, with_background(e->attr, attr));
+        // The element's own colour stays; the background goes into its run-time attribute.
+        const unsigned shown = e->run_attr ? e->run_attr : sm_elem_effective_attr(e);
+        sm_elem_set_attr_override(e, with_background(shown, attr));
         sm_elem_mark_redraw(e);
     }
     return result;

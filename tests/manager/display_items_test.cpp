@@ -415,7 +415,7 @@ std::vector<std::pair<int, unsigned>> backgrounds_on_row(int row)
 TEST_F(DrawnAttributes, BackgroundRectanglesColourWhatTheyCover)
 {
     EXPECT_EQ(sm_bkrect(0, 0, 100, 100, 0x0100), 1); // cut at the screen's edge
-    EXPECT_EQ(element(1)->attr, 0x0107u);             // fields in it take the background
+    EXPECT_EQ(element(1)->run_attr, 0x0107u);         // fields in it take the background
     EXPECT_EQ(sm_bkrect(2, 10, 1, 10, 0x0200), 0);
     // The earlier rectangle keeps its parts left and right of the new one.
     EXPECT_EQ(backgrounds_on_row(2), (std::vector<std::pair<int, unsigned>>{{0, 0x100}, {10, 0x200}, {20, 0x100}}));
@@ -424,4 +424,33 @@ TEST_F(DrawnAttributes, BackgroundRectanglesColourWhatTheyCover)
     EXPECT_EQ(sm_display_shown_cell(2, 25).attr, 0x0100u);
     EXPECT_EQ(sm_bkrect(10, 0, 1, 1, 0x0200), -1); // below the screen
     EXPECT_EQ(sm_bkrect(-1, 0, 1, 1, 0x0200), -1);
+}
+
+// A field under a background rectangle shows the new background through its run-time
+// attribute, built on the run-time attribute it had or else on its colour; its own colour stays.
+TEST_F(DrawnAttributes, ABackgroundRectangleGivesFieldsARunTimeAttribute)
+{
+    struct Case {
+        const char *what;
+        unsigned run_attr; // before
+        int background;    // sm_bkrect's attribute
+        unsigned expected; // run-time attribute after
+    } cases[] = {
+        {"no run-time attribute: built on the colour", 0, 0x0100, 0x0107},
+        {"a run-time attribute keeps its foreground", 0x0402, 0x0100, 0x0102},
+        {"bits 11-13 of the old one are kept", 0x3C03, 0x0200, 0x3A03},
+        {"only background bits are taken", 0, 0xBFFF, 0x8707},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmElement *inside = element(5), *outside = element(8);
+        inside->run_attr = c.run_attr;
+        outside->run_attr = 0;
+        ASSERT_EQ(sm_bkrect(5, 0, 1, 20, c.background), 0);
+        EXPECT_EQ(inside->run_attr, c.expected);
+        EXPECT_EQ(inside->attr, kPlain);
+        EXPECT_EQ(outside->run_attr, 0u); // row 8 is outside the rectangle
+        sm_flush();
+        EXPECT_EQ(sm_display_shown_cell(5, 1).attr, c.expected);
+    }
 }

@@ -11,6 +11,7 @@
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -669,6 +670,57 @@ TEST(ScreenFileFields, TabLayoutOnReadingRenumbersByPosition)
     EXPECT_EQ(written(loaded), saved);
     EXPECT_STREQ(obj_name(loaded->elements[0]->widget), "card");
     screen_free(loaded);
+}
+
+
+// The body of the first record of a type in a file (header: type, subtype, u16 length with the
+// header, u16 count); empty when there is none.
+Bytes record_body(const Bytes &file, int type)
+{
+    for (std::size_t at = 12; at + 6 <= file.size();) {
+        std::size_t length = static_cast<std::size_t>((file[at + 2] << 8) | file[at + 3]);
+        if (length < 6 || at + length > file.size())
+            break;
+        if (file[at] == type)
+            return Bytes(file.begin() + static_cast<long>(at) + 6, file.begin() + static_cast<long>(at + length));
+        at += length;
+    }
+    return {};
+}
+
+// Record 13 keeps each scrolling array's maximum, scroll increment, flags and shift data in
+// their own bytes: compiled, read and written again they come back unchanged.
+TEST(ScreenFileFields, ScrollDataKeepsIncrementMaximumAndFlagsApart)
+{
+    struct Case {
+        const char *extra; // added to the field line
+        Bytes entry;       // record 13 as written
+        int maximum, increment, flags;
+    } cases[] = {
+        {" max_occurrences=10 scroll_increment=1 scroll_flags=0x00", {0, 1, 0, 10, 1, 0, 6, 0}, 10, 1, 0},
+        {" max_occurrences=100 scroll_increment=3 scroll_flags=0x01", {0, 1, 0, 100, 3, 1, 6, 0}, 100, 3, 1},
+        {" max_occurrences=0 scroll_increment=255 scroll_flags=0x20", {0, 1, 0, 0, 255, 0x20, 6, 0}, INT_MAX, 255, 0x20},
+        {" max_occurrences=40 scroll_increment=2 scroll_flags=0x25", {0, 1, 0, 40, 2, 0x21, 6, 0}, 40, 2, 0x21},
+        {" max_data_length=20 shift_increment=4 hor_scroll_bar=0 max_occurrences=9 scroll_increment=5 scroll_flags=0x00",
+         {0, 1, 0, 9, 5, 0, 20, 4}, 9, 5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extra);
+        std::string line = field_line(1, 1, 2, 4, 0);
+        line.insert(line.size() - 1, c.extra);
+        Bytes bytes = compiled_source(screen_line(4) + line + "  edit name \"lines\"\n");
+        EXPECT_EQ(record_body(bytes, 13), c.entry);
+        SmScreen *loaded = nullptr;
+        ASSERT_EQ(load(bytes, &loaded), 0);
+        auto *lines = static_cast<SmWidget *>(screen_find_object("lines", loaded));
+        ASSERT_NE(lines, nullptr);
+        ASSERT_NE(lines->scroll, nullptr);
+        EXPECT_EQ(lines->scroll->store.maximum, c.maximum);
+        EXPECT_EQ(lines->scroll->increment, c.increment);
+        EXPECT_EQ(lines->scroll->store.flags, c.flags);
+        EXPECT_EQ(written(loaded), bytes);
+        screen_free(loaded);
+    }
 }
 
 } // namespace
