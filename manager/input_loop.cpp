@@ -396,7 +396,8 @@ int sync_state(int remembered, int stay, int key)
 {
     SmScreen *screen = sm_cur_screen;
     if (screen && screen->window_id == state.window && menu_mode_of(screen) == state.menu &&
-        same(facts_of(screen), state.facts) && state.submenu_open == state.saved_submenu_open)
+        same(facts_of(screen), state.facts) && state.submenu_open == state.saved_submenu_open &&
+        sm_tabcard_in_step(screen)) // a window change left the cursor's card
         return 0;
     bool entered_any = false;
     for (int round = 0;; round++) {

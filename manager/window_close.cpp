@@ -10,6 +10,7 @@
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/status_line.h"
+#include "manager/tab_cards.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "screen/screenfile/kept_screens.h"
@@ -102,8 +103,8 @@ int sm_close_top_window(int normal)
     if (!internal) {
         const int number = window->window_id;
         sm_cur_screen = window;
-        window_leave_field_and_group(kOther);
-        if (!still_current(window, number))
+        // A card exit that moves the cursor elsewhere refuses the close.
+        if (window_leave_field_and_group(kOther) != 0 || !still_current(window, number))
             return -1;
         // The block keeps the closing window's values, unless the window coming back still
         // waits to be filled from it.
@@ -137,7 +138,8 @@ int sm_close_top_window(int normal)
                 sm_allget(0);
             // The field the cursor comes back to is entered again, as it was left when the
             // closed window opened over it.
-            if (sm_cur_screen == back && sm_menu_state() == -1 && !(back->flags & SCR_EDITING))
+            if (sm_cur_screen == back && sm_menu_state() == -1 && !(back->flags & SCR_EDITING) &&
+                sm_tabcard_window_reenter(back, kExposeOther) == 0 && sm_cur_screen == back)
                 window_enter_group_and_field(kExposeOther);
         }
         sm_display_changed();

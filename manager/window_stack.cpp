@@ -18,6 +18,7 @@
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/status_line.h"
+#include "manager/tab_cards.h"
 #include "manager/window_open.h"
 #include "manager/zoom.h"
 #include "present/pi_hooks.h"
@@ -145,11 +146,11 @@ constexpr int kContextSelection = 261; // K_EXPOSE | K_OTHER
 
 } // namespace
 
-void window_leave_field_and_group(int context)
+int window_leave_field_and_group(int context)
 {
     SmScreen *screen = sm_cur_screen;
     if (!screen)
-        return;
+        return 0;
     if (int pending = field_exit_pending(screen, nullptr)) {
         // The field rules leave the screen's current field: make the pending one current.
         const int here = screen->current_field;
@@ -166,6 +167,9 @@ void window_leave_field_and_group(int context)
         group_run_exit(context);
     if (sm_cur_screen == screen && screen->current_grid)
         sm_grid_exit(context, 0);
+    if (sm_cur_screen == screen)
+        return sm_tabcard_window_exit(screen, context);
+    return 0;
 }
 
 void window_enter_group_and_field(int context)
