@@ -10,7 +10,6 @@
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/status_line.h"
-#include "manager/tab_cards.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "screen/screenfile/kept_screens.h"
@@ -138,9 +137,8 @@ int sm_close_top_window(int normal)
                 sm_allget(0);
             // The field the cursor comes back to is entered again, as it was left when the
             // closed window opened over it.
-            if (sm_cur_screen == back && sm_menu_state() == -1 && !(back->flags & SCR_EDITING) &&
-                sm_tabcard_window_reenter(back, kExposeOther) == 0 && sm_cur_screen == back)
-                window_enter_group_and_field(kExposeOther);
+            if (sm_cur_screen == back && sm_menu_state() == -1 && !(back->flags & SCR_EDITING))
+                window_enter_group_and_field(kExposeOther, true);
         }
         sm_display_changed();
         // A submenu back on top after its count was lost (a closed run of menus reopened

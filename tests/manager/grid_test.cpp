@@ -529,6 +529,25 @@ TEST_F(GridEvents, AWindowOpenedOverTheGridLeavesItsRowAndTheGrid)
     EXPECT_EQ(screen->current_grid, nullptr);
 }
 
+TEST_F(GridEvents, ClosingTheWindowOverTheGridEntersTheGridAndItsRowAgain)
+{
+    SmElement *cell = column(2)->first + 1;
+    sm_gofield(cell->field_no);
+    ASSERT_EQ(sm_grid_entry(K_NORMAL), 0);
+    ASSERT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+    SmScreen *screen = sm_cur_screen;
+    plain("over", 4, 20);
+    ASSERT_EQ(sm_r_window("over", 2, 2), 0);
+    grid_calls.clear();
+    ASSERT_EQ(sm_close_window(), 0);
+    const int first = column(1)->first->field_no;
+    // K_EXPOSE | K_OTHER, with the entry bit; the grid before its row
+    EXPECT_EQ(grid_calls, (std::vector<std::string>{"entry " + std::to_string(first) + " 0 389",
+                                                    "row_entry " + std::to_string(first) + " 2 389"}));
+    EXPECT_EQ(screen->current_grid, area);
+    EXPECT_EQ(screen->current_grid_row, 2);
+}
+
 TEST_F(GridEvents, ARowEntryThatMovesTheCursorSaysSo)
 {
     sm_gofield(column(1)->first->field_no);

@@ -320,8 +320,9 @@ TEST_F(TabCards, ACardExitThatMovesTheCursorRefusesTheClose)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.moves_to);
-        if (!sm_cur_screen)
+        if (!sm_cur_screen) {
             ASSERT_EQ(sm_r_form("deck"), 0);
+        }
         EXPECT_EQ(play(5, {EXIT}), EXIT);
         exit_moves_to = c.moves_to;
         calls().clear();
@@ -329,8 +330,9 @@ TEST_F(TabCards, ACardExitThatMovesTheCursorRefusesTheClose)
         exit_moves_to = 0;
         EXPECT_EQ(calls().empty() ? std::string() : calls().front(), "exit 2");
         EXPECT_EQ(sm_cur_screen != nullptr, c.stays_open);
-        if (c.stays_open)
+        if (c.stays_open) {
             EXPECT_EQ(sm_getcurno(), c.moves_to);
+        }
     }
 }
 
