@@ -392,11 +392,20 @@ bool submenu_open(SmScreen *screen)
     return true;
 }
 
+// Whether the screen still holds the grid, grid row and tab card the cursor is in: a window
+// change leaves them, and they are entered again here.
+bool still_in(SmScreen *screen, const CursorFacts &facts)
+{
+    return screen->current_grid == facts.grid && screen->current_grid_row == facts.grid_row &&
+           sm_tabcard_in_step(screen);
+}
+
 int sync_state(int remembered, int stay, int key)
 {
     SmScreen *screen = sm_cur_screen;
     if (screen && screen->window_id == state.window && menu_mode_of(screen) == state.menu &&
-        same(facts_of(screen), state.facts) && state.submenu_open == state.saved_submenu_open)
+        same(facts_of(screen), state.facts) && state.submenu_open == state.saved_submenu_open &&
+        still_in(screen, state.facts))
         return 0;
     bool entered_any = false;
     for (int round = 0;; round++) {

@@ -413,6 +413,40 @@ int sm_tabcard_sync(SmScreen *screen, int flags)
     return 1;
 }
 
+int sm_tabcard_window_exit(SmScreen *screen, int flags)
+{
+    if (!screen || screen != sm_cur_screen || !screen->current_card)
+        return 0;
+    TabCard *card = card_on_screen(screen, screen->current_card) ? screen->current_card : nullptr;
+    screen->current_card = nullptr;
+    if (!card)
+        return 0;
+    // The cursor's field is the current element: an exit that went to another field refuses.
+    SmElement *element = screen->current_element;
+    if (sm_tabcard_exit_path(card, nullptr, flags) < 0 || sm_cur_screen != screen ||
+        screen->current_element != element)
+        return -1;
+    return 0;
+}
+
+int sm_tabcard_window_reenter(SmScreen *screen, int flags)
+{
+    if (!screen || screen != sm_cur_screen || !(screen->flags & SCR_HAS_TAB_DECKS))
+        return 0;
+    TabCard *card = card_of_element(screen->current_element);
+    if (!card)
+        return 0;
+    screen->current_card = card;
+    return sm_tabcard_entry_path(card, flags) < 0 ? -1 : 0;
+}
+
+bool sm_tabcard_in_step(SmScreen *screen)
+{
+    if (!screen || !(screen->flags & SCR_HAS_TAB_DECKS))
+        return true;
+    return card_of_element(screen->current_element) == screen->current_card;
+}
+
 int sm_tabcard_key(InputKey *k)
 {
     const int key = k->key;

@@ -56,6 +56,17 @@ int sm_tabcard_cursor_moved(SmElement *from, SmElement *to, int flags);
 // sm_tabcard_cursor_moved runs and the screen's current card follows; 1 then, else 0.
 int sm_tabcard_sync(SmScreen *screen, int flags);
 
+// A window losing the top or closing: the card exits of the card the cursor was last placed
+// on, outwards. The screen forgets the card, so that it is entered again when the window is
+// back on top. 0, or -1 when an exit function moved the cursor (the decks refuse the exit).
+int sm_tabcard_window_exit(SmScreen *screen, int flags);
+// The window back on top after the window over it closed: the card that holds the current
+// field is raised with the cards it lies on. 0, or -1 when a card function moved the cursor.
+int sm_tabcard_window_reenter(SmScreen *screen, int flags);
+// Whether the card the screen remembers is the card of the cursor's field (nothing for the
+// field input loop's card step to do).
+bool sm_tabcard_in_step(SmScreen *screen);
+
 // The field input loop's tab-card keys: NCARD and RARR raise the next card, PCARD and LARR
 // the previous one (the arrows only on a card's tab). 1 done, 0 not a card key here, -1 refused.
 int sm_tabcard_key(InputKey *k);

@@ -102,8 +102,8 @@ int sm_close_top_window(int normal)
     if (!internal) {
         const int number = window->window_id;
         sm_cur_screen = window;
-        window_leave_field_and_group(kOther);
-        if (!still_current(window, number))
+        // A card exit that moves the cursor elsewhere refuses the close.
+        if (window_leave_field_and_group(kOther) != 0 || !still_current(window, number))
             return -1;
         // The block keeps the closing window's values, unless the window coming back still
         // waits to be filled from it.
@@ -138,7 +138,7 @@ int sm_close_top_window(int normal)
             // The field the cursor comes back to is entered again, as it was left when the
             // closed window opened over it.
             if (sm_cur_screen == back && sm_menu_state() == -1 && !(back->flags & SCR_EDITING))
-                window_enter_group_and_field(kExposeOther);
+                window_enter_group_and_field(kExposeOther, true);
         }
         sm_display_changed();
         // A submenu back on top after its count was lost (a closed run of menus reopened

@@ -18,9 +18,11 @@
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
 #include "manager/status_line.h"
+#include "manager/tab_cards.h"
 #include "manager/window_open.h"
 #include "manager/zoom.h"
 #include "present/pi_hooks.h"
+#include "screen/field/field_ref.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_formlist.h"
@@ -145,11 +147,11 @@ constexpr int kContextSelection = 261; // K_EXPOSE | K_OTHER
 
 } // namespace
 
-void window_leave_field_and_group(int context)
+int window_leave_field_and_group(int context)
 {
     SmScreen *screen = sm_cur_screen;
     if (!screen)
-        return;
+        return 0;
     if (int pending = field_exit_pending(screen, nullptr)) {
         // The field rules leave the screen's current field: make the pending one current.
         const int here = screen->current_field;
@@ -166,21 +168,35 @@ void window_leave_field_and_group(int context)
         group_run_exit(context);
     if (sm_cur_screen == screen && screen->current_grid)
         sm_grid_exit(context, 0);
+    if (sm_cur_screen == screen)
+        return sm_tabcard_window_exit(screen, context);
+    return 0;
 }
 
-void window_enter_group_and_field(int context)
+void window_enter_group_and_field(int context, bool whole)
 {
     SmScreen *screen = sm_cur_screen;
     SmElement *element = screen ? screen->current_element : nullptr;
     if (!element)
         return;
     const int number = screen->window_id;
+    // Each step runs only while the ones before left the cursor where it was.
+    auto stayed = [&](int result) { return result == 0 && sm_cur_screen == screen && screen->window_id == number; };
+    SmArea *grid = whole ? sm_grid_of_current_field(nullptr, 0) : nullptr;
+    if (whole && !stayed(sm_tabcard_window_reenter(screen, context)))
+        return;
+    if (grid && screen->current_grid != grid && !stayed(sm_grid_entry(context)))
+        return;
     if (const GroupMember *member = widget_group_member(element->widget); member && member->group) {
         screen->current_group = member->group;
         group_run_entry(context);
         if (sm_cur_screen != screen || screen->window_id != number)
             return;
     }
+    if (grid && screen->current_element &&
+        screen->current_grid_row != element_shown_occurrence(screen->current_element) &&
+        !stayed(sm_grid_row_entry(context)))
+        return;
     if (screen->current_element)
         field_run_entry(context);
 }

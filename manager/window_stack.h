@@ -58,11 +58,12 @@ void window_pop(SmScreen *window);
 bool window_select_quiet(bool on);
 // Forgets the whole stack's state (tests, shut-down); the windows are not freed.
 void window_stack_reset();
-// The exit processing of the field, grid row, group and grid the cursor is in, for a window
-// that loses the top or closes, and the entry processing of its group and field when it comes
-// back.
-void window_leave_field_and_group(int context);
-void window_enter_group_and_field(int context);
+// The exit processing of the field, grid row, group, grid and tab card the cursor is in, for a
+// window that loses the top or closes, and the entry processing of its group and field when it
+// comes back (whole: also its tab card, grid and grid row, for a window back after the one over
+// it closed). Leaving answers -1 when the tab decks refuse it (a card exit moved the cursor).
+int window_leave_field_and_group(int context);
+void window_enter_group_and_field(int context, bool whole = false);
 // Offers the system menu's viewport resize item ("sm_vp_resize") only for a window that may be
 // resized from the keyboard; nothing while a character-mode menu is being driven.
 void sm_vp_resize_item_update(const SmScreen *window);

@@ -44,6 +44,7 @@
 #include "vnt/sm_screen_event.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -511,7 +512,7 @@ TEST_F(GridEvents, LeavingAGroupInARowClosesTheRowFirst)
     }
 }
 
-TEST_F(GridEvents, AWindowOpenedOverTheGridLeavesItsRowAndTheGrid)
+TEST_F(GridEvents, AWindowOpenedOverTheGridLeavesItsRowAndTheGridAndClosingEntersThemAgain)
 {
     SmElement *cell = column(2)->first + 1;
     sm_gofield(cell->field_no);
@@ -519,14 +520,29 @@ TEST_F(GridEvents, AWindowOpenedOverTheGridLeavesItsRowAndTheGrid)
     ASSERT_EQ(sm_grid_row_entry(K_NORMAL), 0);
     SmScreen *screen = sm_cur_screen;
     plain("over", 4, 20);
-    grid_calls.clear();
-    ASSERT_EQ(sm_r_window("over", 2, 2), 0);
-    const int first = column(1)->first->field_no;
-    // K_EXPOSE | K_OTHER, with the exit bit
-    EXPECT_EQ(grid_calls, (std::vector<std::string>{"row_exit " + std::to_string(first) + " 2 277",
-                                                    "exit " + std::to_string(first) + " 0 277"}));
-    EXPECT_EQ(screen->current_grid_row, 0);
-    EXPECT_EQ(screen->current_grid, nullptr);
+    const std::string first = std::to_string(column(1)->first->field_no);
+    struct Step {
+        const char *what;
+        std::function<int()> run;
+        std::vector<std::string> calls;
+        SmArea *grid;
+        int row;
+    } steps[] = {
+        // K_EXPOSE | K_OTHER, with the exit bit
+        {"a window opens", [] { return sm_r_window("over", 2, 2); },
+         {"row_exit " + first + " 2 277", "exit " + first + " 0 277"}, nullptr, 0},
+        // the same with the entry bit; the grid before its row
+        {"the window closes", [] { return sm_close_window(); },
+         {"entry " + first + " 0 389", "row_entry " + first + " 2 389"}, area, 2},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        grid_calls.clear();
+        ASSERT_EQ(step.run(), 0);
+        EXPECT_EQ(grid_calls, step.calls);
+        EXPECT_EQ(screen->current_grid, step.grid);
+        EXPECT_EQ(screen->current_grid_row, step.row);
+    }
 }
 
 TEST_F(GridEvents, ARowEntryThatMovesTheCursorSaysSo)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "manager/input_loop.h"
 #include "manager/sm_keys.h"
 #include "manager/tab_cards.h"
+#include "manager/window_open.h"
+#include "manager/window_stack.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_field.h"
@@ -83,11 +86,16 @@ std::vector<std::string> &calls()
     return list;
 }
 
+// The field an exit function moves the cursor to; 0 leaves it where it is.
+int exit_moves_to = 0;
+
 // A card function: notes which card and which processing (entry, exit, expose, hide).
 int note_card(int field_no, int flags)
 {
     const char *what = (flags & K_ENTRY) ? "entry" : (flags & K_EXIT) ? "exit" : (flags & K_EXPOSE) ? "expose" : "hide";
     calls().push_back(std::string(what) + " " + std::to_string(field_no));
+    if ((flags & K_EXIT) && exit_moves_to)
+        sm_gofield(exit_moves_to);
     return 0;
 }
 
@@ -100,6 +108,7 @@ protected:
         sm_input_state_reset();
         queued_keys().clear();
         calls().clear();
+        exit_moves_to = 0;
         sm_key_device(play_keys);
         FuncEntry entries[] = {{"note_card", SM_FUNC(note_card), SM_LANG_C, 0, 0, 0}};
         int count = 1;
@@ -113,6 +122,7 @@ protected:
     }
     void TearDown() override
     {
+        exit_moves_to = 0;
         sm_key_device(nullptr);
         queued_keys().clear();
         sm_input_state_reset();
@@ -234,6 +244,96 @@ TEST_F(TabCards, TheDeckOfTheCurrentField)
     EXPECT_EQ(found, deck());
     ASSERT_EQ(sm_gofield(1), 0);
     EXPECT_EQ(sm_tabdeck_of_current_field(0, sm_cur_screen, &found), 255);
+}
+
+struct WindowStep {
+    const char *what;
+    std::function<void()> run;
+    std::vector<std::string> calls;
+};
+
+void run_steps(const std::vector<WindowStep> &steps)
+{
+    for (const WindowStep &step : steps) {
+        SCOPED_TRACE(step.what);
+        calls().clear();
+        step.run();
+        EXPECT_EQ(calls(), step.calls);
+    }
+}
+
+void type_exit()
+{
+    queued_keys().push_back(EXIT);
+    EXPECT_EQ(sm_input(0), EXIT);
+}
+
+TEST_F(TabCards, AWindowOpenedOverACardLeavesItAndClosingRaisesItAgain)
+{
+    plain("popup", 4, 20, 0x80);
+    run_steps({
+        {"the cursor on a field of A", [] { EXPECT_EQ(play(5, {EXIT}), EXIT); }, {"expose 2", "entry 2"}},
+        {"a window opens over it", [] { ASSERT_EQ(sm_r_window("popup", 2, 2), 0); }, {"exit 2"}},
+        {"the window closes", [] { ASSERT_EQ(sm_close_window(), 0); }, {"entry 2"}},
+        {"the next key finds the card entered", type_exit, {}},
+        {"leaving the cards", [] { EXPECT_EQ(play(1, {EXIT}), EXIT); }, {"exit 2"}},
+    });
+}
+
+TEST_F(TabCards, SelectingAnotherWindowLeavesTheCardAndTheInputLoopRaisesItOnReturn)
+{
+    plain("popup", 4, 20, 0x80);
+    run_steps({
+        {"the cursor on a field of B", [] { EXPECT_EQ(play(6, {EXIT}), EXIT); }, {"expose 3", "entry 3"}},
+        {"a window opens over it", [] { ASSERT_EQ(sm_r_window("popup", 2, 2), 0); }, {"exit 3"}},
+        {"keys in the window", type_exit, {}},
+        {"the deck's window is selected", [] { EXPECT_EQ(sm_wselect(0), 0); }, {}},
+        {"its next key raises the card", type_exit, {"entry 3"}},
+        {"the selection is put back", [] { EXPECT_EQ(sm_wdeselect(), 0); }, {"exit 3"}},
+        {"keys in the window", type_exit, {}},
+        {"the window closes", [] { ASSERT_EQ(sm_close_window(), 0); }, {"entry 3"}},
+    });
+    EXPECT_EQ(deck()->current, 1);
+}
+
+TEST_F(TabCards, TheCardIsRaisedAlsoWhenNoKeyWasReadInTheWindowBetween)
+{
+    plain("popup", 4, 20, 0x80);
+    run_steps({
+        {"the cursor on a field of A", [] { EXPECT_EQ(play(5, {EXIT}), EXIT); }, {"expose 2", "entry 2"}},
+        {"a window opens over it", [] { ASSERT_EQ(sm_r_window("popup", 2, 2), 0); }, {"exit 2"}},
+        {"the deck's window is selected", [] { EXPECT_EQ(sm_wselect(0), 0); }, {}},
+        {"its next key raises the card", type_exit, {"entry 2"}},
+    });
+}
+
+TEST_F(TabCards, ACardExitThatMovesTheCursorRefusesTheClose)
+{
+    struct Case {
+        int moves_to;
+        int result;
+        bool stays_open;
+    } cases[] = {
+        {0, 0, false}, // the exit leaves the cursor alone
+        {5, 0, false}, // to the field it is on: no move
+        {1, -1, true}, // to another field: the deck refuses
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.moves_to);
+        if (!sm_cur_screen) {
+            ASSERT_EQ(sm_r_form("deck"), 0);
+        }
+        EXPECT_EQ(play(5, {EXIT}), EXIT);
+        exit_moves_to = c.moves_to;
+        calls().clear();
+        EXPECT_EQ(sm_close_screen(), c.result);
+        exit_moves_to = 0;
+        EXPECT_EQ(calls().empty() ? std::string() : calls().front(), "exit 2");
+        EXPECT_EQ(sm_cur_screen != nullptr, c.stays_open);
+        if (c.stays_open) {
+            EXPECT_EQ(sm_getcurno(), c.moves_to);
+        }
+    }
 }
 
 } // namespace
