@@ -188,8 +188,7 @@ int vertical_bar_click(SmElement *element, const MouseEventView &event)
     }
     sm_mouse_track([&](const MouseEventView &now) {
         const ScrollStoreRecord &store = widget->scroll->store;
-        int range = static_cast<int>(store.last_used) - widget->element_count;
-        int wanted = 1 + thumb_value(now.window_row - first->row - 1, track, range);
+        int wanted = 1 + thumb_value(now.window_row - first->row - 1, track, sm_scroll_thumb_range(widget->scroll));
         if (wanted != static_cast<int>(store.first_displayed) && sm_ascroll(field, wanted) > 0)
             sm_fld_mark_dirty(widget);
     });

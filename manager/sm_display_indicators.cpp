@@ -1,6 +1,7 @@
 // Shift and scroll indicators (see sm_display_indicators.h).
 #include "manager/sm_display_indicators.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -492,6 +493,15 @@ void sm_scroll_markers(ScrollRecord *scroll)
     request(widget, IND_REDRAW_ABOVE_BELOW);
 }
 
+int sm_scroll_thumb_range(const ScrollRecord *scroll)
+{
+    const SmWidget *widget = scroll ? scroll->widget : nullptr;
+    if (!widget)
+        return 0;
+    // The store never holds fewer occurrences than the array shows.
+    return std::max(0, scroll->store.count - widget->element_count);
+}
+
 int sm_scroll_thumb(ScrollRecord *scroll)
 {
     SmWidget *widget = scroll ? scroll->widget : nullptr;
@@ -500,11 +510,10 @@ int sm_scroll_thumb(ScrollRecord *scroll)
     request(widget, IND_REDRAW_RIGHT_CELLS);
     scroll->thumb = 255;
     const int elements = widget->element_count;
-    const int in_use = scroll->store.count;
-    // The store never holds fewer occurrences than the array shows.
-    if (elements > 3 && in_use > elements)
+    const int range = sm_scroll_thumb_range(scroll);
+    if (elements > 3 && range > 0)
         scroll->thumb = static_cast<unsigned char>(
-            ((elements - 3) * (scroll->store.first_displayed - 1) + (in_use - elements) / 2) / (in_use - elements));
+            ((elements - 3) * (scroll->store.first_displayed - 1) + range / 2) / range);
     return scroll->thumb;
 }
 

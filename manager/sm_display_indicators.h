@@ -57,6 +57,9 @@ void sm_scroll_indicators_redraw(SmWidget *widget);
 void sm_scroll_markers(ScrollRecord *scroll);
 // Recomputes and stores the bar thumb of an array; the thumb.
 int sm_scroll_thumb(ScrollRecord *scroll);
+// How far the first occurrence shown can move along the bar: the occurrences in use less those
+// shown (a drag to the track's end reaches the occurrence its thumb shows there).
+int sm_scroll_thumb_range(const ScrollRecord *scroll);
 
 // Whether an array shows scroll markers / a field shift markers at all.
 bool sm_scroll_indicators_on(const SmWidget *widget);

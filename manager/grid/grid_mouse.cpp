@@ -68,7 +68,7 @@ int sm_grid_mouse_vscroll(SmArea *area, int row, int column)
                 if (now.window != area->head.owner || now.window_column != area->last_col)
                     return;
                 const int v = std::clamp(now.window_row - top - 1, 0, track);
-                const int range = std::max(0, first->scroll->store.last_used - first->element_count);
+                const int range = sm_scroll_thumb_range(first->scroll);
                 const int wanted = (v * range + track / 2) / track + 1;
                 if (wanted != first_occurrence(first) && sm_rscroll(field, wanted - first_occurrence(first)) != 0)
                     sm_area_mark_dirty(area);

@@ -24,6 +24,7 @@
 #include "screen/rules/rules.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/obj_build.h"
+#include "manager/sm_display_indicators.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -869,6 +870,32 @@ TEST_F(GridDrag, TheVerticalThumbDragsTheRowsAlong)
     EXPECT_EQ(column(1)->scroll->store.first_displayed, 7) << "12 rows in use, 6 shown: the last of them";
     EXPECT_EQ(column(3)->scroll->store.first_displayed, 7) << "every column follows";
     EXPECT_EQ(mouse_record_pending(), 0) << "the drag read its events up to the release";
+}
+
+TEST_F(GridDrag, TheVerticalThumbDraggedToTheEndReachesWhatTheThumbShowsThere)
+{
+    struct Case {
+        const char *what;
+        int blanked_from; // rows from here to 12 emptied before the drag; 13: none
+    };
+    const Case cases[] = {{"every row in use", 13}, {"empty rows at the end", 9}};
+    ASSERT_EQ(sm_grid_resize(area, 6, grid->width), 0);
+    const int field = column(1)->first->field_no;
+    const int top = sm_grid_first_data_row(area);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(sm_ascroll(field, 1), 0);
+        for (int k = 1; k <= 12; k++)
+            ASSERT_EQ(sm_o_putfield(field, k, k < c.blanked_from ? "X" : ""), 0);
+        EXPECT_EQ(sm_num_occurs(field), c.blanked_from - 1);
+        time += 1000; // not a double click on the last case's press
+        event(top + 1, area->last_col, 1); // the thumb, on the track's first row
+        event(top + 4, area->last_col, 1); // the track's last row
+        event(top + 4, area->last_col, 0);
+        EXPECT_EQ(act(), MOUSE_ACT_HANDLED);
+        EXPECT_EQ(column(1)->scroll->store.first_displayed, 7) << "12 rows held, 6 shown: the last of them";
+        EXPECT_EQ(sm_scroll_thumb(column(1)->scroll), 3) << "the thumb on the track's last row";
+    }
 }
 
 TEST_F(GridDrag, TheHorizontalThumbSetsTheOffsetWhereItIsDropped)

@@ -10,6 +10,7 @@
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_fset.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_prop.h"
 
@@ -450,5 +451,33 @@ TEST_F(ShiftedField, TheOffsetPropertyMovesTheMarkers)
         ASSERT_EQ(sm_prop_set_int(field, PR_CURRENT_OFFSET, c.offset), 0);
         sm_flush();
         EXPECT_EQ(sides(2, 5, 6), c.expected) << c.offset;
+    }
+}
+
+TEST_F(MarkerCells, AFieldMadeShiftingAtRunTimeShowsItsMarkers)
+{
+    struct Case {
+        const char *what;
+        int shift;
+        const char *expected; // left and right of the 4 cells left on screen
+    };
+    const Case cases[] = {
+        {"the start shown", 0, " >"},
+        {"shifted by one", 1, "<>"},
+        {"shifted to the end", 2, "< "},
+    };
+    SmScreen *s = screen_new(nullptr, 8, 30);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 1), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 2, 5, 1, 0, 6, WT_FIELD), nullptr);
+    register_screen("plain", s);
+    ASSERT_EQ(sm_r_form("plain"), 0);
+    ASSERT_EQ(sm_fset(1, FD_TLENG, 4), 0);
+    ASSERT_NE(shift_of(1), nullptr);
+    ASSERT_EQ(sm_putfield(1, "ABCDEF"), 0);
+    for (const Case &c : cases) {
+        ASSERT_EQ(sm_array_scroll(1, 0, c.shift), 0) << c.what;
+        sm_flush();
+        EXPECT_EQ(sides(2, 5, 4), c.expected) << c.what;
     }
 }

@@ -990,6 +990,46 @@ TEST_F(MouseParts, TheScrollBarBesideAnArrayScrollsItAndItsThumbDragsIt)
     EXPECT_EQ(mouse_record_pending(), 0) << "the drag read every event up to the release";
 }
 
+TEST_F(MouseParts, DraggingTheThumbToTheTrackEndsReachesWhatTheThumbShowsThere)
+{
+    struct Case {
+        const char *what;
+        int blanked_from; // occurrences from here to 20 emptied before the drag; 21: none
+        int row;          // where the thumb is let go
+        int first;        // the first occurrence shown then
+        int thumb;        // the thumb's track cell then
+    };
+    // 20 occurrences held, 5 shown: the thumb's 3 track cells stand for first occurrences 1 .. 16.
+    const Case cases[] = {
+        {"all in use, dragged to the bottom", 21, 5, 16, 2},
+        {"empty ones at the end, dragged to the bottom", 13, 5, 16, 2},
+        {"empty ones at the end, dragged to the middle", 13, 4, 9, 1},
+        {"empty ones at the end, dragged back to the top", 13, 3, 1, 0},
+    };
+    unsigned time = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open_bar_form();
+        for (int k = c.blanked_from; k <= 20; k++)
+            ASSERT_EQ(sm_o_putfield(1, k, ""), 0);
+        EXPECT_EQ(sm_num_occurs(1), c.blanked_from - 1);
+        // Dragged from the middle of the track.
+        ASSERT_GT(sm_ascroll(1, 9), 0);
+        ASSERT_EQ(first_shown(), 9);
+        const int from = 2 + 1 + sm_scroll_thumb(sm_fld_array_desc(1));
+        mouse_record_event(from, 11, B1, time += 1000);
+        mouse_record_event(c.row, 11, B1, time += 10);
+        mouse_record_event(c.row, 11, 0, time += 10);
+        int key = sm_getkey();
+        ASSERT_EQ(key, MOUS);
+        EXPECT_EQ(sm_mouse_hook(MOUSE_REQ_ACT, &key), MOUSE_ACT_HANDLED);
+        EXPECT_EQ(first_shown(), c.first);
+        EXPECT_EQ(sm_scroll_thumb(sm_fld_array_desc(1)), c.thumb) << "the thumb stays where it was let go";
+        sm_close_screen();
+        sm_rmformlist();
+    }
+}
+
 TEST_F(MouseParts, TheShiftBarBelowAFieldShiftsIt)
 {
     SmScreen *s = screen_new(nullptr, 12, 40);
