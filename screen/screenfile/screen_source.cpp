@@ -164,7 +164,7 @@ void print_widget(std::string &out, SmWidget *widget)
     }
     out += " row_step=" + std::to_string(n >= 2 ? first[1].row - first[0].row : 0);
     out += " column_step=" + std::to_string(n >= 2 ? first[1].col - first[0].col : 0);
-    out += " attrib=" + hex(first->attr & 0xffff, 4);
+    out += " attrib=" + hex((first->base_attr ? first->base_attr : first->attr) & 0xffff, 4); // the stored colour
     // A group member's selection is printed with its group.
     unsigned char third = first->bits[2];
     if (ext_find(widget->head.ext, EXT_GROUP_MEMBER))

@@ -174,7 +174,9 @@ Bytes field_entry(SmWidget *widget)
     u8(entry, grid_column || n < 2 ? 0 : first[1].col - first[0].col);
     u8(entry, first->row);
     u8(entry, first->col);
-    u16(entry, first->attr & 0xffff);
+    // `attr` holds the computed colour once the screen is shown; the file keeps the stored one.
+    // Elements built in code may set only `attr`, which is then their stored colour too.
+    u16(entry, (first->base_attr ? first->base_attr : first->attr) & 0xffff);
     u8(entry, widget->length);
     u8(entry, first->bits[0] & ~0x60);
     u8(entry, first->bits[1] | 0x80);

@@ -2,6 +2,8 @@
 // rules of older files, and damaged files refused without harm.
 #include "screen_test_support.h"
 
+#include "manager/colour_map_file.h"
+#include "manager/sm_display_colours.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
@@ -724,3 +726,44 @@ TEST(ScreenFileFields, ScrollDataKeepsIncrementMaximumAndFlagsApart)
 }
 
 } // namespace
+
+// A shown screen computes its fields' colours (colour edits, inherited backgrounds) and keeps
+// them with each element; written back it must still hold the colours it was made with, or an
+// inherited colour would become fixed and a colour edit would outlive its removal.
+TEST(ScreenFileColours, AShownScreenWritesTheColoursItWasMadeWith)
+{
+    KFILE *map = kw_mem_new();
+    std::string error;
+    ASSERT_EQ(sm_colormap_compile("colour red = 0x04\ndefault 3 = 0x02\n", map, error), 0) << error;
+    Bytes map_bytes = contents(map);
+    kw_close(map, 0);
+    ASSERT_EQ(sm_colormap_load_image(map_bytes.data(), map_bytes.size()), 0);
+    struct Case {
+        const char *what;
+        const char *attrib;
+        const char *edit;
+    };
+    const Case cases[] = {
+        {"a foreground edit", "0x0007", "  edit fg_color_name raw \"\\x01red\"\n"},
+        {"a background edit", "0x0007", "  edit bg_color_name raw \"\\x01red\"\n"},
+        {"the class default", "0x0007", "  edit fg_color_name raw \"\\x02\"\n"},
+        {"an inherited background", "0x4007", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A body with a background of its own, for the inherited one to take.
+        std::string source = screen_line(1);
+        source.replace(source.find(" attrib=0x0007"), 14, " attrib=0x0107");
+        source += "field 1 start_row=2 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=";
+        source += std::string(c.attrib) + " field_bits=0x00000000 widget_type=0 hidden=0\n" + c.edit;
+        Bytes compiled = compiled_source(source);
+        SmScreen *screen = nullptr;
+        ASSERT_EQ(load(compiled, &screen), 0);
+        SmElement *e = screen->elements[0];
+        sm_elem_draw(e);
+        EXPECT_NE(e->attr, e->base_attr) << "the shown colour is the computed one";
+        EXPECT_EQ(written(screen), compiled);
+        screen_free(screen);
+    }
+    sm_colormap_clear();
+}
