@@ -1,0 +1,69 @@
+// Fuzz target for the JPEG reader of the native build and its colour reduction.
+//
+// The input is read as a JPEG file. libjpeg's errors come back as null and never end the
+// program; a DIB that comes back is sound, 24 bits or 8-bit grey, and its reduction to at most
+// 256 colours (with and without error spreading) is sound too.
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <cstdlib>
+
+#include "mswin/core/mw_dib.h"
+#include "mswin/core/mw_global.h"
+#include "platform/jpegdib/jpegdib.h"
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void *alloc_locked(size_t size)
+{
+    MwGlobal block = mw_global_alloc(size, 1);
+    void *memory = mw_global_lock(block);
+    if (!memory)
+        mw_global_free(block);
+    return memory;
+}
+
+void free_locked(void *memory) { mw_global_free(mw_global_handle(memory)); }
+
+void check(const void *dib, unsigned bits)
+{
+    const size_t size = mw_global_size(mw_global_handle(dib));
+    require(mw_dib_check(dib, size) == 0);
+    WcBitmapInfoHeader header;
+    mw_dib_read_header(dib, &header);
+    require(bits == 0 ? header.bit_count == 8 || header.bit_count == 24 : header.bit_count == bits);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FILE *stream = fmemopen(const_cast<uint8_t *>(data), size, "rb");
+    if (!stream)
+        return 0;
+    void *dib = jpegdib_read_stream(stream, alloc_locked, free_locked);
+    std::fclose(stream);
+    if (!dib)
+        return 0;
+    check(dib, 0);
+    WcBitmapInfoHeader header;
+    mw_dib_read_header(dib, &header);
+    // Small pictures only: the reduction of a large one says nothing more and takes long.
+    if (header.bit_count == 24 && uint64_t(header.width) * uint64_t(header.height) <= 256 * 256) {
+        const size_t dib_size = mw_global_size(mw_global_handle(dib));
+        for (int flags : {0, JPEGDIB_DITHER}) {
+            void *reduced = jpegdib_reduce(dib, dib_size, 256, flags, alloc_locked, free_locked);
+            require(reduced != nullptr);
+            check(reduced, 8);
+            free_locked(reduced);
+        }
+    }
+    free_locked(dib);
+    return 0;
+}
