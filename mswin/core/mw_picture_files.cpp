@@ -136,10 +136,13 @@ const char *mw_find_file_or_member(const char *name, const char *extension)
     if (!name || !*name || std::strlen(name) > kNameMax)
         return nullptr;
     const size_t extension_length = extension ? std::strlen(extension) : 0;
+    const size_t name_length = std::strlen(name);
     for (int attempt = 0; attempt < 2; attempt++) {
         std::strcpy(buffer, name);
         if (attempt == 1) {
-            if (extension_length == 0 || extension_length > kExtensionMax)
+            // The name with its extension must fit with its NUL, or that try is passed by.
+            if (extension_length == 0 || extension_length > kExtensionMax ||
+                name_length + extension_length >= sizeof buffer)
                 break;
             std::strcat(buffer, extension);
         }

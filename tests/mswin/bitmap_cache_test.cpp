@@ -230,10 +230,17 @@ TEST_F(BitmapCache, FindFileOrMemberTriesTheExtensionAndBoundsTheName)
     EXPECT_EQ(test_support::read_file(found), "icon bytes");
     EXPECT_EQ(mw_find_file_or_member(path("none").c_str(), ".ico"), nullptr);
 
-    // 252 characters and a 4-character extension fill the buffer exactly; one more is refused.
-    const std::string longest(252, 'x');
-    EXPECT_EQ(mw_find_file_or_member(longest.c_str(), ".ico"), nullptr);
-    EXPECT_EQ(mw_find_file_or_member((longest + "y").c_str(), ".ico"), nullptr);
+    // A name and its extension must fit in 255 characters; names over 252 are refused.
+    const std::string base = path("");
+    const std::string fits = base + std::string(251 - base.size(), 'a');
+    const std::string over = base + std::string(252 - base.size(), 'b');
+    write(fits.substr(base.size()) + ".ico", "fits");
+    write(over.substr(base.size()) + ".ico", "over");
+    found = mw_find_file_or_member(fits.c_str(), ".ico");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(test_support::read_file(found), "fits");
+    EXPECT_EQ(mw_find_file_or_member(over.c_str(), ".ico"), nullptr);
+    EXPECT_EQ(mw_find_file_or_member((over + "c").c_str(), ""), nullptr);
     EXPECT_EQ(mw_find_file_or_member(nullptr, ".ico"), nullptr);
 
     KLIB *library = library_test::create_library(path("icons.lib"));
