@@ -20,17 +20,6 @@ void require(bool condition)
         std::abort();
 }
 
-void *alloc_locked(size_t size)
-{
-    MwGlobal block = mw_global_alloc(size, 1);
-    void *memory = mw_global_lock(block);
-    if (!memory)
-        mw_global_free(block);
-    return memory;
-}
-
-void free_locked(void *memory) { mw_global_free(mw_global_handle(memory)); }
-
 void check(const void *dib, unsigned bits)
 {
     const size_t size = mw_global_size(mw_global_handle(dib));
@@ -47,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *stream = fmemopen(const_cast<uint8_t *>(data), size, "rb");
     if (!stream)
         return 0;
-    void *dib = jpegdib_read_stream(stream, alloc_locked, free_locked);
+    void *dib = jpegdib_read_stream(stream, mw_global_alloc_locked, mw_global_free_locked);
     std::fclose(stream);
     if (!dib)
         return 0;
@@ -58,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (header.bit_count == 24 && uint64_t(header.width) * uint64_t(header.height) <= 256 * 256) {
         const size_t dib_size = mw_global_size(mw_global_handle(dib));
         for (int flags : {0, JPEGDIB_DITHER}) {
-            void *reduced = jpegdib_reduce(dib, dib_size, 256, flags, alloc_locked, free_locked);
+            void *reduced = jpegdib_reduce(dib, dib_size, 256, flags, mw_global_alloc_locked, mw_global_free_locked);
             require(reduced != nullptr);
             check(reduced, 8);
-            free_locked(reduced);
+            mw_global_free_locked(reduced);
         }
     }
-    free_locked(dib);
+    mw_global_free_locked(dib);
     return 0;
 }

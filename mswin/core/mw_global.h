@@ -28,6 +28,12 @@ size_t mw_global_size(MwGlobal block);
 /* The block whose memory starts at pointer (as a lock gave it), or null. */
 MwGlobal mw_global_handle(const void *pointer);
 
+/* A new zeroed block, already locked once: its memory, or null. Blocks handed over by pointer
+ * (as the JPEG library's are) are made and freed this way. */
+void *mw_global_alloc_locked(size_t size);
+/* Frees the block whose memory starts at pointer. */
+void mw_global_free_locked(void *pointer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,13 +14,6 @@ namespace {
 MwJpegLibrary library;
 bool loaded;
 
-void free_dib(void *dib)
-{
-    MwGlobal block = mw_global_handle(dib);
-    mw_global_unlock(block);
-    mw_global_free(block);
-}
-
 } // namespace
 
 extern "C" {
@@ -34,7 +27,7 @@ MwGlobal mw_jpeg_read(const char *file_name)
     if (!block)
         return nullptr;
     if (mw_dib_check(dib, mw_global_size(block)) != 0) {
-        free_dib(dib);
+        mw_global_free_locked(dib);
         return nullptr;
     }
     WcBitmapInfoHeader header;
@@ -43,11 +36,11 @@ MwGlobal mw_jpeg_read(const char *file_name)
         void *reduced = library.reduce(dib, 256, 1);
         MwGlobal reduced_block = reduced ? mw_global_handle(reduced) : nullptr;
         if (reduced_block && mw_dib_check(reduced, mw_global_size(reduced_block)) == 0) {
-            free_dib(dib);
+            mw_global_free_locked(dib);
             dib = reduced;
             block = reduced_block;
         } else if (reduced) {
-            free_dib(reduced);
+            mw_global_free_locked(reduced);
         }
     }
     mw_global_unlock(block);

@@ -9,25 +9,15 @@ static_assert(JPEGDIB_MAX_BYTES == MW_DIB_MAX_BYTES, "one picture limit");
 
 namespace {
 
-void *alloc_locked(size_t size)
-{
-    MwGlobal block = mw_global_alloc(size, 1);
-    void *memory = mw_global_lock(block);
-    if (!memory)
-        mw_global_free(block);
-    return memory;
-}
-
-void free_locked(void *memory) { mw_global_free(mw_global_handle(memory)); }
-
 void *MW_JPEG_CALL read_file_into_dib(const char *file_name)
 {
-    return jpegdib_read_file(file_name, alloc_locked, free_locked);
+    return jpegdib_read_file(file_name, mw_global_alloc_locked, mw_global_free_locked);
 }
 
 void *MW_JPEG_CALL reduce_dib(void *dib, int colors, int flags)
 {
-    return jpegdib_reduce(dib, mw_global_size(mw_global_handle(dib)), colors, flags, alloc_locked, free_locked);
+    return jpegdib_reduce(dib, mw_global_size(mw_global_handle(dib)), colors, flags, mw_global_alloc_locked,
+                          mw_global_free_locked);
 }
 
 } // namespace

@@ -61,13 +61,7 @@ std::string jpeg_file(int width, int height, int components, int quality = 90)
     return bytes;
 }
 
-void *alloc_locked(size_t size)
-{
-    MwGlobal block = mw_global_alloc(size, 1);
-    return mw_global_lock(block);
-}
-void free_locked(void *memory) { mw_global_free(mw_global_handle(memory)); }
-void *read_entry(const char *name) { return jpegdib_read_file(name, alloc_locked, free_locked); }
+void *read_entry(const char *name) { return jpegdib_read_file(name, mw_global_alloc_locked, mw_global_free_locked); }
 int reductions;
 void *failing_reduce(void *, int, int)
 {
@@ -185,25 +179,25 @@ TEST(JpegReduce, FewColoursAreKeptExactlyAndOthersRefused)
     const std::vector<std::vector<uint32_t>> rows = {{0x102030, 0x405060, 0x708090}, {0x102030, 0xFFFFFF, 0x000000}};
     const std::string packed = dib(3, 2, 24, {}, rows);
     auto *reduced = static_cast<unsigned char *>(jpegdib_reduce(packed.data(), packed.size(), 256, JPEGDIB_DITHER,
-                                                                alloc_locked, free_locked));
+                                                                mw_global_alloc_locked, mw_global_free_locked));
     ASSERT_NE(reduced, nullptr);
     EXPECT_EQ(header_of(reduced).clr_used, 5u);
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 3; x++)
             EXPECT_EQ(table_entry(reduced, int(pixel(reduced, x, y))), rows[size_t(y)][size_t(x)]);
-    free_locked(reduced);
+    mw_global_free_locked(reduced);
 
     // Two colours asked: two table entries, each pixel the nearer one.
-    reduced = static_cast<unsigned char *>(jpegdib_reduce(packed.data(), packed.size(), 2, 0, alloc_locked, free_locked));
+    reduced = static_cast<unsigned char *>(jpegdib_reduce(packed.data(), packed.size(), 2, 0, mw_global_alloc_locked, mw_global_free_locked));
     ASSERT_NE(reduced, nullptr);
     EXPECT_EQ(header_of(reduced).clr_used, 2u);
     EXPECT_NE(pixel(reduced, 1, 1), pixel(reduced, 2, 1));
-    free_locked(reduced);
+    mw_global_free_locked(reduced);
 
     const std::string indexed = dib(2, 1, 8, {0, 0xFFFFFF}, {{0, 1}});
-    EXPECT_EQ(jpegdib_reduce(indexed.data(), indexed.size(), 256, 0, alloc_locked, free_locked), nullptr);
-    EXPECT_EQ(jpegdib_reduce(packed.data(), packed.size() - 1, 256, 0, alloc_locked, free_locked), nullptr);
-    EXPECT_EQ(jpegdib_reduce(packed.data(), packed.size(), 1, 0, alloc_locked, free_locked), nullptr);
+    EXPECT_EQ(jpegdib_reduce(indexed.data(), indexed.size(), 256, 0, mw_global_alloc_locked, mw_global_free_locked), nullptr);
+    EXPECT_EQ(jpegdib_reduce(packed.data(), packed.size() - 1, 256, 0, mw_global_alloc_locked, mw_global_free_locked), nullptr);
+    EXPECT_EQ(jpegdib_reduce(packed.data(), packed.size(), 1, 0, mw_global_alloc_locked, mw_global_free_locked), nullptr);
 }
 
 } // namespace
