@@ -62,6 +62,12 @@ std::string jpeg_file(int width, int height, int components, int quality = 90)
 }
 
 void *read_entry(const char *name) { return jpegdib_read_file(name, mw_global_alloc_locked, mw_global_free_locked); }
+int allocations;
+void *counting_alloc(size_t size)
+{
+    allocations++;
+    return mw_global_alloc_locked(size);
+}
 int reductions;
 void *failing_reduce(void *, int, int)
 {
@@ -158,8 +164,9 @@ TEST_F(JpegReader, DamagedAndOversizedFilesGiveNull)
     const size_t frame = good.find("\xFF\xC0");
     ASSERT_NE(frame, std::string::npos);
     std::string huge = good;
-    huge[frame + 5] = huge[frame + 7] = char(0xFF);
-    huge[frame + 6] = huge[frame + 8] = char(0xF0);
+    // 12288 by 12288: within what libjpeg takes, over the picture limit.
+    huge[frame + 5] = huge[frame + 7] = char(0x30);
+    huge[frame + 6] = huge[frame + 8] = char(0x00);
     std::string zero = good;
     zero[frame + 7] = zero[frame + 8] = 0;
     for (const std::string &bytes : {std::string(), good.substr(0, 2), good.substr(0, 20), good.substr(0, frame + 4),
@@ -167,6 +174,15 @@ TEST_F(JpegReader, DamagedAndOversizedFilesGiveNull)
         SCOPED_TRACE(bytes.size());
         EXPECT_EQ(mw_jpeg_read(write("bad.jpg", bytes)), nullptr);
     }
+    // The oversized picture is refused before its DIB is asked for.
+    allocations = 0;
+    EXPECT_EQ(jpegdib_read_file(write("huge.jpg", huge), counting_alloc, mw_global_free_locked), nullptr);
+    EXPECT_EQ(allocations, 0);
+    void *decoded = jpegdib_read_file(write("good.jpg", good), counting_alloc, mw_global_free_locked);
+    EXPECT_NE(decoded, nullptr);
+    EXPECT_EQ(allocations, 1);
+    mw_global_free_locked(decoded);
+
     // A file cut in its data keeps what was decoded.
     const std::string large = jpeg_file(200, 200, 3);
     Locked cut(mw_jpeg_read(write("cut.jpg", large.substr(0, large.size() - 200))));
