@@ -54,6 +54,9 @@ MwGlobal mw_bitmap_read_file(const char *name);
  * member of either name copied into a temporary file. The name is in a buffer that the next
  * call reuses; null when none. */
 const char *mw_find_file_or_member(const char *name, const char *extension);
+/* The same, *temporary set to 1 when the answer is a member's temporary copy, which the caller
+ * removes once read. */
+const char *mw_find_file_or_member_copy(const char *name, const char *extension, int *temporary);
 
 /* Bitmap resources by name, installed by the Win32 glue: find answers a resource handle or
  * null; lock its packed DIB; size its bytes; release frees it. */

@@ -130,6 +130,13 @@ MwGlobal mw_bitmap_read_file(const char *name)
 
 const char *mw_find_file_or_member(const char *name, const char *extension)
 {
+    int temporary = 0;
+    return mw_find_file_or_member_copy(name, extension, &temporary);
+}
+
+const char *mw_find_file_or_member_copy(const char *name, const char *extension, int *temporary)
+{
+    *temporary = 0;
     // A name that does not fit is refused: cut short it would name another file.
     constexpr size_t kNameMax = 252, kExtensionMax = 4;
     static char buffer[256];
@@ -157,8 +164,10 @@ const char *mw_find_file_or_member(const char *name, const char *extension)
             else
                 sm_file_remove(member);
             sm_ffree(member);
-            if (fits)
+            if (fits) {
+                *temporary = 1;
                 return buffer;
+            }
         }
     }
     return nullptr;

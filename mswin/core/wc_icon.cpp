@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "mswin/core/mw_bitmap.h"
 #include "mswin/core/mw_dib.h"
@@ -90,10 +91,16 @@ int wc_icon_read_file(const char *name, WcIconImage *icon)
     if (!icon)
         return -1;
     std::memset(icon, 0, sizeof *icon);
-    const char *path = mw_find_file_or_member(name, ".ico");
+    int temporary = 0;
+    const char *path = mw_find_file_or_member_copy(name, ".ico", &temporary);
+    // A library member's copy is needed only while it is read.
+    const std::string copy = temporary ? path : "";
     FILE *stream = path ? sm_fopen(path, SM_FM_RB) : nullptr;
-    if (!stream)
+    if (!stream) {
+        if (temporary)
+            sm_file_remove(copy.c_str());
         return -1;
+    }
     unsigned char head[kDirectorySize + kEntrySize];
     uint32_t image_size = 0, image_offset = 0;
     void *image = nullptr;
@@ -102,6 +109,8 @@ int wc_icon_read_file(const char *name, WcIconImage *icon)
                 sm_fseek(stream, long(image_offset), SEEK_SET) == 0 && (image = sm_fmalloc(image_size)) != nullptr &&
                 std::fread(image, 1, image_size, stream) == image_size;
     sm_fclose(stream);
+    if (temporary)
+        sm_file_remove(copy.c_str());
     if (!read || wc_icon_parse_image(image, image_size, icon) != 0) {
         sm_ffree(image);
         std::memset(icon, 0, sizeof *icon);

@@ -4,6 +4,7 @@
 // picture sizes and wallpaper positions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/foundation/library_support.h"
 #include "tests/foundation/test_support.h"
 #include "tests/mswin/picture_support.h"
+#include "tests/support/env_guard.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_os.h"
 
@@ -211,9 +213,13 @@ TEST_F(BitmapCache, ALibraryMemberComesBeforeAFile)
     kw_lib_close(library);
     ASSERT_GT(sm_l_open(path("pictures.lib").c_str()), 0);
 
+    test_support::TempDir temp; // the members' copies, removed once read
+    test_support::EnvGuard env;
+    env.set("TMP", temp.path().c_str());
     Locked read(mw_bitmap_read_file("logo"));
     ASSERT_TRUE(read);
     EXPECT_EQ(header_of(read.dib()).width, 5);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 
     // A .jpg name whose file holds a BMP is read by the BMP reader.
     write("photo.jpg", bmp_file(dib(2, 2, 24, {}, {{1, 2}, {3, 4}})));

@@ -3,12 +3,18 @@
 // icon.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "mswin/core/mw_bitmap.h"
 #include "mswin/core/wc_icon.h"
+#include "tests/foundation/library_support.h"
 #include "tests/foundation/test_support.h"
 #include "tests/mswin/picture_support.h"
+#include "tests/support/env_guard.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_os.h"
 
 namespace {
 
@@ -81,6 +87,42 @@ TEST(IconFiles, TheFirstImageIsFoundByNameAndLocated)
     wc_icon_image_free(&icon);
     EXPECT_EQ(icon.data, nullptr);
     EXPECT_EQ(wc_icon_read_file(dir.file("missing").c_str(), &icon), -1);
+}
+
+class IconMembers : public library_test::LibraryTest {
+protected:
+    void TearDown() override
+    {
+        sm_l_close_all();
+        LibraryTest::TearDown();
+    }
+};
+
+TEST_F(IconMembers, AnIconInALibraryIsReadAndItsCopyRemoved)
+{
+    KLIB *library = library_test::create_library(path("icons.lib"));
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library_test::put(library, "tool.ico", icon_file(icon_image({32, 32, 8, 0}))), 0);
+    EXPECT_EQ(kw_lib_release(library, "tool.ico"), 0);
+    kw_lib_close(library);
+    ASSERT_GT(sm_l_open(path("icons.lib").c_str()), 0);
+
+    // Temporary copies go to a folder of their own, to be counted.
+    test_support::TempDir temp;
+    test_support::EnvGuard env;
+    env.set("TMP", temp.path().c_str());
+    int temporary = 0;
+    const char *copy = mw_find_file_or_member_copy("tool", ".ico", &temporary);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(temporary, 1);
+    sm_file_remove(copy);
+
+    WcIconImage icon;
+    ASSERT_EQ(wc_icon_read_file("tool", &icon), 0);
+    EXPECT_EQ(icon.width, 32);
+    EXPECT_EQ(icon.bit_count, 8);
+    wc_icon_image_free(&icon);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 TEST(IconFiles, ShapesThatAreTaken)
