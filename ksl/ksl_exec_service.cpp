@@ -14,7 +14,7 @@
 #include "ksl/ksl_script.h"
 #include "manager/sm_display.h"
 #include "manager/sm_msgline.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_calc.h"

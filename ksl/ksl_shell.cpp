@@ -7,7 +7,7 @@
 #include "manager/screen_mode.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"

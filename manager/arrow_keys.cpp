@@ -11,7 +11,7 @@
 
 #include "manager/array_scroll.h"
 #include "manager/arrow_keys.h"
-#include "manager/manager_flags.h"
+#include "foundation/options/manager_flags.h"
 #include "manager/motion.h"
 #include "manager/window_stack.h"
 #include "screen/field/field_ref.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "manager/errout.h"
+#include "foundation/messages/errout.h"
 
 extern "C" int sm_ChartWarning(int query)
 {

@@ -9,7 +9,7 @@
 
 #include "manager/grid/grid.h"
 #include "manager/sm_display_fonts.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "screen/objects/ext_chain.h"

@@ -14,7 +14,7 @@
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"

@@ -18,7 +18,7 @@
 #include "manager/sm_object_state.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/messages/msg_display.h"
+#include "manager/messages/msg_display.h"
 #include "manager/sm_display.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "present/pi_msgbox.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_memory.h"

@@ -26,7 +26,7 @@
 #include "manager/term_attrs.h"
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_io.h"

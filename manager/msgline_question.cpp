@@ -5,7 +5,7 @@
 
 #include "manager/sm_display.h"
 #include "manager/sm_msgline.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"

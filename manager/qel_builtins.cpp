@@ -9,7 +9,7 @@
 #include "manager/sm_msgline.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/objects/window_setup.h"
 #include "vnt/sm_field.h"

@@ -12,7 +12,7 @@
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/sm_display.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/objects/window_setup.h"
 #include "vnt/sm_memory.h"

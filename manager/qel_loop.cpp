@@ -15,7 +15,7 @@
 #include "manager/sm_keys.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/rw_hooks.h"

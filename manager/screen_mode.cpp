@@ -13,7 +13,7 @@
 #include "manager/window_stack.h"
 #include "screen/objects/sm_screen.h"
 #include "manager/term_charset.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 
 namespace {
 

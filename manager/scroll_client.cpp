@@ -11,7 +11,7 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/scroll_store.h"
 #include "manager/wrap_engine.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"

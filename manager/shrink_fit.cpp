@@ -25,7 +25,7 @@
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"

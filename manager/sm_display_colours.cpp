@@ -19,7 +19,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_options.h"
 

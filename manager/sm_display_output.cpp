@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_install.h"
 

@@ -24,7 +24,7 @@
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
 #include "foundation/hooks/hooks_internal.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_install.h"

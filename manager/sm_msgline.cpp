@@ -17,7 +17,7 @@
 #include "manager/mouse_support.h"
 #include "manager/sm_display.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"

@@ -13,7 +13,7 @@
 #include "manager/sm_display_image.h"
 #include "manager/tab_deck_layout.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

@@ -11,7 +11,7 @@
 #include "manager/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset.h"
 #include "vnt/sm_options.h"
 #include "vnt/pr_compat.h"

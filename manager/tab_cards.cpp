@@ -12,7 +12,7 @@
 #include "manager/motion.h"
 #include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"

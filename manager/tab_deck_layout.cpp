@@ -6,7 +6,7 @@
 #include "manager/tab_deck_layout.h"
 
 #include "manager/sm_display_image.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"

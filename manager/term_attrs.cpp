@@ -2,7 +2,7 @@
 #include "manager/term_attrs.h"
 
 #include "manager/video_strings.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 
 int sm_term_lmask = 0;
 int sm_term_amask = 0;

@@ -6,7 +6,7 @@
 
 #include "manager/term_attrs.h"
 #include "manager/video_strings.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_memory.h"
 

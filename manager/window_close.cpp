@@ -14,7 +14,7 @@
 #include "manager/window_stack.h"
 #include "screen/screenfile/kept_screens.h"
 #include "manager/zoom.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_formlist.h"

@@ -15,7 +15,7 @@
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
 #include "manager/zoom.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"

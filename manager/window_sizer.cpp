@@ -23,7 +23,7 @@
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/pr_request.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/objects/window_setup.h"

@@ -21,7 +21,7 @@
 #include "manager/tab_cards.h"
 #include "manager/window_open.h"
 #include "manager/zoom.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/rules/rules.h"

@@ -17,7 +17,7 @@
 #include "manager/video_key_setup.h"
 #include "manager/window_stack.h"
 #include "ksl/ksl_call.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/objects/obj_model.h"

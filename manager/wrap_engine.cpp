@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_fmtline.h"
 
 namespace {

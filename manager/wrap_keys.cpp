@@ -11,7 +11,7 @@
 #include "manager/array_scroll.h"
 #include "manager/window_stack.h"
 #include "manager/wrap_engine.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"

@@ -12,7 +12,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/wrap_engine.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"

@@ -23,7 +23,7 @@
 
 #include "manager/array_scroll.h"
 #include "manager/builtin_screens.h"
-#include "manager/manager_flags.h"
+#include "foundation/options/manager_flags.h"
 #include "manager/sm_display.h"
 #include "manager/sm_display_draw.h"
 #include "manager/sm_display_image.h"
@@ -31,7 +31,7 @@
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

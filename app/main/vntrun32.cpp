@@ -36,7 +36,7 @@
 #include "manager/sm_display_output.h"
 #include "manager/window_open.h"
 #include "vnt/sm_libs.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_menu.h"

@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "manager/msgline_keys.h"
+#include "foundation/util/msgline_keys.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"

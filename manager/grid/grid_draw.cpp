@@ -12,7 +12,7 @@
 #include "manager/sm_display_texts.h"
 #include "manager/term_attrs.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"

@@ -5,7 +5,7 @@
 
 #include "manager/array_scroll.h"
 #include "manager/sm_display_texts.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset_layout.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"

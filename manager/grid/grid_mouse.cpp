@@ -15,7 +15,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "vnt/sm_motion.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

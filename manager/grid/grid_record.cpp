@@ -5,7 +5,7 @@
 
 #include "manager/array_scroll.h"
 #include "manager/sm_display_texts.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_lifecycle.h"

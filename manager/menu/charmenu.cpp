@@ -30,7 +30,7 @@
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/window_setup.h"
 #include "screen/objects/edit_list.h"

@@ -9,7 +9,7 @@
 #include "manager/menu_services.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"

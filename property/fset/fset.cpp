@@ -8,7 +8,7 @@
 #include "manager/array_scroll.h"
 #include "manager/grid_columns.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/fset/fset_layout.h"
 #include "screen/objects/pi_flags.h"

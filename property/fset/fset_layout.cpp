@@ -11,7 +11,7 @@
 #include "manager/sm_display_image.h"
 #include "manager/sm_display_indicators.h"
 #include "manager/tab_deck_layout.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"

@@ -7,7 +7,7 @@
 #include "property/handlers/pr_handlers.h"
 
 #include "manager/font_props.h"
-#include "manager/manager_flags.h"
+#include "foundation/options/manager_flags.h"
 #include "manager/mouse_state.h"
 #include "property/core/pr_shared.h"
 #include "screen/field/field_ref.h"

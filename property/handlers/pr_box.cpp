@@ -15,7 +15,7 @@
 #include "manager/grid/grid.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/obj_model.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "manager/motion.h"
 #include "manager/sm_display_texts.h"
 #include "manager/sm_object_state.h"

@@ -9,7 +9,7 @@
 
 #include "manager/array_scroll.h"
 #include "manager/sm_display_image.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"

@@ -19,7 +19,7 @@
 #include "manager/term_attrs.h"
 #include "manager/window_stack.h"
 #include "property/core/pr_request.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_date.h"

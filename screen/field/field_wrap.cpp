@@ -12,7 +12,7 @@
 
 #include "manager/array_scroll.h"
 #include "manager/wrap_engine.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/never_shown.h"
 #include "vnt/sm_field.h"

@@ -11,7 +11,7 @@
 #include "manager/grid/grid.h"
 #include "manager/grid_columns.h"
 #include "manager/tab_deck_layout.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/fset/fset.h"
 #include "screen/field/field_ref.h"

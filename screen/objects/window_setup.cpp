@@ -18,7 +18,7 @@
 #include "manager/sm_display_texts.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_install.h"

@@ -22,7 +22,7 @@
 #include "ksl/ksl_invoke.h"
 #include "manager/grid_rows.h"
 #include "manager/window_stack.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"

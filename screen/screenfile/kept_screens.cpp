@@ -8,7 +8,7 @@
 #include "manager/array_scroll.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"

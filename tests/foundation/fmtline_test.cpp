@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "manager/keysets.h"
-#include "manager/msgline_keys.h"
+#include "foundation/util/msgline_keys.h"
 #include "vnt/sm_fmtline.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_options.h"

@@ -16,7 +16,7 @@
 #include "manager/status_line.h"
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/hooks/hooks_internal.h"
-#include "foundation/startup/startup_internal.h"
+#include "runtime/startup/startup_internal.h"
 #include "manager/chart_callbacks.h"
 #include "manager/keysets.h"
 #include "manager/sm_display.h"

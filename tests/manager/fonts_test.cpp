@@ -14,7 +14,7 @@
 #include "manager/font_objects.h"
 #include "manager/sm_display_fonts.h"
 #include "manager/sm_display_texts.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"

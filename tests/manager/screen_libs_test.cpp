@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "manager/sm_display.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "present/pi_msgbox.h"
 #include "tests/foundation/lib6_writer.h"
 #include "tests/foundation/library_support.h"

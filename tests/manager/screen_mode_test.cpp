@@ -13,7 +13,7 @@
 #include "manager/term_file_write.h"
 #include "manager/video_key_setup.h"
 #include "platform/term/term_record.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 
 namespace {
 

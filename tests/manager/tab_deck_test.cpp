@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "manager/tab_deck_layout.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"

@@ -5,7 +5,7 @@
 
 #include "manager/array_scroll.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

@@ -16,7 +16,7 @@
 
 #include "manager/video_strings.h"
 #include "platform/term/term_device.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <new>
 #include <string>
 
-#include "foundation/messages/msg_display.h"
+#include "manager/messages/msg_display.h"
 #include "manager/sm_display.h"
 #include "manager/sm_msgline.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "present/pi_msgbox.h"
 #include "vnt/sm_messages.h"
 

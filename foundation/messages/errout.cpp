@@ -1,5 +1,5 @@
 // Error output of the screen manager: standard error, or the installed error-print hook.
-#include "manager/errout.h"
+#include "foundation/messages/errout.h"
 
 #include <cstdio>
 

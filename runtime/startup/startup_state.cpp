@@ -10,8 +10,8 @@
 // in place restore this one.
 #include <cstring>
 
-#include "foundation/startup/startup_internal.h"
-#include "manager/manager_flags.h"
+#include "runtime/startup/startup_internal.h"
+#include "foundation/options/manager_flags.h"
 #include "vnt/sm_os.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "manager/status_line.h"
 #include "manager/video_strings.h"
 #include "manager/window_stack.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_setup.h"

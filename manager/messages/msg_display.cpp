@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/messages/msg_display.h"
+#include "manager/messages/msg_display.h"
 #include "foundation/messages/msg_state.h"
-#include "manager/errout.h"
+#include "foundation/messages/errout.h"
 #include "manager/sm_display.h"
 #include "manager/sm_keys.h"
 #include "manager/sm_msgline.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"

@@ -1,16 +1,16 @@
 // The screen manager's line buffers (see sm_smdata.h). The buffers are made once for the life
 // of the process with the must-succeed allocator, since nothing can be drawn without them; the
 // line table follows the display size and is made again after a resize, and freed at shut-down.
-#include "foundation/startup/sm_smdata.h"
+#include "runtime/startup/sm_smdata.h"
 
 #include <cstring>
 
 #include "foundation/options/runtime_header.h"
-#include "foundation/startup/startup_internal.h"
+#include "runtime/startup/startup_internal.h"
 #include "ksl/ksl_engine.h"
 #include "manager/sm_display.h"
 #include "manager/sm_msgline.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 

@@ -1,7 +1,7 @@
 // Yes and no letters and the display decimal point. Until the message file is loaded the
 // letters are those of "y" and "n" and the decimal point is ".". Each letter value stays
 // NUL-terminated in its last byte, so readers may treat it as a text.
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 
 #include <cstdio>
 

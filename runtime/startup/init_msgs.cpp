@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/startup/startup_internal.h"
+#include "runtime/startup/startup_internal.h"
 #include "manager/video_key_setup.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "present/pi_keys.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_fname.h"

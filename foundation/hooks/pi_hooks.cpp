@@ -1,5 +1,5 @@
 // Slots of the presentation control and I/O hooks.
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 
 namespace {
 PiControlHook control_hook;

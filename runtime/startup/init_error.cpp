@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/startup/startup_internal.h"
+#include "runtime/startup/startup_internal.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_messages.h"
 

@@ -4,7 +4,7 @@
 // looks at one character at a time and stops at the NUL, and a parenthesised part must close
 // within its limit. A malformed escape ends the escapes; the text from its "%" on is shown as
 // it stands, so the user still sees what the message said.
-#include "foundation/messages/msg_display.h"
+#include "manager/messages/msg_display.h"
 
 #include <cstring>
 

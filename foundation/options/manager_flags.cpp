@@ -1,6 +1,6 @@
 // Storage of the screen manager's integer state flags. Each flag is written by the module
 // that owns the state it describes and by sm_iset; nothing here acts on a change.
-#include "manager/manager_flags.h"
+#include "foundation/options/manager_flags.h"
 
 int sm_display_touched = 0;
 int sm_inxform = 0;

@@ -10,7 +10,7 @@
 #include "foundation/messages/msg_state.h"
 #include "manager/sm_display.h"
 #include "manager/edit_modes.h"
-#include "manager/manager_flags.h"
+#include "foundation/options/manager_flags.h"
 #include "manager/term_attrs.h"
 #include "manager/window_stack.h"
 #include "screen/objects/sm_screen.h"

@@ -12,12 +12,14 @@
 #include <cstdlib>
 
 #include "foundation/hooks/hooks_internal.h"
-#include "foundation/startup/sm_smdata.h"
-#include "foundation/startup/startup_internal.h"
+#include "foundation/setup/setup_colmap.h"
+#include "runtime/startup/sm_smdata.h"
+#include "runtime/startup/startup_internal.h"
 #include "ksl/ksl_engine.h"
 #include "manager/chart_callbacks.h"
+#include "manager/colour_map_file.h"
 #include "manager/edit_modes.h"
-#include "manager/manager_flags.h"
+#include "foundation/options/manager_flags.h"
 #include "manager/menu_services.h"
 #include "manager/screen_mode.h"
 #include "manager/sm_display.h"
@@ -25,7 +27,7 @@
 #include "manager/term_attrs.h"
 #include "manager/window_close.h"
 #include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/pr_shared.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_comhook.h"
@@ -122,6 +124,7 @@ extern "C" int sm_initcrt(const char *startup_path)
 
     kw_lib_install();
     sm_l_install();
+    sm_setup_colmap_loader(sm_colmap_load);
 
     if (!pi_io_installed())
         sm_init_error(SM_INIT_NO_DISPLAY, nullptr);
