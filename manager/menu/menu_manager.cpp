@@ -11,7 +11,7 @@
 #include <new>
 
 #include "manager/menu/menu_file.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_binfile.h"

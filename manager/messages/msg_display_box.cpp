@@ -10,8 +10,8 @@
 #include <string>
 
 #include "manager/messages/msg_display.h"
-#include "manager/sm_display.h"
-#include "manager/sm_msgline.h"
+#include "manager/display/sm_display.h"
+#include "manager/messages/sm_msgline.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "present/pi_msgbox.h"
 #include "vnt/sm_messages.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "manager/mouse_support.h"
+#include "manager/mouse/mouse_support.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_install.h"

@@ -8,11 +8,11 @@
 
 #include "foundation/options/active_call.h"
 #include "foundation/messages/msg_state.h"
-#include "manager/sm_display.h"
-#include "manager/edit_modes.h"
+#include "manager/display/sm_display.h"
+#include "manager/input/edit_modes.h"
 #include "foundation/options/manager_flags.h"
-#include "manager/term_attrs.h"
-#include "manager/window_stack.h"
+#include "manager/term/term_attrs.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/sm_screen.h"
 
 namespace {

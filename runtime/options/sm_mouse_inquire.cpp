@@ -2,7 +2,7 @@
 // record of the last mouse event.
 #include "vnt/sm_options.h"
 
-#include "manager/mouse_state.h"
+#include "manager/mouse/mouse_state.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 

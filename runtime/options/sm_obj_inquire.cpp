@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "manager/array_scroll.h"
-#include "manager/window_stack.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"

@@ -21,9 +21,9 @@
 
 #include "foundation/options/runtime_header.h"
 #include "foundation/options/text_params.h"
-#include "manager/status_line.h"
-#include "manager/video_strings.h"
-#include "manager/window_stack.h"
+#include "manager/messages/status_line.h"
+#include "manager/term/video_strings.h"
+#include "manager/windows/window_stack.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"

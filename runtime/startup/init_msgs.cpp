@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/startup/startup_internal.h"
-#include "manager/video_key_setup.h"
+#include "manager/term/video_key_setup.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "present/pi_keys.h"
 #include "vnt/sm_binfile.h"

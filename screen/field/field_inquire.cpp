@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_indicators.h"
-#include "manager/window_stack.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_indicators.h"
+#include "manager/windows/window_stack.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "ksl/ksl_exec.h"
-#include "manager/array_scroll.h"
-#include "manager/input_loop.h"
-#include "manager/motion.h"
-#include "manager/sm_display_colours.h"
-#include "manager/term_attrs.h"
-#include "manager/window_stack.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/input/input_loop.h"
+#include "manager/input/motion.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/term/term_attrs.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/pr_request.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"

@@ -10,8 +10,8 @@
 #include <climits>
 #include <cstring>
 
-#include "manager/array_scroll.h"
-#include "manager/wrap_engine.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/arrays/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/never_shown.h"

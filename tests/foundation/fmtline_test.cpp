@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/keysets.h"
+#include "manager/term/keysets.h"
 #include "foundation/util/msgline_keys.h"
 #include "vnt/sm_fmtline.h"
 #include "vnt/sm_keys.h"

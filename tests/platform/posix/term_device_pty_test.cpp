@@ -14,7 +14,7 @@
 #include <ctime>
 #include <string>
 
-#include "manager/video_strings.h"
+#include "manager/term/video_strings.h"
 #include "platform/term/term_device.h"
 #include "foundation/hooks/pi_hooks.h"
 
