@@ -20,6 +20,10 @@ cd "$root"
 # Every quoted include naming a folder, as "file<TAB>line<TAB>folder<TAB>include", for the
 # folders the table names (a file's folder is its first path component).
 folders=$(awk -F: '!/^[ \t]*(#|$)/ && !/^(both|except)[ \t]/ { sub(/[ \t]+$/, "", $1); print $1 }' "$table")
+if [ -z "$folders" ]; then
+    echo "layer check: $table names no folder" >&2
+    exit 1
+fi
 includes=$(for folder in $folders; do
     [ -d "$folder" ] || continue
     find "$folder" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -name '*.hpp' \) \
@@ -31,6 +35,10 @@ includes=$(for folder in $folders; do
                 printf "%s\t%d\t%s\t%s\n", FILENAME, FNR, text, path
             }' {} +
 done | sort -t "$(printf '\t')" -k1,1 -k2,2n)
+if [ -z "$includes" ]; then
+    echo "layer check: no include found under the folders of $table" >&2
+    exit 1
+fi
 
 if [ "$matrix" = 1 ]; then
     printf '%s\n' "$includes" | awk -F'\t' 'NF >= 3 {
