@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/hooks/pi_hooks.h"
-#include "foundation/setup/setup_colmap.h"
+#include "foundation/setup/setup_slots.h"
 #include "foundation/setup/setup_internal.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_ksl.h"
@@ -24,6 +24,7 @@ constexpr long kImageLimit = 1L << 20;
 bool setup_initialised = false;
 SmLibraryOpener library_opener = nullptr;
 SetupColmapLoader colmap_loader = nullptr;
+SetupModuleLoader module_loader = nullptr;
 
 enum class TermSource { kNone, kOutside, kOther };
 
@@ -188,7 +189,7 @@ int open_libraries_of(const char *text)
 
 int load_ksl_module(const char *name)
 {
-    int status = sm_kslpublic(name);
+    int status = module_loader ? module_loader(name) : -1;
     return status < 0 ? status - 2 : 0;
 }
 
@@ -328,5 +329,12 @@ SetupColmapLoader sm_setup_colmap_loader(SetupColmapLoader loader)
 {
     SetupColmapLoader previous = colmap_loader;
     colmap_loader = loader;
+    return previous;
+}
+
+SetupModuleLoader sm_setup_module_loader(SetupModuleLoader loader)
+{
+    SetupModuleLoader previous = module_loader;
+    module_loader = loader;
     return previous;
 }

@@ -1,6 +1,7 @@
-// manager/messages/ owns what the runtime tells the user: the message line, the display of
-// messages on it or in a window or box, the program's line message and yes/no question, the
-// status line, the message box, and help screens with the help state.
+// manager/messages/ owns what the runtime tells the user: the message line and its line
+// formatter (with the key labels it records for the mouse), the display of messages on it or
+// in a window or box, the program's line message and yes/no question, the status line, the
+// message box, and help screens with the help state.
 //
 // The message line (the bottom line of the display) in its least character-mode form: an image
 // of character cells with an attribute per cell, the copy that the display shows, the status

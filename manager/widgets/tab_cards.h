@@ -1,5 +1,5 @@
 // manager/widgets/ owns the run-time side of widgets with behaviour of their own: tab cards and
-// tab-deck layout, option menus and combo boxes, field timers, charts and the splitter hook.
+// tab-deck layout, option menus and combo boxes, field timers, and chart properties.
 // Grids and menus have their own rooms (grid/, menu/).
 //
 // Tab cards at run time: raising a card, the card keys, which deck the cursor's field belongs

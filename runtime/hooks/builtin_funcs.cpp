@@ -5,6 +5,7 @@
 // no row may point at a function that does not really do its work. Rows keep the order of
 // their result groups (string, double, none, int) so that an addition lands in one place.
 #include "foundation/hooks/hooks_internal.h"
+#include "runtime/hooks/builtin_funcs.h"
 #include "manager/messages/help_screens.h"
 #include "manager/widgets/option_menu.h"
 #include "manager/display/sm_display.h"
@@ -267,6 +268,7 @@ extern "C" void sm_install_lib_functions(void)
 {
     if (lib_functions_installed)
         return;
+    sm_install_forget_notify(hooks_lib_functions_forget);
     int count = 0;
     hooks_lib_function_table(&count);
     // A failed merge leaves list 20 as it was and the flag clear, so a later start-up retries.

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "foundation/hooks/hooks_internal.h"
-#include "foundation/setup/setup_colmap.h"
+#include "foundation/setup/setup_slots.h"
 #include "runtime/startup/sm_smdata.h"
 #include "runtime/startup/startup_internal.h"
 #include "ksl/ksl_engine.h"
@@ -32,6 +32,7 @@
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_comhook.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_setup.h"
@@ -125,6 +126,7 @@ extern "C" int sm_initcrt(const char *startup_path)
     kw_lib_install();
     sm_l_install();
     sm_setup_colmap_loader(sm_colmap_load);
+    sm_setup_module_loader(sm_kslpublic);
 
     if (!pi_io_installed())
         sm_init_error(SM_INIT_NO_DISPLAY, nullptr);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "manager/term/keysets.h"
-#include "foundation/util/msgline_keys.h"
+#include "manager/messages/msgline_keys.h"
 #include "vnt/sm_fmtline.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_options.h"

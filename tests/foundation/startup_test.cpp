@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/hooks/hooks_internal.h"
+#include "runtime/hooks/builtin_funcs.h"
 #include "runtime/startup/startup_internal.h"
 #include "manager/widgets/chart_callbacks.h"
 #include "manager/term/keysets.h"

@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "foundation/util/msgline_keys.h"
+#include "manager/messages/msgline_keys.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"

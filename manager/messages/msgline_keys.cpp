@@ -1,5 +1,5 @@
 // Key-label records of the message line (see msgline_keys.h).
-#include "foundation/util/msgline_keys.h"
+#include "manager/messages/msgline_keys.h"
 
 #include <algorithm>
 #include <vector>
