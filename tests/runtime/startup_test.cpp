@@ -18,7 +18,7 @@
 #include "manager/display/sm_display.h"
 #include "manager/term/video_key_setup.h"
 #include "present/pi_keys.h"
-#include "test_support.h"
+#include "foundation/test_support.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_binfile.h"
