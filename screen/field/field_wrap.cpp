@@ -1,7 +1,7 @@
 // Word-wrapped text in arrays: reading and writing the running text of a word-wrapped array as
 // a whole, from the start of an occurrence (a line) or from a character offset.
 //
-// The text lives in the array's word-wrap store (manager/wrap_engine.h); every write goes
+// The text lives in the array's word-wrap store (manager/arrays/wrap_engine.h); every write goes
 // through its edits, which re-wrap the lines and show the visible ones again. An array holds at
 // most as much text as its first `maximum` lines take; what a write puts beyond that is cut off
 // and the answer says how much was kept.
