@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "manager/window_open.h"
+#include "manager/windows/window_open.h"
 #include "mswin/core/mw_bitmap.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_libs.h"
