@@ -48,6 +48,9 @@ MwGlobal mw_bitmap_read_bmp_stream(FILE *stream);
 MwGlobal mw_gif_read(const char *file_name);
 MwGlobal mw_gif_read_stream(FILE *stream);
 
+/* Opens the file (binary) and runs the stream reader on it; null when it does not open. */
+MwGlobal mw_bitmap_read_with(const char *file_name, MwGlobal (*stream_reader)(FILE *stream));
+
 /* A picture file by name: library members first, then files, reader by reader. */
 MwGlobal mw_bitmap_read_file(const char *name);
 /* A readable file for the name, or the name with extension (".ico") appended, or a library

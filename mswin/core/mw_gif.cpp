@@ -258,16 +258,6 @@ MwGlobal mw_gif_read_stream(FILE *stream)
     return block;
 }
 
-MwGlobal mw_gif_read(const char *file_name)
-{
-    if (!file_name || !*file_name)
-        return nullptr;
-    FILE *stream = sm_fopen(file_name, SM_FM_RB);
-    if (!stream)
-        return nullptr;
-    MwGlobal block = mw_gif_read_stream(stream);
-    sm_fclose(stream);
-    return block;
-}
+MwGlobal mw_gif_read(const char *file_name) { return mw_bitmap_read_with(file_name, mw_gif_read_stream); }
 
 } // extern "C"

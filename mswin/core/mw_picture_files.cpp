@@ -66,6 +66,18 @@ extern "C" {
 
 const MwImageReaderSlot *mw_image_readers(void) { return readers; }
 
+MwGlobal mw_bitmap_read_with(const char *file_name, MwGlobal (*stream_reader)(FILE *stream))
+{
+    if (!file_name || !*file_name)
+        return nullptr;
+    FILE *stream = sm_fopen(file_name, SM_FM_RB);
+    if (!stream)
+        return nullptr;
+    MwGlobal block = stream_reader(stream);
+    sm_fclose(stream);
+    return block;
+}
+
 int mw_bitmap_add_reader(MwImageReader reader, const char *extension)
 {
     if (!reader)

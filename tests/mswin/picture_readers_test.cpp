@@ -17,18 +17,7 @@ namespace {
 
 using namespace picture_test;
 
-class PictureReaders : public ::testing::Test {
-protected:
-    // The file's name, valid while the test runs.
-    const char *write(const std::string &name, const std::string &bytes)
-    {
-        paths.push_back(dir.file(name));
-        test_support::write_file(paths.back(), bytes);
-        return paths.back().c_str();
-    }
-    test_support::TempDir dir;
-    std::deque<std::string> paths;
-};
+using PictureReaders = PictureFiles;
 
 std::vector<uint8_t> pattern(int width, int height, int colors)
 {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "mswin/core/mw_dib.h"
 #include "mswin/core/mw_global.h"
+#include "tests/foundation/test_support.h"
 
 namespace picture_test {
 
@@ -278,6 +280,20 @@ public:
 private:
     MwGlobal block_;
     void *dib_;
+};
+
+// Picture files in a temporary folder.
+class PictureFiles : public ::testing::Test {
+protected:
+    // The file's name, valid while the test runs.
+    const char *write(const std::string &name, const std::string &bytes)
+    {
+        paths.push_back(dir.file(name));
+        test_support::write_file(paths.back(), bytes);
+        return paths.back().c_str();
+    }
+    test_support::TempDir dir;
+    std::deque<std::string> paths;
 };
 
 } // namespace picture_test

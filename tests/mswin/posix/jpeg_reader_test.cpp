@@ -75,18 +75,10 @@ void *failing_reduce(void *, int, int)
     return nullptr;
 }
 
-class JpegReader : public ::testing::Test {
+class JpegReader : public PictureFiles {
 protected:
     void SetUp() override { ASSERT_EQ(mw_jpeg_lib_load(), 0); }
     void TearDown() override { mw_jpeg_lib_free(); }
-    const char *write(const std::string &name, const std::string &bytes)
-    {
-        names.push_back(dir.file(name));
-        test_support::write_file(names.back(), bytes);
-        return names.back().c_str();
-    }
-    test_support::TempDir dir;
-    std::deque<std::string> names;
 };
 
 TEST_F(JpegReader, AColourPictureIsReducedToAtMost256Colours)
