@@ -148,6 +148,9 @@ const char *mw_find_file_or_member(const char *name, const char *extension)
 
 const char *mw_find_file_or_member_copy(const char *name, const char *extension, int *temporary)
 {
+    int ignored = 0;
+    if (!temporary)
+        temporary = &ignored;
     *temporary = 0;
     // A name that does not fit is refused: cut short it would name another file.
     constexpr size_t kNameMax = 252, kExtensionMax = 4;
