@@ -322,7 +322,7 @@ TEST_F(TerminalTyping, AFailingOccurrenceBelowTheArrayScrollsItTheLeast)
     EXPECT_EQ(s.col, 10);
 }
 
-TEST_F(TerminalTyping, DISABLED_AWrongKeyWhileAnErrorWaitsShowsHowToGoOnThenRingsTheBell)
+TEST_F(TerminalTyping, AWrongKeyWhileAnErrorWaitsShowsHowToGoOnThenRingsTheBell)
 {
     register_source("check", check_form("", kFull, "5"));
     run("check", {kF5, "12", kXmit, "x", kF5, kF5, " ", kF5});
@@ -345,7 +345,7 @@ TEST_F(TerminalTyping, DISABLED_AWrongKeyWhileAnErrorWaitsShowsHowToGoOnThenRing
     EXPECT_EQ(after.values[0], "12");
 }
 
-TEST_F(TerminalTyping, DISABLED_WithoutAMessageWindowScreenHowToGoOnShowsOnTheMessageLine)
+TEST_F(TerminalTyping, WithoutAMessageWindowScreenHowToGoOnShowsOnTheMessageLine)
 {
     sm_rmformlist();
     register_source("check", check_form("", kFull, "5"));
