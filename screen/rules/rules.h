@@ -67,6 +67,9 @@ int mask_data_pos(const SmElement *element, int column);
 int element_mask_pos(const SmElement *element, int column);
 int mask_cursor_pos(const SmElement *element, int data_position);
 int element_char_ok(const SmElement *element, int data_position);
+// Whether a character may stand at a display position of a masked field: a blank anywhere, else
+// a character of the position's kind. Unmasked fields take anything.
+bool mask_position_takes(const SmElement *element, int position, unsigned char c);
 int fref_filled(const FieldRef *ref);
 bool is_punct_char(int c);
 bool element_class_restricted(const SmElement *element);

@@ -177,6 +177,23 @@ TEST_F(TerminalTyping, AMaskedFieldEditsItsDataPositionsAndKeepsItsLiterals)
     }
 }
 
+TEST_F(TerminalTyping, InsertingIntoAMaskedFieldKeepsEachCharacterOfItsPositionsKind)
+{
+    // Letter, digit, letter, digit: a gap would move a letter onto a digit's position.
+    std::string source = kMaskForm;
+    source.replace(source.find("length=14"), 9, "length=4");
+    source.replace(source.find("0(1919190)0 1919190-19191919"), 28, "1X191X19");
+    source.insert(source.find("field 2 "), "  value 1 \"A1  \"\n");
+    register_source("code", source);
+    run("code", {kF5, kInsert, "B", kF5, kInsert, "B", kF5});
+    ASSERT_EQ(snapshots.size(), 3u);
+    EXPECT_EQ(snapshots[1].values[0], "A1");
+    EXPECT_EQ(snapshots[1].bells - snapshots[0].bells, 1);
+    EXPECT_EQ(snapshots[1].col, 10);
+    EXPECT_EQ(snapshots[2].values[0], "B1");
+    EXPECT_EQ(snapshots[2].col, 11);
+}
+
 TEST_F(TerminalTyping, TypingAMaskedFieldFullGoesOnToTheNextField)
 {
     std::string source = kMaskForm;
