@@ -491,7 +491,12 @@ int sm_input_type_char(InputKey *k)
     element = current_element();
     if (!element)
         return IN_HANDLED;
-    const bool room = right && text[0] == ' ';
+    // A right-justified field has room while its first enterable place is blank (a mask's
+    // literal may stand before it).
+    int first = 0;
+    while (first < length - 1 && !enterable(element, first))
+        first++;
+    const bool room = right && text[static_cast<size_t>(first)] == ' ';
     if (next < length && !(insert && right)) {
         sm_fld_set_cursor_col(element, next);
         return IN_HANDLED;

@@ -194,6 +194,22 @@ TEST_F(TerminalTyping, InsertingIntoAMaskedFieldKeepsEachCharacterOfItsPositions
     EXPECT_EQ(snapshots[2].col, 11);
 }
 
+TEST_F(TerminalTyping, ARightJustifiedMaskedFieldFillsFromItsEnd)
+{
+    std::string source = kMaskForm;
+    source.replace(source.find("field_bits=0x07000000"), 21, "field_bits=0x07004000");
+    source.insert(source.find("field 2 "), std::string("  value 1 \"") + kEmpty + "\"\n");
+    register_source("right", source);
+    run("right", {kF5, "555", kF5, kBackspace, kF5});
+    ASSERT_EQ(snapshots.size(), 3u);
+    EXPECT_EQ(snapshots[0].col, 23) << "the last data position";
+    EXPECT_EQ(snapshots[1].lines[2].substr(10, 14), "(   )    - 555");
+    EXPECT_EQ(snapshots[1].values[0], "555");
+    EXPECT_EQ(snapshots[1].col, 23);
+    EXPECT_EQ(snapshots[2].lines[2].substr(10, 14), "(   )    -  55");
+    EXPECT_EQ(snapshots[2].col, 23);
+}
+
 TEST_F(TerminalTyping, TypingAMaskedFieldFullGoesOnToTheNextField)
 {
     std::string source = kMaskForm;
