@@ -315,30 +315,37 @@ std::string check_form(const char *code, const char *phone, const char *fifth_do
 
 TEST_F(TerminalTyping, AfterAFailedValidationTypingGoesWhereTheCursorIsDrawn)
 {
-    register_source("check", check_form("", kFull, "5"));
-    // XMIT finds the code not filled; SPACE acknowledges the message.
-    run("check", {"12", kXmit, " ", kF5, "9", kF5, kRight, kF5});
-    ASSERT_EQ(snapshots.size(), 3u);
-    EXPECT_EQ(snapshots[0].field, 1);
-    EXPECT_EQ(snapshots[0].row, 2);
-    EXPECT_EQ(snapshots[0].col, 10) << "the field's entry position";
-    EXPECT_EQ(snapshots[1].values[0], "92");
-    EXPECT_EQ(snapshots[1].lines[2].substr(10, 6), "92    ");
-    EXPECT_EQ(snapshots[1].col, 11);
-    EXPECT_EQ(snapshots[2].col, 12);
-}
-
-TEST_F(TerminalTyping, AfterAFailedValidationAMaskedFieldsCursorIsOnItsFirstDataPosition)
-{
-    register_source("check", check_form("123456", kEmpty, "5"));
-    run("check", {kF5, "\t", "555", kXmit, " ", kF5, "9", kF5});
-    ASSERT_EQ(snapshots.size(), 3u);
-    EXPECT_EQ(snapshots[1].field, 2);
-    EXPECT_EQ(snapshots[1].row, 3);
-    EXPECT_EQ(snapshots[1].col, 11) << "on the first data position, not on \"(\"";
-    EXPECT_EQ(snapshots[2].values[1], "955");
-    EXPECT_EQ(snapshots[2].lines[3].substr(10, 14), "(955)    -    ");
-    EXPECT_EQ(snapshots[2].col, 12);
+    // XMIT finds the field not filled; SPACE acknowledges the message; the cursor is drawn at
+    // the field's entry position, and typing and the arrows go on from there.
+    struct Case {
+        const char *name;
+        const char *code, *phone;
+        std::vector<std::string> keys;
+        int field, row, entry_col;
+        const char *typed_value, *shown;
+        int typed_col, right_col;
+    } cases[] = {
+        {"a field that must be filled", "", kFull, {"12"}, 1, 2, 10, "92", "92            ", 11, 12},
+        {"a masked field: its first data position, not \"(\"", "123456", kEmpty, {"\t", "555"}, 2, 3, 11,
+         "955", "(955)    -    ", 12, 13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        snapshots.clear();
+        register_source(std::string("check_") + std::to_string(&c - cases), check_form(c.code, c.phone, "5"));
+        std::vector<std::string> keys = c.keys;
+        keys.insert(keys.end(), {kXmit, " ", kF5, "9", kF5, kRight, kF5});
+        run(names.back()->c_str(), keys);
+        ASSERT_EQ(snapshots.size(), 3u);
+        const size_t index = static_cast<size_t>(c.field - 1);
+        EXPECT_EQ(snapshots[0].field, c.field);
+        EXPECT_EQ(snapshots[0].row, c.row);
+        EXPECT_EQ(snapshots[0].col, c.entry_col);
+        EXPECT_EQ(snapshots[1].values[index], c.typed_value);
+        EXPECT_EQ(snapshots[1].lines[static_cast<size_t>(c.row)].substr(10, 14), c.shown);
+        EXPECT_EQ(snapshots[1].col, c.typed_col);
+        EXPECT_EQ(snapshots[2].col, c.right_col);
+    }
 }
 
 TEST_F(TerminalTyping, AFailingOccurrenceBelowTheArrayScrollsItTheLeast)
