@@ -16,6 +16,7 @@
 #include "foundation/messages/msg_display.h"
 #include "manager/sm_display.h"
 #include "manager/sm_msgline.h"
+#include "manager/sm_object_state.h"
 #include "manager/window_open.h"
 #include "manager/window_stack.h"
 #include "manager/window_viewport.h"
@@ -160,6 +161,8 @@ int msg_window_open(MsgWindowKind kind, const char *heading, const char *prefix,
     } else {
         sm_obj_delete("cancel");
         place_button("ok", ok, button_row, (cols - ok_length) / 2);
+        if (int field_no = sm_n_fldno("ok"); field_no > 0)
+            sm_default_button_set(window, field_no, 1);
     }
     sm_screen_resize(window, rows, cols);
     for (int i = 0; i < text_rows; i++)

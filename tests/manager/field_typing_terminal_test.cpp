@@ -396,3 +396,41 @@ TEST_F(TerminalTyping, WithoutAMessageWindowScreenHowToGoOnShowsOnTheMessageLine
     EXPECT_EQ(snapshots[2].bells, snapshots[1].bells + 1);
     EXPECT_EQ(snapshots[3].message_line.find("Press SPACE"), std::string::npos);
 }
+
+namespace {
+
+int long_message(const char *)
+{
+    sm_emsg("The patient's record is held by another user at this moment; try again when that user has "
+            "closed it.");
+    return 0;
+}
+
+} // namespace
+
+TEST_F(TerminalTyping, AMessageLongerThanTheLineWaitsInTheMessageWindow)
+{
+    FuncEntry entry{"long_message", SM_FUNC(long_message), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_PROTO, &entry, &count);
+    ASSERT_EQ(sm_putqctrl(SM_PF(6), "^long_message", 1), 0);
+    register_source("check", check_form("", kFull, "5"));
+    run("check", {"\x1b[17~", kF5, " ", kF5});
+    ASSERT_EQ(snapshots.size(), 2u);
+    const std::vector<std::string> &lines = snapshots[0].lines;
+    int first = -1;
+    for (int line = 0; line < 24 && first < 0; line++)
+        if (lines[static_cast<size_t>(line)].find("The patient's record is held") != std::string::npos)
+            first = line;
+    ASSERT_GE(first, 1);
+    // Framed, the text broken over two lines, the OK button centred under it.
+    EXPECT_NE(lines[static_cast<size_t>(first - 1)].find("+----"), std::string::npos);
+    EXPECT_NE(lines[static_cast<size_t>(first + 1)].find("closed it."), std::string::npos);
+    std::string button = lines[static_cast<size_t>(first + 3)];
+    size_t ok = button.find("OK");
+    ASSERT_NE(ok, std::string::npos) << button;
+    size_t left = button.find('|'), right = button.rfind('|');
+    EXPECT_LE((ok - left) > (right - ok - 2) ? (ok - left) - (right - ok - 2) : (right - ok - 2) - (ok - left), 1u);
+    for (const std::string &line : snapshots[1].lines)
+        EXPECT_EQ(line.find("The patient's record"), std::string::npos) << line;
+}
