@@ -48,7 +48,7 @@ int msg_box_show(const char *prefix, const char *text, const MsgEscapes &escapes
 enum MsgWindowKind { MSG_WINDOW_MESSAGE, MSG_WINDOW_HELP, MSG_WINDOW_FREE };
 
 // Opens the character-mode message window (the built-in form qmmessage of the system library,
-// laid out by the screen manager); 0 when open, else the error of opening the form. Without a
+// laid out by message_window.cpp); 0 when open, else the error of opening the form. Without a
 // line and column it goes to the bottom of the display; positions that are relative count from
 // the current screen's. The help window of a wrong key passes its first line as `heading`.
 int msg_window_open(MsgWindowKind kind, const char *heading, const char *prefix, const char *text,

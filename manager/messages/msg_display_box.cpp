@@ -4,7 +4,7 @@
 // (request 1536); the line breaks are those of the message-line renderer, kept as newlines
 // where the text asked for them or where the presentation layer wants every line kept
 // (request 1538). Without the hook the character-mode window is the built-in form qmmessage,
-// which the screen manager opens and lays out (manager/message_window.cpp).
+// which message_window.cpp opens and lays out.
 #include <new>
 #include <string>
 

@@ -11,8 +11,8 @@
 #include "vnt/sm_qel.h"
 #include "vnt/sm_rules.h"
 
-#include "manager/sm_display.h"
-#include "manager/sm_msgline.h"
+#include "manager/display/sm_display.h"
+#include "manager/messages/sm_msgline.h"
 
 using qel_test::QelFixture;
 

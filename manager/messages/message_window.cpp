@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/messages/msg_display.h"
-#include "manager/sm_display.h"
-#include "manager/sm_msgline.h"
-#include "manager/sm_object_state.h"
-#include "manager/window_open.h"
-#include "manager/window_stack.h"
-#include "manager/window_viewport.h"
+#include "manager/messages/msg_display.h"
+#include "manager/display/sm_display.h"
+#include "manager/messages/sm_msgline.h"
+#include "manager/windows/sm_object_state.h"
+#include "manager/windows/window_open.h"
+#include "manager/windows/window_stack.h"
+#include "manager/windows/window_viewport.h"
 #include "property/fset/fset.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_field.h"
