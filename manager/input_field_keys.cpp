@@ -159,8 +159,11 @@ int sm_input_menu_key(InputKey *k)
             return IN_NOT_HANDLED;
         if (key == XMIT && (pr_qel7_word() & kXmitNoActivate))
             return IN_NOT_HANDLED;
-        if (edit_find(widget->head.ext, kEditSubmenu))
+        // An item with a submenu is not pressed: its submenu opens as for the Right arrow.
+        if (edit_find(widget->head.ext, kEditSubmenu)) {
+            sm_input_submenu_reopen();
             return IN_DROPPED;
+        }
         SmScreen *screen = sm_cur_screen;
         if (validate_current_element(K_OTHER) != 0)
             return IN_DROPPED;

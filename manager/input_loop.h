@@ -78,6 +78,11 @@ bool sm_input_submenu_open_current(void);
 // edge pushed it back over the item, its viewport is moved right (and narrowed to the display).
 void sm_submenu_place_beside(const SmScreen *parent, SmScreen *submenu);
 void sm_input_submenu_mark(bool open);
+// Clears the mark and forgets the saved menu mode: the next synchronisation opens the current
+// item's submenu again.
+void sm_input_submenu_reopen(void);
+// The next sm_input starts with the mark set: its first item opens no submenu by itself.
+void sm_input_submenu_hold_next(void);
 // SYSMN: the system menu below the current window; 1, or the opener's error.
 int sm_input_sysmenu(void);
 int sm_input_group_key(InputKey *k);
