@@ -202,6 +202,16 @@ struct MenuDriver : QelFixture {
         sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
     }
 
+    // The system menu script of the runtime, as the application's start-up loads it.
+    void register_system_menus()
+    {
+        std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/menus/smsysmen.txt", std::ios::binary);
+        std::stringstream source;
+        source << in.rdbuf();
+        register_menus("smsysmen", source.str());
+        ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "smsysmen"), MNERR_OK);
+    }
+
     void install_app_bar()
     {
         register_menus("appmenus", kAppMenus);
@@ -805,4 +815,33 @@ TEST_F(HeldMenuBar, ThePopupLeavesTheHeldBarInView)
     EXPECT_EQ(bar_lines[0].substr(0, 20), before.substr(0, 20)) << "the bar's line beside the popup";
     sm_flush();
     EXPECT_EQ(sm_display_shown_text(0), before);
+}
+
+// The same through the control loop: a key asks for the popup at the cursor (as a script's
+// sm_popup_at_cur does), and the bar's line is read while the popup runs.
+TEST_F(HeldMenuBar, ThePopupAtTheCursorLeavesTheHeldBarInView)
+{
+    sm_option(MB_SYSTEM, 0);
+    register_system_menus();
+    static std::vector<std::string> bar_lines;
+    static bool asked;
+    bar_lines.clear();
+    asked = false;
+    watch_keys("popup_at_cursor", [](int key) {
+        if (!asked) {
+            asked = true;
+            sm_popup_at_cur();
+            return 0;
+        }
+        // Whatever marks the bar's line (the pointer, a message) has it drawn again.
+        sm_dirty_rect(0, 0, 0, sm_display_columns() - 1);
+        sm_flush();
+        bar_lines.push_back(sm_display_shown_text(0));
+        return key;
+    });
+    press({"z", qel_test::kEsc, qel_test::kEsc});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_GE(bar_lines.size(), 2u);
+    EXPECT_EQ(bar_lines[0].substr(0, 11), "==  Options") << "while the popup runs";
+    EXPECT_EQ(bar_lines[1].substr(0, 11), "==  Options") << "after it";
 }
