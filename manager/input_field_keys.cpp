@@ -265,8 +265,7 @@ int sm_input_scale_key(InputKey *k)
     const long page = scale_step(widget);
     switch (key) {
     case HELP: case FHLP: case CSHLP: case HARD_HELP:
-        sm_help_key(key);
-        return IN_HANDLED;
+        return sm_input_help_key(k);
     case TAB:
     case NL:
         return sm_input_motion_exit(k, true);

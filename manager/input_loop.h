@@ -68,6 +68,9 @@ int sm_input_protection(void);
 int sm_input_default_key(InputKey *k);
 int sm_input_text_key(InputKey *k);
 int sm_input_menu_key(InputKey *k);
+// The help keys in a text field or scale: help or item selection; a value brought back leaves
+// the field as for TAB (not for keys routed RETURN, nor from a field without autotab).
+int sm_input_help_key(InputKey *k);
 
 // Menu mode with character-mode submenus: the arrow keys by submenu depth (1 when acted on),
 // opening the current item's submenu window (whether one opened), and the mark that a submenu
