@@ -130,12 +130,13 @@ bool click_goes_to_start(const SmElement *element)
 
 bool is_list(const SmWidget *widget) { return widget && widget_select_kind(widget) >= 0; }
 
-// The page step of an array: its group's page step when set, else its element count.
+// The page step of an array, as the page keys move it: its scroll record's step, else one row
+// less than it shows (1 for a one-row array).
 int page_step(const SmWidget *widget)
 {
-    if (widget->scroll && widget->scroll->increment > 0 && widget->scroll->increment < widget->element_count)
-        return widget->element_count;
-    return widget->element_count > 0 ? widget->element_count : 1;
+    if (widget->scroll && widget->scroll->increment > 0)
+        return widget->scroll->increment;
+    return widget->element_count > 1 ? widget->element_count - 1 : 1;
 }
 
 ShiftRecord *shift_of(const SmWidget *widget)
