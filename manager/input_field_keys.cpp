@@ -85,6 +85,12 @@ int scale_change(SmElement *element, long value)
 const char *sm_input_qctl_text(void) { return qctl_text.c_str(); }
 void sm_input_qctl_clear(void) { qctl_text.clear(); }
 
+void sm_input_qctl_set(const char *text)
+{
+    qctl_text = text ? text : "";
+    sm_ctrl_hook_qctl(qctl_text.c_str());
+}
+
 const char *sm_button_ctrl(SmElement *element, char *buffer)
 {
     if (!element || !buffer)
@@ -105,8 +111,7 @@ int sm_press_button(InputKey *k, SmElement *element, int occurrence)
     qctl_text.clear();
     if (const char *ctrl = sm_button_ctrl(element, buffer)) {
         // The control loop runs the control string when it reads QCTL.
-        qctl_text = ctrl;
-        sm_ctrl_hook_qctl(ctrl);
+        sm_input_qctl_set(ctrl);
         k->key = QCTL;
         return IN_RETURN;
     }

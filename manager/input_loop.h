@@ -119,6 +119,9 @@ const char *sm_button_ctrl(SmElement *element, char *buffer);
 const char *sm_input_qctl_text(void);
 // Forgets it: a later QCTL that no button handed over must not run it again.
 void sm_input_qctl_clear(void);
+// Hands a control string over with the key QCTL: kept for the reader of QCTL and given to the
+// control-string hook.
+void sm_input_qctl_set(const char *text);
 
 // Cursor helpers.
 int sm_fld_data_end(const SmElement *element, int position);

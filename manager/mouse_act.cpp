@@ -6,6 +6,7 @@
 // Everything here reads the event as the classification left it (mouse_support.cpp), so a
 // key acted on later still refers to the window and element it was clicked on.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "manager/array_scroll.h"
@@ -395,17 +396,23 @@ int double_click(int *key)
             *key = 0; // the bridge took it: consumed, and no key to read again
             return MOUSE_ACT_RETURN;
         }
-        const char *text = edit_text_raw(element->widget->head.ext, kEditDoubleClick);
-        if (text && *text && ctrl_handover) {
-            ctrl_handover(text);
-            *key = QCTL;
-            return MOUSE_ACT_RETURN;
-        }
-        return MOUSE_ACT_NOTHING;
+        break;
     }
     default:
-        return MOUSE_ACT_NOTHING;
+        break;
     }
+    // Any field the designer gave a double-click string runs it: data fields and push
+    // buttons too, not only the kinds the Java bridge hears of.
+    const char *text = edit_text_raw(element->widget->head.ext, kEditDoubleClick);
+    if (!text || !*text)
+        return MOUSE_ACT_NOTHING;
+    std::string ctrl(text);
+    if (ctrl_handover)
+        ctrl_handover(ctrl.c_str());
+    else
+        sm_input_qctl_set(ctrl.c_str()); // as a pressed button hands its string to the loop
+    *key = QCTL;
+    return MOUSE_ACT_RETURN;
 }
 
 // --- Drag selection ---------------------------------------------------------------------
