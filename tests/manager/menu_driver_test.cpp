@@ -515,11 +515,7 @@ TEST_F(MenuDriver, EnterAndTheMnemonicOpenAnItemsSubmenu)
 // item "==" in front of the bar.
 TEST_F(MenuDriver, AltAndAMnemonicOpenTheBarAtThatItemsPullDown)
 {
-    std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/menus/smsysmen.txt", std::ios::binary);
-    std::stringstream source;
-    source << in.rdbuf();
-    register_menus("smsysmen", source.str());
-    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "smsysmen"), MNERR_OK);
+    register_system_menus();
     for (int system_item : {1, 0}) {
         SCOPED_TRACE(system_item ? "no system item" : "system item");
         sm_option(MB_SYSTEM, system_item);
@@ -698,11 +694,7 @@ TEST_F(HeldMenuBar, ADoubleClickOnTheSystemItemClosesTheApplication)
 {
     sm_option(MB_SYSTEM, 0);
     // The system item opens the viewport menu of the system menu script.
-    std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/menus/smsysmen.txt", std::ios::binary);
-    std::stringstream source;
-    source << in.rdbuf();
-    register_menus("smsysmen", source.str());
-    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "smsysmen"), MNERR_OK);
+    register_system_menus();
     install_app_bar();
     ASSERT_EQ(sm_r_form("vnmain"), 0);
     sm_flush();
