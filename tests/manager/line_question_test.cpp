@@ -3,8 +3,8 @@
 // question fills the line, and the field has it back afterwards.
 #include "tests/manager/qel_support.h"
 
-#include "manager/sm_display_image.h"
-#include "manager/sm_msgline.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/messages/sm_msgline.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_install.h"

@@ -3,8 +3,8 @@
 // scrolls by the array's page step, as the page keys do.
 #include "tests/manager/qel_support.h"
 
-#include "manager/array_scroll.h"
-#include "manager/mouse_support.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/mouse/mouse_support.h"
 #include "platform/term/term_mouse.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
