@@ -17,7 +17,9 @@
 #include "manager/windows/window_viewport.h"
 #include "platform/term/mouse_record.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_fset.h"
 #include "vnt/sm_input.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
@@ -836,4 +838,38 @@ TEST_F(HeldMenuBar, ThePopupAtTheCursorLeavesTheHeldBarInView)
     ASSERT_GE(bar_lines.size(), 2u);
     EXPECT_EQ(bar_lines[0].substr(0, 11), "==  Options") << "while the popup runs";
     EXPECT_EQ(bar_lines[1].substr(0, 11), "==  Options") << "after it";
+}
+
+// A field's own popup menu: installing it for the popup leaves the held bar as it is.
+TEST_F(HeldMenuBar, AFieldsOwnPopupLeavesTheHeldBarInView)
+{
+    install_bar("popmenus", "menu bar\n"
+                            "  item action name=go label=\"Go\" control=\"^probe\"\n"
+                            "  item action name=stop label=\"Stop\" control=\"^probe\"\n"
+                            "menu field_menu\n"
+                            "  item action name=cut label=\"Cut\" control=\"^probe\"\n"
+                            "  item action name=paste label=\"Paste\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    ASSERT_EQ(sm_n_edit_set("patient_name", 768 + 25, "field_menu"), 0);
+    ASSERT_EQ(sm_gofield(2), 0);
+    sm_flush();
+    const std::string before = sm_display_shown_text(0);
+    ASSERT_EQ(before.substr(0, 8), "Go  Stop");
+    static std::vector<std::string> seen_lines;
+    static std::vector<std::string> popup_names;
+    seen_lines.clear();
+    popup_names.clear();
+    watch_keys("bar_and_popup", [](int key) {
+        seen_lines.push_back(sm_display_shown_text(0));
+        popup_names.push_back(sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : "");
+        return key;
+    });
+    ASSERT_EQ(sm_popup_at_cur(), 0);
+    press({qel_test::kEsc});
+    sm_getkey(); // the popup runs on POPUP_MENU and reads the Esc
+    ASSERT_FALSE(seen_lines.empty());
+    EXPECT_EQ(popup_names[0], "field_menu");
+    EXPECT_EQ(seen_lines[0].substr(0, 8), "Go  Stop") << "while the popup runs";
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_text(0).substr(0, 8), "Go  Stop") << "after it";
 }
