@@ -28,6 +28,7 @@
 #include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_qel.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr int kEditReturnKey = 39;
 constexpr int kEditSubmenu = 41;
+constexpr int kEditMnemonic = 56;     // 255: an inactive item of a character-mode menu
 constexpr int kButtonCtrlList = 52;    // object property list holding a button's control string
 constexpr unsigned kXmitNoActivate = 0x1000000u; // application property xmit_no_activate
 constexpr int kListValidation = 1029;  // validation mode of lists allowing several selections
@@ -57,6 +59,13 @@ SmGroup *group_of(const SmElement *element)
 bool check_list(const SmElement *element)
 {
     return is_list(element) && (several_selections(element->widget) || element_in_check_group(element));
+}
+
+bool inactive_item(const SmWidget *widget)
+{
+    int length = 0;
+    const unsigned char *mnemonic = edit_find_sub(widget->head.ext, kEditMnemonic, -1, &length);
+    return mnemonic && length >= 1 && mnemonic[0] == 255;
 }
 
 // Leaves the field without validation for a key (treated as the key given).
@@ -164,6 +173,9 @@ int sm_input_menu_key(InputKey *k)
             return IN_NOT_HANDLED;
         if (key == XMIT && (pr_qel7_word() & kXmitNoActivate))
             return IN_NOT_HANDLED;
+        // An inactive item of a running menu is never chosen: the menu stays open.
+        if ((element->bits[1] & B1_MENU) && sm_menu_state() != -1 && inactive_item(widget))
+            return IN_REFUSED;
         // An item with a submenu is not pressed: its submenu opens as for the Right arrow.
         if (edit_find(widget->head.ext, kEditSubmenu)) {
             sm_input_submenu_reopen();

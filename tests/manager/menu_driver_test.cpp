@@ -536,8 +536,9 @@ TEST_F(MenuDriver, AltAndAMnemonicOpenTheBarAtThatItemsPullDown)
     }
 }
 
-// An inactive item has no usable mnemonic: its letter rings the bell and the menu stays open.
-TEST_F(MenuDriver, TheLetterOfAnInactiveItemRingsTheBellAndTheMenuStaysOpen)
+// An inactive item is never chosen: it has no usable mnemonic, and its letter or Enter on it
+// rings the bell while the menu stays open.
+TEST_F(MenuDriver, AnInactiveItemRingsTheBellAndTheMenuStaysOpen)
 {
     install_bar("inactive", "menu bar\n"
                             "  item submenu name=file label=\"File\" mnemonic=0 submenu=file_menu\n"
@@ -552,8 +553,10 @@ TEST_F(MenuDriver, TheLetterOfAnInactiveItemRingsTheBellAndTheMenuStaysOpen)
         std::vector<std::string> keys;
         const char *window;
     } cases[] = {
-        {"an inactive pull-down item", {"o"}, "file_menu"},
-        {"an inactive bar item", {kLeft, "v"}, "__menu_bar__"},
+        {"the letter of an inactive pull-down item", {"o"}, "file_menu"},
+        {"the letter of an inactive bar item", {kLeft, "v"}, "__menu_bar__"},
+        {"Enter on an inactive pull-down item", {kDown, kEnter}, "file_menu"},
+        {"Enter on an inactive bar item", {kLeft, kRight, kEnter}, "__menu_bar__"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
