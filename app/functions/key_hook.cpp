@@ -8,6 +8,7 @@
 // The timers run once per idle minute and read their settings anew on every call, so a changed
 // setting takes effect at the next minute. A count is raised before the event is looked at,
 // and fires only on reaching the interval exactly.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,17 @@ const char *default_widget_memo()
     return id > 0 ? sm_prop_get_str(id, PR_MEMO1) : nullptr;
 }
 
-const char *default_named_value(const char *name) { return sm_n_fptr(name); }
+// Names hold at most 31 characters: a longer setting's name ("global_timeout_messages_interval")
+// is held by the field named with its first 31.
+constexpr size_t kNameLimit = 31;
+
+const char *default_named_value(const char *name)
+{
+    const char *value = sm_n_fptr(name);
+    if (!value && std::strlen(name) > kNameLimit)
+        value = sm_n_fptr(std::string(name, kNameLimit).c_str());
+    return value;
+}
 
 const AppScreenServices kDefaults = {default_widget_memo, default_named_value, sm_qwindow, sm_kslcall};
 AppScreenServices services = kDefaults;
@@ -70,8 +81,8 @@ bool idle_minute(int event, const char *flag_name, const char *interval_name, in
     if (flag && flag[0] == 'N')
         return false;
     const char *interval_text = services.named_value(interval_name);
-    int interval = interval_text ? std::atoi(interval_text) : 0;
-    if (interval <= 0)
+    long interval = interval_text ? std::strtol(interval_text, nullptr, 10) : 0;
+    if (interval <= 0 || interval > INT_MAX)
         return false;
     count++;
     if (event == 1) {
