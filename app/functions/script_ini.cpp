@@ -4,6 +4,7 @@
 // The ini file lives in the folder named by windir; without windir it is looked for beside the
 // runtime's own ini file. With neither, the functions show why and answer "(ERROR)" (setIniVar
 // 0): the program never ends from inside a script call, so shut-down always runs.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -168,7 +169,11 @@ const char *kvn_WinHelp(const char *context)
         sm_femsg(0, "Couldn't get HelpFile from ini file");
         return empty;
     }
-    help_viewer(help_file, context ? std::atoi(context) : 0);
+    // The context as the C run time reads a number: leading digits, 0 when there are none.
+    long number = context ? std::strtol(context, nullptr, 10) : 0;
+    if (number > INT_MAX || number < INT_MIN)
+        number = 0;
+    help_viewer(help_file, static_cast<int>(number));
     return empty;
 }
 

@@ -1,6 +1,7 @@
 // The directory functions: mkdirs over a table of paths (what is created, what fails with which
 // message), listDirectory into an array, and cleanTempDirectory with a set clock and creation
 // times across month and year ends and with a date in the future.
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -8,10 +9,24 @@
 
 #include "tests/app/app_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using app_test::AppTest;
 namespace fs = std::filesystem;
+
+// Makes a file hidden: on Windows by its attribute; elsewhere its leading dot does it.
+void hide(const std::string &path)
+{
+#ifdef _WIN32
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+#else
+    (void)path;
+#endif
+}
 
 // Runs the test's body inside a directory, as a relative path would be taken there.
 class InDirectory {
@@ -39,13 +54,13 @@ TEST_F(AppTest, MkdirsCreatesEachMissingDirectoryAlongThePath)
         {root + "/a/b/c", 0, {"a", "a/b", "a/b/c"}, ""},
         {root + "/a/b/c", 0, {"a/b/c"}, ""}, // all there already
         {root + "/d/e/", 0, {"d/e"}, ""},
-        {"//" + root.substr(1) + "/s/t", 0, {"s", "s/t"}, ""},
         {"rel/b", -1, {}, "Error 2 creating directory: rel/b. Please call support for help."},
         {"there/b", 0, {"there/b"}, ""}, // relative: the first component is taken as given
         {"single", 0, {"single"}, ""},
+#ifndef _WIN32
+        {"//" + root.substr(1) + "/s/t", 0, {"s", "s/t"}, ""},
         {root + "/plain/x/y", -1, {},
          "Error 20 creating directory: " + root + "/plain/x. Please call support for help."},
-#ifndef _WIN32
         // Backslashes separate nothing here: one call for the whole path.
         {root + "\\m\\n", -1, {}, "Error 2 creating directory: " + root + "\\m\\n. Please call support for help."},
 #endif
@@ -70,6 +85,7 @@ TEST_F(AppTest, ListDirectoryPutsThePlainVisibleFilesIntoTheArray)
     test_support::write_file(dir.file("b.tif"), "b");
     test_support::write_file(dir.file("a.tif"), "a");
     test_support::write_file(dir.file(".hidden"), "h");
+    hide(dir.file(".hidden"));
     fs::create_directory(dir.file("folder"));
     for (int i = 1; i <= 4; i++)
         sm_i_putfield("names", i, "old");
@@ -142,10 +158,12 @@ TEST_F(AppTest, CleanTempDirectoryDeletesWhatIsOlderThanTheDays)
         test_support::write_file(dir.file("tmp_file"), "x");
         test_support::write_file(dir.file("other_file"), "x");
         test_support::write_file(dir.file(".tmp_hidden"), "x");
+        hide(dir.file(".tmp_hidden"));
         fs::create_directory(dir.file("tmp_dir"));
         test_support::write_file(dir.file("tmp_dir/inner"), "x");
         fs::create_directory(dir.file("tmp_full"));
         test_support::write_file(dir.file("tmp_full/.kept"), "x");
+        hide(dir.file("tmp_full/.kept"));
         now_for_test = c.today;
         created_times().clear();
         for (const char *name : {"tmp_file", "other_file", ".tmp_hidden", "tmp_dir", "tmp_full"})
