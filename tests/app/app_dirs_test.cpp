@@ -8,25 +8,12 @@
 #include <string>
 
 #include "tests/app/app_support.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "tests/app/hide_file.h"
 
 namespace {
 
 using app_test::AppTest;
 namespace fs = std::filesystem;
-
-// Makes a file hidden: on Windows by its attribute; elsewhere its leading dot does it.
-void hide(const std::string &path)
-{
-#ifdef _WIN32
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
-#else
-    (void)path;
-#endif
-}
 
 // Runs the test's body inside a directory, as a relative path would be taken there.
 class InDirectory {
@@ -85,7 +72,7 @@ TEST_F(AppTest, ListDirectoryPutsThePlainVisibleFilesIntoTheArray)
     test_support::write_file(dir.file("b.tif"), "b");
     test_support::write_file(dir.file("a.tif"), "a");
     test_support::write_file(dir.file(".hidden"), "h");
-    hide(dir.file(".hidden"));
+    test_hide_file(dir.file(".hidden"));
     fs::create_directory(dir.file("folder"));
     for (int i = 1; i <= 4; i++)
         sm_i_putfield("names", i, "old");
@@ -158,12 +145,12 @@ TEST_F(AppTest, CleanTempDirectoryDeletesWhatIsOlderThanTheDays)
         test_support::write_file(dir.file("tmp_file"), "x");
         test_support::write_file(dir.file("other_file"), "x");
         test_support::write_file(dir.file(".tmp_hidden"), "x");
-        hide(dir.file(".tmp_hidden"));
+        test_hide_file(dir.file(".tmp_hidden"));
         fs::create_directory(dir.file("tmp_dir"));
         test_support::write_file(dir.file("tmp_dir/inner"), "x");
         fs::create_directory(dir.file("tmp_full"));
         test_support::write_file(dir.file("tmp_full/.kept"), "x");
-        hide(dir.file("tmp_full/.kept"));
+        test_hide_file(dir.file("tmp_full/.kept"));
         now_for_test = c.today;
         created_times().clear();
         for (const char *name : {"tmp_file", "other_file", ".tmp_hidden", "tmp_dir", "tmp_full"})
