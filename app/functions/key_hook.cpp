@@ -23,9 +23,10 @@
 
 namespace {
 
+// The current widget of the current screen, in the object-reference form sm_prop_id reads.
 const char *default_widget_memo()
 {
-    int id = sm_prop_id("@screen('@current')!@widget('@current')");
+    int id = sm_prop_id("@current!@current");
     return id > 0 ? sm_prop_get_str(id, PR_MEMO1) : nullptr;
 }
 

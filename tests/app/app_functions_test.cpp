@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "property/core/pr_shared.h"
 #include "tests/app/app_support.h"
 #include "tests/support/env_guard.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_prop.h"
 #include "vnt/sm_startup.h"
 
 namespace {
@@ -138,6 +140,34 @@ TEST_F(AppTest, TheKeyHookFeedsTheMarkedWidgetsKeysToKeyIntercept)
         EXPECT_EQ(joined_actions(), *c.called ? std::string("call ") + c.called : "");
     }
     memo_text = "QUMAR";
+}
+
+// The mark is read from the current widget of the current screen.
+TEST_F(AppTest, TheKeyHookReadsTheMarkOfTheCurrentWidget)
+{
+    AppScreenServices services = app_screen_services(nullptr);
+    services.ksl_call = record_call;
+    app_screen_services(&services);
+    ASSERT_EQ(pr_builtin_install(), 0); // the property handlers, as start-up installs them
+    int names_id = sm_prop_id("names");
+    ASSERT_GT(names_id, 0);
+    ASSERT_GE(sm_prop_set_str(names_id, PR_MEMO1, "QUMAR"), 0);
+    struct Case {
+        int current_field; // 0: no current field
+        const char *called;
+    } cases[] = {
+        {0, ""},
+        {1, "call key_intercept(1, 'x', 2, 'X')"},
+        {9, ""}, // a widget without the mark
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.current_field);
+        screen_->current_element = c.current_field ? screen_->elements[c.current_field - 1] : nullptr;
+        actions().clear();
+        EXPECT_EQ(key_intercept_hook('x'), 'x');
+        EXPECT_EQ(joined_actions(), c.called);
+    }
+    screen_->current_element = nullptr;
 }
 
 // Through the script engine the typed character arrives as itself, colon and backslash too.
