@@ -280,8 +280,8 @@ TEST(TiffSplit, BigEndianSixteenBitPixelsReadBackEqual)
     }
 }
 
-// Finds the entry of a tag in the first directory of a little-endian classic TIFF and sets its
-// inline 32-bit value (a damaged file's strip byte count).
+// Finds the entry of a tag in a directory of a little-endian classic TIFF and sets its inline
+// value (a damaged file's strip byte count, a changed compression).
 bool patch_tag_in_directory(const std::string &path, int directory, uint16_t tag, uint32_t value)
 {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -326,6 +326,13 @@ TEST(TiffSplit, FailuresAnswerTheirCodesAndLeaveNoHalfWrittenPage)
     ASSERT_TRUE(write_fixture(damaged, {one_strip, one_strip}, "wl"));
     // The second page claims more strip bytes than the file holds.
     ASSERT_TRUE(patch_tag_in_directory(damaged, 1, TIFFTAG_STRIPBYTECOUNTS, 0x7fffff00));
+    // A JPEG page marked as old-style JPEG, which cannot be carried over raw.
+    PageSpec jpeg;
+    jpeg.compression = COMPRESSION_JPEG;
+    jpeg.rows_per_strip = jpeg.height;
+    const std::string old_jpeg = dir.file("old_jpeg.tif");
+    ASSERT_TRUE(write_fixture(old_jpeg, {jpeg}, "wl"));
+    ASSERT_TRUE(patch_tag_in_directory(old_jpeg, 0, TIFFTAG_COMPRESSION, COMPRESSION_OJPEG));
     const std::string not_tiff = dir.file("text.tif");
     test_support::write_file(not_tiff, "this is no TIFF file");
     std::filesystem::create_directory(dir.file("out"));
@@ -341,6 +348,7 @@ TEST(TiffSplit, FailuresAnswerTheirCodesAndLeaveNoHalfWrittenPage)
         {"not a TIFF file", not_tiff, dir.file("out/a"), TIFF_SPLIT_CANNOT_OPEN, {}},
         {"output folder missing", good, dir.file("nowhere/a"), TIFF_SPLIT_CANNOT_CREATE, {}},
         {"byte count beyond the file", damaged, dir.file("out/d"), TIFF_SPLIT_PAGE_FAILED, {"d00000.tif"}},
+        {"old-style JPEG", old_jpeg, dir.file("out/j"), TIFF_SPLIT_PAGE_FAILED, {"d00000.tif"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
