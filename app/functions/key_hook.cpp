@@ -17,6 +17,7 @@
 #include "app/functions/app_functions.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_qel.h"
@@ -63,16 +64,6 @@ std::string escaped(char c)
     out += c;
     return out;
 }
-
-// Windows-1252 lower-case letters become upper case; nothing else changes.
-unsigned char upper(unsigned char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 0xe0 && c <= 0xfe && c != 0xf7))
-        return static_cast<unsigned char>(c - 0x20);
-    return c;
-}
-
-bool is_lower(unsigned char c) { return upper(c) != c; }
 
 // One idle timer: off when its flag starts with "N" or its interval is 0 (or no number).
 // Answers true when the timer fires.
@@ -131,9 +122,8 @@ int key_intercept_hook(int key)
         return key;
     std::string call;
     if (key < 128) {
-        auto c = static_cast<unsigned char>(key);
-        call = "key_intercept(1, '" + escaped(static_cast<char>(c)) + "', " + (is_lower(c) ? "2" : "0") +
-               ", '" + escaped(static_cast<char>(upper(c))) + "')";
+        call = "key_intercept(1, '" + escaped(static_cast<char>(key)) + "', " + (sm_islower(key) ? "2" : "0") +
+               ", '" + escaped(static_cast<char>(sm_toupper(key))) + "')";
     } else {
         call = "key_intercept(0, '" + std::to_string(key) + "', 0, ' ')";
     }
