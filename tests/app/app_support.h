@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/functions/app_functions.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
