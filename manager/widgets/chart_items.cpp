@@ -77,6 +77,15 @@ const ValueList *list_of(int code)
 
 const short kBasicColours[16] = {0, 1, 2, 3, 4, 5, 6, 7, 128, 129, 130, 131, 132, 133, 134, 135};
 
+// A short as the chart would be drawn: unset ones count as their default.
+short effective_short(const SmChart *chart, int code, int index = 0)
+{
+    short value = chart_short(chart, code, index);
+    return value != CHART_UNSET ? value : sm_chart_default_value(sm_chart_item_by_code(code), index);
+}
+
+short effective_type(const SmChart *chart) { return effective_short(chart, CI_CHART_TYPE); }
+
 bool is_axis_item(const ChartItem &item) { return chart_is_vector(item) && !(item.flags & CHART_F_DS); }
 
 ChartValue &value_at(SmChart *chart, int row) { return chart->items->values[static_cast<std::size_t>(row)]; }
@@ -101,7 +110,7 @@ int index_allowed(const SmChart *chart, const ChartItem &item, int index)
         return PR_E_PROP_ITEM;
     if (is_axis_item(item))
         return index < kChartAxes ? 0 : PR_E_PROP_ITEM;
-    int limit = chart_type_of(chart) == CT_PIE ? 1 : kChartMaxDataSets;
+    int limit = effective_type(chart) == CT_PIE ? 1 : kChartMaxDataSets;
     int count = sm_chart_count(chart);
     int allowed = item.code == CI_Y_SOURCE ? std::min(count + 1, limit) : std::min(count, limit);
     return index < allowed ? 0 : PR_E_PROP_ITEM;
@@ -166,7 +175,7 @@ int sm_chart_item_applies(const SmChart *chart, int row, int index)
     if (!chart || !chart->items || row < 0 || row >= kChartItemCount)
         return PR_E_PROP;
     const ChartItem &item = chart_item_table()[row];
-    short type = chart_type_of(chart);
+    short type = effective_type(chart);
     if (unsigned bits = item.flags & CHART_A_MASK) {
         unsigned wanted = 0;
         switch (type) {
@@ -199,13 +208,13 @@ int sm_chart_item_applies(const SmChart *chart, int row, int index)
     case CI_HROT:
     case CI_VROT:
     case CI_DEPTH:
-        if (chart_short(chart, CI_3D) != C3D_YES)
+        if (effective_short(chart, CI_3D) != C3D_YES)
             return PR_E_PROP;
         break;
     case CI_LINE_STYLE:
     case CI_LINE_WIDTH:
     case CI_MARKER: {
-        short style = chart_short(chart, type == CT_XY ? CI_XY_STYLE : CI_BAR_STYLE, index);
+        short style = effective_short(chart, type == CT_XY ? CI_XY_STYLE : CI_BAR_STYLE, index);
         bool applies = item.code == CI_MARKER
                            ? style_is(style, {STYLE_LINE, STYLE_POINT, STYLE_TREND, STYLE_CURVE, STYLE_AREA})
                            : style_is(style, {STYLE_LINE, STYLE_TREND, STYLE_CURVE});
@@ -215,7 +224,7 @@ int sm_chart_item_applies(const SmChart *chart, int row, int index)
     }
     default: break;
     }
-    short placement = chart_short(chart, CI_LEGEND_PLACEMENT);
+    short placement = effective_short(chart, CI_LEGEND_PLACEMENT);
     bool by_position = item.code == CI_LEGEND_X_POS || item.code == CI_LEGEND_Y_POS ||
                        item.code == CI_LEGEND_X_ANCHOR || item.code == CI_LEGEND_Y_ANCHOR;
     bool by_location = item.code == CI_LEGEND_IN_DATA || item.code == CI_LEGEND_X_LOC ||
@@ -362,7 +371,7 @@ std::string sm_chart_validation_message(const SmChart *chart, int row, int numbe
 std::string sm_chart_default_text(const SmChart *chart, int row)
 {
     const ChartItem &item = chart_item_table()[row];
-    if (item.code == CI_VROT && chart_type_of(chart) == CT_PIE)
+    if (item.code == CI_VROT && effective_type(chart) == CT_PIE)
         return "30";
     return item.default_text;
 }
@@ -383,7 +392,7 @@ namespace {
 void adjust_data_sets(SmChart *chart, int index, bool appeared)
 {
     const ChartItem *table = chart_item_table();
-    bool pie = chart_type_of(chart) == CT_PIE;
+    bool pie = effective_type(chart) == CT_PIE;
     for (int row = 0; row < kChartItemCount; row++) {
         const ChartItem &item = table[row];
         if (!(item.flags & CHART_F_DS))

@@ -122,6 +122,8 @@ void sm_chart_free_items(SmChart *chart);
 int sm_chart_item_applies(const SmChart *chart, int row, int index);
 int sm_chart_item_validate(const SmChart *chart, int row, int index, int number, const char *text,
                            int show);
+// The message a failing check of the value shows ("" when it passes).
+std::string sm_chart_validation_message(const SmChart *chart, int row, int number, const char *text);
 int sm_chart_item_set(SmChart *chart, int row, int index, int number, const char *text);
 int sm_chart_fill_defaults(SmChart *chart, int force);
 int sm_chart_count(const SmChart *chart);
