@@ -106,7 +106,10 @@ int apply(int ordinal, const ChartArg *a, int n)
         started = true;
         return 0;
     case 21: started = false; return 0; // End
-    case 99: model = ChartModel{}; return 0; // New
+    case 99: // New
+        model = ChartModel{};
+        next_colour = 20;
+        return 0;
     case 31: return kinds(a, n, "t") ? chartlib_open(model, as_text(a[0])) : -1; // Open
     case 18: // Device
         if (!kinds(a, n, "tt") || (as_text(a[0]) != "txt" && as_text(a[0]) != "ppm"))

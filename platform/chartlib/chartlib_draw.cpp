@@ -191,7 +191,8 @@ std::string chartlib_text(const ChartModel &model, int width, int height)
         text_pie(model, lines, width);
     else
         text_plot(model, lines, width, height);
-    if (!model.legend.empty()) {
+    bool any_legend = std::any_of(model.legend.begin(), model.legend.end(), [](const std::string &entry) { return !entry.empty(); });
+    if (any_legend) {
         std::string legend = model.legend_title.empty() ? "" : model.legend_title + ": ";
         std::size_t set = 0;
         for (const std::string &entry : model.legend) {
