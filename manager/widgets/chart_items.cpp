@@ -8,6 +8,7 @@
 #include "vnt/sm_messages.h"
 
 #include "foundation/hooks/pi_hooks.h"
+#include "manager/display/sm_display_texts.h"
 #include "property/core/pr_request.h"
 
 #include <algorithm>
@@ -474,6 +475,10 @@ int sm_chart_item_set(SmChart *chart, int row, int index, int number, const char
     } catch (const std::bad_alloc &) {
         return -1;
     }
+    chart->items->text_lines.clear();
+    chart->items->text_columns = 0;
+    if (chart->area && chart->area->head.owner)
+        sm_area_mark_dirty(chart->area);
     ChangedRecord changed{4, chart->area, 0};
     pi_control(kRequestChanged, 58, &changed);
     return 0;

@@ -86,6 +86,9 @@ struct ChartItems {
     int foreground = 0;      // used while drawing
     int base_text_size = 0;  // tenths
     int pie_segments = 0;
+    // The chart drawn as text for the character display, until a setting changes.
+    std::vector<std::string> text_lines;
+    int text_columns = 0, text_rows = 0;
 };
 
 struct SmChart {

@@ -16,6 +16,7 @@
 
 #include "foundation/hooks/pi_hooks.h"
 #include "foundation/os/chart_library.h"
+#include "manager/display/sm_display_texts.h"
 #include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/obj_model.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -598,6 +600,8 @@ void redraw_if_source(SmArea *area, void *object, bool any)
     }
     for (const std::string &source : sources)
         if (source_refers(source, screen, object, any)) {
+            chart->items->text_columns = 0;
+            sm_area_mark_dirty(area);
             pi_control(kRequestRedraw, 0, area);
             return;
         }
@@ -751,6 +755,7 @@ extern "C" int sm_chart_attach_file(SmArea *area, const char *file, const char *
         return -14;
     try {
         sm_chart_of(area)->items->chart_file = file ? file : "";
+        sm_chart_of(area)->items->text_columns = 0;
     } catch (const std::bad_alloc &) {
         return -1;
     }
@@ -791,6 +796,39 @@ extern "C" void sm_chart_redraw_sources(void *object, int any)
         for (SmArea *area = window->areas; area; area = area->next)
             if (area->flags & AREA_CHART)
                 redraw_if_source(area, object, any != 0);
+}
+
+const std::vector<std::string> &sm_chart_text_lines(SmArea *area, int columns, int rows)
+{
+    static const std::vector<std::string> none;
+    SmChart *chart = sm_chart_of(area);
+    if (!chart || !chart->items || columns < 8 || rows < 4)
+        return none;
+    ChartItems &items = *chart->items;
+    if (items.text_columns == columns && items.text_rows == rows)
+        return items.text_lines;
+    items.text_lines.clear();
+    items.text_columns = columns, items.text_rows = rows;
+    if (!sm_ChartWarning(1))
+        return items.text_lines;
+    char name[512];
+    if (!sm_tmpnam_suffix(name, sizeof name, ".txt"))
+        return items.text_lines;
+    call(53, "WinDevice", {I(columns), I(rows)});
+    if (sm_chart_render_to(area, name, "txt") == 0) {
+        std::FILE *file = std::fopen(name, "rb");
+        char line[512];
+        while (file && std::fgets(line, sizeof line, file) && static_cast<int>(items.text_lines.size()) < rows) {
+            std::string text = line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            items.text_lines.push_back(text.substr(0, static_cast<std::size_t>(columns)));
+        }
+        if (file)
+            std::fclose(file);
+    }
+    std::remove(name);
+    return items.text_lines;
 }
 
 extern "C" int sm_chart_lib_state(void) { return started ? 1 : 0; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct SmArea;
 
@@ -16,6 +17,10 @@ const char *sm_chart_default_x_labels(int n);
 int sm_chart_count_words(const std::string &list);
 // A chart source read as a list with the wanted separator.
 std::string sm_chart_source_text(const std::string &source, char separator);
+
+// The chart drawn as text lines for a box interior of columns by rows (empty when charts are
+// off); kept with the record until a setting or a source changes.
+const std::vector<std::string> &sm_chart_text_lines(SmArea *area, int columns, int rows);
 
 // Registers the chart support: the starter behind sm_ChartWarning and the start-up and
 // shut-down callbacks. The chart library itself is installed by whoever links one.

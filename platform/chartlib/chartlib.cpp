@@ -3,6 +3,7 @@
 #include "platform/chartlib/chartlib.h"
 #include "platform/chartlib/chartlib_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,8 @@ std::vector<std::string> call_log;
 bool started = false;
 std::string device, device_target;
 int next_colour = 20;
+int text_columns = 64, text_rows = 18; // the text device's size, set by "WinDevice"
+constexpr std::size_t kLogLines = 20000;  // a long run keeps the latest calls
 
 std::string quoted(const char *text)
 {
@@ -43,6 +46,8 @@ void log_call(const char *tag, int ordinal, const ChartArg *args, int count)
         default: line += " &"; break;
         }
     }
+    if (call_log.size() >= kLogLines)
+        call_log.erase(call_log.begin(), call_log.begin() + static_cast<long>(kLogLines / 2));
     call_log.push_back(std::move(line));
 }
 
@@ -91,7 +96,11 @@ int draw()
     std::FILE *file = std::fopen(device_target.c_str(), "w");
     if (!file)
         return -1;
-    std::string text = chartlib_text(model, 64, 16);
+    std::string text = chartlib_text(model, text_columns, text_rows);
+    // Titles, axis and legend take rows of their own: the plot gives them up.
+    int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    if (lines > text_rows)
+        text = chartlib_text(model, text_columns, text_rows - (lines - text_rows));
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written ? 0 : -1;
 }
@@ -227,6 +236,11 @@ int apply(int ordinal, const ChartArg *a, int n)
             if (a[i].kind == CHART_ARG_TEXT)
                 model.lists.push_back(as_text(a[i]));
         return 0;
+    case 53: // WinDevice: the text device's columns and rows
+        if (!kinds(a, n, "ii") || as_int(a[0]) < 8 || as_int(a[0]) > 250 || as_int(a[1]) < 4 || as_int(a[1]) > 250)
+            return -1;
+        text_columns = as_int(a[0]), text_rows = as_int(a[1]);
+        return 0;
     default: return 0; // settings the drawing does not use
     }
 }
@@ -268,6 +282,7 @@ void chartlib_unload()
     started = false;
     device.clear();
     device_target.clear();
+    text_columns = 64, text_rows = 18;
     chartlib_model() = ChartModel{};
 }
 

@@ -84,6 +84,8 @@ struct ChartDrawing : DisplayFixture {
     void SetUp() override
     {
         DisplayFixture::SetUp();
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
         std::ofstream(graph_files.file("grafcap")) << "txt\nppm\n";
         env.set("IPT", graph_files.path().c_str());
         sm_chart_support_install();
@@ -346,6 +348,25 @@ TEST_F(ChartDrawing, RenamingAWidgetRedrawsTheChartsThatNameIt)
     sm_chart_redraw_sources(sales, 1);
     for (auto &[request, data] : controls())
         EXPECT_NE(request, 3850) << "a literal list names nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChartDrawing, ChartBoxesShowTheirChartAsTextInTheDisplay)
+{
+    set(PR_CHART_TYPE, 0, 11);
+    set(PR_Y_VALUE_SOURCE, 1, "=2 4 8");
+    set(PR_TITLE, 0, "Beds");
+    sm_flush();
+    display_test::expect_golden("chart_box");
+    std::string shown = display_test::dump_display();
+    EXPECT_NE(shown.find("Beds"), std::string::npos);
+    // A changed setting draws the chart again.
+    set(PR_TITLE, 0, "Rooms");
+    sm_flush();
+    EXPECT_NE(display_test::dump_display().find("Rooms"), std::string::npos);
 }
 
 } // namespace
