@@ -533,15 +533,26 @@ int sm_chart_fill_defaults(SmChart *chart, int force)
     return 0;
 }
 
-extern "C" int sm_chart_prop_get(PropRequest *request)
+namespace {
+
+// The chart and item a property request names: 0, or the error to answer.
+int requested_item(PropRequest *request, SmChart *&chart, int &row, int &index)
 {
-    SmChart *chart = request && request->object ? sm_chart_of(static_cast<SmArea *>(request->object)) : nullptr;
+    chart = request && request->object ? sm_chart_of(static_cast<SmArea *>(request->object)) : nullptr;
     if (!chart || !chart->items)
         return PR_E_OBJ_TYPE;
-    int index = 0;
-    int row = sm_chart_item_by_prop(request->prop, request->item, &index);
-    if (row < 0)
-        return PR_E_PROP;
+    row = sm_chart_item_by_prop(request->prop, request->item, &index);
+    return row < 0 ? PR_E_PROP : 0;
+}
+
+} // namespace
+
+extern "C" int sm_chart_prop_get(PropRequest *request)
+{
+    SmChart *chart = nullptr;
+    int row = 0, index = 0;
+    if (int error = requested_item(request, chart, row, index))
+        return error;
     if (int applies = sm_chart_item_applies(chart, row, index))
         return applies;
     const ChartItem &item = chart_item_table()[row];
@@ -557,13 +568,10 @@ extern "C" int sm_chart_prop_get(PropRequest *request)
 
 extern "C" int sm_chart_prop_set(PropRequest *request)
 {
-    SmChart *chart = request && request->object ? sm_chart_of(static_cast<SmArea *>(request->object)) : nullptr;
-    if (!chart || !chart->items)
-        return PR_E_OBJ_TYPE;
-    int index = 0;
-    int row = sm_chart_item_by_prop(request->prop, request->item, &index);
-    if (row < 0)
-        return PR_E_PROP;
+    SmChart *chart = nullptr;
+    int row = 0, index = 0;
+    if (int error = requested_item(request, chart, row, index))
+        return error;
     const ChartItem &item = chart_item_table()[row];
     if (int bounds = index_allowed(chart, item, index))
         return bounds;

@@ -389,31 +389,46 @@ extern "C" int sm_chart_fill_defaults_area(SmArea *area, int force)
     return chart ? sm_chart_fill_defaults(chart, force) : -1;
 }
 
+namespace {
+
+// The value of an item of the chart and whether it is a vector; null when there is none.
+const ChartValue *value_of(const SmChart *chart, int code, bool &vector)
+{
+    int row = sm_chart_item_by_code(code);
+    if (!chart || !chart->items || row < 0)
+        return nullptr;
+    vector = chart_is_vector(items[row]);
+    return &chart->items->values[static_cast<std::size_t>(row)];
+}
+
+template <typename T>
+const T *element(const std::vector<T> &elements, int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < elements.size() ? &elements[static_cast<std::size_t>(index)]
+                                                                           : nullptr;
+}
+
+} // namespace
+
 const std::string &chart_text(const SmChart *chart, int code, int index)
 {
     static const std::string empty;
-    int row = sm_chart_item_by_code(code);
-    if (!chart || !chart->items || row < 0)
+    bool vector = false;
+    const ChartValue *value = value_of(chart, code, vector);
+    if (!value)
         return empty;
-    const ChartValue &value = chart->items->values[static_cast<std::size_t>(row)];
-    if (!chart_is_vector(items[row]))
-        return value.text;
-    if (index < 0 || static_cast<std::size_t>(index) >= value.texts.size())
-        return empty;
-    return value.texts[static_cast<std::size_t>(index)];
+    const std::string *text = vector ? element(value->texts, index) : &value->text;
+    return text ? *text : empty;
 }
 
 short chart_short(const SmChart *chart, int code, int index)
 {
-    int row = sm_chart_item_by_code(code);
-    if (!chart || !chart->items || row < 0)
+    bool vector = false;
+    const ChartValue *value = value_of(chart, code, vector);
+    if (!value)
         return CHART_UNSET;
-    const ChartValue &value = chart->items->values[static_cast<std::size_t>(row)];
-    if (!chart_is_vector(items[row]))
-        return value.value;
-    if (index < 0 || static_cast<std::size_t>(index) >= value.shorts.size())
-        return CHART_UNSET;
-    return value.shorts[static_cast<std::size_t>(index)];
+    const short *number = vector ? element(value->shorts, index) : &value->value;
+    return number ? *number : CHART_UNSET;
 }
 
 short chart_type_of(const SmChart *chart) { return chart_short(chart, CI_CHART_TYPE); }

@@ -64,14 +64,7 @@ std::string read_file(const std::string &path)
 
 void expect_log(const std::string &name, const std::string &actual)
 {
-    const std::string path = std::string(VNT_SOURCE_DIR) + "/tests/manager/golden/" + name + ".txt";
-    if (const char *update = std::getenv("VNT_UPDATE_GOLDEN"); update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing golden file " << path;
-    EXPECT_EQ(actual, read_file(path)) << "call log differs from " << path;
+    display_test::expect_golden_text(name, actual);
 }
 
 struct ChartDrawing : DisplayFixture {
