@@ -244,19 +244,6 @@ inline void expect_golden_text(const std::string &name, const std::string &actua
     EXPECT_EQ(actual, expected.str()) << "differs from " << path;
 }
 
-inline void expect_golden(const std::string &name)
-{
-    const std::string path = std::string(VNT_SOURCE_DIR) + "/tests/manager/golden/" + name + ".txt";
-    const std::string actual = dump_display();
-    if (const char *update = std::getenv("VNT_UPDATE_GOLDEN"); update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing golden file " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(actual, expected.str()) << "display differs from " << path;
-}
+inline void expect_golden(const std::string &name) { expect_golden_text(name, dump_display()); }
 
 } // namespace display_test
