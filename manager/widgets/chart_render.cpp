@@ -701,9 +701,10 @@ extern "C" int sm_chart_render(SmArea *area)
         return 0;
     short type = chart_type_of(&copy);
     if (design_mode() && sm_chart_count(&copy) == 0) {
-        sm_chart_item_set(&copy, sm_chart_item_by_code(CI_Y_SOURCE), 0, 0, "@chart_sample");
-        if (type == CT_HIGH_LOW)
-            sm_chart_item_set(&copy, sm_chart_item_by_code(CI_Y_SOURCE), 1, 0, "@chart_sample");
+        // A source naming no field: the sample lists stand in for its data. Set on the copy
+        // directly, so that the display is not told of a change to the chart.
+        std::vector<std::string> &sources = copy.items->values[static_cast<std::size_t>(sm_chart_item_by_code(CI_Y_SOURCE))].texts;
+        sources.assign(type == CT_HIGH_LOW ? 2 : 1, "@chart_sample");
     }
     if (sm_chart_fill_defaults(&copy, 1) != 0)
         return 0;

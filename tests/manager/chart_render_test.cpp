@@ -363,3 +363,18 @@ TEST_F(ChartDrawing, ChartBoxesShowTheirChartAsTextInTheDisplay)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChartDrawing, InDesignModeAChartWithoutDataShowsTheSampleLists)
+{
+    set(PR_CHART_TYPE, 0, 13); // high/low: two data sets
+    int before = sm_inquire(I_INXFORM);
+    sm_iset(I_INXFORM, 1);
+    std::string log = draw();
+    sm_iset(I_INXFORM, before);
+    EXPECT_EQ(lines_with(log, "Data"), std::vector<std::string>{"Data 12 2 \"10 20 40 50 80\" \"45 45 45 45 45\""});
+    EXPECT_EQ(sm_chart_count(sm_chart_of(area)), 0) << "the chart itself keeps no data set";
+}
+
+} // namespace
