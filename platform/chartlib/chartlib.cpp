@@ -283,7 +283,7 @@ void chartlib_unload()
     device.clear();
     device_target.clear();
     text_columns = 64, text_rows = 18;
-    chartlib_model() = ChartModel{};
+    // The model stays: unloading may run at process exit, and "New" starts every chart afresh.
 }
 
 void chartlib_install() { chart_lib_loader_install(chartlib_module, chartlib_unload); }
