@@ -93,7 +93,8 @@ int draw()
         return 0;
     if (device == "ppm")
         return chartlib_ppm(model, device_target, 320, 240);
-    std::FILE *file = std::fopen(device_target.c_str(), "w");
+    // Lines end in "\n" on every host, so that a chart drawn anywhere reads the same.
+    std::FILE *file = std::fopen(device_target.c_str(), "wb");
     if (!file)
         return -1;
     std::string text = chartlib_text(model, text_columns, text_rows);
