@@ -722,6 +722,9 @@ bool build_box(Builder &b, const Line &line)
         return b.fail("out of memory");
     area->flags = static_cast<std::uint32_t>(flags);
     area->style = static_cast<unsigned char>(style);
+    // A chart has its record from the start, as when read from a file; a data line replaces it.
+    if ((area->flags & AREA_CHART) && screen_box_data_read(area, nullptr, 0) != 0)
+        return b.fail("out of memory");
     b.current = area;
     b.current_kind = SM_OBJ_AREA;
     return true;

@@ -90,6 +90,7 @@ struct ChartDrawing : DisplayFixture {
         SmScreen *built = nullptr;
         std::string error;
         ASSERT_EQ(screen_source_build(kChartScreen, &built, &error), 0) << error;
+        ASSERT_NE(sm_chart_of(built->areas), nullptr) << "a chart box built from a source has its record";
         register_screen("chart", built);
         ASSERT_EQ(sm_r_form("chart"), 0);
         for (SmArea *a = sm_cur_screen->areas; a; a = a->next)
