@@ -43,6 +43,8 @@
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
+#include "manager/widgets/chart_render.h"
+#include "platform/chartlib/chartlib.h"
 #include "platform/term/term_device.h"
 #include "platform/term/term_mouse.h"
 #include "present/pi_headless.h"
@@ -169,6 +171,9 @@ int main(int argc, char **argv)
     // The web-deployment property set is the first thing the program registers.
     web_prop_install();
     web_prop_hook_install();
+    // Charts are drawn by the chart library linked into this build.
+    sm_chart_support_install();
+    chartlib_install();
     bool headless = false;
     bool keys = false;
     const char *show_library = nullptr;
