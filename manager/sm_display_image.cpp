@@ -61,8 +61,6 @@ int cursor_setting = 1;
 int cursor_shown = 1; // -1: unknown (the terminal was someone else's)
 int cursor_style_sent = 0; // the terminal starts with its plain (overwrite) cursor
 constexpr int kCapCursorInsert = 53, kCapCursorOverwrite = 54;
-constexpr int kRequestCursorVisible = 2048, kRequestCursorStyle = 2049;
-constexpr int kRequestStatusFunction = 1024, kRequestStatusLine = 1025;
 int tracked_row = -1, tracked_col = -1;
 std::vector<DisplayCell> shown; // kMaxLines x kMaxColumns
 
@@ -447,7 +445,7 @@ void sm_cursor_put(int row, int column)
         pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &to);
     } else {
         int position[2] = {row, column};
-        pi_control(2050, 0, position);
+        pi_control(PI_CTL_CARET_EVENT, 0, position);
     }
     tracked_row = row;
     tracked_col = column;
@@ -537,7 +535,7 @@ void sm_cursor_state_update(void)
         if (style != cursor_style_sent) {
             send(style ? kCapCursorInsert : kCapCursorOverwrite);
             if (!character_mode())
-                pi_control(kRequestCursorStyle, style, nullptr);
+                pi_control(PI_CTL_CARET_INSERT, style, nullptr);
         }
         if (wanted != cursor_shown)
             send(wanted ? PI_VCAP_CURSOR_ON : PI_VCAP_CURSOR_OFF);
@@ -548,8 +546,8 @@ void sm_cursor_state_update(void)
         send(style && sm_video_string_length(kCapCursorInsert) != 0 ? kCapCursorInsert : PI_VCAP_CURSOR_ON);
     }
     if (sent && !character_mode()) {
-        pi_control(kRequestCursorVisible, wanted, nullptr);
-        pi_control(kRequestCursorStyle, style, nullptr);
+        pi_control(PI_CTL_CARET_ON, wanted, nullptr);
+        pi_control(PI_CTL_CARET_INSERT, style, nullptr);
     }
     cursor_shown = wanted;
     cursor_style_sent = style;
@@ -830,8 +828,8 @@ void sm_line_refresh(int line)
         auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
         if (!status_function || status_function() == 0) {
             if (status_function)
-                pi_control(kRequestStatusFunction, 0, nullptr);
-            pi_control(kRequestStatusLine, 0, nullptr);
+                pi_control(PI_CTL_STATUS_SET, 0, nullptr);
+            pi_control(PI_CTL_UPDATE_NOW, 0, nullptr);
         }
         sm_line_clean(line);
         return;

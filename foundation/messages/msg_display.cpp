@@ -259,7 +259,7 @@ void sm_msg_display(const char *text, int quiet, int number)
     if (pi_control_installed()) {
         if (busy_cursor && sm_delay_cursor_state() != busy_cursor)
             sm_delay_cursor(busy_cursor);
-        pi_control(PI_REQ_MESSAGE_ACK, 0, nullptr);
+        pi_control(PI_CTL_MSGBOX_END, 0, nullptr);
     }
     msg_set_in_error(0);
     sm_query_pos_set(0, 0);
