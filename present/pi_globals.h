@@ -4,12 +4,12 @@
 // Everything runs on the program's one thread; nothing here locks.
 #pragma once
 
+#include "present/pi_indtbl.h"
 #include "vnt/pi_driver.h"
 
 #include <cstdint>
 
 struct PiInputQueue;
-struct PiIndexTable;
 struct PiAliasTable;
 struct SmScreen;
 

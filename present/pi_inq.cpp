@@ -7,6 +7,7 @@
 // left half in the queue. Window ids and other 32-bit values travel as two words, high first.
 #include "present/pi_inq.h"
 
+#include "present/pi_screens.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -318,6 +319,10 @@ int pi_put_pkt_4137(const char *text, int origin)
 
 int pi_put_pkt_4140(SmScreen *screen, int field)
 {
+    // A list of a window the user cannot be working in is not read back.
+    SmScreen *current = pi_current_screen();
+    if (!screen || (screen != current && !pi_screens_stacked_together(screen, current)))
+        return -1;
     const std::int32_t id = window_id_of(screen);
     return put_list({PI_PKT_LIST_SELECTION, high_word(id), low_word(id), field});
 }

@@ -73,6 +73,7 @@ int pi_put_pkt_4134(SmScreen *screen, int field, int occurrence, const char *tex
 int pi_put_pkt_4135(SmScreen *screen, int field, int occurrence);
 // -3: an outside command refused (a message says so; nothing is queued).
 int pi_put_pkt_4137(const char *text, int origin);
+// Only for the current screen or one stacked together with it, else -1.
 int pi_put_pkt_4140(SmScreen *screen, int field);
 // Suppresses packet 4132 (focus changes) while set; answers the previous setting.
 int pi_inq_suppress_select(int on);

@@ -3,6 +3,7 @@
 #include "tests/present/present_support.h"
 
 #include "present/pi_inq.h"
+#include "manager/window_stack.h"
 #include "screen/objects/sm_screen.h"
 #include "tests/support/env_guard.h"
 #include "vnt/sm_errout.h"
@@ -71,6 +72,8 @@ TEST_F(PiInq, AFailedGrowthInsideAPacketLeavesTheQueueAsItWas)
     pi_inq_fail_growth(true);
     SmScreen screen{};
     screen.window_id = 9;
+    SmScreen *saved_current = sm_cur_screen;
+    sm_cur_screen = &screen;
     struct Producer {
         const char *what;
         std::function<int()> put;
@@ -94,6 +97,27 @@ TEST_F(PiInq, AFailedGrowthInsideAPacketLeavesTheQueueAsItWas)
                   words);
     }
     pi_inq_fail_growth(false);
+    sm_cur_screen = saved_current;
+}
+
+TEST_F(PiInq, ListSelectionsAreReadOnlyFromTheWindowInUse)
+{
+    SmScreen current{}, below{};
+    current.window_id = 2;
+    below.window_id = 1;
+    current.below = &below;
+    below.above = &current;
+    SmScreen *saved_current = sm_cur_screen, *saved_top = sm_top_window;
+    sm_cur_screen = sm_top_window = &current;
+    EXPECT_EQ(pi_put_pkt_4140(&below, 4), -1);
+    EXPECT_EQ(pi_put_pkt_4140(nullptr, 4), -1);
+    EXPECT_EQ(pi_inq_count(), 0);
+    current.flags |= SCR_SIBLING; // stacked onto the window below
+    EXPECT_EQ(pi_put_pkt_4140(&below, 4), 0);
+    EXPECT_EQ(pi_put_pkt_4140(&current, 5), 0);
+    EXPECT_EQ(drain(), (std::vector<int>{PI_PKT_LIST_SELECTION, 0, 1, 4, PI_PKT_LIST_SELECTION, 0, 2, 5}));
+    sm_cur_screen = saved_current;
+    sm_top_window = saved_top;
 }
 
 TEST_F(PiInq, TakingBackAndTakingSeveralStopAtWhatWaits)

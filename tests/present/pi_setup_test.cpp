@@ -102,7 +102,7 @@ TEST_F(PiSetup, StartsTheDriverThenBuildsTheSharedState)
 
     PiMenuState *menus = pi_globals()->menus;
     ASSERT_NE(menus->links, nullptr);
-    EXPECT_EQ(menus->menus->records_per_block, PI_MENU_TABLE_BLOCK);
+    EXPECT_EQ(menus->menus->per_block, PI_MENU_TABLE_BLOCK);
     EXPECT_EQ(menus->items->record_size, PI_MENU_ITEM_RECORD_SIZE);
     EXPECT_EQ(menus->last_popup_install_id, -1);
     EXPECT_EQ(menus->flags & (PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN),
