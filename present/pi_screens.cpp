@@ -3,6 +3,7 @@
 #include "present/pi_screens.h"
 
 #include "manager/window_stack.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -11,6 +12,8 @@ namespace {
 
 constexpr std::uint32_t kStacked = SCR_SIBLING;
 constexpr std::uint32_t kDialog = SCR_DIALOG;
+constexpr int kEditHelp = 71;
+constexpr int kEdit3d = 91;
 
 struct PiSelectSave {
     SmScreen *replaced;
@@ -131,6 +134,34 @@ SmElement *pi_screen_field(SmScreen *screen, int field)
 
 int pi_screen_in_editor(SmScreen *screen) { return screen && (screen->flags & SCR_EDITING) ? 1 : 0; }
 int pi_screen_is_hidden(SmScreen *screen) { return screen && (screen->flags & SCR_HIDDEN) ? 1 : 0; }
+
+const unsigned char *pi_screen_edit(SmScreen *screen, int key)
+{
+    return screen ? edit_find_raw(screen->head.ext, key) : nullptr;
+}
+
+const unsigned char *pi_screen_help_edit(SmScreen *screen)
+{
+    const unsigned char *record = pi_screen_edit(screen, kEditHelp);
+    return record ? record + edit_head_length(kEditHelp) : nullptr;
+}
+
+int pi_screen_3d_default(SmScreen *screen)
+{
+    const unsigned char *record = pi_screen_edit(screen, kEdit3d);
+    return !record || record[0] <= 2 || record[2] == 0 ? 1 : 0;
+}
+
+int pi_screen_3d_on(SmScreen *screen)
+{
+    const unsigned char *record = pi_screen_edit(screen, kEdit3d);
+    return record && record[0] > 2 && record[2] == 1 ? 1 : 0;
+}
+
+int pi_screen_flag_8(SmScreen *screen) { return screen && (screen->flags & 0x8) ? 1 : 0; }
+int pi_screen_flag_10000(SmScreen *screen) { return screen && (screen->flags & 0x10000) ? 1 : 0; }
+int pi_screen_flag_40000(SmScreen *screen) { return screen && (screen->flags & 0x40000) ? 1 : 0; }
+int pi_screen_flag_10000000(SmScreen *screen) { return screen && (screen->flags & 0x10000000) ? 1 : 0; }
 
 void pi_screen_set_origin(SmScreen *screen, int column, int line)
 {

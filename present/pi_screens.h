@@ -35,6 +35,18 @@ const char *pi_screen_name(SmScreen *screen);
 SmElement *pi_screen_field(SmScreen *screen, int field);
 int pi_screen_in_editor(SmScreen *screen);
 int pi_screen_is_hidden(SmScreen *screen);
+// The screen's edit record of a key (pointing at its length byte), or null.
+const unsigned char *pi_screen_edit(SmScreen *screen, int key);
+// The data of the screen's help edit (71) after its two header bytes, or null.
+const unsigned char *pi_screen_help_edit(SmScreen *screen);
+// 3-D look: no edit 91 or value 0 is the default; value 1 switches it on.
+int pi_screen_3d_default(SmScreen *screen);
+int pi_screen_3d_on(SmScreen *screen);
+// Screen flag bits read by the form-style and activation code.
+int pi_screen_flag_8(SmScreen *screen);
+int pi_screen_flag_10000(SmScreen *screen);
+int pi_screen_flag_40000(SmScreen *screen);
+int pi_screen_flag_10000000(SmScreen *screen);
 void pi_screen_set_origin(SmScreen *screen, int column, int line);
 void pi_screen_move_origin(SmScreen *screen, int column_delta, int line_delta);
 

@@ -9,6 +9,7 @@
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
 #include "present/pi_inq.h"
+#include "manager/sm_display.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_options.h"
 
@@ -49,6 +50,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     pi_set_io_hook(pi_io_hook);
     // Presentation records on objects are freed through this layer from now on.
     ext_free_register(EXT_PRESENTATION, pi_ext_free);
+    sm_delay_cursor(2); // the busy cursor as the screen manager has it, now on the window system
 
     pi_alias_free(*globals->font_aliases);
     *globals->font_aliases = pi_alias_build(PI_ALIAS_FONTS);

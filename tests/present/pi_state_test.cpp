@@ -7,6 +7,7 @@
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
 #include "present/pi_screens.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_memory.h"
@@ -279,6 +280,32 @@ TEST_F(PiExtChains, APresentationRecordIsFreedThroughThisLayer)
     EXPECT_EQ(classes_freed, 1);
     EXPECT_EQ(pi_reg_first(PI_REG_UPDATE), nullptr); // nothing waits for a freed record
     pi_ext_class_free_register(PI_REC_LABEL, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PiRegistry, TheThreeDLookFollowsTheScreensEdit)
+{
+    struct Case {
+        int value; // -1: no edit
+        int is_default, is_on;
+    } cases[] = {{-1, 1, 0}, {0, 1, 0}, {1, 0, 1}, {2, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        SmScreen screen{};
+        screen.head.owner = &screen;
+        if (c.value >= 0) {
+            const unsigned char value = static_cast<unsigned char>(c.value);
+            ASSERT_EQ(edit_set(&screen, 91, &value, 1), 0);
+        }
+        EXPECT_EQ(pi_screen_3d_default(&screen), c.is_default);
+        EXPECT_EQ(pi_screen_3d_on(&screen), c.is_on);
+        ext_free_chain(&screen.head.ext);
+    }
+    EXPECT_EQ(pi_screen_3d_on(nullptr), 0);
+    EXPECT_EQ(pi_screen_help_edit(nullptr), nullptr);
 }
 
 } // namespace
