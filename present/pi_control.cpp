@@ -11,6 +11,7 @@
 #include "vnt/sm_memory.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {

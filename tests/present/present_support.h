@@ -19,8 +19,8 @@ protected:
 
     static void clean()
     {
+        pi_setup_reset(); // gives the alias values back to the driver first
         pi_record_uninstall();
-        pi_setup_reset();
         pi_set_control_hook(nullptr);
         pi_set_io_hook(nullptr);
         pi_mark_keys_set_up(0);
