@@ -9,6 +9,7 @@
 
 #include "present/pi_screens.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_setup.h"
@@ -280,6 +281,9 @@ int pi_put_pkt_4134(SmScreen *screen, int field, int occurrence, const char *tex
     const int length = text ? static_cast<int>(std::strlen(text)) : 0;
     if (length > 0xffff || !reserve(6 + length))
         return -1;
+    // The text was typed into a window: which window is active is for the window system to say.
+    if (PiControlHook hook = pi_get_control_hook())
+        hook(PI_CTL_ACTIVATION_RESET, 0, nullptr);
     if (put_list({PI_PKT_PUT_TEXT, high_word(id), low_word(id), field, occurrence, length}) != 0)
         return -1;
     if (pi_inq_put_chars(text, length) != 0) {

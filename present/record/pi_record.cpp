@@ -608,7 +608,7 @@ bool pi_record_install(const char *log_path)
     Recorder &r = rec();
     pi_record_uninstall();
     if (log_path) {
-        r.file = std::fopen(log_path, "w");
+        r.file = std::fopen(log_path, "wb"); // the same lines on every host
         if (!r.file)
             return false;
     }
