@@ -4,7 +4,7 @@
 // answered 0, which is also the answer of requests whose module does not serve them yet.
 #include "present/pi_control.h"
 
-#include "manager/keysets.h"
+#include "manager/term/keysets.h"
 #include "present/pi_globals.h"
 #include "present/pi_inq.h"
 #include "present/pi_keys.h"

@@ -2,7 +2,7 @@
 // from the base form (bottom) through the `above` links to the top window.
 #include "present/pi_screens.h"
 
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"

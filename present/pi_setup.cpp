@@ -9,7 +9,7 @@
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
 #include "present/pi_inq.h"
-#include "manager/sm_display.h"
+#include "manager/display/sm_display.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_options.h"
 

@@ -2,7 +2,7 @@
 // unit table, the driver's key tables, and codes nobody serves.
 #include "tests/present/present_support.h"
 
-#include "manager/keysets.h"
+#include "manager/term/keysets.h"
 #include "present/pi_control.h"
 #include "present/pi_globals.h"
 #include "present/pi_inq.h"

@@ -3,7 +3,7 @@
 #include "tests/present/present_support.h"
 
 #include "present/pi_inq.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/sm_screen.h"
 #include "tests/support/env_guard.h"
 #include "vnt/sm_errout.h"

@@ -2,7 +2,7 @@
 // window-stack accessors, index tables and extension chains.
 #include "tests/present/present_support.h"
 
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "present/pi_ext.h"
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
