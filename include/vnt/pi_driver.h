@@ -226,7 +226,8 @@ extern "C" {
 #define PI_TAB_CARD_DIRTY 6  /* mark the card's graphics object changed */
 #define PI_TAB_CARD_SHOW 7   /* show the windows of a card's widgets */
 
-/* ---- Table C: driver operations ---- */
+/* ---- Table C: driver operations ----
+ * "answers 0": the MS-Windows driver does nothing for the operation and returns 0. */
 /* start the window system; may replace the argument count and vector */
 #define PI_OP_START                    0x000
 #define PI_OP_QUIT                     0x001  /* ask the application to quit */
