@@ -53,6 +53,8 @@ void hooks_fail_allocation(int nth);
 
 // The runtime's own list-20 table and its row count.
 const FuncEntry *hooks_lib_function_table(int *count);
+// The rows of that table kept in script_functions.cpp, and their count.
+const FuncEntry *hooks_lib_function_rows(int *count);
 void hooks_lib_functions_forget();
 
 // Frees every hook copy and list array and forgets that the runtime's table was installed, and
