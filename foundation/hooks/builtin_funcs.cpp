@@ -38,14 +38,6 @@
 
 namespace {
 
-#define STR_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_STRING, 0, 0}
-#define DBL_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_DOUBLE, 0, 0}
-#define VOID_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_VOID, 0, 0}
-#define INT_FN(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}
-
 const FuncEntry kLibFunctions[] = {
     // String results
     STR_FN("sm_pinquire(i)", sm_pinquire),
@@ -246,11 +238,6 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_transfer(s)", sm_transfer),
     INT_FN("sm_delay_cursor(i)", sm_delay_cursor),
 };
-
-#undef STR_FN
-#undef DBL_FN
-#undef VOID_FN
-#undef INT_FN
 
 bool lib_functions_installed;
 

@@ -64,14 +64,6 @@ const char *o_strip_amt_script(int n, int occurrence, const char *text)
     return sm_o_strip_amt_ptr(n, occurrence, stripping_copy(text));
 }
 
-#define STR_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_STRING, 0, 0}
-#define DBL_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_DOUBLE, 0, 0}
-#define VOID_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_VOID, 0, 0}
-#define INT_FN(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}
-
 const FuncEntry kRows[] = {
     // String results
     STR_FN("sm_tmpnam()", sm_tmpnam),
@@ -283,11 +275,6 @@ const FuncEntry kRows[] = {
     INT_FN("sm_prop_set_m_int(i,i,i,i)", sm_prop_set_m_int),
     INT_FN("sm_prop_set_m_str(i,i,i,s)", sm_prop_set_m_str),
 };
-
-#undef STR_FN
-#undef DBL_FN
-#undef VOID_FN
-#undef INT_FN
 
 } // namespace
 

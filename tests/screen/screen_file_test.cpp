@@ -682,19 +682,32 @@ TEST(ScreenFileFields, TabLayoutOnReadingRenumbersByPosition)
 }
 
 
-// The body of the first record of a type in a file (header: type, subtype, u16 length with the
-// header, u16 count); empty when there is none.
-Bytes record_body(const Bytes &file, int type)
+// Where the first record of a type starts in a file (header: type, subtype, u16 length with the
+// header, u16 count), and its length; 0 when there is none.
+std::size_t record_at(const Bytes &file, int type, std::size_t *length_out = nullptr)
 {
     for (std::size_t at = 12; at + 6 <= file.size();) {
         std::size_t length = static_cast<std::size_t>((file[at + 2] << 8) | file[at + 3]);
         if (length < 6 || at + length > file.size())
             break;
-        if (file[at] == type)
-            return Bytes(file.begin() + static_cast<long>(at) + 6, file.begin() + static_cast<long>(at + length));
+        if (file[at] == type) {
+            if (length_out)
+                *length_out = length;
+            return at;
+        }
         at += length;
     }
-    return {};
+    return 0;
+}
+
+// The body of the first record of a type; empty when there is none.
+Bytes record_body(const Bytes &file, int type)
+{
+    std::size_t length = 0;
+    std::size_t at = record_at(file, type, &length);
+    if (at == 0)
+        return {};
+    return Bytes(file.begin() + static_cast<long>(at) + 6, file.begin() + static_cast<long>(at + length));
 }
 
 // Record 13 keeps each scrolling array's maximum, scroll increment, flags and shift data in
@@ -777,18 +790,11 @@ TEST(ScreenFileColours, AShownScreenWritesTheColoursItWasMadeWith)
 
 namespace {
 
-// The header of the first record of a type: {count} or -1 when there is none.
+// The count in the header of the first record of a type; -1 when there is none.
 int record_count(const Bytes &file, int type)
 {
-    for (std::size_t at = 12; at + 6 <= file.size();) {
-        std::size_t length = static_cast<std::size_t>((file[at + 2] << 8) | file[at + 3]);
-        if (length < 6 || at + length > file.size())
-            break;
-        if (file[at] == type)
-            return (file[at + 4] << 8) | file[at + 5];
-        at += length;
-    }
-    return -1;
+    std::size_t at = record_at(file, type);
+    return at == 0 ? -1 : (file[at + 4] << 8) | file[at + 5];
 }
 
 TEST_F(ScreenFiles, TheElementTableSizesCountTheirFiveFields)
