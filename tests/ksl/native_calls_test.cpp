@@ -23,6 +23,16 @@ int probe(const char *first, const char *second)
     return 0;
 }
 
+// A file name written into a script text: its colons (a Windows drive) doubled, so that colon
+// expansion leaves them as they are.
+std::string in_script(const std::string &path)
+{
+    std::string out;
+    for (char c : path)
+        out += c == ':' ? std::string("::") : std::string(1, c);
+    return out;
+}
+
 class NativeCalls : public KslTest {
 protected:
     void SetUp() override
@@ -87,7 +97,7 @@ TEST_F(NativeCalls, AValueThatRescansItselfStopsWithTheExpansionError)
 // A global array (the variables a native function reaches) keeps its lines through a file.
 TEST_F(NativeCalls, AnArrayVariableGoesToAFileAndBack)
 {
-    const std::string file = dir_.file("lines.txt");
+    const std::string file = in_script(dir_.file("lines.txt"));
     EXPECT_EQ(run("global lines(12)[5] = {\"first\", \"second line\", \"3\"}\n"
                   "call emit(sm_fio_a2f(\"" + file + "\", \"lines\"))\n"
                   "global lines(12)[5]\n"
@@ -101,11 +111,11 @@ TEST_F(NativeCalls, AnArrayVariableGoesToAFileAndBack)
 // The runtime's own functions are reached from scripts by name.
 TEST_F(NativeCalls, ScriptsReachTheRuntimesOwnFunctions)
 {
-    const std::string made = dir_.file("made.txt");
     {
-        std::ofstream out(made);
+        std::ofstream out(dir_.file("made.txt"));
         out << "x\n";
     }
+    const std::string made = in_script(dir_.file("made.txt"));
     module("helpers", "proc twice(n)\nreturn n * 2\n"
                       "string proc words\nreturn \"two words\"\n"
                       "double proc half(n)\nreturn n / 2\n");
