@@ -3,7 +3,7 @@
 // no one could see or answer them; sleeping still sleeps, so timing stays as the caller asked.
 #include "present/pi_headless.h"
 
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "present/pi_keys.h"
 #include "vnt/sm_os.h"
 

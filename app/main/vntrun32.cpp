@@ -31,12 +31,12 @@
 #include <vector>
 
 #include "ksl/ksl_engine.h"
-#include "manager/sm_display.h"
-#include "manager/sm_display_image.h"
-#include "manager/sm_display_output.h"
-#include "manager/window_open.h"
+#include "manager/display/sm_display.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/display/sm_display_output.h"
+#include "manager/windows/window_open.h"
 #include "vnt/sm_libs.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_menu.h"

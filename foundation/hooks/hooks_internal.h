@@ -51,20 +51,11 @@ SmMouseNotify sm_mouse_notify_installed();
 void *hooks_alloc(std::size_t size, bool report);
 void hooks_fail_allocation(int nth);
 
-// Rows of the runtime's own list-20 table by result kind: the prototype and the C function.
-#define STR_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_STRING, 0, 0}
-#define DBL_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_DOUBLE, 0, 0}
-#define VOID_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_VOID, 0, 0}
-#define INT_FN(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}
-
-// The runtime's own list-20 table and its row count.
-const FuncEntry *hooks_lib_function_table(int *count);
-// The rows of that table kept in script_functions.cpp, and their count.
-const FuncEntry *hooks_lib_function_rows(int *count);
-void hooks_lib_functions_forget();
+// Told by sm_install_forget_all, so that the runtime's own list-20 table (runtime/hooks) is
+// installed again by the next sm_install_lib_functions, which registers it. Returns the
+// previous one.
+using SmInstallForgetNotify = void (*)();
+SmInstallForgetNotify sm_install_forget_notify(SmInstallForgetNotify notify);
 
 // Frees every hook copy and list array and forgets that the runtime's table was installed, and
 // tells the follow-ups (the key reader's timers and key filtering). Tests only: the runtime

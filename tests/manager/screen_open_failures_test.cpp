@@ -2,7 +2,7 @@
 // the windows already open staying as they were.
 #include "tests/manager/display_support.h"
 
-#include "manager/window_open.h"
+#include "manager/windows/window_open.h"
 #include "vnt/sm_messages.h"
 
 #include <string>
