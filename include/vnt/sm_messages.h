@@ -29,6 +29,9 @@ extern "C" {
 #ifndef SM_MALLOC
 #define SM_MALLOC 32769
 #endif
+#ifndef SM_FRMDATA
+#define SM_FRMDATA 32781 /* a screen file's data is damaged */
+#endif
 #ifndef SM_ERROR
 #define SM_ERROR 32787 /* the quiet-error prefix */
 #endif

@@ -475,7 +475,9 @@ int read_boxes(Loader &loader, Cursor body)
         Cursor entry = body.take(length - 2);
         if (!body.ok || length < 15)
             return kFormat;
-        int style = entry.u8();
+        // The stored style code is not read: a box takes its style from its LB_STYLE edit
+        // when its screen opens (style 1 without one), whatever another writer put here.
+        entry.u8();
         int first_row = entry.u8(), first_col = entry.u8();
         int last_row = entry.u8(), last_col = entry.u8();
         entry.u16();
@@ -497,9 +499,6 @@ int read_boxes(Loader &loader, Cursor body)
         if (!area)
             return kNoMemory;
         loader.boxes.push_back(area);
-        // The file keeps the box's style code; codes outside 1 to 9 leave the default.
-        if (style >= 1 && style <= 9)
-            area->style = static_cast<unsigned char>(style);
         area->flags = flags;
         if ((flags == 0 || flags == AREA_VLINE) && first_row < last_row && first_col < last_col)
             area->flags = AREA_BOX;
@@ -820,18 +819,24 @@ ScreenRecordHook screen_read_hook_get(int which)
                                                                         : nullptr;
 }
 
-int screen_file_load(KFILE *file, SmScreen **out)
+int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
 {
+    ScreenLoadStage unused;
+    if (!stage)
+        stage = &unused;
+    *stage = ScreenLoadStage{};
     if (out)
         *out = nullptr;
     if (!file || !out)
         return kFormat;
     BinFileHeader file_header{};
+    stage->header_refused = true;
     if (kw_bin_read_file_header(file, &file_header) != 0 ||
         !kw_bin_kind_ok(file_header.kind, KW_KIND_SCREEN))
         return kFormat;
     if (file_header.kind_flags == 2)
         return kEdits;
+    stage->header_refused = false;
     Loader loader;
     loader.file = file;
     loader.version = file_header.version;
@@ -898,6 +903,7 @@ int screen_file_load(KFILE *file, SmScreen **out)
         result = dispatch(loader, header, cursor);
         if (result)
             break;
+        stage->screen_read = loader.screen != nullptr;
     }
     if (!result && !loader.screen)
         result = kFormat;

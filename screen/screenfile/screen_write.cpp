@@ -20,6 +20,8 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
 #include "screen/objects/pi_flags.h"
+#include "screen/field/field_inquire.h"
+#include "screen/field/field_ref.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/arrays/scroll_store.h"
 #include "vnt/pi_driver.h"
@@ -214,6 +216,7 @@ int write_fields(SmScreen *screen, KFILE *file)
     u16(body, edit_sum & 0xffff);
     if (sizes.entry(body, false) != 0)
         return -1;
+    sizes.header.count = 5; // the record's count is its number of u16 fields
     long sizes_body = sizes.header.start + KW_SHORT_HEADER;
     if (sizes.end() != 0)
         return -1;
@@ -510,6 +513,19 @@ int write_screen_edits(SmScreen *screen, KFILE *file)
 }
 
 
+// An occurrence holding its field's null text: the loader puts that text back itself.
+bool occurrence_is_null(SmWidget *widget, int k)
+{
+    if (!edit_find_raw(widget->head.ext, NULLFLD))
+        return false;
+    FieldRef ref;
+    SmScreen *previous = screen_set_current(widget->head.owner);
+    bool null = fref_of_widget_elem(&ref, widget, k, FREF_READ) && fref_is_null(&ref) == 1;
+    fref_release(&ref, 0);
+    screen_set_current(previous);
+    return null;
+}
+
 int write_initial_data(SmScreen *screen, KFILE *file)
 {
     Record record(file, SCR_REC_INITIAL_DATA, SCR_REC_INITIAL_DATA);
@@ -518,7 +534,7 @@ int write_initial_data(SmScreen *screen, KFILE *file)
             continue;
         for (int k = 1, n = screen_occurrences_held(widget); k <= n; k++) {
             std::string text = screen_occurrence_text(widget, k);
-            if (text.empty())
+            if (text.empty() || occurrence_is_null(widget, k))
                 continue;
             if (text.size() > KW_SHORT_MAX - KW_SHORT_HEADER - 7)
                 text.resize(KW_SHORT_MAX - KW_SHORT_HEADER - 7);

@@ -51,6 +51,9 @@ const Message kMessages[] = {
     MSG(SM_DECIMAL),
     MSG(SM_MESSAGE_TITLE),
 
+    // Screen files that cannot be opened (manager/windows/window_open.cpp)
+    MSG(SM_FRMDATA),
+
     // Help screens (manager/messages/help_screens.cpp)
     MSG(SM_NOHELP),
     MSG(SM_MAXHELP),
