@@ -1037,6 +1037,48 @@ TEST_F(GridProps, ACustomComparisonThatStopsChangesNothing)
     EXPECT_EQ(sm_obj_sort(id(drug), 1), PR_E_DATA_FORMAT) << "numbers need an amount format";
 }
 
+namespace {
+
+int contradictions = 0;
+// Answers by a counter, not by the values: no order satisfies it (-1 would stop the sort).
+int contradict_compare(const char *)
+{
+    static const int answers[] = {-2, 1, -2, -2, 1, 0, 1, -2, 1, 1, -2};
+    return answers[contradictions++ % 11];
+}
+
+} // namespace
+
+TEST_F(GridProps, AContradictoryComparisonKeepsEveryRowInsideTheArray)
+{
+    FuncEntry entry{"contradict_compare", SM_FUNC(contradict_compare), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+    SmWidget *code = column(1), *drug = column(2);
+    std::vector<std::string> before;
+    for (int occurrence = 1; occurrence <= 20; occurrence++) {
+        std::string text = "d" + std::to_string(occurrence);
+        ASSERT_EQ(sm_i_putfield("drug", occurrence, text.c_str()), 0);
+        ASSERT_EQ(sm_i_putfield("code", occurrence, ("c" + std::to_string(occurrence)).c_str()), 0);
+        before.push_back(text);
+    }
+    ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_CUSTOM), 0);
+    ASSERT_EQ(sm_prop_set_str(id(drug), PR_SORT_ORDER_FUNC, "contradict_compare"), 0);
+    for (int round = 0; round < 6; round++) {
+        contradictions = round;
+        EXPECT_EQ(sm_obj_sort(id(drug), round % 2), 0);
+        std::vector<std::string> after;
+        for (int occurrence = 1; occurrence <= 20; occurrence++) {
+            after.push_back(cell(drug, occurrence));
+            EXPECT_EQ(cell(code, occurrence), "c" + after.back().substr(1)) << "rows stay whole";
+        }
+        std::sort(after.begin(), after.end());
+        std::vector<std::string> expected = before;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(after, expected) << "every row kept, none doubled";
+    }
+}
+
 TEST_F(GridProps, MovingResizingAndProtectingTheGrid)
 {
     const int g = id(area);
