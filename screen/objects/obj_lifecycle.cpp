@@ -13,6 +13,7 @@
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/display/sm_display_image.h"
+#include "manager/widgets/tab_deck_edit.h"
 #include "manager/widgets/tab_deck_layout.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -309,26 +310,14 @@ void widget_free(SmWidget *widget)
     SmScreen *screen = widget->head.owner;
     if (widget->type == WT_TAB_CARD) {
         if (auto *card = reinterpret_cast<TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD))) {
+            // The card's exit and hide functions run while it and its objects are still there,
+            // and the indices the deck keeps close up with its list.
+            sm_tabcard_remove(widget);
             CardObjects objects{card, {}};
             screen_walk_objects(screen, collect_on_card, &objects);
             for (auto &[kind, object] : objects.found)
                 if (object != widget)
                     obj_delete_by_kind(kind, object);
-            // The deck's list closes up, so card numbers stay dense.
-            if (TabDeck *deck = card->deck; deck && deck->cards) {
-                int kept = 0;
-                for (int c = 0; c < deck->card_count; c++)
-                    if (deck->cards[c] != widget)
-                        deck->cards[kept++] = deck->cards[c];
-                for (int c = kept; c < deck->card_count; c++)
-                    deck->cards[c] = nullptr;
-                deck->card_count = kept;
-                if (deck->current >= kept)
-                    deck->current = kept > 0 ? kept - 1 : 0;
-                card->deck = nullptr;
-                if (deck->area)
-                    sm_tabdeck_layout(deck->area);
-            }
         }
     }
     pi_control(kRequestWidgetGone, 0, widget);

@@ -12,6 +12,9 @@
 #include "manager/input/input_loop.h"
 #include "manager/term/sm_keys.h"
 #include "manager/widgets/tab_cards.h"
+#include "manager/widgets/tab_deck_edit.h"
+#include "foundation/hooks/pi_hooks.h"
+#include "screen/objects/obj_model.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/ext_chain.h"
@@ -337,3 +340,129 @@ TEST_F(TabCards, ACardExitThatMovesTheCursorRefusesTheClose)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<long, int>> &deck_requests()
+{
+    static std::vector<std::pair<long, int>> list;
+    return list;
+}
+
+// Notes each tab-deck request: its sub-code, and for a deleted tab its tab index.
+int note_deck_request(int request, long code, void *data)
+{
+    if (request == 5376)
+        deck_requests().emplace_back(code, code == 1 ? *static_cast<int *>(data) : 0);
+    return 0;
+}
+
+SmArea *deck_area()
+{
+    for (SmArea *area = sm_cur_screen->areas; area; area = area->next)
+        if (area->flags & AREA_TAB_DECK)
+            return area;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(TabCards, RemovingTheCurrentCardOfThreeRunsItsExitThenHideAndClosesUpTheIndices)
+{
+    TabCard *a = sm_tabcard_ext(widget(2));
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    ASSERT_EQ(sm_tabcard_entry_path(a, 0), 0);
+    calls().clear();
+    deck_requests().clear();
+    pi_set_control_hook(note_deck_request);
+    EXPECT_EQ(sm_tabcard_remove(widget(2)), 0);
+    pi_set_control_hook(nullptr);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"exit 2", "hide 2"}));
+    ASSERT_FALSE(deck_requests().empty());
+    EXPECT_EQ(deck_requests().front(), (std::pair<long, int>{1, 0})) << "tab 0 deleted";
+    EXPECT_EQ(deck()->card_count, 2);
+    EXPECT_EQ(deck()->current, 0);
+    EXPECT_TRUE(sm_tabcard_is_current(widget(3))) << "the card now at that index";
+    EXPECT_EQ(deck()->entered_card, 0);
+    EXPECT_EQ(deck()->exposed_card, 0);
+    EXPECT_EQ(a->deck, nullptr);
+    EXPECT_EQ(sm_tabcard_remove(widget(2)), -1) << "in no deck any more";
+}
+
+TEST_F(TabCards, RemovingACardBeforeTheEnteredOneLeavesTheExitDueToTheSameCard)
+{
+    sm_tabcard_select(widget(3));
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    ASSERT_EQ(sm_tabcard_entry_path(sm_tabcard_ext(widget(3)), 0), 0);
+    calls().clear();
+    EXPECT_EQ(sm_tabcard_remove(widget(2)), 0);
+    EXPECT_EQ(calls(), std::vector<std::string>{}) << "A was neither entered nor exposed";
+    EXPECT_EQ(deck()->entered_card, 1);
+    EXPECT_EQ(deck()->exposed_card, 1);
+    EXPECT_TRUE(sm_tabcard_is_current(widget(3)));
+    EXPECT_EQ(sm_tabcard_leave(deck(), 0), 0);
+    EXPECT_EQ(sm_tabcard_hide(deck(), 0), 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"exit 3", "hide 3"}));
+}
+
+TEST_F(TabCards, ACardInsertedBeforeTheEnteredCardKeepsItsExitForThatCard)
+{
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    ASSERT_EQ(sm_tabcard_entry_path(sm_tabcard_ext(widget(2)), 0), 0);
+    calls().clear();
+    // Card C moves to the front: taken out of the deck, then inserted at 0.
+    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), widget(4), 0), 0);
+    EXPECT_EQ(deck()->cards[0], widget(4));
+    EXPECT_EQ(deck()->cards[1], widget(2));
+    EXPECT_EQ(deck()->entered_card, 2);
+    EXPECT_EQ(deck()->exposed_card, 2);
+    EXPECT_TRUE(sm_tabcard_is_current(widget(2)));
+    EXPECT_EQ(sm_tabcard_leave(deck(), 0), 0);
+    EXPECT_EQ(sm_tabcard_leave(deck(), 0), 0);
+    EXPECT_EQ(calls(), std::vector<std::string>{"exit 2"}) << "once, for A";
+    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), widget(1), 0), -2) << "not a card";
+    EXPECT_EQ(sm_tabdeck_add_card(nullptr, widget(4), 0), -1);
+    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), widget(4), 99), 2) << "past the end appends";
+}
+
+TEST_F(TabCards, AMovedDeckTakesItsTabsAndEverythingOnItsCards)
+{
+    SmArea *area = deck_area();
+    const int tab = widget(3)->first->col;
+    const int on_b = widget(6)->first->row, on_a = widget(5)->first->col;
+    const int top = widget(1)->first->row;
+    EXPECT_EQ(sm_tabdeck_move(area, 2, 3), 0);
+    EXPECT_EQ(area->first_row, 5);
+    EXPECT_EQ(area->first_col, 4);
+    EXPECT_EQ(widget(3)->first->row, 5) << "tabs on the new top row";
+    EXPECT_EQ(widget(3)->first->col, tab + 3);
+    EXPECT_EQ(widget(6)->first->row, on_b + 2) << "objects on a card that is not current too";
+    EXPECT_EQ(widget(5)->first->col, on_a + 3);
+    EXPECT_EQ(widget(1)->first->row, top) << "the field on no card stays";
+}
+
+TEST_F(TabCards, PathCurrentSetsTheCardAndSwapsBack)
+{
+    TabCard *c = sm_tabcard_ext(widget(4));
+    sm_tabcard_path_current(c, 1);
+    EXPECT_EQ(deck()->current, 2);
+    EXPECT_EQ(deck()->previous_card, 1);
+    sm_tabcard_path_current(c, 0);
+    EXPECT_EQ(deck()->current, 0);
+    EXPECT_EQ(deck()->previous_card, 3);
+}
+
+TEST_F(TabCards, AssigningADeckBringsItsCardsAlongAndFreeingACardDropsItsMembers)
+{
+    TabCard *b = sm_tabcard_ext(widget(3));
+    EXPECT_EQ(sm_tabcard_assign(nullptr, widget(3), nullptr, widget(1)), 0);
+    EXPECT_EQ(obj_card(widget(1)), b);
+    EXPECT_EQ(sm_tabcard_assign(deck_area(), nullptr, nullptr, widget(1)), 0);
+    EXPECT_EQ(obj_card(widget(1)), sm_tabcard_ext(widget(2))) << "the deck's current card";
+    sm_tabcard_unassign(widget(1));
+    EXPECT_EQ(obj_card(widget(1)), nullptr);
+    sm_tabcard_free(widget(3));
+    EXPECT_EQ(obj_card(widget(6)), nullptr);
+    EXPECT_EQ(obj_card(widget(7)), nullptr);
+    EXPECT_EQ(obj_card(widget(5)), sm_tabcard_ext(widget(2)));
+}
