@@ -344,3 +344,120 @@ void sm_tabcard_destroy(SmWidget *card_widget)
             obj_delete_by_kind(kind, object);
     sm_tabcard_remove(card_widget);
 }
+
+TabDeck *sm_tabdeck_ext(SmArea *area) { return deck_of(area); }
+
+CardMember *sm_tabcard_membership(void *object)
+{
+    SmScreen *screen = object ? obj_head(object)->owner : nullptr;
+    if (!screen || !(screen->flags & SCR_HAS_TAB_DECKS))
+        return nullptr;
+    return reinterpret_cast<CardMember *>(ext_find(obj_head(object)->ext, EXT_CARD_MEMBER));
+}
+
+TabCard *sm_obj_tabcard(void *object) { return obj_card(object); }
+
+int sm_obj_card_blocked(void *object, int flag)
+{
+    SmScreen *screen = object ? obj_head(object)->owner : nullptr;
+    if (!screen || !(screen->flags & SCR_HAS_TAB_DECKS))
+        return 0;
+    const bool design = sm_screen_in_design(screen);
+    TabCard *card = obj_card(object);
+    for (int depth = 0; card && depth < kMaxDepth; depth++) {
+        TabDeck *deck = card->deck;
+        if (flag == 0 && deck && deck->current != index_in(deck, card->widget))
+            return 1;
+        if (!design && ((deck && deck->area && (deck->area->flags & AREA_HIDDEN)) ||
+                        (card->widget && (card->widget->ext_mask & WIDGET_HIDDEN_MASK))))
+            return 1;
+        card = card->widget ? obj_card(card->widget) : nullptr;
+    }
+    return 0;
+}
+
+int sm_obj_on_hidden_card(void *object) { return sm_obj_card_blocked(object, 0); }
+
+int sm_obj_card_hidden(void *object)
+{
+    SmScreen *screen = object ? obj_head(object)->owner : nullptr;
+    if (!screen || !(screen->flags & SCR_HAS_TAB_DECKS) || sm_screen_in_design(screen))
+        return 0;
+    TabCard *card = nullptr;
+    if (obj_head(object)->kind == SM_OBJ_WIDGET && static_cast<SmWidget *>(object)->type == WT_TAB_CARD)
+        card = card_of(static_cast<SmWidget *>(object));
+    if (!card)
+        card = obj_card(object);
+    for (int depth = 0; card && depth < kMaxDepth; depth++) {
+        if (card->widget && (card->widget->ext_mask & WIDGET_HIDDEN_MASK))
+            return 1;
+        if (card->deck && card->deck->area && (card->deck->area->flags & AREA_HIDDEN))
+            return 1;
+        card = card->widget ? obj_card(card->widget) : nullptr;
+    }
+    return 0;
+}
+
+int sm_obj_on_card(TabCard *card, SmElement *element)
+{
+    if (!card || !element || !element->widget)
+        return 0;
+    TabCard *on = obj_card(element->widget);
+    for (int depth = 0; on && depth < kMaxDepth; depth++) {
+        if (on == card)
+            return 1;
+        on = on->widget ? obj_card(on->widget) : nullptr;
+    }
+    return 0;
+}
+
+int sm_tabdeck_encloses(void *object, SmArea *deck_area)
+{
+    TabDeck *deck = deck_of(deck_area);
+    TabCard *on = object ? obj_card(object) : nullptr;
+    for (int depth = 0; deck && on && depth < kMaxDepth; depth++) {
+        if (on->deck == deck)
+            return 1;
+        on = on->widget ? obj_card(on->widget) : nullptr;
+    }
+    return 0;
+}
+
+SmWidget *sm_tabdeck_card(SmArea *area, int index)
+{
+    TabDeck *deck = deck_of(area);
+    return deck && deck->cards && index >= 0 && index < deck->card_count ? deck->cards[index] : nullptr;
+}
+
+int sm_tabdeck_for_each_card(SmArea *area, int (*fn)(SmWidget *card, void *data), void *data)
+{
+    TabDeck *deck = deck_of(area);
+    if (!deck || !fn)
+        return 1;
+    std::vector<SmWidget *> widgets(deck->cards, deck->cards + deck->card_count);
+    for (SmWidget *widget : widgets)
+        if (int answer = fn(widget, data))
+            return answer;
+    return 0;
+}
+
+int sm_tabcard_for_each_obj(SmWidget *card_widget, int (*fn)(int kind, void *object, void *data), void *data)
+{
+    TabCard *card = card_of(card_widget);
+    if (!card || !fn)
+        return 1;
+    for (auto &[kind, object] : objects_on(card))
+        if (object != card_widget)
+            if (int answer = fn(kind, object, data))
+                return answer;
+    return 0;
+}
+
+int sm_tabcard_field_order(const SmElement *e1, const SmElement *e2)
+{
+    TabCard *c1 = e1 && e1->widget && e1->widget->type == WT_TAB_CARD ? card_of(e1->widget) : nullptr;
+    TabCard *c2 = e2 && e2->widget && e2->widget->type == WT_TAB_CARD ? card_of(e2->widget) : nullptr;
+    if (!c1 || !c2 || !c1->deck || c1->deck != c2->deck)
+        return 0;
+    return index_in(c1->deck, c1->widget) < index_in(c2->deck, c2->widget) ? -1 : 1;
+}

@@ -37,3 +37,31 @@ void sm_tabdeck_free(SmArea *area);
 void sm_tabcard_free(SmWidget *card_widget);
 // The card's members leave the screen and the card its deck.
 void sm_tabcard_destroy(SmWidget *card_widget);
+
+// ---- Queries under the names the rest of the system asks them by ----
+// The deck record of a box, the card record of a widget, the membership of an object (null
+// unless the screen has decks).
+TabDeck *sm_tabdeck_ext(SmArea *area);
+CardMember *sm_tabcard_membership(void *object);
+// The card an object lies on, null when none.
+TabCard *sm_obj_tabcard(void *object);
+// Whether an object is out of reach: with flag 0 it lies on a card that is not its deck's
+// current one; at every level a hidden deck box or card widget blocks (never in the editor).
+int sm_obj_card_blocked(void *object, int flag);
+int sm_obj_on_hidden_card(void *object);
+// Whether a card widget (its own card) or an object (the card it lies on), or a card or deck on
+// the way outwards, is hidden; 0 in the screen editor or without decks.
+int sm_obj_card_hidden(void *object);
+// Whether the element's widget lies on the card, directly or through nested decks.
+int sm_obj_on_card(TabCard *card, SmElement *element);
+// Whether the object lies on one of the deck's cards, directly or nested.
+int sm_tabdeck_encloses(void *object, SmArea *deck_area);
+// The card widget at index, null when none.
+SmWidget *sm_tabdeck_card(SmArea *area, int index);
+// Calls fn for each card widget (index order) or each object on a card until one answers
+// non-zero, which is returned; 1 when the area is no deck or the widget no card.
+int sm_tabdeck_for_each_card(SmArea *area, int (*fn)(SmWidget *card, void *data), void *data);
+int sm_tabcard_for_each_obj(SmWidget *card_widget, int (*fn)(int kind, void *object, void *data), void *data);
+// 0 unless both elements are tabs of cards of the same deck; then -1 when e1's card comes
+// first, else 1.
+int sm_tabcard_field_order(const SmElement *e1, const SmElement *e2);

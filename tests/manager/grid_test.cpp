@@ -1079,6 +1079,29 @@ TEST_F(GridProps, AContradictoryComparisonKeepsEveryRowInsideTheArray)
     }
 }
 
+TEST_F(GridScreen, TheQueriesOtherPartsAskByTheirNames)
+{
+    EXPECT_EQ(sm_grid_column_at(area, 1), sm_grid_shown_column(area, 1));
+    EXPECT_EQ(sm_grid_column_at(area, 2), column(2));
+    EXPECT_EQ(sm_grid_column_at(area, 9), nullptr);
+    EXPECT_EQ(sm_grid_column_index(column(2)), 2);
+    EXPECT_EQ(sm_grid_column_index(column(3)), sm_grid_column_visible_index(column(3)));
+    EXPECT_EQ(sm_grid_has_border(area), 1);
+    EXPECT_EQ(sm_grid_has_border(nullptr), 0);
+    EXPECT_EQ(sm_grid_title_rule(area), grid->column_titles && grid->row_separators ? 1 : 0);
+    EXPECT_EQ(sm_grid_shown_chars(area), 6 + 12 + 8);
+    EXPECT_EQ(sm_grid_current_column(nullptr), nullptr);
+    ASSERT_EQ(sm_gofield(column(2)->first->field_no), 0);
+    EXPECT_EQ(sm_grid_current_column(area), column(2));
+    SyncGroup *own = sm_grid_sync_group(area);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(sm_grid_sync_compatible(area, own), 1);
+    EXPECT_EQ(sm_grid_sync_ok(area, own), 1);
+    SyncGroup *other = sm_sync_group_new(sm_cur_screen, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(sm_grid_sync_ok(area, other), 0) << "the grid is in another group";
+}
+
 TEST_F(GridProps, MovingResizingAndProtectingTheGrid)
 {
     const int g = id(area);

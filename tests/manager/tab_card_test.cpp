@@ -466,3 +466,52 @@ TEST_F(TabCards, AssigningADeckBringsItsCardsAlongAndFreeingACardDropsItsMembers
     EXPECT_EQ(obj_card(widget(7)), nullptr);
     EXPECT_EQ(obj_card(widget(5)), sm_tabcard_ext(widget(2)));
 }
+
+namespace {
+
+int count_card(SmWidget *, void *data)
+{
+    ++*static_cast<int *>(data);
+    return 0;
+}
+
+int note_object(int, void *, void *data)
+{
+    ++*static_cast<int *>(data);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(TabCards, TheCardQueriesOtherPartsAsk)
+{
+    SmArea *area = deck_area();
+    EXPECT_EQ(sm_tabdeck_ext(area), deck());
+    EXPECT_EQ(sm_tabdeck_card(area, 1), widget(3));
+    EXPECT_EQ(sm_tabdeck_card(area, 3), nullptr);
+    EXPECT_EQ(sm_obj_tabcard(widget(6)), sm_tabcard_ext(widget(3)));
+    EXPECT_NE(sm_tabcard_membership(widget(6)), nullptr);
+    EXPECT_EQ(sm_tabcard_membership(widget(1)), nullptr);
+    EXPECT_EQ(sm_obj_on_hidden_card(widget(6)), 1) << "B is not current";
+    EXPECT_EQ(sm_obj_on_hidden_card(widget(5)), 0);
+    EXPECT_EQ(sm_obj_card_blocked(widget(6), 1), 0) << "only hidden cards block with flag 1";
+    EXPECT_EQ(sm_obj_card_hidden(widget(6)), 0);
+    area->flags |= AREA_HIDDEN;
+    EXPECT_EQ(sm_obj_card_hidden(widget(5)), 1) << "its deck is hidden";
+    EXPECT_EQ(sm_obj_card_blocked(widget(5), 1), 1);
+    area->flags &= ~AREA_HIDDEN;
+    EXPECT_EQ(sm_obj_on_card(sm_tabcard_ext(widget(3)), widget(7)->first), 1);
+    EXPECT_EQ(sm_obj_on_card(sm_tabcard_ext(widget(2)), widget(7)->first), 0);
+    EXPECT_EQ(sm_tabdeck_encloses(widget(7), area), 1);
+    EXPECT_EQ(sm_tabdeck_encloses(widget(1), area), 0);
+    EXPECT_EQ(sm_tabcard_field_order(widget(2)->first, widget(4)->first), -1);
+    EXPECT_EQ(sm_tabcard_field_order(widget(4)->first, widget(3)->first), 1);
+    EXPECT_EQ(sm_tabcard_field_order(widget(1)->first, widget(3)->first), 0);
+    int cards = 0, objects = 0;
+    EXPECT_EQ(sm_tabdeck_for_each_card(area, count_card, &cards), 0);
+    EXPECT_EQ(cards, 3);
+    EXPECT_EQ(sm_tabdeck_for_each_card(nullptr, count_card, &cards), 1);
+    EXPECT_EQ(sm_tabcard_for_each_obj(widget(3), note_object, &objects), 0);
+    EXPECT_EQ(objects, 2);
+    EXPECT_EQ(sm_tabcard_for_each_obj(widget(1), note_object, &objects), 1);
+}
