@@ -37,6 +37,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_objects.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
@@ -432,6 +433,48 @@ TEST_F(GridEvents, EntryRowsAndExitRunTheGridsFunctions)
         "row_exit " + std::to_string(first) + " 2 16",
         "validate " + std::to_string(first) + " 1 0",
         "exit " + std::to_string(first) + " 0 16",
+    };
+    EXPECT_EQ(grid_calls, expected);
+}
+
+namespace {
+
+std::vector<std::string> *java_log = nullptr;
+
+int note_grid_java(int event, const SmJavaEvent *arguments)
+{
+    if (java_log)
+        java_log->push_back("java " + std::to_string(event) + " " + std::to_string(arguments->occurrence) + " " +
+                            std::to_string(arguments->flags));
+    return 0;
+}
+
+} // namespace
+
+TEST_F(GridEvents, AGridCrossingIsOfferedToTheJavaBridgeAroundTheFunctions)
+{
+    java_log = &grid_calls;
+    sm_java_event_hook_set(note_grid_java);
+    SmElement *cell = column(2)->first + 1;
+    sm_gofield(cell->field_no);
+    EXPECT_EQ(sm_grid_entry(K_NORMAL), 0);
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+    EXPECT_EQ(sm_grid_row_exit(K_NORMAL), 0);
+    EXPECT_EQ(sm_grid_exit(K_NORMAL, 1), 0);
+    sm_java_event_hook_set(nullptr);
+    java_log = nullptr;
+    const int first = column(1)->first->field_no;
+    const std::vector<std::string> expected = {
+        "java 8 1 128",
+        "entry " + std::to_string(first) + " 0 128",
+        "java 11 2 128",
+        "row_entry " + std::to_string(first) + " 2 128",
+        "row_exit " + std::to_string(first) + " 2 16",
+        "java 12 2 16",
+        "java 10 1 0",
+        "validate " + std::to_string(first) + " 1 0",
+        "exit " + std::to_string(first) + " 0 16",
+        "java 9 1 16",
     };
     EXPECT_EQ(grid_calls, expected);
 }

@@ -22,6 +22,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
@@ -514,4 +515,39 @@ TEST_F(TabCards, TheCardQueriesOtherPartsAsk)
     EXPECT_EQ(sm_tabcard_for_each_obj(widget(3), note_object, &objects), 0);
     EXPECT_EQ(objects, 2);
     EXPECT_EQ(sm_tabcard_for_each_obj(widget(1), note_object, &objects), 1);
+}
+
+namespace {
+
+std::vector<std::pair<int, int>> &java_events()
+{
+    static std::vector<std::pair<int, int>> list;
+    return list;
+}
+
+// Notes each card event with the field number of the card's tab.
+int note_java(int event, const SmJavaEvent *arguments)
+{
+    auto *element = static_cast<SmElement *>(arguments->element);
+    java_events().emplace_back(event, element ? element->field_no : 0);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(TabCards, TheJavaBridgeHearsOfEntryAndExposeBeforeAndOfExitAndHideAfterTheFunctions)
+{
+    java_events().clear();
+    sm_java_event_hook_set(note_java);
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    ASSERT_EQ(sm_tabcard_entry_path(sm_tabcard_ext(widget(2)), 0), 0);
+    sm_tabcard_select(widget(4));
+    ASSERT_EQ(sm_tabcard_exit_path(sm_tabcard_ext(widget(2)), sm_tabcard_ext(widget(4)), 0), 0);
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    sm_java_event_hook_set(nullptr);
+    const std::vector<std::pair<int, int>> expected = {{SM_JAVA_EV_CARD_EXPOSE, 2}, {SM_JAVA_EV_CARD_ENTRY, 2},
+                                                       {SM_JAVA_EV_CARD_EXIT, 2},   {SM_JAVA_EV_CARD_HIDE, 2},
+                                                       {SM_JAVA_EV_CARD_EXPOSE, 4}};
+    EXPECT_EQ(java_events(), expected) << "card C has no functions and is still announced";
+    EXPECT_EQ(calls(), (std::vector<std::string>{"expose 2", "entry 2", "exit 2", "hide 2"}));
 }
