@@ -183,16 +183,17 @@ int write_frame(KFILE *file, SplitFrame *frame)
 {
     send(SPLIT_HOOK_SIZES_UPDATE, 0, frame);
     auto write_one = [file](int subtype, int a, int b, ExtRecord *chain) {
+        const unsigned char *run = edit_list_data(chain);
+        const long length = edit_run_length(run);
         BinRecordHeader header{};
         header.type = 41;
         header.subtype = subtype;
-        header.short_form = 1;
-        header.length = KW_SHORT_HEADER;
+        // Edits too long for the short form take the long one.
+        header.short_form = KW_SHORT_HEADER + 2 + length <= KW_SHORT_MAX ? 1 : 0;
+        header.length = header.short_form ? KW_SHORT_HEADER : KW_LONG_HEADER;
         if (kw_bin_begin_record(file, &header) != 0)
             return -1;
         const unsigned char place[2] = {static_cast<unsigned char>(a), static_cast<unsigned char>(b)};
-        const unsigned char *run = edit_list_data(chain);
-        const long length = edit_run_length(run);
         if (kw_write(file, place, 2) != 2 || kw_write(file, run, length) != length)
             return -1;
         return kw_bin_end_record(file, &header);

@@ -195,3 +195,75 @@ TEST_F(Splitters, NestedSplittersAreLinkedFoundWalkedAndFreedIntoTheirParentPane
     EXPECT_EQ(parent->content, nullptr);
     EXPECT_STREQ(obj_name(parent), "top") << "the parent pane takes the first pane's edits";
 }
+
+// ---- Pane forms in a terminal ----
+
+#include "display_support.h"
+#include "manager/windows/window_open.h"
+#include "manager/windows/window_stack.h"
+
+namespace {
+
+struct PaneForms : display_test::DisplayFixture {
+    SmSplitterHook before = nullptr;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        before = sm_splitter_set_hook(nullptr);
+        sm_splitter_install();
+    }
+    void TearDown() override
+    {
+        DisplayFixture::TearDown();
+        sm_splitter_set_hook(before);
+    }
+    // A form of one row and two panes showing the forms left and right (and one naming a
+    // form that does not exist, which stays empty).
+    void frameset(const char *missing = nullptr)
+    {
+        plain("left", 5, 20);
+        plain("right", 5, 20);
+        SmScreen *frames = screen_new(nullptr, 10, 40);
+        frames->default_attr = 7;
+        KFILE *file = kw_mem_new();
+        put_record(file, 2, 1, missing ? 3 : 2, edits("split"));
+        put_record(file, 1, 0, 0, edits("p_left", 0, "left"));
+        put_record(file, 1, 0, 1, edits("p_right", 0, "right"));
+        if (missing)
+            put_record(file, 1, 0, 2, edits("p_none", 0, missing));
+        kw_seek(file, 0, SEEK_SET);
+        BinRecordHeader header{};
+        const long size = kw_size(file);
+        while (kw_seek(file, 0, SEEK_CUR) < size && kw_bin_read_header(file, &header) == 0) {
+            SmSplitterFileArgs args{file, &header, frames};
+            ASSERT_EQ(sm_splitter_hook(SM_SPLITTER_READ_RECORD, 0, &args), 0);
+            kw_seek(file, header.start + header.length, SEEK_SET);
+        }
+        kw_close(file, 0);
+        register_screen("frames", frames);
+    }
+};
+
+} // namespace
+
+TEST_F(PaneForms, PaneFormsOpenAsSiblingWindowsAtTheTopLeftOverTheirFrameset)
+{
+    frameset("nowhere");
+    ASSERT_EQ(sm_r_form("frames"), 0);
+    EXPECT_EQ(stack_names(), (std::vector<std::string>{"frames", "right+", "left+"}))
+        << "the panes are visited from the last; a form that cannot open leaves its pane empty";
+    SmScreen *frames = sm_base_form;
+    SplitList *list = sm_splitter_list(frames, false);
+    ASSERT_NE(list, nullptr);
+    SplitPane *left = split_frame_pane(list->first, 0, 0);
+    EXPECT_EQ(left->content, sm_cur_screen);
+    EXPECT_EQ(split_frame_pane(list->first, 0, 2)->content, nullptr);
+    for (SmScreen *w = frames->above; w; w = w->above) {
+        EXPECT_EQ(w->display_row_offset, 0) << w->name;
+        EXPECT_EQ(w->display_col_offset, 0) << w->name;
+    }
+    // Reloading a pane closes its form and opens the one its edit names again.
+    EXPECT_EQ(sm_splitter_hook(SPLIT_HOOK_PANE_FORM, 0, left), 0);
+    EXPECT_EQ(stack_names().size(), 3u);
+    EXPECT_NE(left->content, nullptr);
+}
