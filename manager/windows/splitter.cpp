@@ -329,6 +329,73 @@ void link_panes(SplitFrame *frame, SmScreen *screen, int open, int depth)
     }
 }
 
+// The top of a window's splitter family: following pane links outwards to a screen shown in
+// no pane.
+SmScreen *family_top(SmScreen *window)
+{
+    for (int depth = 0; window && depth < kMaxDepth; depth++) {
+        SplitAttachment *link = pane_link(window);
+        if (!link || !link->pane || !link->pane->head.owner)
+            return window;
+        window = link->pane->head.owner;
+    }
+    return window;
+}
+
+bool in_family(SmScreen *top, SmScreen *window) { return top && window && family_top(window) == top; }
+
+bool has_splitters(SmScreen *window)
+{
+    SplitList *list = sm_splitter_list(window, false);
+    return list && list->first;
+}
+
+// The first window of the stack in top's family; without any, only one without splitters.
+SmScreen *family_window(SmScreen *top, bool any)
+{
+    for (SmScreen *w = sm_base_form; w; w = w->above)
+        if (in_family(top, w) && (any || !has_splitters(w)))
+            return w;
+    return nullptr;
+}
+
+int raise_family()
+{
+    SmScreen *top = family_top(sm_cur_screen);
+    if (!top || !sm_splitter_list(top, false))
+        return 0;
+    SmScreen *chosen = family_window(top, false);
+    if (!chosen)
+        chosen = family_window(top, true);
+    if (!chosen)
+        return 0;
+    if (sm_cur_screen != chosen)
+        sm_wselect_ptr(chosen);
+    const bool was_quiet = window_select_quiet(true);
+    sm_wselect_ptr(top);
+    std::vector<SmScreen *> framed, plain;
+    for (SmScreen *w = sm_base_form; w; w = w->above)
+        if (w != top && in_family(top, w))
+            (has_splitters(w) ? framed : plain).push_back(w);
+    for (SmScreen *w : framed)
+        sm_wselect_ptr(w);
+    for (SmScreen *w : plain)
+        sm_wselect_ptr(w);
+    window_select_quiet(was_quiet);
+    return 1;
+}
+
+int family_first(SmScreen **screen)
+{
+    if (!screen || !*screen)
+        return -1;
+    SmScreen *first = family_window(family_top(*screen), false);
+    if (!first)
+        return -1;
+    *screen = first;
+    return 0;
+}
+
 void unlink_frame(SplitFrame *frame)
 {
     SplitList *list = sm_splitter_list(frame->head.owner, false);
@@ -452,6 +519,8 @@ int sm_splitter_hook(int code, long argument, void *data)
     case SPLIT_HOOK_PROP_SET: return pr_splitter_prop_set(static_cast<PropRequest *>(data));
     case SPLIT_HOOK_PANE_FORM: return sm_splitter_reload_pane(static_cast<SplitPane *>(data));
     case 10: return data ? walk(static_cast<ObjWalkRequest *>(data)) : 0;
+    case 11: return raise_family();
+    case 12: return family_first(static_cast<SmScreen **>(data));
     case 105: sm_splitter_free(static_cast<SplitFrame *>(data), argument); return 0;
     default: return 0;
     }

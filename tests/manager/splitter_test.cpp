@@ -267,3 +267,20 @@ TEST_F(PaneForms, PaneFormsOpenAsSiblingWindowsAtTheTopLeftOverTheirFrameset)
     EXPECT_EQ(stack_names().size(), 3u);
     EXPECT_NE(left->content, nullptr);
 }
+
+TEST_F(PaneForms, TheFamilyOfAPaneFormIsRaisedTogether)
+{
+    frameset();
+    ASSERT_EQ(sm_r_form("frames"), 0);
+    SmScreen *frames = sm_base_form;
+    SmScreen *window = sm_cur_screen;
+    EXPECT_EQ(sm_splitter_hook(12, 0, &window), 0);
+    EXPECT_STREQ(window->name, "right") << "the family's first window without splitters";
+    window = frames;
+    EXPECT_EQ(sm_splitter_hook(12, 0, &window), 0);
+    EXPECT_STREQ(window->name, "right");
+    EXPECT_EQ(sm_splitter_hook(11, 0, nullptr), 1);
+    EXPECT_EQ(stack_names().size(), 3u);
+    SmScreen *lone = nullptr;
+    EXPECT_EQ(sm_splitter_hook(12, 0, &lone), -1);
+}
