@@ -15,6 +15,10 @@
 #include "manager/widgets/tab_deck_edit.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_model.h"
+#include "screen/objects/obj_build.h"
+#include "property/core/obj_ids.h"
+#include "property/core/pr_shared.h"
+#include "vnt/sm_prop.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/ext_chain.h"
@@ -550,4 +554,25 @@ TEST_F(TabCards, TheJavaBridgeHearsOfEntryAndExposeBeforeAndOfExitAndHideAfterTh
                                                        {SM_JAVA_EV_CARD_EXPOSE, 4}};
     EXPECT_EQ(java_events(), expected) << "card C has no functions and is still announced";
     EXPECT_EQ(calls(), (std::vector<std::string>{"expose 2", "entry 2", "exit 2", "hide 2"}));
+}
+
+TEST_F(TabCards, MovingADeckByItsPositionPropertyTakesItsCardsAlongAndABoxMovedOffItsDeckLeavesItsCard)
+{
+    pr_props_reset();
+    ASSERT_EQ(pr_builtin_install(), 0);
+    SmArea *area = deck_area();
+    const int on_b = widget(6)->first->row;
+    ASSERT_EQ(sm_prop_set_int(pr_obj_id(0, area), PR_START_ROW, area->first_row + 1 + 2), 0);
+    EXPECT_EQ(area->first_row, 5);
+    EXPECT_EQ(widget(3)->first->row, 5);
+    EXPECT_EQ(widget(6)->first->row, on_b + 2);
+    // A box on card A, moved outside the deck, lies on no card any more.
+    SmArea *box = area_insert(sm_cur_screen, 7, 5, 8, 9, 7);
+    ASSERT_EQ(sm_tabcard_assign(nullptr, widget(2), nullptr, box), 0);
+    EXPECT_EQ(sm_prop_set_int(pr_obj_id(0, box), PR_START_COLUMN, 2 + 1), 0);
+    EXPECT_EQ(obj_card(box), sm_tabcard_ext(widget(2))) << "still inside its deck";
+    ASSERT_EQ(sm_prop_set_int(pr_obj_id(0, box), PR_END_COLUMN, 47 + 1), 0);
+    EXPECT_EQ(obj_card(box), nullptr);
+    pr_props_reset();
+    pr_id_reset();
 }
