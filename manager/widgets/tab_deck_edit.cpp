@@ -339,10 +339,11 @@ void sm_tabcard_destroy(SmWidget *card_widget)
     TabCard *card = card_of(card_widget);
     if (!card)
         return;
+    // Out of the deck first: its exit and hide functions still find the card's objects.
+    sm_tabcard_remove(card_widget);
     for (auto &[kind, object] : objects_on(card))
         if (object != card_widget)
             obj_delete_by_kind(kind, object);
-    sm_tabcard_remove(card_widget);
 }
 
 TabDeck *sm_tabdeck_ext(SmArea *area) { return deck_of(area); }

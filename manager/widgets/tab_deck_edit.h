@@ -35,7 +35,7 @@ void sm_tabcard_path_current(TabCard *card, int set);
 void sm_tabdeck_free(SmArea *area);
 // Every member of the card leaves it.
 void sm_tabcard_free(SmWidget *card_widget);
-// The card's members leave the screen and the card its deck.
+// The card leaves its deck and its members the screen.
 void sm_tabcard_destroy(SmWidget *card_widget);
 
 // ---- Queries under the names the rest of the system asks them by ----

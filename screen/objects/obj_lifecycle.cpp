@@ -128,20 +128,6 @@ void store_button_edit(SmScreen *screen, int key, int field_no, int occurrence)
     edit_set(screen, key, data, 4);
 }
 
-// Objects lying on a tab card, collected before any of them goes.
-struct CardObjects {
-    TabCard *card;
-    std::vector<std::pair<int, void *>> found;
-};
-
-int collect_on_card(int kind, void *object, void *data)
-{
-    auto *objects = static_cast<CardObjects *>(data);
-    if (kind != SM_OBJ_SCREEN && obj_card(object) == objects->card)
-        objects->found.emplace_back(kind, object);
-    return 0;
-}
-
 void unlink_table_view_member(SmWidget *widget)
 {
     auto *member = reinterpret_cast<TableViewMember *>(ext_find(widget->head.ext, EXT_TABLE_VIEW));
@@ -309,16 +295,9 @@ void widget_free(SmWidget *widget)
         return;
     SmScreen *screen = widget->head.owner;
     if (widget->type == WT_TAB_CARD) {
-        if (auto *card = reinterpret_cast<TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD))) {
-            // The card's exit and hide functions run while it and its objects are still there,
-            // and the indices the deck keeps close up with its list.
-            sm_tabcard_remove(widget);
-            CardObjects objects{card, {}};
-            screen_walk_objects(screen, collect_on_card, &objects);
-            for (auto &[kind, object] : objects.found)
-                if (object != widget)
-                    obj_delete_by_kind(kind, object);
-        }
+        // The card leaves its deck (its exit and hide functions run while its objects are still
+        // there, the deck's indices close up) and the objects on it go.
+        sm_tabcard_destroy(widget);
     }
     pi_control(kRequestWidgetGone, 0, widget);
     if (screen && screen->pi_last_widget == widget)
