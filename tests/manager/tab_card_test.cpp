@@ -576,3 +576,65 @@ TEST_F(TabCards, MovingADeckByItsPositionPropertyTakesItsCardsAlongAndABoxMovedO
     pr_props_reset();
     pr_id_reset();
 }
+
+namespace {
+
+// An outer deck with cards A (2) and B (3); on B lies an inner deck with cards X (4) and Y
+// (5); field 6 lies on X, field 1 on no card.
+const char kNestedScreen[] = R"(
+screen height=16 width=50 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "top"
+field 2 start_row=3 start_column=2 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_a"
+field 3 start_row=3 start_column=8 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_b"
+field 4 start_row=5 start_column=4 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_x"
+  card 3
+field 5 start_row=5 start_column=10 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_y"
+  card 3
+field 6 start_row=7 start_column=6 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "on_x"
+  card 4
+box start_row=3 start_column=1 end_row=12 end_column=40 attrib=0x0007 flags=0x0100
+  data "\x00\x02\x00\x01\x00\x02"
+box start_row=5 start_column=3 end_row=10 end_column=30 attrib=0x0007 flags=0x0100
+  data "\x00\x02\x00\x03\x00\x04"
+  card 3
+)";
+
+} // namespace
+
+TEST(NestedTabDecks, AnInnerDeckIsHiddenWithTheCardItLiesOn)
+{
+    SmScreen *screen = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(kNestedScreen, &screen, &error), 0) << error;
+    sm_screen_tabdecks_layout(screen);
+    auto field = [screen](int n) { return screen->elements[n - 1]->widget; };
+    SmArea *outer = screen->areas;
+    SmArea *inner = outer ? outer->next : nullptr;
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(sm_tabdeck_ext(inner), nullptr);
+    EXPECT_EQ(sm_obj_tabcard(inner), sm_tabcard_ext(field(3)));
+    EXPECT_EQ(sm_tabdeck_encloses(field(6), outer), 1) << "through the inner deck";
+    EXPECT_EQ(sm_tabdeck_ext(outer)->current, 0);
+    EXPECT_EQ(sm_obj_on_hidden_card(field(6)), 1) << "its deck lies on B, which is not current";
+    EXPECT_EQ(sm_obj_on_hidden_card(field(1)), 0);
+    // Raising X raises B along the path.
+    sm_tabcard_path_current(sm_tabcard_ext(field(4)), 1);
+    EXPECT_EQ(sm_tabdeck_ext(outer)->current, 1);
+    EXPECT_EQ(sm_obj_on_hidden_card(field(6)), 0);
+    EXPECT_EQ(sm_obj_card_hidden(field(6)), 0);
+    // Hiding card B hides the inner deck's cards and what lies on them.
+    field(3)->ext_mask |= WIDGET_HIDDEN;
+    EXPECT_EQ(sm_obj_card_hidden(field(6)), 1);
+    EXPECT_EQ(sm_obj_card_hidden(field(4)), 1);
+    EXPECT_EQ(sm_obj_card_blocked(field(6), 1), 1);
+    field(3)->ext_mask &= ~WIDGET_HIDDEN;
+    sm_tabcard_path_current(sm_tabcard_ext(field(4)), 0);
+    EXPECT_EQ(sm_tabdeck_ext(outer)->current, 0) << "swapped back";
+    screen_free(screen);
+}
