@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display_support.h"
+#include "manager/display/sm_display.h"
 #include "manager/input/input_loop.h"
 #include "manager/term/sm_keys.h"
 #include "manager/widgets/tab_cards.h"
@@ -444,6 +445,8 @@ TEST_F(TabCards, AMovedDeckTakesItsTabsAndEverythingOnItsCards)
     EXPECT_EQ(widget(6)->first->row, on_b + 2) << "objects on a card that is not current too";
     EXPECT_EQ(widget(5)->first->col, on_a + 3);
     EXPECT_EQ(widget(1)->first->row, top) << "the field on no card stays";
+    sm_flush();
+    display_test::expect_golden("tab_deck_moved");
 }
 
 TEST_F(TabCards, PathCurrentSetsTheCardAndSwapsBack)
