@@ -25,6 +25,7 @@
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/term/term_attrs.h"
+#include "manager/windows/splitter.h"
 #include "manager/windows/window_close.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -153,6 +154,8 @@ extern "C" int sm_initcrt(const char *startup_path)
     sm_msg_bottom("", kNormalAttribute);
     // The built-in property set registers before the presentation interface adds its own.
     pr_builtin_install();
+    // The splitter module answers first; a presentation layer may chain its own hook in front.
+    sm_splitter_install();
     pi_control(PI_CTL_SYNC, 0, nullptr);
 
     sm_manager_running = 1;
