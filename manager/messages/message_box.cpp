@@ -72,7 +72,9 @@ bool shown(const std::vector<Button> &buttons, int code)
 // The answer of a key, 0 when the key chooses nothing.
 int code_of_key(const std::vector<Button> &buttons, int key, int default_code)
 {
-    if (key >= '1' && key <= ';') // the presentation layer reports the button as '0' + code
+    // The presentation layer reports a button as '0' + code; a code of no button shown is no
+    // answer, so an OK box can never answer No.
+    if (key >= '1' && key <= ';' && shown(buttons, key - '0'))
         return key - '0';
     if (key > 0 && key < 256) {
         for (const Button &button : buttons) {

@@ -3,7 +3,12 @@
 // The image and the shown copy are fixed arrays as wide as the widest display (255 columns),
 // so laying and showing a message never allocates: a message about exhausted memory must
 // still reach the user. Columns beyond the display width are never laid.
+//
+// The image is also the status text line of status_line.h (global parameters 514 and 515): one
+// image, the one the display shows, so a status text set there is what the user sees. Its text
+// is always 255 characters, blank-padded and NUL-terminated.
 #include "manager/messages/sm_msgline.h"
+#include "manager/messages/status_line.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -26,18 +31,19 @@
 
 namespace {
 
-constexpr int kMaxColumns = 255;
+constexpr int kMaxColumns = SM_STATLINE_SIZE - 1;
 constexpr int kBlankAttribute = 7;
 
 struct LineImage {
-    char cells[kMaxColumns];
-    int attributes[kMaxColumns];
+    char cells[SM_STATLINE_SIZE]; // the last one is always the terminator
+    unsigned int attributes[SM_STATLINE_SIZE];
 };
 
 LineImage image;
 LineImage shown;
 bool images_ready;
 bool statline_redraw = true;
+bool statline_text_changed;
 std::string background_text;
 int background_attribute = kBlankAttribute;
 int query_line;
@@ -133,8 +139,9 @@ int status_text_attribute()
 
 void blank(LineImage &line)
 {
-    std::memset(line.cells, ' ', sizeof line.cells);
-    for (int &attribute : line.attributes)
+    std::memset(line.cells, ' ', kMaxColumns);
+    line.cells[kMaxColumns] = '\0';
+    for (unsigned int &attribute : line.attributes)
         attribute = kBlankAttribute;
 }
 
@@ -216,7 +223,7 @@ int sm_msgline_put(const char *text, int first, int last, int attribute, int dis
         if (column >= last)
             return column | SM_MSGLINE_LEFT_OVER;
         image.cells[column] = static_cast<char>(c);
-        image.attributes[column] = attribute;
+        image.attributes[column] = static_cast<unsigned int>(attribute);
         column++;
     }
     return column;
@@ -437,6 +444,51 @@ void sm_query_pos_get(int *line, int *column)
 
 } // extern "C"
 
+int sm_statline_width(void) { return std::max(line_width(), 0); }
+
+const char *sm_statline_line(void)
+{
+    ensure_images();
+    return image.cells;
+}
+
+void sm_statline_set_text(const char *text)
+{
+    ensure_images();
+    size_t width = static_cast<size_t>(sm_statline_width());
+    size_t length = text ? strnlen(text, width) : 0;
+    std::memcpy(image.cells, text ? text : "", length);
+    std::memset(image.cells + length, ' ', kMaxColumns - length);
+    statline_text_changed = true;
+    sm_flush();
+}
+
+unsigned int *sm_statline_attrs(void)
+{
+    ensure_images();
+    return image.attributes;
+}
+
+void sm_statline_attrs_changed(void)
+{
+    statline_text_changed = true;
+    sm_flush();
+}
+
+int sm_statline_take_redraw(void)
+{
+    int pending = statline_text_changed ? 1 : 0;
+    statline_text_changed = false;
+    return pending;
+}
+
+void sm_statline_reset(void)
+{
+    images_ready = false;
+    ensure_images();
+    statline_text_changed = false;
+}
+
 std::string sm_msgline_shown_text()
 {
     ensure_images();
@@ -451,7 +503,7 @@ int sm_msgline_shown_attr(int column)
     ensure_images();
     if (column < 0 || column >= line_width())
         return -1;
-    return shown.attributes[column];
+    return static_cast<int>(shown.attributes[column]);
 }
 
 std::vector<SmMsgLine> sm_msgline_break(const char *text, int width)
