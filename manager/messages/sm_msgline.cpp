@@ -8,6 +8,7 @@
 // image, the one the display shows, so a status text set there is what the user sees. Its text
 // is always 255 characters, blank-padded and NUL-terminated.
 #include "manager/messages/sm_msgline.h"
+#include "manager/messages/status_bar.h"
 #include "manager/messages/status_line.h"
 
 #include <cstdint>
@@ -175,6 +176,14 @@ int line_width()
     return width < kMaxColumns ? width : kMaxColumns;
 }
 
+// The message pane's columns of the line: the first and the one after the last.
+void message_columns(int &first, int &end)
+{
+    sm_sb_message_columns(&first, &end);
+    end = std::min(end, line_width());
+    first = std::min(first, end);
+}
+
 void lay_bottom(const char *text, int attribute)
 {
     message_attribute = attribute;
@@ -205,6 +214,16 @@ int sm_msgline_put(const char *text, int first, int last, int attribute, int dis
 {
     ensure_images();
     int width = line_width();
+    int offset = 0;
+    if (first < 0)
+        first = 0;
+    if (display) {
+        int pane_first = 0;
+        message_columns(pane_first, width);
+        offset = pane_first;
+        first = first > width - offset ? width : first + offset;
+        last = last > width - offset ? width : last + offset;
+    }
     if (last > width)
         last = width;
     if (first < 0)
@@ -214,26 +233,62 @@ int sm_msgline_put(const char *text, int first, int last, int attribute, int dis
         sm_statline_key_region(first, MOUS, first, last);
     int column = first;
     if (!text)
-        return column;
+        return column - offset;
     const char *p = text;
     while (*p) {
         int c = next_char(p);
         if (c < 0)
-            return column | (*p ? SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK : 0);
+            return (column - offset) | (*p ? SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK : 0);
         if (column >= last)
-            return column | SM_MSGLINE_LEFT_OVER;
+            return (column - offset) | SM_MSGLINE_LEFT_OVER;
         image.cells[column] = static_cast<char>(c);
         image.attributes[column] = static_cast<unsigned int>(attribute);
         column++;
     }
-    return column;
+    return column - offset;
 }
 
 void sm_msgline_blank(void)
 {
-    ensure_images();
-    blank(image);
+    int first = 0, end = 0;
+    message_columns(first, end);
+    if (first == 0 && end >= line_width()) {
+        ensure_images();
+        blank(image);
+        return;
+    }
+    sm_msgline_blank_columns(first, end);
 }
+
+void sm_msgline_blank_columns(int first, int end)
+{
+    ensure_images();
+    first = std::max(first, 0);
+    end = std::min(end, kMaxColumns);
+    for (int column = first; column < end; column++) {
+        image.cells[column] = ' ';
+        image.attributes[column] = kBlankAttribute;
+    }
+}
+
+void sm_statline_flush(int first, int end)
+{
+    ensure_images();
+    first = std::max(first, 0);
+    end = std::min(end, kMaxColumns);
+    if (first >= end)
+        return;
+    sm_flush();
+}
+
+void sm_msgline_flush(int first, int end)
+{
+    int pane_first = 0, pane_end = 0;
+    message_columns(pane_first, pane_end);
+    sm_statline_flush(std::min(pane_first + std::max(first, 0), pane_end), std::min(pane_first + end, pane_end));
+}
+
+int sm_msgline_attribute(void) { return message_attribute; }
 
 void sm_msgline_show(void)
 {
@@ -250,7 +305,9 @@ void sm_msgline_shown_blank(void)
 
 int sm_msg(int column, int length, const char *text)
 {
-    int width = line_width();
+    int pane_first = 0, width = 0;
+    message_columns(pane_first, width);
+    width -= pane_first;
     if (column < 0 || column >= width || length <= 0)
         return column;
     int last = length < width - column ? column + length : width;

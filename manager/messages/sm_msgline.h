@@ -24,10 +24,19 @@ extern "C" {
 // Lays text into the image from column `first` up to column `last` (exclusive) in the attribute;
 // answers the column after the last character laid, with SM_MSGLINE_LEFT_OVER when text did
 // not fit and SM_MSGLINE_HARD_BREAK (with LEFT_OVER) when a "%N" ended it before the end of
-// the text. `display` is kept for the status-bar panes; the whole line is used now.
+// the text. With `display` set the columns count from the start of the message pane and keep
+// to it (the answer counts likewise); else they are columns of the whole line.
 int sm_msgline_put(const char *text, int first, int last, int attribute, int display);
-// Blanks the image.
+// Blanks the message pane's columns of the image; sm_msgline_blank_columns blanks the columns
+// first..end-1 of the whole line.
 void sm_msgline_blank(void);
+void sm_msgline_blank_columns(int first, int end);
+// Pushes columns first..end-1 of the image to the display: sm_statline_flush counts them from
+// the start of the line, sm_msgline_flush from the start of the message pane (and keeps to it).
+void sm_statline_flush(int first, int end);
+void sm_msgline_flush(int first, int end);
+// The current message attribute, in which the panes lay their texts.
+int sm_msgline_attribute(void);
 // Pushes the image to the display (the shown copy).
 void sm_msgline_show(void);
 // Blanks the shown copy (the terminal was cleared); the image stays and is shown again.
