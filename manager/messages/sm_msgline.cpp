@@ -27,6 +27,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_fmtline.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
@@ -43,6 +44,10 @@ struct LineImage {
 LineImage image;
 LineImage shown;
 bool images_ready;
+// While a text is laid for the display: the range whose key labels become key regions.
+bool laying_keys;
+int key_labels_from;
+int key_labels_end;
 bool statline_redraw = true;
 bool statline_text_changed;
 std::string background_text;
@@ -184,33 +189,25 @@ void message_columns(int &first, int &end)
     first = std::min(first, end);
 }
 
-void lay_bottom(const char *text, int attribute)
+constexpr int kMessageEscapes = 1;
+constexpr int kStatusTextEscapes = 2;
+int render_text(const char *text, int first, int last, int attribute, int display, int level);
+
+// Status texts (of a field or a screen) are laid with their own escape level: long ones break
+// at a word.
+void lay_bottom(const char *text, int attribute, int level = kMessageEscapes)
 {
     message_attribute = attribute;
     sm_msgline_blank();
     if (text && *text)
-        sm_msgline_put(text, 0, line_width(), attribute, 1);
+        render_text(text, 0, line_width(), attribute, 1, level);
     sm_flush();
 }
 
-// Shows what the refresh chose, unless the line shows it already.
-void show_source(Shown chosen, const char *text, int attribute)
-{
-    chosen.text = text ? text : "";
-    chosen.attribute = attribute;
-    if (last_shown.source != 0 && chosen.source == last_shown.source && chosen.key == last_shown.key &&
-        chosen.sub_key == last_shown.sub_key && chosen.text == last_shown.text &&
-        chosen.attribute == last_shown.attribute)
-        return;
-    lay_bottom(chosen.text.c_str(), attribute);
-    last_shown = std::move(chosen);
-}
-
-} // namespace
-
-extern "C" {
-
-int sm_msgline_put(const char *text, int first, int last, int attribute, int display)
+// Lays a text into the image through the line formatter (attribute changes, key labels, tabs;
+// word breaks at escape level 2). With `display` the columns count from the message pane, keep
+// to it, and a click on the text is a plain click unless it lands on a key label.
+int render_text(const char *text, int first, int last, int attribute, int display, int level)
 {
     ensure_images();
     int width = line_width();
@@ -226,26 +223,72 @@ int sm_msgline_put(const char *text, int first, int last, int attribute, int dis
     }
     if (last > width)
         last = width;
-    if (first < 0)
-        first = 0;
-    // A click on the text is a plain click, whatever regions the columns had before.
+    if (!text)
+        return first - offset;
+    if (!*text) {
+        sm_msgline_blank_columns(first, last);
+        return first - offset;
+    }
+    while (text[0] == '%' && text[1] == 'B') {
+        sm_bell_request();
+        text += 2;
+    }
     if (display)
         sm_statline_key_region(first, MOUS, first, last);
-    int column = first;
-    if (!text)
-        return column - offset;
-    const char *p = text;
-    while (*p) {
-        int c = next_char(p);
-        if (c < 0)
-            return (column - offset) | (*p ? SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK : 0);
-        if (column >= last)
-            return (column - offset) | SM_MSGLINE_LEFT_OVER;
-        image.cells[column] = static_cast<char>(c);
-        image.attributes[column] = static_cast<unsigned int>(attribute);
-        column++;
-    }
-    return column - offset;
+    if (first >= last)
+        return (first - offset) | (*text ? SM_MSGLINE_LEFT_OVER : 0);
+    SmFmtText source{};
+    sm_fmtline_text_source(&source, text);
+    SmLineRequest &request = source.request;
+    request.chars = image.cells;
+    request.attrs = image.attributes;
+    request.column = first;
+    request.width = last;
+    request.attr = static_cast<unsigned int>(attribute);
+    request.fill_attr = kBlankAttribute;
+    request.attr_mask = 0xffffffffu;
+    request.flags = level | SM_FMT_TABS;
+    key_labels_from = first;
+    key_labels_end = last;
+    laying_keys = display != 0;
+    int result = sm_format_line(&request);
+    laying_keys = false;
+    image.cells[kMaxColumns] = '\0';
+    int reached = request.column - offset;
+    if (result == SM_FMT_LINE_END)
+        return reached | SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK;
+    // A text that ended exactly at the last column has nothing left over.
+    if (result == SM_FMT_MORE && (request.remaining > 0 || source.text[source.position]))
+        return reached | SM_MSGLINE_LEFT_OVER;
+    return reached;
+}
+
+// Shows what the refresh chose, unless the line shows it already.
+void show_source(Shown chosen, const char *text, int attribute)
+{
+    chosen.text = text ? text : "";
+    chosen.attribute = attribute;
+    if (last_shown.source != 0 && chosen.source == last_shown.source && chosen.key == last_shown.key &&
+        chosen.sub_key == last_shown.sub_key && chosen.text == last_shown.text &&
+        chosen.attribute == last_shown.attribute)
+        return;
+    const bool status_text = chosen.source == 3 || chosen.source == 4;
+    lay_bottom(chosen.text.c_str(), attribute, status_text ? kStatusTextEscapes : kMessageEscapes);
+    last_shown = std::move(chosen);
+}
+
+} // namespace
+
+extern "C" {
+
+int sm_msgline_put(const char *text, int first, int last, int attribute, int display)
+{
+    return sm_statline_render(text, first, last, attribute, display);
+}
+
+int sm_statline_render(const char *text, int first, int last, int attribute, int display)
+{
+    return render_text(text, first, last, attribute, display, kMessageEscapes);
 }
 
 void sm_msgline_blank(void)
@@ -429,6 +472,17 @@ void sm_statline_key_region(int column, int key, int first, int last)
     } catch (const std::bad_alloc &) {
         // Without memory the column stays a plain click.
     }
+}
+
+void sm_msgline_label_region(int column, int key, int end)
+{
+    if (!laying_keys || column < key_labels_from || column >= key_labels_end)
+        return;
+    end = std::min(end, key_labels_end);
+    sm_statline_key_region(column, key, column, end);
+    // The text after the label is a plain click again.
+    if (end < key_labels_end)
+        sm_statline_key_region(end, MOUS, end, end + 1);
 }
 
 int sm_statline_key_at(int column)

@@ -27,6 +27,10 @@ extern "C" {
 // the text. With `display` set the columns count from the start of the message pane and keep
 // to it (the answer counts likewise); else they are columns of the whole line.
 int sm_msgline_put(const char *text, int first, int last, int attribute, int display);
+// The same, as the status line lays every text: through the line formatter with the message
+// escapes ("%A" attribute changes, "%K" key labels, "%N", "%%"), tabs expanded, leading "%B"
+// pairs asking for the bell; an empty text blanks the columns.
+int sm_statline_render(const char *text, int first, int last, int attribute, int display);
 // Blanks the message pane's columns of the image; sm_msgline_blank_columns blanks the columns
 // first..end-1 of the whole line.
 void sm_msgline_blank(void);
@@ -72,6 +76,9 @@ struct SmStatlineKeyRegion {
     int column;
 };
 void sm_statline_key_region(int column, int key, int first, int last);
+// The line formatter laid a key label at columns column..end-1: while a text is laid for the
+// display, a click there gives the key.
+void sm_msgline_label_region(int column, int key, int end);
 int sm_statline_key_at(int column);
 // The background status text shown when nothing else is (empty at start); null clears it.
 void sm_setbkstat(const char *text, int attribute);
