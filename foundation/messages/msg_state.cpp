@@ -11,6 +11,7 @@ namespace {
 int in_error;
 int suppressed;
 int no_interaction;
+int startup_quiet;
 char *quiet_prefix;
 SmMsgErrorHook error_hook;
 
@@ -31,6 +32,15 @@ int msg_set_no_interaction(int value)
 {
     int previous = no_interaction;
     no_interaction = value;
+    return previous;
+}
+
+int sm_startup_quiet() { return startup_quiet; }
+
+int sm_startup_quiet_set(int value)
+{
+    int previous = startup_quiet;
+    startup_quiet = value;
     return previous;
 }
 

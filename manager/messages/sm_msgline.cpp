@@ -525,6 +525,8 @@ int sm_status_flag_set(int flag)
     return previous;
 }
 
+int sm_busy_flag(void) { return busy_flag ? 1 : 0; }
+
 int sm_busy_flag_set(int on)
 {
     int previous = busy_flag ? 1 : 0;

@@ -93,6 +93,7 @@ int sm_status_flag_set(int flag);
 // the next wait for a key) also shows SM_WAIT; in the auto-busy state (4) neither SM_WAIT nor
 // SM_READY shows. Both setters answer the previous value.
 int sm_busy_flag_set(int on);
+int sm_busy_flag(void);
 int sm_auto_busy_set(int on);
 
 // The attribute of the background status text now in force.

@@ -9,8 +9,10 @@
 
 #include "display_support.h"
 #include "foundation/messages/msg_state.h"
+#include "manager/messages/sm_msgline.h"
 #include "manager/term/sm_keys.h"
 #include "vnt/sm_errout.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
@@ -173,6 +175,82 @@ TEST_F(CharacterMessageBox, OnlyWithoutADisplayTheTextGoesToTheErrorOutput)
     on_first_wait = [] { ADD_FAILURE() << "the box waited for a key"; };
     EXPECT_EQ(sm_message_box("Go on?", "Filing", SM_MB_YESNO, nullptr), SM_IDYES);
     EXPECT_EQ(printed, "Filing\nGo on?\n\n        ->Yes\n\n");
+}
+
+} // namespace
+
+namespace {
+
+// The line question and the message window use the same system library and display.
+class LineQuestion : public CharacterMessageBox {};
+
+TEST_F(LineQuestion, KeysAnswerYesOrNo)
+{
+    struct Case {
+        std::deque<int> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {{'y'}, 121}, {{'Y'}, 121}, {{'n'}, 110},        {{'N'}, 110},         {{XMIT}, 121},
+        {{EXIT}, 110}, {{CLWIN}, 110}, {{SM_KEY_CLOSE_PENDING}, 110}, {{'x', TAB, 'n'}, 110},
+        {{}, 121}, // the input has ended: ABORT
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.keys.begin(), c.keys.end())));
+        keys = c.keys;
+        std::string shown;
+        int state = -1;
+        on_first_wait = [&] {
+            shown = sm_msgline_shown_text();
+            state = msg_in_error();
+        };
+        EXPECT_EQ(sm_query_msg("Delete the page?"), c.answer);
+        EXPECT_EQ(shown, "Delete the page?");
+        EXPECT_EQ(state, 2); // the question is up: no message may open over it
+        EXPECT_EQ(msg_in_error(), 0);
+        EXPECT_EQ(sm_msgline_shown_text(), "");
+        EXPECT_EQ(sm_cur_screen, nullptr);
+    }
+}
+
+TEST_F(LineQuestion, QuietStartUpPrintsTheQuestionAndAnswersYes)
+{
+    sm_startup_quiet_set(1);
+    on_first_wait = [] { ADD_FAILURE() << "the question waited for a key"; };
+    EXPECT_EQ(sm_query_msg("Create the database?"), 121);
+    EXPECT_EQ(printed, "\nCreate the database?\n\n        -> YES\n");
+    sm_d_msg_line("not shown", 7); // nothing is shown in that mode either
+    EXPECT_EQ(sm_msgline_current(nullptr), nullptr);
+    sm_startup_quiet_set(0);
+}
+
+TEST_F(LineQuestion, AWindowEscapeAsksInTheMessageWindow)
+{
+    std::string window;
+    on_first_wait = [&] { window = sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : ""; };
+    keys = {'n'};
+    EXPECT_EQ(sm_query_msg("%WDelete the page?"), 110);
+    EXPECT_EQ(window, "qmmessage");
+    EXPECT_EQ(sm_cur_screen, nullptr);
+}
+
+TEST_F(LineQuestion, AMessageTooLongForTheLineWaitsInTheMessageWindow)
+{
+    std::string text;
+    while (text.size() < 150)
+        text += "The page could not be filed. ";
+    std::string window;
+    std::string first_line;
+    on_first_wait = [&] {
+        window = sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : "";
+        if (const char *line = sm_i_fptr("message", 1))
+            first_line = line;
+    };
+    keys = {XMIT};
+    sm_emsg(text.c_str());
+    EXPECT_EQ(window, "qmmessage");
+    EXPECT_EQ(first_line.rfind("The page could not be filed.", 0), 0u) << first_line;
+    EXPECT_EQ(sm_cur_screen, nullptr);
 }
 
 } // namespace
