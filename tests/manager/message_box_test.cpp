@@ -112,6 +112,7 @@ TEST_F(MessageBox, ThePresentationLayerShowsTheButtonsAndTheKeyChoosesOne)
 
 TEST_F(MessageBox, WithoutAPresentationLayerTheTextIsPrintedAndTheDefaultAnswers)
 {
+    EXPECT_EQ(sm_err_print_hook_set(capture_print), capture_print); // one hook, two names
     EXPECT_EQ(sm_message_box("Something happened", "Source control", SM_MB_OK, nullptr), SM_IDOK);
     EXPECT_EQ(printed, "Source control\nSomething happened\n");
     printed.clear();
