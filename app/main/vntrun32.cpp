@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "app/functions/app_functions.h"
 #include "ksl/ksl_engine.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_image.h"
@@ -148,6 +149,7 @@ int run_application(const std::string &startup_path, const std::vector<const cha
         return 2;
     int status = open_libraries(libraries) ? 0 : 1;
     if (status == 0) {
+        app_install_functions(); // the application's script functions, key hook and timers
         // The local data block's start-up screens (found in the libraries just opened too).
         sm_ldb_init();
         // The system menu script is a member of the system library; without it the menus

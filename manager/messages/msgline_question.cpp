@@ -1,12 +1,14 @@
 // The message put on the message line by the program (sm_d_msg_line) and the yes/no question
 // asked there (sm_query_msg). The pending message is the first source the message line shows;
 // the question takes the line over while it waits for an answer and gives it back afterwards.
+#include <cstdint>
 #include <string>
 
 #include "foundation/hooks/pi_hooks.h"
 #include "foundation/messages/msg_state.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "manager/display/sm_display.h"
+#include "manager/display/sm_display_image.h"
 #include "manager/messages/msg_display.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
@@ -14,6 +16,7 @@
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
+#include "screen/objects/sm_screen.h"
 
 namespace {
 
@@ -130,13 +133,30 @@ int sm_query_msg(const char *text)
             saved_mouse = sm_keyoption(MOUS, 0, kMouseActedOn);
     }
     int redraw = 1;
+    SmScreen *screen = nullptr;
+    int kept_row = 0, window = -1;
+    std::uint32_t kept_hidden = 0;
     if (!in_window) {
         redraw = sm_statline_enable(0);
-        int end = sm_msgline_put(escapes.text, 0, sm_display_cols(), attribute, 1);
-        sm_msgline_blank_columns(end & 0xff, sm_display_cols());
-        sm_flush();
-        // Where the answer is typed: after the question on the message line.
-        sm_query_pos_set(sm_display_rows(), end & 0xff);
+        const int end = sm_msg_bottom(escapes.text, attribute);
+        sm_msgline_show();
+        // The cursor leaves the field while the question waits: parked after the question when
+        // the line has room for it, else hidden.
+        screen = sm_cur_screen;
+        if (screen) {
+            window = screen->window_id;
+            sm_win_cursor_update(screen);
+            kept_row = screen->cursor_row;
+            kept_hidden = screen->flags & SCR_HIDDEN;
+            const int column = end & 0xff;
+            if (sm_cursor_setting() && !sm_full_repaint_pending() && !(end & SM_MSGLINE_LEFT_OVER) &&
+                column < sm_display_cols()) {
+                screen->cursor_row = 255;
+                sm_cursor_park(sm_status_line_row(), column);
+            } else {
+                screen->flags |= SCR_HIDDEN;
+            }
+        }
     }
 
     int answer = 0;
@@ -151,8 +171,14 @@ int sm_query_msg(const char *text)
     } else if (in_window) {
         msg_window_close();
         sm_flush();
-    } else {
-        sm_query_pos_set(0, 0);
+    }
+    if (!in_window) {
+        // A timer's function may have closed the window meanwhile.
+        if (screen && window_on_stack(window)) {
+            screen->cursor_row = static_cast<unsigned char>(kept_row);
+            screen->flags = (screen->flags & ~SCR_HIDDEN) | kept_hidden;
+        }
+        sm_cursor_park(-1, 0);
         sm_statline_enable(redraw);
         sm_msgline_clear();
     }

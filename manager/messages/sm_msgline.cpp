@@ -195,13 +195,15 @@ int render_text(const char *text, int first, int last, int attribute, int displa
 
 // Status texts (of a field or a screen) are laid with their own escape level: long ones break
 // at a word.
-void lay_bottom(const char *text, int attribute, int level = kMessageEscapes)
+int lay_bottom(const char *text, int attribute, int level = kMessageEscapes)
 {
     message_attribute = attribute;
     sm_msgline_blank();
+    int end = 0;
     if (text && *text)
-        render_text(text, 0, line_width(), attribute, 1, level);
+        end = render_text(text, 0, line_width(), attribute, 1, level);
     sm_flush();
+    return end;
 }
 
 // Lays a text into the image through the line formatter (attribute changes, key labels, tabs;
@@ -359,11 +361,11 @@ int sm_msg(int column, int length, const char *text)
     return result;
 }
 
-void sm_msg_bottom(const char *text, int attribute)
+int sm_msg_bottom(const char *text, int attribute)
 {
     // A direct writer: whatever the sources showed is gone, so the next refresh draws.
     last_shown.source = 0;
-    lay_bottom(text, attribute);
+    return lay_bottom(text, attribute);
 }
 
 void sm_msgline_reset(void)

@@ -182,9 +182,9 @@ TEST_F(CharacterMessageBox, OnlyWithoutADisplayTheTextGoesToTheErrorOutput)
 namespace {
 
 // The line question and the message window use the same system library and display.
-class LineQuestion : public CharacterMessageBox {};
+class LineQuestionDialogs : public CharacterMessageBox {};
 
-TEST_F(LineQuestion, KeysAnswerYesOrNo)
+TEST_F(LineQuestionDialogs, KeysAnswerYesOrNo)
 {
     struct Case {
         std::deque<int> keys;
@@ -213,7 +213,7 @@ TEST_F(LineQuestion, KeysAnswerYesOrNo)
     }
 }
 
-TEST_F(LineQuestion, QuietStartUpPrintsTheQuestionAndAnswersYes)
+TEST_F(LineQuestionDialogs, QuietStartUpPrintsTheQuestionAndAnswersYes)
 {
     sm_startup_quiet_set(1);
     on_first_wait = [] { ADD_FAILURE() << "the question waited for a key"; };
@@ -224,7 +224,7 @@ TEST_F(LineQuestion, QuietStartUpPrintsTheQuestionAndAnswersYes)
     sm_startup_quiet_set(0);
 }
 
-TEST_F(LineQuestion, AWindowEscapeAsksInTheMessageWindow)
+TEST_F(LineQuestionDialogs, AWindowEscapeAsksInTheMessageWindow)
 {
     std::string window;
     on_first_wait = [&] { window = sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : ""; };
@@ -234,7 +234,7 @@ TEST_F(LineQuestion, AWindowEscapeAsksInTheMessageWindow)
     EXPECT_EQ(sm_cur_screen, nullptr);
 }
 
-TEST_F(LineQuestion, AMessageTooLongForTheLineWaitsInTheMessageWindow)
+TEST_F(LineQuestionDialogs, AMessageTooLongForTheLineWaitsInTheMessageWindow)
 {
     std::string text;
     while (text.size() < 150)
