@@ -148,15 +148,6 @@ std::string without_ampersand(const std::string &label)
     return plain;
 }
 
-SmWidget *widget_named(const char *name)
-{
-    int field_no = sm_n_fldno(name);
-    SmScreen *screen = sm_cur_screen;
-    if (!screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
-        return nullptr;
-    return screen->elements[field_no - 1]->widget;
-}
-
 // The key options of the box's keys, put back however the box ends.
 class SavedKeyOptions {
 public:
@@ -207,7 +198,7 @@ int lay_out_box(const std::vector<SmMsgLine> &lines, const std::string &title,
     if (!window)
         return -1;
     for (const char *name : {"message", "button1", "button2", "button3", "button4", "button5"})
-        if (!widget_named(name))
+        if (!msg_widget_named(name))
             return -1;
     const int display_rows = sm_display_rows();
     const int display_cols = sm_display_cols();
@@ -230,7 +221,7 @@ int lay_out_box(const std::vector<SmMsgLine> &lines, const std::string &title,
     int text_rows = std::max(rows - 5, 1);
 
     edit_set_str(window, kEditTitle, title.c_str());
-    SmWidget *message = widget_named("message");
+    SmWidget *message = msg_widget_named("message");
     fset_widget(message, FD_LENG, std::max(widest, 1));
     fset_widget(message, FD_LINE, 1);
     fset_widget(message, FD_COLM, 2);
@@ -241,7 +232,7 @@ int lay_out_box(const std::vector<SmMsgLine> &lines, const std::string &title,
     int column = gap + 2;
     for (int i = 0; i < count; i++) {
         std::string name = "button" + std::to_string(i + 1);
-        SmWidget *widget = widget_named(name.c_str());
+        SmWidget *widget = msg_widget_named(name.c_str());
         const int length = static_cast<int>(labels[static_cast<std::size_t>(i)].size()) + 2;
         fset_widget(widget, FD_LENG, length);
         fset_widget(widget, FD_LINE, button_row);
