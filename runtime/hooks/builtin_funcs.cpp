@@ -24,6 +24,7 @@
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
+#include "vnt/sm_statbar.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -48,6 +49,7 @@ const FuncEntry kLibFunctions[] = {
     STR_FN("sm_msg_get(i)", sm_msg_get),
     STR_FN("sm_msgfind(i)", sm_msgfind),
     STR_FN("sm_soption(i,s)", sm_soption),
+    STR_FN("sm_sb_gettext(i)", sm_sb_gettext),
     STR_FN("sm_fio_gets(i,i)", sm_fio_gets),
     STR_FN("sm_fi_path(s)", sm_fi_path),
     STR_FN("sm_menu_get_str(i,s,s,i)", sm_menu_get_str),
@@ -187,6 +189,12 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_disp_off()", sm_disp_off),
     INT_FN("sm_t_scroll(i)", sm_t_scroll),
     INT_FN("sm_sc_max(i,i)", sm_sc_max),
+    INT_FN("sm_sb_insert(i,i,i)", sm_sb_insert),
+    INT_FN("sm_sb_delete(i)", sm_sb_delete),
+    INT_FN("sm_sb_format(i,s)", sm_sb_format),
+    INT_FN("sm_sb_settext(i,s)", sm_sb_settext),
+    INT_FN("sm_sb_push()", sm_sb_push),
+    INT_FN("sm_sb_pop()", sm_sb_pop),
     INT_FN("sm_n_sc_max(s,i)", sm_n_sc_max),
     INT_FN("sm_rscroll(i,i)", sm_rscroll),
     INT_FN("sm_obj_sort(i,i)", sm_obj_sort),

@@ -24,6 +24,7 @@
 #include "manager/display/screen_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
+#include "manager/messages/status_bar.h"
 #include "manager/term/term_attrs.h"
 #include "manager/windows/splitter.h"
 #include "manager/windows/window_close.h"
@@ -151,6 +152,7 @@ extern "C" int sm_initcrt(const char *startup_path)
     sm_screen_mode_set(1);
 
     sm_smdata_start_display();
+    sm_statbar_create();
     sm_msg_bottom("", kNormalAttribute);
     // The built-in property set registers before the presentation interface adds its own.
     pr_builtin_install();
@@ -201,6 +203,7 @@ extern "C" int sm_reset_runtime(void)
         buffers.work_lines[0][0] = '\0';
     sm_display_suppress(0);
     buffers.default_attributes[0] = kNormalAttribute;
+    sm_statbar_destroy(); // the application's panes end with it
     sm_msg_bottom("", kNormalAttribute);
     sm_statline_refresh();
     if (auto hook = reinterpret_cast<InsertModeHook>(sm_hook_function(SM_HOOK_INSERT_MODE)))

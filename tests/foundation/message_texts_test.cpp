@@ -63,6 +63,19 @@ const Message kMessages[] = {
     MSG(SM_MB_OKLABEL),
     MSG(SM_MB_YESLABEL),
     MSG(SM_MB_NOLABEL),
+    MSG(SM_MB_CANCELLABEL),
+    MSG(SM_MB_ABORTLABEL),
+    MSG(SM_MB_RETRYLABEL),
+    MSG(SM_MB_IGNORELABEL),
+    MSG(SM_MB_HELPLABEL),
+    MSG(SM_MB_YESALLLABEL),
+    MSG(SM_MB_OKALLLABEL),
+    MSG(SM_MB_NOALLLABEL),
+    // and the captions of its icons
+    MSG(SM_MB_STOP),
+    MSG(SM_MB_QUESTION),
+    MSG(SM_MB_WARNING),
+    MSG(SM_MB_INFORMATION),
 
     // Asking for the terminal type (foundation/setup)
     MSG(SM_ENTERTERM),
