@@ -167,7 +167,7 @@ int sm_query_msg(const char *text)
     if (pi_control_installed()) {
         if (was_busy)
             sm_delay_cursor(kTemporaryBusy);
-        pi_control(PI_REQ_MESSAGE_ACK, 0, nullptr);
+        pi_control(PI_CTL_MSGBOX_END, 0, nullptr);
     } else if (in_window) {
         msg_window_close();
         sm_flush();
