@@ -22,6 +22,8 @@
 #include "manager/sm_display.h"
 #include "manager/sm_msgline.h"
 #include "manager/video_strings.h"
+#include "manager/window_viewport.h"
+#include "manager/sm_display_image.h"
 #include "manager/window_stack.h"
 #include "foundation/hooks/hooks_internal.h"
 #include "present/pi_hooks.h"
@@ -518,6 +520,13 @@ int apply_filters(int key, bool is_new)
     case ADDM:
         if (option & EXECUTE)
             sm_toggle_addmode();
+        break;
+    case REFR:
+        // The whole display again, at the terminal's size when that changed (the device sends
+        // REFR itself after a resize and after the program was stopped and continued).
+        if (option & EXECUTE)
+            if (!sm_display_follow_terminal())
+                sm_rescreen();
         break;
     case ABORT:
         if (abort_flag == -1)
