@@ -1,12 +1,19 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those that are missing.
 # Safe to run again: with everything present it installs nothing and needs no network.
+#   install-deps.sh run   only what building and running vntrun32 needs (make run)
+#   install-deps.sh       everything: the tests, the fuzz targets and the Windows build too
 set -eu
 
-# The Windows build: the mingw-w64 cross compiler (POSIX thread model), GoogleTest's sources,
-# wine64 to run its programs, Xvfb as the display of its window tests.
-packages="cmake ninja-build g++ make libgtest-dev libgmock-dev clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth"
+# Building the runtime and its data files.
+packages="cmake ninja-build g++ make"
+if [ "${1:-all}" != "run" ]; then
+  # The tests (GoogleTest, tmux for the terminal tests), the fuzz targets (clang and its
+  # runtime), the Windows build: the mingw-w64 cross compiler (POSIX thread model),
+  # GoogleTest's sources, wine64 to run its programs, Xvfb as the display of its window tests.
+  packages="$packages libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev
+    g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth"
+fi
 
 missing=""
 for p in $packages; do

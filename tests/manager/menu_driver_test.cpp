@@ -404,7 +404,8 @@ TEST_F(MenuDriver, TheMessageLineShowsTheStatusTextOfTheItemUnderTheCursor)
     press({kRight, kDown, qel_test::kEsc});
     run_bar();
     EXPECT_EQ(message_lines, (Names{"Runs it", "Opens a file", ""}));
-    EXPECT_EQ(sm_msgline_shown_text(), "") << "the bar took the status texts with it";
+    // The bar took its status texts with it: the form's field shows its own again.
+    EXPECT_EQ(sm_msgline_shown_text(), "The patient's family name");
 }
 
 TEST_F(MenuDriver, APopupShowsItsItemsStatusTextsOnlyWhileItRuns)
@@ -422,7 +423,8 @@ TEST_F(MenuDriver, APopupShowsItsItemsStatusTextsOnlyWhileItRuns)
     EXPECT_EQ(*key, 0);
     EXPECT_EQ(message_lines, (Names{"Runs it"}));
     EXPECT_EQ(stack_names(), (Names{"vnmain"}));
-    EXPECT_EQ(sm_msgline_shown_text(), "") << "the popup took its status text with it";
+    // The popup took its status text with it: the form's field shows its own again.
+    EXPECT_EQ(sm_msgline_shown_text(), "The patient's family name");
 }
 
 TEST_F(MenuDriver, AltAndAMnemonicOpensTheBarAtThatItem)

@@ -95,15 +95,43 @@ protected:
         }
         return false;
     }
-    // Starts the sample application in the pane; its exit status goes to the file status.
-    void start(const std::string &status)
+    // Starts the sample application in the pane (of the given size, opening the given first
+    // screen); its exit status goes to the file status.
+    void start(const std::string &status, const std::string &columns = "80", const std::string &rows = "25",
+               const std::string &first = "vnmain")
     {
         const std::string command =
             "SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
             "/data/msg;" + kBuild + "/data/term' " + kBuild + "/vntrun32 --lib " + kBuild +
-            "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app vnmain; echo $? > " +
+            "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " + first + "; echo $? > " +
             status + "; sleep 60";
-        ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", "80", "-y", "25", "sh", "-c", command}), 0);
+        ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", columns, "-y", rows, "sh", "-c", command}), 0);
+    }
+    // The pane's line (0-based), or "" when it has none.
+    std::string line(int number)
+    {
+        std::stringstream lines(pane());
+        std::string text;
+        for (int i = 0; i <= number; i++)
+            if (!std::getline(lines, text))
+                return "";
+        return text;
+    }
+    bool wait_for_line(int number, const std::string &text)
+    {
+        for (int tries = 0; tries < 400; tries++) {
+            if (line(number).find(text) != std::string::npos)
+                return true;
+            struct timespec pause {0, 25000000};
+            nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+    void keys(const std::vector<std::string> &keys)
+    {
+        std::vector<std::string> words = {"send-keys", "-t", "app"};
+        words.insert(words.end(), keys.begin(), keys.end());
+        ASSERT_EQ(run(words), 0);
     }
     bool wait_for_file(const std::string &file)
     {
@@ -193,3 +221,87 @@ TEST_F(Vntrun32Tmux, TypedTextGoesIntoTheFieldsAndTabMovesBetweenThem)
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
+
+// The sample in a standard 80x24 terminal: the form fits whole under the menu bar, the message
+// line tells what each field wants, the phone number shows its mask, a weight out of range is
+// refused with its message, and the help key opens the help screen.
+TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane(); // the form's bottom border, above the message line
+    EXPECT_TRUE(wait_for_line(23, "The patient's family name")) << pane();
+    EXPECT_TRUE(wait_for_line(8, "Phone:  (   )    -")) << pane();
+    struct Step {
+        std::vector<std::string> keys;
+        int line;          // the pane line that shows afterwards
+        const char *text;  // what
+    } steps[] = {
+        {{"Tab", "Tab", "Tab"}, 23, ""}, // the address lines have no status text
+        {{"Tab"}, 23, "Phone number: ten digits"},
+        {{"Tab"}, 23, "Date of birth"},
+        {{"Tab"}, 23, "Weight in kg, 1 to 300"},
+        {{"-l", "999"}, 10, "Weight: 999 kg"},
+        {{"Tab"}, 23, "Value out of range"},
+        {{"Space"}, 23, "Weight in kg, 1 to 300"}, // acknowledged; the cursor stays in the field
+        {{"BSpace", "BSpace", "C-k"}, 10, "Weight:     kg"},
+        {{"-l", "72"}, 10, "Weight: 72  kg"},
+        {{"Tab"}, 12, "(x) female"}, // accepted: on to the next field
+        {{"C-g"}, 14, "Tab and Shift-Tab move between the fields"}, // under the cursor's line
+        {{"Escape"}, 14, "[ ] insured"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        keys(step.keys);
+        ASSERT_TRUE(wait_for_line(step.line, step.text)) << pane();
+    }
+    EXPECT_EQ(pane().find("Tab and Shift-Tab"), std::string::npos);
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// The display follows the terminal: its size at the start, a shrink and a growth back, and
+// Ctrl-L draws everything again after something else wrote over it.
+TEST_F(Vntrun32Tmux, TheDisplayTakesTheTerminalsSizeAndIsRedrawnWhole)
+{
+    const std::string status = dir.file("status");
+    start(status, "100", "30");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    EXPECT_TRUE(wait_for_line(0, std::string(53, ' ') + "Help")) << line(0); // the bar spans 100 columns
+    EXPECT_TRUE(wait_for_line(29, "The patient's family name")) << pane(); // the message line: the last row
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "70", "-y", "20"}), 0);
+    EXPECT_TRUE(wait_for_line(19, "The patient's family name")) << pane();
+    EXPECT_TRUE(wait_for_line(0, std::string(23, ' ') + "Help")) << line(0);
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "100", "-y", "30"}), 0);
+    EXPECT_TRUE(wait_for_line(29, "The patient's family name")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane(); // the whole form again, bottom border too
+    EXPECT_TRUE(wait_for_line(2, "Form: vnmain       \u2502")) << pane();
+    // Something else writes over the display; the refresh key draws it all again.
+    ASSERT_EQ(run({"display-message", "-p", "-t", "app", "#{pane_tty}"}), 0);
+    std::string tty = test_support::read_file(dir.file("tmux.out"));
+    while (!tty.empty() && (tty.back() == '\n' || tty.back() == '\r'))
+        tty.pop_back();
+    test_support::write_file(tty, "\x1b[2J\x1b[Hscribbled over");
+    ASSERT_TRUE(wait_for("scribbled over")) << pane();
+    keys({"C-l"});
+    ASSERT_TRUE(wait_for("scribbled over", false)) << pane();
+    EXPECT_TRUE(wait_for_line(0, "Options")) << pane();
+    EXPECT_TRUE(wait_for("Name:       Smith")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// A first screen that cannot be opened ends the run at once: the terminal is handed back, the
+// reason stands on it in words and the status says it failed.
+TEST_F(Vntrun32Tmux, AFirstScreenThatCannotOpenEndsTheRunWithItsReason)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "nosuch");
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "1\n");
+    EXPECT_TRUE(wait_for("vntrun32: the first screen nosuch cannot be opened: Screen not found.")) << pane();
+}
+
