@@ -240,14 +240,20 @@ TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
     } steps[] = {
         {{"Tab", "Tab", "Tab"}, 23, ""}, // the address lines have no status text
         {{"Tab"}, 23, "Phone number: ten digits"},
-        {{"Tab"}, 23, "Date of birth"},
-        {{"Tab"}, 23, "Weight in kg, 1 to 300"},
-        {{"-l", "999"}, 10, "Weight: 999 kg"},
-        {{"Tab"}, 23, "Value out of range"},
-        {{"Space"}, 23, "Weight in kg, 1 to 300"}, // acknowledged; the cursor stays in the field
+        {{"Tab"}, 23, "Date of birth: year-month-day"},
+        // A full field moves on by itself, and is checked as it is left.
+        {{"-l", "1961-13-40"}, 23, "Invalid date or time."},
+        {{"Space"}, 23, "Date of birth: year-month-day"}, // acknowledged: back in the field
+        {{"C-k", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"},
+         10,
+         "Born:                     Weight:"},
+        {{"-l", "1961-04-23"}, 23, "Weight in kg, 1 to 300"},
+        {{"-l", "999"}, 23, "Value out of range"},
+        {{"Space"}, 23, "Weight in kg, 1 to 300"},
         {{"BSpace", "BSpace", "C-k"}, 10, "Weight:     kg"},
-        {{"-l", "72"}, 10, "Weight: 72  kg"},
-        {{"Tab"}, 12, "(x) female"}, // accepted: on to the next field
+        {{"-l", "80"}, 10, "Weight: 80  kg"},
+        {{"Tab"}, 23, "Height in cm, 50 to 250"},
+        {{"-l", "180"}, 12, "BMI:    24.7"}, // worked out when the height is accepted
         {{"C-g"}, 14, "Tab and Shift-Tab move between the fields"}, // under the cursor's line
         {{"Escape"}, 14, "[ ] insured"},
     };
