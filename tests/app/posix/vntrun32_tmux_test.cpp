@@ -311,3 +311,34 @@ TEST_F(Vntrun32Tmux, AFirstScreenThatCannotOpenEndsTheRunWithItsReason)
     EXPECT_TRUE(wait_for("vntrun32: the first screen nosuch cannot be opened: Screen not found.")) << pane();
 }
 
+
+// The notes form: the patient's name typed on the first form is there through the local data
+// block, the visit type is an option menu, and the visits scroll through more rows than show.
+TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndScrollsItsVisits)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Step {
+        std::vector<std::string> keys;
+        int line;
+        const char *text;
+    } steps[] = {
+        {{"C-k"}, 4, "Name:                "},
+        {{"-l", "Jones"}, 4, "Name:       Jones"},
+        {{"F3"}, 2, "Patient:  Jones"},
+        {{"Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "The kind of visit"},
+        {{"Down"}, 10, "Visit type: Follow-up"},
+        {{"Tab"}, 23, "Visits: the arrows scroll"},
+        {{"Down", "Down", "Down", "Down", "Down"}, 16, "2025-04-02"}, // scrolled to the last visit
+        {{"Escape"}, 4, "Name:       Jones"}, // back on the patient form, the name kept
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        keys(step.keys);
+        ASSERT_TRUE(wait_for_line(step.line, step.text)) << pane();
+    }
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
