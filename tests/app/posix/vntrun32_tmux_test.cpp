@@ -7,6 +7,8 @@
 
 #include <time.h>
 
+#include <ctime>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -129,6 +131,8 @@ protected:
     }
     void keys(const std::vector<std::string> &keys)
     {
+        if (keys.empty())
+            return;
         std::vector<std::string> words = {"send-keys", "-t", "app"};
         words.insert(words.end(), keys.begin(), keys.end());
         ASSERT_EQ(run(words), 0);
@@ -233,6 +237,13 @@ TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
     EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane(); // the form's bottom border, above the message line
     EXPECT_TRUE(wait_for_line(23, "The patient's family name")) << pane();
     EXPECT_TRUE(wait_for_line(8, "Phone:  (   )    -")) << pane();
+    // The age of someone born on 1961-04-23, today.
+    std::time_t now = std::time(nullptr);
+    std::tm today = *std::localtime(&now);
+    int years = today.tm_year + 1900 - 1961;
+    if (today.tm_mon + 1 < 4 || (today.tm_mon + 1 == 4 && today.tm_mday < 23))
+        years--;
+    const std::string age = "Age:    " + std::to_string(years);
     struct Step {
         std::vector<std::string> keys;
         int line;          // the pane line that shows afterwards
@@ -248,12 +259,13 @@ TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
          10,
          "Born:                     Weight:"},
         {{"-l", "1961-04-23"}, 23, "Weight in kg, 1 to 300"},
+        {{}, 12, age.c_str()}, // worked out by the date's KSL procedure
         {{"-l", "999"}, 23, "Value out of range"},
         {{"Space"}, 23, "Weight in kg, 1 to 300"},
         {{"BSpace", "BSpace", "C-k"}, 10, "Weight:     kg"},
         {{"-l", "80"}, 10, "Weight: 80  kg"},
         {{"Tab"}, 23, "Height in cm, 50 to 250"},
-        {{"-l", "180"}, 12, "BMI:    24.7"}, // worked out when the height is accepted
+        {{"-l", "180"}, 14, "BMI:    24.7"}, // worked out when the height is accepted
         {{"C-g"}, 14, "Tab and Shift-Tab move between the fields"}, // under the cursor's line
         {{"Escape"}, 14, "[ ] insured"},
     };
