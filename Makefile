@@ -1,7 +1,8 @@
 # make run:  install what building the runtime needs, build vntrun32 and its data, start the
 #            sample application.
-# make test: install what is missing, build (sanitizer, fuzz and Windows builds), run every
-#            test: natively in the sanitizer build, then the Windows build's under Wine.
+# make test: check the include layers (scripts/check-layers.sh), install what is missing, build
+#            (sanitizer, fuzz and Windows builds), run every test: natively in the sanitizer
+#            build, then the Windows build's under Wine.
 #            `make test-normal` runs them in the optimised build as well.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -12,7 +13,7 @@ WINBUILD ?= build-win
 FUZZ_SECONDS ?= 15
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps deps-run build build-san build-fuzz build-win run test test-normal test-san test-fuzz test-win clean
+.PHONY: all deps deps-run build build-san build-fuzz build-win run test test-normal test-san test-fuzz test-win check-layers clean
 
 all: build
 
@@ -98,9 +99,14 @@ test-fuzz: build-fuzz
 test-win: build-win
 	cd $(WINBUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 
+# Every include keeps to the layer table (scripts/layers.txt); checked before anything builds.
+check-layers:
+	@sh scripts/check-layers.sh
+
 # The tests run once natively, in the sanitizer build (it also catches what the optimised build
 # would); the optimised build is the one `make run` uses.
-test: test-san test-fuzz test-win
+test: check-layers
+	$(MAKE) test-san test-fuzz test-win
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(WINBUILD)

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "manager/array_scroll.h"
-#include "manager/window_stack.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 

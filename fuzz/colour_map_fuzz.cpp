@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "manager/colour_map_file.h"
-#include "manager/sm_display_fonts.h"
+#include "manager/display/colour_map_file.h"
+#include "manager/display/sm_display_fonts.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "manager/keysets.h"
-#include "manager/sm_keys.h"
-#include "manager/video_key_setup.h"
+#include "manager/term/keysets.h"
+#include "manager/term/sm_keys.h"
+#include "manager/term/video_key_setup.h"
 #include "vnt/sm_keys.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "manager/sm_display.h"
-#include "manager/term_attrs.h"
-#include "manager/video_key_setup.h"
-#include "manager/video_strings.h"
+#include "manager/display/sm_display.h"
+#include "manager/term/term_attrs.h"
+#include "manager/term/video_key_setup.h"
+#include "manager/term/video_strings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "ksl/calc.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 
 namespace {
 

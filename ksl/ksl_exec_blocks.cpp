@@ -10,7 +10,7 @@
 
 #include "ksl/ksl_exec_stmts.h"
 #include "ksl/ksl_ref.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
 

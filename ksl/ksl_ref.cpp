@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/pr_request.h"
 #include "vnt/sm_prop.h"
 #include "screen/field/field_number.h"

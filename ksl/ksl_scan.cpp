@@ -5,7 +5,7 @@
 
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_script.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "vnt/sm_memory.h"
 
 namespace {

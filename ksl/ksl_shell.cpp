@@ -4,10 +4,10 @@
 // give the text to the host's shell as one argument. Asked to wait, a character terminal keeps the command's
 // output in view until the user presses a key: the windows are set aside meanwhile so that
 // nothing repaints over it.
-#include "manager/screen_mode.h"
-#include "manager/sm_display_image.h"
-#include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "manager/display/screen_mode.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"

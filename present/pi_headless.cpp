@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "present/pi_keys.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_os.h"

@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "foundation/os/os_host.h"
-#include "manager/errout.h"
+#include "foundation/messages/errout.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"

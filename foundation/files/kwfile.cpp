@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "foundation/files/kw_internal.h"
-#include "manager/errout.h"
+#include "foundation/messages/errout.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_memory.h"
 

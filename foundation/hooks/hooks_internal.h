@@ -51,9 +51,11 @@ SmMouseNotify sm_mouse_notify_installed();
 void *hooks_alloc(std::size_t size, bool report);
 void hooks_fail_allocation(int nth);
 
-// The runtime's own list-20 table and its row count.
-const FuncEntry *hooks_lib_function_table(int *count);
-void hooks_lib_functions_forget();
+// Told by sm_install_forget_all, so that the runtime's own list-20 table (runtime/hooks) is
+// installed again by the next sm_install_lib_functions, which registers it. Returns the
+// previous one.
+using SmInstallForgetNotify = void (*)();
+SmInstallForgetNotify sm_install_forget_notify(SmInstallForgetNotify notify);
 
 // Frees every hook copy and list array and forgets that the runtime's table was installed, and
 // tells the follow-ups (the key reader's timers and key filtering). Tests only: the runtime

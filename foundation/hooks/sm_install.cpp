@@ -30,6 +30,7 @@ FuncEntry previous_entry; // the "previous entry" answer; each call overwrites i
 SmKeyFilterNotify keyfilter_notify;
 SmTimerTableNotify timer_notify;
 SmMouseNotify mouse_notify;
+SmInstallForgetNotify forget_notify;
 
 int allocation_failure_countdown;
 
@@ -274,6 +275,13 @@ SmMouseNotify sm_install_mouse_notify(SmMouseNotify notify)
 
 SmMouseNotify sm_mouse_notify_installed() { return mouse_notify; }
 
+SmInstallForgetNotify sm_install_forget_notify(SmInstallForgetNotify notify)
+{
+    SmInstallForgetNotify previous = forget_notify;
+    forget_notify = notify;
+    return previous;
+}
+
 void *hooks_alloc(std::size_t size, bool report)
 {
     if (allocation_failure_countdown > 0 && --allocation_failure_countdown == 0) {
@@ -299,7 +307,8 @@ void sm_install_forget_all()
         sm_ffree(list.entries);
         list = FuncList{};
     }
-    hooks_lib_functions_forget();
+    if (forget_notify)
+        forget_notify();
     // The follow-ups hear of it as of any change: the key reader's timers point into list 21
     // and its key filtering depends on hooks 7-9, so neither may outlive what was freed here.
     if (timer_notify)

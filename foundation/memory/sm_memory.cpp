@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "vnt/sm_messages.h"
-#include "manager/errout.h"
+#include "foundation/messages/errout.h"
 
 extern "C" {
 

@@ -7,7 +7,7 @@
 
 #include "foundation/messages/msg_files.h"
 #include "foundation/messages/msg_state.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "vnt/sm_date.h"
 
 namespace {

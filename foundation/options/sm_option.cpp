@@ -6,7 +6,7 @@
 #include "vnt/sm_options.h"
 
 #include "foundation/options/option_store.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 
 namespace {
 

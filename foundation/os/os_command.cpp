@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/os/os_host.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/hooks/pi_hooks.h"
+#include "foundation/setup/setup_slots.h"
 #include "foundation/setup/setup_internal.h"
-#include "manager/colour_map_file.h"
-#include "present/pi_hooks.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
@@ -23,6 +23,8 @@ constexpr long kImageLimit = 1L << 20;
 
 bool setup_initialised = false;
 SmLibraryOpener library_opener = nullptr;
+SetupColmapLoader colmap_loader = nullptr;
+SetupModuleLoader module_loader = nullptr;
 
 enum class TermSource { kNone, kOutside, kOther };
 
@@ -187,7 +189,7 @@ int open_libraries_of(const char *text)
 
 int load_ksl_module(const char *name)
 {
-    int status = sm_kslpublic(name);
+    int status = module_loader ? module_loader(name) : -1;
     return status < 0 ? status - 2 : 0;
 }
 
@@ -247,8 +249,9 @@ extern "C" int sm_setup_apply(void)
         result = setup_each_applying(copy.c_str(), true, open_libraries_of);
     }
 
-    if (const char *colour_map = sm_setup_value(sm_file_var_value(SI_COLMAP), 1); colour_map && *colour_map)
-        sm_colmap_load(colour_map);
+    if (const char *colour_map = sm_setup_value(sm_file_var_value(SI_COLMAP), 1);
+        colour_map && *colour_map && colmap_loader)
+        colmap_loader(colour_map);
 
     if (pi_control_installed()) {
         sm_option(IND_OPTIONS, 0);
@@ -319,5 +322,19 @@ extern "C" SmLibraryOpener sm_setup_library_opener(SmLibraryOpener opener)
 {
     SmLibraryOpener previous = library_opener;
     library_opener = opener;
+    return previous;
+}
+
+SetupColmapLoader sm_setup_colmap_loader(SetupColmapLoader loader)
+{
+    SetupColmapLoader previous = colmap_loader;
+    colmap_loader = loader;
+    return previous;
+}
+
+SetupModuleLoader sm_setup_module_loader(SetupModuleLoader loader)
+{
+    SetupModuleLoader previous = module_loader;
+    module_loader = loader;
     return previous;
 }

@@ -10,7 +10,7 @@
 
 #include "foundation/os/os_ticks.h"
 #include "foundation/messages/msg_state.h"
-#include "manager/manager_flags.h"
+#include "foundation/options/manager_flags.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_find_function.h"
 #include "ksl/ksl_invoke.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"

@@ -3,9 +3,9 @@
 // a cell shows, and the grid's current row.
 #include "manager/grid/grid.h"
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_texts.h"
-#include "present/pi_hooks.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_texts.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset_layout.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"

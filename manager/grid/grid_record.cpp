@@ -3,9 +3,9 @@
 // grid, and its synchronised group.
 #include "manager/grid/grid.h"
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_texts.h"
-#include "present/pi_hooks.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_texts.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_lifecycle.h"

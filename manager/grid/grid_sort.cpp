@@ -10,9 +10,9 @@
 
 #include "ksl/ksl_find_function.h"
 #include "ksl/ksl_invoke.h"
-#include "manager/array_scroll.h"
+#include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "screen/field/field_number.h"

@@ -3,13 +3,13 @@
 // filter (Alt mnemonics and accelerators) and the script name of a slot's installation.
 #include <cstring>
 
-#include "manager/input_loop.h"
+#include "manager/input/input_loop.h"
 #include "manager/menu/charmenu.h"
 #include "manager/menu/menu_records.h"
-#include "manager/menu_services.h"
-#include "manager/window_stack.h"
-#include "manager/window_viewport.h"
-#include "present/pi_hooks.h"
+#include "manager/menu/menu_services.h"
+#include "manager/windows/window_stack.h"
+#include "manager/windows/window_viewport.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"

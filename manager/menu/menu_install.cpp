@@ -13,8 +13,8 @@
 #include <initializer_list>
 #include <new>
 
-#include "manager/mouse_state.h"
-#include "manager/window_stack.h"
+#include "manager/mouse/mouse_state.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"

@@ -11,8 +11,8 @@
 #include <new>
 
 #include "manager/menu/menu_file.h"
-#include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_os.h"

@@ -3,7 +3,7 @@
 
 #include <deque>
 
-#include "manager/mouse_support.h"
+#include "manager/mouse/mouse_support.h"
 #include "vnt/sm_install.h"
 
 namespace {

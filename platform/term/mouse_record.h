@@ -7,7 +7,7 @@
 #include <vector>
 
 // Installs the driver (and forgets earlier events and requests); flags are the capability
-// flags it reports (manager/mouse_support.h MOUSE_DRIVER_...).
+// flags it reports (manager/mouse/mouse_support.h MOUSE_DRIVER_...).
 void mouse_record_install(int flags = 0);
 // Disables the entry in list 24 (the mouse support forgets it when it stops).
 void mouse_record_uninstall();

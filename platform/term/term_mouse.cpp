@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "manager/mouse_support.h"
-#include "present/pi_hooks.h"
+#include "manager/mouse/mouse_support.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_install.h"
 

@@ -8,7 +8,7 @@
 
 extern "C" {
 
-// The driver function (requests of the mouse support, manager/mouse_support.h).
+// The driver function (requests of the mouse support, manager/mouse/mouse_support.h).
 int term_mouse_driver(int request, void *data);
 // Installs the driver in list 24 under the name "xterm"; 0, or -1 when memory ran out.
 int term_mouse_install(void);

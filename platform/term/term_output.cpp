@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "manager/video_strings.h"
+#include "manager/term/video_strings.h"
 
 namespace {
 

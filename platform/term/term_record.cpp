@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "platform/term/term_output.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_timer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Item counts of multi-item properties: the largest item a property accepts on an object, and
 // the number of items in use. The database interface and the extension hook chain (the web
 // set) answer first for their own properties.
-#include "manager/qel_mode.h"
+#include "manager/control/qel_mode.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_index.h"
 #include "property/core/pr_members.h"

@@ -9,7 +9,7 @@
 #include "bridge/ax_props.h"
 #include "property/core/pr_index.h"
 
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "property/core/obj_ids.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_memory.h"

@@ -5,8 +5,8 @@
 #include "screen/ldb/ldb.h"
 
 #include "ksl/colon_expand.h"
-#include "manager/sm_display_image.h"
-#include "manager/window_stack.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

@@ -5,10 +5,10 @@
 // table is in field order again.
 #include "property/fset/fset.h"
 
-#include "manager/array_scroll.h"
-#include "manager/grid_columns.h"
-#include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/grid/grid_columns.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/fset/fset_layout.h"
 #include "screen/objects/pi_flags.h"

@@ -6,12 +6,12 @@
 // Element rows and columns are single bytes: positions past 255 stop there instead of wrapping.
 #include "property/fset/fset_layout.h"
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display.h"
-#include "manager/sm_display_image.h"
-#include "manager/sm_display_indicators.h"
-#include "manager/tab_deck_layout.h"
-#include "present/pi_hooks.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/display/sm_display_indicators.h"
+#include "manager/widgets/tab_deck_layout.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"

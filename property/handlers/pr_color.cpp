@@ -6,8 +6,8 @@
 // bits, so the number properties refuse to read bits that a colour edit hides.
 #include "property/handlers/pr_handlers.h"
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_colours.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_colours.h"
 #include "property/core/pr_shared.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

@@ -4,7 +4,7 @@
 // A display text keeps exactly `length` characters (blank-padded) and stays in the screen's
 // list in screen-position order; every change keeps both, and keeps the text on the screen.
 #include "property/handlers/pr_handlers.h"
-#include "manager/font_props.h"
+#include "manager/display/font_props.h"
 
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"

@@ -14,8 +14,8 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
-#include "manager/font_props.h"
-#include "manager/option_menu.h"
+#include "manager/display/font_props.h"
+#include "manager/widgets/option_menu.h"
 
 #include <cstring>
 #include <string>

@@ -7,8 +7,8 @@
 // byte; upper and lower case and word-wrapped in the second; right-justified in the third.
 #include "property/handlers/pr_widget.h"
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_image.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_image.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

@@ -7,9 +7,9 @@
 
 #include "property/handlers/pr_field_settings.h"
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_image.h"
-#include "manager/yes_no_decimal.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_image.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"

@@ -12,11 +12,11 @@
 
 #include "property/handlers/pr_field_settings.h"
 
-#include "manager/array_scroll.h"
-#include "manager/grid_columns.h"
-#include "manager/sm_display_image.h"
-#include "manager/sm_display_texts.h"
-#include "manager/tab_deck_layout.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/grid/grid_columns.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/display/sm_display_texts.h"
+#include "manager/widgets/tab_deck_layout.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_members.h"
 #include "screen/objects/edit_list.h"

@@ -8,9 +8,9 @@
 // a widget of a second open screen must never read or write a field of the current one.
 #include "property/handlers/pr_widget.h"
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_image.h"
-#include "manager/sm_display_indicators.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/display/sm_display_indicators.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

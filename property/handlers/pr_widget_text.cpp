@@ -5,11 +5,11 @@
 // and the element choice that every widget handler file shares (pr_widget.h).
 #include "property/handlers/pr_widget.h"
 
-#include "manager/array_scroll.h"
-#include "manager/menu_services.h"
-#include "manager/sm_display_image.h"
-#include "manager/sm_object_state.h"
-#include "manager/status_line.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/menu/menu_services.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/windows/sm_object_state.h"
+#include "manager/messages/status_line.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

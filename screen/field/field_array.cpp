@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "ksl/ksl_exec.h"
-#include "manager/array_scroll.h"
-#include "manager/sm_display_colours.h"
-#include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "screen/field/field_inquire.h"

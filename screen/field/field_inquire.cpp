@@ -6,16 +6,16 @@
 #include <cctype>
 #include <cstring>
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_indicators.h"
-#include "manager/window_stack.h"
-#include "manager/yes_no_decimal.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_indicators.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_options.h"

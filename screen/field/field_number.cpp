@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "vnt/sm_edit_keys.h"

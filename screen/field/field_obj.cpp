@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"

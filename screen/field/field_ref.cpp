@@ -13,8 +13,8 @@
 #include <string>
 
 #include "ksl/ksl_exec.h"
-#include "manager/array_scroll.h"
-#include "manager/window_stack.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "screen/field/field_number.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_field.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "manager/array_scroll.h"
-#include "manager/window_stack.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/windows/window_stack.h"
 #include "screen/bundle/bundle.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "manager/sm_display.h"
-#include "manager/sm_display_image.h"
-#include "manager/window_open.h"
-#include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "manager/display/sm_display.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/windows/window_open.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_lifecycle.h"

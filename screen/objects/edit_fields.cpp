@@ -6,8 +6,8 @@
 #include "screen/objects/edit_fields.h"
 #include "screen/ldb/ldb.h"
 
-#include "manager/status_line.h"
-#include "manager/window_stack.h"
+#include "manager/messages/status_line.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"

@@ -7,7 +7,7 @@
 #include "screen/objects/edit_list.h"
 
 #include "ksl/colon_expand.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_memory.h"
 

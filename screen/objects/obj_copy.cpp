@@ -7,11 +7,11 @@
 // members copied one after the other stay together.
 #include "screen/objects/obj_lifecycle.h"
 
-#include "manager/array_scroll.h"
+#include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
-#include "manager/grid_columns.h"
-#include "manager/tab_deck_layout.h"
-#include "present/pi_hooks.h"
+#include "manager/grid/grid_columns.h"
+#include "manager/widgets/tab_deck_layout.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/fset/fset.h"
 #include "screen/field/field_ref.h"

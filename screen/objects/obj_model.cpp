@@ -5,7 +5,7 @@
 
 #include "foundation/files/kw_internal.h"
 #include "foundation/options/text_params.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

@@ -7,7 +7,7 @@
 #include "screen/objects/pi_flags.h"
 
 #include "foundation/files/kw_internal.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "manager/scroll_store.h"
+#include "manager/arrays/scroll_store.h"
 
 struct SmScreen;
 struct SmWidget;

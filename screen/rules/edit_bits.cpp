@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "manager/array_scroll.h"
-#include "manager/motion.h"
-#include "manager/sm_display_colours.h"
-#include "manager/window_stack.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/input/motion.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"

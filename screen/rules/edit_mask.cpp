@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "manager/window_stack.h"
-#include "manager/yes_no_decimal.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"

@@ -23,7 +23,7 @@
 #include "manager/grid/grid.h"
 #include "screen/rules/rules.h"
 
-#include "manager/array_scroll.h"
+#include "manager/arrays/array_scroll.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"

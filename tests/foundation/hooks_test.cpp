@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/hooks/hooks_internal.h"
+#include "runtime/hooks/builtin_funcs.h"
 #include "foundation/hooks/slib_os.h"
 #include "foundation/messages/msg_state.h"
 #include "ksl/ksl_find_function.h"

@@ -51,12 +51,12 @@ const Message kMessages[] = {
     MSG(SM_DECIMAL),
     MSG(SM_MESSAGE_TITLE),
 
-    // Help screens (manager/help_screens.cpp)
+    // Help screens (manager/messages/help_screens.cpp)
     MSG(SM_NOHELP),
     MSG(SM_MAXHELP),
     MSG(SM_FRMHELP),
 
-    // Message box buttons (manager/message_box.cpp)
+    // Message box buttons (manager/messages/message_box.cpp)
     MSG(SM_MB_OKLABEL),
     MSG(SM_MB_YESLABEL),
     MSG(SM_MB_NOLABEL),
@@ -66,7 +66,7 @@ const Message kMessages[] = {
     MSG(SM_BADTERM),
     MSG(SM_ENTERTERM1),
 
-    // Initialisation errors of start-up (foundation/startup/init_error.cpp)
+    // Initialisation errors of start-up (runtime/startup/init_error.cpp)
     {32843, "SM_FILVER", 0},
     {32849, "SM_FMODE", 0},
     MSG(SM_NOFILE),
@@ -77,7 +77,7 @@ const Message kMessages[] = {
     // Operating-system services (foundation/os)
     {32848, "SM_LPRINT", 1},
 
-    // A screen's own menus, loaded when it opens (manager/window_open)
+    // A screen's own menus, loaded when it opens (manager/windows/window_open)
     {32829, "SM_MNSCR_LOAD", 0},
     {32830, "SM_MENU_INSTALL", 0},
 
@@ -222,7 +222,7 @@ const Message kMessages[] = {
     MSG(SM_LIB_LERR_NEW),
     MSG(SM_LIB_LERR_CANCEL),
 
-    // Screen libraries: reports of sm_l_open and its family (manager/screen_lib_*.cpp)
+    // Screen libraries: reports of sm_l_open and its family (manager/libraries/screen_lib_*.cpp)
     MSG_NAMED(SM_REOPEN_AS_SLIB),
     MSG_NAMED(SM_REOPEN_THE_SLIB),
     MSG(SM_ERRLIB),

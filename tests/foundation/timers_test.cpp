@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/messages/msg_state.h"
-#include "manager/manager_flags.h"
+#include "foundation/options/manager_flags.h"
 #include "vnt/sm_timer.h"
 
 namespace {

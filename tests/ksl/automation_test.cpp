@@ -9,7 +9,7 @@
 #include "ksl/calc.h"
 #include "ksl/ksl_automation.h"
 #include "ksl/ksl_exec.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "platform/oleaut/oleaut.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"

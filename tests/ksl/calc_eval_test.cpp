@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ksl/calc.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "vnt/sm_calc.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "manager/array_scroll.h"
-#include "manager/scroll_store.h"
-#include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/arrays/scroll_store.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"

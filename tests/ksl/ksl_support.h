@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/hooks/hooks_internal.h"
-#include "foundation/startup/startup_internal.h"
+#include "runtime/startup/startup_internal.h"
 #include "ksl/ksl_call.h"
 #include "ksl/ksl_engine.h"
 #include "ksl/ksl_module.h"

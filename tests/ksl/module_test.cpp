@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ksl/ksl_module.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/sm_screen.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_binfile.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "manager/screen_mode.h"
-#include "manager/sm_msgline.h"
+#include "manager/display/screen_mode.h"
+#include "manager/messages/sm_msgline.h"
 #include "platform/term/term_record.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/rw_hooks.h"

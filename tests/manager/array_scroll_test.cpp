@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "manager/array_scroll.h"
-#include "manager/window_stack.h"
-#include "manager/wrap_engine.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/windows/window_stack.h"
+#include "manager/arrays/wrap_engine.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

@@ -7,11 +7,11 @@
 #include <functional>
 
 #include "foundation/test_support.h"
-#include "manager/sm_display.h"
-#include "manager/sm_keys.h"
-#include "manager/sm_msgline.h"
-#include "manager/term_file_write.h"
-#include "manager/video_key_setup.h"
+#include "manager/display/sm_display.h"
+#include "manager/term/sm_keys.h"
+#include "manager/messages/sm_msgline.h"
+#include "manager/term/term_file_write.h"
+#include "manager/term/video_key_setup.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"

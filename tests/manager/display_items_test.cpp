@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
-#include "manager/edit_modes.h"
-#include "manager/sm_display_colours.h"
-#include "manager/sm_display_draw.h"
-#include "manager/sm_display_texts.h"
-#include "manager/window_open.h"
-#include "manager/video_strings.h"
-#include "manager/window_viewport.h"
+#include "manager/input/edit_modes.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/display/sm_display_draw.h"
+#include "manager/display/sm_display_texts.h"
+#include "manager/windows/window_open.h"
+#include "manager/term/video_strings.h"
+#include "manager/windows/window_viewport.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/kept_screens.h"
 #include "vnt/sm_edit_keys.h"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "manager/screen_mode.h"
-#include "manager/sm_display_output.h"
-#include "manager/term_charset.h"
+#include "manager/display/screen_mode.h"
+#include "manager/display/sm_display_output.h"
+#include "manager/term/term_charset.h"
 #include "vnt/sm_install.h"
 
 using display_test::DisplayFixture;

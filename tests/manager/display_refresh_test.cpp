@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "foundation/hooks/hooks_internal.h"
-#include "manager/mouse_support.h"
-#include "manager/term_charset.h"
+#include "manager/mouse/mouse_support.h"
+#include "manager/term/term_charset.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_install.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "manager/sm_display_texts.h"
+#include "manager/display/sm_display_texts.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_install.h"
 

@@ -2,8 +2,8 @@
 // display at the next refresh, and the lists stay in screen-position order.
 #include "tests/manager/display_support.h"
 
-#include "manager/colour_map_file.h"
-#include "manager/sm_display_texts.h"
+#include "manager/display/colour_map_file.h"
+#include "manager/display/sm_display_texts.h"
 #include "vnt/sm_edit_keys.h"
 
 using display_test::DisplayFixture;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "manager/array_scroll.h"
-#include "manager/colour_map_file.h"
-#include "manager/sm_display_colours.h"
-#include "manager/sm_display_image.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/colour_map_file.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/display/sm_display_image.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"

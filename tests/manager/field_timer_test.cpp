@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/hooks/hooks_internal.h"
-#include "manager/keysets.h"
-#include "manager/sm_keys.h"
-#include "manager/window_stack.h"
+#include "manager/term/keysets.h"
+#include "manager/term/sm_keys.h"
+#include "manager/windows/window_stack.h"
 #include "platform/term/term_record.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"

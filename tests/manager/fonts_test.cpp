@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "manager/colour_map_file.h"
-#include "manager/font_objects.h"
-#include "manager/sm_display_fonts.h"
-#include "manager/sm_display_texts.h"
-#include "present/pi_hooks.h"
+#include "manager/display/colour_map_file.h"
+#include "manager/display/font_objects.h"
+#include "manager/display/sm_display_fonts.h"
+#include "manager/display/sm_display_texts.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/help_screens.h"
-#include "manager/help_state.h"
-#include "manager/input_loop.h"
-#include "manager/mouse_state.h"
-#include "manager/sm_keys.h"
-#include "manager/sm_msgline.h"
+#include "manager/messages/help_screens.h"
+#include "manager/messages/help_state.h"
+#include "manager/input/input_loop.h"
+#include "manager/mouse/mouse_state.h"
+#include "manager/term/sm_keys.h"
+#include "manager/messages/sm_msgline.h"
 #include "screen/objects/edit_list.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_fset.h"

@@ -3,8 +3,8 @@
 // (putting values, shifting, scrolling), and the marker cells read from the display image.
 #include "tests/manager/display_support.h"
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_indicators.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_indicators.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/edit_modes.h"
-#include "manager/input_loop.h"
-#include "manager/sm_keys.h"
-#include "manager/wrap_engine.h"
+#include "manager/input/edit_modes.h"
+#include "manager/input/input_loop.h"
+#include "manager/term/sm_keys.h"
+#include "manager/arrays/wrap_engine.h"
 #include "vnt/pi_hooks.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_source.h"

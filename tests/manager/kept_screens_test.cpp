@@ -3,7 +3,7 @@
 // and unregistering frees what no window holds.
 #include "tests/manager/display_support.h"
 
-#include "manager/window_close.h"
+#include "manager/windows/window_close.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/screenfile/kept_screens.h"
 #include "vnt/sm_field.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "manager/keysets.h"
+#include "manager/term/keysets.h"
 #include "vnt/sm_keys.h"
 
 namespace {

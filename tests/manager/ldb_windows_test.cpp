@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display.h"
 #include "screen/ldb/ldb.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_array.h"

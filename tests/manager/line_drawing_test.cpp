@@ -4,11 +4,11 @@
 #include "tests/manager/display_support.h"
 
 #include "foundation/test_support.h"
-#include "manager/sm_display.h"
-#include "manager/term_charset.h"
-#include "manager/term_file_write.h"
-#include "manager/video_key_setup.h"
-#include "manager/video_strings.h"
+#include "manager/display/sm_display.h"
+#include "manager/term/term_charset.h"
+#include "manager/term/term_file_write.h"
+#include "manager/term/video_key_setup.h"
+#include "manager/term/video_strings.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_startup.h"
 

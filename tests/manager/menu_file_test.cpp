@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "manager/menu/menu_file.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "tests/foundation/test_support.h"
 #include "tests/manager/menu_support.h"
 #include "vnt/sm_binfile.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "manager/menu/menu_records.h"
-#include "manager/sm_display.h"
-#include "manager/window_stack.h"
+#include "manager/display/sm_display.h"
+#include "manager/windows/window_stack.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "manager/sm_keys.h"
-#include "present/pi_hooks.h"
+#include "manager/term/sm_keys.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "present/pi_msgbox.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_msgbox.h"

@@ -4,7 +4,7 @@
 // occurrences, names and character offsets.
 #include "tests/manager/display_support.h"
 
-#include "manager/motion.h"
+#include "manager/input/motion.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/pr_compat.h"
@@ -287,8 +287,8 @@ TEST_F(Motion, CursorToAPositionBetweenFieldsLeavesNoCurrentField)
 } // namespace
 
 // ---- Arrow, word, line and edge keys ----
-#include "manager/array_scroll.h"
-#include "manager/arrow_keys.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/input/arrow_keys.h"
 
 namespace {
 
@@ -712,7 +712,7 @@ TEST_F(Motion, NewLineOnAnArraysLastRowOpensTheNextOccurrence)
 
 } // namespace
 
-#include "manager/mouse_state.h"
+#include "manager/mouse/mouse_state.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // says so in a message box whose default is not to; files of this runtime open unasked.
 #include "tests/manager/display_support.h"
 
-#include "manager/sm_keys.h"
+#include "manager/term/sm_keys.h"
 #include "present/pi_msgbox.h"
-#include "manager/window_open.h"
+#include "manager/windows/window_open.h"
 #include "vnt/sm_msgbox.h"
 
 #include <deque>

@@ -6,9 +6,9 @@
 
 #include <utility>
 
-#include "manager/sm_display_colours.h"
-#include "manager/sm_display_texts.h"
-#include "manager/sm_object_state.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/display/sm_display_texts.h"
+#include "manager/windows/sm_object_state.h"
 #include "property/fset/fset.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/input_loop.h"
-#include "manager/option_menu.h"
-#include "manager/sm_keys.h"
+#include "manager/input/input_loop.h"
+#include "manager/widgets/option_menu.h"
+#include "manager/term/sm_keys.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"

@@ -3,7 +3,7 @@
 // built-in functions and the EXIT action on the last window.
 #include "tests/manager/qel_support.h"
 
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "manager/sm_display.h"
-#include "present/pi_hooks.h"
+#include "manager/display/sm_display.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "present/pi_msgbox.h"
 #include "tests/foundation/lib6_writer.h"
 #include "tests/foundation/library_support.h"

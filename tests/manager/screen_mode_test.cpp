@@ -7,13 +7,13 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/test_support.h"
-#include "manager/mouse_support.h"
-#include "manager/screen_mode.h"
-#include "manager/term_attrs.h"
-#include "manager/term_file_write.h"
-#include "manager/video_key_setup.h"
+#include "manager/mouse/mouse_support.h"
+#include "manager/display/screen_mode.h"
+#include "manager/term/term_attrs.h"
+#include "manager/term/term_file_write.h"
+#include "manager/term/video_key_setup.h"
 #include "platform/term/term_record.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "manager/scroll_store.h"
+#include "manager/arrays/scroll_store.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_options.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/array_scroll.h"
+#include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
-#include "manager/shrink_fit.h"
-#include "manager/window_viewport.h"
+#include "manager/windows/shrink_fit.h"
+#include "manager/windows/window_viewport.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/pi_hooks.h"

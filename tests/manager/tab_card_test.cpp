@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/input_loop.h"
-#include "manager/sm_keys.h"
-#include "manager/tab_cards.h"
-#include "manager/window_open.h"
-#include "manager/window_stack.h"
+#include "manager/input/input_loop.h"
+#include "manager/term/sm_keys.h"
+#include "manager/widgets/tab_cards.h"
+#include "manager/windows/window_open.h"
+#include "manager/windows/window_stack.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_field.h"

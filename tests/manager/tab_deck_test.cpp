@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "manager/tab_deck_layout.h"
-#include "present/pi_hooks.h"
+#include "manager/widgets/tab_deck_layout.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "foundation/test_support.h"
-#include "manager/keysets.h"
-#include "manager/sm_display.h"
-#include "manager/sm_keys.h"
-#include "manager/term_file_write.h"
-#include "manager/video_key_setup.h"
-#include "manager/video_strings.h"
+#include "manager/term/keysets.h"
+#include "manager/display/sm_display.h"
+#include "manager/term/sm_keys.h"
+#include "manager/term/term_file_write.h"
+#include "manager/term/video_key_setup.h"
+#include "manager/term/video_strings.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_keys.h"

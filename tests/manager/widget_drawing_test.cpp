@@ -3,8 +3,8 @@
 // current field last), drop-down marks, and what the emphasis does while a menu level is open.
 #include "tests/manager/display_support.h"
 
-#include "manager/sm_display_draw.h"
-#include "manager/term_attrs.h"
+#include "manager/display/sm_display_draw.h"
+#include "manager/term/term_attrs.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_formlist.h"

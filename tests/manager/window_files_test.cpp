@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/window_open.h"
+#include "manager/windows/window_open.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <sstream>
 
-#include "manager/field_timers.h"
-#include "manager/video_strings.h"
-#include "manager/window_close.h"
+#include "manager/widgets/field_timers.h"
+#include "manager/term/video_strings.h"
+#include "manager/windows/window_close.h"
 #include "screen/objects/window_setup.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_keys.h"

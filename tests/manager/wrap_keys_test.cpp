@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "manager/array_scroll.h"
-#include "manager/edit_modes.h"
-#include "manager/window_stack.h"
-#include "manager/wrap_engine.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/input/edit_modes.h"
+#include "manager/windows/window_stack.h"
+#include "manager/arrays/wrap_engine.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_keys.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "manager/scroll_store.h"
-#include "manager/wrap_engine.h"
+#include "manager/arrays/scroll_store.h"
+#include "manager/arrays/wrap_engine.h"
 #include "vnt/sm_options.h"
 
 namespace {

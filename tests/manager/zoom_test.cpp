@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/array_scroll.h"
-#include "manager/sm_display_indicators.h"
-#include "manager/window_stack.h"
-#include "manager/zoom.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_indicators.h"
+#include "manager/windows/window_stack.h"
+#include "manager/windows/zoom.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"
 #include "vnt/sm_memory.h"

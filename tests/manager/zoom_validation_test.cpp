@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/array_scroll.h"
-#include "manager/input_loop.h"
-#include "manager/sm_keys.h"
-#include "manager/zoom.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/input/input_loop.h"
+#include "manager/term/sm_keys.h"
+#include "manager/windows/zoom.h"
 #include "screen/screenfile/kept_screens.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/video_strings.h"
+#include "manager/term/video_strings.h"
 #include "platform/term/term_output.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "bridge/ax_props.h"
 #include "ksl/ksl_engine.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_handlers.h"

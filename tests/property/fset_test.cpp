@@ -3,9 +3,9 @@
 // the edge cases of moving, resizing, lengths, scales and widget types.
 #include <gtest/gtest.h>
 
-#include "manager/array_scroll.h"
-#include "manager/window_stack.h"
-#include "present/pi_hooks.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

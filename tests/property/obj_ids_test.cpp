@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ksl/ksl_engine.h"
-#include "manager/window_stack.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"

@@ -3,16 +3,16 @@
 // model's own builders, read and written through the exported property functions.
 #include <gtest/gtest.h>
 
-#include "manager/sm_display_colours.h"
+#include "manager/display/sm_display_colours.h"
 #include "bridge/obj_systems.h"
 #include "ksl/ksl_engine.h"
 #include "tests/support/portable.h"
-#include "manager/sm_display_colours.h"
-#include "manager/sm_display_fonts.h"
-#include "manager/window_stack.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/display/sm_display_fonts.h"
+#include "manager/windows/window_stack.h"
 #include "manager/menu/menu_file.h"
 #include "manager/menu/menu_records.h"
-#include "manager/mouse_state.h"
+#include "manager/mouse/mouse_state.h"
 #include "tests/foundation/test_support.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"

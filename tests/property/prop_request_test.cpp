@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ksl/ksl_engine.h"
-#include "manager/qel_mode.h"
-#include "manager/sm_keys.h"
-#include "manager/window_stack.h"
+#include "manager/control/qel_mode.h"
+#include "manager/term/sm_keys.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"

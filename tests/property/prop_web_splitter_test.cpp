@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ksl/ksl_engine.h"
-#include "manager/array_scroll.h"
-#include "manager/window_stack.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"

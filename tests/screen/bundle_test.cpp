@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "manager/array_scroll.h"
-#include "manager/wrap_engine.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/arrays/wrap_engine.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_calc.h"

@@ -3,7 +3,7 @@
 #include "screen_test_support.h"
 
 #include "ksl/colon_expand.h"
-#include "manager/yes_no_decimal.h"
+#include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_fields.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"

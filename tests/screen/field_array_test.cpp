@@ -4,8 +4,8 @@
 // of word-wrapped arrays.
 #include "screen_test_support.h"
 
-#include "manager/array_scroll.h"
-#include "manager/wrap_engine.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/arrays/wrap_engine.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"

@@ -2,8 +2,8 @@
 // get/put families.
 #include "screen_test_support.h"
 
-#include "manager/array_scroll.h"
-#include "manager/term_attrs.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/term/term_attrs.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/rules/rules.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "manager/array_scroll.h"
+#include "manager/arrays/array_scroll.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"

@@ -1,8 +1,8 @@
 // Attribute bits, protection, display attributes and the modified-data sweeps of fields.
 #include "rules_support.h"
 
-#include "manager/array_scroll.h"
-#include "manager/sm_display_colours.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/display/sm_display_colours.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/obj_build.h"
 #include "vnt/pr_compat.h"

@@ -9,9 +9,9 @@
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "property/core/obj_ids.h"
-#include "manager/array_scroll.h"
-#include "manager/grid_rows.h"
-#include "manager/wrap_engine.h"
+#include "manager/arrays/array_scroll.h"
+#include "manager/grid/grid_rows.h"
+#include "manager/arrays/wrap_engine.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 

@@ -2,8 +2,8 @@
 // rules of older files, and damaged files refused without harm.
 #include "screen_test_support.h"
 
-#include "manager/colour_map_file.h"
-#include "manager/sm_display_colours.h"
+#include "manager/display/colour_map_file.h"
+#include "manager/display/sm_display_colours.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"

@@ -2,7 +2,7 @@
 // text get it, filled ones keep their data, and fields with an update period get a timer.
 #include "tests/manager/display_support.h"
 
-#include "manager/field_timers.h"
+#include "manager/widgets/field_timers.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "vnt/sm_edit_keys.h"

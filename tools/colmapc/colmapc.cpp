@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "manager/colour_map_file.h"
+#include "manager/display/colour_map_file.h"
 #include "vnt/sm_kfile.h"
 
 int main(int argc, char **argv)

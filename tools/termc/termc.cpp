@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "manager/term_file_write.h"
+#include "manager/term/term_file_write.h"
 #include "vnt/sm_kfile.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "foundation/os/os_host.h"
 #include "platform/term/term_output.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_os.h"
 

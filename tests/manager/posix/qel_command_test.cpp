@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "foundation/os/os_host.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_field.h"
 

@@ -14,9 +14,9 @@
 #include <ctime>
 #include <string>
 
-#include "manager/video_strings.h"
+#include "manager/term/video_strings.h"
 #include "platform/term/term_device.h"
-#include "present/pi_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 
 namespace {
 

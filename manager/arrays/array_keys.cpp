@@ -1,0 +1,294 @@
+// The page and edge keys on scrolling arrays, and clearing the occurrences of an array.
+//
+// SPGU pages toward higher occurrence numbers and SPGD toward lower ones; DARR on the last
+// element and UARR on the first scroll by one; NL on the last element goes to the next occurrence
+// that can be entered. At either end a circular array wraps around; another one stays and says
+// that there is no more data.
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "manager/arrays/array_scroll.h"
+#include "manager/input/arrow_keys.h"
+#include "manager/grid/grid_events.h"
+#include "manager/input/motion.h"
+#include "manager/windows/window_stack.h"
+#include "manager/arrays/wrap_engine.h"
+#include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
+
+namespace {
+
+constexpr int kMoreData = 32834; // "More data follows."
+
+// The element of a scrolling array nearest the cursor: the smallest 25 dy^2 + 4 dx^2, where
+// the distances shrink by the element's span; later elements win ties.
+SmElement *nearest_array_element(SmScreen *screen)
+{
+    SmElement *best = nullptr;
+    long best_distance = LONG_MAX;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || !element->widget || !element->widget->scroll)
+            continue;
+        long dy = static_cast<long>(screen->cursor_row) - element->row;
+        long dx = static_cast<long>(screen->cursor_col) - element->col;
+        long span = element->widget->length;
+        if (dx > 0)
+            dx = dx < span ? 0 : dx - span + 1;
+        long distance = 25 * dy * dy + 4 * dx * dx;
+        if (distance <= best_distance) {
+            best_distance = distance;
+            best = element;
+        }
+    }
+    return best;
+}
+
+// An occurrence's protection: its own (fourth attribute byte) when it has one, else the
+// array-wide nibble of the third.
+int occurrence_protection(const unsigned char attributes[4])
+{
+    return (attributes[2] & ATTR2_OPROTECT) ? attributes[3] & ATTR3_PROTECTION : attributes[2] & 0x0f;
+}
+
+void move_cursor_to(SmScreen *screen, SmWidget *widget, int occurrence)
+{
+    int index = occurrence - widget->scroll->store.first_displayed;
+    if (index < 0 || index >= widget->element_count)
+        return;
+    SmElement *now = widget->first + index;
+    if (SmElement *was = screen->current_element)
+        screen->cursor_row = static_cast<unsigned char>(screen->cursor_row + (now->row - was->row));
+    else
+        screen->cursor_row = now->row;
+    screen->current_element = now;
+    screen->current_field = now->field_no;
+}
+
+// NL from the last row: the first occurrence after the window (up to one past those held) that
+// some array of the ring can enter is scrolled to the bottom row and entered.
+int array_new_line(SmScreen *screen, SmElement *element)
+{
+    SmWidget *widget = element->widget;
+    if (element != widget_last_element(widget))
+        return -1;
+    ScrollRecord *scroll = widget->scroll;
+    int rows = widget->element_count;
+    int after = sm_last_displayed(scroll) + 1;
+    int held = scroll->store.count;
+    int maximum = scroll->store.maximum > 0 ? scroll->store.maximum : held + 1;
+    int flags = MF_OCCURRENCES | ((screen->flags & SCR_MENU_MODE) ? MF_MENU : 0);
+    std::vector<ScrollRecord *> ring = scroll_ring_members(scroll);
+    if (scroll->sync && scroll->sync->first_member)
+        ring = scroll_ring_members(scroll->sync->first_member);
+    for (int k = after; k <= held + 1 && k <= maximum; k++) {
+        for (ScrollRecord *member : ring) {
+            SmWidget *array = member->widget;
+            if (!array || !array->first || sm_fld_can_enter(widget_first_field(array) - 1, k, flags) != 1)
+                continue;
+            int first = k - rows + 1 < 1 ? 1 : k - rows + 1;
+            if (sm_array_scroll_on(screen, widget_first_field(array), first, -1) < 0)
+                return -1;
+            return sm_o_gofield(widget_first_field(array), k) == 0 ? 0 : -1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int sm_array_keys(int key)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return -1;
+    SmElement *element = screen->current_element;
+    bool page = key == SPGU || key == SPGD;
+    if (page && (!element || !element->widget || !element->widget->scroll) && sm_option(SCR_KEY_OPT, SM_OPTION_QUERY) == 0)
+        element = nearest_array_element(screen);
+    if (!element || !element->widget || !element->widget->scroll)
+        return -1;
+    SmWidget *widget = element->widget;
+    ScrollRecord *scroll = widget->scroll;
+    int top = scroll->store.first_displayed;
+    int step = scroll->increment > 0 ? scroll->increment : 1;
+    int rows = widget->element_count;
+    int last_top = scroll->store.count - rows + 1 < 1 ? 1 : scroll->store.count - rows + 1;
+    bool circular = scroll->store.flags & SCROLL_CIRCULAR;
+    bool on_first = element == widget->first;
+    bool on_last = element == widget_last_element(widget);
+
+    if (key == NL)
+        return array_new_line(screen, element);
+    long target;
+    switch (key) {
+    case SPGU:
+        target = static_cast<long>(top) + step;
+        break;
+    case SPGD:
+        target = static_cast<long>(top) - step;
+        break;
+    case DARR:
+        if (!on_last)
+            return -1;
+        target = static_cast<long>(top) + 1;
+        break;
+    case UARR:
+        if (!on_first)
+            return -1;
+        target = static_cast<long>(top) - 1;
+        break;
+    default:
+        return -1;
+    }
+
+    int cursor_occurrence = 0;
+    if (target > last_top) {
+        if (circular && top == last_top) {
+            target = 1;
+            cursor_occurrence = 1;
+        } else {
+            target = last_top;
+        }
+    } else if (target < 1) {
+        if (circular && top == 1) {
+            target = last_top;
+            cursor_occurrence = scroll->store.count;
+        } else {
+            target = 1;
+        }
+    } else if (key == DARR) {
+        cursor_occurrence = static_cast<int>(target) + rows - 1;
+    }
+    if (target == top) {
+        if (key != DARR) {
+            const char *text = sm_msgfind(kMoreData);
+            if (text && *text)
+                sm_fquiet_err(kMoreData, nullptr);
+        }
+        return -2;
+    }
+    // The field the cursor stands in is left before its occurrence changes under it.
+    if (field_exit_pending(screen, nullptr) == element->field_no &&
+        (!(element->bits[1] & ATTR1_WRAP) || sm_option(WW_COMPATIBLE, SM_OPTION_QUERY) == 1)) {
+        int reason = page ? K_OTHER : K_ARROW;
+        if (field_run_exit(reason, sm_option(IN_VALID, SM_OPTION_QUERY)) < 0)
+            return 0;
+        if (sm_cur_screen != screen)
+            return 0;
+        // An occurrence scrolled out from under the cursor leaves its grid row too.
+        int occurrence = sm_occ_display_no(element);
+        bool leaves = occurrence < target || occurrence > target + rows - 1;
+        if (leaves && (sm_grid_row_exit(reason) < 0 || sm_cur_screen != screen))
+            return 0;
+    }
+    if (sm_array_scroll_on(screen, widget_first_field(widget), static_cast<int>(target), -1) < 0)
+        return -1;
+    if (cursor_occurrence > 0 && screen->current_element && screen->current_element->widget == widget)
+        move_cursor_to(screen, widget, cursor_occurrence);
+    return 0;
+}
+
+int sm_array_page_key(int key)
+{
+    SmScreen *screen = sm_cur_screen;
+    const SmElement *was = screen ? screen->current_element : nullptr;
+    bool in_array = was && was->widget && was->widget->scroll;
+    int result = sm_array_keys(key);
+    // The page may have brought an occurrence that cannot be entered under the cursor: it moves
+    // on in the paging direction first (SPGD pages toward lower occurrences).
+    if (in_array && sm_cur_screen == screen)
+        sm_extend_select(key != SPGD);
+    return result;
+}
+
+int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
+{
+    if (!scroll || !scroll->widget)
+        return -1;
+    SmWidget *widget = scroll->widget;
+    SmScreen *screen = widget->head.owner;
+    ArrayClearShown shown(scroll);
+    if (scroll->store.first_displayed != 1 && sm_array_scroll_on(screen, widget_first_field(widget), 1, -1) < 0)
+        return -1;
+    bool only_this = flags & 0x1;
+    bool everything = flags & 0x4;
+    std::vector<ScrollRecord *> ring = scroll_ring_members(scroll);
+    for (ScrollRecord *member : ring)
+        sm_array_last_used(member);
+
+    // The occurrences kept: at least the elements; with protection honoured or other arrays
+    // kept, as far as their data and the protected occurrences reach.
+    int keep = widget->element_count;
+    int mask = everything ? 0 : N_CPROTECT;
+    auto cleared = [&](ScrollRecord *member) { return !only_this || member == scroll; };
+    if (only_this || mask) {
+        for (ScrollRecord *member : ring) {
+            if (!cleared(member)) {
+                if (member->store.last_used > keep)
+                    keep = member->store.last_used;
+                continue;
+            }
+            if (everything && member == scroll)
+                continue;
+            ScrollStoreRecord *core = array_store_of(member);
+            for (int k = member->store.last_used; k > keep && core; k--) {
+                ScrollOccurrence occurrence{};
+                occurrence.occurrence = k;
+                if (sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence_protection(occurrence.attributes) & mask)) {
+                    keep = k;
+                    sm_scroll_occ_free(&occurrence);
+                    break;
+                }
+                sm_scroll_occ_free(&occurrence);
+            }
+        }
+    }
+    if (keep != scroll->store.count)
+        sm_sync_set_count(scroll, keep);
+
+    for (ScrollRecord *member : ring) {
+        if (!cleared(member))
+            continue;
+        ScrollStoreRecord *core = array_store_of(member);
+        if (!core)
+            continue;
+        if (member->store.attributes[1] & ATTR1_WRAP) {
+            if (everything || !(member->store.attributes[2] & mask))
+                ww_clear(core);
+            continue;
+        }
+        std::vector<char> blank(static_cast<size_t>(core->length));
+        int last_kept = 0;
+        for (int k = 1; k <= member->store.count; k++) {
+            ScrollOccurrence occurrence{};
+            occurrence.occurrence = k;
+            bool is_protected = sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence_protection(occurrence.attributes) & mask);
+            sm_scroll_occ_free(&occurrence);
+            if (is_protected) {
+                last_kept = k;
+                continue;
+            }
+            sm_blank_occurrence(core, k, blank.data());
+            ScrollOccurrence empty{};
+            empty.occurrence = k;
+            empty.data = blank.data();
+            std::memcpy(empty.attributes, member->store.attributes, 4);
+            empty.attributes[0] &= static_cast<unsigned char>(~(ATTR0_MDT | ATTR0_VALIDED));
+            empty.attributes[3] &= static_cast<unsigned char>(~ATTR3_PROTECTION);
+            sm_scroll_put_occ(core, &empty);
+        }
+        if (everything)
+            member->store.attributes[3] &= static_cast<unsigned char>(~ATTR3_PROTECTION);
+        member->store.last_used = last_kept;
+        member->store.flags |= SCROLL_LAST_USED_VALID;
+    }
+    sm_ring_load_visible(scroll);
+    return 0;
+}

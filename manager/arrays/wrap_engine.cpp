@@ -1,0 +1,460 @@
+// Word wrap engine: laying out lines, wrapping and re-wrapping, offsets and positions, edits.
+//
+// The text lives in the text store; the word-wrap record keeps only how many characters each
+// line takes. Invariant: the counts add up to the text length, whatever edit ran last, because
+// every edit first changes the text and adds its change of length to the count of a line it
+// touched; re-wrapping then moves characters between neighbouring lines until a line lays out
+// to the count it already has (from there on nothing changed). The lines that the array shows
+// are handed to the screen side as they change.
+#include "manager/arrays/wrap_engine.h"
+
+#include <cstring>
+
+#include "foundation/hooks/pi_hooks.h"
+#include "vnt/sm_fmtline.h"
+
+namespace {
+
+// The formatter's source: the text store read one character at a time.
+struct TextSource {
+    SmLineRequest request; // first member: the formatter hands it back to the reader
+    WrapRecord *wrap;
+    int position;
+};
+
+int read_store_char(SmFmtState *state)
+{
+    auto *source = reinterpret_cast<TextSource *>(sm_fmtline_request(state));
+    char c = 0;
+    TextRequest request{source->wrap->text_handle, &c, 1, source->position};
+    if (source->wrap->text_store(TEXT_READ, &request) < 0 || request.count != 1)
+        return 0;
+    source->position++;
+    // A NUL cannot be told from the end of the text; it reads as a blank.
+    return c ? static_cast<unsigned char>(c) : ' ';
+}
+
+int width_of(const WrapRecord *wrap)
+{
+    int width = wrap->scroll->length;
+    return width < 1 ? 1 : (width > kScrollMaxLength ? kScrollMaxLength : width);
+}
+
+int line_start(const WrapRecord *wrap, int line)
+{
+    int offset = 0;
+    int last = static_cast<int>(wrap->lines.size());
+    for (int i = 1; i < line && i <= last; i++)
+        offset += wrap->lines[static_cast<size_t>(i - 1)];
+    return offset;
+}
+
+int text_length(WrapRecord *wrap)
+{
+    TextRequest request{wrap->text_handle, nullptr, 0, 0};
+    if (wrap->text_store(TEXT_LENGTH, &request) < 0)
+        return 0;
+    return request.count;
+}
+
+// The line text as shown: characters, with tabs and breaks marked in visible mode.
+void shown_text(const WrapRecord *wrap, const WrapLine &line, char *buffer)
+{
+    int width = width_of(wrap);
+    std::memcpy(buffer, line.chars, static_cast<size_t>(width));
+    if (wrap->flags & WRAP_VISIBLE)
+        for (int col = 0; col < width; col++) {
+            if (line.codes[col] == WRAP_COL_BREAK)
+                buffer[col] = '<';
+            else if (line.codes[col] == WRAP_COL_TAB)
+                buffer[col] = '>';
+        }
+    int length = wrap->scroll->length;
+    if (length > width)
+        std::memset(buffer + width, ' ', static_cast<size_t>(length - width));
+}
+
+bool visible(const ScrollStoreRecord *record, int line)
+{
+    return line >= record->first_displayed && line < record->first_displayed + record->element_count;
+}
+
+// Hands line k (blanks past the last line) to the element showing it.
+void show_line(WrapRecord *wrap, int k, bool modify)
+{
+    ScrollStoreRecord *record = wrap->scroll;
+    if (!record->view || !record->view->show_line || !visible(record, k))
+        return;
+    char text[kScrollMaxLength + 1];
+    ww_line_text(record, k, text);
+    record->view->show_line(record, k, text, modify ? 1 : 0);
+}
+
+// After the lines changed: the last used line and the count follow the number of lines.
+void settle(WrapRecord *wrap, int last_used)
+{
+    ScrollStoreRecord *record = wrap->scroll;
+    if (last_used > record->maximum && record->maximum > 0)
+        last_used = record->maximum;
+    if (last_used < 0)
+        last_used = 0;
+    record->last_used = last_used;
+    record->flags |= SCROLL_LAST_USED_VALID;
+    int wanted = last_used > record->element_count ? last_used : record->element_count;
+    if (wanted != record->count && record->store)
+        sm_sync_set_count(record, wanted);
+}
+
+void announce(WrapRecord *wrap, int start, int end, int inserted)
+{
+    if (sm_scroll_hidden(wrap->scroll))
+        return;
+    WrapRangeAnnouncement what{wrap->scroll->widget, start, end, inserted};
+    pi_control(PI_REQ_TEXT_REPLACED, 0, &what);
+}
+
+// The line holding offset: lines are passed while the offset is at least their count, never
+// past the last line. *start gets the line's offset.
+int line_of_offset(const WrapRecord *wrap, int offset, int *start)
+{
+    int line = 1;
+    int begin = 0;
+    int last = static_cast<int>(wrap->lines.size());
+    while (line < last && offset - begin >= wrap->lines[static_cast<size_t>(line - 1)]) {
+        begin += wrap->lines[static_cast<size_t>(line - 1)];
+        line++;
+    }
+    if (start)
+        *start = begin;
+    return line;
+}
+
+} // namespace
+
+WrapRecord *ww_record(const ScrollStoreRecord *record)
+{
+    if (!record || record->store != ww_line_store)
+        return nullptr;
+    return static_cast<WrapRecord *>(record->store_private);
+}
+
+void ww_layout(WrapRecord *wrap, int offset, WrapLine *line)
+{
+    int width = width_of(wrap);
+    std::memset(line, 0, sizeof *line);
+    unsigned int attrs[kScrollMaxLength + 1];
+    TextSource source{};
+    source.wrap = wrap;
+    source.position = offset;
+    SmLineRequest &request = source.request;
+    request.read = read_store_char;
+    request.chars = line->chars;
+    request.attrs = attrs;
+    request.counts = line->counts;
+    request.cell_flags = line->codes;
+    request.column = 0;
+    request.width = width;
+    request.attr_mask = 0xff;
+    request.flags = SM_FMT_TABS | SM_FMT_NL_ENDS | SM_FMT_CR_ENDS;
+    int result = sm_format_line(&request);
+    line->taken = source.position - offset - request.remaining;
+    if (line->taken < 0)
+        line->taken = 0;
+    line->ended = result == SM_FMT_DONE;
+    int col = request.column < 0 ? 0 : (request.column > width ? width : request.column);
+    line->end_column = col;
+    if (line->ended && col < width) {
+        line->codes[col] = WRAP_COL_TEXT_END;
+        for (int c = col + 1; c < width; c++)
+            line->codes[c] = WRAP_COL_PAST_END;
+    } else {
+        for (int c = col; c < width; c++)
+            line->codes[c] = WRAP_COL_NONE;
+    }
+}
+
+void ww_wrap_all(WrapRecord *wrap)
+{
+    wrap->lines.assign(1, 0);
+    int offset = 0;
+    WrapLine line;
+    for (size_t k = 0;; k++) {
+        ww_layout(wrap, offset, &line);
+        if (k == wrap->lines.size())
+            wrap->lines.push_back(0);
+        wrap->lines[k] = line.taken;
+        offset += line.taken;
+        // A line that takes nothing before the end would never end the walk.
+        if (line.ended || line.taken == 0)
+            break;
+    }
+    int count = static_cast<int>(wrap->lines.size());
+    if (count > 1 && wrap->lines.back() == 0)
+        count--;
+    else if (count == 1 && wrap->lines[0] == 0)
+        count = 0;
+    settle(wrap, count);
+    ScrollStoreRecord *record = wrap->scroll;
+    for (int k = record->first_displayed; k < record->first_displayed + record->element_count; k++)
+        show_line(wrap, k, false);
+}
+
+void ww_rewrap(WrapRecord *wrap, int k, int through)
+{
+    std::vector<int> &lines = wrap->lines;
+    if (lines.empty())
+        lines.push_back(0);
+    int last = static_cast<int>(lines.size());
+    if (k > last)
+        k = last;
+    if (k < 1)
+        k = 1;
+    int line = k > 1 ? k - 1 : 1;
+    int offset = line_start(wrap, line);
+    WrapLine laid;
+    for (;;) {
+        if (static_cast<size_t>(line) > lines.size())
+            lines.push_back(0);
+        ww_layout(wrap, offset, &laid);
+        size_t index = static_cast<size_t>(line - 1);
+        int old = lines[index];
+        if (laid.taken < old) {
+            if (index + 1 == lines.size())
+                lines.push_back(0);
+            lines[index + 1] += old - laid.taken;
+        } else if (laid.taken > old) {
+            int surplus = laid.taken - old;
+            for (size_t j = index + 1; j < lines.size() && surplus > 0; j++) {
+                int take = lines[j] < surplus ? lines[j] : surplus;
+                lines[j] -= take;
+                surplus -= take;
+            }
+        }
+        lines[index] = laid.taken;
+        show_line(wrap, line, true);
+        if (laid.ended || (laid.taken == 0 && static_cast<size_t>(line) >= lines.size())) {
+            int previous = static_cast<int>(lines.size());
+            lines.resize(static_cast<size_t>(line));
+            for (int gone = line + 1; gone <= previous; gone++)
+                show_line(wrap, gone, true);
+            settle(wrap, laid.taken == 0 ? line - 1 : line);
+            return;
+        }
+        bool covered = line >= k && line >= through;
+        bool last_line = static_cast<size_t>(line) >= lines.size();
+        if (covered && laid.taken == old && !last_line)
+            return;
+        offset += laid.taken;
+        line++;
+    }
+}
+
+int ww_line_offset(const ScrollStoreRecord *record, int line)
+{
+    const WrapRecord *wrap = ww_record(record);
+    return wrap ? line_start(wrap, line) : -1;
+}
+
+int ww_line_count(const ScrollStoreRecord *record)
+{
+    const WrapRecord *wrap = ww_record(record);
+    return wrap ? static_cast<int>(wrap->lines.size()) : 0;
+}
+
+int ww_text_length(const ScrollStoreRecord *record)
+{
+    WrapRecord *wrap = ww_record(record);
+    return wrap ? text_length(wrap) : 0;
+}
+
+int ww_text_read(ScrollStoreRecord *record, int offset, char *data, int count)
+{
+    WrapRecord *wrap = ww_record(record);
+    if (!wrap || !data || count <= 0)
+        return 0;
+    TextRequest request{wrap->text_handle, data, count, offset};
+    if (wrap->text_store(TEXT_READ, &request) < 0)
+        return 0;
+    return request.count;
+}
+
+int ww_offset_to_line(ScrollStoreRecord *record, int offset, int *line_out)
+{
+    WrapRecord *wrap = ww_record(record);
+    if (!wrap)
+        return -1;
+    if (offset < 0)
+        offset = 0;
+    int start = 0;
+    int line = line_of_offset(wrap, offset, &start);
+    WrapLine laid;
+    ww_layout(wrap, start, &laid);
+    int within = offset - start;
+    int width = width_of(wrap);
+    int col = 0, consumed = 0;
+    while (col < width) {
+        unsigned char code = laid.codes[col];
+        if (code == WRAP_COL_TEXT_END || code == WRAP_COL_PAST_END)
+            break;
+        if (code & WRAP_COL_CHAR) {
+            if (consumed == within)
+                break;
+            if (consumed + laid.counts[col] > within) {
+                // Inside a column of several characters: the column before.
+                col = col > 0 ? col - 1 : 0;
+                break;
+            }
+            consumed += laid.counts[col];
+        }
+        col++;
+    }
+    if (col >= width)
+        col = width - 1;
+    if (line_out)
+        *line_out = line;
+    return col;
+}
+
+int ww_text_offset(ScrollStoreRecord *record, int line, int column)
+{
+    WrapRecord *wrap = ww_record(record);
+    int width = wrap ? width_of(wrap) : 0;
+    if (!wrap || line < 1 || line > static_cast<int>(wrap->lines.size()) || column < 0 || column >= width)
+        return -1;
+    int start = line_start(wrap, line);
+    WrapLine laid;
+    ww_layout(wrap, start, &laid);
+    unsigned char code = laid.codes[column];
+    if (code == WRAP_COL_NONE || code == WRAP_COL_PAST_END)
+        return -1;
+    int offset = start;
+    for (int col = 0; col < column; col++)
+        offset += laid.counts[col];
+    return offset;
+}
+
+bool ww_col_enterable(ScrollStoreRecord *record, int line, int column)
+{
+    return ww_text_offset(record, line, column) >= 0;
+}
+
+int ww_last_col_at(ScrollStoreRecord *record, int line, int column)
+{
+    WrapRecord *wrap = ww_record(record);
+    if (!wrap || line < 1 || line > static_cast<int>(wrap->lines.size()))
+        return -1;
+    int width = width_of(wrap);
+    if (column >= width)
+        column = width - 1;
+    WrapLine laid;
+    ww_layout(wrap, line_start(wrap, line), &laid);
+    for (int col = column; col >= 0; col--)
+        if ((laid.codes[col] & WRAP_COL_CHAR) || laid.codes[col] == WRAP_COL_TEXT_END)
+            return col;
+    return -1;
+}
+
+void ww_line_text(ScrollStoreRecord *record, int line, char *buffer)
+{
+    WrapRecord *wrap = ww_record(record);
+    if (!wrap || !buffer)
+        return;
+    if (line < 1 || line > static_cast<int>(wrap->lines.size())) {
+        std::memset(buffer, ' ', static_cast<size_t>(record->length));
+        return;
+    }
+    WrapLine laid;
+    ww_layout(wrap, line_start(wrap, line), &laid);
+    shown_text(wrap, laid, buffer);
+}
+
+int ww_insert_text(ScrollStoreRecord *record, int offset, const char *data, int count)
+{
+    WrapRecord *wrap = ww_record(record);
+    if (!wrap || !data || count < 0)
+        return -1;
+    int length = text_length(wrap);
+    if (offset < 0 || offset > length)
+        offset = length;
+    if (count == 0)
+        return 0;
+    TextRequest request{wrap->text_handle, const_cast<char *>(data), count, offset};
+    if (wrap->text_store(TEXT_INSERT, &request) < 0)
+        return -1;
+    int done = request.count;
+    if (done > 0) {
+        announce(wrap, offset, offset, done);
+        int line = line_of_offset(wrap, offset, nullptr);
+        wrap->lines[static_cast<size_t>(line - 1)] += done;
+        ww_rewrap(wrap, line);
+    }
+    return done;
+}
+
+int ww_delete_text(ScrollStoreRecord *record, int offset, int count)
+{
+    WrapRecord *wrap = ww_record(record);
+    if (!wrap || offset < 0 || count < 0)
+        return -1;
+    if (count == 0)
+        return 0;
+    TextRequest request{wrap->text_handle, nullptr, count, offset};
+    if (wrap->text_store(TEXT_DELETE, &request) < 0)
+        return -1;
+    int done = request.count;
+    if (done <= 0)
+        return 0;
+    announce(wrap, offset, offset + done, 0);
+    int start = 0;
+    int first = line_of_offset(wrap, offset, &start);
+    // Take the deleted characters off the lines that held them, from the first line on; every
+    // line that lost characters is laid out again.
+    int within = offset - start;
+    int left = done;
+    int last = first;
+    for (size_t j = static_cast<size_t>(first - 1); j < wrap->lines.size() && left > 0; j++) {
+        int available = wrap->lines[j] - within;
+        int take = available < left ? available : left;
+        if (take > 0) {
+            wrap->lines[j] -= take;
+            left -= take;
+            last = static_cast<int>(j) + 1;
+        }
+        within = 0;
+    }
+    ww_rewrap(wrap, first, last);
+    return done;
+}
+
+int ww_write_text(ScrollStoreRecord *record, const char *data, int count)
+{
+    WrapRecord *wrap = ww_record(record);
+    if (!wrap || count < 0)
+        return -1;
+    int length = text_length(wrap);
+    TextRequest request{wrap->text_handle, nullptr, length, 0};
+    if (length > 0 && wrap->text_store(TEXT_DELETE, &request) < 0)
+        return -1;
+    int done = 0;
+    if (count > 0 && data) {
+        TextRequest insert{wrap->text_handle, const_cast<char *>(data), count, 0};
+        if (wrap->text_store(TEXT_INSERT, &insert) < 0)
+            return -1;
+        done = insert.count;
+    }
+    announce(wrap, 0, length, done);
+    ww_wrap_all(wrap);
+    return done;
+}
+
+void ww_set_visible(ScrollStoreRecord *record, bool visible)
+{
+    WrapRecord *wrap = ww_record(record);
+    if (!wrap)
+        return;
+    if (visible)
+        wrap->flags |= WRAP_VISIBLE;
+    else
+        wrap->flags &= ~WRAP_VISIBLE;
+    ww_wrap_all(wrap);
+}

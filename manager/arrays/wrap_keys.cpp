@@ -1,0 +1,350 @@
+// Editing keys of word-wrapped fields: typing a character at the cursor, the deleting keys,
+// visible control characters, deleting a range, placing the cursor at a text offset, the line
+// test of field entry, and upgrading the word-wrapped fields of older screens.
+//
+// The cursor is the current screen's current element and cursor column; its text offset comes
+// from the laid-out line the element shows. Every edit changes the text first and re-wraps from
+// the edited line; an edit that would need more lines than the array may hold is taken back, so
+// a refused key leaves the text as it was.
+#include <cstring>
+
+#include "manager/arrays/array_scroll.h"
+#include "manager/windows/window_stack.h"
+#include "manager/arrays/wrap_engine.h"
+#include "foundation/hooks/pi_hooks.h"
+#include "screen/field/field_array.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "manager/input/edit_modes.h"
+#include "manager/input/input_loop.h"
+#include "screen/field/field_text.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_screen_event.h"
+
+namespace {
+
+constexpr int kOfferKey = 0xA04;   // the presentation side may take a key first
+constexpr int kNullEdit = 52;      // NULLFLD
+constexpr int kMemoryMessage = 32769;
+constexpr int kNoChanges = 0x1;    // field-state flags of the input loop
+constexpr int kNoErase = 0x4;
+constexpr int kFirstLineOnly = 0x080; // motion flag of the line test
+
+ScrollStoreRecord *wrap_store_of(const SmElement *element)
+{
+    SmWidget *widget = element ? element->widget : nullptr;
+    if (!widget || !widget->scroll || !(widget->scroll->store.attributes[1] & ATTR1_WRAP))
+        return nullptr;
+    ScrollStoreRecord *core = array_store_of(widget->scroll);
+    return ww_record(core) ? core : nullptr;
+}
+
+struct WrapCursor {
+    SmScreen *screen;
+    SmElement *element;
+    ScrollStoreRecord *core;
+    int line;
+    int column;
+};
+
+// The cursor of the current screen when it stands in a word-wrapped field.
+bool current_cursor(WrapCursor *cursor)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = screen ? screen->current_element : nullptr;
+    ScrollStoreRecord *core = wrap_store_of(element);
+    if (!core)
+        return false;
+    cursor->screen = screen;
+    cursor->element = element;
+    cursor->core = core;
+    cursor->line = core->first_displayed + static_cast<int>(element - element->widget->first);
+    cursor->column = static_cast<int>(screen->cursor_col) - element->col;
+    return true;
+}
+
+int used_lines(const WrapRecord *wrap)
+{
+    int count = static_cast<int>(wrap->lines.size());
+    return count > 0 && wrap->lines.back() == 0 ? count - 1 : count;
+}
+
+void announce(const ScrollStoreRecord *core, int start, int end, int inserted)
+{
+    WrapRangeAnnouncement what{core->widget, start, end, inserted};
+    pi_control(PI_REQ_TEXT_REPLACED, 0, &what);
+}
+
+void mark_modified(SmElement *element)
+{
+    element->bits[0] = static_cast<unsigned char>((element->bits[0] | ATTR0_MDT) & ~ATTR0_VALIDED);
+}
+
+// Deletes the characters at the cursor's offset; the cursor stays there.
+int delete_at(SmElement *element, ScrollStoreRecord *core, int offset, int count)
+{
+    if (count <= 0)
+        return 1;
+    sm_screen_event(SM_EVENT_FIELD_CHANGING, 0, 0, 0, element->data);
+    if (ww_delete_text(core, offset, count) < 0)
+        return -1;
+    mark_modified(element->widget->first);
+    ww_place_cursor(element, offset);
+    return 1;
+}
+
+// A text emptied by a deleting key is cleared as a field is, so that it takes its null text or
+// its system date when it has one.
+void clear_emptied(SmWidget *widget)
+{
+    FieldRef ref;
+    fref_init(&ref);
+    if (fref_of_element(&ref, widget->first, 0, FREF_WRITE)) {
+        char work[257];
+        fref_clear_text(&ref, 0, work, 0);
+    }
+    fref_release(&ref, 0);
+}
+
+} // namespace
+
+int ww_cursor_offset(const SmElement *element)
+{
+    WrapCursor cursor;
+    if (!current_cursor(&cursor) || cursor.element != element)
+        return -1;
+    return ww_text_offset(cursor.core, cursor.line, cursor.column);
+}
+
+int ww_place_cursor(SmElement *element, int offset)
+{
+    ScrollStoreRecord *core = wrap_store_of(element);
+    if (!core)
+        return -1;
+    SmWidget *widget = element->widget;
+    SmScreen *screen = widget->head.owner;
+    int line = 1;
+    int column = ww_offset_to_line(core, offset, &line);
+    if (column < 0 || !screen)
+        return -1;
+    int first = core->first_displayed;
+    int rows = widget->element_count;
+    int target = first;
+    if (line < first)
+        target = line;
+    else if (line >= first + rows)
+        target = line - rows + 1;
+    if (target != first && sm_array_scroll_on(screen, widget_first_field(widget), target, -1) < 0)
+        return -1;
+    int index = line - core->first_displayed;
+    if (index < 0 || index >= rows)
+        return -1;
+    SmElement *shown = widget->first + index;
+    screen->current_element = shown;
+    screen->current_field = shown->field_no;
+    screen->cursor_row = static_cast<unsigned char>(shown->row);
+    screen->cursor_col = static_cast<unsigned char>(shown->col + column);
+    widget->cursor_offset = static_cast<short>(column); // where the display puts the cursor
+    return 0;
+}
+
+int ww_type_char(int c, int first_key)
+{
+    WrapCursor cursor;
+    if (!current_cursor(&cursor))
+        return -1;
+    ScrollStoreRecord *core = cursor.core;
+    SmElement *element = cursor.element;
+    SmWidget *widget = element->widget;
+    int offset = ww_text_offset(core, cursor.line, cursor.column);
+    if (offset < 0)
+        return -1;
+    sm_screen_event(SM_EVENT_FIELD_CHANGING, 0, 0, 0, element->data);
+    if (first_key && element == widget->first) {
+        // The first key typed into the field replaces what it held.
+        widget_clear_occurrences(widget, 1);
+        if (edit_find_raw(widget->head.ext, kNullEdit))
+            ww_write_text(core, " ", 1);
+        offset = 0;
+        element = widget->first;
+    }
+    WrapRecord *wrap = ww_record(core);
+    int line = 1;
+    int column = ww_offset_to_line(core, offset, &line);
+    WrapLine laid;
+    ww_layout(wrap, ww_line_offset(core, line), &laid);
+    unsigned char code = column >= 0 ? laid.codes[column] : 0;
+    bool insert = sm_insert_mode() || code == WRAP_COL_TAB || code == WRAP_COL_BREAK || c == '\t' ||
+                  c == '\n' || c == '\r';
+    char old = 0;
+    if (!insert && ww_text_read(core, offset, &old, 1) != 1)
+        insert = true;
+    char typed = static_cast<char>(c);
+    TextRequest request{wrap->text_handle, &typed, 1, offset};
+    if (wrap->text_store(insert ? TEXT_INSERT : TEXT_WRITE, &request) < 0 || request.count != 1)
+        return -1;
+    if (insert)
+        wrap->lines[static_cast<size_t>(line - 1)] += 1;
+    ww_rewrap(wrap, line);
+    if (core->maximum <= 0 || used_lines(wrap) <= core->maximum) {
+        announce(core, offset, insert ? offset : offset + 1, 1);
+        ww_place_cursor(element, offset + 1);
+        return 1;
+    }
+    // More lines than the array may hold: the character is taken back.
+    if (insert) {
+        TextRequest undo{wrap->text_handle, nullptr, 1, offset};
+        wrap->text_store(TEXT_DELETE, &undo);
+    } else {
+        TextRequest undo{wrap->text_handle, &old, 1, offset};
+        wrap->text_store(TEXT_WRITE, &undo);
+    }
+    ww_wrap_all(wrap);
+    return -1;
+}
+
+int ww_key(int key, int flags)
+{
+    WrapCursor cursor;
+    if (!current_cursor(&cursor))
+        return 0;
+    const bool deleting = key == BKSP || key == DELE || key == FERA;
+    if (deleting && (flags & kNoChanges))
+        return -1;
+    ScrollStoreRecord *core = cursor.core;
+    if (deleting && sm_fld_select_on_entry()) {
+        // The text shown selected on entry goes from the cursor on.
+        int offset = ww_text_offset(core, cursor.line, cursor.column);
+        int length = ww_text_length(core);
+        if (offset >= 0 && offset < length) {
+            delete_at(cursor.element, core, offset, length - offset);
+            if (!current_cursor(&cursor))
+                return 1;
+        }
+    }
+    if (int answer = pi_control(kOfferKey, key, cursor.element))
+        return answer;
+    switch (key) {
+    case BKSP: {
+        int offset = ww_text_offset(core, cursor.line, cursor.column);
+        if (offset < 0)
+            return 0;
+        if (offset == 0)
+            return -1;
+        if (ww_place_cursor(cursor.element, offset - 1) < 0 || !current_cursor(&cursor))
+            return -1;
+        return ww_key(DELE, flags);
+    }
+    case DELE:
+    case FERA: {
+        if (key == FERA && (flags & kNoErase))
+            return -1;
+        int offset = ww_text_offset(core, cursor.line, cursor.column);
+        if (offset >= 0 && offset == ww_text_length(core))
+            return 1;
+        if (offset < 0)
+            return -1;
+        WrapLine laid;
+        ww_layout(ww_record(core), ww_line_offset(core, cursor.line), &laid);
+        int count = 0;
+        if (key == DELE) {
+            count = laid.counts[cursor.column];
+        } else {
+            int width = core->length < kScrollMaxLength ? core->length : kScrollMaxLength;
+            for (int col = cursor.column; col < width; col++)
+                count += laid.counts[col];
+        }
+        int done = delete_at(cursor.element, core, offset, count);
+        if (done > 0 && ww_text_length(core) == 0)
+            clear_emptied(cursor.element->widget);
+        return done;
+    }
+    case BACK: {
+        // Back to the start of the text, when the cursor is not there already.
+        int offset = ww_text_offset(core, cursor.line, cursor.column);
+        if (offset <= 0)
+            return 0;
+        ww_place_cursor(cursor.element->widget->first, 0);
+        return 1;
+    }
+    case WMODE: {
+        int offset = ww_text_offset(core, cursor.line, cursor.column);
+        ww_set_visible(core, !(ww_record(core)->flags & WRAP_VISIBLE));
+        if (offset >= 0)
+            ww_place_cursor(cursor.element, offset);
+        return 1;
+    }
+    case WTAB: return ww_type_char('\t', 0);
+    case WNL: return ww_type_char('\n', 0);
+    default: return 0;
+    }
+}
+
+int ww_delete_range(SmElement *element, int line1, int column1, int line2, int column2)
+{
+    ScrollStoreRecord *core = wrap_store_of(element);
+    if (!core)
+        return -1;
+    int from = ww_text_offset(core, line1, column1);
+    int to = ww_text_offset(core, line2, column2);
+    if (from < 0 || to < 0)
+        return -1;
+    if (from > to) {
+        int swap = from;
+        from = to;
+        to = swap;
+    }
+    if (from == to)
+        return 0;
+    sm_screen_event(SM_EVENT_FIELD_CHANGING, 0, 0, 0, element->data);
+    if (ww_delete_text(core, from, to - from) < 0)
+        return -1;
+    ww_place_cursor(element, from);
+    return 0;
+}
+
+int ww_line_can_enter(const SmElement *element, int occurrence, int motion_flags)
+{
+    ScrollStoreRecord *core = wrap_store_of(element);
+    if (!core)
+        return 0;
+    if (occurrence == 0)
+        occurrence = core->first_displayed + static_cast<int>(element - element->widget->first);
+    if (motion_flags & kFirstLineOnly)
+        return occurrence == core->first_displayed ? 1 : 0;
+    return occurrence >= 1 && occurrence <= ww_line_count(core) ? 1 : 0;
+}
+
+int ww_screen_upgrade(SmScreen *screen)
+{
+    if (!screen)
+        return -1;
+    int result = 0;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || !element->widget || !(element->bits[1] & ATTR1_WRAP))
+            continue;
+        SmWidget *widget = element->widget;
+        if (widget->scroll)
+            continue;
+        ScrollRecord *scroll = widget_scroll_record(widget, widget->element_count);
+        if (scroll) {
+            scroll->store.flags = 0;
+            scroll->increment = 0;
+            std::memcpy(scroll->store.attributes, widget->first->bits, 4);
+            scroll->store.attributes[1] |= ATTR1_WRAP;
+        }
+        if (!scroll || sm_scroll_store_init(scroll) < 0) {
+            // Without its store the field stays an ordinary one.
+            if (scroll)
+                sm_scroll_store_release(scroll);
+            sm_fquiet_err(kMemoryMessage, nullptr);
+            for (int e = 0; e < widget->element_count; e++)
+                widget->first[e].bits[1] &= static_cast<unsigned char>(~ATTR1_WRAP);
+            result = -1;
+        }
+    }
+    return result;
+}

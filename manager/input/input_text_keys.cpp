@@ -1,0 +1,560 @@
+// Key handler of text fields, and the steps the handlers of every field kind share: leaving a
+// field for a motion key, typing a character, the select-on-entry test and the cursor helpers.
+//
+// The cursor of the current field is the screen's cursor column; its data position is that less
+// the field's column plus the field's shift. Text is changed by building the whole new field text
+// and writing it through the field layer, so that the store, the change hook and the
+// presentation layer hear of it as of any other write.
+#include <cstring>
+#include <string>
+
+#include "manager/input/arrow_keys.h"
+#include "manager/input/edit_modes.h"
+#include "manager/grid/grid_events.h"
+#include "manager/messages/help_screens.h"
+#include "manager/input/input_loop.h"
+#include "manager/input/motion.h"
+#include "manager/term/sm_keys.h"
+#include "manager/windows/window_stack.h"
+#include "manager/arrays/wrap_engine.h"
+#include "foundation/hooks/pi_hooks.h"
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
+#include "vnt/pr_compat.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
+#include "vnt/sm_screen_event.h"
+
+namespace {
+
+constexpr int kPiTextKey = 2563;     // the presentation layer may take a key of a text field
+constexpr int kPiDeleteOrType = 2560; // ... a deletion or a typed character
+constexpr int kPiMotion = 257;       // ... the motion after a field was left
+constexpr int kEditReturnKey = 39;   // the key a field or button returns (two bytes, high first)
+constexpr int kEventInsDel = 7;      // the screen-event hook's say on INSL and DELL
+constexpr int kPiSelection = 2561;   // the window-system selection in the field: length, start
+constexpr int kPiSelectionGone = 2562; // ... it was deleted
+
+SmElement *current_element()
+{
+    return sm_cur_screen ? sm_cur_screen->current_element : nullptr;
+}
+
+int shift_of(const SmWidget *widget)
+{
+    auto *record = reinterpret_cast<const ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+    return record ? record->offset : 0;
+}
+
+bool right_justified(const SmElement *element) { return (element->bits[2] & B2_RTJUST) != 0; }
+bool no_autotab(const SmElement *element) { return (element->bits[1] & B1_NOTAB) != 0; }
+
+std::string element_text(const SmElement *element)
+{
+    int length = widget_length(element->widget);
+    std::string text(element->data, static_cast<size_t>(length));
+    return text;
+}
+
+int write_text(SmElement *element, const std::string &text)
+{
+    return element_put_text(element, text.c_str());
+}
+
+bool enterable(const SmElement *element, int position) { return element_char_ok(element, position) == 0; }
+
+int last_enterable(const SmElement *element)
+{
+    int position = widget_length(element->widget) - 1;
+    while (position >= 0 && !enterable(element, position))
+        position--;
+    return position;
+}
+
+// Clears the field for a typed key when its contents are shown selected: to one blank with a
+// null edit, else from the cursor.
+void clear_selected_contents(SmElement *element)
+{
+    if (edit_find(element->widget->head.ext, NULLFLD)) {
+        write_text(element, " ");
+        return;
+    }
+    FieldRef ref;
+    fref_init(&ref);
+    if (fref_of_element(&ref, element, 0, FREF_WRITE)) {
+        char work[257];
+        int from = sm_input_cursor_pos();
+        fref_clear_text(&ref, from < 0 ? 0 : from, work, 0);
+    }
+    fref_release(&ref, 0);
+}
+
+int edit_return_key(const SmElement *element)
+{
+    int length = 0;
+    const unsigned char *data = edit_find_sub(element->widget->head.ext, kEditReturnKey, -1, &length);
+    if (!data || length < 2)
+        return 0;
+    return (data[0] << 8) | data[1];
+}
+
+int text_delete(InputKey *k)
+{
+    SmElement *element = current_element();
+    if (sm_input_protection() & PROT_ENTRY)
+        return IN_REFUSED;
+    if (sm_fld_select_on_entry())
+        clear_selected_contents(element);
+    sm_input_clear_entered();
+    bool taken = false;
+    int deleted = sm_fld_delete_selection();
+    if (deleted == 0)
+        return IN_REFUSED;
+    element = current_element();
+    if (!element)
+        return IN_HANDLED;
+    if (deleted > 0)
+        taken = true;
+    else if (pi_control_installed() && pi_control(kPiDeleteOrType, k->key, element) != 0)
+        taken = true;
+    const bool right = right_justified(element);
+    const int length = widget_length(element->widget);
+    int position = sm_input_cursor_pos();
+    bool stepped = false;
+    if (!sm_insert_mode() && right && position < length - 1 && position > 0) {
+        position--;
+        stepped = true;
+    }
+    if (k->key == BKSP) {
+        int earlier = position - 1;
+        while (earlier >= 0 && !enterable(element, earlier))
+            earlier--;
+        if (earlier < 0)
+            return IN_HANDLED;
+        position = earlier;
+        if (!right)
+            sm_fld_set_cursor_col(element, position);
+    }
+    if (taken)
+        return IN_HANDLED;
+    if (!enterable(element, position))
+        return IN_REFUSED;
+    std::string text = element_text(element);
+    input_delete_char(element, text, position);
+    write_text(element, text);
+    element = current_element();
+    if (!element)
+        return IN_HANDLED;
+    if (right) {
+        int after = position + (stepped ? 2 : 1);
+        while (after < length && !enterable(element, after))
+            after++;
+        sm_fld_set_cursor_col(element, after < length ? after : position);
+    } else {
+        sm_fld_set_cursor_col(element, position);
+    }
+    return IN_HANDLED;
+}
+
+int text_insdel(InputKey *k)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = current_element();
+    int failed = sm_input_field_exit(k->key, K_INSDEL, 0);
+    if (failed < 0)
+        return failed;
+    screen = sm_cur_screen;
+    element = current_element();
+    if (!screen || !element)
+        return IN_DROPPED;
+    const int field_no = element->field_no;
+    int occurrence = element_shown_occurrence(element);
+    if (sm_input_protection() & (PROT_ENTRY | PROT_CLEAR)) {
+        if (!sm_screen_event_hook ||
+            sm_screen_event(kEventInsDel, k->key, field_no, 0, element) == 0)
+            return IN_REFUSED;
+    }
+    if (k->key == INSL)
+        sm_o_ioccur(field_no, occurrence, 1);
+    else
+        sm_o_doccur(field_no, occurrence, 1);
+    int maximum = sm_max_occur(field_no);
+    if (maximum > 0 && occurrence > maximum)
+        occurrence = maximum;
+    rules_goto(field_no, occurrence, screen->cursor_col - element->col);
+    return IN_HANDLED;
+}
+
+} // namespace
+
+int sm_input_cursor_pos(void)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = current_element();
+    if (!element)
+        return -1;
+    (void)screen;
+    int offset = element->widget->cursor_offset;
+    if (offset < 0)
+        offset = 0;
+    return offset + shift_of(element->widget);
+}
+
+int sm_fld_data_end(const SmElement *element, int position)
+{
+    const int length = widget_length(element->widget);
+    const char *data = element->data;
+    if (position < 0 || position >= length)
+        return position;
+    if (!right_justified(element)) {
+        for (int i = position; i < length; i++)
+            if (data[i] != ' ')
+                return position;
+        int end = position;
+        while (end > 0 && data[end - 1] == ' ')
+            end--;
+        return end;
+    }
+    for (int i = 0; i < position; i++)
+        if (data[i] != ' ')
+            return position;
+    int start = position;
+    while (start < length - 1 && data[start + 1] == ' ')
+        start++;
+    return start;
+}
+
+void sm_fld_cursor_to_end(void)
+{
+    SmElement *element = current_element();
+    if (!element)
+        return;
+    int position = sm_input_cursor_pos();
+    int end = sm_fld_data_end(element, position);
+    if (end != position)
+        sm_fld_set_cursor_col(element, end);
+}
+
+void sm_fld_set_cursor_col(SmElement *element, int position)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || !element)
+        return;
+    SmWidget *widget = element->widget;
+    const int length = widget_length(widget);
+    if (position > length - 1)
+        position = length - 1;
+    if (position < 0)
+        position = 0;
+    auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT));
+    if (shift) {
+        // The field shifts until the position is in view.
+        int shown = widget->length;
+        int limit = length - shown;
+        int wanted = shift->offset;
+        if (position < wanted)
+            wanted = position;
+        else if (position > wanted + shown - 1)
+            wanted = position - shown + 1;
+        if (wanted > limit)
+            wanted = limit < 0 ? 0 : limit;
+        if (wanted != shift->offset)
+            sm_oshift(element->field_no, wanted - shift->offset);
+        position -= shift->offset;
+    }
+    motion_place_cursor(screen, element, position);
+}
+
+bool sm_fld_select_on_entry(void)
+{
+    SmElement *element = current_element();
+    if (!element)
+        return false;
+    switch (element->widget->type) {
+    case WT_FIELD: case WT_SINGLE_LINE_TEXT: case WT_MULTILINE_TEXT: case WT_COMBO_BOX: break;
+    default: return false;
+    }
+    const int length = widget_length(element->widget);
+    bool blank = true;
+    for (int i = 0; i < length; i++)
+        if (element->data[i] != ' ')
+            blank = false;
+    if (edit_find(element->widget->head.ext, NULLFLD) && sm_o_null(element->field_no, 0) == 1)
+        return true;
+    if (!sm_input_entered() || !(element->bits[0] & IN_B0_SELECT_ON_ENTRY) || blank)
+        return false;
+    // A click selects the text, unless the application asks for the clicked column.
+    if (sm_input_entry_key() == MOUS && !(pr_qel7_word() & PR_QEL7_CLICK_SELECT_ON_ENTRY))
+        return true;
+    int position = sm_input_cursor_pos();
+    return sm_fld_data_end(element, position) == position &&
+           (right_justified(element) ? position == 0 || element->data[position - 1] == ' '
+                                     : position >= length - 1 || element->data[position] == ' ' ||
+                                           position == length);
+}
+
+int sm_fld_delete_selection(void)
+{
+    SmElement *element = current_element();
+    if (!element || !pi_control_installed())
+        return -1;
+    // The layer answers the selection's length and puts its start into the cell.
+    int start = sm_input_cursor_pos();
+    int count = pi_control(kPiSelection, element->field_no, &start);
+    const int length = widget_length(element->widget);
+    if (start < 0 || count <= 0 || start >= length)
+        return -1;
+    if (count > length - start)
+        count = length - start;
+    // Literal positions of the class or the edit mask stay where they are; the enterable
+    // characters of the selection go and the text closes up over them.
+    int first = -1, last = -1, removed = 0;
+    for (int i = start; i < start + count; i++)
+        if (enterable(element, i)) {
+            if (first < 0)
+                first = i;
+            last = i;
+            removed++;
+        }
+    if (removed == 0)
+        return 0;
+    std::string text = element_text(element);
+    const bool right = right_justified(element);
+    for (int i = 0; i < removed; i++)
+        input_delete_char(element, text, right ? last : first);
+    write_text(element, text);
+    if ((element = current_element()) != nullptr)
+        sm_fld_set_cursor_col(element, first);
+    pi_control(kPiSelectionGone, removed, element);
+    return removed;
+}
+
+namespace {
+
+// Closes the current grid row; a refusing row-exit function keeps the cursor's row current, so
+// that its entry does not run again while the cursor stays.
+int close_grid_row(int reason)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || !screen->current_grid_row)
+        return 0;
+    const int row = screen->current_grid_row;
+    SmElement *element = current_element();
+    int answer = sm_grid_row_exit(reason);
+    if (answer < 0 && sm_cur_screen == screen && current_element() == element)
+        screen->current_grid_row = row;
+    return answer;
+}
+
+} // namespace
+
+int sm_input_field_exit(int key, int mode, int value)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || !screen->current_element)
+        return 0;
+    if (sm_input_menu_mode())
+        value = 0;
+    int answer = field_run_exit(mode, value);
+    // A group inside a grid row: the row closes before the group.
+    if (answer >= 0 && (sm_key_option_byte(key) & 0x0c) == 0x0c && sm_cur_screen &&
+        sm_cur_screen->current_group_no) {
+        answer = close_grid_row(mode);
+        if (answer >= 0)
+            answer = sm_group_exit(mode, value);
+    }
+    return answer < 0 ? IN_DROPPED : 0;
+}
+
+int sm_input_motion_exit(InputKey *k, bool validate)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = current_element();
+    if (!element)
+        return IN_NOT_HANDLED;
+    if (validate) {
+        sm_input_set_entered();
+        int result = validate_current_element(K_NORMAL);
+        if (result != 0 || sm_cur_screen != screen || current_element() != element)
+            return IN_DROPPED;
+    }
+    if (element->bits[1] & IN_B1_RETURN_KEY) {
+        int key = edit_return_key(element);
+        if (!key && no_autotab(element)) {
+            int position = sm_input_cursor_pos();
+            key = static_cast<unsigned char>(element->data[position < 0 ? 0 : position]);
+        }
+        if (key)
+            k->key = key;
+        return IN_RETURN;
+    }
+    // The exit runs without validating again: a validating leave has just validated the
+    // element (its functions would otherwise run twice), and the others leave without it.
+    if (field_run_exit(input_key_reason(k->key), 0) < 0)
+        return IN_DROPPED;
+    // NL closes a grid row before it moves, so that a row-exit function refusing keeps the
+    // cursor in the row, which stays the current row (its entry does not run again).
+    if (k->key == NL && close_grid_row(input_key_reason(k->key)) < 0)
+        return IN_DROPPED;
+    if (sm_cur_screen && (input_key_groups(k) & 0x0c) == 0x0c) {
+        if (const GroupMember *member = widget_group_member(element->widget); member && member->group) {
+            if (group_validate(member->group->number, K_NORMAL) < 0)
+                return IN_DROPPED;
+            k->key = ' ';
+        }
+    }
+    if (pi_control_installed() && pi_control(kPiMotion, k->key, element) != 0)
+        return IN_HANDLED;
+    return input_move_after_exit(k->key, input_key_groups(k));
+}
+
+int sm_input_type_char(InputKey *k)
+{
+    SmElement *element = current_element();
+    if (!element)
+        return IN_REFUSED;
+    const int c = k->key;
+    int deleted = sm_fld_delete_selection();
+    if (deleted == 0)
+        return IN_REFUSED;
+    element = current_element();
+    if (!element)
+        return IN_REFUSED;
+    // A character replacing a selection is inserted, whatever the insert mode.
+    struct InsertForOne {
+        bool on;
+        explicit InsertForOne(bool wanted) : on(wanted && !sm_insert_mode())
+        {
+            if (on)
+                sm_toggle_insert();
+        }
+        ~InsertForOne()
+        {
+            if (on)
+                sm_toggle_insert();
+        }
+    } insert_for_one(deleted > 0);
+    if (pi_control_installed() && pi_control(kPiDeleteOrType, c, element) == 2)
+        return IN_HANDLED;
+    const bool right = right_justified(element);
+    const int length = widget_length(element->widget);
+    int position = sm_input_cursor_pos();
+    if ((element->bits[0] & B0_CLASS) == CLASS_YES_NO)
+        position = right ? length - 1 : 0;
+    if (position < 0 || position >= length || !enterable(element, position))
+        return IN_REFUSED;
+    int next = position + 1;
+    while (next < length && !enterable(element, next))
+        next++;
+    const int last = last_enterable(element);
+    int typed = field_type_char(c, 0);
+    if (typed == 0)
+        return sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY) ? IN_HANDLED : IN_REFUSED;
+    const bool endchar = sm_option(IN_ENDCHAR, SM_OPTION_QUERY) != 0;
+    if (endchar && position == last && no_autotab(element) && !right && element->data[position] != ' ')
+        return IN_REFUSED;
+    const bool first_key = sm_input_entered();
+    if (element->bits[1] & B1_WRAP) {
+        sm_input_clear_entered();
+        return ww_type_char(typed, first_key ? 1 : 0) < 0 ? IN_REFUSED : IN_HANDLED;
+    }
+    const bool clear_first = sm_fld_select_on_entry();
+    sm_input_clear_entered();
+    if (clear_first)
+        clear_selected_contents(element);
+    std::string text = element_text(element);
+    const bool insert = sm_insert_mode() != 0;
+    if (insert || (right && position == last)) {
+        bool opened = input_open_gap(element, text, position);
+        if (!opened && !(!endchar && position == last && no_autotab(element) && !right))
+            return IN_REFUSED;
+        text[static_cast<size_t>(position)] = ' ';
+    }
+    if (text[static_cast<size_t>(position)] != static_cast<char>(typed) || element_text(element) != text) {
+        text[static_cast<size_t>(position)] = static_cast<char>(typed);
+        write_text(element, text);
+    }
+    element = current_element();
+    if (!element)
+        return IN_HANDLED;
+    const bool room = right && text[0] == ' ';
+    if (next < length && !(insert && right)) {
+        sm_fld_set_cursor_col(element, next);
+        return IN_HANDLED;
+    }
+    if (next < length || no_autotab(element) || (right && room))
+        return IN_HANDLED;
+    InputKey tab{TAB, sm_key_option_byte(TAB)};
+    int left = sm_input_motion_exit(&tab, true);
+    if (left == IN_RETURN && tab.key != TAB) {
+        k->key = tab.key;
+        return IN_RETURN;
+    }
+    return IN_HANDLED;
+}
+
+int sm_input_text_key(InputKey *k)
+{
+    SmElement *element = current_element();
+    if (!element)
+        return IN_NOT_HANDLED;
+    const int key = k->key;
+    if (key >= 1 && key <= 255) {
+        if (sm_input_protection() & PROT_ENTRY)
+            return IN_REFUSED;
+        return sm_input_type_char(k);
+    }
+    if (pi_control_installed()) {
+        int answer = pi_control(kPiTextKey, key, element);
+        if (answer != 0)
+            return answer;
+    }
+    switch (key) {
+    case HELP: case FHLP: case CSHLP: case ITSEL: case HARD_HELP: case HARD_ITSEL:
+        sm_help_key(key);
+        return IN_HANDLED;
+    case TAB:
+    case NL:
+        return sm_input_motion_exit(k, true);
+    case BKSP:
+    case DELE:
+        return text_delete(k);
+    case BACK: {
+        int start = 0;
+        const int length = widget_length(element->widget);
+        while (start < length - 1 && !enterable(element, start))
+            start++;
+        if (sm_input_cursor_pos() > start) {
+            sm_fld_set_cursor_col(element, start);
+            return IN_HANDLED;
+        }
+        return IN_NOT_HANDLED;
+    }
+    case FERA: {
+        if (sm_input_protection() & PROT_CLEAR)
+            return IN_REFUSED;
+        field_clear_from_cursor(0);
+        sm_input_clear_entered();
+        return IN_HANDLED;
+    }
+    case RARR:
+        if ((element->bits[0] & B0_CLASS) == CLASS_FCMASK) {
+            if (field_type_char(RARR, 0) == 0)
+                return sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY) ? IN_HANDLED : IN_REFUSED;
+        }
+        return IN_NOT_HANDLED;
+    case LWRD: case RWRD: case BOLN: case EOLN:
+        return input_move(key, input_key_groups(k));
+    case INSL:
+    case DELL:
+        return text_insdel(k);
+    default:
+        return IN_NOT_HANDLED;
+    }
+}

@@ -1,0 +1,492 @@
+// The message line (least form, see sm_msgline.h).
+//
+// The image and the shown copy are fixed arrays as wide as the widest display (255 columns),
+// so laying and showing a message never allocates: a message about exhausted memory must
+// still reach the user. Columns beyond the display width are never laid.
+#include "manager/messages/sm_msgline.h"
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/hooks/hooks_internal.h"
+#include "manager/input/motion.h"
+#include "manager/mouse/mouse_support.h"
+#include "manager/display/sm_display.h"
+#include "manager/windows/window_stack.h"
+#include "foundation/hooks/pi_hooks.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/rules/rules.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+constexpr int kMaxColumns = 255;
+constexpr int kBlankAttribute = 7;
+
+struct LineImage {
+    char cells[kMaxColumns];
+    int attributes[kMaxColumns];
+};
+
+LineImage image;
+LineImage shown;
+bool images_ready;
+bool statline_redraw = true;
+std::string background_text;
+int background_attribute = kBlankAttribute;
+int query_line;
+int query_column;
+
+constexpr int kEditStatusText = 6;
+constexpr int kWaitMessage = 32837;  // SM_WAIT
+constexpr int kReadyMessage = 32836; // SM_READY
+constexpr int kWaitAttribute = 0x8047;
+int status_flag;
+bool busy_flag;
+bool auto_busy;
+int message_attribute = kBlankAttribute;
+long background_changes;
+
+// What the line shows now, by source (0: nothing known, so the next refresh draws). The text
+// and attribute are kept besides the keys so a changed status text always shows.
+struct Shown {
+    int source = 0;
+    long key = 0;
+    long sub_key = 0;
+    std::string text;
+    int attribute = 0;
+};
+Shown last_shown;
+
+// Key regions of the line, in descending column order; whether the mouse support has yet to
+// hear of a change.
+std::vector<SmStatlineKeyRegion> key_regions;
+bool key_regions_changed;
+
+const char *present(const char *text) { return text && *text ? text : nullptr; }
+
+// The mouse support turns a click on the line into the key of the region clicked: it gets the
+// regions when the line is shown after they changed. A fixed array, as showing must not
+// allocate.
+void hand_regions_to_mouse()
+{
+    SmMouseNotify notify = sm_mouse_notify_installed();
+    if (!notify || !key_regions_changed)
+        return;
+    key_regions_changed = false;
+    static SmSoftKeyColumn columns[kMaxColumns];
+    int count = 0;
+    for (const SmStatlineKeyRegion &region : key_regions)
+        if (count < kMaxColumns)
+            columns[count++] = SmSoftKeyColumn{region.column, region.key};
+    SmSoftKeyList list{count, columns};
+    notify(MOUSE_REQ_SOFT_KEYS, &list);
+}
+
+// The status text of a screen's current field; none for a screen open in the editor.
+const char *field_status_text(SmScreen *screen)
+{
+    if (!screen || (screen->flags & SCR_EDITING) || !screen->current_element || !screen->current_element->widget)
+        return nullptr;
+    return present(edit_text_raw(screen->current_element->widget->head.ext, kEditStatusText));
+}
+
+// What the screens give the message line: the current field's status text; for a menu screen
+// whose cursor is on no menu item, that of the field of the screen beneath, which opened it;
+// else the current screen's own status text.
+const char *screen_status_text(Shown &from)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return nullptr;
+    auto identity = [](const void *p) { return static_cast<long>(reinterpret_cast<std::uintptr_t>(p)); };
+    from.source = 4;
+    from.key = identity(screen);
+    from.sub_key = identity(screen->current_element);
+    if (const char *text = field_status_text(screen))
+        return text;
+    const SmElement *current = screen->current_element;
+    if ((screen->flags & SCR_MENU_MODE) && !(current && (current->bits[1] & B1_MENU)))
+        if (const char *text = field_status_text(screen->below)) {
+            from.key = identity(screen->below);
+            from.sub_key = identity(screen->below->current_element);
+            return text;
+        }
+    if (screen->flags & SCR_EDITING)
+        return nullptr;
+    from.source = 3;
+    from.sub_key = 0;
+    return present(edit_text_raw(obj_chain(screen), kEditStatusText));
+}
+
+int status_text_attribute()
+{
+    int attribute = sm_option(STEXTATT, SM_OPTION_QUERY);
+    return attribute > 0 ? attribute : kBlankAttribute;
+}
+
+void blank(LineImage &line)
+{
+    std::memset(line.cells, ' ', sizeof line.cells);
+    for (int &attribute : line.attributes)
+        attribute = kBlankAttribute;
+}
+
+void ensure_images()
+{
+    if (images_ready)
+        return;
+    blank(image);
+    blank(shown);
+    images_ready = true;
+}
+
+// The next shown character of a text: a character, or -1 for a "%N" line break. Advances the
+// text past what it consumed; never past the terminating NUL.
+int next_char(const char *&p)
+{
+    if (p[0] == '%' && p[1] == 'N') {
+        p += 2;
+        return -1;
+    }
+    if (p[0] == '%' && p[1] == '%') {
+        p += 2;
+        return '%';
+    }
+    return static_cast<unsigned char>(*p++);
+}
+
+int line_width()
+{
+    int width = sm_display_cols();
+    return width < kMaxColumns ? width : kMaxColumns;
+}
+
+void lay_bottom(const char *text, int attribute)
+{
+    message_attribute = attribute;
+    sm_msgline_blank();
+    if (text && *text)
+        sm_msgline_put(text, 0, line_width(), attribute, 1);
+    sm_flush();
+}
+
+// Shows what the refresh chose, unless the line shows it already.
+void show_source(Shown chosen, const char *text, int attribute)
+{
+    chosen.text = text ? text : "";
+    chosen.attribute = attribute;
+    if (last_shown.source != 0 && chosen.source == last_shown.source && chosen.key == last_shown.key &&
+        chosen.sub_key == last_shown.sub_key && chosen.text == last_shown.text &&
+        chosen.attribute == last_shown.attribute)
+        return;
+    lay_bottom(chosen.text.c_str(), attribute);
+    last_shown = std::move(chosen);
+}
+
+} // namespace
+
+extern "C" {
+
+int sm_msgline_put(const char *text, int first, int last, int attribute, int display)
+{
+    ensure_images();
+    int width = line_width();
+    if (last > width)
+        last = width;
+    if (first < 0)
+        first = 0;
+    // A click on the text is a plain click, whatever regions the columns had before.
+    if (display)
+        sm_statline_key_region(first, MOUS, first, last);
+    int column = first;
+    if (!text)
+        return column;
+    const char *p = text;
+    while (*p) {
+        int c = next_char(p);
+        if (c < 0)
+            return column | (*p ? SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK : 0);
+        if (column >= last)
+            return column | SM_MSGLINE_LEFT_OVER;
+        image.cells[column] = static_cast<char>(c);
+        image.attributes[column] = attribute;
+        column++;
+    }
+    return column;
+}
+
+void sm_msgline_blank(void)
+{
+    ensure_images();
+    blank(image);
+}
+
+void sm_msgline_show(void)
+{
+    ensure_images();
+    shown = image;
+    hand_regions_to_mouse();
+}
+
+void sm_msgline_shown_blank(void)
+{
+    ensure_images();
+    blank(shown);
+}
+
+int sm_msg(int column, int length, const char *text)
+{
+    int width = line_width();
+    if (column < 0 || column >= width || length <= 0)
+        return column;
+    int last = length < width - column ? column + length : width;
+    int result = sm_msgline_put(text ? text : "", column, last, message_attribute, 1);
+    sm_flush();
+    return result;
+}
+
+void sm_msg_bottom(const char *text, int attribute)
+{
+    // A direct writer: whatever the sources showed is gone, so the next refresh draws.
+    last_shown.source = 0;
+    lay_bottom(text, attribute);
+}
+
+void sm_msgline_reset(void)
+{
+    images_ready = false;
+    ensure_images();
+    statline_redraw = true;
+    background_text.clear();
+    background_attribute = kBlankAttribute;
+    query_line = query_column = 0;
+    status_flag = 0;
+    busy_flag = auto_busy = false;
+    message_attribute = kBlankAttribute;
+    last_shown = Shown{};
+    key_regions_changed = key_regions_changed || !key_regions.empty();
+    key_regions.clear();
+    sm_msgline_pending_reset();
+}
+
+int sm_statline_enable(int on)
+{
+    int previous = statline_redraw ? 1 : 0;
+    statline_redraw = on != 0;
+    return previous;
+}
+
+void sm_statline_refresh(void)
+{
+    if (!statline_redraw)
+        return;
+    // A message put there by the program wins over the background status.
+    int attribute = 0;
+    if (const char *pending = sm_msgline_current(&attribute)) {
+        show_source({6, sm_msgline_serial(), 0, {}, 0}, pending, attribute);
+        return;
+    }
+    // A window system shows its own busy and ready states.
+    const bool character_mode = !pi_control_installed();
+    if ((status_flag == -1 || busy_flag) && !auto_busy && character_mode) {
+        const char *wait = sm_msgfind(kWaitMessage);
+        show_source({5, 0, 0, {}, 0}, wait, kWaitAttribute);
+        return;
+    }
+    Shown from;
+    if (const char *status = screen_status_text(from)) {
+        show_source(std::move(from), status, status_text_attribute());
+        return;
+    }
+    if (status_flag == 1 && !auto_busy && character_mode) {
+        const char *ready = sm_msgfind(kReadyMessage);
+        show_source({2, 0, 0, {}, 0}, ready, kBlankAttribute);
+        return;
+    }
+    show_source({1, background_changes, 0, {}, 0}, background_text.c_str(), background_attribute);
+}
+
+void sm_msgline_clear(void)
+{
+    last_shown.source = 0;
+    sm_statline_refresh();
+}
+
+int sm_row_to_device(int row)
+{
+    int message_row = sm_display_rows();
+    int position = sm_option(SMSGPOS, SM_OPTION_QUERY);
+    if (position < 1 || position > message_row + 1)
+        return row;
+    if (row == message_row)
+        return position - 1;
+    if (row >= position - 1 && row < message_row)
+        return row + 1;
+    return row;
+}
+
+int sm_row_from_device(int row)
+{
+    int message_row = sm_display_rows();
+    int position = sm_option(SMSGPOS, SM_OPTION_QUERY);
+    if (position < 1 || position > message_row + 1)
+        return row;
+    if (row == position - 1)
+        return message_row;
+    if (row >= position && row <= message_row)
+        return row - 1;
+    return row;
+}
+
+void sm_statline_key_region(int column, int key, int first, int last)
+{
+    if (!sm_mouse_notify_installed() || column < first || column >= last)
+        return;
+    auto dropped = [&](const SmStatlineKeyRegion &r) { return r.column >= first && r.column < last; };
+    // Laying a text again over the same columns changes nothing.
+    if (std::count_if(key_regions.begin(), key_regions.end(), dropped) == 1) {
+        auto same = std::find_if(key_regions.begin(), key_regions.end(), dropped);
+        if (same->column == column && same->key == key)
+            return;
+    }
+    key_regions_changed = true;
+    std::erase_if(key_regions, dropped);
+    auto at = std::find_if(key_regions.begin(), key_regions.end(),
+                           [&](const SmStatlineKeyRegion &r) { return r.column < column; });
+    try {
+        key_regions.insert(at, {key, column});
+    } catch (const std::bad_alloc &) {
+        // Without memory the column stays a plain click.
+    }
+}
+
+int sm_statline_key_at(int column)
+{
+    for (const SmStatlineKeyRegion &region : key_regions)
+        if (region.column <= column)
+            return region.key;
+    return 0;
+}
+
+void sm_setbkstat(const char *text, int attribute)
+{
+    // A text that cannot be copied leaves the line blank rather than showing a stale status.
+    try {
+        background_text = text ? std::string(text).substr(0, 255) : std::string();
+    } catch (...) {
+        background_text.clear();
+    }
+    background_attribute = attribute;
+    background_changes++;
+    sm_statline_refresh();
+}
+
+int sm_bkstat_attribute(void) { return background_attribute; }
+
+void sm_setstatus(int on)
+{
+    status_flag = on ? -1 : 0;
+    sm_statline_refresh();
+    if (on)
+        sm_m_flush();
+}
+
+int sm_status_flag(void) { return status_flag; }
+
+int sm_status_flag_set(int flag)
+{
+    int previous = status_flag;
+    status_flag = flag;
+    return previous;
+}
+
+int sm_busy_flag_set(int on)
+{
+    int previous = busy_flag ? 1 : 0;
+    busy_flag = on != 0;
+    return previous;
+}
+
+int sm_auto_busy_set(int on)
+{
+    int previous = auto_busy ? 1 : 0;
+    auto_busy = on != 0;
+    return previous;
+}
+
+void sm_query_pos_set(int line, int column)
+{
+    query_line = line;
+    query_column = column;
+}
+
+void sm_query_pos_get(int *line, int *column)
+{
+    if (line)
+        *line = query_line;
+    if (column)
+        *column = query_column;
+}
+
+} // extern "C"
+
+std::string sm_msgline_shown_text()
+{
+    ensure_images();
+    int end = line_width();
+    while (end > 0 && shown.cells[end - 1] == ' ')
+        end--;
+    return std::string(shown.cells, static_cast<size_t>(end));
+}
+
+int sm_msgline_shown_attr(int column)
+{
+    ensure_images();
+    if (column < 0 || column >= line_width())
+        return -1;
+    return shown.attributes[column];
+}
+
+std::vector<SmMsgLine> sm_msgline_break(const char *text, int width)
+{
+    if (width < 1)
+        width = 1;
+    std::vector<SmMsgLine> lines;
+    std::string line;
+    const char *p = text ? text : "";
+    while (*p) {
+        int c = next_char(p);
+        if (c < 0) {
+            lines.push_back({line, true});
+            line.clear();
+            continue;
+        }
+        if (static_cast<int>(line.size()) == width) {
+            // A blank that would start the next line is the break itself.
+            if (c == ' ') {
+                lines.push_back({line, false});
+                line.clear();
+                continue;
+            }
+            std::string::size_type blank_at = line.rfind(' ');
+            if (blank_at != std::string::npos && blank_at > 0) {
+                lines.push_back({line.substr(0, blank_at), false});
+                line.erase(0, blank_at + 1);
+            } else {
+                lines.push_back({line, false});
+                line.clear();
+            }
+        }
+        line += static_cast<char>(c);
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back({line, false});
+    return lines;
+}
