@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -147,6 +148,93 @@ TEST(TermDevice, TheTerminalIsHandedBackOnStopAndRestoredWhenKilled)
     read_until(master, "\x1b[?1049l", seen);
     EXPECT_NE(seen.find("\x1b[?1049l"), std::string::npos);
     EXPECT_NE(seen.find("\x1b[0 q"), std::string::npos);
+    close(keep);
+    close(master);
+    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+}
+
+// The child of the next test: writes to standard error while the display is up, tells the
+// terminal's size as the device reports it, and leaves the display at the first key.
+[[noreturn]] void run_device_writing_errors(const char *slave_name)
+{
+    setpgid(0, 0);
+    int slave = open(slave_name, O_RDWR);
+    if (slave < 0)
+        _exit(3);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (term_device_install() != 0)
+        _exit(4);
+    pi_io(PI_IO_INIT, 0, nullptr);
+    pi_io(PI_IO_TERMINAL, PI_TERM_ENTER, nullptr);
+    pi_io(PI_IO_FLUSH, 0, nullptr);
+    const char warning[] = "written while the display is up\n";
+    if (write(2, warning, sizeof warning - 1) < 0)
+        _exit(5);
+    PiWindowSize size{0, 0};
+    std::string told = pi_io(PI_IO_WINDOW_SIZE, 0, &size) == 1
+                           ? "size " + std::to_string(size.rows) + "x" + std::to_string(size.columns) + ";"
+                           : std::string("no size;");
+    if (write(1, told.data(), told.size()) < 0)
+        _exit(5);
+    pi_io(PI_IO_READ, -1, nullptr);
+    pi_io(PI_IO_TERMINAL, PI_TERM_LEAVE, nullptr);
+    pi_io(PI_IO_END, 0, nullptr);
+    _exit(0);
+}
+
+// What the program writes to standard error while the display is up would be drawn over the
+// display and lost with the alternate screen: it is shown once the terminal is handed back.
+TEST(TermDevice, StandardErrorWrittenWhileTheDisplayIsUpShowsAfterItAndTheSizeIsTold)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    struct winsize window {};
+    window.ws_row = 30;
+    window.ws_col = 100;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &window), 0);
+    std::string slave_name = ptsname(master);
+    int keep = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keep, 0);
+    sigset_t child_signal, previous_mask;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child_signal, &previous_mask);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+        run_device_writing_errors(slave_name.c_str());
+    }
+    struct Reaper {
+        pid_t child;
+        ~Reaper()
+        {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == 0) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+            }
+        }
+    } reaper{child};
+
+    std::string seen;
+    read_until(master, "size 30x100;", seen);
+    ASSERT_NE(seen.find("size 30x100;"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("written while"), std::string::npos) << "shown over the display: " << seen;
+    ASSERT_EQ(write(master, "x", 1), 1);
+    read_until(master, "written while the display is up", seen);
+    const std::size_t left = seen.find("\x1b[?1049l");
+    const std::size_t shown = seen.find("written while the display is up");
+    ASSERT_NE(left, std::string::npos) << seen;
+    ASSERT_NE(shown, std::string::npos) << seen;
+    EXPECT_LT(left, shown); // on the terminal's normal screen, after the display
+    int status = 0;
+    ASSERT_EQ(wait_child(child, status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     close(keep);
     close(master);
     sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
