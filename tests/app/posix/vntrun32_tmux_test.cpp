@@ -325,8 +325,9 @@ TEST_F(Vntrun32Tmux, AFirstScreenThatCannotOpenEndsTheRunWithItsReason)
 
 
 // The notes form: the patient's name typed on the first form is there through the local data
-// block, the visit type is an option menu, and the visits scroll through more rows than show.
-TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndScrollsItsVisits)
+// block; a deck of two tab cards holds the visits (an option menu and a list that scrolls through
+// more rows than it shows) and the billing (whose total the fields' math adds up).
+TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndShowsItsCards)
 {
     const std::string status = dir.file("status");
     start(status, "80", "24");
@@ -339,10 +340,16 @@ TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndScrollsItsVisits)
         {{"C-k"}, 4, "Name:                "},
         {{"-l", "Jones"}, 4, "Name:       Jones"},
         {{"F3"}, 2, "Patient:  Jones"},
-        {{"Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "The kind of visit"},
-        {{"Down"}, 10, "Visit type: Follow-up"},
+        {{}, 10, "Visits \u2500 Billing"}, // the deck's tabs, Visits on top
+        {{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "The kind of visit"},
+        {{"Down"}, 12, "Visit type:  Follow-up"},
         {{"Tab"}, 23, "Visits: the arrows scroll"},
-        {{"Down", "Down", "Down", "Down", "Down"}, 16, "2025-04-02"}, // scrolled to the last visit
+        {{"Down", "Down", "Down", "Down", "Down"}, 18, "2025-04-02"}, // scrolled to the last visit
+        {{"C-PgDn"}, 12, "Visit fee:   45.00"}, // the billing card
+        {{"Tab"}, 23, "The fees of the tests"},
+        {{"-l", "12.50"}, 13, "Tests:       12.50"},
+        {{"Tab"}, 15, "Total:       57.50"},
+        {{"C-PgUp"}, 12, "Visit type:  Follow-up"}, // the visits card again, as it was left
         {{"Escape"}, 4, "Name:       Jones"}, // back on the patient form, the name kept
     };
     for (const Step &step : steps) {
