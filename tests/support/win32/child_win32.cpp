@@ -119,7 +119,7 @@ int ChildProcess::wait()
 
 int run_program(const std::string &program, const std::vector<std::string> &arguments,
                 const std::vector<std::string> &environment, const std::string &out_file,
-                const std::string &err_file)
+                const std::string &err_file, const std::string &in_file)
 {
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
