@@ -171,6 +171,15 @@ void report_failure(const std::string &what)
         std::fprintf(stderr, "vntrun32: %s: %s\n", what.c_str(), reasons.c_str());
 }
 
+// Prints what was kept on a run that did not fail (a warning, such as a library opened
+// read-only), so that nothing shown at start-up is lost.
+void report_kept_messages()
+{
+    for (const std::string &message : kept_messages)
+        std::fprintf(stderr, "vntrun32: %s\n", message.c_str());
+    kept_messages.clear();
+}
+
 // The opener's result in words, for when it showed no message of its own.
 const char *open_failure_text(int status)
 {
@@ -285,6 +294,8 @@ int run_application(const std::string &startup_path, const std::vector<const cha
     ksl_globals_clear(); // the program ends: KSL's global variables go with it
     if (status != 0)
         report_failure(failed);
+    else
+        report_kept_messages();
     return status;
 }
 
@@ -385,6 +396,7 @@ int main(int argc, char **argv)
         report_failure(what);
         return kStatusFailed;
     }
+    report_kept_messages();
     if (show && headless)
         std::printf("vntrun32: screen %s read and closed again (headless: nothing is shown)\n", show);
     return 0;
