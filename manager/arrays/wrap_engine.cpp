@@ -105,6 +105,19 @@ void settle(WrapRecord *wrap, int last_used)
         sm_sync_set_count(record, wanted);
 }
 
+// Whether the text ends on a laid-out line. A text that ends filling its line's last column
+// goes on to an empty line after it, when the array may hold one: that line is where the cursor
+// stands after the last character (typing goes on there), as after a line broken inside a word.
+bool text_ends_on(const WrapRecord *wrap, const WrapLine &laid, int line)
+{
+    if (!laid.ended)
+        return false;
+    if (laid.taken == 0 || laid.end_column < width_of(wrap))
+        return true;
+    int maximum = wrap->scroll->maximum;
+    return maximum > 0 && line >= maximum;
+}
+
 void announce(WrapRecord *wrap, int start, int end, int inserted)
 {
     if (sm_scroll_hidden(wrap->scroll))
@@ -185,7 +198,7 @@ void ww_wrap_all(WrapRecord *wrap)
         wrap->lines[k] = line.taken;
         offset += line.taken;
         // A line that takes nothing before the end would never end the walk.
-        if (line.ended || line.taken == 0)
+        if (text_ends_on(wrap, line, static_cast<int>(k) + 1) || line.taken == 0)
             break;
     }
     int count = static_cast<int>(wrap->lines.size());
@@ -232,7 +245,7 @@ void ww_rewrap(WrapRecord *wrap, int k, int through)
         }
         lines[index] = laid.taken;
         show_line(wrap, line, true);
-        if (laid.ended || (laid.taken == 0 && static_cast<size_t>(line) >= lines.size())) {
+        if (text_ends_on(wrap, laid, line) || (laid.taken == 0 && static_cast<size_t>(line) >= lines.size())) {
             int previous = static_cast<int>(lines.size());
             lines.resize(static_cast<size_t>(line));
             for (int gone = line + 1; gone <= previous; gone++)

@@ -107,7 +107,11 @@ void input_delete_char(const SmElement *element, std::string &text, int position
     text[static_cast<size_t>(to)] = ' ';
 }
 
-bool input_open_gap(const SmElement *element, std::string &text, int position)
+namespace {
+
+// The gap itself: the enterable characters from the position on move one place toward the end
+// (a right-justified field's, up to the position, toward the start).
+bool shift_for_gap(const SmElement *element, std::string &text, int position)
 {
     const int length = static_cast<int>(text.size());
     if (position < 0 || position >= length)
@@ -139,5 +143,21 @@ bool input_open_gap(const SmElement *element, std::string &text, int position)
         text[static_cast<size_t>(to)] = text[static_cast<size_t>(from)];
         to = from;
     }
+    return true;
+}
+
+} // namespace
+
+bool input_open_gap(const SmElement *element, std::string &text, int position)
+{
+    // A masked field's characters must still fit the kinds of the positions they move to.
+    std::string shifted = text;
+    if (!shift_for_gap(element, shifted, position))
+        return false;
+    for (int i = 0; i < static_cast<int>(shifted.size()); i++)
+        if (i != position && enterable(element, i) &&
+            !mask_position_takes(element, i, static_cast<unsigned char>(shifted[static_cast<size_t>(i)])))
+            return false;
+    text = shifted;
     return true;
 }

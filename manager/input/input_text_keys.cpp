@@ -62,8 +62,15 @@ std::string element_text(const SmElement *element)
     return text;
 }
 
+// Writes the field's new text as shown. A masked field's data is its data characters alone:
+// the literals are taken out here, and writing merges them in again at their places.
 int write_text(SmElement *element, const std::string &text)
 {
+    if (const char *mask = element_edit_mask(element)) {
+        std::string data(text.size(), ' ');
+        mask_strip(mask, text.c_str(), data.data(), static_cast<int>(text.size()), right_justified(element));
+        return element_put_text(element, data.c_str());
+    }
     return element_put_text(element, text.c_str());
 }
 
@@ -175,6 +182,7 @@ int text_insdel(InputKey *k)
         return IN_DROPPED;
     const int field_no = element->field_no;
     int occurrence = element_shown_occurrence(element);
+    const int position = sm_input_cursor_pos();
     if (sm_input_protection() & (PROT_ENTRY | PROT_CLEAR)) {
         if (!sm_screen_event_hook ||
             sm_screen_event(kEventInsDel, k->key, field_no, 0, element) == 0)
@@ -187,7 +195,7 @@ int text_insdel(InputKey *k)
     int maximum = sm_max_occur(field_no);
     if (maximum > 0 && occurrence > maximum)
         occurrence = maximum;
-    rules_goto(field_no, occurrence, screen->cursor_col - element->col);
+    rules_goto(field_no, occurrence, position < 0 ? RULES_ENTRY_POSITION : position);
     return IN_HANDLED;
 }
 
@@ -483,7 +491,12 @@ int sm_input_type_char(InputKey *k)
     element = current_element();
     if (!element)
         return IN_HANDLED;
-    const bool room = right && text[0] == ' ';
+    // A right-justified field has room while its first enterable place is blank (a mask's
+    // literal may stand before it).
+    int first = 0;
+    while (first < length - 1 && !enterable(element, first))
+        first++;
+    const bool room = right && text[static_cast<size_t>(first)] == ' ';
     if (next < length && !(insert && right)) {
         sm_fld_set_cursor_col(element, next);
         return IN_HANDLED;

@@ -81,9 +81,10 @@ bool lay_on_line(const char *prefix, const char *text)
 
 // Waits for the acknowledgement key. While a window is up XMIT, EXIT and CLWIN acknowledge
 // too; a MOUS key acknowledges a message on the line only while the mouse layer's second
-// button flag is set. Any other key rings the bell, except that the first one may open the
-// short help window instead. Returns whether a window is up at the end.
-bool wait_for_acknowledgement(bool window_up)
+// button flag is set. Any other key rings the bell, except that the first one may show the
+// short help instead: in a message window, or on the message line when the window cannot be
+// opened. Returns whether a window is up at the end; `opened` counts the windows it opened.
+bool wait_for_acknowledgement(bool window_up, int *opened)
 {
     int ack_key = option(ER_ACK_KEY);
     int saved_mouse_option = sm_keyoption(MOUS, 0, kMouseKeyRouting);
@@ -106,11 +107,22 @@ bool wait_for_acknowledgement(bool window_up)
             MsgPosition column{0, false};
             sm_query_pos_get(&line.value, &column.value);
             line.value++;
-            if (msg_window_open(sm_msg_get(SM_SP1), nullptr, sm_msg_get(SM_SP2), &line, &column,
-                                0) == 0) {
+            if (msg_window_open(MSG_WINDOW_HELP, sm_msg_get(SM_SP1), nullptr, sm_msg_get(SM_SP2), &line,
+                                &column, 0) == 0) {
                 window_up = true;
-                continue;
+                ++*opened;
+            } else {
+                // No message window in the system library: the help takes the message line.
+                std::string help;
+                try {
+                    help = std::string(sm_msg_get(SM_SP1)) + " " + sm_msg_get(SM_SP2);
+                } catch (const std::bad_alloc &) {
+                }
+                lay_on_line(nullptr, help.c_str());
+                sm_msgline_show();
             }
+            sm_m_flush();
+            continue;
         }
         sm_bel();
     }
@@ -205,6 +217,7 @@ void sm_msg_display(const char *text, int quiet, int number)
     // 5. The message line, or a window.
     bool on_line = false;
     bool window_up = false;
+    int windows_opened = 0;
     bool printed = false;
     if (!shown_by_hook) {
         if (!sm_display_active() && !pi_control_installed()) {
@@ -220,11 +233,11 @@ void sm_msg_display(const char *text, int quiet, int number)
                 msg_set_in_error(msg_in_error() | 4);
                 if (pi_control_installed())
                     window_up = msg_box_show(prefix, body, escapes, type_letter) == 0;
-                else
-                    window_up = msg_window_open(nullptr, prefix, body,
-                                                escapes.has_position ? &escapes.line : nullptr,
-                                                escapes.has_position ? &escapes.column : nullptr,
-                                                type_letter) == 0;
+                else if ((window_up = msg_window_open(MSG_WINDOW_MESSAGE, nullptr, prefix, body,
+                                                      escapes.has_position ? &escapes.line : nullptr,
+                                                      escapes.has_position ? &escapes.column : nullptr,
+                                                      type_letter) == 0))
+                    windows_opened++;
             }
             if (!window_up) {
                 // Forced onto the line when the window could not be opened; what does not fit
@@ -247,7 +260,7 @@ void sm_msg_display(const char *text, int quiet, int number)
             sm_msg_bottom("", 0);
         } else if (must_acknowledge || window_up) {
             sm_m_flush();
-            window_up = wait_for_acknowledgement(window_up);
+            window_up = wait_for_acknowledgement(window_up, &windows_opened);
         } else if (on_line) {
             sm_m_flush();
             wait_for_any_key();
@@ -255,11 +268,14 @@ void sm_msg_display(const char *text, int quiet, int number)
     }
 
     // 8. Tidy up. Without a presentation hook the character-mode windows of steps 5 and 7 are
-    // closed here; none can be open until the form qmmessage exists.
+    // closed here.
     if (pi_control_installed()) {
         if (busy_cursor && sm_delay_cursor_state() != busy_cursor)
             sm_delay_cursor(busy_cursor);
         pi_control(PI_REQ_MESSAGE_ACK, 0, nullptr);
+    } else {
+        for (; windows_opened > 0; windows_opened--)
+            msg_window_close();
     }
     msg_set_in_error(0);
     sm_query_pos_set(0, 0);
@@ -285,7 +301,7 @@ int sm_mwindow(const char *text, int line, int column)
     msg_set_in_error(msg_in_error() | 4);
     MsgPosition at_line{line, false};
     MsgPosition at_column{column, false};
-    int result = msg_window_open(nullptr, nullptr, escapes.text, &at_line, &at_column,
+    int result = msg_window_open(MSG_WINDOW_FREE, nullptr, nullptr, escapes.text, &at_line, &at_column,
                                  escapes.type_letter);
     msg_set_in_error(0);
     return result;

@@ -43,10 +43,15 @@ int msg_window_line_width();
 // non-zero when the box could not be made (the caller then uses the message line).
 int msg_box_show(const char *prefix, const char *text, const MsgEscapes &escapes, char type_letter);
 
-// Opens the character-mode message window (the built-in form qmmessage); 0 when open, else
-// the error of opening the form. Without a line and column it goes to the bottom of the
-// display; positions that are relative count from the current screen's. The help window of a
-// wrong key passes its first line as `heading`. The form comes with the screen layer: until
-// then it cannot be opened.
-int msg_window_open(const char *heading, const char *prefix, const char *text,
+// What a message window is for: a displayed message (centred, closed after its wait), the help
+// of a wrong key while a message waits (likewise), or sm_mwindow's (left where it was put).
+enum MsgWindowKind { MSG_WINDOW_MESSAGE, MSG_WINDOW_HELP, MSG_WINDOW_FREE };
+
+// Opens the character-mode message window (the built-in form qmmessage of the system library,
+// laid out by message_window.cpp); 0 when open, else the error of opening the form. Without a
+// line and column it goes to the bottom of the display; positions that are relative count from
+// the current screen's. The help window of a wrong key passes its first line as `heading`.
+int msg_window_open(MsgWindowKind kind, const char *heading, const char *prefix, const char *text,
                     const MsgPosition *line, const MsgPosition *column, char type_letter);
+// Closes the message window on top of the window stack (nothing when another window is on top).
+void msg_window_close();

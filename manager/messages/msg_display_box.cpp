@@ -4,8 +4,7 @@
 // (request 1536); the line breaks are those of the message-line renderer, kept as newlines
 // where the text asked for them or where the presentation layer wants every line kept
 // (request 1538). Without the hook the character-mode window is the built-in form qmmessage,
-// which the screen layer will provide; until it exists the form cannot be opened, exactly as
-// when it is missing from the system library, and the message goes to the message line.
+// which message_window.cpp opens and lays out.
 #include <new>
 #include <string>
 
@@ -19,7 +18,6 @@
 namespace {
 
 constexpr int kMaxWindowLine = 78;
-constexpr int kFormNotFound = -2;
 
 // The text of a message, or null when the message files lack it.
 const char *message_or_null(int number)
@@ -65,13 +63,4 @@ int msg_box_show(const char *prefix, const char *text, const MsgEscapes &escapes
     } catch (const std::bad_alloc &) {
         return -1; // no memory for the text: the message line still works without any
     }
-}
-
-// The screen layer that holds qmmessage does not exist yet: the open fails as for a missing
-// form, and every caller takes its documented fallback (the message line, or the error result
-// of sm_mwindow).
-int msg_window_open(const char *, const char *, const char *, const MsgPosition *,
-                    const MsgPosition *, char)
-{
-    return kFormNotFound;
 }

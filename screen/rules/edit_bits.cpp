@@ -191,26 +191,11 @@ void rules_mark_redraw(SmElement *element)
 
 int rules_goto(int field_no, int occurrence, int column)
 {
-    SmScreen *screen = sm_cur_screen;
-    if (!screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
-        return -1;
-    SmElement *element = screen->elements[field_no - 1];
-    if (occurrence > 0) {
-        int shown = widget_element_showing(element->widget, occurrence);
-        if (shown < 0)
-            return -1;
-        if (shown == 0) {
-            sm_ascroll(field_no, occurrence);
-            shown = widget_element_showing(element->widget, occurrence);
-        }
-        if (shown > 0)
-            element = screen->elements[shown - 1];
-    }
-    screen->current_element = element;
-    screen->current_field = element->field_no;
-    screen->cursor_row = element->row;
-    screen->cursor_col = static_cast<unsigned char>(element->col + (column > 0 ? column : 0));
-    return 0;
+    // Through the screen manager's own moves, so that the cursor drawn and the place typing goes
+    // are one: the widget's cursor offset, the current group and the redraw marks all follow.
+    if (column < 0)
+        return sm_o_gofield(field_no, occurrence) < 0 ? -1 : 0;
+    return sm_o_off_gofield(field_no, occurrence, column) < 0 ? -1 : 0;
 }
 
 int fref_bitop(FieldRef *ref, int operation, int bit, int occurrence_mode)

@@ -326,6 +326,15 @@ int element_char_ok(const SmElement *element, int position)
     return 0;
 }
 
+bool mask_position_takes(const SmElement *element, int position, unsigned char c)
+{
+    const char *mask = element_edit_mask(element);
+    if (!mask || c == ' ')
+        return true;
+    int at = position_at(mask, widget_length(element->widget), right_justified(element), position);
+    return at >= 0 && is_data(mask, at) && fits_kind(kind_at(mask, at), c);
+}
+
 int fref_filled(const FieldRef *ref)
 {
     if (!ref || !ref->data)

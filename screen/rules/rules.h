@@ -23,8 +23,10 @@ enum { VF_VALIDED = 32, VF_MDT = 64 };
 enum { PROT_ENTRY = 0x1, PROT_TAB = 0x2, PROT_CLEAR = 0x4, PROT_VALID = 0x8, PROT_ALL = 0xf };
 
 // ---- Cursor and redraw (what the rules ask of the screen manager) ----
-// Puts the cursor on occurrence k of field n of the current screen (scrolling an array to it)
-// at a display column of the field; -1 when there is no such field.
+// Puts the cursor on occurrence k of field n of the current screen (scrolling an array the least
+// that shows it) at a data position of the field, or at its entry position when the position is
+// RULES_ENTRY_POSITION; -1 when there is no such field or occurrence.
+constexpr int RULES_ENTRY_POSITION = -1;
 int rules_goto(int field_no, int occurrence, int column);
 // Marks an element for redraw.
 void rules_mark_redraw(SmElement *element);
@@ -65,6 +67,9 @@ int mask_data_pos(const SmElement *element, int column);
 int element_mask_pos(const SmElement *element, int column);
 int mask_cursor_pos(const SmElement *element, int data_position);
 int element_char_ok(const SmElement *element, int data_position);
+// Whether a character may stand at a display position of a masked field: a blank anywhere, else
+// a character of the position's kind. Unmasked fields take anything.
+bool mask_position_takes(const SmElement *element, int position, unsigned char c);
 int fref_filled(const FieldRef *ref);
 bool is_punct_char(int c);
 bool element_class_restricted(const SmElement *element);

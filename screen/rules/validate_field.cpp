@@ -84,7 +84,7 @@ int flags_with_marks(int flags, const FieldRef *ref)
 
 int fail_with(int message, int field_no, int occurrence)
 {
-    rules_goto(field_no, occurrence, 0);
+    rules_goto(field_no, occurrence, RULES_ENTRY_POSITION);
     sm_fquiet_err(message, nullptr);
     return -1;
 }
@@ -273,7 +273,7 @@ int judge(int answer, const ScreenMark &mark, const CursorMark &before, int fiel
     }
     if (answer == 1)
         return 1;
-    return rules_goto(field_no, occurrence, 0) == 0 ? -2 : -1;
+    return rules_goto(field_no, occurrence, RULES_ENTRY_POSITION) == 0 ? -2 : -1;
 }
 
 // Calls a named field function (CPROG, FE_CPROG, FX_CPROG) or the default one (name null).
@@ -500,7 +500,7 @@ int fref_validate(FieldRef *ref, int flags)
             return -1;
         if (answer != 0) {
             if (answer != 1)
-                rules_goto(field_no, occurrence, 0);
+                rules_goto(field_no, occurrence, RULES_ENTRY_POSITION);
             return -1;
         }
         if (sm_o_fldno(field_no, occurrence) <= 0 || !reread(ref, occurrence, text))

@@ -172,7 +172,7 @@ int group_fn_call(const char *name, bool default_hook, SmGroup *group, int flags
     if (answer == 1)
         return changed ? 1 : 0;
     if (group->first_index >= 0 && group->first_index < screen->element_count && screen->elements[group->first_index])
-        rules_goto(screen->elements[group->first_index]->field_no, 0, 0);
+        rules_goto(screen->elements[group->first_index]->field_no, 0, RULES_ENTRY_POSITION);
     return changed ? -1 : -2;
 }
 

@@ -358,6 +358,7 @@ TEST_F(MessageDisplay, AcknowledgementFollowsTheOptions)
         SCOPED_TRACE(c.name);
         reset();
         pi_set_control_hook(c.presentation ? recording_control : nullptr);
+        sm_option(ER_SP_WIND, 0); // a wrong key only rings; the help it may show is tested below
         sm_option(ER_KEYUSE, c.keyuse);
         sm_option(ER_ACK_KEY, c.ack_key);
         int mouse_option = sm_keyoption(MOUS, 0, -1);
@@ -370,6 +371,24 @@ TEST_F(MessageDisplay, AcknowledgementFollowsTheOptions)
         EXPECT_EQ(sm_keyoption(MOUS, 0, -1), mouse_option);
         EXPECT_EQ(sm_msgline_shown_text(), "");
     }
+}
+
+TEST_F(MessageDisplay, TheFirstWrongKeyShowsHowToGoOnAndLaterOnesRing)
+{
+    sm_msg_set(SM_SP1, "Press SPACE to continue,");
+    sm_msg_set(SM_SP2, "or HELP for more information.");
+    // No message window form is to be had: the help takes the message line.
+    script = {'x', 'z', 'w', ' ', 'y'};
+    long bells = sm_bell_count();
+    sm_emsg("Msg");
+    ASSERT_EQ(lines_seen.size(), 4u);
+    EXPECT_EQ(lines_seen[0], "Msg");
+    for (int i = 1; i < 4; i++)
+        EXPECT_EQ(lines_seen[static_cast<size_t>(i)], "Press SPACE to continue, or HELP for more information.");
+    EXPECT_EQ(sm_bell_count() - bells, 2);
+    EXPECT_EQ(sm_getkey(), 'y');
+    EXPECT_EQ(sm_msgline_shown_text(), "");
+    sm_msg_override_clear();
 }
 
 TEST_F(MessageDisplay, MouseAcknowledgesWhenTheSecondButtonFlagIsSet)

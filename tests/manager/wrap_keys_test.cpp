@@ -173,12 +173,18 @@ TEST_F(WrapKeys, ARangeIsDeletedAndTheCursorGoesToItsStart)
 TEST_F(WrapKeys, TheLineTest)
 {
     wrapped(3, 10, 10);
-    write("one two three four");
+    write("one two three");
     EXPECT_EQ(ww_line_count(core), 2);
     EXPECT_EQ(ww_line_can_enter(&widget->first[1], 0, 0), 1);
     EXPECT_EQ(ww_line_can_enter(&widget->first[2], 0, 0), 0);
     EXPECT_EQ(ww_line_can_enter(&widget->first[1], 0, 0x080), 0);
     EXPECT_EQ(ww_line_can_enter(&widget->first[0], 0, 0x080), 1);
+    // A text that fills its last line to the end goes on to an empty line, where typing goes
+    // on; the lines in use do not count it.
+    write("one two three four");
+    EXPECT_EQ(ww_line_count(core), 3);
+    EXPECT_EQ(ww_line_can_enter(&widget->first[2], 0, 0), 1);
+    EXPECT_EQ(core->last_used, 2);
 }
 
 TEST_F(WrapKeys, OlderScreensGetWordWrapping)
