@@ -246,12 +246,13 @@ TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
     const std::string age = "Age:    " + std::to_string(years);
     struct Step {
         std::vector<std::string> keys;
-        int line;          // the pane line that shows afterwards
+        int line;          // the pane line that shows afterwards (-1: any)
         const char *text;  // what
     } steps[] = {
         {{"Tab", "Tab", "Tab"}, 23, ""}, // the address lines have no status text
         {{"Tab"}, 23, "Phone number: ten digits"},
-        {{"Tab"}, 23, "Date of birth: year-month-day"},
+        {{"-l", "5551234567"}, 8, "Phone:  (555) 123-4567"}, // the mask puts in the rest
+        {{}, 23, "Date of birth: year-month-day"},             // and, full, it moves on
         // A full field moves on by itself, and is checked as it is left.
         {{"-l", "1961-13-40"}, 23, "Invalid date or time."},
         {{"Space"}, 23, "Date of birth: year-month-day"}, // acknowledged: back in the field
@@ -261,7 +262,8 @@ TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
         {{"-l", "1961-04-23"}, 23, "Weight in kg, 1 to 300"},
         {{}, 12, age.c_str()}, // worked out by the date's KSL procedure
         {{"-l", "999"}, 23, "Value out of range"},
-        {{"Space"}, 23, "Weight in kg, 1 to 300"},
+        {{"Enter"}, -1, "Press SPACE to continue,"}, // a wrong key shows how to go on
+        {{"Enter"}, 23, "Weight in kg, 1 to 300"},   // and Enter takes the window's OK
         {{"BSpace", "BSpace", "C-k"}, 10, "Weight:     kg"},
         {{"-l", "80"}, 10, "Weight: 80  kg"},
         {{"Tab"}, 23, "Height in cm, 50 to 250"},
@@ -272,9 +274,10 @@ TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.text);
         keys(step.keys);
-        ASSERT_TRUE(wait_for_line(step.line, step.text)) << pane();
+        ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
     }
     EXPECT_EQ(pane().find("Tab and Shift-Tab"), std::string::npos);
+    EXPECT_EQ(pane().find("Press SPACE"), std::string::npos);
     keys({"Escape"});
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
