@@ -5,13 +5,15 @@
 #   install-deps.sh       everything: the tests, the fuzz targets and the Windows build too
 set -eu
 
-# Building the runtime and its data files.
-packages="cmake ninja-build g++ make"
+# Building the runtime and its data files: libtiff for the TIFF page splitter, unixODBC for the
+# data-source list.
+packages="cmake ninja-build g++ make libtiff-dev unixodbc-dev"
 if [ "${1:-all}" != "run" ]; then
-  # The tests (GoogleTest, tmux for the terminal tests), the fuzz targets (clang and its
-  # runtime), the Windows build: the mingw-w64 cross compiler (POSIX thread model),
-  # GoogleTest's sources, wine64 to run its programs, Xvfb as the display of its window tests.
-  packages="$packages libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev
+  # The tests (GoogleTest, tmux for the terminal tests, tiffsplit as the splitter benchmark's
+  # reference), the fuzz targets (clang and its runtime), the Windows build: the mingw-w64
+  # cross compiler (POSIX thread model), GoogleTest's sources, wine64 to run its programs, Xvfb
+  # as the display of its window tests.
+  packages="$packages libgtest-dev libgmock-dev tmux libtiff-tools clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth"
 fi
 

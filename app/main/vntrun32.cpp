@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/functions/app_functions.h"
 #include "ksl/ksl_engine.h"
 #include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
@@ -277,6 +278,7 @@ int run_application(const std::string &startup_path, const std::vector<const cha
     if (!open_libraries(libraries, failed)) {
         status = kStatusFailed;
     } else {
+        app_install_functions(); // the application's script functions, key hook and timers
         // The local data block's start-up screens (found in the libraries just opened too).
         sm_ldb_init();
         // The system menu script is a member of the system library; without it the menus

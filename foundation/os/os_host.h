@@ -21,6 +21,10 @@ std::string os_login_name();
 // group, a backslash before a quote character keeps that character.
 std::vector<std::string> os_split_command(const char *command);
 
+// Splits a Windows command line as the Microsoft C runtime does for its argv (quotes group,
+// backslashes escape only before a quote), for command lines written for CreateProcess.
+std::vector<std::string> os_split_windows_command(const char *command);
+
 // Starts a program with the arguments (looked up along PATH). With wait, waits for it and
 // answers its exit status; without, remembers it for sm_reap_children and answers 0. -1 (errno
 // set) when it cannot be started.

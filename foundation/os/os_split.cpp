@@ -42,3 +42,70 @@ std::vector<std::string> os_split_command(const char *command)
         arguments.push_back(current);
     return arguments;
 }
+
+// The rules the Microsoft C runtime splits its command line by: the program name ends at the
+// first blank, or at the closing quote when it starts with one (no escapes in it); in the
+// arguments, 2n backslashes before a quote stand for n backslashes and the quote opens or
+// closes a quoted part, 2n+1 for n backslashes and a literal quote; other backslashes are
+// themselves; inside quotes "" is a literal quote.
+std::vector<std::string> os_split_windows_command(const char *command)
+{
+    std::vector<std::string> arguments;
+    if (!command)
+        return arguments;
+    const char *p = command;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (blank(*p))
+        p++;
+    if (!*p)
+        return arguments;
+    std::string program;
+    if (*p == '"') {
+        for (p++; *p && *p != '"'; p++)
+            program += *p;
+        if (*p)
+            p++;
+    } else {
+        for (; *p && !blank(*p); p++)
+            program += *p;
+    }
+    arguments.push_back(program);
+    for (;;) {
+        while (blank(*p))
+            p++;
+        if (!*p)
+            break;
+        std::string current;
+        bool quoted = false;
+        while (*p && (quoted || !blank(*p))) {
+            if (*p == '\\') {
+                size_t backslashes = 0;
+                while (*p == '\\') {
+                    backslashes++;
+                    p++;
+                }
+                if (*p == '"') {
+                    current.append(backslashes / 2, '\\');
+                    if (backslashes % 2) {
+                        current += '"';
+                        p++;
+                    }
+                } else {
+                    current.append(backslashes, '\\');
+                }
+            } else if (*p == '"') {
+                if (quoted && p[1] == '"') {
+                    current += '"';
+                    p += 2;
+                } else {
+                    quoted = !quoted;
+                    p++;
+                }
+            } else {
+                current += *p++;
+            }
+        }
+        arguments.push_back(current);
+    }
+    return arguments;
+}

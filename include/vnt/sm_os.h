@@ -102,6 +102,7 @@ typedef struct SmDirList {
     long size;     /* the current entry's size in bytes */
     void *search;  /* the open search of the host */
     int started;   /* the search has begun */
+    int is_hidden; /* the current entry is hidden (Windows: its attribute; elsewhere: a leading dot) */
 } SmDirList;
 SmDirList *sm_dir_open(const char *path);
 char *sm_dir_next(SmDirList *listing);
@@ -114,6 +115,12 @@ char *sm_getcwd(char *buffer, int size);
 int sm_sopen(const char *path);
 int sm_close_fd(int descriptor);
 int sm_rename(const char *from, const char *to);
+/* Makes or removes one directory: 0, or -1 with errno set (EEXIST: it exists already). */
+int sm_make_dir(const char *path);
+int sm_remove_dir(const char *path);
+/* When a file or directory was created, in seconds since 1970: its birth time where the file
+ * system keeps one, else its last modification. 0, or -1 when it cannot be examined. */
+int sm_file_created(const char *path, long long *seconds);
 
 /* Processes: no shell; the command line is split into arguments ("..." and '...' group), the
  * same on every host; on Windows they are handed on in a command line quoted so that each

@@ -58,6 +58,7 @@ bool display_changed;
 bool clears_pending;
 constexpr std::uint32_t kClearPending = 0x400; // window flag: its rectangle waits to be cleared
 int cursor_setting = 1;
+int parked_row = -1, parked_col = 0; // the cursor's place while a window's cursor row is 255
 int cursor_shown = 1; // -1: unknown (the terminal was someone else's)
 int cursor_style_sent = 0; // the terminal starts with its plain (overwrite) cursor
 constexpr int kCapCursorInsert = 53, kCapCursorOverwrite = 54;
@@ -419,6 +420,18 @@ void sm_c_on(void)
         sm_cur_screen->flags &= ~SCR_HIDDEN;
 }
 
+void sm_cursor_park(int row, int column)
+{
+    parked_row = row;
+    parked_col = column;
+}
+
+int sm_cursor_setting(void) { return cursor_setting; }
+
+int sm_full_repaint_pending(void) { return full_repaint ? 1 : 0; }
+
+int sm_status_line_row(void) { return status_line(); }
+
 void sm_c_off(void)
 {
     cursor_setting = 0;
@@ -505,6 +518,8 @@ int sm_cursor_flush(void)
                 sm_group_indicator(e, &distance, &attribute))
                 column -= distance;
             sm_cursor_put(w->cursor_row + w->display_row_offset, column);
+        } else if (parked_row >= 0) {
+            sm_cursor_put(parked_row, parked_col);
         }
     }
     sm_cursor_state_update();
@@ -1060,6 +1075,7 @@ void sm_display_image_reset()
     display_changed = false;
     clears_pending = false;
     cursor_setting = 1;
+    parked_row = -1;
     cursor_shown = 1;
     cursor_style_sent = 0;
     tracked_row = tracked_col = -1;

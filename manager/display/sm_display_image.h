@@ -36,6 +36,14 @@ void sm_c_on(void);
 void sm_c_off(void);
 // Moves the terminal cursor (display row and column).
 void sm_cursor_put(int row, int column);
+// Where the cursor goes while the current window's cursor row is 255 (parked outside the
+// window, as during a question on the message line); a negative row forgets it.
+void sm_cursor_park(int row, int column);
+// Whether the global cursor setting is on, and whether a full repaint is pending.
+int sm_cursor_setting(void);
+int sm_full_repaint_pending(void);
+// The display row of the status line.
+int sm_status_line_row(void);
 // Forgets where the terminal cursor is, whether it shows and its shape: the next placement
 // and state update send them whatever was sent before.
 void sm_cursor_forget(void);

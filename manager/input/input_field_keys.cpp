@@ -28,6 +28,7 @@
 #include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_qel.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr int kEditReturnKey = 39;
 constexpr int kEditSubmenu = 41;
+constexpr int kEditMnemonic = 56;     // 255: an inactive item of a character-mode menu
 constexpr int kButtonCtrlList = 52;    // object property list holding a button's control string
 constexpr unsigned kXmitNoActivate = 0x1000000u; // application property xmit_no_activate
 constexpr int kListValidation = 1029;  // validation mode of lists allowing several selections
@@ -57,6 +59,13 @@ SmGroup *group_of(const SmElement *element)
 bool check_list(const SmElement *element)
 {
     return is_list(element) && (several_selections(element->widget) || element_in_check_group(element));
+}
+
+bool inactive_item(const SmWidget *widget)
+{
+    int length = 0;
+    const unsigned char *mnemonic = edit_find_sub(widget->head.ext, kEditMnemonic, -1, &length);
+    return mnemonic && length >= 1 && mnemonic[0] == 255;
 }
 
 // Leaves the field without validation for a key (treated as the key given).
@@ -85,6 +94,12 @@ int scale_change(SmElement *element, long value)
 const char *sm_input_qctl_text(void) { return qctl_text.c_str(); }
 void sm_input_qctl_clear(void) { qctl_text.clear(); }
 
+void sm_input_qctl_set(const char *text)
+{
+    qctl_text = text ? text : "";
+    sm_ctrl_hook_qctl(qctl_text.c_str());
+}
+
 const char *sm_button_ctrl(SmElement *element, char *buffer)
 {
     if (!element || !buffer)
@@ -105,8 +120,7 @@ int sm_press_button(InputKey *k, SmElement *element, int occurrence)
     qctl_text.clear();
     if (const char *ctrl = sm_button_ctrl(element, buffer)) {
         // The control loop runs the control string when it reads QCTL.
-        qctl_text = ctrl;
-        sm_ctrl_hook_qctl(ctrl);
+        sm_input_qctl_set(ctrl);
         k->key = QCTL;
         return IN_RETURN;
     }
@@ -159,8 +173,14 @@ int sm_input_menu_key(InputKey *k)
             return IN_NOT_HANDLED;
         if (key == XMIT && (pr_qel7_word() & kXmitNoActivate))
             return IN_NOT_HANDLED;
-        if (edit_find(widget->head.ext, kEditSubmenu))
+        // An inactive item of a running menu is never chosen: the menu stays open.
+        if ((element->bits[1] & B1_MENU) && sm_menu_state() != -1 && inactive_item(widget))
+            return IN_REFUSED;
+        // An item with a submenu is not pressed: its submenu opens as for the Right arrow.
+        if (edit_find(widget->head.ext, kEditSubmenu)) {
+            sm_input_submenu_reopen();
             return IN_DROPPED;
+        }
         SmScreen *screen = sm_cur_screen;
         if (validate_current_element(K_OTHER) != 0)
             return IN_DROPPED;
@@ -262,8 +282,7 @@ int sm_input_scale_key(InputKey *k)
     const long page = scale_step(widget);
     switch (key) {
     case HELP: case FHLP: case CSHLP: case HARD_HELP:
-        sm_help_key(key);
-        return IN_HANDLED;
+        return sm_input_help_key(k);
     case TAB:
     case NL:
         return sm_input_motion_exit(k, true);

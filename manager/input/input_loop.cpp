@@ -90,6 +90,7 @@ struct SavedState {
 };
 
 SavedState state;
+bool hold_submenu_next = false; // the next key loop starts with the submenu-open mark set
 
 // The facts saved for the windows below the current one, by window number.
 std::map<int, CursorFacts> &window_facts()
@@ -589,7 +590,8 @@ int key_loop(int mode)
     int request = mode & ~(SM_INPUT_STAY | SM_INPUT_WHILE_OPEN);
     if (sm_mnutogl(request) < 0)
         return -1;
-    state.submenu_open = false;
+    state.submenu_open = hold_submenu_next;
+    hold_submenu_next = false;
     const int remembered = (mode & (SM_INPUT_STAY | SM_INPUT_WHILE_OPEN)) ? sm_cur_screen->window_id : -1;
     const int stay = (mode & SM_INPUT_STAY) ? 1 : 0;
     // The key the handlers acted on: the field it moved to is entered with its reason.
@@ -843,3 +845,11 @@ int sm_input(int mode)
 bool sm_input_submenu_open_current(void) { return sm_cur_screen && submenu_open(sm_cur_screen); }
 
 void sm_input_submenu_mark(bool open) { state.submenu_open = open; }
+
+void sm_input_submenu_hold_next(void) { hold_submenu_next = true; }
+
+void sm_input_submenu_reopen(void)
+{
+    state.submenu_open = false;
+    state.menu = -1;
+}

@@ -72,6 +72,9 @@ int sm_input_protection(void);
 int sm_input_default_key(InputKey *k);
 int sm_input_text_key(InputKey *k);
 int sm_input_menu_key(InputKey *k);
+// The help keys in a text field or scale: help or item selection; a value brought back leaves
+// the field as for TAB (not for keys routed RETURN, nor from a field without autotab).
+int sm_input_help_key(InputKey *k);
 
 // Menu mode with character-mode submenus: the arrow keys by submenu depth (1 when acted on),
 // opening the current item's submenu window (whether one opened), and the mark that a submenu
@@ -82,6 +85,11 @@ bool sm_input_submenu_open_current(void);
 // edge pushed it back over the item, its viewport is moved right (and narrowed to the display).
 void sm_submenu_place_beside(const SmScreen *parent, SmScreen *submenu);
 void sm_input_submenu_mark(bool open);
+// Clears the mark and forgets the saved menu mode: the next synchronisation opens the current
+// item's submenu again.
+void sm_input_submenu_reopen(void);
+// The next sm_input starts with the mark set: its first item opens no submenu by itself.
+void sm_input_submenu_hold_next(void);
 // SYSMN: the system menu below the current window; 1, or the opener's error.
 int sm_input_sysmenu(void);
 int sm_input_group_key(InputKey *k);
@@ -115,6 +123,9 @@ const char *sm_button_ctrl(SmElement *element, char *buffer);
 const char *sm_input_qctl_text(void);
 // Forgets it: a later QCTL that no button handed over must not run it again.
 void sm_input_qctl_clear(void);
+// Hands a control string over with the key QCTL: kept for the reader of QCTL and given to the
+// control-string hook.
+void sm_input_qctl_set(const char *text);
 
 // Cursor helpers.
 int sm_fld_data_end(const SmElement *element, int position);

@@ -512,6 +512,21 @@ int sm_input_type_char(InputKey *k)
     return IN_HANDLED;
 }
 
+int sm_input_help_key(InputKey *k)
+{
+    const int key = k->key;
+    if (sm_help_key(key) != 1)
+        return IN_HANDLED;
+    // A value came back into the field: it is left as for TAB, unless the help key is one the
+    // application takes back itself or the field keeps the cursor.
+    const bool internal = key == HARD_HELP || key == HARD_ITSEL;
+    SmElement *element = current_element();
+    if (!element || (!internal && (sm_key_option_byte(key) & RETURN)) || (element->bits[1] & B1_NOTAB))
+        return IN_HANDLED;
+    k->key = TAB;
+    return sm_input_motion_exit(k, true);
+}
+
 int sm_input_text_key(InputKey *k)
 {
     SmElement *element = current_element();
@@ -530,8 +545,7 @@ int sm_input_text_key(InputKey *k)
     }
     switch (key) {
     case HELP: case FHLP: case CSHLP: case ITSEL: case HARD_HELP: case HARD_ITSEL:
-        sm_help_key(key);
-        return IN_HANDLED;
+        return sm_input_help_key(k);
     case TAB:
     case NL:
         return sm_input_motion_exit(k, true);

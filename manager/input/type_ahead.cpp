@@ -102,7 +102,12 @@ const char *field_text(int position, int occurrence, int *mnemonic, void *contex
     if ((!accel || length < 1 || accel[0] == 255) && widget->type != WT_FIELD && !list_searched_within)
         return nullptr;
     const char *text = sm_o_fptr(position + 1, occurrence > 0 ? occurrence : element_shown_occurrence(element));
-    if (accel && length >= 1 && accel[0] != 255) {
+    // 255 marks an inactive item: a position past any text, so no key ever matches it.
+    if (accel && length >= 1 && accel[0] == 255) {
+        *mnemonic = 255;
+        return text;
+    }
+    if (accel && length >= 1) {
         int at = accel[0];
         // Buttons count their mnemonic after their leading blanks.
         if ((widget->type == WT_PUSH_BUTTON || widget->type == WT_TOGGLE_BUTTON) && text)

@@ -96,6 +96,9 @@ struct DriverState {
     SavedInput saved;
     bool input_saved = false;
     bool rebuild_pending = false; // the bar changed while a menu ran
+    // An Alt mnemonic pushed its character back: the bar opens without a pull-down, so that the
+    // character reaches the bar and selects its item there.
+    bool mnemonic_pushed = false;
     int result = 0;
 };
 
@@ -530,9 +533,11 @@ void build_bar()
         total += item_width(items[i], false, width, false) + (i ? gap : 0);
     if (total > width) {
         own.more_item.label = const_cast<char *>(more_label());
-        int used = item_width(&own.more_item, false, width, false) + gap;
+        // Each item taken brings its gap to the next; the More item's gap to the help item
+        // is the one counted with the help item.
+        int used = item_width(&own.more_item, false, width, false);
         if (help)
-            used += item_width(help, false, width, false) + gap;
+            used += gap + item_width(help, false, width, false);
         std::vector<SmMenuItem *> kept, rest;
         for (SmMenuItem *item : items) {
             if (item == help)
@@ -758,8 +763,13 @@ bool close_on_select() { return (pr_qel5_word() & kCloseOnSelect) != 0; }
 
 int run_bar()
 {
+    DriverState &state = driver_state();
+    const bool mnemonic_pushed = state.mnemonic_pushed;
+    state.mnemonic_pushed = false;
     if (!activate_bar())
         return 0;
+    if (mnemonic_pushed)
+        sm_input_submenu_hold_next();
     int key = 0;
     for (;;) {
         key = sm_input(1);
@@ -824,6 +834,7 @@ int alt_mnemonic(int key)
     if (mn_is_mnemonic(base) != 1)
         return key;
     sm_ungetkey(base);
+    driver_state().mnemonic_pushed = true;
     return MNBR;
 }
 

@@ -327,8 +327,12 @@ int help_loop(HelpContext *context, int kind)
 {
     SmScreen *help = sm_cur_screen;
     const int help_number = help ? help->window_id : -1;
-    if (kind == kPlainText)
+    if (kind == kPlainText) {
         hint_any_key(help);
+        // Plain text takes no typing: no cursor on it. The window closes with the help.
+        if (help)
+            help->flags |= SCR_HIDDEN;
+    }
     const int key = help_keys(context, kind, help, help_number);
     if (kind == kPlainText)
         sm_statline_refresh();

@@ -1,14 +1,18 @@
 // The message put on the message line by the program (sm_d_msg_line) and the yes/no question
 // asked there (sm_query_msg). The pending message is the first source the message line shows;
 // the question takes the line over while it waits for an answer and gives it back afterwards.
+#include <cstdint>
 #include <string>
 
-#include "manager/display/sm_display.h"
-#include "manager/messages/sm_msgline.h"
 #include "foundation/messages/yes_no_decimal.h"
+#include "manager/display/sm_display.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/messages/sm_msgline.h"
+#include "manager/windows/window_stack.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
+#include "screen/objects/sm_screen.h"
 
 namespace {
 
@@ -90,11 +94,36 @@ int sm_query_msg(const char *text)
 {
     int redraw = sm_statline_enable(0);
     int attribute = sm_option(QMSGATT, 0xffff);
-    sm_msg_bottom(text ? text : "", attribute > 0 ? attribute : 7);
+    const int end = sm_msg_bottom(text ? text : "", attribute > 0 ? attribute : 7);
     sm_msgline_show();
+    // The cursor leaves the field while the question waits: parked after the question when
+    // the line has room for it, else hidden.
+    SmScreen *screen = sm_cur_screen;
+    int kept_row = 0, window = -1;
+    std::uint32_t kept_hidden = 0;
+    if (screen) {
+        window = screen->window_id;
+        sm_win_cursor_update(screen);
+        kept_row = screen->cursor_row;
+        kept_hidden = screen->flags & SCR_HIDDEN;
+        const int column = end & 0xff;
+        if (sm_cursor_setting() && !sm_full_repaint_pending() && !(end & SM_MSGLINE_LEFT_OVER) &&
+            column < sm_display_cols()) {
+            screen->cursor_row = 255;
+            sm_cursor_park(sm_status_line_row(), column);
+        } else {
+            screen->flags |= SCR_HIDDEN;
+        }
+    }
     int answer = 0;
     while (answer == 0)
         answer = answer_of(sm_getkey());
+    // A timer's function may have closed the window meanwhile.
+    if (screen && window_on_stack(window)) {
+        screen->cursor_row = static_cast<unsigned char>(kept_row);
+        screen->flags = (screen->flags & ~SCR_HIDDEN) | kept_hidden;
+    }
+    sm_cursor_park(-1, 0);
     sm_statline_enable(redraw);
     sm_statline_refresh();
     return answer;

@@ -168,13 +168,15 @@ int line_width()
     return width < kMaxColumns ? width : kMaxColumns;
 }
 
-void lay_bottom(const char *text, int attribute)
+int lay_bottom(const char *text, int attribute)
 {
     message_attribute = attribute;
     sm_msgline_blank();
+    int end = 0;
     if (text && *text)
-        sm_msgline_put(text, 0, line_width(), attribute, 1);
+        end = sm_msgline_put(text, 0, line_width(), attribute, 1);
     sm_flush();
+    return end;
 }
 
 // Shows what the refresh chose, unless the line shows it already.
@@ -252,11 +254,11 @@ int sm_msg(int column, int length, const char *text)
     return result;
 }
 
-void sm_msg_bottom(const char *text, int attribute)
+int sm_msg_bottom(const char *text, int attribute)
 {
     // A direct writer: whatever the sources showed is gone, so the next refresh draws.
     last_shown.source = 0;
-    lay_bottom(text, attribute);
+    return lay_bottom(text, attribute);
 }
 
 void sm_msgline_reset(void)

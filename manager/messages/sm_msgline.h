@@ -33,8 +33,8 @@ void sm_msgline_show(void);
 // Blanks the shown copy (the terminal was cleared); the image stays and is shown again.
 void sm_msgline_shown_blank(void);
 // Shows a text on the bottom line over its full width; an empty text clears it. The attribute
-// becomes the current message attribute.
-void sm_msg_bottom(const char *text, int attribute);
+// becomes the current message attribute. Answers as sm_msgline_put (0 for an empty text).
+int sm_msg_bottom(const char *text, int attribute);
 // Lays a text into the line at a column, at most `length` columns, in the current message
 // attribute, and shows it. Answers the column after the text (with SM_MSGLINE_LEFT_OVER when
 // it was cut); a column outside the line lays nothing and answers the column.

@@ -6,6 +6,7 @@
 // Everything here reads the event as the classification left it (mouse_support.cpp), so a
 // key acted on later still refers to the window and element it was clicked on.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "manager/arrays/array_scroll.h"
@@ -130,12 +131,13 @@ bool click_goes_to_start(const SmElement *element)
 
 bool is_list(const SmWidget *widget) { return widget && widget_select_kind(widget) >= 0; }
 
-// The page step of an array: its group's page step when set, else its element count.
+// The page step of an array, as the page keys move it: its scroll record's step, else one row
+// less than it shows (1 for a one-row array).
 int page_step(const SmWidget *widget)
 {
-    if (widget->scroll && widget->scroll->increment > 0 && widget->scroll->increment < widget->element_count)
-        return widget->element_count;
-    return widget->element_count > 0 ? widget->element_count : 1;
+    if (widget->scroll && widget->scroll->increment > 0)
+        return widget->scroll->increment;
+    return widget->element_count > 1 ? widget->element_count - 1 : 1;
 }
 
 ShiftRecord *shift_of(const SmWidget *widget)
@@ -394,17 +396,23 @@ int double_click(int *key)
             *key = 0; // the bridge took it: consumed, and no key to read again
             return MOUSE_ACT_RETURN;
         }
-        const char *text = edit_text_raw(element->widget->head.ext, kEditDoubleClick);
-        if (text && *text && ctrl_handover) {
-            ctrl_handover(text);
-            *key = QCTL;
-            return MOUSE_ACT_RETURN;
-        }
-        return MOUSE_ACT_NOTHING;
+        break;
     }
     default:
-        return MOUSE_ACT_NOTHING;
+        break;
     }
+    // Any field the designer gave a double-click string runs it: data fields and push
+    // buttons too, not only the kinds the Java bridge hears of.
+    const char *text = edit_text_raw(element->widget->head.ext, kEditDoubleClick);
+    if (!text || !*text)
+        return MOUSE_ACT_NOTHING;
+    std::string ctrl(text);
+    if (ctrl_handover)
+        ctrl_handover(ctrl.c_str());
+    else
+        sm_input_qctl_set(ctrl.c_str()); // as a pressed button hands its string to the loop
+    *key = QCTL;
+    return MOUSE_ACT_RETURN;
 }
 
 // --- Drag selection ---------------------------------------------------------------------

@@ -54,7 +54,7 @@ void sm_mouse_track(const std::function<void(const MouseEventView &)> &follow);
 // A click on an element of the current window (sm_mouse_click): 0, 1 or 2 (with *key set).
 int sm_mouse_click(SmElement *element, int *key);
 
-// Where a double click hands an element's control string (the control loop's control-string
-// hook binds it to QCTL); without one a double click does nothing special.
+// Where a double click hands an element's control string; without one it goes to the field
+// input loop as a pressed button's does (the control-string hook binds it to QCTL).
 typedef void (*SmMouseCtrlHandover)(const char *control_string);
 SmMouseCtrlHandover sm_mouse_ctrl_handover(SmMouseCtrlHandover handover);

@@ -3,10 +3,11 @@
 //
 // Layout after the 32-bit length word in front of the buffer, for the fields in order: a plain
 // field (or an element of an array that does not scroll) gives its text and a zero byte; a
-// scrolling array, at its first element only, gives a 32-bit big-endian count n of the
+// scrolling array, at its first element only, gives a 16-bit big-endian count n of the
 // occurrences its store holds, then for each occurrence its 4-byte element word, its text and a
 // zero byte; then each named group with a member among the fields, once, gives its value text
-// and a zero byte. The count is 32 bits because arrays may hold more than 65535 occurrences.
+// and a zero byte. An array holding more than 65535 occurrences cannot be counted in the
+// layout: such a snapshot is refused (null) rather than written with a count that wraps.
 //
 // At most ten snapshots are alive, in ten slots. A new one takes an empty slot, else the
 // oldest one's, so each lives until ten later ones exist whatever was freed before. A restore
@@ -93,6 +94,14 @@ std::vector<SmGroup *> groups_of(SmScreen *screen, int first, int last)
     return groups;
 }
 
+constexpr std::size_t kMaxCount = 0xffff;
+
+void put_u16(std::vector<unsigned char> &out, std::size_t value)
+{
+    out.push_back(static_cast<unsigned char>(value >> 8));
+    out.push_back(static_cast<unsigned char>(value));
+}
+
 void put_u32(std::vector<unsigned char> &out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -126,6 +135,16 @@ struct Reader {
     const unsigned char *end;
     bool ok = true;
 
+    bool u16(std::uint32_t *value)
+    {
+        if (end - at < 2) {
+            ok = false;
+            return false;
+        }
+        *value = static_cast<std::uint32_t>(at[0]) << 8 | at[1];
+        at += 2;
+        return true;
+    }
     bool u32(std::uint32_t *value)
     {
         if (end - at < 4) {
@@ -186,7 +205,7 @@ int restore(SmScreen *screen, int first, int last, const unsigned char *content,
         if (!element_is_first(element))
             continue;
         std::uint32_t count = 0;
-        if (!reader.u32(&count))
+        if (!reader.u16(&count))
             break;
         if (ring_inside(widget, last)) {
             if (sm_clear_array(f) < 0)
@@ -249,7 +268,9 @@ char *sm_sv_data(int first, int last)
         if (!element_is_first(element))
             continue;
         std::vector<Occurrence> occurrences = array_occurrences(widget);
-        put_u32(content, static_cast<std::uint32_t>(occurrences.size()));
+        if (occurrences.size() > kMaxCount)
+            return nullptr;
+        put_u16(content, occurrences.size());
         for (const Occurrence &occurrence : occurrences) {
             put_u32(content, static_cast<std::uint32_t>(occurrence.element_word));
             put_text(content, occurrence.text);

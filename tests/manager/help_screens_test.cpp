@@ -27,6 +27,9 @@
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
+#include "platform/term/term_record.h"
+#include "screen/rules/rules.h"
+#include "vnt/pi_io.h"
 
 namespace {
 
@@ -356,6 +359,74 @@ TEST_F(HelpScreens, ClosingTheCallingScreenFromInsideTheHelpAnswersNothingCarrie
     queued_keys().push_back(' ');
     EXPECT_EQ(sm_hlp_by_name("about"), 0);
     EXPECT_EQ(stack_names(), (Lines{"other"}));
+}
+
+// Plain help text hides the screen's cursor while it shows: the terminal is told before the
+// key that closes it is read (a space typed on the terminal).
+std::vector<std::string> events_at_key;
+bool hidden_at_key;
+int note_cursor(int key)
+{
+    events_at_key = term_record_events();
+    hidden_at_key = sm_cur_screen && (sm_cur_screen->flags & SCR_HIDDEN);
+    return key;
+}
+
+TEST_F(HelpScreens, PlainHelpHidesTheCursor)
+{
+    sm_key_device(nullptr);
+    term_record_install();
+    FuncEntry change{"note_cursor", SM_FUNC(note_cursor), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    ASSERT_EQ(sm_gofield(2), 0);
+    sm_flush();
+    term_record_events();
+    term_record_input(" ", 5); // half a second later: the display is brought up to date first
+    EXPECT_EQ(sm_hlp_by_name("about"), 0);
+    EXPECT_TRUE(hidden_at_key);
+    const std::string off = "cap " + std::to_string(PI_VCAP_CURSOR_OFF);
+    const std::string on = "cap " + std::to_string(PI_VCAP_CURSOR_ON);
+    std::string last;
+    for (const std::string &event : events_at_key)
+        if (event == off || event == on)
+            last = event;
+    EXPECT_EQ(last, off);
+    EXPECT_FALSE(sm_cur_screen->flags & SCR_HIDDEN) << "the form keeps its cursor";
+    count = 1;
+    FuncEntry none{nullptr, nullptr, SM_LANG_C, 0, 0, 0};
+    sm_install(SM_HOOK_KEY_CHANGE, &none, &count);
+    term_record_uninstall();
+}
+
+// A value that item selection or a help screen brings back leaves the field as TAB does; a field
+// without autotab keeps the cursor.
+TEST_F(HelpScreens, AValueBroughtBackLeavesTheFieldAsForTab)
+{
+    struct Case {
+        const char *what;
+        std::vector<int> keys;
+        bool no_autotab;
+        const char *value;
+        int field_after;
+    } cases[] = {
+        {"item selection", {ITSEL, DARR, XMIT, EXIT}, false, "ibuprofe", 2},
+        {"item selection, no autotab", {ITSEL, DARR, XMIT, EXIT}, true, "ibuprofe", 1},
+        {"help that brings nothing back", {HELP, ' ', EXIT}, false, "", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_putfield(1, "");
+        SmElement *drug = sm_cur_screen->elements[0];
+        drug->bits[1] = static_cast<unsigned char>(c.no_autotab ? drug->bits[1] | B1_NOTAB : drug->bits[1] & ~B1_NOTAB);
+        ASSERT_EQ(sm_gofield(1), 0);
+        for (int key : c.keys)
+            queued_keys().push_back(key);
+        EXPECT_EQ(sm_input(0), EXIT);
+        EXPECT_EQ(field(1), c.value);
+        EXPECT_EQ(sm_cur_screen->current_field, c.field_after);
+        queued_keys().clear();
+    }
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 #include "manager/windows/window_viewport.h"
 #include "platform/term/mouse_record.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_fset.h"
 #include "vnt/sm_input.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
@@ -37,8 +39,12 @@ RARR    \e[C
 UARR    \e[A
 DARR    \e[B
 PF5     \e[15~
+ALTE    \ee
+ALTF    \ef
 )";
 const char kMenuBar[] = "\x02";
+const char kEnter[] = "\r";
+const char kAltE[] = "\x1b" "e";
 const char kSystemMenu[] = "\x19";
 const char kLeft[] = "\x1b[D";
 const char kRight[] = "\x1b[C";
@@ -196,6 +202,16 @@ struct MenuDriver : QelFixture {
         FuncEntry change{name, SM_FUNC(function), SM_LANG_C, 0, 0, 0};
         int count = 1;
         sm_install(SM_HOOK_KEY_CHANGE, &change, &count);
+    }
+
+    // The system menu script of the runtime, as the application's start-up loads it.
+    void register_system_menus()
+    {
+        std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/menus/smsysmen.txt", std::ios::binary);
+        std::stringstream source;
+        source << in.rdbuf();
+        register_menus("smsysmen", source.str());
+        ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "smsysmen"), MNERR_OK);
     }
 
     void install_app_bar()
@@ -469,6 +485,98 @@ TEST_F(MenuDriver, SysmnOpensTheSystemMenuBelowTheWindow)
     expect_golden_text("menu_sysmenu", shots[1]);
 }
 
+// Enter and the mnemonic open an item's submenu as the Right arrow does: on a pull-down item, and
+// on a bar item whose pull-down was closed with Left.
+TEST_F(MenuDriver, EnterAndTheMnemonicOpenAnItemsSubmenu)
+{
+    install_app_bar();
+    struct Case {
+        const char *what;
+        std::vector<std::string> keys;
+        const char *opened;
+    } cases[] = {
+        {"Enter on a pull-down item", {kRight, kDown, kEnter}, "deep_menu"},
+        {"Enter on a bar item", {kRight, kLeft, kEnter}, "edit_menu"},
+        {"the letter of a bar item", {kRight, kLeft, "f"}, "file_menu"},
+        {"the letter of the bar item already current", {kRight, kLeft, "e"}, "edit_menu"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_r_form("vnmain"), 0);
+        seen.clear();
+        press(c.keys);
+        press({qel_test::kEsc});
+        EXPECT_EQ(run_bar(), 0);
+        ASSERT_EQ(seen.size(), c.keys.size() + 1);
+        EXPECT_EQ(seen.back().window, c.opened);
+        EXPECT_EQ(seen.back().level, 0);
+        EXPECT_EQ(probe_runs, 0);
+        EXPECT_EQ(stack_names(), (Names{"vnmain"}));
+    }
+}
+
+// Alt and a bar item's letter open the bar at that item and its pull-down, also with the system
+// item "==" in front of the bar.
+TEST_F(MenuDriver, AltAndAMnemonicOpenTheBarAtThatItemsPullDown)
+{
+    register_system_menus();
+    for (int system_item : {1, 0}) {
+        SCOPED_TRACE(system_item ? "no system item" : "system item");
+        sm_option(MB_SYSTEM, system_item);
+        mn_manager_reset();
+        sm_charmenu_reset();
+        sm_mncrinit6();
+        ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "smsysmen"), MNERR_OK);
+        install_app_bar();
+        seen.clear();
+        press({kAltE, qel_test::kEsc, qel_test::kEsc});
+        EXPECT_EQ(sm_qtop("vnmain"), 0);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[0].window, "edit_menu");
+        EXPECT_EQ(seen[0].level, 0);
+        EXPECT_EQ(seen[0].key, EXIT);
+    }
+}
+
+// An inactive item is never chosen: it has no usable mnemonic, and its letter or Enter on it
+// rings the bell while the menu stays open.
+TEST_F(MenuDriver, AnInactiveItemRingsTheBellAndTheMenuStaysOpen)
+{
+    install_bar("inactive", "menu bar\n"
+                            "  item submenu name=file label=\"File\" mnemonic=0 submenu=file_menu\n"
+                            "  item submenu name=view label=\"View\" mnemonic=0 submenu=view_menu active=0\n"
+                            "menu file_menu\n"
+                            "  item action name=new label=\"New\" mnemonic=0 control=\"^probe\"\n"
+                            "  item action name=open label=\"Open\" mnemonic=0 control=\"^probe\" active=0\n"
+                            "menu view_menu\n"
+                            "  item action name=zoom label=\"Zoom\" control=\"^probe\"\n");
+    struct Case {
+        const char *what;
+        std::vector<std::string> keys;
+        const char *window;
+    } cases[] = {
+        {"the letter of an inactive pull-down item", {"o"}, "file_menu"},
+        {"the letter of an inactive bar item", {kLeft, "v"}, "__menu_bar__"},
+        {"Enter on an inactive pull-down item", {kDown, kEnter}, "file_menu"},
+        {"Enter on an inactive bar item", {kLeft, kRight, kEnter}, "__menu_bar__"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_r_form("vnmain"), 0);
+        seen.clear();
+        const long bells = sm_bell_count();
+        press(c.keys);
+        press({qel_test::kEsc});
+        EXPECT_EQ(run_bar(), 0);
+        EXPECT_EQ(sm_bell_count(), bells + 1);
+        ASSERT_EQ(seen.size(), c.keys.size() + 1);
+        EXPECT_EQ(seen.back().key, EXIT);
+        EXPECT_EQ(seen.back().level, 0) << "the menu is still open";
+        EXPECT_EQ(seen.back().window, c.window);
+        EXPECT_EQ(probe_runs, 0);
+    }
+}
+
 // The bar kept in view between runs: the display is up, the lines kept for the bar apply, and
 // the recording mouse driver delivers clicks (all of them before any key).
 struct HeldMenuBar : MenuDriver {
@@ -593,11 +701,7 @@ TEST_F(HeldMenuBar, ADoubleClickOnTheSystemItemClosesTheApplication)
 {
     sm_option(MB_SYSTEM, 0);
     // The system item opens the viewport menu of the system menu script.
-    std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/menus/smsysmen.txt", std::ios::binary);
-    std::stringstream source;
-    source << in.rdbuf();
-    register_menus("smsysmen", source.str());
-    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "smsysmen"), MNERR_OK);
+    register_system_menus();
     install_app_bar();
     ASSERT_EQ(sm_r_form("vnmain"), 0);
     sm_flush();
@@ -692,4 +796,115 @@ TEST_F(HeldMenuBar, AClickedItemOpensItsSubmenuAndAClickBeneathClosesIt)
     }
     EXPECT_EQ(seen[5].key, QCTL);
     EXPECT_EQ(probe_runs, 1);
+}
+
+// A bar too wide for the display keeps every item whose title still fits before the More item
+// and the help item at the right edge.
+TEST_F(HeldMenuBar, AnItemThatStillFitsStaysOnTheBar)
+{
+    // Five items of 12 columns, the More item and the help item with a gap of 2 between each
+    // two fill the 80 columns exactly; the sixth item goes into More.
+    std::string source = "menu bar\n";
+    for (int i = 1; i <= 6; i++)
+        source += "  item action name=item" + std::to_string(i) + " label=\"Twelve col " + std::to_string(i) +
+                  "\" control=\"^probe\"\n";
+    source += "  item action name=help label=\"Help\" is_help=1\n";
+    install_bar("fitmenus", source);
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    const std::string bar = sm_display_shown_text(0);
+    EXPECT_EQ(bar.substr(56, 12), "Twelve col 5") << bar;
+    EXPECT_EQ(bar.substr(70, 4), "More") << bar;
+    EXPECT_EQ(bar.substr(76, 4), "Help") << bar;
+    EXPECT_EQ(bar.find("Twelve col 6"), std::string::npos) << bar;
+}
+
+// A popup opened while the bar is held aside leaves the bar's line as it was.
+TEST_F(HeldMenuBar, ThePopupLeavesTheHeldBarInView)
+{
+    install_bar("popmenus", "menu bar\n"
+                            "  item action name=go label=\"Go\" control=\"^probe\"\n"
+                            "  item action name=stop label=\"Stop\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    const std::string before = sm_display_shown_text(0);
+    ASSERT_EQ(before.substr(0, 8), "Go  Stop");
+    static std::vector<std::string> bar_lines;
+    bar_lines.clear();
+    watch_keys("bar_line", [](int key) {
+        bar_lines.push_back(sm_display_shown_text(0));
+        return key;
+    });
+    sm_mouse.line = 3;
+    sm_mouse.col = 20;
+    press({qel_test::kEsc});
+    int *key = sm_charmenu_driver(8, 0, nullptr);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(bar_lines.size(), 1u);
+    EXPECT_EQ(bar_lines[0].substr(0, 20), before.substr(0, 20)) << "the bar's line beside the popup";
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_text(0), before);
+}
+
+// The same through the control loop: a key asks for the popup at the cursor (as a script's
+// sm_popup_at_cur does), and the bar's line is read while the popup runs.
+TEST_F(HeldMenuBar, ThePopupAtTheCursorLeavesTheHeldBarInView)
+{
+    sm_option(MB_SYSTEM, 0);
+    register_system_menus();
+    static std::vector<std::string> bar_lines;
+    static bool asked;
+    bar_lines.clear();
+    asked = false;
+    watch_keys("popup_at_cursor", [](int key) {
+        if (!asked) {
+            asked = true;
+            sm_popup_at_cur();
+            return 0;
+        }
+        // Whatever marks the bar's line (the pointer, a message) has it drawn again.
+        sm_dirty_rect(0, 0, 0, sm_display_columns() - 1);
+        sm_flush();
+        bar_lines.push_back(sm_display_shown_text(0));
+        return key;
+    });
+    press({"z", qel_test::kEsc, qel_test::kEsc});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_GE(bar_lines.size(), 2u);
+    EXPECT_EQ(bar_lines[0].substr(0, 11), "==  Options") << "while the popup runs";
+    EXPECT_EQ(bar_lines[1].substr(0, 11), "==  Options") << "after it";
+}
+
+// A field's own popup menu: installing it for the popup leaves the held bar as it is.
+TEST_F(HeldMenuBar, AFieldsOwnPopupLeavesTheHeldBarInView)
+{
+    install_bar("popmenus", "menu bar\n"
+                            "  item action name=go label=\"Go\" control=\"^probe\"\n"
+                            "  item action name=stop label=\"Stop\" control=\"^probe\"\n"
+                            "menu field_menu\n"
+                            "  item action name=cut label=\"Cut\" control=\"^probe\"\n"
+                            "  item action name=paste label=\"Paste\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    ASSERT_EQ(sm_n_edit_set("patient_name", 768 + 25, "field_menu"), 0);
+    ASSERT_EQ(sm_gofield(2), 0);
+    sm_flush();
+    const std::string before = sm_display_shown_text(0);
+    ASSERT_EQ(before.substr(0, 8), "Go  Stop");
+    static std::vector<std::string> seen_lines;
+    static std::vector<std::string> popup_names;
+    seen_lines.clear();
+    popup_names.clear();
+    watch_keys("bar_and_popup", [](int key) {
+        seen_lines.push_back(sm_display_shown_text(0));
+        popup_names.push_back(sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : "");
+        return key;
+    });
+    ASSERT_EQ(sm_popup_at_cur(), 0);
+    press({qel_test::kEsc});
+    sm_getkey(); // the popup runs on POPUP_MENU and reads the Esc
+    ASSERT_FALSE(seen_lines.empty());
+    EXPECT_EQ(popup_names[0], "field_menu");
+    EXPECT_EQ(seen_lines[0].substr(0, 8), "Go  Stop") << "while the popup runs";
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_text(0).substr(0, 8), "Go  Stop") << "after it";
 }

@@ -235,10 +235,11 @@ TEST_F(Mouse, ClicksOnIndicatorsScrollAndShift)
     EXPECT_EQ(click(5, 6, B1, 10), MOUSE_ACT_HANDLED);
     EXPECT_EQ(scroll->store.first_displayed, 1) << "a press alone does not scroll";
     EXPECT_EQ(click(5, 6, 0, 20), MOUSE_ACT_HANDLED);
-    EXPECT_EQ(scroll->store.first_displayed, 4) << "the release scrolls by a page";
+    EXPECT_EQ(scroll->store.first_displayed, 3) << "the release scrolls by the page step (2 for 3 rows)";
     EXPECT_EQ(click(5, 6, B1, 30, nullptr, 1), MOUSE_ACT_HANDLED);
-    EXPECT_EQ(scroll->store.first_displayed, 7) << "Shift scrolls on the press";
+    EXPECT_EQ(scroll->store.first_displayed, 5) << "Shift scrolls on the press";
     EXPECT_EQ(click(5, 6, 0, 40), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(scroll->store.first_displayed, 7) << "its release scrolls once more";
     EXPECT_EQ(click(1, 6, B1, 50), MOUSE_ACT_HANDLED);
     EXPECT_EQ(click(1, 6, 0, 60), MOUSE_ACT_HANDLED);
     EXPECT_EQ(scroll->store.first_displayed, 5) << "the scroll-up indicator goes back";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <string>
 #include <utility>
@@ -290,6 +291,39 @@ TEST_F(Ldb, StoringBackSkipsReadOnlyEntries)
     EXPECT_EQ(sm_n_ldb_putfield("zip", "ro", "x"), -1); // refused directly too
     EXPECT_EQ(sm_n_ldb_n_fld_store("ro", "zip"), 0);
     EXPECT_EQ(get("zip", 0, "ro"), "");
+}
+
+// Direct writes go through the field text write, which refuses any object of a read-only
+// block: every form of sm_ldb_putfield answers -1 and leaves the value, until the state is
+// cleared. Reads are not affected.
+TEST_F(Ldb, DirectWritesToAReadOnlyEntryAreRefusedUntilTheStateIsCleared)
+{
+    forms.add("ro", {{"zip", 1, 10}});
+    const int ro = load_active("ro");
+    ASSERT_EQ(sm_n_ldb_putfield("zip", "ro", "BA1"), 0);
+    ASSERT_EQ(sm_ldb_h_state_set(ro, LDB_READ_ONLY, 1), 0);
+    const std::function<int(const char *)> writes[] = {
+        [](const char *t) { return sm_ldb_putfield(1, "ro", t); },
+        [](const char *t) { return sm_n_ldb_putfield("zip", "ro", t); },
+        [](const char *t) { return sm_o_ldb_putfield(1, 1, "ro", t); },
+        [](const char *t) { return sm_i_ldb_putfield("zip", 1, "ro", t); },
+        [ro](const char *t) { return sm_ldb_h_putfield(1, ro, t); },
+        [ro](const char *t) { return sm_n_ldb_h_putfield("zip", ro, t); },
+        [ro](const char *t) { return sm_o_ldb_h_putfield(1, 1, ro, t); },
+        [ro](const char *t) { return sm_i_ldb_h_putfield("zip", 1, ro, t); },
+    };
+    for (std::size_t i = 0; i < std::size(writes); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(writes[i]("x"), -1);
+        EXPECT_EQ(get("zip", 0, "ro"), "BA1");
+    }
+    ASSERT_EQ(sm_ldb_h_state_set(ro, LDB_READ_ONLY, 0), 0);
+    for (std::size_t i = 0; i < std::size(writes); i++) {
+        SCOPED_TRACE(i);
+        const std::string value = "v" + std::to_string(i);
+        EXPECT_EQ(writes[i](value.c_str()), 0);
+        EXPECT_EQ(get("zip", 0, "ro"), value);
+    }
 }
 
 // The one-field copies name the entry by name or handle and the screen field by name or

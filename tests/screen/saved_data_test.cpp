@@ -66,19 +66,36 @@ TEST_F(SavedData, ASnapshotPutsBackFieldsAndEveryStoredOccurrence)
     sm_sv_free(snapshot);
 }
 
-TEST_F(SavedData, TheOccurrenceCountIsThirtyTwoBits)
+// The count of an array's occurrences is two bytes, high byte first; an array holding more
+// than two bytes can count is refused whole, never written with a count that wraps.
+TEST_F(SavedData, TheOccurrenceCountIsTwoBytesBigEndian)
 {
-    // An array holding 70000 occurrences: the count must not come back as 70000 - 65536.
-    ASSERT_EQ(sm_i_putfield("rows", 70000, "far"), 0);
-    char *snapshot = sm_sv_data(3, 5);
-    ASSERT_NE(snapshot, nullptr);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(snapshot);
-    std::uint32_t count = static_cast<std::uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
-    EXPECT_EQ(count, 70000u);
-    ASSERT_EQ(sm_clear_array(3), 0);
-    EXPECT_EQ(sm_rs_data(3, 5, snapshot), 0);
-    EXPECT_EQ(get(3, 70000), "far");
-    sm_sv_free(snapshot);
+    struct Case {
+        int last_occurrence;
+        bool taken;
+        unsigned char high, low;
+    } cases[] = {{300, true, 0x01, 0x2c}, {65535, true, 0xff, 0xff}, {70000, false, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.last_occurrence);
+        ASSERT_EQ(sm_clear_array(3), 0);
+        ASSERT_EQ(sm_i_putfield("rows", c.last_occurrence, "far"), 0);
+        char *snapshot = sm_sv_data(3, 5);
+        if (!c.taken) {
+            EXPECT_EQ(snapshot, nullptr);
+            EXPECT_EQ(get(3, c.last_occurrence), "far") << "the refused snapshot changed nothing";
+            continue;
+        }
+        ASSERT_NE(snapshot, nullptr);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(snapshot);
+        EXPECT_EQ(bytes[0], c.high);
+        EXPECT_EQ(bytes[1], c.low);
+        // The first occurrence follows at once: its element word, its (empty) text.
+        EXPECT_EQ(bytes[6], 0);
+        ASSERT_EQ(sm_clear_array(3), 0);
+        EXPECT_EQ(sm_rs_data(3, 5, snapshot), 0);
+        EXPECT_EQ(get(3, c.last_occurrence), "far");
+        sm_sv_free(snapshot);
+    }
 }
 
 TEST_F(SavedData, OnlyLiveSnapshotsAreRestored)
@@ -145,8 +162,8 @@ TEST_F(SavedData, AnEmptyScrollingArrayHoldsOnlyItsCount)
     ASSERT_NE(snapshot, nullptr);
     std::uint32_t length = 0;
     std::memcpy(&length, snapshot - 4, 4);
-    EXPECT_EQ(length, 4u);
-    EXPECT_EQ(std::memcmp(snapshot, "\0\0\0\0", 4), 0);
+    EXPECT_EQ(length, 2u);
+    EXPECT_EQ(std::memcmp(snapshot, "\0\0", 2), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Directory listings (opendir/readdir), the drive list and changing directory. Drive letters
 // mean nothing on POSIX hosts: the drive list is empty and a path that starts with a drive
 // letter fails to change the drive.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -58,6 +59,7 @@ char *sm_dir_next(SmDirList *listing)
             listing->is_dir = 0;
             listing->size = 0;
         }
+        listing->is_hidden = entry->d_name[0] == '.' ? 1 : 0;
         return listing->name;
     }
     return nullptr;
@@ -72,6 +74,28 @@ int sm_dir_close(SmDirList *listing)
     sm_ffree(listing->path);
     sm_ffree(listing->name);
     sm_ffree(listing);
+    return 0;
+}
+
+int sm_make_dir(const char *path) { return mkdir(os_host_path(path).c_str(), 0777); }
+
+int sm_remove_dir(const char *path) { return rmdir(os_host_path(path).c_str()); }
+
+int sm_file_created(const char *path, long long *seconds)
+{
+    const std::string host = os_host_path(path);
+    struct statx state;
+    if (statx(AT_FDCWD, host.c_str(), 0, STATX_BTIME | STATX_MTIME, &state) == 0) {
+        // Not every file system keeps a birth time: the last change is the next best age.
+        *seconds = (state.stx_mask & STATX_BTIME) ? state.stx_btime.tv_sec : state.stx_mtime.tv_sec;
+        return 0;
+    }
+    if (errno != ENOSYS) // a kernel without statx still answers stat
+        return -1;
+    struct stat old_state;
+    if (stat(host.c_str(), &old_state) != 0)
+        return -1;
+    *seconds = old_state.st_mtime;
     return 0;
 }
 

@@ -82,6 +82,7 @@ char *sm_dir_next(SmDirList *listing)
             return nullptr;
         }
         listing->is_dir = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+        listing->is_hidden = (entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) ? 1 : 0;
         unsigned long long size = (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
         listing->size = size > 0x7FFFFFFFull ? 0x7FFFFFFFL : static_cast<long>(size);
         return listing->name;
@@ -101,6 +102,22 @@ int sm_dir_close(SmDirList *listing)
     sm_ffree(listing->path);
     sm_ffree(listing->name);
     sm_ffree(listing);
+    return 0;
+}
+
+int sm_make_dir(const char *path) { return _mkdir(os_host_path(path).c_str()); }
+
+int sm_remove_dir(const char *path) { return _rmdir(os_host_path(path).c_str()); }
+
+int sm_file_created(const char *path, long long *seconds)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(os_host_path(path).c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    // 100-nanosecond intervals since 1601.
+    unsigned long long ticks = (static_cast<unsigned long long>(data.ftCreationTime.dwHighDateTime) << 32) |
+                               data.ftCreationTime.dwLowDateTime;
+    *seconds = static_cast<long long>(ticks / 10000000ULL) - 11644473600LL;
     return 0;
 }
 

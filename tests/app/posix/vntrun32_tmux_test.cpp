@@ -364,3 +364,20 @@ TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndShowsItsCards)
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
+
+// The application's key hook is installed with --app: quotes and percent signs typed into a
+// field never reach it.
+TEST_F(Vntrun32Tmux, TheApplicationsKeyHookSwallowsQuotesAndPercentSigns)
+{
+    const std::string status = dir.file("status");
+    start(status);
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    ASSERT_TRUE(wait_for_cursor("14,4")) << cursor();
+    ASSERT_EQ(run({"send-keys", "-t", "app", "C-k"}), 0);
+    ASSERT_EQ(run({"send-keys", "-t", "app", "-l", "O'Ne%il\"s:"}), 0);
+    ASSERT_TRUE(wait_for("Name:       ONeils:")) << pane();
+    ASSERT_TRUE(wait_for_cursor("21,4")) << cursor() << "\n" << pane();
+    ASSERT_EQ(run({"send-keys", "-t", "app", "Escape"}), 0);
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
