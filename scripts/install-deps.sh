@@ -6,8 +6,8 @@
 set -eu
 
 # Building the runtime and its data files: libtiff for the TIFF page splitter, unixODBC for the
-# data-source list.
-packages="cmake ninja-build g++ make libtiff-dev unixodbc-dev"
+# data-source list, libjpeg62-turbo-dev for the native build's JPEG pictures.
+packages="cmake ninja-build g++ make libtiff-dev unixodbc-dev libjpeg62-turbo-dev"
 if [ "${1:-all}" != "run" ]; then
   # The tests (GoogleTest, tmux for the terminal tests, tiffsplit as the splitter benchmark's
   # reference), the fuzz targets (clang and its runtime), the Windows build: the mingw-w64
