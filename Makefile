@@ -1,4 +1,5 @@
-# make run:  install what is missing, build, start the runtime.
+# make run:  install what building the runtime needs, build vntrun32 and its data, start the
+#            sample application.
 # make test: check the include layers (scripts/check-layers.sh), install what is missing, build
 #            (sanitizer, fuzz and Windows builds), run every test: natively in the sanitizer
 #            build, then the Windows build's under Wine.
@@ -12,12 +13,15 @@ WINBUILD ?= build-win
 FUZZ_SECONDS ?= 15
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps build build-san build-fuzz build-win run test test-normal test-san test-fuzz test-win check-layers clean
+.PHONY: all deps deps-run build build-san build-fuzz build-win run test test-normal test-san test-fuzz test-win check-layers clean
 
 all: build
 
 deps:
 	@sh scripts/install-deps.sh
+
+deps-run:
+	@sh scripts/install-deps.sh run
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -25,7 +29,9 @@ $(BUILD)/build.ninja:
 $(SANBUILD)/build.ninja:
 	cmake -S . -B $(SANBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNT_SANITIZE=ON
 
+# A build folder that `make run` made has no tests: they are switched on here.
 build: deps $(BUILD)/build.ninja
+	@if grep -q '^VNT_TESTS:BOOL=OFF' $(BUILD)/CMakeCache.txt; then cmake -S . -B $(BUILD) -DVNT_TESTS=ON; fi
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-san: deps $(SANBUILD)/build.ninja
@@ -54,10 +60,13 @@ build-win: deps $(WINBUILD)/build.ninja
 
 # Opens the sample application (screens compiled from data/sample, the built-in windows from
 # data/system) with the runtime's own setup, message, key and video files: in the terminal when
-# there is one (Esc on the first form closes it), else headless until its input ends.
+# there is one (Esc on the first form closes it), else headless until its input ends. Only the
+# runtime and its data files are built (a fresh build folder is made without the tests).
 SAMPLE_ENV = SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term;$(BUILD)/data/chart'
 SAMPLE_APP = --lib $(BUILD)/data/system/vntrun4.lib --lib $(BUILD)/data/sample/sample.lib --app vnmain
-run: build
+run: deps-run
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNT_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target vntrun32 vnt_data
 	./$(BUILD)/vntrun32 --version
 	@if [ -t 0 ] && [ -t 1 ]; then \
 		$(SAMPLE_ENV) ./$(BUILD)/vntrun32 $(SAMPLE_APP); \

@@ -1,15 +1,21 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those that are missing.
 # Safe to run again: with everything present it installs nothing and needs no network.
+#   install-deps.sh run   only what building and running vntrun32 needs (make run)
+#   install-deps.sh       everything: the tests, the fuzz targets and the Windows build too
 set -eu
 
-# libtiff for the TIFF page splitter (tiffsplit, its benchmark's reference, comes with the
-# tools), unixODBC for the data-source list, libjpeg62-turbo-dev for the native build's JPEG
-# pictures. The Windows build: the mingw-w64 cross compiler (POSIX thread model), GoogleTest's
-# sources, wine64 to run its programs, Xvfb as the display of its window tests.
-packages="cmake ninja-build g++ make libgtest-dev libgmock-dev clang libclang-rt-14-dev
-  libtiff-dev libtiff-tools unixodbc-dev libjpeg62-turbo-dev
-  g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth"
+# Building the runtime and its data files: libtiff for the TIFF page splitter, unixODBC for the
+# data-source list, libjpeg62-turbo-dev for the native build's JPEG pictures.
+packages="cmake ninja-build g++ make libtiff-dev unixodbc-dev libjpeg62-turbo-dev"
+if [ "${1:-all}" != "run" ]; then
+  # The tests (GoogleTest, tmux for the terminal tests, tiffsplit as the splitter benchmark's
+  # reference), the fuzz targets (clang and its runtime), the Windows build: the mingw-w64
+  # cross compiler (POSIX thread model), GoogleTest's sources, wine64 to run its programs, Xvfb
+  # as the display of its window tests.
+  packages="$packages libgtest-dev libgmock-dev tmux libtiff-tools clang libclang-rt-14-dev
+    g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth"
+fi
 
 missing=""
 for p in $packages; do

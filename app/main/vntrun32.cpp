@@ -1,31 +1,18 @@
-// vntrun32: the Vellumcast forms runtime.
-//
-//   vntrun32 --version        prints the version
-//   vntrun32 --headless       starts the runtime without a display and stops it again
-//   vntrun32 --keys           on a terminal: shows each logical key read, by name and key-top
-//                             label, on the bottom line until EXIT (a check of the terminal's
-//                             key file)
-//   --show [LIB] SCREEN       on a terminal: opens the screen (from the library LIB, else found
-//                             by name) as a form and shows it until EXIT
-//   --lib LIB                 opens the screen library LIB before the application starts (the
-//                             runtime's own vntrun4.lib as a system library); may repeat
-//   --app SCREEN              runs the application: starts in QEL mode, opens SCREEN as its
-//                             first form and runs the control loop until the application
-//                             closes (headless: until the input ends)
-//   --pi-record LOG           runs with the recording presentation driver instead of a
-//                             display, writing every driver operation to LOG, one a line; the
-//                             input ends at once (no script)
-//   -ini FILE (or /ini FILE)  names the runtime's ini file
+// vntrun32: the Vellumcast forms runtime. `vntrun32 --help` lists the options (kUsage below).
 //
 // The runtime needs a display path to start: the presentation interface's I/O hook, installed
 // before start-up. On a terminal (standard input and output both one) the terminal device is
 // that path and the runtime runs in character mode, with the key and video files that the
-// setup names for the terminal type; --headless takes the headless driver instead, and
-// --pi-record the recording presentation driver. Without any, start-up ends with an
-// initialisation error and exit status 2. Until the control loop runs screens, a successful
-// start shuts the runtime down again and ends with status 0.
-// With --app the control loop runs screens; the program ends with status 0 when the application
-// closes, 1 when a library cannot be opened.
+// setup names for the terminal type; --headless takes the headless driver instead, which reads
+// keys from standard input and ends the run when that input ends, and --pi-record the
+// recording presentation driver. Without any, start-up ends
+// with an initialisation error and exit status 2.
+//
+// Exit status: 0 when the run ended as asked (the application closed, the input ended); 1 when
+// a library or the first screen cannot be opened; 2 for a bad command line or a failed
+// start-up. Every failure is told on standard error in words, after the terminal is given
+// back: messages the runtime would show while no screen is open (a library that cannot be
+// opened, a first screen that cannot be read) are kept and printed then.
 // The program's own directory is the start-up path, searched before SMPATH.
 #include <algorithm>
 #include <cstdio>
@@ -36,15 +23,20 @@
 
 #include "app/functions/app_functions.h"
 #include "ksl/ksl_engine.h"
+#include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/display/sm_display_output.h"
+#include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_open.h"
+#include "manager/windows/window_stack.h"
+#include "manager/windows/window_viewport.h"
 #include "vnt/sm_libs.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_menu.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_qel.h"
 
 #include "manager/widgets/chart_render.h"
@@ -58,6 +50,44 @@
 #include "vnt/version.h"
 
 namespace {
+
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+
+constexpr char kUsage[] =
+    "Usage: vntrun32 [OPTION]...\n"
+    "Runs Vellumcast screens in the terminal it is started from.\n"
+    "\n"
+    "  --app SCREEN         run an application: open SCREEN (found in the libraries named\n"
+    "                       with --lib, else along SMPATH) as the first form and run the\n"
+    "                       control loop until the application closes\n"
+    "  --lib LIBRARY        open a screen library first (vntrun4.lib, the runtime's own\n"
+    "                       windows, as the system library); may be given several times\n"
+    "  --show [LIBRARY] SCREEN\n"
+    "                       show one screen as a form until EXIT (Esc); with --headless the\n"
+    "                       screen is only opened and closed again, a check that it reads\n"
+    "  --keys               show the name of each key read, until EXIT: a check of the\n"
+    "                       terminal's key file\n"
+    "  --headless           run without a display: keys come from standard input and the\n"
+    "                       run ends when that input ends\n"
+    "  --pi-record LOG      run with the recording presentation driver instead of a display,\n"
+    "                       writing every driver operation to LOG, one a line\n"
+    "  -ini FILE            the runtime's ini file\n"
+    "  --version            print the version and exit\n"
+    "  --help               print this help and exit\n"
+    "\n"
+    "Environment:\n"
+    "  SMVARS     the setup file read first (build/data/setup/smvars.bin in a build tree);\n"
+    "             it names the message, key and video files\n"
+    "  SMPATH     folders searched for screens, libraries and the runtime's files, separated\n"
+    "             by ';' (the program's own folder is searched first)\n"
+    "  SMBASE     the folder of the installation's own setup file\n"
+    "  TERM       the terminal type: it chooses the key and video files\n"
+    "  LINES, COLUMNS  when set, fix the display's size; otherwise the display takes the\n"
+    "             terminal's size at start and whenever the terminal is resized\n"
+    "\n"
+    "Exit status: 0 done, 1 a library or the first screen cannot be opened, 2 a bad command\n"
+    "line or a failed start-up.\n";
 
 // The program entry's arguments, kept for the whole run (engine libraries read them).
 struct ProgramArguments {
@@ -80,23 +110,112 @@ std::string program_directory(const char *program)
     }
 }
 
-// Writes a text on the display's bottom line, cell by cell, and erases the rest of the line.
-void show_on_bottom_line(const std::string &text)
+// --- Messages kept for standard error ----------------------------------------------------
+
+// Messages the runtime shows while it starts, before any screen is open, would stand alone on
+// an empty display, and the program ends right after them: they are kept and printed once the
+// terminal is back.
+std::vector<std::string> kept_messages;
+
+// The text without the leading escapes that ask for a bell, a window, a title or a mode.
+std::string plain_message(const char *text)
 {
-    constexpr unsigned kNormalAttribute = 7;
-    const int line = sm_display_rows();
-    const int width = static_cast<int>(std::min(text.size(), static_cast<size_t>(sm_display_cols()) - 1));
-    sm_cursor_put(line, 0);
-    for (int column = 0; column < width; column++)
-        sm_cell_put(static_cast<unsigned char>(text[static_cast<size_t>(column)]), line, column, kNormalAttribute);
-    pi_io(PI_IO_TERMINAL, PI_VCAP_ERASE_EOL, nullptr);
-    pi_io(PI_IO_FLUSH, 0, nullptr);
+    std::string shown = text ? text : "";
+    for (;;) {
+        if (shown.rfind("%B", 0) == 0 || shown.rfind("%W", 0) == 0) {
+            std::size_t end = 2;
+            if (shown[1] == 'W' && shown.size() > 2 && shown[2] == '(')
+                end = shown.find(')') == std::string::npos ? shown.size() : shown.find(')') + 1;
+            shown.erase(0, end);
+        } else if (shown.rfind("%M", 0) == 0 && shown.size() > 2) {
+            shown.erase(0, 3);
+        } else if (shown.rfind("%T(", 0) == 0) {
+            // A window's title says less than the text does: "Library Error" before "Error in
+            // library ..." only repeats it.
+            std::size_t close = shown.find(')');
+            shown.erase(0, close == std::string::npos ? shown.size() : close + 1);
+        } else if (shown.rfind("%T", 0) == 0 && shown.size() > 2) {
+            shown.erase(0, 3);
+        } else {
+            break;
+        }
+    }
+    // The lines of a message window are joined into one.
+    for (std::size_t at = shown.find("%N"); at != std::string::npos; at = shown.find("%N", at)) {
+        const bool sentence_ended = at > 0 && std::strchr(".:!?", shown[at - 1]);
+        shown.replace(at, 2, sentence_ended ? " " : ": ");
+    }
+    return shown;
+}
+
+// True until the first screen is open: only the start-up's messages are kept.
+bool starting = true;
+
+int keep_message_without_screen(const char *text, int number)
+{
+    // Once a screen or a form of the application was open, messages are shown there (a
+    // command's "press a key" too, while the windows are set aside).
+    if (!starting || sm_cur_screen || qel_state().newest) {
+        starting = false;
+        return 0;
+    }
+    std::string shown = plain_message(text ? text : sm_msg_get(number));
+    if (!shown.empty())
+        kept_messages.push_back(shown);
+    return 1;
+}
+
+// Prints the kept messages behind "vntrun32: " and the program's own account of the failure.
+void report_failure(const std::string &what)
+{
+    std::string reasons;
+    for (const std::string &message : kept_messages)
+        reasons += (reasons.empty() ? "" : "; ") + message;
+    kept_messages.clear();
+    if (reasons.empty())
+        std::fprintf(stderr, "vntrun32: %s\n", what.c_str());
+    else
+        std::fprintf(stderr, "vntrun32: %s: %s\n", what.c_str(), reasons.c_str());
+}
+
+// Prints what was kept on a run that did not fail (a warning, such as a library opened
+// read-only), so that nothing shown at start-up is lost.
+void report_kept_messages()
+{
+    for (const std::string &message : kept_messages)
+        std::fprintf(stderr, "vntrun32: %s\n", message.c_str());
+    kept_messages.clear();
+}
+
+// The opener's result in words, for when it showed no message of its own.
+const char *open_failure_text(int status)
+{
+    switch (status) {
+    case -1: return "refused or not readable";
+    case -2: return "not found";
+    case -3: return "damaged, or its window could not be set up";
+    case -5: return "out of memory";
+    case -6: return "not a screen, or damaged";
+    default: return "cannot be opened";
+    }
+}
+
+// --- The runs ------------------------------------------------------------------------------
+
+// Lays a text into the message line, where it stays until the next one. The line is blanked
+// first, so that the terminal gets each text whole (a check of the terminal reads it there).
+void show_on_message_line(const std::string &text)
+{
+    sm_d_msg_line("", 7);
+    sm_flush();
+    sm_d_msg_line(text.c_str(), 7);
+    sm_flush();
 }
 
 // The key check of --keys: every key read is shown until EXIT, or until the input ends.
 void show_keys()
 {
-    show_on_bottom_line("Press keys; EXIT ends.");
+    show_on_message_line("Press keys; EXIT (Esc) ends.");
     for (;;) {
         int key = sm_getkey();
         if (key == ABORT || key == EXIT)
@@ -106,24 +225,27 @@ void show_keys()
         std::string shown = "Key " + std::to_string(key) + " " + name;
         if (label != name)
             shown += " [" + label + "]";
-        show_on_bottom_line(shown);
+        show_on_message_line(shown + "    (EXIT ends)");
     }
 }
 
-// Shows one screen until EXIT (a check of screens and the display until the control loop runs
-// them). 0, or the opener's failure.
-int show_screen(const char *library, const char *screen)
+// Opens one screen as a form; 0, or the opener's failure.
+int open_screen(const char *library, const char *screen)
 {
-    int status;
-    if (library) {
-        int number = sm_l_open(library);
-        if (number < 0)
-            return number;
-        status = sm_l_form(number, screen);
-    } else {
-        status = sm_r_form(screen);
-    }
-    if (status != 0)
+    if (!library)
+        return sm_r_form(screen);
+    int number = sm_l_open(library);
+    if (number < 0)
+        return number;
+    return sm_l_form(number, screen);
+}
+
+// Shows one screen until EXIT (a check of screens and the display); headless it is only opened
+// and closed. 0, or the opener's failure.
+int show_screen(const char *library, const char *screen, bool headless)
+{
+    int status = open_screen(library, screen);
+    if (status != 0 || headless)
         return status;
     for (;;) {
         sm_flush();
@@ -134,13 +256,15 @@ int show_screen(const char *library, const char *screen)
 }
 
 // Opens the libraries named with --lib; the runtime's own library as a system library.
-bool open_libraries(const std::vector<const char *> &libraries)
+bool open_libraries(const std::vector<const char *> &libraries, std::string &failed)
 {
     for (const char *library : libraries) {
         std::string base = std::filesystem::path(library).filename().string();
         int number = base == "vntrun4.lib" ? sm_l_open_syslib(library) : sm_l_open(library);
         if (number < 0) {
-            std::fprintf(stderr, "vntrun32: %s cannot be opened (%d)\n", library, number);
+            failed = std::string("library ") + library + " cannot be opened";
+            if (kept_messages.empty())
+                failed += number == -1 ? ": not found or not readable" : ": damaged";
             return false;
         }
     }
@@ -153,20 +277,40 @@ int run_application(const std::string &startup_path, const std::vector<const cha
 {
     sm_mncrinit6();
     if (sm_qinitcrt(startup_path.c_str()) != 0)
-        return 2;
-    int status = open_libraries(libraries) ? 0 : 1;
-    if (status == 0) {
+        return kStatusUsage;
+    sm_display_follow_terminal();
+    std::string failed;
+    int status = 0;
+    if (!open_libraries(libraries, failed)) {
+        status = kStatusFailed;
+    } else {
         app_install_functions(); // the application's script functions, key hook and timers
         // The local data block's start-up screens (found in the libraries just opened too).
         sm_ldb_init();
         // The system menu script is a member of the system library; without it the menus
         // are simply empty.
         sm_mnscript_load(MNL_APPLIC, "smsysmen");
-        sm_qtop(screen);
+        int opened = sm_qtop(screen);
+        if (opened != 0) {
+            failed = std::string("the first screen ") + screen + " cannot be opened";
+            if (kept_messages.empty())
+                failed += std::string(": ") + open_failure_text(opened);
+            status = kStatusFailed;
+        }
     }
-    sm_qresetcrt();
+    sm_qresetcrt(); // the terminal is given back here
     ksl_globals_clear(); // the program ends: KSL's global variables go with it
+    if (status != 0)
+        report_failure(failed);
+    else
+        report_kept_messages();
     return status;
+}
+
+int usage_error(const char *text, const char *argument)
+{
+    std::fprintf(stderr, "vntrun32: %s %s\n\n%s", text, argument, kUsage);
+    return kStatusUsage;
 }
 
 } // namespace
@@ -187,30 +331,48 @@ int main(int argc, char **argv)
     const char *application = nullptr;
     std::vector<const char *> libraries;
     for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+        const char *option = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(option, "--version") == 0 || std::strcmp(option, "-v") == 0) {
             std::printf("vntrun32 %s\n", VNT_VERSION_TEXT);
             return 0;
         }
-        if (std::strcmp(argv[i], "--headless") == 0)
-            headless = true;
-        else if (std::strcmp(argv[i], "--pi-record") == 0 && i + 1 < argc)
-            pi_record_log = argv[++i];
-        else if (std::strcmp(argv[i], "--keys") == 0)
-            keys = true;
-        else if (std::strcmp(argv[i], "--show") == 0 && i + 1 < argc) {
-            show = argv[++i];
-            if (i + 1 < argc && argv[i + 1][0] != '-') {
-                show_library = show;
-                show = argv[++i];
-            }
+        if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
         }
-        else if (std::strcmp(argv[i], "--lib") == 0 && i + 1 < argc)
-            libraries.push_back(argv[++i]);
-        else if (std::strcmp(argv[i], "--app") == 0 && i + 1 < argc)
-            application = argv[++i];
-        else if (is_ini_option(argv[i]) && i + 1 < argc)
-            sm_set_ini_file_name(argv[++i]);
+        if (std::strcmp(option, "--headless") == 0) {
+            headless = true;
+        } else if (std::strcmp(option, "--pi-record") == 0) {
+            if (!has_value)
+                return usage_error("a value is missing after", option);
+            pi_record_log = argv[++i];
+        } else if (std::strcmp(option, "--keys") == 0) {
+            keys = true;
+        } else if (std::strcmp(option, "--show") == 0 || std::strcmp(option, "--lib") == 0 ||
+                   std::strcmp(option, "--app") == 0 || is_ini_option(option)) {
+            if (!has_value)
+                return usage_error("a value is missing after", option);
+            const char *value = argv[++i];
+            if (option[2] == 's') {
+                show = value;
+                if (i + 1 < argc && argv[i + 1][0] != '-') {
+                    show_library = show;
+                    show = argv[++i];
+                }
+            } else if (option[2] == 'l') {
+                libraries.push_back(value);
+            } else if (option[2] == 'a') {
+                application = value;
+            } else {
+                sm_set_ini_file_name(value);
+            }
+        } else {
+            return usage_error("unknown option", option);
+        }
     }
+    if (keys && headless)
+        return usage_error("--keys reads keys from a terminal; it cannot be used with", "--headless");
 
     program_arguments = ProgramArguments{argc, argv};
     sm_set_saved_ptr1(&program_arguments);
@@ -235,25 +397,38 @@ int main(int argc, char **argv)
         return 2;
     }
     program_arguments = ProgramArguments{argc, argv}; // the driver may have taken its options
+    sm_set_msg_hook(keep_message_without_screen);
 
     std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
     if (application)
         return run_application(startup_path, libraries, application);
     if (sm_initcrt(startup_path.c_str()) != 0)
-        return 2;
-    if (keys && !headless)
+        return kStatusUsage;
+    sm_display_follow_terminal();
+    if (keys) {
+        starting = false;
         show_keys();
+    }
     int status = 0;
-    if (show && !headless) {
-        status = show_screen(show_library, show);
+    bool library_failed = false;
+    if (show) {
+        status = show_screen(show_library, show, headless);
+        library_failed = status != 0 && show_library && sm_l_number_of(show_library) < 0;
         while (sm_close_screen() == 0) {
         }
     }
-    sm_reset_runtime();
+    sm_reset_runtime(); // the terminal is given back here
     ksl_globals_clear();
     if (status != 0) {
-        std::fprintf(stderr, "vntrun32: %s cannot be shown (%d)\n", show, status);
-        return 1;
+        std::string what = library_failed ? std::string("library ") + show_library + " cannot be opened"
+                                          : std::string("screen ") + show + " cannot be shown";
+        if (kept_messages.empty())
+            what += std::string(": ") + open_failure_text(status);
+        report_failure(what);
+        return kStatusFailed;
     }
+    report_kept_messages();
+    if (show && headless)
+        std::printf("vntrun32: screen %s read and closed again (headless: nothing is shown)\n", show);
     return 0;
 }

@@ -27,6 +27,7 @@ extern "C" {
 #define PI_IO_RESET_INPUT 9  /* drop type-ahead (the input queue) */
 #define PI_IO_COMMAND 10     /* run the command text in data; the command's status */
 #define PI_IO_SLEEP 11       /* delay *(int *)data milliseconds */
+#define PI_IO_WINDOW_SIZE 12 /* the terminal's size now into data (PiWindowSize): 1 when known */
 
 /* The same codes by the names the window-system drivers use */
 #define PI_IO_RESUME PI_IO_INIT
@@ -88,6 +89,11 @@ extern "C" {
 #define PI_TERM_SET_ATTR 118     /* data: PiTermAttr */
 #define PI_TERM_MOUSE_ON 121     /* the terminal starts sending mouse reports */
 #define PI_TERM_MOUSE_OFF 122    /* the terminal stops sending mouse reports */
+
+/* The answer of PI_IO_WINDOW_SIZE */
+typedef struct PiWindowSize {
+    int rows, columns;
+} PiWindowSize;
 
 /* Parameter records of the terminal requests */
 typedef struct PiTermMove {

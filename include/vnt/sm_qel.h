@@ -23,7 +23,8 @@ struct SmScreen;
 #define QM_IN_EDITOR 33221      /* refused while the screen editor runs */
 
 /* Opens the application's first screen and runs the control loop until the application
- * closes; 0. */
+ * closes; 0. When the first screen cannot open and no screen is open at all, the opener's
+ * failure, without running the loop. */
 int sm_qtop(const char *name);
 /* Start-up and shut-down of the runtime in QEL mode; see sm_initcrt and sm_reset_runtime. */
 int sm_qinitcrt(const char *args);

@@ -307,8 +307,13 @@ int sm_qtop(const char *name)
     if (RwCtrlHook report = sm_rw_get_ctrl_hook())
         report(kRwStart, 0, nullptr);
     sm_menu_install(2, MNL_APPLIC, "smsysmen", "sm_main_menu");
-    if (name && *name)
-        sm_qform(name);
+    if (name && *name) {
+        // A first form that cannot open leaves nothing the user could work with or close:
+        // the caller gets the opener's failure instead of a loop over an empty display.
+        int opened = sm_qform(name);
+        if (opened != 0 && !sm_cur_screen)
+            return opened;
+    }
     return qm_control_loop();
 }
 

@@ -15,6 +15,7 @@
 #include "manager/libraries/screen_lib_internal.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_fname.h"
+#include "vnt/sm_library.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
@@ -125,6 +126,12 @@ int open_core(const char *name, bool system)
             file = sm_find_file_path(name, KW_KIND_LIBRARY, mode);
         }
         if (!file) {
+            // A file that is there but is no library is reported as such, not as missing.
+            if (KFILE *other = sm_find_file_path(name, KW_KIND_ANY, 0)) {
+                kw_close(other, 0);
+                screen_lib_report(true, name, screen_lib_heading(SM_ERRLIB, name) + sm_msg_get(SM_LIB_LERR_NOTLIB));
+                return -3;
+            }
             char text[SM_L_TEXT_SIZE];
             screen_lib_report(true, name, sm_l_error_text(name, text));
             return -1;

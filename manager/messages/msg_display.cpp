@@ -94,7 +94,8 @@ bool wait_for_acknowledgement(bool window_up, int *opened)
         int key = sm_getkey();
         if (key == ack_key || key == ABORT || key == SM_KEY_CLOSE_PENDING)
             break;
-        if (window_up && (key == XMIT || key == EXIT || key == CLWIN))
+        // In the window Enter presses its default button, OK, as it does in any window.
+        if (window_up && (key == XMIT || key == EXIT || key == CLWIN || key == NL))
             break;
         if (key == MOUS) {
             if (!window_up && (sm_mouse_buttons() & kMouseSecondButton))

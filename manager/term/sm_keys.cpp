@@ -23,6 +23,8 @@
 #include "manager/messages/sm_msgline.h"
 #include "manager/term/video_strings.h"
 #include "manager/windows/window_stack.h"
+#include "manager/windows/window_viewport.h"
+#include "manager/display/sm_display_image.h"
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
@@ -517,6 +519,13 @@ int apply_filters(int key, bool is_new)
     case ADDM:
         if (option & EXECUTE)
             sm_toggle_addmode();
+        break;
+    case REFR:
+        // The whole display again, at the terminal's size when that changed (the device sends
+        // REFR itself after a resize and after the program was stopped and continued).
+        if (option & EXECUTE)
+            if (!sm_display_follow_terminal())
+                sm_rescreen();
         break;
     case ABORT:
         if (abort_flag == -1)

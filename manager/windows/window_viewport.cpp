@@ -91,6 +91,44 @@ int sm_resize(int rows, int columns)
     return 0;
 }
 
+int sm_display_follow_terminal(void)
+{
+    // A window system lays its windows out itself; a size fixed in the environment stays.
+    if (pi_control_installed() || !pi_io_installed())
+        return 0;
+    for (const char *fixed : {"LINES", "COLUMNS"})
+        if (const char *value = std::getenv(fixed); value && *value)
+            return 0;
+    PiWindowSize size{0, 0};
+    if (pi_io(PI_IO_WINDOW_SIZE, 0, &size, 0) <= 0 || size.rows < 2 || size.columns < 2)
+        return 0;
+    const int rows = std::min(size.rows, kMaxScreen);
+    const int columns = std::min(size.columns, kMaxScreen);
+    const int old_rows = sm_display_rows(), old_columns = sm_display_cols();
+    if (sm_video_usable_lines(rows) == old_rows && columns == old_columns)
+        return 0;
+    if (sm_resize(rows, columns) != 0)
+        return 0;
+    // A larger display shows again what a smaller one cut off: viewports that show less than
+    // their screen grow back as far as the display allows.
+    if (sm_display_rows() > old_rows || sm_display_cols() > old_columns) {
+        for (SmScreen *w = sm_base_form; w; w = w->above) {
+            if (w->view_first_row == 255)
+                continue;
+            const int shown_rows = w->view_last_row - w->view_first_row + 1;
+            const int shown_columns = w->view_last_col - w->view_first_col + 1;
+            const int wanted_rows = w->rows - w->view_first_row;
+            const int wanted_columns = w->cols - w->view_first_col;
+            if (shown_rows >= wanted_rows && shown_columns >= wanted_columns)
+                continue;
+            sm_viewport_set(w, w->view_first_row + w->display_row_offset, w->view_first_col + w->display_col_offset,
+                            wanted_rows, wanted_columns, w->view_first_row, w->view_first_col);
+        }
+        sm_rescreen();
+    }
+    return 1;
+}
+
 void sm_cancel(int ignored)
 {
     (void)ignored;

@@ -11,6 +11,9 @@ extern "C" {
 void sm_viewport(int row, int column, int rows, int columns, int row_offset, int column_offset);
 // Changes the display size (1..254 each); -1 when outside.
 int sm_resize(int rows, int columns);
+// Gives the display the terminal's size when the device knows it and it changed (LINES or
+// COLUMNS in the environment fix the size instead); 1 when the size changed, else 0.
+int sm_display_follow_terminal(void);
 // Ends the program after resetting the runtime, with a failure status.
 void sm_cancel(int ignored);
 

@@ -21,6 +21,7 @@ struct Recorder {
     TermOutput output;
     std::string sent;
     std::vector<std::string> events;
+    PiWindowSize size{0, 0}; // 0 rows: the size is not known
 };
 
 Recorder recorder;
@@ -108,6 +109,11 @@ int record_io(int code, long argument, void *data)
         recorder.events.push_back(std::string((argument & PI_CMD_SHELL) ? "shell " : "command ") +
                                   (data ? static_cast<const char *>(data) : ""));
         return 0;
+    case PI_IO_WINDOW_SIZE:
+        if (recorder.size.rows <= 0 || !data)
+            return 0;
+        *static_cast<PiWindowSize *>(data) = recorder.size;
+        return 1;
     case PI_IO_SLEEP: {
         int milliseconds = data ? *static_cast<int *>(data) : 0;
         recorder.events.push_back("sleep " + std::to_string(milliseconds));
@@ -144,6 +150,8 @@ void term_record_input(const std::string &bytes, int after)
         recorder.input.push_back(Arrival{at, static_cast<unsigned char>(c)});
     recorder.last_input = at;
 }
+
+void term_record_window_size(int rows, int columns) { recorder.size = PiWindowSize{rows, columns}; }
 
 int term_record_clock() { return static_cast<int>(recorder.clock / 100); }
 

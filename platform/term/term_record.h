@@ -15,6 +15,8 @@ void term_record_uninstall();
 // first); each byte of `bytes` arrives at that same time. A read without a time limit past the
 // last scripted byte finds the input ended.
 void term_record_input(const std::string &bytes, int after = 0);
+// The terminal's size the hook reports from now on (0 rows: not known, as at the start).
+void term_record_window_size(int rows, int columns);
 // The clock, in tenths of a second.
 int term_record_clock();
 // The bytes the terminal received, handed over and forgotten.

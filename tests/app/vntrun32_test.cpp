@@ -23,11 +23,13 @@ struct ProgramRun {
 
 // Runs the built program with exactly the given environment, no shell involved.
 ProgramRun run_vntrun32(const std::vector<std::string> &arguments,
-                        const std::vector<std::string> &environment, const TempDir &dir)
+                        const std::vector<std::string> &environment, const TempDir &dir,
+                        const std::string &input = "")
 {
     ProgramRun run{-1, "", ""};
+    test_support::write_file(dir.file("in"), input);
     run.status = test_support::run_program(kBuild + "/vntrun32", arguments, environment,
-                                           dir.file("out"), dir.file("err"));
+                                           dir.file("out"), dir.file("err"), dir.file("in"));
     if (run.status < 0)
         return run;
     run.out = test_support::read_file(dir.file("out"));
@@ -87,6 +89,66 @@ TEST(Vntrun32, TheRecordingDriverLogsEveryOperationAndTheInputEnds)
     run = run_vntrun32({"--pi-record", dir.file("missing/ops.log")}, {base, messages}, dir);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("cannot be created"), std::string::npos) << run.err;
+}
+
+// The command line and the sample application run headless: the run ends when the input ends,
+// bad options are refused with the usage, and every failure says in words what failed.
+TEST(Vntrun32, CommandLineAndHeadlessRunsEndAndSayWhatFailed)
+{
+    TempDir dir;
+    test_support::write_file(dir.file("garbled.lib"), std::string(3000, '\x5a'));
+    const std::vector<std::string> environment = {
+        "SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
+        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term"};
+    const std::string system = kBuild + "/data/system/vntrun4.lib";
+    const std::string sample = kBuild + "/data/sample/sample.lib";
+    struct Case {
+        const char *what;
+        std::vector<std::string> arguments;
+        std::string input;
+        int status;
+        std::string out;   // part of the standard output ("" for none expected)
+        std::string error; // part of the error output ("" for none)
+    } cases[] = {
+        {"help", {"--help"}, "", 0, "SMPATH", ""},
+        {"help names the variables", {"--help"}, "", 0, "SMVARS", ""},
+        {"unknown option", {"--frobnicate"}, "", 2, "", "unknown option --frobnicate"},
+        {"usage after an unknown option", {"-x"}, "", 2, "", "Usage: vntrun32"},
+        {"option without its value", {"--headless", "--app"}, "", 2, "", "a value is missing after --app"},
+        {"keys need a terminal", {"--headless", "--keys"}, "", 2, "", "--keys reads keys from a terminal"},
+        {"the application ends with its input", {"--headless", "--lib", system, "--lib", sample, "--app", "vnmain"},
+         "", 0, "", ""},
+        {"typed keys, then the end of the input",
+         {"--headless", "--lib", system, "--lib", sample, "--app", "vnmain"}, "Jones\t12 Mill Lane", 0, "", ""},
+        {"a missing library", {"--headless", "--lib", dir.file("nosuch.lib"), "--app", "vnmain"}, "", 1, "",
+         "nosuch.lib cannot be opened: Error in library"},
+        {"a missing library is not found", {"--headless", "--lib", dir.file("nosuch.lib"), "--app", "vnmain"}, "",
+         1, "", "not found"},
+        {"a file that is no library", {"--headless", "--lib", dir.file("garbled.lib"), "--app", "vnmain"}, "", 1,
+         "", "The file is not a library"},
+        {"a first screen that cannot open", {"--headless", "--lib", sample, "--app", "nosuch"}, "", 1, "",
+         "the first screen nosuch cannot be opened: Screen not found"},
+        {"show headless reads the screen", {"--headless", "--show", sample, "vnmain"}, "", 0,
+         "screen vnmain read and closed again", ""},
+        {"show headless a missing screen", {"--headless", "--show", sample, "nosuch"}, "", 1, "",
+         "screen nosuch cannot be shown"},
+        {"show from a missing library", {"--headless", "--show", dir.file("nosuch.lib"), "vnmain"}, "", 1, "",
+         "library " + dir.file("nosuch.lib") + " cannot be opened"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run = run_vntrun32(c.arguments, environment, dir, c.input);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (!c.out.empty()) {
+            EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        }
+        if (!c.error.empty()) {
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_EQ(run.err.find("(-"), std::string::npos) << "a bare number: " << run.err;
+    }
 }
 
 } // namespace

@@ -408,7 +408,8 @@ TEST_F(MenuDriver, TheMessageLineShowsTheStatusTextOfTheItemUnderTheCursor)
     press({kRight, kDown, qel_test::kEsc});
     run_bar();
     EXPECT_EQ(message_lines, (Names{"Runs it", "Opens a file", ""}));
-    EXPECT_EQ(sm_msgline_shown_text(), "") << "the bar took the status texts with it";
+    // The bar took its status texts with it: the form's field shows its own again.
+    EXPECT_EQ(sm_msgline_shown_text(), "The patient's family name");
 }
 
 TEST_F(MenuDriver, APopupShowsItsItemsStatusTextsOnlyWhileItRuns)
@@ -426,7 +427,8 @@ TEST_F(MenuDriver, APopupShowsItsItemsStatusTextsOnlyWhileItRuns)
     EXPECT_EQ(*key, 0);
     EXPECT_EQ(message_lines, (Names{"Runs it"}));
     EXPECT_EQ(stack_names(), (Names{"vnmain"}));
-    EXPECT_EQ(sm_msgline_shown_text(), "") << "the popup took its status text with it";
+    // The popup took its status text with it: the form's field shows its own again.
+    EXPECT_EQ(sm_msgline_shown_text(), "The patient's family name");
 }
 
 TEST_F(MenuDriver, AltAndAMnemonicOpensTheBarAtThatItem)
@@ -710,6 +712,36 @@ TEST_F(HeldMenuBar, ANewDisplayWidthMakesTheBarAgain)
     EXPECT_EQ(sm_display_shown_text(0).substr(56, 4), "Help"); // the help item at the right edge
     EXPECT_EQ(sm_charmenu_bar_window()->cols, 60);
     sm_resize(24, 80);
+}
+
+// The refresh key (which the terminal device also sends after a resize or a stop) takes the
+// terminal's size: the bar is made again, a form cut off by a smaller display shows whole again
+// when the display grows back, and the message line is always the last row there is.
+TEST_F(HeldMenuBar, TheRefreshKeyTakesTheTerminalsSizeAndRedrawsEverything)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    struct Step {
+        int rows, columns;     // the terminal's
+        int help_column;       // where the bar's "Help" item is then
+        int form_last_column;  // the last column of the form the display shows
+    } steps[] = {{30, 100, 96, 79}, {20, 60, 56, 59}, {30, 100, 96, 79}, {30, 100, 96, 79}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.rows);
+        term_record_window_size(step.rows, step.columns);
+        term_record_output();
+        sm_ungetkey(REFR);
+        EXPECT_EQ(sm_getkey(), ABORT); // REFR is acted on, not returned; then the input ends
+        EXPECT_EQ(sm_display_rows(), step.rows - 1);
+        EXPECT_EQ(sm_display_cols(), step.columns);
+        EXPECT_EQ(sm_display_shown_text(0).substr(static_cast<size_t>(step.help_column), 4), "Help");
+        EXPECT_EQ(sm_top_window->view_last_col, step.form_last_column);
+        // Everything was sent again, the bar included.
+        EXPECT_NE(term_record_output().find("Help"), std::string::npos);
+    }
+    term_record_window_size(0, 0);
+    sm_resize(25, 80);
 }
 
 TEST_F(HeldMenuBar, ResettingTheWindowStackFreesTheHeldBarAndTheNextFlushShowsItAgain)

@@ -348,6 +348,8 @@ TEST_F(MessageDisplay, AcknowledgementFollowsTheOptions)
         {"mouse key is ignored", false, 0, ' ', "Msg", {MOUS, ' '}, {-1, -1}, 0, ABORT},
         {"exit does not end a line message", false, 0, ' ', "Msg", {EXIT, ' '}, {-1, -1}, 1, ABORT},
         {"exit ends a box", true, 0, ' ', "Msg", {EXIT, 'y'}, {-1}, 0, 'y'},
+        {"enter presses a box's OK", true, 0, ' ', "Msg", {NL, 'y'}, {-1}, 0, 'y'},
+        {"enter does not end a line message", false, 0, ' ', "Msg", {NL, ' '}, {-1, -1}, 1, ABORT},
         {"any key acknowledges and acts", false, 1, ' ', "Msg", {'x'}, {-1}, 0, 'x'},
         {"%Md overrides any-key mode", false, 1, ' ', "%MdMsg", {'x', ' '}, {-1, -1}, 1, ABORT},
         {"%Mu overrides waiting", false, 0, ' ', "%MuMsg", {'x'}, {-1}, 0, 'x'},

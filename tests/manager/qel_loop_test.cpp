@@ -76,6 +76,15 @@ TEST_F(ControlLoop, KeysOpenWindowsAndFormsAndEscGoesBackToTheFormBefore)
     EXPECT_EQ(qel_state().newest, nullptr);
 }
 
+TEST_F(ControlLoop, AFirstFormThatCannotOpenEndsTheRunWithoutTheLoop)
+{
+    using namespace qel_test;
+    press({kF5});
+    EXPECT_LT(sm_qtop("nosuch"), 0);
+    EXPECT_TRUE(snapshots.empty()); // no key was read
+    EXPECT_EQ(sm_top_window, nullptr);
+}
+
 TEST_F(ControlLoop, TheFormShowsTheNameItWasOpenedUnder)
 {
     using namespace qel_test;

@@ -40,11 +40,12 @@ int run_child_role(int argc, char **argv);
 std::string self_program();
 
 // Runs a program with exactly the given environment ("NAME=value" entries), its standard output
-// and error going to the two files, and waits for it: its exit status, or -1 when it could not
-// be started or did not end normally. No shell is involved.
+// and error going to the two files (its input read from in_file when one is given, else the
+// test's own), and waits for it: its exit status, or -1 when it could not be started or did not
+// end normally. No shell is involved.
 int run_program(const std::string &program, const std::vector<std::string> &arguments,
                 const std::vector<std::string> &environment, const std::string &out_file,
-                const std::string &err_file);
+                const std::string &err_file, const std::string &in_file = "");
 
 // A child process playing a role. The destructor waits for it.
 class ChildProcess {

@@ -5,6 +5,10 @@
 // Every exit path funnels into restore_now(): the device's stop, atexit, the fatal signals
 // (which then die of their signal as before, so the parent sees how the program ended) and
 // SIGTSTP (which stops the program for real and takes the terminal again on SIGCONT).
+//
+// While the display is up, what the program writes to standard error (when that is the
+// terminal) would land in the middle of the display and vanish with the alternate screen: it
+// goes to an unlinked temporary file instead and is written out once the terminal is back.
 #include "platform/term/term_device.h"
 
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -28,6 +33,7 @@ namespace {
 
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
+constexpr int kError = 2;
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
                                  SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr char kEnterScreen[] = "\x1b[?1049h";
@@ -47,6 +53,11 @@ char cursor_shape[32];
 char cursor_shape_reset[16];
 volatile sig_atomic_t cursor_shape_length = 0;
 volatile sig_atomic_t cursor_shape_reset_length = 0;
+
+// Standard error while the display is up: the capture file (opened once, unlinked) and the
+// real standard error kept aside (-1 while nothing is captured).
+int stderr_capture = -1;
+volatile sig_atomic_t stderr_saved = -1;
 
 TermOutput output;
 TermUtf8Decoder decoder;
@@ -70,6 +81,66 @@ void write_all(const char *bytes, size_t length)
     }
 }
 
+// Sends standard error to the capture file; safe inside a signal handler once the file exists.
+void capture_stderr()
+{
+    if (stderr_saved >= 0 || stderr_capture < 0)
+        return;
+    int saved = fcntl(kError, F_DUPFD_CLOEXEC, 3);
+    if (saved < 0)
+        return;
+    if (dup2(stderr_capture, kError) < 0) {
+        close(saved);
+        return;
+    }
+    stderr_saved = saved;
+}
+
+// Gives standard error back and writes out what was captured; safe inside a signal handler.
+void release_stderr()
+{
+    if (stderr_saved < 0)
+        return;
+    int saved = stderr_saved;
+    dup2(saved, kError);
+    close(saved);
+    stderr_saved = -1;
+    if (lseek(stderr_capture, 0, SEEK_SET) != 0)
+        return;
+    char buffer[512];
+    for (;;) {
+        ssize_t got = read(stderr_capture, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            ssize_t written = write(kError, buffer + at, static_cast<size_t>(got - at));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            at += written;
+        }
+    }
+    if (ftruncate(stderr_capture, 0) == 0)
+        lseek(stderr_capture, 0, SEEK_SET);
+}
+
+// Opens the capture file when standard error is a terminal (outside any signal handler).
+void prepare_stderr_capture()
+{
+    if (stderr_capture >= 0 || !isatty(kError))
+        return;
+    const char *folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/vntrun32-stderr-XXXXXX";
+    int file = mkostemp(pattern.data(), O_CLOEXEC);
+    if (file < 0)
+        return;
+    unlink(pattern.c_str());
+    stderr_capture = file;
+}
+
 // Puts the terminal back as it was found; safe inside a signal handler.
 void restore_now()
 {
@@ -84,6 +155,7 @@ void restore_now()
         tcsetattr(kInput, TCSADRAIN, &saved_settings);
         raw_on = 0;
     }
+    release_stderr();
 }
 
 // Keeps the copies the signal handlers write in step with the output's cursor shape.
@@ -141,6 +213,7 @@ void on_stop_signal(int)
             write_all(cursor_shape, static_cast<size_t>(cursor_shape_length));
         if (mouse_on)
             write_all(kMouseOn, sizeof kMouseOn - 1);
+        capture_stderr();
     }
     continued = 1;
     errno = saved_errno;
@@ -331,8 +404,11 @@ int terminal_io(int code, long argument, void *data)
     case PI_IO_WAIT:
         return wait_for_input(argument);
     case PI_IO_TERMINAL:
-        if (argument == PI_TERM_ENTER)
+        if (argument == PI_TERM_ENTER) {
             screen_on = 1;
+            prepare_stderr_capture();
+            capture_stderr();
+        }
         if (argument == PI_TERM_MOUSE_ON || argument == PI_TERM_MOUSE_OFF)
             mouse_on = argument == PI_TERM_MOUSE_ON;
         output.terminal(static_cast<int>(argument), data);
@@ -342,6 +418,7 @@ int terminal_io(int code, long argument, void *data)
             send_output();
             screen_on = 0;
             mouse_on = 0;
+            release_stderr();
         }
         return 0;
     case PI_IO_RESET_INPUT:
@@ -355,6 +432,10 @@ int terminal_io(int code, long argument, void *data)
         send_output();
         sm_sleep_os(data ? *static_cast<int *>(data) : 0);
         return 0;
+    case PI_IO_WINDOW_SIZE: {
+        auto *size = static_cast<PiWindowSize *>(data);
+        return size && term_device_window_size(&size->rows, &size->columns) == 0 ? 1 : 0;
+    }
     default:
         return 0;
     }

@@ -7,6 +7,8 @@
 
 #include <time.h>
 
+#include <ctime>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -95,15 +97,45 @@ protected:
         }
         return false;
     }
-    // Starts the sample application in the pane; its exit status goes to the file status.
-    void start(const std::string &status)
+    // Starts the sample application in the pane (of the given size, opening the given first
+    // screen); its exit status goes to the file status.
+    void start(const std::string &status, const std::string &columns = "80", const std::string &rows = "25",
+               const std::string &first = "vnmain")
     {
         const std::string command =
             "SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
             "/data/msg;" + kBuild + "/data/term' " + kBuild + "/vntrun32 --lib " + kBuild +
-            "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app vnmain; echo $? > " +
+            "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " + first + "; echo $? > " +
             status + "; sleep 60";
-        ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", "80", "-y", "25", "sh", "-c", command}), 0);
+        ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", columns, "-y", rows, "sh", "-c", command}), 0);
+    }
+    // The pane's line (0-based), or "" when it has none.
+    std::string line(int number)
+    {
+        std::stringstream lines(pane());
+        std::string text;
+        for (int i = 0; i <= number; i++)
+            if (!std::getline(lines, text))
+                return "";
+        return text;
+    }
+    bool wait_for_line(int number, const std::string &text)
+    {
+        for (int tries = 0; tries < 400; tries++) {
+            if (line(number).find(text) != std::string::npos)
+                return true;
+            struct timespec pause {0, 25000000};
+            nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+    void keys(const std::vector<std::string> &keys)
+    {
+        if (keys.empty())
+            return;
+        std::vector<std::string> words = {"send-keys", "-t", "app"};
+        words.insert(words.end(), keys.begin(), keys.end());
+        ASSERT_EQ(run(words), 0);
     }
     bool wait_for_file(const std::string &file)
     {
@@ -190,6 +222,145 @@ TEST_F(Vntrun32Tmux, TypedTextGoesIntoTheFieldsAndTabMovesBetweenThem)
     }
     EXPECT_EQ(pane().find("Find patient"), std::string::npos);
     ASSERT_EQ(run({"send-keys", "-t", "app", "Escape"}), 0);
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// The sample in a standard 80x24 terminal: the form fits whole under the menu bar, the message
+// line tells what each field wants, the phone number shows its mask, a weight out of range is
+// refused with its message, and the help key opens the help screen.
+TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane(); // the form's bottom border, above the message line
+    EXPECT_TRUE(wait_for_line(23, "The patient's family name")) << pane();
+    EXPECT_TRUE(wait_for_line(8, "Phone:  (   )    -")) << pane();
+    // The age of someone born on 1961-04-23, today.
+    std::time_t now = std::time(nullptr);
+    std::tm today = *std::localtime(&now);
+    int years = today.tm_year + 1900 - 1961;
+    if (today.tm_mon + 1 < 4 || (today.tm_mon + 1 == 4 && today.tm_mday < 23))
+        years--;
+    const std::string age = "Age:    " + std::to_string(years);
+    struct Step {
+        std::vector<std::string> keys;
+        int line;          // the pane line that shows afterwards (-1: any)
+        const char *text;  // what
+    } steps[] = {
+        {{"Tab", "Tab", "Tab"}, 23, ""}, // the address lines have no status text
+        {{"Tab"}, 23, "Phone number: ten digits"},
+        {{"-l", "5551234567"}, 8, "Phone:  (555) 123-4567"}, // the mask puts in the rest
+        {{}, 23, "Date of birth: year-month-day"},             // and, full, it moves on
+        // A full field moves on by itself, and is checked as it is left.
+        {{"-l", "1961-13-40"}, 23, "Invalid date or time."},
+        {{"Space"}, 23, "Date of birth: year-month-day"}, // acknowledged: back in the field
+        {{"C-k", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"},
+         10,
+         "Born:                     Weight:"},
+        {{"-l", "1961-04-23"}, 23, "Weight in kg, 1 to 300"},
+        {{}, 12, age.c_str()}, // worked out by the date's KSL procedure
+        {{"-l", "999"}, 23, "Value out of range"},
+        {{"Enter"}, -1, "Press SPACE to continue,"}, // a wrong key shows how to go on
+        {{"Enter"}, 23, "Weight in kg, 1 to 300"},   // and Enter takes the window's OK
+        {{"BSpace", "BSpace", "C-k"}, 10, "Weight:     kg"},
+        {{"-l", "80"}, 10, "Weight: 80  kg"},
+        {{"Tab"}, 23, "Height in cm, 50 to 250"},
+        {{"-l", "180"}, 14, "BMI:    24.7"}, // worked out when the height is accepted
+        {{"C-g"}, 14, "Tab and Shift-Tab move between the fields"}, // under the cursor's line
+        {{"Escape"}, 14, "[ ] insured"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        keys(step.keys);
+        ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
+    }
+    EXPECT_EQ(pane().find("Tab and Shift-Tab"), std::string::npos);
+    EXPECT_EQ(pane().find("Press SPACE"), std::string::npos);
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// The display follows the terminal: its size at the start, a shrink and a growth back, and
+// Ctrl-L draws everything again after something else wrote over it.
+TEST_F(Vntrun32Tmux, TheDisplayTakesTheTerminalsSizeAndIsRedrawnWhole)
+{
+    const std::string status = dir.file("status");
+    start(status, "100", "30");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    EXPECT_TRUE(wait_for_line(0, std::string(53, ' ') + "Help")) << line(0); // the bar spans 100 columns
+    EXPECT_TRUE(wait_for_line(29, "The patient's family name")) << pane(); // the message line: the last row
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "70", "-y", "20"}), 0);
+    EXPECT_TRUE(wait_for_line(19, "The patient's family name")) << pane();
+    EXPECT_TRUE(wait_for_line(0, std::string(23, ' ') + "Help")) << line(0);
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "100", "-y", "30"}), 0);
+    EXPECT_TRUE(wait_for_line(29, "The patient's family name")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane(); // the whole form again, bottom border too
+    EXPECT_TRUE(wait_for_line(2, "Form: vnmain       \u2502")) << pane();
+    // Something else writes over the display; the refresh key draws it all again.
+    ASSERT_EQ(run({"display-message", "-p", "-t", "app", "#{pane_tty}"}), 0);
+    std::string tty = test_support::read_file(dir.file("tmux.out"));
+    while (!tty.empty() && (tty.back() == '\n' || tty.back() == '\r'))
+        tty.pop_back();
+    test_support::write_file(tty, "\x1b[2J\x1b[Hscribbled over");
+    ASSERT_TRUE(wait_for("scribbled over")) << pane();
+    keys({"C-l"});
+    ASSERT_TRUE(wait_for("scribbled over", false)) << pane();
+    EXPECT_TRUE(wait_for_line(0, "Options")) << pane();
+    EXPECT_TRUE(wait_for("Name:       Smith")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// A first screen that cannot be opened ends the run at once: the terminal is handed back, the
+// reason stands on it in words and the status says it failed.
+TEST_F(Vntrun32Tmux, AFirstScreenThatCannotOpenEndsTheRunWithItsReason)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "nosuch");
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "1\n");
+    EXPECT_TRUE(wait_for("vntrun32: the first screen nosuch cannot be opened: Screen not found.")) << pane();
+}
+
+
+// The notes form: the patient's name typed on the first form is there through the local data
+// block; a deck of two tab cards holds the visits (an option menu and a list that scrolls through
+// more rows than it shows) and the billing (whose total the fields' math adds up).
+TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndShowsItsCards)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Step {
+        std::vector<std::string> keys;
+        int line;
+        const char *text;
+    } steps[] = {
+        {{"C-k"}, 4, "Name:                "},
+        {{"-l", "Jones"}, 4, "Name:       Jones"},
+        {{"F3"}, 2, "Patient:  Jones"},
+        {{}, 10, "Visits \u2500 Billing"}, // the deck's tabs, Visits on top
+        {{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "The kind of visit"},
+        {{"Down"}, 12, "Visit type:  Follow-up"},
+        {{"Tab"}, 23, "Visits: the arrows scroll"},
+        {{"Down", "Down", "Down", "Down", "Down"}, 18, "2025-04-02"}, // scrolled to the last visit
+        {{"C-PgDn"}, 12, "Visit fee:   45.00"}, // the billing card
+        {{"Tab"}, 23, "The fees of the tests"},
+        {{"-l", "12.50"}, 13, "Tests:       12.50"},
+        {{"Tab"}, 15, "Total:       57.50"},
+        {{"C-PgUp"}, 12, "Visit type:  Follow-up"}, // the visits card again, as it was left
+        {{"Escape"}, 4, "Name:       Jones"}, // back on the patient form, the name kept
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        keys(step.keys);
+        ASSERT_TRUE(wait_for_line(step.line, step.text)) << pane();
+    }
+    keys({"Escape"});
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,8 +61,8 @@ bool cooked(int tty)
     return (settings.c_lflag & ICANON) && (settings.c_lflag & ECHO) && (settings.c_iflag & ICRNL);
 }
 
-// The child: the device on the pseudo-terminal, started in screen mode, waiting for a key.
-[[noreturn]] void run_device(const char *slave_name)
+// In the child: the device on the pseudo-terminal, started in screen mode.
+void start_device_on(const char *slave_name)
 {
     // A process group of its own in the test's session, as a shell starts a job: a stop
     // signal stops it (the group of a new session would be orphaned, and not stopped).
@@ -76,6 +77,11 @@ bool cooked(int tty)
         _exit(4);
     pi_io(PI_IO_INIT, 0, nullptr);
     pi_io(PI_IO_TERMINAL, PI_TERM_ENTER, nullptr);
+}
+
+// The child: the device waiting for keys, with its own cursor shape.
+void run_device()
+{
     sm_video_string_set(PI_VCAP_CURSOR_INSERT, "\x1b[6 q", 0); // a bar in insert mode
     pi_io(PI_IO_TERMINAL, PI_VCAP_CURSOR_INSERT, nullptr);
     pi_io(PI_IO_FLUSH, 0, nullptr);
@@ -83,39 +89,63 @@ bool cooked(int tty)
         pi_io(PI_IO_READ, -1, nullptr); // a stop and a continue come back here as REFR
 }
 
-TEST(TermDevice, TheTerminalIsHandedBackOnStopAndRestoredWhenKilled)
-{
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave_name = ptsname(master);
-    int keep = open(slave_name.c_str(), O_RDWR | O_NOCTTY); // the terminal as the shell sees it
-    ASSERT_GE(keep, 0);
-    ASSERT_TRUE(cooked(keep));
-
-    sigset_t child_signal, previous_mask;
-    sigemptyset(&child_signal);
-    sigaddset(&child_signal, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &child_signal, &previous_mask);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
-        run_device(slave_name.c_str());
-    }
-    // A failed assertion returns early: the child must not outlive the test.
-    struct Reaper {
-        pid_t child;
-        ~Reaper()
-        {
-            int status = 0;
-            if (waitpid(child, &status, WNOHANG) == 0) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-            }
+// A pseudo-terminal (of the given size when one is given) and a child that runs a device
+// function on it; the child never outlives the test, whatever assertion fails.
+class TermDevice : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, WNOHANG) == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
         }
-    } reaper{child};
+        if (keep >= 0)
+            close(keep);
+        if (master >= 0)
+            close(master);
+        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+    }
+    void start(void (*child_main)(), int rows = 0, int columns = 0)
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        if (rows > 0) {
+            struct winsize window {};
+            window.ws_row = static_cast<unsigned short>(rows);
+            window.ws_col = static_cast<unsigned short>(columns);
+            ASSERT_EQ(ioctl(master, TIOCSWINSZ, &window), 0);
+        }
+        std::string slave_name = ptsname(master);
+        keep = open(slave_name.c_str(), O_RDWR | O_NOCTTY); // the terminal as the shell sees it
+        ASSERT_GE(keep, 0);
+        ASSERT_TRUE(cooked(keep));
+        sigset_t child_signal;
+        sigemptyset(&child_signal);
+        sigaddset(&child_signal, SIGCHLD);
+        sigprocmask(SIG_BLOCK, &child_signal, &previous_mask);
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+            start_device_on(slave_name.c_str());
+            child_main();
+            _exit(0);
+        }
+    }
+    int master = -1;
+    int keep = -1;
+    pid_t child = -1;
+    sigset_t previous_mask;
+};
+
+TEST_F(TermDevice, TheTerminalIsHandedBackOnStopAndRestoredWhenKilled)
+{
+    start(run_device);
+    if (HasFatalFailure())
+        return;
 
     std::string seen;
     read_until(master, "\x1b[?1049h", seen);
@@ -147,9 +177,49 @@ TEST(TermDevice, TheTerminalIsHandedBackOnStopAndRestoredWhenKilled)
     read_until(master, "\x1b[?1049l", seen);
     EXPECT_NE(seen.find("\x1b[?1049l"), std::string::npos);
     EXPECT_NE(seen.find("\x1b[0 q"), std::string::npos);
-    close(keep);
-    close(master);
-    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+}
+
+// The child of the next test: writes to standard error while the display is up, tells the
+// terminal's size as the device reports it, and leaves the display at the first key.
+void run_device_writing_errors()
+{
+    pi_io(PI_IO_FLUSH, 0, nullptr);
+    const char warning[] = "written while the display is up\n";
+    if (write(2, warning, sizeof warning - 1) < 0)
+        _exit(5);
+    PiWindowSize size{0, 0};
+    std::string told = pi_io(PI_IO_WINDOW_SIZE, 0, &size) == 1
+                           ? "size " + std::to_string(size.rows) + "x" + std::to_string(size.columns) + ";"
+                           : std::string("no size;");
+    if (write(1, told.data(), told.size()) < 0)
+        _exit(5);
+    pi_io(PI_IO_READ, -1, nullptr);
+    pi_io(PI_IO_TERMINAL, PI_TERM_LEAVE, nullptr);
+    pi_io(PI_IO_END, 0, nullptr);
+    _exit(0);
+}
+
+// What the program writes to standard error while the display is up would be drawn over the
+// display and lost with the alternate screen: it is shown once the terminal is handed back.
+TEST_F(TermDevice, StandardErrorWrittenWhileTheDisplayIsUpShowsAfterItAndTheSizeIsTold)
+{
+    start(run_device_writing_errors, 30, 100);
+    if (HasFatalFailure())
+        return;
+    std::string seen;
+    read_until(master, "size 30x100;", seen);
+    ASSERT_NE(seen.find("size 30x100;"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("written while"), std::string::npos) << "shown over the display: " << seen;
+    ASSERT_EQ(write(master, "x", 1), 1);
+    read_until(master, "written while the display is up", seen);
+    const std::size_t left = seen.find("\x1b[?1049l");
+    const std::size_t shown = seen.find("written while the display is up");
+    ASSERT_NE(left, std::string::npos) << seen;
+    ASSERT_NE(shown, std::string::npos) << seen;
+    EXPECT_LT(left, shown); // on the terminal's normal screen, after the display
+    int status = 0;
+    ASSERT_EQ(wait_child(child, status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

@@ -119,7 +119,7 @@ int ChildProcess::wait()
 
 int run_program(const std::string &program, const std::vector<std::string> &arguments,
                 const std::vector<std::string> &environment, const std::string &out_file,
-                const std::string &err_file)
+                const std::string &err_file, const std::string &in_file)
 {
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -139,12 +139,16 @@ int run_program(const std::string &program, const std::vector<std::string> &argu
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE err = CreateFileA(err_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE in = INVALID_HANDLE_VALUE;
+    if (!in_file.empty())
+        in = CreateFileA(in_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
     int status = -1;
     if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdInput = in != INVALID_HANDLE_VALUE ? in : GetStdHandle(STD_INPUT_HANDLE);
         startup.hStdOutput = out;
         startup.hStdError = err;
         PROCESS_INFORMATION process = {};
@@ -165,6 +169,8 @@ int run_program(const std::string &program, const std::vector<std::string> &argu
         CloseHandle(out);
     if (err != INVALID_HANDLE_VALUE)
         CloseHandle(err);
+    if (in != INVALID_HANDLE_VALUE)
+        CloseHandle(in);
     return status;
 }
 
