@@ -326,12 +326,25 @@ TEST_F(OptionMenus, TheDropDownListShowsUnderTheFieldAndXmitChoosesAndMovesOn)
         EXPECT_EQ(shown, expected.str());
 }
 
-TEST_F(OptionMenus, LeavingTheListWithExitChoosesNothingAndNoAutotabStays)
+TEST_F(OptionMenus, TheFieldFollowsTheListsCursorButNotOnTheFirstEntry)
+{
+    open_form();
+    // Opening puts the cursor on the first item without taking it.
+    sm_putfield(1, "Teal");
+    EXPECT_EQ(play(1, {OPTDN, EXIT, EXIT}), EXIT);
+    EXPECT_EQ(field(1), "Teal");
+    // Each move takes the item entered; leaving with EXIT keeps it.
+    sm_putfield(1, "Red");
+    EXPECT_EQ(play(1, {OPTDN, DARR, DARR, UARR, EXIT, EXIT}), EXIT);
+    EXPECT_EQ(field(1), "Green");
+}
+
+TEST_F(OptionMenus, LeavingTheListWithExitKeepsTheItemEnteredAndNoAutotabStays)
 {
     open_form();
     sm_putfield(1, "Green");
     EXPECT_EQ(play(1, {OPTDN, DARR, EXIT, EXIT}), EXIT);
-    EXPECT_EQ(field(1), "Green");
+    EXPECT_EQ(field(1), "Blue");
     EXPECT_EQ(sm_getcurno(), 1);
     sm_putfield(6, "Yes");
     EXPECT_EQ(play(6, {OPTDN, DARR, NL, EXIT}), EXIT);
