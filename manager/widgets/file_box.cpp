@@ -328,9 +328,8 @@ int fbx_directory(int, const char *text, int, int)
 
 int fbx_filelist(int, const char *, int occurrence, int flags)
 {
-    if (!active || (flags & 7) == K_KEYS)
-        return 0;
-    if (!(flags & (K_ENTRY | K_EXIT)))
+    // A click selects through the group itself.
+    if (!active || !(flags & (K_ENTRY | K_EXIT)) || sm_input_last_key() == MOUS)
         return 0;
     if (selected_position("filelistgrp") == 0 && !field_text("filelist", occurrence).empty())
         sm_select("filelistgrp", occurrence);
@@ -343,7 +342,7 @@ int fbx_filelist(int, const char *, int occurrence, int flags)
 
 int fbx_file_grp(const char *group, int)
 {
-    if (!active || !group)
+    if (!active || !group || sm_input_last_key() == MOUS)
         return 0;
     int position = selected_position(group);
     int occurrence = 0;

@@ -366,3 +366,15 @@ TEST_F(FileBox, TheWindowSystemDialogAndTheRememberedTables)
     EXPECT_EQ(recent.front(), "/r5");
     EXPECT_EQ(recent.size(), 20u);
 }
+
+TEST_F(FileBox, TheScriptFormWritesThePathIntoAField)
+{
+    pi_set_control_hook(file_dialog);
+    dialog_directory = "/d";
+    EXPECT_EQ(sm_qfilebox("no_such_field", "/x", "*", "", 0), -1);
+    ASSERT_EQ(sm_r_window("qmmessage", 0, 0), 0);
+    EXPECT_EQ(sm_qfilebox("message", "/x", "*", "", FB_OPEN), 1 | FB_BUTTON2);
+    char buffer[64] = "";
+    sm_n_getfield(buffer, "message");
+    EXPECT_STREQ(buffer, "chosen.txt");
+}
