@@ -220,16 +220,18 @@ int selected_position(const char *group)
 // cannot be listed.
 int refresh_lists(Box &box)
 {
+    // The runtime's listing reads an unreadable directory as an empty one: ask first.
+    std::error_code error;
+    fs::directory_iterator probe(box.directory, error);
+    if (error) {
+        show_error(SM_OPENDIR, box.directory);
+        return -1;
+    }
     SmDirList *listing = sm_dir_open(box.directory.c_str());
     if (!listing)
         return -1;
     std::vector<std::string> directories, files;
     const char *name = sm_dir_next(listing);
-    if (!listing->search) {
-        sm_dir_close(listing);
-        show_error(SM_OPENDIR, box.directory);
-        return -1;
-    }
     if (const char *text = sm_msgfind(SM_GETFILES))
         sm_d_msg_line(text, 0);
     try {
@@ -267,12 +269,21 @@ int refresh_lists(Box &box)
 }
 
 // Makes a typed directory (relative to the box's own) the one listed; -1 with SM_CHDIR shown
-// when it names no directory.
+// when it names no directory, SM_OPENDIR when it cannot be listed.
 int change_directory(Box &box, const std::string &text)
 {
     std::string resolved = resolve_directory(box.directory, text);
     if (resolved.empty()) {
         show_error(SM_CHDIR, text);
+        sm_n_putfield("directory", box.directory.c_str());
+        return -1;
+    }
+    // A directory that cannot be listed is not entered: the lists keep showing the last one.
+    std::error_code error;
+    fs::directory_iterator probe(resolved, error);
+    if (error) {
+        show_error(SM_OPENDIR, resolved);
+        sm_n_putfield("directory", box.directory.c_str());
         return -1;
     }
     box.directory = resolved;

@@ -22,6 +22,7 @@
 #include "vnt/sm_libs.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
 
 namespace fs = std::filesystem;
 using display_test::DisplayFixture;
@@ -377,4 +378,29 @@ TEST_F(FileBox, TheScriptFormWritesThePathIntoAField)
     char buffer[64] = "";
     sm_n_getfield(buffer, "message");
     EXPECT_STREQ(buffer, "chosen.txt");
+}
+
+TEST_F(FileBox, ADirectoryThatCannotBeEnteredLeavesTheBoxWhereItWas)
+{
+    std::string directory;
+    std::vector<std::string> files;
+    // A name that is no directory: SM_CHDIR; the box stays in its directory.
+    key(NL, [] {
+        sm_n_gofield("directory");
+        sm_n_putfield("directory", "no_such_dir");
+        sm_n_validate("directory");
+    });
+    key(EXIT, [&] {
+        char buffer[300] = "";
+        sm_n_getfield(buffer, "directory");
+        directory = buffer;
+        files = occurrences("filelist");
+    });
+    key(EXIT);
+    key(EXIT);
+    char path[256];
+    EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", nullptr, FB_OPEN), 0);
+    EXPECT_EQ(directory, root.string());
+    EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(fs::current_path(), root);
 }
