@@ -160,7 +160,12 @@ TEST_F(FileBox, TheFilterListsMatchingFilesAndEveryDirectoryWithDotDotFirst)
     EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", "Open", FB_OPEN), 0);
     EXPECT_STREQ(path, "");
     EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b.txt"}));
-    EXPECT_EQ(directories, (std::vector<std::string>{"..", "alpha", "sub"}));
+    // Then the drives, where the host has them ("C:" form).
+    ASSERT_GE(directories.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(directories.begin(), directories.begin() + 3),
+              (std::vector<std::string>{"..", "alpha", "sub"}));
+    for (std::size_t i = 3; i < directories.size(); i++)
+        EXPECT_TRUE(directories[i].size() == 2 && directories[i][1] == ':') << directories[i];
     EXPECT_EQ(shown_directory, root.string());
     EXPECT_EQ(shown_wild, "*.txt");
     EXPECT_NE(top_name(), "qmfilebx");
@@ -226,7 +231,9 @@ TEST_F(FileBox, AnswersByFlagsAndDirectory)
         key(EXIT);
         char path[256] = "x";
         EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", nullptr, c.flags), c.result);
-        std::string expected = c.path.empty() || c.path.find('/') == std::string::npos ? c.path : (root / c.path).string();
+        std::string expected = c.path.empty() || c.path.find('/') == std::string::npos
+                                   ? c.path
+                                   : (root / fs::path(c.path).make_preferred()).string();
         EXPECT_EQ(path, expected);
         EXPECT_EQ(cwd_inside, root.string()) << "the working directory stays while the box browses";
         EXPECT_EQ(fs::current_path(), root);
@@ -296,6 +303,8 @@ TEST_F(FileBox, TheBoxOnAnEightyByTwentyFourDisplay)
 {
     key(EXIT, [] {
         sm_n_putfield("directory", "/data/scans"); // the temporary directory's name varies
+        for (int i = 4; i <= 30; i++)               // and so do the host's drives
+            sm_i_putfield("dirlist", i, "");
         sm_flush();
         display_test::expect_golden("file_box");
     });
