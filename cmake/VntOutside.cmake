@@ -2,7 +2,9 @@
 # every other compilation of the application's sources (the fuzz build) link:
 #   - libtiff for the TIFF page splitter (the distribution's; the Windows build has none, so
 #     the splitter is left out there and answers that it cannot open the input);
-#   - the ODBC driver manager for the data-source list (unixODBC; odbc32 on Windows).
+#   - the ODBC driver manager for the data-source list (unixODBC; odbc32 on Windows);
+#   - libjpeg for the native build's JPEG pictures (platform/jpegdib); on Windows they come
+#     from vntjpeg.dll, loaded by name.
 add_library(vnt_app_outside INTERFACE)
 if(WIN32)
   target_link_libraries(vnt_app_outside INTERFACE odbc32)
@@ -15,6 +17,10 @@ else()
   else()
     message(STATUS "unixODBC not found: the data-source list stays empty")
   endif()
+endif()
+if(NOT WIN32)
+  find_package(JPEG REQUIRED)
+  target_link_libraries(vnt_app_outside INTERFACE JPEG::JPEG)
 endif()
 find_package(TIFF QUIET)
 if(TIFF_FOUND)

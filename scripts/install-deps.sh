@@ -4,11 +4,11 @@
 set -eu
 
 # libtiff for the TIFF page splitter (tiffsplit, its benchmark's reference, comes with the
-# tools), unixODBC for the data-source list. The Windows build: the mingw-w64 cross compiler
-# (POSIX thread model), GoogleTest's sources, wine64 to run its programs, Xvfb as the display
-# of its window tests.
+# tools), unixODBC for the data-source list, libjpeg62-turbo-dev for the native build's JPEG
+# pictures. The Windows build: the mingw-w64 cross compiler (POSIX thread model), GoogleTest's
+# sources, wine64 to run its programs, Xvfb as the display of its window tests.
 packages="cmake ninja-build g++ make libgtest-dev libgmock-dev clang libclang-rt-14-dev
-  libtiff-dev libtiff-tools unixodbc-dev
+  libtiff-dev libtiff-tools unixodbc-dev libjpeg62-turbo-dev
   g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth"
 
 missing=""

@@ -22,6 +22,7 @@
 #include "screen/objects/oprop.h"
 #include "screen/rules/rules.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_chart.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_objects.h"
@@ -33,9 +34,7 @@
 
 namespace {
 
-constexpr int kRequestWidgetCopied = 3328;
 constexpr int kRwCopyObject = 14;
-constexpr int kRequestMoveUnits = 5122;
 constexpr int kGroupNameMax = 252;
 constexpr int kTableViewNameMax = 31;
 constexpr std::uint16_t kStateMovedByPresentation = 0x200;
@@ -310,7 +309,7 @@ SmWidget *widget_copy(SmScreen *screen, SmWidget *source)
         screen_set_current(previous);
         return nullptr;
     }
-    pi_control(kRequestWidgetCopied, 0, copy);
+    pi_control(PI_CTL_ARRAY_REGISTER, 0, copy);
     screen_set_current(previous);
     return copy;
 }
@@ -332,12 +331,14 @@ SmWidget *widget_new_blank(SmScreen *screen)
 
 namespace {
 
-// What makes a copied box a grid or a tab deck: a grid copies its settings (it has no columns
-// yet), a deck its flags (its cards are not copied with it). A chart keeps its flag and its
-// edits, which hold all of it.
+// What makes a copied box a grid, a chart or a tab deck: a grid copies its settings (it has no
+// columns yet), a chart its whole record, a deck its flags (its cards are not copied with it).
 int copy_area_records(const SmArea *from, SmArea *to)
 {
     if ((from->flags & AREA_GRID) && sm_grid_of(from) && sm_grid_copy(from, to) != 0)
+        return -1;
+    auto *chart_from = const_cast<SmArea *>(from);
+    if ((from->flags & AREA_CHART) && ext_find(from->head.ext, EXT_CHART) && sm_chart_copy(chart_from, to) != 0)
         return -1;
     if (auto *deck = reinterpret_cast<TabDeck *>(ext_find(from->head.ext, EXT_TAB_DECK))) {
         auto *made = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, sizeof(TabDeck) + sizeof(SmWidget *)));
@@ -625,7 +626,7 @@ int copy_object(int object_id, int container_id)
             moved.pu_first_row = pu_row;
             moved.pu_first_col = pu_col;
             moved.pu_valid = 1;
-            pi_control(kRequestMoveUnits, 0, &moved);
+            pi_control(PI_CTL_WIDGET_MOVE, 0, &moved);
         }
     }
     if (place == PLACE_ON_CARD) {

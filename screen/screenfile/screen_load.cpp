@@ -33,6 +33,7 @@
 #include "manager/arrays/wrap_engine.h"
 #include "manager/grid/grid.h"
 #include "manager/widgets/tab_deck_layout.h"
+#include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
@@ -782,7 +783,14 @@ void screen_select_occurrence(SmWidget *widget, int k)
 
 int screen_box_data_read(SmArea *area, const unsigned char *bytes, long length)
 {
-    if (!area || length <= 0)
+    if (!area)
+        return 0;
+    // A chart owns its block: every chart box gets its record, with or without one.
+    if (area->flags & AREA_CHART) {
+        int size = length > 0 ? static_cast<int>(std::min<long>(length, INT_MAX)) : 0;
+        return sm_chart_new(area, size ? bytes : nullptr, size, 0) == 0 ? 0 : kNoMemory;
+    }
+    if (length <= 0)
         return 0;
     Cursor data{bytes, bytes + length};
     std::vector<SmWidget *> widgets;

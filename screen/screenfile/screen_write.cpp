@@ -22,8 +22,11 @@
 #include "screen/objects/pi_flags.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/arrays/scroll_store.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
 #include "vnt/sm_splitter.h"
 #include "vnt/rw_hooks.h"
@@ -404,6 +407,20 @@ bool grid_box_parts(const SmArea *area, const unsigned char *run, std::vector<un
     return true;
 }
 
+// The chart block of a chart box from its record; false when it has no record or nothing set
+// (then nothing is written, so a box read without a block is written back without one).
+bool chart_box_data(SmArea *area, std::vector<unsigned char> &out_data)
+{
+    int length = 0;
+    unsigned char *block = (area->flags & AREA_CHART) ? sm_chart_serialize(area, &length) : nullptr;
+    if (!block)
+        return false;
+    if (length > 2)
+        out_data.assign(block, block + length);
+    sm_ffree(block);
+    return !out_data.empty();
+}
+
 int write_boxes(SmScreen *screen, KFILE *file)
 {
     Record record(file, SCR_REC_BOXES, SCR_REC_BOXES);
@@ -425,6 +442,8 @@ int write_boxes(SmScreen *screen, KFILE *file)
         std::vector<unsigned char> grid_run, grid_data;
         if (grid_box_parts(area, run, grid_run, grid_data))
             run = grid_run.data();
+        else if (chart_box_data(area, grid_data))
+            data = nullptr;
         // Readers take whatever follows the head as a run when more than the flags follow: a
         // box with data after its flags keeps at least the run's terminator, or its flags and
         // data would be read one byte off.
@@ -738,7 +757,7 @@ int screen_write(SmScreen *screen, KFILE *file, int options)
     if (!screen || !file)
         return -1;
     if (PiControlHook hook = pi_get_control_hook())
-        hook(3082, 0, screen);
+        hook(PI_CTL_SCREEN_WRITTEN, 0, screen);
     sm_rw_ctrl(12, options, screen, 0);
     pi_flags_reset_screen(screen);
     int kind = KW_KIND_SCREEN;

@@ -1,0 +1,105 @@
+// Fuzz target for the JPEG reader of the native build and its colour reduction.
+//
+// The input is read as a JPEG file, or, when it starts with '@', as byte patches (offset, value
+// pairs) to a sound JPEG made at start-up, so that a short run without a corpus still reaches
+// the decoder's inner parts. libjpeg's errors come back as null and never end the program; a DIB
+// that comes back is sound, 24 bits or 8-bit grey, and its reduction to at most 256 colours
+// (with and without error spreading) is sound too.
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <cstdlib>
+
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "mswin/core/mw_dib.h"
+#include "mswin/core/mw_global.h"
+#include "platform/jpegdib/jpegdib.h"
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void check(const void *dib, unsigned bits)
+{
+    const size_t size = mw_global_size(mw_global_handle(dib));
+    require(mw_dib_check(dib, size) == 0);
+    WcBitmapInfoHeader header;
+    mw_dib_read_header(dib, &header);
+    require(bits == 0 ? header.bit_count == 8 || header.bit_count == 24 : header.bit_count == bits);
+}
+
+// A progressive 24 x 16 colour JPEG.
+std::string template_jpeg()
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = 24;
+    info.image_height = 16;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(24 * 3);
+    while (info.next_scanline < info.image_height) {
+        for (size_t i = 0; i < row.size(); i++)
+            row[i] = static_cast<unsigned char>(i * 7 + info.next_scanline * 13);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<char *>(buffer), length);
+    std::free(buffer);
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const std::string sound = template_jpeg();
+    std::string patched;
+    if (size > 0 && data[0] == '@') {
+        patched = sound;
+        for (size_t i = 1; i + 2 < size; i += 3)
+            patched[(size_t(data[i]) << 8 | data[i + 1]) % patched.size()] = char(data[i + 2]);
+        data = reinterpret_cast<const uint8_t *>(patched.data());
+        size = patched.size();
+    }
+    FILE *stream = fmemopen(const_cast<uint8_t *>(data), size, "rb");
+    if (!stream)
+        return 0;
+    void *dib = jpegdib_read_stream(stream, mw_global_alloc_locked, mw_global_free_locked);
+    std::fclose(stream);
+    if (!dib)
+        return 0;
+    check(dib, 0);
+    WcBitmapInfoHeader header;
+    mw_dib_read_header(dib, &header);
+    // Small pictures only: the reduction of a large one says nothing more and takes long.
+    if (header.bit_count == 24 && uint64_t(header.width) * uint64_t(header.height) <= 256 * 256) {
+        const size_t dib_size = mw_global_size(mw_global_handle(dib));
+        for (int flags : {0, JPEGDIB_DITHER}) {
+            void *reduced = jpegdib_reduce(dib, dib_size, 256, flags, mw_global_alloc_locked, mw_global_free_locked);
+            require(reduced != nullptr);
+            check(reduced, 8);
+            mw_global_free_locked(reduced);
+        }
+    }
+    mw_global_free_locked(dib);
+    return 0;
+}
