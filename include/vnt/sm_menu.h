@@ -184,6 +184,46 @@ char *sm_inst_script(int slot);
 /* Opens the popup menu as if the mouse were clicked at the cursor; -3 without a screen. */
 int sm_popup_at_cur(void);
 
+/* Names the outer subsystems use. sm_menu_popup_changed tells the menu manager that a
+ * screen's popup menu changed (request 47); sm_menu_popup_query has it store the tree that pops
+ * up now (request 61). Both answer -3 without a menu manager. sm_menu_bar_slots reads the six
+ * menu-bar slots (the top installation of each), the current slot (-1 none) and whether a menu
+ * manager is installed; 0, or -1 for a null record. */
+#define SM_MENU_BAR_SLOTS 6
+typedef struct SmMenuBarSlot {
+    void *menu;
+    const char *script;
+    const char *menu_name;
+} SmMenuBarSlot;
+typedef struct SmMenuBarSlots {
+    SmMenuBarSlot slot[SM_MENU_BAR_SLOTS];
+    int current;
+    int manager_installed;
+} SmMenuBarSlots;
+int sm_menu_popup_changed(void *screen);
+int sm_menu_popup_query(void **install);
+int sm_menu_bar_slots(SmMenuBarSlots *slots);
+/* The menu-item help context: the menu item the presentation layer asks help for. While it is
+ * set, HELP and CSHLP give that item's external help tag (MNI_EXT_HELP_TAG) to the help hook,
+ * else show its help screen (MNI_HELP_SCREEN); an item with neither shows SM_NOHELP and the
+ * context is dropped. sm_help_menu_item_set copies the item (null or location 0 clears); 0, or
+ * -1 out of memory. sm_help_menu_item reads it (null when none). */
+typedef struct SmHelpMenuItem {
+    int location;
+    const char *script;
+    const char *menu;
+    int position;
+} SmHelpMenuItem;
+int sm_help_menu_item_set(const SmHelpMenuItem *item);
+const SmHelpMenuItem *sm_help_menu_item(void);
+/* Shows a text through the help hook, else in a message box; the hook's or box's answer. */
+int sm_help_text_show(const char *text, const char *title);
+/* Keeps a transfer text (sm_transfer) that the next item selection applies before it runs;
+ * null forgets it. 0, or -1 out of memory. */
+int sm_help_transfer_pending(const char *text);
+/* 1 for an option menu or combo box without a list-source edit, else 0. */
+int sm_optmnu_is_plain(const void *widget);
+
 /* Internal entry points of the runtime. */
 void sm_menu_obj_freed(void *extension);
 int sm_menu_bar_refresh(void);

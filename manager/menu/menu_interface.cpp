@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "manager/menu/menu_records.h"
 #include "manager/menu/menu_services.h"
 #include "manager/mouse/mouse_state.h"
 #include "manager/display/sm_display_image.h"
@@ -392,5 +393,26 @@ int sm_menu_choose_bar(void) { return send(kRequestBarChoose, 0, nullptr); }
 void sm_menu_last_result_set(int result) { last_result = result; }
 
 int sm_menu_bar_error(void) { return last_result; }
+
+int sm_menu_popup_changed(void *screen) { return sm_menu_drop_screen_popup(screen); }
+
+int sm_menu_popup_query(void **install) { return sm_menu_popup_install(install); }
+
+int sm_menu_bar_slots(SmMenuBarSlots *slots)
+{
+    if (!slots)
+        return -1;
+    *slots = SmMenuBarSlots{};
+    static_assert(SM_MENU_BAR_SLOTS == kMenuSlots, "the public slot count follows the manager's");
+    for (int i = 0; i < kMenuSlots; i++)
+        if (const MenuInstall *top = mn_slot_top(i)) {
+            slots->slot[i].menu = top->menu;
+            slots->slot[i].script = top->script_name;
+            slots->slot[i].menu_name = top->menu_name;
+        }
+    slots->current = mn_current_bar_slot();
+    slots->manager_installed = menu_hook != nullptr;
+    return 0;
+}
 
 } // extern "C"

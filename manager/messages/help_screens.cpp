@@ -21,18 +21,23 @@
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_fset.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_mouse.h"
+#include "vnt/sm_msgbox.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
@@ -45,6 +50,10 @@ constexpr int kInputMenu = SM_INPUT_WHILE_OPEN | 1;
 constexpr int kInputPlain = SM_INPUT_WHILE_OPEN | 2;
 constexpr int kFoldBothCases = 6;
 constexpr int kHitAnyMessage = 32795; // SM_HITANY
+constexpr unsigned kReverse = 0x10;
+constexpr unsigned kBlank = 0x8;
+// The calling field's edits an entry field takes over (ranges go as one group).
+constexpr int kEntryEdits[] = {RANGEL, CKDIGIT, CURRED, FLDCMASK, CCMASK, EDITMASK};
 
 enum HelpKind { kPlainText = 0, kItemSelection = 1, kFormWithData = 2, kEntryForm = 3 };
 
@@ -66,10 +75,25 @@ struct HelpContext {
     std::string value;
     bool has_value = false;
     SmElement *entry_field = nullptr;
+    FuncEntry saved_field_hook{};   // the field-function hook in force before this help
+    bool had_field_hook = false;
     HelpContext *enclosing = nullptr;
 };
 
 HelpContext *running = nullptr;
+
+// The menu item the presentation layer asks help for (none: location 0).
+struct MenuItemContext {
+    int location = 0;
+    std::string script, menu;
+    int position = 0;
+    SmHelpMenuItem view{};
+};
+MenuItemContext menu_item_context;
+
+// A transfer text kept for the next item selection.
+std::string pending_transfer;
+bool transfer_is_pending = false;
 
 using HelpHook = int (*)(const char *tag);
 
@@ -223,10 +247,8 @@ int classify(HelpContext *context)
         return kEntryForm;
     if (!candidate)
         return list_box ? kEntryForm : kPlainText;
-    // The one field to type into takes the calling field's text.
+    sm_help_entry_field(candidate, context->calling, context->calling_text.c_str());
     context->entry_field = candidate;
-    sm_putfield(candidate->field_no, context->calling_text.c_str());
-    sm_gofield(candidate->field_no);
     return kEntryForm;
 }
 
@@ -352,8 +374,30 @@ const char *first_edit(SmElement *element, std::initializer_list<int> keys, int 
     return nullptr;
 }
 
+// Help for the menu item the presentation layer named: its external help, else its help screen,
+// else general external help; with none of them SM_NOHELP, and the item is forgotten.
+int help_for_menu_item(int key)
+{
+    if (sm_help_external(key) == 0)
+        return 0;
+    MenuItemContext &item = menu_item_context;
+    char *screen = sm_mnitem_get_str(item.location, item.script.empty() ? nullptr : item.script.c_str(),
+                                     item.menu.empty() ? nullptr : item.menu.c_str(), item.position,
+                                     MNI_HELP_SCREEN);
+    std::string name = screen ? screen : "";
+    if (!name.empty())
+        return sm_help_show(name.c_str(), false, nullptr) == 1 ? 1 : 0;
+    if (sm_help_external(0) != 0) {
+        sm_femsg(SM_NOHELP, nullptr);
+        sm_help_menu_item_set(nullptr);
+    }
+    return 0;
+}
+
 int help_for_key(bool hard, int key)
 {
+    if (menu_item_context.location != 0 && (key == HELP || key == CSHLP))
+        return help_for_menu_item(key);
     int external = 0;
     if (!hard) {
         external = sm_help_external(key);
@@ -422,7 +466,17 @@ int sm_help_external(int key)
     switch (key) {
     case 0: tag = "  "; break;
     case HELP:
-    case CSHLP: tag = element ? edit_name(element->widget->head.ext, EXTERNAL_HELP) : nullptr; break;
+    case CSHLP:
+        if (menu_item_context.location != 0) {
+            const MenuItemContext &item = menu_item_context;
+            char *text = sm_mnitem_get_str(item.location, item.script.empty() ? nullptr : item.script.c_str(),
+                                           item.menu.empty() ? nullptr : item.menu.c_str(), item.position,
+                                           MNI_EXT_HELP_TAG);
+            tag = text && *text ? text : nullptr;
+            break;
+        }
+        tag = element ? edit_name(element->widget->head.ext, EXTERNAL_HELP) : nullptr;
+        break;
     case FHLP: tag = sm_cur_screen ? edit_name(sm_cur_screen->head.ext, EXTERNAL_HELP) : nullptr; break;
     default: return -3;
     }
@@ -464,6 +518,21 @@ int sm_help_show(const char *name, bool item_selection, SmElement *calling)
     } else {
         int kind = kItemSelection;
         if (item_selection) {
+            if (transfer_is_pending) {
+                transfer_is_pending = false;
+                std::string text = std::move(pending_transfer);
+                pending_transfer.clear();
+                sm_transfer(text.c_str());
+            }
+            // The transfer sources light up as the cursor passes them.
+            int count = -1;
+            if (const FuncEntry *previous = sm_install(SM_HOOK_FIELD_DEFAULT, nullptr, &count)) {
+                context.saved_field_hook = *previous;
+                context.had_field_hook = true;
+            }
+            const FuncEntry hook{nullptr, SM_FUNC(sm_help_field_hook), SM_LANG_C, 0, 0, 0};
+            count = 1;
+            sm_install(SM_HOOK_FIELD_DEFAULT, &hook, &count);
             // The item matching the calling field is current, else the first one.
             if (sm_item_select(context.calling_text.c_str(), context.calling_length) != 0 || !current_element())
                 sm_home();
@@ -471,6 +540,10 @@ int sm_help_show(const char *name, bool item_selection, SmElement *calling)
             kind = classify(&context);
         }
         help_loop(&context, kind);
+        if (item_selection) {
+            int count = context.had_field_hook ? 1 : 0;
+            sm_install(SM_HOOK_FIELD_DEFAULT, context.had_field_hook ? &context.saved_field_hook : nullptr, &count);
+        }
         if (caller && window_open(caller, caller_number)) {
             while (sm_top_window && sm_top_window != caller)
                 if (sm_close_screen() != 0)
@@ -505,7 +578,108 @@ int sm_help_key(int key)
     }
 }
 
+void sm_help_entry_field(SmElement *entry, SmElement *calling, const char *text)
+{
+    if (!entry)
+        return;
+    SmScreen *screen = sm_cur_screen;
+    if (calling) {
+        SmWidget *to = entry->widget;
+        SmWidget *from = calling->widget;
+        entry->bits[0] = calling->bits[0]; // the character class
+        for (int key : kEntryEdits)
+            if (const unsigned char *records = edit_find_raw(from->head.ext, key))
+                edit_set_paired(to, key, records);
+        if (screen)
+            screen_refresh_tables(screen);
+        const int length = widget_data_length(from);
+        if (to->length < from->length)
+            sm_fset(entry->field_no, FD_LENG, from->length);
+        if (widget_data_length(to) != length)
+            sm_fset(entry->field_no, FD_SHLENG, length);
+        sm_putfield(entry->field_no, text ? text : "");
+    }
+    sm_gofield(entry->field_no);
+}
+
+int sm_help_field_hook(int field_no, const char *text, int occurrence, int flags)
+{
+    HelpContext *context = running;
+    // The hooks in force before: this help's own, else the nearest enclosing one that is not
+    // this hook.
+    for (HelpContext *c = context; c; c = c->enclosing)
+        if (c->had_field_hook && c->saved_field_hook.function &&
+            c->saved_field_hook.function != SM_FUNC(sm_help_field_hook)) {
+            using FieldHook = int (*)(int, const char *, int, int);
+            reinterpret_cast<FieldHook>(c->saved_field_hook.function)(field_no, text, occurrence, flags);
+            break;
+        }
+    SmScreen *screen = sm_cur_screen;
+    if (!context || !screen || !(flags & (K_ENTRY | K_EXIT)))
+        return 0;
+    for (const Transfer &transfer : context->transfers) {
+        FieldRef ref;
+        fref_init(&ref);
+        if (!fref_make(&ref, transfer.source.c_str(), field_no, 0, occurrence, FREF_READ))
+            continue;
+        SmElement *element = fref_element(&ref);
+        if (element && fref_screen(&ref) == screen && !(element->attr & kBlank) &&
+            !screen_occ_protected(screen, element->field_no, 0, PROT_ENTRY)) {
+            const unsigned flipped = (element->attr ^ kReverse) & kReverse;
+            sm_mod_attr(element->field_no, static_cast<int>(flipped), static_cast<int>(kReverse));
+        }
+        fref_release(&ref, 0);
+    }
+    return 0;
+}
+
 extern "C" {
+
+int sm_help_text_show(const char *text, const char *title)
+{
+    if (HelpHook hook = installed_help_hook()) {
+        std::string copy(text ? text : "");
+        return hook(copy.c_str()) == 0 ? 0 : -1;
+    }
+    return sm_message_box(text ? text : "", title, 0, nullptr);
+}
+
+int sm_help_transfer_pending(const char *text)
+{
+    try {
+        pending_transfer = text ? text : "";
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    transfer_is_pending = text != nullptr;
+    return 0;
+}
+
+int sm_help_menu_item_set(const SmHelpMenuItem *item)
+{
+    try {
+        MenuItemContext next;
+        if (item && item->location != 0) {
+            next.location = item->location;
+            next.script = item->script ? item->script : "";
+            next.menu = item->menu ? item->menu : "";
+            next.position = item->position;
+        }
+        menu_item_context = std::move(next);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    return 0;
+}
+
+const SmHelpMenuItem *sm_help_menu_item(void)
+{
+    MenuItemContext &item = menu_item_context;
+    if (item.location == 0)
+        return nullptr;
+    item.view = SmHelpMenuItem{item.location, item.script.c_str(), item.menu.c_str(), item.position};
+    return &item.view;
+}
 
 int sm_hlp_by_name(const char *name)
 {

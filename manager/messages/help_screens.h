@@ -20,6 +20,15 @@ int sm_help_external(int key);
 // 1 a value was carried back, 0 none, 2 the calling screen had gone, -1 not shown.
 int sm_help_show(const char *name, bool item_selection, struct SmElement *calling);
 
+// The help screen's one entry field takes over the calling field: its character class, its
+// range, check-digit, currency, character-mask and edit-mask edits, its length, and the text
+// given (the calling field's); the cursor goes there.
+void sm_help_entry_field(struct SmElement *entry, struct SmElement *calling, const char *text);
+// The field-function hook while an item selection runs: the hooks in force before are called,
+// then on entry and exit each transfer source of the field on the help screen has its reverse
+// video toggled (not on protected or blanked ones).
+int sm_help_field_hook(int field_no, const char *text, int occurrence, int flags);
+
 extern "C" {
 // "sm_hlp_by_name(s)": shows the named help screen as plain help: 1 when a value was carried
 // back, 0 otherwise, -1 when it could not be shown.

@@ -20,6 +20,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
 
@@ -315,4 +316,10 @@ OptListSource sm_optmnu_list_source(const SmWidget *widget)
         n++;
     source.screen.assign(reinterpret_cast<const char *>(data + 2), static_cast<std::size_t>(n));
     return source;
+}
+
+extern "C" int sm_optmnu_is_plain(const void *widget)
+{
+    const auto *w = static_cast<const SmWidget *>(widget);
+    return w && (w->type == WT_OPTION_MENU || w->type == WT_COMBO_BOX) && sm_optmnu_has_no_source(w) ? 1 : 0;
 }

@@ -72,4 +72,7 @@ int sm_optmnu_select(SmElement *element, OptionList *list, int key, int current)
 extern "C" {
 // The object id of the option menu whose list is being filled from a screen (0 outside a fill).
 int sm_optmnu_id(void);
+// The list window's field-entry function ("fentry"): the option field takes the item the
+// cursor enters, except on the first entry after the list opens and on entries flagged 0x100.
+int sm_optmnu_fentry(int field_no, const char *text, int occurrence, int flags);
 }

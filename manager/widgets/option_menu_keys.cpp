@@ -19,6 +19,7 @@
 #include "manager/term/sm_keys.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
+#include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -32,6 +33,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_fset.h"
 #include "vnt/sm_input.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_motion.h"
@@ -141,6 +143,29 @@ SmScreen *make_list_screen(const SmElement *element, const OptionList *list, con
     return screen;
 }
 
+// The list window running now, for its field-entry function.
+struct RunningList {
+    SmElement *element = nullptr;
+    OptionList *list = nullptr;
+    const ListWindow *window = nullptr;
+    bool first_entry = false;
+};
+RunningList running_list;
+constexpr int kEntryNotTaken = 0x100;
+constexpr char kEntryFunction[] = "fentry";
+
+void install_entry_function()
+{
+    static bool installed = false;
+    if (installed && hooks_list_find(SM_LIST_FIELD, kEntryFunction))
+        return;
+    const FuncEntry entry{kEntryFunction, SM_FUNC(sm_optmnu_fentry), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    installed = sm_install(SM_LIST_FIELD, &entry, &count) != nullptr && count > 0;
+}
+
+void take(SmElement *element, OptionList *list, const ListWindow &window);
+
 bool open_list_window(SmElement *element, OptionList *list, int current, ListWindow *window)
 {
     size_list_window(element, list, window);
@@ -170,6 +195,10 @@ bool open_list_window(SmElement *element, OptionList *list, int current, ListWin
     }
     for (int n = 1; n <= list->count; n++)
         sm_o_putfield(1, n, list->items[n - 1]);
+    // The option field follows the list's cursor, from the first move on.
+    install_entry_function();
+    sm_edit_set(1, kEditCodeBase + FE_CPROG, kEntryFunction);
+    running_list = RunningList{element, list, window, true};
     sm_o_gofield(1, current > 0 ? current : 1);
     return true;
 }
@@ -299,9 +328,12 @@ int open_and_run(InputKey *k, SmElement *element, OptionList *list, int current)
     } else {
         ListWindow window;
         SmScreen *caller = sm_cur_screen;
-        if (!open_list_window(element, list, current, &window))
+        if (!open_list_window(element, list, current, &window)) {
+            running_list = RunningList{};
             return IN_NOT_HANDLED;
+        }
         result = run_character_mode(element, list, window, &key);
+        running_list = RunningList{};
         if (sm_cur_screen == window.screen)
             sm_close_screen();
         (void)caller;
@@ -320,6 +352,20 @@ int open_and_run(InputKey *k, SmElement *element, OptionList *list, int current)
 bool is_stepping_key(int key) { return key == DARR || key == UARR || (key >= 1 && key <= 255); }
 
 } // namespace
+
+extern "C" int sm_optmnu_fentry(int, const char *, int, int flags)
+{
+    RunningList &run = running_list;
+    if (!run.window || sm_cur_screen != run.window->screen)
+        return 0;
+    if (run.first_entry) {
+        run.first_entry = false;
+        return 0;
+    }
+    if (!(flags & kEntryNotTaken))
+        take(run.element, run.list, *run.window);
+    return 0;
+}
 
 int sm_optmnu_select(SmElement *element, OptionList *list, int key, int current)
 {

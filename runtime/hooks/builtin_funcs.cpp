@@ -21,6 +21,7 @@
 #include "vnt/sm_fset.h"
 #include "vnt/sm_kept.h"
 #include "vnt/sm_fio.h"
+#include "vnt/sm_filebox.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
@@ -118,6 +119,7 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_close_screen()", sm_close_screen),
     INT_FN("sm_l_at_cur(i,s)", sm_l_at_cur),
     INT_FN("sm_r_at_cur(s)", sm_r_at_cur),
+    INT_FN("sm_qfilebox(s,s,s,s,i)", sm_qfilebox),
     INT_FN("sm_l_form(i,s)", sm_l_form),
     INT_FN("sm_r_form(s)", sm_r_form),
     INT_FN("sm_resize(i,i)", sm_resize),

@@ -17,6 +17,7 @@
 #include "vnt/sm_calc.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_date.h"
+#include "vnt/sm_filebox.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
@@ -89,6 +90,12 @@ const Message kMessages[] = {
     {32851, "SM_NOSECTN", 0},
     {32852, "SM_FFORMAT", 0},
     {32853, "SM_FREAD", 0},
+
+    // The file box (manager/widgets/file_box.cpp)
+    MSG_NAMED(SM_CHDIR),
+    MSG(SM_GETCWD),
+    MSG(SM_GETFILES),
+    MSG_NAMED(SM_OPENDIR),
 
     // Operating-system services (foundation/os)
     {32848, "SM_LPRINT", 1},

@@ -23,6 +23,7 @@
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
@@ -430,3 +431,91 @@ TEST_F(HelpScreens, AValueBroughtBackLeavesTheFieldAsForTab)
 }
 
 } // namespace
+
+namespace {
+
+// A form whose field allows 1 to 5 and whose help screen has one field to type into.
+const char kRangeForm[] = R"(
+screen height=6 width=40 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=4 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "count"
+  edit range_low "1"
+  edit range_high "5"
+  edit help_screen "ask"
+)";
+
+const char kAsk[] = R"(
+screen height=4 width=30 numflds=1 attrib=0x0007 border_attrib=0x0007 border=1 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=2 length=2 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "answer"
+)";
+
+} // namespace
+
+TEST_F(HelpScreens, AHelpEntryFieldTakesTheCallingFieldsRangeAndLength)
+{
+    add("ask", kAsk);
+    add("rangeform", kRangeForm);
+    ASSERT_EQ(sm_r_form("rangeform"), 0);
+    sm_putfield(1, "3");
+    int inside_ok = -9, outside = -9, length = 0;
+    std::string shown;
+    // Looked at before the key after HELP, while the help window is up.
+    auto look = [&] {
+        char buffer[16] = "";
+        sm_n_getfield(buffer, "answer");
+        shown = buffer;
+        length = sm_n_length("answer");
+        sm_n_putfield("answer", "4");
+        inside_ok = sm_n_validate("answer");
+        sm_n_putfield("answer", "7");
+        outside = sm_n_validate("answer");
+        sm_n_putfield("answer", "2");
+    };
+    before_key() = [&] { before_key() = look; };
+    EXPECT_EQ(play(1, {HELP, XMIT, EXIT, EXIT, EXIT}), EXIT);
+    EXPECT_EQ(field(1), "2") << "XMIT carries the entry field's text back";
+    EXPECT_EQ(shown, "3") << "the calling field's text";
+    EXPECT_EQ(length, 4) << "the calling field's length";
+    EXPECT_EQ(inside_ok, 0);
+    EXPECT_NE(outside, 0) << "7 lies outside the calling field's range";
+}
+
+TEST_F(HelpScreens, TransferSourcesShowInReverseWhileTheCursorIsOnThem)
+{
+    ASSERT_EQ(sm_help_transfer_pending("#+0 choice"), 0);
+    std::vector<std::string> marks;
+    auto mark = [&] {
+        std::string line;
+        SmScreen *pick = sm_cur_screen;
+        for (int i = 0; i < 3 && pick && i < pick->element_count; i++)
+            line += (pick->elements[i]->attr & 0x10) ? 'R' : '-';
+        marks.push_back(line);
+    };
+    // Each key looks at the items first; the first look is before ITSEL, on the calling form.
+    std::function<void()> look;
+    look = [&] {
+        mark();
+        before_key() = look;
+    };
+    before_key() = look;
+    EXPECT_EQ(play(1, {ITSEL, DARR, DARR, EXIT, EXIT}), EXIT);
+    before_key() = nullptr;
+    ASSERT_GE(marks.size(), 4u);
+    EXPECT_EQ(marks[1], "R--") << "entered the first item";
+    EXPECT_EQ(marks[2], "-R-") << "left it for the second";
+    EXPECT_EQ(marks[3], "--R");
+}
+
+TEST_F(HelpScreens, AMenuItemWithoutHelpShowsNoHelpAndDropsTheContext)
+{
+    const SmHelpMenuItem item{1, "nosuch", "menu", 1};
+    ASSERT_EQ(sm_help_menu_item_set(&item), 0);
+    ASSERT_NE(sm_help_menu_item(), nullptr);
+    EXPECT_STREQ(sm_help_menu_item()->script, "nosuch");
+    EXPECT_EQ(play(1, {HELP, EXIT, EXIT}), EXIT);
+    EXPECT_EQ(sm_help_menu_item(), nullptr) << "the context is dropped";
+    for (const std::string &line : trace())
+        EXPECT_EQ(line.find("about"), std::string::npos) << "the field's own help is not shown";
+    EXPECT_EQ(sm_help_menu_item_set(nullptr), 0);
+}

@@ -15,6 +15,9 @@
 #include "property/core/pr_shared.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_fset.h"
+#include "vnt/sm_menu.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
@@ -326,12 +329,25 @@ TEST_F(OptionMenus, TheDropDownListShowsUnderTheFieldAndXmitChoosesAndMovesOn)
         EXPECT_EQ(shown, expected.str());
 }
 
-TEST_F(OptionMenus, LeavingTheListWithExitChoosesNothingAndNoAutotabStays)
+TEST_F(OptionMenus, TheFieldFollowsTheListsCursorButNotOnTheFirstEntry)
+{
+    open_form();
+    // Opening puts the cursor on the first item without taking it.
+    sm_putfield(1, "Teal");
+    EXPECT_EQ(play(1, {OPTDN, EXIT, EXIT}), EXIT);
+    EXPECT_EQ(field(1), "Teal");
+    // Each move takes the item entered; leaving with EXIT keeps it.
+    sm_putfield(1, "Red");
+    EXPECT_EQ(play(1, {OPTDN, DARR, DARR, UARR, EXIT, EXIT}), EXIT);
+    EXPECT_EQ(field(1), "Green");
+}
+
+TEST_F(OptionMenus, LeavingTheListWithExitKeepsTheItemEnteredAndNoAutotabStays)
 {
     open_form();
     sm_putfield(1, "Green");
     EXPECT_EQ(play(1, {OPTDN, DARR, EXIT, EXIT}), EXIT);
-    EXPECT_EQ(field(1), "Green");
+    EXPECT_EQ(field(1), "Blue");
     EXPECT_EQ(sm_getcurno(), 1);
     sm_putfield(6, "Yes");
     EXPECT_EQ(play(6, {OPTDN, DARR, NL, EXIT}), EXIT);
@@ -453,3 +469,28 @@ TEST_F(OptionMenus, AScreenFillingItsOwnListOpensOnce)
 }
 
 } // namespace
+
+TEST_F(OptionMenus, ThePlainTestAndTheMenuNamesOtherSubsystemsUse)
+{
+    open_form();
+    SmScreen *screen = sm_cur_screen;
+    auto widget = [&](int field_no) { return static_cast<const void *>(screen->elements[field_no - 1]->widget); };
+    EXPECT_EQ(sm_optmnu_is_plain(widget(1)), 0) << "an option menu with its list source";
+    EXPECT_EQ(sm_optmnu_is_plain(widget(2)), 0) << "a plain field is no option menu";
+    EXPECT_EQ(sm_optmnu_is_plain(nullptr), 0);
+    ASSERT_EQ(edit_set_paired(screen->elements[3]->widget, 87, nullptr), 0); // drop its list source
+    EXPECT_EQ(sm_optmnu_is_plain(widget(4)), 1) << "a combo box without a list source";
+
+    // Without a menu manager the popup requests answer -3 and the slots are empty.
+    SmMenuHook manager = sm_menu_hook_set(nullptr);
+    EXPECT_EQ(sm_menu_popup_changed(screen), MNERR_NOT_SUPPORTED);
+    void *install = nullptr;
+    EXPECT_EQ(sm_menu_popup_query(&install), MNERR_NOT_SUPPORTED);
+    SmMenuBarSlots slots;
+    ASSERT_EQ(sm_menu_bar_slots(&slots), 0);
+    EXPECT_EQ(slots.manager_installed, 0);
+    for (const SmMenuBarSlot &slot : slots.slot)
+        EXPECT_EQ(slot.menu, nullptr);
+    EXPECT_EQ(sm_menu_bar_slots(nullptr), -1);
+    sm_menu_hook_set(manager);
+}
