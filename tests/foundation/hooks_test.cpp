@@ -673,13 +673,13 @@ const ListedFunction kListed[] = {
     {"sm_tp_exec(s)", kInt},
 };
 // Functions of the list that this runtime does not have (COM and object systems, transaction
-// monitors, file dialog, logging).
+// monitors, logging).
 const char *const kNotBuilt[] = {
     "sm_com_call_method", "sm_com_call", "sm_com_get_prop", "sm_com_get_property", "sm_com_result_msg",
     "sm_obj_call", "sm_obj_get_property", "sm_obj_onerror", "sm_ax_get_prop",
     "sm_ax_call_method", "sm_xa_err_msg", "sm_xa_mon_err_msg", "sm_com_onerror",
     "sm_com_obj_create", "sm_c_com_obj_create", "sm_com_delete_id", "sm_com_obj_destroy",
-    "sm_com_set_handler", "sm_com_set_prop", "sm_com_set_property", "sm_qfilebox", "sm_filetypes",
+    "sm_com_set_handler", "sm_com_set_prop", "sm_com_set_property", "sm_filetypes",
     "sm_log", "sm_obj_create", "sm_obj_set_property", "sm_raise_exception", "sm_receive_args",
     "sm_return_args",
     "sm_ax_set_prop", "sm_ax_set_handler", "sm_xa_begin", "sm_xa_commit", "sm_xa_commit_return",
