@@ -39,6 +39,7 @@
 #include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
 #include "vnt/sm_qel.h"
 #include "vnt/sm_regex.h"
 #include "vnt/sm_rules.h"
@@ -472,12 +473,26 @@ void set_check_box(const char *name, const std::string &label, bool shown)
         return;
     }
     std::string text;
+    int mnemonic = 0; // 1-based position of the character after "&", 0 none
     for (std::size_t i = 0; i < label.size(); i++) {
-        if (label[i] == '&' && i + 1 < label.size())
+        if (label[i] == '&' && i + 1 < label.size()) {
+            if (!mnemonic)
+                mnemonic = static_cast<int>(text.size()) + 1;
             continue;
+        }
         text += label[i];
     }
     sm_n_putfield(name, text.c_str());
+    if (mnemonic)
+        sm_prop_set_int(sm_prop_id_widget_num(PR_CURSCREEN, sm_n_fldno(name)), PR_MNEMONIC_POSITION, mnemonic);
+}
+
+// The recent directories as the fixed items of the "directory" drop-down.
+void offer_recent()
+{
+    const int id = sm_prop_id_widget_num(PR_CURSCREEN, sm_n_fldno("directory"));
+    for (std::size_t i = 0; i < recent_directories.size(); i++)
+        sm_prop_set_m_str(id, PR_DROP_DOWN_DATA, static_cast<int>(i) + 1, recent_directories[i].c_str());
 }
 
 bool checked(const char *name) { return sm_n_fldno(name) > 0 && field_text(name) != "" && field_text(name) != " " && field_text(name) != "0"; }
@@ -586,6 +601,7 @@ int terminal_box(std::string &path, const std::string &start, const std::string 
         set_check_box("status2", option_labels[1], flags & FB_BUTTON2);
         if (recent_directories.empty())
             remember_recent(box.start_cwd);
+        offer_recent();
         box.directory = box.start_cwd;
         sm_n_putfield("directory", box.directory.c_str());
         change_directory(box, start); // on failure the box lists the working directory

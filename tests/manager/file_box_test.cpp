@@ -13,6 +13,7 @@
 #include "manager/input/input_loop.h"
 #include "manager/term/sm_keys.h"
 #include "manager/widgets/file_box.h"
+#include "property/core/pr_shared.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_filebox.h"
@@ -22,6 +23,8 @@
 #include "vnt/sm_libs.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
 #include "vnt/sm_rules.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +108,8 @@ protected:
         filebox_forget_tables();
         filebox_set_labels(nullptr, nullptr);
         kw_lib_install();
+        pr_props_reset();
+        ASSERT_EQ(pr_builtin_install(), 0);
         library = sm_l_open_syslib(VNT_TEST_BINARY_DIR "/data/system/vntrun4.lib");
         ASSERT_GT(library, 0);
         start_cwd = fs::current_path();
@@ -128,6 +133,7 @@ protected:
         sm_keys_forget();
         fs::current_path(start_cwd);
         fs::remove_all(root);
+        pr_props_reset();
         DisplayFixture::TearDown();
         sm_l_close_all();
     }
@@ -297,6 +303,82 @@ TEST_F(FileBox, CheckBoxesShowOnlyWithFlagAndLabel)
     sm_filebox_result(&one, &two);
     EXPECT_STREQ(one, "&Read only");
     EXPECT_STREQ(two, "");
+}
+
+// "&x" in a label marks x as the check box's mnemonic; the "&" is not shown.
+TEST_F(FileBox, AnAmpersandInALabelSetsTheMnemonic)
+{
+    struct Case {
+        const char *label, *shown;
+        int position; // 1-based, 0 none
+    } cases[] = {
+        {"&Read only", "Read only", 1},
+        {"Keep &copy", "Keep copy", 6},
+        {"No mark", "No mark", 0},
+        {"Last&", "Last&", 0}, // nothing after the "&"
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        filebox_set_labels(c.label, nullptr);
+        std::string label;
+        int position = -1;
+        key(EXIT, [&] {
+            char buffer[64] = "";
+            sm_n_getfield(buffer, "status1");
+            label = buffer;
+            position = sm_prop_get_int(sm_prop_id_widget_num(PR_CURSCREEN, sm_n_fldno("status1")), PR_MNEMONIC_POSITION);
+        });
+        char path[256];
+        EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*", nullptr, FB_OPEN | FB_BUTTON1), 0);
+        EXPECT_EQ(label, c.shown);
+        EXPECT_EQ(position, c.position);
+    }
+}
+
+// The "directory" field offers the recent directories, most recent first, as its drop-down.
+TEST_F(FileBox, TheDirectoryFieldOffersTheRecentDirectories)
+{
+    auto offered = [] {
+        std::vector<std::string> items;
+        const int id = sm_prop_id_widget_num(PR_CURSCREEN, sm_n_fldno("directory"));
+        for (int i = 1; i <= 25; i++) {
+            const char *text = sm_prop_get_m_str(id, PR_DROP_DOWN_DATA, i);
+            if (!text || !*text)
+                break;
+            items.emplace_back(text);
+        }
+        return items;
+    };
+    std::vector<std::string> first, second;
+    key(EXIT, [&] { first = offered(); });
+    char path[256];
+    EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", nullptr, FB_OPEN), 0);
+    EXPECT_EQ(first, std::vector<std::string>{root.string()}) << "the working directory when the list is new";
+
+    // A file chosen in "sub" puts it at the front.
+    key(NL, [] { sm_i_gofield("dirlist", 3); }); // "..", "alpha", "sub"
+    type_name("c.txt");
+    EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", nullptr, FB_OPEN), 1);
+    EXPECT_EQ(fs::path(path), root / "sub" / "c.txt");
+    key(EXIT, [&] { second = offered(); });
+    EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", nullptr, FB_OPEN), 0);
+    EXPECT_EQ(second, (std::vector<std::string>{(root / "sub").string(), root.string()}));
+}
+
+// A double click on a list entry hands the list's control string "^fbx_mdbl()" to the box,
+// which then accepts the entry as NL would.
+TEST_F(FileBox, ADoubleClickOnAFileAcceptsIt)
+{
+    key(QCTL, [] {
+        sm_n_gofield("filelist");
+        sm_i_gofield("filelist", 2); // b.txt
+        sm_input_qctl_set("^fbx_mdbl()");
+    });
+    key(EXIT); // reached only when the double click did nothing
+    char path[256];
+    EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", nullptr, FB_OPEN), 1);
+    EXPECT_STREQ(path, "b.txt");
+    EXPECT_EQ(steps().size(), 1u) << "the box ended on the pushed NL";
 }
 
 TEST_F(FileBox, TheBoxOnAnEightyByTwentyFourDisplay)
