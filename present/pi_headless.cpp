@@ -11,7 +11,7 @@ namespace {
 
 int headless_control(int request, long, void *)
 {
-    if (request == PI_REQ_KEYS_SETUP)
+    if (request == PI_CTL_LOAD_KEY_TABLES)
         pi_mark_keys_set_up(1);
     return 0;
 }

@@ -12,13 +12,16 @@
 //   --app SCREEN              runs the application: starts in QEL mode, opens SCREEN as its
 //                             first form and runs the control loop until the application
 //                             closes (headless: until the input ends)
+//   --pi-record LOG           runs with the recording presentation driver instead of a
+//                             display, writing every driver operation to LOG, one a line; the
+//                             input ends at once (no script)
 //   -ini FILE (or /ini FILE)  names the runtime's ini file
 //
 // The runtime needs a display path to start: the presentation interface's I/O hook, installed
 // before start-up. On a terminal (standard input and output both one) the terminal device is
 // that path and the runtime runs in character mode, with the key and video files that the
 // setup names for the terminal type; --headless takes the headless driver instead. Without
-// either, start-up ends with an initialisation error and exit status 2. Until the control loop
+// either (or --pi-record), start-up ends with an initialisation error and exit status 2. Until the control loop
 // runs screens, a successful start shuts the runtime down again and ends with status 0.
 // With --app the control loop runs screens; the program ends with status 0 when the application
 // closes, 1 when a library cannot be opened.
@@ -46,6 +49,7 @@
 #include "platform/term/term_device.h"
 #include "platform/term/term_mouse.h"
 #include "present/pi_headless.h"
+#include "present/record/pi_record.h"
 #include "property/handlers/pr_handlers.h"
 #include "vnt/sm_startup.h"
 #include "vnt/version.h"
@@ -170,6 +174,7 @@ int main(int argc, char **argv)
     web_prop_install();
     web_prop_hook_install();
     bool headless = false;
+    const char *pi_record_log = nullptr;
     bool keys = false;
     const char *show_library = nullptr;
     const char *show = nullptr;
@@ -182,6 +187,8 @@ int main(int argc, char **argv)
         }
         if (std::strcmp(argv[i], "--headless") == 0)
             headless = true;
+        else if (std::strcmp(argv[i], "--pi-record") == 0 && i + 1 < argc)
+            pi_record_log = argv[++i];
         else if (std::strcmp(argv[i], "--keys") == 0)
             keys = true;
         else if (std::strcmp(argv[i], "--show") == 0 && i + 1 < argc) {
@@ -201,12 +208,27 @@ int main(int argc, char **argv)
 
     program_arguments = ProgramArguments{argc, argv};
     sm_set_saved_ptr1(&program_arguments);
-    if (headless)
+    if (pi_record_log) {
+        headless = true; // nothing is shown on the terminal
+        if (!pi_record_install(pi_record_log)) {
+            std::fprintf(stderr, "vntrun32: %s cannot be created\n", pi_record_log);
+            return 2;
+        }
+    } else if (headless) {
         pi_headless_install();
-    else
+    } else {
         term_device_install(); // nothing when not on a terminal: start-up then reports it
+    }
     if (!headless && term_device_usable())
         term_mouse_install(); // the terminal's mouse reports, in list 24
+    // The presentation layer starts on the installed driver; without one (the terminal,
+    // --headless) it does nothing and the character display runs as it is.
+    int pi_status = sm_pi_setup(&argc, &argv);
+    if (pi_status != 0 && pi_status != -1) {
+        std::fprintf(stderr, "vntrun32: the window system cannot start (%d)\n", pi_status);
+        return 2;
+    }
+    program_arguments = ProgramArguments{argc, argv}; // the driver may have taken its options
 
     std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
     if (application)

@@ -48,7 +48,7 @@ int sm_option_store(int index, int value)
     int previous = slot;
     slot = value;
     if (value != previous && (index == TOOLBAR_DISPLAY || index == TOOLTIP_DISPLAY))
-        pi_control(index == TOOLBAR_DISPLAY ? PI_REQ_TOOLBAR_OPTION : PI_REQ_TOOLTIP_OPTION, value,
+        pi_control(index == TOOLBAR_DISPLAY ? PI_CTL_TOOLBAR_DISPLAY : PI_CTL_TOOLBAR_OPTIONS, value,
                    nullptr);
     return previous;
 }

@@ -256,7 +256,7 @@ extern "C" int sm_setup_apply(void)
     if (pi_control_installed()) {
         sm_option(IND_OPTIONS, 0);
         if (const char *units = sm_file_var_value(SI_UNITS))
-            pi_control(PI_REQ_UNITS, 0, const_cast<char *>(units));
+            pi_control(PI_CTL_DEFAULT_UNIT, 0, const_cast<char *>(units));
     }
     return result;
 }
@@ -313,7 +313,7 @@ extern "C" int sm_close_last_ok(void)
 {
     if (sm_option(CLOSELAST_OPT, SM_OPTION_QUERY) != 1)
         return 0;
-    return !pi_control_installed() || pi_control(PI_REQ_CLOSE_LAST_KEEPS_APP, 0, nullptr) == 0
+    return !pi_control_installed() || pi_control(PI_CTL_CLOSE_LAST_QUERY, 0, nullptr) == 0
                ? 1
                : 0;
 }

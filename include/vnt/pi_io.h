@@ -28,6 +28,17 @@ extern "C" {
 #define PI_IO_COMMAND 10     /* run the command text in data; the command's status */
 #define PI_IO_SLEEP 11       /* delay *(int *)data milliseconds */
 
+/* The same codes by the names the window-system drivers use */
+#define PI_IO_RESUME PI_IO_INIT
+#define PI_IO_SUSPEND PI_IO_END
+#define PI_IO_OUTPUT PI_IO_PUTC
+#define PI_IO_GETKEY PI_IO_READ
+#define PI_IO_WAITKEY PI_IO_WAIT
+#define PI_IO_START PI_IO_STARTUP
+#define PI_IO_VIDEO PI_IO_TERMINAL
+#define PI_IO_GETKEY_RAW PI_IO_READ_INPUT
+#define PI_IO_RESET PI_IO_RESET_INPUT
+
 /* Bits of PI_IO_COMMAND's argument. Without PI_CMD_SHELL the text is split into words without
  * a shell (blanks separate, quotes group), so no value put into it can add commands; with it
  * the whole text is one argument to the host's shell, as a script's "system" and "shell"

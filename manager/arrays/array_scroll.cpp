@@ -113,7 +113,7 @@ void show_wrapped_line(ScrollStoreRecord *record, int line, const char *text, in
     }
     if (pi_control_installed() && !on_block_screen(element)) {
         ElementAnnouncement what{element, -1, 0};
-        pi_control(PI_REQ_ELEMENT_TEXT, 0, &what);
+        pi_control(PI_CTL_FIELD_CHANGED, 0, &what);
     }
 }
 
@@ -419,12 +419,12 @@ void sm_elem_load(SmElement *element)
     if (pi_control_installed() && !on_block_screen(element)) {
         if (attr != element->run_attr) {
             ElementAnnouncement what{element, static_cast<long>(element->run_attr ? element->run_attr : element->attr), 1};
-            pi_control(PI_REQ_ELEMENT_ATTR, 0, &what);
+            pi_control(PI_CTL_ATTR_CHANGED, 0, &what);
         }
         ElementAnnouncement text{element, -1, 0};
-        pi_control(PI_REQ_ELEMENT_TEXT, 0, &text);
+        pi_control(PI_CTL_FIELD_CHANGED, 0, &text);
         ElementAnnouncement selected{element, 0, occurrence.attributes[2] & ATTR2_SELECTED};
-        pi_control(PI_REQ_ELEMENT_SELECTED, 25, &selected);
+        pi_control(PI_CTL_ELEM_STATE_CHANGED, 25, &selected);
     }
     sm_elem_override_store(element, attr); // told above, with the colour it replaces
     element->bits[0] = static_cast<unsigned char>((element->bits[0] & ~(ATTR0_VALIDED | ATTR0_MDT)) |
@@ -610,7 +610,7 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
         if (shift != shifter->offset) {
             shifter->offset = static_cast<unsigned char>(shift);
             ElementAnnouncement what{screen->elements[field_no - 1], shift, 0};
-            tell_array(widget, PI_REQ_SHIFTED, 0, &what);
+            tell_array(widget, PI_CTL_VALUE_WORD_CHANGED, 0, &what);
             sm_shift_indicators_update(widget);
         }
     }
@@ -629,7 +629,7 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
         return 0;
 
     sm_ring_save_visible(scroll);
-    tell_array(widget, PI_REQ_SCROLLING, 1, nullptr);
+    tell_array(widget, PI_CTL_HOLD_LIST_CHANGES, 1, nullptr);
     int old_first = scroll->store.first_displayed;
     for (ScrollRecord *member : ring_of(scroll)) {
         member->store.first_displayed = first;
@@ -649,10 +649,10 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
                 screen->flags |= SCR_RECOMPUTE_CURSOR;
         }
         ElementAnnouncement what{shown->first, first, 0};
-        tell_array(shown, PI_REQ_FIRST_SHOWN, 0, &what);
+        tell_array(shown, PI_CTL_LIST_SCROLL, 0, &what);
     }
     int result = sm_ring_load_visible(scroll);
-    tell_array(widget, PI_REQ_SCROLLING, 0, nullptr);
+    tell_array(widget, PI_CTL_HOLD_LIST_CHANGES, 0, nullptr);
     sm_scroll_changed(screen->elements[field_no - 1]);
     for (ScrollRecord *member : ring_of(scroll))
         sm_shift_indicators_update(member->widget);
@@ -670,11 +670,11 @@ int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count)
         sm_array_last_used(member);
     }
     sm_ring_save_visible(scroll);
-    tell_array(scroll->widget, 0x705, 1, nullptr);
+    tell_array(scroll->widget, PI_CTL_HOLD_LIST_CHANGES_2, 1, nullptr);
     ScrollStoreRecord *core = array_store_of(scroll);
     int result = count > 0 ? sm_scroll_insert(core, occurrence, count) : sm_scroll_delete(core, occurrence, -count);
     sm_ring_load_visible(scroll);
-    tell_array(scroll->widget, 0x705, 0, nullptr);
+    tell_array(scroll->widget, PI_CTL_HOLD_LIST_CHANGES_2, 0, nullptr);
     if (scroll->widget)
         sm_scroll_changed(scroll->widget->first);
     if (result > 0 && scroll->widget) // a grid over the ring keeps its current row on its data

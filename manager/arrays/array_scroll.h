@@ -17,12 +17,6 @@
 #include "screen/objects/sm_screen.h"
 
 // Presentation requests of scrolling
-constexpr int PI_REQ_ELEMENT_TEXT = 1792;    // (0, {element, -1}) the element's text changed
-constexpr int PI_REQ_SCROLLING = 1793;       // (1 before, 0 after a scroll)
-constexpr int PI_REQ_ELEMENT_SELECTED = 1795; // (25, {element, 0, N_SELECTED bit})
-constexpr int PI_REQ_SHIFTED = 1798;         // (0, {element, new shift})
-constexpr int PI_REQ_FIRST_SHOWN = 1799;     // (0, {first element, new first occurrence})
-constexpr int PI_REQ_ELEMENT_ATTR = 1800;    // (0, {element, previous attribute, 1})
 
 // The data of the element requests.
 struct ElementAnnouncement {

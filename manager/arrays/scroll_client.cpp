@@ -220,7 +220,7 @@ int sm_scroll_put_occ(ScrollStoreRecord *record, const ScrollOccurrence *occurre
         return -1;
     if (k > record->count && (sm_scroll_set_count(record, k) < 0 || k > record->count))
         return -1;
-    announce(PI_REQ_OCC_CHANGED, 0, record, k);
+    announce(PI_CTL_FIELD_CHANGED, 0, record, k);
     ScrollRequest request;
     sm_scroll_request(&request, record);
     request.occurrence = k;
@@ -247,7 +247,7 @@ int sm_scroll_set_count(ScrollStoreRecord *record, int count)
     int result = 0;
     if (record->store) {
         if (record->count != 0)
-            announce(PI_REQ_OCC_COUNT, n, record, 0);
+            announce(PI_CTL_ROWS_COUNT_CHANGED, n, record, 0);
         int reached = store_set_count(record, n);
         if (reached >= 0)
             record->count = reached;
@@ -373,7 +373,7 @@ int sm_scroll_insert(ScrollStoreRecord *record, int k, int n)
         if (result < 0)
             return -1;
         if (result > 0) {
-            announce(PI_REQ_OCC_INSERTED, result, member, k);
+            announce(PI_CTL_ROWS_INSERTED, result, member, k);
             if (member->last_used >= k) {
                 member->last_used += result;
                 if (member->last_used > member->count)
@@ -417,7 +417,7 @@ int sm_scroll_delete(ScrollStoreRecord *record, int k, int n)
         member->store_private = request.private_data;
         if (deleted < 0)
             return -1;
-        announce(PI_REQ_OCC_INSERTED, -deleted, member, k);
+        announce(PI_CTL_ROWS_INSERTED, -deleted, member, k);
         if (used >= k + deleted - 1) {
             member->last_used = used - deleted;
         } else if (used >= k) {

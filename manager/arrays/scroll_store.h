@@ -86,9 +86,6 @@ struct ScrollAnnouncement {
 // Presentation requests of the stores: 0x700 (0, announcement) an occurrence's value changed;
 // 0x702 (new count, announcement) the count changes; 0x704 (number inserted, or minus the
 // number deleted, announcement at the first occurrence concerned).
-constexpr int PI_REQ_OCC_CHANGED = 0x700;
-constexpr int PI_REQ_OCC_COUNT = 0x702;
-constexpr int PI_REQ_OCC_INSERTED = 0x704;
 
 // Client operations. Each answers 0 or a count as listed, -1 on failure.
 // A record with ring == null is treated as alone.

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kRemovedFromGroup = 0xD08;
 
 // The ring runs through the store records; these step along it by scroll records.
 ScrollRecord *next_of(const ScrollRecord *scroll)
@@ -160,7 +159,7 @@ void sm_sync_remove_array(SmWidget *widget)
     if (!scroll)
         return;
     if (SyncGroup *group = scroll->sync) {
-        pi_control(kRemovedFromGroup, 0, widget);
+        pi_control(PI_CTL_ARRAY_CHANGED_10, 0, widget);
         if (group->first_member == scroll)
             group->first_member = next_of(scroll) != scroll ? next_of(scroll) : nullptr;
         scroll->sync = nullptr;

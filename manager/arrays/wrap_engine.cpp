@@ -123,7 +123,7 @@ void announce(WrapRecord *wrap, int start, int end, int inserted)
     if (sm_scroll_hidden(wrap->scroll))
         return;
     WrapRangeAnnouncement what{wrap->scroll->widget, start, end, inserted};
-    pi_control(PI_REQ_TEXT_REPLACED, 0, &what);
+    pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
 }
 
 // The line holding offset: lines are passed while the offset is at least their count, never

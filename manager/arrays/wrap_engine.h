@@ -27,7 +27,6 @@ constexpr unsigned char WRAP_COL_BREAK = 0xA0;
 constexpr int WRAP_VISIBLE = 0x1;
 
 // Presentation request announcing a replaced range of the text.
-constexpr int PI_REQ_TEXT_REPLACED = 0x70E;
 struct WrapRangeAnnouncement {
     void *widget;
     int start;    // text offset of the range

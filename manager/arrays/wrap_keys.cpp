@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kOfferKey = 0xA04;   // the presentation side may take a key first
 constexpr int kNullEdit = 52;      // NULLFLD
 constexpr int kMemoryMessage = 32769;
 constexpr int kNoChanges = 0x1;    // field-state flags of the input loop
@@ -74,7 +73,7 @@ int used_lines(const WrapRecord *wrap)
 void announce(const ScrollStoreRecord *core, int start, int end, int inserted)
 {
     WrapRangeAnnouncement what{core->widget, start, end, inserted};
-    pi_control(PI_REQ_TEXT_REPLACED, 0, &what);
+    pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
 }
 
 void mark_modified(SmElement *element)
@@ -224,7 +223,7 @@ int ww_key(int key, int flags)
                 return 1;
         }
     }
-    if (int answer = pi_control(kOfferKey, key, cursor.element))
+    if (int answer = pi_control(PI_CTL_EDIT_MOVE, key, cursor.element))
         return answer;
     switch (key) {
     case BKSP: {

@@ -24,8 +24,6 @@
 namespace {
 
 constexpr std::size_t kNameMax = 256;
-constexpr int kRequestSaveFormState = 774;
-constexpr int kRequestRestoreFormState = 775;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -221,7 +219,7 @@ void qm_formstack_save()
         return;
     if (pi_control_installed()) {
         top->pi_state[0] = reinterpret_cast<std::intptr_t>(form);
-        pi_control(kRequestSaveFormState, 0, top->pi_state);
+        pi_control(PI_CTL_VIEW_GET, 0, top->pi_state);
     }
     top->flags = static_cast<unsigned char>((top->flags & ~QM_NODE_MENU_MODE) | (form->flags & QM_NODE_MENU_MODE));
     top->cursor_field = form->current_field;
@@ -278,7 +276,7 @@ int sm_qform(const char *text)
     if (found && pi_control_installed() && (saved.pi_state[1] != -1 || saved.pi_state[2] != -1) &&
         sm_base_form) {
         saved.pi_state[0] = reinterpret_cast<std::intptr_t>(sm_base_form);
-        pi_control(kRequestRestoreFormState, 0, saved.pi_state);
+        pi_control(PI_CTL_VIEW_SET, 0, saved.pi_state);
     }
     return 0;
 }

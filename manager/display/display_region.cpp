@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kRequestLabelText = 3588;
 constexpr int kMaxLength = 255;
 
 // The element covering a cell of a row, null when none.
@@ -148,7 +147,7 @@ extern "C" int sm_do_region(int row, int column, int length, int attribute, cons
         } else if (SmLabel *label = label_covering(screen, row, at)) {
             piece = std::min(end, label->col + label->length) - at;
             if (text) {
-                pi_control(kRequestLabelText, 0, label);
+                pi_control(PI_CTL_LABEL_CHANGED_4, 0, label);
                 std::memcpy(label->text + (at - label->col), part, static_cast<size_t>(piece));
                 sm_label_mark_dirty(label);
             }

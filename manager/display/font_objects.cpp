@@ -25,8 +25,6 @@ namespace {
 
 constexpr int kFontChanged = 0x1;
 constexpr int kPiFlagFont = 4;
-constexpr int kRequestFontComputed = 4609;
-constexpr int kRequestPiFlagChanged = 3081;
 constexpr int kPiFontChanged = 4, kPiScreenFontChanged = 140;
 constexpr int kRwLayoutFont = 30;
 constexpr int kRwCacheFonts = 23;
@@ -111,7 +109,7 @@ void mark_screen(SmScreen *screen)
 {
     if (!set_mark(screen, true)) {
         KindObject which{0, screen};
-        pi_control(kRequestPiFlagChanged, kPiScreenFontChanged, &which);
+        pi_control(PI_CTL_PROP_CHANGED_KIND, kPiScreenFontChanged, &which);
     }
 }
 
@@ -204,7 +202,7 @@ int sm_obj_font_compute(void *object, int base, int device_class)
         return 0;
     if (sm_font_inherit(inherit_from, font, device_class) == 0)
         font_map_resolve(font, 1);
-    pi_control(kRequestFontComputed, font, object);
+    pi_control(PI_CTL_FONT_NORMALIZE, font, object);
     return font;
 }
 
@@ -261,7 +259,7 @@ void sm_obj_font_apply(void *object, int always_tell)
         return;
     if (sm_obj_font_refresh(object) || (always_tell && pi_control_installed())) {
         KindObject which{obj_kind(object), object};
-        pi_control(kRequestPiFlagChanged, kPiFontChanged, &which);
+        pi_control(PI_CTL_PROP_CHANGED_KIND, kPiFontChanged, &which);
     }
 }
 

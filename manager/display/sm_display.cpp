@@ -15,7 +15,6 @@ namespace {
 constexpr int kDefaultRows = 24;
 constexpr int kDefaultColumns = 80;
 constexpr int kMaxColumns = 255;
-constexpr int kBusyCursorRequest = 4352;
 
 int display_rows = kDefaultRows;
 int display_columns = kDefaultColumns;
@@ -152,7 +151,7 @@ int sm_delay_cursor(int state)
         else
             sm_status_flag_set(-1);
     }
-    pi_control(kBusyCursorRequest, state == 4 ? 2 : state, nullptr);
+    pi_control(PI_CTL_WAIT_CURSOR, state == 4 ? 2 : state, nullptr);
     return previous;
 }
 

@@ -299,7 +299,7 @@ void tell_element(SmElement *e, long argument, unsigned previous, long which)
     if (!told(element_screen(e)))
         return;
     ElementAnnouncement data{e, static_cast<long>(previous), which};
-    pi_control(SM_PI_ELEMENT_ATTR, argument, &data);
+    pi_control(PI_CTL_ATTR_CHANGED, argument, &data);
 }
 
 // The background an object with B_INHERITED takes: its container's, or the screen body's.
@@ -427,7 +427,7 @@ void sm_screen_recolor(SmScreen *s)
     unsigned border = recoloured(sm_screen_color_source, s, NB_FOREGROUND_BORDER, NB_BACKGROUND_BORDER, s->border_attr);
     border = inherit(border, body);
     if (tell)
-        pi_control(SM_PI_SCREEN_COLOURS, 0, s);
+        pi_control(PI_CTL_FORM_COLORS, 0, s);
     if (body != s->default_attr || border != s->border_attr) {
         s->default_attr = body;
         s->border_attr = border;
@@ -443,7 +443,7 @@ void sm_screen_recolor(SmScreen *s)
         else if (!(a->flags & (AREA_HIDDEN | AREA_HIDDEN_SECOND)))
             s->flags |= SCR_COLOURED_AREAS;
         if (tell)
-            pi_control(SM_PI_AREA_COLOURS, 0, a);
+            pi_control(PI_CTL_GRAPH_DIRTY_1, 0, a);
         if (attr != a->attr) {
             a->attr = attr;
             sm_area_mark_dirty(a);
@@ -462,7 +462,7 @@ void sm_screen_recolor(SmScreen *s)
         if (attr & kInherited)
             attr = inherit(attr, inherited_background(label, s));
         if (tell)
-            pi_control(SM_PI_LABEL_COLOURS, 0, label);
+            pi_control(PI_CTL_LABEL_CHANGED, 0, label);
         if (attr != label->attr) {
             label->attr = attr;
             sm_label_mark_dirty(label);

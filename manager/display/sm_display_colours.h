@@ -75,8 +75,6 @@ void sm_widget_color_invalidate(SmWidget *widget);
 // The tab deck, grid or box that encloses an object when its screen has boxes with a colour of
 // their own (their background is the one inherited), else null.
 SmArea *sm_widget_grid_ext(void *object);
-// Requests told to the presentation interface.
-enum { SM_PI_SCREEN_COLOURS = 772, SM_PI_ELEMENT_ATTR = 1800, SM_PI_LABEL_COLOURS = 3586, SM_PI_AREA_COLOURS = 3842 };
 // Recomputes the colours of a screen's body, border, boxes and labels from their edits, tells
 // the presentation interface, and makes every element compute its colour again.
 void sm_screen_recolor(SmScreen *screen);

@@ -62,8 +62,6 @@ int parked_row = -1, parked_col = 0; // the cursor's place while a window's curs
 int cursor_shown = 1; // -1: unknown (the terminal was someone else's)
 int cursor_style_sent = 0; // the terminal starts with its plain (overwrite) cursor
 constexpr int kCapCursorInsert = 53, kCapCursorOverwrite = 54;
-constexpr int kRequestCursorVisible = 2048, kRequestCursorStyle = 2049;
-constexpr int kRequestStatusFunction = 1024, kRequestStatusLine = 1025;
 int tracked_row = -1, tracked_col = -1;
 std::vector<DisplayCell> shown; // kMaxLines x kMaxColumns
 
@@ -460,7 +458,7 @@ void sm_cursor_put(int row, int column)
         pi_io(PI_IO_TERMINAL, PI_VCAP_MOVE, &to);
     } else {
         int position[2] = {row, column};
-        pi_control(2050, 0, position);
+        pi_control(PI_CTL_CARET_EVENT, 0, position);
     }
     tracked_row = row;
     tracked_col = column;
@@ -552,7 +550,7 @@ void sm_cursor_state_update(void)
         if (style != cursor_style_sent) {
             send(style ? kCapCursorInsert : kCapCursorOverwrite);
             if (!character_mode())
-                pi_control(kRequestCursorStyle, style, nullptr);
+                pi_control(PI_CTL_CARET_INSERT, style, nullptr);
         }
         if (wanted != cursor_shown)
             send(wanted ? PI_VCAP_CURSOR_ON : PI_VCAP_CURSOR_OFF);
@@ -563,8 +561,8 @@ void sm_cursor_state_update(void)
         send(style && sm_video_string_length(kCapCursorInsert) != 0 ? kCapCursorInsert : PI_VCAP_CURSOR_ON);
     }
     if (sent && !character_mode()) {
-        pi_control(kRequestCursorVisible, wanted, nullptr);
-        pi_control(kRequestCursorStyle, style, nullptr);
+        pi_control(PI_CTL_CARET_ON, wanted, nullptr);
+        pi_control(PI_CTL_CARET_INSERT, style, nullptr);
     }
     cursor_shown = wanted;
     cursor_style_sent = style;
@@ -845,8 +843,8 @@ void sm_line_refresh(int line)
         auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
         if (!status_function || status_function() == 0) {
             if (status_function)
-                pi_control(kRequestStatusFunction, 0, nullptr);
-            pi_control(kRequestStatusLine, 0, nullptr);
+                pi_control(PI_CTL_STATUS_SET, 0, nullptr);
+            pi_control(PI_CTL_UPDATE_NOW, 0, nullptr);
         }
         sm_line_clean(line);
         return;

@@ -25,10 +25,6 @@
 
 namespace {
 
-constexpr int kRequestLabelNew = 3584, kRequestLabelFree = 3585, kRequestLabelLength = 3587,
-              kRequestLabelMove = 3589;
-constexpr int kRequestAreaNew = 3840, kRequestAreaFree = 3841, kRequestAreaMove = 3843,
-              kRequestAreaResize = 3844, kRequestAreaStyle = 3845;
 constexpr unsigned kShapeBits = AREA_VLINE | AREA_BOX;
 constexpr int kRwObjectFreed = 11; // the report writer lets go of a display text or box
 constexpr int kEditTitle = 70;
@@ -101,7 +97,7 @@ SmLabel *sm_label_new(SmScreen *screen, int row, int column, int length, unsigne
     SmLabel *label = label_insert(screen, row, column, padded.c_str(), attribute);
     if (!label)
         return nullptr;
-    pi_control(kRequestLabelNew, 0, label);
+    pi_control(PI_CTL_LABEL_SHOW, 0, label);
     sm_label_mark_dirty(label);
     return label;
 }
@@ -123,7 +119,7 @@ void sm_label_free(SmLabel *label)
         return;
     sm_label_mark_dirty(label);
     unlink_label(label);
-    pi_control(kRequestLabelFree, 0, label);
+    pi_control(PI_CTL_LABEL_DROP, 0, label);
     sm_rw_ctrl(kRwObjectFreed, 0, label, 0);
     // Every extension goes with it (edits, property lists, callbacks), not only the edits.
     label_free_record(label);
@@ -146,7 +142,7 @@ SmLabel *sm_label_copy(SmScreen *screen, SmLabel *label)
         label_free_record(copy);
         return nullptr;
     }
-    pi_control(kRequestLabelNew, 0, copy);
+    pi_control(PI_CTL_LABEL_SHOW, 0, copy);
     sm_obj_font_refresh(copy); // it may now inherit from another screen or layout area
     sm_label_mark_dirty(copy);
     return copy;
@@ -161,7 +157,7 @@ void sm_label_move(SmLabel *label, int row, int column)
     label->row = static_cast<unsigned char>(clamp_byte(row));
     label->col = static_cast<unsigned char>(clamp_byte(column));
     insert_label(label);
-    pi_control(kRequestLabelMove, 0, label);
+    pi_control(PI_CTL_LABEL_FORM_CHANGED, 0, label);
     sm_label_mark_dirty(label);
 }
 
@@ -183,7 +179,7 @@ void sm_label_set_length(SmLabel *label, int length)
         label->text[length] = '\0';
     }
     label->length = static_cast<unsigned char>(length);
-    pi_control(kRequestLabelLength, 0, label);
+    pi_control(PI_CTL_LABEL_CHANGED_2, 0, label);
     sm_label_mark_dirty(label);
 }
 
@@ -213,7 +209,7 @@ SmArea *sm_area_new(SmScreen *screen, int first_row, int first_col, int last_row
     // Put it in its place among areas starting on the same cell.
     unlink_area(area);
     insert_area(area);
-    pi_control(kRequestAreaNew, 0, area);
+    pi_control(PI_CTL_GRAPH_SHOW, 0, area);
     sm_area_mark_dirty(area);
     return area;
 }
@@ -237,7 +233,7 @@ void sm_area_move(SmArea *area, int row, int column)
         area->last_col = static_cast<unsigned char>(clamp_byte(column + columns));
     }
     insert_area(area);
-    pi_control(kRequestAreaMove, 0, area);
+    pi_control(PI_CTL_GRAPH_FORM_CHANGED, 0, area);
     sm_area_mark_dirty(area);
     if (sm_grid_of(area))
         sm_grid_move_columns(area); // the columns stand on the grid's cells
@@ -257,7 +253,7 @@ int sm_area_resize(SmArea *area, int rows, int columns)
         sm_grid_data_size(&wanted, &data_rows, &width);
         if (sm_grid_resize(area, data_rows, width) != 0)
             return -1;
-        pi_control(kRequestAreaResize, 0, area);
+        pi_control(PI_CTL_GRAPH_FORM_CHANGED_2, 0, area);
         sm_area_mark_dirty(area);
         return 0;
     }
@@ -268,7 +264,7 @@ int sm_area_resize(SmArea *area, int rows, int columns)
         area->flags |= AREA_VLINE;
     area->last_row = static_cast<unsigned char>(clamp_byte(area->first_row + rows - 1));
     area->last_col = static_cast<unsigned char>(clamp_byte(area->first_col + columns - 1));
-    pi_control(kRequestAreaResize, 0, area);
+    pi_control(PI_CTL_GRAPH_FORM_CHANGED_2, 0, area);
     sm_area_mark_dirty(area);
     (void)kShapeBits;
     return 0;
@@ -294,7 +290,7 @@ void sm_area_free(SmArea *area)
     }
     sm_area_mark_dirty(area);
     unlink_area(area);
-    pi_control(kRequestAreaFree, 0, area);
+    pi_control(PI_CTL_GRAPH_DROP, 0, area);
     sm_rw_ctrl(kRwObjectFreed, 0, area, 0);
     if (area->flags & AREA_LAYOUT)
         sm_font_apply_down(area); // what it held inherits from elsewhere now
@@ -348,7 +344,7 @@ SmArea *sm_area_copy(SmScreen *screen, SmArea *area)
         sm_fquiet_err(SM_MALLOC, nullptr);
         return nullptr;
     }
-    pi_control(kRequestAreaNew, 0, copy);
+    pi_control(PI_CTL_GRAPH_SHOW, 0, copy);
     sm_obj_font_refresh(copy);
     sm_area_mark_dirty(copy);
     return copy;
@@ -375,7 +371,7 @@ void sm_area_style_refresh(SmArea *area)
     }
     area->style = static_cast<unsigned char>(code >= 0 && code <= 9 ? code : 1);
     sm_area_mark_dirty(area);
-    pi_control(kRequestAreaStyle, 0, area);
+    pi_control(PI_CTL_GRAPH_DIRTY_2, 0, area);
 }
 
 SmArea *sm_area_by_name(const char *name, SmScreen *screen)

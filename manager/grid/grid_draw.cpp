@@ -32,7 +32,6 @@ namespace {
 constexpr int kEditColumnTitle = 92;
 constexpr int kEditArrowHidden = 111;
 constexpr int kEditArrowDirection = 112;
-constexpr int kRequestCursorMoved = 2050;
 
 GridColumnMember *membership(const SmWidget *widget)
 {
@@ -411,7 +410,7 @@ void sm_grid_follow_cursor(const SmElement *element)
             grid->last_followed_field = element->field_no;
         return;
     }
-    pi_control(kRequestCursorMoved, 0, nullptr);
+    pi_control(PI_CTL_CARET_EVENT, 0, nullptr);
     grid->thumb = 0;
     if (!frozen) {
         const int p = member->start - grid->frozen_width;

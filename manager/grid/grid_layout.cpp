@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kRequestRebuildWidget = 3329;
 constexpr unsigned kDeferredClear = 0x400;
 
 GridColumnMember *membership(const SmWidget *widget)
@@ -317,14 +316,14 @@ int sm_grid_attach_column(SmArea *area, SmWidget *widget, int n)
     if (!widget)
         return -1;
     SmScreen *screen = widget->head.owner;
-    pi_control(kRequestRebuildWidget, 1, widget);
+    pi_control(PI_CTL_ARRAY_UNREGISTER, 1, widget);
     GridColumnMember *member = membership(widget);
     SmArea *old = member ? member->grid : nullptr;
     if (old && old != area) {
         sm_sync_remove_array(widget);
         member->grid = nullptr;
         if (screen)
-            pi_control(kRequestRebuildWidget, 1, widget);
+            pi_control(PI_CTL_ARRAY_UNREGISTER, 1, widget);
         sm_grid_layout(old);
     }
     if (!area) {

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kRequestGridChanged = 3081;
 constexpr int kGridRowsChanged = 54;
 constexpr int kGridWidthChanged = 55;
 
@@ -31,7 +30,7 @@ void tell_changed(SmArea *area, int what)
     if (!pi_control_installed())
         return;
     WalkRecord record{SM_OBJ_AREA, area, 0};
-    pi_control(kRequestGridChanged, what, &record);
+    pi_control(PI_CTL_PROP_CHANGED_KIND, what, &record);
 }
 
 // Grid settings from the stored record (offsets from the length byte).

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kRequestCursorPlaced = 0x802;
 constexpr unsigned kGofieldScroll = 0x8000; // qel70_gofield_scroll in the QEL-7 word
 
 SmElement *field_element(SmScreen *screen, int field_no)
@@ -282,7 +281,7 @@ int sm_off_gofield(int field_no, int offset)
     }
     }
     motion_place_cursor(screen, element, window);
-    pi_control(kRequestCursorPlaced, 0, element);
+    pi_control(PI_CTL_CARET_EVENT, 0, element);
     return 0;
 }
 

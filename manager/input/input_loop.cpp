@@ -49,7 +49,6 @@
 
 namespace {
 
-constexpr int kPiKeyRequest = 256;   // the presentation layer may translate a key
 constexpr int kAutoToggle = 70;      // AUTO_TOGGLE
 constexpr int kXmitLast = 72;        // XMIT_LAST: 0x1 NL, 0x2 TAB on the last field mean XMIT
 constexpr int kSyncLimit = 64;       // entry functions moving the cursor for ever stop here
@@ -584,7 +583,7 @@ int key_loop(int mode)
     if (!sm_cur_screen) {
         int key = sm_getkey();
         if (pi_control_installed())
-            key = pi_control(kPiKeyRequest, key, nullptr, key);
+            key = pi_control(PI_CTL_KEY_FILTER, key, nullptr, key);
         return key;
     }
     int request = mode & ~(SM_INPUT_STAY | SM_INPUT_WHILE_OPEN);
@@ -610,7 +609,7 @@ int key_loop(int mode)
             return FORM_GONE;
         }
         if (pi_control_installed())
-            key = pi_control(kPiKeyRequest, key, nullptr, key);
+            key = pi_control(PI_CTL_KEY_FILTER, key, nullptr, key);
         SmScreen *screen = sm_cur_screen;
         if (screen && !(screen->flags & IN_SCR_MENU_MODE) && on_last_field(screen)) {
             int xmit_last = sm_option(kXmitLast, SM_OPTION_QUERY);

@@ -33,13 +33,8 @@
 
 namespace {
 
-constexpr int kPiTextKey = 2563;     // the presentation layer may take a key of a text field
-constexpr int kPiDeleteOrType = 2560; // ... a deletion or a typed character
-constexpr int kPiMotion = 257;       // ... the motion after a field was left
 constexpr int kEditReturnKey = 39;   // the key a field or button returns (two bytes, high first)
 constexpr int kEventInsDel = 7;      // the screen-event hook's say on INSL and DELL
-constexpr int kPiSelection = 2561;   // the window-system selection in the field: length, start
-constexpr int kPiSelectionGone = 2562; // ... it was deleted
 
 SmElement *current_element()
 {
@@ -128,7 +123,7 @@ int text_delete(InputKey *k)
         return IN_HANDLED;
     if (deleted > 0)
         taken = true;
-    else if (pi_control_installed() && pi_control(kPiDeleteOrType, k->key, element) != 0)
+    else if (pi_control_installed() && pi_control(PI_CTL_EDIT_SYNC, k->key, element) != 0)
         taken = true;
     const bool right = right_justified(element);
     const int length = widget_length(element->widget);
@@ -314,7 +309,7 @@ int sm_fld_delete_selection(void)
         return -1;
     // The layer answers the selection's length and puts its start into the cell.
     int start = sm_input_cursor_pos();
-    int count = pi_control(kPiSelection, element->field_no, &start);
+    int count = pi_control(PI_CTL_EDIT_QUERY, element->field_no, &start);
     const int length = widget_length(element->widget);
     if (start < 0 || count <= 0 || start >= length)
         return -1;
@@ -339,7 +334,7 @@ int sm_fld_delete_selection(void)
     write_text(element, text);
     if ((element = current_element()) != nullptr)
         sm_fld_set_cursor_col(element, first);
-    pi_control(kPiSelectionGone, removed, element);
+    pi_control(PI_CTL_EDIT_REQUEST, removed, element);
     return removed;
 }
 
@@ -417,7 +412,7 @@ int sm_input_motion_exit(InputKey *k, bool validate)
             k->key = ' ';
         }
     }
-    if (pi_control_installed() && pi_control(kPiMotion, k->key, element) != 0)
+    if (pi_control_installed() && pi_control(PI_CTL_PASTE_SKIP, k->key, element) != 0)
         return IN_HANDLED;
     return input_move_after_exit(k->key, input_key_groups(k));
 }
@@ -448,7 +443,7 @@ int sm_input_type_char(InputKey *k)
                 sm_toggle_insert();
         }
     } insert_for_one(deleted > 0);
-    if (pi_control_installed() && pi_control(kPiDeleteOrType, c, element) == 2)
+    if (pi_control_installed() && pi_control(PI_CTL_EDIT_SYNC, c, element) == 2)
         return IN_HANDLED;
     const bool right = right_justified(element);
     const int length = widget_length(element->widget);
@@ -539,7 +534,7 @@ int sm_input_text_key(InputKey *k)
         return sm_input_type_char(k);
     }
     if (pi_control_installed()) {
-        int answer = pi_control(kPiTextKey, key, element);
+        int answer = pi_control(PI_CTL_EDIT_KEY, key, element);
         if (answer != 0)
             return answer;
     }

@@ -18,6 +18,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_formlist.h"
 
 namespace {
@@ -160,13 +161,13 @@ void free_node(MenuInstanceNode *node, bool whole)
                     free_node(child, whole);
                 } else if ((item->flags & MNF_ON_TOOLBAR) && toolbar_remove(item, instance) && !whole) {
                     MenuItemPair pair{menu, item};
-                    mn_notify(1286, 2, &pair);
+                    mn_notify(PI_CTL_MENU_ITEM_REMOVED, 2, &pair);
                 }
                 item->state &= ~MNS_STATE_BUSY;
             }
             menu->state &= ~MNS_STATE_BUSY;
         }
-        mn_notify(1285, 0, instance);
+        mn_notify(PI_CTL_MENU_INSTANCE_FREED, 0, instance);
         unlink_instance(instance);
         delete instance;
         node->menu_instance = nullptr;
@@ -178,7 +179,7 @@ void free_node(MenuInstanceNode *node, bool whole)
             node->toolbar = entry->next;
             delete entry;
         }
-        mn_notify(1291, 0, node);
+        mn_notify(PI_CTL_MENUBAR_NODE_FREED, 0, node);
     }
     delete node;
 }
@@ -193,7 +194,7 @@ int instantiate_item(SmMenuItem *item, MenuInstance *instance, int slot, int ser
             return result;
         if (result == MNERR_OK && slot == current_bar_slot) {
             MenuItemPair pair{instance->menu, item};
-            mn_notify(1289, 2, &pair);
+            mn_notify(PI_CTL_MENU_ITEM_INSERTED, 2, &pair);
         }
     }
     if (item->type != MI_TYPE_SUBMENU)
@@ -363,7 +364,7 @@ int install(int slot, MenuRequest *request)
             SmScreen *screen;
             MenuInstanceNode *root;
         } data{(slot == 1 || slot == 4) ? screen : nullptr, root};
-        mn_notify(1283, slot, &data);
+        mn_notify(PI_CTL_MENUBAR_INSTALL, slot, &data);
     }
     slots[slot] = record;
     if (extension)
@@ -547,7 +548,7 @@ void mn_refresh_bar()
         std::memset(mnemonics, 0, sizeof mnemonics);
     if (SmMenuDriver driver = sm_menu_driver())
         driver(3, 0, nullptr);
-    mn_notify(1284, 0, install ? install->root : nullptr);
+    mn_notify(PI_CTL_MENU_NOP, 0, install ? install->root : nullptr);
 }
 
 void mn_validate_installs()
@@ -622,7 +623,7 @@ void mn_toolbar_resort(SmMenuItem *item)
 void mn_menu_instances_drop(SmMenu *menu)
 {
     while (MenuInstance *instance = menu->instances) {
-        mn_notify(1288, 0, instance);
+        mn_notify(PI_CTL_MENU_FREED, 0, instance);
         menu->instances = instance->next;
         if (MenuInstanceNode *owner = instance->owner) {
             owner->menu_instance = nullptr;

@@ -220,7 +220,7 @@ void item_delete(SmMenu *menu, SmMenuItem *item)
 {
     mn_item_free_nodes(item);
     MenuItemPair pair{menu, item};
-    mn_notify(1286, 4, &pair);
+    mn_notify(PI_CTL_MENU_ITEM_REMOVED, 4, &pair);
     if (item->flags & MNF_ON_TOOLBAR)
         mn_toolbar_item(menu, item, false);
     for (SmMenuItem **link = &menu->items; *link; link = &(*link)->next)
@@ -423,7 +423,7 @@ int menu_property(MenuRequest *request, bool change)
     mark_changed(menu);
     mn_refresh_bar();
     MenuItemPair pair{menu, nullptr};
-    mn_notify(1282, request->property, &pair);
+    mn_notify(PI_CTL_MENU_TITLE_CHANGED, request->property, &pair);
     return MNERR_OK;
 }
 
@@ -488,7 +488,7 @@ int item_create(MenuRequest *request)
     menu->item_count++;
     mn_refresh_bar();
     MenuItemPair pair{menu, item};
-    mn_notify(1289, 7, &pair);
+    mn_notify(PI_CTL_MENU_ITEM_INSERTED, 7, &pair);
     return MNERR_OK;
 }
 
@@ -527,9 +527,9 @@ int display_change(SmMenu *menu, SmMenuItem *item, int old_flags)
         hidden |= 2;
     MenuItemPair pair{menu, item};
     if (shown)
-        mn_notify(1289, shown, &pair);
+        mn_notify(PI_CTL_MENU_ITEM_INSERTED, shown, &pair);
     if (hidden)
-        mn_notify(1286, hidden, &pair);
+        mn_notify(PI_CTL_MENU_ITEM_REMOVED, hidden, &pair);
     if (hidden & 2)
         mn_toolbar_item(menu, item, false);
     return MNERR_OK;
@@ -573,9 +573,9 @@ int item_property(MenuRequest *request, bool change)
         break;
     case 220:
         if (item->flags & MNF_ON_TOOLBAR) {
-            mn_notify(1286, 2, &pair);
+            mn_notify(PI_CTL_MENU_ITEM_REMOVED, 2, &pair);
             mn_toolbar_resort(item);
-            mn_notify(1289, 2, &pair);
+            mn_notify(PI_CTL_MENU_ITEM_INSERTED, 2, &pair);
         }
         break;
     case 207: {
@@ -590,11 +590,11 @@ int item_property(MenuRequest *request, bool change)
                 }
         mn_item_free_nodes(item);
         mn_item_instantiate_all(menu, item);
-        mn_notify(1287, property->code, &pair);
+        mn_notify(PI_CTL_MENU_ITEM_PROP, property->code, &pair);
         break;
     }
     default:
-        mn_notify(1287, property->code, &pair);
+        mn_notify(PI_CTL_MENU_ITEM_PROP, property->code, &pair);
         break;
     }
     mn_refresh_bar();

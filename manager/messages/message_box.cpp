@@ -138,7 +138,7 @@ extern "C" int sm_message_box(const char *text, const char *title, int style, co
         }
 
         std::vector<SmMsgLine> lines = sm_msgline_break(text, msg_window_line_width());
-        const bool keep_breaks = pi_control(PI_REQ_MESSAGE_KEEP_BREAKS, 0, nullptr) != 0;
+        const bool keep_breaks = pi_control(PI_CTL_MSGBOX_DRIVER, 0, nullptr) != 0;
         std::string joined;
         for (size_t i = 0; i < lines.size(); i++) {
             if (i > 0)
@@ -164,13 +164,13 @@ extern "C" int sm_message_box(const char *text, const char *title, int style, co
             entry.mnemonic_pos = static_cast<int>(amp == std::string::npos ? label.size() + 1 : amp + 1);
             std::strncpy(entry.label, label.c_str(), sizeof entry.label - 1);
         }
-        int opened = pi_control(PI_REQ_MESSAGE_BOX, 0, &record);
+        int opened = pi_control(PI_CTL_MSGBOX, 0, &record);
         if (opened != 0)
             return opened;
         int answer = 0;
         while (!answer)
             answer = code_of_key(buttons, sm_getkey(), default_code);
-        pi_control(PI_REQ_MESSAGE_ACK, 0, nullptr);
+        pi_control(PI_CTL_MSGBOX_END, 0, nullptr);
         return answer;
     } catch (const std::bad_alloc &) {
         return buttons.empty() ? SM_IDOK : buttons.front().code;

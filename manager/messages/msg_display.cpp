@@ -272,7 +272,7 @@ void sm_msg_display(const char *text, int quiet, int number)
     if (pi_control_installed()) {
         if (busy_cursor && sm_delay_cursor_state() != busy_cursor)
             sm_delay_cursor(busy_cursor);
-        pi_control(PI_REQ_MESSAGE_ACK, 0, nullptr);
+        pi_control(PI_CTL_MSGBOX_END, 0, nullptr);
     } else {
         for (; windows_opened > 0; windows_opened--)
             msg_window_close();

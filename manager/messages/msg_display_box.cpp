@@ -41,7 +41,7 @@ int msg_box_show(const char *prefix, const char *text, const MsgEscapes &escapes
     try {
         std::string full = prefix ? std::string(prefix) + " " + text : std::string(text);
         std::vector<SmMsgLine> lines = sm_msgline_break(full.c_str(), msg_window_line_width());
-        bool keep_breaks = pi_control(PI_REQ_MESSAGE_KEEP_BREAKS, 0, nullptr) != 0;
+        bool keep_breaks = pi_control(PI_CTL_MSGBOX_DRIVER, 0, nullptr) != 0;
 
         std::string joined;
         if (escapes.title)
@@ -59,7 +59,7 @@ int msg_box_show(const char *prefix, const char *text, const MsgEscapes &escapes
         record.type_letter = static_cast<unsigned char>(type_letter);
         record.title = message_or_null(SM_MESSAGE_TITLE);
         record.text = joined.c_str();
-        return pi_control(PI_REQ_MESSAGE_BOX, 0, &record);
+        return pi_control(PI_CTL_MSGBOX, 0, &record);
     } catch (const std::bad_alloc &) {
         return -1; // no memory for the text: the message line still works without any
     }

@@ -46,7 +46,6 @@ namespace {
 
 constexpr int kEditDoubleClick = 101;
 constexpr std::uint32_t kSystemMenuWindow = 0x1000;
-constexpr int kPiRequestClickVeto = 259;
 constexpr int kValidateOccurrence = 517;
 constexpr int kValidateCurrent = 1029;
 constexpr int kValidateSingle = 5;
@@ -481,7 +480,7 @@ int sm_mouse_click(SmElement *element, int *key)
     bool on_current = screen->current_element && screen->current_element->widget == widget &&
                       screen->current_element == element;
     if (went_up && on_current) {
-        if (!character_mode() && pi_control(kPiRequestClickVeto, element->field_no, nullptr) != 0)
+        if (!character_mode() && pi_control(PI_CTL_MOUSE_SAME_FIELD, element->field_no, nullptr) != 0)
             return MOUSE_ACT_NOTHING;
         int kind = widget_select_kind(widget);
         if (widget->type == WT_LIST_BOX && kind == 2) {
@@ -520,7 +519,7 @@ int sm_mouse_click(SmElement *element, int *key)
         return MOUSE_ACT_NOTHING;
     if (!on_current) {
         if (!character_mode() && !buttons.pressed[0] &&
-            pi_control(kPiRequestClickVeto, element->field_no, nullptr) != 0)
+            pi_control(PI_CTL_MOUSE_SAME_FIELD, element->field_no, nullptr) != 0)
             return MOUSE_ACT_NOTHING;
         // The field left runs its exit processing toward the clicked one, which must take the
         // cursor.

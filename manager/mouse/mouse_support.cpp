@@ -42,8 +42,6 @@ namespace {
 constexpr int kButtons = 3;
 constexpr int kHelpMessageMode = 7;
 constexpr int kSoftKeyCapability = 50;
-constexpr int kPiRequestButtonDown = 258;
-constexpr int kPiRequestHelpMode = 516;
 constexpr int kPacketFirst = 4128, kPacketLast = 4159;
 constexpr unsigned kPointerAttribute = SM_ATTR_REVERSE;
 
@@ -230,7 +228,7 @@ bool sm_mouse_state_update()
             state.pressed[b] = true;
             changed = true;
             if (!character_mode())
-                pi_control(kPiRequestButtonDown, state.element ? state.element->field_no : 0, nullptr);
+                pi_control(PI_CTL_MOUSE_SET_FIELD, state.element ? state.element->field_no : 0, nullptr);
         }
     }
     state.raw_buttons = event.buttons;
@@ -471,7 +469,7 @@ void sm_mouse_help_leave()
     sm_msg_bottom(state.help_saved_text.c_str(), kHelpMessageMode);
     sm_flush();
     if (!character_mode())
-        pi_control(kPiRequestHelpMode, 0, nullptr);
+        pi_control(PI_CTL_HELP_CURSOR, 0, nullptr);
 }
 
 bool sm_mouse_help_mode() { return state.help_mode; }
@@ -500,7 +498,7 @@ extern "C" int sm_set_help(void)
     sm_msg_bottom("HELP mode", kHelpMessageMode);
     sm_flush();
     if (!character_mode())
-        pi_control(kPiRequestHelpMode, 1, nullptr);
+        pi_control(PI_CTL_HELP_CURSOR, 1, nullptr);
     return previous;
 }
 

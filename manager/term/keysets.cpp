@@ -111,6 +111,15 @@ void sm_keyset_link_last(KeySet *set)
     *link = set;
 }
 
+void sm_keyset_link_first(KeySet *set)
+{
+    if (!set)
+        return;
+    sm_keyset_unlink(set);
+    set->next = g_sets;
+    g_sets = set;
+}
+
 bool sm_keyset_unlink(KeySet *set)
 {
     for (KeySet **link = &g_sets; *link; link = &(*link)->next)

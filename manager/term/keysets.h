@@ -41,6 +41,8 @@ void sm_keyset_free_owned();
 // Links a set made elsewhere at the end of the list (it is then searched last); the set's
 // flags decide whether the list frees its blocks. Unlinking answers whether it was linked.
 void sm_keyset_link_last(KeySet *set);
+// Links a set made elsewhere at the head of the list (it is then searched first).
+void sm_keyset_link_first(KeySet *set);
 bool sm_keyset_unlink(KeySet *set);
 // Sorts a set's entries by their sequence bytes, keeping the file order of equal sequences.
 void sm_keyset_sort(KeySet *set);

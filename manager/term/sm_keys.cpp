@@ -42,7 +42,6 @@ constexpr int kFirstNamed = 256;
 constexpr int kInlineStack = 32;
 constexpr int kStackGrowth = 10;
 constexpr int kSequenceMax = 6;
-constexpr int kPopupMenuRequest = 1290;
 
 // Sources, in priority order.
 enum Source { kNone = 0, kAll = 1, kAbort = 2, kStack = 3, kPlayback = 5, kDevice = 6 };
@@ -483,7 +482,7 @@ int apply_filters(int key, bool is_new)
             int *answer = driver(8, 0, nullptr);
             key = answer ? *answer : 0;
         } else if (sm_input_busy == 0 && sm_menu_hook_installed() && pi_control_installed()) {
-            pi_control(kPopupMenuRequest, 0, nullptr);
+            pi_control(PI_CTL_POPUP_MENU, 0, nullptr);
             key = 0;
         } else if (!(sm_input_busy == 0 && driver && sm_charmenu_has_bar())) {
             key = 0;

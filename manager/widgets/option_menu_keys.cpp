@@ -40,10 +40,6 @@
 
 namespace {
 
-constexpr int kRequestList = 1802;
-constexpr int kRequestSelect = 1803;
-constexpr int kRequestListLeft = 1808;
-constexpr int kRequestKey = 256;
 constexpr int kEditCodeBase = 768;
 constexpr int kMinLines = 5;
 constexpr unsigned kBorderInherited = 0x4000;
@@ -250,7 +246,7 @@ int run_presentation(SmElement *element, OptionList *list, int current, int *key
     int item = current > 0 ? current : 1;
     for (;;) {
         int key = sm_getkey();
-        key = pi_control(kRequestKey, key, nullptr, key);
+        key = pi_control(PI_CTL_KEY_FILTER, key, nullptr, key);
         if (sm_cur_screen != screen)
             key = CLWIN;
         if (key > 324 && key != ACTIVATE) {
@@ -265,12 +261,12 @@ int run_presentation(SmElement *element, OptionList *list, int current, int *key
         case XMIT:
         case NL:
         case ACTIVATE:
-            pi_control(kRequestListLeft, 0, element);
+            pi_control(PI_CTL_OPTMENU_REFILL, 0, element);
             *key_out = 0;
             return kRunHandled;
         case TAB:
         case BACK:
-            pi_control(kRequestListLeft, 0, element);
+            pi_control(PI_CTL_OPTMENU_REFILL, 0, element);
             *key_out = key;
             return kRunKey;
         default: break;
@@ -295,11 +291,11 @@ int open_and_run(InputKey *k, SmElement *element, OptionList *list, int current)
     int key = 0;
     int result;
     if (pi_control_installed()) {
-        if (pi_control(kRequestList, 1, element) == 0)
+        if (pi_control(PI_CTL_OPTMENU_LIST, 1, element) == 0)
             return kRunHandled;
-        pi_control(kRequestSelect, current, element);
+        pi_control(PI_CTL_OPTMENU_SELECT, current, element);
         result = run_presentation(element, list, current, &key);
-        pi_control(kRequestList, 0, element);
+        pi_control(PI_CTL_OPTMENU_LIST, 0, element);
     } else {
         ListWindow window;
         SmScreen *caller = sm_cur_screen;
@@ -356,7 +352,7 @@ int sm_optmnu_select(SmElement *element, OptionList *list, int key, int current)
             return -1;
     }
     put_item(element, list, item);
-    pi_control(kRequestSelect, item, element);
+    pi_control(PI_CTL_OPTMENU_SELECT, item, element);
     return 1;
 }
 

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kRequestDeck = 5376;
-constexpr int kDeckChanged = 2;
 constexpr std::uint32_t kConcealTabs = 0x1;
 constexpr int kMaxDepth = 64;
 enum : int { kEditEntry = 105, kEditExit = 106, kEditHide = 107, kEditExpose = 108 };
@@ -266,7 +264,7 @@ int sm_tabcard_select(SmWidget *card_widget)
     deck->previous_card = deck->current + 1;
     deck->current = index;
     deck->area->head.owner->flags |= SCR_REDRAW_ALL;
-    pi_control(kRequestDeck, kDeckChanged, deck->area);
+    pi_control(PI_CTL_TABCARD, PI_TAB_SELECT, deck->area);
     return 0;
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kRequestDeck = 5376;
-constexpr int kTabInserted = 0, kTabDeleted = 1, kDeckChanged = 2, kTabUpdated = 3;
 constexpr std::uint32_t kConcealTabs = 0x1;
 constexpr std::uint32_t kRefreshTab = 0x1;
 
@@ -82,7 +80,7 @@ void announce(int code, int tab_index, void *card)
         int tab_index;
         void *card;
     } record{tab_index, card};
-    pi_control(kRequestDeck, code, &record);
+    pi_control(PI_CTL_TABCARD, code, &record);
 }
 
 } // namespace
@@ -121,12 +119,12 @@ int sm_tabdeck_layout(SmArea *area)
         const int new_index = show ? shown++ : -1;
         if (pi_control_installed()) {
             if (show && old_index < 0) {
-                announce(kTabInserted, new_index, widget);
+                announce(PI_TAB_INSERT, new_index, widget);
                 inserted++;
             } else if (show && (card->flags & kRefreshTab)) {
-                announce(kTabUpdated, new_index, widget);
+                announce(PI_TAB_MOVE, new_index, widget);
             } else if (!show && old_index >= 0) {
-                announce(kTabDeleted, old_index + inserted - deleted, widget);
+                announce(PI_TAB_DELETE, old_index + inserted - deleted, widget);
                 deleted++;
             }
         }
@@ -134,7 +132,7 @@ int sm_tabdeck_layout(SmArea *area)
         sm_elem_mark_dirty(tab);
     }
     if (pi_control_installed())
-        pi_control(kRequestDeck, kDeckChanged, area);
+        pi_control(PI_CTL_TABCARD, PI_TAB_SELECT, area);
     screen->flags |= SCR_REDRAW_ALL;
     laying_out = false;
     return 0;

@@ -40,7 +40,6 @@
 namespace {
 
 constexpr unsigned char kCandidate = 1, kKept = 2;
-constexpr int kRequestRebuildWidget = 3329, kRequestLabelMove = 3589, kRequestAreaMove = 3843;
 
 struct Shrink {
     SmScreen *screen = nullptr;
@@ -246,13 +245,13 @@ void tell_rows_moving(SmScreen *screen, const int *new_row)
             continue;
         for (SmArea *a = screen->areas; a; a = a->next)
             if (a->first_row == r || a->last_row == r)
-                pi_control(kRequestAreaMove, 0, a);
+                pi_control(PI_CTL_GRAPH_FORM_CHANGED, 0, a);
         for (int i = 0; i < screen->element_count; i++)
             if (screen->elements[i]->row == r)
-                pi_control(kRequestAreaMove, 0, screen->elements[i]->widget);
+                pi_control(PI_CTL_GRAPH_FORM_CHANGED, 0, screen->elements[i]->widget);
         for (SmLabel *l = screen->labels; l; l = l->next)
             if (l->row == r)
-                pi_control(kRequestLabelMove, 0, l);
+                pi_control(PI_CTL_LABEL_FORM_CHANGED, 0, l);
     }
 }
 
@@ -352,7 +351,7 @@ extern "C" int sm_shrink_to_fit(void)
                 sm_array_save_visible(w->scroll);
             free_element_data(w, k);
             if (pi)
-                pi_control(kRequestRebuildWidget, 1, w);
+                pi_control(PI_CTL_ARRAY_UNREGISTER, 1, w);
             w->element_count = static_cast<unsigned char>(k);
             if (w->scroll) {
                 w->scroll->store.element_count = k;

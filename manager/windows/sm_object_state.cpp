@@ -28,11 +28,6 @@ namespace {
 constexpr int kEditDefaultButton = 13;
 constexpr int kEditCancelButton = 21;
 constexpr int kEditSizeToContents = 102;
-constexpr int kRequestButtonState = 1801;
-constexpr int kRequestWidgetHidden = 3338;
-constexpr int kRequestAreaHidden = 3849;
-constexpr int kRequestDeck = 5376;
-constexpr int kDeckCardHidden = 5;
 constexpr std::uint16_t kWidgetRedrawElements = 0x1;
 
 bool editing(const SmScreen *screen) { return screen && (screen->flags & SCR_EDITING); }
@@ -53,7 +48,7 @@ void redraw_button(SmElement *element, bool tell)
     if (!element)
         return;
     if (tell)
-        pi_control(kRequestButtonState, 0, &element);
+        pi_control(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
     sm_elem_mark_redraw(element);
 }
 
@@ -181,7 +176,7 @@ int sm_fld_select_occ(SmScreen *screen, int field_no, int occurrence, int flag)
     CurrentScreen current(screen);
     SmElement *shown = element_showing(widget, occurrence > 0 ? occurrence : element_shown_occurrence(screen->elements[field_no - 1]));
     if (shown)
-        pi_control(kRequestButtonState, 0, &shown);
+        pi_control(PI_CTL_ELEM_FLAGS_CHANGED, 0, &shown);
     const int answer = sm_o_bitop(field_no, occurrence, BIT_TST | (flag ? BIT_SET : BIT_CLR), SM_NBIT_TPROTECT);
     if (shown)
         sm_elem_mark_redraw(shown);
@@ -218,7 +213,7 @@ int sm_widget_hidden(SmWidget *widget, int request)
         if (card && card->deck) {
             sm_tabdeck_layout(card->deck->area);
             if (!editing(screen))
-                pi_control(kRequestDeck, kDeckCardHidden, card->deck);
+                pi_control(PI_CTL_TABCARD, PI_TAB_CARD_STATE, card->deck);
         }
         return old_state;
     }
@@ -226,7 +221,7 @@ int sm_widget_hidden(SmWidget *widget, int request)
         widget->state |= kWidgetRedrawElements;
         if (screen)
             screen->flags |= SCR_WIDGETS_MARKED;
-        pi_control(kRequestWidgetHidden, old_bits & WIDGET_HIDDEN, widget);
+        pi_control(PI_CTL_ARRAY_CHANGED_12, old_bits & WIDGET_HIDDEN, widget);
         if (sm_widget_grid(widget))
             sm_widget_grid_layout(widget);
     }
@@ -248,7 +243,7 @@ int sm_area_hidden(SmArea *area, int request)
         // The box's cells are drawn again with or without it.
         for (int row = area->first_row; row <= area->last_row; row++)
             sm_win_dirty_span(area->head.owner, row, area->first_col, area->last_col - area->first_col + 1);
-        pi_control(kRequestAreaHidden, static_cast<long>(old_bits & AREA_HIDDEN), area);
+        pi_control(PI_CTL_GRAPH_DIRTY_10, static_cast<long>(old_bits & AREA_HIDDEN), area);
     }
     return old_state;
 }

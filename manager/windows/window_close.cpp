@@ -31,7 +31,6 @@ constexpr int kExposeOther = 261;
 constexpr int kExit = 16;
 constexpr int kExitOther = 21;
 constexpr int kExposeEntry = 384;
-constexpr int kRequestScreenFreed = 769;
 
 SmWindowCloser window_closer;
 SmSplitterCloseHook splitter_hook;
@@ -169,12 +168,12 @@ void sm_screen_free()
     }
     // A memory-resident screen keeps its record for the next opening: only unlinked.
     if (svscreen_keep_current()) {
-        pi_control(kRequestScreenFreed, 1, window);
+        pi_control(PI_CTL_SCREEN_CLOSED, 1, window);
         window_pop(window);
         sm_vp_resize_item_update(sm_top_window);
         return;
     }
-    pi_control(kRequestScreenFreed, 0, window);
+    pi_control(PI_CTL_SCREEN_CLOSED, 0, window);
     window_pop(window);
     screen_free(window);
     sm_vp_resize_item_update(sm_top_window);

@@ -48,7 +48,6 @@ constexpr int kTooNewStyle = 305;     // OK and Cancel, Cancel the default, a wa
 constexpr long kImageSize = 65520;
 constexpr int kContextExposeExit = 272;
 constexpr int kContextExposeOther = 261;
-constexpr int kRequestCursorPosition = 787;
 
 const char *opening_name;
 int submenu_count;
@@ -363,7 +362,7 @@ int sm_window_open_kept(SmScreen *screen, int row, int column)
 
 void sm_cursor_open_position(int *row, int *column)
 {
-    pi_control(kRequestCursorPosition, 0, nullptr);
+    pi_control(PI_CTL_NEXT_FORM_CENTRED, 0, nullptr);
     *row = *column = 0;
     SmScreen *w = sm_cur_screen;
     if (!w)

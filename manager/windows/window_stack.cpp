@@ -42,7 +42,6 @@ namespace {
 constexpr int kLevels = 21;
 constexpr int kContextExposeExit = 272;
 constexpr int kContextExposeEntry = 384;
-constexpr int kRequestWindowChanged = 789;
 
 struct WindowSelectLevel {
     int selected;
@@ -328,7 +327,7 @@ int raise_window(int n)
         if (sm_cur_screen && sm_cur_screen->window_id == number)
             window_enter_group_and_field(kContextSelection);
         if (sm_cur_screen)
-            pi_control(kRequestWindowChanged, 0, sm_cur_screen);
+            pi_control(PI_CTL_ACTIVATION_RESET, 0, sm_cur_screen);
     }
     if (sm_cur_screen && sm_cur_screen->window_id == number)
         copy_block_in(quiet);
@@ -426,7 +425,7 @@ int restore_window()
             if (!had_exposed)
                 sm_cur_screen->flags |= SCR_NEWLY_OPENED;
         }
-        pi_control(kRequestWindowChanged, 0, sm_cur_screen);
+        pi_control(PI_CTL_ACTIVATION_RESET, 0, sm_cur_screen);
     }
     return 0;
 }

@@ -33,9 +33,6 @@ namespace {
 
 constexpr int kPiLimit = 254;
 constexpr int kMaxScreen = 254;
-constexpr int kRequestViewport = 770;
-constexpr int kRequestScreenSize = 773;
-constexpr int kRequestDeleteFlag = 782;
 constexpr int kEditResizeFunction = 8;
 constexpr int kMessageCancelled = 32770;
 constexpr int kCancelStatus = 1;
@@ -177,7 +174,7 @@ int sm_viewport_set(SmScreen *w, int row, int column, int rows, int columns, int
             SmScreen *window;
             int first_row, first_col, last_row, last_col;
         } request{w, old[0], old[1], old[2], old[3]};
-        pi_control(kRequestViewport, 0, &request);
+        pi_control(PI_CTL_FORM_PLACEMENT, 0, &request);
     }
     if (w == sm_cur_screen)
         sm_viewport_fit_cursor();
@@ -374,14 +371,14 @@ void sm_screen_forget_pi_layout(SmScreen *w)
 {
     for (int flag : {14, 24, 13, 25}) {
         pi_flag_set(w, flag, 0, nullptr);
-        pi_control(kRequestDeleteFlag, flag, w);
+        pi_control(PI_CTL_PROP_CHANGED, flag, w);
     }
 }
 
 int sm_screen_size_tell(SmScreen *w, int old_rows, int old_columns)
 {
     SmScreenSizeRequest request{w, old_rows, old_columns, w->rows, w->cols};
-    return pi_control(kRequestScreenSize, 0, &request);
+    return pi_control(PI_CTL_FORM_VIEWPORT_CHANGED, 0, &request);
 }
 
 int sm_screen_resize(SmScreen *w, int rows, int columns)

@@ -12,6 +12,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_keys.h"
@@ -30,7 +31,6 @@ constexpr int kCtypeKey = 16;
 constexpr int kLastCtype = 13;
 constexpr int kExitKey = 259;
 constexpr int kRwRename = 36;
-constexpr int kPiCardRequest = 5376;
 
 // A message text from the message file used as a format: only the numbers are put in (in
 // order, for each %d, %i, %u or %ld), so a damaged text can never read past the arguments.
@@ -379,8 +379,8 @@ int pr_card_set(PropRequest *request)
             return 0;
         ext_detach(object, EXT_CARD_MEMBER, true);
         pr_obj_mark_redraw(object);
-        pr_pi_request(kPiCardRequest, 6, old_card->widget);
-        pr_pi_request(kPiCardRequest, 7, object);
+        pr_pi_request(PI_CTL_TABCARD, PI_TAB_CARD_DIRTY, old_card->widget);
+        pr_pi_request(PI_CTL_TABCARD, PI_TAB_CARD_SHOW, object);
         return 0;
     }
     ObjIdNode *node = pr_id_lookup(static_cast<int>(request->flags & PR_ID_SPACE_MASK),
@@ -403,7 +403,7 @@ int pr_card_set(PropRequest *request)
         return PR_E_MALLOC;
     member->card = card;
     pr_obj_mark_redraw(object);
-    pr_pi_request(kPiCardRequest, 6, card_widget);
+    pr_pi_request(PI_CTL_TABCARD, PI_TAB_CARD_DIRTY, card_widget);
     return 0;
 }
 

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kRequestFlagsCleared = 3081;
 constexpr int kEditCodeBase = 768;
 constexpr int kEditCodeEnd = 828;
 constexpr int kEditNamed = 769;
@@ -41,7 +40,7 @@ void clear_pi_flags(SmWidget *widget, int first, int second, int code)
     pi_flag_set(widget, first, 0, nullptr);
     if (second != first)
         pi_flag_set(widget, second, 0, nullptr);
-    pi_control(kRequestFlagsCleared, code, widget);
+    pi_control(PI_CTL_PROP_CHANGED_KIND, code, widget);
 }
 
 bool grid_column(const SmWidget *widget) { return ext_find(widget->head.ext, EXT_GRID_COLUMN) != nullptr; }

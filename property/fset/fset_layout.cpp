@@ -31,12 +31,6 @@
 
 namespace {
 
-constexpr int kRequestTypeChange = 3329;
-constexpr int kRequestMove = 3330;
-constexpr int kRequestLength = 3331;
-constexpr int kRequestDataLength = 3332;
-constexpr int kRequestResize = 3333;
-constexpr int kRequestElementCount = 1794;
 constexpr int kScaleKey = 14;
 constexpr std::uint16_t kStateScrollResized = 0x20;
 
@@ -214,7 +208,7 @@ int fset_move(SmWidget *widget, int code, int value, int internal)
     }
     bool hook = pi_control_installed();
     if (hook) {
-        pi_control(kRequestMove, code, widget);
+        pi_control(PI_CTL_ARRAY_FORM_CHANGED, code, widget);
     } else if (!internal && screen) {
         if ((code == FD_LINE || code == FD_VOFF) && row + (count - 1) * row_step >= screen->rows)
             return -1;
@@ -244,7 +238,7 @@ int fset_resize(SmWidget *widget, int count, int internal)
     long row = widget->first[0].row, col = widget->first[0].col;
     bool hook = pi_control_installed();
     if (hook) {
-        pi_control(kRequestResize, old_count, widget);
+        pi_control(PI_CTL_ARRAY_REBUILD, old_count, widget);
     } else if (!internal && screen) {
         if (row + static_cast<long>(count - 1) * steps.row >= screen->rows ||
             col + static_cast<long>(count - 1) * steps.col + widget->length > screen->cols)
@@ -399,7 +393,7 @@ static int reallocate_buffers(SmWidget *widget, int data_length)
         group = scroll->sync;
     }
     int old_length = widget_data_length(widget);
-    pi_control(kRequestDataLength, old_length, widget);
+    pi_control(PI_CTL_ARRAY_LENGTH_CHANGED, old_length, widget);
     for (int i = 0; i < count; i++) {
         std::memcpy(buffers[static_cast<std::size_t>(i)], widget->first[i].data,
                     static_cast<std::size_t>(std::min(old_length, data_length)));
@@ -411,7 +405,7 @@ static int reallocate_buffers(SmWidget *widget, int data_length)
     else
         widget->length = static_cast<unsigned char>(data_length);
     if (scroll) {
-        pi_control(kRequestElementCount, count, widget);
+        pi_control(PI_CTL_ROWS_COUNT_CHANGED, count, widget);
         sm_scroll_store_release(scroll);
         if (widget_make_scrolling(widget, maximum, flags, increment) == 0) {
             widget->scroll->increment = static_cast<unsigned char>(increment);
@@ -463,7 +457,7 @@ int fset_length(SmWidget *widget, int length, int internal)
         return 0;
     if (length < 1 || length > 255)
         return -1;
-    pi_control(kRequestLength, length, widget);
+    pi_control(PI_CTL_ARRAY_SIZE_CHANGED, length, widget);
     mark(widget);
     ShiftRecord *shift = shift_of(widget);
     int result = 0;
@@ -546,7 +540,7 @@ int fset_widget_type(SmWidget *widget, int type)
         length += 4;
     if (length < 1 || length > 255)
         return -1;
-    pi_control(kRequestTypeChange, type, widget);
+    pi_control(PI_CTL_ARRAY_UNREGISTER, type, widget);
     // The buffers follow the on-screen length when the widget does not shift: a buffer shorter
     // than what the element shows would be read past its end.
     if (length != widget->length && !shift_of(widget)) {

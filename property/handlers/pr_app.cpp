@@ -12,6 +12,7 @@
 #include "property/core/pr_shared.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pr_compat.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_bundle.h"
@@ -33,8 +34,6 @@
 namespace {
 
 constexpr int kAgentType = 3;
-constexpr int kPiTooltipGet = 519;
-constexpr int kPiTooltipSet = 520;
 constexpr int kControlFunctionList = 17;
 
 // Owned texts of the application; null until set.
@@ -154,14 +153,14 @@ int set_provider_url(PropRequest *r)
 int get_tooltip_style(PropRequest *r)
 {
     int value = 0;
-    if (!pr_pi_running() || pr_pi_request(kPiTooltipGet, 0, &value) == 0)
+    if (!pr_pi_running() || pr_pi_request(PI_CTL_TOOLTIP_STYLE, 0, &value) == 0)
         return PR_E_PROP;
     return answer_int(r, value);
 }
 
 int set_tooltip_style(PropRequest *r)
 {
-    if (!pr_pi_running() || pr_pi_request(kPiTooltipSet, r->ival, nullptr) == 0)
+    if (!pr_pi_running() || pr_pi_request(PI_CTL_TOOLTIP_ACTIVATE, r->ival, nullptr) == 0)
         return PR_E_PROP;
     return 0;
 }

@@ -41,8 +41,6 @@ enum : unsigned {
 };
 constexpr unsigned kAllSorts = 0x7f;
 constexpr int kLabelKey = 70;
-constexpr int kPiLabel = 3846;
-constexpr int kPiJustify = 3848;
 constexpr PropDescriptor kEnd{0, 0, 0, nullptr, nullptr};
 
 SmArea *area_of(PropRequest *request) { return static_cast<SmArea *>(request->object); }
@@ -165,7 +163,7 @@ int label_set(PropRequest *request)
     if (int error = pr_edit_text_set(request))
         return error;
     sm_area_mark_dirty(area_of(request));
-    pr_pi_request(kPiLabel, 0, request->object);
+    pr_pi_request(PI_CTL_GRAPH_DIRTY_4, 0, request->object);
     return 0;
 }
 
@@ -187,7 +185,7 @@ int justification_set(PropRequest *request)
     }
     area->flags = flags;
     sm_area_mark_dirty(area);
-    pr_pi_request(kPiJustify, 0, area);
+    pr_pi_request(PI_CTL_GRAPH_DIRTY_20, 0, area);
     return 0;
 }
 
@@ -476,7 +474,7 @@ int grid_setting_set(PropRequest *request)
         }
     }
     if (update && pi_control_installed())
-        pi_control(3081, 4, area);
+        pi_control(PI_CTL_PROP_CHANGED_KIND, 4, area);
     if (group_what) {
         if (sm_grid_set_sync_value(area, group_what, group_value) != 0) {
             *grid = saved;

@@ -13,6 +13,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 
 #include <cstring>
@@ -29,7 +30,6 @@ constexpr unsigned kColourBits = 0x707;
 constexpr unsigned kPasswordBit = 0x8;
 constexpr unsigned kScreenBackground = 0x8700;
 constexpr unsigned kWidgetRecompute = 0x1;
-constexpr int kPiElementAttr = 1800;
 
 struct ColourName {
     const char *name;
@@ -138,7 +138,7 @@ int widget_element(PropRequest *request, SmElement **element, bool *plain_occurr
 void announce_element(SmElement *element, unsigned previous, long extra)
 {
     ElementAnnouncement announcement{element, static_cast<long>(previous), extra};
-    pr_pi_request(kPiElementAttr, 0, &announcement);
+    pr_pi_request(PI_CTL_ATTR_CHANGED, 0, &announcement);
 }
 
 // Prepares an object for a colour-edit change, as the kinds need it.

@@ -10,6 +10,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 
 #include <cstring>
@@ -17,9 +18,6 @@
 namespace {
 
 constexpr int kSizeToFitKey = 102;
-constexpr int kPiFlagChanged = 3081;
-constexpr int kPiLabelLength = 3087;
-constexpr int kPiLabelText = 3588;
 constexpr int kPiFlagWidth = 14;
 constexpr int kPiFlagHeight = 13;
 constexpr int kPiFlagAutoSize = 28;
@@ -111,9 +109,9 @@ int set_geometry(PropRequest *r)
         if (int error = set_length(label, length))
             return error;
         if (pr_pi_running()) {
-            pr_pi_request(kPiLabelLength, 127, label);
+            pr_pi_request(PI_CTL_LABEL_LENGTH, 127, label);
             pi_flag_set(label, kPiFlagWidth, 0, nullptr);
-            pr_pi_request(kPiFlagChanged, kPiFlagWidth, label);
+            pr_pi_request(PI_CTL_PROP_CHANGED_KIND, kPiFlagWidth, label);
         }
         return 0;
     }
@@ -155,7 +153,7 @@ int set_size_to_contents(PropRequest *r)
         return PR_E_MALLOC;
     }
     KindObject which{SM_OBJ_LABEL, label};
-    pr_pi_request(kPiFlagChanged, 0, &which);
+    pr_pi_request(PI_CTL_PROP_CHANGED_KIND, 0, &which);
     return 0;
 }
 
@@ -190,7 +188,7 @@ int set_label(PropRequest *r)
     int keep = length < label->length ? length : label->length;
     std::memcpy(label->text, text, static_cast<std::size_t>(keep));
     std::memset(label->text + keep, ' ', static_cast<std::size_t>(label->length - keep));
-    pr_pi_request(kPiLabelText, 0, label);
+    pr_pi_request(PI_CTL_LABEL_CHANGED_4, 0, label);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
@@ -43,16 +44,6 @@ constexpr int kExtComponent = 28;
 constexpr int kExtFrameset = 30;
 constexpr int kMaxSize = 254;
 
-enum PiRequest {
-    PI_SCREEN_SHOWN = 779,
-    PI_SCREEN_HIDDEN = 780,
-    PI_SCREEN_TITLE = 781,
-    PI_SCREEN_STYLE = 785,
-    PI_SCREEN_3D = 786,
-    PI_SCREEN_DIALOG = 791,
-    PI_FLAG_CHANGED = 3081,
-};
-
 SmScreen *screen_of(PropRequest *request) { return static_cast<SmScreen *>(request->object); }
 
 int answer_int(PropRequest *request, int value, int type = PR_TYPE_INT)
@@ -77,7 +68,7 @@ int set_title(PropRequest *r)
     if (int error = pr_edit_text_store(r, kTitleKey, 0))
         return error;
     SmScreen *s = screen_of(r);
-    tell(s, PI_SCREEN_TITLE);
+    tell(s, PI_CTL_FORM_PROPS_CHANGED);
     sm_dirty_span(s->display_row_offset + s->view_first_row,
                   s->display_col_offset + s->view_first_col, s->cols);
     return 0;
@@ -103,7 +94,7 @@ int set_style_bit(PropRequest *r, unsigned char bit)
         screen->style |= bit;
     else
         screen->style &= static_cast<unsigned char>(~bit);
-    tell(screen, PI_SCREEN_STYLE);
+    tell(screen, PI_CTL_FORM_CHANGED_4);
     screen->flags |= SCR_REDRAW_ALL;
     return 0;
 }
@@ -146,7 +137,7 @@ int set_dialog(PropRequest *r)
 {
     SmScreen *screen = screen_of(r);
     bool plain_set = (r->flags & (PR_REQ_SETTING | PR_REQ_INTERACTIVE)) == PR_REQ_SETTING;
-    if (plain_set && pr_pi_running() && pr_pi_request(PI_SCREEN_DIALOG, r->ival, screen) != 0)
+    if (plain_set && pr_pi_running() && pr_pi_request(PI_CTL_SCREEN_HAS_WINDOW_2, r->ival, screen) != 0)
         return PR_E_NO_SET;
     if (r->ival)
         screen->flags |= SCR_DIALOG;
@@ -163,8 +154,8 @@ int set_title_bar(PropRequest *r)
         screen->flags &= ~static_cast<std::uint32_t>(SCR_NO_TITLE_BAR);
     else
         screen->flags |= SCR_NO_TITLE_BAR;
-    tell(screen, PI_SCREEN_STYLE);
-    tell(screen, PI_FLAG_CHANGED, 139);
+    tell(screen, PI_CTL_FORM_CHANGED_4);
+    tell(screen, PI_CTL_PROP_CHANGED_KIND, 139);
     return 0;
 }
 
@@ -179,8 +170,8 @@ int set_resizeable(PropRequest *r)
             return PR_E_MALLOC;
         screen->flags |= SCR_NOT_RESIZEABLE;
     }
-    tell(screen, PI_SCREEN_STYLE);
-    tell(screen, PI_FLAG_CHANGED, 138);
+    tell(screen, PI_CTL_FORM_CHANGED_4);
+    tell(screen, PI_CTL_PROP_CHANGED_KIND, 138);
     return 0;
 }
 
@@ -357,11 +348,11 @@ int set_hidden(PropRequest *r)
     if (r->ival) {
         s->default_attr |= kHiddenAttr;
         s->flags |= SCR_HIDDEN;
-        tell(s, PI_SCREEN_SHOWN);
+        tell(s, PI_CTL_FORM_HIDE);
     } else {
         s->default_attr &= ~kHiddenAttr;
         s->flags &= ~static_cast<std::uint32_t>(SCR_HIDDEN);
-        tell(s, PI_SCREEN_HIDDEN);
+        tell(s, PI_CTL_FORM_SHOW);
     }
     s->flags |= SCR_REDRAW_ALL;
     return 0;
@@ -389,7 +380,7 @@ int set_three_d(PropRequest *r)
     }
     if (answer < 0)
         return PR_E_MALLOC;
-    tell(screen_of(r), PI_SCREEN_3D);
+    tell(screen_of(r), PI_CTL_FORM_CHANGED_400);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_regex.h"
 #include "vnt/sm_rules.h"
@@ -28,9 +29,6 @@ constexpr int kMinKey = 2, kMaxKey = 3;
 constexpr int kTextLimit = 252;
 constexpr int kNullTextLimit = 251;
 constexpr int kMaskTextLimit = 253;
-constexpr int kPiElementText = 1792;
-constexpr int kPiJustify = 3339;
-constexpr int kPiMnemonic = 1804;
 
 std::string stored_text(const unsigned char *data, int length)
 {
@@ -170,7 +168,7 @@ int pr_wi_mask_set(PropRequest *request)
             SmElement *element;
             long value;
         } data{element, -1};
-        pr_pi_request(kPiElementText, 0, &data);
+        pr_pi_request(PI_CTL_FIELD_CHANGED, 0, &data);
         sm_o_putfield(widget->first->field_no, occ, texts[static_cast<std::size_t>(occ - 1)].c_str());
     }
     return 0;
@@ -449,7 +447,7 @@ int widget_set_justification(SmWidget *widget, int justification)
         unsigned char &bits = widget->scroll->store.attributes[2];
         bits = static_cast<unsigned char>(justification == 2 ? bits | B2_RTJUST : bits & ~B2_RTJUST);
     }
-    pr_pi_request(kPiJustify, justification, widget);
+    pr_pi_request(PI_CTL_ARRAY_READONLY_CHANGED, justification, widget);
     for (int occ = 1; occ <= count; occ++)
         sm_o_putfield(field, occ, texts[static_cast<std::size_t>(occ - 1)].c_str());
     sm_oshift(field, justification == 2 ? 255 : -255);
@@ -525,6 +523,6 @@ int pr_wi_mnemonic_set(PropRequest *request)
                               : edit_put(widget, kMnemonicKey, -1, 0, &byte, 1);
     if (answer < 0)
         return PR_E_MALLOC;
-    pr_pi_request(kPiMnemonic, 0, widget->first);
+    pr_pi_request(PI_CTL_ELEM_TEXT_CHANGED, 0, widget->first);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/rules/rules.h"
+#include "vnt/pi_driver.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_field.h"
@@ -28,11 +29,6 @@ namespace {
 constexpr int kSizeToContentsKey = 102;
 constexpr int kScaleKey = 14;
 constexpr int kMinKey = 2, kMaxKey = 3;
-constexpr int kPiProperty = 3081;
-constexpr int kPiShiftBar = 3337;
-constexpr int kPiScrollBar = 3336;
-constexpr int kPiRebuilt = 3329;
-constexpr int kPiScaleValue = 1805;
 constexpr int kRwMayWrap = 31;
 
 bool interactive_with_hook(const PropRequest *request)
@@ -50,7 +46,7 @@ ShiftRecord *shift_record(SmWidget *widget)
 void report_property(void *object, int code)
 {
     if (pr_pi_running())
-        pr_pi_request(kPiProperty, code, object);
+        pr_pi_request(PI_CTL_PROP_CHANGED_KIND, code, object);
 }
 
 } // namespace
@@ -142,7 +138,7 @@ int widget_set_data_length(SmWidget *widget, int length)
     }
     sm_fld_mark_dirty(widget);
     if (indicator && pr_pi_running())
-        pr_pi_request(kPiShiftBar, newly_shifting ? 1 : 0, widget);
+        pr_pi_request(PI_CTL_ARRAY_CHANGED_11, newly_shifting ? 1 : 0, widget);
     return answer ? PR_E_MALLOC : 0;
 }
 
@@ -371,7 +367,7 @@ int pr_wg_scale_value_set(PropRequest *request)
         PrScreenGuard guard(widget);
         scale_put_value(widget->first, scale_current_value(widget->first));
     }
-    pr_pi_request(kPiScaleValue, 1, widget->first);
+    pr_pi_request(PI_CTL_ELEM_CHANGED_15, 1, widget->first);
     return 0;
 }
 
@@ -398,7 +394,7 @@ int pr_wg_scroll_set(PropRequest *request)
     }
     if (pr_pi_running()) {
         report_property(widget, 17);
-        pr_pi_request(kPiScrollBar, bar, widget);
+        pr_pi_request(PI_CTL_ARRAY_CHANGED_10, bar, widget);
     }
     return 0;
 }
@@ -465,6 +461,6 @@ int pr_wi_word_wrap_set(PropRequest *request)
     sm_clear_array(widget->first->field_no);
     if (failed)
         return PR_E_MALLOC;
-    pr_pi_request(kPiRebuilt, 1, widget);
+    pr_pi_request(PI_CTL_ARRAY_UNREGISTER, 1, widget);
     return 0;
 }

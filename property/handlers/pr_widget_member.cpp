@@ -8,6 +8,7 @@
 // lexicographic; stored 2 numeric 4, 3 date 1, 4 custom 10), 113 click action (absent 0;
 // 1 sort, 2 custom 10), 111 arrow hidden (absent 1; stored 1 shown 0, 2 hidden 1), 112 arrow
 // direction (absent 0; stored 1 is 1, 2 is 0).
+#include "vnt/pi_driver.h"
 #include "property/handlers/pr_widget.h"
 
 #include "property/handlers/pr_field_settings.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int kSortKey = 114, kSortFuncKey = 115, kClickKey = 113, kClickFuncKey = 110;
 constexpr int kArrowHiddenKey = 111;
 constexpr int kLexicographic = 2, kCustom = 10;
-constexpr int kPiColumn = 3340;
 
 // The stored byte of a column edit, -1 when absent.
 int column_byte(SmWidget *widget, int key)
@@ -51,7 +51,7 @@ bool column_type(const SmWidget *widget) { return sm_grid_column_type_ok(widget-
 
 void column_changed(SmWidget *widget)
 {
-    pr_pi_request(kPiColumn, 0, widget);
+    pr_pi_request(PI_CTL_ARRAY_CELL_REPAINT, 0, widget);
     if (SmArea *grid = sm_widget_grid(widget))
         sm_area_mark_dirty(grid);
 }

@@ -16,6 +16,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
 #include "screen/rules/rules.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_rules.h"
@@ -26,10 +27,6 @@
 
 namespace {
 
-constexpr int kPiButtonState = 1801;
-constexpr int kPiShifted = 1798;
-constexpr int kPiShiftBar = 3337;
-constexpr int kPiScrollBar = 3336;
 
 ShiftRecord *shift_record(SmWidget *widget)
 {
@@ -154,7 +151,7 @@ int pr_wg_shift_set(PropRequest *request)
         break;
     case PR_HOR_SCROLL_BAR:
         shift->flags = static_cast<unsigned char>(value ? shift->flags | 0x1 : shift->flags & ~0x1);
-        pr_pi_request(kPiShiftBar, value ? 1 : 0, widget);
+        pr_pi_request(PI_CTL_ARRAY_CHANGED_11, value ? 1 : 0, widget);
         break;
     default: {
         int high = widget_data_length(widget) - widget->length;
@@ -162,7 +159,7 @@ int pr_wg_shift_set(PropRequest *request)
             return error;
         shift->offset = static_cast<unsigned char>(value);
         ElementAnnouncement data{widget->first, value, 0};
-        pr_pi_request(kPiShifted, 0, &data);
+        pr_pi_request(PI_CTL_VALUE_WORD_CHANGED, 0, &data);
         break;
     }
     }
@@ -240,7 +237,7 @@ int pr_wg_scroll_change(PropRequest *request)
         unsigned char flag = prop == PR_CIRCULAR ? 0x20 : 0x1;
         scroll->store.flags = static_cast<unsigned char>(value ? scroll->store.flags | flag : scroll->store.flags & ~flag);
         if (prop == PR_VERT_SCROLL_BAR)
-            pr_pi_request(kPiScrollBar, value ? 1 : 0, widget);
+            pr_pi_request(PI_CTL_ARRAY_CHANGED_10, value ? 1 : 0, widget);
         mark_indicators(widget);
         return 0;
     }
@@ -349,7 +346,7 @@ int pr_wg_active_set(PropRequest *request)
     if (n == 0) {
         for (int i = 0; i < widget->element_count; i++) {
             SmElement *element = widget->first + i;
-            pr_pi_request(kPiButtonState, 0, &element);
+            pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
         }
         answer = sm_t_bitop(widget->first->field_no, operation, SM_NBIT_TPROTECT);
         sm_fld_mark_dirty(widget);
@@ -357,14 +354,14 @@ int pr_wg_active_set(PropRequest *request)
         if (n < 1 || n > widget->element_count)
             return PR_E_ITEM;
         SmElement *element = widget->first + (n - 1);
-        pr_pi_request(kPiButtonState, 0, &element);
+        pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
         answer = sm_bitop(element->field_no, operation, SM_NBIT_TPROTECT);
         sm_elem_mark_dirty(element);
     } else {
         int shown = sm_occ_to_elem(n, widget->first);
         SmElement *element = shown >= 1 && shown <= widget->element_count ? widget->first + (shown - 1) : nullptr;
         if (element)
-            pr_pi_request(kPiButtonState, 0, &element);
+            pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
         answer = sm_o_bitop(widget->first->field_no, n, operation, SM_NBIT_TPROTECT);
         if (element)
             sm_elem_mark_dirty(element);

@@ -14,6 +14,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_menu.h"
 
@@ -28,9 +29,6 @@ constexpr int kPopupKey = 18;
 constexpr int kBorderKey = 17;
 constexpr int kTextLimit = 252;
 constexpr int kTitleLimit = 251;
-constexpr int kPiElementText = 1792;
-constexpr int kPiButton = 1801;
-constexpr int kPiProperty = 3081;
 constexpr int kPopupScope = 4;
 
 // A stored text of at most length bytes, cut at its terminator.
@@ -169,21 +167,21 @@ int pr_wt_password_set(PropRequest *request)
         if (!widget->scroll) {
             for (int i = 0; i < widget->element_count; i++) {
                 data.element = widget->first + i;
-                pr_pi_request(kPiElementText, 0, &data);
+                pr_pi_request(PI_CTL_FIELD_CHANGED, 0, &data);
             }
         } else {
             int first_shown = widget->scroll->store.first_displayed;
             int in_use = widget_num_occurs(widget);
             data.element = widget->first;
             for (int occ = 1; occ < first_shown; occ++)
-                pr_pi_request(kPiElementText, occ, &data);
+                pr_pi_request(PI_CTL_FIELD_CHANGED, occ, &data);
             for (int i = 0; i < widget->element_count; i++) {
                 data.element = widget->first + i;
-                pr_pi_request(kPiElementText, 0, &data);
+                pr_pi_request(PI_CTL_FIELD_CHANGED, 0, &data);
             }
             data.element = widget->first;
             for (int occ = first_shown + widget->element_count; occ <= in_use; occ++)
-                pr_pi_request(kPiElementText, occ, &data);
+                pr_pi_request(PI_CTL_FIELD_CHANGED, occ, &data);
         }
     }
     const char *text = request->sval ? request->sval : "";
@@ -359,7 +357,7 @@ int redraw_buttons(int kind, void *object, void *)
         return 0;
     for (int i = 0; i < widget->element_count; i++) {
         SmElement *element = widget->first + i;
-        pr_pi_request(kPiButton, 0, &element);
+        pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
     }
     return 0;
 }
@@ -459,7 +457,7 @@ int write_border(SmWidget *widget, const Border &border)
     if (answer < 0)
         return PR_E_MALLOC;
     if (pr_pi_running())
-        pr_pi_request(kPiProperty, 0, widget);
+        pr_pi_request(PI_CTL_PROP_CHANGED_KIND, 0, widget);
     return 0;
 }
 

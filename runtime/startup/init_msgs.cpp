@@ -185,7 +185,7 @@ int sm_init_keys(void)
 {
     std::string name = file_setting(SI_KEY, false);
     if (name.empty() && pi_control_installed()) {
-        pi_control(PI_REQ_KEYS_SETUP, 0, nullptr);
+        pi_control(PI_CTL_LOAD_KEY_TABLES, 0, nullptr);
         if (pi_keys_set_up())
             return 0;
     }

@@ -153,7 +153,7 @@ extern "C" int sm_initcrt(const char *startup_path)
     sm_msg_bottom("", kNormalAttribute);
     // The built-in property set registers before the presentation interface adds its own.
     pr_builtin_install();
-    pi_control(PI_REQ_STARTUP, 0, nullptr);
+    pi_control(PI_CTL_SYNC, 0, nullptr);
 
     sm_manager_running = 1;
     sm_display_set_active(1);
@@ -216,7 +216,7 @@ extern "C" int sm_reset_runtime(void)
     if (sm_chart_callbacks().shutdown)
         result = sm_chart_callbacks().shutdown();
     if (pi_control_installed())
-        result = pi_control(PI_REQ_SHUTDOWN, 0, nullptr);
+        result = pi_control(PI_CTL_QUIT, 0, nullptr);
 
     sm_smdata_free_line_table();
 

@@ -131,7 +131,7 @@ void announce_selected(SmElement *element)
     if (!pi_control_installed() || element_never_shown(element))
         return;
     ElementAnnouncement what{element, 0, 0};
-    pi_control(PI_REQ_ELEMENT_SELECTED, 25, &what);
+    pi_control(PI_CTL_ELEM_STATE_CHANGED, 25, &what);
 }
 
 // One occurrence of an array that does not scroll takes another's raw text and selection.
@@ -332,7 +332,7 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
             shift->offset = static_cast<unsigned char>(offset);
             ElementAnnouncement what{widget->first, offset, 0};
             if (!widget_never_shown(widget))
-                pi_control(PI_REQ_SHIFTED, 0, &what);
+                pi_control(PI_CTL_VALUE_WORD_CHANGED, 0, &what);
         }
     }
     const bool shown = !widget_never_shown(widget);

@@ -291,7 +291,7 @@ int sm_oshift(int n, int amount)
         return 0;
     shift->offset = static_cast<unsigned char>(wanted);
     ElementAnnouncement what{sm_cur_screen->elements[n - 1], wanted, 0};
-    pi_control(PI_REQ_SHIFTED, 0, &what);
+    pi_control(PI_CTL_VALUE_WORD_CHANGED, 0, &what);
     sm_shift_indicators_update(widget);
     return static_cast<int>(wanted) - old_offset;
 }

@@ -97,7 +97,7 @@ void announce_text_change(const FieldRef *ref)
     if (fref_kind(ref) > FREF_SHOWN || block_store(ref) || !pi_control_installed())
         return;
     ElementAnnouncement what{fref_element(ref), -1, 0};
-    pi_control(PI_REQ_ELEMENT_TEXT, 0, &what);
+    pi_control(PI_CTL_FIELD_CHANGED, 0, &what);
 }
 
 void report_change(const FieldRef *ref)

@@ -105,7 +105,7 @@ int fref_ww_write(FieldRef *ref, const char *text, int length, int offset)
     }
     WrapWriteAnnouncement what{element, offset, offset + written, written};
     if (!element_never_shown(element))
-        pi_control(PI_REQ_WRAP_WRITTEN, 0, &what);
+        pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
     return written;
 }
 

@@ -7,7 +7,6 @@
 #include "screen/field/field_ref.h"
 
 // Presentation request: a write replaced a range of a wrapped text ({element, start, end, count}).
-constexpr int PI_REQ_WRAP_WRITTEN = 1806;
 
 int fref_ww_read(const FieldRef *ref, char *buffer, int size, int offset);
 int fref_ww_write(FieldRef *ref, const char *text, int length, int offset);

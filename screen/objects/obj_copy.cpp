@@ -33,9 +33,7 @@
 
 namespace {
 
-constexpr int kRequestWidgetCopied = 3328;
 constexpr int kRwCopyObject = 14;
-constexpr int kRequestMoveUnits = 5122;
 constexpr int kGroupNameMax = 252;
 constexpr int kTableViewNameMax = 31;
 constexpr std::uint16_t kStateMovedByPresentation = 0x200;
@@ -310,7 +308,7 @@ SmWidget *widget_copy(SmScreen *screen, SmWidget *source)
         screen_set_current(previous);
         return nullptr;
     }
-    pi_control(kRequestWidgetCopied, 0, copy);
+    pi_control(PI_CTL_ARRAY_REGISTER, 0, copy);
     screen_set_current(previous);
     return copy;
 }
@@ -625,7 +623,7 @@ int copy_object(int object_id, int container_id)
             moved.pu_first_row = pu_row;
             moved.pu_first_col = pu_col;
             moved.pu_valid = 1;
-            pi_control(kRequestMoveUnits, 0, &moved);
+            pi_control(PI_CTL_WIDGET_MOVE, 0, &moved);
         }
     }
     if (place == PLACE_ON_CARD) {

@@ -40,7 +40,6 @@ namespace {
 constexpr int kEditDefaultButton = 13;
 constexpr int kEditCancelButton = 21;
 constexpr int kEditCheckBoxGroup = 55;
-constexpr int kRequestWidgetGone = 3329;
 constexpr int kRwWidgetFreed = 11;
 constexpr int kRwDeleteObject = 15;
 
@@ -331,7 +330,7 @@ void widget_free(SmWidget *widget)
             }
         }
     }
-    pi_control(kRequestWidgetGone, 0, widget);
+    pi_control(PI_CTL_ARRAY_UNREGISTER, 0, widget);
     if (screen && screen->pi_last_widget == widget)
         screen->pi_last_widget = nullptr;
     if (screen && obj_name(widget)) {

@@ -10,6 +10,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_splitter.h"
@@ -264,7 +265,7 @@ int obj_rect(void *object, ObjRect *rect)
     rect->last_row = obj_last_row(kind, object);
     rect->last_col = obj_last_col(kind, object);
     if (PiControlHook hook = pi_get_control_hook())
-        rect->pu_valid = hook(5121, 0, rect) == 0;
+        rect->pu_valid = hook(PI_CTL_WIDGET_EXTENT, 0, rect) == 0;
     return 1;
 }
 

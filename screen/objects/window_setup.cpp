@@ -34,7 +34,6 @@ constexpr int kEditCancelButton = 21;
 constexpr int kEditTitle = 36;
 constexpr int kEditEntryFunction = 37;
 constexpr int kEditScript = 40;
-constexpr int kRequestScreenOpen = 768;
 constexpr int kEntry = 0x80;
 constexpr int kNoScript = 0x100;
 
@@ -228,7 +227,7 @@ int screen_open_finish(int flag)
         return 0;
     const int number = screen->window_id;
     sm_screen_recolor(screen);
-    pi_control(kRequestScreenOpen, 0, screen);
+    pi_control(PI_CTL_SCREEN_OPENED, 0, screen);
     take_button(screen, kEditDefaultButton, screen->default_button_field, screen->default_button_occ);
     take_button(screen, kEditCancelButton, screen->cancel_button_field, screen->cancel_button_occ);
     if (!(screen->flags & SCR_SYSTEM_WINDOW)) {

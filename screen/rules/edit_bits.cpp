@@ -22,6 +22,7 @@
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_array.h"
@@ -33,8 +34,6 @@ int rules_clear_protect_mask = PROT_CLEAR;
 
 namespace {
 
-constexpr int kBitRequest = 0x0703;
-constexpr int kAttrRequest = 0x0708;
 
 enum RowKind { ROW_CLASS, ROW_BYTE, ROW_PROTECT, ROW_EDITS };
 struct BitRow {
@@ -119,7 +118,7 @@ void tell_bit(FieldRef *ref, int bit, int previous)
     if (!hook || !element || element_never_shown(element))
         return;
     ElementAnnouncement data{element, ref->occurrence, previous};
-    hook(kBitRequest, bit, &data);
+    hook(PI_CTL_ELEM_STATE_CHANGED, bit, &data);
 }
 
 // Runs the row's change; false when refused.
@@ -330,7 +329,7 @@ void tell_tab_protection(SmElement *element, int value)
     if (!hook)
         return;
     ElementAnnouncement data{element, 0, value};
-    hook(kBitRequest, SM_NBIT_TPROTECT, &data);
+    hook(PI_CTL_ELEM_STATE_CHANGED, SM_NBIT_TPROTECT, &data);
 }
 
 // Sets or clears protection bits on one element.
@@ -458,7 +457,7 @@ int occurrence_attr_change(const char *name, int field_no, int element, int occu
     if (now != current) {
         if (PiControlHook hook = pi_get_control_hook()) {
             ElementAnnouncement data{target, static_cast<long>(current), 1};
-            hook(kAttrRequest, k, &data);
+            hook(PI_CTL_ATTR_CHANGED, k, &data);
         }
         stored.attribute = static_cast<int>(now);
         result = sm_scroll_put_occ(core, &stored) < 0 ? -1 : 0;

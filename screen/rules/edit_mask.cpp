@@ -24,6 +24,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr int kRightArrow = 281;
-constexpr int kReplaceCountRequest = 0x0A01;
 
 bool is_data(const char *mask, int position) { return (mask[2 * position] & 0x01) != 0; }
 char kind_at(const char *mask, int position) { return mask[2 * position + 1]; }
@@ -472,7 +472,7 @@ int field_type_char(int c, int from_data)
         int replaced = 0;
         if (!from_data) {
             if (PiControlHook hook = pi_get_control_hook())
-                replaced = hook(kReplaceCountRequest, element->field_no, &cursor);
+                replaced = hook(PI_CTL_EDIT_QUERY, element->field_no, &cursor);
         }
         if (replaced > 1) {
             if (right) {

@@ -17,6 +17,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "property/fset/fset.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
@@ -180,7 +181,7 @@ int scale_put_value(SmElement *element, long value)
             long value;
             long extra;
         } data{element, -1, 0};
-        hook(0x0700, 0, &data);
+        hook(PI_CTL_FIELD_CHANGED, 0, &data);
     }
     value = clamp(value, widget_min_value(widget), widget_max_value(widget));
     char text[40];

@@ -20,6 +20,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
@@ -31,7 +32,6 @@
 namespace {
 
 // Presentation request: an element's current-button or selection state changed.
-constexpr int kElementStateChanged = 0x0709;
 
 // The reason of the last exit, for the input loop.
 int last_exit_reason = K_OTHER;
@@ -216,13 +216,13 @@ void track_default_button(SmScreen *screen, SmElement *element)
         screen->default_button_field < 1 || screen->default_button_field > screen->element_count ||
         !screen->elements[screen->default_button_field - 1])
         return;
-    hook(kElementStateChanged, 0, element);
+    hook(PI_CTL_ELEM_FLAGS_CHANGED, 0, element);
     SmWidget *default_widget = screen->elements[screen->default_button_field - 1]->widget;
     int shown = widget_element_showing(default_widget, screen->default_button_occ > 0 ? screen->default_button_occ : 1);
     SmElement *default_element = shown > 0 ? screen->elements[shown - 1] : nullptr;
     if (!default_element || default_element == element)
         return;
-    hook(kElementStateChanged, 0, default_element);
+    hook(PI_CTL_ELEM_FLAGS_CHANGED, 0, default_element);
     screen->tracked_button_field = element->field_no;
     screen->tracked_button_occ = element_shown_occurrence(element);
 }

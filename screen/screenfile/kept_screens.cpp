@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kRequestPrepare = 788;
 constexpr int kEditSystemDateTime = 45;
 
 struct KeptNode {
@@ -282,10 +281,10 @@ int sm_load_screen(const char *name)
     if (opened != 0)
         return opened;
     SmScreen *screen = sm_cur_screen;
-    if (pi_control(kRequestPrepare, 1, screen) == 0)
+    if (pi_control(PI_CTL_FORM_KEEP_VISIBLE, 1, screen) == 0)
         sm_flush();
     sm_close_window();
-    return pi_control(kRequestPrepare, 0, screen);
+    return pi_control(PI_CTL_FORM_KEEP_VISIBLE, 0, screen);
 }
 
 int sm_d_form(const void *image) { return sm_d_window(image, -1, -1); }

@@ -22,6 +22,7 @@
 #include "screen/objects/pi_flags.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/arrays/scroll_store.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_scroll.h"
@@ -738,7 +739,7 @@ int screen_write(SmScreen *screen, KFILE *file, int options)
     if (!screen || !file)
         return -1;
     if (PiControlHook hook = pi_get_control_hook())
-        hook(3082, 0, screen);
+        hook(PI_CTL_SCREEN_WRITTEN, 0, screen);
     sm_rw_ctrl(12, options, screen, 0);
     pi_flags_reset_screen(screen);
     int kind = KW_KIND_SCREEN;

@@ -69,4 +69,24 @@ TEST(Vntrun32, StartsHeadlessOnlyWithADisplayPathAndItsMessages)
     EXPECT_EQ(run_vntrun32({"--version"}, {}, dir).out.rfind("vntrun32 ", 0), 0u);
 }
 
+TEST(Vntrun32, TheRecordingDriverLogsEveryOperationAndTheInputEnds)
+{
+    TempDir dir;
+    const std::string base = "SMBASE=" + dir.path();
+    const std::string messages = "SMMSGS=" + kBuild + "/data/msg/vntmsg.bin";
+    const std::string log = dir.file("ops.log");
+    ProgramRun run = run_vntrun32({"--pi-record", log}, {base, messages}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string ops = test_support::read_file(log);
+    EXPECT_EQ(ops.rfind("PI_OP_START 0 argc=", 0), 0u) << ops;
+    for (const char *line : {"\nPI_OP_OPTIONS 0\n", "\nPI_OP_KEY_NAMES 0\n", "\nPI_OP_QUIT 0\n"})
+        EXPECT_NE(ops.find(line), std::string::npos) << line << ops;
+
+    // A log that cannot be written stops the program before start-up.
+    run = run_vntrun32({"--pi-record", dir.file("missing/ops.log")}, {base, messages}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot be created"), std::string::npos) << run.err;
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_messages.h"
 
@@ -707,7 +708,7 @@ const SmElement *watched_first = nullptr;
 int note_first_shown(int request, long, void *data)
 {
     auto *what = static_cast<ElementAnnouncement *>(data);
-    if (request == PI_REQ_ELEMENT_TEXT && what && what->element == watched_first)
+    if (request == PI_CTL_FIELD_CHANGED && what && what->element == watched_first)
         first_shown_during_clear.push_back(sm_occ_display_no(watched_first));
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_kfile.h"
@@ -137,7 +138,7 @@ struct ElementAttributes : FieldColours {
         FieldColours::SetUp();
         told.clear();
         pi_set_control_hook([](int request, long argument, void *data) {
-            if (request == SM_PI_ELEMENT_ATTR) {
+            if (request == PI_CTL_ATTR_CHANGED) {
                 const auto *what = static_cast<ElementAnnouncement *>(data);
                 told.push_back({request, argument, what->value, what->extra});
             } else {
@@ -184,7 +185,7 @@ TEST_F(ElementAttributes, SettingTheSameAttributeTwiceTellsOnce)
         c.set(e, 0x0402);
         c.set(e, 0x0402);
         EXPECT_EQ(e->*c.attribute, 0x0402u);
-        EXPECT_EQ(told, (std::vector<Told>{{SM_PI_ELEMENT_ATTR, 0, static_cast<long>(before), c.which}}));
+        EXPECT_EQ(told, (std::vector<Told>{{PI_CTL_ATTR_CHANGED, 0, static_cast<long>(before), c.which}}));
     }
 }
 
@@ -279,10 +280,10 @@ TEST_F(ElementAttributes, RecolouringTellsEveryObject)
     ASSERT_NE(label_insert(screen, 2, 0, "Name", 0x0007), nullptr);
     field->first->run_attr = 0x0301;
     sm_screen_recolor(screen);
-    EXPECT_EQ(told, (std::vector<Told>{{SM_PI_SCREEN_COLOURS, 0, 0, 0},
-                                       {SM_PI_AREA_COLOURS, 0, 0, 0},
-                                       {SM_PI_ELEMENT_ATTR, 1, 0x0301, 0},
-                                       {SM_PI_LABEL_COLOURS, 0, 0, 0}}));
+    EXPECT_EQ(told, (std::vector<Told>{{PI_CTL_FORM_COLORS, 0, 0, 0},
+                                       {PI_CTL_GRAPH_DIRTY_1, 0, 0, 0},
+                                       {PI_CTL_ATTR_CHANGED, 1, 0x0301, 0},
+                                       {PI_CTL_LABEL_CHANGED, 0, 0, 0}}));
     EXPECT_TRUE(field->first->bits[3] & 0x10);
     EXPECT_FALSE(field->first->bits[3] & SM_ELEM_COLOUR_CACHED);
 }

@@ -10,6 +10,7 @@
 #include "manager/arrays/array_scroll.h"
 #include "manager/display/sm_display.h"
 #include "screen/ldb/ldb.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
@@ -172,7 +173,7 @@ TEST_F(BlockWindows, WritesToAnEntryDoNoDisplayWork)
         EXPECT_EQ(sm_i_ldb_putfield(w.field, w.occurrence, "tblock", w.text), 0) << w.field;
     EXPECT_EQ(sm_n_ldb_h_putfield("city", handle, "York"), 0);
     pi_set_control_hook(nullptr);
-    EXPECT_FALSE(contains(requests(), PI_REQ_ELEMENT_TEXT));
+    EXPECT_FALSE(contains(requests(), PI_CTL_FIELD_CHANGED));
     EXPECT_FALSE(entry->flags & SCR_WIDGETS_MARKED);
     for (int i = 0; i < entry->element_count; i++)
         EXPECT_FALSE(entry->elements[i]->bits[3] & 0x10) << "element " << i + 1 << " marked for redraw";

@@ -62,9 +62,9 @@ int keep_breaks_answer;
 int recording_control(int request, long, void *data)
 {
     requests.push_back(request);
-    if (request == PI_REQ_MESSAGE_KEEP_BREAKS)
+    if (request == PI_CTL_MSGBOX_DRIVER)
         return keep_breaks_answer;
-    if (request == PI_REQ_MESSAGE_BOX) {
+    if (request == PI_CTL_MSGBOX) {
         auto *record = static_cast<PiMessageBoxRecord *>(data);
         boxes.push_back({record->kind, static_cast<char>(record->type_letter),
                          record->title ? record->title : "(none)", record->text});

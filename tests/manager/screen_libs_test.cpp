@@ -33,7 +33,7 @@ void record_print(const char *text, int end_of_line) { printed.emplace_back(text
 std::vector<std::string> boxes;
 int record_control(int request, long, void *data)
 {
-    if (request == PI_REQ_MESSAGE_BOX)
+    if (request == PI_CTL_MSGBOX)
         boxes.emplace_back(static_cast<PiMessageBoxRecord *>(data)->text);
     return 0;
 }

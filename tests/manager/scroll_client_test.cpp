@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "manager/arrays/scroll_store.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_options.h"
@@ -172,7 +173,7 @@ TEST_F(ScrollClient, OccurrencesKeepTheirFlagsInTheAttributeBytes)
     out.attribute = 0x1234;
     ASSERT_EQ(sm_scroll_put_occ(record, &out), 0);
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().first, PI_REQ_OCC_CHANGED);
+    EXPECT_EQ(requests.back().first, PI_CTL_FIELD_CHANGED);
 
     ScrollOccurrence in{};
     in.occurrence = 2;

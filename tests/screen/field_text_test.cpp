@@ -7,6 +7,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/rules/rules.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -128,7 +129,7 @@ TEST_F(FieldText, SameTextRedrawsOnlyAHiddenField)
         {
             ControlRecorder recorder;
             EXPECT_EQ(sm_putfield(n, row.text), 0);
-            EXPECT_EQ(recorder.told(PI_REQ_ELEMENT_TEXT), row.redrawn);
+            EXPECT_EQ(recorder.told(PI_CTL_FIELD_CHANGED), row.redrawn);
         }
         EXPECT_EQ((w->first->bits[3] & 0x10) != 0, row.redrawn);
         EXPECT_EQ((screen->flags & SCR_WIDGETS_MARKED) != 0, row.redrawn);

@@ -1,0 +1,94 @@
+// sm_pi_setup: starts the window system through the installed driver, then installs the
+// presentation layer's hooks and builds its shared state, in a fixed order. Without a driver it
+// does nothing at all, so the character display and the terminal device run as before.
+#include "present/pi_setup.h"
+
+#include "present/pi_alias.h"
+#include "present/pi_control.h"
+#include "present/pi_ext.h"
+#include "present/pi_globals.h"
+#include "present/pi_indtbl.h"
+#include "present/pi_inq.h"
+#include "manager/display/sm_display.h"
+#include "screen/objects/ext_chain.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+int index_tables_left = -1;
+
+PiIndexTable *new_menu_table(int record_size)
+{
+    if (index_tables_left == 0)
+        return nullptr;
+    if (index_tables_left > 0)
+        index_tables_left--;
+    return pi_indtbl_new(PI_MENU_TABLE_BLOCK, record_size);
+}
+
+} // namespace
+
+void pi_setup_fail_index_table_after(int successes) { index_tables_left = successes; }
+
+extern "C" int sm_pi_setup(int *argc, char ***argv)
+{
+    PiGlobals *globals = pi_globals();
+    if (!globals->driver)
+        return -1;
+    int no_count = 0;
+    char **no_vector = nullptr;
+    char ***no_vector_word = &no_vector;
+    PiStartRecord start{argc ? argc : &no_count, argv ? argv : no_vector_word};
+    if (int status = pi_driver_call(PI_OP_START, 0, &start))
+        return status;
+    if (argc && start.argc)
+        *argc = *start.argc;
+    if (argv && start.argv)
+        *argv = *start.argv;
+
+    pi_set_control_hook(pi_control_hook);
+    pi_set_io_hook(pi_io_hook);
+    // Presentation records on objects are freed through this layer from now on.
+    ext_free_register(EXT_PRESENTATION, pi_ext_free);
+    sm_delay_cursor(2); // the busy cursor as the screen manager has it, now on the window system
+
+    pi_alias_free(*globals->font_aliases);
+    *globals->font_aliases = pi_alias_build(PI_ALIAS_FONTS);
+
+    pi_driver_call(PI_OP_DEFAULT_FONT, 0, nullptr);
+    pi_driver_call(PI_OP_OPTIONS, 0, globals->options);
+
+    PiMenuState *menus = globals->menus;
+    pi_indtbl_free(menus->menus);
+    pi_indtbl_free(menus->items);
+    pi_indtbl_free(menus->links);
+    menus->menus = new_menu_table(PI_MENU_RECORD_SIZE);
+    menus->items = menus->menus ? new_menu_table(PI_MENU_ITEM_RECORD_SIZE) : nullptr;
+    menus->links = menus->items ? new_menu_table(PI_MENU_LINK_RECORD_SIZE) : nullptr;
+    if (!menus->links)
+        return -1; // the hooks stay installed
+    menus->last_popup_install_id = -1;
+
+    const int toolbar_display = sm_option(TOOLBAR_DISPLAY, SM_OPTION_QUERY) & 1;
+    menus->flags &= ~(PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN);
+    if (toolbar_display)
+        menus->flags |= PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN;
+    return 0;
+}
+
+void pi_setup_reset()
+{
+    PiGlobals *globals = pi_globals();
+    pi_alias_free(*globals->font_aliases);
+    *globals->font_aliases = nullptr;
+    PiMenuState *menus = globals->menus;
+    pi_indtbl_free(menus->menus);
+    pi_indtbl_free(menus->items);
+    pi_indtbl_free(menus->links);
+    *menus = PiMenuState{nullptr, nullptr, nullptr, -1, 0};
+    pi_inq_release();
+    pi_globals_reset();
+    globals->driver = nullptr;
+    globals->driver_state = nullptr;
+    index_tables_left = -1;
+}
