@@ -160,3 +160,17 @@ uint16_t wc_alt_mnemonic_word(uint32_t code, WcMnemonicKindFn mnemonic_kind)
         return 0; // the frame's menu takes the key
     return static_cast<uint16_t>(((code & 0x5f) << 8) + 3);
 }
+
+int32_t wc_ctrl_tab_allowed(const WcCtrlTabInputs* in)
+{
+    if (!in || !in->ctrl_tab_keydown || in->in_xform != 0)
+        return 0;
+    const int32_t key = in->shift_down ? PCARD : NCARD;
+    if (in->key_claimed && in->key_claimed(in->context, key))
+        return 1;
+    // A sibling window's stack switches its windows through the MDI client.
+    if (in->has_top_window && !(in->top_screen_flags & WC_SCREEN_KEEPS_CTRL_TAB) &&
+        in->has_back_link && (in->back_screen_flags & WC_SCREEN_SIBLING))
+        return 0;
+    return 1;
+}

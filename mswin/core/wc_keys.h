@@ -50,6 +50,29 @@ typedef int (*WcMnemonicKindFn)(int character);
  * or 0 when nothing is queued (out of range, or the frame's menu takes the key). */
 uint16_t wc_alt_mnemonic_word(uint32_t code, WcMnemonicKindFn mnemonic_kind);
 
+/* What the Ctrl+Tab decision looks at, gathered by the caller. */
+typedef struct WcCtrlTabInputs {
+    int32_t ctrl_tab_keydown;  /* a WM_KEYDOWN of Tab with Ctrl down and Alt up */
+    int32_t shift_down;
+    int32_t in_xform;          /* the screen manager's I_INXFORM */
+    /* 1 when the key options remap the logical key or give it option bit 0x2 */
+    int32_t (*key_claimed)(void* context, int32_t logical_key);
+    void* context;
+    int32_t has_top_window;    /* the window stack has a top window */
+    uint32_t top_screen_flags; /* its screen's flags */
+    int32_t has_back_link;     /* its back link names a screen */
+    uint32_t back_screen_flags;
+} WcCtrlTabInputs;
+
+/* Top-window screen flag that keeps Ctrl+Tab with the screen manager, and the flag of a sibling
+ * window's screen. */
+#define WC_SCREEN_KEEPS_CTRL_TAB 0x20000000u
+#define WC_SCREEN_SIBLING        0x10u
+
+/* 1 when Ctrl+Tab (Ctrl+Shift+Tab) goes to the screen manager, 0 when MDI window switching
+ * takes it. */
+int32_t wc_ctrl_tab_allowed(const WcCtrlTabInputs* inputs);
+
 #ifdef __cplusplus
 }
 #endif

@@ -164,4 +164,46 @@ TEST(KeyDecision, AltMnemonic)
     EXPECT_EQ(wc_alt_mnemonic_word('A', nullptr), 0x4103);
 }
 
+int32_t claims_pcard(void*, int32_t key)
+{
+    return key == PCARD;
+}
+
+TEST(KeyDecision, CtrlTab)
+{
+    WcCtrlTabInputs base{};
+    base.ctrl_tab_keydown = 1;
+    EXPECT_EQ(wc_ctrl_tab_allowed(&base), 1); // no window stack: the screen manager
+    EXPECT_EQ(wc_ctrl_tab_allowed(nullptr), 0);
+
+    WcCtrlTabInputs other = base;
+    other.ctrl_tab_keydown = 0;
+    EXPECT_EQ(wc_ctrl_tab_allowed(&other), 0);
+
+    WcCtrlTabInputs xform = base;
+    xform.in_xform = 1;
+    EXPECT_EQ(wc_ctrl_tab_allowed(&xform), 0);
+
+    WcCtrlTabInputs sibling = base;
+    sibling.has_top_window = 1;
+    sibling.has_back_link = 1;
+    sibling.back_screen_flags = WC_SCREEN_SIBLING;
+    EXPECT_EQ(wc_ctrl_tab_allowed(&sibling), 0); // MDI switching
+    sibling.top_screen_flags = WC_SCREEN_KEEPS_CTRL_TAB;
+    EXPECT_EQ(wc_ctrl_tab_allowed(&sibling), 1);
+    sibling.top_screen_flags = 0;
+    sibling.back_screen_flags = 0x8;
+    EXPECT_EQ(wc_ctrl_tab_allowed(&sibling), 1);
+
+    // A remapped PCARD keeps Ctrl+Shift+Tab with the screen manager even in a sibling stack.
+    WcCtrlTabInputs claimed = base;
+    claimed.has_top_window = 1;
+    claimed.has_back_link = 1;
+    claimed.back_screen_flags = WC_SCREEN_SIBLING;
+    claimed.key_claimed = claims_pcard;
+    EXPECT_EQ(wc_ctrl_tab_allowed(&claimed), 0); // Ctrl+Tab is NCARD: not claimed
+    claimed.shift_down = 1;
+    EXPECT_EQ(wc_ctrl_tab_allowed(&claimed), 1);
+}
+
 } // namespace
