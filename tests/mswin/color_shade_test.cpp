@@ -187,7 +187,8 @@ TEST(TextCharAtX, Table)
         int x;
         int index;
     } cases[] = {
-        {"abcdef", 0, 0},     {"abcdef", -5, 0},  {"abcdef", 4, 0},   {"abcdef", 5, 1}, // halfway: later
+        // x = 5 lies halfway between two boundaries: the later one.
+        {"abcdef", 0, 0},     {"abcdef", -5, 0},  {"abcdef", 4, 0},   {"abcdef", 5, 1},
         {"abcdef", 6, 1},     {"abcdef", 26, 3},  {"abcdef", 60, 6},  {"abcdef", 500, 6},
         {"aWb", 24, 1},       {"aWb", 25, 2},     {"aWb", 41, 2},     {"aWb", 46, 3},
         {"", 10, 0},
