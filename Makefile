@@ -55,7 +55,7 @@ build-win: deps $(WINBUILD)/build.ninja
 # Opens the sample application (screens compiled from data/sample, the built-in windows from
 # data/system) with the runtime's own setup, message, key and video files: in the terminal when
 # there is one (Esc on the first form closes it), else headless until its input ends.
-SAMPLE_ENV = SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term'
+SAMPLE_ENV = SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term;$(BUILD)/data/chart'
 SAMPLE_APP = --lib $(BUILD)/data/system/vntrun4.lib --lib $(BUILD)/data/sample/sample.lib --app vnmain
 run: build
 	./$(BUILD)/vntrun32 --version

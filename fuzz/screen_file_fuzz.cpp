@@ -1,16 +1,18 @@
 // Fuzz target for the screen file reader and the screen source printer and builder.
 //
-// The input is read as a screen file, with the control-string and record-keeping hooks in
-// place so that every record type is read. A load either fails with one of the reader's codes
+// The input is read as a screen file, with the control-string and record-keeping hooks and the
+// splitter module in place so that every record type is read. A load either fails with one of the reader's codes
 // and leaves nothing behind, or gives a screen; that screen is written, read back and written
-// again, and both writes must be the same bytes (the writer's form is stable). The screen is
-// also printed as source and built again from it, which must give the same bytes too.
+// again, and both writes must be the same bytes (the writer's form is stable). A screen without
+// splitters (the source form has none) is also printed as source and built again from it, which
+// must give the same bytes too.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "manager/windows/splitter.h"
 #include "screen/objects/obj_model.h"
 #include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source.h"
@@ -55,7 +57,7 @@ int load(const unsigned char *data, size_t size, SmScreen **out)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool hooks = (screen_source_hooks_install(), true);
+    static const bool hooks = (screen_source_hooks_install(), sm_splitter_install(), true);
     (void)hooks;
     SmScreen *screen = nullptr;
     int result = load(data, size, &screen);
@@ -65,13 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     std::vector<unsigned char> first = write_out(screen);
+    const bool splitters = sm_splitter_list(screen, false) != nullptr;
     std::string source = screen_source_print(screen);
     screen_free(screen);
-    SmScreen *built = nullptr;
-    std::string error;
-    require(screen_source_build(source, &built, &error) == 0);
-    require(write_out(built) == first);
-    screen_free(built);
+    if (!splitters) {
+        SmScreen *built = nullptr;
+        std::string error;
+        require(screen_source_build(source, &built, &error) == 0);
+        require(write_out(built) == first);
+        screen_free(built);
+    }
     SmScreen *again = nullptr;
     require(load(first.data(), first.size(), &again) == 0);
     std::vector<unsigned char> second = write_out(again);

@@ -236,16 +236,28 @@ int store_target(const RefSpec &target, int occurrence, const KslValue &value,
             const char *formatted = sm_date_format(edit_format.c_str());
             written = formatted ? fref_put_text(&ref, formatted) : -1;
         }
-    } else if (value.type == KSL_DOUBLE) {
-        written = fref_put_double(&ref, value.data.real, format.empty() ? nullptr : format.c_str());
+    } else if (kind == KSL_DOUBLE) {
+        // A text that reads as a fraction ("4.50") is stored as the number it spells.
+        double number = value.data.real;
+        if (value.type == KSL_DOUBLE || as_double(value, &number))
+            written = fref_put_double(&ref, number, format.empty() ? nullptr : format.c_str());
+        else
+            status = SM_MISMATCH;
     } else if (!format.empty() || amount) {
         double number = 0;
         if (!as_double(value, &number))
             status = SM_MISMATCH;
         else
             written = fref_put_double(&ref, number, format.empty() ? nullptr : format.c_str());
-    } else if (value.type == KSL_INTEGER || value.type == KSL_TRUTH) {
-        written = fref_put_int(&ref, value.data.integer);
+    } else if (kind == KSL_INTEGER || kind == KSL_TRUTH) {
+        // A whole number written as text ("1.00") goes the integer way too.
+        double number = 0;
+        if (value.type == KSL_INTEGER || value.type == KSL_TRUTH)
+            written = fref_put_int(&ref, value.data.integer);
+        else if (as_double(value, &number))
+            written = fref_put_int(&ref, static_cast<long>(number));
+        else
+            written = fref_put_text(&ref, text_of(value).c_str());
     } else {
         written = fref_put_text(&ref, text_of(value).c_str());
     }

@@ -13,15 +13,19 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_startup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kMessageMalloc = 32769;
 constexpr int kMaxPieceLength = 255;
 constexpr long kMaxReplacement = 0x7fffff;
+// How deep "*" may rescan values inside values: a value that names itself would rescan forever.
+constexpr std::size_t kMaxRescanDepth = 32;
 
 bool name_char(unsigned char c)
 {
@@ -200,9 +204,14 @@ int expand_into(std::string &work, bool &changed, const char *text, int field, i
     if (pos >= static_cast<long>(work.size()))
         pos = static_cast<long>(work.size()) - 1;
     int examined = 0;
+    // Starts of the values being rescanned, innermost last: a colon at or after the last one
+    // lies in a value that a rescan inserted.
+    std::vector<long> rescans;
     // The scan changes the text only at or after the character before the colon it examines
     // and then moves left of it, so the text before pos is still the caller's own.
     while (pos >= 0 && (count < 0 || examined < count)) {
+        while (!rescans.empty() && pos < rescans.back())
+            rescans.pop_back();
         if (work[static_cast<std::size_t>(pos)] != ':') {
             pos--;
             continue;
@@ -249,9 +258,16 @@ int expand_into(std::string &work, bool &changed, const char *text, int field, i
                                        static_cast<std::size_t>(expansion.consumed)))
                 return status;
         }
+        if (expansion.rescan && rescans.size() >= kMaxRescanDepth) {
+            if (error_pos)
+                *error_pos = text + std::min(static_cast<std::size_t>(pos), std::strlen(text));
+            return SM_FNUM;
+        }
         work.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(expansion.consumed),
                      expansion.replacement);
         changed = true;
+        if (expansion.rescan && !expansion.replacement.empty())
+            rescans.push_back(pos);
         if (expansion.rescan) {
             pos += static_cast<long>(expansion.replacement.size()) - 1;
             count = -1;

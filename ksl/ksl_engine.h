@@ -56,6 +56,7 @@ struct KslResult {
     double number = 0.0;
     std::string text;
     bool no_colon_expand = false; // the call text is already expanded
+    bool null_string = false;     // "@NULL": a native string parameter gets a null pointer
 };
 #define KSL_TYPE_EMPTY 0
 #define KSL_TYPE_TEXT 1

@@ -4,6 +4,7 @@
 // the statements after it do not run and the caller goes on.
 #include <cstdio>
 
+#include "foundation/os/os_stack.h"
 #include "ksl/colon_expand.h"
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_exec_stmts.h"
@@ -16,7 +17,25 @@ namespace {
 
 constexpr std::size_t kStatementShown = 1600;
 constexpr std::size_t kStatementCut = 1580;
-constexpr int kMaxNesting = 200;
+// Calls nest as deep as the stack allows: each level asks for this much room below it, for
+// the statements it runs and the native code they call.
+constexpr long kStackReserve = 512 * 1024;
+// Where the host does not say how large its stack is, a depth that a small stack still holds.
+constexpr int kUnsizedNesting = 1000;
+
+int nesting_depth = 0;
+// Set when a call went too deep: every procedure of the chain ends, none goes on with the
+// value the refused call left.
+bool chain_ending = false;
+
+bool too_deep()
+{
+    char here = 0;
+    long room = os_stack_room(&here);
+    if (room < 0)
+        return nesting_depth >= kUnsizedNesting;
+    return room < kStackReserve;
+}
 
 // The result gets the type the procedure declares before anything runs.
 int prepare_result(const KslProc *proc, KslResult *result)
@@ -104,6 +123,8 @@ void unescape_comment_starts(KslStmt *stmt)
 
 } // namespace
 
+bool ksl_chain_ending() { return chain_ending; }
+
 void ksl_unwind()
 {
     if (KslFrame *frame = ksl_current_frame()) {
@@ -138,17 +159,28 @@ int ksl_exec(KslResult *result)
     if (prepare_result(frame->proc, result) != 0)
         return -1;
     // A procedure that calls itself without end would overflow the program's stack.
-    static int depth = 0;
-    if (depth >= kMaxNesting) {
-        ksl_exec_error(nullptr, SM_KSL_DEPTH);
+    if (chain_ending || too_deep()) {
+        if (!chain_ending)
+            ksl_exec_error(nullptr, SM_KSL_DEPTH);
+        chain_ending = nesting_depth > 0;
+        ksl_unwind();
         ksl_result_set_int(result, -1);
         return 0;
     }
     struct Nesting {
-        Nesting() { depth++; }
-        ~Nesting() { depth--; }
+        Nesting() { nesting_depth++; }
+        ~Nesting()
+        {
+            if (--nesting_depth == 0)
+                chain_ending = false;
+        }
     } nesting;
     while (KslStmt *stmt = frame->current) {
+        if (chain_ending) {
+            ksl_unwind();
+            ksl_result_set_int(result, -1);
+            break;
+        }
         KslExecContext ctx{};
         ctx.frame = frame;
         ctx.result = result;
@@ -238,6 +270,8 @@ int ksl_exec(KslResult *result)
             ksl_result_set_int(result, -1);
         }
     }
+    if (chain_ending)
+        ksl_result_set_int(result, -1);
     return 0;
 }
 

@@ -68,6 +68,9 @@ void ksl_free_vars(KslVar *vars);
 int ksl_exec(KslResult *result);
 // Ends the running procedure after the current statement.
 void ksl_unwind();
+// True while a call chain is being ended because a call nested deeper than the stack allows:
+// whatever called KSL in the chain stops too rather than use the value the call left.
+bool ksl_chain_ending();
 // Shows a run-time error for the current frame, marking the first occurrence of mark in the
 // statement; ends the procedure. Returns -1.
 int ksl_error_msg(int number, const char *mark);

@@ -54,6 +54,7 @@ KslResult result_of(const KslValue &value)
     case KSL_STRING:
         r.type = value.type == KSL_TEXT ? KSL_TYPE_TEXT : KSL_TYPE_STRING;
         r.text = value.data.text ? value.data.text : "";
+        r.null_string = value.type == KSL_STRING && !value.data.text;
         break;
     default:
         break;
@@ -97,7 +98,11 @@ int call(const char *name, const char *, KslValue *args, int count, KslValue *re
             return SM_NOFUNC;
         FuncEntry entry = *found; // the lookup result is shared with nested lookups
         KslResult r;
-        if (ksl_call_native_values(&entry, values, &r) != 0)
+        // Native code runs outside KSL: the frame's variables are not its fields.
+        int was_in_ksl = sm_set_inksl(0);
+        int failed = ksl_call_native_values(&entry, values, &r);
+        sm_set_inksl(was_in_ksl);
+        if (failed != 0)
             return SM_MALLOC;
         return value_of(r, result);
     }
@@ -107,6 +112,9 @@ int call(const char *name, const char *, KslValue *args, int count, KslValue *re
     KslResult r;
     if (ksl_call_with_values(name, texts, &r, KSL_CALL_QUIET_MISSING) != 0)
         return static_cast<int>(r.integer);
+    // A chain ended for its depth: the expression stops here without a message of its own.
+    if (ksl_chain_ending())
+        return -1;
     return value_of(r, result);
 }
 

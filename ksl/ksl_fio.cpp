@@ -102,11 +102,14 @@ std::string expand_tabs(const std::string &line)
     return out;
 }
 
-// The room of one occurrence: its shifting length, else its length.
+// The room of one occurrence: its shifting length, else its length; a KSL variable, which the
+// field inquiries do not know, by the length of its occurrences.
 int occurrence_room(const char *array)
 {
     int room = sm_n_finquire(array, FD_SHLENG);
-    return room > 0 ? room : sm_n_finquire(array, FD_LENG);
+    if (room <= 0)
+        room = sm_n_finquire(array, FD_LENG);
+    return room > 0 ? room : sm_n_length(array);
 }
 
 bool word_wrapped(const char *array) { return sm_n_ww_length(array) >= 0; }

@@ -261,7 +261,7 @@ int ksl_call_native_values(const FuncEntry *entry, std::vector<KslResult> &value
             KslResult &v = static_cast<std::size_t>(n) < values.size() ? values[static_cast<std::size_t>(n)] : empty;
             if (m & 1) {
                 owned.push_back(ksl_result_text(v));
-                args[n].string = owned.back().c_str();
+                args[n].string = v.null_string ? nullptr : owned.back().c_str();
             } else {
                 args[n].integer = v.type == KSL_TYPE_INT ? static_cast<int>(v.integer)
                                                          : leading_int(ksl_result_text(v).c_str());

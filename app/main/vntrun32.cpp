@@ -20,9 +20,10 @@
 // The runtime needs a display path to start: the presentation interface's I/O hook, installed
 // before start-up. On a terminal (standard input and output both one) the terminal device is
 // that path and the runtime runs in character mode, with the key and video files that the
-// setup names for the terminal type; --headless takes the headless driver instead. Without
-// either (or --pi-record), start-up ends with an initialisation error and exit status 2. Until the control loop
-// runs screens, a successful start shuts the runtime down again and ends with status 0.
+// setup names for the terminal type; --headless takes the headless driver instead, and
+// --pi-record the recording presentation driver. Without any, start-up ends with an
+// initialisation error and exit status 2. Until the control loop runs screens, a successful
+// start shuts the runtime down again and ends with status 0.
 // With --app the control loop runs screens; the program ends with status 0 when the application
 // closes, 1 when a library cannot be opened.
 // The program's own directory is the start-up path, searched before SMPATH.
@@ -46,6 +47,8 @@
 #include "vnt/sm_menu.h"
 #include "vnt/sm_qel.h"
 
+#include "manager/widgets/chart_render.h"
+#include "platform/chartlib/chartlib.h"
 #include "platform/term/term_device.h"
 #include "platform/term/term_mouse.h"
 #include "present/pi_headless.h"
@@ -173,6 +176,9 @@ int main(int argc, char **argv)
     // The web-deployment property set is the first thing the program registers.
     web_prop_install();
     web_prop_hook_install();
+    // Charts are drawn by the chart library linked into this build.
+    sm_chart_support_install();
+    chartlib_install();
     bool headless = false;
     const char *pi_record_log = nullptr;
     bool keys = false;

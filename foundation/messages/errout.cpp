@@ -26,3 +26,5 @@ extern "C" SmErrPrintHook sm_err_print_hook(SmErrPrintHook hook)
     err_hook = hook;
     return previous;
 }
+
+extern "C" SmErrPrintHook sm_err_print_hook_set(SmErrPrintHook hook) { return sm_err_print_hook(hook); }

@@ -10,6 +10,8 @@ namespace {
 
 int in_error;
 int suppressed;
+int no_interaction;
+int startup_quiet;
 char *quiet_prefix;
 SmMsgErrorHook error_hook;
 
@@ -21,6 +23,24 @@ int msg_set_in_error(int value)
 {
     int previous = in_error;
     in_error = value;
+    return previous;
+}
+
+int msg_no_interaction() { return no_interaction; }
+
+int msg_set_no_interaction(int value)
+{
+    int previous = no_interaction;
+    no_interaction = value;
+    return previous;
+}
+
+int sm_startup_quiet() { return startup_quiet; }
+
+int sm_startup_quiet_set(int value)
+{
+    int previous = startup_quiet;
+    startup_quiet = value;
     return previous;
 }
 

@@ -11,6 +11,16 @@
 int msg_in_error();
 int msg_set_in_error(int value);
 
+// The no-interaction state: while non-zero nothing may wait for the user (a message box answers
+// with its default button at once). Setters answer the previous value.
+int msg_no_interaction();
+int msg_set_no_interaction(int value);
+
+// The quiet start-up mode: while non-zero start-up errors go back to the caller instead of
+// being shown, sm_d_msg_line does nothing and sm_query_msg prints its question and answers yes.
+int sm_startup_quiet();
+int sm_startup_quiet_set(int value);
+
 // I_NOMSG: while non-zero every message request is dropped.
 int msg_suppressed();
 int msg_set_suppressed(int value);

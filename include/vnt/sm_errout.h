@@ -10,7 +10,10 @@ extern "C" {
 typedef void (*SmErrPrintHook)(const char *text, int end_of_line);
 
 void sm_err_print(const char *text, int end_of_line);
+/* Installs the hook that takes every error text instead of the error stream (null: the
+ * stream); answers the previous one. sm_err_print_hook_set is the same function. */
 SmErrPrintHook sm_err_print_hook(SmErrPrintHook hook);
+SmErrPrintHook sm_err_print_hook_set(SmErrPrintHook hook);
 
 #ifdef __cplusplus
 }

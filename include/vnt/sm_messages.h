@@ -29,6 +29,9 @@ extern "C" {
 #ifndef SM_MALLOC
 #define SM_MALLOC 32769
 #endif
+#ifndef SM_FRMDATA
+#define SM_FRMDATA 32781 /* a screen file's data is damaged */
+#endif
 #ifndef SM_ERROR
 #define SM_ERROR 32787 /* the quiet-error prefix */
 #endif
@@ -55,6 +58,42 @@ extern "C" {
 #endif
 #ifndef SM_MB_NOLABEL
 #define SM_MB_NOLABEL 33038
+#endif
+#ifndef SM_MB_CANCELLABEL
+#define SM_MB_CANCELLABEL 33036
+#endif
+#ifndef SM_MB_ABORTLABEL
+#define SM_MB_ABORTLABEL 33039
+#endif
+#ifndef SM_MB_RETRYLABEL
+#define SM_MB_RETRYLABEL 33040
+#endif
+#ifndef SM_MB_IGNORELABEL
+#define SM_MB_IGNORELABEL 33041
+#endif
+#ifndef SM_MB_HELPLABEL
+#define SM_MB_HELPLABEL 33042
+#endif
+#ifndef SM_MB_YESALLLABEL
+#define SM_MB_YESALLLABEL 33043
+#endif
+#ifndef SM_MB_OKALLLABEL
+#define SM_MB_OKALLLABEL 33044
+#endif
+#ifndef SM_MB_NOALLLABEL
+#define SM_MB_NOALLLABEL 33045
+#endif
+#ifndef SM_MB_STOP
+#define SM_MB_STOP 33046
+#endif
+#ifndef SM_MB_QUESTION
+#define SM_MB_QUESTION 33047
+#endif
+#ifndef SM_MB_WARNING
+#define SM_MB_WARNING 33048
+#endif
+#ifndef SM_MB_INFORMATION
+#define SM_MB_INFORMATION 33049
 #endif
 #ifndef SM_MESSAGE_TITLE
 #define SM_MESSAGE_TITLE 33148

@@ -32,6 +32,9 @@ const char *sm_os_setting(int which);
 /* The answer without a hook (the environment), for hooks that pass on questions not their own. */
 const char *sm_os_setting_default(int which);
 
+/* Sets an environment variable (the environment keeps its own copy of the value); 0 or -1. */
+int sm_setenv(const char *name, const char *value);
+
 /* Finding binary objects (screens, libraries, menus, message and setup files) by name and kind:
  * memory-resident forms first, then the open libraries, then the disk: the name as given, the
  * start-up path, SMPATH. Kind -1 accepts any file; other kinds need a file header of a kind that

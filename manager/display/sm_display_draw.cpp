@@ -20,6 +20,7 @@
 #include "manager/term/term_attrs.h"
 #include "manager/term/video_strings.h"
 #include "manager/windows/window_open.h"
+#include "manager/widgets/chart_render.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
@@ -748,6 +749,15 @@ void sm_draw_box(SmScreen *w, SmArea *a, int row, int lo, int hi, int emphasised
     BoxFrame frame{a->first_row, a->first_col, a->last_row, a->last_col, a->style, a->flags,
                    mode1(a->attr, emphasised), reinterpret_cast<const char *>(title), title ? size : 0};
     draw_frame(w, frame, row, lo, hi, out);
+    // A chart shows itself drawn as text inside its frame.
+    if ((a->flags & AREA_CHART) && row > a->first_row && row < a->last_row) {
+        const std::vector<std::string> &lines =
+            sm_chart_text_lines(a, a->last_col - a->first_col - 1, a->last_row - a->first_row - 1);
+        auto at = static_cast<std::size_t>(row - a->first_row - 1);
+        if (at < lines.size())
+            sm_line_put_text(out, lo, hi, a->first_col + w->display_col_offset + 1, lines[at].c_str(),
+                             static_cast<int>(lines[at].size()), mode1(a->attr, emphasised));
+    }
 }
 
 void sm_win_render_line(SmScreen *w, int line, int lo, int hi, DisplayLine &out)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "screen/objects/sm_screen.h"
+#include "vnt/sm_grid.h"
 
 struct SmGrid {
     ExtRecord ext;             // type 14
@@ -73,10 +74,8 @@ int sm_grid_settings_edit(const SmArea *area, unsigned char *out);
 SmArea *sm_widget_grid(const SmWidget *widget);
 int sm_grid_column_count(SmArea *area);
 SmWidget *sm_grid_column(SmArea *area, int n);
-SmWidget *sm_grid_shown_column(SmArea *area, int n);
 int sm_grid_visible_columns(SmArea *area);
 int sm_grid_column_position(const SmWidget *widget);
-int sm_grid_column_visible_index(const SmWidget *widget);
 int sm_grid_for_each_column(SmArea *area, int (*fn)(SmWidget *, int, void *), void *data);
 int sm_grid_has_titles(SmArea *area);
 int sm_grid_row_titles(SmArea *area);
@@ -123,7 +122,5 @@ void sm_grid_apply_sync(SmArea *area, const int values[4]);
 int sm_grid_row_separators(SmArea *area);
 int sm_grid_column_separators(SmArea *area);
 int sm_grid_stripe_current_row(SmArea *area);
-int sm_grid_hscroll(SmArea *area);
-int sm_grid_vscroll(SmArea *area);
 int sm_grid_column_move_resize(SmArea *area);
 int sm_grid_current_occ(SmArea *area);

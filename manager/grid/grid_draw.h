@@ -20,9 +20,8 @@ enum : int {
     GRID_FIRST_COLUMN = 2,
 };
 
-// Text of a row title (row 0: the corner); its length, 0 or -1. Without a buffer only the
-// length is answered; the buffer takes the length plus a terminator.
-int sm_grid_row_title(SmArea *area, int row, char *buffer);
+// sm_grid_row_title (vnt/sm_grid.h): row 0 is the corner; without a buffer only the length is
+// answered; the buffer takes the length plus a terminator.
 // Text of column n's title (0: the corner); its length or -1.
 int sm_grid_column_title(SmArea *area, int column, char *buffer);
 const char *sm_grid_column_title_edit(const SmWidget *widget);

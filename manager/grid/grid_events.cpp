@@ -16,6 +16,7 @@
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
@@ -94,6 +95,15 @@ SmArea *current_grid_of(SmScreen *screen)
     return area && area->head.owner == screen && sm_grid_of(area) ? area : nullptr;
 }
 
+// Offers a grid event to the Java bridge; occurrence -1 is the element's shown occurrence.
+int offer_java(int event, SmArea *area, SmElement *element, int occurrence, int flags)
+{
+    if (occurrence < 0)
+        occurrence = element ? element_shown_occurrence(element) : 0;
+    SmJavaEvent offered{area, element, occurrence, flags, 0};
+    return sm_java_event(event, &offered);
+}
+
 } // namespace
 
 SmArea *sm_grid_of_current_field(int *index, int want)
@@ -121,7 +131,9 @@ int sm_grid_entry(int flags)
     if (!screen || !area)
         return 0;
     screen->current_grid = area;
-    return call_grid_function(area, GRID_EDIT_ENTRY, first_field(area), 0, flags | K_ENTRY, 0);
+    const int java = offer_java(SM_JAVA_EV_GRID_ENTRY, area, first_cell(area), -1, flags | K_ENTRY);
+    const int result = call_grid_function(area, GRID_EDIT_ENTRY, first_field(area), 0, flags | K_ENTRY, 0);
+    return java ? java : result;
 }
 
 int sm_grid_row_entry(int flags)
@@ -134,13 +146,15 @@ int sm_grid_row_entry(int flags)
     screen->current_grid_row = row;
     if (in_editor(screen))
         return 0;
+    flags |= K_ENTRY;
+    const int java = offer_java(SM_JAVA_EV_ROW_ENTRY, area, screen->current_element, row, flags);
     const char *function = edit_text_raw(area->head.ext, GRID_EDIT_ROW_ENTRY);
     if (!function || !*function)
-        return 0;
-    flags |= K_ENTRY;
+        return java;
     sm_grid_set_current_occ(area, screen->current_element->widget, row);
     sm_screen_event(kRowEnteredEvent, flags, first_field(area), row, nullptr);
-    return call_grid_function(area, GRID_EDIT_ROW_ENTRY, first_field(area), row, flags, 1);
+    const int result = call_grid_function(area, GRID_EDIT_ROW_ENTRY, first_field(area), row, flags, 1);
+    return java ? java : result;
 }
 
 int sm_grid_row_exit(int flags)
@@ -153,7 +167,9 @@ int sm_grid_row_exit(int flags)
     SmArea *area = current_grid_of(screen);
     if (!area)
         area = sm_grid_of_current_field(nullptr, 0);
-    return call_grid_function(area, GRID_EDIT_ROW_EXIT, first_field(area), row, flags | K_EXIT, 1);
+    const int result = call_grid_function(area, GRID_EDIT_ROW_EXIT, first_field(area), row, flags | K_EXIT, 1);
+    const int java = area ? offer_java(SM_JAVA_EV_ROW_EXIT, area, first_cell(area), row, flags | K_EXIT) : 0;
+    return result ? result : java;
 }
 
 int sm_grid_exit_funcs(int flags)
@@ -161,7 +177,9 @@ int sm_grid_exit_funcs(int flags)
     SmArea *area = current_grid_of(sm_cur_screen);
     if (!area)
         return 0;
-    return call_grid_function(area, GRID_EDIT_EXIT, first_field(area), 0, flags | K_EXIT, 0);
+    const int result = call_grid_function(area, GRID_EDIT_EXIT, first_field(area), 0, flags | K_EXIT, 0);
+    const int java = offer_java(SM_JAVA_EV_GRID_EXIT, area, first_cell(area), -1, flags | K_EXIT);
+    return result ? result : java;
 }
 
 int sm_grid_exit(int flags, int validate)
@@ -206,7 +224,9 @@ int sm_grid_row_validate(SmElement *element, int flags)
     const int field = element->field_no;
     SmScreen *previous = screen_set_current(area->head.owner);
     rows_under_way.push_back(area);
-    bool failed = call_grid_function(area, GRID_EDIT_VALIDATION, field, occurrence, flags, 0) < 0;
+    bool failed = offer_java(SM_JAVA_EV_ROW_VALIDATE, area, element, occurrence, flags) < 0;
+    if (!failed)
+        failed = call_grid_function(area, GRID_EDIT_VALIDATION, field, occurrence, flags, 0) < 0;
     if (!failed && edit_find_raw(area->head.ext, GRID_EDIT_KSL_TEXT)) {
         const unsigned char *run = edit_list_data(area->head.ext);
         failed = ksl_run_grid_text(run, static_cast<std::size_t>(edit_run_length(run)), field, occurrence, flags) != 0;

@@ -26,7 +26,6 @@ int sm_grid_exit_funcs(int flags);
 // no grid column), -1 otherwise.
 int sm_grid_row_validate(SmElement *element, int flags);
 int sm_grid_fld_validate(int field_no, int flags);
-int sm_grid_no_validation(const SmElement *element);
 // Calls the grid function that edit key names: 0 or -2 (non-zero answer) when the cursor stayed
 // in the grid (and row, when compare_row is set), 1 or -1 when the function moved it.
 int sm_grid_call_func(int edit, int field_no, int occurrence, int flags, int compare_row);
@@ -34,8 +33,6 @@ int sm_grid_call_func(int edit, int field_no, int occurrence, int flags, int com
 // set, *index gets the field's element index in its widget plus 1.
 SmArea *sm_grid_of_current_field(int *index, int want);
 
-// Non-zero when the element is a column of a grid whose row validation is under way.
-int grid_column_exempt(const SmElement *element);
 // Whether the widget is the last (rightmost) column of its grid.
 bool sm_grid_last_column(const SmWidget *widget);
 // A grid area about to be freed: when it is its screen's current grid, its row exit and grid

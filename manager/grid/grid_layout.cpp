@@ -597,3 +597,22 @@ void sm_grid_occ_shift(SmWidget *member, int at, int count)
         return;
     }
 }
+
+int sm_grid_sync_compatible(SmArea *area, SyncGroup *group)
+{
+    const SmGrid *grid = sm_grid_of(area);
+    if (!grid || !group)
+        return 0;
+    SyncGroup *own = sm_grid_sync_group(area);
+    if (own && own != group)
+        return 0;
+    return compatible(grid, group) ? 1 : 0;
+}
+
+int sm_grid_sync_ok(SmArea *area, SyncGroup *group) { return sm_grid_sync_compatible(area, group); }
+
+void sm_grid_push_sync(SmArea *area, SyncGroup *group)
+{
+    if (const SmGrid *grid = sm_grid_of(area); grid && group)
+        push_settings(grid, group);
+}

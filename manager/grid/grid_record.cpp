@@ -314,3 +314,29 @@ int sm_grid_has_titles(SmArea *area) { SmGrid *g = sm_grid_of(area); return g ? 
 int sm_grid_row_titles(SmArea *area) { SmGrid *g = sm_grid_of(area); return g ? g->row_titles : 0; }
 int sm_grid_onscreen_rows(SmArea *area) { SmGrid *g = sm_grid_of(area); return g ? g->onscreen_rows : 0; }
 int sm_grid_row_title_width(SmArea *area) { SmGrid *g = sm_grid_of(area); return g ? g->row_title_width : 0; }
+
+SmWidget *sm_grid_column_at(SmArea *area, int n) { return sm_grid_shown_column(area, n); }
+int sm_grid_column_index(const SmWidget *widget) { return sm_grid_column_visible_index(widget); }
+// Every grid is drawn in its box.
+int sm_grid_has_border(SmArea *area) { return sm_grid_of(area) ? 1 : 0; }
+int sm_grid_title_rule(SmArea *area)
+{
+    SmGrid *g = sm_grid_of(area);
+    return g && g->column_titles && g->row_separators ? 1 : 0;
+}
+
+int sm_grid_shown_chars(SmArea *area)
+{
+    int chars = 0;
+    for (int n = 1; SmWidget *column = sm_grid_shown_column(area, n); n++)
+        chars += column->length;
+    return chars;
+}
+
+SmWidget *sm_grid_current_column(SmArea *area)
+{
+    SmScreen *screen = area ? area->head.owner : nullptr;
+    SmElement *element = screen ? screen->current_element : nullptr;
+    SmWidget *widget = element ? element->widget : nullptr;
+    return widget && sm_widget_grid(widget) == area ? widget : nullptr;
+}

@@ -38,6 +38,36 @@
 
 namespace {
 
+// A stable bottom-up merge sort. Every index is bounded by the run ends, so a script comparison
+// that contradicts itself can disorder the rows but never make the sort leave the array (the
+// library's sorts may walk past the start when the order they are given is inconsistent).
+template <typename Item, typename Less>
+bool merge_sort(std::vector<Item> &items, Less less)
+{
+    const std::size_t count = items.size();
+    std::vector<Item> spare;
+    try {
+        spare.resize(count);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (std::size_t width = 1; width < count; width *= 2) {
+        for (std::size_t start = 0; start < count; start += 2 * width) {
+            const std::size_t middle = std::min(start + width, count);
+            const std::size_t end = std::min(start + 2 * width, count);
+            std::size_t left = start, right = middle, out = start;
+            while (left < middle && right < end)
+                spare[out++] = less(items[right], items[left]) ? items[right++] : items[left++];
+            while (left < middle)
+                spare[out++] = items[left++];
+            while (right < end)
+                spare[out++] = items[right++];
+        }
+        items.swap(spare);
+    }
+    return true;
+}
+
 constexpr int kEditSystemDate = 45, kEditUserDate = 46, kEditAmount = 47;
 constexpr int kArrowUp = 1, kArrowDown = 0;
 
@@ -315,11 +345,12 @@ int sort_worker(int id, int direction)
     }
     for (int i = 0; i < count; i++)
         records.order[static_cast<std::size_t>(i)] = records.record(i);
-    // A merge sort: a custom comparison that contradicts itself can disorder the rows but never
-    // make the sort leave the array.
-    std::stable_sort(records.order.begin(), records.order.end(), [&](const unsigned char *a, const unsigned char *b) {
-        return compare(context, records.text(a), records.text(b)) < 0;
-    });
+    if (!merge_sort(records.order, [&](const unsigned char *a, const unsigned char *b) {
+            return compare(context, records.text(a), records.text(b)) < 0;
+        })) {
+        screen_set_current(previous);
+        return PR_E_MALLOC;
+    }
     int result = 0;
     if (context.stop) {
         result = PR_E_SORT_FUNC; // the custom function asked to stop: nothing changes

@@ -131,6 +131,16 @@ bool valid_location(int location)
     return location == MNL_APPLIC || location == MNL_SCREEN || location == MNL_FIELD;
 }
 
+// A bit-field value must stay inside its field, or it would set the owner's other flags.
+bool bits_value_fits(int code, int value)
+{
+    if (code == 206)
+        return value >= 0 && value <= 31 && (value & 15) <= 8;
+    if (code == 219)
+        return value >= 0 && value <= 65535 && !(value & 0x3FFF);
+    return true;
+}
+
 // The shared set rule of menus and items over a flag word, a number or a text.
 int prop_set(Kind kind, int bits, int *flags, int *number, char **text, const MenuRequest *request,
              bool *changed)
@@ -416,6 +426,8 @@ int menu_property(MenuRequest *request, bool change)
         return prop_get(property->kind, property->bits, menu->flags, *number, *text, request);
     if (property->read_only)
         return MNERR_READ_ONLY;
+    if (!bits_value_fits(property->code, request->int_value))
+        return MNERR_DATA;
     bool changed = false;
     int result = prop_set(property->kind, property->bits, &menu->flags, number, text, request, &changed);
     if (result != MNERR_OK || !changed)
@@ -555,10 +567,7 @@ int item_property(MenuRequest *request, bool change)
     char **text = property->text ? &(item->*property->text) : &none;
     if (!change)
         return prop_get(property->kind, property->bits, item->flags, *number, *text, request);
-    int value = request->int_value;
-    if (property->code == 206 && (value < 0 || value > 31 || (value & 15) > 8))
-        return MNERR_DATA;
-    if (property->code == 219 && (value < 0 || value > 65535 || (value & 0x3FFF)))
+    if (!bits_value_fits(property->code, request->int_value))
         return MNERR_DATA;
     int old_flags = item->flags;
     bool changed = false;

@@ -63,19 +63,11 @@ Label label_of(const std::string &text)
     return label;
 }
 
-SmWidget *widget_named(const char *name)
-{
-    int field_no = sm_n_fldno(name);
-    SmScreen *screen = sm_cur_screen;
-    if (!screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
-        return nullptr;
-    return screen->elements[field_no - 1]->widget;
-}
 
 // Moves and sizes a button; its label is centred in it.
 void place_button(const char *name, const Label &label, int row, int column)
 {
-    SmWidget *button = widget_named(name);
+    SmWidget *button = msg_widget_named(name);
     if (!button)
         return;
     fset_widget(button, FD_LENG, static_cast<int>(label.text.size()) + 2);
@@ -147,7 +139,7 @@ int msg_window_open(MsgWindowKind kind, const char *heading, const char *prefix,
 
     if (const char *title = sm_msgfind(SM_MESSAGE_TITLE); title && *title)
         sm_prop_set_str(PR_CURSCREEN, PR_TITLE, title);
-    if (SmWidget *message = widget_named("message")) {
+    if (SmWidget *message = msg_widget_named("message")) {
         fset_widget(message, FD_LENG, longest);
         fset_widget(message, FD_LINE, kTextRow);
         fset_widget(message, FD_COLM, kTextColumn);
@@ -170,6 +162,15 @@ int msg_window_open(MsgWindowKind kind, const char *heading, const char *prefix,
     if (kind != MSG_WINDOW_FREE)
         sm_viewport((display_rows - rows) / 2, (display_cols - cols) / 2, rows, cols, 0, 0);
     return 0;
+}
+
+SmWidget *msg_widget_named(const char *name)
+{
+    int field_no = sm_n_fldno(name);
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || field_no < 1 || field_no > screen->element_count || !screen->elements[field_no - 1])
+        return nullptr;
+    return screen->elements[field_no - 1]->widget;
 }
 
 void msg_window_close()

@@ -53,5 +53,9 @@ enum MsgWindowKind { MSG_WINDOW_MESSAGE, MSG_WINDOW_HELP, MSG_WINDOW_FREE };
 // the current screen's. The help window of a wrong key passes its first line as `heading`.
 int msg_window_open(MsgWindowKind kind, const char *heading, const char *prefix, const char *text,
                     const MsgPosition *line, const MsgPosition *column, char type_letter);
+// The widget of a named field of the current screen (a message window or box being laid out),
+// or null.
+struct SmWidget;
+SmWidget *msg_widget_named(const char *name);
 // Closes the message window on top of the window stack (nothing when another window is on top).
 void msg_window_close();

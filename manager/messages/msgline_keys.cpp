@@ -1,5 +1,6 @@
 // Key-label records of the message line (see msgline_keys.h).
 #include "manager/messages/msgline_keys.h"
+#include "manager/messages/sm_msgline.h"
 
 #include <algorithm>
 #include <vector>
@@ -27,6 +28,7 @@ void sm_msgline_keys_install(int on)
 
 void sm_msgline_key_spot(int column, LogicalKey key, int first, int last)
 {
+    sm_msgline_label_region(column, key, last + 1);
     if (!g_installed)
         return;
     std::erase_if(g_spots, [column](const KeySpot &spot) { return spot.column >= column; });

@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/hooks/pi_hooks.h"
+#include "foundation/messages/msg_state.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_image.h"
+#include "manager/messages/msg_display.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
+#include "vnt/sm_errout.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
@@ -19,6 +23,10 @@ namespace {
 constexpr int kYesAnswer = 121;
 constexpr int kNoAnswer = 110;
 constexpr int kLeaveKey = 32766;
+constexpr int kQuestionUp = 2;     // the message display state while a question waits
+constexpr char kQuestionType = '3';
+constexpr int kMouseActedOn = 1;
+constexpr int kTemporaryBusy = 2;
 
 bool has_pending;
 std::string pending_text;
@@ -55,6 +63,8 @@ extern "C" {
 
 void sm_d_msg_line(const char *text, int attribute)
 {
+    if (sm_startup_quiet())
+        return;
     pending_serial++;
     const char *p = text ? text : "";
     while (p[0] == '%' && p[1] == 'B') {
@@ -92,40 +102,88 @@ const char *sm_msgline_current(int *attribute)
 
 int sm_query_msg(const char *text)
 {
-    int redraw = sm_statline_enable(0);
-    int attribute = sm_option(QMSGATT, 0xffff);
-    const int end = sm_msg_bottom(text ? text : "", attribute > 0 ? attribute : 7);
-    sm_msgline_show();
-    // The cursor leaves the field while the question waits: parked after the question when
-    // the line has room for it, else hidden.
-    SmScreen *screen = sm_cur_screen;
+    if (!text)
+        text = "";
+    if (sm_startup_quiet()) {
+        sm_err_print("", 1);
+        sm_err_print(text, 1);
+        sm_err_print("", 1);
+        sm_err_print("        -> YES", 1);
+        return kYesAnswer;
+    }
+    const bool was_busy = sm_status_flag() != 0 || sm_busy_flag() != 0;
+    msg_set_in_error(kQuestionUp);
+    int attribute = sm_option(QMSGATT, SM_OPTION_QUERY);
+    if (attribute <= 0)
+        attribute = 7;
+
+    // A window escape in the text, or a presentation layer, puts the question in a window.
+    MsgEscapes escapes;
+    msg_escapes_parse(text, &escapes);
+    bool in_window = false;
+    int saved_mouse = -1;
+    if (escapes.window || pi_control_installed()) {
+        if (pi_control_installed())
+            in_window = msg_box_show(nullptr, escapes.text, escapes, kQuestionType) == 0;
+        else
+            in_window = msg_window_open(MSG_WINDOW_MESSAGE, nullptr, nullptr, escapes.text,
+                                        escapes.has_position ? &escapes.line : nullptr,
+                                        escapes.has_position ? &escapes.column : nullptr, kQuestionType) == 0;
+        if (in_window)
+            saved_mouse = sm_keyoption(MOUS, 0, kMouseActedOn);
+    }
+    int redraw = 1;
+    SmScreen *screen = nullptr;
     int kept_row = 0, window = -1;
     std::uint32_t kept_hidden = 0;
-    if (screen) {
-        window = screen->window_id;
-        sm_win_cursor_update(screen);
-        kept_row = screen->cursor_row;
-        kept_hidden = screen->flags & SCR_HIDDEN;
-        const int column = end & 0xff;
-        if (sm_cursor_setting() && !sm_full_repaint_pending() && !(end & SM_MSGLINE_LEFT_OVER) &&
-            column < sm_display_cols()) {
-            screen->cursor_row = 255;
-            sm_cursor_park(sm_status_line_row(), column);
-        } else {
-            screen->flags |= SCR_HIDDEN;
+    if (!in_window) {
+        redraw = sm_statline_enable(0);
+        const int end = sm_msg_bottom(escapes.text, attribute);
+        sm_msgline_show();
+        // The cursor leaves the field while the question waits: parked after the question when
+        // the line has room for it, else hidden.
+        screen = sm_cur_screen;
+        if (screen) {
+            window = screen->window_id;
+            sm_win_cursor_update(screen);
+            kept_row = screen->cursor_row;
+            kept_hidden = screen->flags & SCR_HIDDEN;
+            const int column = end & 0xff;
+            if (sm_cursor_setting() && !sm_full_repaint_pending() && !(end & SM_MSGLINE_LEFT_OVER) &&
+                column < sm_display_cols()) {
+                screen->cursor_row = 255;
+                sm_cursor_park(sm_status_line_row(), column);
+            } else {
+                screen->flags |= SCR_HIDDEN;
+            }
         }
     }
+
     int answer = 0;
     while (answer == 0)
         answer = answer_of(sm_getkey());
-    // A timer's function may have closed the window meanwhile.
-    if (screen && window_on_stack(window)) {
-        screen->cursor_row = static_cast<unsigned char>(kept_row);
-        screen->flags = (screen->flags & ~SCR_HIDDEN) | kept_hidden;
+
+    msg_set_in_error(0);
+    if (pi_control_installed()) {
+        if (was_busy)
+            sm_delay_cursor(kTemporaryBusy);
+        pi_control(PI_CTL_MSGBOX_END, 0, nullptr);
+    } else if (in_window) {
+        msg_window_close();
+        sm_flush();
     }
-    sm_cursor_park(-1, 0);
-    sm_statline_enable(redraw);
-    sm_statline_refresh();
+    if (!in_window) {
+        // A timer's function may have closed the window meanwhile.
+        if (screen && window_on_stack(window)) {
+            screen->cursor_row = static_cast<unsigned char>(kept_row);
+            screen->flags = (screen->flags & ~SCR_HIDDEN) | kept_hidden;
+        }
+        sm_cursor_park(-1, 0);
+        sm_statline_enable(redraw);
+        sm_msgline_clear();
+    }
+    if (saved_mouse >= 0)
+        sm_keyoption(MOUS, 0, saved_mouse);
     return answer;
 }
 

@@ -3,7 +3,13 @@
 // The image and the shown copy are fixed arrays as wide as the widest display (255 columns),
 // so laying and showing a message never allocates: a message about exhausted memory must
 // still reach the user. Columns beyond the display width are never laid.
+//
+// The image is also the status text line of status_line.h (global parameters 514 and 515): one
+// image, the one the display shows, so a status text set there is what the user sees. Its text
+// is always 255 characters, blank-padded and NUL-terminated.
 #include "manager/messages/sm_msgline.h"
+#include "manager/messages/status_bar.h"
+#include "manager/messages/status_line.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -21,23 +27,29 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_fmtline.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
 namespace {
 
-constexpr int kMaxColumns = 255;
+constexpr int kMaxColumns = SM_STATLINE_SIZE - 1;
 constexpr int kBlankAttribute = 7;
 
 struct LineImage {
-    char cells[kMaxColumns];
-    int attributes[kMaxColumns];
+    char cells[SM_STATLINE_SIZE]; // the last one is always the terminator
+    unsigned int attributes[SM_STATLINE_SIZE];
 };
 
 LineImage image;
 LineImage shown;
 bool images_ready;
+// While a text is laid for the display: the range whose key labels become key regions.
+bool laying_keys;
+int key_labels_from;
+int key_labels_end;
 bool statline_redraw = true;
+bool statline_text_changed;
 std::string background_text;
 int background_attribute = kBlankAttribute;
 int query_line;
@@ -133,8 +145,9 @@ int status_text_attribute()
 
 void blank(LineImage &line)
 {
-    std::memset(line.cells, ' ', sizeof line.cells);
-    for (int &attribute : line.attributes)
+    std::memset(line.cells, ' ', kMaxColumns);
+    line.cells[kMaxColumns] = '\0';
+    for (unsigned int &attribute : line.attributes)
         attribute = kBlankAttribute;
 }
 
@@ -168,15 +181,88 @@ int line_width()
     return width < kMaxColumns ? width : kMaxColumns;
 }
 
-int lay_bottom(const char *text, int attribute)
+// The message pane's columns of the line: the first and the one after the last.
+void message_columns(int &first, int &end)
+{
+    sm_sb_message_columns(&first, &end);
+    end = std::min(end, line_width());
+    first = std::min(first, end);
+}
+
+constexpr int kMessageEscapes = 1;
+constexpr int kStatusTextEscapes = 2;
+int render_text(const char *text, int first, int last, int attribute, int display, int level);
+
+// Status texts (of a field or a screen) are laid with their own escape level: long ones break
+// at a word.
+int lay_bottom(const char *text, int attribute, int level = kMessageEscapes)
 {
     message_attribute = attribute;
     sm_msgline_blank();
     int end = 0;
     if (text && *text)
-        end = sm_msgline_put(text, 0, line_width(), attribute, 1);
+        end = render_text(text, 0, line_width(), attribute, 1, level);
     sm_flush();
     return end;
+}
+
+// Lays a text into the image through the line formatter (attribute changes, key labels, tabs;
+// word breaks at escape level 2). With `display` the columns count from the message pane, keep
+// to it, and a click on the text is a plain click unless it lands on a key label.
+int render_text(const char *text, int first, int last, int attribute, int display, int level)
+{
+    ensure_images();
+    int width = line_width();
+    int offset = 0;
+    if (first < 0)
+        first = 0;
+    if (display) {
+        int pane_first = 0;
+        message_columns(pane_first, width);
+        offset = pane_first;
+        first = first > width - offset ? width : first + offset;
+        last = last > width - offset ? width : last + offset;
+    }
+    if (last > width)
+        last = width;
+    if (!text)
+        return first - offset;
+    if (!*text) {
+        sm_msgline_blank_columns(first, last);
+        return first - offset;
+    }
+    while (text[0] == '%' && text[1] == 'B') {
+        sm_bell_request();
+        text += 2;
+    }
+    if (display)
+        sm_statline_key_region(first, MOUS, first, last);
+    if (first >= last)
+        return (first - offset) | (*text ? SM_MSGLINE_LEFT_OVER : 0);
+    SmFmtText source{};
+    sm_fmtline_text_source(&source, text);
+    SmLineRequest &request = source.request;
+    request.chars = image.cells;
+    request.attrs = image.attributes;
+    request.column = first;
+    request.width = last;
+    request.attr = static_cast<unsigned int>(attribute);
+    request.fill_attr = kBlankAttribute;
+    request.attr_mask = 0xffffffffu;
+    request.flags = level | SM_FMT_TABS;
+    key_labels_from = first;
+    key_labels_end = last;
+    laying_keys = display != 0;
+    int result = sm_format_line(&request);
+    laying_keys = false;
+    image.cells[kMaxColumns] = '\0';
+    int reached = request.column - offset;
+    if (result == SM_FMT_LINE_END)
+        return reached | SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK;
+    // A text that ended exactly at the last column has nothing left over.
+    if (result == SM_FMT_MORE && (request.remaining > 0 || source.text[source.position]))
+        return reached | SM_MSGLINE_LEFT_OVER;
+    return reached;
 }
 
 // Shows what the refresh chose, unless the line shows it already.
@@ -188,7 +274,8 @@ void show_source(Shown chosen, const char *text, int attribute)
         chosen.sub_key == last_shown.sub_key && chosen.text == last_shown.text &&
         chosen.attribute == last_shown.attribute)
         return;
-    lay_bottom(chosen.text.c_str(), attribute);
+    const bool status_text = chosen.source == 3 || chosen.source == 4;
+    lay_bottom(chosen.text.c_str(), attribute, status_text ? kStatusTextEscapes : kMessageEscapes);
     last_shown = std::move(chosen);
 }
 
@@ -198,37 +285,55 @@ extern "C" {
 
 int sm_msgline_put(const char *text, int first, int last, int attribute, int display)
 {
-    ensure_images();
-    int width = line_width();
-    if (last > width)
-        last = width;
-    if (first < 0)
-        first = 0;
-    // A click on the text is a plain click, whatever regions the columns had before.
-    if (display)
-        sm_statline_key_region(first, MOUS, first, last);
-    int column = first;
-    if (!text)
-        return column;
-    const char *p = text;
-    while (*p) {
-        int c = next_char(p);
-        if (c < 0)
-            return column | (*p ? SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK : 0);
-        if (column >= last)
-            return column | SM_MSGLINE_LEFT_OVER;
-        image.cells[column] = static_cast<char>(c);
-        image.attributes[column] = attribute;
-        column++;
-    }
-    return column;
+    return sm_statline_render(text, first, last, attribute, display);
+}
+
+int sm_statline_render(const char *text, int first, int last, int attribute, int display)
+{
+    return render_text(text, first, last, attribute, display, kMessageEscapes);
 }
 
 void sm_msgline_blank(void)
 {
-    ensure_images();
-    blank(image);
+    int first = 0, end = 0;
+    message_columns(first, end);
+    if (first == 0 && end >= line_width()) {
+        ensure_images();
+        blank(image);
+        return;
+    }
+    sm_msgline_blank_columns(first, end);
 }
+
+void sm_msgline_blank_columns(int first, int end)
+{
+    ensure_images();
+    first = std::max(first, 0);
+    end = std::min(end, kMaxColumns);
+    for (int column = first; column < end; column++) {
+        image.cells[column] = ' ';
+        image.attributes[column] = kBlankAttribute;
+    }
+}
+
+void sm_statline_flush(int first, int end)
+{
+    ensure_images();
+    first = std::max(first, 0);
+    end = std::min(end, kMaxColumns);
+    if (first >= end)
+        return;
+    sm_flush();
+}
+
+void sm_msgline_flush(int first, int end)
+{
+    int pane_first = 0, pane_end = 0;
+    message_columns(pane_first, pane_end);
+    sm_statline_flush(std::min(pane_first + std::max(first, 0), pane_end), std::min(pane_first + end, pane_end));
+}
+
+int sm_msgline_attribute(void) { return message_attribute; }
 
 void sm_msgline_show(void)
 {
@@ -245,7 +350,9 @@ void sm_msgline_shown_blank(void)
 
 int sm_msg(int column, int length, const char *text)
 {
-    int width = line_width();
+    int pane_first = 0, width = 0;
+    message_columns(pane_first, width);
+    width -= pane_first;
     if (column < 0 || column >= width || length <= 0)
         return column;
     int last = length < width - column ? column + length : width;
@@ -369,6 +476,17 @@ void sm_statline_key_region(int column, int key, int first, int last)
     }
 }
 
+void sm_msgline_label_region(int column, int key, int end)
+{
+    if (!laying_keys || column < key_labels_from || column >= key_labels_end)
+        return;
+    end = std::min(end, key_labels_end);
+    sm_statline_key_region(column, key, column, end);
+    // The text after the label is a plain click again.
+    if (end < key_labels_end)
+        sm_statline_key_region(end, MOUS, end, end + 1);
+}
+
 int sm_statline_key_at(int column)
 {
     for (const SmStatlineKeyRegion &region : key_regions)
@@ -409,6 +527,8 @@ int sm_status_flag_set(int flag)
     return previous;
 }
 
+int sm_busy_flag(void) { return busy_flag ? 1 : 0; }
+
 int sm_busy_flag_set(int on)
 {
     int previous = busy_flag ? 1 : 0;
@@ -439,6 +559,51 @@ void sm_query_pos_get(int *line, int *column)
 
 } // extern "C"
 
+int sm_statline_width(void) { return std::max(line_width(), 0); }
+
+const char *sm_statline_line(void)
+{
+    ensure_images();
+    return image.cells;
+}
+
+void sm_statline_set_text(const char *text)
+{
+    ensure_images();
+    size_t width = static_cast<size_t>(sm_statline_width());
+    size_t length = text ? strnlen(text, width) : 0;
+    std::memcpy(image.cells, text ? text : "", length);
+    std::memset(image.cells + length, ' ', kMaxColumns - length);
+    statline_text_changed = true;
+    sm_flush();
+}
+
+unsigned int *sm_statline_attrs(void)
+{
+    ensure_images();
+    return image.attributes;
+}
+
+void sm_statline_attrs_changed(void)
+{
+    statline_text_changed = true;
+    sm_flush();
+}
+
+int sm_statline_take_redraw(void)
+{
+    int pending = statline_text_changed ? 1 : 0;
+    statline_text_changed = false;
+    return pending;
+}
+
+void sm_statline_reset(void)
+{
+    images_ready = false;
+    ensure_images();
+    statline_text_changed = false;
+}
+
 std::string sm_msgline_shown_text()
 {
     ensure_images();
@@ -453,7 +618,7 @@ int sm_msgline_shown_attr(int column)
     ensure_images();
     if (column < 0 || column >= line_width())
         return -1;
-    return shown.attributes[column];
+    return static_cast<int>(shown.attributes[column]);
 }
 
 std::vector<SmMsgLine> sm_msgline_break(const char *text, int width)

@@ -24,10 +24,23 @@ extern "C" {
 // Lays text into the image from column `first` up to column `last` (exclusive) in the attribute;
 // answers the column after the last character laid, with SM_MSGLINE_LEFT_OVER when text did
 // not fit and SM_MSGLINE_HARD_BREAK (with LEFT_OVER) when a "%N" ended it before the end of
-// the text. `display` is kept for the status-bar panes; the whole line is used now.
+// the text. With `display` set the columns count from the start of the message pane and keep
+// to it (the answer counts likewise); else they are columns of the whole line.
 int sm_msgline_put(const char *text, int first, int last, int attribute, int display);
-// Blanks the image.
+// The same, as the status line lays every text: through the line formatter with the message
+// escapes ("%A" attribute changes, "%K" key labels, "%N", "%%"), tabs expanded, leading "%B"
+// pairs asking for the bell; an empty text blanks the columns.
+int sm_statline_render(const char *text, int first, int last, int attribute, int display);
+// Blanks the message pane's columns of the image; sm_msgline_blank_columns blanks the columns
+// first..end-1 of the whole line.
 void sm_msgline_blank(void);
+void sm_msgline_blank_columns(int first, int end);
+// Pushes columns first..end-1 of the image to the display: sm_statline_flush counts them from
+// the start of the line, sm_msgline_flush from the start of the message pane (and keeps to it).
+void sm_statline_flush(int first, int end);
+void sm_msgline_flush(int first, int end);
+// The current message attribute, in which the panes lay their texts.
+int sm_msgline_attribute(void);
 // Pushes the image to the display (the shown copy).
 void sm_msgline_show(void);
 // Blanks the shown copy (the terminal was cleared); the image stays and is shown again.
@@ -63,6 +76,9 @@ struct SmStatlineKeyRegion {
     int column;
 };
 void sm_statline_key_region(int column, int key, int first, int last);
+// The line formatter laid a key label at columns column..end-1: while a text is laid for the
+// display, a click there gives the key.
+void sm_msgline_label_region(int column, int key, int end);
 int sm_statline_key_at(int column);
 // The background status text shown when nothing else is (empty at start); null clears it.
 void sm_setbkstat(const char *text, int attribute);
@@ -77,6 +93,7 @@ int sm_status_flag_set(int flag);
 // the next wait for a key) also shows SM_WAIT; in the auto-busy state (4) neither SM_WAIT nor
 // SM_READY shows. Both setters answer the previous value.
 int sm_busy_flag_set(int on);
+int sm_busy_flag(void);
 int sm_auto_busy_set(int on);
 
 // The attribute of the background status text now in force.

@@ -114,10 +114,12 @@ int parse(KFILE *file, std::vector<ParsedSet> &sets)
                     sets.emplace_back();
                 ParsedSet &named = sets.back();
                 size_t size = std::min(static_cast<size_t>(length), kNameMax);
-                const void *nul = std::memchr(body.data(), '\0', size);
+                // An empty record has no bytes to search (an empty vector's data() may be null).
+                const void *nul = size ? std::memchr(body.data(), '\0', size) : nullptr;
                 if (nul)
                     size = static_cast<size_t>(static_cast<const unsigned char *>(nul) - body.data());
-                named.name.assign(reinterpret_cast<const char *>(body.data()), size);
+                if (size)
+                    named.name.assign(reinterpret_cast<const char *>(body.data()), size);
                 named.named = true;
             }
         }

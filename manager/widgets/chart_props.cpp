@@ -1,6 +1,8 @@
-// Chart property dispatch: the record test here, the property table and values with the chart
-// support that installs its handlers when a chart library is linked.
+// Chart property dispatch: the record test here, the items and their values with the chart
+// record (chart_items.cpp), whose handlers fill the slot unless another set is installed.
 #include "manager/widgets/chart_props.h"
+
+#include "vnt/sm_chart.h"
 
 #include "property/core/pr_request.h"
 #include "screen/objects/ext_chain.h"
@@ -8,8 +10,8 @@
 
 namespace {
 
-ChartPropHandler chart_get;
-ChartPropHandler chart_set;
+ChartPropHandler chart_get = sm_chart_prop_get;
+ChartPropHandler chart_set = sm_chart_prop_set;
 
 bool has_chart(PropRequest *request)
 {

@@ -17,6 +17,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
@@ -75,17 +76,26 @@ int call_card_function(TabDeck *deck, int index, int flags, int edit_key)
     if (!widget)
         return 0;
     const char *name = edit_text_raw(widget->head.ext, edit_key);
-    if (!name || !*name)
-        return 0;
     SmScreen *screen = sm_cur_screen;
     const int field_no = screen ? screen->current_field : 0;
     SmElement *element = screen ? screen->current_element : nullptr;
-    FuncEntry *entry = sm_find_function(SM_LIST_TAB_CARD, name);
+    // The Java bridge hears of entry and expose before the function, of exit and hide after.
+    const int java_event = edit_key == kEditEntry ? SM_JAVA_EV_CARD_ENTRY
+                           : edit_key == kEditExpose ? SM_JAVA_EV_CARD_EXPOSE
+                           : edit_key == kEditExit   ? SM_JAVA_EV_CARD_EXIT
+                                                     : SM_JAVA_EV_CARD_HIDE;
+    SmJavaEvent offered{card_record(widget), widget->first, 1, flags, 0};
+    const bool before = edit_key == kEditEntry || edit_key == kEditExpose;
+    if (before)
+        sm_java_event(java_event, &offered);
+    FuncEntry *entry = name && *name ? sm_find_function(SM_LIST_TAB_CARD, name) : nullptr;
     if (entry) {
         const int tab_field = widget->first ? widget->first->field_no : 0;
         KslArgBlock block{{tab_field, 0, 1, flags, tab_field}};
         invoke_installed_fn(SM_LIST_TAB_CARD, entry, flags, &block);
     }
+    if (!before)
+        sm_java_event(java_event, &offered);
     if (sm_cur_screen != screen || !screen || screen->current_field != field_no ||
         screen->current_element != element)
         return -1;

@@ -1,5 +1,6 @@
 // manager/widgets/ owns the run-time side of widgets with behaviour of their own: tab cards and
-// tab-deck layout, option menus and combo boxes, field timers, and chart properties.
+// tab-deck layout, option menus and combo boxes, field timers, and charts (their record, properties
+// and drawing through the chart library).
 // Grids and menus have their own rooms (grid/, menu/).
 //
 // Tab cards at run time: raising a card, the card keys, which deck the cursor's field belongs

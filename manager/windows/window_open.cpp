@@ -252,10 +252,19 @@ int read_and_open(KFILE *file, int row, int column)
     if (!newer_file_accepted(format))
         return -1;
     SmScreen *screen = nullptr;
-    int status = screen_file_load(file, &screen);
+    ScreenLoadStage stage;
+    int status = screen_file_load(file, &screen, &stage);
     if (status != 0 || !screen) {
-        report_open_failure(status == -5 ? SM_MALLOC : 32783);
-        return status != 0 ? status : -1;
+        // A file that is no screen file at all is refused without a word.
+        if (stage.header_refused)
+            return status != 0 ? status : -1;
+        // An edit list that cannot be read is reported as memory, as the record readers' other
+        // failures; a damaged record as damaged data.
+        int code = status == 0 ? -1 : status == -6 ? -5 : status;
+        report_open_failure(code == -1 ? SM_FRMDATA : SM_MALLOC);
+        // The screen is read whole before it opens, so the windows under it are as they were;
+        // a window whose screen record was read answers as one opened and closed again.
+        return stage.screen_read && row >= 0 ? -3 : code;
     }
     return open_loaded(screen, row, column, format);
 }

@@ -8,6 +8,7 @@
 #include "manager/display/sm_display_image.h"
 #include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
+#include "vnt/sm_chart.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -226,8 +227,12 @@ int pr_name_set(PropRequest *request, SmScreen *screen, void *object)
         screen_drop_name_index(screen);
         screen_build_name_index(screen);
     }
-    if (obj_kind(object) == SM_OBJ_WIDGET)
+    if (obj_kind(object) == SM_OBJ_WIDGET) {
         ldb_widget_renamed(static_cast<SmWidget *>(object));
+        // Charts whose sources name the widget are drawn again.
+        if (sm_chart_rename_hook)
+            sm_chart_rename_hook(2, 1, object);
+    }
     return 0;
 }
 

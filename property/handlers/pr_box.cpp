@@ -19,6 +19,7 @@
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_texts.h"
 #include "manager/windows/sm_object_state.h"
+#include "manager/widgets/tab_deck_edit.h"
 #include "manager/widgets/tab_deck_layout.h"
 #include "property/core/obj_ids.h"
 #include "property/core/pr_members.h"
@@ -129,10 +130,17 @@ int position_set(PropRequest *request)
             nc1 = c1 + (v - c2);
         break;
     }
-    if (nr1 != r1 || nc1 != c1)
+    const bool moved = nr1 != r1 || nc1 != c1;
+    if (moved && (area->flags & AREA_TAB_DECK))
+        sm_tabdeck_move(area, nr1 - r1, nc1 - c1); // its tabs and what lies on its cards go along
+    else if (moved)
         sm_area_move(area, nr1, nc1);
-    if (nr2 - nr1 != area->last_row - area->first_row || nc2 - nc1 != area->last_col - area->first_col)
+    const bool resized = nr2 - nr1 != area->last_row - area->first_row || nc2 - nc1 != area->last_col - area->first_col;
+    if (resized)
         sm_area_resize(area, nr2 - nr1 + 1, nc2 - nc1 + 1);
+    // A box moved or sized off its card's deck leaves the card.
+    if (moved || resized)
+        sm_tabcard_reassign(area, 0);
     return 0;
 }
 

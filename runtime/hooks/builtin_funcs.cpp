@@ -24,6 +24,7 @@
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_libs.h"
+#include "vnt/sm_statbar.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -34,15 +35,10 @@
 #include "vnt/sm_prop_id.h"
 #include "vnt/sm_setup.h"
 
-namespace {
+#include <iterator>
+#include <vector>
 
-#define STR_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_STRING, 0, 0}
-#define DBL_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_DOUBLE, 0, 0}
-#define VOID_FN(prototype, function) \
-    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_VOID, 0, 0}
-#define INT_FN(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}
+namespace {
 
 const FuncEntry kLibFunctions[] = {
     // String results
@@ -53,6 +49,7 @@ const FuncEntry kLibFunctions[] = {
     STR_FN("sm_msg_get(i)", sm_msg_get),
     STR_FN("sm_msgfind(i)", sm_msgfind),
     STR_FN("sm_soption(i,s)", sm_soption),
+    STR_FN("sm_sb_gettext(i)", sm_sb_gettext),
     STR_FN("sm_fio_gets(i,i)", sm_fio_gets),
     STR_FN("sm_fi_path(s)", sm_fi_path),
     STR_FN("sm_menu_get_str(i,s,s,i)", sm_menu_get_str),
@@ -75,6 +72,14 @@ const FuncEntry kLibFunctions[] = {
     VOID_FN("sm_setsibling()", sm_setsibling),
     VOID_FN("sm_sibling(i)", sm_sibling),
     VOID_FN("sm_viewport(i,i,i,i,i,i)", sm_viewport),
+    VOID_FN("sm_backtab()", sm_backtab),
+    VOID_FN("sm_last()", sm_last),
+    VOID_FN("sm_list_objects_end(i)", sm_list_objects_end),
+    VOID_FN("sm_msg(i,i,s)", sm_msg),
+    VOID_FN("sm_nl()", sm_nl),
+    VOID_FN("sm_set_help()", sm_set_help),
+    VOID_FN("sm_shrink_to_fit()", sm_shrink_to_fit),
+    VOID_FN("sm_tab()", sm_tab),
     // Int results
     INT_FN("sm_option(i,i)", sm_option),
     INT_FN("sm_mnscript_load(i,s)", sm_mnscript_load),
@@ -151,7 +156,6 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_l_close(i)", sm_l_close),
     INT_FN("sm_list_objects_start(i)", sm_list_objects_start),
     INT_FN("sm_list_objects_next(i)", sm_list_objects_next),
-    INT_FN("sm_list_objects_end(i)", sm_list_objects_end),
     INT_FN("sm_list_objects_count(i)", sm_list_objects_count),
     INT_FN("sm_prop_id(s)", sm_prop_id),
     INT_FN("sm_prop_id_app()", sm_prop_id_app),
@@ -185,6 +189,12 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_disp_off()", sm_disp_off),
     INT_FN("sm_t_scroll(i)", sm_t_scroll),
     INT_FN("sm_sc_max(i,i)", sm_sc_max),
+    INT_FN("sm_sb_insert(i,i,i)", sm_sb_insert),
+    INT_FN("sm_sb_delete(i)", sm_sb_delete),
+    INT_FN("sm_sb_format(i,s)", sm_sb_format),
+    INT_FN("sm_sb_settext(i,s)", sm_sb_settext),
+    VOID_FN("sm_sb_push()", sm_sb_push),
+    VOID_FN("sm_sb_pop()", sm_sb_pop),
     INT_FN("sm_n_sc_max(s,i)", sm_n_sc_max),
     INT_FN("sm_rscroll(i,i)", sm_rscroll),
     INT_FN("sm_obj_sort(i,i)", sm_obj_sort),
@@ -193,11 +203,7 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_ascroll(i,i)", sm_ascroll),
     INT_FN("sm_n_ascroll(s,i)", sm_n_ascroll),
     INT_FN("sm_next_sync(i)", sm_next_sync),
-    INT_FN("sm_tab()", sm_tab),
-    INT_FN("sm_backtab()", sm_backtab),
-    INT_FN("sm_nl()", sm_nl),
     INT_FN("sm_home()", sm_home),
-    INT_FN("sm_last()", sm_last),
     INT_FN("sm_gofield(i)", sm_gofield),
     INT_FN("sm_o_gofield(i,i)", sm_o_gofield),
     INT_FN("sm_n_gofield(s)", sm_n_gofield),
@@ -222,7 +228,6 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_unload_screen(s)", sm_unload_screen),
     INT_FN("sm_shell(s,i)", sm_shell),
     INT_FN("sm_query_msg(s)", sm_query_msg),
-    INT_FN("sm_msg(i,i,s)", sm_msg),
     INT_FN("sm_calc(i,i,s)", sm_calc),
     INT_FN("sm_fio_open(s,s)", sm_fio_open),
     INT_FN("sm_fio_close(i)", sm_fio_close),
@@ -236,18 +241,12 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_fio_a2f(s,s)", sm_fio_a2f),
     INT_FN("sm_fio_editor(s)", sm_fio_editor),
     INT_FN("sm_mouse_divisors(i,i)", sm_mouse_divisors),
-    INT_FN("sm_set_help()", sm_set_help),
     INT_FN("sm_winsize()", sm_winsize),
-    INT_FN("sm_shrink_to_fit()", sm_shrink_to_fit),
     INT_FN("sm_optmnu_id()", sm_optmnu_id),
     INT_FN("sm_hlp_by_name(s)", sm_hlp_by_name),
     INT_FN("sm_transfer(s)", sm_transfer),
+    INT_FN("sm_delay_cursor(i)", sm_delay_cursor),
 };
-
-#undef STR_FN
-#undef DBL_FN
-#undef VOID_FN
-#undef INT_FN
 
 bool lib_functions_installed;
 
@@ -255,8 +254,16 @@ bool lib_functions_installed;
 
 const FuncEntry *hooks_lib_function_table(int *count)
 {
-    *count = static_cast<int>(sizeof kLibFunctions / sizeof kLibFunctions[0]);
-    return kLibFunctions;
+    // This file's rows, then those of script_functions.cpp, as one table.
+    static const std::vector<FuncEntry> table = [] {
+        std::vector<FuncEntry> rows(std::begin(kLibFunctions), std::end(kLibFunctions));
+        int more = 0;
+        const FuncEntry *others = hooks_lib_function_rows(&more);
+        rows.insert(rows.end(), others, others + more);
+        return rows;
+    }();
+    *count = static_cast<int>(table.size());
+    return table.data();
 }
 
 void hooks_lib_functions_forget()
@@ -270,8 +277,8 @@ extern "C" void sm_install_lib_functions(void)
         return;
     sm_install_forget_notify(hooks_lib_functions_forget);
     int count = 0;
-    hooks_lib_function_table(&count);
+    const FuncEntry *table = hooks_lib_function_table(&count);
     // A failed merge leaves list 20 as it was and the flag clear, so a later start-up retries.
-    if (sm_install(SM_LIST_PROTO, kLibFunctions, &count))
+    if (sm_install(SM_LIST_PROTO, table, &count))
         lib_functions_installed = true;
 }

@@ -5,5 +5,16 @@
 
 #include "vnt/sm_install.h"
 
+// Rows of the table by result kind: the prototype and the C function.
+#define STR_FN(prototype, function) \
+    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_STRING, 0, 0}
+#define DBL_FN(prototype, function) \
+    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_DOUBLE, 0, 0}
+#define VOID_FN(prototype, function) \
+    {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_VOID, 0, 0}
+#define INT_FN(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}
+
 const FuncEntry *hooks_lib_function_table(int *count);
+// The rows of the table kept in script_functions.cpp, and their count.
+const FuncEntry *hooks_lib_function_rows(int *count);
 void hooks_lib_functions_forget();

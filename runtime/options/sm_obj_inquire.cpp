@@ -65,7 +65,7 @@ int sm_widget_inquire(FieldRef *ref, int code)
     case FD_ASIZE:
     case FD_TASIZE: return widget->element_count;
     case FD_ELT: return static_cast<int>(element - widget->first) + 1;
-    case FD_SHLENG: return widget_data_length(widget);
+    case FD_SHLENG: return widget_length(widget); // the data length, as sm_length answers
     case FD_SHINCR: return shift ? shift->increment : 0;
     case FD_SHOFS: return shift ? shift->offset : 0;
     case FD_SCINCR:

@@ -171,14 +171,13 @@ const char *set_param(int code, const char *text, bool from_script)
     case P_STATUS_TEXT: {
         const char *prior = inquire(code);
         sm_statline_set_text(text);
-        sm_statline_refresh();
         return prior;
     }
     case P_STATUS_ATTRS: {
         const char *prior = inquire(code);
         if (text) {
             copy_text_into(sm_statline_attrs(), kStatusAttrBytes, kStatusAttrBytes, text);
-            sm_statline_refresh();
+            sm_statline_attrs_changed();
         }
         return prior;
     }

@@ -24,7 +24,9 @@
 #include "manager/display/screen_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
+#include "manager/messages/status_bar.h"
 #include "manager/term/term_attrs.h"
+#include "manager/windows/splitter.h"
 #include "manager/windows/window_close.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -150,9 +152,12 @@ extern "C" int sm_initcrt(const char *startup_path)
     sm_screen_mode_set(1);
 
     sm_smdata_start_display();
+    sm_statbar_create();
     sm_msg_bottom("", kNormalAttribute);
     // The built-in property set registers before the presentation interface adds its own.
     pr_builtin_install();
+    // The splitter module answers first; a presentation layer may chain its own hook in front.
+    sm_splitter_install();
     pi_control(PI_CTL_SYNC, 0, nullptr);
 
     sm_manager_running = 1;
@@ -198,6 +203,7 @@ extern "C" int sm_reset_runtime(void)
         buffers.work_lines[0][0] = '\0';
     sm_display_suppress(0);
     buffers.default_attributes[0] = kNormalAttribute;
+    sm_statbar_destroy(); // the application's panes end with it
     sm_msg_bottom("", kNormalAttribute);
     sm_statline_refresh();
     if (auto hook = reinterpret_cast<InsertModeHook>(sm_hook_function(SM_HOOK_INSERT_MODE)))

@@ -10,6 +10,7 @@
 #include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/grid/grid_columns.h"
+#include "manager/widgets/tab_deck_edit.h"
 #include "manager/widgets/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
@@ -22,6 +23,7 @@
 #include "screen/objects/oprop.h"
 #include "screen/rules/rules.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_chart.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_objects.h"
@@ -330,12 +332,14 @@ SmWidget *widget_new_blank(SmScreen *screen)
 
 namespace {
 
-// What makes a copied box a grid or a tab deck: a grid copies its settings (it has no columns
-// yet), a deck its flags (its cards are not copied with it). A chart keeps its flag and its
-// edits, which hold all of it.
+// What makes a copied box a grid, a chart or a tab deck: a grid copies its settings (it has no
+// columns yet), a chart its whole record, a deck its flags (its cards are not copied with it).
 int copy_area_records(const SmArea *from, SmArea *to)
 {
     if ((from->flags & AREA_GRID) && sm_grid_of(from) && sm_grid_copy(from, to) != 0)
+        return -1;
+    auto *chart_from = const_cast<SmArea *>(from);
+    if ((from->flags & AREA_CHART) && ext_find(from->head.ext, EXT_CHART) && sm_chart_copy(chart_from, to) != 0)
         return -1;
     if (auto *deck = reinterpret_cast<TabDeck *>(ext_find(from->head.ext, EXT_TAB_DECK))) {
         auto *made = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, sizeof(TabDeck) + sizeof(SmWidget *)));
@@ -535,42 +539,6 @@ int fit(int first, int last, int low, int high, int container_kind, int *moved_f
     return 0;
 }
 
-// Makes a widget the last card of a deck. The card list lives in the deck's record, so the
-// record is replaced by a larger one and every card is pointed at it.
-int deck_add_card(SmArea *area, SmWidget *widget)
-{
-    auto *old = reinterpret_cast<TabDeck *>(ext_find(area->head.ext, EXT_TAB_DECK));
-    int count = old ? old->card_count : 0;
-    std::size_t size = sizeof(TabDeck) + sizeof(SmWidget *) * static_cast<std::size_t>(count + 2);
-    auto *deck = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, size));
-    auto *card = deck ? reinterpret_cast<TabCard *>(ext_get_or_add(widget, EXT_TAB_CARD, sizeof(TabCard))) : nullptr;
-    if (!card) {
-        if (deck)
-            ext_free(&deck->ext);
-        return -1;
-    }
-    deck->cards = reinterpret_cast<SmWidget **>(reinterpret_cast<char *>(deck) + sizeof(TabDeck));
-    deck->area = area;
-    if (old) {
-        deck->flags = old->flags;
-        deck->current = old->current;
-        deck->previous_card = old->previous_card;
-        deck->exposed_card = old->exposed_card;
-        deck->entered_card = old->entered_card;
-        for (int c = 0; c < count; c++)
-            deck->cards[deck->card_count++] = old->cards[c];
-        ext_detach(area, EXT_TAB_DECK, true);
-    }
-    deck->cards[deck->card_count++] = widget;
-    card->widget = widget;
-    for (int c = 0; c < deck->card_count; c++)
-        if (auto *own = deck->cards[c] ? reinterpret_cast<TabCard *>(ext_find(deck->cards[c]->head.ext, EXT_TAB_CARD)) : nullptr)
-            own->deck = deck;
-    ext_attach(area, &deck->ext);
-    area->head.owner->flags |= SCR_HAS_TAB_DECKS;
-    return 0;
-}
-
 int copy_object(int object_id, int container_id)
 {
     ObjIdNode *object_node = pr_id_lookup(0, object_id);
@@ -638,7 +606,7 @@ int copy_object(int object_id, int container_id)
             return -2;
         }
     } else if (place == PLACE_DECK_CARD) {
-        if (deck_add_card(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy)) != 0) {
+        if (sm_tabdeck_add_card(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy), -1) < 0) {
             obj_delete_by_kind(kind, copy);
             screen_refresh_tables(screen);
             return -2;

@@ -13,6 +13,7 @@
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/display/sm_display_image.h"
+#include "manager/widgets/tab_deck_edit.h"
 #include "manager/widgets/tab_deck_layout.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -124,20 +125,6 @@ void store_button_edit(SmScreen *screen, int key, int field_no, int occurrence)
     unsigned char data[4] = {static_cast<unsigned char>(field_no >> 8), static_cast<unsigned char>(field_no),
                              static_cast<unsigned char>(occurrence >> 8), static_cast<unsigned char>(occurrence)};
     edit_set(screen, key, data, 4);
-}
-
-// Objects lying on a tab card, collected before any of them goes.
-struct CardObjects {
-    TabCard *card;
-    std::vector<std::pair<int, void *>> found;
-};
-
-int collect_on_card(int kind, void *object, void *data)
-{
-    auto *objects = static_cast<CardObjects *>(data);
-    if (kind != SM_OBJ_SCREEN && obj_card(object) == objects->card)
-        objects->found.emplace_back(kind, object);
-    return 0;
 }
 
 void unlink_table_view_member(SmWidget *widget)
@@ -307,28 +294,9 @@ void widget_free(SmWidget *widget)
         return;
     SmScreen *screen = widget->head.owner;
     if (widget->type == WT_TAB_CARD) {
-        if (auto *card = reinterpret_cast<TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD))) {
-            CardObjects objects{card, {}};
-            screen_walk_objects(screen, collect_on_card, &objects);
-            for (auto &[kind, object] : objects.found)
-                if (object != widget)
-                    obj_delete_by_kind(kind, object);
-            // The deck's list closes up, so card numbers stay dense.
-            if (TabDeck *deck = card->deck; deck && deck->cards) {
-                int kept = 0;
-                for (int c = 0; c < deck->card_count; c++)
-                    if (deck->cards[c] != widget)
-                        deck->cards[kept++] = deck->cards[c];
-                for (int c = kept; c < deck->card_count; c++)
-                    deck->cards[c] = nullptr;
-                deck->card_count = kept;
-                if (deck->current >= kept)
-                    deck->current = kept > 0 ? kept - 1 : 0;
-                card->deck = nullptr;
-                if (deck->area)
-                    sm_tabdeck_layout(deck->area);
-            }
-        }
+        // The card leaves its deck (its exit and hide functions run while its objects are still
+        // there, the deck's indices close up) and the objects on it go.
+        sm_tabcard_destroy(widget);
     }
     pi_control(PI_CTL_ARRAY_UNREGISTER, 0, widget);
     if (screen && screen->pi_last_widget == widget)

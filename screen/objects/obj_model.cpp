@@ -11,6 +11,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/screenfile/screen_file.h"
+#include "vnt/sm_splitter.h"
 #include "vnt/sm_memory.h"
 
 #include <cstring>
@@ -145,6 +146,9 @@ void screen_free(SmScreen *screen)
 {
     if (!screen)
         return;
+    // The splitter module owns the frames the screen's splitter list holds.
+    if (SmSplitterHook hook = sm_splitter_get_hook())
+        hook(2, 0, screen);
     release_all(screen);
     // Freeing a widget frees the elements its other table slots point at: those slots are
     // cleared first, so only first elements remain to be read.

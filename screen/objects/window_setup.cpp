@@ -20,6 +20,7 @@
 #include "manager/windows/window_viewport.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
+#include "vnt/sm_splitter.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ldb.h"
@@ -249,6 +250,9 @@ int screen_open_finish(int flag)
             sm_area_style_refresh(area);
     sm_optmnu_fill_at_open(screen);
     screen->flags &= ~(SCR_IN_ENTRY_EXIT | SCR_OPENING);
+    // A screen divided by splitters opens the forms of its panes over itself.
+    if (SmSplitterHook hook = sm_splitter_get_hook(); hook && sm_cur_screen == screen)
+        hook(3, 1, screen);
     return 1;
 }
 

@@ -615,24 +615,39 @@ int sm_tst_all_mdts(int *occurrence)
         SmElement *element = screen->elements[i];
         if (!element || !element_is_first(element))
             continue;
-        // Occurrences in order: those shown and, for a scrolling array, those kept off screen.
         SmWidget *widget = element->widget;
-        for (int k = 1;; k++) {
-            FieldRef ref;
-            fref_init(&ref);
-            if (!fref_of_widget_elem(&ref, widget, k, FREF_INQUIRE))
+        ScrollStoreRecord *store = widget->scroll ? array_store_of(widget->scroll) : nullptr;
+        // Occurrences in order: those before the window (found at the first element), those
+        // shown, and those after it up to the last the store holds (found at the last element;
+        // a word-wrapped array's lines past the window are its text, not occurrences).
+        int last = widget->element_count;
+        if (store && !(element->bits[1] & B1_WRAP))
+            last = std::max(last, store->count);
+        else if (store)
+            last = std::max(last, widget->scroll->store.first_displayed + widget->element_count - 1);
+        SmElement *last_element = widget->first + (widget->element_count - 1);
+        for (int k = 1; k <= last; k++) {
+            int shown = widget_element_showing(widget, k);
+            if (shown < 0)
                 break;
-            bool modified = (ref.attrs[0] & B0_MDT) && !(ref.flags & FREF_MISSING);
-            SmElement *shows = fref_element(&ref);
-            int kind = fref_kind(&ref);
-            fref_release(&ref, 0);
+            bool modified = false;
+            int found_at = shown;
+            if (shown > 0) {
+                modified = (screen->elements[shown - 1]->bits[0] & B0_MDT) != 0;
+            } else if (store && k <= store->count) {
+                ScrollOccurrence stored{};
+                stored.occurrence = k;
+                if (sm_scroll_get_occ(store, &stored) == 0) {
+                    modified = (stored.attributes[0] & B0_MDT) != 0;
+                    sm_scroll_occ_free(&stored);
+                }
+                found_at = k < element_shown_occurrence(widget->first) ? element->field_no : last_element->field_no;
+            }
             if (modified) {
                 if (occurrence)
                     *occurrence = k;
-                return kind == FREF_OFFSCREEN ? element->field_no : shows->field_no;
+                return found_at;
             }
-            if (!widget->scroll && k >= widget->element_count)
-                break;
         }
     }
     return 0;

@@ -121,8 +121,13 @@ int fmsave_put_edits(KFILE *file, const unsigned char *run);
 // Reads a screen file from its file header to its end record into a new screen record
 // (no window is opened). 0 with *out set; -1 for a read or format error or a record that
 // names something outside the screen's tables; -5 when memory runs out; -6 for a kind flag
-// of 2 ("KD" file) or an edit list that cannot be read.
-int screen_file_load(KFILE *file, SmScreen **out);
+// of 2 ("KD" file) or an edit list that cannot be read. When given, *stage tells a failure's
+// opener how far the reading came.
+struct ScreenLoadStage {
+    bool header_refused = false; // the file header could not be read or named another kind
+    bool screen_read = false;    // the screen record was read
+};
+int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage = nullptr);
 
 // The field start-up of a screen just loaded and opened as a window (current, not yet
 // finished): empty occurrences of fields with a null text, an edit mask or a system date-time

@@ -33,6 +33,7 @@
 #include "manager/arrays/wrap_engine.h"
 #include "manager/grid/grid.h"
 #include "manager/widgets/tab_deck_layout.h"
+#include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
@@ -474,7 +475,9 @@ int read_boxes(Loader &loader, Cursor body)
         Cursor entry = body.take(length - 2);
         if (!body.ok || length < 15)
             return kFormat;
-        int style = entry.u8();
+        // The stored style code is not read: a box takes its style from its LB_STYLE edit
+        // when its screen opens (style 1 without one), whatever another writer put here.
+        entry.u8();
         int first_row = entry.u8(), first_col = entry.u8();
         int last_row = entry.u8(), last_col = entry.u8();
         entry.u16();
@@ -496,9 +499,6 @@ int read_boxes(Loader &loader, Cursor body)
         if (!area)
             return kNoMemory;
         loader.boxes.push_back(area);
-        // The file keeps the box's style code; codes outside 1 to 9 leave the default.
-        if (style >= 1 && style <= 9)
-            area->style = static_cast<unsigned char>(style);
         area->flags = flags;
         if ((flags == 0 || flags == AREA_VLINE) && first_row < last_row && first_col < last_col)
             area->flags = AREA_BOX;
@@ -782,7 +782,14 @@ void screen_select_occurrence(SmWidget *widget, int k)
 
 int screen_box_data_read(SmArea *area, const unsigned char *bytes, long length)
 {
-    if (!area || length <= 0)
+    if (!area)
+        return 0;
+    // A chart owns its block: every chart box gets its record, with or without one.
+    if (area->flags & AREA_CHART) {
+        int size = length > 0 ? static_cast<int>(std::min<long>(length, INT_MAX)) : 0;
+        return sm_chart_new(area, size ? bytes : nullptr, size, 0) == 0 ? 0 : kNoMemory;
+    }
+    if (length <= 0)
         return 0;
     Cursor data{bytes, bytes + length};
     std::vector<SmWidget *> widgets;
@@ -812,18 +819,24 @@ ScreenRecordHook screen_read_hook_get(int which)
                                                                         : nullptr;
 }
 
-int screen_file_load(KFILE *file, SmScreen **out)
+int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
 {
+    ScreenLoadStage unused;
+    if (!stage)
+        stage = &unused;
+    *stage = ScreenLoadStage{};
     if (out)
         *out = nullptr;
     if (!file || !out)
         return kFormat;
     BinFileHeader file_header{};
+    stage->header_refused = true;
     if (kw_bin_read_file_header(file, &file_header) != 0 ||
         !kw_bin_kind_ok(file_header.kind, KW_KIND_SCREEN))
         return kFormat;
     if (file_header.kind_flags == 2)
         return kEdits;
+    stage->header_refused = false;
     Loader loader;
     loader.file = file;
     loader.version = file_header.version;
@@ -890,6 +903,7 @@ int screen_file_load(KFILE *file, SmScreen **out)
         result = dispatch(loader, header, cursor);
         if (result)
             break;
+        stage->screen_read = loader.screen != nullptr;
     }
     if (!result && !loader.screen)
         result = kFormat;

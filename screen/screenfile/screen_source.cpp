@@ -30,7 +30,9 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
 #include "screen/screenfile/screen_file.h"
+#include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
 
 #include <cctype>
@@ -283,8 +285,13 @@ void print_box(std::string &out, SmArea *area)
     if (area->style != 1)
         out += " line_style=" + std::to_string(area->style);
     out += "\n";
-    if (const BoxData *data = box_data_of(area))
+    int chart_length = 0;
+    unsigned char *chart = (area->flags & AREA_CHART) ? sm_chart_serialize(area, &chart_length) : nullptr;
+    if (chart && chart_length > 2)
+        out += "  data " + quote(chart, chart_length, true) + "\n";
+    else if (const BoxData *data = box_data_of(area))
         out += "  data " + quote(data->bytes, data->length, true) + "\n";
+    sm_ffree(chart);
     print_edits(out, area->head.ext);
     // A grid keeps its settings in its record while the screen is loaded.
     unsigned char settings[GRID_SETTINGS_SIZE];
@@ -715,6 +722,9 @@ bool build_box(Builder &b, const Line &line)
         return b.fail("out of memory");
     area->flags = static_cast<std::uint32_t>(flags);
     area->style = static_cast<unsigned char>(style);
+    // A chart has its record from the start, as when read from a file; a data line replaces it.
+    if ((area->flags & AREA_CHART) && screen_box_data_read(area, nullptr, 0) != 0)
+        return b.fail("out of memory");
     b.current = area;
     b.current_kind = SM_OBJ_AREA;
     return true;

@@ -20,11 +20,15 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
 #include "screen/objects/pi_flags.h"
+#include "screen/field/field_inquire.h"
+#include "screen/field/field_ref.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/arrays/scroll_store.h"
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
 #include "vnt/sm_splitter.h"
 #include "vnt/rw_hooks.h"
@@ -212,6 +216,7 @@ int write_fields(SmScreen *screen, KFILE *file)
     u16(body, edit_sum & 0xffff);
     if (sizes.entry(body, false) != 0)
         return -1;
+    sizes.header.count = 5; // the record's count is its number of u16 fields
     long sizes_body = sizes.header.start + KW_SHORT_HEADER;
     if (sizes.end() != 0)
         return -1;
@@ -405,6 +410,20 @@ bool grid_box_parts(const SmArea *area, const unsigned char *run, std::vector<un
     return true;
 }
 
+// The chart block of a chart box from its record; false when it has no record or nothing set
+// (then nothing is written, so a box read without a block is written back without one).
+bool chart_box_data(SmArea *area, std::vector<unsigned char> &out_data)
+{
+    int length = 0;
+    unsigned char *block = (area->flags & AREA_CHART) ? sm_chart_serialize(area, &length) : nullptr;
+    if (!block)
+        return false;
+    if (length > 2)
+        out_data.assign(block, block + length);
+    sm_ffree(block);
+    return !out_data.empty();
+}
+
 int write_boxes(SmScreen *screen, KFILE *file)
 {
     Record record(file, SCR_REC_BOXES, SCR_REC_BOXES);
@@ -426,6 +445,8 @@ int write_boxes(SmScreen *screen, KFILE *file)
         std::vector<unsigned char> grid_run, grid_data;
         if (grid_box_parts(area, run, grid_run, grid_data))
             run = grid_run.data();
+        else if (chart_box_data(area, grid_data))
+            data = nullptr;
         // Readers take whatever follows the head as a run when more than the flags follow: a
         // box with data after its flags keeps at least the run's terminator, or its flags and
         // data would be read one byte off.
@@ -492,6 +513,19 @@ int write_screen_edits(SmScreen *screen, KFILE *file)
 }
 
 
+// An occurrence holding its field's null text: the loader puts that text back itself.
+bool occurrence_is_null(SmWidget *widget, int k)
+{
+    if (!edit_find_raw(widget->head.ext, NULLFLD))
+        return false;
+    FieldRef ref;
+    SmScreen *previous = screen_set_current(widget->head.owner);
+    bool null = fref_of_widget_elem(&ref, widget, k, FREF_READ) && fref_is_null(&ref) == 1;
+    fref_release(&ref, 0);
+    screen_set_current(previous);
+    return null;
+}
+
 int write_initial_data(SmScreen *screen, KFILE *file)
 {
     Record record(file, SCR_REC_INITIAL_DATA, SCR_REC_INITIAL_DATA);
@@ -500,7 +534,7 @@ int write_initial_data(SmScreen *screen, KFILE *file)
             continue;
         for (int k = 1, n = screen_occurrences_held(widget); k <= n; k++) {
             std::string text = screen_occurrence_text(widget, k);
-            if (text.empty())
+            if (text.empty() || occurrence_is_null(widget, k))
                 continue;
             if (text.size() > KW_SHORT_MAX - KW_SHORT_HEADER - 7)
                 text.resize(KW_SHORT_MAX - KW_SHORT_HEADER - 7);

@@ -1,7 +1,9 @@
 // Hooks, function lists, lookup by name and outside libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -498,6 +500,239 @@ TEST_F(Hooks, RuntimeFunctionsInstallOnceWithSoundRows)
     // Rows really work: the script-visible option call reads the option table.
     auto option = reinterpret_cast<int (*)(int, int)>(sm_find_function(SM_LIST_PROTO, "sm_option")->function);
     EXPECT_EQ(option(FCASE, SM_OPTION_QUERY), sm_option(FCASE, SM_OPTION_QUERY));
+}
+
+// Every row of the runtime's list of script-callable functions whose function exists here is
+// installed under its prototype with the options of its result kind; the rows whose functions
+// this runtime does not have are left to KSL (a script calling them gets "not found").
+enum ResultKind { kString, kDouble, kNone, kInt };
+struct ListedFunction {
+    const char *prototype;
+    ResultKind kind;
+};
+const ListedFunction kListed[] = {
+    {"sm_menu_get_str(i,s,s,i)", kString}, {"sm_mnitem_get_str(i,s,s,i,i)", kString},
+    {"sm_n_mnitem_get_str(i,s,s,s,i)", kString}, {"sm_inst_script(i)", kString},
+    {"sm_com_call_method", kString}, {"sm_com_call", kString}, {"sm_com_get_prop(i,s)", kString},
+    {"sm_com_get_property(i,s)", kString}, {"sm_com_result_msg()", kString},
+    {"sm_fi_path(s)", kString}, {"sm_fio_gets(i,i)", kString}, {"sm_tmpnam()", kString},
+    {"sm_i_fptr(s,i)", kString}, {"sm_n_fptr(s)", kString}, {"sm_get_bundle_data(s,i,i)", kString},
+    {"sm_get_next_bundle_name(s)", kString}, {"sm_skslcall(s)", kString}, {"sm_keylabel(i)", kString},
+    {"sm_ldb_name(i)", kString}, {"sm_msg_get(i)", kString}, {"sm_msgfind(i)", kString},
+    {"sm_name(i)", kString}, {"sm_obj_call", kString}, {"sm_obj_get_property(i,s)", kString},
+    {"sm_obj_onerror(s)", kString}, {"sm_pinquire(i)", kString}, {"sm_pset(i,s)", kString},
+    {"sm_sb_gettext(i)", kString}, {"sm_sdtime(s)", kString}, {"sm_soption(i,s)", kString},
+    {"sm_strip_amt_ptr(i,s)", kString}, {"sm_e_strip_amt_ptr(s,i,s)", kString},
+    {"sm_i_strip_amt_ptr(s,i,s)", kString}, {"sm_n_strip_amt_ptr(s,s)", kString},
+    {"sm_o_strip_amt_ptr(i,i,s)", kString}, {"sm_mus_form()", kString},
+    {"sm_ax_get_prop(i,s)", kString}, {"sm_ax_call_method(i,s)", kString},
+    {"sm_getqctrl(i,i)", kString}, {"sm_prop_get_str(i,i)", kString},
+    {"sm_prop_get_x_str(i,i,i)", kString}, {"sm_prop_get_m_str(i,i,i)", kString},
+    {"sm_xa_err_msg()", kString}, {"sm_xa_mon_err_msg()", kString}, {"sm_i_dblval(s,i)", kDouble},
+    {"sm_n_dblval(s)", kDouble}, {"sm_dkslcall(s)", kDouble}, {"sm_prop_get_dbl(i,i)", kDouble},
+    {"sm_prop_get_x_dbl(i,i,i)", kDouble}, {"sm_prop_get_m_dbl(i,i,i)", kDouble},
+    {"sm_backtab()", kNone}, {"sm_bel()", kNone}, {"sm_c_off()", kNone}, {"sm_c_on()", kNone},
+    {"sm_c_vis(i)", kNone}, {"sm_cancel(i)", kNone}, {"sm_cl_all_mdts()", kNone},
+    {"sm_cl_unprot()", kNone}, {"sm_com_onerror(s)", kNone}, {"sm_d_msg_line(s,i)", kNone},
+    {"sm_flush()", kNone}, {"sm_set_help()", kNone}, {"sm_last()", kNone},
+    {"sm_list_objects_end(i)", kNone}, {"sm_m_flush()", kNone}, {"sm_msg(i,i,s)", kNone},
+    {"sm_nl()", kNone}, {"sm_rescreen()", kNone}, {"sm_sb_pop()", kNone}, {"sm_sb_push()", kNone},
+    {"sm_setbkstat(s,i)", kNone}, {"sm_setsibling()", kNone}, {"sm_setstatus(i)", kNone},
+    {"sm_shrink_to_fit()", kNone}, {"sm_sibling(i)", kNone}, {"sm_tab()", kNone},
+    {"sm_viewport(i,i,i,i,i,i)", kNone}, {"sm_mnscript_load(i,s)", kInt},
+    {"sm_mnscript_unload(i,s)", kInt}, {"sm_menu_create(i,s,s)", kInt},
+    {"sm_menu_change(i,s,s,i,i,s)", kInt}, {"sm_menu_get_int(i,s,s,i)", kInt},
+    {"sm_menu_delete(i,s,s)", kInt}, {"sm_mnitem_create(i,s,s,i,i,s)", kInt},
+    {"sm_mnitem_get_int(i,s,s,i,i)", kInt}, {"sm_n_mnitem_get_int(i,s,s,s,i)", kInt},
+    {"sm_mnitem_delete(i,s,s,i)", kInt}, {"sm_n_mnitem_delete(i,s,s,s)", kInt},
+    {"sm_menu_install(i,i,s,s)", kInt}, {"sm_menu_remove(i)", kInt}, {"sm_menu_bar_error()", kInt},
+    {"sm_popup_at_cur()", kInt}, {"sm_achg(i,i)", kInt}, {"sm_e_achg(s,i,i)", kInt},
+    {"sm_i_achg(s,i,i)", kInt}, {"sm_n_achg(s,i)", kInt}, {"sm_o_achg(i,i,i)", kInt},
+    {"sm_allget(i)", kInt}, {"sm_amt_format(i,s)", kInt}, {"sm_e_amt_format(s,i,s)", kInt},
+    {"sm_i_amt_format(s,i,s)", kInt}, {"sm_n_amt_format(s,s)", kInt}, {"sm_o_amt_format(i,i,s)", kInt},
+    {"sm_append_bundle_data(s,i,s)", kInt}, {"sm_append_bundle_done(s)", kInt},
+    {"sm_append_bundle_item(s)", kInt}, {"sm_ascroll(i,i)", kInt}, {"sm_n_ascroll(s,i)", kInt},
+    {"sm_l_at_cur(i,s)", kInt}, {"sm_r_at_cur(s)", kInt}, {"sm_base_fldno(i)", kInt},
+    {"sm_bitop(i,i,i)", kInt}, {"sm_a_bitop(s,i,i)", kInt}, {"sm_e_bitop(s,i,i,i)", kInt},
+    {"sm_i_bitop(s,i,i,i)", kInt}, {"sm_n_bitop(s,i,i)", kInt}, {"sm_o_bitop(i,i,i,i)", kInt},
+    {"sm_t_bitop(i,i,i)", kInt}, {"sm_bkrect(i,i,i,i,i)", kInt}, {"sm_calc(i,i,s)", kInt},
+    {"sm_chg_attr(i,i)", kInt}, {"sm_e_chg_attr(s,i,i)", kInt}, {"sm_i_chg_attr(s,i,i)", kInt},
+    {"sm_n_chg_attr(s,i)", kInt}, {"sm_o_chg_attr(i,i,i)", kInt}, {"sm_ckdigit(i,s,i,i,i)", kInt},
+    {"sm_clear_array(i)", kInt}, {"sm_n_clear_array(s)", kInt}, {"sm_1clear_array(i)", kInt},
+    {"sm_n_1clear_array(s)", kInt}, {"sm_close_window()", kInt}, {"sm_close_screen()", kInt},
+    {"sm_com_obj_create", kInt}, {"sm_c_com_obj_create(s)", kInt}, {"sm_com_delete_id(i)", kInt},
+    {"sm_com_obj_destroy(i,i)", kInt}, {"sm_com_result()", kInt}, {"sm_com_set_handler(i,s,s)", kInt},
+    {"sm_com_set_prop(i,s,s)", kInt}, {"sm_com_set_property(i,s,s)", kInt},
+    {"sm_copyarray(i,i)", kInt}, {"sm_n_copyarray(s,s)", kInt}, {"sm_create_bundle(s)", kInt},
+    {"sm_dd_able(i)", kInt}, {"sm_delay_cursor(i)", kInt}, {"sm_deselect(s,i)", kInt},
+    {"sm_disp_off()", kInt}, {"sm_dlength(i)", kInt}, {"sm_e_dlength(s,i)", kInt},
+    {"sm_i_dlength(s,i)", kInt}, {"sm_n_dlength(s)", kInt}, {"sm_o_dlength(i,i)", kInt},
+    {"sm_i_doccur(s,i,i)", kInt}, {"sm_o_doccur(i,i,i)", kInt}, {"sm_qfilebox(s,s,s,s,i)", kInt},
+    {"sm_filetypes(s,s)", kInt}, {"sm_finquire(i,i)", kInt}, {"sm_e_finquire(s,i,i)", kInt},
+    {"sm_i_finquire(s,i,i)", kInt}, {"sm_n_finquire(s,i)", kInt}, {"sm_o_finquire(i,i,i)", kInt},
+    {"sm_file_copy(s,s,s)", kInt}, {"sm_file_move(s,s,s)", kInt}, {"sm_file_remove(s)", kInt},
+    {"sm_file_exists(s)", kInt}, {"sm_fio_a2f(s,s)", kInt}, {"sm_fio_close(i)", kInt},
+    {"sm_fio_editor(s)", kInt}, {"sm_fio_error()", kInt}, {"sm_fio_error_set(i)", kInt},
+    {"sm_fio_f2a(s,s)", kInt}, {"sm_fio_getc(i)", kInt}, {"sm_fio_open(s,s)", kInt},
+    {"sm_fio_putc(i,i)", kInt}, {"sm_fio_puts(s,i)", kInt}, {"sm_fio_rewind(i)", kInt},
+    {"sm_e_fldno(s,i)", kInt}, {"sm_i_fldno(s,i)", kInt}, {"sm_n_fldno(s)", kInt},
+    {"sm_o_fldno(i,i)", kInt}, {"sm_l_form(i,s)", kInt}, {"sm_r_form(s)", kInt},
+    {"sm_free_bundle(s)", kInt}, {"sm_fset(i,i,i)", kInt}, {"sm_e_fset(s,i,i,i)", kInt},
+    {"sm_i_fset(s,i,i,i)", kInt}, {"sm_n_fset(s,i,i)", kInt}, {"sm_o_fset(i,i,i,i)", kInt},
+    {"sm_fval(i)", kInt}, {"sm_e_fval(s,i)", kInt}, {"sm_i_fval(s,i)", kInt}, {"sm_n_fval(s)", kInt},
+    {"sm_o_fval(i,i)", kInt}, {"sm_get_bundle_item_count(s)", kInt},
+    {"sm_get_bundle_occur_count(s,i)", kInt}, {"sm_getcurno()", kInt}, {"sm_getkey()", kInt},
+    {"sm_gofield(i)", kInt}, {"sm_e_gofield(s,i)", kInt}, {"sm_i_gofield(s,i)", kInt},
+    {"sm_n_gofield(s)", kInt}, {"sm_o_gofield(i,i)", kInt}, {"sm_gp_inquire(s,i)", kInt},
+    {"sm_n_gval(s)", kInt}, {"sm_ww_length(i)", kInt}, {"sm_n_ww_length(s)", kInt},
+    {"sm_ww_write(i,s,i)", kInt}, {"sm_n_ww_write(s,s,i)", kInt}, {"sm_hlp_by_name(s)", kInt},
+    {"sm_home()", kInt}, {"sm_input(i)", kInt}, {"sm_inquire(i)", kInt}, {"sm_i_intval(s,i)", kInt},
+    {"sm_n_intval(s)", kInt}, {"sm_i_ioccur(s,i,i)", kInt}, {"sm_o_ioccur(i,i,i)", kInt},
+    {"sm_is_bundle(s)", kInt}, {"sm_is_no(i)", kInt}, {"sm_e_is_no(s,i)", kInt},
+    {"sm_i_is_no(s,i)", kInt}, {"sm_n_is_no(s)", kInt}, {"sm_o_is_no(i,i)", kInt},
+    {"sm_is_yes(i)", kInt}, {"sm_e_is_yes(s,i)", kInt}, {"sm_i_is_yes(s,i)", kInt},
+    {"sm_n_is_yes(s)", kInt}, {"sm_o_is_yes(i,i)", kInt}, {"sm_isabort(i)", kInt},
+    {"sm_iset(i,i)", kInt}, {"sm_isselected(s,i)", kInt}, {"sm_issv(s)", kInt},
+    {"sm_load_screen(s)", kInt}, {"sm_unload_screen(s)", kInt}, {"sm_i_itofield(s,i,i)", kInt},
+    {"sm_n_itofield(s,i)", kInt}, {"sm_qclose()", kInt}, {"sm_qform(s)", kInt},
+    {"sm_kslcall(s)", kInt}, {"sm_kslpublic(s)", kInt}, {"sm_kslunload(s)", kInt},
+    {"sm_qwindow(s)", kInt}, {"sm_key_integer(s)", kInt}, {"sm_keyfilter(i)", kInt},
+    {"sm_keyhit(i)", kInt}, {"sm_n_keyinit(s)", kInt}, {"sm_keyoption(i,i,i)", kInt},
+    {"sm_l_close(i)", kInt}, {"sm_l_open(s)", kInt}, {"sm_l_open_syslib(s)", kInt},
+    {"sm_launch(s)", kInt}, {"sm_h_ldb_fld_get(i,i,i)", kInt}, {"sm_n_ldb_fld_get(i,s,i)", kInt},
+    {"sm_h_ldb_n_fld_get(i,i,s)", kInt}, {"sm_n_ldb_n_fld_get(i,s,s)", kInt},
+    {"sm_h_ldb_fld_store(i,i)", kInt}, {"sm_n_ldb_fld_store(s,i)", kInt},
+    {"sm_h_ldb_n_fld_store(i,s)", kInt}, {"sm_n_ldb_n_fld_store(s,s)", kInt},
+    {"sm_n_ldb_fldno(s,s)", kInt}, {"sm_n_ldb_h_fldno(s,i)", kInt}, {"sm_ldb_get_active()", kInt},
+    {"sm_ldb_get_inactive()", kInt}, {"sm_ldb_get_next_active(i)", kInt},
+    {"sm_ldb_get_next_inactive(i)", kInt}, {"sm_ldb_handle(s)", kInt}, {"sm_ldb_is_loaded(s)", kInt},
+    {"sm_ldb_load(s)", kInt}, {"sm_ldb_next_handle(i)", kInt}, {"sm_ldb_pop()", kInt},
+    {"sm_ldb_push()", kInt}, {"sm_ldb_putfield(i,s,s)", kInt}, {"sm_i_ldb_putfield(s,i,s,s)", kInt},
+    {"sm_n_ldb_putfield(s,s,s)", kInt}, {"sm_o_ldb_putfield(i,i,s,s)", kInt},
+    {"sm_ldb_h_putfield(i,i,s)", kInt}, {"sm_i_ldb_h_putfield(s,i,i,s)", kInt},
+    {"sm_n_ldb_h_putfield(s,i,s)", kInt}, {"sm_o_ldb_h_putfield(i,i,i,s)", kInt},
+    {"sm_ldb_state_get(s,i)", kInt}, {"sm_ldb_h_state_get(i,i)", kInt},
+    {"sm_ldb_state_set(s,i,i)", kInt}, {"sm_ldb_h_state_set(i,i,i)", kInt}, {"sm_ldb_unload(s)", kInt},
+    {"sm_ldb_h_unload(i)", kInt}, {"sm_length(i)", kInt}, {"sm_n_length(s)", kInt},
+    {"sm_list_objects_start(i)", kInt}, {"sm_list_objects_next(i)", kInt},
+    {"sm_list_objects_count(i)", kInt}, {"sm_log(s)", kInt}, {"sm_lstore()", kInt},
+    {"sm_max_occur(i)", kInt}, {"sm_n_max_occur(s)", kInt}, {"sm_message_box(s,s,i,s)", kInt},
+    {"sm_mnitem_change_i_any(s,s,i,i,i)", kInt}, {"sm_mnitem_change_i_app(s,s,i,i,i)", kInt},
+    {"sm_mnitem_change_i_field(s,s,i,i,i)", kInt}, {"sm_mnitem_change_i_screen(s,s,i,i,i)", kInt},
+    {"sm_mnitem_change_s_any(s,s,i,i,s)", kInt}, {"sm_mnitem_change_s_app(s,s,i,i,s)", kInt},
+    {"sm_mnitem_change_s_field(s,s,i,i,s)", kInt}, {"sm_mnitem_change_s_screen(s,s,i,i,s)", kInt},
+    {"sm_n_mnitem_change_i_any(s,s,s,i,i)", kInt}, {"sm_n_mnitem_change_i_app(s,s,s,i,i)", kInt},
+    {"sm_n_mnitem_change_i_field(s,s,s,i,i)", kInt}, {"sm_n_mnitem_change_i_screen(s,s,s,i,i)", kInt},
+    {"sm_n_mnitem_change_s_any(s,s,s,i,s)", kInt}, {"sm_n_mnitem_change_s_app(s,s,s,i,s)", kInt},
+    {"sm_n_mnitem_change_s_field(s,s,s,i,s)", kInt}, {"sm_n_mnitem_change_s_screen(s,s,s,i,s)", kInt},
+    {"sm_msg_set(i,s)", kInt}, {"sm_msg_hastype(i)", kInt}, {"sm_n_msg_read(s,i,i,s)", kInt},
+    {"sm_d_msg_read(s,i,i)", kInt}, {"sm_msg_del(i)", kInt}, {"sm_msgread(s,i,i,s)", kInt},
+    {"sm_mwindow(s,i,i)", kInt}, {"sm_next_sync(i)", kInt}, {"sm_null(i)", kInt},
+    {"sm_e_null(s,i)", kInt}, {"sm_i_null(s,i)", kInt}, {"sm_n_null(s)", kInt},
+    {"sm_o_null(i,i)", kInt}, {"sm_num_occurs(i)", kInt}, {"sm_n_num_occurs(s)", kInt},
+    {"sm_obj_create", kInt}, {"sm_obj_set_property(i,s,s)", kInt}, {"sm_obj_sort(i,i)", kInt},
+    {"sm_obj_sort_auto(i)", kInt}, {"sm_occur_no()", kInt}, {"sm_off_gofield(i,i)", kInt},
+    {"sm_e_off_gofield(s,i,i)", kInt}, {"sm_i_off_gofield(s,i,i)", kInt},
+    {"sm_n_off_gofield(s,i)", kInt}, {"sm_o_off_gofield(i,i,i)", kInt}, {"sm_option(i,i)", kInt},
+    {"sm_optmnu_id()", kInt}, {"sm_oshift(i,i)", kInt}, {"sm_n_oshift(s,i)", kInt},
+    {"sm_protect(i)", kInt}, {"sm_e_protect(s,i)", kInt}, {"sm_n_protect(s)", kInt},
+    {"sm_1protect(i,i)", kInt}, {"sm_e_1protect(s,i,i)", kInt}, {"sm_n_1protect(s,i)", kInt},
+    {"sm_aprotect(i,i)", kInt}, {"sm_n_aprotect(s,i)", kInt}, {"sm_putfield(i,s)", kInt},
+    {"sm_e_putfield(s,i,s)", kInt}, {"sm_i_putfield(s,i,s)", kInt}, {"sm_n_putfield(s,s)", kInt},
+    {"sm_o_putfield(i,i,s)", kInt}, {"sm_query_msg(s)", kInt}, {"sm_raise_exception(i,s)", kInt},
+    {"sm_receive(s)", kInt}, {"sm_receive_args(s)", kInt}, {"sm_resize(i,i)", kInt},
+    {"sm_return_args(s)", kInt}, {"sm_rscroll(i,i)", kInt}, {"sm_n_rscroll(s,i)", kInt},
+    {"sm_s_val()", kInt}, {"sm_sb_delete(i)", kInt}, {"sm_sb_format(i,s)", kInt},
+    {"sm_sb_insert(i,i,i)", kInt}, {"sm_sb_settext(i,s)", kInt}, {"sm_sc_max(i,i)", kInt},
+    {"sm_n_sc_max(s,i)", kInt}, {"sm_select(s,i)", kInt}, {"sm_send(s)", kInt}, {"sm_sh_off()", kInt},
+    {"sm_shell(s,i)", kInt}, {"sm_size_of_array(i)", kInt}, {"sm_n_size_of_array(s)", kInt},
+    {"sm_t_scroll(i)", kInt}, {"sm_t_shift(i)", kInt}, {"sm_ungetkey(i)", kInt},
+    {"sm_unprotect(i)", kInt}, {"sm_e_unprotect(s,i)", kInt}, {"sm_n_unprotect(s)", kInt},
+    {"sm_1unprotect(i,i)", kInt}, {"sm_e_1unprotect(s,i,i)", kInt}, {"sm_n_1unprotect(s,i)", kInt},
+    {"sm_aunprotect(i,i)", kInt}, {"sm_n_aunprotect(s,i)", kInt}, {"sm_validate(i)", kInt},
+    {"sm_n_validate(s)", kInt}, {"sm_wcount()", kInt}, {"sm_wdeselect()", kInt},
+    {"sm_l_window(i,s,i,i)", kInt}, {"sm_r_window(s,i,i)", kInt}, {"sm_winsize()", kInt},
+    {"sm_wrotate(i)", kInt}, {"sm_wselect(i)", kInt}, {"sm_n_wselect(s)", kInt},
+    {"sm_isalnum(i)", kInt}, {"sm_isalpha(i)", kInt}, {"sm_iscntrl(i)", kInt}, {"sm_islower(i)", kInt},
+    {"sm_ispunct(i)", kInt}, {"sm_isupper(i)", kInt}, {"sm_tolower(i)", kInt}, {"sm_toupper(i)", kInt},
+    {"sm_slib_error()", kInt}, {"sm_slib_install(s,i,i)", kInt}, {"sm_slib_load(s)", kInt},
+    {"sm_mouse_divisors(i,i)", kInt}, {"sm_ms_inquire(i)", kInt}, {"sm_ax_result()", kInt},
+    {"sm_ax_set_prop(i,s,s)", kInt}, {"sm_ax_set_handler(i,s,s)", kInt}, {"sm_putqctrl(i,s,i)", kInt},
+    {"sm_prop_name_to_id(s)", kInt}, {"sm_prop_error()", kInt}, {"sm_prop_get_int(i,i)", kInt},
+    {"sm_prop_get_x_int(i,i,i)", kInt}, {"sm_prop_get_m_int(i,i,i)", kInt},
+    {"sm_prop_set_int(i,i,i)", kInt}, {"sm_prop_set_str(i,i,s)", kInt},
+    {"sm_prop_set_x_int(i,i,i,i)", kInt}, {"sm_prop_set_x_str(i,i,i,s)", kInt},
+    {"sm_prop_set_m_int(i,i,i,i)", kInt}, {"sm_prop_set_m_str(i,i,i,s)", kInt},
+    {"sm_obj_delete_id(i)", kInt}, {"sm_obj_delete(s)", kInt}, {"sm_obj_copy_id(i,i)", kInt},
+    {"sm_obj_copy(s,s)", kInt}, {"sm_prop_id(s)", kInt}, {"sm_prop_id_app()", kInt},
+    {"sm_prop_id_screen(s,i)", kInt}, {"sm_prop_id_screen_num(i)", kInt},
+    {"sm_prop_id_widget(i,s)", kInt}, {"sm_prop_id_widget_num(i,i)", kInt},
+    {"sm_prop_id_element(i,s)", kInt}, {"sm_prop_id_element_num(i,i)", kInt}, {"sm_xa_begin()", kInt},
+    {"sm_xa_commit()", kInt}, {"sm_xa_commit_return(i)", kInt}, {"sm_xa_in_tran()", kInt},
+    {"sm_xa_rollback()", kInt}, {"sm_xa_set_timeout(i)", kInt}, {"sm_xa_status()", kInt},
+    {"sm_tp_exec(s)", kInt},
+};
+// Functions of the list that this runtime does not have (COM and object systems, transaction
+// monitors, file dialog, logging).
+const char *const kNotBuilt[] = {
+    "sm_com_call_method", "sm_com_call", "sm_com_get_prop", "sm_com_get_property", "sm_com_result_msg",
+    "sm_obj_call", "sm_obj_get_property", "sm_obj_onerror", "sm_ax_get_prop",
+    "sm_ax_call_method", "sm_xa_err_msg", "sm_xa_mon_err_msg", "sm_com_onerror",
+    "sm_com_obj_create", "sm_c_com_obj_create", "sm_com_delete_id", "sm_com_obj_destroy",
+    "sm_com_set_handler", "sm_com_set_prop", "sm_com_set_property", "sm_qfilebox", "sm_filetypes",
+    "sm_log", "sm_obj_create", "sm_obj_set_property", "sm_raise_exception", "sm_receive_args",
+    "sm_return_args",
+    "sm_ax_set_prop", "sm_ax_set_handler", "sm_xa_begin", "sm_xa_commit", "sm_xa_commit_return",
+    "sm_xa_in_tran", "sm_xa_rollback", "sm_xa_set_timeout", "sm_xa_status", "sm_tp_exec",
+};
+
+// The argument mask the prototype gives: one bit per argument from the lowest, 1 a string,
+// then an end bit.
+int mask_of(const char *prototype)
+{
+    const char *open = std::strchr(prototype, '(');
+    if (!open)
+        return 0;
+    int mask = 0, bit = 0;
+    for (const char *p = open + 1; *p && *p != ')'; p++) {
+        if (*p == 's' || *p == 'c')
+            mask |= 1 << bit++;
+        else if (*p == 'i')
+            bit++;
+    }
+    return mask | 1 << bit;
+}
+
+TEST_F(Hooks, EveryListedFunctionThatExistsIsCallableByItsPrototype)
+{
+    ASSERT_EQ(sizeof kListed / sizeof kListed[0], 442u);
+    sm_install_lib_functions();
+    int count = -1;
+    const FuncEntry *list = sm_install(SM_LIST_PROTO, nullptr, &count);
+    const unsigned char options[] = {SM_FN_EVAL_ARGS | SM_FN_STRING, SM_FN_EVAL_ARGS | SM_FN_DOUBLE,
+                                     SM_FN_EVAL_ARGS | SM_FN_VOID, SM_FN_EVAL_ARGS};
+    int built = 0;
+    for (const ListedFunction &row : kListed) {
+        std::string name(row.prototype, std::strcspn(row.prototype, "("));
+        bool absent = std::find(std::begin(kNotBuilt), std::end(kNotBuilt), name) != std::end(kNotBuilt);
+        FuncEntry *found = sm_find_function(SM_LIST_PROTO, name.c_str());
+        ASSERT_NE(found, nullptr) << name;
+        if (absent) {
+            EXPECT_EQ(found->language, SM_LANG_KSL) << name << " is installed: take it off the list";
+            continue;
+        }
+        built++;
+        EXPECT_EQ(found->language, SM_LANG_C) << name;
+        EXPECT_NE(found->function, nullptr) << name;
+        EXPECT_EQ(found->options, options[row.kind]) << name;
+        EXPECT_EQ(found->argument_mask, mask_of(row.prototype)) << name;
+        // Installed under the list's own prototype.
+        bool same = false;
+        for (int i = 0; i < count && !same; i++)
+            same = list[i].name && std::strcmp(list[i].name, row.prototype) == 0;
+        EXPECT_TRUE(same) << row.prototype;
+    }
+    EXPECT_EQ(built, 442 - static_cast<int>(sizeof kNotBuilt / sizeof kNotBuilt[0]));
 }
 
 TEST_F(Hooks, InstallationsFromTwoCallersAreBothFound)

@@ -51,6 +51,9 @@ const Message kMessages[] = {
     MSG(SM_DECIMAL),
     MSG(SM_MESSAGE_TITLE),
 
+    // Screen files that cannot be opened (manager/windows/window_open.cpp)
+    MSG(SM_FRMDATA),
+
     // Help screens (manager/messages/help_screens.cpp)
     MSG(SM_NOHELP),
     MSG(SM_MAXHELP),
@@ -60,6 +63,19 @@ const Message kMessages[] = {
     MSG(SM_MB_OKLABEL),
     MSG(SM_MB_YESLABEL),
     MSG(SM_MB_NOLABEL),
+    MSG(SM_MB_CANCELLABEL),
+    MSG(SM_MB_ABORTLABEL),
+    MSG(SM_MB_RETRYLABEL),
+    MSG(SM_MB_IGNORELABEL),
+    MSG(SM_MB_HELPLABEL),
+    MSG(SM_MB_YESALLLABEL),
+    MSG(SM_MB_OKALLLABEL),
+    MSG(SM_MB_NOALLLABEL),
+    // and the captions of its icons
+    MSG(SM_MB_STOP),
+    MSG(SM_MB_QUESTION),
+    MSG(SM_MB_WARNING),
+    MSG(SM_MB_INFORMATION),
 
     // Asking for the terminal type (foundation/setup)
     MSG(SM_ENTERTERM),

@@ -13,6 +13,7 @@
 #include "manager/display/sm_display.h"
 #include "manager/input/edit_modes.h"
 #include "manager/mouse/mouse_state.h"
+#include "manager/messages/sm_msgline.h"
 #include "manager/messages/status_line.h"
 #include "manager/term/video_strings.h"
 #include "manager/windows/window_stack.h"
@@ -249,6 +250,11 @@ TEST_F(Params, StatusLineTextIsCutAndPaddedToTheDisplayWidth)
     EXPECT_EQ(sm_statline_take_redraw(), 1);
     EXPECT_STREQ(sm_pset(514, "hi"), "hello worl");
     EXPECT_STREQ(sm_pinquire(514), "hi        ");
+    // The text set is the one the display shows on the message line.
+    EXPECT_EQ(sm_msgline_shown_text(), "hi");
+    sm_d_msg_line("a message", 7);
+    EXPECT_STREQ(sm_pinquire(514), "a message ");
+    sm_d_msg_line("", 7);
 }
 
 TEST_F(Params, StatusLineAttributesTakeAtMostTheText)
@@ -264,6 +270,9 @@ TEST_F(Params, StatusLineAttributesTakeAtMostTheText)
     EXPECT_EQ(now[1], 'b');
     for (int i = 2; i < 1024; i++)
         ASSERT_EQ(now[i], 0) << i;
+    unsigned int shown_first;
+    std::memcpy(&shown_first, now, sizeof shown_first);
+    EXPECT_EQ(sm_msgline_shown_attr(0), static_cast<int>(shown_first)); // shown as set
 }
 
 TEST_F(Params, TerminalNameKeepsTwentyNineCharacters)

@@ -11,6 +11,7 @@
 
 #include "vnt/sm_messages.h"
 #include "foundation/os/os_host.h"
+#include "foundation/os/os_stack.h"
 #include "tests/foundation/test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/env_guard.h"
@@ -178,6 +179,23 @@ TEST(Html, EntitiesEscapesAndNames)
     sm_html_tmp_name(second, sizeof second, "gif");
     EXPECT_STRNE(first, second);
     EXPECT_EQ(sm_chart_to_gif("c.chr", "c.gif", 10, 10, 0), -4);
+}
+
+// The stack room shrinks as calls go deeper.
+long room_below(int levels)
+{
+    volatile char here = 0;
+    if (levels > 0)
+        return room_below(levels - 1) + (here ? 1 : 0);
+    return os_stack_room(const_cast<const char *>(&here));
+}
+
+TEST(StackRoom, ShrinksAsCallsGoDeeper)
+{
+    char here = 0;
+    long top = os_stack_room(&here);
+    ASSERT_GT(top, 0);
+    EXPECT_LT(room_below(50), top);
 }
 
 } // namespace

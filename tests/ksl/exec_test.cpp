@@ -1,6 +1,7 @@
 // KSL programs run by the statement executor: control blocks, loops with break and next,
 // variables and their scopes, cat, length, retvar, recursion, the math assignment and colon
 // expansion inside statements. Each program writes what it computes through emit().
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -108,10 +109,29 @@ TEST_F(KslExec, FailingStatementsEndTheProcedureWithTheirMessage)
     }
 }
 
-TEST_F(KslExec, EndlessRecursionStopsWithAMessage)
+// Calls nest as deep as the stack allows; a call that would pass it shows one message and ends
+// the whole chain, so no caller goes on with the value it left.
+TEST_F(KslExec, EndlessRecursionEndsTheWholeChainWithAMessage)
 {
-    EXPECT_EQ(run("call emit(\"in\")\ncall main"), 0);
-    EXPECT_EQ(ksl_test::emitted().size(), 200u);
+    EXPECT_EQ(run("call emit(\"in\")\ncall main\ncall emit(\"after\")"), -1);
+    EXPECT_GT(ksl_test::emitted().size(), 250u);
+    EXPECT_EQ(std::count(ksl_test::emitted().begin(), ksl_test::emitted().end(), "after"), 0);
+    ASSERT_EQ(ksl_test::shown().size(), 1u);
+    EXPECT_NE(ksl_test::shown()[0].find(sm_msg_get(SM_KSL_DEPTH)), std::string::npos);
+    // The next call starts afresh.
+    ksl_test::shown().clear();
+    EXPECT_EQ(run("return 5"), 5);
+    EXPECT_TRUE(ksl_test::shown().empty());
+}
+
+TEST_F(KslExec, RecursionDeeperThanTwoHundredCallsAnswersRight)
+{
+    const char *sum_to = "proc sum_to(n)\nif n <= 0\n return 0\nreturn n + sum_to(n - 1)\n";
+    EXPECT_EQ(run("return sum_to(250)", sum_to), 31375);
+    EXPECT_EQ(run("vars r\nretvar r\ncall sum_to 1000\nreturn r", sum_to), 500500);
+    EXPECT_TRUE(ksl_test::shown().empty()) << messages();
+    // An expression using a call that went too deep stops there: the chain answers -1.
+    EXPECT_EQ(run("return sum_to(100000000)", sum_to), -1);
     ASSERT_EQ(ksl_test::shown().size(), 1u);
     EXPECT_NE(ksl_test::shown()[0].find(sm_msg_get(SM_KSL_DEPTH)), std::string::npos);
 }
@@ -194,9 +214,19 @@ TEST_F(KslExec, MathAssignmentFormatsAndLists)
                   "call emit(a ## \"|\" ## b ## \"|\" ## c)\n"
                   "a = \"007\"\n"
                   "b = a\n"
+                  "call emit(b)\n"
+                  "a = \"4.50\"\n"
+                  "b = a\n"
+                  "call emit(b)\n"
+                  "a = \"1.00\"\n"
+                  "b = a\n"
+                  "call emit(b)\n"
+                  "a = \"4.50 kg\"\n"
+                  "b = a\n"
                   "call emit(b)"),
               0);
-    EXPECT_EQ(out(), "3|3.00|3.5|007");
+    // A text that reads as a number is stored as that number; any other text as it is.
+    EXPECT_EQ(out(), "3|3.00|3.5|7|4.5|1|4.50 kg");
 }
 
 TEST_F(KslExec, ColonExpansionInStatements)

@@ -145,7 +145,10 @@ TEST_F(KslRefs, TheMathAssignmentWritesFields)
         {"who(3) = \"XY\"", "who", 1, "abXY"},
         {"who(6, 2) = \"Q\"", "who", 1, "abXY Q"},
         {"qty[3] = qty[1] ## qty[2]", "qty", 3, "109"},
-        {"who = \"007\"; price = who", "price", 1, "007"},
+        {"who = \"007\"; price = who", "price", 1, "7"},     // a number written as text
+        {"who = \"4.50\"; price = who", "price", 1, "4.5"},
+        {"who = \"1.00\"; price = who", "price", 1, "1"},
+        {"who = \"12 ab\"; price = who", "price", 1, "12 ab"}, // no number: the text
         {"who = 12; qty[2] = who + 1", "qty", 2, "13"},
     };
     for (const Case &c : cases) {

@@ -229,10 +229,10 @@ inline std::string dump_display()
 
 // Compares the display with a golden file of tests/manager/golden; VNT_UPDATE_GOLDEN=1 rewrites
 // the file instead (its diff is then reviewed like any change).
-inline void expect_golden(const std::string &name)
+// Compares a text with tests/manager/golden/<name>.txt; VNT_UPDATE_GOLDEN=1 rewrites the file.
+inline void expect_golden_text(const std::string &name, const std::string &actual)
 {
     const std::string path = std::string(VNT_SOURCE_DIR) + "/tests/manager/golden/" + name + ".txt";
-    const std::string actual = dump_display();
     if (const char *update = std::getenv("VNT_UPDATE_GOLDEN"); update && *update == '1') {
         std::ofstream(path, std::ios::binary) << actual;
         return;
@@ -241,7 +241,9 @@ inline void expect_golden(const std::string &name)
     ASSERT_TRUE(in.good()) << "missing golden file " << path;
     std::stringstream expected;
     expected << in.rdbuf();
-    EXPECT_EQ(actual, expected.str()) << "display differs from " << path;
+    EXPECT_EQ(actual, expected.str()) << "differs from " << path;
 }
+
+inline void expect_golden(const std::string &name) { expect_golden_text(name, dump_display()); }
 
 } // namespace display_test

@@ -123,7 +123,8 @@ TEST_F(BoxStyles, TheStyleEditNamesABoxsStyleWhenTheScreenOpens)
         int shown;
     };
     const Case cases[] = {
-        {"ascii", 2, 4}, {"ASCII", 1, 4}, {"wavy", 3, 1}, {"zero", 3, 0}, {"big", 3, 1}, {nullptr, 3, 3},
+        // The screen opens from its file, which keeps no style code: without an edit, style 1.
+        {"ascii", 2, 4}, {"ASCII", 1, 4}, {"wavy", 3, 1}, {"zero", 3, 0}, {"big", 3, 1}, {nullptr, 3, 1},
     };
     int n = 0;
     for (const Case &c : cases) {

@@ -37,6 +37,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_objects.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
@@ -432,6 +433,48 @@ TEST_F(GridEvents, EntryRowsAndExitRunTheGridsFunctions)
         "row_exit " + std::to_string(first) + " 2 16",
         "validate " + std::to_string(first) + " 1 0",
         "exit " + std::to_string(first) + " 0 16",
+    };
+    EXPECT_EQ(grid_calls, expected);
+}
+
+namespace {
+
+std::vector<std::string> *java_log = nullptr;
+
+int note_grid_java(int event, const SmJavaEvent *arguments)
+{
+    if (java_log)
+        java_log->push_back("java " + std::to_string(event) + " " + std::to_string(arguments->occurrence) + " " +
+                            std::to_string(arguments->flags));
+    return 0;
+}
+
+} // namespace
+
+TEST_F(GridEvents, AGridCrossingIsOfferedToTheJavaBridgeAroundTheFunctions)
+{
+    java_log = &grid_calls;
+    sm_java_event_hook_set(note_grid_java);
+    SmElement *cell = column(2)->first + 1;
+    sm_gofield(cell->field_no);
+    EXPECT_EQ(sm_grid_entry(K_NORMAL), 0);
+    EXPECT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+    EXPECT_EQ(sm_grid_row_exit(K_NORMAL), 0);
+    EXPECT_EQ(sm_grid_exit(K_NORMAL, 1), 0);
+    sm_java_event_hook_set(nullptr);
+    java_log = nullptr;
+    const int first = column(1)->first->field_no;
+    const std::vector<std::string> expected = {
+        "java 8 1 128",
+        "entry " + std::to_string(first) + " 0 128",
+        "java 11 2 128",
+        "row_entry " + std::to_string(first) + " 2 128",
+        "row_exit " + std::to_string(first) + " 2 16",
+        "java 12 2 16",
+        "java 10 1 0",
+        "validate " + std::to_string(first) + " 1 0",
+        "exit " + std::to_string(first) + " 0 16",
+        "java 9 1 16",
     };
     EXPECT_EQ(grid_calls, expected);
 }
@@ -1035,6 +1078,71 @@ TEST_F(GridProps, ACustomComparisonThatStopsChangesNothing)
     EXPECT_EQ(cell(drug, 1), "aspirin");
     ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_NUMERIC), 0);
     EXPECT_EQ(sm_obj_sort(id(drug), 1), PR_E_DATA_FORMAT) << "numbers need an amount format";
+}
+
+namespace {
+
+int contradictions = 0;
+// Answers by a counter, not by the values: no order satisfies it (-1 would stop the sort).
+int contradict_compare(const char *)
+{
+    static const int answers[] = {-2, 1, -2, -2, 1, 0, 1, -2, 1, 1, -2};
+    return answers[contradictions++ % 11];
+}
+
+} // namespace
+
+TEST_F(GridProps, AContradictoryComparisonKeepsEveryRowInsideTheArray)
+{
+    FuncEntry entry{"contradict_compare", SM_FUNC(contradict_compare), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+    SmWidget *code = column(1), *drug = column(2);
+    std::vector<std::string> before;
+    for (int occurrence = 1; occurrence <= 20; occurrence++) {
+        std::string text = "d" + std::to_string(occurrence);
+        ASSERT_EQ(sm_i_putfield("drug", occurrence, text.c_str()), 0);
+        ASSERT_EQ(sm_i_putfield("code", occurrence, ("c" + std::to_string(occurrence)).c_str()), 0);
+        before.push_back(text);
+    }
+    ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_CUSTOM), 0);
+    ASSERT_EQ(sm_prop_set_str(id(drug), PR_SORT_ORDER_FUNC, "contradict_compare"), 0);
+    for (int round = 0; round < 6; round++) {
+        contradictions = round;
+        EXPECT_EQ(sm_obj_sort(id(drug), round % 2), 0);
+        std::vector<std::string> after;
+        for (int occurrence = 1; occurrence <= 20; occurrence++) {
+            after.push_back(cell(drug, occurrence));
+            EXPECT_EQ(cell(code, occurrence), "c" + after.back().substr(1)) << "rows stay whole";
+        }
+        std::sort(after.begin(), after.end());
+        std::vector<std::string> expected = before;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(after, expected) << "every row kept, none doubled";
+    }
+}
+
+TEST_F(GridScreen, TheQueriesOtherPartsAskByTheirNames)
+{
+    EXPECT_EQ(sm_grid_column_at(area, 1), sm_grid_shown_column(area, 1));
+    EXPECT_EQ(sm_grid_column_at(area, 2), column(2));
+    EXPECT_EQ(sm_grid_column_at(area, 9), nullptr);
+    EXPECT_EQ(sm_grid_column_index(column(2)), 2);
+    EXPECT_EQ(sm_grid_column_index(column(3)), sm_grid_column_visible_index(column(3)));
+    EXPECT_EQ(sm_grid_has_border(area), 1);
+    EXPECT_EQ(sm_grid_has_border(nullptr), 0);
+    EXPECT_EQ(sm_grid_title_rule(area), grid->column_titles && grid->row_separators ? 1 : 0);
+    EXPECT_EQ(sm_grid_shown_chars(area), 6 + 12 + 8);
+    EXPECT_EQ(sm_grid_current_column(nullptr), nullptr);
+    ASSERT_EQ(sm_gofield(column(2)->first->field_no), 0);
+    EXPECT_EQ(sm_grid_current_column(area), column(2));
+    SyncGroup *own = sm_grid_sync_group(area);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(sm_grid_sync_compatible(area, own), 1);
+    EXPECT_EQ(sm_grid_sync_ok(area, own), 1);
+    SyncGroup *other = sm_sync_group_new(sm_cur_screen, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(sm_grid_sync_ok(area, other), 0) << "the grid is in another group";
 }
 
 TEST_F(GridProps, MovingResizingAndProtectingTheGrid)

@@ -237,19 +237,7 @@ struct MenuDriver : QelFixture {
     }
 };
 
-void expect_golden_text(const std::string &name, const std::string &actual)
-{
-    const std::string path = std::string(VNT_SOURCE_DIR) + "/tests/manager/golden/" + name + ".txt";
-    if (const char *update = std::getenv("VNT_UPDATE_GOLDEN"); update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing golden file " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(actual, expected.str()) << "display differs from " << path;
-}
+using display_test::expect_golden_text;
 
 } // namespace
 

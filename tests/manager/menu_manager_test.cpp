@@ -128,6 +128,14 @@ TEST_F(MenuManager, MenuPropertiesFollowTheirRules)
     EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, "app", "bar", MN_TEAR), 0);
     EXPECT_EQ(sm_menu_change(MNL_APPLIC, "app", "bar", MN_TEAR, 1, nullptr), MNERR_OK);
     EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, "app", "bar", MN_TEAR), 1);
+    // A separator style outside its field is refused and leaves the menu's other flags alone.
+    ASSERT_EQ(sm_menu_change(MNL_APPLIC, "app", "bar", MNI_ACTIVE, 0, nullptr), MNERR_OK);
+    for (int style : {0x100, 9, 32, -1})
+        EXPECT_EQ(sm_menu_change(MNL_APPLIC, "app", "bar", MNI_SEP_STYLE, style, nullptr), MNERR_DATA) << style;
+    EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, "app", "bar", MNI_ACTIVE), 0);
+    EXPECT_EQ(sm_menu_change(MNL_APPLIC, "app", "bar", MNI_SEP_STYLE, 24, nullptr), MNERR_OK);
+    EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, "app", "bar", MNI_SEP_STYLE), 24);
+    EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, "app", "bar", MNI_ACTIVE), 0);
     // A new menu's defaults: active, accelerator shown and active.
     EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, "app", "file", MNI_ACTIVE), 1);
     EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, "app", "file", MNI_SHOW_ACCEL), 1);

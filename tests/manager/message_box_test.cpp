@@ -91,6 +91,9 @@ TEST_F(MessageBox, ThePresentationLayerShowsTheButtonsAndTheKeyChoosesOne)
         {SM_MB_ABORTRETRYIGNORE, {EXIT, '4'}, SM_IDRETRY, 0, {"Abort", "Retry", "Ignore"}},
         {SM_MB_ABORTRETRYIGNORE | SM_MB_DEFBUTTON2, {}, SM_IDRETRY, 1, {"Abort", "Retry", "Ignore"}},
         {15 | SM_MB_ICONWARNING, {'1'}, SM_IDOK, 0, {"Ok"}},
+        // Codes of buttons not shown choose nothing.
+        {SM_MB_OK, {'7', '2', ';', '1'}, SM_IDOK, 0, {"Ok"}},
+        {SM_MB_YESNO, {'1', '2', '7'}, SM_IDNO, 0, {"Yes", "No"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
@@ -109,6 +112,7 @@ TEST_F(MessageBox, ThePresentationLayerShowsTheButtonsAndTheKeyChoosesOne)
 
 TEST_F(MessageBox, WithoutAPresentationLayerTheTextIsPrintedAndTheDefaultAnswers)
 {
+    EXPECT_EQ(sm_err_print_hook_set(capture_print), capture_print); // one hook, two names
     EXPECT_EQ(sm_message_box("Something happened", "Source control", SM_MB_OK, nullptr), SM_IDOK);
     EXPECT_EQ(printed, "Source control\nSomething happened\n");
     printed.clear();

@@ -9,9 +9,17 @@
 #include <vector>
 
 #include "display_support.h"
+#include "manager/display/sm_display.h"
 #include "manager/input/input_loop.h"
 #include "manager/term/sm_keys.h"
 #include "manager/widgets/tab_cards.h"
+#include "manager/widgets/tab_deck_edit.h"
+#include "foundation/hooks/pi_hooks.h"
+#include "screen/objects/obj_model.h"
+#include "screen/objects/obj_build.h"
+#include "property/core/obj_ids.h"
+#include "property/core/pr_shared.h"
+#include "vnt/sm_prop.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/ext_chain.h"
@@ -19,6 +27,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
@@ -337,3 +346,298 @@ TEST_F(TabCards, ACardExitThatMovesTheCursorRefusesTheClose)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<long, int>> &deck_requests()
+{
+    static std::vector<std::pair<long, int>> list;
+    return list;
+}
+
+// Notes each tab-deck request: its sub-code, and for a deleted tab its tab index.
+int note_deck_request(int request, long code, void *data)
+{
+    if (request == 5376)
+        deck_requests().emplace_back(code, code == 1 ? *static_cast<int *>(data) : 0);
+    return 0;
+}
+
+SmArea *deck_area()
+{
+    for (SmArea *area = sm_cur_screen->areas; area; area = area->next)
+        if (area->flags & AREA_TAB_DECK)
+            return area;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(TabCards, RemovingTheCurrentCardOfThreeRunsItsExitThenHideAndClosesUpTheIndices)
+{
+    TabCard *a = sm_tabcard_ext(widget(2));
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    ASSERT_EQ(sm_tabcard_entry_path(a, 0), 0);
+    calls().clear();
+    deck_requests().clear();
+    pi_set_control_hook(note_deck_request);
+    EXPECT_EQ(sm_tabcard_remove(widget(2)), 0);
+    pi_set_control_hook(nullptr);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"exit 2", "hide 2"}));
+    ASSERT_FALSE(deck_requests().empty());
+    EXPECT_EQ(deck_requests().front(), (std::pair<long, int>{1, 0})) << "tab 0 deleted";
+    EXPECT_EQ(deck()->card_count, 2);
+    EXPECT_EQ(deck()->current, 0);
+    EXPECT_TRUE(sm_tabcard_is_current(widget(3))) << "the card now at that index";
+    EXPECT_EQ(deck()->entered_card, 0);
+    EXPECT_EQ(deck()->exposed_card, 0);
+    EXPECT_EQ(a->deck, nullptr);
+    EXPECT_EQ(sm_tabcard_remove(widget(2)), -1) << "in no deck any more";
+}
+
+TEST_F(TabCards, RemovingACardBeforeTheEnteredOneLeavesTheExitDueToTheSameCard)
+{
+    sm_tabcard_select(widget(3));
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    ASSERT_EQ(sm_tabcard_entry_path(sm_tabcard_ext(widget(3)), 0), 0);
+    calls().clear();
+    EXPECT_EQ(sm_tabcard_remove(widget(2)), 0);
+    EXPECT_EQ(calls(), std::vector<std::string>{}) << "A was neither entered nor exposed";
+    EXPECT_EQ(deck()->entered_card, 1);
+    EXPECT_EQ(deck()->exposed_card, 1);
+    EXPECT_TRUE(sm_tabcard_is_current(widget(3)));
+    EXPECT_EQ(sm_tabcard_leave(deck(), 0), 0);
+    EXPECT_EQ(sm_tabcard_hide(deck(), 0), 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"exit 3", "hide 3"}));
+}
+
+TEST_F(TabCards, ACardInsertedBeforeTheEnteredCardKeepsItsExitForThatCard)
+{
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    ASSERT_EQ(sm_tabcard_entry_path(sm_tabcard_ext(widget(2)), 0), 0);
+    calls().clear();
+    // Card C moves to the front: taken out of the deck, then inserted at 0.
+    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), widget(4), 0), 0);
+    EXPECT_EQ(deck()->cards[0], widget(4));
+    EXPECT_EQ(deck()->cards[1], widget(2));
+    EXPECT_EQ(deck()->entered_card, 2);
+    EXPECT_EQ(deck()->exposed_card, 2);
+    EXPECT_TRUE(sm_tabcard_is_current(widget(2)));
+    EXPECT_EQ(sm_tabcard_leave(deck(), 0), 0);
+    EXPECT_EQ(sm_tabcard_leave(deck(), 0), 0);
+    EXPECT_EQ(calls(), std::vector<std::string>{"exit 2"}) << "once, for A";
+    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), widget(1), 0), -2) << "not a card";
+    EXPECT_EQ(sm_tabdeck_add_card(nullptr, widget(4), 0), -1);
+    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), widget(4), 99), 2) << "past the end appends";
+}
+
+TEST_F(TabCards, AMovedDeckTakesItsTabsAndEverythingOnItsCards)
+{
+    SmArea *area = deck_area();
+    const int tab = widget(3)->first->col;
+    const int on_b = widget(6)->first->row, on_a = widget(5)->first->col;
+    const int top = widget(1)->first->row;
+    EXPECT_EQ(sm_tabdeck_move(area, 2, 3), 0);
+    EXPECT_EQ(area->first_row, 5);
+    EXPECT_EQ(area->first_col, 4);
+    EXPECT_EQ(widget(3)->first->row, 5) << "tabs on the new top row";
+    EXPECT_EQ(widget(3)->first->col, tab + 3);
+    EXPECT_EQ(widget(6)->first->row, on_b + 2) << "objects on a card that is not current too";
+    EXPECT_EQ(widget(5)->first->col, on_a + 3);
+    EXPECT_EQ(widget(1)->first->row, top) << "the field on no card stays";
+    sm_flush();
+    display_test::expect_golden("tab_deck_moved");
+}
+
+TEST_F(TabCards, PathCurrentSetsTheCardAndSwapsBack)
+{
+    TabCard *c = sm_tabcard_ext(widget(4));
+    sm_tabcard_path_current(c, 1);
+    EXPECT_EQ(deck()->current, 2);
+    EXPECT_EQ(deck()->previous_card, 1);
+    sm_tabcard_path_current(c, 0);
+    EXPECT_EQ(deck()->current, 0);
+    EXPECT_EQ(deck()->previous_card, 3);
+}
+
+TEST_F(TabCards, AssigningADeckBringsItsCardsAlongAndFreeingACardDropsItsMembers)
+{
+    TabCard *b = sm_tabcard_ext(widget(3));
+    EXPECT_EQ(sm_tabcard_assign(nullptr, widget(3), nullptr, widget(1)), 0);
+    EXPECT_EQ(obj_card(widget(1)), b);
+    EXPECT_EQ(sm_tabcard_assign(deck_area(), nullptr, nullptr, widget(1)), 0);
+    EXPECT_EQ(obj_card(widget(1)), sm_tabcard_ext(widget(2))) << "the deck's current card";
+    sm_tabcard_unassign(widget(1));
+    EXPECT_EQ(obj_card(widget(1)), nullptr);
+    sm_tabcard_free(widget(3));
+    EXPECT_EQ(obj_card(widget(6)), nullptr);
+    EXPECT_EQ(obj_card(widget(7)), nullptr);
+    EXPECT_EQ(obj_card(widget(5)), sm_tabcard_ext(widget(2)));
+}
+
+namespace {
+
+int count_card(SmWidget *, void *data)
+{
+    ++*static_cast<int *>(data);
+    return 0;
+}
+
+int note_object(int, void *, void *data)
+{
+    ++*static_cast<int *>(data);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(TabCards, TheCardQueriesOtherPartsAsk)
+{
+    SmArea *area = deck_area();
+    EXPECT_EQ(sm_tabdeck_ext(area), deck());
+    EXPECT_EQ(sm_tabdeck_card(area, 1), widget(3));
+    EXPECT_EQ(sm_tabdeck_card(area, 3), nullptr);
+    EXPECT_EQ(sm_obj_tabcard(widget(6)), sm_tabcard_ext(widget(3)));
+    EXPECT_NE(sm_tabcard_membership(widget(6)), nullptr);
+    EXPECT_EQ(sm_tabcard_membership(widget(1)), nullptr);
+    EXPECT_EQ(sm_obj_on_hidden_card(widget(6)), 1) << "B is not current";
+    EXPECT_EQ(sm_obj_on_hidden_card(widget(5)), 0);
+    EXPECT_EQ(sm_obj_card_blocked(widget(6), 1), 0) << "only hidden cards block with flag 1";
+    EXPECT_EQ(sm_obj_card_hidden(widget(6)), 0);
+    area->flags |= AREA_HIDDEN;
+    EXPECT_EQ(sm_obj_card_hidden(widget(5)), 1) << "its deck is hidden";
+    EXPECT_EQ(sm_obj_card_blocked(widget(5), 1), 1);
+    area->flags &= ~AREA_HIDDEN;
+    EXPECT_EQ(sm_obj_on_card(sm_tabcard_ext(widget(3)), widget(7)->first), 1);
+    EXPECT_EQ(sm_obj_on_card(sm_tabcard_ext(widget(2)), widget(7)->first), 0);
+    EXPECT_EQ(sm_tabdeck_encloses(widget(7), area), 1);
+    EXPECT_EQ(sm_tabdeck_encloses(widget(1), area), 0);
+    EXPECT_EQ(sm_tabcard_field_order(widget(2)->first, widget(4)->first), -1);
+    EXPECT_EQ(sm_tabcard_field_order(widget(4)->first, widget(3)->first), 1);
+    EXPECT_EQ(sm_tabcard_field_order(widget(1)->first, widget(3)->first), 0);
+    int cards = 0, objects = 0;
+    EXPECT_EQ(sm_tabdeck_for_each_card(area, count_card, &cards), 0);
+    EXPECT_EQ(cards, 3);
+    EXPECT_EQ(sm_tabdeck_for_each_card(nullptr, count_card, &cards), 1);
+    EXPECT_EQ(sm_tabcard_for_each_obj(widget(3), note_object, &objects), 0);
+    EXPECT_EQ(objects, 2);
+    EXPECT_EQ(sm_tabcard_for_each_obj(widget(1), note_object, &objects), 1);
+}
+
+namespace {
+
+std::vector<std::pair<int, int>> &java_events()
+{
+    static std::vector<std::pair<int, int>> list;
+    return list;
+}
+
+// Notes each card event with the field number of the card's tab.
+int note_java(int event, const SmJavaEvent *arguments)
+{
+    auto *element = static_cast<SmElement *>(arguments->element);
+    java_events().emplace_back(event, element ? element->field_no : 0);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(TabCards, TheJavaBridgeHearsOfEntryAndExposeBeforeAndOfExitAndHideAfterTheFunctions)
+{
+    java_events().clear();
+    sm_java_event_hook_set(note_java);
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    ASSERT_EQ(sm_tabcard_entry_path(sm_tabcard_ext(widget(2)), 0), 0);
+    sm_tabcard_select(widget(4));
+    ASSERT_EQ(sm_tabcard_exit_path(sm_tabcard_ext(widget(2)), sm_tabcard_ext(widget(4)), 0), 0);
+    ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
+    sm_java_event_hook_set(nullptr);
+    const std::vector<std::pair<int, int>> expected = {{SM_JAVA_EV_CARD_EXPOSE, 2}, {SM_JAVA_EV_CARD_ENTRY, 2},
+                                                       {SM_JAVA_EV_CARD_EXIT, 2},   {SM_JAVA_EV_CARD_HIDE, 2},
+                                                       {SM_JAVA_EV_CARD_EXPOSE, 4}};
+    EXPECT_EQ(java_events(), expected) << "card C has no functions and is still announced";
+    EXPECT_EQ(calls(), (std::vector<std::string>{"expose 2", "entry 2", "exit 2", "hide 2"}));
+}
+
+TEST_F(TabCards, MovingADeckByItsPositionPropertyTakesItsCardsAlongAndABoxMovedOffItsDeckLeavesItsCard)
+{
+    pr_props_reset();
+    ASSERT_EQ(pr_builtin_install(), 0);
+    SmArea *area = deck_area();
+    const int on_b = widget(6)->first->row;
+    ASSERT_EQ(sm_prop_set_int(pr_obj_id(0, area), PR_START_ROW, area->first_row + 1 + 2), 0);
+    EXPECT_EQ(area->first_row, 5);
+    EXPECT_EQ(widget(3)->first->row, 5);
+    EXPECT_EQ(widget(6)->first->row, on_b + 2);
+    // A box on card A, moved outside the deck, lies on no card any more.
+    SmArea *box = area_insert(sm_cur_screen, 7, 5, 8, 9, 7);
+    ASSERT_EQ(sm_tabcard_assign(nullptr, widget(2), nullptr, box), 0);
+    EXPECT_EQ(sm_prop_set_int(pr_obj_id(0, box), PR_START_COLUMN, 2 + 1), 0);
+    EXPECT_EQ(obj_card(box), sm_tabcard_ext(widget(2))) << "still inside its deck";
+    ASSERT_EQ(sm_prop_set_int(pr_obj_id(0, box), PR_END_COLUMN, 47 + 1), 0);
+    EXPECT_EQ(obj_card(box), nullptr);
+    pr_props_reset();
+    pr_id_reset();
+}
+
+namespace {
+
+// An outer deck with cards A (2) and B (3); on B lies an inner deck with cards X (4) and Y
+// (5); field 6 lies on X, field 1 on no card.
+const char kNestedScreen[] = R"(
+screen height=16 width=50 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "top"
+field 2 start_row=3 start_column=2 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_a"
+field 3 start_row=3 start_column=8 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_b"
+field 4 start_row=5 start_column=4 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_x"
+  card 3
+field 5 start_row=5 start_column=10 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit name "card_y"
+  card 3
+field 6 start_row=7 start_column=6 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "on_x"
+  card 4
+box start_row=3 start_column=1 end_row=12 end_column=40 attrib=0x0007 flags=0x0100
+  data "\x00\x02\x00\x01\x00\x02"
+box start_row=5 start_column=3 end_row=10 end_column=30 attrib=0x0007 flags=0x0100
+  data "\x00\x02\x00\x03\x00\x04"
+  card 3
+)";
+
+} // namespace
+
+TEST(NestedTabDecks, AnInnerDeckIsHiddenWithTheCardItLiesOn)
+{
+    SmScreen *screen = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(kNestedScreen, &screen, &error), 0) << error;
+    sm_screen_tabdecks_layout(screen);
+    auto field = [screen](int n) { return screen->elements[n - 1]->widget; };
+    SmArea *outer = screen->areas;
+    SmArea *inner = outer ? outer->next : nullptr;
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(sm_tabdeck_ext(inner), nullptr);
+    EXPECT_EQ(sm_obj_tabcard(inner), sm_tabcard_ext(field(3)));
+    EXPECT_EQ(sm_tabdeck_encloses(field(6), outer), 1) << "through the inner deck";
+    EXPECT_EQ(sm_tabdeck_ext(outer)->current, 0);
+    EXPECT_EQ(sm_obj_on_hidden_card(field(6)), 1) << "its deck lies on B, which is not current";
+    EXPECT_EQ(sm_obj_on_hidden_card(field(1)), 0);
+    // Raising X raises B along the path.
+    sm_tabcard_path_current(sm_tabcard_ext(field(4)), 1);
+    EXPECT_EQ(sm_tabdeck_ext(outer)->current, 1);
+    EXPECT_EQ(sm_obj_on_hidden_card(field(6)), 0);
+    EXPECT_EQ(sm_obj_card_hidden(field(6)), 0);
+    // Hiding card B hides the inner deck's cards and what lies on them.
+    field(3)->ext_mask |= WIDGET_HIDDEN;
+    EXPECT_EQ(sm_obj_card_hidden(field(6)), 1);
+    EXPECT_EQ(sm_obj_card_hidden(field(4)), 1);
+    EXPECT_EQ(sm_obj_card_blocked(field(6), 1), 1);
+    field(3)->ext_mask &= ~WIDGET_HIDDEN;
+    sm_tabcard_path_current(sm_tabcard_ext(field(4)), 0);
+    EXPECT_EQ(sm_tabdeck_ext(outer)->current, 0) << "swapped back";
+    screen_free(screen);
+}

@@ -141,6 +141,22 @@ TEST_F(TermFiles, LabelsBeforeTranslationsAttachToNothing)
     EXPECT_EQ(sm_key_label_lookup(XMIT), nullptr);
 }
 
+TEST_F(TermFiles, AnEmptySetNameRecordStartsASetWithAnEmptyName)
+{
+    ASSERT_EQ(read_keys(file_of(KW_KIND_KEYS, {{11, 1, entry(XMIT, "\x18")},
+                                               {13, 0, std::string()},
+                                               {11, 1, entry(EXIT, "\x1b")}})),
+              0);
+    const KeySet *newest = sm_keyset_first();
+    ASSERT_NE(newest, nullptr);
+    ASSERT_NE(newest->name, nullptr);
+    EXPECT_STREQ(newest->name, "");
+    ASSERT_EQ(newest->count, 1);
+    EXPECT_EQ(newest->entries[0].key, EXIT);
+    ASSERT_NE(newest->next, nullptr);
+    EXPECT_EQ(newest->next->entries[0].key, XMIT);
+}
+
 TEST_F(TermFiles, DamagedKeyFilesAreRefusedWholeAndKeepTheKeys)
 {
     ASSERT_EQ(read_keys(keys_of("XMIT ^X Send\n")), 0);

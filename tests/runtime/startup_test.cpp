@@ -185,7 +185,7 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
     std::string insert_event = "insert " + std::to_string(1 - insert_before);
     EXPECT_EQ(events, (std::vector<std::string>{
                           "io 6/0", "startup hook", "pi 518/0", "io 0/0",
-                          "io 7/100", "pi 513/0", insert_event, "pi 4352/2", "mouse 0",
+                          "io 7/100", "pi 1027/0", "pi 513/0", insert_event, "pi 4352/2", "mouse 0",
                           "chart defaults"}));
     EXPECT_EQ(sm_is_initialised(), 1);
     EXPECT_EQ(sm_inquire(I_BSNESS), 1);

@@ -175,7 +175,7 @@ TEST_F(FieldInquiries, FinquireEveryCode)
         int code, field2, field4;
     } rows[] = {
         {FD_LINE, 6, 20},   {FD_COLM, 7, 1},     {FD_ATTR, 0x17, 0}, {FD_LENG, 2, 5},
-        {FD_ASIZE, 3, 1},   {FD_ELT, 2, 1},      {FD_SHLENG, 12, 5}, {FD_SHINCR, 2, 0},
+        {FD_ASIZE, 3, 1},   {FD_ELT, 2, 1},      {FD_SHLENG, 8, 5}, {FD_SHINCR, 2, 0},
         {FD_SHOFS, 3, 0},   {FD_SCINCR, 0, 0},   {FD_SCFLAG, -1, -1}, {FD_SCATTR, -1, -1},
         {FD_FELT, 1, 1},    {FD_LUID, -1, -1},   {FD_HOFF, 0, 0},    {FD_VOFF, 2, 0},
         {FD_ELINE, -1, -1}, {FD_ECOLM, -1, -1},  {FD_SCOCC, -1, -1}, {FD_WIDGET, WT_RADIO_BUTTON, 0},
@@ -185,6 +185,9 @@ TEST_F(FieldInquiries, FinquireEveryCode)
         EXPECT_EQ(sm_finquire(2, row.code), row.field2) << row.code;
         EXPECT_EQ(sm_n_finquire("one", row.code), row.field4) << row.code;
     }
+    // The data length: a radio button's first four columns show the button, in both answers.
+    EXPECT_EQ(sm_finquire(2, FD_SHLENG), sm_length(2));
+    EXPECT_EQ(sm_n_finquire("one", FD_SHLENG), sm_n_length("one"));
     EXPECT_EQ(sm_o_finquire(1, 3, FD_ELT), 3);
     EXPECT_EQ(sm_e_finquire("one", 1, FD_LINE), 20);
     EXPECT_EQ(sm_i_finquire("one", 2, FD_LINE), -1); // no such occurrence

@@ -262,6 +262,33 @@ TEST_F(Bits, ClearingKeepsOneLoneRadioButtonSelected)
     }
 }
 
+// The sweep finds modified occurrences kept off screen: before the window it answers the array's
+// first element, after it the last; on screen the element that shows the occurrence.
+TEST_F(Bits, TheModifiedDataSweepReachesOccurrencesOutOfView)
+{
+    field(1, "f", 5);
+    SmWidget *rows = field(2, "rows", 5, 3); // fields 2-4
+    ASSERT_NE(widget_scroll_record(rows, 20), nullptr);
+    ASSERT_EQ(sm_scroll_store_init(rows->scroll), 0);
+    for (int k = 1; k <= 12; k++)
+        ASSERT_EQ(sm_o_putfield(2, k, ("r" + std::to_string(k)).c_str()), 0);
+    sm_cl_all_mdts();
+    ASSERT_EQ(sm_array_scroll(2, 5, -1), 0); // shows 5 to 7
+    struct Case {
+        int modified, field;
+    };
+    const Case cases[] = {{10, 4}, {2, 2}, {6, 3}, {12, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.modified);
+        sm_cl_all_mdts();
+        int occurrence = -1;
+        EXPECT_EQ(sm_tst_all_mdts(&occurrence), 0);
+        ASSERT_EQ(sm_o_bitop(2, c.modified, BIT_SET, SM_NBIT_MDT), 0);
+        EXPECT_EQ(sm_tst_all_mdts(&occurrence), c.field);
+        EXPECT_EQ(occurrence, c.modified);
+    }
+}
+
 // Clearing reaches the occurrences of an array scrolled out of view, keeping those protected
 // from clearing, and takes the selections of every occurrence of an array of check boxes.
 TEST_F(Bits, ClearingReachesOccurrencesOutOfView)

@@ -11,6 +11,7 @@
 #include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_binfile.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_kfile.h"
 
 #include <climits>
@@ -163,28 +164,34 @@ TEST_F(ScreenFiles, WriteReadWriteIsTheIdentity)
     screen_free(loaded);
 }
 
-TEST_F(ScreenFiles, BoxesKeepTheirStyleCode)
+// A box's style comes from its style edit when its screen opens: the code stored in the file
+// (byte 2 of its entry) is not read, so every loaded box starts with style 1 and keeps its edit.
+TEST_F(ScreenFiles, BoxesDoNotTakeTheStoredStyleCode)
 {
-    const struct {
-        int stored, loaded;
-    } cases[] = {{1, 1}, {3, 3}, {9, 9}, {0, 1}, {10, 1}, {200, 1}};
+    const int stored[] = {1, 3, 9, 0, 10, 200};
     int row = 0;
-    for (const auto &c : cases) {
+    for (int code : stored) {
         SmArea *area = box(row, 0, row + 1, 10, ("box" + std::to_string(row)).c_str());
-        area->style = static_cast<unsigned char>(c.stored);
+        area->style = static_cast<unsigned char>(code);
         row += 2;
     }
+    SmArea *named = box(row, 0, row + 1, 10, "named");
+    ASSERT_EQ(edit_set_str(named, LB_STYLE, "double"), 0);
+    named->style = 2;
     Bytes first = written(screen);
     SmScreen *loaded = nullptr;
     ASSERT_EQ(load(first, &loaded), 0);
     row = 0;
-    for (const auto &c : cases) {
+    for (int code : stored) {
         auto *area =
             static_cast<SmArea *>(screen_find_object(("box" + std::to_string(row)).c_str(), loaded));
-        ASSERT_NE(area, nullptr) << c.stored;
-        EXPECT_EQ(area->style, c.loaded) << c.stored;
+        ASSERT_NE(area, nullptr) << code;
+        EXPECT_EQ(area->style, 1) << code;
         row += 2;
     }
+    auto *area = static_cast<SmArea *>(screen_find_object("named", loaded));
+    ASSERT_NE(area, nullptr);
+    EXPECT_STREQ(edit_text_raw(area->head.ext, LB_STYLE), "double");
     screen_free(loaded);
 }
 
@@ -675,19 +682,32 @@ TEST(ScreenFileFields, TabLayoutOnReadingRenumbersByPosition)
 }
 
 
-// The body of the first record of a type in a file (header: type, subtype, u16 length with the
-// header, u16 count); empty when there is none.
-Bytes record_body(const Bytes &file, int type)
+// Where the first record of a type starts in a file (header: type, subtype, u16 length with the
+// header, u16 count), and its length; 0 when there is none.
+std::size_t record_at(const Bytes &file, int type, std::size_t *length_out = nullptr)
 {
     for (std::size_t at = 12; at + 6 <= file.size();) {
         std::size_t length = static_cast<std::size_t>((file[at + 2] << 8) | file[at + 3]);
         if (length < 6 || at + length > file.size())
             break;
-        if (file[at] == type)
-            return Bytes(file.begin() + static_cast<long>(at) + 6, file.begin() + static_cast<long>(at + length));
+        if (file[at] == type) {
+            if (length_out)
+                *length_out = length;
+            return at;
+        }
         at += length;
     }
-    return {};
+    return 0;
+}
+
+// The body of the first record of a type; empty when there is none.
+Bytes record_body(const Bytes &file, int type)
+{
+    std::size_t length = 0;
+    std::size_t at = record_at(file, type, &length);
+    if (at == 0)
+        return {};
+    return Bytes(file.begin() + static_cast<long>(at) + 6, file.begin() + static_cast<long>(at + length));
 }
 
 // Record 13 keeps each scrolling array's maximum, scroll increment, flags and shift data in
@@ -767,3 +787,42 @@ TEST(ScreenFileColours, AShownScreenWritesTheColoursItWasMadeWith)
     }
     sm_colormap_clear();
 }
+
+namespace {
+
+// The count in the header of the first record of a type; -1 when there is none.
+int record_count(const Bytes &file, int type)
+{
+    std::size_t at = record_at(file, type);
+    return at == 0 ? -1 : (file[at + 4] << 8) | file[at + 5];
+}
+
+TEST_F(ScreenFiles, TheElementTableSizesCountTheirFiveFields)
+{
+    widget(1, 2, 10, "one", 1, 6);
+    widget(2, 3, 10, "two", 3, 6);
+    Bytes bytes = written(screen);
+    EXPECT_EQ(record_count(bytes, 10), 5);
+    EXPECT_EQ(record_body(bytes, 10).size(), 10u);
+}
+
+// Record 22 keeps the occurrences that hold data: neither empty ones nor those holding their
+// field's null text, which the loader puts back by itself.
+TEST_F(ScreenFiles, InitialDataLeavesOutNullAndEmptyOccurrences)
+{
+    SmWidget *w = widget(1, 2, 10, "amounts", 4, 6);
+    ASSERT_EQ(edit_set_str(w, NULLFLD, "nN/A"), 0);
+    std::memcpy(w->first[0].data, "N/A   ", 6);
+    std::memcpy(w->first[1].data, "12    ", 6);
+    std::memcpy(w->first[3].data, "N/A 2 ", 6);
+    SmWidget *plain = widget(5, 4, 10, "plain", 1, 6);
+    std::memcpy(plain->first[0].data, "N/A   ", 6);
+    Bytes body = record_body(written(screen), 22);
+    // {length, field, occurrence, text, 0} per entry.
+    const Bytes expected = {0, 9, 0, 1, 0, 2, '1', '2', 0,         // amounts[2]
+                            0, 12, 0, 1, 0, 4, 'N', '/', 'A', ' ', '2', 0, // amounts[4]
+                            0, 10, 0, 5, 0, 1, 'N', '/', 'A', 0};     // plain: no null text
+    EXPECT_EQ(body, expected);
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+// Setting an environment variable: the environment keeps its own copy of the value.
+#include <cstdlib>
+
+#include "vnt/sm_os.h"
+
+extern "C" int sm_setenv(const char *name, const char *value)
+{
+    if (!name || !*name || !value)
+        return -1;
+    return setenv(name, value, 1) == 0 ? 0 : -1;
+}

@@ -1,0 +1,286 @@
+// Splitters read from and written to screen files through the splitter hook: frames and their
+// panes built from records, written back in row order, found, walked and freed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "manager/windows/splitter.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_binfile.h"
+#include "vnt/sm_kfile.h"
+#include "vnt/sm_splitter.h"
+
+namespace {
+
+// The edit run of a name (edit 1) and, when given, a content edit (116, kind as subkey).
+std::vector<unsigned char> edits(const char *name, int content_kind = -1, const char *content = nullptr)
+{
+    SplitPane scratch{{SM_OBJ_SPLIT_PANE, nullptr, nullptr}, nullptr, nullptr};
+    if (name)
+        edit_set_str(&scratch, 1, name);
+    if (content)
+        edit_set_sub(&scratch, 116, content_kind, content, 0);
+    const unsigned char *run = edit_list_data(scratch.head.ext);
+    std::vector<unsigned char> bytes(run, run + edit_run_length(run));
+    ext_free_chain(&scratch.head.ext);
+    return bytes;
+}
+
+void put_record(KFILE *file, int subtype, int a, int b, const std::vector<unsigned char> &run)
+{
+    BinRecordHeader header{};
+    header.type = 41;
+    header.subtype = subtype;
+    header.short_form = 1;
+    header.length = KW_SHORT_HEADER;
+    ASSERT_EQ(kw_bin_begin_record(file, &header), 0);
+    const unsigned char place[2] = {static_cast<unsigned char>(a), static_cast<unsigned char>(b)};
+    kw_write(file, place, 2);
+    kw_write(file, run.data(), static_cast<long>(run.size()));
+    ASSERT_EQ(kw_bin_end_record(file, &header), 0);
+}
+
+struct Splitters : ::testing::Test {
+    SmScreen *screen = nullptr;
+    KFILE *file = nullptr;
+    SmSplitterHook before = nullptr;
+
+    void SetUp() override
+    {
+        before = sm_splitter_set_hook(nullptr);
+        ASSERT_EQ(sm_splitter_install(), 1);
+        EXPECT_EQ(sm_splitter_install(), 0) << "a hook is there";
+        screen = screen_new("frames", 10, 40);
+        file = kw_mem_new();
+    }
+    void TearDown() override
+    {
+        if (file)
+            kw_close(file, 0);
+        screen_free(screen);
+        sm_splitter_set_hook(before);
+    }
+    // Reads every record of the file into the screen; the hook's answers in order.
+    std::vector<int> read_all(KFILE *from, SmScreen *into)
+    {
+        std::vector<int> answers;
+        kw_seek(from, 0, SEEK_SET);
+        const long size = kw_size(from);
+        BinRecordHeader header{};
+        while (kw_seek(from, 0, SEEK_CUR) < size && kw_bin_read_header(from, &header) == 0) {
+            SmSplitterFileArgs args{from, &header, into};
+            answers.push_back(sm_splitter_hook(SM_SPLITTER_READ_RECORD, 0, &args));
+            kw_seek(from, header.start + header.length, SEEK_SET);
+        }
+        return answers;
+    }
+    SplitList *list() { return sm_splitter_list(screen, false); }
+};
+
+} // namespace
+
+TEST_F(Splitters, APaneRecordBeforeAnySplitterIsRefused)
+{
+    put_record(file, 1, 0, 0, edits("p"));
+    EXPECT_EQ(read_all(file, screen), std::vector<int>{-1});
+    EXPECT_EQ(list(), nullptr);
+}
+
+TEST_F(Splitters, FramesWithoutPanesAndPanesOutsideTheFrameAreRefused)
+{
+    put_record(file, 2, 0, 3, edits("none"));
+    put_record(file, 2, 2, 0, edits("none"));
+    put_record(file, 2, 2, 3, edits("grid"));
+    put_record(file, 1, 2, 0, edits("below"));
+    put_record(file, 1, 0, 3, edits("right"));
+    put_record(file, 1, 255, 255, edits("far"));
+    put_record(file, 1, 1, 2, edits("last"));
+    put_record(file, 7, 0, 0, edits("other"));
+    EXPECT_EQ(read_all(file, screen), (std::vector<int>{-1, -1, 0, -1, -1, -1, 0, -1}));
+    ASSERT_NE(list(), nullptr);
+    SplitFrame *frame = list()->first;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->next, nullptr);
+    EXPECT_STREQ(obj_name(split_frame_pane(frame, 1, 2)), "last");
+}
+
+TEST_F(Splitters, EditsRunningPastTheRecordAreRefused)
+{
+    std::vector<unsigned char> broken = {40, 1, 'x', 'y'}; // claims 40 bytes, has 4, no end
+    put_record(file, 2, 1, 1, broken);
+    EXPECT_EQ(read_all(file, screen), std::vector<int>{-1});
+    EXPECT_TRUE(list() == nullptr || list()->first == nullptr);
+}
+
+TEST_F(Splitters, ATwoByThreeSplitterIsWrittenAsOneAndSixRecordsInRowOrderAndReadBackEqual)
+{
+    put_record(file, 2, 2, 3, edits("grid"));
+    const char *names[] = {"a", "b", "c", "d", "e", "f"};
+    for (int i = 5; i >= 0; i--) // out of order on purpose: the writer orders them
+        put_record(file, 1, i / 3, i % 3, edits(names[i]));
+    ASSERT_EQ(read_all(file, screen), std::vector<int>(7, 0));
+    KFILE *out = kw_mem_new();
+    SmSplitterFileArgs args{out, nullptr, screen};
+    ASSERT_EQ(sm_splitter_hook(SM_SPLITTER_WRITE_RECORDS, 0, &args), 0);
+    kw_seek(out, 0, SEEK_SET);
+    std::vector<std::string> written;
+    BinRecordHeader header{};
+    const long size = kw_size(out);
+    while (kw_seek(out, 0, SEEK_CUR) < size && kw_bin_read_header(out, &header) == 0) {
+        unsigned char place[2] = {};
+        kw_read(out, place, 2);
+        written.push_back(std::to_string(header.type) + ":" + std::to_string(header.subtype) + " " +
+                          std::to_string(place[0]) + "," + std::to_string(place[1]));
+        kw_seek(out, header.start + header.length, SEEK_SET);
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"41:2 2,3", "41:1 0,0", "41:1 0,1", "41:1 0,2", "41:1 1,0",
+                                                  "41:1 1,1", "41:1 1,2"}));
+    SmScreen *copy = screen_new("copy", 10, 40);
+    EXPECT_EQ(read_all(out, copy), std::vector<int>(7, 0));
+    SplitList *copied = sm_splitter_list(copy, false);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(copied->first, nullptr);
+    EXPECT_STREQ(obj_name(copied->first), "grid");
+    EXPECT_EQ(copied->first->rows, 2);
+    EXPECT_EQ(copied->first->cols, 3);
+    for (int i = 0; i < 6; i++)
+        EXPECT_STREQ(obj_name(split_frame_pane(copied->first, i / 3, i % 3)), names[i]) << i;
+    kw_close(out, 0);
+    screen_free(copy);
+}
+
+namespace {
+
+int note_walk(int kind, void *object, void *data)
+{
+    static_cast<std::vector<std::string> *>(data)->push_back(std::to_string(kind) + " " + obj_name(object));
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Splitters, NestedSplittersAreLinkedFoundWalkedAndFreedIntoTheirParentPane)
+{
+    put_record(file, 2, 1, 2, edits("outer"));
+    put_record(file, 1, 0, 0, edits("left", 17, "inner"));
+    put_record(file, 1, 0, 1, edits("right", 17, "missing"));
+    put_record(file, 2, 2, 1, edits("inner"));
+    put_record(file, 1, 0, 0, edits("top"));
+    put_record(file, 1, 1, 0, edits("bottom"));
+    ASSERT_EQ(read_all(file, screen), std::vector<int>(6, 0));
+    EXPECT_EQ(sm_splitter_hook(3, 0, screen), 0);
+    SplitFrame *outer = list()->first;
+    SplitFrame *inner = outer->next;
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(split_frame_pane(outer, 0, 0)->content, inner);
+    EXPECT_EQ(inner->parent_pane, split_frame_pane(outer, 0, 0));
+    EXPECT_EQ(split_frame_pane(outer, 0, 1)->content, nullptr) << "names no splitter: stays empty";
+    void *found = nullptr;
+    ObjFindRequest find{screen, "bottom", &found};
+    sm_splitter_hook(5, 0, &find);
+    EXPECT_EQ(found, split_frame_pane(inner, 1, 0));
+    std::vector<std::string> seen;
+    int result = 0;
+    ObjWalkRequest walk{screen, note_walk, &seen, &result};
+    EXPECT_EQ(sm_splitter_hook(10, 0, &walk), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"17 outer", "18 right", "17 inner", "18 top", "18 bottom"}));
+    EXPECT_EQ(sm_splitter_hook(105, 1, inner), 0);
+    EXPECT_EQ(list()->first, outer);
+    EXPECT_EQ(outer->next, nullptr);
+    SplitPane *parent = split_frame_pane(outer, 0, 0);
+    EXPECT_EQ(parent->content, nullptr);
+    EXPECT_STREQ(obj_name(parent), "top") << "the parent pane takes the first pane's edits";
+}
+
+// ---- Pane forms in a terminal ----
+
+#include "display_support.h"
+#include "manager/windows/window_open.h"
+#include "manager/windows/window_stack.h"
+
+namespace {
+
+struct PaneForms : display_test::DisplayFixture {
+    SmSplitterHook before = nullptr;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        before = sm_splitter_set_hook(nullptr);
+        sm_splitter_install();
+    }
+    void TearDown() override
+    {
+        DisplayFixture::TearDown();
+        sm_splitter_set_hook(before);
+    }
+    // A form of one row and two panes showing the forms left and right (and one naming a
+    // form that does not exist, which stays empty).
+    void frameset(const char *missing = nullptr)
+    {
+        plain("left", 5, 20);
+        plain("right", 5, 20);
+        SmScreen *frames = screen_new(nullptr, 10, 40);
+        frames->default_attr = 7;
+        KFILE *file = kw_mem_new();
+        put_record(file, 2, 1, missing ? 3 : 2, edits("split"));
+        put_record(file, 1, 0, 0, edits("p_left", 0, "left"));
+        put_record(file, 1, 0, 1, edits("p_right", 0, "right"));
+        if (missing)
+            put_record(file, 1, 0, 2, edits("p_none", 0, missing));
+        kw_seek(file, 0, SEEK_SET);
+        BinRecordHeader header{};
+        const long size = kw_size(file);
+        while (kw_seek(file, 0, SEEK_CUR) < size && kw_bin_read_header(file, &header) == 0) {
+            SmSplitterFileArgs args{file, &header, frames};
+            ASSERT_EQ(sm_splitter_hook(SM_SPLITTER_READ_RECORD, 0, &args), 0);
+            kw_seek(file, header.start + header.length, SEEK_SET);
+        }
+        kw_close(file, 0);
+        register_screen("frames", frames);
+    }
+};
+
+} // namespace
+
+TEST_F(PaneForms, PaneFormsOpenAsSiblingWindowsAtTheTopLeftOverTheirFrameset)
+{
+    frameset("nowhere");
+    ASSERT_EQ(sm_r_form("frames"), 0);
+    EXPECT_EQ(stack_names(), (std::vector<std::string>{"frames", "right+", "left+"}))
+        << "the panes are visited from the last; a form that cannot open leaves its pane empty";
+    SmScreen *frames = sm_base_form;
+    SplitList *list = sm_splitter_list(frames, false);
+    ASSERT_NE(list, nullptr);
+    SplitPane *left = split_frame_pane(list->first, 0, 0);
+    EXPECT_EQ(left->content, sm_cur_screen);
+    EXPECT_EQ(split_frame_pane(list->first, 0, 2)->content, nullptr);
+    for (SmScreen *w = frames->above; w; w = w->above) {
+        EXPECT_EQ(w->display_row_offset, 0) << w->name;
+        EXPECT_EQ(w->display_col_offset, 0) << w->name;
+    }
+    // Reloading a pane closes its form and opens the one its edit names again.
+    EXPECT_EQ(sm_splitter_hook(SPLIT_HOOK_PANE_FORM, 0, left), 0);
+    EXPECT_EQ(stack_names().size(), 3u);
+    EXPECT_NE(left->content, nullptr);
+}
+
+TEST_F(PaneForms, TheFamilyOfAPaneFormIsRaisedTogether)
+{
+    frameset();
+    ASSERT_EQ(sm_r_form("frames"), 0);
+    SmScreen *frames = sm_base_form;
+    SmScreen *window = sm_cur_screen;
+    EXPECT_EQ(sm_splitter_hook(12, 0, &window), 0);
+    EXPECT_STREQ(window->name, "right") << "the family's first window without splitters";
+    window = frames;
+    EXPECT_EQ(sm_splitter_hook(12, 0, &window), 0);
+    EXPECT_STREQ(window->name, "right");
+    EXPECT_EQ(sm_splitter_hook(11, 0, nullptr), 1);
+    EXPECT_EQ(stack_names().size(), 3u);
+    SmScreen *lone = nullptr;
+    EXPECT_EQ(sm_splitter_hook(12, 0, &lone), -1);
+}
