@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/pi_hooks.h"
 #include "manager/messages/help_state.h"
 #include "manager/mouse/mouse_state.h"
 #include "manager/messages/sm_msgline.h"
@@ -280,6 +281,9 @@ int help_keys(HelpContext *context, int kind, SmScreen *help, int help_number)
         int key;
         if (kind == kPlainText) {
             key = sm_getkey();
+            // A window system may take a key for itself (0): the help waits for the next one.
+            while (key != ABORT && (key = pi_control(PI_CTL_KEY_FILTER, key, nullptr, key)) == 0)
+                key = sm_getkey();
         } else if (kind == kEntryForm) {
             key = sm_input(kInputPlain);
         } else {

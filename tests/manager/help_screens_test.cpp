@@ -31,6 +31,9 @@
 #include "platform/term/term_record.h"
 #include "screen/rules/rules.h"
 #include "vnt/pi_io.h"
+#include "vnt/pi_hooks.h"
+#include "present/pi_control.h"
+#include "present/record/pi_record.h"
 
 namespace {
 
@@ -518,4 +521,44 @@ TEST_F(HelpScreens, AMenuItemWithoutHelpShowsNoHelpAndDropsTheContext)
     for (const std::string &line : trace())
         EXPECT_EQ(line.find("about"), std::string::npos) << "the field's own help is not shown";
     EXPECT_EQ(sm_help_menu_item_set(nullptr), 0);
+}
+
+// With a presentation driver, plain help waits for its key in the driver's event pump.
+TEST_F(HelpScreens, PlainHelpTakesItsKeyFromThePresentationDriversEvents)
+{
+    sm_key_device(nullptr);
+    ASSERT_TRUE(pi_record_install());
+    PiIoHook previous = pi_set_io_hook(pi_io_hook);
+    pi_record_clear_log();
+    pi_record_script_key(' ');
+    EXPECT_EQ(sm_hlp_by_name("about"), 0);
+    EXPECT_EQ(pi_record_script_left(), 0) << "the key came from the driver";
+    int pumps = 0;
+    for (const std::string &line : pi_record_log())
+        pumps += line.rfind("PI_OP_EVENTS ", 0) == 0;
+    EXPECT_GT(pumps, 0);
+    EXPECT_EQ(stack_names(), (Lines{"form"})) << "the key ended the help";
+    pi_set_io_hook(previous);
+    pi_record_uninstall();
+}
+
+// A window system's key filter may take a key (answering 0): plain help then waits for the next.
+TEST_F(HelpScreens, PlainHelpPassesItsKeysThroughTheWindowSystemsFilter)
+{
+    static std::vector<long> filtered;
+    filtered.clear();
+    pi_set_control_hook([](int request, long argument, void *) -> int {
+        if (request != PI_CTL_KEY_FILTER)
+            return 0;
+        filtered.push_back(argument);
+        return argument == 'a' ? 0 : static_cast<int>(argument);
+    });
+    queued_keys().push_back('a');
+    queued_keys().push_back(' ');
+    queued_keys().push_back('z');
+    EXPECT_EQ(sm_hlp_by_name("about"), 0);
+    pi_set_control_hook(nullptr);
+    EXPECT_EQ(filtered, (std::vector<long>{'a', ' '}));
+    EXPECT_EQ(queued_keys().size(), 1u) << "the taken key did not end the help";
+    EXPECT_EQ(stack_names(), (Lines{"form"}));
 }
