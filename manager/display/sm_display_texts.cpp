@@ -12,6 +12,7 @@
 #include "manager/display/font_objects.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/display/sm_display_image.h"
+#include "manager/widgets/tab_deck_edit.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
@@ -159,6 +160,7 @@ void sm_label_move(SmLabel *label, int row, int column)
     insert_label(label);
     pi_control(PI_CTL_LABEL_FORM_CHANGED, 0, label);
     sm_label_mark_dirty(label);
+    sm_tabcard_reassign(label, 0); // moved off its card's deck, it leaves the card
 }
 
 void sm_label_set_length(SmLabel *label, int length)

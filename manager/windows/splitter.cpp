@@ -294,6 +294,7 @@ void close_form(SmScreen *form)
 void open_pane_form(SplitPane *pane, const std::string &name)
 {
     sm_setsibling();
+    open_params_set_pane();
     if (sm_r_window(name.c_str(), 0, 0) != 0 || !sm_cur_screen)
         return;
     auto *link = reinterpret_cast<SplitAttachment *>(ext_get_or_add(sm_cur_screen, EXT_SPLIT_ATTACH, sizeof(SplitAttachment)));

@@ -7,6 +7,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid_columns.h"
+#include "manager/widgets/tab_deck_edit.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "property/core/obj_ids.h"
@@ -196,6 +197,9 @@ int apply_on_screen(FieldRef *ref, int code, int value, int internal)
     default:
         return -1;
     }
+    // A field moved or sized off its card's deck leaves the card.
+    if (result == 0 && code != FD_SHLENG && code != FD_WIDGET)
+        sm_tabcard_reassign(widget, 0);
     if (result == 0 && !internal && screen)
         screen_refresh_tables(screen);
     return result;

@@ -595,9 +595,14 @@ int copy_object(int object_id, int container_id)
         }
     }
     if (place == PLACE_ON_CARD) {
-        auto *card = reinterpret_cast<TabCard *>(ext_find(static_cast<SmWidget *>(container)->head.ext, EXT_TAB_CARD));
-        if (auto *member = reinterpret_cast<CardMember *>(ext_get_or_add(copy, EXT_CARD_MEMBER, sizeof(CardMember))))
-            member->card = card;
+        // Joins the card's member list too, so that it goes and comes with the card.
+        if (sm_tabcard_assign(nullptr, static_cast<SmWidget *>(container), nullptr, copy) != 0) {
+            obj_delete_by_kind(kind, copy);
+            screen_refresh_tables(screen);
+            return -2;
+        }
+    } else if (place == PLACE_INSIDE) {
+        sm_tabcard_reassign(copy, 1); // landing inside a deck, it goes onto the deck's current card
     } else if (place == PLACE_GRID_COLUMN) {
         // The new last column joins the grid's synchronised group and is laid out in its cells.
         if (sm_grid_attach_column(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy), 0) != 0) {

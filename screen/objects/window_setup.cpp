@@ -115,10 +115,16 @@ void sm_setsibling(void)
 
 WindowOpenBlock *open_params_block() { return block; }
 
+void open_params_set_pane()
+{
+    if (WindowOpenBlock *b = get_block())
+        b->into_pane = 1;
+}
+
 WindowOpenBlock *open_params_take()
 {
     if (block)
-        block->sibling = 0;
+        block->sibling = block->into_pane = 0;
     return block;
 }
 

@@ -19,14 +19,16 @@ void sm_setsibling(void);
 // The pending window-open block; one per program, made on first use.
 struct WindowOpenBlock {
     int sibling;
-    int unused;
+    int into_pane; // the window opens into a splitter pane
     unsigned char placement_valid;
     unsigned char placement[6]; // row, column, rows, columns, row offset, column offset
     unsigned char spare;
     int defer_finish;
 };
 
-// Clears the sibling request and answers the block (null when none was ever made).
+// Marks the next window opened as one shown in a splitter pane.
+void open_params_set_pane();
+// Clears the sibling and pane requests and answers the block (null when none was ever made).
 WindowOpenBlock *open_params_take();
 WindowOpenBlock *open_params_block();
 void open_params_set(int row, int column, int rows, int columns, int row_offset, int column_offset);

@@ -2,6 +2,7 @@
 // panes built from records, written back in row order, found, walked and freed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,7 @@ TEST_F(Splitters, NestedSplittersAreLinkedFoundWalkedAndFreedIntoTheirParentPane
 #include "display_support.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
+#include "screen/objects/window_setup.h"
 
 namespace {
 
@@ -283,4 +285,50 @@ TEST_F(PaneForms, TheFamilyOfAPaneFormIsRaisedTogether)
     EXPECT_EQ(stack_names().size(), 3u);
     SmScreen *lone = nullptr;
     EXPECT_EQ(sm_splitter_hook(12, 0, &lone), -1);
+}
+
+namespace {
+
+// The pane request each opened window saw when the splitter hook was told of its opening.
+std::vector<std::pair<std::string, int>> opened_into_pane;
+
+int note_pane_request(int code, long argument, void *data)
+{
+    if (code == 3 && data) {
+        WindowOpenBlock *b = open_params_block();
+        opened_into_pane.emplace_back(static_cast<SmScreen *>(data)->name, b ? b->into_pane : 0);
+    }
+    return sm_splitter_hook(code, argument, data);
+}
+
+} // namespace
+
+TEST_F(PaneForms, OnlyPaneFormsOpenAsWindowsIntoAPane)
+{
+    frameset();
+    plain("other", 3, 10);
+    sm_splitter_set_hook(note_pane_request);
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        std::vector<std::pair<std::string, int>> seen;
+    };
+    const Case cases[] = {
+        {"the frameset and its pane forms", [] { ASSERT_EQ(sm_r_form("frames"), 0); },
+         {{"frames", 0}, {"right", 1}, {"left", 1}}},
+        {"a window opened after the panes", [] { ASSERT_EQ(sm_r_window("other", 1, 1), 0); }, {{"other", 0}}},
+        {"a sibling window", [] { sm_setsibling(); ASSERT_EQ(sm_r_window("other", 2, 2), 0); }, {{"other", 0}}},
+        {"a reloaded pane", [] {
+             SplitPane *left = split_frame_pane(sm_splitter_list(sm_base_form, false)->first, 0, 0);
+             ASSERT_EQ(sm_splitter_hook(SPLIT_HOOK_PANE_FORM, 0, left), 0);
+         }, {{"left", 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        opened_into_pane.clear();
+        c.open();
+        EXPECT_EQ(opened_into_pane, c.seen);
+        WindowOpenBlock *b = open_params_block();
+        EXPECT_TRUE(!b || !b->into_pane) << "the request ends with the opening";
+    }
 }

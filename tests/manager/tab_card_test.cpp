@@ -3,13 +3,16 @@
 // cards are entered, left, exposed and hidden.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display_support.h"
 #include "manager/display/sm_display.h"
+#include "manager/display/sm_display_texts.h"
 #include "manager/input/input_loop.h"
 #include "manager/term/sm_keys.h"
 #include "manager/widgets/tab_cards.h"
@@ -25,6 +28,8 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_fset.h"
+#include "vnt/sm_objects.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_java.h"
@@ -640,4 +645,85 @@ TEST(NestedTabDecks, AnInnerDeckIsHiddenWithTheCardItLiesOn)
     sm_tabcard_path_current(sm_tabcard_ext(field(4)), 0);
     EXPECT_EQ(sm_tabdeck_ext(outer)->current, 0) << "swapped back";
     screen_free(screen);
+}
+
+namespace {
+
+SmLabel *first_label() { return sm_cur_screen->labels; }
+
+// Fields are found by name: every move re-sorts the screen's field numbers.
+SmWidget *named(const char *name)
+{
+    for (int i = 0; i < sm_cur_screen->element_count; i++) {
+        const char *own = obj_name(sm_cur_screen->elements[i]->widget);
+        if (own && std::strcmp(own, name) == 0)
+            return sm_cur_screen->elements[i]->widget;
+    }
+    return nullptr;
+}
+
+int find_member(int, void *object, void *data)
+{
+    auto *look = static_cast<std::pair<void *, bool> *>(data);
+    look->second = look->second || object == look->first;
+    return 0;
+}
+
+// The object a copy made, by its id.
+void *copied(int id)
+{
+    ObjIdNode *node = id > 0 ? pr_id_lookup(0, id) : nullptr;
+    return node ? node->object : nullptr;
+}
+
+} // namespace
+
+TEST_F(TabCards, ObjectsMovedSizedOrCopiedFollowTheDeckThatHoldsThem)
+{
+    // A label on the first card, beside the deck's fields.
+    SmScreen *screen = nullptr;
+    std::string error;
+    const std::string source = std::string(kDeckScreen) +
+                               "label start_row=8 start_column=20 attrib=0x0007 text=\"Dose\"\n  card 2\n";
+    ASSERT_EQ(screen_source_build(source.c_str(), &screen, &error), 0) << error;
+    register_screen("deck_label", screen);
+    ASSERT_EQ(sm_r_form("deck_label"), 0);
+    SmWidget *card_a = named("card_a"), *card_b = named("card_b");
+    TabCard *a = sm_tabcard_ext(card_a), *b = sm_tabcard_ext(card_b);
+    ASSERT_NE(first_label(), nullptr);
+    ASSERT_EQ(obj_card(first_label()), a);
+    struct Case {
+        const char *what;
+        std::function<void *()> change; // answers the object to look at
+        TabCard *card;
+    };
+    const Case cases[] = {
+        {"a field moved within the deck stays on its card",
+         [] { EXPECT_EQ(sm_n_fset("on_b", FD_COLM, 20), 0); return static_cast<void *>(named("on_b")); }, b},
+        {"a field moved below the deck leaves its card",
+         [] { EXPECT_EQ(sm_n_fset("on_a", FD_LINE, 12), 0); return static_cast<void *>(named("on_a")); }, nullptr},
+        {"a field grown past the deck's edge leaves its card",
+         [] { EXPECT_EQ(sm_n_fset("on_b2", FD_LENG, 40), 0); return static_cast<void *>(named("on_b2")); }, nullptr},
+        {"a label moved within the deck stays on its card",
+         [] { sm_label_move(first_label(), 9, 22); return static_cast<void *>(first_label()); }, a},
+        {"a label moved out of the deck leaves its card",
+         [] { sm_label_move(first_label(), 12, 22); return static_cast<void *>(first_label()); }, nullptr},
+        {"a copy onto a card lies on that card",
+         [] { return copied(sm_obj_copy_id(pr_obj_id(0, named("top")), pr_obj_id(0, named("card_b")))); }, b},
+        {"a copy into the screen inside the deck goes onto its current card",
+         [] { return copied(sm_obj_copy_id(pr_obj_id(0, named("on_b")), pr_obj_id(0, sm_cur_screen))); }, a},
+        {"a copy into the screen outside the deck lies on no card",
+         [] { return copied(sm_obj_copy_id(pr_obj_id(0, named("top")), pr_obj_id(0, sm_cur_screen))); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        void *object = c.change();
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(obj_card(object), c.card);
+        if (c.card) {
+            std::pair<void *, bool> look{object, false};
+            sm_tabcard_for_each_obj(c.card == a ? card_a : card_b, find_member, &look);
+            EXPECT_TRUE(look.second) << "it is among the card's members";
+        }
+    }
 }
