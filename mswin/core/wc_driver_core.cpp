@@ -1,0 +1,48 @@
+// The driver routines that need no window system: they are in the slot table from the start,
+// and the Win32 glue fills the rest.
+#include "mswin/core/wc_driver.h"
+
+#include "mswin/core/wc_color.h"
+#include "mswin/core/wc_globals.h"
+#include "mswin/core/wc_keys.h"
+
+namespace {
+
+int request_quit() { return wc_request_quit(); }
+
+// Charts need no start of their own on this system.
+int chart_init() { return 0; }
+
+int window_system_id() { return PI_SYSTEM_MSWINDOWS; }
+
+int color_name_valid(void *text) { return wc_color_name_valid(static_cast<const char *>(text)); }
+
+int key_names(void *out)
+{
+    const PiKeyRow *rows = nullptr;
+    const int count = wc_key_name_table(&rows);
+    if (out)
+        *static_cast<const PiKeyRow **>(out) = rows;
+    return count;
+}
+
+int key_names_wordwrap(void *out)
+{
+    const PiKeyRow *rows = nullptr;
+    const int count = wc_key_name_table_extra(&rows);
+    if (out)
+        *static_cast<const PiKeyRow **>(out) = rows;
+    return count;
+}
+
+} // namespace
+
+void wc_driver_fill_core(WcDriverRoutines *r)
+{
+    r->mw_request_quit = request_quit;
+    r->wc_chart_init = chart_init;
+    r->mw_window_system_id = window_system_id;
+    r->wc_color_name_valid = color_name_valid;
+    r->wc_key_name_table = key_names;
+    r->wc_key_name_table_extra = key_names_wordwrap;
+}
