@@ -31,7 +31,7 @@ PiAliasTable *pi_alias_build(int section)
     if (pi_driver_call(PI_OP_ALIAS_OPEN, section, &handle) != 0)
         return nullptr;
     auto *table = static_cast<PiAliasTable *>(sm_zalloc(sizeof(PiAliasTable)));
-    auto close_section = [&] { pi_driver_call(PI_OP_ALIAS_CLOSE, section, handle); };
+    auto close_section = [&] { pi_driver_call(PI_OP_ALIAS_CLOSE, section, &handle); };
     if (!table) {
         close_section();
         return nullptr;
@@ -46,6 +46,7 @@ PiAliasTable *pi_alias_build(int section)
     };
     for (;;) {
         PiAliasEntry entry{};
+        entry.section = handle;
         if (pi_driver_call(PI_OP_ALIAS_NEXT, section, &entry) != 0)
             break;
         if (table->count == capacity) {
@@ -97,7 +98,7 @@ const char *pi_alias_lookup(const char *name, const PiAliasTable *table)
 {
     if (!name || !table)
         return name;
-    const PiAliasEntry key{name, nullptr};
+    const PiAliasEntry key{name, nullptr, nullptr};
     const PiAliasEntry *end = table->entries + table->count;
     const PiAliasEntry *found = std::lower_bound(static_cast<const PiAliasEntry *>(table->entries), end, key, by_name);
     return found != end && std::strcmp(found->name, name) == 0 ? found->value : name;

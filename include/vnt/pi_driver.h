@@ -485,10 +485,13 @@ typedef struct PiDevicePair {
     void *data;
 } PiDevicePair;
 
-/* PI_OP_ALIAS_NEXT fills one entry; the value belongs to the driver until PI_OP_ALIAS_FREE. */
+/* PI_OP_ALIAS_NEXT fills one entry; the value belongs to the driver until PI_OP_ALIAS_FREE.
+ * The caller sets section to the handle PI_OP_ALIAS_OPEN gave before asking; PI_OP_ALIAS_CLOSE
+ * takes the place that holds the handle and nulls it. */
 typedef struct PiAliasEntry {
     const char *name;
     char *value;
+    void *section;
 } PiAliasEntry;
 
 /* Sections of PI_OP_ALIAS_OPEN */

@@ -152,6 +152,10 @@ const char *sm_user_name(void);
 void sm_user_name_reset(void);
 int sm_read_ini_string(const char *section, const char *key, const char *default_value,
                        char *buffer, int size, const char *file);
+/* Writes a profile string where the reader above finds it (on Windows a relative name lies in
+ * the Windows directory); a null value removes the key. 0, or -1 when it cannot be written. */
+int sm_write_ini_string(const char *section, const char *key, const char *value,
+                        const char *file);
 
 /* Local print of a file through SMLPRINT: the file name replaces the single "%s"; the command
  * runs without a shell, the file name being one argument. The command's exit status, or -1. */

@@ -4,6 +4,7 @@
 
 #include "mswin/core/wc_color.h"
 #include "mswin/core/wc_globals.h"
+#include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_keys.h"
 
 namespace {
@@ -45,4 +46,12 @@ void wc_driver_fill_core(WcDriverRoutines *r)
     r->wc_color_name_valid = color_name_valid;
     r->wc_key_name_table = key_names;
     r->wc_key_name_table_extra = key_names_wordwrap;
+    r->wc_alias_section_open = wc_alias_section_open;
+    r->wc_alias_section_next = wc_alias_section_next;
+    r->wc_alias_entry_free = wc_alias_entry_free;
+    r->wc_alias_section_close = wc_alias_section_close;
+    r->wc_read_window_options = wc_read_window_options;
+    r->wc_read_basic_colors = wc_read_basic_colors;
+    r->wc_palette_rgb16 = wc_basic_rgb16;
+    r->mw_intro_pixmap_name = mw_intro_pixmap_name;
 }

@@ -310,8 +310,9 @@ TEST_F(DriverDispatch, EveryOperationReachesItsRoutineInItsOrder)
                 << std::hex << row.code;
             const int wanted = row.policy == Policy::ITS ? answer : row.policy == Policy::ONE ? 1 : 0;
             EXPECT_EQ(result, wanted) << std::hex << row.code;
-            if (row.form == Form::NAD)
+            if (row.form == Form::NAD) {
                 EXPECT_EQ(empty_name_seen, 1) << std::hex << row.code;
+            }
         }
     }
 }

@@ -8,3 +8,9 @@ extern "C" int sm_read_ini_string(const char *section, const char *key, const ch
 {
     return sm_ini_get_string(file, section, key, default_value, buffer, size);
 }
+
+extern "C" int sm_write_ini_string(const char *section, const char *key, const char *value,
+                                   const char *file)
+{
+    return sm_ini_put_string(file, section, key, value);
+}

@@ -18,3 +18,13 @@ extern "C" int sm_read_ini_string(const char *section, const char *key, const ch
                                                      buffer, static_cast<DWORD>(size),
                                                      name.empty() ? nullptr : name.c_str()));
 }
+
+extern "C" int sm_write_ini_string(const char *section, const char *key, const char *value,
+                                   const char *file)
+{
+    const char *expanded = sm_path_expand(file);
+    std::string name = expanded ? expanded : "";
+    if (name.empty() || !section)
+        return -1;
+    return WritePrivateProfileStringA(section, key, value, name.c_str()) ? 0 : -1;
+}
