@@ -2,6 +2,7 @@
 // and the Win32 glue fills the rest.
 #include "mswin/core/wc_driver.h"
 
+#include "mswin/core/mw_font_logfont.h"
 #include "mswin/core/wc_color.h"
 #include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_ini.h"
@@ -54,4 +55,5 @@ void wc_driver_fill_core(WcDriverRoutines *r)
     r->wc_read_basic_colors = wc_read_basic_colors;
     r->wc_palette_rgb16 = wc_basic_rgb16;
     r->mw_intro_pixmap_name = mw_intro_pixmap_name;
+    r->wc_font_normalize = wc_font_normalize;
 }

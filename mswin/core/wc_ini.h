@@ -111,10 +111,13 @@ int wc_read_basic_colors(intptr_t count, void *texts);
 /* PI_OP_BASIC_RGB16: the basic colours that are triples as 16-bit components. 0. */
 int wc_basic_rgb16(void *data, intptr_t count);
 
-/* The font name the application font comes from: ApplicationFont, else SystemFont, whose
- * default is "SYSTEM_FONT" on Windows 3 (low byte of the version 3) and "DEFAULT_GUI_FONT"
- * later; a name that is no stock font goes through the font aliases. Scratch or alias storage. */
-const char *wc_application_font_name(int windows_version);
+/* The font name the application font comes from: ApplicationFont, else SystemFont with the
+ * default given; a name that is no stock font goes through the font aliases. Scratch or alias
+ * storage. */
+const char *wc_application_font_name(const char *system_font_default);
+/* SystemFont's default at start-up: "SYSTEM_FONT" on Windows 3 (low byte of the version 3),
+ * else "DEFAULT_GUI_FONT". */
+const char *wc_system_font_default(int windows_version);
 
 /* Window placement as the frame keeps it, and the texts of the keys that store it. */
 typedef struct WcPlacement {

@@ -205,12 +205,16 @@ int wc_basic_rgb16(void *data, intptr_t count)
     return 0;
 }
 
-const char *wc_application_font_name(int windows_version)
+const char *wc_system_font_default(int windows_version)
+{
+    return (windows_version & 0xFF) == 3 ? "SYSTEM_FONT" : "DEFAULT_GUI_FONT";
+}
+
+const char *wc_application_font_name(const char *system_font_default)
 {
     const char *name = wc_ini_get_string(WC_SECTION_FONTS, "ApplicationFont", "");
     if (!*name)
-        name = wc_ini_get_string(WC_SECTION_FONTS, "SystemFont",
-                                 (windows_version & 0xFF) == 3 ? "SYSTEM_FONT" : "DEFAULT_GUI_FONT");
+        name = wc_ini_get_string(WC_SECTION_FONTS, "SystemFont", system_font_default);
     if (wc_stock_font_lookup(name, nullptr))
         return name; // stock names never pass through the aliases
     return pi_alias_lookup(name, pi_alias_table());

@@ -395,12 +395,14 @@ TEST_F(IniTest, BasicColoursFromTheSectionThatFitsThePalette)
 TEST_F(IniTest, ApplicationFontName)
 {
     use_ini();
-    EXPECT_STREQ(wc_application_font_name(3), "SYSTEM_FONT");
-    EXPECT_STREQ(wc_application_font_name(0x0A04), "DEFAULT_GUI_FONT");
+    EXPECT_STREQ(wc_system_font_default(3), "SYSTEM_FONT");
+    EXPECT_STREQ(wc_system_font_default(0x0A04), "DEFAULT_GUI_FONT");
+    EXPECT_STREQ(wc_application_font_name(wc_system_font_default(3)), "SYSTEM_FONT");
+    EXPECT_STREQ(wc_application_font_name(wc_system_font_default(4)), "DEFAULT_GUI_FONT");
     put(WC_SECTION_FONTS, "SystemFont", "ansi_var_font");
-    EXPECT_STREQ(wc_application_font_name(4), "ansi_var_font");
+    EXPECT_STREQ(wc_application_font_name("SYSTEM_FONT"), "ansi_var_font");
     put(WC_SECTION_FONTS, "ApplicationFont", "Courier New-9");
-    EXPECT_STREQ(wc_application_font_name(4), "Courier New-9");
+    EXPECT_STREQ(wc_application_font_name("SYSTEM_FONT"), "Courier New-9");
 }
 
 TEST_F(IniTest, SplashPictureName)
