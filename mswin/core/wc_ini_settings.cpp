@@ -55,15 +55,7 @@ std::string option(const char *key, const char *default_value)
     return wc_ini_get_string(WC_SECTION_OPTIONS, key, default_value);
 }
 
-bool same_text_any_case(const std::string &a, const char *b)
-{
-    if (a.size() != std::strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (sm_tolower(static_cast<unsigned char>(a[i])) != sm_tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+bool same_text_any_case(const std::string &a, const char *b) { return sm_nistrcmp(a.c_str(), b, -1) == 0; }
 
 bool two_numbers(const std::string &text, int *first, int *second)
 {
