@@ -2,6 +2,8 @@
 // and the Win32 glue fills the rest.
 #include "mswin/core/wc_driver.h"
 
+#include <cstdint>
+
 #include "mswin/core/mw_font_logfont.h"
 #include "mswin/core/wc_color.h"
 #include "mswin/core/wc_globals.h"
@@ -37,6 +39,17 @@ int key_names_wordwrap(void *out)
     return count;
 }
 
+// The application timer runs on the window system's timer once the glue has given one.
+int app_timer_set(intptr_t tenths)
+{
+    WcGlobals *g = wc_globals();
+    if (!g->timer || !g->timer_ops)
+        return -1;
+    if (tenths > INT32_MAX)
+        return -2;
+    return wc_app_timer_set(g->timer, g->timer_ops, tenths < INT32_MIN ? -1 : static_cast<int32_t>(tenths));
+}
+
 } // namespace
 
 void wc_driver_fill_core(WcDriverRoutines *r)
@@ -56,4 +69,5 @@ void wc_driver_fill_core(WcDriverRoutines *r)
     r->wc_palette_rgb16 = wc_basic_rgb16;
     r->mw_intro_pixmap_name = mw_intro_pixmap_name;
     r->wc_font_normalize = wc_font_normalize;
+    r->wc_app_timer_set = app_timer_set;
 }

@@ -71,6 +71,7 @@ typedef struct WcGlobals {
     intptr_t drag_drop_words[4];
     uintptr_t tooltip_window;
     int32_t palette_in_use;   /* 1 while the application palette exists */
+    const WcTimerOps *timer_ops; /* the window system's timer the application timer runs on */
 } WcGlobals;
 
 /* The layer's one record (never null). */

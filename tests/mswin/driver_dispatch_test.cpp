@@ -518,3 +518,40 @@ TEST(DriverCoreRoutines, AnswerWithoutTheWindowSystem)
 }
 
 } // namespace
+
+namespace {
+
+struct DriverTimer {
+    static inline std::vector<uint32_t> arms;
+    static inline int stops = 0;
+    static uintptr_t start(void *, uintptr_t id, uint32_t ms)
+    {
+        arms.push_back(ms);
+        return id ? id : 31;
+    }
+    static void stop(void *, uintptr_t) { ++stops; }
+};
+
+TEST(DriverCoreRoutines, TheApplicationTimerRunsOnTheGluesTimer)
+{
+    wc_driver_routines_reset();
+    wc_globals_reset();
+    EXPECT_EQ(wc_driver(PI_OP_TIMER, 10, nullptr), -1); // no timer yet: not done
+
+    WcAppTimer timer{};
+    const WcTimerOps ops{&DriverTimer::start, &DriverTimer::stop, nullptr};
+    wc_globals()->timer = &timer;
+    wc_globals()->timer_ops = &ops;
+    DriverTimer::arms.clear();
+    EXPECT_EQ(wc_driver(PI_OP_TIMER, 1500, nullptr), 0);
+    EXPECT_EQ(DriverTimer::arms, std::vector<uint32_t>{60000});
+    EXPECT_EQ(wc_driver(PI_OP_TIMER_PENDING, 0, nullptr), -1);
+    EXPECT_EQ(wc_driver(PI_OP_TIMER, 20, nullptr), -7); // one runs already
+    EXPECT_EQ(timer.remaining, 150000u); // the refused start left it alone
+    EXPECT_EQ(wc_driver(PI_OP_TIMER, -1, nullptr), -2);
+    EXPECT_EQ(wc_driver(PI_OP_TIMER, 0, nullptr), 0);
+    EXPECT_EQ(wc_driver(PI_OP_TIMER_PENDING, 0, nullptr), 0);
+    wc_globals_reset();
+}
+
+} // namespace
