@@ -72,6 +72,7 @@ typedef struct WcGlobals {
     uintptr_t tooltip_window;
     int32_t palette_in_use;   /* 1 while the application palette exists */
     const WcTimerOps *timer_ops; /* the window system's timer the application timer runs on */
+    const struct WcColorSource *color_source; /* the window system's colours, set by the glue */
 } WcGlobals;
 
 /* The layer's one record (never null). */

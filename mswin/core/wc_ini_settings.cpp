@@ -10,6 +10,7 @@
 
 #include "mswin/core/mw_font_spec.h"
 #include "mswin/core/wc_color.h"
+#include "mswin/core/wc_color_resolve.h"
 #include "mswin/core/wc_globals.h"
 #include "present/pi_alias.h"
 #include "vnt/sm_errout.h"
@@ -175,9 +176,17 @@ int wc_read_basic_colors(intptr_t count, void *data)
     auto **texts = static_cast<char **>(data);
     if (!texts)
         return 0;
-    const int palette = wc_globals()->palette_in_use;
-    for (int i = 0; i < 16 && i < count; i++)
-        texts[i] = sm_strdup(wc_basic_color_text(i, palette));
+    const WcGlobals *g = wc_globals();
+    for (int i = 0; i < 16 && i < count; i++) {
+        texts[i] = sm_strdup(wc_basic_color_text(i, g->palette_in_use));
+        if (!texts[i] || !g->color_source)
+            continue;
+        // Resolved once with its shade and once without: the basic colours hold their palette
+        // entries and brushes for the whole run.
+        WcBrushPair with_shade{}, plain{};
+        wc_color_brush_pair_for_spec(g->color_source, texts[i], 1, 0, 1, &with_shade, nullptr);
+        wc_color_brush_pair_for_spec(g->color_source, texts[i], 0, 0, 1, &plain, nullptr);
+    }
     return 0;
 }
 

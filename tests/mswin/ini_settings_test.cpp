@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mswin/core/wc_color.h"
+#include "mswin/core/wc_color_resolve.h"
 #include "mswin/core/wc_driver.h"
 #include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_ini.h"
@@ -379,6 +380,24 @@ TEST_F(IniTest, BasicColoursFromTheSectionThatFitsThePalette)
     EXPECT_STREQ(texts[1], "4/5/6");
     EXPECT_STREQ(texts[2], "0/191/0");
     EXPECT_EQ(texts[3], nullptr);
+    for (char *&text : texts) {
+        sm_ffree(text);
+        text = nullptr;
+    }
+
+    // With the window system's colours at hand each basic colour is resolved with its shade
+    // and without, so that it holds its palette entries.
+    static std::vector<int> shades;
+    shades.clear();
+    WcColorSource colours{};
+    colours.triple_color = [](void *, uint8_t r, uint8_t g, uint8_t b, int32_t shade) {
+        shades.push_back(shade);
+        return WC_RGB(r, g, b);
+    };
+    wc_globals()->color_source = &colours;
+    EXPECT_EQ(wc_driver(PI_OP_BASIC_COLORS, 2, texts), 0);
+    EXPECT_EQ(shades, (std::vector<int>{1, 0, 1, 0}));
+    wc_globals()->color_source = nullptr;
     for (char *text : texts)
         sm_ffree(text);
 
