@@ -119,6 +119,24 @@ void wc_font_completion_free(WcFontCompletion *completion)
     completion->canonical = nullptr;
 }
 
+void wc_default_font_choose(int windows_version, const WcFontDisplay *display, WcDefaultFont *out)
+{
+    if (!out)
+        return;
+    std::memset(out, 0, sizeof *out); // the LOGFONT is compared bytewise by the cache
+    const std::string name = wc_application_font_name(wc_system_font_default(windows_version));
+    if (wc_stock_font_lookup(name.c_str(), &out->stock_object)) {
+        out->kind = WC_DEFAULT_FONT_STOCK;
+        return;
+    }
+    if (mw_font_spec_to_logfont(&out->font, name.c_str(), display)) {
+        out->kind = WC_DEFAULT_FONT_LOGFONT;
+        return;
+    }
+    out->kind = WC_DEFAULT_FONT_STOCK;
+    wc_stock_font_lookup(wc_system_font_default(windows_version), &out->stock_object);
+}
+
 const char *mw_default_font_spec(void) { return wc_application_font_name("SYSTEM_FONT"); }
 
 int wc_font_normalize(intptr_t number, void *translate)

@@ -76,6 +76,18 @@ void wc_font_complete(const WcFontFields *entry, const char *spec, int32_t took_
                       WcFontCompletion *out);
 void wc_font_completion_free(WcFontCompletion *completion);
 
+/* The choice of the layer's default font (PI_OP_DEFAULT_FONT): a stock font by its name, else
+ * the LOGFONT of the name (through the font aliases), else the stock font of the Windows
+ * version (SYSTEM_FONT on Windows 3, DEFAULT_GUI_FONT later). */
+#define WC_DEFAULT_FONT_STOCK 1
+#define WC_DEFAULT_FONT_LOGFONT 2
+typedef struct WcDefaultFont {
+    int32_t kind;         /* WC_DEFAULT_FONT_... */
+    int32_t stock_object; /* with WC_DEFAULT_FONT_STOCK */
+    WcLogFont font;       /* with WC_DEFAULT_FONT_LOGFONT: take it from the cache */
+} WcDefaultFont;
+void wc_default_font_choose(int windows_version, const WcFontDisplay *display, WcDefaultFont *out);
+
 /* The font name the application font comes from ("SYSTEM_FONT" when SystemFont is unset). */
 const char *mw_default_font_spec(void);
 

@@ -99,6 +99,10 @@ extern const WcSetupKey wc_setup_keys[WC_SETUP_KEY_COUNT];
  * application palette, else 0. */
 int wc_read_frame_options(void);
 
+/* The MDI wallpaper: the picture's name (scratch; "" for none); "Center" in MDIWallpaperStyle
+ * sets the layer's centred-wallpaper flag, anything else clears it (tiled). */
+const char *wc_read_wallpaper_options(void);
+
 /* The basic colours: the key of an index (0-15), and its default with or without the palette.
  * Null outside 0-15. */
 const char *wc_basic_color_key(int index);

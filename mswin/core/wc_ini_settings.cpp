@@ -151,6 +151,16 @@ int wc_read_frame_options(void)
            same_text_any_case(palette, "Full");
 }
 
+const char *wc_read_wallpaper_options(void)
+{
+    WcGlobals *g = wc_globals();
+    if (same_text_any_case(option("MDIWallpaperStyle", ""), "Center"))
+        g->flags |= WC_FLAG_WALLPAPER_CENTRED;
+    else
+        g->flags &= ~WC_FLAG_WALLPAPER_CENTRED;
+    return wc_ini_get_string(WC_SECTION_OPTIONS, "MDIWallpaperPixmap", "");
+}
+
 const char *wc_basic_color_key(int index)
 {
     return index >= 0 && index < 16 ? basic_colors[index].key : nullptr;

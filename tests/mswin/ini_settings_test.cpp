@@ -12,6 +12,7 @@
 
 #include "mswin/core/wc_color.h"
 #include "mswin/core/wc_color_resolve.h"
+#include "mswin/core/mw_font_logfont.h"
 #include "mswin/core/wc_driver.h"
 #include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_ini.h"
@@ -506,6 +507,73 @@ TEST_F(IniTest, SavingThePlacementWritesOnlyTheKeysTheFileHas)
     EXPECT_STREQ(wc_ini_get_string(WC_SECTION_OPTIONS, "StartupState", ""), "Minimized");
     EXPECT_STREQ(wc_ini_get_string(WC_SECTION_OPTIONS, "NormalSize", ""), "400 300");
     EXPECT_STREQ(wc_ini_get_string(WC_SECTION_OPTIONS, "IconPosition", ""), "-1 2");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IniTest, WallpaperOptions)
+{
+    use_ini();
+    wc_globals()->flags = WC_FLAG_WALLPAPER_CENTRED;
+    EXPECT_STREQ(wc_read_wallpaper_options(), "");
+    EXPECT_EQ(wc_globals()->flags & WC_FLAG_WALLPAPER_CENTRED, 0u);
+    put(WC_SECTION_OPTIONS, "MDIWallpaperPixmap", "marble.bmp");
+    for (const char *style : {"Center", "CENTER", "center"}) {
+        put(WC_SECTION_OPTIONS, "MDIWallpaperStyle", style);
+        EXPECT_STREQ(wc_read_wallpaper_options(), "marble.bmp");
+        EXPECT_EQ(wc_globals()->flags & WC_FLAG_WALLPAPER_CENTRED, WC_FLAG_WALLPAPER_CENTRED) << style;
+    }
+    for (const char *style : {"Tile", "Centered", ""}) {
+        put(WC_SECTION_OPTIONS, "MDIWallpaperStyle", style);
+        wc_read_wallpaper_options();
+        EXPECT_EQ(wc_globals()->flags & WC_FLAG_WALLPAPER_CENTRED, 0u) << style;
+    }
+}
+
+// A display with one face, Tahoma.
+int32_t tahoma_only(void *, const char *face, uint8_t *sets, int32_t max)
+{
+    if (std::strcmp(face, "Tahoma") != 0)
+        return 0;
+    if (max > 0)
+        sets[0] = 0;
+    return 1;
+}
+
+TEST_F(IniTest, DefaultFontChoice)
+{
+    use_ini();
+    const WcFontDisplay display{tahoma_only, nullptr, 0, 96};
+    struct Case {
+        const char *application, *system;
+        int version;
+        int32_t kind, stock;
+        const char *face;
+        int32_t height;
+    } cases[] = {
+        {"", nullptr, 3, WC_DEFAULT_FONT_STOCK, 13, "", 0},           // SYSTEM_FONT
+        {"", nullptr, 0x0A04, WC_DEFAULT_FONT_STOCK, 17, "", 0},      // DEFAULT_GUI_FONT
+        {"", "ansi_fixed_font", 4, WC_DEFAULT_FONT_STOCK, 11, "", 0},
+        {"Tahoma-9-bold", "ANSI_VAR_FONT", 4, WC_DEFAULT_FONT_LOGFONT, 0, "Tahoma", -12},
+        {"Nowhere-12", nullptr, 4, WC_DEFAULT_FONT_STOCK, 17, "", 0}, // an unknown face: the stock
+        {"Nowhere-12", nullptr, 3, WC_DEFAULT_FONT_STOCK, 13, "", 0},
+    };
+    for (const Case &c : cases) {
+        put(WC_SECTION_FONTS, "ApplicationFont", c.application);
+        mw_ini_write_string(WC_SECTION_FONTS, "SystemFont", c.system);
+        WcDefaultFont chosen;
+        wc_default_font_choose(c.version, &display, &chosen);
+        EXPECT_EQ(chosen.kind, c.kind) << c.application;
+        if (c.kind == WC_DEFAULT_FONT_STOCK) {
+            EXPECT_EQ(chosen.stock_object, c.stock) << c.application;
+        } else {
+            EXPECT_STREQ(chosen.font.face_name, c.face);
+            EXPECT_EQ(chosen.font.height, c.height);
+            EXPECT_EQ(chosen.font.weight, 700);
+        }
+    }
 }
 
 } // namespace
