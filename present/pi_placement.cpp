@@ -57,6 +57,20 @@ Sides graph_sides(const PiGraphFacts &g, int border, bool use_driver, PiGeometry
     return Sides{geometry->margin_top, geometry->margin_bottom, geometry->margin_left, geometry->margin_right};
 }
 
+// Natural size in cells: an object that keeps its image size takes its requested size in whole
+// design cells, any other the cells its text fills.
+int size_in_cells(const PiCollectGrid &grid, int keep_image_size, int width, int height, PlacementItem *item)
+{
+    if (keep_image_size > 0) {
+        for (int i = 0; i < 2; i++)
+            item->axis[i].computed_size = pi_pixels_to_cells(item->axis[i].requested_size, grid.design_cell[i]);
+        return 1;
+    }
+    item->axis[0].computed_size = width;
+    item->axis[1].computed_size = height;
+    return 1;
+}
+
 bool splits(const PiGraphFacts &g, int kind)
 {
     return kind == PI_ITEM_BOX && (g.style < 3 || g.style > 6);
@@ -149,28 +163,32 @@ int pi_graph_border_width(void *window)
 
 void pi_item_box_split(PlacementItem *item, int top, int bottom, int left, int right)
 {
-    PlacementItem box = item[0];
-    for (int k = 0; k < 4; k++)
+    // Each side keeps the box along its length (centred on it) and takes its own thickness
+    // across, at the box's start or far edge.
+    struct Side {
+        std::int16_t kind;
+        int across;
+        bool far;
+        int thickness;
+    } sides[4] = {
+        {PI_ITEM_SIDE_TOP, 1, false, top},
+        {PI_ITEM_SIDE_BOTTOM, 1, true, bottom},
+        {PI_ITEM_SIDE_LEFT, 0, false, left},
+        {PI_ITEM_SIDE_RIGHT, 0, true, right},
+    };
+    const PlacementItem box = item[0];
+    for (int k = 0; k < 4; k++) {
+        const Side &side = sides[k];
+        const PlacementAxis &whole = box.axis[side.across];
         item[k] = box;
-    PlacementAxis &bx = box.axis[0], &by = box.axis[1];
-    item[0].kind = PI_ITEM_SIDE_TOP;
-    item[0].axis[0].anchor = PI_ANCHOR_CENTRE;
-    item[0].axis[1].requested_size = to_short(top);
-    item[0].axis[1].anchor = PI_ANCHOR_START;
-    item[1].kind = PI_ITEM_SIDE_BOTTOM;
-    item[1].axis[0].anchor = PI_ANCHOR_CENTRE;
-    item[1].axis[1].requested_position = to_short(by.requested_position + by.requested_size - bottom);
-    item[1].axis[1].requested_size = to_short(bottom);
-    item[1].axis[1].anchor = PI_ANCHOR_END;
-    item[2].kind = PI_ITEM_SIDE_LEFT;
-    item[2].axis[1].anchor = PI_ANCHOR_CENTRE;
-    item[2].axis[0].requested_size = to_short(left);
-    item[2].axis[0].anchor = PI_ANCHOR_START;
-    item[3].kind = PI_ITEM_SIDE_RIGHT;
-    item[3].axis[1].anchor = PI_ANCHOR_CENTRE;
-    item[3].axis[0].requested_position = to_short(bx.requested_position + bx.requested_size - right);
-    item[3].axis[0].requested_size = to_short(right);
-    item[3].axis[0].anchor = PI_ANCHOR_END;
+        item[k].kind = side.kind;
+        item[k].axis[1 - side.across].anchor = PI_ANCHOR_CENTRE;
+        PlacementAxis &a = item[k].axis[side.across];
+        if (side.far)
+            a.requested_position = to_short(whole.requested_position + whole.requested_size - side.thickness);
+        a.requested_size = to_short(side.thickness);
+        a.anchor = side.far ? PI_ANCHOR_END : PI_ANCHOR_START;
+    }
 }
 
 int pi_item_widget_cells(const PiWidgetFacts &w, PiCollectGrid &grid, PlacementItem *item)
@@ -248,17 +266,29 @@ int pi_item_label_pixels(const PiLabelFacts &l, PiCollectGrid &, PlacementItem *
     return 1;
 }
 
-int pi_item_graph_cells(const PiGraphFacts &g, PiCollectGrid &grid, PlacementItem *item)
+namespace {
+
+// A graphics object's item of its kind, and its border width; -1 for an object that makes none.
+int start_graph_item(const PiGraphFacts &g, PlacementItem *item, int *border)
 {
-    if (!g.has_graph)
-        return 0;
-    int kind = pi_graph_item_kind(g.style, g.flags);
+    int kind = g.has_graph ? pi_graph_item_kind(g.style, g.flags) : -1;
     if (kind < 0)
-        return 0;
-    int border = pi_graph_border_width(g.window);
+        return -1;
+    *border = pi_graph_border_width(g.window);
     *item = PlacementItem{};
     item->kind = static_cast<std::int16_t>(kind);
     item->object = g.object;
+    return kind;
+}
+
+} // namespace
+
+int pi_item_graph_cells(const PiGraphFacts &g, PiCollectGrid &grid, PlacementItem *item)
+{
+    int border;
+    int kind = start_graph_item(g, item, &border);
+    if (kind < 0)
+        return 0;
     const int start[2] = {g.start_column, g.start_line};
     const int end[2] = {g.end_column, g.end_line};
     for (int i = 0; i < 2; i++) {
@@ -286,18 +316,13 @@ int pi_item_graph_cells(const PiGraphFacts &g, PiCollectGrid &grid, PlacementIte
 
 int pi_item_graph_pixels(const PiGraphFacts &g, PiCollectGrid &, PlacementItem *item)
 {
-    if (!g.has_graph)
-        return 0;
-    int kind = pi_graph_item_kind(g.style, g.flags);
+    int border;
+    int kind = start_graph_item(g, item, &border);
     if (kind < 0)
         return 0;
-    int border = pi_graph_border_width(g.window);
     PiGeometryRecord geometry;
     bool answered;
     Sides sides = graph_sides(g, border, !g.widget_size_option, &geometry, &answered);
-    *item = PlacementItem{};
-    item->kind = static_cast<std::int16_t>(kind);
-    item->object = g.object;
     long long height = kind == PI_ITEM_HLINE ? border : g.grid ? g.stored_height : g.stored_end_y - g.stored_y + 1LL;
     long long width = kind == PI_ITEM_VLINE ? border : g.grid ? g.stored_width : g.stored_end_x - g.stored_x + 1LL;
     set_axis(item, 0, g.stored_x, width, g.anchor[0]);
@@ -312,14 +337,7 @@ int pi_size_widget_cells(const PiWidgetFacts &w, const PiCollectGrid &grid, Plac
 {
     if (widget_excluded(w))
         return 0;
-    if (w.keep_image_size > 0) {
-        for (int i = 0; i < 2; i++)
-            item->axis[i].computed_size = pi_pixels_to_cells(item->axis[i].requested_size, grid.design_cell[i]);
-        return 1;
-    }
-    item->axis[0].computed_size = w.first_length;
-    item->axis[1].computed_size = shown_as_one(w) ? w.element_count : 1;
-    return 1;
+    return size_in_cells(grid, w.keep_image_size, w.first_length, shown_as_one(w) ? w.element_count : 1, item);
 }
 
 int pi_size_widget_pixels(const PiWidgetFacts &w, PlacementItem *item)
@@ -341,14 +359,7 @@ int pi_size_label_cells(const PiLabelFacts &l, const PiCollectGrid &grid, Placem
 {
     if (!l.has_label)
         return 0;
-    if (l.keep_image_size > 0) {
-        for (int i = 0; i < 2; i++)
-            item->axis[i].computed_size = pi_pixels_to_cells(item->axis[i].requested_size, grid.design_cell[i]);
-        return 1;
-    }
-    item->axis[0].computed_size = l.length;
-    item->axis[1].computed_size = 1;
-    return 1;
+    return size_in_cells(grid, l.keep_image_size, l.length, 1, item);
 }
 
 int pi_size_label_pixels(const PiLabelFacts &l, PlacementItem *item)
@@ -448,18 +459,20 @@ int pi_size_graph_pixels(const PiGraphFacts &g, const PiCollectGrid &grid, PiPos
 
 namespace {
 
-// Room for the largest number of items one object makes, then the builders.
+// Builds an object's items in the collector's position mode, then the first item's natural
+// size in its size mode; room is made for the largest number of items one object makes.
 template <typename Facts, typename BuildItems, typename BuildSize>
-int collect(PiCollector &c, const Facts &facts, BuildItems build_items, BuildSize build_size)
+int collect(PiCollector &c, const Facts &facts, BuildItems from_cells, BuildItems from_pixels, BuildSize size)
 {
     std::size_t at = c.items.size();
     c.items.resize(at + 4);
-    int made = build_items(facts, c.grid, &c.items[at]);
+    BuildItems build = c.position_mode == PiPositionMode::cells ? from_cells : from_pixels;
+    int made = build(facts, c.grid, &c.items[at]);
     c.items.resize(at + static_cast<std::size_t>(made));
     if (made == 0)
         return 0;
     PlacementItem *first = &c.items[at];
-    if (build_size(facts, first) == 0)
+    if (size(facts, first) == 0)
         first->axis[0].computed_size = first->axis[1].computed_size = 1;
     return made;
 }
@@ -468,30 +481,22 @@ int collect(PiCollector &c, const Facts &facts, BuildItems build_items, BuildSiz
 
 int pi_collect_widget(PiCollector &c, const PiWidgetFacts &widget)
 {
-    bool cells = c.position_mode == PiPositionMode::cells;
-    return collect(c, widget, cells ? pi_item_widget_cells : pi_item_widget_pixels,
-                   [&c](const PiWidgetFacts &w, PlacementItem *item) {
-                       return c.size_mode == PiSizeMode::cells ? pi_size_widget_cells(w, c.grid, item)
-                                                               : pi_size_widget_pixels(w, item);
-                   });
+    return collect(c, widget, pi_item_widget_cells, pi_item_widget_pixels, [&c](const PiWidgetFacts &w, PlacementItem *item) {
+        return c.size_mode == PiSizeMode::cells ? pi_size_widget_cells(w, c.grid, item) : pi_size_widget_pixels(w, item);
+    });
 }
 
 int pi_collect_label(PiCollector &c, const PiLabelFacts &label)
 {
-    bool cells = c.position_mode == PiPositionMode::cells;
-    return collect(c, label, cells ? pi_item_label_cells : pi_item_label_pixels,
-                   [&c](const PiLabelFacts &l, PlacementItem *item) {
-                       return c.size_mode == PiSizeMode::cells ? pi_size_label_cells(l, c.grid, item)
-                                                               : pi_size_label_pixels(l, item);
-                   });
+    return collect(c, label, pi_item_label_cells, pi_item_label_pixels, [&c](const PiLabelFacts &l, PlacementItem *item) {
+        return c.size_mode == PiSizeMode::cells ? pi_size_label_cells(l, c.grid, item) : pi_size_label_pixels(l, item);
+    });
 }
 
 int pi_collect_graph(PiCollector &c, const PiGraphFacts &graph)
 {
-    bool cells = c.position_mode == PiPositionMode::cells;
-    return collect(c, graph, cells ? pi_item_graph_cells : pi_item_graph_pixels,
-                   [&c](const PiGraphFacts &g, PlacementItem *item) {
-                       return c.size_mode == PiSizeMode::cells ? pi_size_graph_cells(g, c.grid, item)
-                                                               : pi_size_graph_pixels(g, c.grid, c.position_mode, item);
-                   });
+    return collect(c, graph, pi_item_graph_cells, pi_item_graph_pixels, [&c](const PiGraphFacts &g, PlacementItem *item) {
+        return c.size_mode == PiSizeMode::cells ? pi_size_graph_cells(g, c.grid, item)
+                                                : pi_size_graph_pixels(g, c.grid, c.position_mode, item);
+    });
 }
