@@ -615,6 +615,14 @@ typedef struct PiTimerWord {
     intptr_t id; /* the driver's timer, 0 when none runs */
 } PiTimerWord;
 
+/* PI_OP_STATUS_TEXT (argument 1 a form's text, 0 the global one): the form, null for the
+ * global text, and the status record, whose first two words are the text and its pending
+ * count. A driver that answers 0 has taken the text; the layer then clears both words. */
+typedef struct PiStatusTextRequest {
+    void *form;
+    void *status;
+} PiStatusTextRequest;
+
 /* PI_CTL_TOOLBAR_GET / _SET and PI_OP_TOOLBAR_GET / _SET (the setting code is the argument) */
 typedef struct PiToolbarSetting {
     const char *toolbar;
