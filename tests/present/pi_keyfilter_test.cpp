@@ -11,6 +11,7 @@
 #include "present/pi_control.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
+#include "present/pi_screens.h"
 #include "screen/field/field_array.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_field.h"
@@ -263,6 +264,33 @@ TEST_F(PiKeyFilter, PacketsGiveTheKeysTheyStandFor)
         EXPECT_EQ(noted, c.noted);
     }
     EXPECT_EQ(sm_getcurno(), 4);
+}
+
+TEST_F(PiKeyFilter, SelectingAWindowActsOnlyWithinOneRunOfStackedWindows)
+{
+    plain("cover", 3, 10);
+    ASSERT_EQ(sm_r_window("cover", 8, 20), 0);
+    SmScreen *cover = sm_cur_screen;
+    const std::int32_t form_id = form->window_id;
+    struct Case {
+        const char *name;
+        bool stacked;
+        std::int32_t expected_current;
+    };
+    const Case cases[] = {
+        {"not stacked together", false, cover->window_id},
+        {"stacked together", true, form_id},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stacked)
+            pi_screen_set_stacked(cover, 0);
+        pi_inq_put_words(3, PI_PKT_SELECT_WINDOW, form_id >> 16, form_id & 0xffff);
+        EXPECT_EQ(pi_io_hook(PI_IO_READ_INPUT, -1, nullptr), PI_PKT_SELECT_WINDOW);
+        EXPECT_EQ(pi_control_hook(PI_CTL_KEY_FILTER, PI_PKT_SELECT_WINDOW, nullptr), 0);
+        EXPECT_EQ(sm_cur_screen->window_id, c.expected_current);
+        EXPECT_EQ(pi_inq_suppress_select(0), 0); // the suppression was only for the selection
+    }
 }
 
 TEST_F(PiKeyFilter, AControlStringBecomesTheQctlKey)
