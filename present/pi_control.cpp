@@ -9,6 +9,7 @@
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_keys.h"
+#include "present/pi_menu.h"
 #include "present/pi_sync.h"
 #include "vnt/sm_memory.h"
 
@@ -177,12 +178,6 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
     case PI_CTL_NEXT_FORM_CENTRED:
         pi_globals()->next_form_centred = 1;
         return 0;
-    case PI_CTL_TOOLBAR_DISPLAY: {
-        PiMenuState *menus = pi_globals()->menus;
-        menus->flags = (menus->flags & ~(PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN)) |
-                       ((argument & 1) ? PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN : 0);
-        return 0;
-    }
     case PI_CTL_TOOLBAR_GET:
         return pi_toolbar_result(pi_driver_call(PI_OP_TOOLBAR_GET, argument, data));
     case PI_CTL_TOOLBAR_SET:
@@ -190,6 +185,8 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
     case PI_CTL_IS_LIST_PACKET:
         return argument == PI_PKT_GOTO ? 1 : 0;
     default:
+        if (const int answer = pi_menu_request(request, argument, data); answer != PI_MENU_NOT_MINE)
+            return answer;
         return 0;
     }
 }
