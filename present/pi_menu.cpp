@@ -75,67 +75,49 @@ constexpr std::uint32_t kBuildingPopup = 0x1;
 PiMenuState &state() { return *pi_globals()->menus; }
 bool per_form_bars() { return (pi_globals()->options->flags & PI_OPT_FORM_MENU_BAR) != 0; }
 
-template <typename Record> Record *find_record(PiIndexTable *table, bool (*match)(const Record *, const void *), const void *key)
+// The record of a menu manager record, found by walking its index table.
+template <typename Record, typename Owner> Record *find_record(PiIndexTable *table, Owner *owner, Owner *Record::*field)
 {
     int index = -1;
-    while (void *record = pi_indtbl_next(table, &index))
-        if (match(static_cast<Record *>(record), key))
+    while (void *record = owner && table ? pi_indtbl_next(table, &index) : nullptr)
+        if (static_cast<Record *>(record)->*field == owner)
             return static_cast<Record *>(record);
     return nullptr;
 }
 
-template <typename Record> Record *new_record(PiIndexTable *table)
+// The record of a menu manager record, made when it has none; null when memory runs out.
+template <typename Record, typename Owner>
+Record *find_or_make(PiIndexTable *table, Owner *owner, Owner *Record::*field, int record_class)
 {
+    if (!owner || !table)
+        return nullptr;
+    if (Record *found = find_record(table, owner, field))
+        return found;
     int index = -1;
     auto *record = static_cast<Record *>(pi_indtbl_alloc(table, nullptr, &index));
     if (!record)
         return nullptr;
     std::memset(static_cast<void *>(record), 0, sizeof(Record));
     record->ext.type = EXT_PRESENTATION;
+    record->ext.spare = static_cast<std::uint16_t>(record_class);
     record->index = index;
+    record->*field = owner;
     return record;
 }
 
 PiMenu *menu_record(MenuInstance *instance)
 {
-    if (!instance || !state().menus)
-        return nullptr;
-    if (PiMenu *found = pi_menu_of(instance))
-        return found;
-    PiMenu *record = new_record<PiMenu>(state().menus);
-    if (record) {
-        record->ext.spare = PI_REC_MENU;
-        record->instance = instance;
-    }
-    return record;
+    return find_or_make(state().menus, instance, &PiMenu::instance, PI_REC_MENU);
 }
 
-PiMenuItem *item_record(SmMenuItem *item)
-{
-    if (!item || !state().items)
-        return nullptr;
-    if (PiMenuItem *found = pi_menu_item_of(item))
-        return found;
-    PiMenuItem *record = new_record<PiMenuItem>(state().items);
-    if (record) {
-        record->ext.spare = PI_REC_MENU_ITEM;
-        record->item = item;
-    }
-    return record;
-}
+PiMenuItem *item_record(SmMenuItem *item) { return find_or_make(state().items, item, &PiMenuItem::item, PI_REC_MENU_ITEM); }
 
 PiMenuLink *link_record(MenuInstanceNode *node, void *form)
 {
-    if (!node || !state().links)
-        return nullptr;
-    if (PiMenuLink *found = pi_menu_link_of(node))
-        return found;
-    PiMenuLink *record = new_record<PiMenuLink>(state().links);
-    if (record) {
-        record->ext.spare = PI_REC_MENU_LINK;
-        record->node = node;
+    const bool existed = pi_menu_link_of(node) != nullptr;
+    PiMenuLink *record = find_or_make(state().links, node, &PiMenuLink::node, PI_REC_MENU_LINK);
+    if (record && !existed)
         record->form = form;
-    }
     return record;
 }
 
@@ -669,26 +651,11 @@ int location_of_slot(int slot)
 
 // --- Lookups -------------------------------------------------------------------------------
 
-PiMenu *pi_menu_of(MenuInstance *instance)
-{
-    return instance && state().menus ? find_record<PiMenu>(state().menus, [](const PiMenu *r, const void *k) {
-        return r->instance == k;
-    }, instance) : nullptr;
-}
+PiMenu *pi_menu_of(MenuInstance *instance) { return find_record(state().menus, instance, &PiMenu::instance); }
 
-PiMenuItem *pi_menu_item_of(SmMenuItem *item)
-{
-    return item && state().items ? find_record<PiMenuItem>(state().items, [](const PiMenuItem *r, const void *k) {
-        return r->item == k;
-    }, item) : nullptr;
-}
+PiMenuItem *pi_menu_item_of(SmMenuItem *item) { return find_record(state().items, item, &PiMenuItem::item); }
 
-PiMenuLink *pi_menu_link_of(MenuInstanceNode *node)
-{
-    return node && state().links ? find_record<PiMenuLink>(state().links, [](const PiMenuLink *r, const void *k) {
-        return r->node == k;
-    }, node) : nullptr;
-}
+PiMenuLink *pi_menu_link_of(MenuInstanceNode *node) { return find_record(state().links, node, &PiMenuLink::node); }
 
 PiMenuHolder *pi_frame_menu_holder() { return &frame_holder; }
 
