@@ -6,6 +6,10 @@
 
 #include "manager/menu/menu_records.h"
 #include "present/pi_control.h"
+#include "present/pi_ext.h"
+#include "present/pi_globals.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_menu.h"
@@ -227,6 +231,46 @@ TEST_F(PiMenus, HighlightingShowsStatusTextsAndEntryFunctionsAreQueued)
     EXPECT_EQ(pi_menu_status_text(1, reinterpret_cast<void *>(intptr_t{2})), 0); // File's submenu
     EXPECT_EQ(pi_menu_entry_fn(1, reinterpret_cast<void *>(intptr_t{99})), -2);  // no such menu
     EXPECT_EQ(pi_inq_count(), 0);
+}
+
+// A form as the form module will keep one: its presentation record on the screen, its state
+// and its menus.
+struct MenuForm {
+    ExtRecord ext;
+    void *driver_object;
+    SmScreen *screen;
+    std::uint32_t state;
+    PiFormMenus menus;
+};
+
+TEST_F(PiMenus, WithMenuBarsPerFormAScreenTreeIsTheFormsBar)
+{
+    SmScreen *screen = screen_new("orders", 10, 40);
+    auto *form = reinterpret_cast<MenuForm *>(pi_ext_new(PI_REC_FORM, sizeof(MenuForm)));
+    form->screen = screen;
+    form->state = PI_FORM_HAS_WINDOW;
+    qi_screen_ext_add(screen, &form->ext);
+    const PiSyncSteps saved_steps = pi_sync_steps();
+    pi_sync_steps().form_state = [](void *f) { return &static_cast<MenuForm *>(f)->state; };
+    pi_globals()->form_screen = [](void *f) { return static_cast<MenuForm *>(f)->screen; };
+    pi_form_menus_slot = [](void *f) { return &static_cast<MenuForm *>(f)->menus; };
+    pi_globals()->options->flags |= PI_OPT_FORM_MENU_BAR;
+    SmScreen *previous = screen_set_current(screen);
+
+    ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "appm", "tools"), MNERR_OK);
+    EXPECT_NE(pi_reg_find(form, PI_REG_MENUS), nullptr);
+    EXPECT_EQ(pi_frame_menu_holder()->installs, nullptr);
+    pi_sync();
+    EXPECT_NE(form->menus.screen_menu, nullptr);
+    EXPECT_EQ(form->menus.holder.shown, form->menus.screen_menu);
+    EXPECT_EQ(ops("PI_OP_MENUBAR_SET"), std::vector<std::string>{"target=1"});
+
+    screen_set_current(previous);
+    mn_manager_reset();
+    pi_form_menus_slot = nullptr;
+    pi_globals()->form_screen = nullptr;
+    pi_sync_steps() = saved_steps;
+    screen_free(screen);
 }
 
 } // namespace
