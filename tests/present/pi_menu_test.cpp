@@ -217,7 +217,10 @@ TEST_F(PiMenus, AHelpRequestMakesTheItemHelpsCurrentItemForTheHelpKey)
     const SmHelpMenuItem *seen = sm_help_menu_item();
     ASSERT_NE(seen, nullptr);
     EXPECT_STREQ(seen->menu, "bar");
-    EXPECT_EQ(seen->position, 1);
+    // The help module finds the item by what it was told.
+    const char *script = seen->script && *seen->script ? seen->script : nullptr;
+    const char *label = sm_mnitem_get_str(seen->location, script, seen->menu, seen->position, MNI_LABEL);
+    EXPECT_STREQ(label ? label : "", "Go");
     EXPECT_EQ(pi_io_hook(PI_IO_WAIT, 0, nullptr), 0); // the end packet is taken
     EXPECT_EQ(sm_help_menu_item(), nullptr);
 }
