@@ -1005,6 +1005,7 @@ int pi_menu_help_request(int mode, void *object)
 
 void pi_menu_steps_install()
 {
+    pi_globals()->frame_menu_holder = &frame_holder;
     PiSyncSteps &steps = pi_sync_steps();
     steps.install_menus = pi_menubar_installs_flush;
     steps.flush_menus = pi_menus_flush;
