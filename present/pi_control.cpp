@@ -7,7 +7,10 @@
 #include "manager/term/keysets.h"
 #include "present/pi_globals.h"
 #include "present/pi_inq.h"
+#include "present/pi_keyfilter.h"
 #include "present/pi_keys.h"
+#include "present/pi_menu.h"
+#include "present/pi_sync.h"
 #include "vnt/sm_memory.h"
 
 #include <algorithm>
@@ -97,15 +100,6 @@ bool key_row_less(const KeyTranslation &a, const KeyTranslation &b)
     return std::memcmp(a.sequence, b.sequence, sizeof a.sequence) < 0;
 }
 
-// Pumps the driver's waiting events until none is left; bounded, so that a driver that always
-// has something cannot hold the runtime here.
-void pump_waiting_events()
-{
-    constexpr int kMostEvents = 10000;
-    for (int i = 0; i < kMostEvents && pi_driver_call(PI_OP_EVENTS, 0, nullptr) > 0; i++) {
-    }
-}
-
 } // namespace
 
 static_assert(sizeof(PiKeyRow) == sizeof(KeyTranslation) &&
@@ -163,11 +157,14 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
         return forward(*row, argument, data);
     switch (request) {
     case PI_CTL_KEY_FILTER:
-        // Keys pass unchanged; argument packets are acted on by the synchronisation.
-        return static_cast<int>(argument);
+        return pi_key_filter(static_cast<int>(argument));
+    case PI_CTL_PASTE_SKIP:
+        return pi_paste_skip();
     case PI_CTL_SYNC:
-        pump_waiting_events();
+        pi_sync_and_pump();
         return 0;
+    case PI_CTL_UPDATE_NOW:
+        return pi_update_now();
     case PI_CTL_DEFAULT_UNIT:
         // A known name leaves the default as it is: the unit table is constant data.
         pi_unit_lookup(static_cast<const char *>(data));
@@ -181,12 +178,6 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
     case PI_CTL_NEXT_FORM_CENTRED:
         pi_globals()->next_form_centred = 1;
         return 0;
-    case PI_CTL_TOOLBAR_DISPLAY: {
-        PiMenuState *menus = pi_globals()->menus;
-        menus->flags = (menus->flags & ~(PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN)) |
-                       ((argument & 1) ? PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN : 0);
-        return 0;
-    }
     case PI_CTL_TOOLBAR_GET:
         return pi_toolbar_result(pi_driver_call(PI_OP_TOOLBAR_GET, argument, data));
     case PI_CTL_TOOLBAR_SET:
@@ -194,6 +185,8 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
     case PI_CTL_IS_LIST_PACKET:
         return argument == PI_PKT_GOTO ? 1 : 0;
     default:
+        if (const int answer = pi_menu_request(request, argument, data); answer != PI_MENU_NOT_MINE)
+            return answer;
         return 0;
     }
 }

@@ -18,7 +18,8 @@ enum PiRecordClass : int {
     PI_REC_MENU = 6,
     PI_REC_MENU_ITEM = 7,
     PI_REC_MENU_LINK = 8,
-    PI_REC_CLASSES = 9,
+    PI_REC_SPLIT = 9,
+    PI_REC_CLASSES = 10,
 };
 
 // Generic operations on a chain head location.

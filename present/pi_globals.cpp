@@ -7,6 +7,7 @@
 #include "present/pi_globals.h"
 
 #include "present/pi_inq.h"
+#include "present/pi_keyfilter.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 
@@ -24,9 +25,9 @@ PiGlobals globals{
     static_cast<std::int32_t>(sizeof(PiGlobals)),
     &pi_input_queue,
     &font_alias_table,
-    nullptr,
+    &pi_key_change_state,
     &options,
-    nullptr,
+    &pi_packet_record,
     &present_state,
     &caret_state,
     nullptr,
@@ -94,6 +95,10 @@ int pi_reg_add(void *object, int category)
         return -1;
     if (pi_reg_find(object, category))
         return 0;
+    // One waiting in the deferred list already stands for this registration.
+    for (PiRegEntry *entry = present_state.deferred_head[category]; entry; entry = entry->next)
+        if (entry->object == object)
+            return 0;
     auto *entry = static_cast<PiRegEntry *>(sm_zalloc(sizeof(PiRegEntry)));
     if (!entry)
         return -1;
@@ -149,11 +154,29 @@ void pi_reg_free(PiRegEntry *entry, int category)
 
 void pi_reg_drop_all(void *object)
 {
-    for (int category = 0; category < PI_REG_CATEGORIES; category++)
+    for (int category = 0; category < PI_REG_CATEGORIES; category++) {
         while (PiRegEntry *entry = pi_reg_find(object, category)) {
             pi_reg_remove(entry, category);
             pi_reg_free(entry, category);
         }
+        // An entry deferred by a synchronisation still in progress must not outlive its object.
+        PiRegEntry *entry = present_state.deferred_head[category];
+        while (entry) {
+            PiRegEntry *next = entry->next;
+            if (entry->object == object) {
+                if (entry->previous)
+                    entry->previous->next = next;
+                else
+                    present_state.deferred_head[category] = next;
+                if (next)
+                    next->previous = entry->previous;
+                else
+                    present_state.deferred_tail[category] = entry->previous;
+                pi_reg_free(entry, category);
+            }
+            entry = next;
+        }
+    }
 }
 
 void pi_reg_merge_deferred()
@@ -182,7 +205,7 @@ void pi_globals_reset()
             pi_reg_free(entry, category);
         }
     }
-    sm_ffree(present_state.status_text);
+    sm_ffree(present_state.status.text);
     present_state = PiPresentState{};
     caret_state = PiCaretState{};
     options = PiOptions{};

@@ -53,13 +53,19 @@ struct PiRegEntry {
     PiRegEntry *next;
 };
 
+// A status-line text waiting for the driver: the global one, or a form's. A driver that
+// answers PI_OP_STATUS_TEXT with 0 has taken the text, and both words are cleared.
+struct PiStatusRecord {
+    char *text;
+    std::int32_t pending;
+};
+
 struct PiPresentState {
     PiRegEntry *head[PI_REG_CATEGORIES];
     PiRegEntry *tail[PI_REG_CATEGORIES];
     PiRegEntry *deferred_head[PI_REG_CATEGORIES];
     PiRegEntry *deferred_tail[PI_REG_CATEGORIES];
-    char *status_text; // the global status-line text waiting for the driver
-    int status_pending;
+    PiStatusRecord status; // the global status-line text waiting for the driver
 };
 
 // The form and label lookup of a registered object's screen: filled in by the form module;
@@ -102,9 +108,10 @@ void pi_ext_set_drvobj(void *record, void *object);
 // Update registry
 int pi_reg_add(void *object, int category);                  // 0, or -1 out of memory
 void pi_reg_add_deferred(PiRegEntry *entry, int category);
-PiRegEntry *pi_reg_find(void *object, int category);
+PiRegEntry *pi_reg_find(void *object, int category);        // in the main list
 void pi_reg_remove(PiRegEntry *entry, int category);         // unlinks, does not free
 void pi_reg_free(PiRegEntry *entry, int category);           // frees (and category 6's data)
+// Removes and frees every entry of the object, deferred ones too: the object is going away.
 void pi_reg_drop_all(void *object);
 void pi_reg_merge_deferred();
 // The first entry of a category's list (the synchronisation walks them).

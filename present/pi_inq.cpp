@@ -7,6 +7,7 @@
 // left half in the queue. Window ids and other 32-bit values travel as two words, high first.
 #include "present/pi_inq.h"
 
+#include "present/pi_keyfilter.h"
 #include "present/pi_screens.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_driver.h"
@@ -175,6 +176,7 @@ int pi_inq_unput(int n)
 void pi_inq_reset()
 {
     q.read = q.write = 0;
+    pi_keychg_reset(); // a paste cut off here must not hold insert mode
 }
 
 void pi_inq_release()

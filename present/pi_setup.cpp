@@ -9,6 +9,8 @@
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
 #include "present/pi_inq.h"
+#include "present/pi_keyfilter.h"
+#include "present/pi_menu.h"
 #include "manager/display/sm_display.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_options.h"
@@ -59,6 +61,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     pi_driver_call(PI_OP_OPTIONS, 0, globals->options);
 
     PiMenuState *menus = globals->menus;
+    pi_menu_reset();
     pi_indtbl_free(menus->menus);
     pi_indtbl_free(menus->items);
     pi_indtbl_free(menus->links);
@@ -68,6 +71,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     if (!menus->links)
         return -1; // the hooks stay installed
     menus->last_popup_install_id = -1;
+    pi_menu_steps_install();
 
     const int toolbar_display = sm_option(TOOLBAR_DISPLAY, SM_OPTION_QUERY) & 1;
     menus->flags &= ~(PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN);
@@ -87,6 +91,9 @@ void pi_setup_reset()
     pi_indtbl_free(menus->links);
     *menus = PiMenuState{nullptr, nullptr, nullptr, -1, 0};
     pi_inq_release();
+    pi_keychg_reset();
+    pi_packet_clear();
+    pi_menu_reset();
     pi_globals_reset();
     globals->driver = nullptr;
     globals->driver_state = nullptr;

@@ -618,6 +618,14 @@ typedef struct PiTimerWord {
     intptr_t id; /* the driver's timer, 0 when none runs */
 } PiTimerWord;
 
+/* PI_OP_STATUS_TEXT (argument 1 a form's text, 0 the global one): the form, null for the
+ * global text, and the status record, whose first two words are the text and its pending
+ * count. A driver that answers 0 has taken the text; the layer then clears both words. */
+typedef struct PiStatusTextRequest {
+    void *form;
+    void *status;
+} PiStatusTextRequest;
+
 /* PI_CTL_TOOLBAR_GET / _SET and PI_OP_TOOLBAR_GET / _SET (the setting code is the argument) */
 typedef struct PiToolbarSetting {
     const char *toolbar;
@@ -630,17 +638,27 @@ typedef struct PiTabCardRecord {
     void *card;
 } PiTabCardRecord;
 
-/* Operations of the menus and toolbars (0x800-0x812) */
+/* Operations of the menus and toolbars (0x800-0x812). Items are shown under the identifier
+ * 1000 plus the item record's index; the driver reads their properties and builds submenus and
+ * toolbars through the layer's callbacks. */
 typedef struct PiMenuOp {
-    void *menu;       /* PiMenu */
-    void *item;       /* PiMenuItem, null for the menu itself */
-    void *toolbar;    /* driver toolbar handed back by PI_OP_TOOLBAR_CREATE */
-    int32_t command;  /* the item's command id at the driver (1000 plus its index) */
-    int32_t position; /* insertion position, -1 at the end */
-    int32_t property; /* the changed property of PI_OP_MENU_CHANGE and PI_OP_TOOLBAR_UPDATE */
-    const char *text;
-    intptr_t value;
+    void *item;             /* the item record, null for a whole menu */
+    void *link;             /* of the item's submenu (menus) or of the tree's top (toolbars) */
+    int32_t position;       /* among the shown items of the menu, or the toolbar entries */
+    int32_t non_separators; /* toolbar: entries before the item that are no separators */
+    int32_t last_separator; /* toolbar: position of the last separator before it, -2 none */
+    int32_t separators;     /* toolbar: separators directly before it */
+    int32_t property;       /* the changed property (0x806, 0x80D, 0x80F) */
+    void *form;             /* owning form when a tree's top menu is created, else null */
+    void *target;           /* driver menu or toolbar; null: create a new top menu */
 } PiMenuOp;
+
+/* PI_OP_TOOLBAR_SET_CURRENT and PI_OP_MENUBAR_SET: a form (null: the frame) and a driver
+ * toolbar or menu (null: none) */
+typedef struct PiMenuBarSet {
+    void *form;
+    void *target;
+} PiMenuBarSet;
 
 /* PI_CTL_MSGBOX and PI_OP_MSGBOX. The runtime's messages fill kind 0 with their window type
  * letter, title and text; sm_message_box fills kind 1 with its style and buttons. Every field

@@ -2,6 +2,7 @@
 #include "present/record/pi_record.h"
 
 #include "present/pi_inq.h"
+#include "present/pi_menu.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_timer.h"
@@ -257,6 +258,7 @@ struct Recorder {
     std::map<int, size_t> alias_next;
     std::set<const void *> form_windows;
     bool quit = false;
+    std::intptr_t next_handle = 0; // driver menus and toolbars
     bool ticking = false; // the clock is the runtime's tick source
     SmTickSource previous_ticks = nullptr;
     PiOptions options{};
@@ -349,6 +351,35 @@ std::string describe(int operation, intptr_t argument, const void *data)
     case PI_OP_TOOLBAR_GET:
     case PI_OP_TOOLBAR_SET:
         line += text_field("toolbar", static_cast<const PiToolbarSetting *>(data)->toolbar);
+        break;
+    case PI_OP_MENU_INSERT:
+    case PI_OP_MENU_DELETE_ITEM:
+    case PI_OP_MENU_CHANGE:
+    case PI_OP_MENU_TITLE:
+    case PI_OP_TOOLBAR_ADD:
+    case PI_OP_TOOLBAR_REMOVE:
+    case PI_OP_TOOLBAR_UPDATE:
+    case PI_OP_TOOLBAR_CREATE: {
+        auto *op = static_cast<const PiMenuOp *>(data);
+        intptr_t label = 0;
+        if (op->item)
+            pi_menu_prop(static_cast<PiMenuItem *>(op->item), 202, &label);
+        line += text_field("item", reinterpret_cast<const char *>(label)) + " pos=" + std::to_string(op->position);
+        if (operation == PI_OP_TOOLBAR_ADD || operation == PI_OP_TOOLBAR_UPDATE || operation == PI_OP_TOOLBAR_REMOVE)
+            line += " count=" + std::to_string(op->non_separators) + " sep=" + std::to_string(op->last_separator) +
+                    " run=" + std::to_string(op->separators);
+        if (op->property)
+            line += " prop=" + std::to_string(op->property);
+        line += " target=" + std::to_string(reinterpret_cast<intptr_t>(op->target));
+        break;
+    }
+    case PI_OP_MENUBAR_SET:
+    case PI_OP_TOOLBAR_SET_CURRENT:
+        line += " target=" + std::to_string(reinterpret_cast<intptr_t>(static_cast<const PiMenuBarSet *>(data)->target));
+        break;
+    case PI_OP_MENU_DESTROY:
+    case PI_OP_TOOLBAR_DESTROY:
+        line += " target=" + std::to_string(reinterpret_cast<intptr_t>(data));
         break;
     case PI_OP_UNITS_TO_PIXELS: {
         auto *unit = static_cast<const PiUnitRequest *>(data);
@@ -562,6 +593,21 @@ int act(int operation, intptr_t argument, void *data)
         return 0;
     case PI_OP_UNITS_TO_PIXELS:
         return data ? pixels_of_unit(static_cast<int>(argument), *static_cast<PiUnitRequest *>(data)) : 0;
+    case PI_OP_MENU_INSERT: {
+        // As a window system does: a new top menu, or a submenu item's menu, is filled by the
+        // layer at once.
+        auto *op = static_cast<PiMenuOp *>(data);
+        if (!op || (op->target && !op->link))
+            return 0;
+        void *menu = reinterpret_cast<void *>(++r.next_handle);
+        return pi_menu_build(static_cast<PiMenuLink *>(op->link), menu);
+    }
+    case PI_OP_TOOLBAR_CREATE: {
+        auto *op = static_cast<PiMenuOp *>(data);
+        return op ? pi_toolbar_fill(static_cast<PiMenuLink *>(op->link), reinterpret_cast<void *>(++r.next_handle)) : 0;
+    }
+    case PI_OP_POPUP_MENU:
+        return argument == 1 ? pi_popup_menu_build(reinterpret_cast<void *>(++r.next_handle)) : 0;
     case PI_OP_SPAWN:
         return -1; // nothing is run under the recording driver
     case PI_OP_SYSTEM_ID:

@@ -5,6 +5,7 @@
 
 #include "present/pi_control.h"
 #include "present/pi_inq.h"
+#include "present/pi_keyfilter.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
@@ -21,13 +22,16 @@ TEST_F(PiRecord, ScriptedKeysArriveAndAnEmptyScriptEndsTheInput)
     pi_record_script([] { pi_put_pkt_4137("orders", PI_ORIGIN_OWN); });
     EXPECT_EQ(pi_io_hook(PI_IO_READ, -1, nullptr), XMIT);
     EXPECT_EQ(pi_io_hook(PI_IO_READ, -1, nullptr), PI_PKT_CONTROL_STRING);
-    char *text = pi_get_pkt_4137();
-    EXPECT_STREQ(text, "orders");
-    sm_ffree(text);
+    // The packet's words were decoded as it was handed out.
+    const intptr_t *args = pi_packet_args(PI_PKT_CONTROL_STRING);
+    ASSERT_NE(args, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(args[3]), "orders");
+    EXPECT_EQ(pi_inq_count(), 0);
     EXPECT_EQ(pi_io_hook(PI_IO_READ, 0, nullptr), 0); // a poll only polls
     EXPECT_EQ(pi_io_hook(PI_IO_READ, -1, nullptr), PI_IO_INPUT_ENDED);
     EXPECT_EQ(pi_io_hook(PI_IO_WAIT, -1, nullptr), 1); // the read that follows sees the end
-    EXPECT_EQ(lines_of("PI_OP_EVENTS").size(), 5u);
+    // One pump per key, one for the poll; a wait that finds nothing pumps, then blocks.
+    EXPECT_EQ(lines_of("PI_OP_EVENTS").size(), 7u);
 }
 
 TEST_F(PiRecord, WaitsAndSleepsRunOnTheVirtualClock)
@@ -115,7 +119,8 @@ TEST_F(PiRecord, DeviceAndVideoRequestsReachTheDriver)
     char command[] = "date";
     EXPECT_EQ(pi_io_hook(PI_IO_COMMAND, PI_CMD_SHELL, command), -1); // nothing is run
     const std::vector<std::string> expected = {
-        "PI_OP_DEVICE 2 value=65", "PI_OP_BELL 0", "PI_OP_VIDEO 100", "PI_OP_EVENTS 0",
+        "PI_OP_DEVICE 2 value=65", "PI_OP_BELL 0", "PI_OP_VIDEO 100",
+        "PI_OP_TOOLBAR_IDLE 0", // the synchronisation before the command runs
         "PI_OP_SPAWN 2 text=\"date\"",
     };
     EXPECT_EQ(pi_record_log(), expected);
