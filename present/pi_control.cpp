@@ -8,6 +8,7 @@
 #include "present/pi_globals.h"
 #include "present/pi_inq.h"
 #include "present/pi_keys.h"
+#include "present/pi_units.h"
 #include "vnt/sm_memory.h"
 
 #include <algorithm>
@@ -191,6 +192,8 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
         return pi_toolbar_result(pi_driver_call(PI_OP_TOOLBAR_GET, argument, data));
     case PI_CTL_TOOLBAR_SET:
         return pi_toolbar_result(pi_driver_call(PI_OP_TOOLBAR_SET, argument, data));
+    case PI_CTL_HELP_VIEWER:
+        return pi_help_viewer_switch(argument != 0 ? 1 : 0);
     case PI_CTL_IS_LIST_PACKET:
         return argument == PI_PKT_GOTO ? 1 : 0;
     default:

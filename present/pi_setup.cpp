@@ -9,6 +9,7 @@
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
 #include "present/pi_inq.h"
+#include "present/pi_units.h"
 #include "manager/display/sm_display.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_options.h"
@@ -87,6 +88,7 @@ void pi_setup_reset()
     pi_indtbl_free(menus->links);
     *menus = PiMenuState{nullptr, nullptr, nullptr, -1, 0};
     pi_inq_release();
+    pi_help_reset();
     pi_globals_reset();
     globals->driver = nullptr;
     globals->driver_state = nullptr;

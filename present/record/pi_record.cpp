@@ -353,7 +353,8 @@ std::string describe(int operation, intptr_t argument, const void *data)
     case PI_OP_UNITS_TO_PIXELS: {
         auto *unit = static_cast<const PiUnitRequest *>(data);
         char value[32];
-        std::snprintf(value, sizeof value, " value=%.2f axis=%d", unit->value, unit->axis);
+        std::snprintf(value, sizeof value, " value=%.2f unit=%d", static_cast<double>(unit->value),
+                      static_cast<int>(unit->unit));
         line += value;
         break;
     }
@@ -363,17 +364,18 @@ std::string describe(int operation, intptr_t argument, const void *data)
     return line;
 }
 
-int pixels_of_unit(int unit, const PiUnitRequest &request)
+int pixels_of_unit(int vertical, PiUnitRequest &request)
 {
-    const double cell = request.axis == 0 ? PI_RECORD_CELL_WIDTH : PI_RECORD_CELL_HEIGHT;
+    const double cell = vertical == 0 ? PI_RECORD_CELL_WIDTH : PI_RECORD_CELL_HEIGHT;
     double pixels;
-    switch (unit) {
+    switch (request.unit) {
     case PI_UNIT_PIXELS: pixels = request.value; break;
     case PI_UNIT_INCHES: pixels = request.value * 96.0; break;
     case PI_UNIT_MILLIMETRES: pixels = request.value * 96.0 / 25.4; break;
     default: pixels = request.value * cell; break; // characters and grid cells
     }
-    return static_cast<int>(pixels + (pixels < 0 ? -0.5 : 0.5));
+    request.pixels = static_cast<int>(pixels + (pixels < 0 ? -0.5 : 0.5));
+    return 0;
 }
 
 void set_pair(void *data, int x, int y)
