@@ -5,6 +5,7 @@
 #include "present/pi_control.h"
 
 #include "manager/term/keysets.h"
+#include "present/pi_array.h"
 #include "present/pi_globals.h"
 #include "present/pi_inq.h"
 #include "present/pi_keys.h"
@@ -162,6 +163,8 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
 {
     if (const Forward *row = forward_of(request))
         return forward(*row, argument, data);
+    if (request >= PI_CTL_ARRAY_REGISTER && request <= PI_CTL_ARRAY_CELL_REPAINT && request != PI_CTL_ARRAY_FORM_CHANGED)
+        return pi_array_request(request, argument, static_cast<SmWidget *>(data));
     switch (request) {
     case PI_CTL_KEY_FILTER:
         // Keys pass unchanged; argument packets are acted on by the synchronisation.

@@ -246,3 +246,11 @@ char *pi_form_title(PiForm *form, char *buffer, int size)
             *c = static_cast<char>(table[static_cast<unsigned char>(*c)]);
     return buffer;
 }
+
+int pi_form_mark_pending(PiForm *form, std::uint32_t bits)
+{
+    if (!form)
+        return -1;
+    form->pending |= bits;
+    return pi_reg_add(form, PI_REG_UPDATE);
+}

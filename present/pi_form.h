@@ -95,6 +95,21 @@ struct PiForm {
     PiViewport viewport;
 };
 
+// Pending updates of a form window, applied by the form update of the next synchronisation.
+enum : std::uint32_t {
+    PI_FORM_PENDING_COLOURS = 0x1,
+    PI_FORM_PENDING_RELAYOUT = 0x2,
+    PI_FORM_PENDING_STYLE = 0x4,
+    PI_FORM_PENDING_WALLPAPER = 0x8,
+    PI_FORM_PENDING_TITLE = 0x10,
+    PI_FORM_PENDING_PLACEMENT = 0x20,
+    PI_FORM_PENDING_CURSOR = 0x80,
+    PI_FORM_PENDING_FONT = 0x100,
+    PI_FORM_PENDING_ICON = 0x200,
+    PI_FORM_PENDING_3D = 0x400,
+    PI_FORM_PENDING_GRID = 0x800,
+};
+
 // Classes of pi_form_of
 enum PiFormOfClass : int {
     PI_FORM_OF_ARRAY = 1,
@@ -133,6 +148,8 @@ int pi_form_starts_maximised(PiForm *form);
 char *pi_form_title(PiForm *form, char *buffer, int size);
 int pi_form_is_dialog(PiForm *form);
 int pi_form_centred(PiForm *form);
+// Marks pending updates and registers the form for the next synchronisation; 0, -1.
+int pi_form_mark_pending(PiForm *form, std::uint32_t bits);
 
 // What frees the lists of a form that other modules fill (arrays to create, changes, labels,
 // graphics, colours, status): each module registers its part.

@@ -1,6 +1,10 @@
 // The recording driver (see pi_record.h).
 #include "present/record/pi_record.h"
 
+#include "present/pi_array.h"
+#include "present/pi_ext.h"
+#include "present/pi_globals.h"
+
 #include "present/pi_inq.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
@@ -350,6 +354,15 @@ std::string describe(int operation, intptr_t argument, const void *data)
     case PI_OP_TOOLBAR_SET:
         line += text_field("toolbar", static_cast<const PiToolbarSetting *>(data)->toolbar);
         break;
+    case PI_OP_FIELD_CREATE:
+    case PI_OP_FIELD_DESTROY:
+    case PI_OP_FIELD_DATA_CREATE:
+    case PI_OP_FIELD_DATA_FREE:
+    case PI_OP_FIELD_TOP_ROW:
+    case PI_OP_FIELD_UNHIDE:
+    case PI_OP_FIELD_SCROLL_POS:
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(data)));
+        break;
     case PI_OP_UNITS_TO_PIXELS: {
         auto *unit = static_cast<const PiUnitRequest *>(data);
         char value[32];
@@ -574,6 +587,19 @@ int act(int operation, intptr_t argument, void *data)
         return 1;
     case PI_OP_DRIVER_DRAWS_KIND:
         return argument == 4 ? 1 : 0;
+    // Window-layer records: the record itself stands for the driver's own.
+    case PI_OP_FIELD_DATA_CREATE:
+        pi_obj_set_drvobj(static_cast<PiObject *>(data), data);
+        return 0;
+    case PI_OP_FIELD_DATA_FREE:
+        pi_obj_set_drvobj(static_cast<PiObject *>(data), nullptr);
+        return 0;
+    case PI_OP_ARRAY_DATA_CREATE:
+        pi_ext_set_drvobj(data, data);
+        return 0;
+    case PI_OP_ARRAY_DATA_FREE:
+        pi_ext_set_drvobj(data, nullptr);
+        return 0;
     case PI_OP_FIELD_416:
     case PI_OP_FIELD_417:
         return PI_ERR_UNSUPPORTED;
