@@ -11,6 +11,7 @@
 #include "present/pi_ext.h"
 #include "present/pi_form.h"
 #include "present/pi_globals.h"
+#include "present/pi_inq.h"
 #include "present/pi_screens.h"
 #include "present/pi_units.h"
 #include "screen/field/field_text.h"
@@ -929,6 +930,25 @@ int pi_obj_is_hidden(PiObject *obj)
     if ((obj->kind == PI_KIND_RADIO_BUTTON || obj->kind == PI_KIND_CHECK_BOX) && (flags & SM_ATTR_BLANK))
         return 1;
     return pi_screen_is_hidden(screen);
+}
+
+int pi_put_pkt_4131(int value, const PiObjRef *ref)
+{
+    if (!ref || !ref->pointer)
+        return -2;
+    SmScreen *screen = nullptr;
+    int field_no = 0;
+    if (ref->kind == 2) {
+        auto *obj = static_cast<PiObject *>(ref->pointer);
+        screen = obj->array ? pi_form_screen(obj->array->form) : nullptr;
+        field_no = pi_obj_fldno(obj);
+    } else if (ref->kind == 15) {
+        screen = static_cast<SmScreen *>(ref->pointer);
+        field_no = ref->number;
+    }
+    if (!screen)
+        return -2;
+    return pi_put_pkt_4131_at(screen, field_no, 0, value);
 }
 
 // ---- Control requests -------------------------------------------------------------------

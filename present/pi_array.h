@@ -168,6 +168,10 @@ void pi_array_set_shown_rows(PiObject *obj, int first, int count);
 void pi_array_forget_shown_rows(PiObject *obj);
 int pi_obj_is_hidden(PiObject *obj);
 
+// Packet 4131 (go to a field) for a reference of kind 2 (a PiObject: its element's field on its
+// array's form) or kind 15 (a screen and a field number), occurrence 0; -2 without a screen.
+int pi_put_pkt_4131(int value, const PiObjRef *ref);
+
 // The array-level control requests (class 0xd) with the widget as data.
 int pi_array_request(int request, long argument, SmWidget *widget);
 

@@ -8,6 +8,7 @@
 #include "present/pi_array.h"
 #include "present/pi_control.h"
 #include "present/pi_form.h"
+#include "present/pi_inq.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -325,6 +326,32 @@ TEST_F(PiArrays, GeometryComesFromTheAttributes)
     EXPECT_STREQ(pi_flag_get(fields->head.ext, 41, nullptr), "40");
     EXPECT_EQ(array->x_override, 40);
     EXPECT_TRUE(form->pending & PI_FORM_PENDING_RELAYOUT);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PiArrays, AGotoPacketNamesTheObjectsFieldAndWindow)
+{
+    SmWidget *list = widget(1, 3, WT_SINGLE_LINE_TEXT);
+    ASSERT_EQ(pi_array_show(form, 1, 1), 0);
+    screen->window_id = 0x12345;
+    PiArray *array = pi_widget_array(list);
+    PiObjRef object{2, &array->objects[1], 0};
+    ASSERT_EQ(pi_put_pkt_4131(7, &object), 0);
+    std::vector<int> words;
+    while (pi_inq_count() > 0)
+        words.push_back(pi_inq_get());
+    EXPECT_EQ(words, (std::vector<int>{PI_PKT_GOTO, 0x1, 0x2345, 2, 0, 7}));
+    PiObjRef by_screen{15, screen.get(), 3};
+    ASSERT_EQ(pi_put_pkt_4131(1, &by_screen), 0);
+    EXPECT_EQ(pi_inq_count(), 6);
+    pi_inq_reset();
+    PiObject loose{};
+    PiObjRef no_screen{2, &loose, 0};
+    EXPECT_EQ(pi_put_pkt_4131(1, &no_screen), -2);
+    EXPECT_EQ(pi_inq_count(), 0);
 }
 
 } // namespace
