@@ -11,14 +11,17 @@
 #include "present/pi_ext.h"
 #include "present/pi_form.h"
 #include "present/pi_globals.h"
+#include "present/pi_graph.h"
 #include "present/pi_inq.h"
 #include "present/pi_screens.h"
 #include "present/pi_units.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_chart.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
@@ -47,12 +50,6 @@ enum : int {
 };
 
 PiChangeRecorder change_recorder;
-
-// A node of a form's list of arrays to create.
-struct PendingArray {
-    SmWidget *widget;
-    PendingArray *next;
-};
 
 SmScreen *form_screen(const PiArray *array) { return array ? pi_form_screen(array->form) : nullptr; }
 
@@ -128,7 +125,7 @@ void take_down(PiArray *array, int destroy)
         if (array->objects[i].element)
             pi_obj_destroy(array->objects[i].element, destroy);
     if (array->frame) {
-        pi_driver_call(PI_OP_FIELD_GRAPH_DESTROY, destroy, array->frame);
+        pi_frame_destroy(array, destroy);
         free_frame(array);
     }
     if (array->kind != PI_KIND_NO_WINDOW)
@@ -172,34 +169,7 @@ bool is_grid_column(const SmWidget *widget) { return widget && ext_find(widget->
 
 bool customer_drawn(SmWidget *widget) { return qi_widget_customer_drawn(widget) != 0; }
 
-void list_remove(PiForm *form, SmWidget *widget)
-{
-    auto **link = reinterpret_cast<PendingArray **>(&form->arrays_to_create.first);
-    PendingArray *previous = nullptr;
-    while (*link) {
-        PendingArray *node = *link;
-        if (node->widget == widget) {
-            *link = node->next;
-            if (form->arrays_to_create.last == node)
-                form->arrays_to_create.last = previous;
-            sm_ffree(node);
-            return;
-        }
-        previous = node;
-        link = &node->next;
-    }
-}
-
-void drop_array_list(PiForm *form)
-{
-    auto *node = static_cast<PendingArray *>(form->arrays_to_create.first);
-    while (node) {
-        PendingArray *next = node->next;
-        sm_ffree(node);
-        node = next;
-    }
-    form->arrays_to_create = PiFormList{};
-}
+void drop_array_list(PiForm *form) { pi_form_list_drop(&form->arrays_to_create); }
 
 } // namespace
 
@@ -646,7 +616,7 @@ int pi_array_show(PiForm *form, int field_no, int show)
     }
     measure(array);
     if (array->frame && array->kind != PI_KIND_NO_WINDOW) {
-        if (int refused = pi_driver_call(PI_OP_FIELD_GRAPH_CREATE, 0, array->frame)) {
+        if (int refused = pi_frame_create(array)) {
             free_frame(array);
             pi_attr_free(array->attrs);
             array->attrs = nullptr;
@@ -663,9 +633,12 @@ int pi_array_show(PiForm *form, int field_no, int show)
         array->flags |= PI_ARRAY_GRID_COLUMN;
     if (array->frame)
         pi_driver_call(PI_OP_FORM_BATCH, 0, form);
+    sm_chart_find(widget, 0); // charts that draw this widget's data draw again
     place(array);
     pi_attr_free(array->attrs);
     array->attrs = nullptr;
+    if (TabCard *card = obj_card(widget); card && card->deck && card->deck->area)
+        pi_graph_mark_dirty(card->deck->area, PI_GRAPH_UPD_DECK);
     return 0;
 }
 
@@ -674,6 +647,7 @@ void pi_array_hide(SmWidget *widget, int destroy)
     PiArray *array = pi_widget_array(widget);
     if (!array)
         return;
+    sm_chart_find(widget, 0);
     take_down(array, destroy);
     qi_widget_ext_remove(widget, &array->ext);
     free_record(array);
@@ -771,18 +745,8 @@ int pi_array_register(SmWidget *widget)
     if (!form || !(form->state & PI_FORM_CREATED))
         return 0; // the form creates all its arrays itself when its window is built
     pi_form_part_free_register(PI_FORM_PART_ARRAYS, drop_array_list);
-    for (auto *node = static_cast<PendingArray *>(form->arrays_to_create.first); node; node = node->next)
-        if (node->widget == widget)
-            return 0;
-    auto *node = static_cast<PendingArray *>(sm_zalloc(sizeof(PendingArray)));
-    if (!node)
+    if (pi_form_list_add(&form->arrays_to_create, widget) != 0)
         return -1;
-    node->widget = widget;
-    if (auto *last = static_cast<PendingArray *>(form->arrays_to_create.last))
-        last->next = node;
-    else
-        form->arrays_to_create.first = node;
-    form->arrays_to_create.last = node;
     return pi_reg_add(form, PI_REG_UPDATE);
 }
 
@@ -790,7 +754,7 @@ int pi_array_unregister(SmWidget *widget)
 {
     PiForm *form = widget ? pi_screen_form(widget->head.owner) : nullptr;
     if (form)
-        list_remove(form, widget);
+        pi_form_list_remove(&form->arrays_to_create, widget);
     PiArray *array = pi_widget_array(widget);
     if (!array)
         return 0;
@@ -805,10 +769,14 @@ int pi_form_create_registered(PiForm *form)
     int created = 0;
     if (!form)
         return 0;
-    for (auto *node = static_cast<PendingArray *>(form->arrays_to_create.first); node; node = node->next)
-        if (node->widget && node->widget->first && !pi_widget_array(node->widget))
-            if (pi_array_show(form, node->widget->first->field_no, 0) == 0)
-                created++;
+    // The list stays: the arrays' windows are shown later, by pi_form_show_registered.
+    PiFormList pending = form->arrays_to_create;
+    form->arrays_to_create = PiFormList{};
+    while (auto *widget = static_cast<SmWidget *>(pi_form_list_pop(&pending))) {
+        if (widget->first && !pi_widget_array(widget) && pi_array_show(form, widget->first->field_no, 0) == 0)
+            created++;
+        pi_form_list_add(&form->arrays_to_create, widget);
+    }
     return created;
 }
 
@@ -816,19 +784,15 @@ void pi_form_show_registered(PiForm *form)
 {
     if (!form)
         return;
-    while (auto *node = static_cast<PendingArray *>(form->arrays_to_create.first)) {
-        form->arrays_to_create.first = node->next;
-        if (!node->next)
-            form->arrays_to_create.last = nullptr;
-        if (PiArray *array = pi_widget_array(node->widget)) {
-            array->flags |= PI_ARRAY_SHOW_ON_CREATE;
-            PiObject *first = pi_array_first_obj(array);
-            const int count = pi_obj_shows_array(first) ? 1 : node->widget->element_count;
-            for (int i = 0; i < count; i++)
-                if (array->objects[i].element && array->objects[i].kind != PI_KIND_NO_WINDOW)
-                    pi_driver_call(PI_OP_FIELD_UNHIDE, 0, &array->objects[i]);
-        }
-        sm_ffree(node);
+    while (auto *widget = static_cast<SmWidget *>(pi_form_list_pop(&form->arrays_to_create))) {
+        PiArray *array = pi_widget_array(widget);
+        if (!array)
+            continue;
+        array->flags |= PI_ARRAY_SHOW_ON_CREATE;
+        const int count = pi_obj_shows_array(pi_array_first_obj(array)) ? 1 : widget->element_count;
+        for (int i = 0; i < count; i++)
+            if (array->objects[i].element && array->objects[i].kind != PI_KIND_NO_WINDOW)
+                pi_driver_call(PI_OP_FIELD_UNHIDE, 0, &array->objects[i]);
     }
 }
 

@@ -254,3 +254,79 @@ int pi_form_mark_pending(PiForm *form, std::uint32_t bits)
     form->pending |= bits;
     return pi_reg_add(form, PI_REG_UPDATE);
 }
+
+// ---- Object lists -----------------------------------------------------------------------
+
+namespace {
+
+struct ListNode {
+    void *object;
+    ListNode *next;
+};
+
+} // namespace
+
+bool pi_form_list_has(const PiFormList *list, void *object)
+{
+    for (auto *node = list ? static_cast<ListNode *>(list->first) : nullptr; node; node = node->next)
+        if (node->object == object)
+            return true;
+    return false;
+}
+
+int pi_form_list_add(PiFormList *list, void *object)
+{
+    if (!list)
+        return -1;
+    if (pi_form_list_has(list, object))
+        return 0;
+    auto *node = static_cast<ListNode *>(sm_zalloc(sizeof(ListNode)));
+    if (!node)
+        return -1;
+    node->object = object;
+    if (auto *last = static_cast<ListNode *>(list->last))
+        last->next = node;
+    else
+        list->first = node;
+    list->last = node;
+    return 0;
+}
+
+bool pi_form_list_remove(PiFormList *list, void *object)
+{
+    if (!list)
+        return false;
+    ListNode *previous = nullptr;
+    for (auto *node = static_cast<ListNode *>(list->first); node; previous = node, node = node->next) {
+        if (node->object != object)
+            continue;
+        if (previous)
+            previous->next = node->next;
+        else
+            list->first = node->next;
+        if (list->last == node)
+            list->last = previous;
+        sm_ffree(node);
+        return true;
+    }
+    return false;
+}
+
+void *pi_form_list_pop(PiFormList *list)
+{
+    auto *node = list ? static_cast<ListNode *>(list->first) : nullptr;
+    if (!node)
+        return nullptr;
+    list->first = node->next;
+    if (!node->next)
+        list->last = nullptr;
+    void *object = node->object;
+    sm_ffree(node);
+    return object;
+}
+
+void pi_form_list_drop(PiFormList *list)
+{
+    while (pi_form_list_pop(list)) {
+    }
+}

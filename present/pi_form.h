@@ -151,6 +151,16 @@ int pi_form_centred(PiForm *form);
 // Marks pending updates and registers the form for the next synchronisation; 0, -1.
 int pi_form_mark_pending(PiForm *form, std::uint32_t bits);
 
+// The form's lists of objects waiting for creation or update: each object at most once, in the
+// order added. 0, or -1 when memory runs out.
+int pi_form_list_add(PiFormList *list, void *object);
+// True when removed.
+bool pi_form_list_remove(PiFormList *list, void *object);
+// The first object, taken off the list; null when empty.
+void *pi_form_list_pop(PiFormList *list);
+bool pi_form_list_has(const PiFormList *list, void *object);
+void pi_form_list_drop(PiFormList *list);
+
 // What frees the lists of a form that other modules fill (arrays to create, changes, labels,
 // graphics, colours, status): each module registers its part.
 enum PiFormPart : int {

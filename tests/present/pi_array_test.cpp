@@ -132,7 +132,7 @@ TEST_F(PiArrays, WidgetKindsFollowTypeAndLook)
         SmWidget *made = widget(field, 1, c.type, 6, field);
         if (c.drawn)
             pi_flag_set(made, 152, 1, nullptr);
-        screen->flags = c.editor ? SCR_EDITING : 0;
+        screen->flags = c.editor ? static_cast<std::uint32_t>(SCR_EDITING) : 0u;
         EXPECT_EQ(qi_widget_kind(made), c.kind) << "type " << c.type << (c.drawn ? " drawn" : "");
         field++;
     }
