@@ -5,6 +5,7 @@
 #include "present/pi_access.h"
 
 #include "manager/display/sm_display_colours.h"
+#include "manager/arrays/wrap_engine.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/input/motion.h"
 #include "manager/term/sm_keys.h"
@@ -515,6 +516,88 @@ int qi_ww_text_length(SmElement *element)
 {
     TempRef temp(element);
     return temp.made && wrapped(element) ? fref_ww_length(temp.made) : 0;
+}
+
+namespace {
+ScrollStoreRecord *wrap_store(const SmElement *element)
+{
+    if (!wrapped(element) || !element->widget->scroll)
+        return nullptr;
+    ScrollStoreRecord *store = &element->widget->scroll->store;
+    return ww_record(store) ? store : nullptr;
+}
+} // namespace
+
+int qi_ww_offset_to_line(SmElement *element, int offset, int *line, int *column)
+{
+    ScrollStoreRecord *store = wrap_store(element);
+    if (!store)
+        return -2;
+    int found = 0;
+    const int at = ww_offset_to_line(store, offset, &found);
+    if (at < 0)
+        return -2;
+    if (line)
+        *line = found;
+    if (column)
+        *column = at;
+    return 0;
+}
+
+int qi_elem_cursor_offset(SmElement *element)
+{
+    ScrollStoreRecord *store = wrap_store(element);
+    if (!store)
+        return 0;
+    return ww_line_offset(store, element_occ_no(element)) + element->widget->cursor_offset;
+}
+
+void qi_caret_pos_adjust(SmElement *element, int *line, int *position)
+{
+    if (!element || !element->widget || !line || !position)
+        return;
+    if (ScrollStoreRecord *store = wrap_store(element)) {
+        int last = *line + 1;
+        const int lines = ww_line_count(store);
+        if (last > lines)
+            last = lines;
+        if (last < 1)
+            last = 1;
+        const int column = ww_last_col_at(store, last, *position);
+        *position = column < 0 ? 0 : column;
+        *line = last - 1;
+        return;
+    }
+    if (*line >= 0 && *line < 0x7fffffff) {
+        const int shown = widget_element_showing(element->widget, *line + 1);
+        SmElement *showing = shown > 0 ? pi_screen_field(screen_of(element), shown) : nullptr;
+        if (!showing)
+            return;
+        element = showing;
+    }
+    const char *data = element->data;
+    const int length = data_length(element);
+    int at = *position < 0 ? 0 : (*position > length ? length : *position);
+    if (right_justified(element) && sm_inquire(I_INSMODE)) {
+        for (int i = 0; i < at; i++)
+            if (data[i] != ' ')
+                return;
+        while (at < length && data[at] == ' ')
+            at++;
+    } else if (right_justified(element)) {
+        int leading = 0;
+        while (leading < length && data[leading] == ' ')
+            leading++;
+        if (at < leading)
+            at = leading > 0 ? leading - 1 : 0;
+    } else {
+        int end = length;
+        while (end > 0 && data[end - 1] == ' ')
+            end--;
+        if (at > end)
+            at = end; // nothing but blanks follows: back to the end of the data
+    }
+    *position = at;
 }
 
 // ---- Word-wrapped text ------------------------------------------------------------------

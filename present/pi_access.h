@@ -73,6 +73,12 @@ int qi_group_first_selected(const SmElement *element, int *occurrence);
 int qi_elem_text_edge(SmElement *element, int length);
 int qi_ww_text_length(SmElement *element);
 int qi_ww_offset_to_line(SmElement *element, int offset, int *line, int *column);
+// The character offset of the cursor in a word-wrapped element's text; 0 for other elements.
+int qi_elem_cursor_offset(SmElement *element);
+// Moves a caret position (line 0-based, position in the line) onto where the field can hold
+// the caret: the last line of a wrapped text, the element showing the line, the data edge of
+// justified data.
+void qi_caret_pos_adjust(SmElement *element, int *line, int *position);
 // The text from a character position of a word-wrapped element, at most *length characters
 // (the count read comes back in *length); the module's own buffer, null on failure.
 const char *qi_wrap_text(SmElement *element, int position, int *length);

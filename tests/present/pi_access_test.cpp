@@ -203,3 +203,40 @@ TEST_F(PiAccess, OptionListsAreIteratedUntilTheIteratorEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PiAccess, TheCaretStaysOnTheDataOfJustifiedFields)
+{
+    SmWidget *left = widget_new(screen.get(), 1, 2, 1, 1, 1, 0, 6, WT_FIELD);
+    SmWidget *right = widget_new(screen.get(), 3, 1, 4, 1, 1, 0, 6, WT_FIELD);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    put(&left->first[0], "ab");
+    put(&left->first[1], "abcd");
+    put(right->first, "   xyz");
+    right->first->bits[2] = 0x40;
+    const struct {
+        SmElement *element;
+        int line, position;
+        int expected_line, expected_position;
+    } cases[] = {
+        {&left->first[0], 0, 5, 0, 2},   // only blanks follow: back to the data's end
+        {&left->first[0], 0, 1, 0, 1},
+        {&left->first[0], 1, 5, 1, 4},   // line 2 is the second element
+        {&left->first[0], 5, 3, 5, 3},   // no element shows line 6: nothing changes
+        {right->first, 0, 1, 0, 2},      // inside the leading blanks: the last of them
+        {right->first, 0, 4, 0, 4},
+    };
+    for (const auto &c : cases) {
+        int line = c.line, position = c.position;
+        qi_caret_pos_adjust(c.element, &line, &position);
+        EXPECT_EQ(line, c.expected_line) << c.line << "," << c.position;
+        EXPECT_EQ(position, c.expected_position) << c.line << "," << c.position;
+    }
+    int line = 0, column = 0;
+    EXPECT_EQ(qi_ww_offset_to_line(left->first, 3, &line, &column), -2); // not word-wrapped
+    EXPECT_EQ(qi_elem_cursor_offset(left->first), 0);
+}
+
+} // namespace
