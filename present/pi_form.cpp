@@ -31,7 +31,14 @@ PiForm *(*form_resolvers[PI_FORM_OF_FRAME + 1])(void *record);
 
 void free_class_record(ExtRecord *record) { pi_form_free(reinterpret_cast<PiForm *>(record)); }
 
-SmScreen *screen_of_form(void *form) { return pi_form_screen(static_cast<PiForm *>(form)); }
+// The registry asks this of every object it keeps; only a form record has a screen.
+SmScreen *screen_of_form(void *object)
+{
+    auto *record = static_cast<ExtRecord *>(object);
+    if (!record || record->type != EXT_PRESENTATION || record->spare != PI_REC_FORM)
+        return nullptr;
+    return pi_form_screen(static_cast<PiForm *>(object));
+}
 
 // Makes sure a freed form record frees what it owns and the registry finds its screen.
 void register_class()

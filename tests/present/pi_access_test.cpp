@@ -16,13 +16,10 @@
 
 namespace {
 
-struct ScreenDeleter {
-    void operator()(SmScreen *screen) const { screen_free(screen); }
-};
 
 class PiAccess : public PresentTest {
 protected:
-    std::unique_ptr<SmScreen, ScreenDeleter> screen{screen_new("access", 12, 40)};
+    ScreenPtr screen{screen_new("access", 12, 40)};
     SmScreen *saved_current = nullptr;
 
     void SetUp() override

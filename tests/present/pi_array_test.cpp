@@ -22,33 +22,9 @@
 
 namespace {
 
-struct ScreenDeleter {
-    void operator()(SmScreen *screen) const { screen_free(screen); }
-};
-
-class PiArrays : public PresentTest {
+class PiArrays : public PresentFormTest {
 protected:
-    std::unique_ptr<SmScreen, ScreenDeleter> screen{screen_new("arrays", 20, 60)};
-    PiForm *form = nullptr;
-    SmScreen *saved_current = nullptr;
-
-    void SetUp() override
-    {
-        PresentTest::SetUp();
-        start_recording();
-        saved_current = sm_cur_screen;
-        sm_cur_screen = screen.get();
-        ASSERT_EQ(screen_elements_reserve(screen.get(), 30), 0);
-        form = pi_form_new(screen.get());
-        ASSERT_NE(form, nullptr);
-        form->cell_width = 8;
-        form->cell_height = 16;
-    }
-    void TearDown() override
-    {
-        sm_cur_screen = saved_current;
-        PresentTest::TearDown();
-    }
+    PiArrays() : PresentFormTest("arrays") {}
 
     SmWidget *widget(int first_field, int count, int type, int length = 6, int row = 1)
     {

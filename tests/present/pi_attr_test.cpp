@@ -11,10 +11,6 @@
 
 namespace {
 
-struct ScreenDeleter {
-    void operator()(SmScreen *screen) const { screen_free(screen); }
-};
-using ScreenPtr = std::unique_ptr<SmScreen, ScreenDeleter>;
 
 struct AttrDeleter {
     void operator()(PiAttrRecord *record) const { pi_attr_free(record); }

@@ -15,10 +15,6 @@
 
 namespace {
 
-struct ScreenDeleter {
-    void operator()(SmScreen *screen) const { screen_free(screen); }
-};
-using ScreenPtr = std::unique_ptr<SmScreen, ScreenDeleter>;
 
 class PiFormRecord : public PresentTest {
 protected:

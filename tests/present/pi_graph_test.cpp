@@ -16,16 +16,13 @@
 
 namespace {
 
-struct ScreenDeleter {
-    void operator()(SmScreen *screen) const { screen_free(screen); }
-};
 
 int chart_warnings;
 int count_chart_warning(int) { return ++chart_warnings; }
 
 class PiGraphs : public PresentTest {
 protected:
-    std::unique_ptr<SmScreen, ScreenDeleter> screen{screen_new("graphs", 20, 60)};
+    ScreenPtr screen{screen_new("graphs", 20, 60)};
     PiForm *form = nullptr;
 
     void SetUp() override

@@ -16,30 +16,17 @@
 
 namespace {
 
-struct ScreenDeleter {
-    void operator()(SmScreen *screen) const { screen_free(screen); }
-};
-
-class PiGrids : public PresentTest {
+class PiGrids : public PresentFormTest {
 protected:
-    std::unique_ptr<SmScreen, ScreenDeleter> screen{screen_new("grids", 20, 78)};
-    PiForm *form = nullptr;
     SmArea *area = nullptr;
     SmGrid *grid = nullptr;
     std::vector<SmWidget *> columns;
-    SmScreen *saved_current = nullptr;
+
+    PiGrids() : PresentFormTest("grids") {}
 
     void SetUp() override
     {
-        PresentTest::SetUp();
-        start_recording();
-        saved_current = sm_cur_screen;
-        sm_cur_screen = screen.get();
-        ASSERT_EQ(screen_elements_reserve(screen.get(), 30), 0);
-        form = pi_form_new(screen.get());
-        ASSERT_NE(form, nullptr);
-        form->cell_width = 8;
-        form->cell_height = 16;
+        PresentFormTest::SetUp();
         area = area_insert(screen.get(), 2, 1, 9, 70, 7);
         ASSERT_NE(area, nullptr);
         area->flags = (area->flags & ~AREA_BOX) | AREA_GRID;
@@ -61,12 +48,6 @@ protected:
             ASSERT_EQ(pi_array_show(form, column->first->field_no, 1), 0);
         form->state |= PI_FORM_CREATED;
     }
-    void TearDown() override
-    {
-        sm_cur_screen = saved_current;
-        PresentTest::TearDown();
-    }
-
     PiArray *array_of(int index) { return pi_widget_array(qi_grid_column_at(area, index)); }
     // A drag of a column header; a column that moved is built again, as the next
     // synchronisation does.

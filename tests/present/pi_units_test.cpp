@@ -160,13 +160,10 @@ TEST_F(PiUnits, TheHelpViewerReplacesTheHelpHookUntilSwitchedOff)
     pi_globals()->options->editor_help_path = nullptr;
 }
 
-struct ScreenDeleter {
-    void operator()(SmScreen *screen) const { screen_free(screen); }
-};
 
 TEST_F(PiUnits, MeasuresBecomePixelsOnTheFormsGrid)
 {
-    std::unique_ptr<SmScreen, ScreenDeleter> screen(screen_new("units", 10, 40));
+    ScreenPtr screen(screen_new("units", 10, 40));
     PiForm *form = pi_form_new(screen.get());
     ASSERT_NE(form, nullptr);
     form->cell_width = 7;
