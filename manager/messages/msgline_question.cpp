@@ -32,6 +32,7 @@ bool has_pending;
 std::string pending_text;
 int pending_attribute;
 long pending_serial;
+int pending_screen; // the number of the screen current when the message was set, 0 for none
 
 bool letter_in(const char *letters, int key)
 {
@@ -66,6 +67,7 @@ void sm_d_msg_line(const char *text, int attribute)
     if (sm_startup_quiet())
         return;
     pending_serial++;
+    pending_screen = sm_cur_screen ? sm_cur_screen->window_id : 0;
     const char *p = text ? text : "";
     while (p[0] == '%' && p[1] == 'B') {
         sm_bell_request();
@@ -90,6 +92,8 @@ void sm_msgline_pending_reset(void)
 }
 
 long sm_msgline_serial(void) { return pending_serial; }
+
+int sm_msgline_pending_screen(void) { return pending_screen; }
 
 const char *sm_msgline_current(int *attribute)
 {

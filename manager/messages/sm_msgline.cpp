@@ -27,7 +27,9 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_fmtline.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
@@ -75,6 +77,9 @@ struct Shown {
     int attribute = 0;
 };
 Shown last_shown;
+// Set when the line's text belongs to no screen any more (a message of another screen, the
+// background status): a presentation layer that keeps a status line per form learns of it.
+bool screen_changed;
 
 // Key regions of the line, in descending column order; whether the mouse support has yet to
 // hear of a change.
@@ -202,7 +207,7 @@ int lay_bottom(const char *text, int attribute, int level = kMessageEscapes)
     int end = 0;
     if (text && *text)
         end = render_text(text, 0, line_width(), attribute, 1, level);
-    sm_flush();
+    sm_msgline_flush(0, line_width());
     return end;
 }
 
@@ -272,11 +277,26 @@ void show_source(Shown chosen, const char *text, int attribute)
     chosen.attribute = attribute;
     if (last_shown.source != 0 && chosen.source == last_shown.source && chosen.key == last_shown.key &&
         chosen.sub_key == last_shown.sub_key && chosen.text == last_shown.text &&
-        chosen.attribute == last_shown.attribute)
+        chosen.attribute == last_shown.attribute) {
+        screen_changed = false;
         return;
+    }
     const bool status_text = chosen.source == 3 || chosen.source == 4;
     lay_bottom(chosen.text.c_str(), attribute, status_text ? kStatusTextEscapes : kMessageEscapes);
     last_shown = std::move(chosen);
+    screen_changed = false;
+}
+
+// A presentation layer keeps a field's status text in its pane until told otherwise: leaving
+// the field for the background status clears the pane first.
+void clear_left_status_text()
+{
+    if (!pi_control_installed() || last_shown.source != 4)
+        return;
+    SmScreen *screen = sm_cur_screen;
+    if (screen && field_status_text(screen))
+        return;
+    lay_bottom("", status_text_attribute());
 }
 
 } // namespace
@@ -323,7 +343,16 @@ void sm_statline_flush(int first, int end)
     end = std::min(end, kMaxColumns);
     if (first >= end)
         return;
-    sm_flush();
+    if (!pi_control_installed()) {
+        sm_flush(); // shows the image and draws the changed cells of the terminal line
+        return;
+    }
+    std::memcpy(shown.cells + first, image.cells + first, static_cast<std::size_t>(end - first));
+    std::copy(image.attributes + first, image.attributes + end, shown.attributes + first);
+    auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
+    if (!status_function || status_function() == 0)
+        pi_control(PI_CTL_STATUS_SET, screen_changed ? 1 : 0, nullptr);
+    hand_regions_to_mouse();
 }
 
 void sm_msgline_flush(int first, int end)
@@ -334,6 +363,8 @@ void sm_msgline_flush(int first, int end)
 }
 
 int sm_msgline_attribute(void) { return message_attribute; }
+
+int sm_statline_screen_changed(void) { return screen_changed ? 1 : 0; }
 
 void sm_msgline_show(void)
 {
@@ -357,7 +388,7 @@ int sm_msg(int column, int length, const char *text)
         return column;
     int last = length < width - column ? column + length : width;
     int result = sm_msgline_put(text ? text : "", column, last, message_attribute, 1);
-    sm_flush();
+    sm_msgline_flush(column, last);
     return result;
 }
 
@@ -380,6 +411,7 @@ void sm_msgline_reset(void)
     busy_flag = auto_busy = false;
     message_attribute = kBlankAttribute;
     last_shown = Shown{};
+    screen_changed = false;
     key_regions_changed = key_regions_changed || !key_regions.empty();
     key_regions.clear();
     sm_msgline_pending_reset();
@@ -399,6 +431,8 @@ void sm_statline_refresh(void)
     // A message put there by the program wins over the background status.
     int attribute = 0;
     if (const char *pending = sm_msgline_current(&attribute)) {
+        if ((sm_cur_screen ? sm_cur_screen->window_id : 0) != sm_msgline_pending_screen())
+            screen_changed = true;
         show_source({6, sm_msgline_serial(), 0, {}, 0}, pending, attribute);
         return;
     }
@@ -419,6 +453,8 @@ void sm_statline_refresh(void)
         show_source({2, 0, 0, {}, 0}, ready, kBlankAttribute);
         return;
     }
+    clear_left_status_text();
+    screen_changed = true;
     show_source({1, background_changes, 0, {}, 0}, background_text.c_str(), background_attribute);
 }
 
@@ -575,7 +611,7 @@ void sm_statline_set_text(const char *text)
     std::memcpy(image.cells, text ? text : "", length);
     std::memset(image.cells + length, ' ', kMaxColumns - length);
     statline_text_changed = true;
-    sm_flush();
+    sm_statline_flush(0, sm_statline_width());
 }
 
 unsigned int *sm_statline_attrs(void)
@@ -587,7 +623,7 @@ unsigned int *sm_statline_attrs(void)
 void sm_statline_attrs_changed(void)
 {
     statline_text_changed = true;
-    sm_flush();
+    sm_statline_flush(0, sm_statline_width());
 }
 
 int sm_statline_take_redraw(void)
