@@ -21,6 +21,7 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/input/motion.h"
 #include "manager/mouse/mouse_support.h"
+#include "manager/term/term_attrs.h"
 #include "manager/display/sm_display.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -211,9 +212,37 @@ int lay_bottom(const char *text, int attribute, int level = kMessageEscapes)
     return end;
 }
 
+// Blanks of the message line: white on the background of option SMSGBKATT.
+constexpr unsigned int kBackgroundBits = 0xC700; // B_BACKATT
+unsigned int blank_attribute()
+{
+    int option = sm_option(SMSGBKATT, SM_OPTION_QUERY);
+    return (option > 0 ? static_cast<unsigned int>(option) & kBackgroundBits : 0u) | kBlankAttribute;
+}
+
+// The attribute bits a display can show: those of the video settings' attribute words and the
+// bits every terminal is told of. Before any video settings were read, all of them.
+unsigned int display_attribute_mask()
+{
+    unsigned int words = static_cast<unsigned int>(sm_term_lmask | sm_term_amask);
+    return words ? words | SM_ATTR_FIXED_WORD : 0xffffffffu;
+}
+constexpr unsigned int kPlainAttributeBits = 0xffff;
+
+// What a text laid without reaching its end left for a following call with a null text: the
+// text itself, where the formatter stopped reading, and the attribute it had reached.
+struct Continuation {
+    std::string text;
+    std::size_t position = 0;
+    unsigned int attribute = 0;
+    bool pending = false;
+};
+Continuation continuation;
+
 // Lays a text into the image through the line formatter (attribute changes, key labels, tabs;
 // word breaks at escape level 2). With `display` the columns count from the message pane, keep
-// to it, and a click on the text is a plain click unless it lands on a key label.
+// to it, and a click on the text is a plain click unless it lands on a key label. A null text
+// goes on with what the previous text left over.
 int render_text(const char *text, int first, int last, int attribute, int display, int level)
 {
     ensure_images();
@@ -230,30 +259,54 @@ int render_text(const char *text, int first, int last, int attribute, int displa
     }
     if (last > width)
         last = width;
-    if (!text)
+    const bool continuing = !text;
+    if (continuing && !continuation.pending)
         return first - offset;
-    if (!*text) {
+    const unsigned int blank = blank_attribute();
+    if (text && !*text) {
         sm_msgline_blank_columns(first, last);
+        for (int column = std::max(first, 0); column < last; column++)
+            image.attributes[column] = blank;
         return first - offset;
     }
-    while (text[0] == '%' && text[1] == 'B') {
-        sm_bell_request();
-        text += 2;
+    if (text) {
+        while (text[0] == '%' && text[1] == 'B') {
+            sm_bell_request();
+            text += 2;
+        }
     }
     if (display)
         sm_statline_key_region(first, MOUS, first, last);
     if (first >= last)
-        return (first - offset) | (*text ? SM_MSGLINE_LEFT_OVER : 0);
+        return (first - offset) | ((continuing || *text) ? SM_MSGLINE_LEFT_OVER : 0);
+    const unsigned int mask = display ? display_attribute_mask() : kPlainAttributeBits;
+    unsigned int current = static_cast<unsigned int>(attribute);
+    if (display && current == 0)
+        current = blank;
     SmFmtText source{};
-    sm_fmtline_text_source(&source, text);
+    if (continuing) {
+        sm_fmtline_text_source(&source, continuation.text.c_str());
+        source.position = continuation.position;
+        current = continuation.attribute;
+    } else {
+        // Kept for a continuation; without memory there is none.
+        try {
+            continuation.text = text;
+        } catch (const std::bad_alloc &) {
+            continuation = Continuation{};
+            sm_fmtline_text_source(&source, text);
+        }
+        if (!source.request.read)
+            sm_fmtline_text_source(&source, continuation.text.c_str());
+    }
     SmLineRequest &request = source.request;
     request.chars = image.cells;
     request.attrs = image.attributes;
     request.column = first;
     request.width = last;
-    request.attr = static_cast<unsigned int>(attribute);
-    request.fill_attr = kBlankAttribute;
-    request.attr_mask = 0xffffffffu;
+    request.attr = current;
+    request.fill_attr = display ? blank : kBlankAttribute;
+    request.attr_mask = mask;
     request.flags = level | SM_FMT_TABS;
     key_labels_from = first;
     key_labels_end = last;
@@ -261,6 +314,12 @@ int render_text(const char *text, int first, int last, int attribute, int displa
     int result = sm_format_line(&request);
     laying_keys = false;
     image.cells[kMaxColumns] = '\0';
+    const bool kept = source.text == continuation.text.c_str();
+    continuation.pending = kept && result != SM_FMT_DONE;
+    // Read back to the first character not laid: the formatter may lay other texts meanwhile,
+    // so its look-ahead is not relied on.
+    continuation.position = source.position - static_cast<std::size_t>(std::max(request.remaining, 0));
+    continuation.attribute = request.attr;
     int reached = request.column - offset;
     if (result == SM_FMT_LINE_END)
         return reached | SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK;
@@ -401,6 +460,7 @@ int sm_msg_bottom(const char *text, int attribute)
 
 void sm_msgline_reset(void)
 {
+    continuation = Continuation{};
     images_ready = false;
     ensure_images();
     statline_redraw = true;
