@@ -22,6 +22,8 @@
 #include "manager/windows/window_viewport.h"
 #include "property/fset/fset.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_objects.h"
@@ -46,6 +48,7 @@ std::string message_text(int number, const char *fallback)
 struct Label {
     std::string text;
     int mnemonic = 0;
+    int mnemonic_at = -1; // its position in the text shown
 };
 
 // A button label: the message text without its "&", at most 27 characters; the character after
@@ -56,6 +59,7 @@ Label label_of(const std::string &text)
     for (std::size_t i = 0; i < text.size() && static_cast<int>(label.text.size()) < kMaxLabel; i++) {
         if (text[i] == '&' && i + 1 < text.size() && !label.mnemonic) {
             label.mnemonic = static_cast<unsigned char>(text[i + 1]);
+            label.mnemonic_at = static_cast<int>(label.text.size());
             continue;
         }
         label.text += text[i];
@@ -74,6 +78,11 @@ void place_button(const char *name, const Label &label, int row, int column)
     fset_widget(button, FD_LINE, row);
     fset_widget(button, FD_COLM, column);
     sm_n_putfield(name, label.text.c_str());
+    // Typing the mnemonic presses the button.
+    if (label.mnemonic_at >= 0) {
+        const unsigned char at = static_cast<unsigned char>(label.mnemonic_at);
+        edit_set(button, ACCEL, &at, 1);
+    }
 }
 
 // Where a position given as a message escape lands: relative positions count from the current

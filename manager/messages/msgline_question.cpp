@@ -13,6 +13,7 @@
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
 #include "vnt/sm_errout.h"
+#include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
@@ -163,9 +164,14 @@ int sm_query_msg(const char *text)
         }
     }
 
+    // The message window of a character display is a form: its buttons are pressed through
+    // the field input loop (Yes answers XMIT, No EXIT); a presentation layer's box sends keys.
+    SmScreen *question_window = in_window && !pi_control_installed() ? sm_cur_screen : nullptr;
     int answer = 0;
-    while (answer == 0)
-        answer = answer_of(sm_getkey());
+    while (answer == 0) {
+        const bool window_current = question_window && sm_cur_screen == question_window;
+        answer = answer_of(window_current ? sm_input(0) : sm_getkey());
+    }
 
     msg_set_in_error(0);
     if (pi_control_installed()) {

@@ -150,6 +150,48 @@ TEST_F(CharacterMessageBox, ButtonsAndCancelKeysAnswerPerSet)
     }
 }
 
+TEST_F(CharacterMessageBox, TypingAButtonsMnemonicPressesIt)
+{
+    struct Case {
+        int style;
+        std::deque<int> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {SM_MB_YESNOCANCEL, {'n'}, SM_IDNO},
+        {SM_MB_YESNOCANCEL, {'C'}, SM_IDCANCEL},
+        {SM_MB_YESNOCANCEL, {'x', 'y'}, SM_IDYES}, // no button's letter: nothing happens
+        {SM_MB_YESALLNOALLCANCEL, {'l'}, SM_IDNOALL},
+        {SM_MB_OKALL, {'a'}, SM_IDOKALL},
+        {SM_MB_ABORTRETRYIGNORE, {'i'}, SM_IDIGNORE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        keys = c.keys;
+        EXPECT_EQ(sm_message_box("Go on?", "", c.style, nullptr), c.answer);
+        EXPECT_EQ(sm_cur_screen, nullptr);
+    }
+}
+
+TEST_F(CharacterMessageBox, ATextLongerThanTheDisplayScrollsInTheBox)
+{
+    std::string text;
+    for (int i = 1; i <= 40; i++)
+        text += "line " + std::to_string(i) + "%N";
+    text += "the last line";
+    int rows_shown = 0;
+    std::string last;
+    on_first_wait = [&] {
+        rows_shown = sm_cur_screen ? sm_cur_screen->elements[0]->widget->element_count : -1;
+        if (const char *line = sm_i_fptr("message", 41))
+            last = line;
+    };
+    keys = {XMIT};
+    EXPECT_EQ(sm_message_box(text.c_str(), "", SM_MB_OK, nullptr), SM_IDOK);
+    EXPECT_EQ(rows_shown, 19); // 24 rows less the frame, the gap and the buttons
+    EXPECT_EQ(last, "the last line");
+}
+
 TEST_F(CharacterMessageBox, WithoutInteractionTheDefaultAnswersAtOnce)
 {
     msg_set_no_interaction(1);
@@ -232,6 +274,28 @@ TEST_F(LineQuestionDialogs, AWindowEscapeAsksInTheMessageWindow)
     EXPECT_EQ(sm_query_msg("%WDelete the page?"), 110);
     EXPECT_EQ(window, "qmmessage");
     EXPECT_EQ(sm_cur_screen, nullptr);
+}
+
+TEST_F(LineQuestionDialogs, TheMessageWindowsButtonsAnswerThroughTheFieldInput)
+{
+    struct Case {
+        std::deque<int> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {{'y'}, 121},      // the mnemonic of Yes
+        {{'n'}, 110},      // of No
+        {{TAB, NL}, 110},  // No pressed
+        {{TAB, XMIT}, 110},
+        {{NL}, 121},       // the cursor starts on Yes
+        {{EXIT}, 110},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.keys.begin(), c.keys.end())));
+        keys = c.keys;
+        EXPECT_EQ(sm_query_msg("%WDelete the page?"), c.answer);
+        EXPECT_EQ(sm_cur_screen, nullptr);
+    }
 }
 
 TEST_F(LineQuestionDialogs, AMessageTooLongForTheLineWaitsInTheMessageWindow)
