@@ -298,6 +298,26 @@ TEST_F(LineQuestionDialogs, TheMessageWindowsButtonsAnswerThroughTheFieldInput)
     }
 }
 
+TEST_F(LineQuestionDialogs, TheMessageWindowScrollsThroughLinesTheDisplayHasNoRoomFor)
+{
+    std::string text = "%W";
+    for (int i = 1; i <= 40; i++)
+        text += "line " + std::to_string(i) + "%N";
+    text += "the last line";
+    int rows_shown = 0;
+    std::string last;
+    on_first_wait = [&] {
+        rows_shown = sm_cur_screen ? sm_cur_screen->elements[0]->widget->element_count : -1;
+        if (const char *line = sm_i_fptr("message", 41))
+            last = line;
+    };
+    keys = {XMIT};
+    sm_emsg(text.c_str());
+    EXPECT_EQ(rows_shown, 19);
+    EXPECT_EQ(last, "the last line");
+    EXPECT_EQ(sm_cur_screen, nullptr);
+}
+
 TEST_F(LineQuestionDialogs, AMessageTooLongForTheLineWaitsInTheMessageWindow)
 {
     std::string text;
