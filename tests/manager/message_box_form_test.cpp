@@ -173,25 +173,6 @@ TEST_F(CharacterMessageBox, TypingAButtonsMnemonicPressesIt)
     }
 }
 
-TEST_F(CharacterMessageBox, ATextLongerThanTheDisplayScrollsInTheBox)
-{
-    std::string text;
-    for (int i = 1; i <= 40; i++)
-        text += "line " + std::to_string(i) + "%N";
-    text += "the last line";
-    int rows_shown = 0;
-    std::string last;
-    on_first_wait = [&] {
-        rows_shown = sm_cur_screen ? sm_cur_screen->elements[0]->widget->element_count : -1;
-        if (const char *line = sm_i_fptr("message", 41))
-            last = line;
-    };
-    keys = {XMIT};
-    EXPECT_EQ(sm_message_box(text.c_str(), "", SM_MB_OK, nullptr), SM_IDOK);
-    EXPECT_EQ(rows_shown, 19); // 24 rows less the frame, the gap and the buttons
-    EXPECT_EQ(last, "the last line");
-}
-
 TEST_F(CharacterMessageBox, WithoutInteractionTheDefaultAnswersAtOnce)
 {
     msg_set_no_interaction(1);
@@ -298,24 +279,35 @@ TEST_F(LineQuestionDialogs, TheMessageWindowsButtonsAnswerThroughTheFieldInput)
     }
 }
 
-TEST_F(LineQuestionDialogs, TheMessageWindowScrollsThroughLinesTheDisplayHasNoRoomFor)
+TEST_F(LineQuestionDialogs, TheBoxAndTheMessageWindowScrollThroughLinesTheDisplayHasNoRoomFor)
 {
-    std::string text = "%W";
+    std::string text;
     for (int i = 1; i <= 40; i++)
         text += "line " + std::to_string(i) + "%N";
     text += "the last line";
-    int rows_shown = 0;
-    std::string last;
-    on_first_wait = [&] {
-        rows_shown = sm_cur_screen ? sm_cur_screen->elements[0]->widget->element_count : -1;
-        if (const char *line = sm_i_fptr("message", 41))
-            last = line;
+    struct Case {
+        const char *what;
+        std::function<void()> show;
     };
-    keys = {XMIT};
-    sm_emsg(text.c_str());
-    EXPECT_EQ(rows_shown, 19);
-    EXPECT_EQ(last, "the last line");
-    EXPECT_EQ(sm_cur_screen, nullptr);
+    const Case cases[] = {
+        {"the message box", [&] { EXPECT_EQ(sm_message_box(text.c_str(), "", SM_MB_OK, nullptr), SM_IDOK); }},
+        {"the message window", [&] { sm_emsg(("%W" + text).c_str()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int rows_shown = 0;
+        std::string last;
+        on_first_wait = [&] {
+            rows_shown = sm_cur_screen ? sm_cur_screen->elements[0]->widget->element_count : -1;
+            if (const char *line = sm_i_fptr("message", 41))
+                last = line;
+        };
+        keys = {XMIT};
+        c.show();
+        EXPECT_EQ(rows_shown, 19); // 24 rows less the frame, the gap and the buttons
+        EXPECT_EQ(last, "the last line");
+        EXPECT_EQ(sm_cur_screen, nullptr);
+    }
 }
 
 TEST_F(LineQuestionDialogs, AMessageTooLongForTheLineWaitsInTheMessageWindow)
