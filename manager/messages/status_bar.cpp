@@ -143,7 +143,8 @@ void ensure_timer()
     const FuncEntry *installed = hooks_list_find(SM_LIST_TIMER, kTickTimerName);
     if (installed && installed->function == SM_FUNC(tick))
         return;
-    FuncEntry entry{kTickTimerName, SM_FUNC(tick), SM_LANG_C, 0, kTickSeconds, 0};
+    // Options not 0: an installer clearing its placeholders from the list leaves it in place.
+    FuncEntry entry{kTickTimerName, SM_FUNC(tick), SM_LANG_C, SM_FN_NO_EDITOR, kTickSeconds, 0};
     int count = 1;
     sm_install(SM_LIST_TIMER, &entry, &count);
 }
