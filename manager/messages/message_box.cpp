@@ -37,7 +37,6 @@
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_objects.h"
 #include "vnt/sm_options.h"
-#include "vnt/sm_prop.h"
 
 namespace {
 
@@ -142,6 +141,7 @@ constexpr int kReturned = 2;
 constexpr int kEditReturnKey = 39;
 constexpr int kEditTitle = 36;
 constexpr int kBorderedStyle = 0x80;
+constexpr int kSystemMenuStyle = 0x10; // the window has a system menu, and so a close box
 constexpr int kCloseBoxWidth = 3;
 constexpr char kFormName[] = "qmmsgbox";
 constexpr std::size_t kMaxTitle = 255;
@@ -232,7 +232,7 @@ int lay_out_box(const std::vector<SmMsgLine> &lines, const std::string &title,
 
     int title_width = static_cast<int>(title.size());
     if (window->style & kBorderedStyle)
-        title_width += 2 + (sm_prop_get_int(PR_CURSCREEN, PR_SYSTEM_MENU) == 1 ? kCloseBoxWidth : 0);
+        title_width += 2 + ((window->style & kSystemMenuStyle) ? kCloseBoxWidth : 0);
     int cols = std::max({widest + 4, buttons_width + count + 5, title_width});
     cols = std::min(cols, display_cols);
     int rows = std::min(static_cast<int>(lines.size()) + 5, display_rows);

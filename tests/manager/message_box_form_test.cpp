@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "foundation/messages/msg_state.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/term/sm_keys.h"
+#include "screen/screenfile/screen_source.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_libs.h"
@@ -170,6 +173,40 @@ TEST_F(CharacterMessageBox, TypingAButtonsMnemonicPressesIt)
         keys = c.keys;
         EXPECT_EQ(sm_message_box("Go on?", "", c.style, nullptr), c.answer);
         EXPECT_EQ(sm_cur_screen, nullptr);
+    }
+}
+
+TEST_F(CharacterMessageBox, ALongTitleWidensTheBoxAndMoreSoWithACloseBox)
+{
+    // The system library's form, and the same form with a system menu (and so a close box),
+    // found first as a memory-resident form.
+    std::ifstream source(std::string(VNT_SOURCE_DIR) + "/data/system/qmmsgbox.txt");
+    std::stringstream text;
+    text << source.rdbuf();
+    const std::string title(60, 't');
+    struct Case {
+        const char *what;
+        bool close_box;
+        int width;
+    };
+    const Case cases[] = {
+        {"a border", false, 64}, // " title " and the border's two columns
+        {"a border and a close box", true, 67},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.close_box) {
+            SmScreen *form = nullptr;
+            std::string error;
+            ASSERT_EQ(screen_source_build(text.str(), &form, &error), 0) << error;
+            form->style |= 0x10; // the system menu
+            register_screen("qmmsgbox", form);
+        }
+        int width = 0;
+        on_first_wait = [&] { width = sm_cur_screen ? sm_cur_screen->cols : -1; };
+        keys = {XMIT};
+        EXPECT_EQ(sm_message_box("Go on?", title.c_str(), SM_MB_OK, nullptr), SM_IDOK);
+        EXPECT_EQ(width, c.width);
     }
 }
 
