@@ -5,12 +5,15 @@
 #include "present/pi_control.h"
 
 #include "manager/term/keysets.h"
+#include "present/pi_array.h"
 #include "present/pi_globals.h"
+#include "present/pi_graph.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_keys.h"
 #include "present/pi_menu.h"
 #include "present/pi_sync.h"
+#include "present/pi_units.h"
 #include "vnt/sm_memory.h"
 
 #include <algorithm>
@@ -155,6 +158,11 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
 {
     if (const Forward *row = forward_of(request))
         return forward(*row, argument, data);
+    if (request >= PI_CTL_ARRAY_REGISTER && request <= PI_CTL_ARRAY_CELL_REPAINT && request != PI_CTL_ARRAY_FORM_CHANGED)
+        return pi_array_request(request, argument, static_cast<SmWidget *>(data));
+    if (request >= PI_CTL_GRAPH_SHOW && request <= PI_CTL_GRAPH_LIMIT && request != PI_CTL_GRAPH_FORM_CHANGED &&
+        request != PI_CTL_GRAPH_FORM_CHANGED_2)
+        return pi_graph_request(request, argument, data);
     switch (request) {
     case PI_CTL_KEY_FILTER:
         return pi_key_filter(static_cast<int>(argument));
@@ -182,6 +190,8 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
         return pi_toolbar_result(pi_driver_call(PI_OP_TOOLBAR_GET, argument, data));
     case PI_CTL_TOOLBAR_SET:
         return pi_toolbar_result(pi_driver_call(PI_OP_TOOLBAR_SET, argument, data));
+    case PI_CTL_HELP_VIEWER:
+        return pi_help_viewer_switch(argument != 0 ? 1 : 0);
     case PI_CTL_IS_LIST_PACKET:
         return argument == PI_PKT_GOTO ? 1 : 0;
     default:

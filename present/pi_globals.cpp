@@ -103,7 +103,8 @@ int pi_reg_add(void *object, int category)
     if (!entry)
         return -1;
     entry->object = object;
-    if (object && globals.form_screen)
+    // Menu holders and callback objects are no forms: they have no screen to note.
+    if (object && globals.form_screen && category != PI_REG_MENUS && category != PI_REG_CALLBACK)
         if (SmScreen *screen = globals.form_screen(object))
             entry->window_id = screen->window_id;
     entry->previous = present_state.tail[category];
@@ -211,4 +212,5 @@ void pi_globals_reset()
     options = PiOptions{};
     globals.next_form_not_dialog = 0;
     globals.next_form_centred = 0;
+    globals.form_screen = nullptr;
 }

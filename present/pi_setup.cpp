@@ -11,6 +11,7 @@
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_menu.h"
+#include "present/pi_units.h"
 #include "manager/display/sm_display.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_options.h"
@@ -94,6 +95,7 @@ void pi_setup_reset()
     pi_keychg_reset();
     pi_packet_clear();
     pi_menu_reset();
+    pi_help_reset();
     pi_globals_reset();
     globals->driver = nullptr;
     globals->driver_state = nullptr;

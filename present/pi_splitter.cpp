@@ -29,7 +29,7 @@ bool form_has_window(void *form)
 {
     PiSyncSteps &steps = pi_sync_steps();
     const std::uint32_t *state = form && steps.form_state ? steps.form_state(form) : nullptr;
-    return state && (*state & PI_FORM_HAS_WINDOW);
+    return state && (*state & PI_FORM_CREATED);
 }
 
 SplitFrame *first_frame(SmScreen *screen)

@@ -36,7 +36,7 @@ std::uint32_t &state_of(void *form)
 }
 
 bool has(void *form, std::uint32_t bit) { return (state_of(form) & bit) != 0; }
-bool live(void *form) { return form && has(form, PI_FORM_HAS_WINDOW) && !has(form, PI_FORM_DETACHED); }
+bool live(void *form) { return form && has(form, PI_FORM_CREATED) && !has(form, PI_FORM_DETACHED); }
 
 SmScreen *screen_of(void *form)
 {
@@ -55,7 +55,7 @@ bool act(int category, PiRegEntry *entry, void *form, bool *keep_entry)
     case PI_REG_UPDATE:
         if (!live(form))
             return true;
-        if (has(form, PI_FORM_UPDATING)) {
+        if (has(form, PI_FORM_APPLYING)) {
             pi_reg_add_deferred(entry, category);
             *keep_entry = true;
             deferred = true;
@@ -74,7 +74,7 @@ bool act(int category, PiRegEntry *entry, void *form, bool *keep_entry)
                 steps.destroy(form, entry->window_id);
             return false;
         }
-        if (!has(form, PI_FORM_HAS_WINDOW) && steps.open)
+        if (!has(form, PI_FORM_CREATED) && steps.open)
             steps.open(form);
         return true;
     }
@@ -159,11 +159,6 @@ PiSyncSteps &pi_sync_steps() { return steps; }
 
 int pi_sync_depth() { return depth; }
 
-void *pi_screen_form(SmScreen *screen)
-{
-    return screen ? pi_ext_find_class(screen->head.ext, PI_REC_FORM) : nullptr;
-}
-
 void pi_sync()
 {
     depth++;
@@ -206,7 +201,7 @@ void pi_form_update(void *form)
     if (!form)
         return;
     pi_driver_call(PI_OP_FORM_BATCH, 1, form);
-    state_of(form) |= PI_FORM_UPDATING;
+    state_of(form) |= PI_FORM_APPLYING;
     int relayout_wanted = 0;
     for (int step = 0; step < PI_UPD_STEPS; step++)
         if (steps.update[step]) {
@@ -219,7 +214,7 @@ void pi_form_update(void *form)
     if (steps.relayout)
         steps.relayout(form, relayout_wanted);
     pi_driver_call(PI_OP_FORM_BATCH, 0, form);
-    state_of(form) &= ~PI_FORM_UPDATING;
+    state_of(form) &= ~PI_FORM_APPLYING;
     if (steps.free_attributes)
         steps.free_attributes(form);
 }

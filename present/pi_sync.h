@@ -8,15 +8,10 @@
 // can have registered anything.
 #pragma once
 
+#include "present/pi_form.h"
 #include "present/pi_globals.h"
 
 #include <cstdint>
-
-// State bits of a form that the pass reads and sets.
-constexpr std::uint32_t PI_FORM_DETACHED = 0x1;   // the screen was closed: waits for destruction
-constexpr std::uint32_t PI_FORM_HAS_WINDOW = 0x2; // the window and its widgets exist
-constexpr std::uint32_t PI_FORM_UPDATING = 0x20;  // its pending updates are being applied
-constexpr std::uint32_t PI_FORM_IN_SYNC = 0x80;   // a synchronisation pass is working on it
 
 // The steps of a form update between the batch brackets, in this order.
 enum PiFormUpdateStep : int {
@@ -87,7 +82,5 @@ void pi_form_update(void *form);
 int pi_update_now();
 // Hands a pending status-line text to the driver: the form's, or the global one for null.
 void pi_status_flush(void *form);
-// The form of a screen (its presentation record of class form), or null.
-void *pi_screen_form(SmScreen *screen);
 // How deep passes are nested now (0 outside any).
 int pi_sync_depth();

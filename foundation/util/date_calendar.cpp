@@ -160,6 +160,8 @@ extern "C" SmDateClock sm_date_set_clock(SmDateClock clock)
     return previous;
 }
 
+extern "C" long long sm_date_clock_seconds(void) { return clock_now(); }
+
 extern "C" void sm_date_now(void)
 {
     std::time_t now = static_cast<std::time_t>(clock_now());

@@ -521,12 +521,16 @@ typedef struct PiHelpRequest {
 #define PI_UNIT_MILLIMETRES 5
 #define PI_UNIT_DEFAULT PI_UNIT_CELLS
 
-/* PI_OP_UNITS_TO_PIXELS: a length in the unit of the argument along an axis (0 horizontal,
- * 1 vertical), measured on a form (null: the default font). The answer is the pixels. */
+/* PI_OP_UNITS_TO_PIXELS (argument: 1 vertical, 0 horizontal): a length in a unit, measured on
+ * a form (null: the default font) for a widget or a label record (either may be null). The
+ * driver answers 0 and fills the pixels, or answers a failure. */
 typedef struct PiUnitRequest {
     void *form;
-    double value;
-    int axis;
+    void *widget;
+    void *label;
+    float value;
+    int32_t unit; /* PI_UNIT_... */
+    int32_t pixels;
 } PiUnitRequest;
 
 /* Pair record: a presentation record and two 16-bit values (x and y, or width and height)

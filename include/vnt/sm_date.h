@@ -94,6 +94,8 @@ int sm_is_leap(int year);
 typedef long long (*SmDateClock)(void);
 SmDateClock sm_date_set_clock(SmDateClock clock);
 void sm_date_now(void);
+/* The clock's reading in calendar seconds. */
+long long sm_date_clock_seconds(void);
 
 /* The readable form of formats. The display names are read from the messages once; the message
  * files call sm_date_names_reset when their texts change, so the next use reads them again. */

@@ -19,16 +19,21 @@
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "manager/windows/window_viewport.h"
+#include "manager/windows/zoom.h"
+#include "manager/arrays/array_scroll.h"
 #include "present/pi_msgbox.h"
 #include "property/fset/fset.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_errout.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
+#include "vnt/sm_mouse.h"
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_objects.h"
 #include "vnt/sm_options.h"
@@ -136,6 +141,8 @@ constexpr int kReturned = 2;
 constexpr int kEditReturnKey = 39;
 constexpr int kEditTitle = 36;
 constexpr int kBorderedStyle = 0x80;
+constexpr int kSystemMenuStyle = 0x10; // the window has a system menu, and so a close box
+constexpr int kCloseBoxWidth = 3;
 constexpr char kFormName[] = "qmmsgbox";
 constexpr std::size_t kMaxTitle = 255;
 
@@ -146,6 +153,15 @@ std::string without_ampersand(const std::string &label)
         if (label[i] != '&' || i + 1 >= label.size())
             plain += label[i];
     return plain;
+}
+
+// Where the mnemonic stands in the label shown (without "&"); -1 when the label has none.
+int mnemonic_position(const std::string &label)
+{
+    std::size_t at = label.find('&');
+    if (at == std::string::npos || at + 1 >= label.size())
+        return -1;
+    return static_cast<int>(at);
 }
 
 // The key options of the box's keys, put back however the box ends.
@@ -214,7 +230,9 @@ int lay_out_box(const std::vector<SmMsgLine> &lines, const std::string &title,
     }
     const int count = static_cast<int>(buttons.size());
 
-    int title_width = static_cast<int>(title.size()) + ((window->style & kBorderedStyle) ? 2 : 0);
+    int title_width = static_cast<int>(title.size());
+    if (window->style & kBorderedStyle)
+        title_width += 2 + ((window->style & kSystemMenuStyle) ? kCloseBoxWidth : 0);
     int cols = std::max({widest + 4, buttons_width + count + 5, title_width});
     cols = std::min(cols, display_cols);
     int rows = std::min(static_cast<int>(lines.size()) + 5, display_rows);
@@ -240,6 +258,11 @@ int lay_out_box(const std::vector<SmMsgLine> &lines, const std::string &title,
         const int code = buttons[static_cast<std::size_t>(i)].code;
         const unsigned char returned[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
         edit_set(widget, kEditReturnKey, returned, 2);
+        // Typing the mnemonic presses the button.
+        if (int at = mnemonic_position(buttons[static_cast<std::size_t>(i)].label); at >= 0 && at < 255) {
+            const unsigned char mnemonic = static_cast<unsigned char>(at);
+            edit_set(widget, ACCEL, &mnemonic, 1);
+        }
         sm_n_putfield(name.c_str(), labels[static_cast<std::size_t>(i)].c_str());
         column += length + gap;
     }
@@ -247,18 +270,49 @@ int lay_out_box(const std::vector<SmMsgLine> &lines, const std::string &title,
         sm_obj_delete(("button" + std::to_string(i + 1)).c_str());
 
     sm_screen_resize(window, rows, cols);
-    for (int i = 0; i < text_rows && i < static_cast<int>(lines.size()); i++)
+    // Lines beyond the rows shown scroll into view.
+    const int line_count = static_cast<int>(lines.size());
+    if (line_count > text_rows)
+        sm_n_sc_max("message", line_count);
+    for (int i = 0; i < line_count; i++)
         sm_i_putfield("message", i + 1, lines[static_cast<std::size_t>(i)].text.c_str());
     sm_n_gofield(("button" + std::to_string(default_index + 1)).c_str());
     sm_viewport((display_rows - rows) / 2, (display_cols - cols) / 2, rows, cols, 0, 0);
     return 0;
 }
 
+// A zoom window cannot stay open under the box (opening a window closes it): the zoom is left
+// for its owner, the cursor on the field it showed, and zoomed again once the box is gone.
+class ZoomSetAside {
+public:
+    ZoomSetAside()
+    {
+        while (sm_cur_screen && (sm_cur_screen->flags & SCR_ZOOM_WINDOW) && sm_zoom_leave() == 1)
+            left_ = true;
+        if (left_ && sm_cur_screen)
+            owner_ = sm_cur_screen->window_id;
+    }
+    ~ZoomSetAside()
+    {
+        SmScreen *owner = sm_cur_screen;
+        if (!left_ || !owner || owner->window_id != owner_ || !owner->current_element)
+            return;
+        sm_zoom(owner->current_element->field_no, sm_occ_display_no(owner->current_element));
+    }
+    ZoomSetAside(const ZoomSetAside &) = delete;
+    ZoomSetAside &operator=(const ZoomSetAside &) = delete;
+
+private:
+    bool left_ = false;
+    int owner_ = 0;
+};
+
 // The box on the character display, run with the field input loop until a button (or a cancel
 // key) answers. A failed open is the answer.
 int run_character_box(const std::vector<SmMsgLine> &lines, const char *title, int icon,
                       const std::vector<Button> &buttons, int default_index, int default_code)
 {
+    ZoomSetAside zoom;
     if (int opened = sm_r_window(kFormName, 0, 0); opened != 0)
         return opened;
     SmScreen *window = sm_cur_screen;

@@ -4,9 +4,9 @@
 // message waits, and sm_mwindow opens it free-standing.
 //
 // The form is laid out afresh each time: "message" gets one occurrence per text line, as wide as
-// the longest line; "ok" (and, for a question, "cancel") go on the row below the text, labelled
-// from the message file; the window is then sized around them and, unless it is free-standing,
-// centred on the display. A system library without the form makes the open fail, and message
+// the longest line, and scrolls through those the display has no room for; "ok" (and, for a
+// question, "cancel") go on the row below the text, labelled from the message file; the window
+// is then sized around them and, unless it is free-standing, centred on the display. A system library without the form makes the open fail, and message
 // display falls back to the message line.
 #include <algorithm>
 #include <new>
@@ -22,6 +22,9 @@
 #include "manager/windows/window_viewport.h"
 #include "property/fset/fset.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_objects.h"
@@ -46,6 +49,7 @@ std::string message_text(int number, const char *fallback)
 struct Label {
     std::string text;
     int mnemonic = 0;
+    int mnemonic_at = -1; // its position in the text shown
 };
 
 // A button label: the message text without its "&", at most 27 characters; the character after
@@ -56,6 +60,7 @@ Label label_of(const std::string &text)
     for (std::size_t i = 0; i < text.size() && static_cast<int>(label.text.size()) < kMaxLabel; i++) {
         if (text[i] == '&' && i + 1 < text.size() && !label.mnemonic) {
             label.mnemonic = static_cast<unsigned char>(text[i + 1]);
+            label.mnemonic_at = static_cast<int>(label.text.size());
             continue;
         }
         label.text += text[i];
@@ -74,6 +79,11 @@ void place_button(const char *name, const Label &label, int row, int column)
     fset_widget(button, FD_LINE, row);
     fset_widget(button, FD_COLM, column);
     sm_n_putfield(name, label.text.c_str());
+    // Typing the mnemonic presses the button.
+    if (label.mnemonic_at >= 0) {
+        const unsigned char at = static_cast<unsigned char>(label.mnemonic_at);
+        edit_set(button, ACCEL, &at, 1);
+    }
 }
 
 // Where a position given as a message escape lands: relative positions count from the current
@@ -116,8 +126,8 @@ int msg_window_open(MsgWindowKind kind, const char *heading, const char *prefix,
 
     const int display_rows = sm_display_rows();
     const int display_cols = sm_display_cols();
-    int text_rows = std::min(static_cast<int>(lines.size()), std::max(display_rows - 5, 1));
-    lines.resize(static_cast<std::size_t>(text_rows));
+    const int line_count = static_cast<int>(lines.size());
+    int text_rows = std::min(line_count, std::max(display_rows - 5, 1));
     int longest = 1;
     for (const std::string &piece : lines)
         longest = std::max(longest, static_cast<int>(piece.size()));
@@ -157,7 +167,10 @@ int msg_window_open(MsgWindowKind kind, const char *heading, const char *prefix,
             sm_default_button_set(window, field_no, 1);
     }
     sm_screen_resize(window, rows, cols);
-    for (int i = 0; i < text_rows; i++)
+    // Lines beyond the rows shown scroll into view.
+    if (line_count > text_rows)
+        sm_n_sc_max("message", line_count);
+    for (int i = 0; i < line_count; i++)
         sm_i_putfield("message", i + 1, lines[static_cast<std::size_t>(i)].c_str());
     if (kind != MSG_WINDOW_FREE)
         sm_viewport((display_rows - rows) / 2, (display_cols - cols) / 2, rows, cols, 0, 0);

@@ -19,6 +19,7 @@
 #include "manager/display/sm_display.h"
 #include "manager/term/sm_keys.h"
 #include "manager/messages/sm_msgline.h"
+#include "manager/messages/status_line.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
@@ -243,7 +244,7 @@ void sm_msg_display(const char *text, int quiet, int number)
             if (!window_up) {
                 // Forced onto the line when the window could not be opened; what does not fit
                 // is cut at the end of the line.
-                sm_msgline_show();
+                sm_statline_flush(0, sm_statline_width());
                 on_line = true;
             }
         }

@@ -13,6 +13,7 @@
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
 #include "vnt/sm_errout.h"
+#include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
@@ -32,6 +33,7 @@ bool has_pending;
 std::string pending_text;
 int pending_attribute;
 long pending_serial;
+int pending_screen; // the number of the screen current when the message was set, 0 for none
 
 bool letter_in(const char *letters, int key)
 {
@@ -66,6 +68,7 @@ void sm_d_msg_line(const char *text, int attribute)
     if (sm_startup_quiet())
         return;
     pending_serial++;
+    pending_screen = sm_cur_screen ? sm_cur_screen->window_id : 0;
     const char *p = text ? text : "";
     while (p[0] == '%' && p[1] == 'B') {
         sm_bell_request();
@@ -90,6 +93,8 @@ void sm_msgline_pending_reset(void)
 }
 
 long sm_msgline_serial(void) { return pending_serial; }
+
+int sm_msgline_pending_screen(void) { return pending_screen; }
 
 const char *sm_msgline_current(int *attribute)
 {
@@ -159,9 +164,14 @@ int sm_query_msg(const char *text)
         }
     }
 
+    // The message window of a character display is a form: its buttons are pressed through
+    // the field input loop (Yes answers XMIT, No EXIT); a presentation layer's box sends keys.
+    SmScreen *question_window = in_window && !pi_control_installed() ? sm_cur_screen : nullptr;
     int answer = 0;
-    while (answer == 0)
-        answer = answer_of(sm_getkey());
+    while (answer == 0) {
+        const bool window_current = question_window && sm_cur_screen == question_window;
+        answer = answer_of(window_current ? sm_input(0) : sm_getkey());
+    }
 
     msg_set_in_error(0);
     if (pi_control_installed()) {

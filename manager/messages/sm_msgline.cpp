@@ -21,13 +21,16 @@
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/input/motion.h"
 #include "manager/mouse/mouse_support.h"
+#include "manager/term/term_attrs.h"
 #include "manager/display/sm_display.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_fmtline.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
@@ -75,6 +78,9 @@ struct Shown {
     int attribute = 0;
 };
 Shown last_shown;
+// Set when the line's text belongs to no screen any more (a message of another screen, the
+// background status): a presentation layer that keeps a status line per form learns of it.
+bool screen_changed;
 
 // Key regions of the line, in descending column order; whether the mouse support has yet to
 // hear of a change.
@@ -202,13 +208,41 @@ int lay_bottom(const char *text, int attribute, int level = kMessageEscapes)
     int end = 0;
     if (text && *text)
         end = render_text(text, 0, line_width(), attribute, 1, level);
-    sm_flush();
+    sm_msgline_flush(0, line_width());
     return end;
 }
 
+// Blanks of the message line: white on the background of option SMSGBKATT.
+constexpr unsigned int kBackgroundBits = 0xC700; // B_BACKATT
+unsigned int blank_attribute()
+{
+    int option = sm_option(SMSGBKATT, SM_OPTION_QUERY);
+    return (option > 0 ? static_cast<unsigned int>(option) & kBackgroundBits : 0u) | kBlankAttribute;
+}
+
+// The attribute bits a display can show: those of the video settings' attribute words and the
+// bits every terminal is told of. Before any video settings were read, all of them.
+unsigned int display_attribute_mask()
+{
+    unsigned int words = static_cast<unsigned int>(sm_term_lmask | sm_term_amask);
+    return words ? words | SM_ATTR_FIXED_WORD : 0xffffffffu;
+}
+constexpr unsigned int kPlainAttributeBits = 0xffff;
+
+// What a text laid without reaching its end left for a following call with a null text: the
+// text itself, where the formatter stopped reading, and the attribute it had reached.
+struct Continuation {
+    std::string text;
+    std::size_t position = 0;
+    unsigned int attribute = 0;
+    bool pending = false;
+};
+Continuation continuation;
+
 // Lays a text into the image through the line formatter (attribute changes, key labels, tabs;
 // word breaks at escape level 2). With `display` the columns count from the message pane, keep
-// to it, and a click on the text is a plain click unless it lands on a key label.
+// to it, and a click on the text is a plain click unless it lands on a key label. A null text
+// goes on with what the previous text left over.
 int render_text(const char *text, int first, int last, int attribute, int display, int level)
 {
     ensure_images();
@@ -225,30 +259,54 @@ int render_text(const char *text, int first, int last, int attribute, int displa
     }
     if (last > width)
         last = width;
-    if (!text)
+    const bool continuing = !text;
+    if (continuing && !continuation.pending)
         return first - offset;
-    if (!*text) {
+    const unsigned int blank = blank_attribute();
+    if (text && !*text) {
         sm_msgline_blank_columns(first, last);
+        for (int column = std::max(first, 0); column < last; column++)
+            image.attributes[column] = blank;
         return first - offset;
     }
-    while (text[0] == '%' && text[1] == 'B') {
-        sm_bell_request();
-        text += 2;
+    if (text) {
+        while (text[0] == '%' && text[1] == 'B') {
+            sm_bell_request();
+            text += 2;
+        }
     }
     if (display)
         sm_statline_key_region(first, MOUS, first, last);
     if (first >= last)
-        return (first - offset) | (*text ? SM_MSGLINE_LEFT_OVER : 0);
+        return (first - offset) | ((continuing || *text) ? SM_MSGLINE_LEFT_OVER : 0);
+    const unsigned int mask = display ? display_attribute_mask() : kPlainAttributeBits;
+    unsigned int current = static_cast<unsigned int>(attribute);
+    if (display && current == 0)
+        current = blank;
     SmFmtText source{};
-    sm_fmtline_text_source(&source, text);
+    if (continuing) {
+        sm_fmtline_text_source(&source, continuation.text.c_str());
+        source.position = continuation.position;
+        current = continuation.attribute;
+    } else {
+        // Kept for a continuation; without memory there is none.
+        try {
+            continuation.text = text;
+        } catch (const std::bad_alloc &) {
+            continuation = Continuation{};
+            sm_fmtline_text_source(&source, text);
+        }
+        if (!source.request.read)
+            sm_fmtline_text_source(&source, continuation.text.c_str());
+    }
     SmLineRequest &request = source.request;
     request.chars = image.cells;
     request.attrs = image.attributes;
     request.column = first;
     request.width = last;
-    request.attr = static_cast<unsigned int>(attribute);
-    request.fill_attr = kBlankAttribute;
-    request.attr_mask = 0xffffffffu;
+    request.attr = current;
+    request.fill_attr = display ? blank : kBlankAttribute;
+    request.attr_mask = mask;
     request.flags = level | SM_FMT_TABS;
     key_labels_from = first;
     key_labels_end = last;
@@ -256,6 +314,12 @@ int render_text(const char *text, int first, int last, int attribute, int displa
     int result = sm_format_line(&request);
     laying_keys = false;
     image.cells[kMaxColumns] = '\0';
+    const bool kept = source.text == continuation.text.c_str();
+    continuation.pending = kept && result != SM_FMT_DONE;
+    // Read back to the first character not laid: the formatter may lay other texts meanwhile,
+    // so its look-ahead is not relied on.
+    continuation.position = source.position - static_cast<std::size_t>(std::max(request.remaining, 0));
+    continuation.attribute = request.attr;
     int reached = request.column - offset;
     if (result == SM_FMT_LINE_END)
         return reached | SM_MSGLINE_LEFT_OVER | SM_MSGLINE_HARD_BREAK;
@@ -272,11 +336,26 @@ void show_source(Shown chosen, const char *text, int attribute)
     chosen.attribute = attribute;
     if (last_shown.source != 0 && chosen.source == last_shown.source && chosen.key == last_shown.key &&
         chosen.sub_key == last_shown.sub_key && chosen.text == last_shown.text &&
-        chosen.attribute == last_shown.attribute)
+        chosen.attribute == last_shown.attribute) {
+        screen_changed = false;
         return;
+    }
     const bool status_text = chosen.source == 3 || chosen.source == 4;
     lay_bottom(chosen.text.c_str(), attribute, status_text ? kStatusTextEscapes : kMessageEscapes);
     last_shown = std::move(chosen);
+    screen_changed = false;
+}
+
+// A presentation layer keeps a field's status text in its pane until told otherwise: leaving
+// the field for the background status clears the pane first.
+void clear_left_status_text()
+{
+    if (!pi_control_installed() || last_shown.source != 4)
+        return;
+    SmScreen *screen = sm_cur_screen;
+    if (screen && field_status_text(screen))
+        return;
+    lay_bottom("", status_text_attribute());
 }
 
 } // namespace
@@ -323,7 +402,16 @@ void sm_statline_flush(int first, int end)
     end = std::min(end, kMaxColumns);
     if (first >= end)
         return;
-    sm_flush();
+    if (!pi_control_installed()) {
+        sm_flush(); // shows the image and draws the changed cells of the terminal line
+        return;
+    }
+    std::memcpy(shown.cells + first, image.cells + first, static_cast<std::size_t>(end - first));
+    std::copy(image.attributes + first, image.attributes + end, shown.attributes + first);
+    auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
+    if (!status_function || status_function() == 0)
+        pi_control(PI_CTL_STATUS_SET, screen_changed ? 1 : 0, nullptr);
+    hand_regions_to_mouse();
 }
 
 void sm_msgline_flush(int first, int end)
@@ -334,6 +422,8 @@ void sm_msgline_flush(int first, int end)
 }
 
 int sm_msgline_attribute(void) { return message_attribute; }
+
+int sm_statline_screen_changed(void) { return screen_changed ? 1 : 0; }
 
 void sm_msgline_show(void)
 {
@@ -357,7 +447,7 @@ int sm_msg(int column, int length, const char *text)
         return column;
     int last = length < width - column ? column + length : width;
     int result = sm_msgline_put(text ? text : "", column, last, message_attribute, 1);
-    sm_flush();
+    sm_msgline_flush(column, last);
     return result;
 }
 
@@ -370,6 +460,7 @@ int sm_msg_bottom(const char *text, int attribute)
 
 void sm_msgline_reset(void)
 {
+    continuation = Continuation{};
     images_ready = false;
     ensure_images();
     statline_redraw = true;
@@ -380,6 +471,7 @@ void sm_msgline_reset(void)
     busy_flag = auto_busy = false;
     message_attribute = kBlankAttribute;
     last_shown = Shown{};
+    screen_changed = false;
     key_regions_changed = key_regions_changed || !key_regions.empty();
     key_regions.clear();
     sm_msgline_pending_reset();
@@ -399,6 +491,8 @@ void sm_statline_refresh(void)
     // A message put there by the program wins over the background status.
     int attribute = 0;
     if (const char *pending = sm_msgline_current(&attribute)) {
+        if ((sm_cur_screen ? sm_cur_screen->window_id : 0) != sm_msgline_pending_screen())
+            screen_changed = true;
         show_source({6, sm_msgline_serial(), 0, {}, 0}, pending, attribute);
         return;
     }
@@ -419,6 +513,8 @@ void sm_statline_refresh(void)
         show_source({2, 0, 0, {}, 0}, ready, kBlankAttribute);
         return;
     }
+    clear_left_status_text();
+    screen_changed = true;
     show_source({1, background_changes, 0, {}, 0}, background_text.c_str(), background_attribute);
 }
 
@@ -575,7 +671,7 @@ void sm_statline_set_text(const char *text)
     std::memcpy(image.cells, text ? text : "", length);
     std::memset(image.cells + length, ' ', kMaxColumns - length);
     statline_text_changed = true;
-    sm_flush();
+    sm_statline_flush(0, sm_statline_width());
 }
 
 unsigned int *sm_statline_attrs(void)
@@ -587,7 +683,7 @@ unsigned int *sm_statline_attrs(void)
 void sm_statline_attrs_changed(void)
 {
     statline_text_changed = true;
-    sm_flush();
+    sm_statline_flush(0, sm_statline_width());
 }
 
 int sm_statline_take_redraw(void)

@@ -37,6 +37,8 @@ void sm_msgline_blank(void);
 void sm_msgline_blank_columns(int first, int end);
 // Pushes columns first..end-1 of the image to the display: sm_statline_flush counts them from
 // the start of the line, sm_msgline_flush from the start of the message pane (and keeps to it).
+// With a presentation layer the status-line function (hook 14) goes first; unless it showed the
+// line itself, the layer hears of the change (request 1024 with the screen-changed mark).
 void sm_statline_flush(int first, int end);
 void sm_msgline_flush(int first, int end);
 // The current message attribute, in which the panes lay their texts.
@@ -106,6 +108,10 @@ void sm_d_msg_line(const char *text, int attribute);
 const char *sm_msgline_current(int *attribute);
 // Counts every sm_d_msg_line call: the same text given again is drawn again.
 long sm_msgline_serial(void);
+// The number of the screen that was current when the pending message was set (0: none).
+int sm_msgline_pending_screen(void);
+// The screen-changed mark handed to a presentation layer with the status line (request 1024).
+int sm_statline_screen_changed(void);
 // Asks a yes/no question on the message line: 121 (yes) or 110 (no). The answer letters come
 // from the messages SM_YES and SM_NO; XMIT and ABORT answer yes, EXIT, CLWIN and the leave key
 // answer no; other keys are ignored.

@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "manager/display/sm_display.h"
 #include "manager/input/edit_modes.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/messages/status_line.h"
 #include "vnt/sm_date.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
-#include "vnt/sm_timer.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ constexpr char kTimeFormat[] = "y%h:%0M%p";
 constexpr char kElapsedFormat[] = "n%0h:%0M:%0s";
 constexpr char kOverstrike[] = "OVR";
 constexpr int kUniqueWidth = 3;
-constexpr int kTickMilliseconds = 1000;
+// The time panes' timer in the key reader's timer list: "s" counts its interval in seconds.
+constexpr char kTickTimerName[] = "s";
+constexpr unsigned char kTickSeconds = 1;
 
 struct Pane {
     int width = 0;
@@ -54,10 +57,7 @@ struct Bar {
 
 std::unique_ptr<Bar> current;
 std::vector<std::unique_ptr<Bar>> saved;
-SmStatbarClock test_clock;
-int tick_timer = -1;
-
-long long now_seconds() { return test_clock ? test_clock() : static_cast<long long>(std::time(nullptr)); }
+long long now_seconds() { return sm_date_clock_seconds(); }
 
 bool unique_kind(int kind) { return kind == SBS_MSGLINE || (kind >= SBS_OVERLAY && kind <= SBS_SCROLL); }
 bool time_kind(int kind) { return kind == SBS_SYSTEM_TIME || kind == SBS_ELAPSED_TIME; }
@@ -127,12 +127,26 @@ void layout()
         pi_control(kPiStatusBarLayout, 0, &bar.record);
 }
 
-void tick(int, int) { sm_sb_tick(); }
+// Called by the key reader while it waits: 0 when the second has passed, 1 when a key arrived
+// after it ran. Never a key of its own.
+int tick(int event)
+{
+    if (event == 0)
+        sm_sb_tick();
+    return 0;
+}
 
+// The timer is installed once for the run; looked up rather than remembered, so a list that was
+// emptied meanwhile gets it again.
 void ensure_timer()
 {
-    if (tick_timer < 0)
-        tick_timer = sm_timer_add(kTickMilliseconds, 0, tick);
+    const FuncEntry *installed = hooks_list_find(SM_LIST_TIMER, kTickTimerName);
+    if (installed && installed->function == SM_FUNC(tick))
+        return;
+    // Options not 0: an installer clearing its placeholders from the list leaves it in place.
+    FuncEntry entry{kTickTimerName, SM_FUNC(tick), SM_LANG_C, SM_FN_NO_EDITOR, kTickSeconds, 0};
+    int count = 1;
+    sm_install(SM_LIST_TIMER, &entry, &count);
 }
 
 std::string elapsed_text(const Pane &pane)
@@ -237,9 +251,6 @@ void sm_statbar_destroy(void)
 {
     current.reset();
     saved.clear();
-    if (tick_timer >= 0)
-        sm_timer_remove(tick_timer);
-    tick_timer = -1;
 }
 
 int sm_sb_pane_id(int kind)
@@ -309,13 +320,6 @@ void sm_sb_tick(void)
         if (time_kind(kind) || kind == SBS_OVERLAY)
             refresh_pane(i);
     }
-}
-
-SmStatbarClock sm_statbar_clock(SmStatbarClock clock)
-{
-    SmStatbarClock previous = test_clock;
-    test_clock = clock;
-    return previous;
 }
 
 extern "C" {

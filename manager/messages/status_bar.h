@@ -1,5 +1,6 @@
 // The status bar's side for the rest of the runtime (the exported part is vnt/sm_statbar.h):
-// making it at start-up, the columns of its panes, and the clock its time panes read.
+// making it at start-up and the columns of its panes. The time panes read the date module's
+// clock (sm_date_set_clock) and tick from the timer "s" of the key reader's timer list.
 #pragma once
 
 #include "vnt/sm_statbar.h"
@@ -21,8 +22,3 @@ void sm_sb_put_text(int position, int column, int length, const char *text);
 void sm_sb_message_columns(int *first, int *end);
 // Refreshes the time panes and the overstrike mark (the one-second timer does it).
 void sm_sb_tick(void);
-
-// The clock the time panes read, in seconds; tests drive it. Null puts the system's back.
-// Answers the previous one (null for the system's).
-using SmStatbarClock = long long (*)();
-SmStatbarClock sm_statbar_clock(SmStatbarClock clock);

@@ -428,7 +428,7 @@ short chart_short(const SmChart *chart, int code, int index)
     if (!value)
         return CHART_UNSET;
     const short *number = vector ? element(value->shorts, index) : &value->value;
-    return number ? *number : CHART_UNSET;
+    return number ? *number : static_cast<short>(CHART_UNSET);
 }
 
 short chart_type_of(const SmChart *chart) { return chart_short(chart, CI_CHART_TYPE); }

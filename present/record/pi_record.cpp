@@ -1,6 +1,10 @@
 // The recording driver (see pi_record.h).
 #include "present/record/pi_record.h"
 
+#include "present/pi_array.h"
+#include "present/pi_ext.h"
+#include "present/pi_globals.h"
+
 #include "present/pi_inq.h"
 #include "present/pi_menu.h"
 #include "vnt/sm_keys.h"
@@ -381,10 +385,20 @@ std::string describe(int operation, intptr_t argument, const void *data)
     case PI_OP_TOOLBAR_DESTROY:
         line += " target=" + std::to_string(reinterpret_cast<intptr_t>(data));
         break;
+    case PI_OP_FIELD_CREATE:
+    case PI_OP_FIELD_DESTROY:
+    case PI_OP_FIELD_DATA_CREATE:
+    case PI_OP_FIELD_DATA_FREE:
+    case PI_OP_FIELD_TOP_ROW:
+    case PI_OP_FIELD_UNHIDE:
+    case PI_OP_FIELD_SCROLL_POS:
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(data)));
+        break;
     case PI_OP_UNITS_TO_PIXELS: {
         auto *unit = static_cast<const PiUnitRequest *>(data);
         char value[32];
-        std::snprintf(value, sizeof value, " value=%.2f axis=%d", unit->value, unit->axis);
+        std::snprintf(value, sizeof value, " value=%.2f unit=%d", static_cast<double>(unit->value),
+                      static_cast<int>(unit->unit));
         line += value;
         break;
     }
@@ -394,17 +408,18 @@ std::string describe(int operation, intptr_t argument, const void *data)
     return line;
 }
 
-int pixels_of_unit(int unit, const PiUnitRequest &request)
+int pixels_of_unit(int vertical, PiUnitRequest &request)
 {
-    const double cell = request.axis == 0 ? PI_RECORD_CELL_WIDTH : PI_RECORD_CELL_HEIGHT;
+    const double cell = vertical == 0 ? PI_RECORD_CELL_WIDTH : PI_RECORD_CELL_HEIGHT;
     double pixels;
-    switch (unit) {
+    switch (request.unit) {
     case PI_UNIT_PIXELS: pixels = request.value; break;
     case PI_UNIT_INCHES: pixels = request.value * 96.0; break;
     case PI_UNIT_MILLIMETRES: pixels = request.value * 96.0 / 25.4; break;
     default: pixels = request.value * cell; break; // characters and grid cells
     }
-    return static_cast<int>(pixels + (pixels < 0 ? -0.5 : 0.5));
+    request.pixels = static_cast<int>(pixels + (pixels < 0 ? -0.5 : 0.5));
+    return 0;
 }
 
 void set_pair(void *data, int x, int y)
@@ -618,6 +633,19 @@ int act(int operation, intptr_t argument, void *data)
         return 1;
     case PI_OP_DRIVER_DRAWS_KIND:
         return argument == 4 ? 1 : 0;
+    // Window-layer records: the record itself stands for the driver's own.
+    case PI_OP_FIELD_DATA_CREATE:
+        pi_obj_set_drvobj(static_cast<PiObject *>(data), data);
+        return 0;
+    case PI_OP_FIELD_DATA_FREE:
+        pi_obj_set_drvobj(static_cast<PiObject *>(data), nullptr);
+        return 0;
+    case PI_OP_ARRAY_DATA_CREATE:
+        pi_ext_set_drvobj(data, data);
+        return 0;
+    case PI_OP_ARRAY_DATA_FREE:
+        pi_ext_set_drvobj(data, nullptr);
+        return 0;
     case PI_OP_FIELD_416:
     case PI_OP_FIELD_417:
         return PI_ERR_UNSUPPORTED;

@@ -18,6 +18,7 @@
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/messages/msg_state.h"
 #include "property/core/obj_ids.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_lifecycle.h"
@@ -194,9 +195,12 @@ struct HiddenWindowScope {
     std::uint32_t current_active = active_bit(sm_cur_screen);
     std::uint32_t top_active = active_bit(sm_top_window);
     int display = sm_display_suppress(1);
+    // Nobody sees this opening: a message box its processing raises takes its default button.
+    int interaction = msg_set_no_interaction(1);
     static std::uint32_t active_bit(const SmScreen *screen) { return screen ? screen->flags & SCR_ACTIVE : 0; }
     ~HiddenWindowScope()
     {
+        msg_set_no_interaction(interaction);
         sm_display_suppress(display);
         if (top)
             top->flags = (top->flags & ~SCR_ACTIVE) | top_active;
@@ -425,6 +429,7 @@ int sm_ldb_init(void)
     // A screen that cannot be read at start-up must not stop the program with a message.
     int kept_nomsg = sm_inquire(I_NOMSG);
     sm_iset(I_NOMSG, 1);
+    int kept_interaction = msg_set_no_interaction(1);
     for (const std::string &library : names_of(sm_soption_value(SO_LDBLIBNAME)))
         load_library(library.c_str());
     for (const std::string &screen : names_of(sm_soption_value(SO_LDBNAME))) {
@@ -432,6 +437,7 @@ int sm_ldb_init(void)
         if (handle > 0)
             state_set(ldb_entry_of_handle(handle), LDB_ACTIVE, 1);
     }
+    msg_set_no_interaction(kept_interaction);
     sm_iset(I_NOMSG, kept_nomsg);
     return 0;
 }

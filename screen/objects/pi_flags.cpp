@@ -33,10 +33,7 @@ bool numeric_flag(int flag)
 // The 4 data bytes of the packed record, or null when absent or damaged.
 const unsigned char *packed_bits(ExtRecord *chain)
 {
-    const unsigned char *record = edit_run_find_raw(edit_list_data(chain), kPiKey, kPackedSubkey);
-    if (!record || record[0] != 3 + PI_FLAG_BYTES)
-        return nullptr;
-    return record + 3;
+    return pi_flag_packed_data(edit_run_find_raw(edit_list_data(chain), kPiKey, kPackedSubkey));
 }
 
 // A value written with a comma for its decimal point (a C library formatting under another
@@ -58,6 +55,13 @@ std::string with_dot(const char *text)
 }
 
 } // namespace
+
+const unsigned char *pi_flag_packed_data(const unsigned char *record)
+{
+    if (!record || record[0] != 3 + PI_FLAG_BYTES)
+        return nullptr;
+    return record + 3;
+}
 
 const char *pi_flag_get(ExtRecord *chain, int flag, int *set)
 {

@@ -13,6 +13,9 @@
 // the packed record's data, null when there is none (a damaged record of another length counts
 // as absent).
 const char *pi_flag_get(ExtRecord *chain, int flag, int *set);
+// The 4 data bytes of a packed bit record given by its length byte, null for a record of
+// another length (damaged) or a null record.
+const unsigned char *pi_flag_packed_data(const unsigned char *record);
 // Stores a text flag (null or empty deletes; the same text again changes nothing) or sets or
 // clears a bit flag (the packed record goes when all its bits are clear). Numeric text flags
 // are stored with "." as their decimal point whatever the locale. 0, or the edit-list error.

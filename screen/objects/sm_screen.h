@@ -179,6 +179,8 @@ struct SmWidget {
     // Cursor offset inside the field, relative to the start of the on-screen window of a
     // shifted field; kept by cursor motion, read when the display places the cursor.
     short cursor_offset;
+    // The occurrence a list selection of the window system extends from (0 none).
+    int selection_anchor;
 };
 
 struct SmElement {

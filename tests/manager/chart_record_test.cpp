@@ -115,11 +115,13 @@ TEST_F(Charts, ItemTableHasEveryRowOnceAndFindsItemsByProperty)
     std::vector<int> seen;
     for (int row = 0; row < kChartItemCount; row++) {
         EXPECT_EQ(sm_chart_item_by_code(table[row].code), row);
-        if (table[row].flags & CHART_F_DS)
+        if (table[row].flags & CHART_F_DS) {
             EXPECT_TRUE(table[row].flags & CHART_F_VEC) << table[row].property;
+        }
         unsigned kind = table[row].flags & CHART_KIND_MASK;
-        if (kind == CHART_SHORT || kind == CHART_SHORT_VEC)
+        if (kind == CHART_SHORT || kind == CHART_SHORT_VEC) {
             EXPECT_TRUE(table[row].flags & CHART_F_REQUIRED) << table[row].property;
+        }
     }
     struct Row {
         int prop, item, code, index;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "foundation/messages/msg_state.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/term/sm_keys.h"
+#include "screen/screenfile/screen_source.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_libs.h"
@@ -150,6 +153,63 @@ TEST_F(CharacterMessageBox, ButtonsAndCancelKeysAnswerPerSet)
     }
 }
 
+TEST_F(CharacterMessageBox, TypingAButtonsMnemonicPressesIt)
+{
+    struct Case {
+        int style;
+        std::deque<int> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {SM_MB_YESNOCANCEL, {'n'}, SM_IDNO},
+        {SM_MB_YESNOCANCEL, {'C'}, SM_IDCANCEL},
+        {SM_MB_YESNOCANCEL, {'x', 'y'}, SM_IDYES}, // no button's letter: nothing happens
+        {SM_MB_YESALLNOALLCANCEL, {'l'}, SM_IDNOALL},
+        {SM_MB_OKALL, {'a'}, SM_IDOKALL},
+        {SM_MB_ABORTRETRYIGNORE, {'i'}, SM_IDIGNORE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        keys = c.keys;
+        EXPECT_EQ(sm_message_box("Go on?", "", c.style, nullptr), c.answer);
+        EXPECT_EQ(sm_cur_screen, nullptr);
+    }
+}
+
+TEST_F(CharacterMessageBox, ALongTitleWidensTheBoxAndMoreSoWithACloseBox)
+{
+    // The system library's form, and the same form with a system menu (and so a close box),
+    // found first as a memory-resident form.
+    std::ifstream source(std::string(VNT_SOURCE_DIR) + "/data/system/qmmsgbox.txt");
+    std::stringstream text;
+    text << source.rdbuf();
+    const std::string title(60, 't');
+    struct Case {
+        const char *what;
+        bool close_box;
+        int width;
+    };
+    const Case cases[] = {
+        {"a border", false, 64}, // " title " and the border's two columns
+        {"a border and a close box", true, 67},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.close_box) {
+            SmScreen *form = nullptr;
+            std::string error;
+            ASSERT_EQ(screen_source_build(text.str(), &form, &error), 0) << error;
+            form->style |= 0x10; // the system menu
+            register_screen("qmmsgbox", form);
+        }
+        int width = 0;
+        on_first_wait = [&] { width = sm_cur_screen ? sm_cur_screen->cols : -1; };
+        keys = {XMIT};
+        EXPECT_EQ(sm_message_box("Go on?", title.c_str(), SM_MB_OK, nullptr), SM_IDOK);
+        EXPECT_EQ(width, c.width);
+    }
+}
+
 TEST_F(CharacterMessageBox, WithoutInteractionTheDefaultAnswersAtOnce)
 {
     msg_set_no_interaction(1);
@@ -232,6 +292,59 @@ TEST_F(LineQuestionDialogs, AWindowEscapeAsksInTheMessageWindow)
     EXPECT_EQ(sm_query_msg("%WDelete the page?"), 110);
     EXPECT_EQ(window, "qmmessage");
     EXPECT_EQ(sm_cur_screen, nullptr);
+}
+
+TEST_F(LineQuestionDialogs, TheMessageWindowsButtonsAnswerThroughTheFieldInput)
+{
+    struct Case {
+        std::deque<int> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {{'y'}, 121},      // the mnemonic of Yes
+        {{'n'}, 110},      // of No
+        {{TAB, NL}, 110},  // No pressed
+        {{TAB, XMIT}, 110},
+        {{NL}, 121},       // the cursor starts on Yes
+        {{EXIT}, 110},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.keys.begin(), c.keys.end())));
+        keys = c.keys;
+        EXPECT_EQ(sm_query_msg("%WDelete the page?"), c.answer);
+        EXPECT_EQ(sm_cur_screen, nullptr);
+    }
+}
+
+TEST_F(LineQuestionDialogs, TheBoxAndTheMessageWindowScrollThroughLinesTheDisplayHasNoRoomFor)
+{
+    std::string text;
+    for (int i = 1; i <= 40; i++)
+        text += "line " + std::to_string(i) + "%N";
+    text += "the last line";
+    struct Case {
+        const char *what;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"the message box", [&] { EXPECT_EQ(sm_message_box(text.c_str(), "", SM_MB_OK, nullptr), SM_IDOK); }},
+        {"the message window", [&] { sm_emsg(("%W" + text).c_str()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int rows_shown = 0;
+        std::string last;
+        on_first_wait = [&] {
+            rows_shown = sm_cur_screen ? sm_cur_screen->elements[0]->widget->element_count : -1;
+            if (const char *line = sm_i_fptr("message", 41))
+                last = line;
+        };
+        keys = {XMIT};
+        c.show();
+        EXPECT_EQ(rows_shown, 19); // 24 rows less the frame, the gap and the buttons
+        EXPECT_EQ(last, "the last line");
+        EXPECT_EQ(sm_cur_screen, nullptr);
+    }
 }
 
 TEST_F(LineQuestionDialogs, AMessageTooLongForTheLineWaitsInTheMessageWindow)

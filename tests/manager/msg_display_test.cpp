@@ -288,7 +288,9 @@ TEST_F(MessageDisplay, PresentationHookGetsTheMessageBox)
     EXPECT_EQ(boxes[1].text, "e" + prefix() + " " + sm_msg_get(SM_MALLOC));
     EXPECT_EQ(boxes[2].type_letter, 'w');
     EXPECT_EQ(boxes[2].text, "wFirst\nSecond");
-    EXPECT_EQ(requests, (std::vector<int>{1538, 1536, 1537, 1538, 1536, 1537, 1538, 1536, 1537}));
+    // Each box, then the status line drawn again from its sources.
+    EXPECT_EQ(requests,
+              (std::vector<int>{1538, 1536, 1537, 1024, 1538, 1536, 1537, 1024, 1538, 1536, 1537, 1024}));
 }
 
 TEST_F(MessageDisplay, BoxLinesAreJoinedByBlanksUnlessThePresentationKeepsThem)
@@ -318,7 +320,8 @@ TEST_F(MessageDisplay, LongTextsGoToTheBoxEvenWhenAnyKeyAcknowledges)
     sm_emsg("Short");
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(lines_seen.back(), "Short");
-    EXPECT_EQ(requests, (std::vector<int>{1537}));
+    // The line with the message, the end of the message, the line with its sources again.
+    EXPECT_EQ(requests, (std::vector<int>{1024, 1537, 1024}));
     EXPECT_EQ(sm_getkey(), 'a');
 
     sm_emsg(std::string(100, 'L').c_str());

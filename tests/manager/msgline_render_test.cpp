@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/display/sm_display.h"
@@ -10,6 +11,7 @@
 #include "manager/messages/status_line.h"
 #include "manager/term/keysets.h"
 #include "manager/term/sm_keys.h"
+#include "manager/term/term_attrs.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_options.h"
 
@@ -83,6 +85,61 @@ TEST_F(MessageLineTexts, TheFormatterAnswersWhatWasLeftOver)
         EXPECT_EQ(line.substr(0, c.laid.size()), c.laid);
         EXPECT_EQ(line.substr(c.laid.size(), 30 - c.laid.size()), std::string(30 - c.laid.size(), ' '));
     }
+}
+
+std::vector<unsigned int> attributes(int first, int end)
+{
+    std::vector<unsigned int> out;
+    for (int column = first; column < end; column++)
+        out.push_back(sm_statline_attrs()[column]);
+    return out;
+}
+
+TEST_F(MessageLineTexts, BlanksTakeTheMessageLinesBackgroundAndDisplayAttributesTheVideoBits)
+{
+    sm_option(SMSGBKATT, 0x8412); // only its background bits count
+    sm_msgline_blank();
+    EXPECT_EQ(sm_statline_render("", 5, 8, 0x70, 0), 5);
+    EXPECT_EQ(attributes(4, 9), (std::vector<unsigned int>{7, 0x8407, 0x8407, 0x8407, 7}));
+
+    struct Case {
+        const char *what;
+        const char *text;
+        int attribute, display;
+        int first_word;
+        std::vector<unsigned int> laid; // columns 0-3
+    };
+    const Case cases[] = {
+        {"no attribute: the blank one", "ab", 0, 1, 0, {0x8407, 0x8407, 0x8407, 0x8407}},
+        {"no video settings: every bit", "%A0027ab", 7, 1, 0, {0x27, 0x27, 0x8407, 0x8407}},
+        {"the video settings' bits only", "%A0027ab", 7, 1, 0x8787, {0x07, 0x07, 0x8407, 0x8407}},
+        {"not for the display: the attribute bits as given", "%A0027ab", 7, 0, 0x8787, {0x27, 0x27, 7, 7}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_term_attr_set_words(c.first_word, 0);
+        sm_msgline_blank();
+        sm_statline_render(c.text, 0, 4, c.attribute, c.display);
+        EXPECT_EQ(std::string(sm_statline_line()).substr(0, 2), "ab");
+        EXPECT_EQ(attributes(0, 4), c.laid);
+    }
+    sm_term_attr_set_words(0, 0);
+}
+
+TEST_F(MessageLineTexts, ANullTextGoesOnWithWhatThePreviousOneLeft)
+{
+    sm_msgline_blank();
+    EXPECT_EQ(sm_statline_render(nullptr, 0, 10, 7, 0), 0); // nothing to go on with
+    EXPECT_EQ(sm_statline_render("first %A0070part and the rest", 0, 10, 7, 0), 10 | SM_MSGLINE_LEFT_OVER);
+    EXPECT_EQ(sm_statline_render(nullptr, 20, 30, 7, 0), 30 | SM_MSGLINE_LEFT_OVER);
+    EXPECT_EQ(sm_statline_render("other", 40, 45, 7, 0), 45); // another text meanwhile
+    EXPECT_EQ(sm_statline_render(nullptr, 50, 60, 7, 0), 50);
+    std::string line = sm_statline_line();
+    EXPECT_EQ(line.substr(0, 10), "first part");
+    EXPECT_EQ(line.substr(20, 10), " and the r");
+    EXPECT_EQ(sm_statline_attrs()[21], 0x70u); // the attribute the text had reached
+    EXPECT_EQ(line.substr(40, 5), "other");
+    EXPECT_EQ(line.substr(50, 10), std::string(10, ' '));
 }
 
 } // namespace

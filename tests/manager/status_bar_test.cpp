@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/hooks_internal.h"
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/messages/status_bar.h"
 #include "manager/messages/status_line.h"
+#include "manager/term/sm_keys.h"
+#include "platform/term/term_record.h"
+#include "vnt/sm_date.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_statbar.h"
 
 namespace {
@@ -33,12 +39,12 @@ protected:
         sm_statbar_destroy();
         ASSERT_EQ(sm_statbar_create(), 0);
         clock_now = 1000000;
-        previous_clock = sm_statbar_clock(driven_clock);
+        previous_clock = sm_date_set_clock(driven_clock);
     }
     void TearDown() override
     {
         sm_statbar_destroy();
-        sm_statbar_clock(previous_clock);
+        sm_date_set_clock(previous_clock);
         sm_msgline_reset();
     }
     // The first and last column of every pane.
@@ -52,7 +58,7 @@ protected:
         }
         return result;
     }
-    SmStatbarClock previous_clock = nullptr;
+    SmDateClock previous_clock = nullptr;
 };
 
 TEST_F(StatusBar, InsertsAndDeletesLayThePanesOutAroundTheMessagePane)
@@ -150,6 +156,54 @@ TEST_F(StatusBar, PushStartsAFreshBarAndPopBringsThePanesAndTextsBack)
     EXPECT_EQ(line_columns(70, 79), "left right");
     EXPECT_STREQ(sm_sb_gettext(2), "right");
     EXPECT_EQ(sm_sb_pop(), 0); // nothing saved
+}
+
+// The terminal's driven clock (tenths) seen as calendar seconds from a fixed start.
+long long terminal_clock() { return 1000000 + term_record_clock() / 10; }
+
+class StatusBarTimer : public StatusBar {
+protected:
+    void SetUp() override
+    {
+        sm_install_forget_all();
+        sm_keys_forget();
+        term_record_install();
+        StatusBar::SetUp();
+        sm_date_set_clock(terminal_clock);
+    }
+    void TearDown() override
+    {
+        StatusBar::TearDown();
+        term_record_uninstall();
+        sm_keys_forget();
+        sm_install_forget_all();
+    }
+};
+
+TEST_F(StatusBarTimer, TimePanesTickFromTheTimerNamedSWhileAKeyIsAwaited)
+{
+    ASSERT_EQ(sm_sb_insert(1, SBS_ELAPSED_TIME, 8), 1);
+    ASSERT_EQ(sm_sb_insert(1, SBS_SYSTEM_TIME, 8), 1);
+    EXPECT_EQ(sm_sb_format(1, "n%0h:%0M:%0s"), 0);
+    // One entry named "s" with an interval of one: a second.
+    const FuncEntry *timer = hooks_list_find(SM_LIST_TIMER, "s");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval, 1);
+    EXPECT_EQ(timer->argument_mask, 0);
+    int count = -1;
+    sm_install(SM_LIST_TIMER, nullptr, &count);
+    EXPECT_EQ(count, 1); // the second time pane installed no second timer
+
+    term_record_input("k", 35);
+    EXPECT_EQ(sm_getkey(), 'k');
+    EXPECT_STREQ(sm_sb_gettext(2), "00:00:03"); // ticked at 1, 2 and 3 seconds
+    // The clock pane read the driven clock, not the machine's.
+    std::string expected = sm_sdtime("n%0h:%0M:%0s");
+    EXPECT_STREQ(sm_sb_gettext(1), expected.c_str());
+
+    term_record_input("m", 5);
+    EXPECT_EQ(sm_getkey(), 'm');
+    EXPECT_STREQ(sm_sb_gettext(2), "00:00:03"); // half a second: no tick
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "display_support.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/display/sm_display_indicators.h"
+#include "manager/term/sm_keys.h"
 #include "manager/windows/window_stack.h"
 #include "manager/windows/zoom.h"
 #include "screen/objects/ext_chain.h"
@@ -19,7 +20,9 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_libs.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_msgbox.h"
 #include "vnt/sm_options.h"
 #include "vnt/pi_hooks.h"
 
@@ -592,3 +595,43 @@ TEST_F(Zoom, AZoomColumnKeepsPresentationFlagsButNotItsArraysPosition)
     pi_flag_get(obj_chain(column), 130, &set);
     EXPECT_EQ(set, 1) << "the packed bit flags";
 }
+
+namespace {
+
+// While the box is up: whether a zoom window was on the stack.
+bool zoom_under_box = true;
+int answer_box(int wait)
+{
+    if (wait == 0)
+        return 0;
+    zoom_under_box = false;
+    for (SmScreen *w = sm_top_window; w; w = w->below)
+        if (w->flags & SCR_ZOOM_WINDOW)
+            zoom_under_box = true;
+    return XMIT;
+}
+
+TEST_F(Zoom, AMessageBoxLeavesTheZoomForItsOwnerAndZoomsAgainAfterwards)
+{
+    const std::string library = std::string(VNT_TEST_BINARY_DIR) + "/data/system/vntrun4.lib";
+    const int number = sm_l_open_syslib(library.c_str());
+    ASSERT_GT(number, 0) << library;
+    open_form(1, 8, 24, 80);
+    SmScreen *owner = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(1, 15), 1);
+    sm_display_set_active(1);
+    sm_key_reset();
+    sm_key_device(answer_box);
+    EXPECT_EQ(sm_message_box("Filed.", "", SM_MB_OK, nullptr), SM_IDOK);
+    sm_key_device(nullptr);
+    sm_display_set_active(0);
+    sm_l_close(number);
+    EXPECT_FALSE(zoom_under_box);
+    ASSERT_EQ(zoom_windows().size(), 1u);
+    EXPECT_EQ(sm_cur_screen, zoom_windows()[0]);
+    int occurrence = 0, shift = 0;
+    EXPECT_EQ(sm_zoom_skip(sm_cur_screen, &occurrence, &shift), owner);
+    EXPECT_EQ(occurrence, 15); // on the occurrence the zoom showed
+}
+
+} // namespace

@@ -295,7 +295,7 @@ TEST_F(PiMenus, WithMenuBarsPerFormAScreenTreeIsTheFormsBar)
     SmScreen *screen = screen_new("orders", 10, 40);
     auto *form = reinterpret_cast<MenuForm *>(pi_ext_new(PI_REC_FORM, sizeof(MenuForm)));
     form->screen = screen;
-    form->state = PI_FORM_HAS_WINDOW;
+    form->state = PI_FORM_CREATED;
     qi_screen_ext_add(screen, &form->ext);
     const PiSyncSteps saved_steps = pi_sync_steps();
     pi_sync_steps().form_state = [](void *f) { return &static_cast<MenuForm *>(f)->state; };

@@ -96,11 +96,15 @@ TEST_F(PiRecord, TheGeometryModelAnswersSizesAndPositions)
     EXPECT_EQ(display.width, 1024);
     EXPECT_EQ(display.height, 768);
     EXPECT_EQ(pi_record_driver(PI_OP_GRAPH_BORDER, 0, nullptr), 1);
-    PiUnitRequest unit{nullptr, 2.5, 1};
-    EXPECT_EQ(pi_record_driver(PI_OP_UNITS_TO_PIXELS, PI_UNIT_CELLS, &unit), 40);
-    unit = PiUnitRequest{nullptr, 1, 0};
-    EXPECT_EQ(pi_record_driver(PI_OP_UNITS_TO_PIXELS, PI_UNIT_INCHES, &unit), 96);
-    EXPECT_EQ(pi_record_driver(PI_OP_UNITS_TO_PIXELS, PI_UNIT_MILLIMETRES, &unit), 4);
+    PiUnitRequest unit{nullptr, nullptr, nullptr, 2.5f, PI_UNIT_CELLS, 0};
+    EXPECT_EQ(pi_record_driver(PI_OP_UNITS_TO_PIXELS, 1, &unit), 0);
+    EXPECT_EQ(unit.pixels, 40);
+    unit = PiUnitRequest{nullptr, nullptr, nullptr, 1, PI_UNIT_INCHES, 0};
+    EXPECT_EQ(pi_record_driver(PI_OP_UNITS_TO_PIXELS, 0, &unit), 0);
+    EXPECT_EQ(unit.pixels, 96);
+    unit.unit = PI_UNIT_MILLIMETRES;
+    EXPECT_EQ(pi_record_driver(PI_OP_UNITS_TO_PIXELS, 0, &unit), 0);
+    EXPECT_EQ(unit.pixels, 4);
     EXPECT_EQ(pi_control_hook(PI_CTL_SYSTEM_ID, 0, nullptr), PI_SYSTEM_RECORDING);
 
     // A refusal stands in for the model's answer.

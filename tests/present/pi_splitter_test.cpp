@@ -73,7 +73,7 @@ protected:
         screen = screen_new("frames", 10, 40);
         form = reinterpret_cast<FakeForm *>(pi_ext_new(PI_REC_FORM, sizeof(FakeForm)));
         form->screen = screen;
-        form->state = PI_FORM_HAS_WINDOW;
+        form->state = PI_FORM_CREATED;
         qi_screen_ext_add(screen, &form->ext);
 
         KFILE *file = kw_mem_new();
@@ -139,7 +139,7 @@ TEST_F(PiSplitters, AFrameMadeBeforeTheFormHasAWindowIsBuiltWhenTheWindowIsMade)
     form->state = 0;
     EXPECT_EQ(hook(PI_SPLIT_CREATED, 0, outer), 0);
     EXPECT_TRUE(ops().empty());
-    form->state = PI_FORM_HAS_WINDOW;
+    form->state = PI_FORM_CREATED;
     EXPECT_EQ(hook(PI_SPLIT_FORM_OPENED, 0, form), 0);
     EXPECT_EQ(ops().size(), 4u);
     // A frame made while the window exists is built at once; one already built is left alone.

@@ -43,7 +43,7 @@ protected:
         steps.hide = [](void *form) { note("hide", form); };
         steps.open = [](void *form) {
             note("open", form);
-            static_cast<FakeForm *>(form)->state |= PI_FORM_HAS_WINDOW;
+            static_cast<FakeForm *>(form)->state |= PI_FORM_CREATED;
         };
         steps.show = [](void *form) { note("show", form); };
         steps.close = [](void *form, std::int32_t) { note("close", form); };
@@ -70,10 +70,10 @@ TEST_F(PiSync, OneFormRunsItsCategoriesInCategoryOrder)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"a form with a window", PI_FORM_HAS_WINDOW, {PI_REG_SHOW, PI_REG_UPDATE, PI_REG_HIDE},
+        {"a form with a window", PI_FORM_CREATED, {PI_REG_SHOW, PI_REG_UPDATE, PI_REG_HIDE},
          {"hide f", "update f", "show f"}},
         {"a form opened by the pass", 0, {PI_REG_SHOW, PI_REG_OPEN, PI_REG_HIDE}, {"open f", "show f"}},
-        {"a closing form", PI_FORM_HAS_WINDOW | PI_FORM_DETACHED, {PI_REG_SHOW, PI_REG_UPDATE, PI_REG_HIDE},
+        {"a closing form", PI_FORM_CREATED | PI_FORM_DETACHED, {PI_REG_SHOW, PI_REG_UPDATE, PI_REG_HIDE},
          {}},
     };
     for (const Case &c : cases) {
@@ -84,7 +84,7 @@ TEST_F(PiSync, OneFormRunsItsCategoriesInCategoryOrder)
             ASSERT_EQ(pi_reg_add(&form, category), 0);
         pi_sync();
         EXPECT_EQ(events(), c.expected);
-        EXPECT_EQ(form.state & (PI_FORM_IN_SYNC | PI_FORM_UPDATING), 0u);
+        EXPECT_EQ(form.state & (PI_FORM_IN_SYNC | PI_FORM_APPLYING), 0u);
         for (int category = 0; category < PI_REG_CATEGORIES; category++)
             EXPECT_EQ(pi_reg_first(category), nullptr);
     }
@@ -92,7 +92,7 @@ TEST_F(PiSync, OneFormRunsItsCategoriesInCategoryOrder)
 
 TEST_F(PiSync, AnUpdateIsBracketedAsABatch)
 {
-    FakeForm form{PI_FORM_HAS_WINDOW, "f"};
+    FakeForm form{PI_FORM_CREATED, "f"};
     pi_reg_add(&form, PI_REG_UPDATE);
     pi_sync();
     const std::vector<std::string> batch = lines_of("PI_OP_FORM_BATCH");
@@ -106,7 +106,7 @@ TEST_F(PiSync, AnUpdateIsBracketedAsABatch)
 TEST_F(PiSync, AnInnerPassLeavesTheFlushedFormAloneAndItsEntriesRunAtTheNextPass)
 {
     static FakeForm form;
-    form = FakeForm{PI_FORM_HAS_WINDOW, "f"};
+    form = FakeForm{PI_FORM_CREATED, "f"};
     static bool once;
     once = true;
     pi_record_on(PI_OP_FORM_BATCH, [](intptr_t argument, void *) {
@@ -133,14 +133,14 @@ TEST_F(PiSync, AnInnerPassLeavesTheFlushedFormAloneAndItsEntriesRunAtTheNextPass
 TEST_F(PiSync, DeferredUpdatesRunBeforeThoseRegisteredMeanwhile)
 {
     static FakeForm busy, shown, later;
-    busy = FakeForm{PI_FORM_HAS_WINDOW | PI_FORM_UPDATING, "busy"};
-    shown = FakeForm{PI_FORM_HAS_WINDOW, "shown"};
-    later = FakeForm{PI_FORM_HAS_WINDOW, "later"};
+    busy = FakeForm{PI_FORM_CREATED | PI_FORM_APPLYING, "busy"};
+    shown = FakeForm{PI_FORM_CREATED, "shown"};
+    later = FakeForm{PI_FORM_CREATED, "later"};
     pi_sync_steps().show = [](void *form) {
         note("show", form);
         // After the updates of this pass: the busy form's update has been deferred.
         pi_reg_add(&later, PI_REG_UPDATE);
-        busy.state &= ~PI_FORM_UPDATING;
+        busy.state &= ~PI_FORM_APPLYING;
     };
     pi_reg_add(&busy, PI_REG_UPDATE);
     pi_reg_add(&shown, PI_REG_SHOW);
@@ -155,7 +155,7 @@ TEST_F(PiSync, DeferredUpdatesRunBeforeThoseRegisteredMeanwhile)
 TEST_F(PiSync, AFormFreedWhileItsEntryIsDeferredLeavesNoEntryBehind)
 {
     static FakeForm form;
-    form = FakeForm{PI_FORM_HAS_WINDOW | PI_FORM_UPDATING, "f"};
+    form = FakeForm{PI_FORM_CREATED | PI_FORM_APPLYING, "f"};
     static bool dropped;
     dropped = false;
     pi_sync_steps().caret_update = [] {
@@ -178,7 +178,7 @@ TEST_F(PiSync, ClosingStepsRunInOrderAfterTheCategories)
     steps.activate_top = [] { note("activate", nullptr); };
     steps.scroll_into_view = [] { note("scroll", nullptr); };
     steps.caret_update = [] { note("caret", nullptr); };
-    FakeForm form{PI_FORM_HAS_WINDOW, "f"};
+    FakeForm form{PI_FORM_CREATED, "f"};
     pi_reg_add(&form, PI_REG_SHOW);
     pi_sync();
     const std::vector<std::string> expected = {"show f", "menus", "message box", "activate", "scroll", "caret"};
@@ -207,7 +207,7 @@ TEST_F(PiSync, StatusTextsReachTheDriverAndAreClearedWhenTaken)
     pi_sync_steps().form_status = [](void *) { return &form_status; };
     PiStatusRecord &global = pi_globals()->present->status;
     global = PiStatusRecord{sm_strdup("global text"), 1};
-    FakeForm form{PI_FORM_HAS_WINDOW, "f"};
+    FakeForm form{PI_FORM_CREATED, "f"};
     pi_reg_add(&form, PI_REG_STATUS);
     pi_sync();
     const std::vector<std::string> expected = {"form text f", "global text"};
@@ -235,7 +235,7 @@ TEST_F(PiSync, TheSyncRequestSynchronisesAfterEachPump)
 TEST_F(PiSync, ACallbackEntryCallsItsRoutineWithTheForm)
 {
     static void (*routine)(void *) = [](void *form) { note("callback", form); };
-    FakeForm form{PI_FORM_HAS_WINDOW, "f"};
+    FakeForm form{PI_FORM_CREATED, "f"};
     pi_reg_add(&form, PI_REG_CALLBACK);
     pi_reg_first(PI_REG_CALLBACK)->data = &routine;
     pi_sync();

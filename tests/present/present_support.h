@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "present/pi_keys.h"
 #include "present/pi_setup.h"
 #include "present/record/pi_record.h"
+#include "manager/windows/window_stack.h"
+#include "present/pi_form.h"
+#include "screen/objects/obj_build.h"
+#include "screen/objects/obj_model.h"
 #include "vnt/pi_hooks.h"
 
 class PresentTest : public ::testing::Test {
@@ -42,5 +47,40 @@ protected:
             if (line.rfind(name + " ", 0) == 0)
                 found.push_back(line);
         return found;
+    }
+};
+
+// A screen made with the object model, freed with everything on it.
+struct ScreenDeleter {
+    void operator()(SmScreen *screen) const { screen_free(screen); }
+};
+using ScreenPtr = std::unique_ptr<SmScreen, ScreenDeleter>;
+
+// A screen made current, with room for 30 fields and a form record of 8 by 16 pixel cells, on
+// the recording driver.
+class PresentFormTest : public PresentTest {
+protected:
+    ScreenPtr screen;
+    PiForm *form = nullptr;
+    SmScreen *saved_current = nullptr;
+
+    explicit PresentFormTest(const char *name) : screen(screen_new(name, 20, 78)) {}
+
+    void SetUp() override
+    {
+        PresentTest::SetUp();
+        start_recording();
+        saved_current = sm_cur_screen;
+        sm_cur_screen = screen.get();
+        ASSERT_EQ(screen_elements_reserve(screen.get(), 30), 0);
+        form = pi_form_new(screen.get());
+        ASSERT_NE(form, nullptr);
+        form->cell_width = 8;
+        form->cell_height = 16;
+    }
+    void TearDown() override
+    {
+        sm_cur_screen = saved_current;
+        PresentTest::TearDown();
     }
 };

@@ -185,7 +185,10 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
     std::string insert_event = "insert " + std::to_string(1 - insert_before);
     EXPECT_EQ(events, (std::vector<std::string>{
                           "io 6/0", "startup hook", "pi 518/0", "io 0/0",
-                          "io 7/100", "pi 1027/0", "pi 513/0", insert_event, "pi 4352/2", "mouse 0",
+                          // the status line drawn afresh, the status bar laid out, the
+                          // message line cleared
+                          "io 7/100", "pi 1024/1", "pi 1027/0", "pi 1024/0", "pi 513/0", insert_event,
+                          "pi 4352/2", "mouse 0",
                           "chart defaults"}));
     EXPECT_EQ(sm_is_initialised(), 1);
     EXPECT_EQ(sm_inquire(I_BSNESS), 1);
@@ -208,7 +211,9 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
     events.clear();
     EXPECT_EQ(sm_reset_runtime(), 42); // the last call: the listed scroll driver
     EXPECT_EQ(events, (std::vector<std::string>{
-                          "rw 20", "db 6", "com 8", "mouse 1", "insert 0", "io 7/110", "io 7/101",
+                          "rw 20", "db 6", "com 8", "mouse 1",
+                          "pi 1024/0", "pi 1024/1", // the message line cleared, the status line redrawn
+                          "insert 0", "io 7/110", "io 7/101",
                           "io 9/0", "io 1/0", "shutdown hook", "io 3/0", "chart shutdown",
                           "pi 512/0", "scroll 102", "scroll 104", "scroll list"}));
     EXPECT_EQ(sm_l_close(number), -2); // shut-down closed the screen libraries

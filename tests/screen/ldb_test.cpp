@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "manager/arrays/array_scroll.h"
+#include "foundation/messages/msg_state.h"
 #include "property/core/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
@@ -26,6 +27,7 @@
 #include "vnt/sm_calc.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_ldb.h"
@@ -193,6 +195,32 @@ TEST_F(Ldb, StartUpLoadsTheNamedScreensActive)
     EXPECT_EQ(sm_ldb_get_next_active(eb), sm_ldb_handle("ea"));
     EXPECT_EQ(sm_ldb_next_handle(eb), -1); // only one "eb" is left
     EXPECT_EQ(sm_ldb_get_inactive(), -1);
+}
+
+// What the presentation layer saw of the no-interaction state as each screen opened.
+std::vector<int> interaction_seen;
+int note_interaction(int request, long, void *)
+{
+    if (request == PI_CTL_SCREEN_OPENED)
+        interaction_seen.push_back(msg_no_interaction());
+    return 0;
+}
+
+TEST_F(Ldb, EntriesOpenWithoutInteraction)
+{
+    forms.add("ea", {{"city", 1, 10}});
+    interaction_seen.clear();
+    PiControlHook kept = pi_set_control_hook(note_interaction);
+    ASSERT_GT(sm_ldb_load("ea"), 0);
+    sm_soption(SO_LDBLIBNAME, "");
+    sm_soption(SO_LDBNAME, "ea");
+    EXPECT_EQ(sm_ldb_init(), 0);
+    pi_set_control_hook(kept);
+    sm_soption(SO_LDBNAME, "ldb");
+    sm_soption(SO_LDBLIBNAME, "ldb.lib");
+    // Loaded by itself and at start-up: nobody could answer a box raised while it opens.
+    EXPECT_EQ(interaction_seen, (std::vector<int>{1, 1}));
+    EXPECT_EQ(msg_no_interaction(), 0);
 }
 
 TEST_F(Ldb, AllScreensReferencesGoOnThroughTheActiveEntries)
