@@ -604,7 +604,8 @@ int popup_show()
     }
     if (PiSyncSteps &steps = pi_sync_steps(); steps.busy_until_input)
         steps.busy_until_input();
-    return pi_driver_call(PI_OP_POPUP_MENU, changed, popup_link) < 0 ? -1 : 0;
+    pi_driver_call(PI_OP_POPUP_MENU, changed, popup_link); // tracked by the driver; no answer
+    return 0;
 }
 
 // The menu record whose driver menu or popup copy is the given one.

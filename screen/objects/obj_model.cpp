@@ -42,10 +42,11 @@ struct CallbackList {
 
 void free_widget(SmWidget *widget)
 {
+    // Extensions first: a presentation record takes its elements' windows down through them.
+    ext_free_chain(&widget->head.ext);
     for (int i = 0; i < widget->element_count; i++)
         sm_ffree(widget->first[i].data);
     sm_ffree(widget->first);
-    ext_free_chain(&widget->head.ext);
     sm_ffree(widget->manager_ptrs[1]);
     sm_ffree(widget);
 }

@@ -236,6 +236,50 @@ TEST_F(PiMenus, HighlightingShowsStatusTextsAndEntryFunctionsAreQueued)
     EXPECT_EQ(pi_inq_count(), 0);
 }
 
+TEST_F(PiMenus, ItemsInsertedRemovedAndRetitledReachTheShownMenus)
+{
+    install("bar");
+    pi_sync();
+    pi_record_clear_log();
+    ASSERT_EQ(sm_n_mnitem_create(MNL_APPLIC, "appm", "bar", "go", MI_ACTION_BTTN, "stop"), MNERR_OK);
+    ASSERT_EQ(sm_n_mnitem_change_s_app("appm", "bar", "stop", MNI_LABEL, "Stop"), MNERR_OK);
+    pi_sync();
+    // Inserted before "Go", at Go's old place, without a label yet; the label follows at the
+    // end of the pass.
+    EXPECT_EQ(ops("PI_OP_MENU_INSERT"), std::vector<std::string>{"item=\"\" pos=1 target=1"});
+    EXPECT_EQ(ops("PI_OP_MENU_CHANGE"), std::vector<std::string>{"item=\"Stop\" pos=1 prop=202 target=1"});
+    pi_record_clear_log();
+    ASSERT_EQ(sm_n_mnitem_delete(MNL_APPLIC, "appm", "bar", "stop"), MNERR_OK);
+    EXPECT_EQ(ops("PI_OP_MENU_DELETE_ITEM"), std::vector<std::string>{"item=\"Stop\" pos=1 target=1"});
+    ASSERT_EQ(sm_menu_change(MNL_APPLIC, "appm", "file_menu", MN_TITLE, 0, "Files"), MNERR_OK);
+    EXPECT_EQ(ops("PI_OP_MENU_TITLE"), std::vector<std::string>{"item=\"\" pos=0 prop=102 target=2"});
+}
+
+TEST_F(PiMenus, UnloadingAShownTreeDestroysItsMenusAndTheBar)
+{
+    install("bar");
+    pi_sync();
+    pi_record_clear_log();
+    ASSERT_EQ(sm_mnscript_unload(MNL_APPLIC, "appm"), MNERR_OK);
+    pi_sync();
+    // The items go one by one, each from the front; the bar's own menu goes with flag 1, which
+    // takes it off the frame.
+    const std::vector<std::string> expected = {
+        "PI_OP_MENU_DESTROY 1 target=2",
+        "PI_OP_MENU_DELETE_ITEM 0 item=\"File\" pos=0 target=1",
+        "PI_OP_MENU_DELETE_ITEM 0 item=\"Go\" pos=0 target=1",
+        "PI_OP_TOOLBAR_REMOVE 0 item=\"Go\" pos=0 count=0 sep=-2 run=0 target=3",
+        "PI_OP_TOOLBAR_REMOVE 0 item=\"Tool\" pos=0 count=0 sep=-2 run=0 target=3",
+        "PI_OP_MENU_DELETE_ITEM 0 item=\"Windows\" pos=0 target=1",
+        "PI_OP_MENU_DELETE_ITEM 0 item=\"Arrange\" pos=0 target=1",
+        "PI_OP_TOOLBAR_DESTROY 0 target=3",
+        "PI_OP_MENU_DESTROY 1 target=1",
+        "PI_OP_TOOLBAR_IDLE 0",
+    };
+    EXPECT_EQ(pi_record_log(), expected);
+    EXPECT_EQ(pi_frame_menu_holder()->shown, nullptr);
+}
+
 // A form as the form module will keep one: its presentation record on the screen, its state
 // and its menus.
 struct MenuForm {
