@@ -935,3 +935,28 @@ TEST_F(HeldMenuBar, ARightClickOpensTheClickedFieldsPopup)
         EXPECT_EQ(sm_menu_state(), -1);
     }
 }
+
+// A bar that changes while a popup runs is shown changed once the popup has ended.
+TEST_F(HeldMenuBar, ABarChangedWhileThePopupRunsIsMadeAgainAfterIt)
+{
+    install_bar("popmenus", "menu bar\n"
+                            "  item action name=go label=\"Go\" control=\"^probe\"\n"
+                            "  item action name=stop label=\"Stop\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    ASSERT_EQ(sm_display_shown_text(0).substr(0, 8), "Go  Stop");
+    static int changes;
+    changes = 0;
+    watch_keys("change_bar", [](int key) {
+        if (changes++ == 0)
+            sm_n_mnitem_change(MNL_APPLIC, "popmenus", "bar", "go", MNI_LABEL, 0, "Run");
+        return key;
+    });
+    sm_mouse.line = 3;
+    sm_mouse.col = 20;
+    press({qel_test::kEsc});
+    ASSERT_NE(sm_charmenu_driver(8, 0, nullptr), nullptr);
+    EXPECT_EQ(changes, 1) << "the popup read the Esc";
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_text(0).substr(0, 9), "Run  Stop");
+}
