@@ -6,6 +6,7 @@
 
 #include "manager/term/keysets.h"
 #include "present/pi_array.h"
+#include "present/pi_changes.h"
 #include "present/pi_globals.h"
 #include "present/pi_graph.h"
 #include "present/pi_inq.h"
@@ -160,6 +161,9 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
         return forward(*row, argument, data);
     if (request >= PI_CTL_ARRAY_REGISTER && request <= PI_CTL_ARRAY_CELL_REPAINT && request != PI_CTL_ARRAY_FORM_CHANGED)
         return pi_array_request(request, argument, static_cast<SmWidget *>(data));
+    if (request >= PI_CTL_FIELD_CHANGED && request <= PI_CTL_WRAP_RANGE_CHANGED && request != PI_CTL_OPTMENU_LIST &&
+        request != PI_CTL_OPTMENU_SELECT)
+        return pi_change_request(request, argument, data);
     if (request >= PI_CTL_GRAPH_SHOW && request <= PI_CTL_GRAPH_LIMIT && request != PI_CTL_GRAPH_FORM_CHANGED &&
         request != PI_CTL_GRAPH_FORM_CHANGED_2)
         return pi_graph_request(request, argument, data);

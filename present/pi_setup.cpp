@@ -4,6 +4,7 @@
 #include "present/pi_setup.h"
 
 #include "present/pi_alias.h"
+#include "present/pi_changes.h"
 #include "present/pi_control.h"
 #include "present/pi_ext.h"
 #include "present/pi_globals.h"
@@ -73,6 +74,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
         return -1; // the hooks stay installed
     menus->last_popup_install_id = -1;
     pi_menu_steps_install();
+    pi_changes_install();
 
     const int toolbar_display = sm_option(TOOLBAR_DISPLAY, SM_OPTION_QUERY) & 1;
     menus->flags &= ~(PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN);
@@ -95,6 +97,7 @@ void pi_setup_reset()
     pi_keychg_reset();
     pi_packet_clear();
     pi_menu_reset();
+    pi_changes_reset();
     pi_help_reset();
     pi_globals_reset();
     globals->driver = nullptr;

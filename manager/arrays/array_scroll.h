@@ -15,15 +15,12 @@
 
 #include "manager/arrays/scroll_store.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/pi_changes.h"
 
 // Presentation requests of scrolling
 
-// The data of the element requests.
-struct ElementAnnouncement {
-    SmElement *element;
-    long value;
-    long extra;
-};
+// The data of the element requests: the presentation contract's one record.
+using ElementAnnouncement = PiElementChange;
 
 // Attaching and releasing stores
 // Gives a scrolling array its store (the widget must have its scroll record); 0 or -1.

@@ -7,6 +7,7 @@
 
 #include "present/pi_inq.h"
 #include "present/pi_menu.h"
+#include "vnt/pi_changes.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_timer.h"
@@ -394,6 +395,49 @@ std::string describe(int operation, intptr_t argument, const void *data)
     case PI_OP_FIELD_SCROLL_POS:
         line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(data)));
         break;
+    case PI_OP_FIELD_FREEZE:
+    case PI_OP_FIELD_FREEZE_2:
+    case PI_OP_FIELD_COLORS:
+    case PI_OP_FIELD_KIND_UPDATE:
+    case PI_OP_FIELD_SHOW:
+    case PI_OP_FIELD_REFRESH_TEXT:
+    case PI_OP_FIELD_READONLY:
+    case PI_OP_FIELD_ATTRS_CHANGED:
+    case PI_OP_GRID_CELL_REPAINT:
+    case PI_OP_BUTTON_DEFAULT:
+    case PI_OP_WIDGET_ENABLE:
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(data)));
+        break;
+    case PI_OP_FIELD_TEXT: {
+        auto *op = static_cast<const PiTextOp *>(data);
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(op->object)));
+        if (op->text)
+            line += text_field("text", op->text) + " range=" + std::to_string(op->start) + ".." +
+                    std::to_string(op->end) + " occ=" + std::to_string(op->occurrence);
+        break;
+    }
+    case PI_OP_FIELD_SELECT:
+    case PI_OP_FIELD_ROWS: {
+        auto *op = static_cast<const PiRowOp *>(data);
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(op->object))) +
+                " occ=" + std::to_string(op->occurrence);
+        if (op->text)
+            line += text_field("text", op->text);
+        break;
+    }
+    case PI_OP_WRAP_REPLACE: {
+        auto *op = static_cast<const PiWrapOp *>(data);
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(op->object))) +
+                text_field("text", op->text) + " range=" + std::to_string(op->start) + ".." +
+                std::to_string(op->end) + " inserted=" + std::to_string(op->inserted);
+        break;
+    }
+    case PI_OP_FIELD_RESIZE: {
+        auto *op = static_cast<const PiResizeOp *>(data);
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(op->object))) +
+                " length=" + std::to_string(op->length);
+        break;
+    }
     case PI_OP_UNITS_TO_PIXELS: {
         auto *unit = static_cast<const PiUnitRequest *>(data);
         char value[32];

@@ -106,7 +106,7 @@ TEST_F(PiControl, UnknownAndUnservedCodesReachNoOperationAndAnswerZero)
 {
     start_recording();
     for (int request : {PI_CTL_SCREEN_WRITTEN, PI_CTL_LABEL_LENGTH, PI_CTL_ACCEPTED_C12, PI_CTL_ACCEPTED_C26,
-                        0x9999, 0, -1, PI_CTL_FORM_HIDE, PI_CTL_GRAPH_FORM_CHANGED, PI_CTL_FIELD_CHANGED}) {
+                        0x9999, 0, -1, PI_CTL_FORM_HIDE, PI_CTL_GRAPH_FORM_CHANGED, 0x70F}) {
         SCOPED_TRACE(request);
         EXPECT_EQ(pi_control_hook(request, 3, kData), 0);
     }

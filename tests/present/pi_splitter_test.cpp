@@ -71,7 +71,8 @@ protected:
             });
         pi_splitter_install();
         screen = screen_new("frames", 10, 40);
-        form = reinterpret_cast<FakeForm *>(pi_ext_new(PI_REC_FORM, sizeof(FakeForm)));
+        // As large as the record it stands for: the screen frees it as one.
+        form = reinterpret_cast<FakeForm *>(pi_ext_new(PI_REC_FORM, sizeof(PiForm)));
         form->screen = screen;
         form->state = PI_FORM_CREATED;
         qi_screen_ext_add(screen, &form->ext);
