@@ -13,6 +13,8 @@
 #include "present/pi_keyfilter.h"
 #include "present/pi_keys.h"
 #include "present/pi_menu.h"
+#include "present/pi_msgdlg.h"
+#include "present/pi_status.h"
 #include "present/pi_sync.h"
 #include "present/pi_units.h"
 #include "vnt/sm_memory.h"
@@ -177,6 +179,14 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
         return 0;
     case PI_CTL_UPDATE_NOW:
         return pi_update_now();
+    case PI_CTL_STATUS_SET:
+        return pi_status_changed(argument);
+    case PI_CTL_STATUS_TEXT:
+        return pi_status_readout(static_cast<PiStatusReadout *>(data));
+    case PI_CTL_MSGBOX:
+        return pi_msgdlg_prepare(static_cast<const PiMessageBoxRecord *>(data));
+    case PI_CTL_MSGBOX_END:
+        return pi_msgdlg_done();
     case PI_CTL_DEFAULT_UNIT:
         // A known name leaves the default as it is: the unit table is constant data.
         pi_unit_lookup(static_cast<const char *>(data));

@@ -12,6 +12,9 @@
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_menu.h"
+#include "present/pi_msgdlg.h"
+#include "present/pi_splitter.h"
+#include "present/pi_status.h"
 #include "present/pi_units.h"
 #include "manager/display/sm_display.h"
 #include "screen/objects/ext_chain.h"
@@ -52,6 +55,10 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
 
     pi_set_control_hook(pi_control_hook);
     pi_set_io_hook(pi_io_hook);
+    // Splitter windows are the driver's from now on; the screen manager's hook stays behind ours.
+    pi_splitter_install();
+    pi_msgdlg_steps_install();
+    pi_status_steps_install();
     // Presentation records on objects are freed through this layer from now on.
     ext_free_register(EXT_PRESENTATION, pi_ext_free);
     sm_delay_cursor(2); // the busy cursor as the screen manager has it, now on the window system
@@ -99,6 +106,9 @@ void pi_setup_reset()
     pi_menu_reset();
     pi_changes_reset();
     pi_help_reset();
+    pi_msgdlg_reset();
+    pi_status_reset();
+    pi_splitter_uninstall();
     pi_globals_reset();
     globals->driver = nullptr;
     globals->driver_state = nullptr;

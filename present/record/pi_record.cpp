@@ -267,6 +267,7 @@ struct Recorder {
     bool ticking = false; // the clock is the runtime's tick source
     SmTickSource previous_ticks = nullptr;
     PiOptions options{};
+    std::deque<int> msgbox_answers;
 };
 
 Recorder &rec()
@@ -349,8 +350,13 @@ std::string describe(int operation, intptr_t argument, const void *data)
         break;
     }
     case PI_OP_MSGBOX: {
-        auto *box = static_cast<const PiMessageBoxRecord *>(data);
-        line += " kind=" + std::to_string(box->kind) + text_field("text", box->text);
+        auto *box = static_cast<const PiMsgDialog *>(data);
+        line += text_field("text", box->text) + text_field("title", box->title);
+        if (box->extra)
+            line += text_field("extra", box->extra);
+        for (const PiMsgDialogButton &button : box->buttons)
+            if (button.in_use)
+                line += text_field(std::string(1, static_cast<char>(button.answer)).c_str(), button.label);
         break;
     }
     case PI_OP_TOOLBAR_GET:
@@ -667,6 +673,13 @@ int act(int operation, intptr_t argument, void *data)
     }
     case PI_OP_POPUP_MENU:
         return argument == 1 ? pi_popup_menu_build(reinterpret_cast<void *>(++r.next_handle)) : 0;
+    case PI_OP_MSGBOX:
+        // The user's choice arrives as a key, as from a real dialog.
+        if (!r.msgbox_answers.empty()) {
+            pi_inq_put(r.msgbox_answers.front());
+            r.msgbox_answers.pop_front();
+        }
+        return 0;
     case PI_OP_SPAWN:
         return -1; // nothing is run under the recording driver
     case PI_OP_SYSTEM_ID:
@@ -787,6 +800,8 @@ unsigned int pi_record_clock() { return rec().clock; }
 void pi_record_advance(unsigned int milliseconds) { rec().clock += milliseconds; }
 
 void pi_record_script(std::function<void()> event) { rec().script.push_back(std::move(event)); }
+
+void pi_record_msgbox_answer(int key) { rec().msgbox_answers.push_back(key); }
 
 void pi_record_script_key(int key)
 {

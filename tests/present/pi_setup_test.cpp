@@ -6,6 +6,11 @@
 #include "present/pi_control.h"
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
+#include "present/pi_msgdlg.h"
+#include "present/pi_splitter.h"
+#include "present/pi_status.h"
+#include "present/pi_sync.h"
+#include "vnt/sm_splitter.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_options.h"
 
@@ -116,6 +121,23 @@ TEST_F(PiSetup, AnEmptyAliasSectionGivesNoTableAndNamesStayAsTheyAre)
     EXPECT_EQ(pi_alias_table(), nullptr);
     EXPECT_STREQ(pi_alias_lookup("Title", pi_alias_table()), "Title");
     EXPECT_EQ(pi_alias_lookup(nullptr, pi_alias_table()), nullptr);
+}
+
+TEST_F(PiSetup, TheLayersSplitterHookAndSyncStepsComeWithTheStart)
+{
+    SmSplitterHook before = sm_splitter_set_hook(nullptr);
+    ASSERT_TRUE(pi_record_install());
+    ASSERT_EQ(sm_pi_setup(nullptr, nullptr), 0);
+    EXPECT_EQ(sm_splitter_get_hook(), pi_splitter_hook);
+    EXPECT_EQ(pi_sync_steps().show_message_box, pi_msgdlg_show);
+    EXPECT_EQ(pi_sync_steps().form_status, pi_form_status);
+    // The screen manager's own hook stays behind the layer's and comes back at the end.
+    pi_setup_reset();
+    EXPECT_NE(sm_splitter_get_hook(), nullptr);
+    EXPECT_NE(sm_splitter_get_hook(), pi_splitter_hook);
+    EXPECT_EQ(pi_sync_steps().show_message_box, nullptr);
+    EXPECT_EQ(pi_sync_steps().form_status, nullptr);
+    sm_splitter_set_hook(before);
 }
 
 } // namespace
