@@ -5,7 +5,9 @@
 
 #include "present/pi_alias.h"
 #include "present/pi_control.h"
+#include "present/pi_colors.h"
 #include "present/pi_ext.h"
+#include "present/pi_formwin.h"
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
 #include "present/pi_inq.h"
@@ -58,6 +60,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     pi_alias_free(*globals->font_aliases);
     *globals->font_aliases = pi_alias_build(PI_ALIAS_FONTS);
 
+    pi_colors_init();
     pi_driver_call(PI_OP_DEFAULT_FONT, 0, nullptr);
     pi_driver_call(PI_OP_OPTIONS, 0, globals->options);
 
@@ -78,6 +81,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     menus->flags &= ~(PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN);
     if (toolbar_display)
         menus->flags |= PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN;
+    pi_colors_default_rule();
     return 0;
 }
 
@@ -96,6 +100,8 @@ void pi_setup_reset()
     pi_packet_clear();
     pi_menu_reset();
     pi_help_reset();
+    pi_colors_reset();
+    pi_formwin_reset();
     pi_globals_reset();
     globals->driver = nullptr;
     globals->driver_state = nullptr;
