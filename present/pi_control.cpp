@@ -7,6 +7,7 @@
 #include "manager/term/keysets.h"
 #include "present/pi_array.h"
 #include "present/pi_changes.h"
+#include "present/pi_formwin.h"
 #include "present/pi_globals.h"
 #include "present/pi_graph.h"
 #include "present/pi_inq.h"
@@ -209,6 +210,8 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
     case PI_CTL_IS_LIST_PACKET:
         return argument == PI_PKT_GOTO ? 1 : 0;
     default:
+        if (const int answer = pi_form_request(request, argument, data); answer != PI_FORM_NOT_MINE)
+            return answer;
         if (const int answer = pi_menu_request(request, argument, data); answer != PI_MENU_NOT_MINE)
             return answer;
         return 0;

@@ -6,7 +6,9 @@
 #include "present/pi_alias.h"
 #include "present/pi_changes.h"
 #include "present/pi_control.h"
+#include "present/pi_colors.h"
 #include "present/pi_ext.h"
+#include "present/pi_formwin.h"
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
 #include "present/pi_inq.h"
@@ -66,6 +68,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     pi_alias_free(*globals->font_aliases);
     *globals->font_aliases = pi_alias_build(PI_ALIAS_FONTS);
 
+    pi_colors_init();
     pi_driver_call(PI_OP_DEFAULT_FONT, 0, nullptr);
     pi_driver_call(PI_OP_OPTIONS, 0, globals->options);
 
@@ -87,6 +90,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     menus->flags &= ~(PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN);
     if (toolbar_display)
         menus->flags |= PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN;
+    pi_colors_default_rule();
     return 0;
 }
 
@@ -109,6 +113,8 @@ void pi_setup_reset()
     pi_msgdlg_reset();
     pi_status_reset();
     pi_splitter_uninstall();
+    pi_colors_reset();
+    pi_formwin_reset();
     pi_globals_reset();
     globals->driver = nullptr;
     globals->driver_state = nullptr;

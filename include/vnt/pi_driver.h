@@ -579,6 +579,12 @@ typedef struct PiFitRecord {
     int32_t width, height; /* requested size, written back fitted */
 } PiFitRecord;
 
+/* PI_CTL_PROP_CHANGED_KIND: the object whose attribute (the argument) changed, and its kind */
+typedef struct PiKindObject {
+    int32_t kind; /* SmObjKind: 0 screen, 2 widget, 3 display label, 4 box */
+    void *object;
+} PiKindObject;
+
 /* PI_CTL_WIDGET_EXTENT and PI_CTL_WIDGET_MOVE: rows and columns are 1-based grid cells */
 typedef struct PiWidgetGeometry {
     int16_t object_class;

@@ -3,6 +3,7 @@
 #include "tests/present/present_support.h"
 
 #include "present/pi_alias.h"
+#include "present/pi_colors.h"
 #include "present/pi_control.h"
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
@@ -96,9 +97,12 @@ TEST_F(PiSetup, StartsTheDriverThenBuildsTheSharedState)
     EXPECT_EQ(pi_get_io_hook(), pi_io_hook);
     const std::vector<std::string> expected = {
         "PI_OP_START 0 argc=3", "PI_OP_ALIAS_OPEN 1", "PI_OP_ALIAS_NEXT 1", "PI_OP_ALIAS_NEXT 1",
-        "PI_OP_ALIAS_NEXT 1",   "PI_OP_ALIAS_CLOSE 1", "PI_OP_DEFAULT_FONT 0", "PI_OP_OPTIONS 0",
+        "PI_OP_ALIAS_NEXT 1",   "PI_OP_ALIAS_CLOSE 1", "PI_OP_BASIC_COLORS 16", "PI_OP_DEFAULT_FONT 0",
+        "PI_OP_OPTIONS 0",
     };
     EXPECT_EQ(pi_record_log(), expected);
+    EXPECT_STREQ(pi_basic_color(7), "white") << "the basic colours come from the driver";
+    EXPECT_STREQ(pi_basic_color(9), "light blue");
 
     EXPECT_STREQ(pi_alias_lookup("Title", pi_alias_table()), "Arial-14");
     EXPECT_STREQ(pi_alias_lookup("Body", pi_alias_table()), "Times-10");
