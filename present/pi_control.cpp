@@ -8,6 +8,7 @@
 #include "present/pi_array.h"
 #include "present/pi_globals.h"
 #include "present/pi_graph.h"
+#include "present/pi_input_requests.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_keys.h"
@@ -195,6 +196,8 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
     case PI_CTL_IS_LIST_PACKET:
         return argument == PI_PKT_GOTO ? 1 : 0;
     default:
+        if (int answer = 0; pi_input_request(request, argument, data, &answer))
+            return answer;
         if (const int answer = pi_menu_request(request, argument, data); answer != PI_MENU_NOT_MINE)
             return answer;
         return 0;

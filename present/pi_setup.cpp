@@ -8,6 +8,8 @@
 #include "present/pi_ext.h"
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
+#include "present/pi_input_requests.h"
+#include "present/pi_mouse.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_menu.h"
@@ -44,6 +46,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     PiStartRecord start{argc ? argc : &no_count, argv ? argv : no_vector_word};
     if (int status = pi_driver_call(PI_OP_START, 0, &start))
         return status;
+    pi_mouse_install();
     if (argc && start.argc)
         *argc = *start.argc;
     if (argv && start.argv)
@@ -51,6 +54,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
 
     pi_set_control_hook(pi_control_hook);
     pi_set_io_hook(pi_io_hook);
+    pi_input_install();
     // Presentation records on objects are freed through this layer from now on.
     ext_free_register(EXT_PRESENTATION, pi_ext_free);
     sm_delay_cursor(2); // the busy cursor as the screen manager has it, now on the window system
@@ -96,6 +100,7 @@ void pi_setup_reset()
     pi_packet_clear();
     pi_menu_reset();
     pi_help_reset();
+    pi_input_reset();
     pi_globals_reset();
     globals->driver = nullptr;
     globals->driver_state = nullptr;
