@@ -10,6 +10,7 @@
 #include "present/pi_formwin.h"
 #include "present/pi_globals.h"
 #include "present/pi_graph.h"
+#include "present/pi_input_requests.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_keys.h"
@@ -211,6 +212,8 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
         return argument == PI_PKT_GOTO ? 1 : 0;
     default:
         if (const int answer = pi_form_request(request, argument, data); answer != PI_FORM_NOT_MINE)
+            return answer;
+        if (int answer = 0; pi_input_request(request, argument, data, &answer))
             return answer;
         if (const int answer = pi_menu_request(request, argument, data); answer != PI_MENU_NOT_MINE)
             return answer;

@@ -25,9 +25,13 @@ struct PiMenuState {
     std::uint32_t flags;
 };
 
-// The caret state as far as the forwarding of the modal boxes uses it.
+// What the driver was last told of the caret (see pi_caret.h for the bits).
 struct PiCaretState {
-    int modal_box_depth;
+    int modal_box_depth;     // nesting of the file and folder boxes around their driver call
+    std::int32_t window_id;  // of the screen the caret was last placed on; 0 forgotten
+    std::int32_t line, column; // the screen's cursor at the last placement
+    std::uint32_t flags;
+    std::int32_t field;      // current field at the last placement
 };
 
 // Registry categories

@@ -11,6 +11,8 @@
 #include "present/pi_formwin.h"
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
+#include "present/pi_input_requests.h"
+#include "present/pi_mouse.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_menu.h"
@@ -50,6 +52,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     PiStartRecord start{argc ? argc : &no_count, argv ? argv : no_vector_word};
     if (int status = pi_driver_call(PI_OP_START, 0, &start))
         return status;
+    pi_mouse_install();
     if (argc && start.argc)
         *argc = *start.argc;
     if (argv && start.argv)
@@ -61,6 +64,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     pi_splitter_install();
     pi_msgdlg_steps_install();
     pi_status_steps_install();
+    pi_input_install();
     // Presentation records on objects are freed through this layer from now on.
     ext_free_register(EXT_PRESENTATION, pi_ext_free);
     sm_delay_cursor(2); // the busy cursor as the screen manager has it, now on the window system
@@ -115,6 +119,7 @@ void pi_setup_reset()
     pi_splitter_uninstall();
     pi_colors_reset();
     pi_formwin_reset();
+    pi_input_reset();
     pi_globals_reset();
     globals->driver = nullptr;
     globals->driver_state = nullptr;

@@ -607,7 +607,22 @@ typedef struct PiRectRecord {
     int32_t left, top, right, bottom;
 } PiRectRecord;
 
-/* PI_OP_CARET_RECT, PI_OP_CARET_PLACE */
+/* PI_OP_CARET_PLACE (argument: the widget kind of the current field's object) */
+#define PI_CARET_PLACE_ONE_WINDOW 0x3     /* the field's one window shows every occurrence */
+#define PI_CARET_PLACE_BUTTON_DOWN 0x4    /* a mouse button is down */
+#define PI_CARET_PLACE_SHOW_CHANGE 0x8    /* a show/hide change came with this placement */
+#define PI_CARET_PLACE_SHOWN 0x10
+#define PI_CARET_PLACE_INSERT_CHANGE 0x20 /* an insert-mode change came with it */
+#define PI_CARET_PLACE_INSERT 0x40
+typedef struct PiCaretPlacement {
+    int32_t flags;
+    void *object;        /* PiObject: of the array when one window shows every occurrence */
+    int32_t occurrence;  /* lists: the current occurrence; else 0 */
+    int32_t offset;      /* cursor offset in the field (+1 right-justified in insert mode) */
+    int32_t wrap_offset; /* word-wrapped lists: the offset in the wrapped text; else 0 */
+} PiCaretPlacement;
+
+/* PI_OP_CARET_RECT */
 typedef struct PiCaretRecord {
     void *object;
     int32_t occurrence;
@@ -624,6 +639,27 @@ typedef struct PiSelectionRecord {
     char *text;
     int32_t length;
 } PiSelectionRecord;
+
+/* PiEditState: the record of the editing operations 0x200-0x205, 0x209 and 0x20A, zeroed
+ * before use. PI_OP_SELECTION_GET fills the selection (answer bit 0: there is one);
+ * PI_OP_SELECTION_SET sets it from the same words; PI_OP_PASTE_GET and PI_OP_DROP_GET fill the
+ * text and the separators, which belong to the driver until PI_OP_SELECTION_FREE or
+ * PI_OP_DROP_FREE. Occurrences are 0-based. */
+#define PI_EDIT_ONE_WINDOW 0x1  /* the field's array is shown in one window (not a grid column) */
+#define PI_EDIT_SELECTION 0x2   /* the control holds a selection */
+#define PI_EDIT_SELECT_ALL 0x4  /* a select-all request */
+#define PI_EDIT_AS_ELEMENT 0x8  /* a multi-line text that does not wrap, selected as one element */
+#define PI_EDIT_WRAPPED 0x10    /* the selection is kept as offsets into a word-wrapped text */
+typedef struct PiEditState {
+    int32_t flags;
+    void *object;          /* PiObject of the element, or of the array's first element */
+    char *text;            /* pasted or dropped text */
+    char separators[8];    /* at most 7 characters that split the text into lines */
+    int32_t start_occurrence, start_offset;
+    int32_t end_occurrence, end_offset; /* end exclusive */
+    int32_t deletion_occurrence, deletion_offset;
+    int32_t wrap_start, wrap_end;
+} PiEditState;
 
 /* PI_OP_TIMER and PI_OP_TIMER_PENDING: the timer word */
 typedef struct PiTimerWord {

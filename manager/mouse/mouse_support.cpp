@@ -195,7 +195,15 @@ bool sm_mouse_state_update()
     event.alt = state.alt;
     event.row_units = state.row_units;
     event.column_units = state.column_units;
-    call_driver(MOUSE_REQ_DECODE, &event);
+    event.screen = state.window;
+    event.element = state.element;
+    if (call_driver(MOUSE_REQ_DECODE, &event) < 0)
+        return false; // a broken report, or a window that is gone: the event is dropped
+    // A driver that finds window and element answers for this event, not the last one.
+    if (state.driver_flags & MOUSE_DRIVER_FINDS_WINDOW)
+        state.window = event.screen;
+    if (state.driver_flags & MOUSE_DRIVER_FINDS_ELEMENT)
+        state.element = event.element;
     int row = event.x / state.row_units;
     int column = event.y / state.column_units;
     if (character_mode()) {
@@ -316,8 +324,10 @@ int classify_mouse_key(int key)
     SmScreen *window = (state.driver_flags & MOUSE_DRIVER_FINDS_WINDOW) ? state.window
                                                                         : sm_window_at(state.row, state.column);
     state.window = window;
-    state.element = nullptr;
-    state.hit = MOUSE_HIT_NONE;
+    const bool element_found = (state.driver_flags & MOUSE_DRIVER_FINDS_ELEMENT) != 0;
+    if (!element_found || !window)
+        state.element = nullptr;
+    state.hit = element_found && state.element ? MOUSE_HIT_DATA : MOUSE_HIT_NONE;
     if (!window) {
         state.window_row = state.window_column = -1;
         mirror_state();
