@@ -62,6 +62,9 @@ void pi_record_script(std::function<void()> event);
 void pi_record_script_key(int key);                      // a logical key on the input queue
 void pi_record_script_wait(unsigned int milliseconds);   // the clock moves on
 int pi_record_script_left();
+// The script is the session's whole input (a program run): once it is used up the input has
+// ended, even while a timer runs. Otherwise (tests) the clock moves on to the timer's expiry.
+void pi_record_script_is_all_input(bool all);
 
 // Driver tables: the key rows of PI_OP_KEY_NAMES (and its word-wrap and option-menu forms),
 // and the entries of an alias section.
