@@ -267,6 +267,7 @@ struct Recorder {
     bool quit = false;
     std::intptr_t next_handle = 0; // driver menus and toolbars
     bool ticking = false; // the clock is the runtime's tick source
+    bool script_is_all_input = false; // a used-up script ends the input, timers or not
     SmTickSource previous_ticks = nullptr;
     PiOptions options{};
     std::deque<int> msgbox_answers;
@@ -547,6 +548,10 @@ int pump(bool block)
     }
     if (!block)
         return 0;
+    // A whole session's input: once it is used up nothing more can come, and a timer that
+    // re-arms itself would otherwise keep the session going for ever.
+    if (r.script_is_all_input)
+        return -1;
     if (r.timer.running && r.clock < r.timer.expiry) {
         r.clock = r.timer.expiry;
         return 1;
@@ -880,6 +885,8 @@ void pi_record_script_wait(unsigned int milliseconds)
 }
 
 int pi_record_script_left() { return static_cast<int>(rec().script.size()); }
+
+void pi_record_script_is_all_input(bool all) { rec().script_is_all_input = all; }
 
 void pi_record_set_key_rows(int operation, std::vector<PiKeyRow> rows) { rec().key_rows[operation] = std::move(rows); }
 
