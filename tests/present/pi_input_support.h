@@ -12,6 +12,7 @@
 #include "manager/term/sm_keys.h"
 #include "present/pi_array.h"
 #include "present/pi_form.h"
+#include "present/pi_globals.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "screen/screenfile/screen_source.h"
@@ -95,8 +96,11 @@ protected:
         ASSERT_EQ(sm_r_form("form"), 0);
         ASSERT_NE(sm_cur_screen, nullptr);
         screen = sm_cur_screen;
-        form = pi_form_new(screen);
+        // The opening made the form; its window stands in for the one the next sync would make.
+        form = pi_screen_form(screen);
         ASSERT_NE(form, nullptr);
+        form->state |= PI_FORM_CREATED;
+        pi_reg_drop_all(form);
         form->cell_width = 8;
         form->cell_height = 16;
         ASSERT_EQ(pi_form_show_arrays(form), 0);
