@@ -191,7 +191,7 @@ Decoded convert(SmScreen *screen, SmElement *element, int row, int column, int o
         }
         if (current && one_window_kind(kind) && first > 0) {
             if (selection_list)
-                qi_mouse_goto_field(screen->window_id, element->field_no, occurrence, 0);
+                qi_mouse_goto_field(screen->window_id, sm_base_fldno(element->field_no), occurrence, 0);
             else
                 sm_array_scroll(sm_base_fldno(element->field_no), first, shift);
         } else if (current && shift >= 0) {

@@ -3,6 +3,8 @@
 // and a clipboard text (see pi_input_support.h).
 #include "tests/present/pi_input_support.h"
 
+#include "manager/arrays/array_scroll.h"
+#include "manager/arrays/scroll_store.h"
 #include "present/pi_caret.h"
 #include "present/pi_control.h"
 #include "present/pi_edit.h"
@@ -239,6 +241,53 @@ TEST_F(PiEdit, ASelectionInsideOneOccurrenceIsReportedToTheScreenManager)
     EXPECT_EQ(pi_control_hook(PI_CTL_EDIT_REQUEST, 5, nullptr), 0);
     EXPECT_FALSE(selected(5));
     EXPECT_EQ(pi_control_hook(PI_CTL_EDIT_REQUEST, 5, nullptr), PI_ERR_NO_SELECTION);
+}
+
+} // namespace
+
+namespace {
+
+// A word-wrapped array of three rows: a pasted line break is the key WNL there, and a text that
+// ends in a line break gets one more.
+class PiEditWrapped : public PresentFormTest {
+protected:
+    PiEditWrapped() : PresentFormTest("wrapped") {}
+};
+
+TEST_F(PiEditWrapped, PastedLineBreaksAreNewLinesOfTheText)
+{
+    SmWidget *widget = widget_new(screen.get(), 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
+    ASSERT_NE(widget, nullptr);
+    for (int i = 0; i < widget->element_count; i++)
+        widget->first[i].bits[1] |= ATTR1_WRAP;
+    const unsigned char lengths[8] = {0, 1, 0, 6, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(screen.get(), lengths, sizeof lengths, 1), 0);
+    screen->current_element = widget->first;
+    ASSERT_EQ(pi_form_show_arrays(form), 0);
+    std::string clipboard;
+    pi_record_on(PI_OP_PASTE_GET, [&clipboard](intptr_t, void *data) {
+        auto *state = static_cast<PiEditState *>(data);
+        state->text = clipboard.data();
+        std::strcpy(state->separators, "\r\n");
+        return 0;
+    });
+    struct Case {
+        const char *text;
+        std::vector<int> words;
+    };
+    const Case cases[] = {
+        {"a\r\nb", {PI_PKT_PASTE_BEGIN, 'a', WNL, 'b', PI_PKT_PASTE_END}},
+        {"a\r\n", {PI_PKT_PASTE_BEGIN, 'a', WNL, PI_PKT_PASTE_END}},
+        {"ab", {PI_PKT_PASTE_BEGIN, 'a', 'b', PI_PKT_PASTE_END}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        clipboard = c.text;
+        pi_inq_reset();
+        EXPECT_EQ(pi_edit_paste(0, 1), 0);
+        EXPECT_EQ(queued_words(), c.words);
+    }
+    pi_inq_reset();
 }
 
 } // namespace

@@ -25,6 +25,18 @@
 #include <string>
 #include <vector>
 
+// The words waiting in the input queue, oldest first; the queue is left as it was.
+inline std::vector<int> queued_words()
+{
+    std::vector<int> words;
+    const PiInputQueue &q = pi_input_queue;
+    for (int i = q.read; i != q.write;) {
+        i = i + 1 == q.capacity ? 0 : i + 1;
+        words.push_back(q.words[i]);
+    }
+    return words;
+}
+
 class InputFormTest : public display_test::DisplayFixture {
 protected:
     struct Selection {
@@ -120,17 +132,7 @@ protected:
         return buffer;
     }
 
-    // The words waiting in the input queue, oldest first; the queue is left as it was.
-    static std::vector<int> queued()
-    {
-        std::vector<int> words;
-        const PiInputQueue &q = pi_input_queue;
-        for (int i = q.read; i != q.write;) {
-            i = i + 1 == q.capacity ? 0 : i + 1;
-            words.push_back(q.words[i]);
-        }
-        return words;
-    }
+    static std::vector<int> queued() { return queued_words(); }
 
     // The log lines that begin with a name.
     static std::vector<std::string> lines_of(const std::string &name)
