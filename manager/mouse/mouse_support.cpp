@@ -40,6 +40,7 @@
 namespace {
 
 constexpr int kButtons = 3;
+constexpr int kPopupButton = 2; // the right button
 constexpr int kHelpMessageMode = 7;
 constexpr int kSoftKeyCapability = 50;
 constexpr int kPacketFirst = 4128, kPacketLast = 4159;
@@ -68,6 +69,9 @@ struct MouseState {
     unsigned int first_time = 0;
     int first_row = 0, first_column = 0;
     bool double_pending = false;
+    // The right button went up over a window: the key reader opens the popup menu after the
+    // click (in character mode; a presentation layer opens its own).
+    bool popup_click = false;
 
     bool pointer_shown = false;
     bool pointer_confined = false;
@@ -345,6 +349,9 @@ int classify_mouse_key(int key)
     mirror_state();
     if (!character_mode())
         return key;
+    // The release, as a window system does, so that the popup's own clicks start afresh.
+    if (state.released[kPopupButton] && !state.help_mode && !menu_running() && window != sm_charmenu_bar_window())
+        state.popup_click = true;
     if (sm_charmenu_has_bar()) {
         // A press on the bar opens it; while a menu runs, a press or a release outside its
         // windows ends it.
@@ -449,6 +456,7 @@ int confine(const int *rect)
 int reset()
 {
     state.remembered = false;
+    state.popup_click = false;
     call_driver(MOUSE_REQ_RESET, nullptr);
     clear_buttons();
     state.double_pending = false;
@@ -483,6 +491,13 @@ void sm_mouse_help_leave()
 }
 
 bool sm_mouse_help_mode() { return state.help_mode; }
+
+bool sm_mouse_take_popup_click()
+{
+    const bool recorded = state.popup_click;
+    state.popup_click = false;
+    return recorded;
+}
 
 SmMouseButtons sm_mouse_button_state()
 {

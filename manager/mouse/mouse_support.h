@@ -142,6 +142,10 @@ SmElement *sm_mouse_hit(SmScreen *window, int row, int column, int *hit_type);
 // then reads it as MOUS, acted on with the state of that click.
 bool sm_mouse_deferred_click_holds();
 
+// Whether the key just classified was a release of the popup button (the right button) over a
+// window in character mode; the record is cleared by asking.
+bool sm_mouse_take_popup_click();
+
 // A window is being freed: the mouse state forgets it as the window under the pointer.
 void sm_mouse_window_freed(SmScreen *window);
 
