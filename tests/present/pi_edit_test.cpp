@@ -57,9 +57,9 @@ protected:
 
     void select(int field_no, int start, int end, int start_occurrence = 0, int end_occurrence = 0)
     {
-        selections[control(field_no)] = Selection{start_occurrence, start, end_occurrence, end};
+        selections[key_of(control(field_no))] = Selection{start_occurrence, start, end_occurrence, end};
     }
-    bool selected(int field_no) const { return selections.count(control(field_no)) != 0; }
+    bool selected(int field_no) const { return selections.count(key_of(control(field_no))) != 0; }
 
     // Runs one command of the Edit menu as the window system does, inside an event, and keeps
     // the words it queued; then the input loop applies them until EXIT.
@@ -158,8 +158,8 @@ TEST_F(PiEdit, SelectingAllOfARightJustifiedFieldLeavesTheCursorAtItsStart)
     ASSERT_EQ(sm_gofield(6), 0);
     const std::vector<int> words = run_command(PI_CTL_KEY_EDIT_4);
     ASSERT_TRUE(selected(6));
-    EXPECT_EQ(selections[control(6)].start_offset, 2);
-    EXPECT_EQ(selections[control(6)].end_offset, 6);
+    EXPECT_EQ(selections[key_of(control(6))].start_offset, 2);
+    EXPECT_EQ(selections[key_of(control(6))].end_offset, 6);
     const std::vector<int> expected = {PI_PKT_GOTO, 0, screen->window_id, 6, 0, 2};
     EXPECT_EQ(words, expected);
     EXPECT_NE(pi_caret_native(), 0);
@@ -222,8 +222,8 @@ TEST_F(PiEdit, SelectionKeys)
             EXPECT_FALSE(selected(7));
         } else {
             ASSERT_TRUE(selected(7));
-            EXPECT_EQ(selections[control(7)].start_offset, c.new_start);
-            EXPECT_EQ(selections[control(7)].end_offset, c.new_end);
+            EXPECT_EQ(selections[key_of(control(7))].start_offset, c.new_start);
+            EXPECT_EQ(selections[key_of(control(7))].end_offset, c.new_end);
         }
     }
     pi_inq_reset();

@@ -52,7 +52,7 @@ protected:
         ASSERT_EQ(sm_pi_setup(nullptr, nullptr), 0);
         pi_record_on(PI_OP_SELECTION_GET, [this](intptr_t, void *data) {
             auto *state = static_cast<PiEditState *>(data);
-            auto found = selections.find(state->object);
+            auto found = selections.find(key_of(state->object));
             if (found == selections.end())
                 return 0;
             state->start_occurrence = found->second.start_occurrence;
@@ -63,12 +63,12 @@ protected:
         });
         pi_record_on(PI_OP_SELECTION_SET, [this](intptr_t, void *data) {
             auto *state = static_cast<PiEditState *>(data);
-            selections[state->object] = Selection{state->start_occurrence, state->start_offset,
+            selections[key_of(state->object)] = Selection{state->start_occurrence, state->start_offset,
                                                   state->end_occurrence, state->end_offset};
             return 0;
         });
         pi_record_on(PI_OP_SELECTION_CLEAR, [this](intptr_t, void *data) {
-            selections.erase(static_cast<PiEditState *>(data)->object);
+            selections.erase(key_of(static_cast<PiEditState *>(data)->object));
             return 0;
         });
         pi_record_on(PI_OP_PASTE_GET, [this](intptr_t, void *data) {
@@ -149,6 +149,8 @@ protected:
 
     SmScreen *screen = nullptr;
     PiForm *form = nullptr;
-    std::map<void *, Selection> selections;
+    // By the field number of the control's object: a sync may make the records anew.
+    std::map<int, Selection> selections;
+    static int key_of(void *object) { return pi_obj_fldno(static_cast<PiObject *>(object)); }
     std::string clipboard;
 };
