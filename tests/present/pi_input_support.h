@@ -26,6 +26,18 @@
 #include <string>
 #include <vector>
 
+// The words waiting in the input queue, oldest first; the queue is left as it was.
+inline std::vector<int> queued_words()
+{
+    std::vector<int> words;
+    const PiInputQueue &q = pi_input_queue;
+    for (int i = q.read; i != q.write;) {
+        i = i + 1 == q.capacity ? 0 : i + 1;
+        words.push_back(q.words[i]);
+    }
+    return words;
+}
+
 class InputFormTest : public display_test::DisplayFixture {
 protected:
     struct Selection {
@@ -41,7 +53,7 @@ protected:
         ASSERT_EQ(sm_pi_setup(nullptr, nullptr), 0);
         pi_record_on(PI_OP_SELECTION_GET, [this](intptr_t, void *data) {
             auto *state = static_cast<PiEditState *>(data);
-            auto found = selections.find(state->object);
+            auto found = selections.find(key_of(state->object));
             if (found == selections.end())
                 return 0;
             state->start_occurrence = found->second.start_occurrence;
@@ -52,12 +64,12 @@ protected:
         });
         pi_record_on(PI_OP_SELECTION_SET, [this](intptr_t, void *data) {
             auto *state = static_cast<PiEditState *>(data);
-            selections[state->object] = Selection{state->start_occurrence, state->start_offset,
+            selections[key_of(state->object)] = Selection{state->start_occurrence, state->start_offset,
                                                   state->end_occurrence, state->end_offset};
             return 0;
         });
         pi_record_on(PI_OP_SELECTION_CLEAR, [this](intptr_t, void *data) {
-            selections.erase(static_cast<PiEditState *>(data)->object);
+            selections.erase(key_of(static_cast<PiEditState *>(data)->object));
             return 0;
         });
         pi_record_on(PI_OP_PASTE_GET, [this](intptr_t, void *data) {
@@ -124,17 +136,7 @@ protected:
         return buffer;
     }
 
-    // The words waiting in the input queue, oldest first; the queue is left as it was.
-    static std::vector<int> queued()
-    {
-        std::vector<int> words;
-        const PiInputQueue &q = pi_input_queue;
-        for (int i = q.read; i != q.write;) {
-            i = i + 1 == q.capacity ? 0 : i + 1;
-            words.push_back(q.words[i]);
-        }
-        return words;
-    }
+    static std::vector<int> queued() { return queued_words(); }
 
     // The log lines that begin with a name.
     static std::vector<std::string> lines_of(const std::string &name)
@@ -151,6 +153,8 @@ protected:
 
     SmScreen *screen = nullptr;
     PiForm *form = nullptr;
-    std::map<void *, Selection> selections;
+    // By the field number of the control's object: a sync may make the records anew.
+    std::map<int, Selection> selections;
+    static int key_of(void *object) { return pi_obj_fldno(static_cast<PiObject *>(object)); }
     std::string clipboard;
 };
