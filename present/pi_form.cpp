@@ -9,6 +9,7 @@
 #include "present/pi_ext.h"
 #include "present/pi_globals.h"
 #include "present/pi_screens.h"
+#include "present/pi_sync.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/objects/window_setup.h"
@@ -55,6 +56,22 @@ bool flag_set(ExtRecord *chain, int flag)
 }
 
 } // namespace
+
+PiForm *pi_form_checked(void *object)
+{
+    auto *record = static_cast<ExtRecord *>(object);
+    if (!record || record->type != EXT_PRESENTATION || record->spare != PI_REC_FORM)
+        return nullptr;
+    return static_cast<PiForm *>(object);
+}
+
+void pi_form_steps_install()
+{
+    pi_sync_steps().form_state = [](void *object) -> std::uint32_t * {
+        PiForm *form = pi_form_checked(object);
+        return form ? &form->state : nullptr;
+    };
+}
 
 void pi_form_part_free_register(int part, PiFormPartFree free_function)
 {
