@@ -953,11 +953,15 @@ int pi_array_request(int request, long argument, SmWidget *widget)
     switch (request) {
     case PI_CTL_ARRAY_REGISTER:
         return pi_array_register(widget);
-    case PI_CTL_ARRAY_UNREGISTER:
-        if (!pi_widget_array(widget) && !argument)
-            return -2;
+    case PI_CTL_ARRAY_UNREGISTER: {
+        // A widget going away is sent here too: it leaves the list of arrays to create even
+        // when it has no presentation yet, or the next synchronisation would find it freed.
+        const bool presented = pi_widget_array(widget) != nullptr;
         pi_array_unregister(widget);
-        return argument ? pi_array_register(widget) : 0;
+        if (argument)
+            return pi_array_register(widget);
+        return presented ? 0 : -2;
+    }
     case PI_CTL_ARRAY_REBUILD:
         pi_array_unregister(widget);
         return pi_array_register(widget);

@@ -278,4 +278,53 @@ TEST_F(PiFormUpdate, AColourMarkWaitsOnlyWhenTheColoursChanged)
     pi_graph_set_colour_reader(nullptr);
 }
 
+TEST_F(PiFormUpdate, RefusedRecordsKeepTheRestShown)
+{
+    // One element's window-layer record refused: that element stays empty, the others shown.
+    pi_record_on(PI_OP_FIELD_DATA_CREATE, [](intptr_t, void *data) {
+        auto *obj = static_cast<PiObject *>(data);
+        if (pi_obj_fldno(obj) == 9)
+            return PI_ERR_REFUSED;
+        pi_obj_set_drvobj(obj, obj);
+        return 0;
+    });
+    ASSERT_EQ(pi_array_show(form, 8, 1), 0);
+    PiArray *pair = pi_widget_array(widget_of(8));
+    ASSERT_NE(pair, nullptr);
+    EXPECT_NE(pair->objects[0].driver_object, nullptr);
+    EXPECT_EQ(pair->objects[1].element, nullptr);
+    EXPECT_EQ(lines_of("PI_OP_FIELD_CREATE"), std::vector<std::string>{"PI_OP_FIELD_CREATE 9 field=8"});
+
+    // A refused graphics record and window leave the PiGraph hung; its updates still go out.
+    pi_record_override(PI_OP_GRAPH_CREATE, PI_ERR_REFUSED);
+    pi_record_override(PI_OP_GRAPH_WINDOW, PI_ERR_REFUSED);
+    SmArea *box = area_at(1);
+    EXPECT_EQ(pi_graph_create(form, box), PI_ERR_REFUSED);
+    PiGraph *graph = pi_graph_of(box);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(pi_graph_window_create(graph), PI_ERR_REFUSED);
+    EXPECT_EQ(pi_graph_of(box), graph);
+    EXPECT_EQ(graph->flags & PI_GRAPH_CHART_CHANGED, 0u); // only charts are flagged
+    pi_record_clear_overrides();
+    form->state |= PI_FORM_CREATED;
+    EXPECT_EQ(pi_control_hook(PI_CTL_GRAPH_DIRTY_10, 0, box), 0);
+    pi_record_clear_log();
+    pi_sync();
+    EXPECT_EQ(lines_of("PI_OP_GRAPH_APPLY").size(), 1u);
+}
+
+TEST_F(PiFormUpdate, AWidgetGoingAwayLeavesTheListOfArraysToCreate)
+{
+    show_everything();
+    // Rebuilt at the next synchronisation, then freed before it (the widget's free sends an
+    // unregister without the flag): nothing of it may stay on the form's list.
+    EXPECT_EQ(pi_control_hook(PI_CTL_ARRAY_UNREGISTER, 1, widget_of(7)), 0);
+    EXPECT_NE(form->arrays_to_create.first, nullptr);
+    EXPECT_EQ(pi_control_hook(PI_CTL_ARRAY_UNREGISTER, 0, widget_of(7)), -2);
+    EXPECT_EQ(form->arrays_to_create.first, nullptr);
+    pi_record_clear_log();
+    pi_sync();
+    EXPECT_TRUE(lines_of("PI_OP_ARRAY_DATA_CREATE").empty());
+}
+
 } // namespace
