@@ -9,7 +9,6 @@
 #include "present/pi_ext.h"
 #include "present/pi_globals.h"
 #include "present/pi_screens.h"
-#include "present/pi_sync.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/objects/window_setup.h"
@@ -65,14 +64,6 @@ PiForm *pi_form_checked(void *object)
     return static_cast<PiForm *>(object);
 }
 
-void pi_form_steps_install()
-{
-    pi_sync_steps().form_state = [](void *object) -> std::uint32_t * {
-        PiForm *form = pi_form_checked(object);
-        return form ? &form->state : nullptr;
-    };
-}
-
 void pi_form_part_free_register(int part, PiFormPartFree free_function)
 {
     if (part >= 0 && part < PI_FORM_PARTS)
@@ -98,6 +89,8 @@ PiForm *pi_form_new(SmScreen *screen)
         return nullptr;
     form->screen = screen;
     form->min_horiz_space = form->min_vert_space = -1;
+    // Never 0: conversions divide by the cell size, even before the driver's font answers.
+    form->cell_width = form->cell_height = 1;
     form->form_width = form->form_height = 0xffff;
     if (not_dialog)
         form->state |= PI_FORM_NOT_DIALOG;

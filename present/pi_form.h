@@ -178,6 +178,3 @@ void pi_form_part_free_register(int part, PiFormPartFree free_function);
 // The object as a form record, or null when it is none (the registry and the synchronisation
 // pass hand out plain object pointers).
 PiForm *pi_form_checked(void *object);
-// Lets the synchronisation pass read the state word of the forms it is given (a registered
-// object that is no form record has none).
-void pi_form_steps_install();

@@ -161,14 +161,14 @@ TEST_F(PiFormUpdate, TheSynchronisationCreatesWhatWasRegistered)
     pi_record_clear_log();
     pi_sync();
     const std::vector<std::string> expected{
-        "PI_OP_FORM_BATCH 1",
+        "PI_OP_FORM_BATCH 1 form=?",
         "PI_OP_GRAPH_CREATE 0",       // the box, created first
         "PI_OP_GRAPH_WINDOW 0",
         "PI_OP_GRAPH_APPLY 0",        // the chart's pending update
         "PI_OP_ARRAY_DATA_CREATE 0",  // the push button, created hidden
         "PI_OP_FIELD_CREATE 6 field=7",
         "PI_OP_FIELD_UNHIDE 0 field=7", // and shown once created
-        "PI_OP_FORM_BATCH 0",
+        "PI_OP_FORM_BATCH 0 form=?",
     };
     EXPECT_EQ(ops_among({"PI_OP_FORM_BATCH", "PI_OP_GRAPH_CREATE", "PI_OP_GRAPH_WINDOW", "PI_OP_GRAPH_APPLY",
                          "PI_OP_ARRAY_DATA_CREATE", "PI_OP_FIELD_CREATE", "PI_OP_FIELD_UNHIDE"}),
