@@ -5,6 +5,7 @@
 #include "present/pi_ext.h"
 #include "present/pi_form.h"
 #include "present/pi_globals.h"
+#include "present/pi_graph.h"
 #include "present/pi_label.h"
 
 #include "present/pi_inq.h"
@@ -680,10 +681,8 @@ int act(int operation, intptr_t argument, void *data)
             set_pair(data, cells.columns * PI_RECORD_CELL_WIDTH, cells.rows * PI_RECORD_CELL_HEIGHT);
         }
         return 0;
-    case PI_OP_FIELD_ROW_HEIGHT:
-        if (data)
-            set_pair(data, 0, PI_RECORD_CELL_HEIGHT);
-        return 0;
+    case PI_OP_FIELD_ROW_HEIGHT: // a list row or a text line: one cell high
+        return argument == 3 || argument == 4 ? PI_RECORD_CELL_HEIGHT : PI_ERR_MISSING;
     case PI_OP_FIELD_COMPUTE_SIZE:
         if (data) {
             auto *size = static_cast<PiSizeRecord *>(data);
@@ -773,6 +772,15 @@ int act(int operation, intptr_t argument, void *data)
         return 0;
     case PI_OP_ARRAY_DATA_FREE:
         pi_ext_set_drvobj(data, nullptr);
+        return 0;
+    case PI_OP_GRAPH_CREATE:
+        pi_graph_set_drvobj(static_cast<PiGraph *>(data), data);
+        return 0;
+    case PI_OP_GRAPH_DESTROY_2:
+        pi_graph_set_drvobj(static_cast<PiGraph *>(data), nullptr);
+        return 0;
+    case PI_OP_FIELD_GRAPH_CREATE:
+        pi_frame_set_drvobj(static_cast<PiFrame *>(data), data);
         return 0;
     case PI_OP_FIELD_416:
     case PI_OP_FIELD_417:
