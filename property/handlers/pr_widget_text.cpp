@@ -454,8 +454,10 @@ int write_border(SmWidget *widget, const Border &border)
     sm_fld_mark_dirty(widget);
     if (answer < 0)
         return PR_E_MALLOC;
-    if (pr_pi_running())
-        pr_pi_request(PI_CTL_PROP_CHANGED_KIND, 0, widget);
+    if (pr_pi_running()) {
+        PiKindObject which{SM_OBJ_WIDGET, widget};
+        pr_pi_request(PI_CTL_PROP_CHANGED_KIND, 0, &which);
+    }
     return 0;
 }
 
