@@ -274,7 +274,8 @@ const char *pi_elem_text(int mode, void *object, int occurrence)
     char *buffer = sm_scratch_buf();
     std::memset(buffer, ' ', static_cast<std::size_t>(length));
     if (text && !(flags & SM_ATTR_BLANK))
-        std::memcpy(buffer, text, std::min(std::strlen(text), static_cast<std::size_t>(length)));
+        // An element's own data is not terminated: read no further than the field is long.
+        std::memcpy(buffer, text, strnlen(text, static_cast<std::size_t>(length)));
     buffer[length] = 0;
     return buffer;
 }
