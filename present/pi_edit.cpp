@@ -88,8 +88,10 @@ std::string occurrence_text(const Field &field, int occurrence)
 {
     unsigned flags = 0;
     const char *text = qi_elem_value(&flags, QI_VALUE_ELEMENT_OCC, field.element, occurrence);
-    std::string out = text ? text : "";
-    out.resize(static_cast<size_t>(std::max(0, field.length)), ' ');
+    // An element's own data is not terminated: read no further than the field is long.
+    const size_t length = static_cast<size_t>(std::max(0, field.length));
+    std::string out = text ? std::string(text, strnlen(text, length)) : std::string();
+    out.resize(length, ' ');
     return out;
 }
 
