@@ -53,12 +53,12 @@ TEST_F(Colours, ReverseSwapsColourTextsButBlankStillHidesTheText)
         {kBlank, "ivory", "ivory", 0},
     };
     for (const Case &c : cases) {
-        PiColorSpec spec{};
-        spec.attributes = c.attributes;
-        spec.pair[0] = PiColorPair{PI_COLOR_TEXT, 0, "navy"};
-        spec.pair[1] = PiColorPair{PI_COLOR_TEXT, 0, "ivory"};
+        PiColorSpec colour_set{};
+        colour_set.attributes = c.attributes;
+        colour_set.pair[0] = PiColorPair{PI_COLOR_TEXT, 0, "navy"};
+        colour_set.pair[1] = PiColorPair{PI_COLOR_TEXT, 0, "ivory"};
         PiColorRecord record{};
-        pi_color_spec_to_record(&spec, &record, 0);
+        pi_color_spec_to_record(&colour_set, &record, 0);
         EXPECT_EQ(text(record.foreground), c.foreground) << c.attributes;
         EXPECT_EQ(text(record.background), c.background) << c.attributes;
         EXPECT_EQ(record.flags, c.flags) << c.attributes;
@@ -71,11 +71,11 @@ TEST_F(Colours, ReverseSwapsColourTextsButBlankStillHidesTheText)
 
 TEST_F(Colours, SystemColoursAndInheritedBackgroundsAreFlagged)
 {
-    PiColorSpec spec{};
-    spec.pair[0] = PiColorPair{PI_COLOR_SYSTEM, 0, "ButtonText"};
-    spec.pair[1] = PiColorPair{PI_COLOR_FROM_GRID, 0, nullptr};
+    PiColorSpec colour_set{};
+    colour_set.pair[0] = PiColorPair{PI_COLOR_SYSTEM, 0, "ButtonText"};
+    colour_set.pair[1] = PiColorPair{PI_COLOR_FROM_GRID, 0, nullptr};
     PiColorRecord record{};
-    pi_color_spec_to_record(&spec, &record, 0);
+    pi_color_spec_to_record(&colour_set, &record, 0);
     EXPECT_EQ(record.flags, PI_COLOR_FG_SYSTEM | PI_COLOR_BG_FROM_GRID);
     EXPECT_EQ(record.background, nullptr);
 }
