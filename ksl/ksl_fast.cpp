@@ -389,21 +389,6 @@ bool double_to_integer(double d, int *out)
     return true;
 }
 
-int target_of(int wanted)
-{
-    if (wanted == KSL_DOUBLE)
-        return KSL_DOUBLE;
-    if (wanted == KSL_TRUTH)
-        return KSL_TRUTH;
-    if (wanted == KSL_INTEGER || wanted == (KSL_INTEGER | KSL_TRUTH))
-        return KSL_INTEGER;
-    if (wanted == KSL_NUMBER)
-        return KSL_NUMBER;
-    if (wanted & KSL_STRING)
-        return KSL_STRING;
-    return 0;
-}
-
 bool to_number(Value *v, int target)
 {
     switch (v->type) {
@@ -520,11 +505,11 @@ bool want(Value *v, int wanted)
 {
     if (v->type & wanted)
         return true;
-    switch (target_of(wanted)) {
+    switch (calc_target_of(wanted)) {
     case KSL_DOUBLE:
     case KSL_INTEGER:
     case KSL_NUMBER:
-        return to_number(v, target_of(wanted));
+        return to_number(v, calc_target_of(wanted));
     case KSL_TRUTH:
         return to_truth(v);
     case KSL_STRING:
