@@ -49,6 +49,17 @@ bool bare_name_is(const KslProc *proc, const std::string &name)
     return end == name.size() && full.compare(0, end, name) == 0;
 }
 
+bool bare_name_is(const KslProc *proc, const char *name, std::size_t length)
+{
+    const std::string &full = proc->name;
+    std::size_t end = full.find('(');
+    if (end == std::string::npos)
+        end = full.size();
+    while (end > 0 && is_blank(full[end - 1]))
+        end--;
+    return end == length && full.compare(0, end, name, length) == 0;
+}
+
 KslProc *find_named(KslProc *procs, const std::string &name)
 {
     for (KslProc *p = procs; p; p = p->next)
@@ -496,6 +507,30 @@ int ksl_call_with_values(const char *text, const std::vector<std::string> &value
         return -1;
     }
     return run_found(lookup, nullptr, &values, field, occurrence, context_flags, result);
+}
+
+KslProc *ksl_module_proc(const char *name)
+{
+    if (!ksl_executing() || !name || !*name)
+        return nullptr;
+    std::size_t length = std::strlen(name);
+    for (KslProc *p = current_frame->module_procs; p; p = p->next)
+        if (p->named && bare_name_is(p, name, length))
+            return p;
+    return nullptr;
+}
+
+int ksl_call_module_proc(KslProc *proc, const std::vector<std::string> &values, KslResult *result)
+{
+    // The lookup ksl_find_proc makes for a procedure of the running frame's module.
+    KslLookup lookup;
+    lookup.proc = proc;
+    lookup.module_procs = current_frame->module_procs;
+    lookup.entry = current_frame->module_entry;
+    lookup.module_name = current_frame->module_name;
+    message_module = lookup.module_name;
+    return run_found(lookup, nullptr, &values, current_frame->context_field,
+                     current_frame->context_occurrence, current_frame->context_flags, result);
 }
 
 int ksl_call_field_fn(const KslLookup &found, int field, const char *text, int occurrence, int flags)
