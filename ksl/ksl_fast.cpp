@@ -429,10 +429,24 @@ struct Value {
     int type = KSL_EMPTY;
     int integer = 0;
     double real = 0.0;
-    std::string text;
+    mutable std::string text; // see text_in
     bool read = false;      // a text read from a variable: reading says what it reads as
     KslVarReading reading{};
+    // A text read from a variable is copied only when its characters are wanted (text_in):
+    // most reads want the number the reading holds.
+    mutable const KslVar *source = nullptr;
+    int source_occurrence = 0;
 };
+
+// The characters of a text value.
+const std::string &text_in(const Value &v)
+{
+    if (v.source) {
+        ksl_var_read(v.source, v.source_occurrence, &v.text);
+        v.source = nullptr;
+    }
+    return v.text;
+}
 
 // calc_text_number of a text value, from the variable's reading when there is one.
 int text_number(const Value &v, int *integer, double *real)
@@ -455,6 +469,7 @@ void set_integer(Value *v, int type, int n)
     v->type = type;
     v->integer = n;
     v->read = false;
+    v->source = nullptr;
 }
 
 void set_double(Value *v, double d)
@@ -462,6 +477,7 @@ void set_double(Value *v, double d)
     v->type = KSL_DOUBLE;
     v->real = d;
     v->read = false;
+    v->source = nullptr;
 }
 
 bool double_to_integer(double d, int *out)
@@ -530,7 +546,7 @@ bool to_truth(Value *v)
             set_integer(v, KSL_TRUTH, real != 0.0);
         } else {
             const char *yes = sm_yes_letters();
-            auto first = static_cast<unsigned char>(v->text.c_str()[0]);
+            auto first = static_cast<unsigned char>(text_in(*v).c_str()[0]);
             set_integer(v, KSL_TRUTH, first && (first == static_cast<unsigned char>(yes[0]) ||
                                                 first == static_cast<unsigned char>(yes[1])));
         }
@@ -553,7 +569,7 @@ std::string text_of(const Value &v)
     switch (v.type) {
     case KSL_TEXT:
     case KSL_STRING:
-        return v.text;
+        return text_in(v);
     case KSL_INTEGER:
     case KSL_TRUTH:
         return std::to_string(v.integer);
@@ -569,6 +585,7 @@ bool to_string(Value *v)
 {
     switch (v->type) {
     case KSL_TEXT:
+        text_in(*v);
         v->type = KSL_STRING;
         v->read = false;
         return true;
@@ -739,13 +756,15 @@ public:
         case NODE_STRING:
             out->type = KSL_STRING;
             out->text = node.text;
+            out->source = nullptr;
             return true;
         case NODE_VARIABLE: {
             KslVar *var = nullptr;
             int occurrence = 0;
             if (!locate(index, &var, &occurrence))
                 return false;
-            ksl_var_read(var, occurrence, &out->text);
+            out->source = var;
+            out->source_occurrence = occurrence;
             out->type = KSL_TEXT;
             out->read = true;
             out->reading = ksl_var_reading(var, occurrence);
@@ -853,6 +872,7 @@ private:
             out->type = result.type == KSL_TYPE_TEXT ? KSL_TEXT : KSL_STRING;
             out->text = std::move(result.text);
             out->read = false;
+            out->source = nullptr;
             return true;
         default:
             set_integer(out, KSL_INTEGER, 0);
@@ -883,6 +903,7 @@ void settle_text(Value *v)
             set_integer(v, kind, integer);
         return;
     }
+    text_in(*v);
     v->type = KSL_STRING;
 }
 
@@ -926,7 +947,7 @@ bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
     bool is_string = v.type == KSL_STRING || (v.type == KSL_TEXT && kind == KSL_TEXT);
     *is_whole = false;
     if (is_string) {
-        *out = v.text;
+        *out = text_in(v);
     } else if (kind == KSL_DOUBLE) {
         double number = v.real;
         if (v.type != KSL_DOUBLE && !as_double(v, &number))
@@ -981,7 +1002,7 @@ void deliver(const Value &v, KslResult *out)
     case KSL_TEXT:
     case KSL_STRING:
         out->type = v.type == KSL_TEXT ? KSL_TYPE_TEXT : KSL_TYPE_STRING;
-        out->text = v.text;
+        out->text = text_in(v);
         break;
     default:
         break;
