@@ -16,6 +16,32 @@
 namespace {
 
 KslFrame *current_frame;
+
+// Frames of returned calls, kept for the next calls: a call then makes no frame of its own.
+constexpr std::size_t kSpareFrames = 32;
+std::vector<KslFrame *> spare_frames;
+
+KslFrame *new_frame()
+{
+    if (spare_frames.empty())
+        return new KslFrame;
+    KslFrame *frame = spare_frames.back();
+    spare_frames.pop_back();
+    return frame;
+}
+
+void retire_frame(KslFrame *frame)
+{
+    if (spare_frames.size() >= kSpareFrames) {
+        delete frame;
+        return;
+    }
+    std::vector<std::string> args = std::move(frame->args);
+    args.clear();
+    *frame = KslFrame{};
+    frame->args = std::move(args);
+    spare_frames.push_back(frame);
+}
 std::string message_module;
 bool installed_call;
 
@@ -279,7 +305,7 @@ int ksl_find_proc(const char *text, bool no_show, bool plain_form, KslLookup *fo
 
 KslFrame *ksl_push_frame(const KslLookup &found)
 {
-    auto *frame = new KslFrame;
+    KslFrame *frame = new_frame();
     frame->caller = current_frame;
     frame->scope = static_cast<unsigned char>(found.scope);
     frame->proc = found.proc;
@@ -318,7 +344,7 @@ void ksl_pop_frame(KslFrame *frame)
     }
     if (frame->module_entry)
         ksl_module_release(frame->module_entry);
-    delete frame;
+    retire_frame(frame);
 }
 
 int ksl_run_frame(KslFrame *frame, KslResult *result)
