@@ -19,7 +19,13 @@ KslFrame *current_frame;
 
 // Frames of returned calls, kept for the next calls: a call then makes no frame of its own.
 constexpr std::size_t kSpareFrames = 32;
-std::vector<KslFrame *> spare_frames;
+struct SpareFrames : std::vector<KslFrame *> {
+    ~SpareFrames()
+    {
+        for (KslFrame *frame : *this)
+            delete frame;
+    }
+} spare_frames;
 
 KslFrame *new_frame()
 {
