@@ -42,7 +42,7 @@ for target in "$folder"/*_fuzz; do
   fi
 done
 wait
-cat "$logs"/*.out
+cat "$logs"/*.out 2>/dev/null || true
 if ls "$logs"/*.failed >/dev/null 2>&1; then
   exit 1
 fi
