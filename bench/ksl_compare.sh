@@ -5,6 +5,8 @@
 # ("-"). Not a test; run on demand, on a quiet machine:
 #   bench/ksl_compare.sh                      (a Release build in build-bench)
 #   VNT_BENCH_BUILD=build bench/ksl_compare.sh (an existing optimised build folder)
+#   VNT_KSLRUN=/path/to/vnt_kslrun             (that runner, built elsewhere: an older one)
+#   VNT_BENCH_RUNS=2                           (fewer runs than five, for very slow runners)
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VNT_BENCH_BUILD:-$top/build-bench}"
@@ -12,15 +14,21 @@ if ! command -v lua5.4 >/dev/null 2>&1 || ! command -v tclsh8.6 >/dev/null 2>&1;
     apt-get install -y lua5.4 tcl8.6 >/dev/null 2>&1 || echo "lua5.4 or tcl8.6 could not be installed" >&2
 fi
 case "$build" in /*) ;; *) build="$top/$build" ;; esac
-if [ -z "$VNT_BENCH_BUILD" ]; then
-    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVNT_TESTS=OFF >/dev/null
+runs="${VNT_BENCH_RUNS:-5}"
+runner="${VNT_KSLRUN:-$build/bench/vnt_kslrun}"
+if [ -z "$VNT_KSLRUN" ]; then
+    if [ -z "$VNT_BENCH_BUILD" ]; then
+        cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVNT_TESTS=OFF >/dev/null
+    fi
+    cmake --build "$build" -j3 --target vnt_kslrun >/dev/null
 fi
-cmake --build "$build" -j4 --target vnt_kslrun >/dev/null
 
-# The best of five wall-clock runs of a command, in seconds (start-up included).
-best_of_five() {
+# The best of $runs wall-clock runs of a command, in seconds (start-up included).
+best_of_runs() {
     best=""
-    for i in 1 2 3 4 5; do
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        i=$((i + 1))
         start=$(date +%s%N)
         "$@" >/dev/null
         end=$(date +%s%N)
@@ -34,11 +42,11 @@ printf '%-10s %12s %12s %12s %10s %10s\n' program ksl lua tcl ksl/lua ksl/tcl
 for program in "$top"/bench/ksl/*.ksl; do
     base=${program%.ksl}
     name=$(basename "$base")
-    ksl=$("$build/bench/vnt_kslrun" "$program" 5 | awk '{ print $2 }')
+    ksl=$("$runner" "$program" "$runs" | awk 'NR == 1 { print $2 }')
     lua=-
     tcl=-
-    if command -v lua5.4 >/dev/null 2>&1; then lua=$(best_of_five lua5.4 "$base.lua"); fi
-    if command -v tclsh8.6 >/dev/null 2>&1; then tcl=$(best_of_five tclsh8.6 "$base.tcl"); fi
+    if command -v lua5.4 >/dev/null 2>&1; then lua=$(best_of_runs lua5.4 "$base.lua"); fi
+    if command -v tclsh8.6 >/dev/null 2>&1; then tcl=$(best_of_runs tclsh8.6 "$base.tcl"); fi
     awk -v n="$name" -v k="$ksl" -v l="$lua" -v t="$tcl" '
         function time(x) { return x == "-" ? sprintf("%12s", "-") : sprintf("%12.6f", x) }
         function ratio(x) { return x == "-" ? sprintf("%10s", "-") : sprintf("%10.2f", k / x) }

@@ -17,6 +17,7 @@
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "vnt/sm_date.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_prop.h"
@@ -211,13 +212,14 @@ int at_date(void *data, int, const void *)
         int length = fref_get_text(buffer, &field);
         if (length >= 0)
             text.assign(buffer, static_cast<std::size_t>(length));
+        // The same format text the field's own date check uses, so that a date the field
+        // accepted is read here as the same day.
         if (const SmElement *element = fref_element(&field)) {
-            const unsigned char *edit = edit_find_raw(element->widget->head.ext, 45);
+            const char *edit = edit_text_raw(element->widget->head.ext, SDATETIME);
             if (!edit)
-                edit = edit_find_raw(element->widget->head.ext, 46);
-            if (edit && edit[0] > 4)
-                format.assign(reinterpret_cast<const char *>(edit) + 4,
-                              strnlen(reinterpret_cast<const char *>(edit) + 4, edit[0] - 4u));
+                edit = edit_text_raw(element->widget->head.ext, UDATETIME);
+            if (edit)
+                format = edit;
         }
         fref_release(&field, 0);
     } else {

@@ -37,10 +37,22 @@ std::size_t arg_bytes(const KslFrame *frame)
     return n;
 }
 
+// ksl_proc_bare_name(proc) == name, without making the bare name: this runs for every call.
+bool bare_name_is(const KslProc *proc, const std::string &name)
+{
+    const std::string &full = proc->name;
+    std::size_t end = full.find('(');
+    if (end == std::string::npos)
+        end = full.size();
+    while (end > 0 && is_blank(full[end - 1]))
+        end--;
+    return end == name.size() && full.compare(0, end, name) == 0;
+}
+
 KslProc *find_named(KslProc *procs, const std::string &name)
 {
     for (KslProc *p = procs; p; p = p->next)
-        if (p->named && ksl_proc_bare_name(p) == name)
+        if (p->named && bare_name_is(p, name))
             return p;
     return nullptr;
 }

@@ -52,6 +52,9 @@ struct KslBlock {
 int ksl_var_hash(const char *name);
 // The variable of a name in the current frame's scopes (mode 1) or the global store (mode 2).
 KslVar *ksl_var_lookup(KslFrame *frame, const std::string &name, int mode, bool first_scope_only);
+// The same for a name given as a C string (no copy is made).
+KslVar *ksl_var_lookup_name(KslFrame *frame, const char *name, int mode = KSL_VAR_FRAME,
+                            bool first_scope_only = false);
 // Local, module, then global: the variable a name in an expression denotes.
 KslVar *ksl_var_find(const std::string &name);
 // Creates a variable (an existing one of the name in that store is replaced): 0 or a message.

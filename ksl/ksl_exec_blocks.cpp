@@ -7,8 +7,10 @@
 // statement, or a braced run, with nested loops and chains skipped whole.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "ksl/ksl_exec_stmts.h"
+#include "ksl/ksl_fast.h"
 #include "ksl/ksl_ref.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "vnt/sm_ksl.h"
@@ -94,7 +96,9 @@ int condition(KslExecContext *ctx)
     const char *p = ctx->cursor;
     KslResult value;
     value.type = KSL_TYPE_INT;
-    if (int status = ksl_eval_expr(&value, KSL_TYPE_INT, &p, &ctx->errpos))
+    if (!ctx->expanded && ksl_fast_expr(ctx->frame->current, p, KSL_TYPE_INT, &value))
+        p += std::strlen(p);
+    else if (int status = ksl_eval_expr(&value, KSL_TYPE_INT, &p, &ctx->errpos))
         return status;
     p = sm_skip_space(p);
     if (*p) {

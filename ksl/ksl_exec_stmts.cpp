@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ksl/ksl_exec_stmts.h"
+#include "ksl/ksl_fast.h"
 #include "ksl/ksl_invoke.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
@@ -230,7 +231,9 @@ int return_statement(KslExecContext *ctx)
         KslResult value;
         int want = ctx->result->type;
         value.type = want;
-        if (int status = ksl_eval_expr(&value, want, &p, &ctx->errpos))
+        if (!ctx->expanded && ksl_fast_expr(ctx->frame->current, p, want, &value))
+            p += std::strlen(p);
+        else if (int status = ksl_eval_expr(&value, want, &p, &ctx->errpos))
             return status;
         p = skip(p);
         if (*p) {
@@ -326,6 +329,8 @@ int ksl_run_statement(KslExecContext *ctx, int type)
         return call_statement(ctx, false);
     case KSL_MATH:
     case KSL_ASSIGN: // stored by some writers for an assignment without keyword
+        if (!ctx->expanded && ksl_fast_assign(ctx->frame->current, ctx->cursor))
+            return 0;
         return ksl_eval_assign(ctx->cursor, &ctx->errpos);
     case KSL_LOAD:
         return module_statement(ctx, sm_kslload);

@@ -46,7 +46,7 @@ bool module_store(KslFrame *frame, int hash, Store *out)
     return true;
 }
 
-KslVar *find_in(const Store &store, int hash, const std::string &name, bool move_to_front)
+KslVar *find_in(const Store &store, int hash, const char *name, bool move_to_front)
 {
     if (!(*store.bitmap & bit_of(hash)))
         return nullptr;
@@ -109,9 +109,14 @@ int ksl_var_hash(const char *name)
 
 KslVar *ksl_var_lookup(KslFrame *frame, const std::string &name, int mode, bool first_scope_only)
 {
-    if (name.empty())
+    return ksl_var_lookup_name(frame, name.c_str(), mode, first_scope_only);
+}
+
+KslVar *ksl_var_lookup_name(KslFrame *frame, const char *name, int mode, bool first_scope_only)
+{
+    if (!name || !*name)
         return nullptr;
-    int hash = ksl_var_hash(name.c_str());
+    int hash = ksl_var_hash(name);
     if (mode == KSL_VAR_GLOBAL)
         return find_in(global_store(hash), hash, name, true);
     if (!frame || (frame->scope & KSL_SCOPE_IN_NATIVE))
@@ -152,7 +157,7 @@ int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int le
         ;
     else
         store = local_store(frame, hash);
-    if (KslVar *old = find_in(store, hash, name, false)) {
+    if (KslVar *old = find_in(store, hash, name.c_str(), false)) {
         remove_from(store, old);
         delete old;
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ksl/ksl_exec.h"
 #include "manager/windows/window_stack.h"
 #include "property/core/pr_request.h"
 #include "vnt/sm_prop.h"
@@ -37,6 +38,59 @@ void apply_substring(const RefSpec *ref, std::string *text)
 }
 
 } // namespace
+
+KslVar *ksl_ref_frame_variable(const RefSpec *ref, int *occurrence)
+{
+    // The field-reference builder asks the frame's variables first for exactly these
+    // references: a plain name, unqualified, by occurrence or without a subscript.
+    if (ref->kind != REF_NAME || ref->qualifier_kind != 0 || ref->property_id > 0 ||
+        ref->object_id > 0 || ref->name[0] == '\0' || ref->name[0] == '@')
+        return nullptr;
+    int k = 0;
+    if (ref->subscript_kind == 8)
+        k = ref->occurrence;
+    else if (ref->subscript_kind != 0)
+        return nullptr;
+    KslFrame *frame = ksl_current_frame();
+    if (!frame || k < 0)
+        return nullptr;
+    KslVar *var = ksl_var_lookup_name(frame, ref->name);
+    if (!var)
+        return nullptr;
+    if (k == 0)
+        k = 1;
+    if (static_cast<std::size_t>(k) > var->values.size())
+        return nullptr; // the builder answers nothing: the slow path says why
+    *occurrence = k;
+    return var;
+}
+
+int ksl_var_read(const KslVar *var, int occurrence, std::string *out)
+{
+    // As a field reference reads it: up to a NUL and the variable's length, no trailing blanks.
+    const std::string &value = var->values[static_cast<std::size_t>(occurrence) - 1];
+    std::size_t end = 0;
+    std::size_t limit = value.size() < static_cast<std::size_t>(var->length) ? value.size()
+                                                                             : static_cast<std::size_t>(var->length);
+    const char *data = value.data();
+    while (end < limit && data[end] != '\0')
+        end++;
+    while (end > 0 && data[end - 1] == ' ')
+        end--;
+    out->assign(data, end);
+    return static_cast<int>(end);
+}
+
+int ksl_var_write(KslVar *var, int occurrence, const char *text)
+{
+    std::size_t n = 0;
+    std::size_t limit = static_cast<std::size_t>(var->length);
+    while (n < limit && text[n] != '\0')
+        n++;
+    std::string &slot = var->values[static_cast<std::size_t>(occurrence) - 1];
+    slot.assign(text, n);
+    return 0;
+}
 
 namespace {
 
@@ -118,6 +172,12 @@ int ksl_ref_get_amount(const RefSpec *ref, int occurrence, std::string *out, con
         apply_substring(ref, out);
         return 0;
     }
+    int slot = 0;
+    if (KslVar *var = ksl_ref_frame_variable(ref, &slot)) {
+        ksl_var_read(var, slot, out);
+        apply_substring(ref, out);
+        return 0;
+    }
     FieldRef field;
     if (ksl_ref_make(ref, &field, occurrence, FREF_READ)) {
         char buffer[512];
@@ -145,6 +205,9 @@ int ksl_ref_put(const RefSpec *ref, int occurrence, const std::string &text)
 {
     if (ref->property_id > 0)
         return property_put(ref, text);
+    int slot = 0;
+    if (KslVar *var = ksl_ref_frame_variable(ref, &slot))
+        return ksl_var_write(var, slot, text.c_str());
     FieldRef field;
     if (!ksl_ref_make(ref, &field, occurrence, FREF_WRITE))
         return SM_FNUM;

@@ -9,6 +9,18 @@
 #include "vnt/sm_calc.h"
 
 struct FieldRef;
+struct KslVar;
+
+// The current frame's local or module variable a reference names, when it is one: a plain name
+// without qualifier, property or element subscript, which the field-reference builder would
+// resolve to that variable first. *occurrence gets the occurrence (1 for none). Null otherwise,
+// and for an occurrence past the variable's end (the full path reports that).
+KslVar *ksl_ref_frame_variable(const RefSpec *ref, int *occurrence);
+// An occurrence's text as a field reference reads it (cut at a NUL and at the variable's length,
+// trailing blanks dropped): its length.
+int ksl_var_read(const KslVar *var, int occurrence, std::string *out);
+// Stores a text as a field reference writes it (cut at a NUL and at the variable's length).
+int ksl_var_write(KslVar *var, int occurrence, const char *text);
 
 // Makes the field reference of a parsed reference for the occurrence the text runs for (used
 // when the reference has no subscript). The RefSpec is not changed. Null when nothing resolves;

@@ -2,12 +2,14 @@
 // engine and its users share.
 //
 // KSL is compiled only as far as splitting: each statement keeps its text behind the keyword
-// and a type number; expressions stay text and are evaluated every time a statement runs.
+// and a type number. The expressions of the common statements are compiled when the statement
+// first runs and kept with it (ksl_fast.h); all others are evaluated from the text each time.
 // A procedure list is created by one reader (the compiler or a module reader) and freed with
 // ksl_free_procs; nothing else owns its records.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // Statement types. The numbers are stored in binary modules and in the pre-split form of
@@ -59,6 +61,8 @@ enum KslStmtType {
 #define KSL_PROC_STRING 0x8
 #define KSL_PROC_HAS_PARMS 0x800
 
+struct KslFastCode;
+
 struct KslStmt {
     KslStmt *next = nullptr;
     short type = 0;
@@ -67,6 +71,9 @@ struct KslStmt {
     short colon_count = 0; // 0: colon expansion can be skipped
     std::string text;      // the text behind the keyword
     bool comments_unescaped = false; // "\/*" of a database statement already made "/*"
+    // The statement's expressions compiled on its first run (ksl_fast.cpp), with the text they
+    // were made from; shared so that a copied record keeps a valid one.
+    std::shared_ptr<KslFastCode> fast;
 };
 
 struct KslProc {

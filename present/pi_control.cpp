@@ -6,12 +6,17 @@
 
 #include "manager/term/keysets.h"
 #include "present/pi_array.h"
+#include "present/pi_changes.h"
+#include "present/pi_formwin.h"
 #include "present/pi_globals.h"
 #include "present/pi_graph.h"
+#include "present/pi_input_requests.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_keys.h"
 #include "present/pi_menu.h"
+#include "present/pi_msgdlg.h"
+#include "present/pi_status.h"
 #include "present/pi_sync.h"
 #include "present/pi_units.h"
 #include "vnt/sm_memory.h"
@@ -160,6 +165,9 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
         return forward(*row, argument, data);
     if (request >= PI_CTL_ARRAY_REGISTER && request <= PI_CTL_ARRAY_CELL_REPAINT && request != PI_CTL_ARRAY_FORM_CHANGED)
         return pi_array_request(request, argument, static_cast<SmWidget *>(data));
+    if (request >= PI_CTL_FIELD_CHANGED && request <= PI_CTL_WRAP_RANGE_CHANGED && request != PI_CTL_OPTMENU_LIST &&
+        request != PI_CTL_OPTMENU_SELECT)
+        return pi_change_request(request, argument, data);
     if (request >= PI_CTL_GRAPH_SHOW && request <= PI_CTL_GRAPH_LIMIT && request != PI_CTL_GRAPH_FORM_CHANGED &&
         request != PI_CTL_GRAPH_FORM_CHANGED_2)
         return pi_graph_request(request, argument, data);
@@ -173,6 +181,14 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
         return 0;
     case PI_CTL_UPDATE_NOW:
         return pi_update_now();
+    case PI_CTL_STATUS_SET:
+        return pi_status_changed(argument);
+    case PI_CTL_STATUS_TEXT:
+        return pi_status_readout(static_cast<PiStatusReadout *>(data));
+    case PI_CTL_MSGBOX:
+        return pi_msgdlg_prepare(static_cast<const PiMessageBoxRecord *>(data));
+    case PI_CTL_MSGBOX_END:
+        return pi_msgdlg_done();
     case PI_CTL_DEFAULT_UNIT:
         // A known name leaves the default as it is: the unit table is constant data.
         pi_unit_lookup(static_cast<const char *>(data));
@@ -195,6 +211,10 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
     case PI_CTL_IS_LIST_PACKET:
         return argument == PI_PKT_GOTO ? 1 : 0;
     default:
+        if (const int answer = pi_form_request(request, argument, data); answer != PI_FORM_NOT_MINE)
+            return answer;
+        if (int answer = 0; pi_input_request(request, argument, data, &answer))
+            return answer;
         if (const int answer = pi_menu_request(request, argument, data); answer != PI_MENU_NOT_MINE)
             return answer;
         return 0;

@@ -81,6 +81,8 @@ PiForm *pi_form_new(SmScreen *screen)
         return nullptr;
     form->screen = screen;
     form->min_horiz_space = form->min_vert_space = -1;
+    // Never 0: conversions divide by the cell size, even before the driver's font answers.
+    form->cell_width = form->cell_height = 1;
     form->form_width = form->form_height = 0xffff;
     if (not_dialog)
         form->state |= PI_FORM_NOT_DIALOG;

@@ -8,6 +8,7 @@
 
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
+#include "present/pi_status.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 
@@ -206,7 +207,7 @@ void pi_globals_reset()
             pi_reg_free(entry, category);
         }
     }
-    sm_ffree(present_state.status.text);
+    pi_status_line_free(present_state.status.line);
     present_state = PiPresentState{};
     caret_state = PiCaretState{};
     options = PiOptions{};

@@ -25,9 +25,13 @@ struct PiMenuState {
     std::uint32_t flags;
 };
 
-// The caret state as far as the forwarding of the modal boxes uses it.
+// What the driver was last told of the caret (see pi_caret.h for the bits).
 struct PiCaretState {
-    int modal_box_depth;
+    int modal_box_depth;     // nesting of the file and folder boxes around their driver call
+    std::int32_t window_id;  // of the screen the caret was last placed on; 0 forgotten
+    std::int32_t line, column; // the screen's cursor at the last placement
+    std::uint32_t flags;
+    std::int32_t field;      // current field at the last placement
 };
 
 // Registry categories
@@ -53,11 +57,15 @@ struct PiRegEntry {
     PiRegEntry *next;
 };
 
-// A status-line text waiting for the driver: the global one, or a form's. A driver that
-// answers PI_OP_STATUS_TEXT with 0 has taken the text, and both words are cleared.
-struct PiStatusRecord {
-    char *text;
-    std::int32_t pending;
+// The status line as the driver last saw it (pi_status.h), and the range of positions that
+// changed since: the global one, or a form's. A driver that answers PI_OP_STATUS_TEXT with 0
+// has shown the change, and the two range words are cleared; the snapshot stays, as the base
+// the next change is compared with.
+struct PiStatusLine;
+struct PiStatusRange {
+    std::int32_t first;   // first position that changed
+    std::int32_t pending; // number of positions changed; nothing to send while not positive
+    PiStatusLine *line;   // owned; null until the line first changed
 };
 
 struct PiPresentState {
@@ -65,7 +73,7 @@ struct PiPresentState {
     PiRegEntry *tail[PI_REG_CATEGORIES];
     PiRegEntry *deferred_head[PI_REG_CATEGORIES];
     PiRegEntry *deferred_tail[PI_REG_CATEGORIES];
-    PiStatusRecord status; // the global status-line text waiting for the driver
+    PiStatusRange status; // the frame's status line
 };
 
 // The form and label lookup of a registered object's screen: filled in by the form module;

@@ -7,6 +7,8 @@
 // left half in the queue. Window ids and other 32-bit values travel as two words, high first.
 #include "present/pi_inq.h"
 
+#include "present/pi_array.h"
+#include "present/pi_changes.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_screens.h"
 #include "screen/objects/sm_screen.h"
@@ -292,6 +294,9 @@ int pi_put_pkt_4134(SmScreen *screen, int field, int occurrence, const char *tex
         pi_inq_unput(6);
         return -1;
     }
+    // The window shows what was typed until the screen manager has taken it: the whole text is
+    // sent again at the next synchronisation, whatever the field then holds.
+    pi_obj_refresh_text(pi_obj_of_elem(pi_screen_field(screen, field)), occurrence);
     return 0;
 }
 

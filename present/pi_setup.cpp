@@ -4,13 +4,21 @@
 #include "present/pi_setup.h"
 
 #include "present/pi_alias.h"
+#include "present/pi_changes.h"
 #include "present/pi_control.h"
+#include "present/pi_colors.h"
 #include "present/pi_ext.h"
+#include "present/pi_formwin.h"
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
+#include "present/pi_input_requests.h"
+#include "present/pi_mouse.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_menu.h"
+#include "present/pi_msgdlg.h"
+#include "present/pi_splitter.h"
+#include "present/pi_status.h"
 #include "present/pi_units.h"
 #include "manager/display/sm_display.h"
 #include "screen/objects/ext_chain.h"
@@ -44,6 +52,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     PiStartRecord start{argc ? argc : &no_count, argv ? argv : no_vector_word};
     if (int status = pi_driver_call(PI_OP_START, 0, &start))
         return status;
+    pi_mouse_install();
     if (argc && start.argc)
         *argc = *start.argc;
     if (argv && start.argv)
@@ -51,6 +60,11 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
 
     pi_set_control_hook(pi_control_hook);
     pi_set_io_hook(pi_io_hook);
+    // Splitter windows are the driver's from now on; the screen manager's hook stays behind ours.
+    pi_splitter_install();
+    pi_msgdlg_steps_install();
+    pi_status_steps_install();
+    pi_input_install();
     // Presentation records on objects are freed through this layer from now on.
     ext_free_register(EXT_PRESENTATION, pi_ext_free);
     sm_delay_cursor(2); // the busy cursor as the screen manager has it, now on the window system
@@ -58,6 +72,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     pi_alias_free(*globals->font_aliases);
     *globals->font_aliases = pi_alias_build(PI_ALIAS_FONTS);
 
+    pi_colors_init();
     pi_driver_call(PI_OP_DEFAULT_FONT, 0, nullptr);
     pi_driver_call(PI_OP_OPTIONS, 0, globals->options);
 
@@ -73,11 +88,13 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
         return -1; // the hooks stay installed
     menus->last_popup_install_id = -1;
     pi_menu_steps_install();
+    pi_changes_install();
 
     const int toolbar_display = sm_option(TOOLBAR_DISPLAY, SM_OPTION_QUERY) & 1;
     menus->flags &= ~(PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN);
     if (toolbar_display)
         menus->flags |= PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN;
+    pi_colors_default_rule();
     return 0;
 }
 
@@ -95,7 +112,14 @@ void pi_setup_reset()
     pi_keychg_reset();
     pi_packet_clear();
     pi_menu_reset();
+    pi_changes_reset();
     pi_help_reset();
+    pi_msgdlg_reset();
+    pi_status_reset();
+    pi_splitter_uninstall();
+    pi_colors_reset();
+    pi_formwin_reset();
+    pi_input_reset();
     pi_globals_reset();
     globals->driver = nullptr;
     globals->driver_state = nullptr;

@@ -221,14 +221,14 @@ void pi_form_update(void *form)
 
 void pi_status_flush(void *form)
 {
-    PiStatusRecord *status = form ? (steps.form_status ? steps.form_status(form) : nullptr)
+    PiStatusRange *status = form ? (steps.form_status ? steps.form_status(form) : nullptr)
                                   : &pi_globals()->present->status;
     if (!status || status->pending <= 0)
         return;
     PiStatusTextRequest request{form, status};
     if (pi_driver_call(PI_OP_STATUS_TEXT, form ? 1 : 0, &request) == 0) {
-        // The driver took the text: the record holds nothing any more.
-        status->text = nullptr;
+        // The driver has shown the change; the snapshot stays as the base of the next one.
+        status->first = 0;
         status->pending = 0;
     }
 }

@@ -32,8 +32,8 @@ typedef int (*PiFormStep)(void *form);
 struct PiSyncSteps {
     // The state word of a registered form; unfilled (or null), the object has no window.
     std::uint32_t *(*form_state)(void *form);
-    // The form's status-line record, null when it has none.
-    PiStatusRecord *(*form_status)(void *form);
+    // The form's status-line range, null when it has none.
+    PiStatusRange *(*form_status)(void *form);
 
     // Category steps.
     void (*hide)(void *form);                               // 0

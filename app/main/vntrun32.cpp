@@ -412,7 +412,8 @@ int main(int argc, char **argv)
     int status = 0;
     bool library_failed = false;
     if (show) {
-        status = show_screen(show_library, show, headless);
+        // The recording driver shows the screen as a form window until its input ends.
+        status = show_screen(show_library, show, headless && !pi_record_log);
         library_failed = status != 0 && show_library && sm_l_number_of(show_library) < 0;
         while (sm_close_screen() == 0) {
         }
@@ -428,7 +429,7 @@ int main(int argc, char **argv)
         return kStatusFailed;
     }
     report_kept_messages();
-    if (show && headless)
+    if (show && headless && !pi_record_log)
         std::printf("vntrun32: screen %s read and closed again (headless: nothing is shown)\n", show);
     return 0;
 }

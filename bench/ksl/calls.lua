@@ -1,6 +1,8 @@
--- Recursive procedure calls: the Fibonacci number of 20 the slow way.
+-- Recursive procedure calls: the Fibonacci number of 20 the slow way, 500 times.
 local function fib(n)
     if n < 2 then return n end
     return fib(n - 1) + fib(n - 2)
 end
-print(fib(20))
+local x
+for r = 1, 500 do x = fib(20) end
+print(x)

@@ -1,6 +1,9 @@
--- Loops with arithmetic: a running sum over a counted loop.
+-- Loops with arithmetic: a running sum over a counted loop, 500 times.
 local total = 0
-for i = 1, 40000 do
-    total = total + i * 2 - 1
+for r = 1, 500 do
+    total = 0
+    for i = 1, 40000 do
+        total = total + i * 2 - 1
+    end
 end
 print(total)

@@ -1,8 +1,11 @@
-# Loops with arithmetic: a running sum over a counted loop.
+# Loops with arithmetic: a running sum over a counted loop, 500 times.
 proc main {} {
     set total 0
-    for {set i 1} {$i <= 40000} {incr i} {
-        set total [expr {$total + $i * 2 - 1}]
+    for {set r 1} {$r <= 500} {incr r} {
+        set total 0
+        for {set i 1} {$i <= 40000} {incr i} {
+            set total [expr {$total + $i * 2 - 1}]
+        }
     }
     return $total
 }

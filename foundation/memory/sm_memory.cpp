@@ -5,6 +5,8 @@
 // from the caller. The scratch ring is allocated once, on first use, and never freed.
 #include "vnt/sm_memory.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +17,10 @@ extern "C" {
 
 void *sm_fmalloc(size_t size)
 {
-    if (size == 0)
+    // No object can be larger than PTRDIFF_MAX: such a size (a negative length converted, a
+    // count read from a damaged file) is refused here as the heap would refuse it, without
+    // asking a heap that may treat it as a fault (a sanitizer's does).
+    if (size == 0 || size > static_cast<size_t>(PTRDIFF_MAX))
         return nullptr;
     return std::malloc(size);
 }

@@ -85,9 +85,11 @@ extern "C" {
 #define PI_CTL_ACTIVATION_RESET        0x315  /* forget the active form window */
 #define PI_CTL_PLACEMENT_MARK          0x316  /* mark a form's queued placement */
 #define PI_CTL_SCREEN_HAS_WINDOW_2     0x317  /* as 0x303 */
-#define PI_CTL_STATUS_SET              0x400  /* register a status-line update */
+/* the status line changed: argument 0 the current screen's line, else the frame's */
+#define PI_CTL_STATUS_SET              0x400
 #define PI_CTL_UPDATE_NOW              0x401  /* flush status texts and paint the status line at once */
-#define PI_CTL_STATUS_TEXT             0x402  /* store a status-line text */
+/* write an object's position and size readout for the status line (PiStatusReadout) */
+#define PI_CTL_STATUS_TEXT             0x402
 #define PI_CTL_STATUS_LAYOUT           0x403  /* driver PI_OP_STATUS_LAYOUT */
 #define PI_CTL_MENU_TITLE_CHANGED      0x502  /* a menu title changed */
 #define PI_CTL_MENUBAR_INSTALL         0x503  /* queue the installation of a menu tree */
@@ -577,6 +579,12 @@ typedef struct PiFitRecord {
     int32_t width, height; /* requested size, written back fitted */
 } PiFitRecord;
 
+/* PI_CTL_PROP_CHANGED_KIND: the object whose attribute (the argument) changed, and its kind */
+typedef struct PiKindObject {
+    int32_t kind; /* SmObjKind: 0 screen, 2 widget, 3 display label, 4 box */
+    void *object;
+} PiKindObject;
+
 /* PI_CTL_WIDGET_EXTENT and PI_CTL_WIDGET_MOVE: rows and columns are 1-based grid cells */
 typedef struct PiWidgetGeometry {
     int16_t object_class;
@@ -599,7 +607,22 @@ typedef struct PiRectRecord {
     int32_t left, top, right, bottom;
 } PiRectRecord;
 
-/* PI_OP_CARET_RECT, PI_OP_CARET_PLACE */
+/* PI_OP_CARET_PLACE (argument: the widget kind of the current field's object) */
+#define PI_CARET_PLACE_ONE_WINDOW 0x3     /* the field's one window shows every occurrence */
+#define PI_CARET_PLACE_BUTTON_DOWN 0x4    /* a mouse button is down */
+#define PI_CARET_PLACE_SHOW_CHANGE 0x8    /* a show/hide change came with this placement */
+#define PI_CARET_PLACE_SHOWN 0x10
+#define PI_CARET_PLACE_INSERT_CHANGE 0x20 /* an insert-mode change came with it */
+#define PI_CARET_PLACE_INSERT 0x40
+typedef struct PiCaretPlacement {
+    int32_t flags;
+    void *object;        /* PiObject: of the array when one window shows every occurrence */
+    int32_t occurrence;  /* lists: the current occurrence; else 0 */
+    int32_t offset;      /* cursor offset in the field (+1 right-justified in insert mode) */
+    int32_t wrap_offset; /* word-wrapped lists: the offset in the wrapped text; else 0 */
+} PiCaretPlacement;
+
+/* PI_OP_CARET_RECT */
 typedef struct PiCaretRecord {
     void *object;
     int32_t occurrence;
@@ -617,14 +640,37 @@ typedef struct PiSelectionRecord {
     int32_t length;
 } PiSelectionRecord;
 
+/* PiEditState: the record of the editing operations 0x200-0x205, 0x209 and 0x20A, zeroed
+ * before use. PI_OP_SELECTION_GET fills the selection (answer bit 0: there is one);
+ * PI_OP_SELECTION_SET sets it from the same words; PI_OP_PASTE_GET and PI_OP_DROP_GET fill the
+ * text and the separators, which belong to the driver until PI_OP_SELECTION_FREE or
+ * PI_OP_DROP_FREE. Occurrences are 0-based. */
+#define PI_EDIT_ONE_WINDOW 0x1  /* the field's array is shown in one window (not a grid column) */
+#define PI_EDIT_SELECTION 0x2   /* the control holds a selection */
+#define PI_EDIT_SELECT_ALL 0x4  /* a select-all request */
+#define PI_EDIT_AS_ELEMENT 0x8  /* a multi-line text that does not wrap, selected as one element */
+#define PI_EDIT_WRAPPED 0x10    /* the selection is kept as offsets into a word-wrapped text */
+typedef struct PiEditState {
+    int32_t flags;
+    void *object;          /* PiObject of the element, or of the array's first element */
+    char *text;            /* pasted or dropped text */
+    char separators[8];    /* at most 7 characters that split the text into lines */
+    int32_t start_occurrence, start_offset;
+    int32_t end_occurrence, end_offset; /* end exclusive */
+    int32_t deletion_occurrence, deletion_offset;
+    int32_t wrap_start, wrap_end;
+} PiEditState;
+
 /* PI_OP_TIMER and PI_OP_TIMER_PENDING: the timer word */
 typedef struct PiTimerWord {
     intptr_t id; /* the driver's timer, 0 when none runs */
 } PiTimerWord;
 
-/* PI_OP_STATUS_TEXT (argument 1 a form's text, 0 the global one): the form, null for the
- * global text, and the status record, whose first two words are the text and its pending
- * count. A driver that answers 0 has taken the text; the layer then clears both words. */
+/* PI_OP_STATUS_TEXT (argument 1 a form's line, 0 the global one): the form, null for the
+ * global line, and the status range: its first two words are the first position that changed
+ * and the number of positions changed, the third the snapshot of the line, read with the
+ * layer's qi_status_ accessors. A driver that answers 0 has shown the change; the layer then
+ * clears both words. */
 typedef struct PiStatusTextRequest {
     void *form;
     void *status;
@@ -664,7 +710,7 @@ typedef struct PiMenuBarSet {
     void *target;
 } PiMenuBarSet;
 
-/* PI_CTL_MSGBOX and PI_OP_MSGBOX. The runtime's messages fill kind 0 with their window type
+/* PI_CTL_MSGBOX. The runtime's messages fill kind 0 with their window type
  * letter, title and text; sm_message_box fills kind 1 with its style and buttons. Every field
  * not filled is zero. The texts belong to the caller and are valid only during the request. */
 typedef struct PiMessageBoxButton {
@@ -686,6 +732,46 @@ typedef struct PiMessageBoxRecord {
     int icon;
     PiMessageBoxButton buttons[5];
 } PiMessageBoxRecord;
+
+/* PI_OP_MSGBOX (argument: the kind below): the dialog the layer prepared from a
+ * PiMessageBoxRecord. Texts are the layer's own copies, passed through display character
+ * table 1, valid until PI_OP_MSGBOX_END. The driver shows the dialog modally and queues the
+ * answer as a key: '0' plus the chosen button's answer for own buttons. */
+#define PI_MSGDLG_PLAIN 1
+#define PI_MSGDLG_ERROR 2
+#define PI_MSGDLG_INFORMATION 3
+#define PI_MSGDLG_WARNING 4
+#define PI_MSGDLG_QUESTION 5
+#define PI_MSGDLG_T 6        /* kind letter 't' */
+#define PI_MSGDLG_DETAILS 9  /* the text ends in a part in parentheses, given as the extra text */
+#define PI_MSGDLG_SHOWN 10   /* the driver shows it */
+typedef struct PiMsgDialogButton {
+    int32_t in_use;       /* nonzero when shown; the first unused entry ends the list */
+    int32_t answer;       /* '0' plus the button code: the key queued when it is chosen */
+    int32_t mnemonic_pos; /* as in PiMessageBoxButton */
+    char *label;          /* null when the button has none */
+} PiMsgDialogButton;
+
+typedef struct PiMsgDialog {
+    int32_t own_buttons; /* 0 a standard message box, 1 a dialog with the caller's buttons */
+    int32_t kind;        /* PI_MSGDLG_; 0 when no dialog waits */
+    char *text;          /* never null while a dialog waits */
+    char *title;         /* never null while a dialog waits; empty: the default caption */
+    int32_t style;       /* own buttons: the message-box style bits */
+    char *extra;         /* the details of kind 9, or the caller's extra text; null when none */
+    int32_t default_button; /* own buttons: index of the default button */
+    int32_t system_modal;   /* own buttons */
+    PiMsgDialogButton buttons[5];
+} PiMsgDialog;
+
+/* PI_CTL_STATUS_TEXT: the object (a widget, display text or box) and the grid range it covers;
+ * the layer writes " (x,y) WxH " or " (x,y) (x2,y2) " into the text, always terminated. Other
+ * objects leave the text as it is. */
+typedef struct PiStatusReadout {
+    void *object;
+    char text[256];
+    int32_t first_column, last_column, first_row, last_row;
+} PiStatusReadout;
 
 /* PiOptions: filled by PI_OP_OPTIONS at start-up */
 #define PI_OPT_FORM_STATUS_LINE 0x1 /* every form has its own status line */

@@ -15,15 +15,12 @@
 
 #include "manager/arrays/scroll_store.h"
 #include "screen/objects/sm_screen.h"
+#include "vnt/pi_changes.h"
 
 // Presentation requests of scrolling
 
-// The data of the element requests.
-struct ElementAnnouncement {
-    SmElement *element;
-    long value;
-    long extra;
-};
+// The data of the element requests: the presentation contract's one record.
+using ElementAnnouncement = PiElementChange;
 
 // Attaching and releasing stores
 // Gives a scrolling array its store (the widget must have its scroll record); 0 or -1.
@@ -122,6 +119,9 @@ int sm_sync_group_min(SyncGroup *group);
 int sm_sync_reapply(SyncGroup *group);
 // The same for every group of a screen (after its tables were rebuilt).
 int sm_sync_reapply_all(SmScreen *screen);
+// Puts the members of every group of a screen back in rising order of first field number, the
+// ring's order, after the fields were numbered anew (nothing else of the groups changes).
+void sm_sync_order_rings(SmScreen *screen);
 // The largest last used occurrence over a ring.
 int sm_sync_max_occurs(ScrollRecord *scroll);
 // The group of a screen equal to a model group (same name and settings), or a new group with a

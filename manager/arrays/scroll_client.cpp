@@ -12,6 +12,9 @@
 #include "manager/arrays/scroll_store.h"
 #include "manager/arrays/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "screen/field/field_ref.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/pi_changes.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
@@ -72,13 +75,41 @@ SmScrollFunc choose_store(const ScrollStoreRecord *record)
     return sm_mbscroll;
 }
 
-// Occurrence announcements carry the widget and the occurrence concerned.
+// Occurrence announcements in the records of the presentation contract: a changed value names
+// the array's first element with the occurrence as argument, a change of count the element
+// itself, inserted or deleted rows a reference to the first occurrence concerned.
 void announce(int request, long argument, const ScrollStoreRecord *record, int occurrence)
 {
     if (sm_scroll_hidden(record))
         return;
-    ScrollAnnouncement what{record->widget, occurrence};
-    pi_control(request, argument, &what);
+    auto *widget = static_cast<SmWidget *>(record->widget);
+    SmElement *first = widget ? widget->first : nullptr;
+    switch (request) {
+    case PI_CTL_FIELD_CHANGED: {
+        PiElementChange what{first, -1, -1};
+        pi_control(request, occurrence, &what);
+        return;
+    }
+    case PI_CTL_ROWS_COUNT_CHANGED:
+        pi_control(request, argument, first);
+        return;
+    case PI_CTL_ROWS_INSERTED: {
+        FieldRef ref;
+        if (!fref_of_widget_elem(&ref, widget, occurrence, FREF_INQUIRE)) {
+            // Past what the array reaches now: the reference names the occurrence alone.
+            fref_init(&ref);
+            ref.kind = FREF_OFFSCREEN;
+            ref.target = first;
+            ref.screen = widget ? widget->head.owner : nullptr;
+            ref.occurrence = occurrence;
+        }
+        pi_control(request, argument, &ref);
+        fref_release(&ref, 0);
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 // Moves the count of one record to n through its store; the count reached.

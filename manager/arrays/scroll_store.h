@@ -77,15 +77,10 @@ struct ScrollOccurrence {
 // The vector-based store, the default of the occurrence-property stores.
 extern "C" int sm_vecscroll(ScrollRequest *request, int operation);
 
-// The data of the occurrence announcements to the presentation side.
-struct ScrollAnnouncement {
-    void *widget;
-    int occurrence;
-};
-
-// Presentation requests of the stores: 0x700 (0, announcement) an occurrence's value changed;
-// 0x702 (new count, announcement) the count changes; 0x704 (number inserted, or minus the
-// number deleted, announcement at the first occurrence concerned).
+// Presentation requests of the stores, in the records of vnt/pi_changes.h: 0x700 (the
+// occurrence, the first element) an occurrence's value changed; 0x702 (new count, the first
+// element) the count changes; 0x704 (number inserted, or minus the number deleted, a reference
+// to the first occurrence concerned).
 
 // Client operations. Each answers 0 or a count as listed, -1 on failure.
 // A record with ring == null is treated as alone.

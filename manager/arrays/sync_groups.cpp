@@ -324,6 +324,23 @@ int sm_sync_reapply_all(SmScreen *screen)
     return result;
 }
 
+void sm_sync_order_rings(SmScreen *screen)
+{
+    for (SyncGroup *group = screen ? screen_sync_groups(screen) : nullptr; group; group = group->next) {
+        std::vector<ScrollRecord *> ring;
+        for (SmWidget *widget : group_members(group))
+            ring.push_back(widget->scroll);
+        if (ring.size() < 2)
+            continue;
+        std::stable_sort(ring.begin(), ring.end(), [](const ScrollRecord *a, const ScrollRecord *b) {
+            return widget_first_field(a->widget) < widget_first_field(b->widget);
+        });
+        for (size_t i = 0; i < ring.size(); i++)
+            set_next(ring[i], ring[(i + 1) % ring.size()]);
+        group->first_member = ring.front();
+    }
+}
+
 int sm_sync_max_occurs(ScrollRecord *scroll)
 {
     if (!scroll)

@@ -7,6 +7,7 @@
 // to the count it already has (from there on nothing changed). The lines that the array shows
 // are handed to the screen side as they change.
 #include "manager/arrays/wrap_engine.h"
+#include "screen/objects/sm_screen.h"
 
 #include <cstring>
 
@@ -122,7 +123,8 @@ void announce(WrapRecord *wrap, int start, int end, int inserted)
 {
     if (sm_scroll_hidden(wrap->scroll))
         return;
-    WrapRangeAnnouncement what{wrap->scroll->widget, start, end, inserted};
+    auto *widget = static_cast<SmWidget *>(wrap->scroll->widget);
+    WrapRangeAnnouncement what{widget ? widget->first : nullptr, start, end, inserted};
     pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
 }
 

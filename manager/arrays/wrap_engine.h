@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "manager/arrays/scroll_store.h"
+#include "vnt/pi_changes.h"
 #include "vnt/sm_scroll.h"
 
 // Column codes of a laid-out line (besides the formatter's cell bits 0x80, 0x40 and 0x20)
@@ -26,13 +27,9 @@ constexpr unsigned char WRAP_COL_BREAK = 0xA0;
 // Record flag: show tabs (">") and line breaks ("<")
 constexpr int WRAP_VISIBLE = 0x1;
 
-// Presentation request announcing a replaced range of the text.
-struct WrapRangeAnnouncement {
-    void *widget;
-    int start;    // text offset of the range
-    int end;      // end of the replaced range (exclusive)
-    int inserted; // characters inserted in its place
-};
+// Presentation request announcing a replaced range of the text: the contract's one record,
+// naming the array's first element.
+using WrapRangeAnnouncement = PiWrapChange;
 
 struct WrapRecord {
     SmTextStoreFunc text_store;

@@ -72,7 +72,8 @@ int used_lines(const WrapRecord *wrap)
 
 void announce(const ScrollStoreRecord *core, int start, int end, int inserted)
 {
-    WrapRangeAnnouncement what{core->widget, start, end, inserted};
+    auto *widget = static_cast<SmWidget *>(core->widget);
+    WrapRangeAnnouncement what{widget ? widget->first : nullptr, start, end, inserted};
     pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
 }
 

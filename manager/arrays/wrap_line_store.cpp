@@ -12,6 +12,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/arrays/wrap_engine.h"
+#include "screen/objects/sm_screen.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
@@ -49,7 +50,8 @@ void announce(WrapRecord *wrap, int start, int end, int inserted)
 {
     if (sm_scroll_hidden(wrap->scroll))
         return;
-    WrapRangeAnnouncement what{wrap->scroll->widget, start, end, inserted};
+    auto *widget = static_cast<SmWidget *>(wrap->scroll->widget);
+    WrapRangeAnnouncement what{widget ? widget->first : nullptr, start, end, inserted};
     pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
 }
 

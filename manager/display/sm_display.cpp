@@ -122,6 +122,12 @@ void sm_bel(void)
 }
 void sm_bell_request(void) { bell_pending = true; }
 int sm_bell_pending(void) { return bell_pending ? 1 : 0; }
+int sm_bell_take(void)
+{
+    const bool was = bell_pending;
+    bell_pending = false;
+    return was ? 1 : 0;
+}
 long sm_bell_count(void) { return bells_rung; }
 
 int sm_delay_cursor(int state)

@@ -44,6 +44,8 @@ void sm_m_flush(void);
 void sm_bel(void);
 void sm_bell_request(void);
 int sm_bell_pending(void);
+// 1 when a bell was asked for and not yet rung, which the caller now rings itself; 0.
+int sm_bell_take(void);
 // Bells rung since start-up (the terminal layer will make them audible).
 long sm_bell_count(void);
 

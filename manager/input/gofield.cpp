@@ -281,7 +281,7 @@ int sm_off_gofield(int field_no, int offset)
     }
     }
     motion_place_cursor(screen, element, window);
-    pi_control(PI_CTL_CARET_EVENT, 0, element);
+    pi_control(PI_CTL_CARET_EVENT, 0, nullptr); // the caret goes to the current field
     return 0;
 }
 

@@ -329,12 +329,14 @@ int sm_fld_delete_selection(void)
         return 0;
     std::string text = element_text(element);
     const bool right = right_justified(element);
+    const int field_no = element->field_no;
     for (int i = 0; i < removed; i++)
         input_delete_char(element, text, right ? last : first);
     write_text(element, text);
     if ((element = current_element()) != nullptr)
         sm_fld_set_cursor_col(element, first);
-    pi_control(PI_CTL_EDIT_REQUEST, removed, element);
+    // The control's selection goes with the text it selected.
+    pi_control(PI_CTL_EDIT_REQUEST, field_no, nullptr);
     return removed;
 }
 

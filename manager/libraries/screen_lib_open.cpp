@@ -43,6 +43,22 @@ std::string library_error_text(KLIB *library)
     return screen_lib_error_text(error);
 }
 
+// Whether the library's directory reads without damage; a recoverable error (the lock is busy)
+// does not count and is cleared.
+bool directory_readable(KLIB *library)
+{
+    LibStats stats{};
+    if (kw_lib_stats(library, &stats) == 0)
+        return true;
+    const int code = kw_lib_error(library, nullptr);
+    if (code == KLIB_ERR_NONE || code >= KLIB_ERR_RECOVERABLE) {
+        LibError cleared{};
+        kw_lib_error(library, &cleared);
+        return true;
+    }
+    return false;
+}
+
 // Step 6 of an open: a library that opened with a warning stays open; the warning is reported.
 void report_warning(KLIB *library, const char *name, const LibError &warning)
 {
@@ -145,6 +161,16 @@ int open_core(const char *name, bool system)
     if (!library) {
         kw_close(file, 0);
         screen_lib_report(true, name, screen_lib_heading(SM_ERRLIB, name) + screen_lib_error_text(error));
+        return -3;
+    }
+
+    // 5b. The directory is read at once: a damaged library (cut short by a copy or a full
+    // disk, say) is reported here by name, rather than as a screen not found later. Reading
+    // takes the read lock and writes nothing; a lock that cannot be had now is left to step 7.
+    if (!directory_readable(library)) {
+        const std::string text = screen_lib_heading(SM_ERRLIB, name) + library_error_text(library);
+        kw_lib_close(library);
+        screen_lib_report(true, name, text);
         return -3;
     }
 

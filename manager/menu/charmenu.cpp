@@ -684,6 +684,16 @@ void rebuild_bar()
     driver_state().bar_window_due = driver_state().bar_ready;
 }
 
+// A bar that changed while a menu ran is made now that none runs.
+void rebuild_if_pending()
+{
+    DriverState &state = driver_state();
+    if (!state.rebuild_pending || level() != -1)
+        return;
+    state.rebuild_pending = false;
+    rebuild_bar();
+}
+
 // The bar stays in view between runs only while the screen manager runs with a display.
 bool keeps_bar_window() { return sm_display_active() != 0 && !pi_control_installed(); }
 
@@ -753,10 +763,7 @@ void deactivate_bar()
     sm_menu_state_set(-1);
     // The items' status texts leave the message line with the menu.
     sm_statline_refresh();
-    if (state.rebuild_pending) {
-        state.rebuild_pending = false;
-        rebuild_bar();
-    }
+    rebuild_if_pending();
 }
 
 bool close_on_select() { return (pr_qel5_word() & kCloseOnSelect) != 0; }
@@ -821,6 +828,7 @@ int run_popup()
     restore_input_state();
     sm_menu_state_set(-1);
     sm_statline_refresh();
+    rebuild_if_pending();
     return key;
 }
 

@@ -40,6 +40,7 @@
 namespace {
 
 constexpr int kButtons = 3;
+constexpr int kPopupButton = 2; // the right button
 constexpr int kHelpMessageMode = 7;
 constexpr int kSoftKeyCapability = 50;
 constexpr int kPacketFirst = 4128, kPacketLast = 4159;
@@ -68,6 +69,9 @@ struct MouseState {
     unsigned int first_time = 0;
     int first_row = 0, first_column = 0;
     bool double_pending = false;
+    // The right button went up over a window: the key reader opens the popup menu after the
+    // click (in character mode; a presentation layer opens its own).
+    bool popup_click = false;
 
     bool pointer_shown = false;
     bool pointer_confined = false;
@@ -191,7 +195,15 @@ bool sm_mouse_state_update()
     event.alt = state.alt;
     event.row_units = state.row_units;
     event.column_units = state.column_units;
-    call_driver(MOUSE_REQ_DECODE, &event);
+    event.screen = state.window;
+    event.element = state.element;
+    if (call_driver(MOUSE_REQ_DECODE, &event) < 0)
+        return false; // a broken report, or a window that is gone: the event is dropped
+    // A driver that finds window and element answers for this event, not the last one.
+    if (state.driver_flags & MOUSE_DRIVER_FINDS_WINDOW)
+        state.window = event.screen;
+    if (state.driver_flags & MOUSE_DRIVER_FINDS_ELEMENT)
+        state.element = event.element;
     int row = event.x / state.row_units;
     int column = event.y / state.column_units;
     if (character_mode()) {
@@ -312,8 +324,10 @@ int classify_mouse_key(int key)
     SmScreen *window = (state.driver_flags & MOUSE_DRIVER_FINDS_WINDOW) ? state.window
                                                                         : sm_window_at(state.row, state.column);
     state.window = window;
-    state.element = nullptr;
-    state.hit = MOUSE_HIT_NONE;
+    const bool element_found = (state.driver_flags & MOUSE_DRIVER_FINDS_ELEMENT) != 0;
+    if (!element_found || !window)
+        state.element = nullptr;
+    state.hit = element_found && state.element ? MOUSE_HIT_DATA : MOUSE_HIT_NONE;
     if (!window) {
         state.window_row = state.window_column = -1;
         mirror_state();
@@ -335,6 +349,9 @@ int classify_mouse_key(int key)
     mirror_state();
     if (!character_mode())
         return key;
+    // The release, as a window system does, so that the popup's own clicks start afresh.
+    if (state.released[kPopupButton] && !state.help_mode && !menu_running() && window != sm_charmenu_bar_window())
+        state.popup_click = true;
     if (sm_charmenu_has_bar()) {
         // A press on the bar opens it; while a menu runs, a press or a release outside its
         // windows ends it.
@@ -439,6 +456,7 @@ int confine(const int *rect)
 int reset()
 {
     state.remembered = false;
+    state.popup_click = false;
     call_driver(MOUSE_REQ_RESET, nullptr);
     clear_buttons();
     state.double_pending = false;
@@ -473,6 +491,13 @@ void sm_mouse_help_leave()
 }
 
 bool sm_mouse_help_mode() { return state.help_mode; }
+
+bool sm_mouse_take_popup_click()
+{
+    const bool recorded = state.popup_click;
+    state.popup_click = false;
+    return recorded;
+}
 
 SmMouseButtons sm_mouse_button_state()
 {

@@ -83,7 +83,9 @@ enum : int {
 enum : int { MOUSE_BUTTON_1 = 0x1, MOUSE_BUTTON_2 = 0x2, MOUSE_BUTTON_3 = 0x4 };
 
 // What a driver's decode (request 12) fills: position in device units, raw buttons, modifiers,
-// and the event time in milliseconds when the driver knows it.
+// the event time in milliseconds when the driver knows it, and the window and element under the
+// pointer when the driver finds them itself (flags MOUSE_DRIVER_FINDS_WINDOW and _ELEMENT). A
+// negative answer drops the event.
 struct SmMouseDecode {
     int x, y; // x counts rows, y columns (units per row and per column: the divisors)
     int buttons;
@@ -91,6 +93,8 @@ struct SmMouseDecode {
     unsigned int time;
     int has_time;
     int row_units, column_units; // the divisors, filled in before the call
+    SmScreen *screen;
+    SmElement *element;
 };
 
 // Request 5: the raw sequence that starts the driver's reports and the key it stands for.
@@ -137,6 +141,10 @@ SmElement *sm_mouse_hit(SmScreen *window, int row, int column, int *hit_type);
 // first) still applies: the current screen and element are the ones clicked. The key reader
 // then reads it as MOUS, acted on with the state of that click.
 bool sm_mouse_deferred_click_holds();
+
+// Whether the key just classified was a release of the popup button (the right button) over a
+// window in character mode; the record is cleared by asking.
+bool sm_mouse_take_popup_click();
 
 // A window is being freed: the mouse state forgets it as the window under the pointer.
 void sm_mouse_window_freed(SmScreen *window);

@@ -604,8 +604,13 @@ int key_fetch(int source, int mode)
     if (source == kPlayback || source == kDevice) {
         // The mouse support works out the event behind a mouse key, and may drop or replace it.
         key = sm_mouse_hook(MOUSE_REQ_CLASSIFY, &key);
+        // A click of the popup button opens the popup menu once the click itself was read:
+        // POPUP_MENU goes beneath it. A presentation layer opens its popups itself.
+        const bool popup = sm_mouse_take_popup_click();
         if (key == 0)
             return 0;
+        if (popup && key == MOUS && (option_of(MOUS) & EXECUTE) && !pi_control_installed())
+            stack_push(POPUP_MENU);
     }
     return apply_filters(key, is_new);
 }

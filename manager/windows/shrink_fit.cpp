@@ -366,6 +366,7 @@ extern "C" int sm_shrink_to_fit(void)
     sm_screen_sort_fields(screen);
     for (int i = 0; i < screen->element_count; i++)
         screen->elements[i]->field_no = i + 1;
+    sm_sync_order_rings(screen);
     for (SmWidget *w : gone)
         widget_free(w);
     if (screen->element_count == 0) {

@@ -48,7 +48,7 @@ void redraw_button(SmElement *element, bool tell)
     if (!element)
         return;
     if (tell)
-        pi_control(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
+        pi_control(PI_CTL_ELEM_FLAGS_CHANGED, 0, element);
     sm_elem_mark_redraw(element);
 }
 
@@ -176,7 +176,7 @@ int sm_fld_select_occ(SmScreen *screen, int field_no, int occurrence, int flag)
     CurrentScreen current(screen);
     SmElement *shown = element_showing(widget, occurrence > 0 ? occurrence : element_shown_occurrence(screen->elements[field_no - 1]));
     if (shown)
-        pi_control(PI_CTL_ELEM_FLAGS_CHANGED, 0, &shown);
+        pi_control(PI_CTL_ELEM_FLAGS_CHANGED, 0, shown);
     const int answer = sm_o_bitop(field_no, occurrence, BIT_TST | (flag ? BIT_SET : BIT_CLR), SM_NBIT_TPROTECT);
     if (shown)
         sm_elem_mark_redraw(shown);

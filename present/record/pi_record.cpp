@@ -3,10 +3,13 @@
 
 #include "present/pi_array.h"
 #include "present/pi_ext.h"
+#include "present/pi_form.h"
 #include "present/pi_globals.h"
+#include "present/pi_label.h"
 
 #include "present/pi_inq.h"
 #include "present/pi_menu.h"
+#include "vnt/pi_changes.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_timer.h"
@@ -266,6 +269,7 @@ struct Recorder {
     bool ticking = false; // the clock is the runtime's tick source
     SmTickSource previous_ticks = nullptr;
     PiOptions options{};
+    std::deque<int> msgbox_answers;
 };
 
 Recorder &rec()
@@ -317,6 +321,26 @@ std::string text_field(const char *label, const char *text)
     return std::string(" ") + label + "=\"" + (text ? text : "") + "\"";
 }
 
+std::string screen_name(const SmScreen *screen)
+{
+    return screen && screen->name ? screen->name : "?";
+}
+
+// Tests may hand the layer records of their own: only a form record is read as one.
+std::string form_field(const void *data)
+{
+    auto *record = static_cast<const ExtRecord *>(data);
+    if (record->type != EXT_PRESENTATION || record->spare != PI_REC_FORM)
+        return "";
+    return " form=" + screen_name(static_cast<const PiForm *>(data)->screen);
+}
+
+std::string label_text(const PiLabel *record)
+{
+    const SmLabel *label = record ? record->label : nullptr;
+    return label && label->text ? std::string(label->text, label->length) : "";
+}
+
 // The record fields worth a look, by operation.
 std::string describe(int operation, intptr_t argument, const void *data)
 {
@@ -348,8 +372,13 @@ std::string describe(int operation, intptr_t argument, const void *data)
         break;
     }
     case PI_OP_MSGBOX: {
-        auto *box = static_cast<const PiMessageBoxRecord *>(data);
-        line += " kind=" + std::to_string(box->kind) + text_field("text", box->text);
+        auto *box = static_cast<const PiMsgDialog *>(data);
+        line += text_field("text", box->text) + text_field("title", box->title);
+        if (box->extra)
+            line += text_field("extra", box->extra);
+        for (const PiMsgDialogButton &button : box->buttons)
+            if (button.in_use)
+                line += text_field(std::string(1, static_cast<char>(button.answer)).c_str(), button.label);
         break;
     }
     case PI_OP_TOOLBAR_GET:
@@ -393,6 +422,83 @@ std::string describe(int operation, intptr_t argument, const void *data)
     case PI_OP_FIELD_UNHIDE:
     case PI_OP_FIELD_SCROLL_POS:
         line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(data)));
+        break;
+    case PI_OP_FIELD_FREEZE:
+    case PI_OP_FIELD_FREEZE_2:
+    case PI_OP_FIELD_COLORS:
+    case PI_OP_FIELD_KIND_UPDATE:
+    case PI_OP_FIELD_SHOW:
+    case PI_OP_FIELD_REFRESH_TEXT:
+    case PI_OP_FIELD_READONLY:
+    case PI_OP_FIELD_ATTRS_CHANGED:
+    case PI_OP_GRID_CELL_REPAINT:
+    case PI_OP_BUTTON_DEFAULT:
+    case PI_OP_WIDGET_ENABLE:
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(data)));
+        break;
+    case PI_OP_FIELD_TEXT: {
+        auto *op = static_cast<const PiTextOp *>(data);
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(op->object)));
+        if (op->text)
+            line += text_field("text", op->text) + " range=" + std::to_string(op->start) + ".." +
+                    std::to_string(op->end) + " occ=" + std::to_string(op->occurrence);
+        break;
+    }
+    case PI_OP_FIELD_SELECT:
+    case PI_OP_FIELD_ROWS: {
+        auto *op = static_cast<const PiRowOp *>(data);
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(op->object))) +
+                " occ=" + std::to_string(op->occurrence);
+        if (op->text)
+            line += text_field("text", op->text);
+        break;
+    }
+    case PI_OP_WRAP_REPLACE: {
+        auto *op = static_cast<const PiWrapOp *>(data);
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(op->object))) +
+                text_field("text", op->text) + " range=" + std::to_string(op->start) + ".." +
+                std::to_string(op->end) + " inserted=" + std::to_string(op->inserted);
+        break;
+    }
+    case PI_OP_FIELD_RESIZE: {
+        auto *op = static_cast<const PiResizeOp *>(data);
+        line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(op->object))) +
+                " length=" + std::to_string(op->length);
+        break;
+    }
+    case PI_OP_FORM_CREATE:
+    case PI_OP_FORM_DESTROY:
+    case PI_OP_FORM_ACTIVATE:
+    case PI_OP_FORM_SHOW:
+    case PI_OP_FORM_HIDE:
+    case PI_OP_FORM_KEEP_REFUSED:
+    case PI_OP_FORM_BATCH:
+    case PI_OP_FORM_COLORS:
+    case PI_OP_FORM_TITLE:
+    case PI_OP_FORM_STYLE:
+    case PI_OP_FORM_CURSOR:
+    case PI_OP_FORM_FONT:
+    case PI_OP_FORM_ICON:
+    case PI_OP_FORM_3D:
+    case PI_OP_FORM_PIXMAP:
+    case PI_OP_FORM_PARK:
+        line += form_field(data);
+        break;
+    case PI_OP_FORM_RESTACK:
+        line += " screen=" + screen_name(static_cast<const SmScreen *>(data));
+        break;
+    case PI_OP_LABEL_DATA_CREATE:
+    case PI_OP_LABEL_CREATE:
+        line += text_field("label", label_text(static_cast<const PiLabelOpRecord *>(data)->label).c_str());
+        break;
+    case PI_OP_LABEL_DESTROY:
+    case PI_OP_LABEL_DATA_FREE:
+    case PI_OP_LABEL_UPDATE:
+    case PI_OP_NATURAL_SIZE:
+        if (operation != PI_OP_NATURAL_SIZE || argument == 8)
+            line += text_field("label", label_text(static_cast<const PiLabel *>(
+                                            operation == PI_OP_NATURAL_SIZE ? static_cast<const PiSizeRecord *>(data)->object
+                                                                            : data)).c_str());
         break;
     case PI_OP_UNITS_TO_PIXELS: {
         auto *unit = static_cast<const PiUnitRequest *>(data);
@@ -539,6 +645,16 @@ int act(int operation, intptr_t argument, void *data)
             set_pair(data, cells.column * PI_RECORD_CELL_WIDTH, cells.row * PI_RECORD_CELL_HEIGHT);
         }
         return 0;
+    case PI_OP_BASIC_COLORS: {
+        // Names a window system would resolve: the eight colours, then their bright forms.
+        static const char *const kNames[] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "white",
+                                             "gray", "light blue", "light green", "light cyan", "light red",
+                                             "light magenta", "yellow", "bright white"};
+        auto **table = static_cast<char **>(data);
+        for (int i = 0; table && i < argument && i < 16; i++)
+            table[i] = sm_strdup(kNames[i]);
+        return 0;
+    }
     case PI_OP_FORM_CHAR_SIZE:
         if (data)
             set_pair(data, PI_RECORD_CELL_WIDTH, PI_RECORD_CELL_HEIGHT);
@@ -623,6 +739,13 @@ int act(int operation, intptr_t argument, void *data)
     }
     case PI_OP_POPUP_MENU:
         return argument == 1 ? pi_popup_menu_build(reinterpret_cast<void *>(++r.next_handle)) : 0;
+    case PI_OP_MSGBOX:
+        // The user's choice arrives as a key, as from a real dialog.
+        if (!r.msgbox_answers.empty()) {
+            pi_inq_put(r.msgbox_answers.front());
+            r.msgbox_answers.pop_front();
+        }
+        return 0;
     case PI_OP_SPAWN:
         return -1; // nothing is run under the recording driver
     case PI_OP_SYSTEM_ID:
@@ -743,6 +866,8 @@ unsigned int pi_record_clock() { return rec().clock; }
 void pi_record_advance(unsigned int milliseconds) { rec().clock += milliseconds; }
 
 void pi_record_script(std::function<void()> event) { rec().script.push_back(std::move(event)); }
+
+void pi_record_msgbox_answer(int key) { rec().msgbox_answers.push_back(key); }
 
 void pi_record_script_key(int key)
 {

@@ -61,6 +61,9 @@ void pi_record_advance(unsigned int milliseconds);
 void pi_record_script(std::function<void()> event);
 void pi_record_script_key(int key);                      // a logical key on the input queue
 void pi_record_script_wait(unsigned int milliseconds);   // the clock moves on
+// The next message box shown is answered with the key, queued as a real dialog queues the
+// user's choice; answers are used in order. Without one a box waits for scripted keys.
+void pi_record_msgbox_answer(int key);
 int pi_record_script_left();
 
 // Driver tables: the key rows of PI_OP_KEY_NAMES (and its word-wrap and option-menu forms),

@@ -41,7 +41,8 @@ void clear_pi_flags(SmWidget *widget, int first, int second, int code)
     pi_flag_set(widget, first, 0, nullptr);
     if (second != first)
         pi_flag_set(widget, second, 0, nullptr);
-    pi_control(PI_CTL_PROP_CHANGED_KIND, code, widget);
+    PiKindObject which{SM_OBJ_WIDGET, widget};
+    pi_control(PI_CTL_PROP_CHANGED_KIND, code, &which);
 }
 
 bool grid_column(const SmWidget *widget) { return ext_find(widget->head.ext, EXT_GRID_COLUMN) != nullptr; }

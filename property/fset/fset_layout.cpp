@@ -405,7 +405,7 @@ static int reallocate_buffers(SmWidget *widget, int data_length)
     else
         widget->length = static_cast<unsigned char>(data_length);
     if (scroll) {
-        pi_control(PI_CTL_ROWS_COUNT_CHANGED, count, widget);
+        pi_control(PI_CTL_ROWS_COUNT_CHANGED, count, widget->first);
         sm_scroll_store_release(scroll);
         if (widget_make_scrolling(widget, maximum, flags, increment) == 0) {
             widget->scroll->increment = static_cast<unsigned char>(increment);

@@ -481,8 +481,10 @@ int grid_setting_set(PropRequest *request)
             return PR_E_BEYOND_SCREEN;
         }
     }
-    if (update && pi_control_installed())
-        pi_control(PI_CTL_PROP_CHANGED_KIND, 4, area);
+    if (update && pi_control_installed()) {
+        PiKindObject which{SM_OBJ_AREA, area};
+        pi_control(PI_CTL_PROP_CHANGED_KIND, 4, &which);
+    }
     if (group_what) {
         if (sm_grid_set_sync_value(area, group_what, group_value) != 0) {
             *grid = saved;

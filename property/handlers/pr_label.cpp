@@ -111,7 +111,8 @@ int set_geometry(PropRequest *r)
         if (pr_pi_running()) {
             pr_pi_request(PI_CTL_LABEL_LENGTH, 127, label);
             pi_flag_set(label, kPiFlagWidth, 0, nullptr);
-            pr_pi_request(PI_CTL_PROP_CHANGED_KIND, kPiFlagWidth, label);
+            PiKindObject which{SM_OBJ_LABEL, label};
+            pr_pi_request(PI_CTL_PROP_CHANGED_KIND, kPiFlagWidth, &which);
         }
         return 0;
     }

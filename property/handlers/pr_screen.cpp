@@ -55,8 +55,11 @@ int answer_int(PropRequest *request, int value, int type = PR_TYPE_INT)
 
 void tell(SmScreen *screen, int request, long argument = 0)
 {
-    if (pr_pi_running())
-        pr_pi_request(request, argument, screen);
+    if (!pr_pi_running())
+        return;
+    // The attribute-change request names the object with its kind.
+    PiKindObject which{SM_OBJ_SCREEN, screen};
+    pr_pi_request(request, argument, request == PI_CTL_PROP_CHANGED_KIND ? static_cast<void *>(&which) : screen);
 }
 
 // Edit texts of the second row (title, status line, functions): the descriptor's param.

@@ -16,6 +16,7 @@
 #include "vnt/pi_driver.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_regex.h"
+#include "vnt/pi_changes.h"
 #include "vnt/sm_rules.h"
 
 #include <cstring>
@@ -164,10 +165,7 @@ int pr_wi_mask_set(PropRequest *request)
         int shown = sm_occ_to_elem(occ, widget->first);
         if (shown >= 1 && shown <= widget->element_count)
             element = widget->first + (shown - 1);
-        struct {
-            SmElement *element;
-            long value;
-        } data{element, -1};
+        PiElementChange data{element, -1, -1};
         pr_pi_request(PI_CTL_FIELD_CHANGED, 0, &data);
         sm_o_putfield(widget->first->field_no, occ, texts[static_cast<std::size_t>(occ - 1)].c_str());
     }

@@ -45,8 +45,10 @@ ShiftRecord *shift_record(SmWidget *widget)
 
 void report_property(void *object, int code)
 {
-    if (pr_pi_running())
-        pr_pi_request(PI_CTL_PROP_CHANGED_KIND, code, object);
+    if (pr_pi_running()) {
+        PiKindObject which{SM_OBJ_WIDGET, object};
+        pr_pi_request(PI_CTL_PROP_CHANGED_KIND, code, &which);
+    }
 }
 
 } // namespace

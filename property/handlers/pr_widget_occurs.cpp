@@ -346,7 +346,7 @@ int pr_wg_active_set(PropRequest *request)
     if (n == 0) {
         for (int i = 0; i < widget->element_count; i++) {
             SmElement *element = widget->first + i;
-            pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
+            pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, element);
         }
         answer = sm_t_bitop(widget->first->field_no, operation, SM_NBIT_TPROTECT);
         sm_fld_mark_dirty(widget);
@@ -354,14 +354,14 @@ int pr_wg_active_set(PropRequest *request)
         if (n < 1 || n > widget->element_count)
             return PR_E_ITEM;
         SmElement *element = widget->first + (n - 1);
-        pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
+        pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, element);
         answer = sm_bitop(element->field_no, operation, SM_NBIT_TPROTECT);
         sm_elem_mark_dirty(element);
     } else {
         int shown = sm_occ_to_elem(n, widget->first);
         SmElement *element = shown >= 1 && shown <= widget->element_count ? widget->first + (shown - 1) : nullptr;
         if (element)
-            pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
+            pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, element);
         answer = sm_o_bitop(widget->first->field_no, n, operation, SM_NBIT_TPROTECT);
         if (element)
             sm_elem_mark_dirty(element);

@@ -16,6 +16,7 @@
 #include "screen/objects/ext_chain.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
+#include "vnt/pi_changes.h"
 #include "vnt/sm_menu.h"
 
 #include <cstring>
@@ -160,10 +161,7 @@ int pr_wt_password_set(PropRequest *request)
     SmWidget *widget = pr_widget(request);
     if (pr_pi_running() && widget->first) {
         // Every occurrence is shown again, with or without masking.
-        struct {
-            SmElement *element;
-            long value;
-        } data{nullptr, -1};
+        PiElementChange data{nullptr, -1, -1};
         if (!widget->scroll) {
             for (int i = 0; i < widget->element_count; i++) {
                 data.element = widget->first + i;
@@ -357,7 +355,7 @@ int redraw_buttons(int kind, void *object, void *)
         return 0;
     for (int i = 0; i < widget->element_count; i++) {
         SmElement *element = widget->first + i;
-        pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, &element);
+        pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, element);
     }
     return 0;
 }
@@ -456,8 +454,10 @@ int write_border(SmWidget *widget, const Border &border)
     sm_fld_mark_dirty(widget);
     if (answer < 0)
         return PR_E_MALLOC;
-    if (pr_pi_running())
-        pr_pi_request(PI_CTL_PROP_CHANGED_KIND, 0, widget);
+    if (pr_pi_running()) {
+        PiKindObject which{SM_OBJ_WIDGET, widget};
+        pr_pi_request(PI_CTL_PROP_CHANGED_KIND, 0, &which);
+    }
     return 0;
 }
 

@@ -11,6 +11,8 @@
 // that the part is there.
 #include <cstdlib>
 
+#include "vnt/sm_pi_props.h"
+
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/setup/setup_slots.h"
 #include "runtime/startup/sm_smdata.h"
@@ -158,7 +160,9 @@ extern "C" int sm_initcrt(const char *startup_path)
     pr_builtin_install();
     // The splitter module answers first; a presentation layer may chain its own hook in front.
     sm_splitter_install();
-    pi_control(PI_CTL_SYNC, 0, nullptr);
+    // A presentation layer adds its own property set.
+    if (pi_control_installed())
+        pi_install_widget_props();
 
     sm_manager_running = 1;
     sm_display_set_active(1);

@@ -15,18 +15,11 @@
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/never_shown.h"
+#include "vnt/pi_changes.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_screen_event.h"
 
 namespace {
-
-// The record of request 1806: the element and the replaced range of the text.
-struct WrapWriteAnnouncement {
-    SmElement *element;
-    int start;
-    int end;
-    int count;
-};
 
 ScrollStoreRecord *wrapped_store(const FieldRef *ref)
 {
@@ -99,11 +92,15 @@ int fref_ww_write(FieldRef *ref, const char *text, int length, int offset)
     if (written < 0)
         return 0;
     int capacity = capacity_of(core);
+    // The window hears what was replaced: the characters under the new text, or, when the text
+    // was cut at the capacity, everything from the offset on.
+    int replaced_end = offset + replaced;
     if (offset + written > capacity) {
         ww_delete_text(core, capacity, ww_text_length(core) - capacity);
         written = capacity > offset ? capacity - offset : 0;
+        replaced_end = total;
     }
-    WrapWriteAnnouncement what{element, offset, offset + written, written};
+    PiWrapChange what{element, offset, replaced_end, written};
     if (!element_never_shown(element))
         pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
     return written;

@@ -66,6 +66,9 @@ struct ObjRect {
 };
 // 1 when filled, 0 for kinds without a rectangle.
 int obj_rect(void *object, ObjRect *rect);
+// The rectangle of a widget, display label or box (0 for any other object, screens too): its
+// lines and columns, and its pixels when the presentation layer knows them (pu_valid).
+extern "C" int sm_obj_rect_query(void *object, ObjRect *rect);
 // Whether the inner object's rectangle lies inside the outer's.
 bool obj_encloses(void *outer, void *inner);
 // The box containing an object, null when none; flags select the kinds of box (AREA_ bits).

@@ -269,6 +269,16 @@ int obj_rect(void *object, ObjRect *rect)
     return 1;
 }
 
+extern "C" int sm_obj_rect_query(void *object, ObjRect *rect)
+{
+    if (!object || !rect)
+        return 0;
+    const int kind = obj_kind(object);
+    if (kind != SM_OBJ_WIDGET && kind != SM_OBJ_LABEL && kind != SM_OBJ_AREA)
+        return 0;
+    return obj_rect(object, rect);
+}
+
 bool obj_encloses(void *outer, void *inner)
 {
     ObjRect outer_rect, inner_rect;

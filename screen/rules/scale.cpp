@@ -21,6 +21,7 @@
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
+#include "vnt/pi_changes.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -176,11 +177,7 @@ int scale_put_value(SmElement *element, long value)
 {
     SmWidget *widget = element->widget;
     if (PiControlHook hook = pi_get_control_hook()) {
-        struct {
-            SmElement *element;
-            long value;
-            long extra;
-        } data{element, -1, 0};
+        PiElementChange data{element, -1, 0};
         hook(PI_CTL_FIELD_CHANGED, 0, &data);
     }
     value = clamp(value, widget_min_value(widget), widget_max_value(widget));

@@ -576,6 +576,8 @@ int read_selections(Loader &loader, Cursor body)
 {
     SmScreen *screen = loader.screen;
     int bit = 8, byte = 0;
+    // The synchronised groups were linked in the order of the numbers as read.
+    sm_sync_order_rings(screen);
     for (int g = 1; g < screen->group_count; g++) {
         SmGroup *group = screen->groups[g];
         if (!group)
@@ -745,6 +747,8 @@ void fields_follow_positions(SmScreen *screen)
             at[1] = static_cast<unsigned char>(field);
         }
     }
+    // The synchronised groups were linked in the order of the numbers as read.
+    sm_sync_order_rings(screen);
     for (int g = 1; g < screen->group_count; g++) {
         SmGroup *group = screen->groups[g];
         if (!group)

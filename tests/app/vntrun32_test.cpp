@@ -91,6 +91,30 @@ TEST(Vntrun32, TheRecordingDriverLogsEveryOperationAndTheInputEnds)
     EXPECT_NE(run.err.find("cannot be created"), std::string::npos) << run.err;
 }
 
+// With the recording driver --show opens the screen as a form window, created and shown at the
+// sync before the first wait for input, and parked when the input ends.
+TEST(Vntrun32, TheRecordingDriverShowsAScreenAsAFormWindow)
+{
+    TempDir dir;
+    const std::vector<std::string> environment = {
+        "SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
+        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term"};
+    const std::string log = dir.file("ops.log");
+    ProgramRun run = run_vntrun32({"--pi-record", log, "--show", kBuild + "/data/sample/sample.lib", "vnmain"},
+                                  environment, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string ops = test_support::read_file(log);
+    const size_t create = ops.find("\nPI_OP_FORM_CREATE 0 form=vnmain\n");
+    const size_t show = ops.find("\nPI_OP_FORM_SHOW 0 form=vnmain\n");
+    const size_t park = ops.find("\nPI_OP_FORM_PARK 0 form=vnmain\n");
+    ASSERT_NE(create, std::string::npos) << ops;
+    ASSERT_NE(show, std::string::npos) << ops;
+    ASSERT_NE(park, std::string::npos) << ops;
+    EXPECT_LT(create, show);
+    EXPECT_LT(show, park);
+    EXPECT_NE(ops.find("\nPI_OP_FORM_CHAR_SIZE 0\n", create), std::string::npos) << "the cell size follows the font";
+}
+
 // The command line and the sample application run headless: the run ends when the input ends,
 // bad options are refused with the usage, and every failure says in words what failed.
 TEST(Vntrun32, CommandLineAndHeadlessRunsEndAndSayWhatFailed)

@@ -1,6 +1,8 @@
 // Allocator, strings, name tables, the string-to-long parser, character classes, scratch ring.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +26,16 @@ TEST(Allocator, ZeroSizeYieldsNullAndNullFreesQuietly)
     for (int i = 0; i < 64; i++)
         EXPECT_EQ(block[i], 0);
     sm_ffree(block);
+}
+
+// Sizes no object can have are refused without asking the heap (a sanitizer's heap would stop
+// the program instead of answering null).
+TEST(Allocator, ImpossibleSizesYieldNull)
+{
+    for (size_t size : {SIZE_MAX, static_cast<size_t>(PTRDIFF_MAX) + 1}) {
+        EXPECT_EQ(sm_fmalloc(size), nullptr);
+        EXPECT_EQ(sm_zalloc(size), nullptr);
+    }
 }
 
 TEST(Allocator, DuplicatesCopyAndBound)

@@ -135,6 +135,8 @@ TEST(KslConstants, AConstantInAnExpressionReadsAsItsNumber)
         {"PV_COMBO_BOX = \"12\"", 1}, // a text against a string compares as strings
         {"XMIT > EXIT", 1},
         {"PR_E_OBJECT < 0", 1},
+        {"PR_GUI_HEIGHT = 3085", 1}, // the presentation property set's own id
+        {"PV_TRIM_RIGHT = 131", 1},
         {"UNKNOWN_NAME = 1", SM_FNUM},
     };
     for (const auto &c : cases) {

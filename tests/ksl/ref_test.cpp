@@ -12,6 +12,7 @@
 #include "screen/objects/obj_model.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_calc.h"
+#include "vnt/sm_edit_keys.h"
 
 namespace {
 
@@ -127,6 +128,30 @@ TEST_F(KslRefs, ExpressionsReadFieldsAndVariables)
     ksl_globals_clear();
     EXPECT_EQ(eval("PV_COMBO_BOX"), "12");
     EXPECT_EQ(eval("gx"), "error 32776");
+}
+
+// @date of a field reads the field's own date format, as the field's date check does: a date
+// the field holds in its format is the same day as the literal.
+TEST_F(KslRefs, AtDateReadsAFieldWithItsDateFormat)
+{
+    add(6, 10, "seen", 1, 10);
+    add(7, 11, "stamp", 1, 10);
+    ASSERT_EQ(edit_set_str(screen_widget_of_field(screen_, 6), UDATETIME, "n%4y-%0m-%0d"), 0);
+    ASSERT_EQ(edit_set_str(screen_widget_of_field(screen_, 7), SDATETIME, "n%0d.%0m.%4y"), 0);
+    put("seen", 1, "2024-12-25");
+    put("stamp", 1, "26.12.2024");
+    const struct Case {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"@date(seen) == @date(12/25/2024)", "1"},
+        {"@date(stamp) - @date(seen)", "1"},
+        {"@date(who)", "error 32779"}, // no date edit: the literal format, which "ann" is not
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(eval(c.text), c.expected);
+    }
 }
 
 TEST_F(KslRefs, TheMathAssignmentWritesFields)

@@ -896,3 +896,67 @@ TEST_F(HeldMenuBar, AFieldsOwnPopupLeavesTheHeldBarInView)
     sm_flush();
     EXPECT_EQ(sm_display_shown_text(0).substr(0, 8), "Go  Stop") << "after it";
 }
+
+// A click of the right button on a field opens the field's popup menu once the click is read:
+// the cursor moves to the field with the press, and the popup runs after the release. Button 1
+// opens nothing.
+TEST_F(HeldMenuBar, ARightClickOpensTheClickedFieldsPopup)
+{
+    install_bar("popmenus", "menu bar\n"
+                            "  item action name=go label=\"Go\" control=\"^probe\"\n"
+                            "menu field_menu\n"
+                            "  item action name=cut label=\"Cut\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    ASSERT_EQ(sm_n_edit_set("address", 768 + 25, "field_menu"), 0);
+    struct Case {
+        const char *what;
+        int buttons;
+        std::vector<std::string> windows; // the window each key found
+    } cases[] = {
+        {"right button", MOUSE_BUTTON_3, {"vnmain", "vnmain", "field_menu", "vnmain"}},
+        {"left button", MOUSE_BUTTON_1, {"vnmain", "vnmain", "vnmain"}},
+    };
+    unsigned time = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(2), 0);
+        seen.clear();
+        mouse_record_event(6, 20, c.buttons, time);
+        mouse_record_event(6, 20, 0, time + 20);
+        time += 1000;
+        // One Esc for each window that runs: the popup's, then the form's.
+        press(std::vector<std::string>(c.windows.size() - 2, qel_test::kEsc));
+        EXPECT_EQ(sm_input(0), EXIT);
+        Names windows;
+        for (const Seen &s : seen)
+            windows.push_back(s.window);
+        EXPECT_EQ(windows, c.windows);
+        EXPECT_EQ(sm_cur_screen->current_field, 3);
+        EXPECT_EQ(sm_menu_state(), -1);
+    }
+}
+
+// A bar that changes while a popup runs is shown changed once the popup has ended.
+TEST_F(HeldMenuBar, ABarChangedWhileThePopupRunsIsMadeAgainAfterIt)
+{
+    install_bar("popmenus", "menu bar\n"
+                            "  item action name=go label=\"Go\" control=\"^probe\"\n"
+                            "  item action name=stop label=\"Stop\" control=\"^probe\"\n");
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    ASSERT_EQ(sm_display_shown_text(0).substr(0, 8), "Go  Stop");
+    static int changes;
+    changes = 0;
+    watch_keys("change_bar", [](int key) {
+        if (changes++ == 0)
+            sm_n_mnitem_change(MNL_APPLIC, "popmenus", "bar", "go", MNI_LABEL, 0, "Run");
+        return key;
+    });
+    sm_mouse.line = 3;
+    sm_mouse.col = 20;
+    press({qel_test::kEsc});
+    ASSERT_NE(sm_charmenu_driver(8, 0, nullptr), nullptr);
+    EXPECT_EQ(changes, 1) << "the popup read the Esc";
+    sm_flush();
+    EXPECT_EQ(sm_display_shown_text(0).substr(0, 9), "Run  Stop");
+}

@@ -172,6 +172,41 @@ TEST_F(ScreenLibs, FailedOpensAreReportedOnce)
     EXPECT_FALSE(anything_open); // a failed open leaves no library behind
 }
 
+// A library written by the library writer and then cut short (a copy that stopped, a full
+// disk) is refused at open as damaged, by name, and the file is left as it was; the whole file
+// opens and reads as before.
+TEST_F(ScreenLibs, ALibraryCutShortIsReportedDamagedAtOpen)
+{
+    const std::string whole = make_library("whole.lib", {{"form1", container(KW_KIND_SCREEN, std::string(3000, 'f'))},
+                                                         {"form2", container(KW_KIND_SCREEN, "form")}});
+    const std::string bytes = read_file(whole);
+    LibError damage{KLIB_ERR_FORMAT, nullptr, 0, 0};
+    char damage_text[256];
+    kw_lib_error_text(&damage, damage_text);
+    for (size_t size : {size_t{600}, static_cast<size_t>(parse_layout(bytes).trailer_position + 8),
+                        static_cast<size_t>(parse_layout(bytes).trailer_offset - 1)}) {
+        SCOPED_TRACE(size);
+        const std::string cut = path("cut.lib");
+        write_file(cut, bytes.substr(0, size));
+        printed.clear();
+        boxes.clear();
+        show_boxes();
+        EXPECT_EQ(sm_l_open(cut.c_str()), -3);
+        EXPECT_EQ(boxes, (std::vector<std::string>{"(Lib error)Error with " + cut + "\n" + damage_text}));
+        EXPECT_EQ(sm_l_number_of(cut.c_str()), -1);
+        EXPECT_TRUE(read_file(cut) == bytes.substr(0, size)); // nothing written into it
+        sm_display_set_active(0);
+        pi_set_control_hook(nullptr);
+    }
+    printed.clear();
+    boxes.clear();
+    const int number = sm_l_open(whole.c_str());
+    ASSERT_GT(number, 0);
+    EXPECT_EQ(get(kw_lib_by_number(number), "form2"), container(KW_KIND_SCREEN, "form"));
+    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(ScreenLibs, AnOlderFormatOpensReadOnlyWithAWarning)
 {
     const std::string old = make_old_library("old.lib");

@@ -106,9 +106,17 @@ TEST_F(PiControl, UnknownAndUnservedCodesReachNoOperationAndAnswerZero)
 {
     start_recording();
     for (int request : {PI_CTL_SCREEN_WRITTEN, PI_CTL_LABEL_LENGTH, PI_CTL_ACCEPTED_C12, PI_CTL_ACCEPTED_C26,
-                        0x9999, 0, -1, PI_CTL_FORM_HIDE, PI_CTL_GRAPH_FORM_CHANGED, PI_CTL_FIELD_CHANGED}) {
+                        0x9999, 0, -1, PI_CTL_FORM_HIDE, 0x70F}) {
         SCOPED_TRACE(request);
         EXPECT_EQ(pi_control_hook(request, 3, kData), 0);
+    }
+    EXPECT_TRUE(pi_record_log().empty());
+    // The relayout requests of objects reach no operation either: an object without a form
+    // is answered -2.
+    for (int request : {PI_CTL_ARRAY_FORM_CHANGED, PI_CTL_LABEL_FORM_CHANGED, PI_CTL_GRAPH_FORM_CHANGED,
+                        PI_CTL_GRAPH_FORM_CHANGED_2}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(pi_control_hook(request, 3, nullptr), -2);
     }
     EXPECT_TRUE(pi_record_log().empty());
     // So does an I/O code above the table.

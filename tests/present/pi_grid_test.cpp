@@ -119,6 +119,9 @@ TEST_F(PiGrids, FrozenColumnsStayWhenTheUserDragsColumns)
 
 TEST_F(PiGrids, AResizeStopsAtTheDataLengthExceptInTheEditor)
 {
+    // A resize re-applies the synchronised groups; a driver that applies their changes in place
+    // keeps the column's record (otherwise it is built again at the next synchronisation).
+    pi_record_override(PI_OP_FIELD_CHANGE_SUPPORTED, 1);
     EXPECT_EQ(pi_grid_column_resized(pi_widget_array(columns[0]), 3), 0); // frozen
     EXPECT_EQ(columns[0]->length, 6);
     EXPECT_EQ(pi_grid_column_resized(pi_widget_array(columns[3]), 20), 1);

@@ -7,6 +7,7 @@
 #include "manager/menu/menu_records.h"
 #include "present/pi_control.h"
 #include "present/pi_ext.h"
+#include "present/pi_form.h"
 #include "present/pi_globals.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
@@ -16,6 +17,7 @@
 #include "present/pi_sync.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_menu.h"
 
 #include <memory>
@@ -317,6 +319,8 @@ TEST_F(PiMenus, WithMenuBarsPerFormAScreenTreeIsTheFormsBar)
     pi_form_menus_slot = nullptr;
     pi_globals()->form_screen = nullptr;
     pi_sync_steps() = saved_steps;
+    // The stand-in is no PiForm: it leaves the chain before the screen frees its records.
+    sm_ffree(pi_form_unhook(screen));
     screen_free(screen);
 }
 

@@ -3,9 +3,15 @@
 #include "tests/present/present_support.h"
 
 #include "present/pi_alias.h"
+#include "present/pi_colors.h"
 #include "present/pi_control.h"
 #include "present/pi_globals.h"
 #include "present/pi_indtbl.h"
+#include "present/pi_msgdlg.h"
+#include "present/pi_splitter.h"
+#include "present/pi_status.h"
+#include "present/pi_sync.h"
+#include "vnt/sm_splitter.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_options.h"
 
@@ -89,11 +95,22 @@ TEST_F(PiSetup, StartsTheDriverThenBuildsTheSharedState)
     EXPECT_EQ(argv, own_vector);
     EXPECT_EQ(pi_get_control_hook(), pi_control_hook);
     EXPECT_EQ(pi_get_io_hook(), pi_io_hook);
+    // The mouse driver list is installed first (the mouse support starts the layer's driver at
+    // once), and the busy cursor the screen manager has goes to the driver.
     const std::vector<std::string> expected = {
+<<<<<<< HEAD
         "PI_OP_START 0 argc=3", "PI_OP_ALIAS_OPEN 1", "PI_OP_ALIAS_NEXT 1", "PI_OP_ALIAS_NEXT 1",
-        "PI_OP_ALIAS_NEXT 1",   "PI_OP_ALIAS_CLOSE 1", "PI_OP_DEFAULT_FONT 0", "PI_OP_OPTIONS 0",
+        "PI_OP_ALIAS_NEXT 1",   "PI_OP_ALIAS_CLOSE 1", "PI_OP_BASIC_COLORS 16", "PI_OP_DEFAULT_FONT 0",
+        "PI_OP_OPTIONS 0",
+=======
+        "PI_OP_START 0 argc=3", "PI_OP_MOUSE_START 0", "PI_OP_WAIT_CURSOR 1", "PI_OP_ALIAS_OPEN 1",
+        "PI_OP_ALIAS_NEXT 1",   "PI_OP_ALIAS_NEXT 1", "PI_OP_ALIAS_NEXT 1",  "PI_OP_ALIAS_CLOSE 1",
+        "PI_OP_DEFAULT_FONT 0", "PI_OP_OPTIONS 0",
+>>>>>>> p53
     };
     EXPECT_EQ(pi_record_log(), expected);
+    EXPECT_STREQ(pi_basic_color(7), "white") << "the basic colours come from the driver";
+    EXPECT_STREQ(pi_basic_color(9), "light blue");
 
     EXPECT_STREQ(pi_alias_lookup("Title", pi_alias_table()), "Arial-14");
     EXPECT_STREQ(pi_alias_lookup("Body", pi_alias_table()), "Times-10");
@@ -116,6 +133,23 @@ TEST_F(PiSetup, AnEmptyAliasSectionGivesNoTableAndNamesStayAsTheyAre)
     EXPECT_EQ(pi_alias_table(), nullptr);
     EXPECT_STREQ(pi_alias_lookup("Title", pi_alias_table()), "Title");
     EXPECT_EQ(pi_alias_lookup(nullptr, pi_alias_table()), nullptr);
+}
+
+TEST_F(PiSetup, TheLayersSplitterHookAndSyncStepsComeWithTheStart)
+{
+    SmSplitterHook before = sm_splitter_set_hook(nullptr);
+    ASSERT_TRUE(pi_record_install());
+    ASSERT_EQ(sm_pi_setup(nullptr, nullptr), 0);
+    EXPECT_EQ(sm_splitter_get_hook(), pi_splitter_hook);
+    EXPECT_EQ(pi_sync_steps().show_message_box, pi_msgdlg_show);
+    EXPECT_EQ(pi_sync_steps().form_status, pi_form_status);
+    // The screen manager's own hook stays behind the layer's and comes back at the end.
+    pi_setup_reset();
+    EXPECT_NE(sm_splitter_get_hook(), nullptr);
+    EXPECT_NE(sm_splitter_get_hook(), pi_splitter_hook);
+    EXPECT_EQ(pi_sync_steps().show_message_box, nullptr);
+    EXPECT_EQ(pi_sync_steps().form_status, nullptr);
+    sm_splitter_set_hook(before);
 }
 
 } // namespace

@@ -71,7 +71,9 @@ protected:
             });
         pi_splitter_install();
         screen = screen_new("frames", 10, 40);
-        form = reinterpret_cast<FakeForm *>(pi_ext_new(PI_REC_FORM, sizeof(FakeForm)));
+        // A whole form record, zeroed past the fields the test sets: once the form module has
+        // made a form, freeing the screen frees this one as a form too.
+        form = reinterpret_cast<FakeForm *>(pi_ext_new(PI_REC_FORM, sizeof(PiForm)));
         form->screen = screen;
         form->state = PI_FORM_CREATED;
         qi_screen_ext_add(screen, &form->ext);

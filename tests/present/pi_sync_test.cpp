@@ -197,22 +197,22 @@ TEST_F(PiSync, StatusTextsReachTheDriverAndAreClearedWhenTaken)
 {
     pi_record_on(PI_OP_STATUS_TEXT, [](intptr_t, void *data) {
         auto *request = static_cast<PiStatusTextRequest *>(data);
-        auto *status = static_cast<PiStatusRecord *>(request->status);
-        note(status->text, request->form);
-        sm_ffree(status->text); // the driver has taken the text
-        return 0;
+        auto *status = static_cast<PiStatusRange *>(request->status);
+        note(("range " + std::to_string(status->first) + "+" + std::to_string(status->pending)).c_str(), request->form);
+        return 0; // the driver has shown the change
     });
-    static PiStatusRecord form_status;
-    form_status = PiStatusRecord{sm_strdup("form text"), 1};
+    static PiStatusRange form_status;
+    form_status = PiStatusRange{3, 2, nullptr};
     pi_sync_steps().form_status = [](void *) { return &form_status; };
-    PiStatusRecord &global = pi_globals()->present->status;
-    global = PiStatusRecord{sm_strdup("global text"), 1};
+    PiStatusRange &global = pi_globals()->present->status;
+    global = PiStatusRange{0, 5, nullptr};
     FakeForm form{PI_FORM_CREATED, "f"};
     pi_reg_add(&form, PI_REG_STATUS);
     pi_sync();
-    const std::vector<std::string> expected = {"form text f", "global text"};
+    const std::vector<std::string> expected = {"range 3+2 f", "range 0+5"};
     EXPECT_EQ(events(), expected);
-    EXPECT_EQ(form_status.text, nullptr);
+    EXPECT_EQ(form_status.pending, 0);
+    EXPECT_EQ(form_status.first, 0);
     EXPECT_EQ(global.pending, 0);
 
     // Nothing pending: nothing sent. The update-now request still paints the status line.

@@ -44,6 +44,8 @@ TEST_F(PiWait, APollOfAnEmptyQueueSynchronisesOncePumpsOnceAndAnswersNothing)
         int *data;
     };
     int zero = 0;
+    // The busy cursor of start-up lasts until the first wait; then it is gone.
+    pi_io_hook(PI_IO_WAIT, 0, nullptr);
     const Case cases[] = {
         {"time-out in the argument", 0, nullptr},
         {"time-out in the data word", 5, &zero},

@@ -4,6 +4,9 @@
 // status 2, and the process-wide values kept by start-up.
 #include <gtest/gtest.h>
 
+#include "property/core/pr_request.h"
+#include "vnt/sm_pi_props.h"
+
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -187,11 +190,13 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
                           "io 6/0", "startup hook", "pi 518/0", "io 0/0",
                           // the status line drawn afresh, the status bar laid out, the
                           // message line cleared
-                          "io 7/100", "pi 1024/1", "pi 1027/0", "pi 1024/0", "pi 513/0", insert_event,
+                          "io 7/100", "pi 1024/1", "pi 1027/0", "pi 1024/0", insert_event,
                           "pi 4352/2", "mouse 0",
                           "chart defaults"}));
     EXPECT_EQ(sm_is_initialised(), 1);
     EXPECT_EQ(sm_inquire(I_BSNESS), 1);
+    // With a presentation layer its property set is registered.
+    EXPECT_EQ(pr_lookup_prop_name("gui_height"), PR_GUI_HEIGHT);
     LibError error{};
     KLIB *made = kw_lib_open(library.c_str(), KF_WRITE | KF_CREATE, &error);
     ASSERT_NE(made, nullptr);

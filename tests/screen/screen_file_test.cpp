@@ -4,6 +4,7 @@
 
 #include "manager/display/colour_map_file.h"
 #include "manager/display/sm_display_colours.h"
+#include "manager/arrays/array_scroll.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
@@ -708,6 +709,38 @@ Bytes record_body(const Bytes &file, int type)
     if (at == 0)
         return {};
     return Bytes(file.begin() + static_cast<long>(at) + 6, file.begin() + static_cast<long>(at + length));
+}
+
+// Fields stored out of position order are numbered by position once the tabs are laid out; the
+// synchronised group then keeps its members in the order of the new numbers, so that the file
+// written from it reads back into the same screen.
+TEST(ScreenFileFields, ASynchronisedGroupFollowsTheFieldsRenumbering)
+{
+    std::string source = screen_line(5) + field_line(1, 3, 20, 2, 0, "1,3") + "  edit name \"right\"\n" +
+                         field_line(2, 3, 2, 2, 0, "2,4") + "  edit name \"left\"\n" +
+                         field_line(5, 9, 1, 1, 15) + "  edit card_number raw \"\\x00\\x01\"\n  edit name \"card\"\n" +
+                         "sync_group members=1,2\n  edit name \"rows\"\n" +
+                         "box start_row=2 start_column=0 end_row=8 end_column=30 attrib=0x0007 flags=0x4100\n"
+                         "  data \"\\x00\\x01\\x00\\x04\"\n  edit topmost_card raw \"\\x00\\x01\"\n";
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(compiled_source(source), &loaded), 0);
+    auto *left = static_cast<SmWidget *>(screen_find_object("left", loaded));
+    auto *right = static_cast<SmWidget *>(screen_find_object("right", loaded));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_LT(widget_first_field(left), widget_first_field(right));
+    ASSERT_NE(left->scroll, nullptr);
+    ASSERT_NE(left->scroll->sync, nullptr);
+    EXPECT_EQ(left->scroll->sync->first_member, left->scroll) << "the lowest field leads the ring";
+    EXPECT_EQ(left->scroll->store.ring, &right->scroll->store);
+    Bytes saved = written(loaded);
+    screen_free(loaded);
+    const Bytes group = record_body(saved, SCR_REC_SYNC_GROUPS);
+    ASSERT_GE(group.size(), 8u);
+    EXPECT_LT((group[4] << 8) | group[5], (group[6] << 8) | group[7]) << "members in rising order";
+    ASSERT_EQ(load(saved, &loaded), 0);
+    EXPECT_EQ(written(loaded), saved);
+    screen_free(loaded);
 }
 
 // Record 13 keeps each scrolling array's maximum, scroll increment, flags and shift data in

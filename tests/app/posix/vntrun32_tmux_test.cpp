@@ -365,6 +365,41 @@ TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndShowsItsCards)
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
+// PgDn and PgUp page the visits array of the notes form by its page step (one visit): PgDn on
+// toward the later visits, PgUp back; at the first page PgUp says there is no more.
+TEST_F(Vntrun32Tmux, PgDnAndPgUpPageTheVisits)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Step {
+        std::vector<std::string> keys;
+        int line;
+        const char *text;
+    } steps[] = {
+        {{"F3"}, 10, "Visits \u2500 Billing"},
+        {{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "Visits: the arrows scroll"},
+        {{}, 15, "2024-01-10"},
+        {{"PageDown"}, 15, "2024-03-02"},
+        {{"PageDown"}, 15, "2024-06-18"},
+        {{"PageUp"}, 15, "2024-03-02"},
+        {{"PageUp"}, 15, "2024-01-10"},
+        {{"PageUp"}, 23, "More data follows."},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        keys(step.keys);
+        ASSERT_TRUE(wait_for_line(step.line, step.text)) << pane();
+    }
+    keys({"Space"}); // the message is acknowledged
+    ASSERT_TRUE(wait_for_line(23, "Visits: the arrows scroll")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_line(4, "Name:")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
 // The application's key hook is installed with --app: quotes and percent signs typed into a
 // field never reach it.
 TEST_F(Vntrun32Tmux, TheApplicationsKeyHookSwallowsQuotesAndPercentSigns)

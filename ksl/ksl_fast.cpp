@@ -1,0 +1,827 @@
+// Compiled statements (see ksl_fast.h). The simple forms are names of variables with an optional
+// occurrence subscript, whole decimal literals, quoted literals, brackets, the arithmetic
+// operators, "##" and the comparisons, with the precedences of the evaluator's token table. The
+// conversions and the way a value is written into a variable follow the full evaluator and the
+// math assignment rule by rule, so a short cut gives the very texts the full path would give.
+//
+// The tree is kept with the statement together with the text it was made from; a statement
+// whose text differs from that (it never should) is compiled again.
+#include "ksl/ksl_fast.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/messages/yes_no_decimal.h"
+#include "ksl/calc.h"
+#include "ksl/ksl_exec.h"
+#include "ksl/ksl_ref.h"
+#include "ksl/ksl_script.h"
+#include "screen/field/field_number.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+enum NodeKind : unsigned char { NODE_NUMBER, NODE_STRING, NODE_VARIABLE, NODE_BINARY, NODE_LENGTH };
+
+enum BinaryOp : unsigned char {
+    OP_ADD,
+    OP_SUBTRACT,
+    OP_MULTIPLY,
+    OP_DIVIDE,
+    OP_CONCAT,
+    OP_EQUAL,
+    OP_NOT_EQUAL,
+    OP_LESS,
+    OP_LESS_EQUAL,
+    OP_GREATER,
+    OP_GREATER_EQUAL,
+};
+
+struct Node {
+    NodeKind kind = NODE_NUMBER;
+    BinaryOp op = OP_ADD;
+    int left = -1; // a binary operator's left operand; a variable's subscript (-1: none); the
+                   // argument of @length
+    int right = -1;
+    double number = 0.0;
+    std::string text; // a quoted literal's value, or a variable's name
+};
+
+} // namespace
+
+struct KslFastCode {
+    std::string source; // the text the tree was made from
+    bool assignment = false;
+    bool usable = false;
+    int target = -1; // an assignment's variable
+    int root = -1;
+    std::vector<Node> nodes;
+};
+
+namespace {
+
+constexpr int kMaxDepth = 48;
+constexpr std::size_t kMaxName = 31; // longer names are cut by the reference parser
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// A character the reference parser takes into a name.
+bool is_name_char(unsigned char c)
+{
+    if (c == '$' || c == '.' || c == '_')
+        return true;
+    return c && !is_blank(static_cast<char>(c)) && !sm_ispunct(c);
+}
+
+class Parser {
+public:
+    Parser(const char *text, KslFastCode *code) : p_(text), code_(code) {}
+
+    bool assignment()
+    {
+        blanks();
+        if (*p_ == '\\' || *p_ == '%') // no-display marker and number formats: the full path
+            return false;
+        code_->target = variable();
+        if (code_->target < 0)
+            return false;
+        blanks();
+        if (*p_ != '=' || p_[1] == '=')
+            return false;
+        p_++;
+        return whole_expression();
+    }
+
+    bool whole_expression()
+    {
+        code_->root = binary(0);
+        if (code_->root < 0)
+            return false;
+        blanks();
+        return *p_ == '\0';
+    }
+
+private:
+    const char *p_;
+    KslFastCode *code_;
+    int depth_ = 0;
+
+    void blanks()
+    {
+        while (is_blank(*p_))
+            p_++;
+    }
+
+    int add(Node node)
+    {
+        code_->nodes.push_back(std::move(node));
+        return static_cast<int>(code_->nodes.size()) - 1;
+    }
+
+    // A name of letters, digits and "_", then an optional "[expression]".
+    int variable()
+    {
+        const char *start = p_;
+        if (!is_letter(*p_))
+            return -1;
+        while (is_letter(*p_) || is_digit(*p_))
+            p_++;
+        if (is_name_char(static_cast<unsigned char>(*p_)) || static_cast<std::size_t>(p_ - start) > kMaxName)
+            return -1;
+        Node node;
+        node.kind = NODE_VARIABLE;
+        node.text.assign(start, static_cast<std::size_t>(p_ - start));
+        blanks();
+        if (*p_ == '[') {
+            if (p_[1] == '[')
+                return -1;
+            p_++;
+            node.left = binary(0);
+            if (node.left < 0)
+                return -1;
+            blanks();
+            if (*p_ != ']' || p_[1] == ']')
+                return -1;
+            p_++;
+        }
+        return add(std::move(node));
+    }
+
+    int operand()
+    {
+        blanks();
+        char c = *p_;
+        if (c == '(') {
+            p_++;
+            int inner = binary(0);
+            if (inner < 0)
+                return -1;
+            blanks();
+            if (*p_ != ')' || p_[1] == '@')
+                return -1;
+            p_++;
+            return inner;
+        }
+        if (c == '"' || c == '\'' || c == '`') {
+            // As the evaluator reads a quoted literal: a backslash before one of "\"':\\`"
+            // stands for that character.
+            const char *q = p_ + 1;
+            Node node;
+            node.kind = NODE_STRING;
+            for (; *q && *q != c; q++) {
+                if (*q == '\\' && q[1] && std::strchr("\"':\\`", q[1]))
+                    q++;
+                node.text += *q;
+            }
+            if (*q != c)
+                return -1;
+            p_ = q + 1;
+            return add(std::move(node));
+        }
+        if (c == '@' && std::strncmp(p_, "@length", 7) == 0 &&
+            !is_name_char(static_cast<unsigned char>(p_[7]))) {
+            // The built-in @length of one argument: the first row of its name always.
+            p_ += 7;
+            blanks();
+            if (*p_ != '(')
+                return -1;
+            p_++;
+            Node node;
+            node.kind = NODE_LENGTH;
+            node.left = binary(0);
+            if (node.left < 0)
+                return -1;
+            blanks();
+            if (*p_ != ')' || p_[1] == '@')
+                return -1;
+            p_++;
+            return add(std::move(node));
+        }
+        if (is_digit(c)) {
+            // Whole decimal literals of up to nine digits; hexadecimal, leading zeros, fractions
+            // and exponents go the full way.
+            const char *start = p_;
+            long value = 0;
+            while (is_digit(*p_))
+                value = value * 10 + (*p_++ - '0');
+            std::size_t length = static_cast<std::size_t>(p_ - start);
+            if (length > 9 || (length > 1 && *start == '0') ||
+                is_decimal_point(static_cast<unsigned char>(*p_)) ||
+                is_name_char(static_cast<unsigned char>(*p_)))
+                return -1;
+            Node node;
+            node.kind = NODE_NUMBER;
+            node.number = static_cast<double>(value);
+            return add(std::move(node));
+        }
+        return variable();
+    }
+
+    // The operator at the cursor, with its precedence and length; false for anything else.
+    bool binary_operator(BinaryOp *op, int *precedence, int *length)
+    {
+        char c = p_[0], d = p_[1];
+        *length = 1;
+        switch (c) {
+        case '+': *op = OP_ADD; *precedence = 17; return true;
+        case '-':
+            if (d == '>')
+                return false;
+            *op = OP_SUBTRACT;
+            *precedence = 17;
+            return true;
+        case '*': *op = OP_MULTIPLY; *precedence = 18; return true;
+        case '/': *op = OP_DIVIDE; *precedence = 18; return true;
+        case '#':
+            if (d != '#')
+                return false;
+            *op = OP_CONCAT;
+            *precedence = 33;
+            *length = 2;
+            return true;
+        case '=':
+            *op = OP_EQUAL;
+            *precedence = 12;
+            *length = d == '=' ? 2 : 1;
+            return true;
+        case '!':
+            if (d != '=')
+                return false;
+            *op = OP_NOT_EQUAL;
+            *precedence = 12;
+            *length = 2;
+            return true;
+        case '<':
+            *op = d == '=' ? OP_LESS_EQUAL : OP_LESS;
+            *precedence = 13;
+            *length = d == '=' ? 2 : 1;
+            return true;
+        case '>':
+            *op = d == '=' ? OP_GREATER_EQUAL : OP_GREATER;
+            *precedence = 13;
+            *length = d == '=' ? 2 : 1;
+            return true;
+        default: return false;
+        }
+    }
+
+    // Operators of equal precedence group to the left, as the evaluator reduces them.
+    int binary(int min_precedence)
+    {
+        if (++depth_ > kMaxDepth)
+            return -1;
+        int left = operand();
+        while (left >= 0) {
+            blanks();
+            if (*p_ == '\0' || *p_ == ')' || *p_ == ']')
+                break;
+            BinaryOp op;
+            int precedence = 0, length = 0;
+            if (!binary_operator(&op, &precedence, &length)) {
+                left = -1;
+                break;
+            }
+            if (precedence < min_precedence)
+                break;
+            p_ += length;
+            int right = binary(precedence + 1);
+            if (right < 0) {
+                left = -1;
+                break;
+            }
+            Node node;
+            node.kind = NODE_BINARY;
+            node.op = op;
+            node.left = left;
+            node.right = right;
+            left = add(std::move(node));
+        }
+        depth_--;
+        return left;
+    }
+};
+
+KslFastCode *code_for(KslStmt *stmt, const char *text, bool assignment)
+{
+    KslFastCode *code = stmt->fast.get();
+    if (!code || code->source != text) {
+        auto fresh = std::make_shared<KslFastCode>();
+        fresh->source = text;
+        fresh->assignment = assignment;
+        Parser parser(text, fresh.get());
+        fresh->usable = assignment ? parser.assignment() : parser.whole_expression();
+        if (!fresh->usable)
+            fresh->nodes.clear();
+        stmt->fast = std::move(fresh);
+        code = stmt->fast.get();
+    }
+    return code->usable && code->assignment == assignment ? code : nullptr;
+}
+
+// Another resolver would answer names before the engine's: the full path asks it.
+bool engine_resolves()
+{
+    const CalcResolver *installed = calc_reference_resolver();
+    return !installed || installed == ksl_reference_resolver();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values and their conversions, rule by rule as the evaluator converts (calc_convert.cpp).
+
+struct Value {
+    int type = KSL_EMPTY;
+    int integer = 0;
+    double real = 0.0;
+    std::string text;
+};
+
+void set_integer(Value *v, int type, int n)
+{
+    v->type = type;
+    v->integer = n;
+}
+
+void set_double(Value *v, double d)
+{
+    v->type = KSL_DOUBLE;
+    v->real = d;
+}
+
+bool double_to_integer(double d, int *out)
+{
+    if (!(std::fabs(d) <= 2147483647.01) || d != std::trunc(d))
+        return false;
+    *out = static_cast<int>(d);
+    return true;
+}
+
+int target_of(int wanted)
+{
+    if (wanted == KSL_DOUBLE)
+        return KSL_DOUBLE;
+    if (wanted == KSL_TRUTH)
+        return KSL_TRUTH;
+    if (wanted == KSL_INTEGER || wanted == (KSL_INTEGER | KSL_TRUTH))
+        return KSL_INTEGER;
+    if (wanted == KSL_NUMBER)
+        return KSL_NUMBER;
+    if (wanted & KSL_STRING)
+        return KSL_STRING;
+    return 0;
+}
+
+bool to_number(Value *v, int target)
+{
+    switch (v->type) {
+    case KSL_TEXT: {
+        int integer = 0;
+        double real = 0.0;
+        int kind = calc_text_number(v->text.c_str(), nullptr, true, &integer, &real);
+        if (kind == KSL_INTEGER) {
+            if (target == KSL_DOUBLE)
+                set_double(v, integer);
+            else
+                set_integer(v, KSL_INTEGER, integer);
+            return true;
+        }
+        if (kind != KSL_DOUBLE)
+            return false;
+        if (target == KSL_INTEGER) {
+            if (!double_to_integer(real, &integer))
+                return false;
+            set_integer(v, KSL_INTEGER, integer);
+            return true;
+        }
+        set_double(v, real);
+        return true;
+    }
+    case KSL_INTEGER:
+    case KSL_TRUTH:
+        if (target == KSL_DOUBLE)
+            set_double(v, v->integer);
+        else
+            set_integer(v, KSL_INTEGER, v->integer);
+        return true;
+    case KSL_DOUBLE:
+        if (target == KSL_INTEGER) {
+            int integer = 0;
+            if (!double_to_integer(v->real, &integer))
+                return false;
+            set_integer(v, KSL_INTEGER, integer);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool to_truth(Value *v)
+{
+    switch (v->type) {
+    case KSL_TEXT: {
+        int integer = 0;
+        double real = 0.0;
+        int kind = calc_text_number(v->text.c_str(), nullptr, true, &integer, &real);
+        if (kind == KSL_INTEGER) {
+            set_integer(v, KSL_TRUTH, integer != 0);
+        } else if (kind == KSL_DOUBLE) {
+            set_integer(v, KSL_TRUTH, real != 0.0);
+        } else {
+            const char *yes = sm_yes_letters();
+            auto first = static_cast<unsigned char>(v->text.c_str()[0]);
+            set_integer(v, KSL_TRUTH, first && (first == static_cast<unsigned char>(yes[0]) ||
+                                                first == static_cast<unsigned char>(yes[1])));
+        }
+        return true;
+    }
+    case KSL_DOUBLE:
+        set_integer(v, KSL_TRUTH, v->real != 0.0);
+        return true;
+    case KSL_INTEGER:
+        set_integer(v, KSL_TRUTH, v->integer != 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string text_of(const Value &v)
+{
+    std::string text;
+    switch (v.type) {
+    case KSL_TEXT:
+    case KSL_STRING:
+        return v.text;
+    case KSL_INTEGER:
+    case KSL_TRUTH:
+        return std::to_string(v.integer);
+    case KSL_DOUBLE:
+        calc_format_double(v.real, text);
+        return text;
+    default:
+        return text;
+    }
+}
+
+bool to_string(Value *v)
+{
+    switch (v->type) {
+    case KSL_TEXT:
+        v->type = KSL_STRING;
+        return true;
+    case KSL_INTEGER:
+    case KSL_TRUTH:
+    case KSL_DOUBLE:
+        v->text = text_of(*v);
+        v->type = KSL_STRING;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool want(Value *v, int wanted)
+{
+    if (v->type & wanted)
+        return true;
+    switch (target_of(wanted)) {
+    case KSL_DOUBLE:
+    case KSL_INTEGER:
+    case KSL_NUMBER:
+        return to_number(v, target_of(wanted));
+    case KSL_TRUTH:
+        return to_truth(v);
+    case KSL_STRING:
+        return to_string(v);
+    default:
+        return false;
+    }
+}
+
+// Two values brought to one type for a comparison (calc_match_types).
+bool match_types(Value *a, Value *b)
+{
+    int ta = a->type, tb = b->type;
+    if (ta == tb && ta != KSL_TEXT)
+        return true;
+    if (ta == KSL_TEXT && tb == KSL_TEXT) {
+        int ka = ksl_numeric_kind(a->text.c_str(), nullptr);
+        int kb = ksl_numeric_kind(b->text.c_str(), nullptr);
+        int target = ka == KSL_TEXT || kb == KSL_TEXT        ? KSL_STRING
+                     : ka == KSL_INTEGER && kb == KSL_INTEGER ? KSL_INTEGER
+                                                               : KSL_DOUBLE;
+        return want(a, target) && want(b, target);
+    }
+    if (ta == KSL_TEXT || tb == KSL_TEXT) {
+        Value *text = ta == KSL_TEXT ? a : b;
+        Value *typed = ta == KSL_TEXT ? b : a;
+        if (typed->type == KSL_INTEGER) {
+            if (!want(text, KSL_NUMBER))
+                return false;
+            return text->type != KSL_DOUBLE || want(typed, KSL_DOUBLE);
+        }
+        return want(text, typed->type);
+    }
+    if (ta == KSL_STRING || tb == KSL_STRING)
+        return false;
+    int target = ta == KSL_TRUTH || tb == KSL_TRUTH ? KSL_TRUTH : KSL_DOUBLE;
+    return want(a, target) && want(b, target);
+}
+
+// The order of two values (calc_compare): false when the full path must decide.
+bool compare(Value *a, Value *b, int *order)
+{
+    if (!match_types(a, b))
+        return false;
+    bool integral_a = a->type == KSL_INTEGER || a->type == KSL_TRUTH;
+    bool integral_b = b->type == KSL_INTEGER || b->type == KSL_TRUTH;
+    if (a->type != b->type && !(integral_a && integral_b))
+        return false;
+    switch (a->type) {
+    case KSL_STRING: {
+        int c = std::strcmp(a->text.c_str(), b->text.c_str());
+        *order = c < 0 ? -1 : c > 0;
+        return true;
+    }
+    case KSL_INTEGER:
+    case KSL_TRUTH:
+        *order = a->integer < b->integer ? -1 : a->integer > b->integer;
+        return true;
+    case KSL_DOUBLE: {
+        double difference = a->real - b->real;
+        *order = difference < 0 ? -1 : difference > 0;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running a tree.
+
+class Runner {
+public:
+    Runner(const KslFastCode &code, KslFrame *frame) : code_(code), frame_(frame) {}
+
+    // The variable and occurrence a variable node names, as the field-reference builder finds
+    // a frame variable; false for anything it would not find there.
+    bool locate(int index, KslVar **var, int *occurrence)
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        *var = ksl_var_lookup_name(frame_, node.text.c_str());
+        if (!*var)
+            return false;
+        int k = 0;
+        if (node.left >= 0) {
+            Value subscript;
+            if (!eval(node.left, &subscript) || !want(&subscript, KSL_INTEGER) ||
+                subscript.type != KSL_INTEGER)
+                return false;
+            k = subscript.integer;
+            if (k < 0)
+                return false;
+        }
+        if (k == 0)
+            k = 1;
+        if (static_cast<std::size_t>(k) > (*var)->values.size())
+            return false;
+        *occurrence = k;
+        return true;
+    }
+
+    bool eval(int index, Value *out)
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        switch (node.kind) {
+        case NODE_NUMBER:
+            set_double(out, node.number);
+            return true;
+        case NODE_STRING:
+            out->type = KSL_STRING;
+            out->text = node.text;
+            return true;
+        case NODE_VARIABLE: {
+            KslVar *var = nullptr;
+            int occurrence = 0;
+            if (!locate(index, &var, &occurrence))
+                return false;
+            ksl_var_read(var, occurrence, &out->text);
+            out->type = KSL_TEXT;
+            return true;
+        }
+        case NODE_LENGTH:
+            if (!eval(node.left, out) || !want(out, KSL_STRING))
+                return false;
+            set_integer(out, KSL_INTEGER, static_cast<int>(std::strlen(out->text.c_str())));
+            return true;
+        case NODE_BINARY:
+            break;
+        }
+        Value right;
+        if (!eval(node.left, out) || !eval(node.right, &right))
+            return false;
+        switch (node.op) {
+        case OP_ADD:
+        case OP_SUBTRACT:
+        case OP_MULTIPLY:
+        case OP_DIVIDE: {
+            if (!want(out, KSL_DOUBLE) || !want(&right, KSL_DOUBLE))
+                return false;
+            double a = out->real, b = right.real;
+            double result = node.op == OP_ADD        ? a + b
+                            : node.op == OP_SUBTRACT ? a - b
+                            : node.op == OP_MULTIPLY ? a * b
+                            : b == 0.0               ? 0.0
+                                                     : a / b;
+            if (node.op == OP_DIVIDE && b == 0.0)
+                return false; // the full path reports the division by zero
+            set_double(out, result);
+            return true;
+        }
+        case OP_CONCAT:
+            if (!want(out, KSL_STRING) || !want(&right, KSL_STRING))
+                return false;
+            out->text += right.text;
+            out->type = KSL_STRING;
+            return true;
+        default:
+            break;
+        }
+        int order = 0;
+        if (!compare(out, &right, &order))
+            return false;
+        bool ordering = node.op != OP_EQUAL && node.op != OP_NOT_EQUAL;
+        if (ordering && (out->type == KSL_TRUTH || right.type == KSL_TRUTH))
+            return false;
+        bool truth = false;
+        switch (node.op) {
+        case OP_EQUAL: truth = order == 0; break;
+        case OP_NOT_EQUAL: truth = order != 0; break;
+        case OP_LESS: truth = order < 0; break;
+        case OP_LESS_EQUAL: truth = order <= 0; break;
+        case OP_GREATER: truth = order > 0; break;
+        case OP_GREATER_EQUAL: truth = order >= 0; break;
+        default: return false;
+        }
+        set_integer(out, KSL_TRUTH, truth);
+        return true;
+    }
+
+private:
+    const KslFastCode &code_;
+    KslFrame *frame_;
+};
+
+// A text value settles as the number it reads as, else as a string (calc_eval).
+void settle_text(Value *v)
+{
+    int kind = ksl_numeric_kind(v->text.c_str(), nullptr);
+    int integer = 0;
+    double real = 0.0;
+    if (kind != KSL_TEXT && calc_text_number(v->text.c_str(), nullptr, false, &integer, &real) == kind) {
+        if (kind == KSL_DOUBLE)
+            set_double(v, real);
+        else
+            set_integer(v, kind, integer);
+        return;
+    }
+    v->type = KSL_STRING;
+}
+
+bool as_double(const Value &v, double *out)
+{
+    switch (v.type) {
+    case KSL_DOUBLE:
+        *out = v.real;
+        return true;
+    case KSL_INTEGER:
+    case KSL_TRUTH:
+        *out = v.integer;
+        return true;
+    case KSL_TEXT:
+    case KSL_STRING: {
+        int integer = 0;
+        double real = 0;
+        int kind = calc_text_number(v.text.c_str(), nullptr, false, &integer, &real);
+        if (kind == KSL_INTEGER)
+            *out = integer;
+        else if (kind == KSL_DOUBLE)
+            *out = real;
+        else
+            return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The text the math assignment writes into a variable for a value (no format, no edits): false
+// when it would fail, which the full path then reports.
+bool stored_text(const Value &v, std::string *out)
+{
+    int kind = v.type;
+    if (kind == KSL_TEXT)
+        kind = ksl_numeric_kind(v.text.c_str(), nullptr);
+    bool is_string = v.type == KSL_STRING || (v.type == KSL_TEXT && kind == KSL_TEXT);
+    char digits[32];
+    if (is_string) {
+        *out = v.text;
+    } else if (kind == KSL_DOUBLE) {
+        double number = v.real;
+        if (v.type != KSL_DOUBLE && !as_double(v, &number))
+            return false;
+        const char *made = format_number(number, nullptr, sm_option(DECIMAL_PLACES, SM_OPTION_QUERY), 0, nullptr);
+        if (!made)
+            return false;
+        out->assign(made);
+    } else if (kind == KSL_INTEGER || kind == KSL_TRUTH) {
+        double number = 0;
+        if (v.type == KSL_INTEGER || v.type == KSL_TRUTH) {
+            std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(v.integer));
+            out->assign(digits);
+        } else if (as_double(v, &number)) {
+            std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(number));
+            out->assign(digits);
+        } else {
+            *out = text_of(v);
+        }
+    } else {
+        *out = text_of(v);
+    }
+    return true;
+}
+
+void deliver(const Value &v, KslResult *out)
+{
+    *out = KslResult{};
+    switch (v.type) {
+    case KSL_INTEGER:
+    case KSL_TRUTH:
+        out->type = KSL_TYPE_INT;
+        out->integer = v.integer;
+        break;
+    case KSL_DOUBLE:
+        out->type = KSL_TYPE_DOUBLE;
+        out->number = v.real;
+        break;
+    case KSL_TEXT:
+    case KSL_STRING:
+        out->type = v.type == KSL_TEXT ? KSL_TYPE_TEXT : KSL_TYPE_STRING;
+        out->text = v.text;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool ksl_fast_assign(KslStmt *stmt, const char *text)
+{
+    KslFrame *frame = ksl_current_frame();
+    if (!stmt || !text || !frame || !engine_resolves())
+        return false;
+    const KslFastCode *code = code_for(stmt, text, true);
+    if (!code)
+        return false;
+    Runner runner(*code, frame);
+    KslVar *var = nullptr;
+    int occurrence = 0;
+    Value value;
+    std::string stored;
+    if (!runner.locate(code->target, &var, &occurrence) || !runner.eval(code->root, &value) ||
+        !stored_text(value, &stored))
+        return false;
+    ksl_var_write(var, occurrence, stored.c_str());
+    return true;
+}
+
+bool ksl_fast_expr(KslStmt *stmt, const char *text, int want_type, KslResult *out)
+{
+    KslFrame *frame = ksl_current_frame();
+    if (!stmt || !text || !frame || !engine_resolves())
+        return false;
+    const KslFastCode *code = code_for(stmt, text, false);
+    if (!code)
+        return false;
+    Runner runner(*code, frame);
+    Value value;
+    if (!runner.eval(code->root, &value))
+        return false;
+    int wanted = want_type == 0 ? KSL_PLAIN : (want_type & KSL_TEXT) ? (want_type | KSL_PLAIN) : want_type;
+    if (!want(&value, wanted))
+        return false;
+    if (value.type == KSL_TEXT)
+        settle_text(&value);
+    deliver(value, out);
+    return true;
+}

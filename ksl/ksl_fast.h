@@ -1,0 +1,21 @@
+// Compiled statements: the expressions of the common statements (assignments, conditions,
+// returns) parsed once into a small tree kept with the statement record, and run on plain
+// values when every name in them is a variable of the running frame.
+//
+// The compiled form is only a short cut: a statement outside the simple forms, or a run that
+// meets anything the tree does not decide alone (a name that is no frame variable, a text that
+// is no number where one is wanted, an error), is left to the full evaluator, which then runs
+// the statement as it always has. Nothing is changed before a short cut is sure to finish, so
+// the full path never sees a half-run statement.
+#pragma once
+
+#include "ksl/ksl_engine.h"
+
+struct KslStmt;
+
+// Runs a math assignment whose text (behind the keyword, blanks skipped) is text: true when it
+// ran; false when the full evaluator must run it.
+bool ksl_fast_assign(KslStmt *stmt, const char *text);
+// Evaluates the expression that is the whole of text into *out as ksl_eval_expr would for the
+// wanted type: true when done; false when the full evaluator must run it.
+bool ksl_fast_expr(KslStmt *stmt, const char *text, int want, KslResult *out);

@@ -1,0 +1,119 @@
+// Colours of presentation objects: attribute words and colour texts turned into the texts the
+// driver resolves (the recording driver names the basic colours), reverse, blank and highlight,
+// and change counts that let an inherited background ripple to the objects inheriting it.
+#include "tests/present/present_support.h"
+
+#include "present/pi_colors.h"
+#include "present/pi_label.h"
+
+#include <string>
+
+namespace {
+
+constexpr unsigned kBlank = 8, kReverse = 16, kHilight = 128, kInherited = 16384;
+
+std::string text(const char *value) { return value ? value : "(null)"; }
+
+struct Colours : PresentFormTest {
+    Colours() : PresentFormTest("colours") {}
+};
+
+TEST_F(Colours, AttributeWordsGiveTheBasicColourTexts)
+{
+    struct Case {
+        unsigned attributes;
+        const char *foreground, *background;
+    } cases[] = {
+        {7 | 0x100, "white", "blue"},                    // 7 on 1
+        {7 | 0x100 | kReverse, "white", "blue"},         // two basic colours are not swapped again
+        {2 | 0x400 | kBlank, "red", "red"},              // the text takes the background's colour
+        {1 | kHilight, "light blue", "black"},           // highlighted: 8 plus the colour
+        {0x8000 | 0x300, "black", "light cyan"},         // a highlighted background
+    };
+    for (const Case &c : cases) {
+        const char *foreground = nullptr, *background = nullptr;
+        EXPECT_EQ(pi_attr_colors(c.attributes, &foreground, &background), static_cast<int>(c.attributes));
+        EXPECT_EQ(text(foreground), c.foreground) << c.attributes;
+        EXPECT_EQ(text(background), c.background) << c.attributes;
+    }
+}
+
+TEST_F(Colours, ReverseSwapsColourTextsButBlankStillHidesTheText)
+{
+    struct Case {
+        unsigned attributes;
+        const char *foreground, *background;
+        int flags;
+    } cases[] = {
+        {0, "navy", "ivory", 0},
+        {kReverse, "ivory", "navy", PI_COLOR_REVERSE},
+        {kBlank, "ivory", "ivory", 0},
+    };
+    for (const Case &c : cases) {
+        PiColorSpec spec{};
+        spec.attributes = c.attributes;
+        spec.pair[0] = PiColorPair{PI_COLOR_TEXT, 0, "navy"};
+        spec.pair[1] = PiColorPair{PI_COLOR_TEXT, 0, "ivory"};
+        PiColorRecord record{};
+        pi_color_spec_to_record(&spec, &record, 0);
+        EXPECT_EQ(text(record.foreground), c.foreground) << c.attributes;
+        EXPECT_EQ(text(record.background), c.background) << c.attributes;
+        EXPECT_EQ(record.flags, c.flags) << c.attributes;
+    }
+    PiColorRecord failed{};
+    pi_color_spec_to_record(nullptr, &failed, 1);
+    EXPECT_EQ(failed.attributes, 7u);
+    EXPECT_EQ(failed.foreground, nullptr);
+}
+
+TEST_F(Colours, SystemColoursAndInheritedBackgroundsAreFlagged)
+{
+    PiColorSpec spec{};
+    spec.pair[0] = PiColorPair{PI_COLOR_SYSTEM, 0, "ButtonText"};
+    spec.pair[1] = PiColorPair{PI_COLOR_FROM_GRID, 0, nullptr};
+    PiColorRecord record{};
+    pi_color_spec_to_record(&spec, &record, 0);
+    EXPECT_EQ(record.flags, PI_COLOR_FG_SYSTEM | PI_COLOR_BG_FROM_GRID);
+    EXPECT_EQ(record.background, nullptr);
+}
+
+TEST_F(Colours, AFormBackgroundChangeReachesALabelThatInheritsIt)
+{
+    screen->default_attr = 7 | 0x100;
+    SmLabel *label = label_insert(screen.get(), 1, 1, "Name", 7 | kInherited);
+    ASSERT_NE(label, nullptr);
+    const char *background = nullptr;
+    int flags = 0;
+    EXPECT_EQ(pi_form_colors(form, &background, &flags), 0x100);
+    EXPECT_EQ(text(background), "blue");
+    ASSERT_EQ(pi_label_create(form, label), 0);
+    PiLabel *record = pi_label_of(label);
+    ASSERT_NE(record, nullptr);
+    void *inherited = nullptr;
+    pi_label_colors(record, nullptr, nullptr, &flags, &inherited);
+    EXPECT_EQ(flags & PI_COLOR_BG_FROM_FORM, PI_COLOR_BG_FROM_FORM);
+    EXPECT_EQ(inherited, form->driver_object);
+
+    int changed = -1;
+    EXPECT_EQ(pi_label_colors_refresh(record, &changed), 0);
+    EXPECT_EQ(changed, 0) << "nothing changed yet";
+    const auto before = static_cast<PiColorRecord *>(form->colours)->change_count;
+    screen->default_attr = 7 | 0x200;
+    EXPECT_EQ(pi_form_colors_refresh(form, &changed), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(static_cast<PiColorRecord *>(form->colours)->change_count, before + 1);
+    EXPECT_EQ(pi_label_colors_refresh(record, &changed), 0);
+    EXPECT_EQ(changed, 1) << "the inherited count moved";
+    pi_label_destroy(label, 0);
+}
+
+TEST_F(Colours, AColourRequestForAFormWithoutRecordChangesNothing)
+{
+    int changed = -1;
+    EXPECT_EQ(pi_form_colors_refresh(form, &changed), 0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(form->colours, nullptr);
+    EXPECT_EQ(pi_label_colors_refresh(nullptr, &changed), -2);
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// Editing in native controls: the control's selection and the Edit menu's commands become keys
+// and packets, which the real field input loop applies. The driver keeps a selection per control
+// and a clipboard text (see pi_input_support.h).
+#include "tests/present/pi_input_support.h"
+
+#include "present/pi_caret.h"
+#include "present/pi_control.h"
+#include "present/pi_edit.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_edit_keys.h"
+
+namespace {
+
+const char kForm[] = R"(
+screen height=12 width=40 numflds=7 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=10 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "lines"
+field 4 start_row=5 start_column=10 length=14 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "phone"
+field 5 start_row=6 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "plain"
+field 6 start_row=7 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "right"
+field 7 start_row=8 start_column=10 length=14 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "words"
+)";
+
+// "(999) 999-9999": literals at 0, 4, 5 and 9.
+std::string telephone_mask()
+{
+    std::string mask;
+    auto literal = [&](char c) { mask += '\x02'; mask += c; };
+    auto digits = [&](int n) { for (int i = 0; i < n; i++) { mask += '\x01'; mask += '9'; } };
+    literal('(');
+    digits(3);
+    literal(')');
+    literal(' ');
+    digits(3);
+    literal('-');
+    digits(4);
+    return mask;
+}
+
+class PiEdit : public InputFormTest {
+protected:
+    void SetUp() override
+    {
+        InputFormTest::SetUp();
+        open_form(kForm);
+        SmWidget *phone = element(4)->widget;
+        ASSERT_EQ(edit_set_str(phone, EDITMASK, telephone_mask().c_str()), 0);
+        phone->first->bits[0] = static_cast<unsigned char>((phone->first->bits[0] & 0xf0) | 7);
+        element(6)->bits[2] |= 0x40; // right-justified
+    }
+
+    void select(int field_no, int start, int end, int start_occurrence = 0, int end_occurrence = 0)
+    {
+        selections[control(field_no)] = Selection{start_occurrence, start, end_occurrence, end};
+    }
+    bool selected(int field_no) const { return selections.count(control(field_no)) != 0; }
+
+    // Runs one command of the Edit menu as the window system does, inside an event, and keeps
+    // the words it queued; then the input loop applies them until EXIT.
+    std::vector<int> run_command(int request)
+    {
+        std::vector<int> words;
+        arrive([request, &words] {
+            pi_control_hook(request, 0, nullptr);
+            words = queued();
+            pi_inq_put(EXIT);
+        });
+        EXPECT_EQ(sm_input(0), EXIT);
+        return words;
+    }
+    std::vector<int> run_keys(std::vector<int> keys)
+    {
+        arrive([keys] {
+            for (int key : keys)
+                pi_inq_put(key);
+            pi_inq_put(EXIT);
+        });
+        EXPECT_EQ(sm_input(0), EXIT);
+        return {};
+    }
+};
+
+TEST_F(PiEdit, DeletingASelectionOfAMaskedFieldDeletesOnlyItsDigits)
+{
+    ASSERT_EQ(sm_putfield(4, "5551234567"), 0);
+    const std::string before = field(4);
+    ASSERT_EQ(sm_gofield(4), 0);
+    select(4, 1, 9); // "555) 123": six digits, two literals
+    const std::vector<int> words = run_command(PI_CTL_KEY_SYNC);
+    const std::vector<int> expected = {PI_PKT_GOTO, 0, screen->window_id, 4, 0, 1,
+                                       DELE, DELE, DELE, DELE, DELE, DELE};
+    EXPECT_EQ(words, expected);
+    EXPECT_FALSE(selected(4));
+    EXPECT_EQ(field(4), "4567") << "was " << before;
+}
+
+TEST_F(PiEdit, BackspaceWithASelectionDeletesItOnce)
+{
+    ASSERT_EQ(sm_putfield(5, "abcdef"), 0);
+    ASSERT_EQ(sm_off_gofield(5, 3), 0);
+    select(5, 1, 3);
+    run_keys({BKSP});
+    EXPECT_EQ(field(5), "adef");
+    EXPECT_FALSE(selected(5));
+}
+
+TEST_F(PiEdit, TypingOverASelectionReplacesIt)
+{
+    ASSERT_EQ(sm_putfield(5, "abcdef"), 0);
+    ASSERT_EQ(sm_off_gofield(5, 3), 0);
+    select(5, 1, 3);
+    run_keys({'X'});
+    EXPECT_EQ(field(5), "aXdef");
+}
+
+TEST_F(PiEdit, PastedLinesFillOccurrencesOfAFieldThatDoesNotWrap)
+{
+    ASSERT_EQ(sm_gofield(1), 0);
+    clipboard = "a\r\nb";
+    const std::vector<int> words = run_command(PI_CTL_KEY_PASTE);
+    const std::vector<int> expected = {PI_PKT_PASTE_BEGIN, 'a', PI_PKT_PASTE_NEWLINE, 'b', PI_PKT_PASTE_END};
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(field(1), "a");
+    EXPECT_EQ(field(2), "b");
+    EXPECT_EQ(field(3), "");
+}
+
+TEST_F(PiEdit, APasteTheQueueCannotTakeWholeQueuesNothing)
+{
+    ASSERT_EQ(sm_gofield(1), 0);
+    clipboard = "abc";
+    pi_inq_reset();
+    ASSERT_EQ(pi_inq_put(EXIT), 0); // the queue has its first block now
+    pi_inq_fail_growth(true);
+    const int room = pi_input_queue.capacity - 1 - pi_inq_count();
+    for (const int space : {0, 1, 3}) {
+        SCOPED_TRACE(space);
+        pi_inq_reset();
+        for (int i = 0; i < room - space; i++)
+            ASSERT_EQ(pi_inq_put('z'), 0);
+        const int before = pi_inq_count();
+        EXPECT_EQ(pi_control_hook(PI_CTL_KEY_PASTE, 0, nullptr), 0);
+        EXPECT_EQ(pi_inq_count(), before);
+    }
+    pi_inq_fail_growth(false);
+    pi_inq_reset();
+}
+
+TEST_F(PiEdit, SelectingAllOfARightJustifiedFieldLeavesTheCursorAtItsStart)
+{
+    ASSERT_EQ(sm_putfield(6, "1234"), 0);
+    ASSERT_EQ(sm_gofield(6), 0);
+    const std::vector<int> words = run_command(PI_CTL_KEY_EDIT_4);
+    ASSERT_TRUE(selected(6));
+    EXPECT_EQ(selections[control(6)].start_offset, 2);
+    EXPECT_EQ(selections[control(6)].end_offset, 6);
+    const std::vector<int> expected = {PI_PKT_GOTO, 0, screen->window_id, 6, 0, 2};
+    EXPECT_EQ(words, expected);
+    EXPECT_NE(pi_caret_native(), 0);
+}
+
+TEST_F(PiEdit, CopyAndCutNeedASelection)
+{
+    ASSERT_EQ(sm_putfield(5, "abcdef"), 0);
+    ASSERT_EQ(sm_gofield(5), 0);
+    EXPECT_EQ(pi_control_hook(PI_CTL_KEY_COPY, 0, nullptr), PI_ERR_NO_SELECTION);
+    EXPECT_EQ(pi_control_hook(PI_CTL_KEY_CUT, 0, nullptr), -1);
+    select(5, 0, 2);
+    pi_record_override(PI_OP_COPY, 1);
+    EXPECT_EQ(pi_control_hook(PI_CTL_KEY_COPY, 0, nullptr), PI_ERR_REFUSED);
+    pi_record_clear_overrides();
+    pi_inq_reset();
+    EXPECT_EQ(pi_control_hook(PI_CTL_KEY_CUT, 0, nullptr), 0);
+    EXPECT_EQ(queued(), (std::vector<int>{PI_PKT_GOTO, 0, screen->window_id, 5, 0, 0, DELE, DELE}));
+    pi_inq_reset();
+}
+
+TEST_F(PiEdit, SelectionKeys)
+{
+    ASSERT_EQ(sm_putfield(7, "abc def ghi"), 0);
+    struct Case {
+        int cursor;
+        int start, end; // -1: no selection
+        int key;
+        int new_start, new_end; // -1: none
+        int answer;
+    };
+    const Case cases[] = {
+        {4, -1, -1, EXTR, 4, 5, 1},
+        {4, -1, -1, EXTL, 3, 4, 1},
+        {4, -1, -1, LARR, -1, -1, 0},
+        {5, 4, 5, EXTR, 4, 6, 1},
+        {4, 4, 6, EXTR, 5, 6, 1},
+        {6, 4, 6, EXTL, 4, 5, 1},
+        {6, 4, 6, LARR, -1, -1, 1},
+        {6, 4, 6, RARR, -1, -1, 1},
+        {6, 4, 6, UARR, -1, -1, 0},
+        {4, -1, -1, EXTWR, 4, 8, 1},
+        {6, -1, -1, EXTWL, 4, 6, 1},
+        {5, -1, -1, SLWRD, 4, 7, 1},
+        {4, -1, -1, EXTLE, 4, 11, 1},
+        {4, -1, -1, EXTFB, 0, 4, 1},
+        {4, -1, -1, SLALL, 0, 11, 1},
+        {4, -1, -1, HELP, -1, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cursor) + " [" + std::to_string(c.start) + "," + std::to_string(c.end) +
+                     ") key " + std::to_string(c.key));
+        selections.clear();
+        ASSERT_EQ(sm_off_gofield(7, c.cursor), 0);
+        if (c.start >= 0)
+            select(7, c.start, c.end);
+        pi_inq_reset();
+        EXPECT_EQ(pi_control_hook(PI_CTL_EDIT_KEY, c.key, element(7)), c.answer);
+        if (c.new_start < 0) {
+            EXPECT_FALSE(selected(7));
+        } else {
+            ASSERT_TRUE(selected(7));
+            EXPECT_EQ(selections[control(7)].start_offset, c.new_start);
+            EXPECT_EQ(selections[control(7)].end_offset, c.new_end);
+        }
+    }
+    pi_inq_reset();
+}
+
+TEST_F(PiEdit, ASelectionInsideOneOccurrenceIsReportedToTheScreenManager)
+{
+    ASSERT_EQ(sm_putfield(5, "abcdef"), 0);
+    ASSERT_EQ(sm_gofield(5), 0);
+    int start = -1;
+    EXPECT_EQ(pi_control_hook(PI_CTL_EDIT_QUERY, 5, &start), 0);
+    select(5, 2, 5);
+    EXPECT_EQ(pi_control_hook(PI_CTL_EDIT_QUERY, 5, &start), 3);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(pi_control_hook(PI_CTL_EDIT_REQUEST, 5, nullptr), 0);
+    EXPECT_FALSE(selected(5));
+    EXPECT_EQ(pi_control_hook(PI_CTL_EDIT_REQUEST, 5, nullptr), PI_ERR_NO_SELECTION);
+}
+
+} // namespace
