@@ -1,7 +1,7 @@
 // Runs one KSL benchmark program: makes the module of a .ksl file public, calls its "main" a
 // number of times and prints the result and the best time of one run in seconds. The
 // comparison script (bench/ksl_compare.sh) times Lua and Tcl doing the same work beside it.
-// A program whose name begins with "screen" runs over the fields of an order form built in
+// A program whose name begins with "form" runs over the fields of an order form built in
 // memory (the current screen), as a screen's procedure does.
 //   vnt_kslrun FILE.ksl [RUNS]
 #include <chrono>
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     sm_msgread("SM", 8, MSG_FILENAME, VNT_BENCH_MESSAGES);
     sm_os_setting_hook(setting);
     SmScreen *form = nullptr;
-    if (name.compare(0, 6, "screen") == 0) {
+    if (name.compare(0, 4, "form") == 0) {
         form = order_form();
         if (!form) {
             std::fprintf(stderr, "%s: the order form cannot be built\n", file.c_str());

@@ -164,6 +164,8 @@ void calc_refspec_free(RefSpec *ref);
 
 // Conversions (calc_want) to a wanted set of types, for an operand of the stack; reports its
 // errors at `position`. calc_value_want is the same for a lone value.
+// The type a wanted set converts to; 0 when the set has no conversion.
+int calc_target_of(int wanted);
 int calc_want(CalcContext *context, CalcOperand *operand, int wanted, const char *position);
 int calc_value_want(CalcContext *context, KslValue *value, unsigned operand_flags, int wanted,
                     const char *position);

@@ -21,22 +21,6 @@ const char kMatchType[] = "Match Type";
 
 bool is_plain(int type) { return type != KSL_EMPTY && (type & ~KSL_PLAIN) == 0; }
 
-// The type a wanted set converts to; 0 when the set has no conversion.
-int target_of(int wanted)
-{
-    if (wanted == KSL_DOUBLE)
-        return KSL_DOUBLE;
-    if (wanted == KSL_TRUTH)
-        return KSL_TRUTH;
-    if (wanted == KSL_INTEGER || wanted == (KSL_INTEGER | KSL_TRUTH))
-        return KSL_INTEGER;
-    if (wanted == KSL_NUMBER)
-        return KSL_NUMBER;
-    if (wanted & KSL_STRING)
-        return KSL_STRING;
-    return 0;
-}
-
 // Whether a value of one type can become the target at all (check mode decides by types).
 bool convertible(int type, int target)
 {
@@ -174,7 +158,7 @@ int want_placeholder(CalcContext *context, KslValue *value, int wanted, const ch
         value->type &= wanted;
         return 0;
     }
-    int target = target_of(wanted);
+    int target = calc_target_of(wanted);
     if (!target)
         return calc_report(context, SM_FNUM, position);
     for (int bit = 1; bit <= KSL_INTEGER; bit <<= 1) {
@@ -202,7 +186,7 @@ int calc_value_want(CalcContext *context, KslValue *value, unsigned operand_flag
         return want_placeholder(context, value, wanted, position);
     if (value->type & wanted)
         return 0;
-    int target = target_of(wanted);
+    int target = calc_target_of(wanted);
     int status;
     switch (target) {
     case KSL_DOUBLE:
@@ -311,4 +295,19 @@ int calc_compare(CalcContext *context, CalcOperand *left, CalcOperand *right,
         return calc_report(context, SM_SYNTAX, kMatchType);
     }
     return *order == 0;
+}
+
+int calc_target_of(int wanted)
+{
+    if (wanted == KSL_DOUBLE)
+        return KSL_DOUBLE;
+    if (wanted == KSL_TRUTH)
+        return KSL_TRUTH;
+    if (wanted == KSL_INTEGER || wanted == (KSL_INTEGER | KSL_TRUTH))
+        return KSL_INTEGER;
+    if (wanted == KSL_NUMBER)
+        return KSL_NUMBER;
+    if (wanted & KSL_STRING)
+        return KSL_STRING;
+    return 0;
 }

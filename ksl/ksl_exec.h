@@ -11,11 +11,22 @@
 // usually costs no list walk.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ksl/ksl_call.h"
 #include "vnt/sm_calc.h"
+
+// What an occurrence's text reads as (calc_text_number and ksl_numeric_kind of it), kept until
+// the text changes so that a loop does not read the same digits again on every pass.
+struct KslVarReading {
+    int text_kind = 0;    // calc_text_number's answer; 0 not read yet
+    int numeric_kind = 0; // ksl_numeric_kind's answer
+    int integer = 0;
+    double real = 0.0;
+    int decimal_point = 0; // the decimal point it was read with
+};
 
 struct KslVar {
     KslVar *next = nullptr;
@@ -24,6 +35,8 @@ struct KslVar {
     int hash = 0;
     std::vector<std::string> values; // one text per occurrence, at most length characters
     std::string name;
+    // Parallel to values, grown when first asked; every store of a text forgets its entry.
+    mutable std::vector<KslVarReading> readings;
 };
 
 // An open loop or if/else chain on a frame's block stack, newest on top.
@@ -55,6 +68,9 @@ KslVar *ksl_var_lookup(KslFrame *frame, const std::string &name, int mode, bool 
 // The same for a name given as a C string (no copy is made).
 KslVar *ksl_var_lookup_name(KslFrame *frame, const char *name, int mode = KSL_VAR_FRAME,
                             bool first_scope_only = false);
+// A number that changes whenever a variable is made, replaced or freed: a variable found by name
+// stays the one the name finds while it and the scope flags of the frame are unchanged.
+std::uint64_t ksl_var_generation();
 // Local, module, then global: the variable a name in an expression denotes.
 KslVar *ksl_var_find(const std::string &name);
 // Creates a variable (an existing one of the name in that store is replaced): 0 or a message.
@@ -64,6 +80,13 @@ int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int le
 const std::string &ksl_var_get(const KslVar *var, int occurrence);
 // Stores a text, cut to the variable's length: 0, or -1 for an occurrence outside the variable.
 int ksl_var_put(KslVar *var, int occurrence, const std::string &text);
+// The reading of occurrence i (from 1, inside the variable) as the evaluator reads its text.
+const KslVarReading &ksl_var_reading(const KslVar *var, int occurrence);
+// Forgets the reading of an occurrence whose text changed.
+void ksl_var_forget_reading(const KslVar *var, int occurrence);
+// Notes the reading of an occurrence that now holds exactly the digits of n: what
+// calc_text_number answers for them, without reading them again.
+void ksl_var_note_whole(const KslVar *var, int occurrence, long long n);
 void ksl_free_vars(KslVar *vars);
 
 // Runs the current frame's statements until the procedure ends: 0, or -1 when it cannot start

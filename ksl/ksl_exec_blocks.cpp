@@ -83,6 +83,20 @@ int advance(const KslFrame *frame, const KslBlock *block)
 {
     if (block->kind != KSL_BLOCK_FOR || !block->has_variable)
         return 0;
+    int slot = 0;
+    if (KslVar *var = ksl_ref_frame_variable(&block->variable, &slot)) {
+        // A frame variable that holds a number: its kept reading, and the digits it gets next.
+        const KslVarReading &reading = ksl_var_reading(var, slot);
+        if (reading.text_kind == KSL_INTEGER || reading.text_kind == KSL_DOUBLE) {
+            double next = (reading.text_kind == KSL_INTEGER ? reading.integer : reading.real) + block->step;
+            std::string text = loop_value_text(next);
+            int kept = ksl_var_write(var, slot, text.c_str());
+            if (next == std::trunc(next) && std::fabs(next) < 1e15 &&
+                static_cast<std::size_t>(kept) == text.size())
+                ksl_var_note_whole(var, slot, static_cast<long long>(next));
+            return 0;
+        }
+    }
     double value = 0;
     if (int status = loop_value(frame, block, &value))
         return status;

@@ -1,12 +1,21 @@
 // KSL variables: the local variables of a frame, the module variables of a module scope and the
 // global store, each found through a 12-bit name hash and a presence bitmap. Within a list,
 // variables of one hash stand together, so a lookup stops at the end of that run.
+#include <cstdint>
+#include <cstdlib>
+
+#include "foundation/messages/yes_no_decimal.h"
+#include "ksl/calc.h"
 #include "ksl/ksl_engine.h"
 #include "ksl/ksl_exec.h"
+#include "ksl/ksl_ref.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"
 
 namespace {
+
+// Counts the changes of which variables exist (made, replaced or freed anywhere).
+std::uint64_t generation = 1;
 
 struct Store {
     KslVar **list;
@@ -157,6 +166,7 @@ int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int le
         ;
     else
         store = local_store(frame, hash);
+    generation++;
     if (KslVar *old = find_in(store, hash, name.c_str(), false)) {
         remove_from(store, old);
         delete old;
@@ -189,11 +199,62 @@ int ksl_var_put(KslVar *var, int occurrence, const std::string &text)
     if (!var || occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
         return -1;
     var->values[static_cast<std::size_t>(occurrence) - 1] = text.substr(0, static_cast<std::size_t>(var->length));
+    ksl_var_forget_reading(var, occurrence);
     return 0;
 }
 
+namespace {
+
+KslVarReading &reading_slot(const KslVar *var, int occurrence)
+{
+    if (var->readings.size() < var->values.size())
+        var->readings.resize(var->values.size());
+    return var->readings[static_cast<std::size_t>(occurrence) - 1];
+}
+
+} // namespace
+
+const KslVarReading &ksl_var_reading(const KslVar *var, int occurrence)
+{
+    KslVarReading &reading = reading_slot(var, occurrence);
+    int point = sm_decimal_point();
+    if (reading.text_kind == 0 || reading.decimal_point != point) {
+        std::string text;
+        ksl_var_read(var, occurrence, &text);
+        reading = KslVarReading{};
+        reading.text_kind = calc_text_number(text.c_str(), nullptr, false, &reading.integer, &reading.real);
+        reading.numeric_kind = ksl_numeric_kind(text.c_str(), nullptr);
+        reading.decimal_point = point;
+    }
+    return reading;
+}
+
+void ksl_var_forget_reading(const KslVar *var, int occurrence)
+{
+    std::size_t at = static_cast<std::size_t>(occurrence) - 1;
+    if (occurrence >= 1 && at < var->readings.size())
+        var->readings[at].text_kind = 0;
+}
+
+void ksl_var_note_whole(const KslVar *var, int occurrence, long long n)
+{
+    // Digits with an optional "-": an integer up to nine significant digits, a real beyond.
+    KslVarReading &reading = reading_slot(var, occurrence);
+    reading = KslVarReading{};
+    bool short_enough = std::llabs(n) <= 999999999LL;
+    reading.text_kind = short_enough ? KSL_INTEGER : KSL_DOUBLE;
+    reading.numeric_kind = reading.text_kind;
+    reading.integer = short_enough ? static_cast<int>(n) : 0;
+    reading.real = static_cast<double>(n);
+    reading.decimal_point = sm_decimal_point();
+}
+
+std::uint64_t ksl_var_generation() { return generation; }
+
 void ksl_free_vars(KslVar *vars)
 {
+    // Also the mark of a frame going away: a frame made later at its address is another.
+    generation++;
     while (vars) {
         KslVar *next = vars->next;
         delete vars;

@@ -8,8 +8,10 @@
 // whose text differs from that (it never should) is compiled again.
 #include "ksl/ksl_fast.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,6 +52,10 @@ struct Node {
     int right = -1;
     double number = 0.0;
     std::string text; // a quoted literal's value, or a variable's name
+    // A variable's last lookup: good for the same frame while no variable came or went.
+    mutable KslFrame *found_frame = nullptr;
+    mutable std::uint64_t found_generation = 0;
+    mutable KslVar *found = nullptr;
 };
 
 } // namespace
@@ -67,6 +73,7 @@ namespace {
 
 constexpr int kMaxDepth = 48;
 constexpr std::size_t kMaxName = 31; // longer names are cut by the reference parser
+constexpr int kAllPlaces = 257;      // the decimal places setting that keeps every place
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -340,18 +347,38 @@ struct Value {
     int integer = 0;
     double real = 0.0;
     std::string text;
+    bool read = false;      // a text read from a variable: reading says what it reads as
+    KslVarReading reading{};
 };
+
+// calc_text_number of a text value, from the variable's reading when there is one.
+int text_number(const Value &v, int *integer, double *real)
+{
+    if (v.read) {
+        *integer = v.reading.integer;
+        *real = v.reading.real;
+        return v.reading.text_kind;
+    }
+    return calc_text_number(v.text.c_str(), nullptr, false, integer, real);
+}
+
+int numeric_kind(const Value &v)
+{
+    return v.read ? v.reading.numeric_kind : ksl_numeric_kind(v.text.c_str(), nullptr);
+}
 
 void set_integer(Value *v, int type, int n)
 {
     v->type = type;
     v->integer = n;
+    v->read = false;
 }
 
 void set_double(Value *v, double d)
 {
     v->type = KSL_DOUBLE;
     v->real = d;
+    v->read = false;
 }
 
 bool double_to_integer(double d, int *out)
@@ -362,28 +389,13 @@ bool double_to_integer(double d, int *out)
     return true;
 }
 
-int target_of(int wanted)
-{
-    if (wanted == KSL_DOUBLE)
-        return KSL_DOUBLE;
-    if (wanted == KSL_TRUTH)
-        return KSL_TRUTH;
-    if (wanted == KSL_INTEGER || wanted == (KSL_INTEGER | KSL_TRUTH))
-        return KSL_INTEGER;
-    if (wanted == KSL_NUMBER)
-        return KSL_NUMBER;
-    if (wanted & KSL_STRING)
-        return KSL_STRING;
-    return 0;
-}
-
 bool to_number(Value *v, int target)
 {
     switch (v->type) {
     case KSL_TEXT: {
         int integer = 0;
         double real = 0.0;
-        int kind = calc_text_number(v->text.c_str(), nullptr, true, &integer, &real);
+        int kind = text_number(*v, &integer, &real); // no amount edit: nothing to strip
         if (kind == KSL_INTEGER) {
             if (target == KSL_DOUBLE)
                 set_double(v, integer);
@@ -428,7 +440,7 @@ bool to_truth(Value *v)
     case KSL_TEXT: {
         int integer = 0;
         double real = 0.0;
-        int kind = calc_text_number(v->text.c_str(), nullptr, true, &integer, &real);
+        int kind = text_number(*v, &integer, &real);
         if (kind == KSL_INTEGER) {
             set_integer(v, KSL_TRUTH, integer != 0);
         } else if (kind == KSL_DOUBLE) {
@@ -475,12 +487,14 @@ bool to_string(Value *v)
     switch (v->type) {
     case KSL_TEXT:
         v->type = KSL_STRING;
+        v->read = false;
         return true;
     case KSL_INTEGER:
     case KSL_TRUTH:
     case KSL_DOUBLE:
         v->text = text_of(*v);
         v->type = KSL_STRING;
+        v->read = false;
         return true;
     default:
         return false;
@@ -491,11 +505,11 @@ bool want(Value *v, int wanted)
 {
     if (v->type & wanted)
         return true;
-    switch (target_of(wanted)) {
+    switch (calc_target_of(wanted)) {
     case KSL_DOUBLE:
     case KSL_INTEGER:
     case KSL_NUMBER:
-        return to_number(v, target_of(wanted));
+        return to_number(v, calc_target_of(wanted));
     case KSL_TRUTH:
         return to_truth(v);
     case KSL_STRING:
@@ -512,8 +526,8 @@ bool match_types(Value *a, Value *b)
     if (ta == tb && ta != KSL_TEXT)
         return true;
     if (ta == KSL_TEXT && tb == KSL_TEXT) {
-        int ka = ksl_numeric_kind(a->text.c_str(), nullptr);
-        int kb = ksl_numeric_kind(b->text.c_str(), nullptr);
+        int ka = numeric_kind(*a);
+        int kb = numeric_kind(*b);
         int target = ka == KSL_TEXT || kb == KSL_TEXT        ? KSL_STRING
                      : ka == KSL_INTEGER && kb == KSL_INTEGER ? KSL_INTEGER
                                                                : KSL_DOUBLE;
@@ -576,7 +590,16 @@ public:
     bool locate(int index, KslVar **var, int *occurrence)
     {
         const Node &node = code_.nodes[static_cast<std::size_t>(index)];
-        *var = ksl_var_lookup_name(frame_, node.text.c_str());
+        std::uint64_t generation = ksl_var_generation();
+        if (node.found_frame == frame_ && node.found_generation == generation &&
+            !(frame_->scope & KSL_SCOPE_IN_NATIVE)) {
+            *var = node.found;
+        } else {
+            *var = ksl_var_lookup_name(frame_, node.text.c_str());
+            node.found_frame = frame_;
+            node.found_generation = generation;
+            node.found = *var;
+        }
         if (!*var)
             return false;
         int k = 0;
@@ -615,6 +638,8 @@ public:
                 return false;
             ksl_var_read(var, occurrence, &out->text);
             out->type = KSL_TEXT;
+            out->read = true;
+            out->reading = ksl_var_reading(var, occurrence);
             return true;
         }
         case NODE_LENGTH:
@@ -683,10 +708,10 @@ private:
 // A text value settles as the number it reads as, else as a string (calc_eval).
 void settle_text(Value *v)
 {
-    int kind = ksl_numeric_kind(v->text.c_str(), nullptr);
+    int kind = numeric_kind(*v);
     int integer = 0;
     double real = 0.0;
-    if (kind != KSL_TEXT && calc_text_number(v->text.c_str(), nullptr, false, &integer, &real) == kind) {
+    if (kind != KSL_TEXT && text_number(*v, &integer, &real) == kind) {
         if (kind == KSL_DOUBLE)
             set_double(v, real);
         else
@@ -710,7 +735,8 @@ bool as_double(const Value &v, double *out)
     case KSL_STRING: {
         int integer = 0;
         double real = 0;
-        int kind = calc_text_number(v.text.c_str(), nullptr, false, &integer, &real);
+        int kind = v.type == KSL_TEXT ? text_number(v, &integer, &real)
+                                       : calc_text_number(v.text.c_str(), nullptr, false, &integer, &real);
         if (kind == KSL_INTEGER)
             *out = integer;
         else if (kind == KSL_DOUBLE)
@@ -725,37 +751,51 @@ bool as_double(const Value &v, double *out)
 }
 
 // The text the math assignment writes into a variable for a value (no format, no edits): false
-// when it would fail, which the full path then reports.
-bool stored_text(const Value &v, std::string *out)
+// when it would fail, which the full path then reports. *whole is set when the text is the
+// digits of a whole number, which it then holds.
+bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
 {
     int kind = v.type;
     if (kind == KSL_TEXT)
-        kind = ksl_numeric_kind(v.text.c_str(), nullptr);
+        kind = numeric_kind(v);
     bool is_string = v.type == KSL_STRING || (v.type == KSL_TEXT && kind == KSL_TEXT);
-    char digits[32];
+    *is_whole = false;
     if (is_string) {
         *out = v.text;
     } else if (kind == KSL_DOUBLE) {
         double number = v.real;
         if (v.type != KSL_DOUBLE && !as_double(v, &number))
             return false;
-        const char *made = format_number(number, nullptr, sm_option(DECIMAL_PLACES, SM_OPTION_QUERY), 0, nullptr);
-        if (!made)
-            return false;
-        out->assign(made);
+        int places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
+        if ((places == 0 || places == kAllPlaces) && std::fabs(number) < 2147483648.0 &&
+            number == std::floor(number)) {
+            // format_number's whole-number form without decimals: the digits alone
+            *is_whole = true;
+            *whole = static_cast<long>(number);
+        } else {
+            const char *made = format_number(number, nullptr, places, 0, nullptr);
+            if (!made)
+                return false;
+            out->assign(made);
+        }
     } else if (kind == KSL_INTEGER || kind == KSL_TRUTH) {
         double number = 0;
         if (v.type == KSL_INTEGER || v.type == KSL_TRUTH) {
-            std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(v.integer));
-            out->assign(digits);
+            *is_whole = true;
+            *whole = static_cast<long>(v.integer);
         } else if (as_double(v, &number)) {
-            std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(number));
-            out->assign(digits);
+            *is_whole = true;
+            *whole = static_cast<long>(number);
         } else {
             *out = text_of(v);
         }
     } else {
         *out = text_of(v);
+    }
+    if (*is_whole) {
+        char digits[32];
+        auto written = std::to_chars(digits, digits + sizeof digits, *whole);
+        out->assign(digits, written.ptr);
     }
     return true;
 }
@@ -798,10 +838,14 @@ bool ksl_fast_assign(KslStmt *stmt, const char *text)
     int occurrence = 0;
     Value value;
     std::string stored;
+    bool is_whole = false;
+    long whole = 0;
     if (!runner.locate(code->target, &var, &occurrence) || !runner.eval(code->root, &value) ||
-        !stored_text(value, &stored))
+        !stored_text(value, &stored, &is_whole, &whole))
         return false;
-    ksl_var_write(var, occurrence, stored.c_str());
+    int kept = ksl_var_write(var, occurrence, stored.c_str());
+    if (is_whole && static_cast<std::size_t>(kept) == stored.size())
+        ksl_var_note_whole(var, occurrence, whole);
     return true;
 }
 

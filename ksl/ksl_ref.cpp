@@ -89,7 +89,8 @@ int ksl_var_write(KslVar *var, int occurrence, const char *text)
         n++;
     std::string &slot = var->values[static_cast<std::size_t>(occurrence) - 1];
     slot.assign(text, n);
-    return 0;
+    ksl_var_forget_reading(var, occurrence);
+    return static_cast<int>(n);
 }
 
 namespace {
@@ -206,8 +207,10 @@ int ksl_ref_put(const RefSpec *ref, int occurrence, const std::string &text)
     if (ref->property_id > 0)
         return property_put(ref, text);
     int slot = 0;
-    if (KslVar *var = ksl_ref_frame_variable(ref, &slot))
-        return ksl_var_write(var, slot, text.c_str());
+    if (KslVar *var = ksl_ref_frame_variable(ref, &slot)) {
+        ksl_var_write(var, slot, text.c_str());
+        return 0;
+    }
     FieldRef field;
     if (!ksl_ref_make(ref, &field, occurrence, FREF_WRITE))
         return SM_FNUM;

@@ -19,7 +19,8 @@ KslVar *ksl_ref_frame_variable(const RefSpec *ref, int *occurrence);
 // An occurrence's text as a field reference reads it (cut at a NUL and at the variable's length,
 // trailing blanks dropped): its length.
 int ksl_var_read(const KslVar *var, int occurrence, std::string *out);
-// Stores a text as a field reference writes it (cut at a NUL and at the variable's length).
+// Stores a text as a field reference writes it (cut at a NUL and at the variable's length): the
+// number of characters stored.
 int ksl_var_write(KslVar *var, int occurrence, const char *text);
 
 // Makes the field reference of a parsed reference for the occurrence the text runs for (used

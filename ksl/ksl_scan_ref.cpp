@@ -29,12 +29,42 @@ bool window_name_char(unsigned char c)
     return c > ' ' && !sm_ispunct(c) && c != 0x7f;
 }
 
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A plain name standing alone (up to a blank or the end) that names a variable of the frame:
+// its text as the reference parser and the field reference would give it, and its length; 0
+// for anything else, which the full parse then reads.
+int plain_variable_value(const char *text, std::string *out)
+{
+    const char *p = text;
+    if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || *p == '_'))
+        return 0;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '_')
+        p++;
+    std::size_t length = static_cast<std::size_t>(p - text);
+    if ((*p && !is_blank(*p)) || length > 31)
+        return 0;
+    KslFrame *frame = ksl_current_frame();
+    if (!frame)
+        return 0;
+    char name[32];
+    std::memcpy(name, text, length);
+    name[length] = '\0';
+    KslVar *var = ksl_var_lookup_name(frame, name);
+    if (!var || var->values.empty())
+        return 0;
+    ksl_var_read(var, 1, out);
+    return static_cast<int>(length);
+}
+
 } // namespace
 
 int ksl_scan_value(const char *text, std::string *out)
 {
     int n = scan_text_value(text, out);
     if (n >= 0 || *text == '"' || *text == '\'' || *text == '`')
+        return n;
+    if (int n = plain_variable_value(text, out))
         return n;
     int field = 0, occurrence = 0;
     frame_context(&field, &occurrence);

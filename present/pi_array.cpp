@@ -14,6 +14,7 @@
 #include "present/pi_graph.h"
 #include "present/pi_inq.h"
 #include "present/pi_screens.h"
+#include "present/pi_sync.h"
 #include "present/pi_units.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
@@ -50,6 +51,7 @@ enum : int {
 };
 
 PiChangeRecorder change_recorder;
+PiArrayNeighbours neighbours;
 
 SmScreen *form_screen(const PiArray *array) { return array ? pi_form_screen(array->form) : nullptr; }
 
@@ -143,6 +145,7 @@ void free_class_record(ExtRecord *record)
 void register_class()
 {
     pi_ext_class_free_register(PI_REC_ARRAY, free_class_record);
+    pi_form_part_free_register(PI_FORM_PART_ARRAYS, pi_form_drop_array_regs);
     pi_form_of_register(PI_FORM_OF_ARRAY, [](void *record) { return static_cast<PiArray *>(record)->form; });
     pi_form_of_register(PI_FORM_OF_OBJECT, [](void *record) {
         PiArray *array = static_cast<PiObject *>(record)->array;
@@ -169,11 +172,11 @@ bool is_grid_column(const SmWidget *widget) { return widget && ext_find(widget->
 
 bool customer_drawn(SmWidget *widget) { return qi_widget_customer_drawn(widget) != 0; }
 
-void drop_array_list(PiForm *form) { pi_form_list_drop(&form->arrays_to_create); }
-
 } // namespace
 
 void pi_array_set_change_recorder(PiChangeRecorder recorder) { change_recorder = recorder; }
+
+PiArrayNeighbours &pi_array_neighbours() { return neighbours; }
 
 // ---- Lookups ----------------------------------------------------------------------------
 
@@ -271,7 +274,8 @@ const char *pi_elem_text(int mode, void *object, int occurrence)
     char *buffer = sm_scratch_buf();
     std::memset(buffer, ' ', static_cast<std::size_t>(length));
     if (text && !(flags & SM_ATTR_BLANK))
-        std::memcpy(buffer, text, std::min(std::strlen(text), static_cast<std::size_t>(length)));
+        // An element's own data is not terminated: read no further than the field is long.
+        std::memcpy(buffer, text, strnlen(text, static_cast<std::size_t>(length)));
     buffer[length] = 0;
     return buffer;
 }
@@ -566,6 +570,9 @@ int pi_obj_show(FieldRef *ref)
         if (first > 1)
             pi_driver_call(PI_OP_FIELD_TOP_ROW, first - 1, obj);
     }
+    // A new list window knows no selections yet.
+    if (obj->kind == PI_KIND_LIST_BOX && neighbours.refresh_selections)
+        neighbours.refresh_selections(obj);
     return 0;
 }
 
@@ -637,6 +644,8 @@ int pi_array_show(PiForm *form, int field_no, int show)
     place(array);
     pi_attr_free(array->attrs);
     array->attrs = nullptr;
+    if (neighbours.caret_note)
+        neighbours.caret_note(PI_CARET_ARRAY_SHOWN, nullptr); // the caret may now have a window to sit in
     if (TabCard *card = obj_card(widget); card && card->deck && card->deck->area)
         pi_graph_mark_dirty(card->deck->area, PI_GRAPH_UPD_DECK);
     return 0;
@@ -722,7 +731,13 @@ void pi_array_attr_changed(PiArray *array, int attribute)
         return;
     case 15: write_pixels(41, array->x); return;
     case 16: write_pixels(42, array->y); return;
-    case 17: write_pixels(43, array->spacing); return;
+    case 17:
+        write_pixels(43, array->spacing);
+        if (neighbours.pitch_align) {
+            neighbours.pitch_align(array, 2);
+            pi_form_mark_pending(array->form, PI_FORM_PENDING_RELAYOUT);
+        }
+        return;
     case 18: case 19: case 145: case 146: case 159:
         pi_form_mark_pending(array->form, PI_FORM_PENDING_RELAYOUT);
         return;
@@ -744,7 +759,7 @@ int pi_array_register(SmWidget *widget)
     PiForm *form = widget ? pi_screen_form(widget->head.owner) : nullptr;
     if (!form || !(form->state & PI_FORM_CREATED))
         return 0; // the form creates all its arrays itself when its window is built
-    pi_form_part_free_register(PI_FORM_PART_ARRAYS, drop_array_list);
+    pi_form_part_free_register(PI_FORM_PART_ARRAYS, pi_form_drop_array_regs);
     if (pi_form_list_add(&form->arrays_to_create, widget) != 0)
         return -1;
     return pi_reg_add(form, PI_REG_UPDATE);
@@ -796,6 +811,22 @@ void pi_form_show_registered(PiForm *form)
     }
 }
 
+void pi_form_drop_array_regs(PiForm *form)
+{
+    if (form)
+        pi_form_list_drop(&form->arrays_to_create);
+}
+
+void pi_array_steps_install()
+{
+    PiSyncSteps &steps = pi_sync_steps();
+    steps.update[PI_UPD_CREATE_ARRAYS] = [](void *form) { return pi_form_create_registered(pi_form_checked(form)); };
+    steps.update[PI_UPD_SHOW_ARRAYS] = [](void *form) {
+        pi_form_show_registered(pi_form_checked(form));
+        return 0;
+    };
+}
+
 // ---- Fitting ----------------------------------------------------------------------------
 
 int pi_array_fit_rows(int rows, SmWidget *widget)
@@ -810,8 +841,9 @@ int pi_array_fit_rows(int rows, SmWidget *widget)
         return rows;
     int row_height;
     if (pi_obj_shows_array(first)) {
-        PiPairRecord pair{first, 0, 0};
-        row_height = pi_driver_call(PI_OP_FIELD_ROW_HEIGHT, first->kind, &pair) & 0xffff;
+        // The window system answers the height itself (negative when it has none).
+        const int answer = pi_driver_call(PI_OP_FIELD_ROW_HEIGHT, first->kind, first);
+        row_height = answer < 0 ? 0 : answer & 0xffff;
     } else {
         PiPairRecord pair{first, 0, 0};
         if (pi_driver_call(PI_OP_FIELD_SIZE, 0, &pair) != 0)
@@ -922,11 +954,15 @@ int pi_array_request(int request, long argument, SmWidget *widget)
     switch (request) {
     case PI_CTL_ARRAY_REGISTER:
         return pi_array_register(widget);
-    case PI_CTL_ARRAY_UNREGISTER:
-        if (!pi_widget_array(widget) && !argument)
-            return -2;
+    case PI_CTL_ARRAY_UNREGISTER: {
+        // A widget going away is sent here too: it leaves the list of arrays to create even
+        // when it has no presentation yet, or the next synchronisation would find it freed.
+        const bool presented = pi_widget_array(widget) != nullptr;
         pi_array_unregister(widget);
-        return argument ? pi_array_register(widget) : 0;
+        if (argument)
+            return pi_array_register(widget);
+        return presented ? 0 : -2;
+    }
     case PI_CTL_ARRAY_REBUILD:
         pi_array_unregister(widget);
         return pi_array_register(widget);

@@ -176,6 +176,26 @@ int pi_put_pkt_4131(int value, const PiObjRef *ref);
 int pi_array_request(int request, long argument, SmWidget *widget);
 
 // Where the changes of shown objects go (the change lists fill it): the object, the change
-// kind and a value; without it a change is not recorded.
+// kind and a value; without it a change is not recorded. Kind 0 asks to forget every change
+// queued for the object (it is released).
 typedef int (*PiChangeRecorder)(PiObject *obj, int kind, long value);
 void pi_array_set_change_recorder(PiChangeRecorder recorder);
+
+// What the layer's other modules do when an array is shown or moves; they fill the slots, and
+// an unfilled slot does nothing.
+struct PiArrayNeighbours {
+    // A list box was shown: mark the selection of every shown occurrence again.
+    void (*refresh_selections)(PiObject *obj);
+    // The caret hears of events that may move it (an array shown: 3328, no data).
+    void (*caret_note)(int event, void *data);
+    // Puts an array back on the form grid after its spacing changed (mode 2).
+    void (*pitch_align)(PiArray *array, int mode);
+};
+PiArrayNeighbours &pi_array_neighbours();
+// The caret event of an array shown.
+constexpr int PI_CARET_ARRAY_SHOWN = 3328;
+
+// Empties the form's list of arrays to create (the arrays stay as they are).
+void pi_form_drop_array_regs(PiForm *form);
+// Fills the array steps of the form update: create the registered arrays, then show them.
+void pi_array_steps_install();

@@ -10,9 +10,11 @@
 #include "present/pi_access.h"
 #include "present/pi_array.h"
 #include "present/pi_edit.h"
+#include "present/pi_formwin.h"
 #include "present/pi_globals.h"
 #include "present/pi_keyfilter.h"
 #include "present/pi_mouse.h"
+#include "present/pi_msgdlg.h"
 #include "present/pi_screens.h"
 #include "present/pi_sync.h"
 #include "screen/field/field_array.h"
@@ -144,6 +146,9 @@ void select_on_entry(SmScreen *screen)
     pi_edit_select_field(own_element ? element->field_no : sm_base_fldno(element->field_no), screen);
 }
 
+// Screens opened or closed: the window stack changed.
+void form_note(int event) { pi_caret_note(event, nullptr); }
+
 } // namespace
 
 PiCaretRequest &pi_caret_request() { return request; }
@@ -271,7 +276,8 @@ void pi_caret_update()
                        PI_CARQ_WINDOWS);
     request.flags |= still_waiting;
     state.flags &= ~PI_CARET_DEFERRED;
-    if (screen)
+    // In-place editing concerns grid cells only: other fields do not trouble the driver.
+    if (screen && pi_obj_shown_kind(pi_obj_of_elem(current_element(screen))) == PI_KIND_GRID_COLUMN)
         pi_driver_call(PI_OP_GRID_EDIT, 0, screen);
 }
 
@@ -321,6 +327,12 @@ void pi_caret_install()
     steps.caret_update = pi_caret_update;
     steps.busy_until_input = pi_busy_until_input;
     pi_key_filter_steps().caret_key = caret_key;
+    pi_form_caret_note = form_note;
 }
 
-void pi_caret_reset() { request = PiCaretRequest{0, 0, -1, -1, 0}; }
+void pi_caret_reset()
+{
+    request = PiCaretRequest{0, 0, -1, -1, 0};
+    if (pi_form_caret_note == form_note)
+        pi_form_caret_note = nullptr;
+}

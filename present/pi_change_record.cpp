@@ -7,6 +7,7 @@
 #include "manager/arrays/array_scroll.h"
 #include "manager/term/term_attrs.h"
 #include "manager/windows/zoom.h"
+#include "present/pi_caret.h"
 #include "present/pi_change_internal.h"
 #include "present/pi_grid.h"
 #include "present/pi_keyfilter.h"
@@ -119,6 +120,7 @@ int field_changed(int occurrence, const PiElementChange *what, bool whole)
         if (!pi_array_row_shown(t.own->array, occurrence - 1))
             return 0;
         const int result = record_text(t.first, occurrence, element, first, last, from_store, whole);
+        pi_caret_note(PI_CARET_EV_TEXT, element);
         return result < 0 ? result : 0;
     }
     if (occurrence > 0)
@@ -126,6 +128,7 @@ int field_changed(int occurrence, const PiElementChange *what, bool whole)
     if (t.own->kind == PI_KIND_NO_WINDOW && !is_tab_card(element))
         return 0;
     const int result = record_text(t.own, 0, element, first, last, false, whole);
+    pi_caret_note(PI_CARET_EV_TEXT, element);
     return result < 0 ? result : 0;
 }
 
@@ -283,6 +286,7 @@ int pi_list_scroll_request(const PiElementChange *what)
     if (!change)
         return PI_ERR_FAILED;
     change->value = what->value; // a later request replaces it
+    pi_caret_note(PI_CARET_EV_SCROLL, t.first);
     return 0;
 }
 

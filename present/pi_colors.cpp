@@ -122,14 +122,14 @@ PiColorRecord *new_record()
     return &block->record;
 }
 
-// One colour of a spec from the screen manager's colour value of its key.
-void take_source(PiColorSpec *spec, int which, int value, const char *name)
+// One colour of a colour set from the screen manager's colour value of its key.
+void take_source(PiColorSpec *colour_set, int which, int value, const char *name)
 {
-    PiColorPair &pair = spec->pair[which];
+    PiColorPair &pair = colour_set->pair[which];
     pair.text = nullptr;
     const int mode = value < 0 ? 0 : (value & 0x7fff); // bit 15 marks a background part
     if (mode == 0)
-        pair.kind = which == 1 && (spec->attributes & kInherited) ? PI_COLOR_INHERITED : PI_COLOR_BASIC;
+        pair.kind = which == 1 && (colour_set->attributes & kInherited) ? PI_COLOR_INHERITED : PI_COLOR_BASIC;
     else if (mode == 1)
         pair.kind = name && *name ? PI_COLOR_TEXT : PI_COLOR_BASIC;
     else
@@ -138,38 +138,38 @@ void take_source(PiColorSpec *spec, int which, int value, const char *name)
         pair.text = name;
 }
 
-void basic_indexes(PiColorSpec *spec)
+void basic_indexes(PiColorSpec *colour_set)
 {
     for (int which = 0; which < 2; which++) {
-        const unsigned byte = (spec->attributes >> (which * 8)) & 0xff;
-        spec->pair[which].index = static_cast<int>(((byte >> 7) & 1) * 8 + (byte & 7));
+        const unsigned byte = (colour_set->attributes >> (which * 8)) & 0xff;
+        colour_set->pair[which].index = static_cast<int>(((byte >> 7) & 1) * 8 + (byte & 7));
     }
 }
 
-void build_spec(PiColorSpec *spec, unsigned attributes, int foreground, const char *foreground_name, int background,
+void build_spec(PiColorSpec *colour_set, unsigned attributes, int foreground, const char *foreground_name, int background,
                 const char *background_name)
 {
-    *spec = PiColorSpec{};
-    spec->attributes = attributes;
-    take_source(spec, 0, foreground, foreground_name);
-    take_source(spec, 1, background, background_name);
-    basic_indexes(spec);
+    *colour_set = PiColorSpec{};
+    colour_set->attributes = attributes;
+    take_source(colour_set, 0, foreground, foreground_name);
+    take_source(colour_set, 1, background, background_name);
+    basic_indexes(colour_set);
 }
 
 // An inherited background of a widget, label or area: from the grid the widget lies in, else
 // from the owner screen.
-void resolve_inherited(PiColorSpec *spec, SmScreen *owner, SmArea *grid)
+void resolve_inherited(PiColorSpec *colour_set, SmScreen *owner, SmArea *grid)
 {
-    if (spec->pair[1].kind != PI_COLOR_INHERITED)
+    if (colour_set->pair[1].kind != PI_COLOR_INHERITED)
         return;
     if (grid) {
-        spec->pair[1].kind = PI_COLOR_FROM_GRID;
-        spec->reference = grid;
-        spec->reference_kind = SM_OBJ_AREA;
+        colour_set->pair[1].kind = PI_COLOR_FROM_GRID;
+        colour_set->reference = grid;
+        colour_set->reference_kind = SM_OBJ_AREA;
     } else {
-        spec->pair[1].kind = PI_COLOR_FROM_FORM;
-        spec->reference = owner;
-        spec->reference_kind = SM_OBJ_SCREEN;
+        colour_set->pair[1].kind = PI_COLOR_FROM_FORM;
+        colour_set->reference = owner;
+        colour_set->reference_kind = SM_OBJ_SCREEN;
     }
 }
 
@@ -184,18 +184,18 @@ const char *pair_text(const PiColorPair &pair)
 }
 
 // The record an inherited background comes from, and its change count.
-void inherited_source(const PiColorSpec *spec, PiColorRecord *record)
+void inherited_source(const PiColorSpec *colour_set, PiColorRecord *record)
 {
-    if (!spec->reference)
+    if (!colour_set->reference)
         return;
-    record->source = spec->reference;
-    if (spec->reference_kind == SM_OBJ_SCREEN) {
-        PiForm *form = pi_form_of(PI_FORM_OF_SCREEN, spec->reference);
+    record->source = colour_set->reference;
+    if (colour_set->reference_kind == SM_OBJ_SCREEN) {
+        PiForm *form = pi_form_of(PI_FORM_OF_SCREEN, colour_set->reference);
         record->inherited_from = form;
         if (auto *from = form ? static_cast<PiColorRecord *>(form->colours) : nullptr)
             record->inherited_count = from->change_count;
     } else {
-        PiGraph *graph = pi_graph_of(static_cast<SmArea *>(spec->reference));
+        PiGraph *graph = pi_graph_of(static_cast<SmArea *>(colour_set->reference));
         record->inherited_from = graph;
         if (auto *from = graph ? static_cast<PiColorRecord *>(graph->colours) : nullptr)
             record->inherited_count = from->change_count;
@@ -214,7 +214,7 @@ void *inherited_drvobj(const PiColorRecord *record)
     return pi_ext_drvobj(form ? form : record->inherited_from);
 }
 
-// Refreshes a record slot from a spec (built by `make`): creates the record on first use.
+// Refreshes a record slot from a colour set (built by `make`): creates the record on first use.
 template <typename Make>
 int refresh(void **slot, int *changed, bool create, Make make)
 {
@@ -229,12 +229,12 @@ int refresh(void **slot, int *changed, bool create, Make make)
             return -1;
         *slot = record;
     }
-    PiColorSpec spec{};
-    const int failed = make(&spec);
+    PiColorSpec colour_set{};
+    const int failed = make(&colour_set);
     if (failed == -2)
         return -2; // a null object: the old record stays
     PiColorRecord fresh{};
-    pi_color_spec_to_record(&spec, &fresh, failed);
+    pi_color_spec_to_record(&colour_set, &fresh, failed);
     const int answer = rule(record, &fresh);
     if (answer < 0)
         return -1;
@@ -261,13 +261,13 @@ SmArea *grid_of(SmWidget *widget)
     return widget && ext_find(widget->head.ext, EXT_GRID_COLUMN) ? obj_find_container(widget, AREA_GRID) : nullptr;
 }
 
-int object_spec(PiObject *obj, PiColorSpec *spec)
+int object_spec(PiObject *obj, PiColorSpec *colour_set)
 {
     SmElement *element = pi_obj_elem(obj);
     if (!element)
         return -2;
     const bool whole = pi_obj_shows_array(obj) && !(obj->array && (obj->array->flags & PI_ARRAY_GRID_COLUMN));
-    return qi_field_color_spec(element, whole ? 0 : 1, spec);
+    return qi_field_color_spec(element, whole ? 0 : 1, colour_set);
 }
 
 void free_form_colours(PiForm *form)
@@ -305,20 +305,20 @@ const char *pi_basic_color(int index) { return index >= 0 && index < kBasicColou
 
 void pi_colors_free(void *record) { sm_ffree(record); }
 
-void pi_color_spec_to_record(const PiColorSpec *spec, PiColorRecord *record, int spec_failed)
+void pi_color_spec_to_record(const PiColorSpec *colour_set, PiColorRecord *record, int spec_failed)
 {
     *record = PiColorRecord{};
     if (spec_failed) {
         record->attributes = 7;
         return;
     }
-    const PiColorPair *foreground = &spec->pair[0];
-    const PiColorPair *background = &spec->pair[1];
-    record->attributes = spec->attributes;
+    const PiColorPair *foreground = &colour_set->pair[0];
+    const PiColorPair *background = &colour_set->pair[1];
+    record->attributes = colour_set->attributes;
     // Two basic colours were swapped by the attribute mapping already.
-    if ((spec->attributes & kReverse) && !(foreground->kind == PI_COLOR_BASIC && background->kind == PI_COLOR_BASIC))
+    if ((colour_set->attributes & kReverse) && !(foreground->kind == PI_COLOR_BASIC && background->kind == PI_COLOR_BASIC))
         std::swap(foreground, background);
-    if (spec->attributes & kBlank)
+    if (colour_set->attributes & kBlank)
         foreground = background;
     record->foreground = const_cast<char *>(pair_text(*foreground));
     record->background = const_cast<char *>(pair_text(*background));
@@ -330,24 +330,24 @@ void pi_color_spec_to_record(const PiColorSpec *spec, PiColorRecord *record, int
         record->flags |= PI_COLOR_BG_FROM_FORM;
     if (background->kind == PI_COLOR_FROM_GRID)
         record->flags |= PI_COLOR_BG_FROM_GRID;
-    if (spec->attributes & kReverse)
+    if (colour_set->attributes & kReverse)
         record->flags |= PI_COLOR_REVERSE;
-    inherited_source(spec, record);
+    inherited_source(colour_set, record);
 }
 
 // ---- Sources ----------------------------------------------------------------------------
 
-int qi_screen_color_spec(SmScreen *screen, PiColorSpec *spec)
+int qi_screen_color_spec(SmScreen *screen, PiColorSpec *colour_set)
 {
     if (!screen)
         return -2;
     const char *name = nullptr;
     const int background = sm_screen_color_source(screen, kBackgroundKey, &name);
-    build_spec(spec, screen->default_attr, 0, nullptr, background, name);
+    build_spec(colour_set, screen->default_attr, 0, nullptr, background, name);
     return 0;
 }
 
-int qi_field_color_spec(SmElement *element, int occurrence_attr, PiColorSpec *spec)
+int qi_field_color_spec(SmElement *element, int occurrence_attr, PiColorSpec *colour_set)
 {
     if (!element)
         return -2;
@@ -359,38 +359,38 @@ int qi_field_color_spec(SmElement *element, int occurrence_attr, PiColorSpec *sp
     const char *foreground_name = nullptr, *background_name = nullptr;
     const int foreground = sm_field_color_source(element->widget, kForegroundKey, &foreground_name);
     const int background = sm_field_color_source(element->widget, kBackgroundKey, &background_name);
-    build_spec(spec, attributes, foreground, foreground_name, background, background_name);
-    resolve_inherited(spec, element->widget ? element->widget->head.owner : nullptr, grid_of(element->widget));
+    build_spec(colour_set, attributes, foreground, foreground_name, background, background_name);
+    resolve_inherited(colour_set, element->widget ? element->widget->head.owner : nullptr, grid_of(element->widget));
     return 0;
 }
 
-int qi_label_color_spec(SmLabel *label, PiColorSpec *spec)
+int qi_label_color_spec(SmLabel *label, PiColorSpec *colour_set)
 {
     if (!label)
         return -2;
     const char *foreground_name = nullptr, *background_name = nullptr;
     const int foreground = sm_label_color_source(label, kForegroundKey, &foreground_name);
     const int background = sm_label_color_source(label, kBackgroundKey, &background_name);
-    build_spec(spec, label->attr, foreground, foreground_name, background, background_name);
-    resolve_inherited(spec, label->head.owner, nullptr);
+    build_spec(colour_set, label->attr, foreground, foreground_name, background, background_name);
+    resolve_inherited(colour_set, label->head.owner, nullptr);
     return 0;
 }
 
-int qi_graph_color_spec(SmArea *area, PiColorSpec *spec)
+int qi_graph_color_spec(SmArea *area, PiColorSpec *colour_set)
 {
     if (!area)
         return -2;
     const char *foreground_name = nullptr, *background_name = nullptr;
     const int foreground = sm_area_color_source(area, kForegroundKey, &foreground_name);
     const int background = sm_area_color_source(area, kBackgroundKey, &background_name);
-    build_spec(spec, area->attr, foreground, foreground_name, background, background_name);
-    resolve_inherited(spec, area->head.owner, nullptr);
+    build_spec(colour_set, area->attr, foreground, foreground_name, background, background_name);
+    resolve_inherited(colour_set, area->head.owner, nullptr);
     return 0;
 }
 
-int qi_attr_color_spec(unsigned attributes, PiColorSpec *spec)
+int qi_attr_color_spec(unsigned attributes, PiColorSpec *colour_set)
 {
-    build_spec(spec, attributes, 0, nullptr, 0, nullptr);
+    build_spec(colour_set, attributes, 0, nullptr, 0, nullptr);
     return 0;
 }
 
@@ -400,10 +400,10 @@ int pi_form_colors_refresh(PiForm *form, int *changed)
 {
     if (!form)
         return -2;
-    return refresh(&form->colours, changed, false, [&](PiColorSpec *spec) {
-        const int answer = qi_screen_color_spec(form->screen, spec);
-        spec->pair[0] = PiColorPair{0, 0, nullptr}; // a form has a background only
-        spec->attributes &= kBackgroundBits;
+    return refresh(&form->colours, changed, false, [&](PiColorSpec *colour_set) {
+        const int answer = qi_screen_color_spec(form->screen, colour_set);
+        colour_set->pair[0] = PiColorPair{0, 0, nullptr}; // a form has a background only
+        colour_set->attributes &= kBackgroundBits;
         return answer;
     });
 }
@@ -412,7 +412,7 @@ int pi_obj_colors_refresh(PiObject *obj, int *changed)
 {
     if (!obj)
         return -2;
-    return refresh(&obj->colours, changed, false, [&](PiColorSpec *spec) { return object_spec(obj, spec); });
+    return refresh(&obj->colours, changed, false, [&](PiColorSpec *colour_set) { return object_spec(obj, colour_set); });
 }
 
 int pi_label_colors_refresh(PiLabel *label, int *changed)
@@ -420,7 +420,7 @@ int pi_label_colors_refresh(PiLabel *label, int *changed)
     if (!label)
         return -2;
     return refresh(&label->colours, changed, false,
-                   [&](PiColorSpec *spec) { return qi_label_color_spec(label->label, spec); });
+                   [&](PiColorSpec *colour_set) { return qi_label_color_spec(label->label, colour_set); });
 }
 
 int pi_graph_colors_refresh(PiGraph *graph, int *changed)
@@ -428,7 +428,7 @@ int pi_graph_colors_refresh(PiGraph *graph, int *changed)
     if (!graph)
         return -2;
     return refresh(&graph->colours, changed, false,
-                   [&](PiColorSpec *spec) { return qi_graph_color_spec(graph->object, spec); });
+                   [&](PiColorSpec *colour_set) { return qi_graph_color_spec(graph->object, colour_set); });
 }
 
 int pi_form_colors(PiForm *form, const char **background, int *flags)
@@ -436,10 +436,10 @@ int pi_form_colors(PiForm *form, const char **background, int *flags)
     if (!form)
         return -2;
     if (!form->colours) {
-        const int answer = refresh(&form->colours, nullptr, true, [&](PiColorSpec *spec) {
-            const int result = qi_screen_color_spec(form->screen, spec);
-            spec->pair[0] = PiColorPair{0, 0, nullptr};
-            spec->attributes &= kBackgroundBits;
+        const int answer = refresh(&form->colours, nullptr, true, [&](PiColorSpec *colour_set) {
+            const int result = qi_screen_color_spec(form->screen, colour_set);
+            colour_set->pair[0] = PiColorPair{0, 0, nullptr};
+            colour_set->attributes &= kBackgroundBits;
             return result;
         });
         if (answer != 0)
@@ -455,7 +455,7 @@ int pi_obj_colors(PiObject *obj, const char **foreground, const char **backgroun
     if (!obj)
         return -2;
     if (!obj->colours)
-        if (int answer = refresh(&obj->colours, nullptr, true, [&](PiColorSpec *spec) { return object_spec(obj, spec); }))
+        if (int answer = refresh(&obj->colours, nullptr, true, [&](PiColorSpec *colour_set) { return object_spec(obj, colour_set); }))
             return answer;
     auto *record = static_cast<PiColorRecord *>(obj->colours);
     outputs(record, foreground, background, flags, inherited);
@@ -468,7 +468,7 @@ int pi_label_colors(PiLabel *label, const char **foreground, const char **backgr
         return -2;
     if (!label->colours)
         if (int answer = refresh(&label->colours, nullptr, true,
-                                 [&](PiColorSpec *spec) { return qi_label_color_spec(label->label, spec); }))
+                                 [&](PiColorSpec *colour_set) { return qi_label_color_spec(label->label, colour_set); }))
             return answer;
     auto *record = static_cast<PiColorRecord *>(label->colours);
     outputs(record, foreground, background, flags, inherited);
@@ -481,7 +481,7 @@ int pi_graph_colors(PiGraph *graph, const char **foreground, const char **backgr
         return -2;
     if (!graph->colours)
         if (int answer = refresh(&graph->colours, nullptr, true,
-                                 [&](PiColorSpec *spec) { return qi_graph_color_spec(graph->object, spec); }))
+                                 [&](PiColorSpec *colour_set) { return qi_graph_color_spec(graph->object, colour_set); }))
             return answer;
     auto *record = static_cast<PiColorRecord *>(graph->colours);
     outputs(record, foreground, background, flags, inherited);
@@ -490,10 +490,10 @@ int pi_graph_colors(PiGraph *graph, const char **foreground, const char **backgr
 
 int pi_attr_colors(unsigned attributes, const char **foreground, const char **background)
 {
-    PiColorSpec spec{};
-    const int failed = qi_attr_color_spec(attributes, &spec);
+    PiColorSpec colour_set{};
+    const int failed = qi_attr_color_spec(attributes, &colour_set);
     PiColorRecord record{};
-    pi_color_spec_to_record(&spec, &record, failed);
+    pi_color_spec_to_record(&colour_set, &record, failed);
     if (foreground)
         *foreground = record.foreground;
     if (background)

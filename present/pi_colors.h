@@ -25,7 +25,7 @@ enum : std::uint8_t {
     PI_COLOR_BG_FROM_GRID = 0x20,
 };
 
-// Kinds of a colour of a spec
+// Kinds of a colour of a colour set
 enum : int {
     PI_COLOR_TEXT = 1,
     PI_COLOR_BASIC = 3,
@@ -91,11 +91,11 @@ void pi_colors_3d_refresh(PiForm *form);
 void pi_colors_free(void *record);
 
 // Colour sources: 0, or -2 for a null object.
-int qi_screen_color_spec(SmScreen *screen, PiColorSpec *spec);
-int qi_field_color_spec(SmElement *element, int occurrence_attr, PiColorSpec *spec);
-int qi_label_color_spec(SmLabel *label, PiColorSpec *spec);
-int qi_graph_color_spec(SmArea *area, PiColorSpec *spec);
-int qi_attr_color_spec(unsigned attributes, PiColorSpec *spec);
+int qi_screen_color_spec(SmScreen *screen, PiColorSpec *colour_set);
+int qi_field_color_spec(SmElement *element, int occurrence_attr, PiColorSpec *colour_set);
+int qi_label_color_spec(SmLabel *label, PiColorSpec *colour_set);
+int qi_graph_color_spec(SmArea *area, PiColorSpec *colour_set);
+int qi_attr_color_spec(unsigned attributes, PiColorSpec *colour_set);
 
-// Turns a spec into a fresh record (texts pointing into the spec or the basic table).
-void pi_color_spec_to_record(const PiColorSpec *spec, PiColorRecord *record, int spec_failed);
+// Turns a colour set into a fresh record (texts pointing into the colour set or the basic table).
+void pi_color_spec_to_record(const PiColorSpec *colour_set, PiColorRecord *record, int spec_failed);

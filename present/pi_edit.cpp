@@ -88,8 +88,10 @@ std::string occurrence_text(const Field &field, int occurrence)
 {
     unsigned flags = 0;
     const char *text = qi_elem_value(&flags, QI_VALUE_ELEMENT_OCC, field.element, occurrence);
-    std::string out = text ? text : "";
-    out.resize(static_cast<size_t>(std::max(0, field.length)), ' ');
+    // An element's own data is not terminated: read no further than the field is long.
+    const size_t length = static_cast<size_t>(std::max(0, field.length));
+    std::string out = text ? std::string(text, strnlen(text, length)) : std::string();
+    out.resize(length, ' ');
     return out;
 }
 
@@ -154,12 +156,14 @@ int fill(int n, SmScreen *screen, bool select_all, PiEditState *state, Field *fi
 bool has_selection(const PiEditState &state) { return (state.flags & PI_EDIT_SELECTION) != 0; }
 
 // Deletes the occurrences before the end occurrence of a one-window selection; the part of the
-// end occurrence is left to the caller. True when the cursor went to another occurrence.
-bool delete_rows(const Field &field, PiEditState &state)
+// end occurrence is left to the caller. kRowsMoved when the cursor went to another occurrence,
+// kRowsNone when the selection lies beyond the occurrences in use (nothing to delete).
+enum RowsDeleted { kRowsNone, kRowsStayed, kRowsMoved };
+RowsDeleted delete_rows(const Field &field, PiEditState &state)
 {
     const int in_use = occurrences_in_use(field);
     if (state.start_occurrence >= in_use)
-        return false;
+        return kRowsNone;
     if (state.end_occurrence >= in_use) {
         state.end_occurrence = in_use - 1;
         state.end_offset = field.length;
@@ -180,7 +184,7 @@ bool delete_rows(const Field &field, PiEditState &state)
         state.wrap_end = state.wrap_start;
         pi_activation_reset();
         pi_inq_put(PI_PKT_WAKE);
-        return false;
+        return kRowsStayed;
     }
     go_to(field, state.start_occurrence, field.right ? first_end : k);
     for (int occurrence = state.start_occurrence; occurrence < state.end_occurrence; occurrence++) {
@@ -193,7 +197,7 @@ bool delete_rows(const Field &field, PiEditState &state)
         const int at = field.right ? (next == state.end_occurrence ? state.end_offset : field.length) : 0;
         go_to(field, next, at);
     }
-    return state.end_occurrence > state.start_occurrence;
+    return state.end_occurrence > state.start_occurrence ? kRowsMoved : kRowsStayed;
 }
 
 // Deletes [start, end) of one occurrence through DELE keys, the cursor put on the first (or,
@@ -220,14 +224,13 @@ bool delete_span(const Field &field, int occurrence, int start, int end)
 
 int sync_with(const Field &field, PiEditState &state, int key)
 {
-    bool moved = false;
-    if (field.one_window) {
-        moved = delete_rows(field, state);
-        if (field.wrapped) {
-            state.start_offset = state.end_offset;
-        }
-    }
-    delete_span(field, field.one_window ? state.end_occurrence : 0, state.start_offset, state.end_offset);
+    RowsDeleted rows = kRowsStayed;
+    if (field.one_window)
+        rows = delete_rows(field, state);
+    // A wrapped text was deleted whole by the word-wrap module.
+    if (rows != kRowsNone && !(field.one_window && field.wrapped))
+        delete_span(field, field.one_window ? state.end_occurrence : 0, state.start_offset, state.end_offset);
+    const bool moved = rows == kRowsMoved;
     pi_driver_call(PI_OP_SELECTION_CLEAR, 0, &state);
     if (moved)
         pi_put_pkt_4131_at(field.screen, field.base, state.deletion_occurrence + 1, state.deletion_offset);
@@ -759,7 +762,9 @@ int pi_edit_select_all(int n)
     if (!set_whole_selection(field, state))
         return 0;
     if (field.wrapped && field.one_window) {
-        pi_put_pkt_4131_at(field.screen, field.base, 0, state.wrap_end);
+        int line = 0, column = 0;
+        if (qi_ww_offset_to_line(field.element, state.wrap_end, &line, &column) == 0)
+            go_to(field, line, column);
         return 0;
     }
     if (field.right && field.one_window)

@@ -8,6 +8,7 @@
 
 #include "manager/term/term_attrs.h"
 #include "present/pi_access.h"
+#include "present/pi_caret.h"
 #include "present/pi_globals.h"
 #include "present/pi_grid.h"
 #include "screen/rules/rules.h"
@@ -228,7 +229,7 @@ void flush_one(PiObject *obj, PiChange *change, PiChange *rest)
     case PI_CHG_SELECTION: flush_selection(obj, change); return;
     case PI_CHG_ATTR: flush_attr(obj, change); return;
     case PI_CHG_WRAP: flush_ww_range(obj, change, rest); return;
-    case PI_CHG_CARET: return; // the caret places itself at the end of the synchronisation
+    case PI_CHG_CARET: pi_caret_note(PI_CARET_EV_VALUE, pi_array_first_obj(obj->array)); return;
     case PI_CHG_SIZE: flush_size(obj, change); return;
     case PI_CHG_LENGTH:
         if (qi_elem_length(element) != change->value)

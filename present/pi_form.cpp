@@ -56,6 +56,14 @@ bool flag_set(ExtRecord *chain, int flag)
 
 } // namespace
 
+PiForm *pi_form_checked(void *object)
+{
+    auto *record = static_cast<ExtRecord *>(object);
+    if (!record || record->type != EXT_PRESENTATION || record->spare != PI_REC_FORM)
+        return nullptr;
+    return static_cast<PiForm *>(object);
+}
+
 void pi_form_part_free_register(int part, PiFormPartFree free_function)
 {
     if (part >= 0 && part < PI_FORM_PARTS)

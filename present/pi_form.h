@@ -174,3 +174,7 @@ enum PiFormPart : int {
 };
 typedef void (*PiFormPartFree)(PiForm *form);
 void pi_form_part_free_register(int part, PiFormPartFree free_function);
+
+// The object as a form record, or null when it is none (the registry and the synchronisation
+// pass hand out plain object pointers).
+PiForm *pi_form_checked(void *object);

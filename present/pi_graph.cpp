@@ -4,12 +4,14 @@
 // reach the driver; a chart whose window cannot be made is flagged and reported once.
 #include "present/pi_graph.h"
 
+#include "manager/display/graph_kinds.h"
 #include "manager/windows/sm_object_state.h"
 #include "present/pi_array.h"
 #include "present/pi_ext.h"
 #include "present/pi_form.h"
 #include "present/pi_globals.h"
 #include "present/pi_screens.h"
+#include "present/pi_sync.h"
 #include "present/pi_units.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -25,11 +27,13 @@ namespace {
 constexpr std::int16_t kMaxPixels = 0x7fff;
 constexpr int kNoKind = 11;
 constexpr int kEditLabel = 70;
+constexpr int kEditKind = 88;
 constexpr int kEdit56 = 56;
 constexpr int kCreateList = 0;
 constexpr int kUpdateList = 1;
 
 int default_row_margin = PI_ROW_MARGIN_NONE;
+PiGraphColourReader colour_reader;
 
 bool has_window(const PiForm *form) { return form && (form->state & PI_FORM_CREATED); }
 
@@ -137,8 +141,12 @@ int qi_graph_style(const SmArea *object)
     return PI_GRAPH_HLINE;
 }
 
-// No named-kind table is loaded by this screen manager: every object keeps the plain kind.
-int qi_graph_kind(SmArea *) { return kNoKind; }
+int qi_graph_kind(SmArea *object)
+{
+    const char *name = object ? edit_text_raw(object->head.ext, kEditKind) : nullptr;
+    const int kind = name && *name ? sm_graph_kind_lookup(name) : -1;
+    return kind >= 0 ? kind : kNoKind;
+}
 int qi_graph_presentable(const SmArea *object) { return object && !(object->flags & AREA_UNSAVED) ? 1 : 0; }
 const unsigned char *qi_graph_edit(SmArea *object, int key) { return object ? edit_find(object->head.ext, key) : nullptr; }
 
@@ -249,9 +257,15 @@ void pi_graph_measure(PiGraph *graph)
             line_width = request.x;
     }
     if (grid) {
-        graph->row_margin = static_cast<std::uint16_t>(pixels_or(graph, attrs->row_margin, 1, default_row_margin));
-        if (attrs->row_margin.unit == PI_MEASURE_NONE && default_row_margin == PI_ROW_MARGIN_NONE)
-            graph->row_margin = 0xffff;
+        // The default stands in for a margin that is not given or does not convert; its "none"
+        // reaches the driver as 0xffff.
+        const int fallback = default_row_margin == PI_ROW_MARGIN_NONE ? 0xffff : default_row_margin;
+        int pixels = 0;
+        if (pi_measure_to_pixels(graph->form, nullptr, nullptr, &attrs->row_margin, 1, &pixels) != 0)
+            pixels = fallback;
+        else if (pixels > kMaxPixels)
+            pixels = kMaxPixels;
+        graph->row_margin = static_cast<std::uint16_t>(pixels);
     }
 
     if (style == PI_GRAPH_VLINE)
@@ -332,6 +346,8 @@ int pi_graph_mark_dirty(SmArea *object, std::uint32_t bit)
     if (bit == PI_GRAPH_UPD_COLOURS) {
         if (!graph->colours)
             return 0; // no colour record: nothing to re-read
+        if (colour_reader && !colour_reader(graph))
+            return 0; // the same colours again: nothing to draw
         if (graph->style == PI_GRAPH_CHART)
             bit = PI_GRAPH_UPD_CHART_DATA;
     }
@@ -556,6 +572,8 @@ void pi_frame_margins(const PiFrame *frame, int margins[4])
 
 // ---- Control requests -------------------------------------------------------------------
 
+void pi_graph_set_colour_reader(PiGraphColourReader reader) { colour_reader = reader; }
+
 int pi_graph_row_margin(int value)
 {
     if (value != -1)
@@ -600,4 +618,16 @@ int pi_graph_request(int request, long argument, void *data)
     case PI_CTL_GRAPH_LIMIT: return pi_graph_row_margin(static_cast<int>(argument));
     default: return 0;
     }
+}
+
+void pi_graph_steps_install()
+{
+    PiSyncSteps &steps = pi_sync_steps();
+    steps.update[PI_UPD_CREATE_GRAPHS] = [](void *form) {
+        return pi_form_graphs_create_pending(pi_form_checked(form));
+    };
+    steps.update[PI_UPD_GRAPHS] = [](void *form) {
+        pi_form_graphs_update(pi_form_checked(form));
+        return 0;
+    };
 }

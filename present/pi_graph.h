@@ -139,3 +139,10 @@ void pi_frame_margins(const PiFrame *frame, int margins[4]);
 int pi_graph_request(int request, long argument, void *data);
 // The default row margin (request 3853): set unless -1; the value in force.
 int pi_graph_row_margin(int value);
+// Re-reads a graphics object's colours into its colour record (the colour module fills it):
+// true when they changed. Without it every colour mark counts as a change.
+typedef int (*PiGraphColourReader)(PiGraph *graph);
+void pi_graph_set_colour_reader(PiGraphColourReader reader);
+// Fills the graphics steps of the form update: create the waiting objects, then apply the
+// pending update bits.
+void pi_graph_steps_install();

@@ -20,6 +20,10 @@ namespace {
 
 enum class Waited { Nothing, Word, Ended };
 
+// A timed wait found that nothing can come any more: the read that follows (which then only
+// polls) reports the end.
+bool end_waiting = false;
+
 Waited wait_for_word(long tenths)
 {
     if (pi_inq_eat_internal())
@@ -43,8 +47,9 @@ Waited wait_for_word(long tenths)
             steps.busy_until_input();
         if (blocking && handled <= 0 && pi_inq_count() == 0 &&
             pi_driver_call(PI_OP_EVENTS, 1, nullptr) == PI_EVENTS_INPUT_ENDED && pi_inq_count() == 0) {
-            // Nothing can come any more: a wait for ever ends the input, a timed wait ends.
-            result = timed ? Waited::Nothing : Waited::Ended;
+            // Nothing can come any more, timed wait or not: the read that follows reports the
+            // end. A timed wait that only ended would be repeated for ever by a timer's owner.
+            result = Waited::Ended;
             break;
         }
         if (tenths == 0)
@@ -62,6 +67,11 @@ Waited wait_for_word(long tenths)
 // The next key or packet; 0 when a poll found none, PI_IO_INPUT_ENDED when none can come.
 int get_key(bool raw, bool blocking)
 {
+    if (end_waiting) {
+        end_waiting = false;
+        if (pi_inq_count() == 0)
+            return PI_IO_INPUT_ENDED;
+    }
     for (;;) {
         const Waited waited = wait_for_word(blocking ? -1 : 0);
         if (waited == Waited::Ended)
@@ -106,7 +116,9 @@ int pi_get_key(int raw) { return get_key(raw == 1, true); }
 int pi_wait_key(long tenths)
 {
     // An ended input answers that a key waits: the read that follows reports the end.
-    return wait_for_word(tenths) != Waited::Nothing ? 1 : 0;
+    const Waited waited = wait_for_word(tenths);
+    end_waiting = waited == Waited::Ended && tenths > 0;
+    return waited != Waited::Nothing ? 1 : 0;
 }
 
 void pi_delay(int milliseconds) { delay(milliseconds); }

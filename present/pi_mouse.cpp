@@ -11,6 +11,7 @@
 #include "present/pi_access.h"
 #include "present/pi_array.h"
 #include "present/pi_caret.h"
+#include "present/pi_changes.h"
 #include "present/pi_edit.h"
 #include "present/pi_form.h"
 #include "present/pi_globals.h"
@@ -95,13 +96,24 @@ void act_on_control(const PiMouseEvent &event)
         return;
     const int kind = kind_of(event.object);
     const bool single = qi_widget_single_select(element->widget) != 0;
+    auto sync_selection = [&] { pi_obj_sync_selection(event.object, event.occurrence); };
     if (!any_button(event)) {
         switch (kind) {
+        case PI_KIND_CHECK_BOX:
+        case PI_KIND_RADIO_BUTTON:
+        case PI_KIND_TOGGLE_BUTTON:
+            sync_selection();
+            break;
         case PI_KIND_LIST_BOX:
-            if (!single)
+            if (!single) {
                 pi_activation_reset();
+                sync_selection();
+            }
             break;
         case PI_KIND_OPTION_MENU:
+            pi_activation_reset();
+            sync_selection();
+            break;
         case PI_KIND_MULTILINE_TEXT:
         case PI_KIND_SCALE:
         case PI_KIND_SINGLE_LINE_TEXT:
@@ -111,8 +123,22 @@ void act_on_control(const PiMouseEvent &event)
         default:
             break;
         }
+        return;
     }
-    // Refreshing the selection of the occurrence belongs to the change lists, when they run.
+    switch (kind) {
+    case PI_KIND_CHECK_BOX:
+    case PI_KIND_OPTION_MENU:
+    case PI_KIND_RADIO_BUTTON:
+    case PI_KIND_TOGGLE_BUTTON:
+        sync_selection();
+        break;
+    case PI_KIND_LIST_BOX:
+        if (!single)
+            sync_selection();
+        break;
+    default:
+        break;
+    }
 }
 
 // The row of a list window that shows the clicked occurrence, and the first occurrence the
@@ -191,7 +217,7 @@ Decoded convert(SmScreen *screen, SmElement *element, int row, int column, int o
         }
         if (current && one_window_kind(kind) && first > 0) {
             if (selection_list)
-                qi_mouse_goto_field(screen->window_id, element->field_no, occurrence, 0);
+                qi_mouse_goto_field(screen->window_id, sm_base_fldno(element->field_no), occurrence, 0);
             else
                 sm_array_scroll(sm_base_fldno(element->field_no), first, shift);
         } else if (current && shift >= 0) {

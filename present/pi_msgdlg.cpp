@@ -7,6 +7,7 @@
 #include "present/pi_msgdlg.h"
 
 #include "manager/display/sm_display.h"
+#include "present/pi_caret.h"
 #include "present/pi_globals.h"
 #include "present/pi_sync.h"
 #include "present/pi_text.h"
@@ -17,10 +18,6 @@
 namespace {
 
 PiMsgDialog dialog;
-PiMsgDialogSteps steps;
-
-// The caret event of a closed dialog.
-constexpr int kCaretDialogClosed = 1537;
 
 char *copy_through_table(const char *text)
 {
@@ -67,8 +64,6 @@ int fail()
 }
 
 } // namespace
-
-PiMsgDialogSteps &pi_msgdlg_steps() { return steps; }
 
 const PiMsgDialog *pi_msgdlg_current() { return &dialog; }
 
@@ -169,8 +164,7 @@ int pi_msgdlg_done()
     free_copies();
     if (shown)
         pi_globals()->caret->modal_box_depth--;
-    if (steps.caret_note)
-        steps.caret_note(kCaretDialogClosed, nullptr);
+    pi_caret_note(PI_CARET_EV_MSGBOX_CLOSED, nullptr);
     return 0;
 }
 

@@ -7,12 +7,6 @@
 
 #include "vnt/pi_driver.h"
 
-// Steps of other modules: the caret takes note of a closed dialog. Unfilled, nothing is noted.
-struct PiMsgDialogSteps {
-    void (*caret_note)(int event, void *data);
-};
-PiMsgDialogSteps &pi_msgdlg_steps();
-
 // PI_CTL_MSGBOX: 0, or -1 when memory runs out (nothing is left prepared then).
 int pi_msgdlg_prepare(const PiMessageBoxRecord *request);
 // The end of a synchronisation, while no input waits: shows a prepared dialog.

@@ -113,10 +113,10 @@ int pi_pixel_to_cell(int cell_width, int cell_height, PiCellPoint *point)
 std::int32_t pi_measure_pixels(const char *text, int axis, PiMeasureConverter convert, void *context)
 {
     if (!text || !convert)
-        return PI_MEASURE_NONE;
+        return PI_PIXELS_NONE;
     int pixels = 0;
     if (convert(text, axis, context, &pixels) != 0)
-        return PI_MEASURE_NONE;
+        return PI_PIXELS_NONE;
     return pixels;
 }
 

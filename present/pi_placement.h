@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr std::int32_t PI_MEASURE_NONE = 0x7fffffff; // a measure that gives no pixel value
+constexpr std::int32_t PI_PIXELS_NONE = 0x7fffffff; // a measure that gives no pixel value
 
 enum class PiPositionMode { cells, pixels };
 enum class PiSizeMode { cells, pixels };
@@ -43,7 +43,7 @@ int pi_pixel_to_cell(int cell_width, int cell_height, int *x, int *y, int *line,
 int pi_pixel_to_cell(int cell_width, int cell_height, PiCellPoint *point);
 
 // Pixels of a measure text for one axis through the converter of the form's units (0 on
-// success); PI_MEASURE_NONE for a missing text or a failed conversion, which never equals a
+// success); PI_PIXELS_NONE for a missing text or a failed conversion, which never equals a
 // pixel value, so that callers comparing it rewrite the attribute.
 typedef int (*PiMeasureConverter)(const char *text, int axis, void *context, int *pixels);
 std::int32_t pi_measure_pixels(const char *text, int axis, PiMeasureConverter convert, void *context);

@@ -4,12 +4,15 @@
 #include "present/pi_setup.h"
 
 #include "present/pi_alias.h"
+#include "present/pi_array.h"
 #include "present/pi_changes.h"
 #include "present/pi_control.h"
 #include "present/pi_colors.h"
 #include "present/pi_ext.h"
+#include "present/pi_form.h"
 #include "present/pi_formwin.h"
 #include "present/pi_globals.h"
+#include "present/pi_graph.h"
 #include "present/pi_indtbl.h"
 #include "present/pi_input_requests.h"
 #include "present/pi_mouse.h"
@@ -65,6 +68,9 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     pi_msgdlg_steps_install();
     pi_status_steps_install();
     pi_input_install();
+    // The form update creates and refreshes the arrays and graphics objects of changed forms.
+    pi_array_steps_install();
+    pi_graph_steps_install();
     // Presentation records on objects are freed through this layer from now on.
     ext_free_register(EXT_PRESENTATION, pi_ext_free);
     sm_delay_cursor(2); // the busy cursor as the screen manager has it, now on the window system

@@ -382,6 +382,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "vntrun32: %s cannot be created\n", pi_record_log);
             return 2;
         }
+        // Nothing is scripted: the run ends as a headless one does at the end of its input.
+        pi_record_script_is_all_input(true);
     } else if (headless) {
         pi_headless_install();
     } else {

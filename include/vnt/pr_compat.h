@@ -14,6 +14,7 @@ extern "C" {
 #define PR_QEL7_VALIDATE_PUSHBUTTONS 0x400000u /* push buttons and plain list boxes are validated */
 #define PR_QEL7_DISABLE_RW_FONT_CACHE 0x200u /* report screens keep no fonts on their objects */
 #define PR_QEL7_CLICK_SELECT_ON_ENTRY 0x10000u /* a click into a field keeps the clicked column */
+#define PR_QEL7_MIR420_WIDGET_SIZE 0x800000u /* lines and boxes are as thick as their border */
 
 unsigned int pr_qel5_word(void);
 /* Sets (on non-zero) or clears the bits of mask; answers the previous word. */

@@ -85,7 +85,7 @@ int32_t mw_font_spec_to_logfont(WcLogFont *font, const char *name, const WcFontD
     return 1;
 }
 
-void wc_font_complete(const WcFontFields *entry, const char *spec, int32_t took_default,
+void wc_font_complete(const WcFontFields *entry, const char *font_name, int32_t took_default,
                       WcFontCompletion *out)
 {
     if (!out)
@@ -97,13 +97,13 @@ void wc_font_complete(const WcFontFields *entry, const char *spec, int32_t took_
     out->bold = entry->bold;
     out->italic = entry->italic;
     out->underline = entry->underline;
-    mw_font_spec_parse(spec ? spec : "", &out->face, &out->size, &out->bold, &out->italic,
+    mw_font_spec_parse(font_name ? font_name : "", &out->face, &out->size, &out->bold, &out->italic,
                        &out->underline);
     out->store_fields = entry->face == nullptr && out->face != nullptr;
     out->canonical = mw_font_spec_format(out->face, out->size, out->bold, out->italic, out->underline);
     if (!out->canonical)
         return; // nothing is stored as the name
-    if (std::strcmp(out->canonical, spec ? spec : "") != 0)
+    if (std::strcmp(out->canonical, font_name ? font_name : "") != 0)
         out->name_action = WC_FONT_NAME_STORE;
     else if (took_default)
         out->name_action = WC_FONT_NAME_CLEAR;
@@ -158,11 +158,11 @@ int wc_font_normalize(intptr_t number, void *translate)
 
     // Copied: the default's text lives in a scratch buffer, the entry's until the entry changes.
     const bool took_default = !fields.name || !*fields.name;
-    std::string spec = took_default ? mw_default_font_spec()
+    std::string font_name = took_default ? mw_default_font_spec()
                        : translate  ? pi_alias_lookup(fields.name, pi_alias_table())
                                     : fields.name;
     WcFontCompletion done;
-    wc_font_complete(&fields, spec.c_str(), took_default, &done);
+    wc_font_complete(&fields, font_name.c_str(), took_default, &done);
     if (done.store_fields) {
         sm_font_set(entry_number, FONT_ATTR_NAME, 0, done.face);
         sm_font_set(entry_number, FONT_ATTR_SIZE, done.size, nullptr);

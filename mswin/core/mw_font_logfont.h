@@ -69,10 +69,10 @@ typedef struct WcFontCompletion {
     char *canonical;
 } WcFontCompletion;
 
-/* Completes an entry from the font name in use (spec: the entry's name, translated, or the
+/* Completes an entry from the font name in use (font_name: the entry's name, translated, or the
  * default's when took_default): the name's size and styles override the entry's, and the
- * canonical name is stored when it differs from spec, cleared when it equals the default's. */
-void wc_font_complete(const WcFontFields *entry, const char *spec, int32_t took_default,
+ * canonical name is stored when it differs from font_name, cleared when it equals the default's. */
+void wc_font_complete(const WcFontFields *entry, const char *font_name, int32_t took_default,
                       WcFontCompletion *out);
 void wc_font_completion_free(WcFontCompletion *completion);
 

@@ -5,6 +5,7 @@
 #include "present/pi_ext.h"
 #include "present/pi_form.h"
 #include "present/pi_globals.h"
+#include "present/pi_graph.h"
 #include "present/pi_label.h"
 
 #include "present/pi_inq.h"
@@ -267,6 +268,7 @@ struct Recorder {
     bool quit = false;
     std::intptr_t next_handle = 0; // driver menus and toolbars
     bool ticking = false; // the clock is the runtime's tick source
+    bool script_is_all_input = false; // a used-up script ends the input, timers or not
     SmTickSource previous_ticks = nullptr;
     PiOptions options{};
     std::deque<int> msgbox_answers;
@@ -547,6 +549,10 @@ int pump(bool block)
     }
     if (!block)
         return 0;
+    // A whole session's input: once it is used up nothing more can come, and a timer that
+    // re-arms itself would otherwise keep the session going for ever.
+    if (r.script_is_all_input)
+        return -1;
     if (r.timer.running && r.clock < r.timer.expiry) {
         r.clock = r.timer.expiry;
         return 1;
@@ -675,10 +681,8 @@ int act(int operation, intptr_t argument, void *data)
             set_pair(data, cells.columns * PI_RECORD_CELL_WIDTH, cells.rows * PI_RECORD_CELL_HEIGHT);
         }
         return 0;
-    case PI_OP_FIELD_ROW_HEIGHT:
-        if (data)
-            set_pair(data, 0, PI_RECORD_CELL_HEIGHT);
-        return 0;
+    case PI_OP_FIELD_ROW_HEIGHT: // a list row or a text line: one cell high
+        return argument == 3 || argument == 4 ? PI_RECORD_CELL_HEIGHT : PI_ERR_MISSING;
     case PI_OP_FIELD_COMPUTE_SIZE:
         if (data) {
             auto *size = static_cast<PiSizeRecord *>(data);
@@ -768,6 +772,15 @@ int act(int operation, intptr_t argument, void *data)
         return 0;
     case PI_OP_ARRAY_DATA_FREE:
         pi_ext_set_drvobj(data, nullptr);
+        return 0;
+    case PI_OP_GRAPH_CREATE:
+        pi_graph_set_drvobj(static_cast<PiGraph *>(data), data);
+        return 0;
+    case PI_OP_GRAPH_DESTROY_2:
+        pi_graph_set_drvobj(static_cast<PiGraph *>(data), nullptr);
+        return 0;
+    case PI_OP_FIELD_GRAPH_CREATE:
+        pi_frame_set_drvobj(static_cast<PiFrame *>(data), data);
         return 0;
     case PI_OP_FIELD_416:
     case PI_OP_FIELD_417:
@@ -880,6 +893,8 @@ void pi_record_script_wait(unsigned int milliseconds)
 }
 
 int pi_record_script_left() { return static_cast<int>(rec().script.size()); }
+
+void pi_record_script_is_all_input(bool all) { rec().script_is_all_input = all; }
 
 void pi_record_set_key_rows(int operation, std::vector<PiKeyRow> rows) { rec().key_rows[operation] = std::move(rows); }
 

@@ -65,6 +65,9 @@ void pi_record_script_wait(unsigned int milliseconds);   // the clock moves on
 // user's choice; answers are used in order. Without one a box waits for scripted keys.
 void pi_record_msgbox_answer(int key);
 int pi_record_script_left();
+// The script is the session's whole input (a program run): once it is used up the input has
+// ended, even while a timer runs. Otherwise (tests) the clock moves on to the timer's expiry.
+void pi_record_script_is_all_input(bool all);
 
 // Driver tables: the key rows of PI_OP_KEY_NAMES (and its word-wrap and option-menu forms),
 // and the entries of an alias section.

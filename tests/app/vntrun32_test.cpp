@@ -85,6 +85,17 @@ TEST(Vntrun32, TheRecordingDriverLogsEveryOperationAndTheInputEnds)
     for (const char *line : {"\nPI_OP_OPTIONS 0\n", "\nPI_OP_KEY_NAMES 0\n", "\nPI_OP_QUIT 0\n"})
         EXPECT_NE(ops.find(line), std::string::npos) << line << ops;
 
+    // The sample application under the recording driver: nothing is scripted, so the run ends
+    // at once, although the sample's timer would fire every minute of the driver's clock.
+    const std::vector<std::string> sample_environment = {
+        base, "SMVARS=" + kBuild + "/data/setup/smvars.bin",
+        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term"};
+    run = run_vntrun32({"--pi-record", log, "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
+                        kBuild + "/data/sample/sample.lib", "--app", "vnmain"},
+                       sample_environment, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(test_support::read_file(log).find("\nPI_OP_QUIT 0\n"), std::string::npos);
+
     // A log that cannot be written stops the program before start-up.
     run = run_vntrun32({"--pi-record", dir.file("missing/ops.log")}, {base, messages}, dir);
     EXPECT_EQ(run.status, 2);

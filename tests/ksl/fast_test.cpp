@@ -60,6 +60,10 @@ TEST_F(KslCompiled, ValuesMatchTheFullEvaluatorOnEveryRun)
         {"truth values",
          "vars a\na = 0\nif a\n call emit(\"zero\")\na = 1 < 2\ncall emit(a)\na = 3 == 4\ncall emit(a)\nif a == 0\n call emit(\"false\")\nif (1 < 2) == (2 < 3)\n call emit(\"same\")",
          "1|0|false|same"},
+        {"cat reads variables as references read them",
+         "vars s t a b[2]\na = \"x \"\nb[1] = \"y\"\nb[2] = \"z\"\ncat s a b PV_COMBO_BOX b[2]\ncat t a[1] b[1] PV_COMBO_BOX b[2]\n"
+         "call emit(s)\ncall emit(t)",
+         "xy12z|xy12z"},
         {"while conditions and returns",
          "vars i\ni = 0\nwhile i < 3\n i = i + 1\ncall emit(i)\ncall emit(twice(i))\ncall emit(whole(i))",
          "3|6|6"},

@@ -130,7 +130,7 @@ TEST(FontLogfont, NoNameOrAnUnknownFaceLeavesTheLogfontAlone)
 
 struct CompleteCase {
     WcFontFields entry;
-    const char *spec;
+    const char *font_name;
     int took_default;
     int store_fields;
     const char *face;
@@ -158,15 +158,15 @@ TEST(FontCompletion, NamesSizesAndStylesMerge)
     };
     for (const CompleteCase &c : cases) {
         WcFontCompletion done;
-        wc_font_complete(&c.entry, c.spec, c.took_default, &done);
-        EXPECT_EQ(done.store_fields, c.store_fields) << c.spec;
-        EXPECT_STREQ(done.face, c.face) << c.spec;
-        EXPECT_EQ(done.size, c.size) << c.spec;
-        EXPECT_EQ(done.bold, c.bold) << c.spec;
-        EXPECT_EQ(done.italic, c.italic) << c.spec;
-        EXPECT_EQ(done.underline, c.underline) << c.spec;
-        EXPECT_EQ(done.name_action, c.name_action) << c.spec;
-        EXPECT_STREQ(done.canonical, c.canonical) << c.spec;
+        wc_font_complete(&c.entry, c.font_name, c.took_default, &done);
+        EXPECT_EQ(done.store_fields, c.store_fields) << c.font_name;
+        EXPECT_STREQ(done.face, c.face) << c.font_name;
+        EXPECT_EQ(done.size, c.size) << c.font_name;
+        EXPECT_EQ(done.bold, c.bold) << c.font_name;
+        EXPECT_EQ(done.italic, c.italic) << c.font_name;
+        EXPECT_EQ(done.underline, c.underline) << c.font_name;
+        EXPECT_EQ(done.name_action, c.name_action) << c.font_name;
+        EXPECT_STREQ(done.canonical, c.canonical) << c.font_name;
         wc_font_completion_free(&done);
     }
 }

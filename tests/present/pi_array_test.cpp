@@ -171,6 +171,26 @@ TEST_F(PiArrays, PlainFieldsAreShownByWhatTheyHoldAndAllow)
     EXPECT_EQ(kind_of(member), PI_KIND_CHECK_BOX);
 }
 
+TEST_F(PiArrays, MenuFieldsArePushButtonsWhileTheyCanBeEntered)
+{
+    SmWidget *menu = widget(1, 1, WT_FIELD, 6, 1);
+    FieldRef ref{};
+    fref_init(&ref);
+    ASSERT_NE(fref_make_on_screen(&ref, screen.get(), nullptr, 1, 0, 0, FREF_WRITE), nullptr);
+    fref_bitop(&ref, BIT_SET, SM_NBIT_MENU, 0);
+    // An empty menu item cannot be entered: no window, or static text in the screen editor.
+    EXPECT_EQ(pi_field_kind(&ref), PI_KIND_NO_WINDOW);
+    screen->flags = SCR_EDITING;
+    EXPECT_EQ(pi_field_kind(&ref), PI_KIND_STATIC_TEXT);
+    screen->flags = 0;
+    put(menu->first, "Save");
+    EXPECT_EQ(pi_field_kind(&ref), PI_KIND_PUSH_BUTTON);
+    // Word wrap decides before the menu bit.
+    menu->first->bits[1] |= 0x40;
+    EXPECT_EQ(pi_field_kind(&ref), PI_KIND_MULTILINE_TEXT);
+    fref_release(&ref, 0);
+}
+
 TEST_F(PiArrays, RefusalsOfTheDriverKeepWhatIsShown)
 {
     SmWidget *list = widget(1, 3, WT_SINGLE_LINE_TEXT);

@@ -101,7 +101,7 @@ protected:
         for (const std::string &line : pi_record_log())
             if (line.rfind("PI_OP_FIELD_", 0) == 0 || line.rfind("PI_OP_WRAP", 0) == 0 || line.rfind("PI_OP_GRID", 0) == 0 ||
                 line.rfind("PI_OP_BUTTON", 0) == 0 || line.rfind("PI_OP_WIDGET", 0) == 0)
-                if (line.rfind("PI_OP_FIELD_SCROLL_POS", 0) != 0)
+                if (line.rfind("PI_OP_FIELD_SCROLL_POS", 0) != 0 && line.rfind("PI_OP_GRID_EDIT", 0) != 0)
                     lines.push_back(line);
         return lines;
     }
@@ -389,7 +389,7 @@ TEST_F(PiChangesThroughSenders, AWriteIntoAScrolledOutOccurrenceIsOneText)
 
 TEST_F(PiChangesThroughSenders, InsertedAndDeletedOccurrencesOfAListBox)
 {
-    SmWidget *list = shown(1, 3, WT_LIST_BOX, 6, 1, 20);
+    shown(1, 3, WT_LIST_BOX, 6, 1, 20);
     for (int k = 1; k <= 6; k++)
         ASSERT_EQ(sm_o_putfield(1, k, ("r" + std::to_string(k)).c_str()), 0);
     pi_change_lists_free(form);

@@ -3,7 +3,10 @@
 // and change counts that let an inherited background ripple to the objects inheriting it.
 #include "tests/present/present_support.h"
 
+#include "manager/grid/grid.h"
+#include "present/pi_array.h"
 #include "present/pi_colors.h"
+#include "present/pi_graph.h"
 #include "present/pi_label.h"
 
 #include <string>
@@ -50,12 +53,12 @@ TEST_F(Colours, ReverseSwapsColourTextsButBlankStillHidesTheText)
         {kBlank, "ivory", "ivory", 0},
     };
     for (const Case &c : cases) {
-        PiColorSpec spec{};
-        spec.attributes = c.attributes;
-        spec.pair[0] = PiColorPair{PI_COLOR_TEXT, 0, "navy"};
-        spec.pair[1] = PiColorPair{PI_COLOR_TEXT, 0, "ivory"};
+        PiColorSpec colour_set{};
+        colour_set.attributes = c.attributes;
+        colour_set.pair[0] = PiColorPair{PI_COLOR_TEXT, 0, "navy"};
+        colour_set.pair[1] = PiColorPair{PI_COLOR_TEXT, 0, "ivory"};
         PiColorRecord record{};
-        pi_color_spec_to_record(&spec, &record, 0);
+        pi_color_spec_to_record(&colour_set, &record, 0);
         EXPECT_EQ(text(record.foreground), c.foreground) << c.attributes;
         EXPECT_EQ(text(record.background), c.background) << c.attributes;
         EXPECT_EQ(record.flags, c.flags) << c.attributes;
@@ -68,11 +71,11 @@ TEST_F(Colours, ReverseSwapsColourTextsButBlankStillHidesTheText)
 
 TEST_F(Colours, SystemColoursAndInheritedBackgroundsAreFlagged)
 {
-    PiColorSpec spec{};
-    spec.pair[0] = PiColorPair{PI_COLOR_SYSTEM, 0, "ButtonText"};
-    spec.pair[1] = PiColorPair{PI_COLOR_FROM_GRID, 0, nullptr};
+    PiColorSpec colour_set{};
+    colour_set.pair[0] = PiColorPair{PI_COLOR_SYSTEM, 0, "ButtonText"};
+    colour_set.pair[1] = PiColorPair{PI_COLOR_FROM_GRID, 0, nullptr};
     PiColorRecord record{};
-    pi_color_spec_to_record(&spec, &record, 0);
+    pi_color_spec_to_record(&colour_set, &record, 0);
     EXPECT_EQ(record.flags, PI_COLOR_FG_SYSTEM | PI_COLOR_BG_FROM_GRID);
     EXPECT_EQ(record.background, nullptr);
 }
@@ -105,6 +108,34 @@ TEST_F(Colours, AFormBackgroundChangeReachesALabelThatInheritsIt)
     EXPECT_EQ(pi_label_colors_refresh(record, &changed), 0);
     EXPECT_EQ(changed, 1) << "the inherited count moved";
     pi_label_destroy(label, 0);
+}
+
+TEST_F(Colours, AFieldInAGridInheritsTheGridsBackground)
+{
+    SmArea *area = area_insert(screen.get(), 2, 1, 9, 70, 7);
+    ASSERT_NE(area, nullptr);
+    area->flags = (area->flags & ~AREA_BOX) | AREA_GRID;
+    ASSERT_EQ(sm_grid_new(area), 0);
+    SmWidget *column = widget_new(screen.get(), 1, 3, 4, 2, 1, 0, 6, WT_SINGLE_LINE_TEXT);
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(sm_grid_attach_column(area, column, 0), 0);
+    ASSERT_EQ(pi_graph_create(form, area), 0);
+    ASSERT_EQ(pi_array_show(form, column->first->field_no, 1), 0);
+    int grid_window = 0;
+    pi_graph_set_drvobj(pi_graph_of(area), &grid_window);
+    for (int i = 0; i < column->element_count; i++)
+        column->first[i].attr = column->first[i].base_attr = 7 | kInherited;
+    PiObject *obj = pi_array_first_obj(pi_widget_array(column));
+    ASSERT_NE(obj, nullptr);
+    int flags = 0;
+    void *inherited = nullptr;
+    const char *background = "unset";
+    EXPECT_GE(pi_obj_colors(obj, nullptr, &background, &flags, &inherited), 0);
+    EXPECT_EQ(flags & (PI_COLOR_BG_FROM_GRID | PI_COLOR_BG_FROM_FORM), PI_COLOR_BG_FROM_GRID);
+    EXPECT_EQ(inherited, &grid_window);
+    EXPECT_EQ(text(background), "");
+    pi_array_hide(column, 0);
+    pi_graph_destroy(area, 0);
 }
 
 TEST_F(Colours, AColourRequestForAFormWithoutRecordChangesNothing)

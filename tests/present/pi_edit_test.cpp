@@ -3,6 +3,8 @@
 // and a clipboard text (see pi_input_support.h).
 #include "tests/present/pi_input_support.h"
 
+#include "manager/arrays/array_scroll.h"
+#include "manager/arrays/scroll_store.h"
 #include "present/pi_caret.h"
 #include "present/pi_control.h"
 #include "present/pi_edit.h"
@@ -55,9 +57,9 @@ protected:
 
     void select(int field_no, int start, int end, int start_occurrence = 0, int end_occurrence = 0)
     {
-        selections[control(field_no)] = Selection{start_occurrence, start, end_occurrence, end};
+        selections[key_of(control(field_no))] = Selection{start_occurrence, start, end_occurrence, end};
     }
-    bool selected(int field_no) const { return selections.count(control(field_no)) != 0; }
+    bool selected(int field_no) const { return selections.count(key_of(control(field_no))) != 0; }
 
     // Runs one command of the Edit menu as the window system does, inside an event, and keeps
     // the words it queued; then the input loop applies them until EXIT.
@@ -156,8 +158,8 @@ TEST_F(PiEdit, SelectingAllOfARightJustifiedFieldLeavesTheCursorAtItsStart)
     ASSERT_EQ(sm_gofield(6), 0);
     const std::vector<int> words = run_command(PI_CTL_KEY_EDIT_4);
     ASSERT_TRUE(selected(6));
-    EXPECT_EQ(selections[control(6)].start_offset, 2);
-    EXPECT_EQ(selections[control(6)].end_offset, 6);
+    EXPECT_EQ(selections[key_of(control(6))].start_offset, 2);
+    EXPECT_EQ(selections[key_of(control(6))].end_offset, 6);
     const std::vector<int> expected = {PI_PKT_GOTO, 0, screen->window_id, 6, 0, 2};
     EXPECT_EQ(words, expected);
     EXPECT_NE(pi_caret_native(), 0);
@@ -220,8 +222,8 @@ TEST_F(PiEdit, SelectionKeys)
             EXPECT_FALSE(selected(7));
         } else {
             ASSERT_TRUE(selected(7));
-            EXPECT_EQ(selections[control(7)].start_offset, c.new_start);
-            EXPECT_EQ(selections[control(7)].end_offset, c.new_end);
+            EXPECT_EQ(selections[key_of(control(7))].start_offset, c.new_start);
+            EXPECT_EQ(selections[key_of(control(7))].end_offset, c.new_end);
         }
     }
     pi_inq_reset();
@@ -239,6 +241,53 @@ TEST_F(PiEdit, ASelectionInsideOneOccurrenceIsReportedToTheScreenManager)
     EXPECT_EQ(pi_control_hook(PI_CTL_EDIT_REQUEST, 5, nullptr), 0);
     EXPECT_FALSE(selected(5));
     EXPECT_EQ(pi_control_hook(PI_CTL_EDIT_REQUEST, 5, nullptr), PI_ERR_NO_SELECTION);
+}
+
+} // namespace
+
+namespace {
+
+// A word-wrapped array of three rows: a pasted line break is the key WNL there, and a text that
+// ends in a line break gets one more.
+class PiEditWrapped : public PresentFormTest {
+protected:
+    PiEditWrapped() : PresentFormTest("wrapped") {}
+};
+
+TEST_F(PiEditWrapped, PastedLineBreaksAreNewLinesOfTheText)
+{
+    SmWidget *widget = widget_new(screen.get(), 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
+    ASSERT_NE(widget, nullptr);
+    for (int i = 0; i < widget->element_count; i++)
+        widget->first[i].bits[1] |= ATTR1_WRAP;
+    const unsigned char lengths[8] = {0, 1, 0, 6, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(screen.get(), lengths, sizeof lengths, 1), 0);
+    screen->current_element = widget->first;
+    ASSERT_EQ(pi_form_show_arrays(form), 0);
+    std::string clipboard;
+    pi_record_on(PI_OP_PASTE_GET, [&clipboard](intptr_t, void *data) {
+        auto *state = static_cast<PiEditState *>(data);
+        state->text = clipboard.data();
+        std::strcpy(state->separators, "\r\n");
+        return 0;
+    });
+    struct Case {
+        const char *text;
+        std::vector<int> words;
+    };
+    const Case cases[] = {
+        {"a\r\nb", {PI_PKT_PASTE_BEGIN, 'a', WNL, 'b', PI_PKT_PASTE_END}},
+        {"a\r\n", {PI_PKT_PASTE_BEGIN, 'a', WNL, PI_PKT_PASTE_END}},
+        {"ab", {PI_PKT_PASTE_BEGIN, 'a', 'b', PI_PKT_PASTE_END}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        clipboard = c.text;
+        pi_inq_reset();
+        EXPECT_EQ(pi_edit_paste(0, 1), 0);
+        EXPECT_EQ(queued_words(), c.words);
+    }
+    pi_inq_reset();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "manager/term/sm_keys.h"
 #include "present/pi_array.h"
 #include "present/pi_form.h"
+#include "present/pi_globals.h"
 #include "present/pi_inq.h"
 #include "present/pi_keyfilter.h"
 #include "screen/screenfile/screen_source.h"
@@ -24,6 +25,18 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// The words waiting in the input queue, oldest first; the queue is left as it was.
+inline std::vector<int> queued_words()
+{
+    std::vector<int> words;
+    const PiInputQueue &q = pi_input_queue;
+    for (int i = q.read; i != q.write;) {
+        i = i + 1 == q.capacity ? 0 : i + 1;
+        words.push_back(q.words[i]);
+    }
+    return words;
+}
 
 class InputFormTest : public display_test::DisplayFixture {
 protected:
@@ -40,7 +53,7 @@ protected:
         ASSERT_EQ(sm_pi_setup(nullptr, nullptr), 0);
         pi_record_on(PI_OP_SELECTION_GET, [this](intptr_t, void *data) {
             auto *state = static_cast<PiEditState *>(data);
-            auto found = selections.find(state->object);
+            auto found = selections.find(key_of(state->object));
             if (found == selections.end())
                 return 0;
             state->start_occurrence = found->second.start_occurrence;
@@ -51,12 +64,12 @@ protected:
         });
         pi_record_on(PI_OP_SELECTION_SET, [this](intptr_t, void *data) {
             auto *state = static_cast<PiEditState *>(data);
-            selections[state->object] = Selection{state->start_occurrence, state->start_offset,
+            selections[key_of(state->object)] = Selection{state->start_occurrence, state->start_offset,
                                                   state->end_occurrence, state->end_offset};
             return 0;
         });
         pi_record_on(PI_OP_SELECTION_CLEAR, [this](intptr_t, void *data) {
-            selections.erase(static_cast<PiEditState *>(data)->object);
+            selections.erase(key_of(static_cast<PiEditState *>(data)->object));
             return 0;
         });
         pi_record_on(PI_OP_PASTE_GET, [this](intptr_t, void *data) {
@@ -95,8 +108,11 @@ protected:
         ASSERT_EQ(sm_r_form("form"), 0);
         ASSERT_NE(sm_cur_screen, nullptr);
         screen = sm_cur_screen;
-        form = pi_form_new(screen);
+        // The opening made the form; its window stands in for the one the next sync would make.
+        form = pi_screen_form(screen);
         ASSERT_NE(form, nullptr);
+        form->state |= PI_FORM_CREATED;
+        pi_reg_drop_all(form);
         form->cell_width = 8;
         form->cell_height = 16;
         ASSERT_EQ(pi_form_show_arrays(form), 0);
@@ -120,17 +136,7 @@ protected:
         return buffer;
     }
 
-    // The words waiting in the input queue, oldest first; the queue is left as it was.
-    static std::vector<int> queued()
-    {
-        std::vector<int> words;
-        const PiInputQueue &q = pi_input_queue;
-        for (int i = q.read; i != q.write;) {
-            i = i + 1 == q.capacity ? 0 : i + 1;
-            words.push_back(q.words[i]);
-        }
-        return words;
-    }
+    static std::vector<int> queued() { return queued_words(); }
 
     // The log lines that begin with a name.
     static std::vector<std::string> lines_of(const std::string &name)
@@ -147,6 +153,8 @@ protected:
 
     SmScreen *screen = nullptr;
     PiForm *form = nullptr;
-    std::map<void *, Selection> selections;
+    // By the field number of the control's object: a sync may make the records anew.
+    std::map<int, Selection> selections;
+    static int key_of(void *object) { return pi_obj_fldno(static_cast<PiObject *>(object)); }
     std::string clipboard;
 };

@@ -5,6 +5,7 @@
 
 #include "manager/display/sm_display.h"
 #include "manager/term/sm_keys.h"
+#include "present/pi_caret.h"
 #include "present/pi_control.h"
 #include "present/pi_globals.h"
 #include "present/pi_inq.h"
@@ -25,18 +26,13 @@ protected:
     {
         PresentTest::SetUp();
         start_recording();
-        notes().clear();
-        pi_msgdlg_steps().caret_note = [](int event, void *) { notes().push_back(event); };
     }
-    void TearDown() override
+    // Whether the caret was told to be placed again since it was last asked.
+    static bool caret_replaced()
     {
-        pi_msgdlg_steps().caret_note = nullptr;
-        PresentTest::TearDown();
-    }
-    static std::vector<int> &notes()
-    {
-        static std::vector<int> list;
-        return list;
+        const bool replaced = pi_caret_request().flags & PI_CARQ_REPLACE;
+        pi_caret_request().flags &= ~PI_CARQ_REPLACE;
+        return replaced;
     }
     static PiMessageBoxRecord message(int letter, const char *text)
     {
@@ -83,7 +79,7 @@ TEST_F(PiMsgDialogs, KindsComeFromTheLetterOfAMessageAndTheIconOfABox)
     }
 }
 
-TEST_F(PiMsgDialogs, AMessageEndingInAPartInParenthesesGetsThatPartAsItsDetails)
+TEST_F(PiMsgDialogs, AMessageEndingInParenthesesGetsWhatTheyHoldAsItsDetails)
 {
     struct Case {
         int letter;
@@ -189,16 +185,15 @@ TEST_F(PiMsgDialogs, EndingADialogTellsTheDriverOnlyWhenItWasShown)
         const char *name;
         bool prepare, show;
         std::vector<std::string> ops;
-        std::vector<int> notes;
+        bool caret_replaced;
     } cases[] = {
-        {"shown", true, true, {"PI_OP_MSGBOX", "PI_OP_MSGBOX_END", "PI_OP_EVENTS"}, {1537}},
-        {"prepared only", true, false, {"PI_OP_EVENTS"}, {1537}},
-        {"none", false, false, {}, {}},
+        {"shown", true, true, {"PI_OP_MSGBOX", "PI_OP_MSGBOX_END", "PI_OP_EVENTS"}, true},
+        {"prepared only", true, false, {"PI_OP_EVENTS"}, true},
+        {"none", false, false, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         pi_record_clear_log();
-        notes().clear();
         PiMessageBoxRecord record = message('i', "Done");
         if (c.prepare) {
             ASSERT_EQ(pi_control_hook(PI_CTL_MSGBOX, 0, &record), 0);
@@ -207,9 +202,10 @@ TEST_F(PiMsgDialogs, EndingADialogTellsTheDriverOnlyWhenItWasShown)
             pi_inq_put('x'); // input waits: nothing is shown
         pi_sync();
         pi_inq_reset();
+        caret_replaced();
         EXPECT_EQ(pi_control_hook(PI_CTL_MSGBOX_END, 0, nullptr), 0);
         EXPECT_EQ(driver_ops(), c.ops);
-        EXPECT_EQ(notes(), c.notes);
+        EXPECT_EQ(caret_replaced(), c.caret_replaced);
         EXPECT_EQ(pi_msgdlg_current()->kind, 0);
         EXPECT_EQ(pi_globals()->caret->modal_box_depth, 0);
     }

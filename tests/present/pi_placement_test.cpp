@@ -122,8 +122,8 @@ TEST_F(PiPlacement, MeasuresWithoutAValueGiveTheNoneValue)
         *pixels = axis == 0 ? 40 : 80;
         return 0;
     };
-    EXPECT_EQ(pi_measure_pixels(nullptr, 0, convert, nullptr), PI_MEASURE_NONE);
-    EXPECT_EQ(pi_measure_pixels("bad", 0, convert, nullptr), PI_MEASURE_NONE);
+    EXPECT_EQ(pi_measure_pixels(nullptr, 0, convert, nullptr), PI_PIXELS_NONE);
+    EXPECT_EQ(pi_measure_pixels("bad", 0, convert, nullptr), PI_PIXELS_NONE);
     EXPECT_EQ(pi_measure_pixels("5c", 0, convert, nullptr), 40);
     EXPECT_EQ(pi_measure_pixels("5c", 1, convert, nullptr), 80);
 }

@@ -72,7 +72,7 @@ struct Layout {
         return pi_position_run(&params);
     }
 
-    // Where the k-th spec ended up (the run reorders the items).
+    // Where the k-th item ended up (the run reorders the items).
     Placed at(std::size_t k) const
     {
         for (const PlacementItem &item : items)

@@ -98,15 +98,9 @@ TEST_F(PiSetup, StartsTheDriverThenBuildsTheSharedState)
     // The mouse driver list is installed first (the mouse support starts the layer's driver at
     // once), and the busy cursor the screen manager has goes to the driver.
     const std::vector<std::string> expected = {
-<<<<<<< HEAD
-        "PI_OP_START 0 argc=3", "PI_OP_ALIAS_OPEN 1", "PI_OP_ALIAS_NEXT 1", "PI_OP_ALIAS_NEXT 1",
-        "PI_OP_ALIAS_NEXT 1",   "PI_OP_ALIAS_CLOSE 1", "PI_OP_BASIC_COLORS 16", "PI_OP_DEFAULT_FONT 0",
-        "PI_OP_OPTIONS 0",
-=======
-        "PI_OP_START 0 argc=3", "PI_OP_MOUSE_START 0", "PI_OP_WAIT_CURSOR 1", "PI_OP_ALIAS_OPEN 1",
-        "PI_OP_ALIAS_NEXT 1",   "PI_OP_ALIAS_NEXT 1", "PI_OP_ALIAS_NEXT 1",  "PI_OP_ALIAS_CLOSE 1",
-        "PI_OP_DEFAULT_FONT 0", "PI_OP_OPTIONS 0",
->>>>>>> p53
+        "PI_OP_START 0 argc=3",  "PI_OP_MOUSE_START 0",   "PI_OP_WAIT_CURSOR 1", "PI_OP_ALIAS_OPEN 1",
+        "PI_OP_ALIAS_NEXT 1",    "PI_OP_ALIAS_NEXT 1",    "PI_OP_ALIAS_NEXT 1",  "PI_OP_ALIAS_CLOSE 1",
+        "PI_OP_BASIC_COLORS 16", "PI_OP_DEFAULT_FONT 0", "PI_OP_OPTIONS 0",
     };
     EXPECT_EQ(pi_record_log(), expected);
     EXPECT_STREQ(pi_basic_color(7), "white") << "the basic colours come from the driver";
