@@ -9,6 +9,7 @@
 # rename one, or list the later file in cmake/unity-alone.txt to compile it on its own.
 option(VNT_UNITY "Compile each folder's sources in batches (unity build)" ON)
 set(VNT_UNITY_BATCH 8 CACHE STRING "Most files of one folder in one unity batch")
+option(VNT_UNITY_TESTS "Compile the test programs in unity batches as well" ON)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt VNT_UNITY_ALONE REGEX "^[^#]")
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt)
@@ -32,7 +33,7 @@ function(vnt_unity target)
     if(rel IN_LIST VNT_UNITY_ALONE)
       continue()
     endif()
-    if(WIN32 AND NOT rel MATCHES "/win32/")
+    if(WIN32 AND (NOT rel MATCHES "/win32/" OR rel MATCHES "^tests/"))
       # A shared file that includes the Windows headers gets their macros (LOCK_WRITE, ...),
       # which the runtime's own headers define otherwise: it compiles on its own there.
       file(STRINGS ${abs} windows_includes REGEX "^#include <(windows|ole2|objbase|oleauto|odbcinst|sql)[a-z]*\\.h>")
