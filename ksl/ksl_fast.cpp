@@ -28,7 +28,8 @@
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
-namespace {
+// Named, not anonymous: the compiled code record outside holds these, and a unity batch would warn.
+namespace ksl_fast_nodes {
 
 enum NodeKind : unsigned char { NODE_NUMBER, NODE_STRING, NODE_VARIABLE, NODE_BINARY, NODE_LENGTH, NODE_CALL };
 
@@ -63,7 +64,8 @@ struct Node {
     mutable KslVar *found = nullptr;
 };
 
-} // namespace
+} // namespace ksl_fast_nodes
+using namespace ksl_fast_nodes;
 
 struct KslFastCode {
     std::string source; // the text the tree was made from
