@@ -302,17 +302,26 @@ void stretch_apply(const StretchItem &item)
         PiArray *array = pi_widget_array(static_cast<SmWidget *>(item.object));
         array->width = array->width_override = static_cast<std::int16_t>(item.new_width);
         array->height = array->height_override = static_cast<std::int16_t>(item.new_height);
+        // The array reads its geometry back from these when told that it moved.
+        pi_attr_write_int(item.object, 39, item.new_width);
+        pi_attr_write_int(item.object, 40, item.new_height);
     } else {
         PiGraph *graph = pi_graph_of(static_cast<SmArea *>(item.object));
         if (graph->style == PI_GRAPH_GRID) {
             graph->width = graph->width_override = static_cast<std::int16_t>(item.new_width);
             graph->height = graph->height_override = static_cast<std::int16_t>(item.new_height);
+            pi_attr_write_int(item.object, 39, item.new_width);
+            pi_attr_write_int(item.object, 40, item.new_height);
         } else {
             // A line keeps its thickness.
-            if (graph->style != PI_GRAPH_VLINE)
+            if (graph->style != PI_GRAPH_VLINE) {
                 graph->x2 = graph->x2_override = static_cast<std::int16_t>(item.x + item.new_width - 1);
-            if (graph->style != PI_GRAPH_HLINE)
+                pi_attr_write_int(item.object, 47, graph->x2);
+            }
+            if (graph->style != PI_GRAPH_HLINE) {
                 graph->y2 = graph->y2_override = static_cast<std::int16_t>(item.y + item.new_height - 1);
+                pi_attr_write_int(item.object, 46, graph->y2);
+            }
         }
     }
     pi_obj_set_pixel_size(item.kind, item.object, item.x, item.y, item.new_width, item.new_height, 0, 1, 1, 1);

@@ -15,6 +15,8 @@
 #include "present/pi_label.h"
 #include "present/pi_layout.h"
 #include "present/pi_place.h"
+#include "present/pi_resize.h"
+#include "present/pi_viewport.h"
 #include "present/pi_sync.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/screenfile/kept_screens.h"
@@ -457,6 +459,353 @@ TEST_F(Layout, ABandSpansTheFormWidthOneCellHigh)
     std::snprintf(after, sizeof after, "%.2f", w / 8.0);
     EXPECT_STREQ(attr(band, 38), after);
     EXPECT_EQ(std::string(attr(band, 46)), std::to_string(graph->y + 15));
+}
+
+// ---- Resizing ----------------------------------------------------------------------------
+
+namespace {
+
+// Two arrays and a band: everything within 200 x 100 pixels once placed.
+const char kSmall[] = R"(
+screen height=20 width=60 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=1 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+field 2 start_row=3 start_column=1 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+box start_row=4 start_column=0 end_row=4 end_column=59 attrib=0x0007 flags=0x0020
+)";
+
+// Two vertically stretching rows (heights 30 and 10) of one list each.
+const char kRows[] = R"(
+screen height=20 width=40 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=1 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0
+field 2 start_row=6 start_column=1 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0
+)";
+
+
+void move_to(void *window, int x, int y, int width, int height)
+{
+    PiRectRecord rect{window, x, y, x + width, y + height};
+    pi_record_driver(PI_OP_GRAPH_RECT, 0, &rect); // the model keeps any window's rectangle
+}
+
+} // namespace
+
+TEST_F(Layout, ShrinkToFitTakesTheObjectsExtentAndAFrameAddsTwiceItsWidth)
+{
+    SmScreen *shown = open("small", build(kSmall));
+    PiForm *form = pi_screen_form(shown);
+    PiArray *a = pi_widget_array(shown->elements[0]->widget);
+    PiArray *b = pi_widget_array(shown->elements[1]->widget);
+    move_to(&a->objects[0], 10, 10, 150, 20);
+    move_to(&b->objects[0], 10, 60, 190, 40);
+    SmArea *band = shown->areas;
+    move_to(pi_graph_of(band), 0, 70, 300, 16); // a band as wide as the old form
+    pi_form_shrink_to_fit(form);
+    EXPECT_EQ(form->form_width, 300) << "the band's own rectangle counts here";
+    int width = 0, height = 0;
+    ASSERT_EQ(pi_form_extent(form, &width, &height), 0);
+    EXPECT_EQ(width, 200) << "a band never widens the extent";
+    EXPECT_EQ(height, 100);
+
+    move_to(pi_graph_of(band), 0, 70, 100, 16);
+    pi_form_shrink_to_fit(form);
+    EXPECT_EQ(form->form_width, 200);
+    EXPECT_EQ(form->form_height, 100);
+
+    PiFrame frame{};
+    frame.owner = b;
+    frame.margin_left = 2;
+    frame.border_style = 1; // 2 + 1: a frame 3 pixels wide
+    b->frame = &frame;
+    pi_form_shrink_to_fit(form);
+    b->frame = nullptr;
+    EXPECT_EQ(form->form_width, 10 + 190 + 6);
+    EXPECT_EQ(form->form_height, 60 + 40 + 6);
+
+    // A field whose window cannot say where it is takes no part.
+    pi_record_on(PI_OP_FIELD_POSITION, [&](intptr_t, void *data) {
+        return static_cast<PiPairRecord *>(data)->object == &b->objects[0] ? -1 : (static_cast<PiPairRecord *>(data)->x = 10, static_cast<PiPairRecord *>(data)->y = 10, 0);
+    });
+    pi_form_shrink_to_fit(form);
+    pi_record_on(PI_OP_FIELD_POSITION, nullptr);
+    EXPECT_EQ(form->form_width, 160);
+    EXPECT_EQ(form->form_height, 86);
+}
+
+TEST_F(Layout, WinShrinkTwiceBeforeASyncShrinksOnce)
+{
+    SmScreen *shown = open("rows", build(kRows));
+    EXPECT_EQ(sm_win_shrink(), 0);
+    EXPECT_EQ(sm_win_shrink(), 0);
+    int entries = 0;
+    for (PiRegEntry *entry = pi_reg_first(PI_REG_CALLBACK); entry; entry = entry->next)
+        entries++;
+    EXPECT_EQ(entries, 1);
+    pi_record_clear_log();
+    pi_sync();
+    EXPECT_EQ(pi_reg_first(PI_REG_CALLBACK), nullptr);
+    EXPECT_GE(count_of("PI_OP_FORM_STORED_SIZE"), 1);
+    EXPECT_EQ(pi_screen_form(shown)->form_width, 88) << "the lists end at column 11";
+}
+
+TEST_F(Layout, AdjustAreaWithoutACurrentScreenDoesNothing)
+{
+    EXPECT_EQ(sm_adjust_area(), 0);
+    SmScreen *shown = open("small", build(kSmall));
+    PiForm *form = pi_screen_form(shown);
+    form->pending &= ~PI_FORM_PENDING_RELAYOUT;
+    EXPECT_EQ(sm_adjust_area(), 0);
+    EXPECT_EQ(pi_screen_is_laid_out(shown), 0) << "marked adjusted";
+    EXPECT_TRUE(form->pending & PI_FORM_PENDING_RELAYOUT);
+}
+
+
+struct Stretching : Layout {
+    SmScreen *shown = nullptr;
+    PiForm *form = nullptr;
+    PiArray *rows[2] = {nullptr, nullptr};
+    void SetUp() override
+    {
+        Layout::SetUp();
+        shown = open("rows", build(kRows));
+        form = pi_screen_form(shown);
+        const int heights[2] = {30, 10}, ys[2] = {10, 60};
+        for (int i = 0; i < 2; i++) {
+            rows[i] = pi_widget_array(shown->elements[i]->widget);
+            rows[i]->auto_vert_resize = 1;
+            rows[i]->x_override = 8;
+            rows[i]->y_override = static_cast<std::int16_t>(ys[i]);
+            rows[i]->width_override = 80;
+            rows[i]->height_override = static_cast<std::int16_t>(heights[i]);
+            rows[i]->max_height = rows[i]->max_width = 0;
+            move_to(&rows[i]->objects[0], 8, ys[i], 80, heights[i]);
+        }
+        form->form_width = 200;
+        form->form_height = 100;
+    }
+};
+
+TEST_F(Stretching, AWindowFortyTallerGivesRowsOf30And10ThirtyAndTenMore)
+{
+    pi_form_stretch(form, 100, 200, 140, 200);
+    EXPECT_EQ(rows[0]->height_override, 60);
+    EXPECT_EQ(rows[1]->height_override, 20);
+    EXPECT_TRUE(form->state & PI_FORM_STRETCHED);
+    EXPECT_FALSE(form->state & PI_FORM_SIZE_FROM_ATTRS);
+}
+
+TEST_F(Stretching, AnIrregularRowStopsTheStretch)
+{
+    rows[1]->y_override = 20; // inside the first row, another height: an irregular row
+    form->state &= ~PI_FORM_STRETCHED;
+    pi_form_stretch(form, 100, 200, 140, 200);
+    EXPECT_EQ(rows[0]->height_override, 30);
+    EXPECT_EQ(rows[1]->height_override, 10);
+    EXPECT_FALSE(form->state & PI_FORM_STRETCHED);
+}
+
+TEST_F(Stretching, AMaximumScalesTheChangeDownForAllRows)
+{
+    rows[0]->max_height = 45; // 15 more at most: the change becomes 15 x 40 / 30 = 20
+    pi_form_stretch(form, 100, 200, 140, 200);
+    EXPECT_EQ(rows[0]->height_override, 45);
+    EXPECT_EQ(rows[1]->height_override, 15);
+}
+
+TEST_F(Stretching, AZeroSizeItemTakesNoShareAndDoesNotTrap)
+{
+    rows[0]->auto_horiz_resize = 1;
+    rows[1]->auto_horiz_resize = 1;
+    rows[0]->width_override = 0; // the natural width replaces 0: give it none either
+    pi_record_on(PI_OP_FIELD_SIZE, [](intptr_t, void *data) {
+        auto *size = static_cast<PiPairRecord *>(data);
+        size->x = 0;
+        size->y = 0;
+        return 0;
+    });
+    pi_form_stretch(form, 100, 200, 140, 260);
+    pi_record_on(PI_OP_FIELD_SIZE, nullptr);
+    std::vector<StretchItem> items = pi_stretch_items(shown);
+    SUCCEED();
+}
+
+// ---- Placement and scrolling -------------------------------------------------------------
+
+struct Placing : Layout {
+    SmScreen *shown = nullptr;
+    PiForm *form = nullptr;
+    std::pair<int, int> client{0, 0}, stored{0, 0}, window_frame{0, 0}, scroll_offset{0, 0};
+    std::vector<std::pair<int, int>> moves, scrolls;
+    void SetUp() override
+    {
+        Layout::SetUp();
+        shown = open("small", build(kSmall));
+        form = pi_screen_form(shown);
+        pi_record_on(PI_OP_FORM_CLIENT_SIZE, [this](intptr_t, void *data) {
+            auto *pair = static_cast<PiPairRecord *>(data);
+            pair->x = static_cast<std::int16_t>(client.first), pair->y = static_cast<std::int16_t>(client.second);
+            return 0;
+        });
+        pi_record_on(PI_OP_FORM_STORED_SIZE, [this](intptr_t, void *data) {
+            auto *pair = static_cast<PiPairRecord *>(data);
+            pair->x = static_cast<std::int16_t>(stored.first), pair->y = static_cast<std::int16_t>(stored.second);
+            return 0;
+        });
+        pi_record_on(PI_OP_FORM_WINDOW_SIZE, [this](intptr_t, void *data) {
+            auto *pair = static_cast<PiPairRecord *>(data);
+            pair->x = static_cast<std::int16_t>(client.first + window_frame.first);
+            pair->y = static_cast<std::int16_t>(client.second + window_frame.second);
+            return 0;
+        });
+        pi_record_on(PI_OP_FORM_SCROLL_OFFSET, [this](intptr_t, void *data) {
+            auto *pair = static_cast<PiPairRecord *>(data);
+            pair->x = static_cast<std::int16_t>(scroll_offset.first), pair->y = static_cast<std::int16_t>(scroll_offset.second);
+            return 0;
+        });
+        pi_record_on(PI_OP_DISPLAY_SIZE, [](intptr_t, void *data) {
+            *static_cast<PiDisplaySize *>(data) = PiDisplaySize{800, 600};
+            return 0;
+        });
+        pi_record_on(PI_OP_FORM_FIT_SIZE, [this](intptr_t, void *data) {
+            auto *fit = static_cast<PiFitRecord *>(data);
+            client = {fit->width, fit->height};
+            return 0;
+        });
+        pi_record_on(PI_OP_FORM_MOVE, [this](intptr_t, void *data) {
+            auto *to = static_cast<PiPairRecord *>(data);
+            moves.push_back({to->x, to->y});
+            return 0;
+        });
+        pi_record_on(PI_OP_FORM_SCROLL_TO, [this](intptr_t, void *data) {
+            auto *to = static_cast<PiScrollTo *>(data);
+            scrolls.push_back({to->x, to->y});
+            return 0;
+        });
+    }
+    PiPlacementRecord record(bool reposition, bool centre = false)
+    {
+        PiPlacementRecord r{};
+        r.request = PiViewportRequest{shown, shown->view_first_row, shown->view_first_col, shown->view_last_row,
+                                      shown->view_last_col};
+        r.reposition = reposition;
+        r.centre = centre;
+        return r;
+    }
+};
+
+TEST_F(Placing, PlacementAndScrollingCases)
+{
+    // A new form whose client is 1000 wide on an 800-pixel display: 800 less its frame, at x 0.
+    client = {1000, 300};
+    stored = {1000, 300};
+    window_frame = {8, 30};
+    shown->view_first_col = 0;
+    shown->view_last_col = static_cast<unsigned char>(shown->cols - 1);
+    PiPlacementRecord fresh = record(false);
+    pi_form_apply_placement(form, &fresh);
+    EXPECT_EQ(client.first, 800 - 8);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().first, 0);
+
+    // Repositioned to x 790: at most the display width less 100.
+    client = {400, 300};
+    window_frame = {0, 0};
+    shown->display_col_offset = static_cast<short>(790 / 8);
+    PiPlacementRecord again = record(true);
+    pi_form_apply_placement(form, &again);
+    EXPECT_EQ(moves.back().first, 800 - 100);
+    // Far to the left: 100 pixels stay on the display.
+    shown->display_col_offset = -200;
+    pi_form_apply_placement(form, &again);
+    EXPECT_EQ(moves.back().first, 0) << "100 - 400 is negative: 0";
+
+    // Centred: a 400 x 300 client on 800 x 600 goes to (200, 150).
+    shown->display_col_offset = 0;
+    PiPlacementRecord centred = record(true, true);
+    pi_form_apply_placement(form, &centred);
+    EXPECT_EQ(moves.back(), std::make_pair(200, 150));
+}
+
+TEST_F(Placing, TheScrollOriginOfAPlacementWithTheFloorOfTheCell)
+{
+    struct Case {
+        int cell;
+        int origin;
+    } cases[] = {{5, 300}, {10, 400}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cell);
+        form->cell_width = static_cast<std::uint16_t>(c.cell);
+        client = {500, 100};
+        stored = {800, 100};
+        shown->cols = 80;
+        shown->view_first_col = 40;
+        shown->view_last_col = 79;
+        scrolls.clear();
+        PiPlacementRecord r = record(true);
+        pi_form_apply_placement(form, &r);
+        ASSERT_FALSE(scrolls.empty());
+        EXPECT_EQ(scrolls.back().first, c.origin);
+    }
+}
+
+TEST(ScrollDelta, BringsTheTargetIntoView)
+{
+    struct Case {
+        PiRect target;
+        int moved, new_x;
+    } cases[] = {
+        {{50, 0, 70, 10}, 1, 30},  // after the visible end: scrolled just far enough
+        {{10, 0, 100, 10}, 1, 10}, // wider than the visible area: its start shows
+        {{5, 5, 30, 50}, 0, 0},    // inside: nothing
+    };
+    for (const Case &c : cases) {
+        int x = 0, y = 0;
+        EXPECT_EQ(pi_scroll_delta(0, 0, &x, &y, PiRect{0, 0, 40, 100}, c.target), c.moved);
+        EXPECT_EQ(x, c.new_x);
+        EXPECT_EQ(y, 0);
+    }
+}
+
+TEST_F(Placing, AScrollRequestIsTakenOnlyWhenArmed)
+{
+    pi_viewport_reset();
+    PiViewportRequest request{shown, 0, 0, 4, 20};
+    EXPECT_EQ(pi_control_hook(PI_CTL_SCROLL_REQUEST, 0, &request), 0);
+    EXPECT_EQ(pi_scroll_flags() & 1, 0) << "not armed: ignored";
+    pi_scroll_arm();
+    EXPECT_EQ(pi_control_hook(PI_CTL_SCROLL_REQUEST, 0, &request), 0);
+    EXPECT_EQ(pi_scroll_flags() & 5, 5);
+    client = {200, 100};
+    stored = {480, 320};
+    pi_scroll_into_view();
+    EXPECT_EQ(pi_scroll_flags(), 0) << "served once";
+}
+
+TEST_F(Placing, TheVisibleRangeCountsEverythingWithoutAStoredSize)
+{
+    client = {100, 50};
+    stored = {0, 0};
+    scroll_offset = {-40, -32};
+    pi_form_visible_range(form, 0);
+    EXPECT_EQ(shown->view_first_col, 0);
+    EXPECT_EQ(shown->view_last_col, shown->cols - 1);
+    EXPECT_EQ(shown->view_first_row, 0);
+    EXPECT_EQ(shown->view_last_row, shown->rows - 1);
+}
+
+TEST_F(Placing, AnEmptyWidgetAtTheOriginAnswersMinusFour)
+{
+    SmWidget *widget = shown->elements[0]->widget;
+    PiArray *array = pi_widget_array(widget);
+    move_to(&array->objects[0], 0, 0, 0, 0);
+    ObjRect rect{};
+    rect.kind = SM_OBJ_WIDGET;
+    rect.object = widget;
+    EXPECT_EQ(pi_control_hook(PI_CTL_WIDGET_EXTENT, 0, &rect), -4);
+    move_to(&array->objects[0], 16, 32, 80, 16);
+    EXPECT_EQ(pi_control_hook(PI_CTL_WIDGET_EXTENT, 0, &rect), 0);
+    EXPECT_EQ(rect.pu_first_col, 16);
+    EXPECT_EQ(rect.pu_last_col, 95);
+    EXPECT_EQ(rect.pu_last_row, 47);
 }
 
 } // namespace
