@@ -9,7 +9,6 @@
 #include "manager/display/sm_display_colours.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/display/sm_display_texts.h"
-#include "manager/input/motion.h"
 #include "manager/windows/sm_object_state.h"
 #include "manager/windows/window_viewport.h"
 #include "present/pi_array.h"
@@ -24,6 +23,7 @@
 #include "present/pi_screens.h"
 #include "property/fset/fset.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
 #include "vnt/rw_hooks.h"
@@ -46,6 +46,7 @@ struct LayoutRun {
     std::vector<PlacementItem> collected;
     std::map<SmArea *, PlacementContext *> nested;
     bool editor = false;
+    bool moved = false; // the write-back moved a widget
 };
 LayoutRun run;
 
@@ -633,6 +634,7 @@ void pi_item_apply_cells(PlacementContext *context, PlacementItem *item)
         if (widget->first->row != y - line_offset || widget->first->col != x - column_offset) {
             fset_widget(widget, FD_LINE, y - line_offset);
             fset_widget(widget, FD_COLM, x - column_offset);
+            run.moved = true;
         }
         break;
     }
@@ -661,6 +663,7 @@ void pi_item_apply_cells(PlacementContext *context, PlacementItem *item)
 
 void pi_layout_to_cells(SmScreen *screen, PlacementContext *context)
 {
+    run.moved = false;
     pi_layout_place(context, PiPositionMode::pixels, PiSizeMode::cells);
     pi_layout_walk(context, pi_item_apply_cells);
     const int columns = std::min(context->container->axis[0].computed_size, 254);
@@ -670,7 +673,9 @@ void pi_layout_to_cells(SmScreen *screen, PlacementContext *context)
         sm_screen_resize(screen, std::max(lines, 1), std::max(columns, 1));
         sm_fake_wselect(nullptr);
     }
-    sm_screen_sort_fields(screen);
+    // Fields that moved take the field numbers of their new places.
+    if (run.moved || run.editor)
+        screen_sort_fields(screen);
 }
 
 int pi_form_set_size(PiForm *form, int width, int height)

@@ -6,6 +6,7 @@
 #include "tests/manager/display_support.h"
 #include "tests/present/present_support.h"
 
+#include "manager/display/sm_display_texts.h"
 #include "manager/windows/window_close.h"
 #include "present/pi_array.h"
 #include "present/pi_control.h"
@@ -613,19 +614,24 @@ TEST_F(Stretching, AMaximumScalesTheChangeDownForAllRows)
 
 TEST_F(Stretching, AZeroSizeItemTakesNoShareAndDoesNotTrap)
 {
-    rows[0]->auto_horiz_resize = 1;
-    rows[1]->auto_horiz_resize = 1;
-    rows[0]->width_override = 0; // the natural width replaces 0: give it none either
-    pi_record_on(PI_OP_FIELD_SIZE, [](intptr_t, void *data) {
-        auto *size = static_cast<PiPairRecord *>(data);
-        size->x = 0;
-        size->y = 0;
-        return 0;
-    });
+    // A line that the driver measures 0 wide, alone in its row: its row's total is 0.
+    SmArea *line = sm_area_new(shown, 12, 1, 12, 20, 7);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(pi_graph_create(form, line), 0);
+    PiGraph *graph = pi_graph_of(line);
+    ASSERT_NE(graph, nullptr);
+    graph->flag_157 = 1;
+    graph->x_override = 8;
+    graph->y_override = 199;
+    graph->x2_override = 7; // no width
+    graph->y2_override = 199;
+    move_to(graph, 8, 199, 0, 1);
     pi_form_stretch(form, 100, 200, 140, 260);
-    pi_record_on(PI_OP_FIELD_SIZE, nullptr);
-    std::vector<StretchItem> items = pi_stretch_items(shown);
-    SUCCEED();
+    // The line lies lower than the old window: the form's minimum height grows the change.
+    EXPECT_GT(rows[0]->height_override, 30) << "the other rows still take their shares";
+    EXPECT_GT(rows[1]->height_override, 10);
+    EXPECT_EQ(rows[0]->height_override - 30, (rows[1]->height_override - 10) * 3 - 2) << "30 to 10, rounded down";
+    EXPECT_TRUE(form->state & PI_FORM_STRETCHED);
 }
 
 // ---- Placement and scrolling -------------------------------------------------------------
