@@ -266,6 +266,9 @@ struct Recorder {
     // where and as large as its screen object says.
     std::map<const void *, Rect> placed;
     std::map<const void *, std::pair<int, int>> stored_sizes, client_sizes;
+    // The layer's records this driver was given window-layer data for: only these are read as
+    // field, label or graphics records.
+    std::set<const void *> fields, labels, graphs;
     std::deque<std::function<void()>> script;
     unsigned int clock = 0;
     TimerState timer;
@@ -583,7 +586,7 @@ std::pair<int, int> natural_size(int operation, const void *object)
         Cells cells = cells_of(object);
         return {cells.columns * PI_RECORD_CELL_WIDTH, cells.rows * PI_RECORD_CELL_HEIGHT};
     }
-    if (operation == PI_OP_FIELD_SIZE) {
+    if (operation == PI_OP_FIELD_SIZE && rec().fields.count(object)) {
         const auto *obj = static_cast<const PiObject *>(object);
         const SmWidget *widget = obj->element ? obj->element->widget : nullptr;
         if (!widget)
@@ -591,7 +594,7 @@ std::pair<int, int> natural_size(int operation, const void *object)
         const int rows = pi_obj_shows_array(obj) ? widget->element_count : 1;
         return {widget->length * PI_RECORD_CELL_WIDTH, rows * PI_RECORD_CELL_HEIGHT};
     }
-    if (operation == PI_OP_LABEL_SIZE) {
+    if (operation == PI_OP_LABEL_SIZE && rec().labels.count(object)) {
         const auto *record = static_cast<const PiLabel *>(object);
         return {record->label ? record->label->length * PI_RECORD_CELL_WIDTH : 0, PI_RECORD_CELL_HEIGHT};
     }
@@ -606,12 +609,14 @@ std::pair<int, int> position_of(int operation, const void *object)
         Cells cells = cells_of(object);
         return {cells.column * PI_RECORD_CELL_WIDTH, cells.row * PI_RECORD_CELL_HEIGHT};
     }
-    if (operation == PI_OP_FIELD_POSITION) {
+    if (operation == PI_OP_FIELD_POSITION && rec().fields.count(object)) {
         const auto *obj = static_cast<const PiObject *>(object);
         return obj->element ? std::pair<int, int>{obj->element->col * PI_RECORD_CELL_WIDTH,
                                                   obj->element->row * PI_RECORD_CELL_HEIGHT}
                             : std::pair<int, int>{0, 0};
     }
+    if (!rec().labels.count(object))
+        return {0, 0};
     const auto *record = static_cast<const PiLabel *>(object);
     return record->label ? std::pair<int, int>{record->label->col * PI_RECORD_CELL_WIDTH,
                                                record->label->row * PI_RECORD_CELL_HEIGHT}
@@ -847,7 +852,7 @@ int act(int operation, intptr_t argument, void *data)
             if (auto found = r.placed.find(geometry->object); found != r.placed.end() && found->second.width >= 0) {
                 const Rect &rect = found->second;
                 geometry->x = rect.x, geometry->y = rect.y, geometry->width = rect.width, geometry->height = rect.height;
-            } else if (!known(geometry->object) && geometry->object) {
+            } else if (!known(geometry->object) && r.graphs.count(geometry->object)) {
                 const auto *graph = static_cast<const PiGraph *>(geometry->object);
                 geometry->x = graph->x;
                 geometry->y = graph->y;
@@ -899,9 +904,20 @@ int act(int operation, intptr_t argument, void *data)
     // Window-layer records: the record itself stands for the driver's own.
     case PI_OP_FIELD_DATA_CREATE:
         pi_obj_set_drvobj(static_cast<PiObject *>(data), data);
+        r.fields.insert(data);
         return 0;
     case PI_OP_FIELD_DATA_FREE:
         pi_obj_set_drvobj(static_cast<PiObject *>(data), nullptr);
+        r.fields.erase(data);
+        r.placed.erase(data);
+        return 0;
+    case PI_OP_LABEL_DATA_CREATE:
+        if (data)
+            r.labels.insert(static_cast<PiLabelOpRecord *>(data)->label);
+        return 0;
+    case PI_OP_LABEL_DATA_FREE:
+        r.labels.erase(data);
+        r.placed.erase(data);
         return 0;
     case PI_OP_ARRAY_DATA_CREATE:
         pi_ext_set_drvobj(data, data);
@@ -911,9 +927,12 @@ int act(int operation, intptr_t argument, void *data)
         return 0;
     case PI_OP_GRAPH_CREATE:
         pi_graph_set_drvobj(static_cast<PiGraph *>(data), data);
+        r.graphs.insert(data);
         return 0;
     case PI_OP_GRAPH_DESTROY_2:
         pi_graph_set_drvobj(static_cast<PiGraph *>(data), nullptr);
+        r.graphs.erase(data);
+        r.placed.erase(data);
         return 0;
     case PI_OP_FIELD_GRAPH_CREATE:
         pi_frame_set_drvobj(static_cast<PiFrame *>(data), data);
