@@ -6,6 +6,7 @@
 #include "tests/manager/display_support.h"
 #include "tests/present/present_support.h"
 
+#include "foundation/hooks/hooks_internal.h"
 #include "manager/display/sm_display_texts.h"
 #include "manager/windows/window_close.h"
 #include "present/pi_array.h"
@@ -812,6 +813,19 @@ TEST_F(Placing, AnEmptyWidgetAtTheOriginAnswersMinusFour)
     EXPECT_EQ(rect.pu_first_col, 16);
     EXPECT_EQ(rect.pu_last_col, 95);
     EXPECT_EQ(rect.pu_last_row, 47);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Layout, TheTwoScriptFunctionsAreInstalledWithTheWindowSystem)
+{
+    for (const char *name : {"sm_adjust_area", "sm_win_shrink"}) {
+        const FuncEntry *entry = hooks_list_find(SM_LIST_PROTO, name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_NE(entry->function, nullptr);
+    }
 }
 
 } // namespace
