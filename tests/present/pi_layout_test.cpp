@@ -44,7 +44,7 @@ void expect_layout_golden(const std::string &name, const std::string &actual)
     EXPECT_EQ(actual, expected.str()) << "differs from " << path;
 }
 
-std::string read_file(const std::string &path)
+std::string layout_read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -52,7 +52,7 @@ std::string read_file(const std::string &path)
     return text.str();
 }
 
-int count_of(const std::string &prefix)
+int layout_ops(const std::string &prefix)
 {
     int count = 0;
     for (const std::string &line : pi_record_log())
@@ -61,35 +61,35 @@ int count_of(const std::string &prefix)
     return count;
 }
 
-const char *attr(void *object, int item) { return pi_flag_get(static_cast<SmObjHead *>(object)->ext, item, nullptr); }
+const char *layout_attr(void *object, int item) { return pi_flag_get(static_cast<SmObjHead *>(object)->ext, item, nullptr); }
 
 // The geometry a layout records, one line per object.
-std::string recorded(void *object, const char *name)
+std::string layout_recorded(void *object, const char *name)
 {
     std::string line = name;
     for (int item : {13, 14, 15, 16, 37, 38, 39, 40, 41, 42, 43, 46, 47})
-        if (const char *text = attr(object, item))
+        if (const char *text = layout_attr(object, item))
             line += " " + std::to_string(item) + "=" + text;
     return line + "\n";
 }
 
-std::string geometry_of(SmScreen *screen)
+std::string layout_geometry_of(SmScreen *screen)
 {
     PiForm *form = pi_screen_form(screen);
     std::string text = "form " + std::to_string(form->form_width) + "x" + std::to_string(form->form_height) + " window " +
                        std::to_string(form->window_width) + "x" + std::to_string(form->window_height) + "\n";
-    text += recorded(screen, "screen");
+    text += layout_recorded(screen, "screen");
     for (int i = 0; i < screen->element_count; i++) {
         SmElement *element = screen->elements[i];
         if (element && element->widget && element == element->widget->first)
-            text += recorded(element->widget, ("field " + std::to_string(i + 1)).c_str());
+            text += layout_recorded(element->widget, ("field " + std::to_string(i + 1)).c_str());
     }
     int n = 0;
     for (SmLabel *label = screen->labels; label; label = label->next)
-        text += recorded(label, ("label " + std::to_string(++n)).c_str());
+        text += layout_recorded(label, ("label " + std::to_string(++n)).c_str());
     n = 0;
     for (SmArea *area = screen->areas; area; area = area->next)
-        text += recorded(area, ("area " + std::to_string(++n)).c_str());
+        text += layout_recorded(area, ("area " + std::to_string(++n)).c_str());
     return text;
 }
 
@@ -117,7 +117,7 @@ box start_row=8 start_column=2 end_row=11 end_column=20 attrib=0x0007 flags=0x00
 box start_row=12 start_column=0 end_row=12 end_column=39 attrib=0x0007 flags=0x0020
 )";
 
-SmScreen *build(const std::string &source)
+SmScreen *layout_build(const std::string &source)
 {
     SmScreen *screen = nullptr;
     std::string error;
@@ -172,7 +172,7 @@ struct Layout : display_test::DisplayFixture {
     }
     SmScreen *open_regions()
     {
-        SmScreen *s = build(kRegions);
+        SmScreen *s = layout_build(kRegions);
         prepare_regions(s);
         return open("regions", s);
     }
@@ -186,19 +186,19 @@ TEST_F(Layout, ThreeScreensLayOutAsRecorded)
         bool regions;
     } cases[] = {
         {"layout_regions", kRegions, true},
-        {"layout_dialog", read_file(std::string(VNT_SOURCE_DIR) + "/data/screens/tdialog.txt"), false},
+        {"layout_dialog", layout_read_file(std::string(VNT_SOURCE_DIR) + "/data/screens/tdialog.txt"), false},
         {"layout_lines", kLines, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SmScreen *s = build(c.source);
+        SmScreen *s = layout_build(c.source);
         ASSERT_NE(s, nullptr);
         if (c.regions)
             prepare_regions(s);
         SmScreen *shown = open(c.name, s);
         ASSERT_NE(pi_screen_form(shown), nullptr);
         EXPECT_EQ(pi_screen_is_laid_out(shown), 1);
-        expect_layout_golden(c.name, geometry_of(shown));
+        expect_layout_golden(c.name, layout_geometry_of(shown));
         sm_close_screen();
         pi_sync();
     }
@@ -207,30 +207,30 @@ TEST_F(Layout, ThreeScreensLayOutAsRecorded)
 TEST_F(Layout, ASecondLayoutMovesNothing)
 {
     SmScreen *shown = open_regions();
-    const std::string first = geometry_of(shown);
+    const std::string first = layout_geometry_of(shown);
     pi_record_clear_log();
     ASSERT_EQ(pi_screen_relayout(shown), 0);
     pi_sync();
-    EXPECT_EQ(count_of("PI_OP_FIELD_MOVE"), 0);
-    EXPECT_EQ(count_of("PI_OP_LABEL_MOVE"), 0);
-    EXPECT_EQ(count_of("PI_OP_GRAPH_RECT"), 0);
-    EXPECT_EQ(count_of("PI_OP_FORM_SET_STORED_SIZE"), 1) << "the form is sized again";
-    EXPECT_EQ(geometry_of(shown), first);
+    EXPECT_EQ(layout_ops("PI_OP_FIELD_MOVE"), 0);
+    EXPECT_EQ(layout_ops("PI_OP_LABEL_MOVE"), 0);
+    EXPECT_EQ(layout_ops("PI_OP_GRAPH_RECT"), 0);
+    EXPECT_EQ(layout_ops("PI_OP_FORM_SET_STORED_SIZE"), 1) << "the form is sized again";
+    EXPECT_EQ(layout_geometry_of(shown), first);
 }
 
-int report_hook(int request, long, void *) { return request == 23 ? 1 : 0; }
+int layout_report_hook(int request, long, void *) { return request == 23 ? 1 : 0; }
 
 TEST_F(Layout, AReportScreenIsSizedButNotPlaced)
 {
-    RwCtrlHook previous = sm_rw_set_ctrl_hook(report_hook);
-    SmScreen *s = build(kRegions);
+    RwCtrlHook previous = sm_rw_set_ctrl_hook(layout_report_hook);
+    SmScreen *s = layout_build(kRegions);
     register_screen("report", s);
     ASSERT_EQ(sm_r_form("report"), 0);
     pi_sync();
     PiForm *form = pi_screen_form(sm_cur_screen);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(pi_form_layout(form), 1) << "nothing placed: the context counts as changed";
-    EXPECT_GE(count_of("PI_OP_FORM_SET_STORED_SIZE"), 1);
+    EXPECT_GE(layout_ops("PI_OP_FORM_SET_STORED_SIZE"), 1);
     EXPECT_NE(form->form_width, 0xffff);
     sm_rw_set_ctrl_hook(previous);
 }
@@ -268,7 +268,7 @@ struct LayoutRules : Layout {
 
 TEST_F(LayoutRules, AnItemPartlyInsideARegionBelongsToTheParent)
 {
-    SmScreen *s = build(R"(
+    SmScreen *s = layout_build(R"(
 screen height=12 width=40 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
 field 1 start_row=2 start_column=3 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
 field 2 start_row=4 start_column=15 length=12 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
@@ -297,7 +297,7 @@ TEST_F(LayoutRules, OfTwoRegionsAtOnePointTheLargerIsTheParent)
 
 TEST_F(LayoutRules, ABorderSideKeepsNoMarginWhenAnItemSitsInItsCell)
 {
-    SmScreen *s = build(R"(
+    SmScreen *s = layout_build(R"(
 screen height=10 width=30 numflds=2 attrib=0x0007 border_attrib=0x0007 border=1 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
 field 1 start_row=0 start_column=4 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
 field 2 start_row=4 start_column=8 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
@@ -328,7 +328,7 @@ field 2 start_row=1 start_column=22 length=10 array_size=1 row_step=0 column_ste
     } cases[] = {{'P', false}, {'D', true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
-        SmScreen *shown = open(c.mode == 'P' ? "modep" : "moded", build(source));
+        SmScreen *shown = open(c.mode == 'P' ? "modep" : "moded", layout_build(source));
         PiForm *form = pi_screen_form(shown);
         form->shrink_h = static_cast<std::uint16_t>(c.mode);
         PiArray *first = pi_widget_array(shown->elements[0]->widget);
@@ -354,7 +354,7 @@ field 2 start_row=1 start_column=22 length=10 array_size=1 row_step=0 column_ste
 
 TEST_F(LayoutRules, AViewportOfTenOfFortyLinesGivesAQuarterHeight)
 {
-    SmScreen *s = build(R"(
+    SmScreen *s = layout_build(R"(
 screen height=40 width=20 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
 field 1 start_row=1 start_column=1 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
 )");
@@ -389,7 +389,7 @@ TEST_F(Layout, OccurrencesWithTheirOwnWindowsArePlacedOneAfterAnother)
     EXPECT_NE(moves[2].find("at=40,70"), std::string::npos) << moves[2];
     pi_record_clear_log();
     pi_widget_place(&shown->elements[0]->widget->first[1]);
-    EXPECT_EQ(count_of("PI_OP_FIELD_MOVE"), 0) << "element 1 placed every occurrence";
+    EXPECT_EQ(layout_ops("PI_OP_FIELD_MOVE"), 0) << "element 1 placed every occurrence";
 }
 
 TEST_F(Layout, GridUnitsThatAlreadyConvertKeepTheirText)
@@ -402,15 +402,15 @@ TEST_F(Layout, GridUnitsThatAlreadyConvertKeepTheirText)
     ASSERT_EQ(pi_flag_set(widget, 15, 1, column), 0);
     ASSERT_EQ(pi_flag_set(widget, 16, 1, "1"), 0);
     pi_widget_place(widget->first);
-    EXPECT_STREQ(attr(widget, 15), column);
+    EXPECT_STREQ(layout_attr(widget, 15), column);
     char row[32];
     std::snprintf(row, sizeof row, "%.2f", array->y / 16.0);
-    EXPECT_STREQ(attr(widget, 16), row);
+    EXPECT_STREQ(layout_attr(widget, 16), row);
 }
 
 TEST_F(Layout, SynchronisedArraysOfPitch20And24AlignTo24)
 {
-    SmScreen *s = build(R"(
+    SmScreen *s = layout_build(R"(
 screen height=12 width=40 numflds=4 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
 field 1 start_row=1 start_column=2 length=8 array_size=2 fields=1,3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00
 field 2 start_row=1 start_column=12 length=8 array_size=2 fields=2,4 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00
@@ -431,14 +431,14 @@ sync_group members=1,2
     a->spacing = b->spacing = 0;
     pi_array_pitch_align(SM_OBJ_WIDGET, first, nullptr);
     pi_record_on(PI_OP_FIELD_SIZE, nullptr);
-    EXPECT_STREQ(attr(first, 43), "4");
+    EXPECT_STREQ(layout_attr(first, 43), "4");
     EXPECT_EQ(a->spacing, 4);
     EXPECT_EQ(b->spacing, 0);
 }
 
 TEST_F(Layout, ABandSpansTheFormWidthOneCellHigh)
 {
-    SmScreen *shown = open("lines", build(kLines));
+    SmScreen *shown = open("lines", layout_build(kLines));
     PiForm *form = pi_screen_form(shown);
     SmArea *band = shown->areas;
     while (band && qi_graph_style(band) != PI_GRAPH_LAYOUT)
@@ -454,13 +454,13 @@ TEST_F(Layout, ABandSpansTheFormWidthOneCellHigh)
     EXPECT_EQ(graph->x, 0);
     EXPECT_EQ(graph->x2, w - 1);
     EXPECT_EQ(graph->y2 - graph->y + 1, 16);
-    EXPECT_STREQ(attr(band, 41), "0");
-    EXPECT_STREQ(attr(band, 15), "0.0");
-    EXPECT_EQ(std::string(attr(band, 47)), std::to_string(w - 1));
+    EXPECT_STREQ(layout_attr(band, 41), "0");
+    EXPECT_STREQ(layout_attr(band, 15), "0.0");
+    EXPECT_EQ(std::string(layout_attr(band, 47)), std::to_string(w - 1));
     char after[32];
     std::snprintf(after, sizeof after, "%.2f", w / 8.0);
-    EXPECT_STREQ(attr(band, 38), after);
-    EXPECT_EQ(std::string(attr(band, 46)), std::to_string(graph->y + 15));
+    EXPECT_STREQ(layout_attr(band, 38), after);
+    EXPECT_EQ(std::string(layout_attr(band, 46)), std::to_string(graph->y + 15));
 }
 
 // ---- Resizing ----------------------------------------------------------------------------
@@ -483,7 +483,7 @@ field 2 start_row=6 start_column=1 length=10 array_size=1 row_step=0 column_step
 )";
 
 
-void move_to(void *window, int x, int y, int width, int height)
+void layout_move_to(void *window, int x, int y, int width, int height)
 {
     PiRectRecord rect{window, x, y, x + width, y + height};
     pi_record_driver(PI_OP_GRAPH_RECT, 0, &rect); // the model keeps any window's rectangle
@@ -493,14 +493,14 @@ void move_to(void *window, int x, int y, int width, int height)
 
 TEST_F(Layout, ShrinkToFitTakesTheObjectsExtentAndAFrameAddsTwiceItsWidth)
 {
-    SmScreen *shown = open("small", build(kSmall));
+    SmScreen *shown = open("small", layout_build(kSmall));
     PiForm *form = pi_screen_form(shown);
     PiArray *a = pi_widget_array(shown->elements[0]->widget);
     PiArray *b = pi_widget_array(shown->elements[1]->widget);
-    move_to(&a->objects[0], 10, 10, 150, 20);
-    move_to(&b->objects[0], 10, 60, 190, 40);
+    layout_move_to(&a->objects[0], 10, 10, 150, 20);
+    layout_move_to(&b->objects[0], 10, 60, 190, 40);
     SmArea *band = shown->areas;
-    move_to(pi_graph_of(band), 0, 70, 300, 16); // a band as wide as the old form
+    layout_move_to(pi_graph_of(band), 0, 70, 300, 16); // a band as wide as the old form
     pi_form_shrink_to_fit(form);
     EXPECT_EQ(form->form_width, 300) << "the band's own rectangle counts here";
     int width = 0, height = 0;
@@ -508,7 +508,7 @@ TEST_F(Layout, ShrinkToFitTakesTheObjectsExtentAndAFrameAddsTwiceItsWidth)
     EXPECT_EQ(width, 200) << "a band never widens the extent";
     EXPECT_EQ(height, 100);
 
-    move_to(pi_graph_of(band), 0, 70, 100, 16);
+    layout_move_to(pi_graph_of(band), 0, 70, 100, 16);
     pi_form_shrink_to_fit(form);
     EXPECT_EQ(form->form_width, 200);
     EXPECT_EQ(form->form_height, 100);
@@ -535,7 +535,7 @@ TEST_F(Layout, ShrinkToFitTakesTheObjectsExtentAndAFrameAddsTwiceItsWidth)
 
 TEST_F(Layout, WinShrinkTwiceBeforeASyncShrinksOnce)
 {
-    SmScreen *shown = open("rows", build(kRows));
+    SmScreen *shown = open("rows", layout_build(kRows));
     EXPECT_EQ(sm_win_shrink(), 0);
     EXPECT_EQ(sm_win_shrink(), 0);
     int entries = 0;
@@ -545,14 +545,14 @@ TEST_F(Layout, WinShrinkTwiceBeforeASyncShrinksOnce)
     pi_record_clear_log();
     pi_sync();
     EXPECT_EQ(pi_reg_first(PI_REG_CALLBACK), nullptr);
-    EXPECT_GE(count_of("PI_OP_FORM_STORED_SIZE"), 1);
+    EXPECT_GE(layout_ops("PI_OP_FORM_STORED_SIZE"), 1);
     EXPECT_EQ(pi_screen_form(shown)->form_width, 88) << "the lists end at column 11";
 }
 
 TEST_F(Layout, AdjustAreaWithoutACurrentScreenDoesNothing)
 {
     EXPECT_EQ(sm_adjust_area(), 0);
-    SmScreen *shown = open("small", build(kSmall));
+    SmScreen *shown = open("small", layout_build(kSmall));
     PiForm *form = pi_screen_form(shown);
     form->pending &= ~PI_FORM_PENDING_RELAYOUT;
     EXPECT_EQ(sm_adjust_area(), 0);
@@ -568,7 +568,7 @@ struct Stretching : Layout {
     void SetUp() override
     {
         Layout::SetUp();
-        shown = open("rows", build(kRows));
+        shown = open("rows", layout_build(kRows));
         form = pi_screen_form(shown);
         const int heights[2] = {30, 10}, ys[2] = {10, 60};
         for (int i = 0; i < 2; i++) {
@@ -579,7 +579,7 @@ struct Stretching : Layout {
             rows[i]->width_override = 80;
             rows[i]->height_override = static_cast<std::int16_t>(heights[i]);
             rows[i]->max_height = rows[i]->max_width = 0;
-            move_to(&rows[i]->objects[0], 8, ys[i], 80, heights[i]);
+            layout_move_to(&rows[i]->objects[0], 8, ys[i], 80, heights[i]);
         }
         form->form_width = 200;
         form->form_height = 100;
@@ -626,7 +626,7 @@ TEST_F(Stretching, AZeroSizeItemTakesNoShareAndDoesNotTrap)
     graph->y_override = 199;
     graph->x2_override = 7; // no width
     graph->y2_override = 199;
-    move_to(graph, 8, 199, 0, 1);
+    layout_move_to(graph, 8, 199, 0, 1);
     pi_form_stretch(form, 100, 200, 140, 260);
     // The line lies lower than the old window: the form's minimum height grows the change.
     EXPECT_GT(rows[0]->height_override, 30) << "the other rows still take their shares";
@@ -645,7 +645,7 @@ struct Placing : Layout {
     void SetUp() override
     {
         Layout::SetUp();
-        shown = open("small", build(kSmall));
+        shown = open("small", layout_build(kSmall));
         form = pi_screen_form(shown);
         pi_record_on(PI_OP_FORM_CLIENT_SIZE, [this](intptr_t, void *data) {
             auto *pair = static_cast<PiPairRecord *>(data);
@@ -803,12 +803,12 @@ TEST_F(Placing, AnEmptyWidgetAtTheOriginAnswersMinusFour)
 {
     SmWidget *widget = shown->elements[0]->widget;
     PiArray *array = pi_widget_array(widget);
-    move_to(&array->objects[0], 0, 0, 0, 0);
+    layout_move_to(&array->objects[0], 0, 0, 0, 0);
     ObjRect rect{};
     rect.kind = SM_OBJ_WIDGET;
     rect.object = widget;
     EXPECT_EQ(pi_control_hook(PI_CTL_WIDGET_EXTENT, 0, &rect), -4);
-    move_to(&array->objects[0], 16, 32, 80, 16);
+    layout_move_to(&array->objects[0], 16, 32, 80, 16);
     EXPECT_EQ(pi_control_hook(PI_CTL_WIDGET_EXTENT, 0, &rect), 0);
     EXPECT_EQ(rect.pu_first_col, 16);
     EXPECT_EQ(rect.pu_last_col, 95);
