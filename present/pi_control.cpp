@@ -19,6 +19,7 @@
 #include "present/pi_status.h"
 #include "present/pi_sync.h"
 #include "present/pi_units.h"
+#include "present/pi_viewport.h"
 #include "vnt/sm_memory.h"
 
 #include <algorithm>
@@ -211,6 +212,8 @@ extern "C" int pi_control_hook(int request, long argument, void *data)
     case PI_CTL_IS_LIST_PACKET:
         return argument == PI_PKT_GOTO ? 1 : 0;
     default:
+        if (const int answer = pi_geometry_request(request, argument, data); answer != PI_GEOMETRY_NOT_MINE)
+            return answer;
         if (const int answer = pi_form_request(request, argument, data); answer != PI_FORM_NOT_MINE)
             return answer;
         if (int answer = 0; pi_input_request(request, argument, data, &answer))

@@ -18,9 +18,11 @@
 #include "present/pi_label.h"
 #include "present/pi_menu.h"
 #include "present/pi_props.h"
+#include "present/pi_resize.h"
 #include "present/pi_screens.h"
 #include "present/pi_sync.h"
 #include "present/pi_units.h"
+#include "present/pi_viewport.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
@@ -216,6 +218,9 @@ int pi_screen_opened(SmScreen *screen)
         return -1;
     if (form->state & PI_FORM_KEPT_HIDDEN)
         return pi_form_request_show(form);
+    // Where the window goes is not known yet: the default placement applies.
+    const PiViewportRequest unknown{screen, 255, 255, 255, 255};
+    pi_form_queue_placement(&unknown);
     caret_note(PI_CTL_SCREEN_OPENED);
     int result = pi_reg_add(form, PI_REG_OPEN);
     if (result == 0)
@@ -706,6 +711,8 @@ void pi_form_user_resized(PiForm *form)
         form->requested_width = static_cast<std::uint16_t>(std::max<int>(client.x, 0));
         form->requested_height = static_cast<std::uint16_t>(std::max<int>(client.y, 0));
     }
+    if (client_known)
+        pi_form_stretch(form, form->window_height, form->window_width, client.y, client.x);
     pi_form_mark_pending(form, PI_FORM_PENDING_RELAYOUT);
     form->state |= PI_FORM_APPLYING;
     // A refused or empty stored size gives nothing to scale by: the screen keeps its size.
@@ -717,6 +724,7 @@ void pi_form_user_resized(PiForm *form)
         sm_fake_wselect(nullptr);
     }
     pi_form_sync_origin(form);
+    pi_scroll_arm();
     form->state &= ~PI_FORM_APPLYING;
     form->pending |= PI_FORM_PENDING_PLACEMENT;
     pi_reg_add(form, PI_REG_PLACE);

@@ -20,6 +20,9 @@
 #include "present/pi_keyfilter.h"
 #include "present/pi_menu.h"
 #include "present/pi_msgdlg.h"
+#include "present/pi_place.h"
+#include "present/pi_resize.h"
+#include "present/pi_viewport.h"
 #include "present/pi_splitter.h"
 #include "present/pi_status.h"
 #include "present/pi_units.h"
@@ -71,6 +74,8 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     // The form update creates and refreshes the arrays and graphics objects of changed forms.
     pi_array_steps_install();
     pi_graph_steps_install();
+    pi_place_install();
+    pi_viewport_install();
     // Presentation records on objects are freed through this layer from now on.
     ext_free_register(EXT_PRESENTATION, pi_ext_free);
     sm_delay_cursor(2); // the busy cursor as the screen manager has it, now on the window system
@@ -101,6 +106,7 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     if (toolbar_display)
         menus->flags |= PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN;
     pi_colors_default_rule();
+    pi_resize_install(); // sm_adjust_area and sm_win_shrink: only with a window system
     return 0;
 }
 
@@ -125,6 +131,7 @@ void pi_setup_reset()
     pi_splitter_uninstall();
     pi_colors_reset();
     pi_formwin_reset();
+    pi_viewport_reset();
     pi_input_reset();
     pi_globals_reset();
     globals->driver = nullptr;

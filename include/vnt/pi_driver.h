@@ -601,7 +601,16 @@ typedef struct PiGeometryRecord {
     int32_t margin_left, margin_top, margin_right, margin_bottom;
 } PiGeometryRecord;
 
+/* PI_OP_POINT_TO_CELL: how many character cells (or grid columns) and rows of an object fit
+   into a pixel width and height; the driver writes columns and rows, 0 when it cannot tell */
+typedef struct PiCellFitRecord {
+    void *object;
+    int32_t width, height;
+    int32_t columns, rows;
+} PiCellFitRecord;
+
 /* PI_OP_GRAPH_RECT, PI_OP_FIELD_GRAPH_RECT, PI_OP_GRID_CELL_RECT, PI_OP_CLIENT_ORIGIN */
+/* (PI_OP_GRAPH_RECT, PI_OP_FIELD_GRAPH_RECT: right and bottom are the first pixel after it) */
 typedef struct PiRectRecord {
     void *object;
     int32_t left, top, right, bottom;

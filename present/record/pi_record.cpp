@@ -251,6 +251,10 @@ struct TimerState {
     unsigned int expiry = 0;
 };
 
+struct Rect {
+    int x = -1, y = -1, width = -1, height = -1; // -1: not set
+};
+
 struct Recorder {
     bool installed = false;
     std::FILE *file = nullptr;
@@ -258,6 +262,13 @@ struct Recorder {
     std::map<int, int> overrides;
     std::map<int, PiRecordHandler> handlers;
     std::map<const void *, Cells> model;
+    // Where windows were moved and sized, in pixels; a window the model knows nothing of is
+    // where and as large as its screen object says.
+    std::map<const void *, Rect> placed;
+    std::map<const void *, std::pair<int, int>> stored_sizes, client_sizes;
+    // The layer's records this driver was given window-layer data for: only these are read as
+    // field, label or graphics records.
+    std::set<const void *> fields, labels, graphs;
     std::deque<std::function<void()>> script;
     unsigned int clock = 0;
     TimerState timer;
@@ -489,6 +500,32 @@ std::string describe(int operation, intptr_t argument, const void *data)
     case PI_OP_FORM_RESTACK:
         line += " screen=" + screen_name(static_cast<const SmScreen *>(data));
         break;
+    case PI_OP_FIELD_MOVE:
+    case PI_OP_LABEL_MOVE:
+    case PI_OP_FORM_MOVE:
+    case PI_OP_FORM_SET_STORED_SIZE: {
+        auto *pair = static_cast<const PiPairRecord *>(data);
+        if (operation == PI_OP_FIELD_MOVE)
+            line += " field=" + std::to_string(pi_obj_fldno(static_cast<const PiObject *>(pair->object)));
+        else if (operation == PI_OP_LABEL_MOVE)
+            line += text_field("label", label_text(static_cast<const PiLabel *>(pair->object)).c_str());
+        else
+            line += form_field(pair->object);
+        line += " at=" + std::to_string(pair->x) + "," + std::to_string(pair->y);
+        break;
+    }
+    case PI_OP_FORM_FIT_SIZE: {
+        auto *fit = static_cast<const PiFitRecord *>(data);
+        line += form_field(fit->form) + " size=" + std::to_string(fit->width) + "x" + std::to_string(fit->height);
+        break;
+    }
+    case PI_OP_GRAPH_RECT:
+    case PI_OP_FIELD_GRAPH_RECT: {
+        auto *rect = static_cast<const PiRectRecord *>(data);
+        line += " rect=" + std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
+                std::to_string(rect->right) + "," + std::to_string(rect->bottom);
+        break;
+    }
     case PI_OP_LABEL_DATA_CREATE:
     case PI_OP_LABEL_CREATE:
         line += text_field("label", label_text(static_cast<const PiLabelOpRecord *>(data)->label).c_str());
@@ -535,6 +572,55 @@ void set_pair(void *data, int x, int y)
     auto *pair = static_cast<PiPairRecord *>(data);
     pair->x = static_cast<int16_t>(x);
     pair->y = static_cast<int16_t>(y);
+}
+
+bool known(const void *object) { return rec().model.count(object) != 0; }
+
+// The natural size of a window the model does not know: a field n columns wide is n cells,
+// a list or a text that shows every occurrence as many rows high; a label its length.
+std::pair<int, int> natural_size(int operation, const void *object)
+{
+    if (auto found = rec().placed.find(object); found != rec().placed.end() && found->second.width >= 0)
+        return {found->second.width, found->second.height};
+    if (known(object) || !object) {
+        Cells cells = cells_of(object);
+        return {cells.columns * PI_RECORD_CELL_WIDTH, cells.rows * PI_RECORD_CELL_HEIGHT};
+    }
+    if (operation == PI_OP_FIELD_SIZE && rec().fields.count(object)) {
+        const auto *obj = static_cast<const PiObject *>(object);
+        const SmWidget *widget = obj->element ? obj->element->widget : nullptr;
+        if (!widget)
+            return {0, 0};
+        const int rows = pi_obj_shows_array(obj) ? widget->element_count : 1;
+        return {widget->length * PI_RECORD_CELL_WIDTH, rows * PI_RECORD_CELL_HEIGHT};
+    }
+    if (operation == PI_OP_LABEL_SIZE && rec().labels.count(object)) {
+        const auto *record = static_cast<const PiLabel *>(object);
+        return {record->label ? record->label->length * PI_RECORD_CELL_WIDTH : 0, PI_RECORD_CELL_HEIGHT};
+    }
+    return {0, 0};
+}
+
+std::pair<int, int> position_of(int operation, const void *object)
+{
+    if (auto found = rec().placed.find(object); found != rec().placed.end() && found->second.x >= 0)
+        return {found->second.x, found->second.y};
+    if (known(object) || !object || operation == PI_OP_FORM_POSITION) {
+        Cells cells = cells_of(object);
+        return {cells.column * PI_RECORD_CELL_WIDTH, cells.row * PI_RECORD_CELL_HEIGHT};
+    }
+    if (operation == PI_OP_FIELD_POSITION && rec().fields.count(object)) {
+        const auto *obj = static_cast<const PiObject *>(object);
+        return obj->element ? std::pair<int, int>{obj->element->col * PI_RECORD_CELL_WIDTH,
+                                                  obj->element->row * PI_RECORD_CELL_HEIGHT}
+                            : std::pair<int, int>{0, 0};
+    }
+    if (!rec().labels.count(object))
+        return {0, 0};
+    const auto *record = static_cast<const PiLabel *>(object);
+    return record->label ? std::pair<int, int>{record->label->col * PI_RECORD_CELL_WIDTH,
+                                               record->label->row * PI_RECORD_CELL_HEIGHT}
+                         : std::pair<int, int>{0, 0};
 }
 
 // A blocking pump with nothing scripted: the timer's expiry comes next, else nothing can.
@@ -647,8 +733,38 @@ int act(int operation, intptr_t argument, void *data)
     case PI_OP_FIELD_POSITION:
     case PI_OP_LABEL_POSITION:
         if (data) {
-            Cells cells = cells_of(static_cast<PiPairRecord *>(data)->object);
-            set_pair(data, cells.column * PI_RECORD_CELL_WIDTH, cells.row * PI_RECORD_CELL_HEIGHT);
+            auto at = position_of(operation, static_cast<PiPairRecord *>(data)->object);
+            set_pair(data, at.first, at.second);
+        }
+        return 0;
+    case PI_OP_FIELD_MOVE:
+    case PI_OP_LABEL_MOVE:
+    case PI_OP_FORM_MOVE:
+        if (data) {
+            auto *to = static_cast<PiPairRecord *>(data);
+            Rect &rect = r.placed[to->object];
+            rect.x = to->x;
+            rect.y = to->y;
+        }
+        return 0;
+    case PI_OP_GRAPH_RECT:
+    case PI_OP_FIELD_GRAPH_RECT:
+        if (data) {
+            auto *to = static_cast<PiRectRecord *>(data);
+            r.placed[to->object] = Rect{to->left, to->top, to->right - to->left, to->bottom - to->top};
+        }
+        return 0;
+    case PI_OP_FORM_SET_STORED_SIZE:
+        if (data) {
+            auto *size = static_cast<PiPairRecord *>(data);
+            r.stored_sizes[size->object] = {size->x, size->y};
+        }
+        return 0;
+    case PI_OP_POINT_TO_CELL:
+        if (data) {
+            auto *fit = static_cast<PiCellFitRecord *>(data);
+            fit->columns = fit->width / PI_RECORD_CELL_WIDTH;
+            fit->rows = fit->height / PI_RECORD_CELL_HEIGHT;
         }
         return 0;
     case PI_OP_BASIC_COLORS: {
@@ -673,12 +789,24 @@ int act(int operation, intptr_t argument, void *data)
         }
         return 0;
     case PI_OP_FORM_STORED_SIZE:
-    case PI_OP_FORM_CLIENT_SIZE:
+    case PI_OP_FORM_CLIENT_SIZE: {
+        if (!data)
+            return 0;
+        const void *form = static_cast<PiPairRecord *>(data)->object;
+        auto &sizes = operation == PI_OP_FORM_STORED_SIZE ? r.stored_sizes : r.client_sizes;
+        if (auto found = sizes.find(form); found != sizes.end() && !known(form)) {
+            set_pair(data, found->second.first, found->second.second);
+        } else {
+            Cells cells = cells_of(form);
+            set_pair(data, cells.columns * PI_RECORD_CELL_WIDTH, cells.rows * PI_RECORD_CELL_HEIGHT);
+        }
+        return 0;
+    }
     case PI_OP_FIELD_SIZE:
     case PI_OP_LABEL_SIZE:
         if (data) {
-            Cells cells = cells_of(static_cast<PiPairRecord *>(data)->object);
-            set_pair(data, cells.columns * PI_RECORD_CELL_WIDTH, cells.rows * PI_RECORD_CELL_HEIGHT);
+            auto size = natural_size(operation, static_cast<PiPairRecord *>(data)->object);
+            set_pair(data, size.first, size.second);
         }
         return 0;
     case PI_OP_FIELD_ROW_HEIGHT: // a list row or a text line: one cell high
@@ -706,6 +834,7 @@ int act(int operation, intptr_t argument, void *data)
             fit->height = std::clamp(fit->height, 0, PI_RECORD_DISPLAY_HEIGHT);
             fit->x = std::clamp(fit->x, 0, PI_RECORD_DISPLAY_WIDTH - fit->width);
             fit->y = std::clamp(fit->y, 0, PI_RECORD_DISPLAY_HEIGHT - fit->height);
+            r.client_sizes[fit->form] = {fit->width, fit->height};
         }
         return 0;
     case PI_OP_GRAPH_BORDER:
@@ -718,6 +847,18 @@ int act(int operation, intptr_t argument, void *data)
             geometry->y = cells.row * PI_RECORD_CELL_HEIGHT;
             geometry->width = cells.columns * PI_RECORD_CELL_WIDTH;
             geometry->height = cells.rows * PI_RECORD_CELL_HEIGHT;
+            // A graphics object set by PI_OP_GRAPH_RECT, or unknown to the model, is where its
+            // record says.
+            if (auto found = r.placed.find(geometry->object); found != r.placed.end() && found->second.width >= 0) {
+                const Rect &rect = found->second;
+                geometry->x = rect.x, geometry->y = rect.y, geometry->width = rect.width, geometry->height = rect.height;
+            } else if (!known(geometry->object) && r.graphs.count(geometry->object)) {
+                const auto *graph = static_cast<const PiGraph *>(geometry->object);
+                geometry->x = graph->x;
+                geometry->y = graph->y;
+                geometry->width = graph->x2 - graph->x + 1;
+                geometry->height = graph->y2 - graph->y + 1;
+            }
             geometry->margin_left = geometry->margin_top = geometry->margin_right = geometry->margin_bottom =
                 PI_RECORD_BORDER;
         }
@@ -763,9 +904,20 @@ int act(int operation, intptr_t argument, void *data)
     // Window-layer records: the record itself stands for the driver's own.
     case PI_OP_FIELD_DATA_CREATE:
         pi_obj_set_drvobj(static_cast<PiObject *>(data), data);
+        r.fields.insert(data);
         return 0;
     case PI_OP_FIELD_DATA_FREE:
         pi_obj_set_drvobj(static_cast<PiObject *>(data), nullptr);
+        r.fields.erase(data);
+        r.placed.erase(data);
+        return 0;
+    case PI_OP_LABEL_DATA_CREATE:
+        if (data)
+            r.labels.insert(static_cast<PiLabelOpRecord *>(data)->label);
+        return 0;
+    case PI_OP_LABEL_DATA_FREE:
+        r.labels.erase(data);
+        r.placed.erase(data);
         return 0;
     case PI_OP_ARRAY_DATA_CREATE:
         pi_ext_set_drvobj(data, data);
@@ -775,9 +927,12 @@ int act(int operation, intptr_t argument, void *data)
         return 0;
     case PI_OP_GRAPH_CREATE:
         pi_graph_set_drvobj(static_cast<PiGraph *>(data), data);
+        r.graphs.insert(data);
         return 0;
     case PI_OP_GRAPH_DESTROY_2:
         pi_graph_set_drvobj(static_cast<PiGraph *>(data), nullptr);
+        r.graphs.erase(data);
+        r.placed.erase(data);
         return 0;
     case PI_OP_FIELD_GRAPH_CREATE:
         pi_frame_set_drvobj(static_cast<PiFrame *>(data), data);

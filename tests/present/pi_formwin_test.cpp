@@ -38,11 +38,23 @@ void expect_present_golden(const std::string &name, const std::string &actual)
     EXPECT_EQ(actual, expected.str()) << "differs from " << path;
 }
 
+// The log, with the font handles counted from the first one this test saw: handles are numbers
+// of a table the whole program shares, so earlier tests move them.
 std::string log_text()
 {
+    const std::string font = "PI_OP_FONT_NORMALIZE ";
+    int first = -1;
     std::string text;
-    for (const std::string &line : pi_record_log())
+    for (const std::string &line : pi_record_log()) {
+        if (line.rfind(font, 0) == 0) {
+            const int handle = std::atoi(line.c_str() + font.size());
+            if (first < 0)
+                first = handle;
+            text += font + std::to_string(handle - first + 1) + "\n";
+            continue;
+        }
         text += line + "\n";
+    }
     return text;
 }
 

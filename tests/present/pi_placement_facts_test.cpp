@@ -173,7 +173,7 @@ TEST_F(PiPlacementFacts, NaturalSizesInPixelsComeFromTheDriver)
     pi_record_set_extent(&pi_widget_array(widget(4))->objects[1], 7, 2);
     const std::vector<PlacementItem> items = collect(PiPositionMode::cells, PiSizeMode::pixels);
     ASSERT_GE(items.size(), 3u);
-    EXPECT_EQ(items[0].axis[0].computed_size, 8); // the display text's window
+    EXPECT_EQ(items[0].axis[0].computed_size, 4 * 8); // the display text "Name": four cells
     EXPECT_EQ(items[1].axis[0].computed_size, 12 * 8);
     EXPECT_EQ(items[1].axis[1].computed_size, 3 * 16); // three rows, no spacing
     // Side by side: two columns of the largest window, with the spacing between them.
