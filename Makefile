@@ -26,8 +26,10 @@ deps-run:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# Line tables only (-g1): the sanitizers' reports name files and lines, nothing else reads more.
 $(SANBUILD)/build.ninja:
-	cmake -S . -B $(SANBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNT_SANITIZE=ON
+	cmake -S . -B $(SANBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNT_SANITIZE=ON \
+		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 
 # A build folder that `make run` made has no tests: they are switched on here.
 build: deps $(BUILD)/build.ninja
@@ -81,21 +83,13 @@ test-san: build-san
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
-# Each fuzz target runs briefly from a scratch folder (libFuzzer writes crash files there).
+# Each fuzz target runs briefly from a scratch folder (libFuzzer writes crash files there), JOBS
+# of them at a time.
 test-fuzz: build-fuzz
-	@set -e; for target in $(FUZZBUILD)/fuzz/*_fuzz; do \
-		[ -x "$$target" ] || continue; \
-		dir=$$(mktemp -d); echo "fuzz: $$(basename $$target) for $(FUZZ_SECONDS)s"; \
-		status=0; (cd $$dir && $(CURDIR)/$$target -max_total_time=$(FUZZ_SECONDS) >log 2>&1) || status=$$?; \
-		tail -n 3 $$dir/log; [ $$status -eq 0 ] || { tail -n 60 $$dir/log; \
-			for crash in $$dir/crash-* $$dir/leak-* $$dir/timeout-*; do \
-				[ -f "$$crash" ] && { echo "input $$(basename $$crash):"; od -An -tx1 -v "$$crash"; }; done; \
-			rm -rf $$dir; exit $$status; }; \
-		rm -rf $$dir; \
-	done
+	@sh scripts/run-fuzz.sh $(FUZZBUILD)/fuzz $(FUZZ_SECONDS) $(JOBS)
 
-# The Windows tests under wine64, each in its own process as natively; Wine's debug output is
-# off and a virtual display stands ready for the window tests.
+# The Windows tests under wine64, one process per suite as in the sanitizer build; Wine's debug
+# output is off and a virtual display stands ready for the window tests.
 test-win: build-win
 	cd $(WINBUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 

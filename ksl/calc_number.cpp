@@ -217,8 +217,8 @@ void calc_format_double(double value, std::string &out)
     }
     if (value == std::trunc(value) && std::fabs(value) < 2147483648.0) {
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
-        out = digits;
+        auto written = std::to_chars(digits, digits + sizeof digits, static_cast<int>(value));
+        out.assign(digits, written.ptr);
         return;
     }
     char scientific[64];

@@ -16,6 +16,38 @@
 namespace {
 
 KslFrame *current_frame;
+
+// Frames of returned calls, kept for the next calls: a call then makes no frame of its own.
+constexpr std::size_t kSpareFrames = 32;
+struct SpareFrames : std::vector<KslFrame *> {
+    ~SpareFrames()
+    {
+        for (KslFrame *frame : *this)
+            delete frame;
+    }
+} spare_frames;
+
+KslFrame *new_frame()
+{
+    if (spare_frames.empty())
+        return new KslFrame;
+    KslFrame *frame = spare_frames.back();
+    spare_frames.pop_back();
+    return frame;
+}
+
+void retire_frame(KslFrame *frame)
+{
+    if (spare_frames.size() >= kSpareFrames) {
+        delete frame;
+        return;
+    }
+    std::vector<std::string> args = std::move(frame->args);
+    args.clear();
+    *frame = KslFrame{};
+    frame->args = std::move(args);
+    spare_frames.push_back(frame);
+}
 std::string message_module;
 bool installed_call;
 
@@ -47,6 +79,17 @@ bool bare_name_is(const KslProc *proc, const std::string &name)
     while (end > 0 && is_blank(full[end - 1]))
         end--;
     return end == name.size() && full.compare(0, end, name) == 0;
+}
+
+bool bare_name_is(const KslProc *proc, const char *name, std::size_t length)
+{
+    const std::string &full = proc->name;
+    std::size_t end = full.find('(');
+    if (end == std::string::npos)
+        end = full.size();
+    while (end > 0 && is_blank(full[end - 1]))
+        end--;
+    return end == length && full.compare(0, end, name, length) == 0;
 }
 
 KslProc *find_named(KslProc *procs, const std::string &name)
@@ -268,7 +311,7 @@ int ksl_find_proc(const char *text, bool no_show, bool plain_form, KslLookup *fo
 
 KslFrame *ksl_push_frame(const KslLookup &found)
 {
-    auto *frame = new KslFrame;
+    KslFrame *frame = new_frame();
     frame->caller = current_frame;
     frame->scope = static_cast<unsigned char>(found.scope);
     frame->proc = found.proc;
@@ -307,7 +350,7 @@ void ksl_pop_frame(KslFrame *frame)
     }
     if (frame->module_entry)
         ksl_module_release(frame->module_entry);
-    delete frame;
+    retire_frame(frame);
 }
 
 int ksl_run_frame(KslFrame *frame, KslResult *result)
@@ -496,6 +539,30 @@ int ksl_call_with_values(const char *text, const std::vector<std::string> &value
         return -1;
     }
     return run_found(lookup, nullptr, &values, field, occurrence, context_flags, result);
+}
+
+KslProc *ksl_module_proc(const char *name)
+{
+    if (!ksl_executing() || !name || !*name)
+        return nullptr;
+    std::size_t length = std::strlen(name);
+    for (KslProc *p = current_frame->module_procs; p; p = p->next)
+        if (p->named && bare_name_is(p, name, length))
+            return p;
+    return nullptr;
+}
+
+int ksl_call_module_proc(KslProc *proc, const std::vector<std::string> &values, KslResult *result)
+{
+    // The lookup ksl_find_proc makes for a procedure of the running frame's module.
+    KslLookup lookup;
+    lookup.proc = proc;
+    lookup.module_procs = current_frame->module_procs;
+    lookup.entry = current_frame->module_entry;
+    lookup.module_name = current_frame->module_name;
+    message_module = lookup.module_name;
+    return run_found(lookup, nullptr, &values, current_frame->context_field,
+                     current_frame->context_occurrence, current_frame->context_flags, result);
 }
 
 int ksl_call_field_fn(const KslLookup &found, int field, const char *text, int occurrence, int flags)

@@ -103,6 +103,12 @@ int ksl_call_flags(const char *text, KslResult *result, int flags);
 // Calls with arguments already evaluated (the evaluator's calls of KSL procedures).
 int ksl_call_with_values(const char *text, const std::vector<std::string> &values,
                          KslResult *result, int flags);
+// The procedure a call from the running frame finds first: a procedure of the frame's own
+// module of that name; null when the frame has none of the name (the full lookup then decides).
+KslProc *ksl_module_proc(const char *name);
+// Calls a procedure ksl_module_proc found, with arguments already evaluated, as
+// ksl_call_with_values would call it.
+int ksl_call_module_proc(KslProc *proc, const std::vector<std::string> &values, KslResult *result);
 // A KSL procedure standing in for an installed function of a kind (conventions of the invoker).
 struct KslArgBlock;
 int ksl_call_installed_or_proc(int kind, const char *name, int a, const void *b);

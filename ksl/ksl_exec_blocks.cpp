@@ -110,9 +110,12 @@ int condition(KslExecContext *ctx)
     const char *p = ctx->cursor;
     KslResult value;
     value.type = KSL_TYPE_INT;
-    if (!ctx->expanded && ksl_fast_expr(ctx->frame->current, p, KSL_TYPE_INT, &value))
+    int failed = 0;
+    if (!ctx->expanded && ksl_fast_expr(ctx->frame->current, p, KSL_TYPE_INT, &value, &failed, &ctx->errpos)) {
+        if (failed)
+            return failed;
         p += std::strlen(p);
-    else if (int status = ksl_eval_expr(&value, KSL_TYPE_INT, &p, &ctx->errpos))
+    } else if (int status = ksl_eval_expr(&value, KSL_TYPE_INT, &p, &ctx->errpos))
         return status;
     p = sm_skip_space(p);
     if (*p) {

@@ -231,9 +231,12 @@ int return_statement(KslExecContext *ctx)
         KslResult value;
         int want = ctx->result->type;
         value.type = want;
-        if (!ctx->expanded && ksl_fast_expr(ctx->frame->current, p, want, &value))
+        int failed = 0;
+        if (!ctx->expanded && ksl_fast_expr(ctx->frame->current, p, want, &value, &failed, &ctx->errpos)) {
+            if (failed)
+                return failed;
             p += std::strlen(p);
-        else if (int status = ksl_eval_expr(&value, want, &p, &ctx->errpos))
+        } else if (int status = ksl_eval_expr(&value, want, &p, &ctx->errpos))
             return status;
         p = skip(p);
         if (*p) {
@@ -329,8 +332,8 @@ int ksl_run_statement(KslExecContext *ctx, int type)
         return call_statement(ctx, false);
     case KSL_MATH:
     case KSL_ASSIGN: // stored by some writers for an assignment without keyword
-        if (!ctx->expanded && ksl_fast_assign(ctx->frame->current, ctx->cursor))
-            return 0;
+        if (int failed = 0; !ctx->expanded && ksl_fast_assign(ctx->frame->current, ctx->cursor, &failed, &ctx->errpos))
+            return failed;
         return ksl_eval_assign(ctx->cursor, &ctx->errpos);
     case KSL_LOAD:
         return module_statement(ctx, sm_kslload);

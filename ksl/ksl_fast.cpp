@@ -20,15 +20,18 @@
 #include "foundation/messages/yes_no_decimal.h"
 #include "ksl/calc.h"
 #include "ksl/ksl_exec.h"
+#include "ksl/ksl_find_function.h"
 #include "ksl/ksl_ref.h"
 #include "ksl/ksl_script.h"
 #include "screen/field/field_number.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
-namespace {
+// Named, not anonymous: the compiled code record outside holds these, and a unity batch would warn.
+namespace ksl_fast_nodes {
 
-enum NodeKind : unsigned char { NODE_NUMBER, NODE_STRING, NODE_VARIABLE, NODE_BINARY, NODE_LENGTH };
+enum NodeKind : unsigned char { NODE_NUMBER, NODE_STRING, NODE_VARIABLE, NODE_BINARY, NODE_LENGTH, NODE_CALL };
 
 enum BinaryOp : unsigned char {
     OP_ADD,
@@ -51,14 +54,18 @@ struct Node {
                    // argument of @length
     int right = -1;
     double number = 0.0;
-    std::string text; // a quoted literal's value, or a variable's name
+    std::string text; // a quoted literal's value, or a variable's or procedure's name
+    std::vector<int> args;           // a call's arguments
+    std::shared_ptr<RefSpec> callee; // a call's name as the evaluator's reference to it
+    int position = 0;                // a call's offset in the text, where its errors point
     // A variable's last lookup: good for the same frame while no variable came or went.
     mutable KslFrame *found_frame = nullptr;
     mutable std::uint64_t found_generation = 0;
     mutable KslVar *found = nullptr;
 };
 
-} // namespace
+} // namespace ksl_fast_nodes
+using namespace ksl_fast_nodes;
 
 struct KslFastCode {
     std::string source; // the text the tree was made from
@@ -66,6 +73,7 @@ struct KslFastCode {
     bool usable = false;
     int target = -1; // an assignment's variable
     int root = -1;
+    bool calls = false;
     std::vector<Node> nodes;
 };
 
@@ -89,7 +97,7 @@ bool is_name_char(unsigned char c)
 
 class Parser {
 public:
-    Parser(const char *text, KslFastCode *code) : p_(text), code_(code) {}
+    Parser(const char *text, KslFastCode *code) : p_(text), start_(text), code_(code) {}
 
     bool assignment()
     {
@@ -117,6 +125,7 @@ public:
 
 private:
     const char *p_;
+    const char *start_;
     KslFastCode *code_;
     int depth_ = 0;
 
@@ -145,6 +154,8 @@ private:
         Node node;
         node.kind = NODE_VARIABLE;
         node.text.assign(start, static_cast<std::size_t>(p_ - start));
+        if (*p_ == '(')
+            return call(std::move(node), start);
         blanks();
         if (*p_ == '[') {
             if (p_[1] == '[')
@@ -158,6 +169,42 @@ private:
                 return -1;
             p_++;
         }
+        return add(std::move(node));
+    }
+
+    // name(arguments): a call of a procedure, or a substring when the name turns out to be a
+    // field or variable (the run decides, as the evaluator does).
+    int call(Node node, const char *start)
+    {
+        node.kind = NODE_CALL;
+        node.position = static_cast<int>(start - start_);
+        auto ref = std::make_shared<RefSpec>();
+        std::memset(ref.get(), 0, sizeof *ref);
+        ref->kind = REF_NAME;
+        std::memcpy(ref->name, node.text.c_str(), node.text.size() + 1);
+        node.callee = std::move(ref);
+        p_++;
+        blanks();
+        if (*p_ == ')') {
+            p_++;
+        } else {
+            for (;;) {
+                int arg = binary(0);
+                if (arg < 0 || node.args.size() >= KSL_MAX_ARGS)
+                    return -1;
+                node.args.push_back(arg);
+                blanks();
+                if (*p_ == ')')
+                    break;
+                if (*p_ != ',')
+                    return -1;
+                p_++;
+            }
+            p_++;
+        }
+        if (*p_ == '@' || *p_ == '(' || *p_ == '[' || *p_ == '.')
+            return -1;
+        code_->calls = true;
         return add(std::move(node));
     }
 
@@ -287,7 +334,7 @@ private:
         int left = operand();
         while (left >= 0) {
             blanks();
-            if (*p_ == '\0' || *p_ == ')' || *p_ == ']')
+            if (*p_ == '\0' || *p_ == ')' || *p_ == ']' || *p_ == ',')
                 break;
             BinaryOp op;
             int precedence = 0, length = 0;
@@ -315,6 +362,42 @@ private:
     }
 };
 
+bool has_call(const KslFastCode &code, int index)
+{
+    const Node &node = code.nodes[static_cast<std::size_t>(index)];
+    switch (node.kind) {
+    case NODE_CALL: return true;
+    case NODE_BINARY: return has_call(code, node.left) || has_call(code, node.right);
+    case NODE_LENGTH: return has_call(code, node.left);
+    case NODE_VARIABLE: return node.left >= 0 && has_call(code, node.left);
+    default: return false;
+    }
+}
+
+// A tree with calls runs them once it has begun: it must reach its end from there on as the
+// evaluator would. So it holds only operations that cannot fail on what a call gives back, and
+// reads variables only in arguments without calls, where the evaluator reads them at the same
+// moment (elsewhere it reads a variable when the operator is reduced, after the calls).
+bool calls_in_order(const KslFastCode &code, int index, bool variables)
+{
+    const Node &node = code.nodes[static_cast<std::size_t>(index)];
+    switch (node.kind) {
+    case NODE_NUMBER:
+    case NODE_STRING: return true;
+    case NODE_VARIABLE: return variables && node.left < 0;
+    case NODE_CALL:
+        for (int arg : node.args)
+            if (!calls_in_order(code, arg, !has_call(code, arg)))
+                return false;
+        return true;
+    case NODE_BINARY:
+        if (node.op != OP_ADD && node.op != OP_SUBTRACT && node.op != OP_MULTIPLY && node.op != OP_CONCAT)
+            return false;
+        return calls_in_order(code, node.left, variables) && calls_in_order(code, node.right, variables);
+    default: return false;
+    }
+}
+
 KslFastCode *code_for(KslStmt *stmt, const char *text, bool assignment)
 {
     KslFastCode *code = stmt->fast.get();
@@ -324,6 +407,8 @@ KslFastCode *code_for(KslStmt *stmt, const char *text, bool assignment)
         fresh->assignment = assignment;
         Parser parser(text, fresh.get());
         fresh->usable = assignment ? parser.assignment() : parser.whole_expression();
+        if (fresh->usable && fresh->calls)
+            fresh->usable = calls_in_order(*fresh, fresh->root, false);
         if (!fresh->usable)
             fresh->nodes.clear();
         stmt->fast = std::move(fresh);
@@ -346,10 +431,24 @@ struct Value {
     int type = KSL_EMPTY;
     int integer = 0;
     double real = 0.0;
-    std::string text;
+    mutable std::string text; // see text_in
     bool read = false;      // a text read from a variable: reading says what it reads as
     KslVarReading reading{};
+    // A text read from a variable is copied only when its characters are wanted (text_in):
+    // most reads want the number the reading holds.
+    mutable const KslVar *source = nullptr;
+    int source_occurrence = 0;
 };
+
+// The characters of a text value.
+const std::string &text_in(const Value &v)
+{
+    if (v.source) {
+        ksl_var_read(v.source, v.source_occurrence, &v.text);
+        v.source = nullptr;
+    }
+    return v.text;
+}
 
 // calc_text_number of a text value, from the variable's reading when there is one.
 int text_number(const Value &v, int *integer, double *real)
@@ -372,6 +471,7 @@ void set_integer(Value *v, int type, int n)
     v->type = type;
     v->integer = n;
     v->read = false;
+    v->source = nullptr;
 }
 
 void set_double(Value *v, double d)
@@ -379,6 +479,7 @@ void set_double(Value *v, double d)
     v->type = KSL_DOUBLE;
     v->real = d;
     v->read = false;
+    v->source = nullptr;
 }
 
 bool double_to_integer(double d, int *out)
@@ -447,7 +548,7 @@ bool to_truth(Value *v)
             set_integer(v, KSL_TRUTH, real != 0.0);
         } else {
             const char *yes = sm_yes_letters();
-            auto first = static_cast<unsigned char>(v->text.c_str()[0]);
+            auto first = static_cast<unsigned char>(text_in(*v).c_str()[0]);
             set_integer(v, KSL_TRUTH, first && (first == static_cast<unsigned char>(yes[0]) ||
                                                 first == static_cast<unsigned char>(yes[1])));
         }
@@ -470,7 +571,7 @@ std::string text_of(const Value &v)
     switch (v.type) {
     case KSL_TEXT:
     case KSL_STRING:
-        return v.text;
+        return text_in(v);
     case KSL_INTEGER:
     case KSL_TRUTH:
         return std::to_string(v.integer);
@@ -486,6 +587,7 @@ bool to_string(Value *v)
 {
     switch (v->type) {
     case KSL_TEXT:
+        text_in(*v);
         v->type = KSL_STRING;
         v->read = false;
         return true;
@@ -581,9 +683,35 @@ bool compare(Value *a, Value *b, int *order)
 // ---------------------------------------------------------------------------------------------
 // Running a tree.
 
+void settle_text(Value *v);
+
 class Runner {
 public:
     Runner(const KslFastCode &code, KslFrame *frame) : code_(code), frame_(frame) {}
+
+    // Set once a call ran: from then on the statement cannot be handed back to the full path,
+    // and a failure is the statement's error (failed(), at the offset failed_at()).
+    bool committed() const { return committed_; }
+    int failed() const { return failed_; }
+    int failed_at() const { return failed_at_; }
+
+    // Every call of the tree goes to a KSL procedure of the running module, as the evaluator
+    // would send it: checked before anything runs.
+    bool calls_resolve()
+    {
+        for (const Node &node : code_.nodes) {
+            if (node.kind != NODE_CALL)
+                continue;
+            if (ksl_ref_names_data(node.callee.get(), frame_->context_occurrence))
+                return false; // a substring of a field or variable
+            FuncEntry *native = sm_find_function(SM_LIST_CONTROL, node.text.c_str());
+            if (native && native->language == SM_LANG_C && native->function)
+                return false;
+            if (!ksl_module_proc(node.text.c_str()))
+                return false;
+        }
+        return true;
+    }
 
     // The variable and occurrence a variable node names, as the field-reference builder finds
     // a frame variable; false for anything it would not find there.
@@ -630,13 +758,15 @@ public:
         case NODE_STRING:
             out->type = KSL_STRING;
             out->text = node.text;
+            out->source = nullptr;
             return true;
         case NODE_VARIABLE: {
             KslVar *var = nullptr;
             int occurrence = 0;
             if (!locate(index, &var, &occurrence))
                 return false;
-            ksl_var_read(var, occurrence, &out->text);
+            out->source = var;
+            out->source_occurrence = occurrence;
             out->type = KSL_TEXT;
             out->read = true;
             out->reading = ksl_var_reading(var, occurrence);
@@ -647,6 +777,8 @@ public:
                 return false;
             set_integer(out, KSL_INTEGER, static_cast<int>(std::strlen(out->text.c_str())));
             return true;
+        case NODE_CALL:
+            return call(node, out);
         case NODE_BINARY:
             break;
         }
@@ -703,6 +835,61 @@ public:
 private:
     const KslFastCode &code_;
     KslFrame *frame_;
+    bool committed_ = false;
+    int failed_ = 0;
+    int failed_at_ = 0;
+
+    // As the evaluator's call: each argument as a plain value, passed as its text; the result
+    // typed as the procedure's kind gives it.
+    bool call(const Node &node, Value *out)
+    {
+        std::vector<std::string> texts;
+        texts.reserve(node.args.size());
+        for (int arg : node.args) {
+            Value value;
+            if (!eval(arg, &value) || !want(&value, KSL_PLAIN))
+                return false;
+            if (value.type == KSL_TEXT)
+                settle_text(&value);
+            texts.push_back(text_of(value));
+        }
+        KslProc *proc = ksl_module_proc(node.text.c_str());
+        if (!proc)
+            return fail(SM_NOFUNC, node);
+        committed_ = true;
+        KslResult result;
+        if (ksl_call_module_proc(proc, texts, &result) != 0)
+            return fail(static_cast<int>(result.integer), node);
+        if (ksl_chain_ending())
+            return fail(-1, node); // the chain ends without a message of its own here
+        switch (result.type) {
+        case KSL_TYPE_INT:
+            set_integer(out, KSL_INTEGER, static_cast<int>(result.integer));
+            return true;
+        case KSL_TYPE_DOUBLE:
+            set_double(out, result.number);
+            return true;
+        case KSL_TYPE_TEXT:
+        case KSL_TYPE_STRING:
+            out->type = result.type == KSL_TYPE_TEXT ? KSL_TEXT : KSL_STRING;
+            out->text = std::move(result.text);
+            out->read = false;
+            out->source = nullptr;
+            return true;
+        default:
+            set_integer(out, KSL_INTEGER, 0);
+            return true;
+        }
+    }
+
+    bool fail(int message, const Node &node)
+    {
+        if (committed_ && failed_ == 0) {
+            failed_ = message;
+            failed_at_ = node.position;
+        }
+        return false;
+    }
 };
 
 // A text value settles as the number it reads as, else as a string (calc_eval).
@@ -718,6 +905,7 @@ void settle_text(Value *v)
             set_integer(v, kind, integer);
         return;
     }
+    text_in(*v);
     v->type = KSL_STRING;
 }
 
@@ -761,7 +949,7 @@ bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
     bool is_string = v.type == KSL_STRING || (v.type == KSL_TEXT && kind == KSL_TEXT);
     *is_whole = false;
     if (is_string) {
-        *out = v.text;
+        *out = text_in(v);
     } else if (kind == KSL_DOUBLE) {
         double number = v.real;
         if (v.type != KSL_DOUBLE && !as_double(v, &number))
@@ -816,7 +1004,7 @@ void deliver(const Value &v, KslResult *out)
     case KSL_TEXT:
     case KSL_STRING:
         out->type = v.type == KSL_TEXT ? KSL_TYPE_TEXT : KSL_TYPE_STRING;
-        out->text = v.text;
+        out->text = text_in(v);
         break;
     default:
         break;
@@ -825,8 +1013,9 @@ void deliver(const Value &v, KslResult *out)
 
 } // namespace
 
-bool ksl_fast_assign(KslStmt *stmt, const char *text)
+bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **errpos)
 {
+    *failed = 0;
     KslFrame *frame = ksl_current_frame();
     if (!stmt || !text || !frame || !engine_resolves())
         return false;
@@ -834,23 +1023,38 @@ bool ksl_fast_assign(KslStmt *stmt, const char *text)
     if (!code)
         return false;
     Runner runner(*code, frame);
+    if (code->calls && !runner.calls_resolve())
+        return false;
     KslVar *var = nullptr;
     int occurrence = 0;
     Value value;
     std::string stored;
     bool is_whole = false;
     long whole = 0;
-    if (!runner.locate(code->target, &var, &occurrence) || !runner.eval(code->root, &value) ||
-        !stored_text(value, &stored, &is_whole, &whole))
+    if (!runner.locate(code->target, &var, &occurrence))
         return false;
+    bool done = runner.eval(code->root, &value);
+    // A call may have made or freed variables: the target is found again.
+    if (done && runner.committed())
+        done = runner.locate(code->target, &var, &occurrence);
+    done = done && stored_text(value, &stored, &is_whole, &whole);
+    if (!done) {
+        if (!runner.committed())
+            return false;
+        *failed = runner.failed() ? runner.failed() : SM_MISMATCH;
+        *errpos = text + runner.failed_at();
+        return true;
+    }
     int kept = ksl_var_write(var, occurrence, stored.c_str());
     if (is_whole && static_cast<std::size_t>(kept) == stored.size())
         ksl_var_note_whole(var, occurrence, whole);
     return true;
 }
 
-bool ksl_fast_expr(KslStmt *stmt, const char *text, int want_type, KslResult *out)
+bool ksl_fast_expr(KslStmt *stmt, const char *text, int want_type, KslResult *out, int *failed,
+                   const char **errpos)
 {
+    *failed = 0;
     KslFrame *frame = ksl_current_frame();
     if (!stmt || !text || !frame || !engine_resolves())
         return false;
@@ -858,12 +1062,17 @@ bool ksl_fast_expr(KslStmt *stmt, const char *text, int want_type, KslResult *ou
     if (!code)
         return false;
     Runner runner(*code, frame);
+    if (code->calls && !runner.calls_resolve())
+        return false;
     Value value;
-    if (!runner.eval(code->root, &value))
-        return false;
     int wanted = want_type == 0 ? KSL_PLAIN : (want_type & KSL_TEXT) ? (want_type | KSL_PLAIN) : want_type;
-    if (!want(&value, wanted))
-        return false;
+    if (!runner.eval(code->root, &value) || !want(&value, wanted)) {
+        if (!runner.committed())
+            return false;
+        *failed = runner.failed() ? runner.failed() : SM_MISMATCH;
+        *errpos = text + runner.failed_at();
+        return true;
+    }
     if (value.type == KSL_TEXT)
         settle_text(&value);
     deliver(value, out);

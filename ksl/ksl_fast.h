@@ -14,8 +14,12 @@
 struct KslStmt;
 
 // Runs a math assignment whose text (behind the keyword, blanks skipped) is text: true when it
-// ran; false when the full evaluator must run it.
-bool ksl_fast_assign(KslStmt *stmt, const char *text);
+// ran; false when the full evaluator must run it. A statement that called a procedure cannot
+// be run again: when it fails after that, it answers true with the message in *failed (and
+// the place in the text in *errpos); *failed is 0 otherwise.
+bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **errpos);
 // Evaluates the expression that is the whole of text into *out as ksl_eval_expr would for the
-// wanted type: true when done; false when the full evaluator must run it.
-bool ksl_fast_expr(KslStmt *stmt, const char *text, int want, KslResult *out);
+// wanted type: true when done (or failed after a call, as above); false when the full
+// evaluator must run it.
+bool ksl_fast_expr(KslStmt *stmt, const char *text, int want, KslResult *out, int *failed,
+                   const char **errpos);

@@ -328,6 +328,7 @@ void pi_caret_install()
     steps.busy_until_input = pi_busy_until_input;
     pi_key_filter_steps().caret_key = caret_key;
     pi_form_caret_note = form_note;
+    pi_array_neighbours().caret_note = pi_caret_note;
 }
 
 void pi_caret_reset()
@@ -335,4 +336,6 @@ void pi_caret_reset()
     request = PiCaretRequest{0, 0, -1, -1, 0};
     if (pi_form_caret_note == form_note)
         pi_form_caret_note = nullptr;
+    if (pi_array_neighbours().caret_note == pi_caret_note)
+        pi_array_neighbours().caret_note = nullptr;
 }

@@ -474,7 +474,9 @@ int pi_occ_selected(FieldRef *ref, int occurrence, int kind)
     FieldRef at{};
     FieldRef *made = nullptr;
     if (element && occurrence > 0)
-        made = fref_of_element(&at, element->widget ? element->widget->first : element, occurrence, FREF_INQUIRE);
+        // Read, not only inquired: an occurrence scrolled out of the elements keeps its bits in
+        // the scrolling store, and only a read fetches them from there.
+        made = fref_of_element(&at, element->widget ? element->widget->first : element, occurrence, FREF_READ);
     FieldRef *use = made ? made : ref;
     int selected = fref_bitop(use, BIT_TST, SM_NBIT_SELECTED, 0) == 1 ? 1 : 0;
     if (!selected && kind == PI_KIND_LIST_BOX) {
@@ -606,6 +608,9 @@ namespace {
 
 std::uint32_t *form_state(void *form) { return &static_cast<PiForm *>(form)->state; }
 
+// A list window that was just made knows no selections: mark every selected occurrence.
+void refresh_selections(PiObject *object) { pi_list_refresh_selections(object, 1, 0); }
+
 } // namespace
 
 void pi_changes_install()
@@ -620,6 +625,7 @@ void pi_changes_install()
     PiKeyFilterSteps &filter = pi_key_filter_steps();
     filter.scroll_other = scroll_other;
     filter.list_selection = list_selection;
+    pi_array_neighbours().refresh_selections = refresh_selections;
 }
 
 void pi_changes_uninstall()
@@ -636,4 +642,6 @@ void pi_changes_uninstall()
         filter.scroll_other = nullptr;
     if (filter.list_selection == list_selection)
         filter.list_selection = nullptr;
+    if (pi_array_neighbours().refresh_selections == refresh_selections)
+        pi_array_neighbours().refresh_selections = nullptr;
 }

@@ -11,6 +11,8 @@
 #include "present/pi_access.h"
 #include "present/pi_array.h"
 #include "present/pi_caret.h"
+#include "present/pi_changes.h"
+#include "present/pi_form.h"
 #include "present/pi_globals.h"
 #include "present/pi_inq.h"
 #include "present/pi_mouse.h"
@@ -129,6 +131,17 @@ void repeat_key(int key, int times)
         pi_inq_put(key);
 }
 
+// With nothing selected the user edits the control's text as it stands: it must show what the
+// screen manager holds now, not what waits for the next synchronisation. A form whose updates
+// are being applied (this is reached from inside its flush) or that has no window yet is left
+// to its own synchronisation.
+void flush_pending(PiForm *form)
+{
+    if (!form || !(form->state & PI_FORM_CREATED) || (form->state & (PI_FORM_DETACHED | PI_FORM_APPLYING)))
+        return;
+    pi_flush_changes(form);
+}
+
 int fill(int n, SmScreen *screen, bool select_all, PiEditState *state, Field *field)
 {
     *state = PiEditState{};
@@ -148,6 +161,8 @@ int fill(int n, SmScreen *screen, bool select_all, PiEditState *state, Field *fi
     }
     if (pi_driver_call(PI_OP_SELECTION_GET, 0, state) & 1)
         state->flags |= PI_EDIT_SELECTION;
+    else
+        flush_pending(field->object->array ? field->object->array->form : nullptr);
     if (state->wrap_start != state->wrap_end || state->wrap_start != 0)
         state->flags |= PI_EDIT_WRAPPED;
     return 0;

@@ -165,6 +165,14 @@ RowOfOccurrence row_of_occurrence(const PiObject *object, SmElement *element, in
     return {visible - 1, clicked - (visible - 1)};
 }
 
+// The element of the tab card that an element's widget lies on, or null.
+SmElement *card_element(SmElement *element)
+{
+    TabCard *card = element && element->widget ? obj_card(element->widget) : nullptr;
+    SmWidget *widget = card ? card->widget : nullptr;
+    return widget && widget->element_count > 0 ? widget->first : nullptr;
+}
+
 struct Decoded {
     SmScreen *screen = nullptr;
     SmElement *element = nullptr;
@@ -182,6 +190,8 @@ Decoded convert(SmScreen *screen, SmElement *element, int row, int column, int o
     if (!form)
         return out;
     PiObject *object = pi_obj_of_elem(element);
+    if (object && !object->element)
+        object = nullptr; // released: no window shows the element
     const int kind = kind_of(object);
     if (object && element) {
         const bool current = screen == sm_cur_screen;
@@ -225,6 +235,10 @@ Decoded convert(SmScreen *screen, SmElement *element, int row, int column, int o
         }
         row += element->row;
         column += element->col;
+    } else if (SmElement *card = card_element(element)) {
+        // A field without a window of its own on a tab card: the card is where the click went.
+        row += card->row;
+        column += card->col;
     }
     out.row = row + screen->display_row_offset;
     out.column = column + screen->display_col_offset;

@@ -1,8 +1,8 @@
--- Recursive procedure calls: the Fibonacci number of 20 the slow way, 500 times.
+-- Recursive procedure calls: the Fibonacci number of 20 the slow way, 800 times.
 local function fib(n)
     if n < 2 then return n end
     return fib(n - 1) + fib(n - 2)
 end
 local x
-for r = 1, 500 do x = fib(20) end
+for r = 1, 800 do x = fib(20) end
 print(x)

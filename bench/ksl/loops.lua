@@ -1,6 +1,6 @@
--- Loops with arithmetic: a running sum over a counted loop, 500 times.
+-- Loops with arithmetic: a running sum over a counted loop, 800 times.
 local total = 0
-for r = 1, 500 do
+for r = 1, 800 do
     total = 0
     for i = 1, 40000 do
         total = total + i * 2 - 1

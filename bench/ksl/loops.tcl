@@ -1,7 +1,7 @@
-# Loops with arithmetic: a running sum over a counted loop, 500 times.
+# Loops with arithmetic: a running sum over a counted loop, 800 times.
 proc main {} {
     set total 0
-    for {set r 1} {$r <= 500} {incr r} {
+    for {set r 1} {$r <= 800} {incr r} {
         set total 0
         for {set i 1} {$i <= 40000} {incr i} {
             set total [expr {$total + $i * 2 - 1}]

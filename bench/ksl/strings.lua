@@ -1,6 +1,6 @@
--- String building: texts grow to 200 characters and start again; 30 times.
+-- String building: texts grow to 200 characters and start again; 50 times.
 local n
-for r = 1, 30 do
+for r = 1, 50 do
     n = 0
     local s, t = "", ""
     for i = 1, 50000 do

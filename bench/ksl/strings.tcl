@@ -1,7 +1,7 @@
-# String building: texts grow to 200 characters and start again; 30 times.
+# String building: texts grow to 200 characters and start again; 50 times.
 proc main {} {
     set n 0
-    for {set r 1} {$r <= 30} {incr r} {
+    for {set r 1} {$r <= 50} {incr r} {
         set n 0
         set s ""
         set t ""

@@ -5,6 +5,7 @@
 // file reaches these operations and must not report a change it did not make.
 #include "foundation/library/lib6_internal.h"
 
+#undef LIB_MODULE // a unity batch may hold another module's files
 #define LIB_MODULE "kwlib6"
 
 namespace lib6 {

@@ -9,6 +9,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
 
+#undef LIB_MODULE // a unity batch may hold another module's files
 #define LIB_MODULE "kwlib8"
 
 namespace lib8 {

@@ -54,6 +54,7 @@
 #include "foundation/library/lib8_internal.h"
 #include "vnt/sm_memory.h"
 
+#undef LIB_MODULE // a unity batch may hold another module's files
 #define LIB_MODULE "kwlib8"
 
 namespace lib8 {

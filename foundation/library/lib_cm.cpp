@@ -16,6 +16,7 @@
 #include "vnt/sm_cm.h"
 #include "vnt/sm_memory.h"
 
+#undef LIB_MODULE // a unity batch may hold another module's files
 #define LIB_MODULE "kwlibcm"
 
 namespace {

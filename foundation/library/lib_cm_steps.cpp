@@ -25,6 +25,7 @@
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_cm.h"
 
+#undef LIB_MODULE // a unity batch may hold another module's files
 #define LIB_MODULE "kwlibcm"
 
 namespace {

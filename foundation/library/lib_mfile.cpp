@@ -24,6 +24,7 @@
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_memory.h"
 
+#undef LIB_MODULE // a unity batch may hold another module's files
 #define LIB_MODULE "kwlibmf"
 
 namespace {

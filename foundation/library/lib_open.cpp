@@ -17,6 +17,7 @@
 #include "vnt/sm_os.h"
 #include "vnt/sm_tmhook.h"
 
+#undef LIB_MODULE // a unity batch may hold another module's files
 #define LIB_MODULE "kwlib"
 
 namespace {

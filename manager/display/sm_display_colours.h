@@ -11,6 +11,8 @@
 // the element shows is told to the presentation interface.
 #pragma once
 
+#include "vnt/sm_edit_keys.h" // the colour edit keys (NB_FOREGROUND ... NB_BACKGROUND_BORDER)
+
 struct ExtRecord;
 struct SmScreen;
 struct SmWidget;
@@ -18,8 +20,6 @@ struct SmElement;
 struct SmLabel;
 struct SmArea;
 
-// Colour edit keys.
-enum { NB_FOREGROUND = 83, NB_BACKGROUND = 84, NB_FOREGROUND_BORDER = 85, NB_BACKGROUND_BORDER = 86 };
 // The colour an unresolved colour value stands for: white on white, highlighted.
 constexpr unsigned SM_COLOUR_UNRESOLVED = 1927;
 

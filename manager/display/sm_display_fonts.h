@@ -4,6 +4,8 @@
 // colour map offers for a device class. Whoever creates an entry frees it.
 #pragma once
 
+#include "vnt/sm_edit_keys.h" // the font edit keys (FONTNAME, FONTSIZE, FONTSTYLE)
+
 // Font attributes of sm_font_get and sm_font_set.
 enum {
     FONT_ATTR_NAME = 1,
@@ -19,7 +21,6 @@ enum {
 // Style field values.
 enum { FONT_STYLE_ABSENT = 0, FONT_STYLE_ON = 1, FONT_STYLE_OFF = 2 };
 // Font edit keys.
-enum { FONTNAME = 98, FONTSIZE = 99, FONTSTYLE = 100 };
 
 int sm_font_new();
 int sm_font_copy(int number);

@@ -16,16 +16,20 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-int allocations_until_failure = 0;
-
+// Named, not anonymous: the queue record outside holds these, and a unity batch would warn.
+namespace fset_queue_blocks {
 struct QueueBlock {
     QueueBlock *next;
     long capacity;
     long used;
     unsigned char bytes[1];
 };
+} // namespace fset_queue_blocks
+using fset_queue_blocks::QueueBlock;
+
+namespace {
+
+int allocations_until_failure = 0;
 
 // Saved state bits: 0x20 and 0x40 of the first attribute byte, 0x10 and 0x80 of the third,
 // the protection nibble of the fourth.

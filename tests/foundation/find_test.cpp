@@ -199,7 +199,7 @@ int read_tag(KFILE *file, void *data)
     return 7;
 }
 
-void *open_library(KFILE *file)
+void *open_library_file(KFILE *file)
 {
     BinFileHeader header;
     if (kw_bin_read_file_header(file, &header) != 0 || header.kind != KW_KIND_LIBRARY)
@@ -220,7 +220,7 @@ TEST_F(SearchFixture, ReadersAndLibraryCopies)
 
     make_file(dir1.file("app.lib"), KW_KIND_LIBRARY, 513);
     EXPECT_EQ(kw_lib_open_copy("app"), nullptr); // no library layer opener yet
-    KwLibraryLayer with_opener = {library_member, open_library};
+    KwLibraryLayer with_opener = {library_member, open_library_file};
     kw_library_layer(&with_opener);
     auto *copy = static_cast<KFILE *>(kw_lib_open_copy("app"));
     ASSERT_NE(copy, nullptr);

@@ -134,6 +134,15 @@ TEST_F(KslExec, RecursionDeeperThanTwoHundredCallsAnswersRight)
     EXPECT_EQ(run("return sum_to(100000000)", sum_to), -1);
     ASSERT_EQ(ksl_test::shown().size(), 1u);
     EXPECT_NE(ksl_test::shown()[0].find(sm_msg_get(SM_KSL_DEPTH)), std::string::npos);
+    // The same when every level calls the next from an expression of calls alone.
+    const char *down = "proc down(n)\nif n <= 0\n return 0\nreturn down(n - 1) + 1\n";
+    EXPECT_EQ(run("return down(300)", down), 300);
+    ksl_test::shown().clear();
+    ksl_test::emitted().clear();
+    EXPECT_EQ(run("vars x\nx = down(100000000)\ncall emit(\"after\")\nreturn x", down), -1);
+    EXPECT_EQ(out(), "");
+    ASSERT_EQ(ksl_test::shown().size(), 1u) << messages();
+    EXPECT_NE(ksl_test::shown()[0].find(sm_msg_get(SM_KSL_DEPTH)), std::string::npos);
 }
 
 TEST_F(KslExec, AFailingCalleeReturnsMinusOneAndTheCallerGoesOn)

@@ -67,8 +67,18 @@ TEST_F(KslCompiled, ValuesMatchTheFullEvaluatorOnEveryRun)
         {"while conditions and returns",
          "vars i\ni = 0\nwhile i < 3\n i = i + 1\ncall emit(i)\ncall emit(twice(i))\ncall emit(whole(i))",
          "3|6|6"},
+        {"calls of procedures in expressions",
+         "vars x s\nx = twice(3) + twice(4)\ncall emit(x)\nx = twice(twice(2)) * 2 - 1\ncall emit(x)\n"
+         "x = fib(12)\ncall emit(x)\nx = tag(\"a\", 2 < 3) ## half(5)\ncall emit(x)\nx = half(7) ## tag(\"b\", \"07\")\n"
+         "call emit(x)",
+         "14|15|144|a-12.5|3.5b-07"},
+        {"a name that is a variable takes a substring",
+         "vars s x\ns = \"abcdef\"\nx = s(2, 3)\ncall emit(x)",
+         "bcd"},
     };
-    const std::string more = "proc twice(n)\nreturn n * 2\nproc whole(n)\nreturn n * 4 / 2";
+    const std::string more = "proc twice(n)\nreturn n * 2\nproc whole(n)\nreturn n * 4 / 2\n"
+                             "proc fib(n)\nif n < 2\n return n\nreturn fib(n - 1) + fib(n - 2)\n"
+                             "string proc tag(s, n)\nreturn s ## \"-\" ## n\ndouble proc half(n)\nreturn n / 2";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ksl_test::emitted().clear();

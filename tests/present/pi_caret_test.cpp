@@ -7,15 +7,19 @@
 #include "present/pi_globals.h"
 #include "present/pi_sync.h"
 #include "manager/display/sm_display.h"
+#include "present/pi_array.h"
+#include "vnt/pi_changes.h"
 
 namespace {
 
 const char kForm[] = R"(
-screen height=12 width=40 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+screen height=12 width=40 numflds=5 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
 field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
   edit name "first"
 field 2 start_row=3 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
   edit name "second"
+field 3 start_row=5 start_column=10 length=6 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00
+  edit name "list"
 )";
 
 class PiCaret : public InputFormTest {
@@ -135,6 +139,58 @@ TEST_F(PiCaret, EventsThatMakeThePlaceStale)
     pi_activation_reset();
     pi_sync();
     EXPECT_EQ(count("PI_OP_CARET_PLACE"), 1u);
+}
+
+// The change lists, their flush and the array code tell the caret what changed: a change of
+// the field that holds the cursor places the caret again in the same synchronisation.
+TEST_F(PiCaret, ChangesOfTheCurrentFieldPlaceTheCaretAgain)
+{
+    struct Case {
+        const char *name;
+        int current;  // field the cursor is in
+        int request;  // control request that records the change
+        int changed;  // field whose element changed
+        long value;   // first position, value word or occurrence
+        bool placed;
+    };
+    const Case cases[] = {
+        {"text written under the cursor", 1, PI_CTL_FIELD_CHANGED, 1, -1, true},
+        {"text written into another field", 1, PI_CTL_FIELD_CHANGED, 2, -1, false},
+        {"a value word of the current field", 1, PI_CTL_VALUE_WORD_CHANGED, 1, 7, true},
+        {"a value word of another field", 1, PI_CTL_VALUE_WORD_CHANGED, 2, 7, false},
+        {"the list that holds the cursor scrolled", 3, PI_CTL_LIST_SCROLL, 3, 4, true},
+        {"a list scrolled while the cursor is elsewhere", 1, PI_CTL_LIST_SCROLL, 3, 4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sm_gofield(c.current), 0);
+        pi_sync();
+        pi_record_clear_log();
+        PiElementChange change{element(c.changed), c.value, 0};
+        EXPECT_EQ(hook(c.request, 0, &change), 0);
+        pi_sync();
+        EXPECT_EQ(count("PI_OP_CARET_PLACE"), c.placed ? 1u : 0u);
+    }
+}
+
+TEST_F(PiCaret, AnArrayShownAsksWhereTheCursorIs)
+{
+    ASSERT_EQ(pi_array_neighbours().caret_note, &pi_caret_note);
+    ASSERT_EQ(sm_gofield(2), 0);
+    pi_sync();
+    // The caret was last placed while no field was current, and nothing moved since.
+    pi_globals()->caret->field = -1;
+    pi_record_clear_log();
+    pi_sync();
+    EXPECT_EQ(count("PI_OP_CARET_PLACE"), 0u);
+    pi_array_hide(element(2)->widget, 1);
+    ASSERT_EQ(pi_array_show(form, 2, 1), 0);
+    EXPECT_NE(pi_caret_request().flags & PI_CARQ_MOVED, 0u);
+    EXPECT_EQ(pi_caret_request().field, 2);
+    pi_record_clear_log();
+    pi_sync();
+    EXPECT_EQ(count("PI_OP_CARET_PLACE"), 1u);
+    EXPECT_EQ(pi_globals()->caret->field, 2);
 }
 
 TEST_F(PiCaret, BusyCursorUntilTheNextWait)

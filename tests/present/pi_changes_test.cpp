@@ -438,6 +438,27 @@ TEST_F(PiChangesThroughSenders, AnArrayScrollBringsTheListToItsOccurrence)
     (void)list;
 }
 
+// Occurrence 5 lies beyond the three elements: its selection lives in the scrolling store.
+TEST_F(PiChangesThroughSenders, AListShownMarksItsSelectedOccurrences)
+{
+    SmWidget *list = widget_new(screen.get(), 1, 3, 1, 2, 1, 0, 6, WT_LIST_BOX);
+    ASSERT_NE(list, nullptr);
+    ScrollRecord *scroll = widget_scroll_record(list, 20);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(sm_scroll_store_init(scroll), 0);
+    SmScreen *saved_top = sm_top_window;
+    sm_top_window = screen.get();
+    for (int k = 1; k <= 6; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, ("r" + std::to_string(k)).c_str()), 0);
+    ASSERT_GE(sm_o_bitop(1, 2, BIT_SET, SM_NBIT_SELECTED), 0);
+    ASSERT_GE(sm_o_bitop(1, 5, BIT_SET, SM_NBIT_SELECTED), 0);
+    pi_record_clear_log();
+    ASSERT_EQ(pi_array_show(form, 1, 1), 0);
+    EXPECT_EQ(lines_of("PI_OP_FIELD_SELECT"),
+              (std::vector<std::string>{"PI_OP_FIELD_SELECT 1 field=1 occ=2", "PI_OP_FIELD_SELECT 1 field=1 occ=5"}));
+    sm_top_window = saved_top;
+}
+
 // ---- Field sizes, synchronised scrolling and list selections ----------------------------
 
 TEST_F(PiChanges, AFieldSizeComesFromTheArrayOrTheDriver)

@@ -8,6 +8,7 @@
 #include "present/pi_caret.h"
 #include "present/pi_control.h"
 #include "present/pi_edit.h"
+#include "present/pi_sync.h"
 #include "screen/objects/edit_list.h"
 #include "vnt/sm_edit_keys.h"
 
@@ -163,6 +164,31 @@ TEST_F(PiEdit, SelectingAllOfARightJustifiedFieldLeavesTheCursorAtItsStart)
     const std::vector<int> expected = {PI_PKT_GOTO, 0, screen->window_id, 6, 0, 2};
     EXPECT_EQ(words, expected);
     EXPECT_NE(pi_caret_native(), 0);
+    EXPECT_EQ(sm_getcurno(), 6);
+    EXPECT_EQ(element(6)->widget->cursor_offset, 2) << "the input loop left the cursor at the data's start";
+}
+
+// The user edits a control without a selection as it stands: what waits for the next
+// synchronisation goes to it first. A control with a selection is left alone.
+TEST_F(PiEdit, AControlWithoutASelectionGetsThePendingChangesFirst)
+{
+    ASSERT_EQ(sm_gofield(5), 0);
+    pi_sync();
+    ASSERT_EQ(sm_putfield(5, "abc"), 0);
+    ASSERT_NE(form->change_list, nullptr);
+    pi_record_clear_log();
+    EXPECT_EQ(pi_field_edit_active(4, screen), 0);
+    EXPECT_EQ(form->change_list, nullptr);
+    EXPECT_EQ(lines_of("PI_OP_FIELD_TEXT").size(), 1u);
+
+    ASSERT_EQ(sm_putfield(5, "abcd"), 0);
+    select(5, 0, 2);
+    pi_record_clear_log();
+    EXPECT_EQ(pi_field_edit_active(4, screen), 1);
+    EXPECT_NE(form->change_list, nullptr);
+    EXPECT_TRUE(lines_of("PI_OP_FIELD_TEXT").empty());
+    pi_sync();
+    EXPECT_EQ(form->change_list, nullptr);
 }
 
 TEST_F(PiEdit, CopyAndCutNeedASelection)

@@ -151,6 +151,18 @@ TEST_F(PiMouse, PacketsThatCannotBeDecodedAreDropped)
     EXPECT_EQ(pi_mouse_driver(MOUSE_REQ_FLAGS, nullptr), 13);
 }
 
+TEST_F(PiMouse, TheInputLoopDropsAClickOnAClosedWindow)
+{
+    ASSERT_EQ(sm_gofield(9), 0);
+    arrive([] {
+        pi_inq_put_words(8, MOUS, 0x7fff, 0x7fff, 1, 0, 0, PI_MOUSE_BUTTON_1, 0);
+        pi_inq_put(EXIT);
+    });
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 9);
+    EXPECT_EQ(pi_inq_count(), 0);
+}
+
 TEST_F(PiMouse, AClickMovesTheCursorIntoTheClickedField)
 {
     ASSERT_EQ(sm_gofield(1), 0);
@@ -187,6 +199,69 @@ TEST_F(PiMouse, ASecondButtonClickAsksForThePopupMenu)
     EXPECT_EQ(got[0].bits, PI_MOUSE_BUTTON_2);
     EXPECT_EQ(got[1].bits, 0);
     EXPECT_EQ(pi_inq_get(), POPUP_MENU);
+}
+
+} // namespace
+
+namespace {
+
+// Field 1 lies on no card; 2 and 3 are the tabs of cards A and B; 4 lies on A, 5 on B.
+const char kDeck[] = R"(
+screen height=12 width=40 numflds=5 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+field 2 start_row=3 start_column=2 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit card_number raw "\x00\x00"
+field 3 start_row=3 start_column=8 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
+  edit card_number raw "\x00\x00"
+field 4 start_row=5 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  card 2
+field 5 start_row=6 start_column=4 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  card 3
+box start_row=3 start_column=1 end_row=10 end_column=30 attrib=0x0007 flags=0x0100
+  data "\x00\x02\x00\x01\x00\x02"
+  edit topmost_card raw "\x00\x00"
+)";
+
+class PiMouseOnCards : public InputFormTest {
+protected:
+    void SetUp() override
+    {
+        InputFormTest::SetUp();
+        open_form(kDeck);
+    }
+};
+
+// A click reported for a field that has no window of its own: on a card, the card's place
+// stands for it; elsewhere the packet's position counts from the form's corner.
+TEST_F(PiMouseOnCards, AFieldWithoutAWindowIsPlacedWhereItsCardIs)
+{
+    struct Case {
+        const char *what;
+        int field;
+        int card_field; // the tab of its card; 0 none
+    };
+    const Case cases[] = {
+        {"on card A", 4, 2},
+        {"on card B", 5, 3},
+        {"on no card", 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_obj_release(element(c.field));
+        const std::uint32_t id = static_cast<std::uint32_t>(pi_screen_window_id(screen));
+        ASSERT_EQ(pi_inq_put_words(8, MOUS, static_cast<int>(id >> 16), static_cast<int>(id & 0xffff), c.field,
+                                   (1 << 8) | 2, 0, PI_MOUSE_BUTTON_1, 0),
+                  0);
+        ASSERT_EQ(pi_inq_get(), MOUS);
+        SmMouseDecode decoded{};
+        ASSERT_EQ(pi_mouse_packet_decode(&decoded), 0);
+        EXPECT_EQ(decoded.screen, screen);
+        EXPECT_EQ(decoded.element, element(c.field));
+        const int row = c.card_field ? element(c.card_field)->row : 0;
+        const int column = c.card_field ? element(c.card_field)->col : 0;
+        EXPECT_EQ(decoded.x, row + 1 + screen->display_row_offset);
+        EXPECT_EQ(decoded.y, column + 2 + screen->display_col_offset);
+    }
 }
 
 } // namespace
