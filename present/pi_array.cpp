@@ -8,6 +8,7 @@
 #include "manager/term/term_attrs.h"
 #include "manager/windows/sm_object_state.h"
 #include "present/pi_access.h"
+#include "present/pi_colors.h"
 #include "present/pi_ext.h"
 #include "present/pi_form.h"
 #include "present/pi_globals.h"
@@ -113,7 +114,7 @@ void free_record(PiArray *array)
     free_frame(array);
     if (array->objects && array->widget)
         for (int i = 0; i < array->widget->element_count; i++)
-            sm_ffree(array->objects[i].colours);
+            pi_colors_free(array->objects[i].colours);
     sm_ffree(array->objects);
     sm_ffree(array);
 }
@@ -585,7 +586,7 @@ void pi_obj_release(SmElement *element)
         change_recorder(obj, 0, 0); // kind 0: forget the object's queued changes
     if (obj->driver_object)
         pi_driver_call(PI_OP_FIELD_DATA_FREE, 0, obj);
-    sm_ffree(obj->colours);
+    pi_colors_free(obj->colours);
     *obj = PiObject{};
 }
 

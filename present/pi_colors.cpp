@@ -1,11 +1,12 @@
 // Colours of presentation objects (see pi_colors.h).
 //
-// A colour record is one allocation: the record and its two text buffers, so that whoever owns
-// it frees it with one sm_ffree. A colour text that does not fit its buffer is refused (-1) and
-// the record keeps its old colours: a cut text would name another colour.
+// A colour record owns its two text buffers (freed with it by pi_colors_free). A text that does
+// not fit its buffer gets a bigger one; when memory runs out the record keeps its old colours
+// (-1): a cut text would name another colour.
 #include "present/pi_colors.h"
 
 #include "manager/display/sm_display_colours.h"
+#include "manager/term/term_attrs.h"
 #include "present/pi_access.h"
 #include "present/pi_array.h"
 #include "present/pi_form.h"
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr int kBasicColours = 16;
-constexpr int kTextCapacity = 64;
+constexpr int kTextCapacity = 32; // room for every basic and system colour name
 constexpr unsigned kBlank = 8;
 constexpr unsigned kReverse = 16;
 constexpr unsigned kInherited = 16384;
@@ -32,12 +33,6 @@ constexpr int kBackgroundKey = 84;
 
 char *basic_colours[kBasicColours];
 
-struct ColourBlock {
-    PiColorRecord record;
-    char foreground[kTextCapacity];
-    char background[kTextCapacity];
-};
-
 int default_rule(PiColorRecord *record, const PiColorRecord *fresh);
 PiColorRule rule = default_rule;
 
@@ -45,8 +40,6 @@ bool same_text(const char *a, const char *b)
 {
     return std::strcmp(a ? a : "", b ? b : "") == 0; // null and empty count as equal
 }
-
-bool fits(const char *text) { return !text || std::strlen(text) < kTextCapacity; }
 
 void copy_text(char *buffer, const char *text)
 {
@@ -56,13 +49,56 @@ void copy_text(char *buffer, const char *text)
         buffer[0] = 0;
 }
 
+// A buffer that holds `text`: the record's own when it is big enough, else a new one (null when
+// memory runs out).
+char *buffer_for(char *own, int capacity, const char *text, int *new_capacity)
+{
+    const std::size_t needed = std::strlen(text ? text : "") + 1;
+    *new_capacity = capacity;
+    if (own && needed <= static_cast<std::size_t>(capacity))
+        return own;
+    auto *bigger = static_cast<char *>(sm_fmalloc(needed));
+    if (bigger)
+        *new_capacity = static_cast<int>(needed);
+    return bigger;
+}
+
+// Copies both texts into the record, growing a buffer that is too small; false, with the record
+// unchanged, when memory runs out.
+bool take_texts(PiColorRecord *record, const char *foreground, const char *background)
+{
+    int foreground_capacity = 0, background_capacity = 0;
+    char *new_foreground = buffer_for(record->foreground, record->foreground_capacity, foreground, &foreground_capacity);
+    char *new_background = buffer_for(record->background, record->background_capacity, background, &background_capacity);
+    if (!new_foreground || !new_background) {
+        if (new_foreground != record->foreground)
+            sm_ffree(new_foreground);
+        if (new_background != record->background)
+            sm_ffree(new_background);
+        return false;
+    }
+    if (new_foreground != record->foreground) {
+        sm_ffree(record->foreground);
+        record->foreground = new_foreground;
+        record->foreground_capacity = foreground_capacity;
+    }
+    if (new_background != record->background) {
+        sm_ffree(record->background);
+        record->background = new_background;
+        record->background_capacity = background_capacity;
+    }
+    copy_text(record->foreground, foreground);
+    copy_text(record->background, background);
+    return true;
+}
+
 int default_rule(PiColorRecord *record, const PiColorRecord *fresh)
 {
     if (record->flags == fresh->flags && (record->attributes & kReverse) == (fresh->attributes & kReverse) &&
         record->inherited_from == fresh->inherited_from && record->inherited_count == fresh->inherited_count &&
         same_text(record->foreground, fresh->foreground) && same_text(record->background, fresh->background))
         return 0;
-    if (!fits(fresh->foreground) || !fits(fresh->background))
+    if (!take_texts(record, fresh->foreground, fresh->background))
         return -1;
     record->flags = fresh->flags;
     record->attributes = fresh->attributes;
@@ -70,8 +106,6 @@ int default_rule(PiColorRecord *record, const PiColorRecord *fresh)
     record->inherited_count = fresh->inherited_count;
     record->source = fresh->source;
     record->change_count++;
-    copy_text(record->foreground, fresh->foreground);
-    copy_text(record->background, fresh->background);
     return 1;
 }
 
@@ -111,15 +145,20 @@ int three_d_rule(PiColorRecord *record, const PiColorRecord *fresh)
     return 1;
 }
 
+// A record whose texts are empty buffers from the start: the driver reads them before any colour.
 PiColorRecord *new_record()
 {
-    auto *block = static_cast<ColourBlock *>(sm_zalloc(sizeof(ColourBlock)));
-    if (!block)
+    auto *record = static_cast<PiColorRecord *>(sm_zalloc(sizeof(PiColorRecord)));
+    if (!record)
         return nullptr;
-    block->record.foreground = block->foreground;
-    block->record.background = block->background;
-    block->record.foreground_capacity = block->record.background_capacity = kTextCapacity;
-    return &block->record;
+    record->foreground = static_cast<char *>(sm_zalloc(kTextCapacity));
+    record->background = static_cast<char *>(sm_zalloc(kTextCapacity));
+    if (!record->foreground || !record->background) {
+        pi_colors_free(record);
+        return nullptr;
+    }
+    record->foreground_capacity = record->background_capacity = kTextCapacity;
+    return record;
 }
 
 // One colour of a colour set from the screen manager's colour value of its key.
@@ -138,10 +177,16 @@ void take_source(PiColorSpec *colour_set, int which, int value, const char *name
         pair.text = name;
 }
 
+// Basic colour indexes from the attribute word. When both colours are basic the word is first
+// shown as the display shows it, which turns reverse video into swapped colours; the record
+// then must not swap them a second time.
 void basic_indexes(PiColorSpec *colour_set)
 {
+    unsigned attributes = colour_set->attributes;
+    if (colour_set->pair[0].kind == PI_COLOR_BASIC && colour_set->pair[1].kind == PI_COLOR_BASIC)
+        attributes = static_cast<unsigned>(sm_colormap_attr(static_cast<int>(attributes)));
     for (int which = 0; which < 2; which++) {
-        const unsigned byte = (colour_set->attributes >> (which * 8)) & 0xff;
+        const unsigned byte = (attributes >> (which * 8)) & 0xff;
         colour_set->pair[which].index = static_cast<int>(((byte >> 7) & 1) * 8 + (byte & 7));
     }
 }
@@ -270,6 +315,13 @@ int object_spec(PiObject *obj, PiColorSpec *colour_set)
     return qi_field_color_spec(element, whole ? 0 : 1, colour_set);
 }
 
+int read_graph_colours(PiGraph *graph)
+{
+    int changed = 0;
+    pi_graph_colors_refresh(graph, &changed);
+    return changed;
+}
+
 void free_form_colours(PiForm *form)
 {
     if (form) {
@@ -288,6 +340,8 @@ void pi_colors_init()
     }
     pi_driver_call(PI_OP_BASIC_COLORS, kBasicColours, basic_colours);
     pi_form_part_free_register(PI_FORM_PART_COLOURS, free_form_colours);
+    // A graphics object's colour mark counts only when its colours really changed.
+    pi_graph_set_colour_reader(read_graph_colours);
 }
 
 void pi_colors_default_rule() { rule = default_rule; }
@@ -299,11 +353,19 @@ void pi_colors_reset()
         text = nullptr;
     }
     rule = default_rule;
+    pi_graph_set_colour_reader(nullptr);
 }
 
 const char *pi_basic_color(int index) { return index >= 0 && index < kBasicColours ? basic_colours[index] : nullptr; }
 
-void pi_colors_free(void *record) { sm_ffree(record); }
+void pi_colors_free(void *record)
+{
+    if (auto *colours = static_cast<PiColorRecord *>(record)) {
+        sm_ffree(colours->foreground);
+        sm_ffree(colours->background);
+        sm_ffree(colours);
+    }
+}
 
 void pi_color_spec_to_record(const PiColorSpec *colour_set, PiColorRecord *record, int spec_failed)
 {

@@ -7,6 +7,7 @@
 #include "manager/display/graph_kinds.h"
 #include "manager/windows/sm_object_state.h"
 #include "present/pi_array.h"
+#include "present/pi_colors.h"
 #include "present/pi_ext.h"
 #include "present/pi_form.h"
 #include "present/pi_globals.h"
@@ -53,7 +54,7 @@ std::int16_t pixels_or(PiGraph *graph, const PiMeasure &measure, int vertical, i
 void free_graph(PiGraph *graph)
 {
     pi_attr_free(graph->attrs);
-    sm_ffree(graph->colours);
+    pi_colors_free(graph->colours);
     sm_ffree(graph);
 }
 

@@ -11,7 +11,9 @@
 #include "present/pi_form.h"
 #include "present/pi_formwin.h"
 #include "present/pi_globals.h"
+#include "present/pi_graph.h"
 #include "present/pi_units.h"
+#include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_memory.h"
@@ -171,6 +173,9 @@ int pi_label_create(PiForm *form, SmLabel *label)
     geometry(record);
     const int result = pi_driver_call(PI_OP_LABEL_CREATE, 0, &op);
     drop_attrs(record);
+    // A label on a tab card changes what its deck shows: the deck re-stacks its cards.
+    if (TabCard *card = obj_card(label); card && card->deck && card->deck->area)
+        pi_graph_mark_dirty(card->deck->area, PI_GRAPH_UPD_DECK);
     return result;
 }
 

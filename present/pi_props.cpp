@@ -26,6 +26,7 @@
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_pi_props.h"
 
 #include <cstdio>
@@ -463,6 +464,9 @@ int attr_set(PropRequest *r)
     if (prop == PR_REGION_MARGIN)
         if (int failed = store(object, 51, 1, text))
             return failed;
+    // The menu manager drops the screen's installed popup; the next popup installs the new one.
+    if (prop == PR_POPUP_MENU && kind == SM_OBJ_SCREEN)
+        sm_menu_popup_changed(object);
     report(attribute, kind, object);
     return 0;
 }

@@ -78,6 +78,8 @@ int sm_attr_reverse_emulate(int attribute)
     return result;
 }
 
+int sm_colormap_attr(int attribute) { return sm_attr_reverse_emulate(attribute); }
+
 void sm_attr_args(int attribute, PiTermAttr *slots)
 {
     if (!slots)

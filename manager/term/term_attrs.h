@@ -38,6 +38,10 @@ void sm_term_attr_init(void);
 void sm_term_attr_set_words(int first, int second);
 // The attribute with reverse video turned into swapped colours when the terminal has colours.
 int sm_attr_reverse_emulate(int attribute);
+// The attribute as the display shows its colours: on a display with background colours (the
+// presentation driver's among them) reverse video becomes the swapped colours above; elsewhere
+// the attribute is unchanged. The presentation layer picks its basic colours from it.
+int sm_colormap_attr(int attribute);
 // Fills the twelve parameter slots for an attribute.
 void sm_attr_args(int attribute, PiTermAttr *slots);
 // Sends the attribute to the terminal when it differs in a supported bit from the last one.

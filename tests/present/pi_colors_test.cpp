@@ -4,10 +4,12 @@
 #include "tests/present/present_support.h"
 
 #include "manager/grid/grid.h"
+#include "manager/term/term_attrs.h"
 #include "present/pi_array.h"
 #include "present/pi_colors.h"
 #include "present/pi_graph.h"
 #include "present/pi_label.h"
+#include "screen/objects/edit_list.h"
 
 #include <string>
 
@@ -21,19 +23,37 @@ struct Colours : PresentFormTest {
     Colours() : PresentFormTest("colours") {}
 };
 
-TEST_F(Colours, AttributeWordsGiveTheBasicColourTexts)
+// The display's attribute words while a test runs: the presentation driver's (background
+// colours among them), or none.
+struct DisplayWords {
+    int first = sm_term_lmask, second = sm_term_amask;
+    explicit DisplayWords(int word) { sm_term_attr_set_words(word, 0); }
+    ~DisplayWords() { sm_term_attr_set_words(first, second); }
+};
+
+constexpr int kPresentationWord = 0x8787;
+
+TEST_F(Colours, AttributeWordsGiveTheBasicColourTextsAsTheDisplayShowsThem)
 {
     struct Case {
+        int word;
         unsigned attributes;
         const char *foreground, *background;
     } cases[] = {
-        {7 | 0x100, "white", "blue"},                    // 7 on 1
-        {7 | 0x100 | kReverse, "white", "blue"},         // two basic colours are not swapped again
-        {2 | 0x400 | kBlank, "red", "red"},              // the text takes the background's colour
-        {1 | kHilight, "light blue", "black"},           // highlighted: 8 plus the colour
-        {0x8000 | 0x300, "black", "light cyan"},         // a highlighted background
+        {kPresentationWord, 7 | 0x100, "white", "blue"},            // 7 on 1: the map leaves it
+        {kPresentationWord, 2 | 0x400 | kBlank, "red", "red"},      // the text takes the background's colour
+        {kPresentationWord, 1 | kHilight, "light blue", "black"},   // highlighted: 8 plus the colour
+        {kPresentationWord, 0x8000 | 0x300, "black", "light cyan"}, // a highlighted background
+        // Reverse video is shown as the display shows it: the text colour moves behind, the
+        // text turns white, or black with the highlight flipped for the light colours; the
+        // record does not swap the two basic colours a second time.
+        {kPresentationWord, 4 | 0x100 | kReverse, "white", "red"},
+        {kPresentationWord, 7 | 0x100 | kReverse, "gray", "white"},
+        {kPresentationWord, 6 | kHilight | kReverse, "black", "brown"},
+        {0, 7 | 0x100 | kReverse, "white", "blue"}, // a display without background colours keeps it
     };
     for (const Case &c : cases) {
+        DisplayWords words(c.word);
         const char *foreground = nullptr, *background = nullptr;
         EXPECT_EQ(pi_attr_colors(c.attributes, &foreground, &background), static_cast<int>(c.attributes));
         EXPECT_EQ(text(foreground), c.foreground) << c.attributes;
@@ -110,6 +130,39 @@ TEST_F(Colours, AFormBackgroundChangeReachesALabelThatInheritsIt)
     pi_label_destroy(label, 0);
 }
 
+TEST_F(Colours, AFormBackgroundChangeReachesAFieldThatInheritsIt)
+{
+    screen->default_attr = 7 | 0x100;
+    SmWidget *field = widget_new(screen.get(), 1, 1, 2, 2, 1, 0, 6, WT_SINGLE_LINE_TEXT);
+    ASSERT_NE(field, nullptr);
+    field->first->attr = field->first->base_attr = 7 | kInherited;
+    int form_window = 0;
+    form->driver_object = &form_window;
+    const char *background = nullptr;
+    int flags = 0;
+    EXPECT_EQ(pi_form_colors(form, &background, &flags), 0x100);
+    ASSERT_EQ(pi_array_show(form, field->first->field_no, 1), 0);
+    PiObject *obj = pi_array_first_obj(pi_widget_array(field));
+    ASSERT_NE(obj, nullptr);
+    void *inherited = nullptr;
+    EXPECT_GE(pi_obj_colors(obj, nullptr, nullptr, &flags, &inherited), 0);
+    EXPECT_EQ(flags & (PI_COLOR_BG_FROM_GRID | PI_COLOR_BG_FROM_FORM), PI_COLOR_BG_FROM_FORM);
+    EXPECT_EQ(inherited, &form_window);
+
+    int changed = -1;
+    EXPECT_EQ(pi_obj_colors_refresh(obj, &changed), 0);
+    EXPECT_EQ(changed, 0) << "nothing changed yet";
+    screen->default_attr = 7 | 0x400;
+    EXPECT_EQ(pi_form_colors_refresh(form, &changed), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(pi_obj_colors_refresh(obj, &changed), 0);
+    EXPECT_EQ(changed, 1) << "the field sees the form's new count";
+    EXPECT_EQ(pi_obj_colors_refresh(obj, &changed), 0);
+    EXPECT_EQ(changed, 0) << "and only once";
+    pi_array_hide(field, 0);
+    form->driver_object = nullptr;
+}
+
 TEST_F(Colours, AFieldInAGridInheritsTheGridsBackground)
 {
     SmArea *area = area_insert(screen.get(), 2, 1, 9, 70, 7);
@@ -145,6 +198,32 @@ TEST_F(Colours, AColourRequestForAFormWithoutRecordChangesNothing)
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(form->colours, nullptr);
     EXPECT_EQ(pi_label_colors_refresh(nullptr, &changed), -2);
+}
+
+TEST_F(Colours, AColourTextLongerThanItsBufferIsKeptWhole)
+{
+    SmLabel *label = label_insert(screen.get(), 1, 1, "Name", 7);
+    ASSERT_NE(label, nullptr);
+    auto colour_edit = [label](const std::string &name) {
+        const std::string data = std::string(1, '\1') + name; // mode 1: a colour name follows
+        ASSERT_EQ(edit_set(label, 83, data.data(), static_cast<int>(data.size())), 0);
+    };
+    colour_edit("navy");
+    ASSERT_EQ(pi_label_create(form, label), 0);
+    PiLabel *record = pi_label_of(label);
+    const char *foreground = nullptr;
+    pi_label_colors(record, &foreground, nullptr, nullptr, nullptr);
+    EXPECT_EQ(text(foreground), "navy");
+    const std::string long_name = "RGB " + std::string(200, '9');
+    for (const std::string &name : {long_name, std::string("teal")}) {
+        colour_edit(name);
+        int changed = 0;
+        EXPECT_EQ(pi_label_colors_refresh(record, &changed), 0);
+        EXPECT_EQ(changed, 1);
+        pi_label_colors(record, &foreground, nullptr, nullptr, nullptr);
+        EXPECT_EQ(text(foreground), name);
+    }
+    pi_label_destroy(label, 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "present/pi_array.h"
 #include "present/pi_control.h"
 #include "present/pi_form.h"
+#include "present/pi_colors.h"
 #include "present/pi_graph.h"
 #include "present/pi_sync.h"
 #include "screen/objects/edit_list.h"
@@ -267,7 +268,7 @@ TEST_F(PiFormUpdate, AColourMarkWaitsOnlyWhenTheColoursChanged)
         return colours_changed;
     });
     PiGraph *box = pi_graph_of(area_at(1));
-    box->colours = sm_zalloc(16);
+    ASSERT_GE(pi_graph_colors(box, nullptr, nullptr, nullptr, nullptr), 0); // a colour record to re-read
     colours_changed = 0;
     EXPECT_EQ(pi_control_hook(PI_CTL_GRAPH_DIRTY_1, 0, area_at(1)), 0);
     EXPECT_EQ(box->update, 0u);

@@ -3,10 +3,13 @@
 #include "tests/present/present_support.h"
 
 #include "foundation/os/chart_library.h"
+#include "present/pi_colors.h"
 #include "present/pi_control.h"
 #include "present/pi_form.h"
 #include "present/pi_globals.h"
 #include "present/pi_graph.h"
+#include "present/pi_label.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
@@ -162,7 +165,8 @@ TEST_F(PiGraphs, ChartUpdatesAreQueuedOnce)
     graph->update = 0;
     EXPECT_EQ(pi_control_hook(PI_CTL_GRAPH_DIRTY_1, 0, chart), 0); // no colour record: nothing
     EXPECT_EQ(graph->update, 0u);
-    graph->colours = sm_zalloc(16);
+    ASSERT_GE(pi_graph_colors(graph, nullptr, nullptr, nullptr, nullptr), 0);
+    chart->attr = 7 | 0x400; // its colours really change
     EXPECT_EQ(pi_control_hook(PI_CTL_GRAPH_DIRTY_1, 0, chart), 0);
     EXPECT_EQ(graph->update, PI_GRAPH_UPD_CHART_DATA);
     // Box-only bits are refused for a chart.
@@ -215,6 +219,65 @@ TEST_F(PiGraphs, ChangedGeometryIsWrittenBackAsPixels)
     pi_graph_attr_changed(pi_graph_of(box), 15);
     EXPECT_STREQ(pi_flag_get(box->head.ext, 41, nullptr), "80");
     EXPECT_TRUE(form->pending & PI_FORM_PENDING_RELAYOUT);
+}
+
+TEST_F(PiGraphs, AColourMarkCountsOnlyWhenTheObjectsColoursChanged)
+{
+    SmArea *box = area(3, 3, 6, 12);
+    box->attr = 7 | 0x100;
+    ASSERT_EQ(pi_graph_create(form, box), 0);
+    PiGraph *graph = pi_graph_of(box);
+    EXPECT_EQ(pi_control_hook(PI_CTL_GRAPH_DIRTY_1, 0, box), 0);
+    EXPECT_EQ(graph->update, 0u) << "no colour record yet: nothing to re-read";
+    const char *background = nullptr;
+    EXPECT_GE(pi_graph_colors(graph, nullptr, &background, nullptr, nullptr), 0);
+    EXPECT_STREQ(background, "blue");
+    EXPECT_EQ(pi_control_hook(PI_CTL_GRAPH_DIRTY_1, 0, box), 0);
+    EXPECT_EQ(graph->update, 0u) << "the same colours again";
+    box->attr = 7 | 0x400;
+    EXPECT_EQ(pi_control_hook(PI_CTL_GRAPH_DIRTY_1, 0, box), 0);
+    EXPECT_EQ(graph->update, PI_GRAPH_UPD_COLOURS);
+    pi_graph_colors(graph, nullptr, &background, nullptr, nullptr);
+    EXPECT_STREQ(background, "red");
+    pi_reg_drop_all(form);
+}
+
+TEST_F(PiGraphs, ALabelShownOnATabCardMakesItsDeckRestack)
+{
+    SmArea *deck_area = area(2, 0, 10, 40, AREA_TAB_DECK);
+    deck_area->flags &= ~AREA_BOX;
+    SmWidget *storage[1] = {};
+    auto *deck = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, sizeof(TabDeck)));
+    ASSERT_NE(deck, nullptr);
+    deck->cards = storage;
+    deck->area = deck_area;
+    ext_attach(deck_area, &deck->ext);
+    ASSERT_EQ(screen_elements_reserve(screen.get(), 1), 0);
+    SmWidget *card_widget = widget_new(screen.get(), 1, 1, 2, 1, 0, 0, 4, WT_TAB_CARD);
+    ASSERT_NE(card_widget, nullptr);
+    auto *card = reinterpret_cast<TabCard *>(ext_get_or_add(card_widget, EXT_TAB_CARD, sizeof(TabCard)));
+    card->deck = deck;
+    card->widget = card_widget;
+    storage[deck->card_count++] = card_widget;
+    SmLabel *on_card = label_insert(screen.get(), 4, 2, "Name", 7);
+    SmLabel *elsewhere = label_insert(screen.get(), 15, 2, "Note", 7);
+    ASSERT_TRUE(on_card && elsewhere);
+    reinterpret_cast<CardMember *>(ext_get_or_add(on_card, EXT_CARD_MEMBER, sizeof(CardMember)))->card = card;
+    ASSERT_EQ(pi_graph_create(form, deck_area), 0);
+    PiGraph *graph = pi_graph_of(deck_area);
+    form->state |= PI_FORM_CREATED;
+
+    ASSERT_EQ(pi_label_create(form, elsewhere), 0);
+    EXPECT_EQ(graph->update, 0u) << "a label off the deck leaves it alone";
+    ASSERT_EQ(pi_label_create(form, on_card), 0);
+    EXPECT_EQ(graph->update, PI_GRAPH_UPD_DECK);
+    pi_record_clear_log();
+    pi_form_graphs_update(form);
+    EXPECT_EQ(lines_of("PI_OP_GRAPH_APPLY").size(), 1u) << "the deck is brought up to date once";
+    pi_label_destroy(on_card, 0);
+    pi_label_destroy(elsewhere, 0);
+    pi_reg_drop_all(form);
+    deck->cards = nullptr; // the storage is the test's
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/present/present_support.h"
 
 #include "foundation/messages/yes_no_decimal.h"
+#include "manager/menu/menu_records.h"
 #include "manager/windows/window_stack.h"
 #include "present/pi_globals.h"
 #include "present/pi_props.h"
@@ -12,6 +13,7 @@
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/pi_flags.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_pi_props.h"
 #include "vnt/sm_prop.h"
 
@@ -172,6 +174,32 @@ TEST_F(PresentationProps, AWriteTellsTheFormWhichAttributeChanged)
     EXPECT_EQ(sm_prop_set_str(screen_id, PR_POINTER, "wait"), 0);
     EXPECT_TRUE(form->pending & PI_FORM_PENDING_CURSOR);
     EXPECT_STREQ(sm_prop_get_str(screen_id, PR_POINTER), "wait");
+    pi_reg_drop_all(form);
+}
+
+TEST_F(PresentationProps, ANewPopupMenuNameReplacesTheScreensInstalledPopup)
+{
+    sm_menu_hook_set(sm_menu_manager);
+    for (const char *menu : {"bar", "first", "second"})
+        ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", menu), MNERR_OK);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "app", "bar"), MNERR_OK);
+    auto popup_name = []() -> std::string {
+        void *install = nullptr;
+        if (sm_menu_popup_query(&install) != MNERR_OK || !install)
+            return "(none)";
+        const SmMenu *menu = static_cast<MenuInstall *>(install)->menu;
+        return menu && menu->name ? menu->name : "(unnamed)";
+    };
+    EXPECT_EQ(popup_name(), "bar") << "no popup of the screen: the bar's";
+    ASSERT_EQ(sm_prop_set_str(screen_id, PR_POPUP_MENU, "first"), 0);
+    EXPECT_EQ(popup_name(), "first");
+    EXPECT_EQ(popup_name(), "first") << "installed once, then kept";
+    ASSERT_EQ(sm_prop_set_str(screen_id, PR_POPUP_MENU, "second"), 0);
+    EXPECT_EQ(popup_name(), "second") << "the installed popup is dropped when the name changes";
+    EXPECT_STREQ(sm_prop_get_str(screen_id, PR_POPUP_MENU), "second");
+    sm_menu_popup_changed(screen.get());
+    mn_manager_reset();
+    sm_menu_hook_set(nullptr);
     pi_reg_drop_all(form);
 }
 
