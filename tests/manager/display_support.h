@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/golden.h"
 #include "foundation/test_support.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_image.h"
@@ -227,21 +228,10 @@ inline std::string dump_display()
     return out.str();
 }
 
-// Compares the display with a golden file of tests/manager/golden; VNT_UPDATE_GOLDEN=1 rewrites
-// the file instead (its diff is then reviewed like any change).
-// Compares a text with tests/manager/golden/<name>.txt; VNT_UPDATE_GOLDEN=1 rewrites the file.
+// Compares a text with tests/manager/golden/<name>.txt (VNT_UPDATE_GOLDEN=1 rewrites it).
 inline void expect_golden_text(const std::string &name, const std::string &actual)
 {
-    const std::string path = std::string(VNT_SOURCE_DIR) + "/tests/manager/golden/" + name + ".txt";
-    if (const char *update = std::getenv("VNT_UPDATE_GOLDEN"); update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing golden file " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(actual, expected.str()) << "differs from " << path;
+    test_support::expect_golden("manager", name, actual);
 }
 
 inline void expect_golden(const std::string &name) { expect_golden_text(name, dump_display()); }

@@ -320,13 +320,7 @@ TEST_F(OptionMenus, TheDropDownListShowsUnderTheFieldAndXmitChoosesAndMovesOn)
     EXPECT_EQ(sm_getcurno(), 2); // autotab after the choice
     EXPECT_EQ(stack_names(), (Names{"form"}));
     // The list window as it stood when XMIT came: under the field, Blue current.
-    std::ifstream golden(std::string(VNT_SOURCE_DIR) + "/tests/manager/golden/optmnu_list.txt");
-    std::stringstream expected;
-    expected << golden.rdbuf();
-    if (const char *update = std::getenv("VNT_UPDATE_GOLDEN"); update && *update == '1')
-        std::ofstream(std::string(VNT_SOURCE_DIR) + "/tests/manager/golden/optmnu_list.txt") << shown;
-    else
-        EXPECT_EQ(shown, expected.str());
+    display_test::expect_golden_text("optmnu_list", shown);
 }
 
 TEST_F(OptionMenus, TheFieldFollowsTheListsCursorButNotOnTheFirstEntry)

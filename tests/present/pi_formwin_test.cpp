@@ -2,6 +2,7 @@
 // closed by name become form windows at the next synchronisation; kept screens are hidden and
 // shown again; closed ones are parked and destroyed; stacked windows may open as dialogs. Then
 // the cell size, the user's resizing and sm_translatecoords on a form record of their own.
+#include "tests/support/golden.h"
 #include "tests/manager/display_support.h"
 #include "tests/present/present_support.h"
 
@@ -22,21 +23,6 @@
 #include <sstream>
 
 namespace {
-
-// Compares a text with tests/present/golden/<name>.txt; VNT_UPDATE_GOLDEN=1 rewrites the file.
-void expect_present_golden(const std::string &name, const std::string &actual)
-{
-    const std::string path = std::string(VNT_SOURCE_DIR) + "/tests/present/golden/" + name + ".txt";
-    if (const char *update = std::getenv("VNT_UPDATE_GOLDEN"); update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing golden file " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(actual, expected.str()) << "differs from " << path;
-}
 
 // The log, with the font handles counted from the first one this test saw: handles are numbers
 // of a table the whole program shares, so earlier tests move them.
@@ -115,7 +101,7 @@ TEST_F(FormWindows, AFormAndAWindowOverItBecomeWindowsAtOneSync)
     ASSERT_EQ(sm_r_window("over", 2, 4), 0);
     EXPECT_EQ(count_of("PI_OP_FORM_CREATE"), 0) << "nothing reaches the driver before the sync";
     pi_sync();
-    expect_present_golden("form_and_window", log_text());
+    test_support::expect_golden("present", "form_and_window", log_text());
     EXPECT_EQ(pi_screen_has_window(sm_cur_screen), 1);
 }
 

@@ -3,6 +3,7 @@
 // synchronisation on the driver's 8 x 16 cell, and their recorded geometry (attributes 13-16,
 // 37-47) and window sizes compared with golden texts. Then the layout's rules (membership,
 // nesting, margins, shrinking, viewports) and the placing of windows.
+#include "tests/support/golden.h"
 #include "tests/manager/display_support.h"
 #include "tests/present/present_support.h"
 
@@ -29,20 +30,6 @@
 #include <sstream>
 
 namespace {
-
-void expect_layout_golden(const std::string &name, const std::string &actual)
-{
-    const std::string path = std::string(VNT_SOURCE_DIR) + "/tests/present/golden/" + name + ".txt";
-    if (const char *update = std::getenv("VNT_UPDATE_GOLDEN"); update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing golden file " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(actual, expected.str()) << "differs from " << path;
-}
 
 std::string layout_read_file(const std::string &path)
 {
@@ -198,7 +185,7 @@ TEST_F(Layout, ThreeScreensLayOutAsRecorded)
         SmScreen *shown = open(c.name, s);
         ASSERT_NE(pi_screen_form(shown), nullptr);
         EXPECT_EQ(pi_screen_is_laid_out(shown), 1);
-        expect_layout_golden(c.name, layout_geometry_of(shown));
+        test_support::expect_golden("present", c.name, layout_geometry_of(shown));
         sm_close_screen();
         pi_sync();
     }
