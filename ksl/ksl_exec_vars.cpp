@@ -17,6 +17,55 @@ namespace {
 // Counts the changes of which variables exist (made, replaced or freed anywhere).
 std::uint64_t generation = 1;
 
+// Freed variables kept for the next ones made: a call makes and frees its parameters every
+// time, and a kept record brings its buffers along. Only small ones are kept.
+constexpr std::size_t kSpareVars = 64;
+constexpr std::size_t kSpareOccurrences = 4;
+struct SpareVars {
+    KslVar *first = nullptr;
+    std::size_t count = 0;
+    ~SpareVars()
+    {
+        while (first) {
+            KslVar *next = first->next;
+            delete first;
+            first = next;
+        }
+    }
+} spare_vars;
+
+void retire_var(KslVar *var)
+{
+    if (spare_vars.count >= kSpareVars || var->values.capacity() > kSpareOccurrences) {
+        delete var;
+        return;
+    }
+    var->next = spare_vars.first;
+    spare_vars.first = var;
+    spare_vars.count++;
+}
+
+// A variable record as new: the length and occurrences given, every text empty.
+KslVar *fresh_var(int length, int hash, const std::string &name, int occurrences)
+{
+    KslVar *var = spare_vars.first;
+    if (var) {
+        spare_vars.first = var->next;
+        spare_vars.count--;
+        var->next = nullptr;
+        var->flags = 1;
+        var->values.clear();
+        var->readings.clear();
+    } else {
+        var = new KslVar;
+    }
+    var->length = length;
+    var->hash = hash;
+    var->name = name;
+    var->values.resize(static_cast<std::size_t>(occurrences));
+    return var;
+}
+
 struct Store {
     KslVar **list;
     unsigned char *bitmap;
@@ -148,6 +197,12 @@ KslVar *ksl_var_find(const std::string &name)
 int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int length,
                    int occurrences, KslVar **out)
 {
+    return ksl_var_create_hashed(frame, global, name, ksl_var_hash(name.c_str()), length, occurrences, out);
+}
+
+int ksl_var_create_hashed(KslFrame *frame, bool global, const std::string &name, int hash, int length,
+                          int occurrences, KslVar **out)
+{
     if (length > KSL_VAR_MAX_LENGTH)
         return SM_BIGVAR;
     if (length <= 0)
@@ -156,7 +211,6 @@ int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int le
         occurrences = 1;
     if (static_cast<long>(length) * occurrences > KSL_VAR_MAX_BYTES)
         return SM_MALLOC;
-    int hash = ksl_var_hash(name.c_str());
     Store store;
     if (global)
         store = global_store(hash);
@@ -169,13 +223,9 @@ int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int le
     generation++;
     if (KslVar *old = find_in(store, hash, name.c_str(), false)) {
         remove_from(store, old);
-        delete old;
+        retire_var(old);
     }
-    auto *var = new KslVar;
-    var->length = length;
-    var->hash = hash;
-    var->name = name;
-    var->values.resize(static_cast<std::size_t>(occurrences));
+    KslVar *var = fresh_var(length, hash, name, occurrences);
     insert_in(store, var);
     if (out)
         *out = var;
@@ -198,7 +248,7 @@ int ksl_var_put(KslVar *var, int occurrence, const std::string &text)
         occurrence = 1;
     if (!var || occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
         return -1;
-    var->values[static_cast<std::size_t>(occurrence) - 1] = text.substr(0, static_cast<std::size_t>(var->length));
+    var->values[static_cast<std::size_t>(occurrence) - 1].assign(text, 0, static_cast<std::size_t>(var->length));
     ksl_var_forget_reading(var, occurrence);
     return 0;
 }
@@ -251,13 +301,25 @@ void ksl_var_note_whole(const KslVar *var, int occurrence, long long n)
 
 std::uint64_t ksl_var_generation() { return generation; }
 
+bool ksl_var_hash_present(KslFrame *frame, int hash)
+{
+    if (*global_store(hash).bitmap & bit_of(hash))
+        return true;
+    if (!frame)
+        return false;
+    if (*local_store(frame, hash).bitmap & bit_of(hash))
+        return true;
+    Store module;
+    return module_store(frame, hash, &module) && (*module.bitmap & bit_of(hash));
+}
+
 void ksl_free_vars(KslVar *vars)
 {
     // Also the mark of a frame going away: a frame made later at its address is another.
     generation++;
     while (vars) {
         KslVar *next = vars->next;
-        delete vars;
+        retire_var(vars);
         vars = next;
     }
 }

@@ -62,6 +62,7 @@ struct Node {
     mutable KslFrame *found_frame = nullptr;
     mutable std::uint64_t found_generation = 0;
     mutable KslVar *found = nullptr;
+    mutable KslCallSite site; // a call's name as last resolved
 };
 
 } // namespace ksl_fast_nodes
@@ -702,12 +703,10 @@ public:
         for (const Node &node : code_.nodes) {
             if (node.kind != NODE_CALL)
                 continue;
-            if (ksl_ref_names_data(node.callee.get(), frame_->context_occurrence))
-                return false; // a substring of a field or variable
-            FuncEntry *native = sm_find_function(SM_LIST_CONTROL, node.text.c_str());
-            if (native && native->language == SM_LANG_C && native->function)
+            // a substring of a field or variable, or a native function
+            if (ksl_call_site_elsewhere(&node.site, node.callee.get(), node.text.c_str(), frame_->context_occurrence))
                 return false;
-            if (!ksl_module_proc(node.text.c_str()))
+            if (!ksl_call_site_proc(&node.site, node.text.c_str()))
                 return false;
         }
         return true;
@@ -853,12 +852,12 @@ private:
                 settle_text(&value);
             texts.push_back(text_of(value));
         }
-        KslProc *proc = ksl_module_proc(node.text.c_str());
+        KslProc *proc = ksl_call_site_proc(&node.site, node.text.c_str());
         if (!proc)
             return fail(SM_NOFUNC, node);
         committed_ = true;
         KslResult result;
-        if (ksl_call_module_proc(proc, texts, &result) != 0)
+        if (ksl_call_module_proc_taking(proc, std::move(texts), &result) != 0)
             return fail(static_cast<int>(result.integer), node);
         if (ksl_chain_ending())
             return fail(-1, node); // the chain ends without a message of its own here

@@ -62,6 +62,7 @@ enum KslStmtType {
 #define KSL_PROC_HAS_PARMS 0x800
 
 struct KslFastCode;
+struct KslParamList;
 
 struct KslStmt {
     KslStmt *next = nullptr;
@@ -83,10 +84,15 @@ struct KslProc {
     std::string name;   // header text behind "proc", with its parameter list when written
     std::string origin; // the included module it came from; empty for the module's own
     int kind = 0;
+    // Its parameter list as the call machinery read it on the first call (ksl_call.cpp).
+    std::shared_ptr<const KslParamList> params;
 };
 
 // Frees a procedure list with its statements.
 void ksl_free_procs(KslProc *procs);
+// A number that changes whenever a procedure list is freed: a list found at an address is the
+// same list, with the same procedures, while the number is the same.
+unsigned long long ksl_procs_generation();
 // The procedure's name as lookups compare it: cut at "(" and stripped of trailing blanks.
 std::string ksl_proc_bare_name(const KslProc *proc);
 
