@@ -74,6 +74,10 @@ void retire_frame(KslFrame *frame)
 std::string message_module;
 bool installed_call;
 
+// Argument vectors of returned calls, kept with their buffers for the next calls' arguments.
+constexpr std::size_t kSpareArgLists = 32;
+std::vector<std::vector<std::string>> spare_arg_lists;
+
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
@@ -222,7 +226,7 @@ struct KslParamList {
         int occurrences = 0;
     };
     const KslStmt *stmt = nullptr;
-    std::string source; // the statement text it was read from
+    const char *text = nullptr; // where in the statement's text it was read from
     bool usable = false;
     std::vector<Param> params;
 };
@@ -255,7 +259,7 @@ std::shared_ptr<const KslParamList> read_param_list(const KslStmt *stmt, const c
 {
     auto list = std::make_shared<KslParamList>();
     list->stmt = stmt;
-    list->source = text;
+    list->text = text;
     const char *p = text;
     do {
         p = skip(p);
@@ -316,7 +320,11 @@ bool ksl_bind_param_list(KslFrame *frame, const KslStmt *stmt, const char *text,
     KslProc *proc = frame->proc;
     if (!proc || !stmt || !text || proc->statements != stmt)
         return false;
-    if (!proc->params || proc->params->stmt != stmt || proc->params->source != text)
+    // Only the statement's own text, which never changes once compiled, is read once.
+    const char *own = stmt->text.c_str();
+    if (text < own || text > own + stmt->text.size())
+        return false;
+    if (!proc->params || proc->params->stmt != stmt || proc->params->text != text)
         proc->params = read_param_list(stmt, text);
     const KslParamList &list = *proc->params;
     if (!list.usable)
@@ -752,8 +760,19 @@ int ksl_call_module_proc_taking(KslProc *proc, std::vector<std::string> &&values
     }
     frame->args.swap(values);
     values.clear();
+    if (spare_arg_lists.size() < kSpareArgLists && values.capacity() > 0)
+        spare_arg_lists.push_back(std::move(values));
     set_context(frame, caller->context_field, caller->context_occurrence, caller->context_flags);
     return ksl_run_frame(frame, result);
+}
+
+std::vector<std::string> ksl_arg_texts()
+{
+    if (spare_arg_lists.empty())
+        return {};
+    std::vector<std::string> texts = std::move(spare_arg_lists.back());
+    spare_arg_lists.pop_back();
+    return texts;
 }
 
 bool ksl_call_site_elsewhere(KslCallSite *site, const RefSpec *callee, const char *name, int occurrence)

@@ -114,6 +114,8 @@ KslProc *ksl_module_proc(const char *name);
 int ksl_call_module_proc(KslProc *proc, const std::vector<std::string> &values, KslResult *result);
 // The same, taking the argument texts over (values is left empty).
 int ksl_call_module_proc_taking(KslProc *proc, std::vector<std::string> &&values, KslResult *result);
+// An empty vector for a call's argument texts, with the buffers of an earlier call's.
+std::vector<std::string> ksl_arg_texts();
 
 // What a call site of a compiled expression found for its name, kept while what it depends on
 // stays: the procedure list of the running module (freed lists change ksl_procs_generation) and

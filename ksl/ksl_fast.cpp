@@ -842,7 +842,7 @@ private:
     // typed as the procedure's kind gives it.
     bool call(const Node &node, Value *out)
     {
-        std::vector<std::string> texts;
+        std::vector<std::string> texts = ksl_arg_texts();
         texts.reserve(node.args.size());
         for (int arg : node.args) {
             Value value;
