@@ -295,13 +295,13 @@ std::shared_ptr<const KslParamList> read_param_list(const KslStmt *stmt, const c
     return list;
 }
 
-// The digits of a whole number as the math assignment writes them ("-" and no leading zero):
-// true with the number.
+// The digits of a whole number as the math assignment writes them ("-" and no leading zero),
+// short enough to read as an integer: true with the number.
 bool whole_digits(const std::string &text, long long *n)
 {
     std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
     std::size_t digits = text.size() - i;
-    if (digits == 0 || digits > 18 || (text[i] == '0' && (digits > 1 || i == 1)))
+    if (digits == 0 || digits > 9 || (text[i] == '0' && (digits > 1 || i == 1)))
         return false;
     long long value = 0;
     for (; i < text.size(); i++) {

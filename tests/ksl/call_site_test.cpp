@@ -118,3 +118,47 @@ TEST_F(KslCallSites, AParameterListThatDoesNotReadFailsAsWritten)
 }
 
 } // namespace
+
+// Calls that cannot run show the same message on every run of the statement (a name that no
+// procedure of the module has is sought as a module file).
+TEST_F(KslCallSites, FailedCallsShowTheSameMessageEveryTime)
+{
+    std::string many = "1";
+    for (int i = 2; i <= 21; i++)
+        many += "," + std::to_string(i);
+    const struct Case {
+        const char *name;
+        std::string statement;
+        int message;
+    } cases[] = {
+        {"missing procedure", "x = nosuch(1) + 1", SM_NOFILE},
+        {"twenty-one arguments", "x = count(" + many + ")", SM_EOL},
+    };
+    int serial = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = "failing" + std::to_string(++serial);
+        module(name, "proc main\nvars x\n" + c.statement + "\ncall emit(\"never\")\nproc count(a)\nreturn a\n");
+        ASSERT_EQ(make_public(name), 0);
+        ksl_test::shown().clear();
+        ksl_test::emitted().clear();
+        EXPECT_EQ(sm_kslcall("main"), -1);
+        EXPECT_EQ(sm_kslcall("main"), -1);
+        EXPECT_EQ(out(), "");
+        ASSERT_EQ(ksl_test::shown().size(), 2u) << messages();
+        EXPECT_EQ(ksl_test::shown()[0], ksl_test::shown()[1]);
+        EXPECT_NE(ksl_test::shown()[0].find(sm_msg_get(c.message)), std::string::npos) << messages();
+    }
+}
+
+// Arguments beyond the parameters are dropped and missing ones leave their parameters empty.
+TEST_F(KslCallSites, ArgumentCountsNeedNotMatchTheParameters)
+{
+    module("counts", "proc main\nvars i x\nfor i = 1 while i <= 2\n{\nx = pair(1, 2, 3)\ncall emit(x)\n"
+                     "x = pair(4)\ncall emit(x)\nx = pair()\ncall emit(x)\n}\n"
+                     "string proc pair(a, b)\nreturn a ## \"+\" ## b\n");
+    ASSERT_EQ(make_public("counts"), 0);
+    EXPECT_EQ(sm_kslcall("main"), 0) << messages();
+    EXPECT_EQ(out(), "1+2|4+|+|1+2|4+|+");
+    EXPECT_EQ(messages(), "");
+}
