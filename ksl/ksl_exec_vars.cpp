@@ -3,6 +3,7 @@
 // variables of one hash stand together, so a lookup stops at the end of that run.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/messages/yes_no_decimal.h"
 #include "ksl/calc.h"
@@ -55,7 +56,9 @@ KslVar *fresh_var(int length, int hash, const std::string &name, int occurrences
         var->next = nullptr;
         var->flags = 1;
         var->values.clear();
-        var->readings.clear();
+        // Readings are kept as slots (texts are read anew): a parameter's is noted again at once.
+        for (KslVarReading &reading : var->readings)
+            reading.text_kind = 0;
     } else {
         var = new KslVar;
     }
@@ -118,7 +121,7 @@ KslVar *find_in(const Store &store, int hash, const char *name, bool move_to_fro
         KslVar *run_end = v;
         for (KslVar *w = v; w && w->hash == hash; w = w->next) {
             run_end = w;
-            if (w->name != name)
+            if (std::strcmp(w->name.c_str(), name) != 0)
                 continue;
             if (move_to_front && before_run) {
                 // The global store keeps recently found names at the front of their bucket.
