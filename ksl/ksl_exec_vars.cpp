@@ -55,7 +55,13 @@ KslVar *fresh_var(int length, int hash, const std::string &name, int occurrences
         spare_vars.count--;
         var->next = nullptr;
         var->flags = 1;
-        var->values.clear();
+        // The same shape again (a call's parameter made anew) keeps its buffers.
+        if (var->values.size() == static_cast<std::size_t>(occurrences)) {
+            for (std::string &value : var->values)
+                value.clear();
+        } else {
+            var->values.clear();
+        }
         // Readings are kept as slots (texts are read anew): a parameter's is noted again at once.
         for (KslVarReading &reading : var->readings)
             reading.text_kind = 0;
@@ -64,7 +70,8 @@ KslVar *fresh_var(int length, int hash, const std::string &name, int occurrences
     }
     var->length = length;
     var->hash = hash;
-    var->name = name;
+    if (var->name != name)
+        var->name = name;
     var->values.resize(static_cast<std::size_t>(occurrences));
     return var;
 }
