@@ -333,7 +333,8 @@ bool ksl_bind_param_list(KslFrame *frame, const KslStmt *stmt, const char *text,
     std::size_t next = 0;
     for (const KslParamList::Param &param : list.params) {
         KslVar *var = nullptr;
-        *status = ksl_var_create_hashed(frame, false, param.name, param.hash, param.length, param.occurrences, &var);
+        *status = ksl_var_create_hashed(frame, false, param.name, param.hash, param.length, param.occurrences,
+                                        &var);
         if (*status != 0)
             return true;
         for (std::size_t occ = 1; occ <= var->values.size() && next < frame->args.size(); occ++) {

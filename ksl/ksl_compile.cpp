@@ -575,10 +575,9 @@ public:
     }
 };
 
-} // namespace
-
-namespace {
+// Counts the procedure lists freed (ksl_procs_generation).
 unsigned long long proc_lists_freed = 1;
+
 } // namespace
 
 unsigned long long ksl_procs_generation() { return proc_lists_freed; }

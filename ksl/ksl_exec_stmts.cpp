@@ -317,7 +317,8 @@ int ksl_run_statement(KslExecContext *ctx, int type)
 {
     switch (type) {
     case KSL_PARAM_LIST:
-        if (int status = 0; !ctx->expanded && ksl_bind_param_list(ctx->frame, ctx->frame->current, ctx->cursor, &status))
+        if (int status = 0;
+            !ctx->expanded && ksl_bind_param_list(ctx->frame, ctx->frame->current, ctx->cursor, &status))
             return status;
         return bind_arguments(ctx, true);
     case KSL_PARMS:

@@ -258,7 +258,8 @@ int ksl_var_put(KslVar *var, int occurrence, const std::string &text)
         occurrence = 1;
     if (!var || occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
         return -1;
-    var->values[static_cast<std::size_t>(occurrence) - 1].assign(text, 0, static_cast<std::size_t>(var->length));
+    std::string &slot = var->values[static_cast<std::size_t>(occurrence) - 1];
+    slot.assign(text, 0, static_cast<std::size_t>(var->length));
     ksl_var_forget_reading(var, occurrence);
     return 0;
 }

@@ -704,7 +704,8 @@ public:
             if (node.kind != NODE_CALL)
                 continue;
             // a substring of a field or variable, or a native function
-            if (ksl_call_site_elsewhere(&node.site, node.callee.get(), node.text.c_str(), frame_->context_occurrence))
+            if (ksl_call_site_elsewhere(&node.site, node.callee.get(), node.text.c_str(),
+                                        frame_->context_occurrence))
                 return false;
             if (!ksl_call_site_proc(&node.site, node.text.c_str()))
                 return false;
