@@ -63,6 +63,7 @@ enum KslStmtType {
 
 struct KslFastCode;
 struct KslParamList;
+struct KslProcCode;
 
 struct KslStmt {
     KslStmt *next = nullptr;
@@ -86,6 +87,9 @@ struct KslProc {
     int kind = 0;
     // Its parameter list as the call machinery read it on the first call (ksl_call.cpp).
     std::shared_ptr<const KslParamList> params;
+    // The procedure compiled on its first run (ksl_proc_code.h), with the statements it was
+    // made from; shared so that a copied record keeps a valid one.
+    std::shared_ptr<KslProcCode> code;
 };
 
 // Frees a procedure list with its statements.
