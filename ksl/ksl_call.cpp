@@ -295,24 +295,6 @@ std::shared_ptr<const KslParamList> read_param_list(const KslStmt *stmt, const c
     return list;
 }
 
-// The digits of a whole number as the math assignment writes them ("-" and no leading zero),
-// short enough to read as an integer: true with the number.
-bool whole_digits(const std::string &text, long long *n)
-{
-    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
-    std::size_t digits = text.size() - i;
-    if (digits == 0 || digits > 9 || (text[i] == '0' && (digits > 1 || i == 1)))
-        return false;
-    long long value = 0;
-    for (; i < text.size(); i++) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    *n = text[0] == '-' ? -value : value;
-    return true;
-}
-
 } // namespace
 
 bool ksl_bind_param_list(KslFrame *frame, const KslStmt *stmt, const char *text, int *status)
@@ -337,15 +319,8 @@ bool ksl_bind_param_list(KslFrame *frame, const KslStmt *stmt, const char *text,
                                         &var);
         if (*status != 0)
             return true;
-        for (std::size_t occ = 1; occ <= var->values.size() && next < frame->args.size(); occ++) {
-            const std::string &arg = frame->args[next++];
-            int at = static_cast<int>(occ);
-            ksl_var_put(var, at, arg);
-            // A whole number passed on reads as that number: noted now, not read from the text again.
-            long long whole = 0;
-            if (var->values[occ - 1].size() == arg.size() && whole_digits(arg, &whole))
-                ksl_var_note_whole(var, at, whole);
-        }
+        for (std::size_t occ = 1; occ <= var->values.size() && next < frame->args.size(); occ++)
+            ksl_var_put_argument(var, static_cast<int>(occ), frame->args[next++]);
     }
     return true;
 }

@@ -107,6 +107,9 @@ inline const KslVarReading *ksl_var_kept_reading(const KslVar *var, int occurren
     const KslVarReading &reading = var->readings[at];
     return reading.text_kind != 0 && reading.decimal_point == decimal_point ? &reading : nullptr;
 }
+// Stores an argument's text as ksl_var_put does; a text that is the digits of a whole number
+// gets that number's reading at once (ksl_var_note_whole).
+void ksl_var_put_argument(KslVar *var, int occurrence, const std::string &text);
 // Forgets the reading of an occurrence whose text changed.
 void ksl_var_forget_reading(const KslVar *var, int occurrence);
 // Notes the reading of an occurrence that now holds exactly the digits of n: what

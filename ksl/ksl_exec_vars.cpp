@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "foundation/messages/yes_no_decimal.h"
 #include "ksl/calc.h"
@@ -115,6 +114,16 @@ bool module_store(KslFrame *frame, int hash, Store *out)
     return true;
 }
 
+// Names are short: compared here rather than through a library call.
+bool same_name(const char *a, const char *b)
+{
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
 KslVar *find_in(const Store &store, int hash, const char *name, bool move_to_front)
 {
     if (!(*store.bitmap & bit_of(hash)))
@@ -129,7 +138,7 @@ KslVar *find_in(const Store &store, int hash, const char *name, bool move_to_fro
         KslVar *run_end = v;
         for (KslVar *w = v; w && w->hash == hash; w = w->next) {
             run_end = w;
-            if (std::strcmp(w->name.c_str(), name) != 0)
+            if (!same_name(w->name.c_str(), name))
                 continue;
             if (move_to_front && before_run) {
                 // The global store keeps recently found names at the front of their bucket.
@@ -311,6 +320,44 @@ void ksl_var_settle_text(const KslVar *var, int occurrence)
     auto written = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(reading.real));
     var->values[at].assign(digits, written.ptr);
     reading.text_pending = false;
+}
+
+namespace {
+
+// The digits of a whole number as the math assignment writes them ("-" and no leading zero),
+// short enough to read as an integer: true with the number.
+bool whole_digits(const std::string &text, long long *n)
+{
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    std::size_t digits = text.size() - i;
+    if (digits == 0 || digits > 9 || (text[i] == '0' && (digits > 1 || i == 1)))
+        return false;
+    long long value = 0;
+    for (; i < text.size(); i++) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    *n = text[0] == '-' ? -value : value;
+    return true;
+}
+
+} // namespace
+
+void ksl_var_put_argument(KslVar *var, int occurrence, const std::string &text)
+{
+    std::size_t at = static_cast<std::size_t>(occurrence) - 1;
+    if (occurrence < 1 || at >= var->values.size())
+        return;
+    std::size_t limit = static_cast<std::size_t>(var->length);
+    std::string &slot = var->values[at];
+    slot.assign(text.data(), text.size() < limit ? text.size() : limit);
+    // A whole number passed on reads as that number: noted now, not read from the text again.
+    long long whole = 0;
+    if (slot.size() == text.size() && whole_digits(text, &whole))
+        ksl_var_note_whole(var, occurrence, whole);
+    else
+        ksl_var_forget_reading(var, occurrence);
 }
 
 void ksl_var_note_whole(const KslVar *var, int occurrence, long long n)
