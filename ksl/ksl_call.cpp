@@ -48,7 +48,8 @@ void retire_frame(KslFrame *frame)
     }
     // Field by field rather than from a fresh record: a call pays for this, and the record is
     // large. The return target is left: it is read only once has_return_target says it was set.
-    // The argument and name buffers stay for the next call.
+    // The argument buffers stay for the next call, and the module name too (every push sets it;
+    // a call in the same module then finds it in place).
     frame->caller = nullptr;
     frame->context_field = 0;
     frame->context_occurrence = 0;
@@ -67,7 +68,6 @@ void retire_frame(KslFrame *frame)
     frame->module_entry = nullptr;
     std::memset(frame->own_bitmap, 0, sizeof frame->own_bitmap);
     frame->own_vars = nullptr;
-    frame->module_name.clear();
     frame->has_return_target = false;
     spare_frames.push_back(frame);
 }
@@ -181,7 +181,8 @@ KslFrame *push_module_frame(KslProc *proc)
     frame->proc = proc;
     frame->module_procs = caller->module_procs;
     frame->current = proc ? proc->statements : nullptr;
-    frame->module_name = caller->module_name;
+    if (frame->module_name != caller->module_name)
+        frame->module_name = caller->module_name;
     frame->module_bitmap = caller->module_bitmap;
     frame->module_vars = caller->module_vars;
     frame->module_entry = caller->module_entry;
@@ -723,7 +724,8 @@ int ksl_call_module_proc(KslProc *proc, const std::vector<std::string> &values, 
 int ksl_call_module_proc_taking(KslProc *proc, std::vector<std::string> &&values, KslResult *result)
 {
     KslFrame *caller = current_frame;
-    message_module = caller->module_name;
+    if (message_module != caller->module_name)
+        message_module = caller->module_name;
     KslFrame *frame = push_module_frame(proc);
     // The limits ksl_push_arg keeps, argument by argument: the count and the bytes so far only grow.
     std::size_t bytes = 0;
