@@ -194,11 +194,17 @@ KslVar *ksl_var_lookup_name(KslFrame *frame, const char *name, int mode, bool fi
 {
     if (!name || !*name)
         return nullptr;
-    int hash = ksl_var_hash(name);
-    if (mode == KSL_VAR_GLOBAL)
+    if (mode == KSL_VAR_GLOBAL) {
+        int hash = ksl_var_hash(name);
         return find_in(global_store(hash), hash, name, true);
+    }
     if (!frame || (frame->scope & KSL_SCOPE_IN_NATIVE))
         return nullptr;
+    // A store holds one variable of a name: the first local (a procedure's first parameter, as
+    // a rule) is the one the search would find when it has the name.
+    if (frame->locals && same_name(frame->locals->name.c_str(), name))
+        return frame->locals;
+    int hash = ksl_var_hash(name);
     if (KslVar *v = find_in(local_store(frame, hash), hash, name, false))
         return v;
     Store module;
