@@ -276,6 +276,14 @@ char *format_number(double value, const char *format, int places, int places_fro
             copy_text(format_result, sizeof format_result, g);
             return format_result;
         }
+        if (places == kAllPlaces && !t_format && !amount && !std::strpbrk(g, "eE")) {
+            // Every place kept, no width, no amount: the digits as printed (in fixed notation,
+            // trailing zeros gone) are the text, with the display decimal point.
+            if (char *point = std::strchr(g, conv))
+                *point = display_point();
+            copy_text(format_result, sizeof format_result, g);
+            return format_result;
+        }
         std::string sign = g[0] == '-' ? "-" : "";
         std::string mantissa(first);
         int exponent = 0;

@@ -153,6 +153,12 @@ TEST_F(FieldNumbers, NumbersPrintAsPrintfPrintsThem)
         *std::to_chars(general, general + 63, value, std::chars_format::general, 15).ptr = '\0';
         std::snprintf(printed, sizeof printed, "%.15g", value);
         ASSERT_STREQ(general, printed) << value;
+        // every place kept: a fraction short of an exponent prints as printf's digits
+        if (value != std::floor(value) && !std::strchr(printed, 'e')) {
+            if (char *dot = std::strchr(printed, '.'))
+                *dot = point;
+            ASSERT_STREQ(format_number(value, nullptr, 257, 0, nullptr), printed) << value;
+        }
     }
     EXPECT_STREQ(format_number(7.0, "%t5", 0, 0, nullptr), "    7");
 }
