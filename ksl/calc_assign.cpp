@@ -204,7 +204,6 @@ int store_into(FieldRef *ref, const RefSpec &target, const KslValue &value, cons
     if (!date)
         date = edit_of(ref, kSystemDateEdit, &length);
     int date_length = length;
-    bool amount = edit_of(ref, kAmountEdit, &length) != nullptr;
     int written = 0;
     int status = 0;
     bool is_string = value.type == KSL_STRING || (value.type == KSL_TEXT && kind == KSL_TEXT);
@@ -230,7 +229,7 @@ int store_into(FieldRef *ref, const RefSpec &target, const KslValue &value, cons
             written = fref_put_double(ref, number, format.empty() ? nullptr : format.c_str());
         else
             status = SM_MISMATCH;
-    } else if (!format.empty() || amount) {
+    } else if (!format.empty() || edit_of(ref, kAmountEdit, &length)) {
         double number = 0;
         if (!as_double(value, &number))
             status = SM_MISMATCH;

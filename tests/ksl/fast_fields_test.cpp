@@ -167,7 +167,8 @@ TEST_F(KslFastFields, ProceduresOverFieldsGiveTheTextsOfTheFullEvaluator)
         {"a date that is no date", "invoiced = \"13/45/2024\"\ndue = @date(invoiced)", ""},
         {"a text and a number into a date field", "due = customer\ncall emit(due)\ndue = 0\ncall emit(due)", ""},
         {"fields of several occurrences and amounts",
-         "multi = 7\ntotal = multi + 1\ntax = cash * 2\ncash = 99.5\ncall emit(cash)\nsubtotal = multi[1] ## \"|\"",
+         "multi = 7\ntotal = multi + 1\ntax = cash * 2\ncash = 99.5\ncall emit(cash)\ncash = qty1\ncall emit(cash)\n"
+         "subtotal = multi[1] ## \"|\"",
          ""},
         {"conditions, loops and returns over fields",
          "while qty1 < 7\n qty1 = qty1 + 1\nif customer == \"Harbour Clinic\"\n label = \"yes\"\nreturn qty1 * price1",
