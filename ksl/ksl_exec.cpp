@@ -8,6 +8,7 @@
 #include "ksl/colon_expand.h"
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_exec_stmts.h"
+#include "ksl/ksl_proc_code.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -153,6 +154,92 @@ int ksl_error_msg(int number, const char *mark)
     return -1;
 }
 
+bool ksl_exec_statement(KslFrame *frame, KslStmt *stmt, KslResult *result, bool close_blocks, bool *jumped)
+{
+    KslExecContext ctx{};
+    ctx.frame = frame;
+    ctx.result = result;
+    char *expanded = nullptr;
+    ctx.text = stmt->text.c_str();
+    // An else-if of a chain already taken is skipped unread: its colons are not expanded.
+    bool chain_taken = stmt->type == KSL_ELSE_IF && frame->blocks &&
+                       frame->blocks->kind == KSL_BLOCK_TAKEN;
+    bool database = stmt->type == KSL_SQL || stmt->type == KSL_DBMS;
+    if (database)
+        unescape_comment_starts(stmt);
+    bool checked = false;
+    int check_status = 0;
+    if (database && sm_db_hook()) {
+        checked = true;
+        bool keep = false;
+        if (stmt->colon_count > 0) {
+            char *trial = nullptr;
+            const char *at = nullptr;
+            int status = colon_expand_range(&trial, ctx.text, frame->context_field,
+                                            frame->context_occurrence, stmt->colon_count,
+                                            stmt->last_colon, &at);
+            if (status != 0) {
+                ctx.errpos = at;
+                ksl_exec_error(&ctx, status);
+                ksl_result_set_int(result, -1);
+                return false;
+            }
+            if (trial) {
+                check_status = ksl_dbms_check(trial, &keep);
+                if (keep) {
+                    expanded = trial;
+                    ctx.text = expanded;
+                    ctx.expanded = true;
+                } else {
+                    sm_ffree(trial);
+                }
+            }
+        } else {
+            check_status = ksl_dbms_check(ctx.text, &keep);
+        }
+        if (check_status != 0 || frame->has_return_target) {
+            KslResult value;
+            value.type = KSL_TYPE_INT;
+            value.integer = check_status;
+            ksl_store_return_target(frame, value);
+        }
+    }
+    if (stmt->colon_count > 0 && !chain_taken && !expanded) {
+        const char *at = nullptr;
+        int status = colon_expand_range(&expanded, ctx.text, frame->context_field,
+                                        frame->context_occurrence, stmt->colon_count,
+                                        stmt->last_colon, &at);
+        if (status != 0) {
+            ctx.errpos = at;
+            ksl_exec_error(&ctx, status);
+            ksl_result_set_int(result, -1);
+            return false;
+        }
+        if (expanded) {
+            ctx.text = expanded;
+            ctx.expanded = true;
+        }
+    }
+    ctx.cursor = sm_skip_space(ctx.text);
+    int status = ksl_run_statement(&ctx, stmt->type);
+    if (status == 0 && close_blocks && !ctx.handled && frame->current)
+        status = ksl_block_end(&ctx);
+    if (status != 0) {
+        ksl_exec_error(&ctx, status);
+        sm_ffree(expanded);
+        ksl_result_set_int(result, -1);
+        return false;
+    }
+    sm_ffree(expanded);
+    if (checked && check_status != 0) {
+        // the database hook's check ends the procedure after the statement it checked
+        ksl_result_set_int(result, check_status);
+        ksl_unwind();
+    }
+    *jumped = ctx.jumped;
+    return true;
+}
+
 int ksl_exec(KslResult *result)
 {
     KslFrame *frame = ksl_current_frame();
@@ -175,93 +262,22 @@ int ksl_exec(KslResult *result)
                 chain_ending = false;
         }
     } nesting;
+    if (frame->proc && frame->current == frame->proc->statements && !frame->blocks &&
+        ksl_proc_code_run(frame, result)) {
+        if (chain_ending)
+            ksl_result_set_int(result, -1);
+        return 0;
+    }
     while (KslStmt *stmt = frame->current) {
         if (chain_ending) {
             ksl_unwind();
             ksl_result_set_int(result, -1);
             break;
         }
-        KslExecContext ctx{};
-        ctx.frame = frame;
-        ctx.result = result;
-        char *expanded = nullptr;
-        ctx.text = stmt->text.c_str();
-        // An else-if of a chain already taken is skipped unread: its colons are not expanded.
-        bool chain_taken = stmt->type == KSL_ELSE_IF && frame->blocks &&
-                           frame->blocks->kind == KSL_BLOCK_TAKEN;
-        bool database = stmt->type == KSL_SQL || stmt->type == KSL_DBMS;
-        if (database)
-            unescape_comment_starts(stmt);
-        bool checked = false;
-        int check_status = 0;
-        if (database && sm_db_hook()) {
-            checked = true;
-            bool keep = false;
-            if (stmt->colon_count > 0) {
-                char *trial = nullptr;
-                const char *at = nullptr;
-                int status = colon_expand_range(&trial, ctx.text, frame->context_field,
-                                                frame->context_occurrence, stmt->colon_count,
-                                                stmt->last_colon, &at);
-                if (status != 0) {
-                    ctx.errpos = at;
-                    ksl_exec_error(&ctx, status);
-                    ksl_result_set_int(result, -1);
-                    break;
-                }
-                if (trial) {
-                    check_status = ksl_dbms_check(trial, &keep);
-                    if (keep) {
-                        expanded = trial;
-                        ctx.text = expanded;
-                        ctx.expanded = true;
-                    } else {
-                        sm_ffree(trial);
-                    }
-                }
-            } else {
-                check_status = ksl_dbms_check(ctx.text, &keep);
-            }
-            if (check_status != 0 || frame->has_return_target) {
-                KslResult value;
-                value.type = KSL_TYPE_INT;
-                value.integer = check_status;
-                ksl_store_return_target(frame, value);
-            }
-        }
-        if (stmt->colon_count > 0 && !chain_taken && !expanded) {
-            const char *at = nullptr;
-            int status = colon_expand_range(&expanded, ctx.text, frame->context_field,
-                                            frame->context_occurrence, stmt->colon_count,
-                                            stmt->last_colon, &at);
-            if (status != 0) {
-                ctx.errpos = at;
-                ksl_exec_error(&ctx, status);
-                ksl_result_set_int(result, -1);
-                break;
-            }
-            if (expanded) {
-                ctx.text = expanded;
-                ctx.expanded = true;
-            }
-        }
-        ctx.cursor = sm_skip_space(ctx.text);
-        int status = ksl_run_statement(&ctx, stmt->type);
-        if (status == 0 && !ctx.handled && frame->current)
-            status = ksl_block_end(&ctx);
-        if (status != 0) {
-            ksl_exec_error(&ctx, status);
-            sm_ffree(expanded);
-            ksl_result_set_int(result, -1);
+        bool jumped = false;
+        if (!ksl_exec_statement(frame, stmt, result, true, &jumped))
             break;
-        }
-        sm_ffree(expanded);
-        if (checked && check_status != 0) {
-            // the database hook's check ends the procedure after the statement it checked
-            ksl_result_set_int(result, check_status);
-            ksl_unwind();
-        }
-        if (!ctx.jumped && frame->current)
+        if (!jumped && frame->current)
             frame->current = frame->current->next;
         if (!frame->current && frame->blocks) {
             // the statements ran out inside a loop or an if chain

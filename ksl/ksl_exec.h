@@ -26,6 +26,9 @@ struct KslVarReading {
     int integer = 0;
     double real = 0.0;
     int decimal_point = 0; // the decimal point it was read with
+    // The occurrence holds the digits of the whole number real, not yet written into its text:
+    // a number stored in a loop is turned into text only when something reads the text.
+    bool text_pending = false;
 };
 
 struct KslVar {
@@ -33,7 +36,9 @@ struct KslVar {
     int length = 255; // characters per occurrence, 1 to 255
     int flags = 1;
     int hash = 0;
-    std::vector<std::string> values; // one text per occurrence, at most length characters
+    // One text per occurrence, at most length characters; an occurrence whose reading has
+    // text_pending gets its text on the first read (ksl_var_get, ksl_var_read).
+    mutable std::vector<std::string> values;
     std::string name;
     // Parallel to values, grown when first asked; every store of a text forgets its entry.
     mutable std::vector<KslVarReading> readings;
@@ -48,6 +53,11 @@ struct KslBlock {
     bool has_variable = false;
     RefSpec variable{}; // the loop variable of a for loop
     KslStmt *return_point = nullptr;
+    // The frame variable the loop variable was last found as, while no variable came or went.
+    const KslFrame *found_frame = nullptr;
+    std::uint64_t found_generation = 0;
+    KslVar *found = nullptr;
+    int found_occurrence = 0;
 };
 #define KSL_BLOCK_FOR 1
 #define KSL_BLOCK_WHILE 2
@@ -82,6 +92,18 @@ const std::string &ksl_var_get(const KslVar *var, int occurrence);
 int ksl_var_put(KslVar *var, int occurrence, const std::string &text);
 // The reading of occurrence i (from 1, inside the variable) as the evaluator reads its text.
 const KslVarReading &ksl_var_reading(const KslVar *var, int occurrence);
+// Writes the pending digits of an occurrence into its text (see KslVarReading).
+void ksl_var_settle_text(const KslVar *var, int occurrence);
+// The kept reading of occurrence i (from 1) while it is good for the decimal point; null when
+// ksl_var_reading must read the text again.
+inline const KslVarReading *ksl_var_kept_reading(const KslVar *var, int occurrence, int decimal_point)
+{
+    auto at = static_cast<std::size_t>(occurrence) - 1;
+    if (at >= var->readings.size())
+        return nullptr;
+    const KslVarReading &reading = var->readings[at];
+    return reading.text_kind != 0 && reading.decimal_point == decimal_point ? &reading : nullptr;
+}
 // Forgets the reading of an occurrence whose text changed.
 void ksl_var_forget_reading(const KslVar *var, int occurrence);
 // Notes the reading of an occurrence that now holds exactly the digits of n: what

@@ -78,22 +78,30 @@ int store_loop_value(const KslFrame *frame, const KslBlock *block, double value)
     return ksl_ref_put(&block->variable, frame->context_occurrence, loop_value_text(value));
 }
 
-// A for loop moves its variable on by its step.
-int advance(const KslFrame *frame, const KslBlock *block)
+} // namespace
+
+int ksl_loop_advance(const KslFrame *frame, KslBlock *block)
 {
     if (block->kind != KSL_BLOCK_FOR || !block->has_variable)
         return 0;
-    int slot = 0;
-    if (KslVar *var = ksl_ref_frame_variable(&block->variable, &slot)) {
+    std::uint64_t generation = ksl_var_generation();
+    if (block->found_frame != frame || block->found_generation != generation ||
+        (frame->scope & KSL_SCOPE_IN_NATIVE)) {
+        block->found = ksl_ref_frame_variable(&block->variable, &block->found_occurrence);
+        block->found_frame = frame;
+        block->found_generation = generation;
+    }
+    if (KslVar *var = block->found) {
         // A frame variable that holds a number: its kept reading, and the digits it gets next.
+        int slot = block->found_occurrence;
         const KslVarReading &reading = ksl_var_reading(var, slot);
         if (reading.text_kind == KSL_INTEGER || reading.text_kind == KSL_DOUBLE) {
             double next = (reading.text_kind == KSL_INTEGER ? reading.integer : reading.real) + block->step;
-            std::string text = loop_value_text(next);
-            int kept = ksl_var_write(var, slot, text.c_str());
-            if (next == std::trunc(next) && std::fabs(next) < 1e15 &&
-                static_cast<std::size_t>(kept) == text.size())
-                ksl_var_note_whole(var, slot, static_cast<long long>(next));
+            if (next == std::trunc(next) && std::fabs(next) < 1e15) {
+                ksl_var_write_whole(var, slot, static_cast<long long>(next));
+                return 0;
+            }
+            ksl_var_write(var, slot, loop_value_text(next).c_str());
             return 0;
         }
     }
@@ -103,9 +111,7 @@ int advance(const KslFrame *frame, const KslBlock *block)
     return store_loop_value(frame, block, value + block->step);
 }
 
-// The condition at the cursor: true marks the block handled so that the body runs; false
-// skips the body. 1 true, 0 false, or a message number.
-int condition(KslExecContext *ctx)
+int ksl_condition(KslExecContext *ctx)
 {
     const char *p = ctx->cursor;
     KslResult value;
@@ -127,11 +133,13 @@ int condition(KslExecContext *ctx)
     return value.integer != 0 ? 1 : 0;
 }
 
+namespace {
+
 // Runs the condition and either lets the body run or steps over it: 0, 1 (true) or a message
 // number (>1).
 int cond_or_skip(KslExecContext *ctx)
 {
-    int truth = condition(ctx);
+    int truth = ksl_condition(ctx);
     if (truth == 1) {
         ctx->handled = true;
         return 1;
@@ -234,7 +242,7 @@ int ksl_block_end(KslExecContext *ctx)
         if (block->level != frame->block_level || !frame->current)
             return 0;
         if (is_loop(block)) {
-            if (int status = advance(frame, block))
+            if (int status = ksl_loop_advance(frame, block))
                 return status;
             frame->current = block->return_point;
             ctx->jumped = true;
@@ -257,7 +265,7 @@ void ksl_exec_release_frame(KslFrame *frame)
     frame->block_level = 0;
 }
 
-int ksl_stmt_for(KslExecContext *ctx)
+int ksl_for_start(KslExecContext *ctx, KslBlock *block)
 {
     const char *p = ctx->cursor;
     RefSpec variable{};
@@ -287,22 +295,26 @@ int ksl_stmt_for(KslExecContext *ctx)
     }
     if (int status = ksl_result_convert(&start, KSL_TYPE_DOUBLE))
         return status;
-    KslBlock *block = push_block(ctx->frame, KSL_BLOCK_FOR);
     block->variable = variable;
     block->has_variable = true;
     if (store_loop_value(ctx->frame, block, start.number) != 0) {
         ctx->errpos = ctx->cursor;
         return SM_FNUM;
     }
+    return 0;
+}
+
+int ksl_stmt_for(KslExecContext *ctx)
+{
+    KslBlock *block = push_block(ctx->frame, KSL_BLOCK_FOR);
+    if (int status = ksl_for_start(ctx, block))
+        return status;
     ctx->handled = true;
     return 0;
 }
 
-int ksl_stmt_step(KslExecContext *ctx)
+int ksl_step_value(KslExecContext *ctx, double *step)
 {
-    KslBlock *block = ctx->frame->blocks;
-    if (!block || block->kind != KSL_BLOCK_FOR)
-        return SM_FOR;
     const char *p = ctx->cursor;
     KslResult value;
     value.type = KSL_TYPE_DOUBLE;
@@ -315,7 +327,17 @@ int ksl_stmt_step(KslExecContext *ctx)
     }
     if (int status = ksl_result_convert(&value, KSL_TYPE_DOUBLE))
         return status;
-    block->step = value.number;
+    *step = value.number;
+    return 0;
+}
+
+int ksl_stmt_step(KslExecContext *ctx)
+{
+    KslBlock *block = ctx->frame->blocks;
+    if (!block || block->kind != KSL_BLOCK_FOR)
+        return SM_FOR;
+    if (int status = ksl_step_value(ctx, &block->step))
+        return status;
     block->return_point = ctx->frame->current->next;
     ctx->handled = true;
     return 0;
@@ -414,7 +436,7 @@ int ksl_stmt_next(KslExecContext *ctx)
         return SM_NEXT;
     while (frame->blocks != loop)
         pop_block(frame);
-    if (int status = advance(frame, loop))
+    if (int status = ksl_loop_advance(frame, loop))
         return status;
     frame->block_level = static_cast<short>(loop->level);
     frame->current = loop->return_point;

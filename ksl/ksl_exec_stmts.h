@@ -18,6 +18,11 @@ struct KslExecContext {
 
 // Runs one statement: 0 or a message number.
 int ksl_run_statement(KslExecContext *ctx, int type);
+// Runs one statement as the executor does: colon expansion, the database hook's check, the
+// handler, and the error shown. False when the procedure stops on an error (the result is then
+// -1). close_blocks: the finished blocks close after it; *jumped: the handler set the next
+// statement itself.
+bool ksl_exec_statement(KslFrame *frame, KslStmt *stmt, KslResult *result, bool close_blocks, bool *jumped);
 // Shows a run-time error for the context and ends the procedure; returns -1.
 int ksl_exec_error(KslExecContext *ctx, int number);
 
@@ -29,6 +34,15 @@ int ksl_block_end(KslExecContext *ctx);
 // last one skipped. 0, SM_RCURLY or SM_EOT.
 int ksl_skip_body(KslFrame *frame);
 int ksl_stmt_for(KslExecContext *ctx);
+// A for statement's variable and start value: the variable is set, and noted in block. 0 or a
+// message number.
+int ksl_for_start(KslExecContext *ctx, KslBlock *block);
+// A step statement's value: 0 or a message number.
+int ksl_step_value(KslExecContext *ctx, double *step);
+// Moves a for loop's variable on by its step (nothing for a while loop): 0 or a message number.
+int ksl_loop_advance(const KslFrame *frame, KslBlock *block);
+// The condition at the cursor: 1 true, 0 false, or a message number.
+int ksl_condition(KslExecContext *ctx);
 int ksl_stmt_step(KslExecContext *ctx);
 int ksl_stmt_while(KslExecContext *ctx);
 int ksl_stmt_if(KslExecContext *ctx);

@@ -1,6 +1,7 @@
 // KSL variables: the local variables of a frame, the module variables of a module scope and the
 // global store, each found through a 12-bit name hash and a presence bitmap. Within a list,
 // variables of one hash stand together, so a lookup stops at the end of that run.
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 
@@ -189,6 +190,7 @@ const std::string &ksl_var_get(const KslVar *var, int occurrence)
         occurrence = 1;
     if (!var || occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
         return empty;
+    ksl_var_settle_text(var, occurrence);
     return var->values[static_cast<std::size_t>(occurrence) - 1];
 }
 
@@ -232,8 +234,22 @@ const KslVarReading &ksl_var_reading(const KslVar *var, int occurrence)
 void ksl_var_forget_reading(const KslVar *var, int occurrence)
 {
     std::size_t at = static_cast<std::size_t>(occurrence) - 1;
-    if (occurrence >= 1 && at < var->readings.size())
+    if (occurrence >= 1 && at < var->readings.size()) {
         var->readings[at].text_kind = 0;
+        var->readings[at].text_pending = false;
+    }
+}
+
+void ksl_var_settle_text(const KslVar *var, int occurrence)
+{
+    std::size_t at = static_cast<std::size_t>(occurrence) - 1;
+    if (occurrence < 1 || at >= var->readings.size() || !var->readings[at].text_pending)
+        return;
+    KslVarReading &reading = var->readings[at];
+    char digits[24];
+    auto written = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(reading.real));
+    var->values[at].assign(digits, written.ptr);
+    reading.text_pending = false;
 }
 
 void ksl_var_note_whole(const KslVar *var, int occurrence, long long n)

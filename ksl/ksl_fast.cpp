@@ -82,6 +82,8 @@ struct Node {
 } // namespace ksl_fast_nodes
 using namespace ksl_fast_nodes;
 
+struct KslNumProgram;
+
 struct KslFastCode {
     std::string source; // the text the tree was made from
     bool assignment = false;
@@ -92,6 +94,9 @@ struct KslFastCode {
     int root = -1;
     bool calls = false;
     std::vector<Node> nodes;
+    // The numeric program of the tree (made on first use; null when the tree has none).
+    bool numeric_tried = false;
+    std::shared_ptr<KslNumProgram> numeric;
 };
 
 namespace {
@@ -1297,4 +1302,285 @@ bool ksl_fast_expr(KslStmt *stmt, const char *text, int want_type, KslResult *ou
         settle_text(&value);
     deliver(value, out);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numeric short cuts (ksl_fast.h): the tree flattened into a program over a stack of numbers.
+// An entry remembers whether it is a variable's reading, a number the tree made, or a truth:
+// the evaluator brings two variables to a common type before it compares them and compares
+// truths by rules of their own, so what the program cannot decide goes back to the caller.
+
+namespace ksl_fast_numbers {
+
+enum NumOpKind : unsigned char { NUM_CONST, NUM_VAR, NUM_BINARY };
+
+struct NumOp {
+    NumOpKind kind = NUM_CONST;
+    BinaryOp op = OP_ADD;
+    bool subscript = false; // NUM_VAR: the occurrence is on the stack
+    int node = -1;          // NUM_VAR: the variable's node, whose lookup it shares
+    double number = 0.0;
+};
+
+enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUTH };
+
+struct Entry {
+    double value;
+    Tag tag;
+};
+
+constexpr int kStackDepth = 32;
+
+} // namespace ksl_fast_numbers
+using namespace ksl_fast_numbers;
+
+struct KslNumProgram {
+    std::vector<NumOp> ops;
+    std::size_t target_ops = 0; // an assignment's first ops compute its target's occurrence
+};
+
+namespace {
+
+// Appends the postfix program of a tree: false for anything other than numbers, variables and
+// the arithmetic and comparison operators.
+bool flatten(const KslFastCode &code, int index, std::vector<NumOp> *ops, int depth, int *deepest)
+{
+    const Node &node = code.nodes[static_cast<std::size_t>(index)];
+    if (depth >= kStackDepth)
+        return false;
+    if (depth + 1 > *deepest)
+        *deepest = depth + 1;
+    NumOp op;
+    switch (node.kind) {
+    case NODE_NUMBER:
+        op.kind = NUM_CONST;
+        op.number = node.number;
+        break;
+    case NODE_VARIABLE:
+        if (node.left >= 0 && !flatten(code, node.left, ops, depth, deepest))
+            return false;
+        op.kind = NUM_VAR;
+        op.subscript = node.left >= 0;
+        op.node = index;
+        break;
+    case NODE_BINARY:
+        if (node.op == OP_CONCAT || !flatten(code, node.left, ops, depth, deepest) ||
+            !flatten(code, node.right, ops, depth + 1, deepest))
+            return false;
+        op.kind = NUM_BINARY;
+        op.op = node.op;
+        break;
+    default:
+        return false;
+    }
+    ops->push_back(op);
+    return true;
+}
+
+const KslNumProgram *numeric_program(KslFastCode *code)
+{
+    if (!code->numeric_tried) {
+        code->numeric_tried = true;
+        auto program = std::make_shared<KslNumProgram>();
+        int deepest = 0;
+        bool made = true;
+        if (code->assignment) {
+            const Node &target = code->nodes[static_cast<std::size_t>(code->target)];
+            if (target.left >= 0)
+                made = flatten(*code, target.left, &program->ops, 0, &deepest);
+            program->target_ops = program->ops.size();
+        }
+        made = made && flatten(*code, code->root, &program->ops, 0, &deepest);
+        if (made)
+            code->numeric = std::move(program);
+    }
+    return code->numeric.get();
+}
+
+// The frame variable of a variable node, found again only when variables came or went.
+KslVar *node_variable(const KslFastCode &code, int index, KslFrame *frame)
+{
+    const Node &node = code.nodes[static_cast<std::size_t>(index)];
+    std::uint64_t generation = ksl_var_generation();
+    if (node.found_frame != frame || node.found_generation != generation ||
+        (frame->scope & KSL_SCOPE_IN_NATIVE)) {
+        node.found = ksl_var_lookup_name(frame, node.text.c_str());
+        node.found_frame = frame;
+        node.found_generation = generation;
+    }
+    return node.found;
+}
+
+// An occurrence as the evaluator takes a subscript: a whole number, 0 for the first.
+bool occurrence_of(const Entry &entry, const KslVar *var, int *occurrence)
+{
+    int k = 0;
+    if (!double_to_integer(entry.value, &k) || k < 0)
+        return false;
+    if (k == 0)
+        k = 1;
+    if (static_cast<std::size_t>(k) > var->values.size())
+        return false;
+    *occurrence = k;
+    return true;
+}
+
+class NumberRunner {
+public:
+    NumberRunner(const KslFastCode &code, KslFrame *frame)
+        : code_(code), frame_(frame), decimal_point_(sm_decimal_point())
+    {
+    }
+
+    // Runs ops [from, to) onto the stack: false when the caller must decide.
+    bool run(const KslNumProgram &program, std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i < to; i++) {
+            const NumOp &op = program.ops[i];
+            switch (op.kind) {
+            case NUM_CONST:
+                stack_[size_++] = Entry{op.number, TAG_NUMBER};
+                break;
+            case NUM_VAR: {
+                KslVar *var = node_variable(code_, op.node, frame_);
+                if (!var)
+                    return false;
+                int k = 1;
+                if (op.subscript) {
+                    if (!occurrence_of(stack_[--size_], var, &k))
+                        return false;
+                } else if (var->values.empty()) {
+                    return false;
+                }
+                const KslVarReading *kept = ksl_var_kept_reading(var, k, decimal_point_);
+                const KslVarReading &reading = kept ? *kept : ksl_var_reading(var, k);
+                if (reading.text_kind != reading.numeric_kind)
+                    return false;
+                if (reading.text_kind == KSL_INTEGER)
+                    stack_[size_++] = Entry{static_cast<double>(reading.integer), TAG_VAR_INTEGER};
+                else if (reading.text_kind == KSL_DOUBLE)
+                    stack_[size_++] = Entry{reading.real, TAG_VAR_DOUBLE};
+                else
+                    return false;
+                break;
+            }
+            case NUM_BINARY: {
+                Entry b = stack_[--size_];
+                Entry &a = stack_[size_ - 1];
+                if (!binary(op.op, &a, b))
+                    return false;
+                break;
+            }
+            }
+        }
+        return true;
+    }
+
+    Entry pop() { return stack_[--size_]; }
+
+private:
+    const KslFastCode &code_;
+    KslFrame *frame_;
+    int decimal_point_;
+    Entry stack_[kStackDepth];
+    int size_ = 0;
+
+    static bool binary(BinaryOp op, Entry *a, const Entry &b)
+    {
+        double x = a->value, y = b.value;
+        switch (op) {
+        case OP_ADD: *a = Entry{x + y, TAG_NUMBER}; return true;
+        case OP_SUBTRACT: *a = Entry{x - y, TAG_NUMBER}; return true;
+        case OP_MULTIPLY: *a = Entry{x * y, TAG_NUMBER}; return true;
+        case OP_DIVIDE:
+            if (y == 0.0)
+                return false; // the full path reports the division by zero
+            *a = Entry{x / y, TAG_NUMBER};
+            return true;
+        default:
+            break;
+        }
+        if (a->tag == TAG_TRUTH || b.tag == TAG_TRUTH)
+            return false;
+        // Two variables' readings, or a reading and a number, compare as numbers; the
+        // evaluator's order is the sign of their difference.
+        double difference = x - y;
+        int order = difference < 0 ? -1 : difference > 0;
+        bool truth = false;
+        switch (op) {
+        case OP_EQUAL: truth = order == 0; break;
+        case OP_NOT_EQUAL: truth = order != 0; break;
+        case OP_LESS: truth = order < 0; break;
+        case OP_LESS_EQUAL: truth = order <= 0; break;
+        case OP_GREATER: truth = order > 0; break;
+        case OP_GREATER_EQUAL: truth = order >= 0; break;
+        default: return false;
+        }
+        *a = Entry{truth ? 1.0 : 0.0, TAG_TRUTH};
+        return true;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *text, bool assignment)
+{
+    if (!stmt || !text)
+        return nullptr;
+    KslFastCode *code = code_for(stmt, text, assignment);
+    // A number format before the target is the math assignment's to apply.
+    if (!fast_enabled || !code || code->calls || !code->format.empty() || !numeric_program(code))
+        return nullptr;
+    return stmt->fast;
+}
+
+bool ksl_fast_number_assign(KslFastCode *code)
+{
+    KslFrame *frame = ksl_current_frame();
+    if (!frame || !engine_resolves())
+        return false;
+    const KslNumProgram *program = code->numeric.get();
+    NumberRunner runner(*code, frame);
+    KslVar *var = node_variable(*code, code->target, frame);
+    if (!var || var->values.empty())
+        return false;
+    int occurrence = 1;
+    if (program->target_ops > 0) {
+        if (!runner.run(*program, 0, program->target_ops) || !occurrence_of(runner.pop(), var, &occurrence))
+            return false;
+    }
+    if (!runner.run(*program, program->target_ops, program->ops.size()))
+        return false;
+    Entry value = runner.pop();
+    // The texts the math assignment writes: the digits of a truth, or of a whole number when
+    // no decimal places are set; anything else is formatted by the usual way.
+    long whole = 0;
+    if (value.tag == TAG_TRUTH) {
+        whole = static_cast<long>(value.value);
+    } else if (value.tag == TAG_NUMBER) {
+        int places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
+        if ((places != 0 && places != kAllPlaces) || !(std::fabs(value.value) < 2147483648.0) ||
+            value.value != std::floor(value.value))
+            return false;
+        whole = static_cast<long>(value.value);
+    } else {
+        return false;
+    }
+    ksl_var_write_whole(var, occurrence, whole);
+    return true;
+}
+
+int ksl_fast_number_truth(KslFastCode *code)
+{
+    KslFrame *frame = ksl_current_frame();
+    if (!frame || !engine_resolves())
+        return -1;
+    const KslNumProgram *program = code->numeric.get();
+    NumberRunner runner(*code, frame);
+    if (!runner.run(*program, 0, program->ops.size()))
+        return -1;
+    Entry value = runner.pop();
+    if (value.tag != TAG_TRUTH)
+        return -1;
+    return value.value != 0.0 ? 1 : 0;
 }

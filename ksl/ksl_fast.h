@@ -9,6 +9,8 @@
 // the full path never sees a half-run statement.
 #pragma once
 
+#include <memory>
+
 #include "ksl/ksl_engine.h"
 
 struct KslStmt;
@@ -26,3 +28,14 @@ bool ksl_fast_expr(KslStmt *stmt, const char *text, int want, KslResult *out, in
 // Turns the short cuts off (false) and on again (true, the default): with them off every
 // statement runs through the full evaluator, which tests compare the short cuts with.
 void ksl_fast_enable(bool on);
+
+// Numeric short cuts for compiled procedures: a statement whose compiled tree is arithmetic and
+// comparisons over numbers alone (literals and frame variables that hold numbers, no calls).
+// The compiled form of such a statement (an assignment, or an expression), which the caller
+// keeps for the runs below; null when the statement is not of that form.
+std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *text, bool assignment);
+// Runs an assignment of such a form when it gives a whole number: true when it ran; false to run
+// it the usual way (nothing was changed).
+bool ksl_fast_number_assign(KslFastCode *code);
+// A condition of such a form that is a comparison: 1 or 0; -1 to decide it the usual way.
+int ksl_fast_number_truth(KslFastCode *code);

@@ -3,6 +3,7 @@
 // what it alone owns, the script constants, which a plain name reaches when nothing else does.
 #include "ksl/ksl_ref.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "ksl/ksl_exec.h"
@@ -68,6 +69,7 @@ KslVar *ksl_ref_frame_variable(const RefSpec *ref, int *occurrence)
 int ksl_var_read(const KslVar *var, int occurrence, std::string *out)
 {
     // As a field reference reads it: up to a NUL and the variable's length, no trailing blanks.
+    ksl_var_settle_text(var, occurrence);
     const std::string &value = var->values[static_cast<std::size_t>(occurrence) - 1];
     std::size_t end = 0;
     std::size_t limit = value.size() < static_cast<std::size_t>(var->length) ? value.size()
@@ -91,6 +93,23 @@ int ksl_var_write(KslVar *var, int occurrence, const char *text)
     slot.assign(text, n);
     ksl_var_forget_reading(var, occurrence);
     return static_cast<int>(n);
+}
+
+void ksl_var_write_whole(KslVar *var, int occurrence, long long n)
+{
+    char digits[24];
+    auto written = std::to_chars(digits, digits + sizeof digits, n);
+    auto length = static_cast<std::size_t>(written.ptr - digits);
+    if (length <= static_cast<std::size_t>(var->length) && n > -1000000000000000LL && n < 1000000000000000LL) {
+        // The digits are written when something reads the text.
+        ksl_var_note_whole(var, occurrence, n);
+        var->readings[static_cast<std::size_t>(occurrence) - 1].text_pending = true;
+        return;
+    }
+    if (length > static_cast<std::size_t>(var->length))
+        length = static_cast<std::size_t>(var->length);
+    var->values[static_cast<std::size_t>(occurrence) - 1].assign(digits, length);
+    ksl_var_forget_reading(var, occurrence);
 }
 
 namespace {

@@ -22,6 +22,9 @@ int ksl_var_read(const KslVar *var, int occurrence, std::string *out);
 // Stores a text as a field reference writes it (cut at a NUL and at the variable's length): the
 // number of characters stored.
 int ksl_var_write(KslVar *var, int occurrence, const char *text);
+// Writes the digits of a whole number, as ksl_var_write would write them, and keeps its
+// reading when the variable holds them all.
+void ksl_var_write_whole(KslVar *var, int occurrence, long long n);
 
 // Makes the field reference of a parsed reference for the occurrence the text runs for (used
 // when the reference has no subscript). The RefSpec is not changed. Null when nothing resolves;

@@ -62,6 +62,7 @@ enum KslStmtType {
 #define KSL_PROC_HAS_PARMS 0x800
 
 struct KslFastCode;
+struct KslProcCode;
 
 struct KslStmt {
     KslStmt *next = nullptr;
@@ -83,6 +84,9 @@ struct KslProc {
     std::string name;   // header text behind "proc", with its parameter list when written
     std::string origin; // the included module it came from; empty for the module's own
     int kind = 0;
+    // The procedure compiled on its first run (ksl_proc_code.h), with the statements it was
+    // made from; shared so that a copied record keeps a valid one.
+    std::shared_ptr<KslProcCode> code;
 };
 
 // Frees a procedure list with its statements.

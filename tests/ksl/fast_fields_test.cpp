@@ -158,6 +158,7 @@ TEST_F(KslFastFields, ProceduresOverFieldsGiveTheTextsOfTheFullEvaluator)
          "math %+.2 small = 1\nmath %.2 multi = price1",
          ""},
         {"a format that is no format", "math %t subtotal = 1", ""},
+        {"a number format into a variable", "vars x\nmath %.2 x = 2 * 3\ncall emit(x)", "out:6.00|6.00"},
         {"a division by zero", "total = qty1 / 0\ncall emit(\"never\")", ""},
         {"a text in a formatted number", "math %.2 total = customer", ""},
         {"dates: a field's own format, a variable, an invalid date, a day out of range",

@@ -1,0 +1,546 @@
+// Compiled procedures (see ksl_proc_code.h). The compiler walks the statement list as the
+// executor's skipping walks it (for, step and while are one loop; an if is followed by its
+// else-ifs and else), so a body here is the very run of statements the executor would run or
+// step over.
+#include "ksl/ksl_proc_code.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ksl/ksl_exec.h"
+#include "ksl/ksl_exec_stmts.h"
+#include "ksl/ksl_fast.h"
+#include "ksl/ksl_ref.h"
+#include "ksl/ksl_script.h"
+#include "vnt/sm_ksl.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
+
+namespace ksl_proc_code_parts {
+
+enum OpKind : unsigned char {
+    OP_RUN,     // a statement through the executor's statement path
+    OP_ASSIGN,  // an assignment: the numeric short cut, else as OP_RUN
+    OP_CAT,     // "cat" of variables and quoted texts into a variable, else as OP_RUN
+    OP_FOR,     // a for loop's variable and start value
+    OP_STEP,    // its step
+    OP_COND,    // a condition: on false, on to target
+    OP_JUMP,    // on to target
+    OP_ADVANCE, // a for loop's variable moves on by its step
+    OP_END,
+};
+
+// "cat" with a variable as its destination and its values plain names or quoted texts.
+struct CatPart {
+    std::string text; // a quoted text's value, or a name
+    bool name = false;
+    mutable KslFrame *found_frame = nullptr;
+    mutable std::uint64_t found_generation = 0;
+    mutable KslVar *found = nullptr;
+};
+
+struct CatPlan {
+    CatPart destination;
+    std::vector<CatPart> values;
+};
+
+struct Op {
+    OpKind kind = OP_END;
+    int loop = -1;   // the loop of OP_FOR, OP_STEP, OP_ADVANCE
+    int target = -1; // where OP_COND and OP_JUMP go on
+    int offset = 0;  // where the text behind the keyword starts, blanks skipped
+    int cat = -1;    // the plan of OP_CAT
+    KslStmt *stmt = nullptr;
+    std::shared_ptr<KslFastCode> numbers; // OP_ASSIGN, OP_COND: the numeric short cut, if any
+};
+
+} // namespace ksl_proc_code_parts
+using namespace ksl_proc_code_parts;
+
+struct KslProcCode {
+    const KslStmt *first = nullptr; // the statements the code was made from
+    bool usable = false;
+    int loops = 0;
+    std::vector<Op> ops;
+    std::vector<CatPlan> cats;
+};
+
+namespace ksl_proc_code_parts {
+
+constexpr int kMaxLoops = 64;
+constexpr std::size_t kMaxCatText = 255;
+constexpr std::size_t kMaxName = 31;
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int text_offset(const KslStmt *stmt)
+{
+    const char *text = stmt->text.c_str();
+    return static_cast<int>(sm_skip_space(text) - text);
+}
+
+// A name of letters, digits and "_" ending at a blank or the end: what the reference parser
+// takes as a plain name, and nothing more.
+bool plain_name(const char **cursor, std::string *out)
+{
+    const char *p = *cursor;
+    const char *start = p;
+    if (!is_letter(*p))
+        return false;
+    while (is_letter(*p) || is_digit(*p))
+        p++;
+    if ((*p && !is_blank(*p)) || static_cast<std::size_t>(p - start) > kMaxName)
+        return false;
+    out->assign(start, static_cast<std::size_t>(p - start));
+    *cursor = p;
+    return true;
+}
+
+// "cat name value..." with each value a plain name or a quoted text followed by a blank or
+// the end; false for any other form, which the statement path runs.
+bool plan_cat(const char *text, CatPlan *plan)
+{
+    const char *p = sm_skip_space(text);
+    if (!plain_name(&p, &plan->destination.text))
+        return false;
+    p = sm_skip_space(p);
+    if (!*p)
+        return false;
+    while (*p) {
+        CatPart part;
+        char quote = *p;
+        if (quote == '"' || quote == '\'' || quote == '`') {
+            const char *q = p + 1;
+            for (; *q && *q != quote; q++) {
+                if (*q == '\\' && ksl_is_special_char(static_cast<unsigned char>(q[1])))
+                    q++;
+                part.text += *q;
+            }
+            if (*q != quote || (q[1] && !is_blank(q[1])))
+                return false;
+            p = q + 1;
+        } else if (plain_name(&p, &part.text)) {
+            part.name = true;
+        } else {
+            return false;
+        }
+        plan->values.push_back(std::move(part));
+        p = sm_skip_space(p);
+    }
+    return true;
+}
+
+class Compiler {
+public:
+    explicit Compiler(KslProcCode *code) : code_(code) {}
+
+    bool run(KslStmt *first)
+    {
+        cur_ = first;
+        while (cur_)
+            if (!statement())
+                return false;
+        emit(OP_END, nullptr);
+        return true;
+    }
+
+private:
+    struct Loop {
+        int index = 0;
+        int again = 0; // the condition's operation
+        bool counted = false;
+        std::vector<int> breaks;
+    };
+
+    KslProcCode *code_;
+    KslStmt *cur_ = nullptr;
+    KslStmt *last_ = nullptr; // the last statement compiled
+    std::vector<Loop> loops_;
+
+    int emit(OpKind kind, KslStmt *stmt)
+    {
+        Op op;
+        op.kind = kind;
+        op.stmt = stmt;
+        if (stmt)
+            op.offset = text_offset(stmt);
+        if (kind == OP_ASSIGN || kind == OP_COND)
+            op.numbers = ksl_fast_number_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
+        code_->ops.push_back(std::move(op));
+        return static_cast<int>(code_->ops.size()) - 1;
+    }
+
+    int here() const { return static_cast<int>(code_->ops.size()); }
+
+    // A statement of a loop's header or a condition: its own text only, no colons.
+    static bool plain(const KslStmt *stmt, int type) { return stmt && stmt->type == type && stmt->colon_count == 0; }
+
+    bool body()
+    {
+        return cur_ && statement();
+    }
+
+    bool loop_body(Loop loop)
+    {
+        loops_.push_back(std::move(loop));
+        bool done = body();
+        if (done) {
+            if (loops_.back().counted) {
+                int advance = emit(OP_ADVANCE, last_);
+                code_->ops[static_cast<std::size_t>(advance)].loop = loops_.back().index;
+            }
+            code_->ops[static_cast<std::size_t>(emit(OP_JUMP, nullptr))].target = loops_.back().again;
+            int end = here();
+            code_->ops[static_cast<std::size_t>(loops_.back().again)].target = end;
+            for (int at : loops_.back().breaks)
+                code_->ops[static_cast<std::size_t>(at)].target = end;
+        }
+        loops_.pop_back();
+        return done;
+    }
+
+    bool for_loop()
+    {
+        KslStmt *start = cur_;
+        KslStmt *step = start->next;
+        KslStmt *condition = step ? step->next : nullptr;
+        if (!plain(start, KSL_FOR) || !plain(step, KSL_STEP) || !plain(condition, KSL_WHILE) ||
+            code_->loops >= kMaxLoops)
+            return false;
+        Loop loop;
+        loop.index = code_->loops++;
+        loop.counted = true;
+        code_->ops[static_cast<std::size_t>(emit(OP_FOR, start))].loop = loop.index;
+        code_->ops[static_cast<std::size_t>(emit(OP_STEP, step))].loop = loop.index;
+        loop.again = emit(OP_COND, condition);
+        last_ = condition;
+        cur_ = condition->next;
+        return loop_body(std::move(loop));
+    }
+
+    bool while_loop()
+    {
+        if (!plain(cur_, KSL_WHILE) || code_->loops >= kMaxLoops)
+            return false;
+        Loop loop;
+        loop.index = code_->loops++;
+        loop.again = emit(OP_COND, cur_);
+        last_ = cur_;
+        cur_ = cur_->next;
+        return loop_body(std::move(loop));
+    }
+
+    bool if_chain()
+    {
+        std::vector<int> to_end;
+        int pending = -1; // the condition whose false way goes to the next part
+        KslStmt *part = cur_;
+        for (;;) {
+            bool is_else = part->type == KSL_ELSE;
+            if (!is_else) {
+                if (part->colon_count != 0)
+                    return false;
+                pending = emit(OP_COND, part);
+            } else if (!part->text.empty() && *sm_skip_space(part->text.c_str())) {
+                return false;
+            }
+            last_ = part;
+            cur_ = part->next;
+            if (!body())
+                return false;
+            KslStmt *after = cur_;
+            bool more = !is_else && after && (after->type == KSL_ELSE_IF || after->type == KSL_ELSE);
+            if (more)
+                to_end.push_back(emit(OP_JUMP, nullptr));
+            if (pending >= 0) {
+                code_->ops[static_cast<std::size_t>(pending)].target = here();
+                pending = -1;
+            }
+            if (!more)
+                break;
+            part = after;
+        }
+        for (int at : to_end)
+            code_->ops[static_cast<std::size_t>(at)].target = here();
+        return true;
+    }
+
+    bool braces()
+    {
+        cur_ = cur_->next;
+        while (cur_ && cur_->type != KSL_RBRACE)
+            if (!statement())
+                return false;
+        if (!cur_)
+            return false;
+        last_ = cur_;
+        cur_ = cur_->next;
+        return true;
+    }
+
+    bool leave_loop()
+    {
+        if (loops_.empty() || cur_->colon_count != 0)
+            return false;
+        const char *p = sm_skip_space(cur_->text.c_str());
+        long wanted = *p ? scan_int(&p) : 1;
+        // The wanted loop counted outwards, or the outermost one.
+        std::size_t at = 0;
+        long seen = 0;
+        for (std::size_t i = loops_.size(); i-- > 0;) {
+            at = i;
+            if (++seen == wanted)
+                break;
+        }
+        loops_[at].breaks.push_back(emit(OP_JUMP, cur_));
+        last_ = cur_;
+        cur_ = cur_->next;
+        return true;
+    }
+
+    bool next_pass()
+    {
+        if (loops_.empty())
+            return false;
+        const Loop &loop = loops_.back();
+        if (loop.counted)
+            code_->ops[static_cast<std::size_t>(emit(OP_ADVANCE, cur_))].loop = loop.index;
+        code_->ops[static_cast<std::size_t>(emit(OP_JUMP, cur_))].target = loop.again;
+        last_ = cur_;
+        cur_ = cur_->next;
+        return true;
+    }
+
+    bool statement()
+    {
+        KslStmt *stmt = cur_;
+        switch (stmt->type) {
+        case KSL_FOR: return for_loop();
+        case KSL_WHILE: return while_loop();
+        case KSL_IF: return if_chain();
+        case KSL_LBRACE: return braces();
+        case KSL_BREAK: return leave_loop();
+        case KSL_NEXT: return next_pass();
+        case KSL_STEP:
+        case KSL_ELSE:
+        case KSL_ELSE_IF:
+        case KSL_RBRACE:
+        case 48:
+        case 49:
+        case KSL_LOAD:
+        case KSL_UNLOAD:
+        case KSL_PUBLIC:
+        case KSL_INCLUDE:
+        case KSL_ATCH:
+            return false;
+        case KSL_MATH:
+        case KSL_ASSIGN:
+            emit(stmt->colon_count == 0 ? OP_ASSIGN : OP_RUN, stmt);
+            break;
+        case KSL_CAT: {
+            CatPlan plan;
+            if (stmt->colon_count == 0 && plan_cat(stmt->text.c_str(), &plan)) {
+                code_->cats.push_back(std::move(plan));
+                code_->ops[static_cast<std::size_t>(emit(OP_CAT, stmt))].cat =
+                    static_cast<int>(code_->cats.size()) - 1;
+            } else {
+                emit(OP_RUN, stmt);
+            }
+            break;
+        }
+        default:
+            if (stmt->type < 0 || stmt->type > KSL_LAST_TYPE)
+                return false;
+            emit(OP_RUN, stmt);
+            break;
+        }
+        last_ = stmt;
+        cur_ = stmt->next;
+        return true;
+    }
+};
+
+KslProcCode *code_of(KslProc *proc)
+{
+    KslProcCode *code = proc->code.get();
+    if (code && code->first == proc->statements)
+        return code;
+    auto made = std::make_shared<KslProcCode>();
+    made->first = proc->statements;
+    Compiler compiler(made.get());
+    made->usable = proc->statements && compiler.run(proc->statements);
+    if (!made->usable) {
+        made->ops.clear();
+        made->cats.clear();
+    }
+    proc->code = std::move(made);
+    return proc->code.get();
+}
+
+// The frame variable of a name, found again only when variables came or went.
+KslVar *variable_of(const CatPart &part, KslFrame *frame)
+{
+    std::uint64_t generation = ksl_var_generation();
+    if (part.found_frame == frame && part.found_generation == generation &&
+        !(frame->scope & KSL_SCOPE_IN_NATIVE))
+        return part.found;
+    part.found = ksl_var_lookup_name(frame, part.text.c_str());
+    part.found_frame = frame;
+    part.found_generation = generation;
+    return part.found;
+}
+
+// Runs a planned cat: false when a name is no frame variable, and the statement path runs it.
+bool run_cat(const CatPlan &plan, KslFrame *frame)
+{
+    KslVar *destination = variable_of(plan.destination, frame);
+    if (!destination || destination->values.empty())
+        return false;
+    for (const CatPart &part : plan.values)
+        if (part.name) {
+            KslVar *var = variable_of(part, frame);
+            if (!var || var->values.empty())
+                return false;
+        }
+    static thread_local std::string joined, value;
+    joined.clear();
+    for (const CatPart &part : plan.values) {
+        if (part.name) {
+            ksl_var_read(part.found, 1, &value);
+            if (value.size() > kMaxCatText)
+                value.resize(kMaxCatText);
+            joined += value;
+        } else {
+            joined += part.text;
+        }
+        if (joined.size() > kMaxCatText) {
+            joined.resize(kMaxCatText); // the destination keeps no more
+            break;
+        }
+    }
+    ksl_var_write(destination, 1, joined.c_str());
+    return true;
+}
+
+bool run_statement(KslFrame *frame, KslStmt *stmt, KslResult *result)
+{
+    bool jumped = false;
+    return ksl_exec_statement(frame, stmt, result, false, &jumped);
+}
+
+// A statement of the loop machinery failed: shown as the executor shows it.
+void fail(KslExecContext *ctx, int status, KslResult *result)
+{
+    ksl_exec_error(ctx, status);
+    ksl_result_set_int(result, -1);
+}
+
+KslExecContext context_of(KslFrame *frame, const Op &op, KslResult *result)
+{
+    KslExecContext ctx;
+    ctx.frame = frame;
+    ctx.result = result;
+    ctx.text = op.stmt->text.c_str();
+    ctx.cursor = ctx.text + op.offset;
+    return ctx;
+}
+
+} // namespace ksl_proc_code_parts
+
+bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
+{
+    KslProc *proc = frame->proc;
+    if (!proc)
+        return false;
+    const KslProcCode *code = code_of(proc);
+    if (!code->usable)
+        return false;
+    std::unique_ptr<KslBlock[]> loops;
+    if (code->loops > 0)
+        loops.reset(new KslBlock[static_cast<std::size_t>(code->loops)]);
+    std::size_t pc = 0;
+    for (;;) {
+        const Op &op = code->ops[pc++];
+        if (op.kind == OP_END) {
+            frame->current = nullptr;
+            return true;
+        }
+        if (op.kind == OP_JUMP) {
+            pc = static_cast<std::size_t>(op.target);
+            continue;
+        }
+        if (ksl_chain_ending()) {
+            ksl_unwind();
+            ksl_result_set_int(result, -1);
+            return true;
+        }
+        frame->current = op.stmt;
+        switch (op.kind) {
+        case OP_ASSIGN:
+            if (op.numbers && ksl_fast_number_assign(op.numbers.get()))
+                break;
+            if (!run_statement(frame, op.stmt, result))
+                return true;
+            break;
+        case OP_CAT:
+            if (run_cat(code->cats[static_cast<std::size_t>(op.cat)], frame))
+                break;
+            if (!run_statement(frame, op.stmt, result))
+                return true;
+            break;
+        case OP_RUN:
+            if (!run_statement(frame, op.stmt, result))
+                return true;
+            break;
+        case OP_COND: {
+            int truth = op.numbers ? ksl_fast_number_truth(op.numbers.get()) : -1;
+            if (truth < 0) {
+                KslExecContext ctx = context_of(frame, op, result);
+                truth = ksl_condition(&ctx);
+                if (truth > 1) {
+                    fail(&ctx, truth, result);
+                    return true;
+                }
+            }
+            if (!truth)
+                pc = static_cast<std::size_t>(op.target);
+            break;
+        }
+        case OP_FOR: {
+            KslBlock &loop = loops[static_cast<std::size_t>(op.loop)];
+            loop = KslBlock{};
+            loop.kind = KSL_BLOCK_FOR;
+            KslExecContext ctx = context_of(frame, op, result);
+            if (int status = ksl_for_start(&ctx, &loop)) {
+                fail(&ctx, status, result);
+                return true;
+            }
+            break;
+        }
+        case OP_STEP: {
+            KslExecContext ctx = context_of(frame, op, result);
+            if (int status = ksl_step_value(&ctx, &loops[static_cast<std::size_t>(op.loop)].step)) {
+                fail(&ctx, status, result);
+                return true;
+            }
+            break;
+        }
+        case OP_ADVANCE:
+            if (int status = ksl_loop_advance(frame, &loops[static_cast<std::size_t>(op.loop)])) {
+                KslExecContext ctx = context_of(frame, op, result);
+                fail(&ctx, status, result);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        // A return, or an error the statement path showed, ended the procedure.
+        if (!frame->current)
+            return true;
+    }
+}

@@ -1,0 +1,140 @@
+// Procedures run as compiled code give what the statement executor gives. Each program runs
+// twice: as written (compiled), and with a never-run "atch" statement behind it, which keeps
+// the procedure out of the compiled forms so that the executor walks it statement by statement.
+// Values, texts and messages (with their lines) must agree, and match what the program says.
+#include <string>
+
+#include "tests/ksl/ksl_support.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_calc.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+using ksl_test::KslTest;
+
+class KslProcCode : public KslTest {
+protected:
+    struct Run {
+        int result = 0;
+        std::string out;
+        std::string messages;
+    };
+
+    Run run(const std::string &body, const std::string &more)
+    {
+        static int serial = 0;
+        std::string name = "pcode" + std::to_string(++serial);
+        module(name, "proc main\n" + body + "\n" + more);
+        ksl_test::emitted().clear();
+        ksl_test::shown().clear();
+        EXPECT_EQ(sm_kslpublic(name.c_str()), 0);
+        Run r;
+        r.result = sm_kslcall("main");
+        sm_kslunload(name.c_str());
+        r.out = out();
+        r.messages = messages();
+        return r;
+    }
+
+    // The program compiled and walked: both runs, checked to agree.
+    Run both(const std::string &body, const std::string &more = "")
+    {
+        Run compiled = run(body, more);
+        Run walked = run(body + "\nif 0\n atch nothing", more);
+        EXPECT_EQ(compiled.result, walked.result);
+        EXPECT_EQ(compiled.out, walked.out);
+        EXPECT_EQ(compiled.messages, walked.messages);
+        return compiled;
+    }
+};
+
+TEST_F(KslProcCode, LoopsChainsAndNumbersAgreeWithTheExecutor)
+{
+    const struct Case {
+        const char *name;
+        const char *body;
+        const char *expected;
+        int result;
+    } cases[] = {
+        {"counted loops with arithmetic",
+         "vars i r total\nfor r = 1 while r <= 3\n{\n total = 0\n for i = 1 while i <= 100 step 1\n  total = total + i * 2 - 1\n call emit(total)\n}\nreturn total",
+         "10000|10000|10000", 10000},
+        {"occurrences and subscripts",
+         "vars a(10)[5] i t\nfor i = 1 while i <= 5\n a[i] = i * i + 7\nt = 0\nfor i = 5 while i >= 1 step -1\n t = t + a[i]\ncall emit(t)\ncall emit(a[3] ## \"/\" ## a)",
+         "90|16/8", 0},
+        {"a number longer than the variable is cut, and reads as cut",
+         "vars n(2) i\nfor i = 1 while i <= 2\n n = 100 + i\ncall emit(n)\nn = n + 1\ncall emit(n)", "10|11", 0},
+        {"large and negative whole numbers, fractions and truths",
+         "vars x y t\nx = 99999 * 99999\ny = 0 - x\ncall emit(x ## \" \" ## y)\nx = 7 / 2\ncall emit(x)\nt = 2 < 3\ncall emit(t)\nt = x == 3.5\ncall emit(t)\nx = 1999999999 + 1\ncall emit(x)",
+         "9999800001 -9999800001|3.5|1|1|2000000000", 0},
+        {"texts compare as texts, numbers as numbers",
+         "vars a b\na = \"10\"\nb = \"9\"\nif a > b\n call emit(\"numbers\")\na = \"abc\"\nb = \"abd\"\nif a < b\n call emit(\"texts\")\nb = 9\nif a > b\n call emit(\"text and number\")\nelse\n call emit(\"not\")",
+         "numbers|texts|text and number", 0},
+        {"if chains, else-ifs and nested braces",
+         "vars i\nfor i = 1 while i <= 5\n{\n if i == 1\n  call emit(\"one\")\n else if i < 4\n {\n  if i == 2\n  {\n   call emit(\"two\")\n  }\n  else\n   call emit(\"three\")\n }\n else\n  call emit(\"many\" ## i)\n}",
+         "one|two|three|many4|many5", 0},
+        {"break, break n and next",
+         "vars i j\nfor i = 1 while i <= 3\n{\n for j = 1 while j <= 4\n {\n  if j == 2\n   next\n  if i == 2 && j == 3\n   break\n  if i == 3\n   break 2\n  call emit(i ## j)\n }\n}\nwhile 1\n{\n i = i + 1\n if i > 6\n  break\n}\ncall emit(i)",
+         "11|13|14|21|7", 0},
+        {"a return inside nested loops gives its value",
+         "vars i j\nfor i = 1 while i <= 3\n for j = 1 while j <= 3\n  if i * j == 4\n   return i * 10 + j\nreturn 0",
+         "", 22},
+        {"a loop whose body declares variables finds its own again",
+         "vars i total = 0\nfor i = 1 while i <= 3\n{\n vars inner = 5\n total = total + inner + i\n}\ncall emit(total ## \",\" ## i)",
+         "21,4", 0},
+        {"statements with colons run expanded",
+         "vars i name = \"i\"\nfor i = 1 while i <= 3\n call emit(\"v\" ## :name)",
+         "v1|v2|v3", 0},
+        {"cat of variables, texts and numbers",
+         "vars s(8) t i\ns = \"\"\nfor i = 1 while i <= 6\n cat s s \"ab\"\ncall emit(s)\nt = \"x\"\ncat t t ' \\'q\\' ' i 42\ncall emit(\"[\" ## t ## \"]\")\ncat t PV_COMBO_BOX i\ncall emit(t)",
+         "abababab|[x 'q' 742]|127", 0},
+        {"cat keeps at most 255 characters",
+         "vars s i\nfor i = 1 while i <= 200\n cat s s \"ab\" i\ncall emit(@length(s))", "255", 0},
+        {"a recursive procedure with loops",
+         "call emit(tri(4))",
+         "10", 0},
+    };
+    const std::string more = "proc tri(n)\nvars i s = 0\nfor i = 1 while i <= n\n s = s + i\nif n > 1\n return tri(n - 1) - tri(n - 1) + s\nreturn s\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run r = both(c.body, more);
+        EXPECT_EQ(r.out, c.expected);
+        EXPECT_EQ(r.messages, "");
+        EXPECT_EQ(r.result, c.result);
+    }
+}
+
+TEST_F(KslProcCode, NumbersFollowTheDecimalPlacesSetting)
+{
+    int before = sm_option(DECIMAL_PLACES, 2);
+    Run r = both("vars x i\nfor i = 1 while i <= 2\n x = 3 + 4\ncall emit(x ## \"|\" ## i)");
+    sm_option(DECIMAL_PLACES, before);
+    EXPECT_EQ(r.out, "7.00|3");
+}
+
+TEST_F(KslProcCode, FailuresShowTheStatementAndLineTheExecutorShows)
+{
+    const struct Case {
+        const char *name;
+        const char *body;
+        int message;
+        const char *expected;
+    } cases[] = {
+        {"division by zero in a loop", "vars i x\nfor i = 1 while i <= 3\n{\n call emit(i)\n x = 5 / (i - 2)\n}", SM_DZERO, "1|2"},
+        {"a bad start value", "vars i\nfor i = \"a\" while i < 3\n call emit(i)", SM_MISMATCH, ""},
+        {"a bad step", "vars i\nfor i = 1 while i < 3 step \"b\"\n call emit(i)", SM_MISMATCH, ""},
+        {"a condition with excess", "vars i\nfor i = 1 while i < 3\n if i 2\n  call emit(i)", SM_EXCESS, ""},
+        {"a text where a number is wanted, on the second pass",
+         "vars i s\nfor i = 1 while i < 3\n{\n call emit(i)\n if i == 2\n  s = \"x\"\n s = s * 2\n}", SM_MISMATCH, "1|2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run r = both(c.body);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.out, c.expected);
+        EXPECT_NE(r.messages.find(sm_msg_get(c.message)), std::string::npos) << r.messages;
+    }
+}
+
+} // namespace
