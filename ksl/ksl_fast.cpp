@@ -1,8 +1,13 @@
 // Compiled statements (see ksl_fast.h). The simple forms are names of variables with an optional
 // occurrence subscript, whole decimal literals, quoted literals, brackets, the arithmetic
-// operators, "##" and the comparisons, with the precedences of the evaluator's token table. The
+// operators, "##", the comparisons, @length and @date of a name, with the precedences of the
+// evaluator's token table; an assignment may have a number format before its target. The
 // conversions and the way a value is written into a variable follow the full evaluator and the
 // math assignment rule by rule, so a short cut gives the very texts the full path would give.
+//
+// A plain name that is no variable of the frame reads (and an assignment writes) the field of
+// that name on the current screen, found as the field-reference builder finds it: the same
+// lookup, the same field number, the same reference, and the math assignment's own store.
 //
 // The tree is kept with the statement together with the text it was made from; a statement
 // whose text differs from that (it never should) is compiled again.
@@ -23,7 +28,13 @@
 #include "ksl/ksl_find_function.h"
 #include "ksl/ksl_ref.h"
 #include "ksl/ksl_script.h"
+#include "manager/windows/window_stack.h"
 #include "screen/field/field_number.h"
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_date.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
@@ -31,7 +42,7 @@
 // Named, not anonymous: the compiled code record outside holds these, and a unity batch would warn.
 namespace ksl_fast_nodes {
 
-enum NodeKind : unsigned char { NODE_NUMBER, NODE_STRING, NODE_VARIABLE, NODE_BINARY, NODE_LENGTH, NODE_CALL };
+enum NodeKind : unsigned char { NODE_NUMBER, NODE_STRING, NODE_VARIABLE, NODE_BINARY, NODE_LENGTH, NODE_CALL, NODE_DATE };
 
 enum BinaryOp : unsigned char {
     OP_ADD,
@@ -51,7 +62,7 @@ struct Node {
     NodeKind kind = NODE_NUMBER;
     BinaryOp op = OP_ADD;
     int left = -1; // a binary operator's left operand; a variable's subscript (-1: none); the
-                   // argument of @length
+                   // argument of @length or @date
     int right = -1;
     double number = 0.0;
     std::string text; // a quoted literal's value, or a variable's or procedure's name
@@ -62,6 +73,10 @@ struct Node {
     mutable KslFrame *found_frame = nullptr;
     mutable std::uint64_t found_generation = 0;
     mutable KslVar *found = nullptr;
+    // A field's last lookup by name: good for the same screen while no name index changed.
+    mutable SmScreen *field_screen = nullptr;
+    mutable std::uint64_t field_generation = 0;
+    mutable SmWidget *field_widget = nullptr;
 };
 
 } // namespace ksl_fast_nodes
@@ -73,7 +88,9 @@ struct KslFastCode {
     std::string source; // the text the tree was made from
     bool assignment = false;
     bool usable = false;
-    int target = -1; // an assignment's variable
+    int target = -1; // an assignment's variable or field
+    int target_offset = 0; // where the target begins in the text, for the store's errors
+    std::string format;    // an assignment's number format ("%.2f"), empty for none
     int root = -1;
     bool calls = false;
     std::vector<Node> nodes;
@@ -107,10 +124,13 @@ public:
     bool assignment()
     {
         blanks();
-        if (*p_ == '\\' || *p_ == '%') // no-display marker and number formats: the full path
+        if (*p_ == '\\') // the no-display marker: the full path
             return false;
+        if (*p_ == '%' && !number_format())
+            return false;
+        code_->target_offset = static_cast<int>(p_ - start_);
         code_->target = variable();
-        if (code_->target < 0)
+        if (code_->target < 0 || code_->nodes[static_cast<std::size_t>(code_->target)].kind != NODE_VARIABLE)
             return false;
         blanks();
         if (*p_ != '=' || p_[1] == '=')
@@ -138,6 +158,26 @@ private:
     {
         while (is_blank(*p_))
             p_++;
+    }
+
+    // As the math assignment reads a format: "%", an optional "t", then everything up to white
+    // space, a letter or the end, with "f" appended; blanks after it skipped.
+    bool number_format()
+    {
+        const char *start = p_++;
+        bool t = *p_ == 't';
+        if (t)
+            p_++;
+        const char *body = p_;
+        auto is_ascii_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        while (*p_ && !is_blank(*p_) && !is_ascii_letter(*p_))
+            p_++;
+        if (t && p_ == body)
+            return false; // the full path reports the format
+        code_->format.assign(start, static_cast<std::size_t>(p_ - start));
+        code_->format += 'f';
+        blanks();
+        return true;
     }
 
     int add(Node node)
@@ -263,6 +303,25 @@ private:
             p_++;
             return add(std::move(node));
         }
+        if (c == '@' && std::strncmp(p_, "@date(", 6) == 0) {
+            // @date of a plain name: the day number of the date that field holds. A date
+            // literal ("@date(12/25/2024)") goes the full way.
+            p_ += 6;
+            blanks();
+            if (!is_letter(*p_))
+                return -1;
+            Node node;
+            node.kind = NODE_DATE;
+            node.left = variable();
+            if (node.left < 0 || code_->nodes[static_cast<std::size_t>(node.left)].kind != NODE_VARIABLE ||
+                code_->nodes[static_cast<std::size_t>(node.left)].left >= 0)
+                return -1;
+            blanks();
+            if (*p_ != ')' || p_[1] == '@')
+                return -1;
+            p_++;
+            return add(std::move(node));
+        }
         if (is_digit(c)) {
             // Whole decimal literals of up to nine digits; hexadecimal, leading zeros, fractions
             // and exponents go the full way.
@@ -374,6 +433,7 @@ bool has_call(const KslFastCode &code, int index)
     case NODE_CALL: return true;
     case NODE_BINARY: return has_call(code, node.left) || has_call(code, node.right);
     case NODE_LENGTH: return has_call(code, node.left);
+    case NODE_DATE: return false;
     case NODE_VARIABLE: return node.left >= 0 && has_call(code, node.left);
     default: return false;
     }
@@ -421,6 +481,8 @@ KslFastCode *code_for(KslStmt *stmt, const char *text, bool assignment)
     }
     return code->usable && code->assignment == assignment ? code : nullptr;
 }
+
+bool fast_enabled = true;
 
 // Another resolver would answer names before the engine's: the full path asks it.
 bool engine_resolves()
@@ -739,21 +801,27 @@ public:
         return true;
     }
 
+    // The frame variable a variable node's name names, or null.
+    KslVar *frame_variable(const Node &node)
+    {
+        std::uint64_t generation = ksl_var_generation();
+        if (node.found_frame == frame_ && node.found_generation == generation &&
+            !(frame_->scope & KSL_SCOPE_IN_NATIVE))
+            return node.found;
+        KslVar *var = ksl_var_lookup_name(frame_, node.text.c_str());
+        node.found_frame = frame_;
+        node.found_generation = generation;
+        node.found = var;
+        return var;
+    }
+
     // The variable and occurrence a variable node names, as the field-reference builder finds
-    // a frame variable; false for anything it would not find there.
+    // a frame variable; false for anything it would not find there (*var stays null when the
+    // name is no frame variable at all).
     bool locate(int index, KslVar **var, int *occurrence)
     {
         const Node &node = code_.nodes[static_cast<std::size_t>(index)];
-        std::uint64_t generation = ksl_var_generation();
-        if (node.found_frame == frame_ && node.found_generation == generation &&
-            !(frame_->scope & KSL_SCOPE_IN_NATIVE)) {
-            *var = node.found;
-        } else {
-            *var = ksl_var_lookup_name(frame_, node.text.c_str());
-            node.found_frame = frame_;
-            node.found_generation = generation;
-            node.found = *var;
-        }
+        *var = frame_variable(node);
         if (!*var)
             return false;
         int k = 0;
@@ -774,6 +842,106 @@ public:
         return true;
     }
 
+    // The widget a name finds on the current screen, as screen_widget_by_name finds it; an
+    // answer got while the screen had a name index is kept until any index changes.
+    SmWidget *named_widget(const Node &node, SmScreen *screen)
+    {
+        std::uint64_t generation = screen_name_index_generation();
+        if (node.field_screen == screen && node.field_generation == generation && screen->name_index_count >= 0)
+            return node.field_widget;
+        SmWidget *widget = screen_widget_by_name(node.text.c_str(), screen);
+        node.field_screen = screen->name_index_count >= 0 ? screen : nullptr;
+        node.field_generation = generation;
+        node.field_widget = widget;
+        return widget;
+    }
+
+    // The field reference a plain name that is no frame variable makes, when it names a field
+    // of the current screen: the reference the field-reference builder would make for it (the
+    // same field number, the screen's binding to the local data block honoured). False for
+    // anything else (groups, the local data block, global variables, constants) and for a field
+    // of several occurrences where the statement runs for an occurrence: the full path then.
+    bool field_ref(const Node &node, int mode, FieldRef *ref)
+    {
+        SmScreen *screen = sm_cur_screen;
+        if (node.left >= 0 || !screen)
+            return false;
+        SmWidget *widget = named_widget(node, screen);
+        if (!widget || !widget->first || widget->first->field_no <= 0)
+            return false;
+        if (!fref_make(ref, nullptr, widget->first->field_no, 0, 0, mode)) {
+            fref_release(ref, 0);
+            return false;
+        }
+        if (frame_->context_occurrence > 0 && fref_max_occurrences(ref) > 1) {
+            fref_release(ref, 0);
+            return false;
+        }
+        return true;
+    }
+
+    // Whether an assignment's target can be stored by the short cut: a field of the current
+    // screen, the name being no frame variable. Checked before anything runs.
+    bool field_target(int index)
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        if (frame_variable(node) || node.left >= 0 || !sm_cur_screen)
+            return false;
+        SmWidget *widget = named_widget(node, sm_cur_screen);
+        return widget && widget->first && widget->first->field_no > 0;
+    }
+
+    // A field's text as the engine's fetch reads it; false for a field with an amount edit,
+    // whose numbers the full path reads without the currency symbol and separators.
+    bool read_field(const Node &node, Value *out)
+    {
+        FieldRef ref;
+        if (!field_ref(node, FREF_READ, &ref))
+            return false;
+        char buffer[512];
+        int length = fref_get_text(buffer, &ref);
+        bool amount = ksl_field_amount_edit(&ref) != nullptr;
+        fref_release(&ref, 0);
+        if (length < 0 || amount)
+            return false;
+        out->type = KSL_TEXT;
+        out->text.assign(buffer, static_cast<std::size_t>(length));
+        out->read = false;
+        out->source = nullptr;
+        return true;
+    }
+
+    // @date of a field: its text read with the field's own date format, else the format of
+    // date literals; false for what the full path must report (no such field, no valid date).
+    bool date_of(const Node &node, Value *out)
+    {
+        const Node &arg = code_.nodes[static_cast<std::size_t>(node.left)];
+        if (frame_variable(arg))
+            return false;
+        FieldRef ref;
+        if (!field_ref(arg, FREF_READ, &ref))
+            return false;
+        char buffer[512];
+        int length = fref_get_text(buffer, &ref);
+        const char *text = length >= 0 ? buffer : "";
+        const char *format = nullptr;
+        if (const SmElement *element = fref_element(&ref)) {
+            format = edit_text_raw(element->widget->head.ext, SDATETIME);
+            if (!format)
+                format = edit_text_raw(element->widget->head.ext, UDATETIME);
+        }
+        std::string kept_format = format ? format : "";
+        fref_release(&ref, 0);
+        if (kept_format.empty()) {
+            const char *literal = sm_msgfind(SM_CALC_DATE);
+            kept_format = literal && *literal ? literal : "%0m/%0d/%4y";
+        }
+        if (sm_date_parse(kept_format.c_str(), text) != 0 || sm_date_validate() != 0)
+            return false;
+        set_integer(out, KSL_INTEGER, static_cast<int>(sm_date_to_days(sm_date_state())));
+        return true;
+    }
+
     bool eval(int index, Value *out)
     {
         const Node &node = code_.nodes[static_cast<std::size_t>(index)];
@@ -790,7 +958,7 @@ public:
             KslVar *var = nullptr;
             int occurrence = 0;
             if (!locate(index, &var, &occurrence))
-                return false;
+                return !var && read_field(node, out);
             out->source = var;
             out->source_occurrence = occurrence;
             out->type = KSL_TEXT;
@@ -815,6 +983,8 @@ public:
             return true;
         case NODE_CALL:
             return call(node, out);
+        case NODE_DATE:
+            return date_of(node, out);
         case NODE_BINARY:
             break;
         }
@@ -1024,6 +1194,22 @@ bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
     return true;
 }
 
+// The value as the math assignment's store takes it; a text's characters stay the value's.
+KslValue borrowed(const Value &v)
+{
+    KslValue value{};
+    value.type = v.type;
+    switch (v.type) {
+    case KSL_INTEGER:
+    case KSL_TRUTH: value.data.integer = v.integer; break;
+    case KSL_DOUBLE: value.data.real = v.real; break;
+    case KSL_TEXT:
+    case KSL_STRING: value.data.text = const_cast<char *>(text_in(v).c_str()); break;
+    default: break;
+    }
+    return value;
+}
+
 void deliver(const Value &v, KslResult *out)
 {
     *out = KslResult{};
@@ -1049,14 +1235,41 @@ void deliver(const Value &v, KslResult *out)
 
 } // namespace
 
+namespace {
+
+// Runs an assignment to a field (see ksl_fast_assign): the value computed, then stored by the
+// math assignment's own store. A store that fails has done what the full path would have done
+// before failing, so its message is the statement's, at the target as the full path gives it.
+bool assign_field(Runner &runner, const KslFastCode &code, const char *text, int *failed, const char **errpos)
+{
+    Value value;
+    if (!runner.eval(code.root, &value))
+        return false;
+    FieldRef ref;
+    if (!runner.field_ref(code.nodes[static_cast<std::size_t>(code.target)], FREF_WRITE, &ref))
+        return false;
+    if (int status = calc_store_field(&ref, borrowed(value), code.format)) {
+        *failed = status;
+        *errpos = text + code.target_offset;
+    }
+    return true;
+}
+
+} // namespace
+
+void ksl_fast_enable(bool on) { fast_enabled = on; }
+
 bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **errpos)
 {
     *failed = 0;
     KslFrame *frame = ksl_current_frame();
-    if (!stmt || !text || !frame || !engine_resolves())
+    if (!fast_enabled || !stmt || !text || !frame || !engine_resolves())
         return false;
     const KslFastCode *code = code_for(stmt, text, true);
     if (!code)
+        return false;
+    // The math assignment refuses this occurrence before anything else.
+    if (frame->context_occurrence == -1)
         return false;
     Runner runner(*code, frame);
     if (code->calls && !runner.calls_resolve())
@@ -1067,8 +1280,15 @@ bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **
     static thread_local std::string stored; // kept: most texts fit the room of the last
     bool is_whole = false;
     long whole = 0;
-    if (!runner.locate(code->target, &var, &occurrence))
-        return false;
+    if (!runner.locate(code->target, &var, &occurrence)) {
+        // A field of the current screen, in a statement without calls (nothing it runs can
+        // change what the name finds between the check and the store).
+        if (var || code->calls || !runner.field_target(code->target))
+            return false;
+        return assign_field(runner, *code, text, failed, errpos);
+    }
+    if (!code->format.empty())
+        return false; // a formatted number in a variable: the full path
     bool done = runner.eval(code->root, &value);
     // A call may have made or freed variables: the target is found again.
     if (done && runner.committed())
@@ -1092,7 +1312,7 @@ bool ksl_fast_expr(KslStmt *stmt, const char *text, int want_type, KslResult *ou
 {
     *failed = 0;
     KslFrame *frame = ksl_current_frame();
-    if (!stmt || !text || !frame || !engine_resolves())
+    if (!fast_enabled || !stmt || !text || !frame || !engine_resolves())
         return false;
     const KslFastCode *code = code_for(stmt, text, false);
     if (!code)
@@ -1342,7 +1562,8 @@ std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *tex
     if (!stmt || !text)
         return nullptr;
     KslFastCode *code = code_for(stmt, text, assignment);
-    if (!code || code->calls || !numeric_program(code))
+    // A number format before the target is the math assignment's to apply.
+    if (!fast_enabled || !code || code->calls || !code->format.empty() || !numeric_program(code))
         return nullptr;
     return stmt->fast;
 }

@@ -25,6 +25,9 @@ bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **
 // evaluator must run it.
 bool ksl_fast_expr(KslStmt *stmt, const char *text, int want, KslResult *out, int *failed,
                    const char **errpos);
+// Turns the short cuts off (false) and on again (true, the default): with them off every
+// statement runs through the full evaluator, which tests compare the short cuts with.
+void ksl_fast_enable(bool on);
 
 // Numeric short cuts for compiled procedures: a statement whose compiled tree is arithmetic and
 // comparisons over numbers alone (literals and frame variables that hold numbers, no calls).
