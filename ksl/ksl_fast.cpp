@@ -1259,14 +1259,27 @@ bool assign_field(Runner &runner, const KslFastCode &code, const char *text, int
 
 void ksl_fast_enable(bool on) { fast_enabled = on; }
 
+std::shared_ptr<KslFastCode> ksl_fast_code(KslStmt *stmt, const char *text, bool assignment)
+{
+    if (!stmt || !text || !code_for(stmt, text, assignment))
+        return nullptr;
+    return stmt->fast;
+}
+
 bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **errpos)
 {
     *failed = 0;
-    KslFrame *frame = ksl_current_frame();
-    if (!fast_enabled || !stmt || !text || !frame || !engine_resolves())
+    if (!fast_enabled || !stmt || !text)
         return false;
-    const KslFastCode *code = code_for(stmt, text, true);
-    if (!code)
+    KslFastCode *code = code_for(stmt, text, true);
+    return code && ksl_fast_assign_code(code, text, failed, errpos);
+}
+
+bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed, const char **errpos)
+{
+    *failed = 0;
+    KslFrame *frame = ksl_current_frame();
+    if (!fast_enabled || !frame || !engine_resolves())
         return false;
     // The math assignment refuses this occurrence before anything else.
     if (frame->context_occurrence == -1)
@@ -1311,11 +1324,18 @@ bool ksl_fast_expr(KslStmt *stmt, const char *text, int want_type, KslResult *ou
                    const char **errpos)
 {
     *failed = 0;
-    KslFrame *frame = ksl_current_frame();
-    if (!fast_enabled || !stmt || !text || !frame || !engine_resolves())
+    if (!fast_enabled || !stmt || !text)
         return false;
-    const KslFastCode *code = code_for(stmt, text, false);
-    if (!code)
+    KslFastCode *code = code_for(stmt, text, false);
+    return code && ksl_fast_expr_code(code, text, want_type, out, failed, errpos);
+}
+
+bool ksl_fast_expr_code(const KslFastCode *code, const char *text, int want_type, KslResult *out,
+                        int *failed, const char **errpos)
+{
+    *failed = 0;
+    KslFrame *frame = ksl_current_frame();
+    if (!fast_enabled || !frame || !engine_resolves())
         return false;
     Runner runner(*code, frame);
     if (code->calls && !runner.calls_resolve())
@@ -1571,7 +1591,7 @@ std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *tex
 bool ksl_fast_number_assign(KslFastCode *code)
 {
     KslFrame *frame = ksl_current_frame();
-    if (!frame || !engine_resolves())
+    if (!fast_enabled || !frame || !engine_resolves())
         return false;
     const KslNumProgram *program = code->numeric.get();
     NumberRunner runner(*code, frame);
@@ -1607,7 +1627,7 @@ bool ksl_fast_number_assign(KslFastCode *code)
 int ksl_fast_number_truth(KslFastCode *code)
 {
     KslFrame *frame = ksl_current_frame();
-    if (!frame || !engine_resolves())
+    if (!fast_enabled || !frame || !engine_resolves())
         return -1;
     const KslNumProgram *program = code->numeric.get();
     NumberRunner runner(*code, frame);
