@@ -10,6 +10,7 @@
 #include <string>
 
 #include "manager/windows/window_stack.h"
+#include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
@@ -57,6 +58,7 @@ SmScreen *order_form()
         if (screen_putfield_by_name(screen, fields[i].name, 1, fields[i].value) != 0)
             return nullptr;
     }
+    screen_build_name_index(screen); // as the screen loader leaves a screen read from its file
     return screen;
 }
 

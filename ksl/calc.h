@@ -12,6 +12,8 @@
 
 #include "vnt/sm_calc.h"
 
+struct FieldRef;
+
 // Bits of CalcOpEntry::flags.
 enum : unsigned {
     CALC_CLOSING = 0x01,       // a closing bracket
@@ -211,6 +213,11 @@ struct CalcResolver {
 // Installs the resolver (null: none); answers the previous one.
 const CalcResolver *calc_set_reference_resolver(const CalcResolver *resolver);
 const CalcResolver *calc_reference_resolver(void);
+
+// The math assignment's store of a value into a field reference made for writing (released
+// here), the number format written before the target in `format` ("%.2f"; empty for none):
+// 0 or a message number. Nothing is changed when the answer is SM_INVDATE or SM_MISMATCH.
+int calc_store_field(FieldRef *ref, const KslValue &value, const std::string &format);
 
 // Check mode: parses and type-checks the expression at *text without computing or fetching;
 // *type gets the set of types the value may have. 0, or a message number.

@@ -192,6 +192,67 @@ std::string text_of(const KslValue &value)
     }
 }
 
+// Stores a value into a field reference made for writing (and releases it): 0 or a message.
+int store_into(FieldRef *ref, const RefSpec &target, const KslValue &value, const std::string &format)
+{
+    int kind = value.type;
+    if (kind == KSL_TEXT)
+        kind = ksl_numeric_kind(value.data.text ? value.data.text : "", nullptr);
+    bool substring = target.substring_start > 0;
+    int length = 0;
+    const unsigned char *date = edit_of(ref, kDateEdit, &length);
+    if (!date)
+        date = edit_of(ref, kSystemDateEdit, &length);
+    int date_length = length;
+    int written = 0;
+    int status = 0;
+    bool is_string = value.type == KSL_STRING || (value.type == KSL_TEXT && kind == KSL_TEXT);
+    if (substring || (is_string && (format.empty() || date))) {
+        written = store_text(ref, target, text_of(value));
+    } else if (date) {
+        double day = 0;
+        if (!as_double(value, &day) || day < 0 || day > kLastDay) {
+            status = SM_INVDATE;
+        } else {
+            std::string edit_format = date_length > 2 ? std::string(reinterpret_cast<const char *>(date) + 2,
+                                                                    strnlen(reinterpret_cast<const char *>(date) + 2,
+                                                                            static_cast<std::size_t>(date_length - 2)))
+                                                      : std::string();
+            sm_days_to_date(static_cast<long>(day));
+            const char *formatted = sm_date_format(edit_format.c_str());
+            written = formatted ? fref_put_text(ref, formatted) : -1;
+        }
+    } else if (kind == KSL_DOUBLE) {
+        // A text that reads as a fraction ("4.50") is stored as the number it spells.
+        double number = value.data.real;
+        if (value.type == KSL_DOUBLE || as_double(value, &number))
+            written = fref_put_double(ref, number, format.empty() ? nullptr : format.c_str());
+        else
+            status = SM_MISMATCH;
+    } else if (!format.empty() || edit_of(ref, kAmountEdit, &length)) {
+        double number = 0;
+        if (!as_double(value, &number))
+            status = SM_MISMATCH;
+        else
+            written = fref_put_double(ref, number, format.empty() ? nullptr : format.c_str());
+    } else if (kind == KSL_INTEGER || kind == KSL_TRUTH) {
+        // A whole number written as text ("1.00") goes the integer way too.
+        double number = 0;
+        if (value.type == KSL_INTEGER || value.type == KSL_TRUTH)
+            written = fref_put_int(ref, value.data.integer);
+        else if (as_double(value, &number))
+            written = fref_put_int(ref, static_cast<long>(number));
+        else
+            written = fref_put_text(ref, text_of(value).c_str());
+    } else {
+        written = fref_put_text(ref, text_of(value).c_str());
+    }
+    fref_release(ref, 0);
+    if (status == 0 && written < 0)
+        status = SM_DESTINATION;
+    return status;
+}
+
 int store_target(const RefSpec &target, int occurrence, const KslValue &value,
                  const std::string &format, const char *text_start, const char **errpos)
 {
@@ -208,62 +269,7 @@ int store_target(const RefSpec &target, int occurrence, const KslValue &value,
             *errpos = text_start;
         return SM_DESTINATION;
     }
-    int kind = value.type;
-    if (kind == KSL_TEXT)
-        kind = ksl_numeric_kind(value.data.text ? value.data.text : "", nullptr);
-    bool substring = target.substring_start > 0;
-    int length = 0;
-    const unsigned char *date = edit_of(&ref, kDateEdit, &length);
-    if (!date)
-        date = edit_of(&ref, kSystemDateEdit, &length);
-    int date_length = length;
-    bool amount = edit_of(&ref, kAmountEdit, &length) != nullptr;
-    int written = 0;
-    int status = 0;
-    bool is_string = value.type == KSL_STRING || (value.type == KSL_TEXT && kind == KSL_TEXT);
-    if (substring || (is_string && (format.empty() || date))) {
-        written = store_text(&ref, target, text_of(value));
-    } else if (date) {
-        double day = 0;
-        if (!as_double(value, &day) || day < 0 || day > kLastDay) {
-            status = SM_INVDATE;
-        } else {
-            std::string edit_format = date_length > 2 ? std::string(reinterpret_cast<const char *>(date) + 2,
-                                                                    strnlen(reinterpret_cast<const char *>(date) + 2,
-                                                                            static_cast<std::size_t>(date_length - 2)))
-                                                      : std::string();
-            sm_days_to_date(static_cast<long>(day));
-            const char *formatted = sm_date_format(edit_format.c_str());
-            written = formatted ? fref_put_text(&ref, formatted) : -1;
-        }
-    } else if (kind == KSL_DOUBLE) {
-        // A text that reads as a fraction ("4.50") is stored as the number it spells.
-        double number = value.data.real;
-        if (value.type == KSL_DOUBLE || as_double(value, &number))
-            written = fref_put_double(&ref, number, format.empty() ? nullptr : format.c_str());
-        else
-            status = SM_MISMATCH;
-    } else if (!format.empty() || amount) {
-        double number = 0;
-        if (!as_double(value, &number))
-            status = SM_MISMATCH;
-        else
-            written = fref_put_double(&ref, number, format.empty() ? nullptr : format.c_str());
-    } else if (kind == KSL_INTEGER || kind == KSL_TRUTH) {
-        // A whole number written as text ("1.00") goes the integer way too.
-        double number = 0;
-        if (value.type == KSL_INTEGER || value.type == KSL_TRUTH)
-            written = fref_put_int(&ref, value.data.integer);
-        else if (as_double(value, &number))
-            written = fref_put_int(&ref, static_cast<long>(number));
-        else
-            written = fref_put_text(&ref, text_of(value).c_str());
-    } else {
-        written = fref_put_text(&ref, text_of(value).c_str());
-    }
-    fref_release(&ref, 0);
-    if (status == 0 && written < 0)
-        status = SM_DESTINATION;
+    int status = store_into(&ref, target, value, format);
     if (status != 0 && errpos)
         *errpos = text_start;
     return status;
@@ -339,4 +345,10 @@ extern "C" int calc_assign(int field, int occurrence, const char *text, const ch
 extern "C" int sm_calc(int field, int occurrence, const char *text)
 {
     return calc_assign(field, occurrence, text, nullptr) == 0 ? 0 : -1;
+}
+
+int calc_store_field(FieldRef *ref, const KslValue &value, const std::string &format)
+{
+    RefSpec whole{}; // no substring
+    return store_into(ref, whole, value, format);
 }

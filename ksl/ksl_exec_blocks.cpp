@@ -111,13 +111,14 @@ int ksl_loop_advance(const KslFrame *frame, KslBlock *block)
     return store_loop_value(frame, block, value + block->step);
 }
 
-int ksl_condition(KslExecContext *ctx)
+int ksl_condition(KslExecContext *ctx, const KslFastCode *code)
 {
     const char *p = ctx->cursor;
     KslResult value;
     value.type = KSL_TYPE_INT;
     int failed = 0;
-    if (!ctx->expanded && ksl_fast_expr(ctx->frame->current, p, KSL_TYPE_INT, &value, &failed, &ctx->errpos)) {
+    if (!ctx->expanded && (code ? ksl_fast_expr_code(code, p, KSL_TYPE_INT, &value, &failed, &ctx->errpos)
+                                : ksl_fast_expr(ctx->frame->current, p, KSL_TYPE_INT, &value, &failed, &ctx->errpos))) {
         if (failed)
             return failed;
         p += std::strlen(p);

@@ -5,6 +5,8 @@
 
 #include "ksl/ksl_exec.h"
 
+struct KslFastCode;
+
 struct KslExecContext {
     KslFrame *frame = nullptr;
     KslResult *result = nullptr;
@@ -41,8 +43,9 @@ int ksl_for_start(KslExecContext *ctx, KslBlock *block);
 int ksl_step_value(KslExecContext *ctx, double *step);
 // Moves a for loop's variable on by its step (nothing for a while loop): 0 or a message number.
 int ksl_loop_advance(const KslFrame *frame, KslBlock *block);
-// The condition at the cursor: 1 true, 0 false, or a message number.
-int ksl_condition(KslExecContext *ctx);
+// The condition at the cursor: 1 true, 0 false, or a message number. code: the condition's
+// compiled form when the caller keeps it.
+int ksl_condition(KslExecContext *ctx, const KslFastCode *code = nullptr);
 int ksl_stmt_step(KslExecContext *ctx);
 int ksl_stmt_while(KslExecContext *ctx);
 int ksl_stmt_if(KslExecContext *ctx);

@@ -1,8 +1,13 @@
 // Compiled statements (see ksl_fast.h). The simple forms are names of variables with an optional
 // occurrence subscript, whole decimal literals, quoted literals, brackets, the arithmetic
-// operators, "##" and the comparisons, with the precedences of the evaluator's token table. The
+// operators, "##", the comparisons, @length and @date of a name, with the precedences of the
+// evaluator's token table; an assignment may have a number format before its target. The
 // conversions and the way a value is written into a variable follow the full evaluator and the
 // math assignment rule by rule, so a short cut gives the very texts the full path would give.
+//
+// A plain name that is no variable of the frame reads (and an assignment writes) the field of
+// that name on the current screen, found as the field-reference builder finds it: the same
+// lookup, the same field number, the same reference, and the math assignment's own store.
 //
 // The tree is kept with the statement together with the text it was made from; a statement
 // whose text differs from that (it never should) is compiled again.
@@ -23,7 +28,13 @@
 #include "ksl/ksl_find_function.h"
 #include "ksl/ksl_ref.h"
 #include "ksl/ksl_script.h"
+#include "manager/windows/window_stack.h"
 #include "screen/field/field_number.h"
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_date.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
@@ -31,7 +42,7 @@
 // Named, not anonymous: the compiled code record outside holds these, and a unity batch would warn.
 namespace ksl_fast_nodes {
 
-enum NodeKind : unsigned char { NODE_NUMBER, NODE_STRING, NODE_VARIABLE, NODE_BINARY, NODE_LENGTH, NODE_CALL };
+enum NodeKind : unsigned char { NODE_NUMBER, NODE_STRING, NODE_VARIABLE, NODE_BINARY, NODE_LENGTH, NODE_CALL, NODE_DATE };
 
 enum BinaryOp : unsigned char {
     OP_ADD,
@@ -51,7 +62,7 @@ struct Node {
     NodeKind kind = NODE_NUMBER;
     BinaryOp op = OP_ADD;
     int left = -1; // a binary operator's left operand; a variable's subscript (-1: none); the
-                   // argument of @length
+                   // argument of @length or @date
     int right = -1;
     double number = 0.0;
     std::string text; // a quoted literal's value, or a variable's or procedure's name
@@ -62,6 +73,10 @@ struct Node {
     mutable KslFrame *found_frame = nullptr;
     mutable std::uint64_t found_generation = 0;
     mutable KslVar *found = nullptr;
+    // A field's last lookup by name: good for the same screen while no name index changed.
+    mutable SmScreen *field_screen = nullptr;
+    mutable std::uint64_t field_generation = 0;
+    mutable SmWidget *field_widget = nullptr;
     mutable KslCallSite site; // a call's name as last resolved
 };
 
@@ -74,7 +89,9 @@ struct KslFastCode {
     std::string source; // the text the tree was made from
     bool assignment = false;
     bool usable = false;
-    int target = -1; // an assignment's variable
+    int target = -1; // an assignment's variable or field
+    int target_offset = 0; // where the target begins in the text, for the store's errors
+    std::string format;    // an assignment's number format ("%.2f"), empty for none
     int root = -1;
     bool calls = false;
     std::vector<Node> nodes;
@@ -108,10 +125,13 @@ public:
     bool assignment()
     {
         blanks();
-        if (*p_ == '\\' || *p_ == '%') // no-display marker and number formats: the full path
+        if (*p_ == '\\') // the no-display marker: the full path
             return false;
+        if (*p_ == '%' && !number_format())
+            return false;
+        code_->target_offset = static_cast<int>(p_ - start_);
         code_->target = variable();
-        if (code_->target < 0)
+        if (code_->target < 0 || code_->nodes[static_cast<std::size_t>(code_->target)].kind != NODE_VARIABLE)
             return false;
         blanks();
         if (*p_ != '=' || p_[1] == '=')
@@ -139,6 +159,26 @@ private:
     {
         while (is_blank(*p_))
             p_++;
+    }
+
+    // As the math assignment reads a format: "%", an optional "t", then everything up to white
+    // space, a letter or the end, with "f" appended; blanks after it skipped.
+    bool number_format()
+    {
+        const char *start = p_++;
+        bool t = *p_ == 't';
+        if (t)
+            p_++;
+        const char *body = p_;
+        auto is_ascii_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        while (*p_ && !is_blank(*p_) && !is_ascii_letter(*p_))
+            p_++;
+        if (t && p_ == body)
+            return false; // the full path reports the format
+        code_->format.assign(start, static_cast<std::size_t>(p_ - start));
+        code_->format += 'f';
+        blanks();
+        return true;
     }
 
     int add(Node node)
@@ -264,6 +304,25 @@ private:
             p_++;
             return add(std::move(node));
         }
+        if (c == '@' && std::strncmp(p_, "@date(", 6) == 0) {
+            // @date of a plain name: the day number of the date that field holds. A date
+            // literal ("@date(12/25/2024)") goes the full way.
+            p_ += 6;
+            blanks();
+            if (!is_letter(*p_))
+                return -1;
+            Node node;
+            node.kind = NODE_DATE;
+            node.left = variable();
+            if (node.left < 0 || code_->nodes[static_cast<std::size_t>(node.left)].kind != NODE_VARIABLE ||
+                code_->nodes[static_cast<std::size_t>(node.left)].left >= 0)
+                return -1;
+            blanks();
+            if (*p_ != ')' || p_[1] == '@')
+                return -1;
+            p_++;
+            return add(std::move(node));
+        }
         if (is_digit(c)) {
             // Whole decimal literals of up to nine digits; hexadecimal, leading zeros, fractions
             // and exponents go the full way.
@@ -375,6 +434,7 @@ bool has_call(const KslFastCode &code, int index)
     case NODE_CALL: return true;
     case NODE_BINARY: return has_call(code, node.left) || has_call(code, node.right);
     case NODE_LENGTH: return has_call(code, node.left);
+    case NODE_DATE: return false;
     case NODE_VARIABLE: return node.left >= 0 && has_call(code, node.left);
     default: return false;
     }
@@ -423,6 +483,8 @@ KslFastCode *code_for(KslStmt *stmt, const char *text, bool assignment)
     return code->usable && code->assignment == assignment ? code : nullptr;
 }
 
+bool fast_enabled = true;
+
 // Another resolver would answer names before the engine's: the full path asks it.
 bool engine_resolves()
 {
@@ -438,8 +500,11 @@ struct Value {
     int integer = 0;
     double real = 0.0;
     mutable std::string text; // see text_in
-    bool read = false;      // a text read from a variable: reading says what it reads as
-    KslVarReading reading{};
+    bool read = false; // a text read from a variable: its reading says what it reads as
+    // The reading is made when a number is first wanted of the text: a text that is only
+    // joined or measured is never read as a number.
+    mutable bool reading_known = false;
+    mutable KslVarReading reading{};
     // A text read from a variable is copied only when its characters are wanted (text_in):
     // most reads want the number the reading holds.
     mutable const KslVar *source = nullptr;
@@ -456,20 +521,38 @@ const std::string &text_in(const Value &v)
     return v.text;
 }
 
+// The reading of a text read from a variable: the variable's own while its text is not copied
+// yet, else made from the copy (the same text).
+const KslVarReading &reading_of(const Value &v)
+{
+    if (!v.reading_known) {
+        if (v.source) {
+            v.reading = ksl_var_reading(v.source, v.source_occurrence);
+        } else {
+            v.reading = KslVarReading{};
+            v.reading.text_kind = calc_text_number(v.text.c_str(), nullptr, false, &v.reading.integer, &v.reading.real);
+            v.reading.numeric_kind = ksl_numeric_kind(v.text.c_str(), nullptr);
+        }
+        v.reading_known = true;
+    }
+    return v.reading;
+}
+
 // calc_text_number of a text value, from the variable's reading when there is one.
 int text_number(const Value &v, int *integer, double *real)
 {
     if (v.read) {
-        *integer = v.reading.integer;
-        *real = v.reading.real;
-        return v.reading.text_kind;
+        const KslVarReading &reading = reading_of(v);
+        *integer = reading.integer;
+        *real = reading.real;
+        return reading.text_kind;
     }
     return calc_text_number(v.text.c_str(), nullptr, false, integer, real);
 }
 
 int numeric_kind(const Value &v)
 {
-    return v.read ? v.reading.numeric_kind : ksl_numeric_kind(v.text.c_str(), nullptr);
+    return v.read ? reading_of(v).numeric_kind : ksl_numeric_kind(v.text.c_str(), nullptr);
 }
 
 void set_integer(Value *v, int type, int n)
@@ -718,21 +801,27 @@ public:
         return true;
     }
 
+    // The frame variable a variable node's name names, or null.
+    KslVar *frame_variable(const Node &node)
+    {
+        std::uint64_t generation = ksl_var_generation();
+        if (node.found_frame == frame_ && node.found_generation == generation &&
+            !(frame_->scope & KSL_SCOPE_IN_NATIVE))
+            return node.found;
+        KslVar *var = ksl_var_lookup_name(frame_, node.text.c_str());
+        node.found_frame = frame_;
+        node.found_generation = generation;
+        node.found = var;
+        return var;
+    }
+
     // The variable and occurrence a variable node names, as the field-reference builder finds
-    // a frame variable; false for anything it would not find there.
+    // a frame variable; false for anything it would not find there (*var stays null when the
+    // name is no frame variable at all).
     bool locate(int index, KslVar **var, int *occurrence)
     {
         const Node &node = code_.nodes[static_cast<std::size_t>(index)];
-        std::uint64_t generation = ksl_var_generation();
-        if (node.found_frame == frame_ && node.found_generation == generation &&
-            !(frame_->scope & KSL_SCOPE_IN_NATIVE)) {
-            *var = node.found;
-        } else {
-            *var = ksl_var_lookup_name(frame_, node.text.c_str());
-            node.found_frame = frame_;
-            node.found_generation = generation;
-            node.found = *var;
-        }
+        *var = frame_variable(node);
         if (!*var)
             return false;
         int k = 0;
@@ -753,6 +842,106 @@ public:
         return true;
     }
 
+    // The widget a name finds on the current screen, as screen_widget_by_name finds it; an
+    // answer got while the screen had a name index is kept until any index changes.
+    SmWidget *named_widget(const Node &node, SmScreen *screen)
+    {
+        std::uint64_t generation = screen_name_index_generation();
+        if (node.field_screen == screen && node.field_generation == generation && screen->name_index_count >= 0)
+            return node.field_widget;
+        SmWidget *widget = screen_widget_by_name(node.text.c_str(), screen);
+        node.field_screen = screen->name_index_count >= 0 ? screen : nullptr;
+        node.field_generation = generation;
+        node.field_widget = widget;
+        return widget;
+    }
+
+    // The field reference a plain name that is no frame variable makes, when it names a field
+    // of the current screen: the reference the field-reference builder would make for it (the
+    // same field number, the screen's binding to the local data block honoured). False for
+    // anything else (groups, the local data block, global variables, constants) and for a field
+    // of several occurrences where the statement runs for an occurrence: the full path then.
+    bool field_ref(const Node &node, int mode, FieldRef *ref)
+    {
+        SmScreen *screen = sm_cur_screen;
+        if (node.left >= 0 || !screen)
+            return false;
+        SmWidget *widget = named_widget(node, screen);
+        if (!widget || !widget->first || widget->first->field_no <= 0)
+            return false;
+        if (!fref_make(ref, nullptr, widget->first->field_no, 0, 0, mode)) {
+            fref_release(ref, 0);
+            return false;
+        }
+        if (frame_->context_occurrence > 0 && fref_max_occurrences(ref) > 1) {
+            fref_release(ref, 0);
+            return false;
+        }
+        return true;
+    }
+
+    // Whether an assignment's target can be stored by the short cut: a field of the current
+    // screen, the name being no frame variable. Checked before anything runs.
+    bool field_target(int index)
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        if (frame_variable(node) || node.left >= 0 || !sm_cur_screen)
+            return false;
+        SmWidget *widget = named_widget(node, sm_cur_screen);
+        return widget && widget->first && widget->first->field_no > 0;
+    }
+
+    // A field's text as the engine's fetch reads it; false for a field with an amount edit,
+    // whose numbers the full path reads without the currency symbol and separators.
+    bool read_field(const Node &node, Value *out)
+    {
+        FieldRef ref;
+        if (!field_ref(node, FREF_READ, &ref))
+            return false;
+        char buffer[512];
+        int length = fref_get_text(buffer, &ref);
+        bool amount = ksl_field_amount_edit(&ref) != nullptr;
+        fref_release(&ref, 0);
+        if (length < 0 || amount)
+            return false;
+        out->type = KSL_TEXT;
+        out->text.assign(buffer, static_cast<std::size_t>(length));
+        out->read = false;
+        out->source = nullptr;
+        return true;
+    }
+
+    // @date of a field: its text read with the field's own date format, else the format of
+    // date literals; false for what the full path must report (no such field, no valid date).
+    bool date_of(const Node &node, Value *out)
+    {
+        const Node &arg = code_.nodes[static_cast<std::size_t>(node.left)];
+        if (frame_variable(arg))
+            return false;
+        FieldRef ref;
+        if (!field_ref(arg, FREF_READ, &ref))
+            return false;
+        char buffer[512];
+        int length = fref_get_text(buffer, &ref);
+        const char *text = length >= 0 ? buffer : "";
+        const char *format = nullptr;
+        if (const SmElement *element = fref_element(&ref)) {
+            format = edit_text_raw(element->widget->head.ext, SDATETIME);
+            if (!format)
+                format = edit_text_raw(element->widget->head.ext, UDATETIME);
+        }
+        std::string kept_format = format ? format : "";
+        fref_release(&ref, 0);
+        if (kept_format.empty()) {
+            const char *literal = sm_msgfind(SM_CALC_DATE);
+            kept_format = literal && *literal ? literal : "%0m/%0d/%4y";
+        }
+        if (sm_date_parse(kept_format.c_str(), text) != 0 || sm_date_validate() != 0)
+            return false;
+        set_integer(out, KSL_INTEGER, static_cast<int>(sm_date_to_days(sm_date_state())));
+        return true;
+    }
+
     bool eval(int index, Value *out)
     {
         const Node &node = code_.nodes[static_cast<std::size_t>(index)];
@@ -769,21 +958,33 @@ public:
             KslVar *var = nullptr;
             int occurrence = 0;
             if (!locate(index, &var, &occurrence))
-                return false;
+                return !var && read_field(node, out);
             out->source = var;
             out->source_occurrence = occurrence;
             out->type = KSL_TEXT;
             out->read = true;
-            out->reading = ksl_var_reading(var, occurrence);
+            out->reading_known = false;
             return true;
         }
         case NODE_LENGTH:
+            if (code_.nodes[static_cast<std::size_t>(node.left)].kind == NODE_VARIABLE) {
+                // A variable's text is measured where it is, not copied.
+                KslVar *var = nullptr;
+                int occurrence = 0;
+                if (!locate(node.left, &var, &occurrence))
+                    return false;
+                static thread_local std::string measured;
+                set_integer(out, KSL_INTEGER, ksl_var_read(var, occurrence, &measured));
+                return true;
+            }
             if (!eval(node.left, out) || !want(out, KSL_STRING))
                 return false;
             set_integer(out, KSL_INTEGER, static_cast<int>(std::strlen(out->text.c_str())));
             return true;
         case NODE_CALL:
             return call(node, out);
+        case NODE_DATE:
+            return date_of(node, out);
         case NODE_BINARY:
             break;
         }
@@ -993,6 +1194,22 @@ bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
     return true;
 }
 
+// The value as the math assignment's store takes it; a text's characters stay the value's.
+KslValue borrowed(const Value &v)
+{
+    KslValue value{};
+    value.type = v.type;
+    switch (v.type) {
+    case KSL_INTEGER:
+    case KSL_TRUTH: value.data.integer = v.integer; break;
+    case KSL_DOUBLE: value.data.real = v.real; break;
+    case KSL_TEXT:
+    case KSL_STRING: value.data.text = const_cast<char *>(text_in(v).c_str()); break;
+    default: break;
+    }
+    return value;
+}
+
 void deliver(const Value &v, KslResult *out)
 {
     *out = KslResult{};
@@ -1018,14 +1235,54 @@ void deliver(const Value &v, KslResult *out)
 
 } // namespace
 
+namespace {
+
+// Runs an assignment to a field (see ksl_fast_assign): the value computed, then stored by the
+// math assignment's own store. A store that fails has done what the full path would have done
+// before failing, so its message is the statement's, at the target as the full path gives it.
+bool assign_field(Runner &runner, const KslFastCode &code, const char *text, int *failed, const char **errpos)
+{
+    Value value;
+    if (!runner.eval(code.root, &value))
+        return false;
+    FieldRef ref;
+    if (!runner.field_ref(code.nodes[static_cast<std::size_t>(code.target)], FREF_WRITE, &ref))
+        return false;
+    if (int status = calc_store_field(&ref, borrowed(value), code.format)) {
+        *failed = status;
+        *errpos = text + code.target_offset;
+    }
+    return true;
+}
+
+} // namespace
+
+void ksl_fast_enable(bool on) { fast_enabled = on; }
+
+std::shared_ptr<KslFastCode> ksl_fast_code(KslStmt *stmt, const char *text, bool assignment)
+{
+    if (!stmt || !text || !code_for(stmt, text, assignment))
+        return nullptr;
+    return stmt->fast;
+}
+
 bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **errpos)
 {
     *failed = 0;
-    KslFrame *frame = ksl_current_frame();
-    if (!stmt || !text || !frame || !engine_resolves())
+    if (!fast_enabled || !stmt || !text)
         return false;
-    const KslFastCode *code = code_for(stmt, text, true);
-    if (!code)
+    KslFastCode *code = code_for(stmt, text, true);
+    return code && ksl_fast_assign_code(code, text, failed, errpos);
+}
+
+bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed, const char **errpos)
+{
+    *failed = 0;
+    KslFrame *frame = ksl_current_frame();
+    if (!fast_enabled || !frame || !engine_resolves())
+        return false;
+    // The math assignment refuses this occurrence before anything else.
+    if (frame->context_occurrence == -1)
         return false;
     Runner runner(*code, frame);
     if (code->calls && !runner.calls_resolve())
@@ -1033,11 +1290,18 @@ bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **
     KslVar *var = nullptr;
     int occurrence = 0;
     Value value;
-    std::string stored;
+    static thread_local std::string stored; // kept: most texts fit the room of the last
     bool is_whole = false;
     long whole = 0;
-    if (!runner.locate(code->target, &var, &occurrence))
-        return false;
+    if (!runner.locate(code->target, &var, &occurrence)) {
+        // A field of the current screen, in a statement without calls (nothing it runs can
+        // change what the name finds between the check and the store).
+        if (var || code->calls || !runner.field_target(code->target))
+            return false;
+        return assign_field(runner, *code, text, failed, errpos);
+    }
+    if (!code->format.empty())
+        return false; // a formatted number in a variable: the full path
     bool done = runner.eval(code->root, &value);
     // A call may have made or freed variables: the target is found again.
     if (done && runner.committed())
@@ -1060,11 +1324,18 @@ bool ksl_fast_expr(KslStmt *stmt, const char *text, int want_type, KslResult *ou
                    const char **errpos)
 {
     *failed = 0;
-    KslFrame *frame = ksl_current_frame();
-    if (!stmt || !text || !frame || !engine_resolves())
+    if (!fast_enabled || !stmt || !text)
         return false;
-    const KslFastCode *code = code_for(stmt, text, false);
-    if (!code)
+    KslFastCode *code = code_for(stmt, text, false);
+    return code && ksl_fast_expr_code(code, text, want_type, out, failed, errpos);
+}
+
+bool ksl_fast_expr_code(const KslFastCode *code, const char *text, int want_type, KslResult *out,
+                        int *failed, const char **errpos)
+{
+    *failed = 0;
+    KslFrame *frame = ksl_current_frame();
+    if (!fast_enabled || !frame || !engine_resolves())
         return false;
     Runner runner(*code, frame);
     if (code->calls && !runner.calls_resolve())
@@ -1177,20 +1448,6 @@ const KslNumProgram *numeric_program(KslFastCode *code)
     return code->numeric.get();
 }
 
-// The frame variable of a variable node, found again only when variables came or went.
-KslVar *node_variable(const KslFastCode &code, int index, KslFrame *frame)
-{
-    const Node &node = code.nodes[static_cast<std::size_t>(index)];
-    std::uint64_t generation = ksl_var_generation();
-    if (node.found_frame != frame || node.found_generation != generation ||
-        (frame->scope & KSL_SCOPE_IN_NATIVE)) {
-        node.found = ksl_var_lookup_name(frame, node.text.c_str());
-        node.found_frame = frame;
-        node.found_generation = generation;
-    }
-    return node.found;
-}
-
 // An occurrence as the evaluator takes a subscript: a whole number, 0 for the first.
 bool occurrence_of(const Entry &entry, const KslVar *var, int *occurrence)
 {
@@ -1208,26 +1465,41 @@ bool occurrence_of(const Entry &entry, const KslVar *var, int *occurrence)
 class NumberRunner {
 public:
     NumberRunner(const KslFastCode &code, KslFrame *frame)
-        : code_(code), frame_(frame), decimal_point_(sm_decimal_point())
+        : code_(code), frame_(frame), decimal_point_(sm_decimal_point()), generation_(ksl_var_generation()),
+          native_(frame->scope & KSL_SCOPE_IN_NATIVE)
     {
+    }
+
+    // The frame variable of a variable node, found again only when variables came or went.
+    KslVar *variable(int index) const
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        if (node.found_frame != frame_ || node.found_generation != generation_ || native_) {
+            node.found = ksl_var_lookup_name(frame_, node.text.c_str());
+            node.found_frame = frame_;
+            node.found_generation = generation_;
+        }
+        return node.found;
     }
 
     // Runs ops [from, to) onto the stack: false when the caller must decide.
     bool run(const KslNumProgram &program, std::size_t from, std::size_t to)
     {
-        for (std::size_t i = from; i < to; i++) {
-            const NumOp &op = program.ops[i];
-            switch (op.kind) {
+        Entry *top = stack_ + size_; // the next free entry
+        const NumOp *op = program.ops.data() + from;
+        const NumOp *end = program.ops.data() + to;
+        for (; op != end; op++) {
+            switch (op->kind) {
             case NUM_CONST:
-                stack_[size_++] = Entry{op.number, TAG_NUMBER};
+                *top++ = Entry{op->number, TAG_NUMBER};
                 break;
             case NUM_VAR: {
-                KslVar *var = node_variable(code_, op.node, frame_);
+                KslVar *var = variable(op->node);
                 if (!var)
                     return false;
                 int k = 1;
-                if (op.subscript) {
-                    if (!occurrence_of(stack_[--size_], var, &k))
+                if (op->subscript) {
+                    if (!occurrence_of(*--top, var, &k))
                         return false;
                 } else if (var->values.empty()) {
                     return false;
@@ -1237,22 +1509,22 @@ public:
                 if (reading.text_kind != reading.numeric_kind)
                     return false;
                 if (reading.text_kind == KSL_INTEGER)
-                    stack_[size_++] = Entry{static_cast<double>(reading.integer), TAG_VAR_INTEGER};
+                    *top++ = Entry{static_cast<double>(reading.integer), TAG_VAR_INTEGER};
                 else if (reading.text_kind == KSL_DOUBLE)
-                    stack_[size_++] = Entry{reading.real, TAG_VAR_DOUBLE};
+                    *top++ = Entry{reading.real, TAG_VAR_DOUBLE};
                 else
                     return false;
                 break;
             }
             case NUM_BINARY: {
-                Entry b = stack_[--size_];
-                Entry &a = stack_[size_ - 1];
-                if (!binary(op.op, &a, b))
+                --top;
+                if (!binary(op->op, top - 1, *top))
                     return false;
                 break;
             }
             }
         }
+        size_ = static_cast<int>(top - stack_);
         return true;
     }
 
@@ -1262,6 +1534,8 @@ private:
     const KslFastCode &code_;
     KslFrame *frame_;
     int decimal_point_;
+    std::uint64_t generation_;
+    bool native_;
     Entry stack_[kStackDepth];
     int size_ = 0;
 
@@ -1308,7 +1582,8 @@ std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *tex
     if (!stmt || !text)
         return nullptr;
     KslFastCode *code = code_for(stmt, text, assignment);
-    if (!code || code->calls || !numeric_program(code))
+    // A number format before the target is the math assignment's to apply.
+    if (!fast_enabled || !code || code->calls || !code->format.empty() || !numeric_program(code))
         return nullptr;
     return stmt->fast;
 }
@@ -1316,11 +1591,11 @@ std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *tex
 bool ksl_fast_number_assign(KslFastCode *code)
 {
     KslFrame *frame = ksl_current_frame();
-    if (!frame || !engine_resolves())
+    if (!fast_enabled || !frame || !engine_resolves())
         return false;
     const KslNumProgram *program = code->numeric.get();
     NumberRunner runner(*code, frame);
-    KslVar *var = node_variable(*code, code->target, frame);
+    KslVar *var = runner.variable(code->target);
     if (!var || var->values.empty())
         return false;
     int occurrence = 1;
@@ -1352,7 +1627,7 @@ bool ksl_fast_number_assign(KslFastCode *code)
 int ksl_fast_number_truth(KslFastCode *code)
 {
     KslFrame *frame = ksl_current_frame();
-    if (!frame || !engine_resolves())
+    if (!fast_enabled || !frame || !engine_resolves())
         return -1;
     const KslNumProgram *program = code->numeric.get();
     NumberRunner runner(*code, frame);

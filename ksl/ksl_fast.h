@@ -25,6 +25,16 @@ bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **
 // evaluator must run it.
 bool ksl_fast_expr(KslStmt *stmt, const char *text, int want, KslResult *out, int *failed,
                    const char **errpos);
+// The compiled form of a statement text, for a caller that keeps it with the statement (a
+// compiled procedure, whose statement texts do not change): null when the text has none.
+std::shared_ptr<KslFastCode> ksl_fast_code(KslStmt *stmt, const char *text, bool assignment);
+// ksl_fast_assign and ksl_fast_expr on a kept compiled form of text.
+bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed, const char **errpos);
+bool ksl_fast_expr_code(const KslFastCode *code, const char *text, int want, KslResult *out, int *failed,
+                        const char **errpos);
+// Turns the short cuts off (false) and on again (true, the default): with them off every
+// statement runs through the full evaluator, which tests compare the short cuts with.
+void ksl_fast_enable(bool on);
 
 // Numeric short cuts for compiled procedures: a statement whose compiled tree is arithmetic and
 // comparisons over numbers alone (literals and frame variables that hold numbers, no calls).

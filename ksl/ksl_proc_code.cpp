@@ -54,6 +54,7 @@ struct Op {
     int cat = -1;    // the plan of OP_CAT
     KslStmt *stmt = nullptr;
     std::shared_ptr<KslFastCode> numbers; // OP_ASSIGN, OP_COND: the numeric short cut, if any
+    std::shared_ptr<KslFastCode> fast;    // OP_ASSIGN, OP_COND: the compiled expressions, if any
 };
 
 } // namespace ksl_proc_code_parts
@@ -168,8 +169,10 @@ private:
         op.stmt = stmt;
         if (stmt)
             op.offset = text_offset(stmt);
-        if (kind == OP_ASSIGN || kind == OP_COND)
+        if (kind == OP_ASSIGN || kind == OP_COND) {
             op.numbers = ksl_fast_number_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
+            op.fast = ksl_fast_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
+        }
         code_->ops.push_back(std::move(op));
         return static_cast<int>(code_->ops.size()) - 1;
     }
@@ -480,12 +483,24 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
         }
         frame->current = op.stmt;
         switch (op.kind) {
-        case OP_ASSIGN:
+        case OP_ASSIGN: {
             if (op.numbers && ksl_fast_number_assign(op.numbers.get()))
                 break;
+            int failed = 0;
+            const char *errpos = nullptr;
+            if (op.fast && ksl_fast_assign_code(op.fast.get(), op.stmt->text.c_str() + op.offset, &failed, &errpos)) {
+                if (failed) {
+                    KslExecContext ctx = context_of(frame, op, result);
+                    ctx.errpos = errpos;
+                    fail(&ctx, failed, result);
+                    return true;
+                }
+                break;
+            }
             if (!run_statement(frame, op.stmt, result))
                 return true;
             break;
+        }
         case OP_CAT:
             if (run_cat(code->cats[static_cast<std::size_t>(op.cat)], frame))
                 break;
@@ -500,7 +515,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             int truth = op.numbers ? ksl_fast_number_truth(op.numbers.get()) : -1;
             if (truth < 0) {
                 KslExecContext ctx = context_of(frame, op, result);
-                truth = ksl_condition(&ctx);
+                truth = ksl_condition(&ctx, op.fast.get());
                 if (truth > 1) {
                     fail(&ctx, truth, result);
                     return true;

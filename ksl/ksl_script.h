@@ -62,8 +62,8 @@ enum KslStmtType {
 #define KSL_PROC_HAS_PARMS 0x800
 
 struct KslFastCode;
-struct KslParamList;
 struct KslProcCode;
+struct KslParamList;
 
 struct KslStmt {
     KslStmt *next = nullptr;
@@ -85,11 +85,11 @@ struct KslProc {
     std::string name;   // header text behind "proc", with its parameter list when written
     std::string origin; // the included module it came from; empty for the module's own
     int kind = 0;
-    // Its parameter list as the call machinery read it on the first call (ksl_call.cpp).
-    std::shared_ptr<const KslParamList> params;
     // The procedure compiled on its first run (ksl_proc_code.h), with the statements it was
     // made from; shared so that a copied record keeps a valid one.
     std::shared_ptr<KslProcCode> code;
+    // Its parameter list as the call machinery read it on the first call (ksl_call.cpp).
+    std::shared_ptr<const KslParamList> params;
 };
 
 // Frees a procedure list with its statements.

@@ -8,6 +8,7 @@
 #include "screen/field/field_number.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,71 @@ bool format_is_safe(const char *format)
         ++conversions;
     }
     return conversions == 1;
+}
+
+// Copies a text into a buffer of `size` bytes as snprintf("%s") does: cut to fit, terminated.
+void copy_text(char *out, size_t size, const char *text)
+{
+    size_t n = strnlen(text, size - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+// A format that is one fixed-point conversion and nothing else, "%" [width] ["." precision]
+// ["l"] "f" without flags: its width and precision (6 when not given). Such a format prints
+// through std::to_chars, which writes the very digits printf writes, without its cost.
+bool plain_fixed_format(const char *format, int *width, int *precision)
+{
+    const char *p = format;
+    if (*p++ != '%' || *p == '0') // "0" is the zero-padding flag
+        return false;
+    int w = 0;
+    for (int digits = 0; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        w = w * 10 + (*p - '0');
+        if (++digits > 3)
+            return false;
+    }
+    int d = 6;
+    if (*p == '.') {
+        ++p;
+        d = 0;
+        for (int digits = 0; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+            d = d * 10 + (*p - '0');
+            if (++digits > 2)
+                return false;
+        }
+    }
+    if (*p == 'l')
+        ++p;
+    if (*p++ != 'f' || *p)
+        return false;
+    *width = w;
+    *precision = d;
+    return true;
+}
+
+// Right-aligns `length` characters in `width` into a buffer of `size` bytes; false when the
+// whole would not fit (printf would cut it: the caller lets printf do that).
+bool pad_into(char *out, size_t size, const char *text, size_t length, int width)
+{
+    size_t pad = width > 0 && static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
+    if (pad + length >= size)
+        return false;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, text, length);
+    out[pad + length] = '\0';
+    return true;
+}
+
+// value printed by a plain fixed-point format (plain_fixed_format) as snprintf prints it with
+// the C library's decimal point "."; false when printf must do it.
+bool print_fixed(char *out, size_t size, double value, int width, int precision)
+{
+    if (!std::isfinite(value) || conversion_decimal_point() != '.')
+        return false;
+    char digits[kFormatBuffer];
+    auto made = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+    return made.ec == std::errc() && pad_into(out, size, digits, static_cast<size_t>(made.ptr - digits), width);
 }
 
 // Rounds a digit text (may hold one '.') up by one unit in its last place.
@@ -168,7 +234,10 @@ char *format_number(double value, const char *format, int places, int places_fro
     char conv = static_cast<char>(conversion_decimal_point());
     bool t_format = format && format[0] == '%' && format[1] == 't';
     if (format && *format && !t_format && format_is_safe(format)) {
-        std::snprintf(format_result, sizeof format_result, format, value);
+        int fixed_width = 0, fixed_places = 0;
+        if (!plain_fixed_format(format, &fixed_width, &fixed_places) ||
+            !print_fixed(format_result, sizeof format_result, value, fixed_width, fixed_places))
+            std::snprintf(format_result, sizeof format_result, format, value);
         if (char *point = std::strchr(format_result, conv))
             *point = display_point();
         return format_result;
@@ -195,10 +264,24 @@ char *format_number(double value, const char *format, int places, int places_fro
     bool whole = true;
     if (std::fabs(value) >= 2147483648.0 || value != std::floor(value)) {
         char g[64];
-        std::snprintf(g, sizeof g, "%.15g", value);
+        if (std::isfinite(value) && conv == '.') {
+            // the digits of printf's "%.15g", which std::to_chars writes alike
+            auto made = std::to_chars(g, g + sizeof g - 1, value, std::chars_format::general, 15);
+            *made.ptr = '\0';
+        } else {
+            std::snprintf(g, sizeof g, "%.15g", value);
+        }
         const char *first = g[0] == '-' ? g + 1 : g;
         if (!std::isdigit(static_cast<unsigned char>(*first))) {
-            std::snprintf(format_result, sizeof format_result, "%s", g);
+            copy_text(format_result, sizeof format_result, g);
+            return format_result;
+        }
+        if (places == kAllPlaces && !t_format && !amount && !std::strpbrk(g, "eE")) {
+            // Every place kept, no width, no amount: the digits as printed (in fixed notation,
+            // trailing zeros gone) are the text, with the display decimal point.
+            if (char *point = std::strchr(g, conv))
+                *point = display_point();
+            copy_text(format_result, sizeof format_result, g);
             return format_result;
         }
         std::string sign = g[0] == '-' ? "-" : "";
@@ -254,7 +337,10 @@ char *format_number(double value, const char *format, int places, int places_fro
         }
     } else {
         char digits[300];
-        std::snprintf(digits, sizeof digits, "%*ld", width, static_cast<long>(value));
+        char number[32];
+        auto made = std::to_chars(number, number + sizeof number, static_cast<long>(value));
+        if (!pad_into(digits, sizeof digits, number, static_cast<size_t>(made.ptr - number), width))
+            std::snprintf(digits, sizeof digits, "%*ld", width, static_cast<long>(value));
         text = digits;
     }
     if (whole && places != 0 && places != kAllPlaces) {
@@ -266,7 +352,7 @@ char *format_number(double value, const char *format, int places, int places_fro
     }
     if (width > static_cast<int>(text.size()))
         text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-    std::snprintf(format_result, sizeof format_result, "%s", text.c_str());
+    copy_text(format_result, sizeof format_result, text.c_str());
     return format_result;
 }
 
@@ -480,7 +566,7 @@ int fref_put_int(FieldRef *ref, long value)
     if (!ref)
         return -1;
     char text[32];
-    std::snprintf(text, sizeof text, "%ld", value);
+    *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0';
     return fref_put_text(ref, text);
 }
 
@@ -506,7 +592,7 @@ int fref_put_double(FieldRef *ref, double value, const char *format)
     if (!made)
         return -1;
     char text[kFormatBuffer + 1];
-    std::snprintf(text, sizeof text, "%s", made);
+    copy_text(text, sizeof text, made);
     bool failed = false;
     if (amount && (std::isdigit(static_cast<unsigned char>(text[0])) ||
                    (text[0] && std::isdigit(static_cast<unsigned char>(text[1]))))) {

@@ -122,6 +122,9 @@ int screen_field_by_name(const char *name, SmScreen *screen);
 SmWidget *screen_widget_by_name(const char *name, SmScreen *screen);
 void screen_build_name_index(SmScreen *screen);
 void screen_drop_name_index(SmScreen *screen);
+// Moves whenever any screen's name index is built or dropped: a screen_widget_by_name answer
+// got while its screen had an index holds for that screen until this moves.
+std::uint64_t screen_name_index_generation(void);
 int screen_each_named_widget(SmScreen *screen, int (*function)(SmWidget *, const char *, void *),
                              void *data);
 int field_occ_element(int field_no, int *occurrence_cell);

@@ -4,6 +4,7 @@
 // name first), followed by the names themselves. Count -1 means no index (lookups search the
 // first elements linearly); count 0 means the screen has no named widget.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "manager/windows/window_stack.h"
@@ -26,12 +27,19 @@ SmElement *element_at(SmScreen *screen, int field_no)
     return screen->elements[field_no - 1];
 }
 
+// Counts every change of any screen's index (built, dropped): a lookup answered while a screen
+// had its index stays the answer until the count moves.
+std::uint64_t index_generation = 1;
+
 } // namespace
+
+std::uint64_t screen_name_index_generation() { return index_generation; }
 
 void screen_drop_name_index(SmScreen *screen)
 {
     if (!screen)
         return;
+    index_generation++;
     sm_ffree(screen->name_index);
     screen->name_index = nullptr;
     screen->name_index_count = -1;
@@ -55,6 +63,7 @@ void screen_build_name_index(SmScreen *screen)
     }
     if (count == 0) {
         screen->name_index_count = 0;
+        index_generation++;
         return;
     }
     size_t pairs = sizeof(NameEntry) * static_cast<size_t>(count);
@@ -80,6 +89,7 @@ void screen_build_name_index(SmScreen *screen)
     });
     screen->name_index = block;
     screen->name_index_count = count;
+    index_generation++;
 }
 
 SmWidget *screen_widget_by_name(const char *name, SmScreen *screen)

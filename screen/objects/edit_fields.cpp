@@ -4,6 +4,7 @@
 // Names resolve on the current screen to a widget or a group; a name may carry an occurrence
 // subscript, which an edit lookup ignores (edits belong to the whole widget).
 #include "screen/objects/edit_fields.h"
+#include "screen/field/field_ref.h"
 #include "screen/ldb/ldb.h"
 
 #include "manager/messages/status_line.h"
@@ -72,11 +73,7 @@ int screen_edit_set(int key, const unsigned char *records)
 
 void screen_name_index_invalidate(SmScreen *screen)
 {
-    if (!screen)
-        return;
-    sm_ffree(screen->name_index);
-    screen->name_index = nullptr;
-    screen->name_index_count = -1;
+    screen_drop_name_index(screen); // counts as a change of the index for cached lookups
 }
 
 int field_data_start(const SmElement *element, const char *text)

@@ -7,6 +7,7 @@
 #include "foundation/options/text_params.h"
 #include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
+#include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -187,7 +188,7 @@ void screen_free(SmScreen *screen)
     ext_free_chain(&screen->head.ext);
     sm_ffree(screen->elements);
     sm_ffree(screen->groups);
-    sm_ffree(screen->name_index);
+    screen_drop_name_index(screen); // a lookup cached for this screen goes with it
     // The control-string table is the control-string hook's when one is installed.
     if (ScreenRecordHook hook = screen_read_hook_get(SCREEN_HOOK_CTRLSTR))
         hook(5, screen, nullptr, nullptr);

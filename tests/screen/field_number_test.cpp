@@ -8,8 +8,13 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_options.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +123,44 @@ TEST_F(FieldNumbers, UnsafeCallerFormatsCountAsNoFormat)
     EXPECT_STREQ(format_number(2.5, "value %5.2f%%", 257, 0, nullptr), "value  2.50%");
     // A wide but allowed width stays inside the result buffer.
     EXPECT_EQ(std::strlen(format_number(1e308, "%255.99f", 257, 0, nullptr)), 331u);
+}
+
+// Numbers print without printf where the standard library writes the same characters: every
+// fixed-point format and the digits of unformatted fractions give what printf gives.
+TEST_F(FieldNumbers, NumbersPrintAsPrintfPrintsThem)
+{
+    std::vector<double> values = {0.0, -0.0, 0.125, 2.675, 0.005, -0.005, 1.0 / 3, 2.5, -2.5, 1e15 + 0.5,
+                                  1e22, 123456789.987654321, -1e-7, 5e-324, 1.7976931348623157e308,
+                                  4.35, 158.08, 171.115, 99.995};
+    std::mt19937_64 random(41);
+    for (int i = 0; i < 2000; i++) {
+        double magnitude = std::pow(10.0, static_cast<int>(random() % 40) - 20);
+        double value = static_cast<double>(random() % 2000000) / 1000.0 * magnitude;
+        values.push_back(random() % 2 ? -value : value);
+        values.push_back(std::round(value * 100) / 100); // amounts of cents
+    }
+    const char *formats[] = {"%.2f", "%f", "%.0f", "%10.3f", "%.15lf", "%3.f", "%.2lf", "%255.99f", "%1.1f"};
+    const char point = static_cast<char>(sm_decimal_point());
+    for (double value : values) {
+        for (const char *format : formats) {
+            char expected[400];
+            std::snprintf(expected, 332, format, value); // the formatter's buffer
+            if (char *dot = std::strchr(expected, '.'))
+                *dot = point;
+            ASSERT_STREQ(format_number(value, format, 257, 0, nullptr), expected) << format << " " << value;
+        }
+        char general[64], printed[64];
+        *std::to_chars(general, general + 63, value, std::chars_format::general, 15).ptr = '\0';
+        std::snprintf(printed, sizeof printed, "%.15g", value);
+        ASSERT_STREQ(general, printed) << value;
+        // every place kept: a fraction short of an exponent prints as printf's digits
+        if (value != std::floor(value) && !std::strchr(printed, 'e')) {
+            if (char *dot = std::strchr(printed, '.'))
+                *dot = point;
+            ASSERT_STREQ(format_number(value, nullptr, 257, 0, nullptr), printed) << value;
+        }
+    }
+    EXPECT_STREQ(format_number(7.0, "%t5", 0, 0, nullptr), "    7");
 }
 
 TEST_F(FieldNumbers, DtofieldUsesTheFieldsPlaces)
