@@ -162,3 +162,18 @@ TEST_F(KslCallSites, ArgumentCountsNeedNotMatchTheParameters)
     EXPECT_EQ(out(), "1+2|4+|+|1+2|4+|+");
     EXPECT_EQ(messages(), "");
 }
+
+// A returned call's frame is used again for the next call: nothing of the first call, such as
+// its return target, reaches the second.
+TEST_F(KslCallSites, AFrameUsedAgainKeepsNothingOfItsLastCall)
+{
+    module("frames", "proc main\ncall first\ncall second\n"
+                     "proc first\nvars x\nretvar x\ncall seven\ncall emit(\"first \" ## x)\n"
+                     "proc second\nvars x\nx = \"kept\"\ncall seven\ncall emit(\"second \" ## x)\n"
+                     "proc seven\nreturn 7\n");
+    ASSERT_EQ(make_public("frames"), 0);
+    EXPECT_EQ(sm_kslcall("main"), 0) << messages();
+    EXPECT_EQ(sm_kslcall("main"), 0) << messages();
+    EXPECT_EQ(out(), "first 7|second kept|first 7|second kept");
+    EXPECT_EQ(messages(), "");
+}
