@@ -1464,9 +1464,9 @@ bool occurrence_of(const Entry &entry, const KslVar *var, int *occurrence)
 
 class NumberRunner {
 public:
-    NumberRunner(const KslFastCode &code, KslFrame *frame)
-        : code_(code), frame_(frame), decimal_point_(sm_decimal_point()), generation_(ksl_var_generation()),
-          native_(frame->scope & KSL_SCOPE_IN_NATIVE)
+    NumberRunner(const KslFastCode &code, const KslNumberContext &context)
+        : code_(code), frame_(context.frame), decimal_point_(context.decimal_point),
+          generation_(context.generation), native_(context.native)
     {
     }
 
@@ -1588,13 +1588,33 @@ std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *tex
     return stmt->fast;
 }
 
-bool ksl_fast_number_assign(KslFastCode *code)
+namespace {
+
+// The context is taken when it is not ready; false when the short cuts cannot run at all.
+bool context_ready(KslNumberContext *context)
 {
-    KslFrame *frame = ksl_current_frame();
-    if (!fast_enabled || !frame || !engine_resolves())
+    if (!context->ready) {
+        context->frame = ksl_current_frame();
+        context->usable = fast_enabled && context->frame && engine_resolves();
+        if (context->usable) {
+            context->decimal_point = sm_decimal_point();
+            context->generation = ksl_var_generation();
+            context->native = (context->frame->scope & KSL_SCOPE_IN_NATIVE) != 0;
+            context->places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
+        }
+        context->ready = true;
+    }
+    return context->usable;
+}
+
+} // namespace
+
+bool ksl_fast_number_assign(KslFastCode *code, KslNumberContext *context)
+{
+    if (!context_ready(context))
         return false;
     const KslNumProgram *program = code->numeric.get();
-    NumberRunner runner(*code, frame);
+    NumberRunner runner(*code, *context);
     KslVar *var = runner.variable(code->target);
     if (!var || var->values.empty())
         return false;
@@ -1612,7 +1632,7 @@ bool ksl_fast_number_assign(KslFastCode *code)
     if (value.tag == TAG_TRUTH) {
         whole = static_cast<long>(value.value);
     } else if (value.tag == TAG_NUMBER) {
-        int places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
+        int places = context->places;
         if ((places != 0 && places != kAllPlaces) || !(std::fabs(value.value) < 2147483648.0) ||
             value.value != std::floor(value.value))
             return false;
@@ -1624,13 +1644,12 @@ bool ksl_fast_number_assign(KslFastCode *code)
     return true;
 }
 
-int ksl_fast_number_truth(KslFastCode *code)
+int ksl_fast_number_truth(KslFastCode *code, KslNumberContext *context)
 {
-    KslFrame *frame = ksl_current_frame();
-    if (!fast_enabled || !frame || !engine_resolves())
+    if (!context_ready(context))
         return -1;
     const KslNumProgram *program = code->numeric.get();
-    NumberRunner runner(*code, frame);
+    NumberRunner runner(*code, *context);
     if (!runner.run(*program, 0, program->ops.size()))
         return -1;
     Entry value = runner.pop();

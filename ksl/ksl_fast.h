@@ -9,6 +9,7 @@
 // the full path never sees a half-run statement.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "ksl/ksl_engine.h"
@@ -41,8 +42,21 @@ void ksl_fast_enable(bool on);
 // The compiled form of such a statement (an assignment, or an expression), which the caller
 // keeps for the runs below; null when the statement is not of that form.
 std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *text, bool assignment);
+// What the numeric short cuts depend on besides their statement: the frame, the decimal point,
+// the variables' generation, the decimal places setting. Nothing a short cut does changes them,
+// so a caller keeps one context for a run of short cuts and clears ready when it runs anything
+// else; a short cut takes it afresh when it is not ready.
+struct KslNumberContext {
+    bool ready = false;
+    bool usable = false;
+    KslFrame *frame = nullptr;
+    int decimal_point = 0;
+    std::uint64_t generation = 0;
+    bool native = false;
+    int places = 0;
+};
 // Runs an assignment of such a form when it gives a whole number: true when it ran; false to run
 // it the usual way (nothing was changed).
-bool ksl_fast_number_assign(KslFastCode *code);
+bool ksl_fast_number_assign(KslFastCode *code, KslNumberContext *context);
 // A condition of such a form that is a comparison: 1 or 0; -1 to decide it the usual way.
-int ksl_fast_number_truth(KslFastCode *code);
+int ksl_fast_number_truth(KslFastCode *code, KslNumberContext *context);

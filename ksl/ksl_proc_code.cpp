@@ -465,6 +465,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
     std::unique_ptr<KslBlock[]> loops;
     if (code->loops > 0)
         loops.reset(new KslBlock[static_cast<std::size_t>(code->loops)]);
+    KslNumberContext numbers; // kept while only numeric short cuts and loop steps run
     std::size_t pc = 0;
     for (;;) {
         const Op &op = code->ops[pc++];
@@ -484,8 +485,9 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
         frame->current = op.stmt;
         switch (op.kind) {
         case OP_ASSIGN: {
-            if (op.numbers && ksl_fast_number_assign(op.numbers.get()))
+            if (op.numbers && ksl_fast_number_assign(op.numbers.get(), &numbers))
                 break;
+            numbers.ready = false;
             int failed = 0;
             const char *errpos = nullptr;
             if (op.fast && ksl_fast_assign_code(op.fast.get(), op.stmt->text.c_str() + op.offset, &failed, &errpos)) {
@@ -502,18 +504,21 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             break;
         }
         case OP_CAT:
+            numbers.ready = false;
             if (run_cat(code->cats[static_cast<std::size_t>(op.cat)], frame))
                 break;
             if (!run_statement(frame, op.stmt, result))
                 return true;
             break;
         case OP_RUN:
+            numbers.ready = false;
             if (!run_statement(frame, op.stmt, result))
                 return true;
             break;
         case OP_COND: {
-            int truth = op.numbers ? ksl_fast_number_truth(op.numbers.get()) : -1;
+            int truth = op.numbers ? ksl_fast_number_truth(op.numbers.get(), &numbers) : -1;
             if (truth < 0) {
+                numbers.ready = false;
                 KslExecContext ctx = context_of(frame, op, result);
                 truth = ksl_condition(&ctx, op.fast.get());
                 if (truth > 1) {
@@ -526,6 +531,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             break;
         }
         case OP_FOR: {
+            numbers.ready = false;
             KslBlock &loop = loops[static_cast<std::size_t>(op.loop)];
             loop = KslBlock{};
             loop.kind = KSL_BLOCK_FOR;
@@ -537,6 +543,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             break;
         }
         case OP_STEP: {
+            numbers.ready = false;
             KslExecContext ctx = context_of(frame, op, result);
             if (int status = ksl_step_value(&ctx, &loops[static_cast<std::size_t>(op.loop)].step)) {
                 fail(&ctx, status, result);
@@ -550,6 +557,9 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
                 fail(&ctx, status, result);
                 return true;
             }
+            // A loop variable of the frame moves on without anything else running.
+            if (!loops[static_cast<std::size_t>(op.loop)].found)
+                numbers.ready = false;
             break;
         default:
             break;
