@@ -499,8 +499,11 @@ struct Value {
     int integer = 0;
     double real = 0.0;
     mutable std::string text; // see text_in
-    bool read = false;      // a text read from a variable: reading says what it reads as
-    KslVarReading reading{};
+    bool read = false; // a text read from a variable: its reading says what it reads as
+    // The reading is made when a number is first wanted of the text: a text that is only
+    // joined or measured is never read as a number.
+    mutable bool reading_known = false;
+    mutable KslVarReading reading{};
     // A text read from a variable is copied only when its characters are wanted (text_in):
     // most reads want the number the reading holds.
     mutable const KslVar *source = nullptr;
@@ -517,20 +520,38 @@ const std::string &text_in(const Value &v)
     return v.text;
 }
 
+// The reading of a text read from a variable: the variable's own while its text is not copied
+// yet, else made from the copy (the same text).
+const KslVarReading &reading_of(const Value &v)
+{
+    if (!v.reading_known) {
+        if (v.source) {
+            v.reading = ksl_var_reading(v.source, v.source_occurrence);
+        } else {
+            v.reading = KslVarReading{};
+            v.reading.text_kind = calc_text_number(v.text.c_str(), nullptr, false, &v.reading.integer, &v.reading.real);
+            v.reading.numeric_kind = ksl_numeric_kind(v.text.c_str(), nullptr);
+        }
+        v.reading_known = true;
+    }
+    return v.reading;
+}
+
 // calc_text_number of a text value, from the variable's reading when there is one.
 int text_number(const Value &v, int *integer, double *real)
 {
     if (v.read) {
-        *integer = v.reading.integer;
-        *real = v.reading.real;
-        return v.reading.text_kind;
+        const KslVarReading &reading = reading_of(v);
+        *integer = reading.integer;
+        *real = reading.real;
+        return reading.text_kind;
     }
     return calc_text_number(v.text.c_str(), nullptr, false, integer, real);
 }
 
 int numeric_kind(const Value &v)
 {
-    return v.read ? v.reading.numeric_kind : ksl_numeric_kind(v.text.c_str(), nullptr);
+    return v.read ? reading_of(v).numeric_kind : ksl_numeric_kind(v.text.c_str(), nullptr);
 }
 
 void set_integer(Value *v, int type, int n)
@@ -942,10 +963,20 @@ public:
             out->source_occurrence = occurrence;
             out->type = KSL_TEXT;
             out->read = true;
-            out->reading = ksl_var_reading(var, occurrence);
+            out->reading_known = false;
             return true;
         }
         case NODE_LENGTH:
+            if (code_.nodes[static_cast<std::size_t>(node.left)].kind == NODE_VARIABLE) {
+                // A variable's text is measured where it is, not copied.
+                KslVar *var = nullptr;
+                int occurrence = 0;
+                if (!locate(node.left, &var, &occurrence))
+                    return false;
+                static thread_local std::string measured;
+                set_integer(out, KSL_INTEGER, ksl_var_read(var, occurrence, &measured));
+                return true;
+            }
             if (!eval(node.left, out) || !want(out, KSL_STRING))
                 return false;
             set_integer(out, KSL_INTEGER, static_cast<int>(std::strlen(out->text.c_str())));
@@ -1246,7 +1277,7 @@ bool ksl_fast_assign(KslStmt *stmt, const char *text, int *failed, const char **
     KslVar *var = nullptr;
     int occurrence = 0;
     Value value;
-    std::string stored;
+    static thread_local std::string stored; // kept: most texts fit the room of the last
     bool is_whole = false;
     long whole = 0;
     if (!runner.locate(code->target, &var, &occurrence)) {
@@ -1397,20 +1428,6 @@ const KslNumProgram *numeric_program(KslFastCode *code)
     return code->numeric.get();
 }
 
-// The frame variable of a variable node, found again only when variables came or went.
-KslVar *node_variable(const KslFastCode &code, int index, KslFrame *frame)
-{
-    const Node &node = code.nodes[static_cast<std::size_t>(index)];
-    std::uint64_t generation = ksl_var_generation();
-    if (node.found_frame != frame || node.found_generation != generation ||
-        (frame->scope & KSL_SCOPE_IN_NATIVE)) {
-        node.found = ksl_var_lookup_name(frame, node.text.c_str());
-        node.found_frame = frame;
-        node.found_generation = generation;
-    }
-    return node.found;
-}
-
 // An occurrence as the evaluator takes a subscript: a whole number, 0 for the first.
 bool occurrence_of(const Entry &entry, const KslVar *var, int *occurrence)
 {
@@ -1428,26 +1445,41 @@ bool occurrence_of(const Entry &entry, const KslVar *var, int *occurrence)
 class NumberRunner {
 public:
     NumberRunner(const KslFastCode &code, KslFrame *frame)
-        : code_(code), frame_(frame), decimal_point_(sm_decimal_point())
+        : code_(code), frame_(frame), decimal_point_(sm_decimal_point()), generation_(ksl_var_generation()),
+          native_(frame->scope & KSL_SCOPE_IN_NATIVE)
     {
+    }
+
+    // The frame variable of a variable node, found again only when variables came or went.
+    KslVar *variable(int index) const
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        if (node.found_frame != frame_ || node.found_generation != generation_ || native_) {
+            node.found = ksl_var_lookup_name(frame_, node.text.c_str());
+            node.found_frame = frame_;
+            node.found_generation = generation_;
+        }
+        return node.found;
     }
 
     // Runs ops [from, to) onto the stack: false when the caller must decide.
     bool run(const KslNumProgram &program, std::size_t from, std::size_t to)
     {
-        for (std::size_t i = from; i < to; i++) {
-            const NumOp &op = program.ops[i];
-            switch (op.kind) {
+        Entry *top = stack_ + size_; // the next free entry
+        const NumOp *op = program.ops.data() + from;
+        const NumOp *end = program.ops.data() + to;
+        for (; op != end; op++) {
+            switch (op->kind) {
             case NUM_CONST:
-                stack_[size_++] = Entry{op.number, TAG_NUMBER};
+                *top++ = Entry{op->number, TAG_NUMBER};
                 break;
             case NUM_VAR: {
-                KslVar *var = node_variable(code_, op.node, frame_);
+                KslVar *var = variable(op->node);
                 if (!var)
                     return false;
                 int k = 1;
-                if (op.subscript) {
-                    if (!occurrence_of(stack_[--size_], var, &k))
+                if (op->subscript) {
+                    if (!occurrence_of(*--top, var, &k))
                         return false;
                 } else if (var->values.empty()) {
                     return false;
@@ -1457,22 +1489,22 @@ public:
                 if (reading.text_kind != reading.numeric_kind)
                     return false;
                 if (reading.text_kind == KSL_INTEGER)
-                    stack_[size_++] = Entry{static_cast<double>(reading.integer), TAG_VAR_INTEGER};
+                    *top++ = Entry{static_cast<double>(reading.integer), TAG_VAR_INTEGER};
                 else if (reading.text_kind == KSL_DOUBLE)
-                    stack_[size_++] = Entry{reading.real, TAG_VAR_DOUBLE};
+                    *top++ = Entry{reading.real, TAG_VAR_DOUBLE};
                 else
                     return false;
                 break;
             }
             case NUM_BINARY: {
-                Entry b = stack_[--size_];
-                Entry &a = stack_[size_ - 1];
-                if (!binary(op.op, &a, b))
+                --top;
+                if (!binary(op->op, top - 1, *top))
                     return false;
                 break;
             }
             }
         }
+        size_ = static_cast<int>(top - stack_);
         return true;
     }
 
@@ -1482,6 +1514,8 @@ private:
     const KslFastCode &code_;
     KslFrame *frame_;
     int decimal_point_;
+    std::uint64_t generation_;
+    bool native_;
     Entry stack_[kStackDepth];
     int size_ = 0;
 
@@ -1541,7 +1575,7 @@ bool ksl_fast_number_assign(KslFastCode *code)
         return false;
     const KslNumProgram *program = code->numeric.get();
     NumberRunner runner(*code, frame);
-    KslVar *var = node_variable(*code, code->target, frame);
+    KslVar *var = runner.variable(code->target);
     if (!var || var->values.empty())
         return false;
     int occurrence = 1;

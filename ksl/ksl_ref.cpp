@@ -71,12 +71,11 @@ int ksl_var_read(const KslVar *var, int occurrence, std::string *out)
     // As a field reference reads it: up to a NUL and the variable's length, no trailing blanks.
     ksl_var_settle_text(var, occurrence);
     const std::string &value = var->values[static_cast<std::size_t>(occurrence) - 1];
-    std::size_t end = 0;
     std::size_t limit = value.size() < static_cast<std::size_t>(var->length) ? value.size()
                                                                              : static_cast<std::size_t>(var->length);
     const char *data = value.data();
-    while (end < limit && data[end] != '\0')
-        end++;
+    const void *nul = std::memchr(data, '\0', limit);
+    std::size_t end = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - data) : limit;
     while (end > 0 && data[end - 1] == ' ')
         end--;
     out->assign(data, end);
@@ -85,10 +84,7 @@ int ksl_var_read(const KslVar *var, int occurrence, std::string *out)
 
 int ksl_var_write(KslVar *var, int occurrence, const char *text)
 {
-    std::size_t n = 0;
-    std::size_t limit = static_cast<std::size_t>(var->length);
-    while (n < limit && text[n] != '\0')
-        n++;
+    std::size_t n = strnlen(text, static_cast<std::size_t>(var->length));
     std::string &slot = var->values[static_cast<std::size_t>(occurrence) - 1];
     slot.assign(text, n);
     ksl_var_forget_reading(var, occurrence);
@@ -97,18 +93,28 @@ int ksl_var_write(KslVar *var, int occurrence, const char *text)
 
 void ksl_var_write_whole(KslVar *var, int occurrence, long long n)
 {
+    constexpr long long kPendingLimit = 1000000000000000LL; // 15 digits: exact as a double
+    constexpr int kLongestDigits = 20;
+    std::size_t at = static_cast<std::size_t>(occurrence) - 1;
+    bool fits = var->length >= kLongestDigits;
     char digits[24];
-    auto written = std::to_chars(digits, digits + sizeof digits, n);
-    auto length = static_cast<std::size_t>(written.ptr - digits);
-    if (length <= static_cast<std::size_t>(var->length) && n > -1000000000000000LL && n < 1000000000000000LL) {
+    std::size_t length = 0;
+    if (!fits) {
+        auto written = std::to_chars(digits, digits + sizeof digits, n);
+        length = static_cast<std::size_t>(written.ptr - digits);
+        fits = length <= static_cast<std::size_t>(var->length);
+    }
+    if (fits && n > -kPendingLimit && n < kPendingLimit) {
         // The digits are written when something reads the text.
         ksl_var_note_whole(var, occurrence, n);
-        var->readings[static_cast<std::size_t>(occurrence) - 1].text_pending = true;
+        var->readings[at].text_pending = true;
         return;
     }
+    if (length == 0)
+        length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
     if (length > static_cast<std::size_t>(var->length))
         length = static_cast<std::size_t>(var->length);
-    var->values[static_cast<std::size_t>(occurrence) - 1].assign(digits, length);
+    var->values[at].assign(digits, length);
     ksl_var_forget_reading(var, occurrence);
 }
 
