@@ -4,11 +4,15 @@
 // stack as it was before the call.
 #include <cstring>
 
+#include "foundation/hooks/hooks_internal.h"
 #include "foundation/options/active_call.h"
 #include "ksl/ksl_call.h"
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_invoke.h"
 #include "ksl/ksl_module.h"
+#include "ksl/ksl_ref.h"
+#include "manager/windows/window_stack.h"
+#include "screen/ldb/ldb.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -42,14 +46,37 @@ void retire_frame(KslFrame *frame)
         delete frame;
         return;
     }
-    std::vector<std::string> args = std::move(frame->args);
-    args.clear();
-    *frame = KslFrame{};
-    frame->args = std::move(args);
+    // Field by field rather than from a fresh record: a call pays for this, and the record is
+    // large. The return target is left: it is read only once has_return_target says it was set.
+    // The argument and name buffers stay for the next call.
+    frame->caller = nullptr;
+    frame->context_field = 0;
+    frame->context_occurrence = 0;
+    frame->context_flags = KSL_NO_FLAGS;
+    frame->scope = 0;
+    frame->module_procs = nullptr;
+    frame->proc = nullptr;
+    frame->current = nullptr;
+    frame->args.clear();
+    frame->block_level = 0;
+    frame->blocks = nullptr;
+    std::memset(frame->local_bitmap, 0, sizeof frame->local_bitmap);
+    frame->locals = nullptr;
+    frame->module_bitmap = nullptr;
+    frame->module_vars = nullptr;
+    frame->module_entry = nullptr;
+    std::memset(frame->own_bitmap, 0, sizeof frame->own_bitmap);
+    frame->own_vars = nullptr;
+    frame->module_name.clear();
+    frame->has_return_target = false;
     spare_frames.push_back(frame);
 }
 std::string message_module;
 bool installed_call;
+
+// Argument vectors of returned calls, kept with their buffers for the next calls' arguments.
+constexpr std::size_t kSpareArgLists = 32;
+std::vector<std::vector<std::string>> spare_arg_lists;
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
@@ -144,6 +171,26 @@ int run_found(const KslLookup &found, const char *rest, const std::vector<std::s
     return ksl_run_frame(frame, result);
 }
 
+// The frame of a call of a procedure of the running frame's module, as ksl_push_frame makes it
+// for what ksl_find_proc finds there (scope 0: the caller's module variables).
+KslFrame *push_module_frame(KslProc *proc)
+{
+    KslFrame *caller = current_frame;
+    KslFrame *frame = new_frame();
+    frame->caller = caller;
+    frame->proc = proc;
+    frame->module_procs = caller->module_procs;
+    frame->current = proc ? proc->statements : nullptr;
+    frame->module_name = caller->module_name;
+    frame->module_bitmap = caller->module_bitmap;
+    frame->module_vars = caller->module_vars;
+    frame->module_entry = caller->module_entry;
+    if (frame->module_entry)
+        ksl_module_use(frame->module_entry);
+    current_frame = frame;
+    return frame;
+}
+
 int integer_of(int status, const KslResult &result)
 {
     if (status != 0)
@@ -169,6 +216,139 @@ int attached_module(const unsigned char *edits, std::size_t size, KslLookup *fou
 }
 
 } // namespace
+
+// A parameter list read once: names with their lengths and numbers of occurrences as literals.
+struct KslParamList {
+    struct Param {
+        std::string name;
+        int hash = 0;
+        int length = 0;
+        int occurrences = 0;
+    };
+    const KslStmt *stmt = nullptr;
+    const char *text = nullptr; // where in the statement's text it was read from
+    bool usable = false;
+    std::vector<Param> params;
+};
+
+namespace {
+
+// "(n)" or "[n]" with n a plain decimal literal: the number, or -1 for anything else (an
+// expression is evaluated each time, as the statement does).
+int literal_in_brackets(const char **cursor, char close)
+{
+    const char *p = skip(*cursor + 1);
+    if (*p < '1' || *p > '9')
+        return -1;
+    long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + (*p++ - '0');
+        if (value > 1000000)
+            return -1;
+    }
+    p = skip(p);
+    if (*p != close)
+        return -1;
+    *cursor = p + 1;
+    return static_cast<int>(value);
+}
+
+// Reads a parameter list as the declaration parser of the statement reads it; not usable when
+// a part is not a literal or the text would fail (the statement then reports it).
+std::shared_ptr<const KslParamList> read_param_list(const KslStmt *stmt, const char *text)
+{
+    auto list = std::make_shared<KslParamList>();
+    list->stmt = stmt;
+    list->text = text;
+    const char *p = text;
+    do {
+        p = skip(p);
+        int n = ksl_ident_len(p);
+        if (n == 0)
+            return list;
+        KslParamList::Param param;
+        param.name.assign(p, static_cast<std::size_t>(n > 31 ? 31 : n));
+        param.hash = ksl_var_hash(param.name.c_str());
+        p = skip(p + n);
+        bool has_length = false, has_occurrences = false;
+        while (*p == '(' || *p == '[') {
+            bool length = *p == '(';
+            if (length ? has_length : has_occurrences)
+                return list;
+            int value = literal_in_brackets(&p, length ? ')' : ']');
+            if (value < 1 || (length && value > KSL_VAR_MAX_LENGTH))
+                return list;
+            (length ? param.length : param.occurrences) = value;
+            (length ? has_length : has_occurrences) = true;
+            p = skip(p);
+        }
+        long bytes = static_cast<long>(param.length > 0 ? param.length : KSL_VAR_MAX_LENGTH) *
+                     (param.occurrences > 0 ? param.occurrences : 1);
+        if (bytes > KSL_VAR_MAX_BYTES)
+            return list; // the statement reports it
+        list->params.push_back(std::move(param));
+        p = skip(p);
+        if (*p == ',')
+            p = skip(p + 1);
+    } while (*p);
+    list->usable = true;
+    return list;
+}
+
+// The digits of a whole number as the math assignment writes them ("-" and no leading zero),
+// short enough to read as an integer: true with the number.
+bool whole_digits(const std::string &text, long long *n)
+{
+    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    std::size_t digits = text.size() - i;
+    if (digits == 0 || digits > 9 || (text[i] == '0' && (digits > 1 || i == 1)))
+        return false;
+    long long value = 0;
+    for (; i < text.size(); i++) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    *n = text[0] == '-' ? -value : value;
+    return true;
+}
+
+} // namespace
+
+bool ksl_bind_param_list(KslFrame *frame, const KslStmt *stmt, const char *text, int *status)
+{
+    KslProc *proc = frame->proc;
+    if (!proc || !stmt || !text || proc->statements != stmt)
+        return false;
+    // Only the statement's own text, which never changes once compiled, is read once.
+    const char *own = stmt->text.c_str();
+    if (text < own || text > own + stmt->text.size())
+        return false;
+    if (!proc->params || proc->params->stmt != stmt || proc->params->text != text)
+        proc->params = read_param_list(stmt, text);
+    const KslParamList &list = *proc->params;
+    if (!list.usable)
+        return false;
+    *status = 0;
+    std::size_t next = 0;
+    for (const KslParamList::Param &param : list.params) {
+        KslVar *var = nullptr;
+        *status = ksl_var_create_hashed(frame, false, param.name, param.hash, param.length, param.occurrences,
+                                        &var);
+        if (*status != 0)
+            return true;
+        for (std::size_t occ = 1; occ <= var->values.size() && next < frame->args.size(); occ++) {
+            const std::string &arg = frame->args[next++];
+            int at = static_cast<int>(occ);
+            ksl_var_put(var, at, arg);
+            // A whole number passed on reads as that number: noted now, not read from the text again.
+            long long whole = 0;
+            if (var->values[occ - 1].size() == arg.size() && whole_digits(arg, &whole))
+                ksl_var_note_whole(var, at, whole);
+        }
+    }
+    return true;
+}
 
 KslFrame *ksl_current_frame() { return current_frame; }
 bool ksl_executing() { return current_frame && !(current_frame->scope & KSL_SCOPE_IN_NATIVE); }
@@ -563,6 +743,74 @@ int ksl_call_module_proc(KslProc *proc, const std::vector<std::string> &values, 
     message_module = lookup.module_name;
     return run_found(lookup, nullptr, &values, current_frame->context_field,
                      current_frame->context_occurrence, current_frame->context_flags, result);
+}
+
+int ksl_call_module_proc_taking(KslProc *proc, std::vector<std::string> &&values, KslResult *result)
+{
+    KslFrame *caller = current_frame;
+    message_module = caller->module_name;
+    KslFrame *frame = push_module_frame(proc);
+    // The limits ksl_push_arg keeps, argument by argument: the count and the bytes so far only grow.
+    std::size_t bytes = 0;
+    for (const std::string &a : values)
+        bytes += a.size() + 1;
+    if (values.size() > KSL_MAX_ARGS || bytes > KSL_ARG_BYTES - 1) {
+        ksl_pop_frame(frame);
+        ksl_result_set_int(result, SM_EOL);
+        return -1;
+    }
+    frame->args.swap(values);
+    values.clear();
+    if (spare_arg_lists.size() < kSpareArgLists && values.capacity() > 0)
+        spare_arg_lists.push_back(std::move(values));
+    set_context(frame, caller->context_field, caller->context_occurrence, caller->context_flags);
+    return ksl_run_frame(frame, result);
+}
+
+std::vector<std::string> ksl_arg_texts()
+{
+    if (spare_arg_lists.empty())
+        return {};
+    std::vector<std::string> texts = std::move(spare_arg_lists.back());
+    spare_arg_lists.pop_back();
+    return texts;
+}
+
+bool ksl_call_site_elsewhere(KslCallSite *site, const RefSpec *callee, const char *name, int occurrence)
+{
+    // A plain name names data only as a variable when no screen is current and the local data
+    // block is not searched; the variables' hash bitmaps usually say at once that there is none.
+    bool plain = callee->kind == REF_NAME && callee->qualifier_kind == 0 && callee->subscript_kind == 0 &&
+                 callee->property_id == 0 && callee->object_id == 0 && callee->name[0] != '\0' &&
+                 callee->name[0] != '@';
+    bool data = true;
+    if (plain && !sm_cur_screen && !ldb_lookup_enabled()) {
+        if (site->hash < 0)
+            site->hash = ksl_var_hash(callee->name);
+        data = ksl_var_hash_present(current_frame, site->hash);
+    }
+    if (data && ksl_ref_names_data(callee, occurrence))
+        return true;
+    std::uint64_t functions = hooks_list_generation();
+    if (site->functions_generation != functions) {
+        FuncEntry *native = sm_find_function(SM_LIST_CONTROL, name);
+        site->native = native && native->language == SM_LANG_C && native->function;
+        site->functions_generation = functions;
+    }
+    return site->native;
+}
+
+KslProc *ksl_call_site_proc(KslCallSite *site, const char *name)
+{
+    if (!ksl_executing() || !name || !*name)
+        return nullptr;
+    unsigned long long procs = ksl_procs_generation();
+    if (site->module_procs != current_frame->module_procs || site->procs_generation != procs) {
+        site->proc = ksl_module_proc(name);
+        site->module_procs = current_frame->module_procs;
+        site->procs_generation = procs;
+    }
+    return site->proc;
 }
 
 int ksl_call_field_fn(const KslLookup &found, int field, const char *text, int occurrence, int flags)

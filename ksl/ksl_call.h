@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct KslModule {
 #define KSL_NAME_MAX 80
 #define KSL_NO_FLAGS 4 // the context flags of a frame that nothing set
 
+// A returned frame is kept for the next call and reset field by field (retire_frame in
+// ksl_call.cpp): a field added here is reset there too.
 struct KslFrame {
     KslFrame *caller = nullptr;
     short context_field = 0;
@@ -109,6 +112,33 @@ KslProc *ksl_module_proc(const char *name);
 // Calls a procedure ksl_module_proc found, with arguments already evaluated, as
 // ksl_call_with_values would call it.
 int ksl_call_module_proc(KslProc *proc, const std::vector<std::string> &values, KslResult *result);
+// The same, taking the argument texts over (values is left empty).
+int ksl_call_module_proc_taking(KslProc *proc, std::vector<std::string> &&values, KslResult *result);
+// An empty vector for a call's argument texts, with the buffers of an earlier call's.
+std::vector<std::string> ksl_arg_texts();
+
+// What a call site of a compiled expression found for its name, kept while what it depends on
+// stays: the procedure list of the running module (freed lists change ksl_procs_generation) and
+// the installed functions. Variables and fields of the name are looked for on every call.
+struct KslCallSite {
+    KslProc *module_procs = nullptr; // the list the procedure was sought in
+    KslProc *proc = nullptr;         // what was found there, or null
+    unsigned long long procs_generation = 0;
+    std::uint64_t functions_generation = 0; // when the installed functions were asked
+    bool native = false;                    // an installed native control function has the name
+    int hash = -1;                          // the name's variable hash, once known
+};
+// True when a call by the name does not go to a KSL procedure: the name denotes a field or a
+// variable for the occurrence (ksl_ref_names_data), or an installed native control function.
+bool ksl_call_site_elsewhere(KslCallSite *site, const RefSpec *callee, const char *name, int occurrence);
+// ksl_module_proc(name), remembered in the site.
+KslProc *ksl_call_site_proc(KslCallSite *site, const char *name);
+
+// Binds the arguments of a frame to the procedure's parameter list as the statement of the
+// list would (text is its text, blanks skipped, not colon-expanded): true with *status (0 or a
+// message) when done; false when the statement must run as written (a length or number of
+// occurrences computed from an expression, or a list that does not read).
+bool ksl_bind_param_list(KslFrame *frame, const KslStmt *stmt, const char *text, int *status);
 // A KSL procedure standing in for an installed function of a kind (conventions of the invoker).
 struct KslArgBlock;
 int ksl_call_installed_or_proc(int kind, const char *name, int a, const void *b);

@@ -575,10 +575,16 @@ public:
     }
 };
 
+// Counts the procedure lists freed (ksl_procs_generation).
+unsigned long long proc_lists_freed = 1;
+
 } // namespace
+
+unsigned long long ksl_procs_generation() { return proc_lists_freed; }
 
 void ksl_free_procs(KslProc *procs)
 {
+    proc_lists_freed++;
     while (procs) {
         KslProc *next = procs->next;
         for (KslStmt *s = procs->statements; s;) {

@@ -86,6 +86,9 @@ KslVar *ksl_var_find(const std::string &name);
 // Creates a variable (an existing one of the name in that store is replaced): 0 or a message.
 int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int length,
                    int occurrences, KslVar **out);
+// The same with the name's hash (ksl_var_hash) already known.
+int ksl_var_create_hashed(KslFrame *frame, bool global, const std::string &name, int hash, int length,
+                          int occurrences, KslVar **out);
 // Occurrence i from 1; an occurrence past the end reads as "".
 const std::string &ksl_var_get(const KslVar *var, int occurrence);
 // Stores a text, cut to the variable's length: 0, or -1 for an occurrence outside the variable.
@@ -110,6 +113,9 @@ void ksl_var_forget_reading(const KslVar *var, int occurrence);
 // calc_text_number answers for them, without reading them again.
 void ksl_var_note_whole(const KslVar *var, int occurrence, long long n);
 void ksl_free_vars(KslVar *vars);
+// False when no variable of the hash exists in the global store nor among the frame's local and
+// module variables (a frame may be null); true when one may.
+bool ksl_var_hash_present(KslFrame *frame, int hash);
 
 // Runs the current frame's statements until the procedure ends: 0, or -1 when it cannot start
 // (a string procedure asked for another result type; the number is in result).

@@ -317,6 +317,9 @@ int ksl_run_statement(KslExecContext *ctx, int type)
 {
     switch (type) {
     case KSL_PARAM_LIST:
+        if (int status = 0;
+            !ctx->expanded && ksl_bind_param_list(ctx->frame, ctx->frame->current, ctx->cursor, &status))
+            return status;
         return bind_arguments(ctx, true);
     case KSL_PARMS:
         return bind_arguments(ctx, false);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/messages/yes_no_decimal.h"
 #include "ksl/calc.h"
@@ -17,6 +18,64 @@ namespace {
 
 // Counts the changes of which variables exist (made, replaced or freed anywhere).
 std::uint64_t generation = 1;
+
+// Freed variables kept for the next ones made: a call makes and frees its parameters every
+// time, and a kept record brings its buffers along. Only small ones are kept.
+constexpr std::size_t kSpareVars = 64;
+constexpr std::size_t kSpareOccurrences = 4;
+struct SpareVars {
+    KslVar *first = nullptr;
+    std::size_t count = 0;
+    ~SpareVars()
+    {
+        while (first) {
+            KslVar *next = first->next;
+            delete first;
+            first = next;
+        }
+    }
+} spare_vars;
+
+void retire_var(KslVar *var)
+{
+    if (spare_vars.count >= kSpareVars || var->values.capacity() > kSpareOccurrences) {
+        delete var;
+        return;
+    }
+    var->next = spare_vars.first;
+    spare_vars.first = var;
+    spare_vars.count++;
+}
+
+// A variable record as new: the length and occurrences given, every text empty.
+KslVar *fresh_var(int length, int hash, const std::string &name, int occurrences)
+{
+    KslVar *var = spare_vars.first;
+    if (var) {
+        spare_vars.first = var->next;
+        spare_vars.count--;
+        var->next = nullptr;
+        var->flags = 1;
+        // The same shape again (a call's parameter made anew) keeps its buffers.
+        if (var->values.size() == static_cast<std::size_t>(occurrences)) {
+            for (std::string &value : var->values)
+                value.clear();
+        } else {
+            var->values.clear();
+        }
+        // Readings are kept as slots (texts are read anew): a parameter's is noted again at once.
+        for (KslVarReading &reading : var->readings)
+            reading.text_kind = 0;
+    } else {
+        var = new KslVar;
+    }
+    var->length = length;
+    var->hash = hash;
+    if (var->name != name)
+        var->name = name;
+    var->values.resize(static_cast<std::size_t>(occurrences));
+    return var;
+}
 
 struct Store {
     KslVar **list;
@@ -70,7 +129,7 @@ KslVar *find_in(const Store &store, int hash, const char *name, bool move_to_fro
         KslVar *run_end = v;
         for (KslVar *w = v; w && w->hash == hash; w = w->next) {
             run_end = w;
-            if (w->name != name)
+            if (std::strcmp(w->name.c_str(), name) != 0)
                 continue;
             if (move_to_front && before_run) {
                 // The global store keeps recently found names at the front of their bucket.
@@ -149,6 +208,12 @@ KslVar *ksl_var_find(const std::string &name)
 int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int length,
                    int occurrences, KslVar **out)
 {
+    return ksl_var_create_hashed(frame, global, name, ksl_var_hash(name.c_str()), length, occurrences, out);
+}
+
+int ksl_var_create_hashed(KslFrame *frame, bool global, const std::string &name, int hash, int length,
+                          int occurrences, KslVar **out)
+{
     if (length > KSL_VAR_MAX_LENGTH)
         return SM_BIGVAR;
     if (length <= 0)
@@ -157,7 +222,6 @@ int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int le
         occurrences = 1;
     if (static_cast<long>(length) * occurrences > KSL_VAR_MAX_BYTES)
         return SM_MALLOC;
-    int hash = ksl_var_hash(name.c_str());
     Store store;
     if (global)
         store = global_store(hash);
@@ -170,13 +234,9 @@ int ksl_var_create(KslFrame *frame, bool global, const std::string &name, int le
     generation++;
     if (KslVar *old = find_in(store, hash, name.c_str(), false)) {
         remove_from(store, old);
-        delete old;
+        retire_var(old);
     }
-    auto *var = new KslVar;
-    var->length = length;
-    var->hash = hash;
-    var->name = name;
-    var->values.resize(static_cast<std::size_t>(occurrences));
+    KslVar *var = fresh_var(length, hash, name, occurrences);
     insert_in(store, var);
     if (out)
         *out = var;
@@ -200,7 +260,8 @@ int ksl_var_put(KslVar *var, int occurrence, const std::string &text)
         occurrence = 1;
     if (!var || occurrence < 1 || static_cast<std::size_t>(occurrence) > var->values.size())
         return -1;
-    var->values[static_cast<std::size_t>(occurrence) - 1] = text.substr(0, static_cast<std::size_t>(var->length));
+    std::string &slot = var->values[static_cast<std::size_t>(occurrence) - 1];
+    slot.assign(text, 0, static_cast<std::size_t>(var->length));
     ksl_var_forget_reading(var, occurrence);
     return 0;
 }
@@ -267,13 +328,25 @@ void ksl_var_note_whole(const KslVar *var, int occurrence, long long n)
 
 std::uint64_t ksl_var_generation() { return generation; }
 
+bool ksl_var_hash_present(KslFrame *frame, int hash)
+{
+    if (*global_store(hash).bitmap & bit_of(hash))
+        return true;
+    if (!frame)
+        return false;
+    if (*local_store(frame, hash).bitmap & bit_of(hash))
+        return true;
+    Store module;
+    return module_store(frame, hash, &module) && (*module.bitmap & bit_of(hash));
+}
+
 void ksl_free_vars(KslVar *vars)
 {
     // Also the mark of a frame going away: a frame made later at its address is another.
     generation++;
     while (vars) {
         KslVar *next = vars->next;
-        delete vars;
+        retire_var(vars);
         vars = next;
     }
 }

@@ -77,6 +77,7 @@ struct Node {
     mutable SmScreen *field_screen = nullptr;
     mutable std::uint64_t field_generation = 0;
     mutable SmWidget *field_widget = nullptr;
+    mutable KslCallSite site; // a call's name as last resolved
 };
 
 } // namespace ksl_fast_nodes
@@ -790,12 +791,11 @@ public:
         for (const Node &node : code_.nodes) {
             if (node.kind != NODE_CALL)
                 continue;
-            if (ksl_ref_names_data(node.callee.get(), frame_->context_occurrence))
-                return false; // a substring of a field or variable
-            FuncEntry *native = sm_find_function(SM_LIST_CONTROL, node.text.c_str());
-            if (native && native->language == SM_LANG_C && native->function)
+            // a substring of a field or variable, or a native function
+            if (ksl_call_site_elsewhere(&node.site, node.callee.get(), node.text.c_str(),
+                                        frame_->context_occurrence))
                 return false;
-            if (!ksl_module_proc(node.text.c_str()))
+            if (!ksl_call_site_proc(&node.site, node.text.c_str()))
                 return false;
         }
         return true;
@@ -1052,7 +1052,7 @@ private:
     // typed as the procedure's kind gives it.
     bool call(const Node &node, Value *out)
     {
-        std::vector<std::string> texts;
+        std::vector<std::string> texts = ksl_arg_texts();
         texts.reserve(node.args.size());
         for (int arg : node.args) {
             Value value;
@@ -1062,12 +1062,12 @@ private:
                 settle_text(&value);
             texts.push_back(text_of(value));
         }
-        KslProc *proc = ksl_module_proc(node.text.c_str());
+        KslProc *proc = ksl_call_site_proc(&node.site, node.text.c_str());
         if (!proc)
             return fail(SM_NOFUNC, node);
         committed_ = true;
         KslResult result;
-        if (ksl_call_module_proc(proc, texts, &result) != 0)
+        if (ksl_call_module_proc_taking(proc, std::move(texts), &result) != 0)
             return fail(static_cast<int>(result.integer), node);
         if (ksl_chain_ending())
             return fail(-1, node); // the chain ends without a message of its own here

@@ -63,6 +63,7 @@ enum KslStmtType {
 
 struct KslFastCode;
 struct KslProcCode;
+struct KslParamList;
 
 struct KslStmt {
     KslStmt *next = nullptr;
@@ -87,10 +88,15 @@ struct KslProc {
     // The procedure compiled on its first run (ksl_proc_code.h), with the statements it was
     // made from; shared so that a copied record keeps a valid one.
     std::shared_ptr<KslProcCode> code;
+    // Its parameter list as the call machinery read it on the first call (ksl_call.cpp).
+    std::shared_ptr<const KslParamList> params;
 };
 
 // Frees a procedure list with its statements.
 void ksl_free_procs(KslProc *procs);
+// A number that changes whenever a procedure list is freed: a list found at an address is the
+// same list, with the same procedures, while the number is the same.
+unsigned long long ksl_procs_generation();
 // The procedure's name as lookups compare it: cut at "(" and stripped of trailing blanks.
 std::string ksl_proc_bare_name(const KslProc *proc);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "vnt/sm_install.h"
 
@@ -16,6 +17,9 @@ struct FuncList {
 
 // The storage of list type 15-30, null for any other type.
 FuncList *hooks_list(int type);
+// A number that changes whenever a function list may have changed: what a lookup found stays
+// what it finds while the number is the same.
+std::uint64_t hooks_list_generation();
 
 extern "C" {
 

@@ -34,6 +34,9 @@ SmInstallForgetNotify forget_notify;
 
 int allocation_failure_countdown;
 
+// Counts the changes of the lists (and the hands-out of an array an installer may change).
+std::uint64_t list_generation = 1;
+
 using ScrollDriver = int (*)(void *request, int operation);
 
 // Slot of a single hook type; -1 for types without one (10, 11) and for non-hook types.
@@ -196,6 +199,7 @@ void list_follow_up(int type, FuncList &list)
 
 FuncEntry *install_list(int type, const FuncEntry *entries, int *count)
 {
+    list_generation++;
     FuncList &list = lists[type - SM_LIST_FIRST];
     int wanted = count ? *count : 0;
     FuncEntry *result = list.entries;
@@ -223,6 +227,8 @@ FuncList *hooks_list(int type)
         return nullptr;
     return &lists[type - SM_LIST_FIRST];
 }
+
+std::uint64_t hooks_list_generation() { return list_generation; }
 
 unsigned char hooks_argument_mask(const char *prototype)
 {
@@ -307,6 +313,7 @@ void sm_install_forget_all()
         sm_ffree(list.entries);
         list = FuncList{};
     }
+    list_generation++;
     if (forget_notify)
         forget_notify();
     // The follow-ups hear of it as of any change: the key reader's timers point into list 21
