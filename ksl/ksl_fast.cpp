@@ -971,11 +971,14 @@ public:
                 // A variable's text is measured where it is, not copied.
                 KslVar *var = nullptr;
                 int occurrence = 0;
-                if (!locate(node.left, &var, &occurrence))
+                if (locate(node.left, &var, &occurrence)) {
+                    static thread_local std::string measured;
+                    set_integer(out, KSL_INTEGER, ksl_var_read(var, occurrence, &measured));
+                    return true;
+                }
+                if (var)
                     return false;
-                static thread_local std::string measured;
-                set_integer(out, KSL_INTEGER, ksl_var_read(var, occurrence, &measured));
-                return true;
+                // no frame variable: a field, read below
             }
             if (!eval(node.left, out) || !want(out, KSL_STRING))
                 return false;
