@@ -170,7 +170,7 @@ private:
         if (stmt)
             op.offset = text_offset(stmt);
         if (kind == OP_ASSIGN || kind == OP_COND) {
-            op.numbers = ksl_fast_number_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
+            op.numbers = ksl_fast_simple_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
             op.fast = ksl_fast_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
         }
         code_->ops.push_back(std::move(op));
@@ -465,7 +465,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
     std::unique_ptr<KslBlock[]> loops;
     if (code->loops > 0)
         loops.reset(new KslBlock[static_cast<std::size_t>(code->loops)]);
-    KslNumberContext numbers; // kept while only numeric short cuts and loop steps run
+    KslSimpleContext numbers; // kept while only numeric short cuts and loop steps run
     std::size_t pc = 0;
     for (;;) {
         const Op &op = code->ops[pc++];
@@ -485,7 +485,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
         frame->current = op.stmt;
         switch (op.kind) {
         case OP_ASSIGN: {
-            if (op.numbers && ksl_fast_number_assign(op.numbers.get(), &numbers))
+            if (op.numbers && ksl_fast_simple_assign(op.numbers.get(), &numbers))
                 break;
             numbers.ready = false;
             int failed = 0;
@@ -516,7 +516,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
                 return true;
             break;
         case OP_COND: {
-            int truth = op.numbers ? ksl_fast_number_truth(op.numbers.get(), &numbers) : -1;
+            int truth = op.numbers ? ksl_fast_simple_truth(op.numbers.get(), &numbers) : -1;
             if (truth < 0) {
                 numbers.ready = false;
                 KslExecContext ctx = context_of(frame, op, result);
