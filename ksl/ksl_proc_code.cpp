@@ -29,6 +29,7 @@ enum OpKind : unsigned char {
     OP_COND,    // a condition: on false, on to target
     OP_JUMP,    // on to target
     OP_ADVANCE, // a for loop's variable moves on by its step
+    OP_RETURN,  // a return of its compiled expression, else as OP_RUN
     OP_END,
 };
 
@@ -172,6 +173,8 @@ private:
         if (kind == OP_ASSIGN || kind == OP_COND) {
             op.numbers = ksl_fast_simple_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
             op.fast = ksl_fast_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
+        } else if (kind == OP_RETURN) {
+            op.fast = ksl_fast_code(stmt, stmt->text.c_str() + op.offset, false);
         }
         code_->ops.push_back(std::move(op));
         return static_cast<int>(code_->ops.size()) - 1;
@@ -344,6 +347,9 @@ private:
         case KSL_ASSIGN:
             emit(stmt->colon_count == 0 ? OP_ASSIGN : OP_RUN, stmt);
             break;
+        case KSL_RETURN:
+            emit(stmt->colon_count == 0 ? OP_RETURN : OP_RUN, stmt);
+            break;
         case KSL_CAT: {
             CatPlan plan;
             if (stmt->colon_count == 0 && plan_cat(stmt->text.c_str(), &plan)) {
@@ -452,6 +458,29 @@ KslExecContext context_of(KslFrame *frame, const Op &op, KslResult *result)
     return ctx;
 }
 
+// A return whose expression the compiled form decides: true when the procedure ended with it
+// (its value, or its error shown); false when the statement path must run it.
+bool return_value(KslFrame *frame, const Op &op, KslResult *result)
+{
+    int want = result->type;
+    KslResult value;
+    value.type = want;
+    int failed = 0;
+    const char *errpos = nullptr;
+    if (!ksl_fast_expr_code(op.fast.get(), op.stmt->text.c_str() + op.offset, want, &value, &failed, &errpos))
+        return false;
+    KslExecContext ctx = context_of(frame, op, result);
+    int status = failed ? failed : ksl_result_convert(&value, want);
+    if (status != 0) {
+        ctx.errpos = errpos;
+        fail(&ctx, status, result);
+        return true;
+    }
+    *result = std::move(value);
+    ksl_unwind();
+    return true;
+}
+
 } // namespace ksl_proc_code_parts
 
 bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
@@ -507,6 +536,13 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             numbers.ready = false;
             if (run_cat(code->cats[static_cast<std::size_t>(op.cat)], frame))
                 break;
+            if (!run_statement(frame, op.stmt, result))
+                return true;
+            break;
+        case OP_RETURN:
+            numbers.ready = false;
+            if (op.fast && return_value(frame, op, result))
+                return true;
             if (!run_statement(frame, op.stmt, result))
                 return true;
             break;
