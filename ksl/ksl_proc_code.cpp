@@ -72,6 +72,7 @@ struct KslProcCode {
 namespace ksl_proc_code_parts {
 
 constexpr int kMaxLoops = 64;
+constexpr int kMaxNesting = 100; // deeper bodies are left to the executor, and the stack kept small
 constexpr std::size_t kMaxCatText = 255;
 constexpr std::size_t kMaxName = 31;
 
@@ -162,6 +163,7 @@ private:
     KslStmt *cur_ = nullptr;
     KslStmt *last_ = nullptr; // the last statement compiled
     std::vector<Loop> loops_;
+    int depth_ = 0;
 
     int emit(OpKind kind, KslStmt *stmt)
     {
@@ -323,6 +325,13 @@ private:
 
     bool statement()
     {
+        struct Depth {
+            int &depth;
+            explicit Depth(int &d) : depth(d) { depth++; }
+            ~Depth() { depth--; }
+        } nesting(depth_);
+        if (depth_ > kMaxNesting)
+            return false;
         KslStmt *stmt = cur_;
         switch (stmt->type) {
         case KSL_FOR: return for_loop();

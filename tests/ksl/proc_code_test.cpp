@@ -108,6 +108,17 @@ TEST_F(KslProcCode, LoopsChainsAndNumbersAgreeWithTheExecutor)
     }
 }
 
+TEST_F(KslProcCode, DeeplyNestedBodiesStillRun)
+{
+    std::string body = "vars n = 0\n";
+    for (int i = 0; i < 150; i++)
+        body += "if n >= 0\n{\n n = n + 1\n";
+    for (int i = 0; i < 150; i++)
+        body += "}\n";
+    body += "call emit(n)";
+    EXPECT_EQ(both(body).out, "150");
+}
+
 TEST_F(KslProcCode, NumbersFollowTheDecimalPlacesSetting)
 {
     int before = sm_option(DECIMAL_PLACES, 2);
