@@ -5,6 +5,7 @@
 // of the message file (SM_DECIMAL) or "."; texts are normalised to "." before the standard
 // library's locale-independent conversions (std::from_chars, std::to_chars) see them, so a
 // runtime started under any locale reads and prints the same numbers.
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +50,63 @@ long read_integer(const char **p, int *radix)
     return value;
 }
 
+// A division rounds once, to double (no wider intermediate that would round twice).
+constexpr bool kExactDivision = FLT_EVAL_METHOD == 0;
+
+// Powers of ten, each held exactly by a double.
+constexpr double kExactTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The common text of a number, [sign] a digit 1-9, up to eight more digits, then "." and up to
+// fifteen digits in all, nothing else: read without the general reader. Its digits make a whole
+// number below 2^53 and its places a power of ten a double holds, so their quotient is the
+// nearest double to the decimal, as std::from_chars reads it. False for any other text.
+bool plain_decimal(const char *p, int *kind, int *integer, double *real)
+{
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    if (*p < '1' || *p > '9')
+        return false;
+    long long whole = 0;
+    int digits = 0;
+    for (; is_digit(*p); p++) {
+        if (++digits > 9)
+            return false;
+        whole = whole * 10 + (*p - '0');
+    }
+    if (*p == '\0') {
+        *kind = KSL_INTEGER;
+        *integer = static_cast<int>(negative ? -whole : whole);
+        return true;
+    }
+    if (*p != '.' || !is_digit(p[1]))
+        return false;
+    long long mantissa = whole;
+    int places = 0;
+    bool fraction = false;
+    for (p++; is_digit(*p); p++) {
+        if (++digits > 15)
+            return false;
+        mantissa = mantissa * 10 + (*p - '0');
+        places++;
+        fraction = fraction || *p != '0';
+    }
+    if (*p != '\0')
+        return false;
+    if (!fraction) { // "12.00" reads as the whole number
+        *kind = KSL_INTEGER;
+        *integer = static_cast<int>(negative ? -whole : whole);
+        return true;
+    }
+    if (!kExactDivision)
+        return false;
+    double value = static_cast<double>(mantissa) / kExactTens[places];
+    *kind = KSL_DOUBLE;
+    *real = negative ? -value : value;
+    return true;
+}
+
 } // namespace
 
 extern "C" int is_decimal_point(int c)
@@ -63,6 +121,10 @@ extern "C" int ksl_numeric_kind(const char *text, const void *amount_edit)
         return KSL_DOUBLE;
     if (!text)
         return KSL_TEXT;
+    int plain_kind = 0, integer = 0;
+    double real = 0;
+    if (plain_decimal(skip_blanks(text), &plain_kind, &integer, &real))
+        return plain_kind;
     const char *p = skip_blanks(text);
     if (*p == '+' || *p == '-')
         p++;
@@ -153,6 +215,11 @@ double calc_parse_number(const char **cursor)
 int calc_text_number(const char *text, const void *amount_edit, bool strip, int *integer,
                      double *real)
 {
+    if (text && !(strip && amount_edit)) {
+        int kind = 0;
+        if (plain_decimal(skip_blanks(text), &kind, integer, real))
+            return kind;
+    }
     std::string stripped;
     if (strip && amount_edit && text) {
         const CalcResolver *resolver = calc_reference_resolver();

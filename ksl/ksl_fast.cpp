@@ -971,11 +971,14 @@ public:
                 // A variable's text is measured where it is, not copied.
                 KslVar *var = nullptr;
                 int occurrence = 0;
-                if (!locate(node.left, &var, &occurrence))
+                if (locate(node.left, &var, &occurrence)) {
+                    static thread_local std::string measured;
+                    set_integer(out, KSL_INTEGER, ksl_var_read(var, occurrence, &measured));
+                    return true;
+                }
+                if (var)
                     return false;
-                static thread_local std::string measured;
-                set_integer(out, KSL_INTEGER, ksl_var_read(var, occurrence, &measured));
-                return true;
+                // no frame variable: a field, read below
             }
             if (!eval(node.left, out) || !want(out, KSL_STRING))
                 return false;
@@ -1363,17 +1366,18 @@ bool ksl_fast_expr_code(const KslFastCode *code, const char *text, int want_type
 
 namespace ksl_fast_numbers {
 
-enum NumOpKind : unsigned char { NUM_CONST, NUM_VAR, NUM_BINARY };
+enum NumOpKind : unsigned char { NUM_CONST, NUM_VAR, NUM_LENGTH, NUM_BINARY };
 
 struct NumOp {
     NumOpKind kind = NUM_CONST;
     BinaryOp op = OP_ADD;
-    bool subscript = false; // NUM_VAR: the occurrence is on the stack
-    int node = -1;          // NUM_VAR: the variable's node, whose lookup it shares
+    bool subscript = false; // NUM_VAR, NUM_LENGTH: the occurrence is on the stack
+    int node = -1;          // NUM_VAR, NUM_LENGTH: the variable's node, whose lookup it shares
     double number = 0.0;
 };
 
-enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUTH };
+// A number the tree made (a double), a variable's reading, a truth, or an integer (@length).
+enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUTH, TAG_INTEGER };
 
 struct Entry {
     double value;
@@ -1388,6 +1392,13 @@ using namespace ksl_fast_numbers;
 struct KslNumProgram {
     std::vector<NumOp> ops;
     std::size_t target_ops = 0; // an assignment's first ops compute its target's occurrence
+    // An assignment of a join ("##") of variables and quoted texts to a variable: its parts, a
+    // variable by its node or a quoted text. Empty for the numeric programs.
+    struct Part {
+        int node = -1;
+        std::string text;
+    };
+    std::vector<Part> join;
 };
 
 namespace {
@@ -1414,6 +1425,17 @@ bool flatten(const KslFastCode &code, int index, std::vector<NumOp> *ops, int de
         op.subscript = node.left >= 0;
         op.node = index;
         break;
+    case NODE_LENGTH: {
+        const Node &measured = code.nodes[static_cast<std::size_t>(node.left)];
+        if (measured.kind != NODE_VARIABLE)
+            return false;
+        if (measured.left >= 0 && !flatten(code, measured.left, ops, depth, deepest))
+            return false;
+        op.kind = NUM_LENGTH;
+        op.subscript = measured.left >= 0;
+        op.node = node.left;
+        break;
+    }
     case NODE_BINARY:
         if (node.op == OP_CONCAT || !flatten(code, node.left, ops, depth, deepest) ||
             !flatten(code, node.right, ops, depth + 1, deepest))
@@ -1428,6 +1450,26 @@ bool flatten(const KslFastCode &code, int index, std::vector<NumOp> *ops, int de
     return true;
 }
 
+// The parts of a join of variables without subscripts and quoted texts, in order.
+bool join_parts(const KslFastCode &code, int index, std::vector<KslNumProgram::Part> *parts)
+{
+    const Node &node = code.nodes[static_cast<std::size_t>(index)];
+    switch (node.kind) {
+    case NODE_BINARY:
+        return node.op == OP_CONCAT && join_parts(code, node.left, parts) && join_parts(code, node.right, parts);
+    case NODE_STRING:
+        parts->push_back({-1, node.text});
+        return true;
+    case NODE_VARIABLE:
+        if (node.left >= 0)
+            return false;
+        parts->push_back({index, std::string()});
+        return true;
+    default:
+        return false;
+    }
+}
+
 const KslNumProgram *numeric_program(KslFastCode *code)
 {
     if (!code->numeric_tried) {
@@ -1435,13 +1477,20 @@ const KslNumProgram *numeric_program(KslFastCode *code)
         auto program = std::make_shared<KslNumProgram>();
         int deepest = 0;
         bool made = true;
-        if (code->assignment) {
-            const Node &target = code->nodes[static_cast<std::size_t>(code->target)];
-            if (target.left >= 0)
-                made = flatten(*code, target.left, &program->ops, 0, &deepest);
+        const Node *target = code->assignment ? &code->nodes[static_cast<std::size_t>(code->target)] : nullptr;
+        if (target) {
+            if (target->left >= 0)
+                made = flatten(*code, target->left, &program->ops, 0, &deepest);
             program->target_ops = program->ops.size();
         }
         made = made && flatten(*code, code->root, &program->ops, 0, &deepest);
+        if (!made && target && target->left < 0) {
+            // A join is a string: it is stored as its characters, never read as a number.
+            const Node &root = code->nodes[static_cast<std::size_t>(code->root)];
+            program->ops.clear();
+            program->target_ops = 0;
+            made = root.kind == NODE_BINARY && root.op == OP_CONCAT && join_parts(*code, code->root, &program->join);
+        }
         if (made)
             code->numeric = std::move(program);
     }
@@ -1464,9 +1513,9 @@ bool occurrence_of(const Entry &entry, const KslVar *var, int *occurrence)
 
 class NumberRunner {
 public:
-    NumberRunner(const KslFastCode &code, KslFrame *frame)
-        : code_(code), frame_(frame), decimal_point_(sm_decimal_point()), generation_(ksl_var_generation()),
-          native_(frame->scope & KSL_SCOPE_IN_NATIVE)
+    NumberRunner(const KslFastCode &code, const KslSimpleContext &context)
+        : code_(code), frame_(context.frame), decimal_point_(context.decimal_point),
+          generation_(context.generation), native_(context.native)
     {
     }
 
@@ -1514,6 +1563,21 @@ public:
                     *top++ = Entry{reading.real, TAG_VAR_DOUBLE};
                 else
                     return false;
+                break;
+            }
+            case NUM_LENGTH: {
+                KslVar *var = variable(op->node);
+                if (!var)
+                    return false;
+                int k = 1;
+                if (op->subscript) {
+                    if (!occurrence_of(*--top, var, &k))
+                        return false;
+                } else if (var->values.empty()) {
+                    return false;
+                }
+                static thread_local std::string measured;
+                *top++ = Entry{static_cast<double>(ksl_var_read(var, k, &measured)), TAG_INTEGER};
                 break;
             }
             case NUM_BINARY: {
@@ -1577,7 +1641,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *text, bool assignment)
+std::shared_ptr<KslFastCode> ksl_fast_simple_code(KslStmt *stmt, const char *text, bool assignment)
 {
     if (!stmt || !text)
         return nullptr;
@@ -1588,16 +1652,54 @@ std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *tex
     return stmt->fast;
 }
 
-bool ksl_fast_number_assign(KslFastCode *code)
+namespace {
+
+// The context is taken when it is not ready; false when the short cuts cannot run at all.
+bool context_ready(KslSimpleContext *context)
 {
-    KslFrame *frame = ksl_current_frame();
-    if (!fast_enabled || !frame || !engine_resolves())
+    if (!context->ready) {
+        context->frame = ksl_current_frame();
+        context->usable = fast_enabled && context->frame && engine_resolves();
+        if (context->usable) {
+            context->decimal_point = sm_decimal_point();
+            context->generation = ksl_var_generation();
+            context->native = (context->frame->scope & KSL_SCOPE_IN_NATIVE) != 0;
+            context->places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
+        }
+        context->ready = true;
+    }
+    return context->usable;
+}
+
+} // namespace
+
+bool ksl_fast_simple_assign(KslFastCode *code, KslSimpleContext *context)
+{
+    // The math assignment refuses this occurrence before anything else.
+    if (!context_ready(context) || context->frame->context_occurrence == -1)
         return false;
     const KslNumProgram *program = code->numeric.get();
-    NumberRunner runner(*code, frame);
+    NumberRunner runner(*code, *context);
     KslVar *var = runner.variable(code->target);
     if (!var || var->values.empty())
         return false;
+    if (!program->join.empty()) {
+        static thread_local std::string joined, part;
+        joined.clear();
+        for (const KslNumProgram::Part &p : program->join) {
+            if (p.node < 0) {
+                joined += p.text;
+                continue;
+            }
+            KslVar *source = runner.variable(p.node);
+            if (!source || source->values.empty())
+                return false;
+            ksl_var_read(source, 1, &part);
+            joined += part;
+        }
+        ksl_var_write(var, 1, joined.c_str());
+        return true;
+    }
     int occurrence = 1;
     if (program->target_ops > 0) {
         if (!runner.run(*program, 0, program->target_ops) || !occurrence_of(runner.pop(), var, &occurrence))
@@ -1609,10 +1711,10 @@ bool ksl_fast_number_assign(KslFastCode *code)
     // The texts the math assignment writes: the digits of a truth, or of a whole number when
     // no decimal places are set; anything else is formatted by the usual way.
     long whole = 0;
-    if (value.tag == TAG_TRUTH) {
+    if (value.tag == TAG_TRUTH || value.tag == TAG_INTEGER) {
         whole = static_cast<long>(value.value);
     } else if (value.tag == TAG_NUMBER) {
-        int places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
+        int places = context->places;
         if ((places != 0 && places != kAllPlaces) || !(std::fabs(value.value) < 2147483648.0) ||
             value.value != std::floor(value.value))
             return false;
@@ -1624,13 +1726,12 @@ bool ksl_fast_number_assign(KslFastCode *code)
     return true;
 }
 
-int ksl_fast_number_truth(KslFastCode *code)
+int ksl_fast_simple_truth(KslFastCode *code, KslSimpleContext *context)
 {
-    KslFrame *frame = ksl_current_frame();
-    if (!fast_enabled || !frame || !engine_resolves())
+    if (!context_ready(context))
         return -1;
     const KslNumProgram *program = code->numeric.get();
-    NumberRunner runner(*code, frame);
+    NumberRunner runner(*code, *context);
     if (!runner.run(*program, 0, program->ops.size()))
         return -1;
     Entry value = runner.pop();

@@ -9,6 +9,7 @@
 // the full path never sees a half-run statement.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "ksl/ksl_engine.h"
@@ -36,13 +37,27 @@ bool ksl_fast_expr_code(const KslFastCode *code, const char *text, int want, Ksl
 // statement runs through the full evaluator, which tests compare the short cuts with.
 void ksl_fast_enable(bool on);
 
-// Numeric short cuts for compiled procedures: a statement whose compiled tree is arithmetic and
-// comparisons over numbers alone (literals and frame variables that hold numbers, no calls).
+// Simple short cuts for compiled procedures: a statement whose compiled tree is arithmetic and
+// comparisons over numbers alone (literals, frame variables that hold numbers and @length of
+// them, no calls), or an assignment of a join of frame variables and quoted texts.
 // The compiled form of such a statement (an assignment, or an expression), which the caller
 // keeps for the runs below; null when the statement is not of that form.
-std::shared_ptr<KslFastCode> ksl_fast_number_code(KslStmt *stmt, const char *text, bool assignment);
-// Runs an assignment of such a form when it gives a whole number: true when it ran; false to run
+std::shared_ptr<KslFastCode> ksl_fast_simple_code(KslStmt *stmt, const char *text, bool assignment);
+// What the simple short cuts depend on besides their statement: the frame, the decimal point,
+// the variables' generation, the decimal places setting. Nothing a short cut does changes them,
+// so a caller keeps one context for a run of short cuts and clears ready when it runs anything
+// else; a short cut takes it afresh when it is not ready.
+struct KslSimpleContext {
+    bool ready = false;
+    bool usable = false;
+    KslFrame *frame = nullptr;
+    int decimal_point = 0;
+    std::uint64_t generation = 0;
+    bool native = false;
+    int places = 0;
+};
+// Runs an assignment of such a form (a join, or a whole number): true when it ran; false to run
 // it the usual way (nothing was changed).
-bool ksl_fast_number_assign(KslFastCode *code);
+bool ksl_fast_simple_assign(KslFastCode *code, KslSimpleContext *context);
 // A condition of such a form that is a comparison: 1 or 0; -1 to decide it the usual way.
-int ksl_fast_number_truth(KslFastCode *code);
+int ksl_fast_simple_truth(KslFastCode *code, KslSimpleContext *context);

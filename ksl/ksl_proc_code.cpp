@@ -29,6 +29,7 @@ enum OpKind : unsigned char {
     OP_COND,    // a condition: on false, on to target
     OP_JUMP,    // on to target
     OP_ADVANCE, // a for loop's variable moves on by its step
+    OP_RETURN,  // a return of its compiled expression, else as OP_RUN
     OP_END,
 };
 
@@ -71,6 +72,7 @@ struct KslProcCode {
 namespace ksl_proc_code_parts {
 
 constexpr int kMaxLoops = 64;
+constexpr int kMaxNesting = 100; // deeper bodies are left to the executor, and the stack kept small
 constexpr std::size_t kMaxCatText = 255;
 constexpr std::size_t kMaxName = 31;
 
@@ -161,6 +163,7 @@ private:
     KslStmt *cur_ = nullptr;
     KslStmt *last_ = nullptr; // the last statement compiled
     std::vector<Loop> loops_;
+    int depth_ = 0;
 
     int emit(OpKind kind, KslStmt *stmt)
     {
@@ -170,8 +173,10 @@ private:
         if (stmt)
             op.offset = text_offset(stmt);
         if (kind == OP_ASSIGN || kind == OP_COND) {
-            op.numbers = ksl_fast_number_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
+            op.numbers = ksl_fast_simple_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
             op.fast = ksl_fast_code(stmt, stmt->text.c_str() + op.offset, kind == OP_ASSIGN);
+        } else if (kind == OP_RETURN) {
+            op.fast = ksl_fast_code(stmt, stmt->text.c_str() + op.offset, false);
         }
         code_->ops.push_back(std::move(op));
         return static_cast<int>(code_->ops.size()) - 1;
@@ -320,6 +325,13 @@ private:
 
     bool statement()
     {
+        struct Depth {
+            int &depth;
+            explicit Depth(int &d) : depth(d) { depth++; }
+            ~Depth() { depth--; }
+        } nesting(depth_);
+        if (depth_ > kMaxNesting)
+            return false;
         KslStmt *stmt = cur_;
         switch (stmt->type) {
         case KSL_FOR: return for_loop();
@@ -343,6 +355,9 @@ private:
         case KSL_MATH:
         case KSL_ASSIGN:
             emit(stmt->colon_count == 0 ? OP_ASSIGN : OP_RUN, stmt);
+            break;
+        case KSL_RETURN:
+            emit(stmt->colon_count == 0 ? OP_RETURN : OP_RUN, stmt);
             break;
         case KSL_CAT: {
             CatPlan plan;
@@ -452,6 +467,29 @@ KslExecContext context_of(KslFrame *frame, const Op &op, KslResult *result)
     return ctx;
 }
 
+// A return whose expression the compiled form decides: true when the procedure ended with it
+// (its value, or its error shown); false when the statement path must run it.
+bool return_value(KslFrame *frame, const Op &op, KslResult *result)
+{
+    int want = result->type;
+    KslResult value;
+    value.type = want;
+    int failed = 0;
+    const char *errpos = nullptr;
+    if (!ksl_fast_expr_code(op.fast.get(), op.stmt->text.c_str() + op.offset, want, &value, &failed, &errpos))
+        return false;
+    KslExecContext ctx = context_of(frame, op, result);
+    int status = failed ? failed : ksl_result_convert(&value, want);
+    if (status != 0) {
+        ctx.errpos = errpos;
+        fail(&ctx, status, result);
+        return true;
+    }
+    *result = std::move(value);
+    ksl_unwind();
+    return true;
+}
+
 } // namespace ksl_proc_code_parts
 
 bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
@@ -465,6 +503,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
     std::unique_ptr<KslBlock[]> loops;
     if (code->loops > 0)
         loops.reset(new KslBlock[static_cast<std::size_t>(code->loops)]);
+    KslSimpleContext numbers; // kept while only numeric short cuts and loop steps run
     std::size_t pc = 0;
     for (;;) {
         const Op &op = code->ops[pc++];
@@ -484,8 +523,9 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
         frame->current = op.stmt;
         switch (op.kind) {
         case OP_ASSIGN: {
-            if (op.numbers && ksl_fast_number_assign(op.numbers.get()))
+            if (op.numbers && ksl_fast_simple_assign(op.numbers.get(), &numbers))
                 break;
+            numbers.ready = false;
             int failed = 0;
             const char *errpos = nullptr;
             if (op.fast && ksl_fast_assign_code(op.fast.get(), op.stmt->text.c_str() + op.offset, &failed, &errpos)) {
@@ -502,18 +542,28 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             break;
         }
         case OP_CAT:
+            numbers.ready = false;
             if (run_cat(code->cats[static_cast<std::size_t>(op.cat)], frame))
                 break;
             if (!run_statement(frame, op.stmt, result))
                 return true;
             break;
+        case OP_RETURN:
+            numbers.ready = false;
+            if (op.fast && return_value(frame, op, result))
+                return true;
+            if (!run_statement(frame, op.stmt, result))
+                return true;
+            break;
         case OP_RUN:
+            numbers.ready = false;
             if (!run_statement(frame, op.stmt, result))
                 return true;
             break;
         case OP_COND: {
-            int truth = op.numbers ? ksl_fast_number_truth(op.numbers.get()) : -1;
+            int truth = op.numbers ? ksl_fast_simple_truth(op.numbers.get(), &numbers) : -1;
             if (truth < 0) {
+                numbers.ready = false;
                 KslExecContext ctx = context_of(frame, op, result);
                 truth = ksl_condition(&ctx, op.fast.get());
                 if (truth > 1) {
@@ -526,6 +576,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             break;
         }
         case OP_FOR: {
+            numbers.ready = false;
             KslBlock &loop = loops[static_cast<std::size_t>(op.loop)];
             loop = KslBlock{};
             loop.kind = KSL_BLOCK_FOR;
@@ -537,6 +588,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             break;
         }
         case OP_STEP: {
+            numbers.ready = false;
             KslExecContext ctx = context_of(frame, op, result);
             if (int status = ksl_step_value(&ctx, &loops[static_cast<std::size_t>(op.loop)].step)) {
                 fail(&ctx, status, result);
@@ -550,6 +602,9 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
                 fail(&ctx, status, result);
                 return true;
             }
+            // A loop variable of the frame moves on without anything else running.
+            if (!loops[static_cast<std::size_t>(op.loop)].found)
+                numbers.ready = false;
             break;
         default:
             break;

@@ -91,27 +91,36 @@ int ksl_var_write(KslVar *var, int occurrence, const char *text)
     return static_cast<int>(n);
 }
 
+namespace {
+
+// The number of characters of n written in decimal, its sign included.
+std::size_t digits_of(long long n)
+{
+    unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    std::size_t count = n < 0 ? 2 : 1;
+    while (magnitude >= 10) {
+        magnitude /= 10;
+        count++;
+    }
+    return count;
+}
+
+} // namespace
+
 void ksl_var_write_whole(KslVar *var, int occurrence, long long n)
 {
     constexpr long long kPendingLimit = 1000000000000000LL; // 15 digits: exact as a double
-    constexpr int kLongestDigits = 20;
     std::size_t at = static_cast<std::size_t>(occurrence) - 1;
-    bool fits = var->length >= kLongestDigits;
-    char digits[24];
-    std::size_t length = 0;
-    if (!fits) {
-        auto written = std::to_chars(digits, digits + sizeof digits, n);
-        length = static_cast<std::size_t>(written.ptr - digits);
-        fits = length <= static_cast<std::size_t>(var->length);
-    }
-    if (fits && n > -kPendingLimit && n < kPendingLimit) {
+    constexpr int kLongestDigits = 20;
+    if (n > -kPendingLimit && n < kPendingLimit &&
+        (var->length >= kLongestDigits || digits_of(n) <= static_cast<std::size_t>(var->length))) {
         // The digits are written when something reads the text.
         ksl_var_note_whole(var, occurrence, n);
         var->readings[at].text_pending = true;
         return;
     }
-    if (length == 0)
-        length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    char digits[24];
+    auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
     if (length > static_cast<std::size_t>(var->length))
         length = static_cast<std::size_t>(var->length);
     var->values[at].assign(digits, length);

@@ -3,9 +3,12 @@
 // for fields, variables and procedures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -517,6 +520,57 @@ TEST(KslNumericKind, ClassifiesTexts)
     for (const auto &c : cases)
         EXPECT_EQ(ksl_numeric_kind(c.text, nullptr), c.kind) << (c.text ? c.text : "(null)");
     EXPECT_EQ(ksl_numeric_kind("abc", &kAmountEdit), KSL_DOUBLE);
+}
+
+// Texts read as numbers: whole numbers as integers, fractions as the double nearest to the
+// decimal they spell (what std::from_chars reads), whatever way the reading takes.
+TEST(CalcTextNumber, ReadsDecimalsAsTheNearestDouble)
+{
+    std::mt19937_64 random(7);
+    std::vector<std::string> texts = {"4.25", "0.80", "-0.5", "12.00", "-12.50", "+3.1", "123456789.123456",
+                                      "999999999.999999", "1.000000000000001", " 4.25", "4.25 ", "12.", "0.0",
+                                      "1234567890.5", "5", "-7", "0005.5", "3.14159265358979", "7.0000000000000001"};
+    for (int i = 0; i < 3000; i++) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        int whole_digits = 1 + static_cast<int>(random() % 9);
+        for (int d = 0; d < whole_digits; d++)
+            text += static_cast<char>('0' + (d == 0 ? 1 + random() % 9 : random() % 10));
+        int places = static_cast<int>(random() % 16);
+        if (places > 0) {
+            text += '.';
+            for (int d = 0; d < places; d++)
+                text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        std::string normal = text;
+        while (!normal.empty() && normal.front() == ' ')
+            normal.erase(0, 1);
+        while (!normal.empty() && normal.back() == ' ')
+            normal.pop_back();
+        if (normal[0] == '+')
+            normal.erase(0, 1);
+        double expected = 0;
+        std::from_chars(normal.data(), normal.data() + normal.size(), expected);
+        int integer = -1;
+        double real = -1;
+        int kind = calc_text_number(text.c_str(), nullptr, false, &integer, &real);
+        ASSERT_EQ(ksl_numeric_kind(text.c_str(), nullptr), kind) << text;
+        // whole when no fraction digit counts and at most nine digits of the whole part do
+        std::size_t sign = normal[0] == '-' ? 1 : 0;
+        std::size_t dot = normal.find('.');
+        std::string whole = normal.substr(sign, dot == std::string::npos ? std::string::npos : dot - sign);
+        std::string fraction = dot == std::string::npos ? "" : normal.substr(dot + 1);
+        std::size_t leading = std::min(whole.find_first_not_of('0'), whole.size());
+        if (fraction.find_first_not_of('0') == std::string::npos && whole.size() - leading <= 9) {
+            ASSERT_EQ(kind, KSL_INTEGER) << text;
+            ASSERT_EQ(integer, static_cast<int>(expected)) << text;
+            continue;
+        }
+        ASSERT_EQ(kind, KSL_DOUBLE) << text;
+        ASSERT_EQ(real, expected) << text;
+    }
 }
 
 TEST(KslValue, EqualityFollowsTheRulesOfEquals)

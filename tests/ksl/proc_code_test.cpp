@@ -91,6 +91,9 @@ TEST_F(KslProcCode, LoopsChainsAndNumbersAgreeWithTheExecutor)
          "abababab|[x 'q' 742]|127", 0},
         {"cat keeps at most 255 characters",
          "vars s i\nfor i = 1 while i <= 200\n cat s s \"ab\" i\ncall emit(@length(s))", "255", 0},
+        {"joins of variables and texts, and lengths",
+         "vars s(6) t n i\nt = \"\"\nfor i = 1 while i <= 4\n{\n n = i * 25\n t = t ## \"<\" ## n ## '>'\n s = t ## i\n if @length(t) > 12\n  call emit(@length(t) ## \":\" ## s)\n}\nn = @length(s) * 2\ncall emit(n ## \"/\" ## t)",
+         "17:<25><5|12/<25><50><75><100>", 0},
         {"a recursive procedure with loops",
          "call emit(tri(4))",
          "10", 0},
@@ -103,6 +106,17 @@ TEST_F(KslProcCode, LoopsChainsAndNumbersAgreeWithTheExecutor)
         EXPECT_EQ(r.messages, "");
         EXPECT_EQ(r.result, c.result);
     }
+}
+
+TEST_F(KslProcCode, DeeplyNestedBodiesStillRun)
+{
+    std::string body = "vars n = 0\n";
+    for (int i = 0; i < 150; i++)
+        body += "if n >= 0\n{\n n = n + 1\n";
+    for (int i = 0; i < 150; i++)
+        body += "}\n";
+    body += "call emit(n)";
+    EXPECT_EQ(both(body).out, "150");
 }
 
 TEST_F(KslProcCode, NumbersFollowTheDecimalPlacesSetting)
