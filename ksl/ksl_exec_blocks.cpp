@@ -94,7 +94,8 @@ int ksl_loop_advance(const KslFrame *frame, KslBlock *block)
     if (KslVar *var = block->found) {
         // A frame variable that holds a number: its kept reading, and the digits it gets next.
         int slot = block->found_occurrence;
-        const KslVarReading &reading = ksl_var_reading(var, slot);
+        const KslVarReading *kept = ksl_var_kept_reading(var, slot, sm_decimal_point());
+        const KslVarReading &reading = kept ? *kept : ksl_var_reading(var, slot);
         if (reading.text_kind == KSL_INTEGER || reading.text_kind == KSL_DOUBLE) {
             double next = (reading.text_kind == KSL_INTEGER ? reading.integer : reading.real) + block->step;
             if (next == std::trunc(next) && std::fabs(next) < 1e15) {

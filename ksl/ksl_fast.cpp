@@ -1366,7 +1366,8 @@ bool ksl_fast_expr_code(const KslFastCode *code, const char *text, int want_type
 
 namespace ksl_fast_numbers {
 
-enum NumOpKind : unsigned char { NUM_CONST, NUM_VAR, NUM_LENGTH, NUM_BINARY };
+// NUM_BINARY_CONST: a binary operator whose right operand is the literal number.
+enum NumOpKind : unsigned char { NUM_CONST, NUM_VAR, NUM_LENGTH, NUM_BINARY, NUM_BINARY_CONST };
 
 struct NumOp {
     NumOpKind kind = NUM_CONST;
@@ -1436,13 +1437,21 @@ bool flatten(const KslFastCode &code, int index, std::vector<NumOp> *ops, int de
         op.node = node.left;
         break;
     }
-    case NODE_BINARY:
-        if (node.op == OP_CONCAT || !flatten(code, node.left, ops, depth, deepest) ||
-            !flatten(code, node.right, ops, depth + 1, deepest))
+    case NODE_BINARY: {
+        if (node.op == OP_CONCAT || !flatten(code, node.left, ops, depth, deepest))
             return false;
-        op.kind = NUM_BINARY;
+        const Node &right = code.nodes[static_cast<std::size_t>(node.right)];
+        if (right.kind == NODE_NUMBER) {
+            op.kind = NUM_BINARY_CONST;
+            op.number = right.number;
+        } else if (flatten(code, node.right, ops, depth + 1, deepest)) {
+            op.kind = NUM_BINARY;
+        } else {
+            return false;
+        }
         op.op = node.op;
         break;
+    }
     default:
         return false;
     }
@@ -1586,6 +1595,10 @@ public:
                     return false;
                 break;
             }
+            case NUM_BINARY_CONST:
+                if (!binary(op->op, top - 1, Entry{op->number, TAG_NUMBER}))
+                    return false;
+                break;
             }
         }
         size_ = static_cast<int>(top - stack_);
