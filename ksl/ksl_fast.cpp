@@ -78,10 +78,80 @@ struct Node {
     mutable std::uint64_t field_generation = 0;
     mutable SmWidget *field_widget = nullptr;
     mutable KslCallSite site; // a call's name as last resolved
+    bool numeric = false;     // numbers, variables, @length of a variable and the arithmetic
+                              // and comparison operators alone, no calls
+    // Runs in a row that numbers alone could not decide (names that are fields, texts that are
+    // no numbers): past a few, the node is left to the values' way for good.
+    mutable unsigned char numeric_misses = 0;
 };
 
 } // namespace ksl_fast_nodes
 using namespace ksl_fast_nodes;
+
+namespace ksl_fast_numbers {
+
+// NUM_BINARY_CONST: a binary operator whose right operand is the literal number.
+enum NumOpKind : unsigned char { NUM_CONST, NUM_VAR, NUM_LENGTH, NUM_BINARY, NUM_BINARY_CONST };
+
+struct NumOp {
+    NumOpKind kind = NUM_CONST;
+    BinaryOp op = OP_ADD;
+    bool subscript = false; // NUM_VAR, NUM_LENGTH: the occurrence is on the stack
+    int node = -1;          // NUM_VAR, NUM_LENGTH: the variable's node, whose lookup it shares
+    double number = 0.0;
+};
+
+// A number the tree made (a double), a variable's reading, a truth, or an integer (@length).
+enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUTH, TAG_INTEGER };
+
+struct Entry {
+    double value;
+    Tag tag;
+};
+
+constexpr int kStackDepth = 32;
+constexpr unsigned char kNumericMisses = 16;
+
+// A binary operator on two numbers, as the evaluator reduces it when both are numbers; false
+// when it would fail or the evaluator's own rules must decide (a division by zero, a truth in
+// a comparison).
+inline bool number_binary(BinaryOp op, Entry *a, const Entry &b)
+{
+    double x = a->value, y = b.value;
+    switch (op) {
+    case OP_ADD: *a = Entry{x + y, TAG_NUMBER}; return true;
+    case OP_SUBTRACT: *a = Entry{x - y, TAG_NUMBER}; return true;
+    case OP_MULTIPLY: *a = Entry{x * y, TAG_NUMBER}; return true;
+    case OP_DIVIDE:
+        if (y == 0.0)
+            return false; // the full path reports the division by zero
+        *a = Entry{x / y, TAG_NUMBER};
+        return true;
+    default:
+        break;
+    }
+    if (a->tag == TAG_TRUTH || b.tag == TAG_TRUTH)
+        return false;
+    // Two variables' readings, or a reading and a number, compare as numbers; the evaluator's
+    // order is the sign of their difference.
+    double difference = x - y;
+    int order = difference < 0 ? -1 : difference > 0;
+    bool truth = false;
+    switch (op) {
+    case OP_EQUAL: truth = order == 0; break;
+    case OP_NOT_EQUAL: truth = order != 0; break;
+    case OP_LESS: truth = order < 0; break;
+    case OP_LESS_EQUAL: truth = order <= 0; break;
+    case OP_GREATER: truth = order > 0; break;
+    case OP_GREATER_EQUAL: truth = order >= 0; break;
+    default: return false;
+    }
+    *a = Entry{truth ? 1.0 : 0.0, TAG_TRUTH};
+    return true;
+}
+
+} // namespace ksl_fast_numbers
+using namespace ksl_fast_numbers;
 
 struct KslNumProgram;
 
@@ -464,6 +534,25 @@ bool calls_in_order(const KslFastCode &code, int index, bool variables)
     }
 }
 
+// Marks the nodes whose subtree is numbers alone; a node's operands come before it.
+void mark_numeric(KslFastCode *code)
+{
+    for (Node &node : code->nodes) {
+        auto numeric = [&](int index) { return index < 0 || code->nodes[static_cast<std::size_t>(index)].numeric; };
+        switch (node.kind) {
+        case NODE_NUMBER: node.numeric = true; break;
+        case NODE_VARIABLE: node.numeric = numeric(node.left); break;
+        case NODE_LENGTH: {
+            const Node &measured = code->nodes[static_cast<std::size_t>(node.left)];
+            node.numeric = measured.kind == NODE_VARIABLE && measured.numeric;
+            break;
+        }
+        case NODE_BINARY: node.numeric = node.op != OP_CONCAT && numeric(node.left) && numeric(node.right); break;
+        default: node.numeric = false; break;
+        }
+    }
+}
+
 KslFastCode *code_for(KslStmt *stmt, const char *text, bool assignment)
 {
     KslFastCode *code = stmt->fast.get();
@@ -475,6 +564,7 @@ KslFastCode *code_for(KslStmt *stmt, const char *text, bool assignment)
         fresh->usable = assignment ? parser.assignment() : parser.whole_expression();
         if (fresh->usable && fresh->calls)
             fresh->usable = calls_in_order(*fresh, fresh->root, false);
+        mark_numeric(fresh.get());
         if (!fresh->usable)
             fresh->nodes.clear();
         stmt->fast = std::move(fresh);
@@ -942,6 +1032,48 @@ public:
         return true;
     }
 
+    // A numeric node's value as a number: false when the evaluator's rules must decide.
+    bool number_of(int index, Entry *out)
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        switch (node.kind) {
+        case NODE_NUMBER:
+            *out = Entry{node.number, TAG_NUMBER};
+            return true;
+        case NODE_VARIABLE: {
+            KslVar *var = nullptr;
+            int occurrence = 0;
+            if (!locate(index, &var, &occurrence))
+                return false;
+            const KslVarReading &reading = ksl_var_reading(var, occurrence);
+            if (reading.text_kind != reading.numeric_kind)
+                return false;
+            if (reading.text_kind == KSL_INTEGER)
+                *out = Entry{static_cast<double>(reading.integer), TAG_VAR_INTEGER};
+            else if (reading.text_kind == KSL_DOUBLE)
+                *out = Entry{reading.real, TAG_VAR_DOUBLE};
+            else
+                return false;
+            return true;
+        }
+        case NODE_LENGTH: {
+            KslVar *var = nullptr;
+            int occurrence = 0;
+            if (!locate(node.left, &var, &occurrence))
+                return false;
+            static thread_local std::string measured;
+            *out = Entry{static_cast<double>(ksl_var_read(var, occurrence, &measured)), TAG_INTEGER};
+            return true;
+        }
+        case NODE_BINARY: {
+            Entry right{};
+            return number_of(node.left, out) && number_of(node.right, &right) && number_binary(node.op, out, right);
+        }
+        default:
+            return false;
+        }
+    }
+
     bool eval(int index, Value *out)
     {
         const Node &node = code_.nodes[static_cast<std::size_t>(index)];
@@ -990,6 +1122,20 @@ public:
             return date_of(node, out);
         case NODE_BINARY:
             break;
+        }
+        if (node.numeric && node.numeric_misses < kNumericMisses) {
+            // Numbers alone: worked out on doubles, without values; what that cannot decide
+            // is worked out below (nothing was read that a second reading would change).
+            Entry result{};
+            if (number_of(index, &result)) {
+                node.numeric_misses = 0;
+                if (result.tag == TAG_TRUTH)
+                    set_integer(out, KSL_TRUTH, result.value != 0.0);
+                else
+                    set_double(out, result.value);
+                return true;
+            }
+            node.numeric_misses++;
         }
         Value right;
         if (!eval(node.left, out) || !eval(node.right, &right))
@@ -1364,31 +1510,6 @@ bool ksl_fast_expr_code(const KslFastCode *code, const char *text, int want_type
 // the evaluator brings two variables to a common type before it compares them and compares
 // truths by rules of their own, so what the program cannot decide goes back to the caller.
 
-namespace ksl_fast_numbers {
-
-// NUM_BINARY_CONST: a binary operator whose right operand is the literal number.
-enum NumOpKind : unsigned char { NUM_CONST, NUM_VAR, NUM_LENGTH, NUM_BINARY, NUM_BINARY_CONST };
-
-struct NumOp {
-    NumOpKind kind = NUM_CONST;
-    BinaryOp op = OP_ADD;
-    bool subscript = false; // NUM_VAR, NUM_LENGTH: the occurrence is on the stack
-    int node = -1;          // NUM_VAR, NUM_LENGTH: the variable's node, whose lookup it shares
-    double number = 0.0;
-};
-
-// A number the tree made (a double), a variable's reading, a truth, or an integer (@length).
-enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUTH, TAG_INTEGER };
-
-struct Entry {
-    double value;
-    Tag tag;
-};
-
-constexpr int kStackDepth = 32;
-
-} // namespace ksl_fast_numbers
-using namespace ksl_fast_numbers;
 
 struct KslNumProgram {
     std::vector<NumOp> ops;
@@ -1591,12 +1712,12 @@ public:
             }
             case NUM_BINARY: {
                 --top;
-                if (!binary(op->op, top - 1, *top))
+                if (!number_binary(op->op, top - 1, *top))
                     return false;
                 break;
             }
             case NUM_BINARY_CONST:
-                if (!binary(op->op, top - 1, Entry{op->number, TAG_NUMBER}))
+                if (!number_binary(op->op, top - 1, Entry{op->number, TAG_NUMBER}))
                     return false;
                 break;
             }
@@ -1615,41 +1736,6 @@ private:
     bool native_;
     Entry stack_[kStackDepth];
     int size_ = 0;
-
-    static bool binary(BinaryOp op, Entry *a, const Entry &b)
-    {
-        double x = a->value, y = b.value;
-        switch (op) {
-        case OP_ADD: *a = Entry{x + y, TAG_NUMBER}; return true;
-        case OP_SUBTRACT: *a = Entry{x - y, TAG_NUMBER}; return true;
-        case OP_MULTIPLY: *a = Entry{x * y, TAG_NUMBER}; return true;
-        case OP_DIVIDE:
-            if (y == 0.0)
-                return false; // the full path reports the division by zero
-            *a = Entry{x / y, TAG_NUMBER};
-            return true;
-        default:
-            break;
-        }
-        if (a->tag == TAG_TRUTH || b.tag == TAG_TRUTH)
-            return false;
-        // Two variables' readings, or a reading and a number, compare as numbers; the
-        // evaluator's order is the sign of their difference.
-        double difference = x - y;
-        int order = difference < 0 ? -1 : difference > 0;
-        bool truth = false;
-        switch (op) {
-        case OP_EQUAL: truth = order == 0; break;
-        case OP_NOT_EQUAL: truth = order != 0; break;
-        case OP_LESS: truth = order < 0; break;
-        case OP_LESS_EQUAL: truth = order <= 0; break;
-        case OP_GREATER: truth = order > 0; break;
-        case OP_GREATER_EQUAL: truth = order >= 0; break;
-        default: return false;
-        }
-        *a = Entry{truth ? 1.0 : 0.0, TAG_TRUTH};
-        return true;
-    }
 };
 
 } // namespace
