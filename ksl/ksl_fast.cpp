@@ -115,6 +115,21 @@ constexpr unsigned char kNumericMisses = 16;
 // A binary operator on two numbers, as the evaluator reduces it when both are numbers; false
 // when it would fail or the evaluator's own rules must decide (a division by zero, a truth in
 // a comparison).
+// A variable's reading as a number: false when its text does not read the same way for
+// arithmetic and for comparisons (or is no number), and the evaluator's rules must decide.
+inline bool reading_entry(const KslVarReading &reading, Entry *out)
+{
+    if (reading.text_kind != reading.numeric_kind)
+        return false;
+    if (reading.text_kind == KSL_INTEGER)
+        *out = Entry{static_cast<double>(reading.integer), TAG_VAR_INTEGER};
+    else if (reading.text_kind == KSL_DOUBLE)
+        *out = Entry{reading.real, TAG_VAR_DOUBLE};
+    else
+        return false;
+    return true;
+}
+
 inline bool number_binary(BinaryOp op, Entry *a, const Entry &b)
 {
     double x = a->value, y = b.value;
@@ -1045,16 +1060,7 @@ public:
             int occurrence = 0;
             if (!locate(index, &var, &occurrence))
                 return false;
-            const KslVarReading &reading = ksl_var_reading(var, occurrence);
-            if (reading.text_kind != reading.numeric_kind)
-                return false;
-            if (reading.text_kind == KSL_INTEGER)
-                *out = Entry{static_cast<double>(reading.integer), TAG_VAR_INTEGER};
-            else if (reading.text_kind == KSL_DOUBLE)
-                *out = Entry{reading.real, TAG_VAR_DOUBLE};
-            else
-                return false;
-            return true;
+            return reading_entry(ksl_var_reading(var, occurrence), out);
         }
         case NODE_LENGTH: {
             KslVar *var = nullptr;
@@ -1672,29 +1678,7 @@ public:
             case NUM_CONST:
                 *top++ = Entry{op->number, TAG_NUMBER};
                 break;
-            case NUM_VAR: {
-                KslVar *var = variable(op->node);
-                if (!var)
-                    return false;
-                int k = 1;
-                if (op->subscript) {
-                    if (!occurrence_of(*--top, var, &k))
-                        return false;
-                } else if (var->values.empty()) {
-                    return false;
-                }
-                const KslVarReading *kept = ksl_var_kept_reading(var, k, decimal_point_);
-                const KslVarReading &reading = kept ? *kept : ksl_var_reading(var, k);
-                if (reading.text_kind != reading.numeric_kind)
-                    return false;
-                if (reading.text_kind == KSL_INTEGER)
-                    *top++ = Entry{static_cast<double>(reading.integer), TAG_VAR_INTEGER};
-                else if (reading.text_kind == KSL_DOUBLE)
-                    *top++ = Entry{reading.real, TAG_VAR_DOUBLE};
-                else
-                    return false;
-                break;
-            }
+            case NUM_VAR:
             case NUM_LENGTH: {
                 KslVar *var = variable(op->node);
                 if (!var)
@@ -1706,8 +1690,14 @@ public:
                 } else if (var->values.empty()) {
                     return false;
                 }
-                static thread_local std::string measured;
-                *top++ = Entry{static_cast<double>(ksl_var_read(var, k, &measured)), TAG_INTEGER};
+                if (op->kind == NUM_LENGTH) {
+                    static thread_local std::string measured;
+                    *top++ = Entry{static_cast<double>(ksl_var_read(var, k, &measured)), TAG_INTEGER};
+                    break;
+                }
+                const KslVarReading *kept = ksl_var_kept_reading(var, k, decimal_point_);
+                if (!reading_entry(kept ? *kept : ksl_var_reading(var, k), top++))
+                    return false;
                 break;
             }
             case NUM_BINARY: {
