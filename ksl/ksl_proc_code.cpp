@@ -30,6 +30,7 @@ enum OpKind : unsigned char {
     OP_JUMP,    // on to target
     OP_ADVANCE, // a for loop's variable moves on by its step
     OP_RETURN,  // a return of its compiled expression, else as OP_RUN
+    OP_PARAMS,  // a parameter list bound by the call machinery, else as OP_RUN
     OP_END,
 };
 
@@ -359,6 +360,9 @@ private:
         case KSL_RETURN:
             emit(stmt->colon_count == 0 ? OP_RETURN : OP_RUN, stmt);
             break;
+        case KSL_PARAM_LIST:
+            emit(stmt->colon_count == 0 ? OP_PARAMS : OP_RUN, stmt);
+            break;
         case KSL_CAT: {
             CatPlan plan;
             if (stmt->colon_count == 0 && plan_cat(stmt->text.c_str(), &plan)) {
@@ -555,6 +559,21 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             if (!run_statement(frame, op.stmt, result))
                 return true;
             break;
+        case OP_PARAMS: {
+            numbers.ready = false;
+            int status = 0;
+            if (ksl_bind_param_list(frame, op.stmt, op.stmt->text.c_str() + op.offset, &status)) {
+                if (status) {
+                    KslExecContext ctx = context_of(frame, op, result);
+                    fail(&ctx, status, result);
+                    return true;
+                }
+                break;
+            }
+            if (!run_statement(frame, op.stmt, result))
+                return true;
+            break;
+        }
         case OP_RUN:
             numbers.ready = false;
             if (!run_statement(frame, op.stmt, result))
