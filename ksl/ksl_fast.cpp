@@ -115,6 +115,21 @@ constexpr unsigned char kNumericMisses = 16;
 // A binary operator on two numbers, as the evaluator reduces it when both are numbers; false
 // when it would fail or the evaluator's own rules must decide (a division by zero, a truth in
 // a comparison).
+// Whether a comparison holds for the order of its operands (-1, 0, 1); false for an operator
+// that is no comparison.
+inline bool comparison_holds(BinaryOp op, int order, bool *truth)
+{
+    switch (op) {
+    case OP_EQUAL: *truth = order == 0; return true;
+    case OP_NOT_EQUAL: *truth = order != 0; return true;
+    case OP_LESS: *truth = order < 0; return true;
+    case OP_LESS_EQUAL: *truth = order <= 0; return true;
+    case OP_GREATER: *truth = order > 0; return true;
+    case OP_GREATER_EQUAL: *truth = order >= 0; return true;
+    default: return false;
+    }
+}
+
 // A variable's reading as a number: false when its text does not read the same way for
 // arithmetic and for comparisons (or is no number), and the evaluator's rules must decide.
 inline bool reading_entry(const KslVarReading &reading, Entry *out)
@@ -150,17 +165,9 @@ inline bool number_binary(BinaryOp op, Entry *a, const Entry &b)
     // Two variables' readings, or a reading and a number, compare as numbers; the evaluator's
     // order is the sign of their difference.
     double difference = x - y;
-    int order = difference < 0 ? -1 : difference > 0;
     bool truth = false;
-    switch (op) {
-    case OP_EQUAL: truth = order == 0; break;
-    case OP_NOT_EQUAL: truth = order != 0; break;
-    case OP_LESS: truth = order < 0; break;
-    case OP_LESS_EQUAL: truth = order <= 0; break;
-    case OP_GREATER: truth = order > 0; break;
-    case OP_GREATER_EQUAL: truth = order >= 0; break;
-    default: return false;
-    }
+    if (!comparison_holds(op, difference < 0 ? -1 : difference > 0, &truth))
+        return false;
     *a = Entry{truth ? 1.0 : 0.0, TAG_TRUTH};
     return true;
 }
@@ -1180,15 +1187,8 @@ public:
         if (ordering && (out->type == KSL_TRUTH || right.type == KSL_TRUTH))
             return false;
         bool truth = false;
-        switch (node.op) {
-        case OP_EQUAL: truth = order == 0; break;
-        case OP_NOT_EQUAL: truth = order != 0; break;
-        case OP_LESS: truth = order < 0; break;
-        case OP_LESS_EQUAL: truth = order <= 0; break;
-        case OP_GREATER: truth = order > 0; break;
-        case OP_GREATER_EQUAL: truth = order >= 0; break;
-        default: return false;
-        }
+        if (!comparison_holds(node.op, order, &truth))
+            return false;
         set_integer(out, KSL_TRUTH, truth);
         return true;
     }

@@ -525,59 +525,34 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             return true;
         }
         frame->current = op.stmt;
+        int failure = 0;             // a message of the operation itself
+        const char *errpos = nullptr; // and where it points in the statement
+        bool by_statement = false;   // no short cut took it: the statement path runs it
         switch (op.kind) {
-        case OP_ASSIGN: {
+        case OP_ASSIGN:
             if (op.numbers && ksl_fast_simple_assign(op.numbers.get(), &numbers))
                 break;
             numbers.ready = false;
-            int failed = 0;
-            const char *errpos = nullptr;
-            if (op.fast && ksl_fast_assign_code(op.fast.get(), op.stmt->text.c_str() + op.offset, &failed, &errpos)) {
-                if (failed) {
-                    KslExecContext ctx = context_of(frame, op, result);
-                    ctx.errpos = errpos;
-                    fail(&ctx, failed, result);
-                    return true;
-                }
-                break;
-            }
-            if (!run_statement(frame, op.stmt, result))
-                return true;
+            by_statement = !op.fast || !ksl_fast_assign_code(op.fast.get(), op.stmt->text.c_str() + op.offset,
+                                                             &failure, &errpos);
             break;
-        }
         case OP_CAT:
             numbers.ready = false;
-            if (run_cat(code->cats[static_cast<std::size_t>(op.cat)], frame))
-                break;
-            if (!run_statement(frame, op.stmt, result))
-                return true;
+            by_statement = !run_cat(code->cats[static_cast<std::size_t>(op.cat)], frame);
             break;
         case OP_RETURN:
             numbers.ready = false;
             if (op.fast && return_value(frame, op, result))
                 return true;
-            if (!run_statement(frame, op.stmt, result))
-                return true;
+            by_statement = true;
             break;
-        case OP_PARAMS: {
+        case OP_PARAMS:
             numbers.ready = false;
-            int status = 0;
-            if (ksl_bind_param_list(frame, op.stmt, op.stmt->text.c_str() + op.offset, &status)) {
-                if (status) {
-                    KslExecContext ctx = context_of(frame, op, result);
-                    fail(&ctx, status, result);
-                    return true;
-                }
-                break;
-            }
-            if (!run_statement(frame, op.stmt, result))
-                return true;
+            by_statement = !ksl_bind_param_list(frame, op.stmt, op.stmt->text.c_str() + op.offset, &failure);
             break;
-        }
         case OP_RUN:
             numbers.ready = false;
-            if (!run_statement(frame, op.stmt, result))
-                return true;
+            by_statement = true;
             break;
         case OP_COND: {
             int truth = op.numbers ? ksl_fast_simple_truth(op.numbers.get(), &numbers) : -1;
@@ -586,8 +561,9 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
                 KslExecContext ctx = context_of(frame, op, result);
                 truth = ksl_condition(&ctx, op.fast.get());
                 if (truth > 1) {
-                    fail(&ctx, truth, result);
-                    return true;
+                    failure = truth;
+                    errpos = ctx.errpos;
+                    break;
                 }
             }
             if (!truth)
@@ -600,27 +576,19 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             loop = KslBlock{};
             loop.kind = KSL_BLOCK_FOR;
             KslExecContext ctx = context_of(frame, op, result);
-            if (int status = ksl_for_start(&ctx, &loop)) {
-                fail(&ctx, status, result);
-                return true;
-            }
+            failure = ksl_for_start(&ctx, &loop);
+            errpos = ctx.errpos;
             break;
         }
         case OP_STEP: {
             numbers.ready = false;
             KslExecContext ctx = context_of(frame, op, result);
-            if (int status = ksl_step_value(&ctx, &loops[static_cast<std::size_t>(op.loop)].step)) {
-                fail(&ctx, status, result);
-                return true;
-            }
+            failure = ksl_step_value(&ctx, &loops[static_cast<std::size_t>(op.loop)].step);
+            errpos = ctx.errpos;
             break;
         }
         case OP_ADVANCE:
-            if (int status = ksl_loop_advance(frame, &loops[static_cast<std::size_t>(op.loop)])) {
-                KslExecContext ctx = context_of(frame, op, result);
-                fail(&ctx, status, result);
-                return true;
-            }
+            failure = ksl_loop_advance(frame, &loops[static_cast<std::size_t>(op.loop)]);
             // A loop variable of the frame moves on without anything else running.
             if (!loops[static_cast<std::size_t>(op.loop)].found)
                 numbers.ready = false;
@@ -628,6 +596,14 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
         default:
             break;
         }
+        if (failure) {
+            KslExecContext ctx = context_of(frame, op, result);
+            ctx.errpos = errpos;
+            fail(&ctx, failure, result);
+            return true;
+        }
+        if (by_statement && !run_statement(frame, op.stmt, result))
+            return true;
         // A return, or an error the statement path showed, ended the procedure.
         if (!frame->current)
             return true;
