@@ -18,7 +18,7 @@
 
 namespace {
 
-struct FieldSpec {
+struct FormField {
     const char *name;
     const char *value;
     int length;
@@ -28,7 +28,7 @@ struct FieldSpec {
 // An order form: input fields, result fields, a due date shown as a date, a field too short
 // for most numbers, one of three occurrences, one with an amount edit, one with a date format
 // of its own.
-const FieldSpec kOrderForm[] = {
+const FormField kOrderForm[] = {
     {"qty1", "3", 6, 1},          {"price1", "4.25", 10, 1},  {"qty2", "12", 6, 1},
     {"price2", "0.80", 10, 1},    {"discount", "5", 4, 1},    {"taxrate", "8.25", 6, 1},
     {"customer", "Harbour Clinic", 30, 1}, {"invoiced", "12/25/2024", 10, 1},
@@ -46,12 +46,12 @@ SmScreen *order_form(const char *name, const char *qty1)
         return nullptr;
     int field = 1;
     for (int i = 0; i < count; i++) {
-        const FieldSpec &spec = kOrderForm[i];
-        SmWidget *widget = widget_new(screen, field, spec.occurrences, i + 1, 2, 1, 0, spec.length, 0);
-        field += spec.occurrences;
-        if (!widget || edit_set_str(widget, 1, spec.name) != 0)
+        const FormField &entry = kOrderForm[i];
+        SmWidget *widget = widget_new(screen, field, entry.occurrences, i + 1, 2, 1, 0, entry.length, 0);
+        field += entry.occurrences;
+        if (!widget || edit_set_str(widget, 1, entry.name) != 0)
             return nullptr;
-        std::string field_name = spec.name;
+        std::string field_name = entry.name;
         if (field_name == "due") {
             static const char edit[] = "\0\0n%0m/%0d/%4y"; // two bytes of flags, then the format
             if (edit_set(widget, SDATETIME, edit, static_cast<int>(sizeof edit - 1)) != 0)
@@ -66,8 +66,8 @@ SmScreen *order_form(const char *name, const char *qty1)
             if (edit_set(widget, CURRED, amount, static_cast<int>(sizeof amount - 1)) != 0)
                 return nullptr;
         }
-        const char *value = field_name == "qty1" ? qty1 : spec.value;
-        if (screen_putfield_by_name(screen, spec.name, 1, value) != 0)
+        const char *value = field_name == "qty1" ? qty1 : entry.value;
+        if (screen_putfield_by_name(screen, entry.name, 1, value) != 0)
             return nullptr;
     }
     return screen;
@@ -76,11 +76,11 @@ SmScreen *order_form(const char *name, const char *qty1)
 std::string field_texts(SmScreen *screen)
 {
     std::string out;
-    for (const FieldSpec &spec : kOrderForm) {
-        for (int k = 1; k <= spec.occurrences; k++) {
+    for (const FormField &entry : kOrderForm) {
+        for (int k = 1; k <= entry.occurrences; k++) {
             char text[256] = {};
-            screen_getfield_by_name(text, screen, spec.name, k);
-            out += std::string(spec.name) + (k > 1 ? "[" + std::to_string(k) + "]" : "") + "=" + text + ";";
+            screen_getfield_by_name(text, screen, entry.name, k);
+            out += std::string(entry.name) + (k > 1 ? "[" + std::to_string(k) + "]" : "") + "=" + text + ";";
         }
     }
     return out;
