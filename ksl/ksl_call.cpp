@@ -219,19 +219,6 @@ int attached_module(const unsigned char *edits, std::size_t size, KslLookup *fou
 } // namespace
 
 // A parameter list read once: names with their lengths and numbers of occurrences as literals.
-struct KslParamList {
-    struct Param {
-        std::string name;
-        int hash = 0;
-        int length = 0;
-        int occurrences = 0;
-    };
-    const KslStmt *stmt = nullptr;
-    const char *text = nullptr; // where in the statement's text it was read from
-    bool usable = false;
-    std::vector<Param> params;
-};
-
 namespace {
 
 // "(n)" or "[n]" with n a plain decimal literal: the number, or -1 for anything else (an
@@ -297,6 +284,11 @@ std::shared_ptr<const KslParamList> read_param_list(const KslStmt *stmt, const c
 }
 
 } // namespace
+
+std::shared_ptr<const KslParamList> ksl_read_declarations(const KslStmt *stmt, const char *text)
+{
+    return read_param_list(stmt, text);
+}
 
 bool ksl_bind_param_list(KslFrame *frame, const KslStmt *stmt, const char *text, int *status)
 {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,23 @@ struct KslCallSite {
 bool ksl_call_site_elsewhere(KslCallSite *site, const RefSpec *callee, const char *name, int occurrence);
 // ksl_module_proc(name), remembered in the site.
 KslProc *ksl_call_site_proc(KslCallSite *site, const char *name);
+
+// A parameter list (or a "vars" list) read once: names with literal lengths and occurrences.
+struct KslParamList {
+    struct Param {
+        std::string name;
+        int hash = 0;
+        int length = 0;
+        int occurrences = 0;
+    };
+    const KslStmt *stmt = nullptr;
+    const char *text = nullptr; // where in the statement's text it was read from
+    bool usable = false;
+    std::vector<Param> params;
+};
+// The declarations of a parameter list or "vars" statement text as the statement reads them;
+// not usable when a part is no literal or the statement would fail (it then reports it).
+std::shared_ptr<const KslParamList> ksl_read_declarations(const KslStmt *stmt, const char *text);
 
 // Binds the arguments of a frame to the procedure's parameter list as the statement of the
 // list would (text is its text, blanks skipped, not colon-expanded): true with *status (0 or a

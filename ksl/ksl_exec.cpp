@@ -126,6 +126,8 @@ void unescape_comment_starts(KslStmt *stmt)
 
 bool ksl_chain_ending() { return chain_ending; }
 
+int ksl_exec_nesting() { return nesting_depth; }
+
 void ksl_unwind()
 {
     if (KslFrame *frame = ksl_current_frame()) {

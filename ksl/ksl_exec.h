@@ -123,6 +123,8 @@ bool ksl_var_hash_present(KslFrame *frame, int hash);
 // Runs the current frame's statements until the procedure ends: 0, or -1 when it cannot start
 // (a string procedure asked for another result type; the number is in result).
 int ksl_exec(KslResult *result);
+// How many runs of ksl_exec are open now, the running one included.
+int ksl_exec_nesting();
 // Ends the running procedure after the current statement.
 void ksl_unwind();
 // True while a call chain is being ended because a call nested deeper than the stack allows:

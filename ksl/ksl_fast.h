@@ -36,6 +36,8 @@ bool ksl_fast_expr_code(const KslFastCode *code, const char *text, int want, Ksl
 // Turns the short cuts off (false) and on again (true, the default): with them off every
 // statement runs through the full evaluator, which tests compare the short cuts with.
 void ksl_fast_enable(bool on);
+// Whether the short cuts may run now: on, and the engine's own reference resolver installed.
+bool ksl_fast_ready();
 
 // Simple short cuts for compiled procedures: a statement whose compiled tree is arithmetic and
 // comparisons over numbers alone (literals, frame variables that hold numbers and @length of

@@ -1,0 +1,707 @@
+// Number-only procedures (see ksl_pure.h). The compiled procedure's operations are turned into
+// one program over numbers: each expression flattened onto a small stack as the compiled
+// statements' numeric short cuts work it out (the same entry tags, the same operator rules), its
+// variables numbered as slots. A slot holds what its variable's text would hold: nothing (the
+// empty text) or a whole number, whose digits the variable would hold exactly.
+//
+// Every rule below mirrors what the statements do to the variables' texts: a value is stored
+// only when the text the statement would write reads back as the same number, and a call passes
+// only the numbers whose texts its parameters would hold whole. Anything else drops the run.
+#include "ksl/ksl_pure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/os/os_stack.h"
+#include "ksl/ksl_exec.h"
+#include "ksl/ksl_fast.h"
+#include "ksl/ksl_fast_tree.h"
+#include "ksl/ksl_proc_ops.h"
+#include "ksl/ksl_script.h"
+#include "vnt/sm_options.h"
+
+namespace ksl_pure_parts {
+
+enum PureKind : unsigned char {
+    // each pushes one entry, after taking its operands
+    P_CONST,
+    P_SLOT,
+    P_ELEMENT, // the occurrence is on the stack
+    P_LENGTH,
+    P_LENGTH_ELEMENT,
+    P_BINARY,
+    P_BINARY_CONST,
+    P_CALL, // count arguments on the stack
+    // statements
+    P_STORE,
+    P_STORE_ELEMENT, // the occurrence below the value
+    P_START,         // a for loop's variable gets its start
+    P_STEP,
+    P_ADVANCE,
+    P_COND, // on false, on to target
+    P_JUMP,
+    P_RETURN,
+    P_END,
+};
+
+struct PureOp {
+    PureKind kind = P_END;
+    BinaryOp op = OP_ADD;
+    int slot = 0;   // a variable's first slot
+    int count = 1;  // its occurrences; P_CALL: the arguments
+    int length = 0; // its characters per occurrence
+    int loop = 0;   // P_STEP, P_ADVANCE
+    int target = 0; // P_COND, P_JUMP
+    int call = 0;   // P_CALL: the call site
+    double number = 0.0;
+};
+
+struct Variable {
+    std::string name;
+    int slot = 0;
+    int count = 1;
+    int length = KSL_VAR_MAX_LENGTH;
+};
+
+struct CallSite {
+    const Node *node = nullptr;
+    std::uint64_t checked = 0; // the run that last found its procedure
+    KslPureCode *callee = nullptr;
+};
+
+constexpr int kStack = 32;
+constexpr int kMaxSlots = 65536;
+constexpr int kMaxCallDepth = 100;
+constexpr int kDropsGivenUp = 3;
+constexpr int kAllPlaces = 257; // the decimal places setting that keeps every place
+// The executor asks for this much stack below each call level; one level of its calls is taken
+// to need at most kLevelRoom, so a chain the executor would refuse as too deep is never run here.
+constexpr long kStackReserve = 512 * 1024;
+constexpr long kLevelRoom = 64 * 1024;
+constexpr int kUnsizedNesting = 1000;
+// A number the text of a variable holds and reads back as itself.
+constexpr double kWholeLimit = 2147483648.0;    // what an assignment writes as digits
+constexpr double kLoopLimit = 1000000000000000.0; // what a loop's start and step write as digits
+
+} // namespace ksl_pure_parts
+using namespace ksl_pure_parts;
+
+struct KslPureCode {
+    std::vector<PureOp> ops;
+    std::vector<Variable> variables; // the parameters first, in order
+    std::size_t params = 0;
+    int slots = 0;
+    int loops = 0;
+    std::vector<CallSite> calls;
+    std::vector<std::shared_ptr<KslFastCode>> trees; // those of the for and step statements
+    int dropped = 0; // runs dropped in a row
+    bool given_up = false;
+
+    const Variable *find(const std::string &name) const
+    {
+        for (const Variable &v : variables)
+            if (v.name == name)
+                return &v;
+        return nullptr;
+    }
+};
+
+namespace ksl_pure_parts {
+
+bool pure_enabled = true;
+std::uint64_t runs_made = 0;
+std::uint64_t runs_completed = 0;
+
+// "-" and the digits of a whole number, as a step going down is mostly written (the compiled
+// trees have no sign of their own).
+bool negative_literal(const char *text, double *out)
+{
+    if (!text || text[0] != '-' || text[1] < '1' || text[1] > '9')
+        return false;
+    double value = 0;
+    const char *p = text + 1;
+    for (; *p >= '0' && *p <= '9' && p - text <= 9; p++)
+        value = value * 10 + (*p - '0');
+    if (*p)
+        return false;
+    *out = -value;
+    return true;
+}
+
+class PureCompiler {
+public:
+    explicit PureCompiler(KslPureCode *out) : out_(out) {}
+
+    bool run(const KslProcCode &code)
+    {
+        const std::vector<Op> &ops = code.ops;
+        std::size_t first = 0;
+        if (!ops.empty() && ops[0].kind == OP_PARAMS) {
+            if (!declare(ops[0], true))
+                return false;
+            first = 1;
+        }
+        out_->params = out_->variables.size();
+        // "vars" before anything else runs: the variables are there for every statement after.
+        while (first < ops.size() && ops[first].kind == OP_RUN && ops[first].stmt->type == KSL_VARS &&
+               ops[first].stmt->colon_count == 0) {
+            if (!declare(ops[first], false))
+                return false;
+            first++;
+        }
+        loop_variables_.assign(static_cast<std::size_t>(code.loops), nullptr);
+        out_->loops = code.loops;
+        std::vector<int> start(ops.size(), -1);
+        std::vector<std::pair<std::size_t, int>> jumps; // an operation and the op it goes to
+        for (std::size_t i = first; i < ops.size(); i++) {
+            start[i] = static_cast<int>(out_->ops.size());
+            const Op &op = ops[i];
+            if (!statement(op))
+                return false;
+            if (op.kind == OP_COND || op.kind == OP_JUMP)
+                jumps.emplace_back(out_->ops.size() - 1, op.target);
+        }
+        for (const auto &[at, target] : jumps) {
+            if (target < static_cast<int>(first) || target >= static_cast<int>(ops.size()))
+                return false;
+            out_->ops[at].target = start[static_cast<std::size_t>(target)];
+        }
+        return !out_->ops.empty() && out_->ops.back().kind == P_END;
+    }
+
+private:
+    KslPureCode *out_;
+    std::vector<const Variable *> loop_variables_;
+
+    bool declare(const Op &op, bool params)
+    {
+        auto list = ksl_read_declarations(op.stmt, op.stmt->text.c_str() + op.offset);
+        if (!list || !list->usable)
+            return false;
+        for (const KslParamList::Param &param : list->params) {
+            int count = param.occurrences > 0 ? param.occurrences : 1;
+            if (out_->find(param.name) || (params && count > 1) || count > kMaxSlots - out_->slots)
+                return false;
+            Variable var;
+            var.name = param.name;
+            var.slot = out_->slots;
+            var.count = count;
+            var.length = param.length > 0 ? param.length : KSL_VAR_MAX_LENGTH;
+            out_->slots += count;
+            out_->variables.push_back(std::move(var));
+        }
+        return true;
+    }
+
+    void emit(PureKind kind, const Variable *var = nullptr)
+    {
+        PureOp op;
+        op.kind = kind;
+        if (var) {
+            op.slot = var->slot;
+            op.count = var->count;
+            op.length = var->length;
+        }
+        out_->ops.push_back(op);
+    }
+
+    static bool usable(const KslFastCode *tree, bool assignment)
+    {
+        return tree && tree->usable && tree->assignment == assignment && tree->root >= 0 &&
+               (!assignment || (tree->format.empty() && tree->target >= 0));
+    }
+
+    // The postfix program of a tree, its stack entries starting at depth.
+    bool expression(const KslFastCode &tree, int index, int depth)
+    {
+        if (depth >= kStack)
+            return false;
+        const Node &node = tree.nodes[static_cast<std::size_t>(index)];
+        switch (node.kind) {
+        case NODE_NUMBER:
+            emit(P_CONST);
+            out_->ops.back().number = node.number;
+            return true;
+        case NODE_VARIABLE:
+        case NODE_LENGTH: {
+            const Node &named = node.kind == NODE_LENGTH ? tree.nodes[static_cast<std::size_t>(node.left)] : node;
+            const Variable *var = named.kind == NODE_VARIABLE ? out_->find(named.text) : nullptr;
+            if (!var || (named.left >= 0 && !expression(tree, named.left, depth)))
+                return false;
+            if (node.kind == NODE_LENGTH)
+                emit(named.left >= 0 ? P_LENGTH_ELEMENT : P_LENGTH, var);
+            else
+                emit(named.left >= 0 ? P_ELEMENT : P_SLOT, var);
+            return true;
+        }
+        case NODE_BINARY: {
+            if (node.op == OP_CONCAT || !expression(tree, node.left, depth))
+                return false;
+            const Node &right = tree.nodes[static_cast<std::size_t>(node.right)];
+            PureOp op;
+            if (right.kind == NODE_NUMBER) {
+                op.kind = P_BINARY_CONST;
+                op.number = right.number;
+            } else if (expression(tree, node.right, depth + 1)) {
+                op.kind = P_BINARY;
+            } else {
+                return false;
+            }
+            op.op = node.op;
+            out_->ops.push_back(op);
+            return true;
+        }
+        case NODE_CALL: {
+            // A name of the procedure's own variables would be a substring of it.
+            if (!node.callee || out_->find(node.text) || node.args.size() > KSL_MAX_ARGS)
+                return false;
+            int at = depth;
+            for (int arg : node.args)
+                if (!expression(tree, arg, at++))
+                    return false;
+            PureOp op;
+            op.kind = P_CALL;
+            op.count = static_cast<int>(node.args.size());
+            op.call = static_cast<int>(out_->calls.size());
+            out_->calls.push_back(CallSite{&node, 0, nullptr});
+            out_->ops.push_back(op);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // An assignment's (or a loop start's) target: a variable of the procedure, and its
+    // occurrence onto the stack when it has one (nothing in it may call).
+    const Variable *target(const KslFastCode &tree, bool subscript_allowed)
+    {
+        const Node &node = tree.nodes[static_cast<std::size_t>(tree.target)];
+        const Variable *var = node.kind == NODE_VARIABLE ? out_->find(node.text) : nullptr;
+        if (!var || node.left < 0)
+            return var;
+        std::size_t before = out_->ops.size();
+        if (!subscript_allowed || !expression(tree, node.left, 0))
+            return nullptr;
+        for (std::size_t i = before; i < out_->ops.size(); i++)
+            if (out_->ops[i].kind == P_CALL)
+                return nullptr;
+        return var;
+    }
+
+    bool statement(const Op &op)
+    {
+        const char *text = op.stmt ? op.stmt->text.c_str() + op.offset : nullptr;
+        switch (op.kind) {
+        case OP_ASSIGN: {
+            const KslFastCode *tree = op.fast.get();
+            if (!usable(tree, true))
+                return false;
+            const Node &node = tree->nodes[static_cast<std::size_t>(tree->target)];
+            const Variable *var = target(*tree, true);
+            if (!var || !expression(*tree, tree->root, node.left >= 0 ? 1 : 0))
+                return false;
+            emit(node.left >= 0 ? P_STORE_ELEMENT : P_STORE, var);
+            return true;
+        }
+        case OP_COND: {
+            const KslFastCode *tree = op.fast.get();
+            if (!usable(tree, false))
+                return false;
+            // a comparison, whose value is a truth
+            const Node &root = tree->nodes[static_cast<std::size_t>(tree->root)];
+            if (root.kind != NODE_BINARY || root.op < OP_EQUAL || !expression(*tree, tree->root, 0))
+                return false;
+            emit(P_COND);
+            return true;
+        }
+        case OP_FOR: {
+            auto tree = ksl_fast_code(op.stmt, text, true);
+            if (!usable(tree.get(), true) || op.loop < 0 || op.loop >= out_->loops)
+                return false;
+            const Variable *var = target(*tree, false);
+            if (!var || !expression(*tree, tree->root, 0))
+                return false;
+            loop_variables_[static_cast<std::size_t>(op.loop)] = var;
+            emit(P_START, var);
+            out_->trees.push_back(std::move(tree));
+            return true;
+        }
+        case OP_STEP: {
+            if (op.loop < 0 || op.loop >= out_->loops)
+                return false;
+            double literal = 0;
+            auto tree = ksl_fast_code(op.stmt, text, false);
+            if (usable(tree.get(), false)) {
+                if (!expression(*tree, tree->root, 0))
+                    return false;
+            } else if (negative_literal(text, &literal)) {
+                emit(P_CONST);
+                out_->ops.back().number = literal;
+            } else {
+                return false;
+            }
+            emit(P_STEP);
+            out_->ops.back().loop = op.loop;
+            out_->trees.push_back(std::move(tree));
+            return true;
+        }
+        case OP_ADVANCE: {
+            const Variable *var = op.loop >= 0 && op.loop < out_->loops
+                                      ? loop_variables_[static_cast<std::size_t>(op.loop)]
+                                      : nullptr;
+            if (!var)
+                return false;
+            emit(P_ADVANCE, var);
+            out_->ops.back().loop = op.loop;
+            return true;
+        }
+        case OP_JUMP:
+            emit(P_JUMP);
+            return true;
+        case OP_RETURN:
+            if (!usable(op.fast.get(), false) || !expression(*op.fast, op.fast->root, 0))
+                return false;
+            emit(P_RETURN);
+            return true;
+        case OP_END:
+            emit(P_END);
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+KslPureCode *pure_of(KslProcCode *code)
+{
+    if (!code->pure_tried) {
+        code->pure_tried = true;
+        auto made = std::make_shared<KslPureCode>();
+        PureCompiler compiler(made.get());
+        if (compiler.run(*code))
+            code->pure = std::move(made);
+    }
+    return code->pure.get();
+}
+
+struct Slot {
+    double value = 0.0;
+    bool set = false; // false: the empty text
+};
+
+// One run from the frame's procedure down through the calls it makes.
+struct Run {
+    std::vector<Slot> slots; // each call's slots above its caller's
+    std::vector<double> steps;
+    int depth = 0;
+    int max_depth = 0;
+    std::uint64_t stamp = 0;
+    KslFrame *frame = nullptr;
+    const KslPureCode *top = nullptr;
+    bool top_names_shared = false; // the frame's variables are its module's, seen by its calls
+    bool called = false;
+};
+
+std::size_t digits_of(double whole)
+{
+    long long n = static_cast<long long>(whole);
+    std::size_t count = n < 0 ? 2 : 1;
+    for (n = n < 0 ? -(n / 10) : n / 10; n > 0; n /= 10)
+        count++;
+    return count;
+}
+
+// A slot's number as a variable's reading of its digits: an integer up to nine digits.
+inline Entry slot_entry(const Slot &slot)
+{
+    return Entry{slot.value, std::fabs(slot.value) <= 999999999.0 ? TAG_VAR_INTEGER : TAG_VAR_DOUBLE};
+}
+
+// A whole number within the limit whose digits the variable holds whole.
+inline bool holds(double value, double limit, int length)
+{
+    return value == std::trunc(value) && std::fabs(value) < limit &&
+           (length >= 20 || digits_of(value) <= static_cast<std::size_t>(length));
+}
+
+// What an assignment stores for a value: the digits of a truth, an integer, or a whole number
+// (the decimal places setting keeps no places while a run lasts).
+inline bool assigned(const Entry &value, int length, double *out)
+{
+    if (!holds(value.value, kWholeLimit, length))
+        return false;
+    *out = static_cast<double>(static_cast<long long>(value.value)); // no "-0"
+    return true;
+}
+
+// An occurrence as a subscript gives it: a whole number, 0 for the first, within the count.
+inline bool occurrence_of(const Entry &entry, int count, int *occurrence)
+{
+    double d = entry.value;
+    if (!(std::fabs(d) <= 2147483647.01) || d != std::trunc(d) || d < 0 || d > count)
+        return false;
+    *occurrence = d == 0 ? 1 : static_cast<int>(d);
+    return true;
+}
+
+inline double length_of(const Slot &slot)
+{
+    return slot.set ? static_cast<double>(digits_of(slot.value)) : 0.0;
+}
+
+bool activate(Run &run, KslPureCode &code, const Entry *args, int count, Entry *result, bool *returned);
+
+// Finds a call site's procedure once a run, as the call would: false when the name goes
+// elsewhere or to a procedure that is not number-only.
+bool resolve(Run &run, CallSite &site)
+{
+    const Node &node = *site.node;
+    if (run.top_names_shared && run.top->find(node.text))
+        return false;
+    if (ksl_call_site_elsewhere(&node.site, node.callee.get(), node.text.c_str(), run.frame->context_occurrence))
+        return false;
+    KslProc *proc = ksl_call_site_proc(&node.site, node.text.c_str());
+    if (!proc || (proc->kind & (KSL_PROC_DOUBLE | KSL_PROC_STRING)))
+        return false;
+    KslProcCode *code = ksl_proc_code_of(proc);
+    KslPureCode *pure = code && code->usable ? pure_of(code) : nullptr;
+    if (!pure || pure->given_up)
+        return false;
+    site.callee = pure;
+    site.checked = run.stamp;
+    return true;
+}
+
+bool execute(Run &run, KslPureCode &code, std::size_t base, std::size_t loop_base, Entry *result, bool *returned)
+{
+    Entry stack[kStack];
+    Entry *top = stack;
+    const PureOp *ops = code.ops.data();
+    Slot *slots = run.slots.data() + base;
+    double *steps = run.steps.data() + loop_base;
+    std::size_t pc = 0;
+    for (;;) {
+        const PureOp &op = ops[pc++];
+        switch (op.kind) {
+        case P_CONST:
+            *top++ = Entry{op.number, TAG_NUMBER};
+            break;
+        case P_SLOT:
+            if (!slots[op.slot].set)
+                return false;
+            *top++ = slot_entry(slots[op.slot]);
+            break;
+        case P_ELEMENT: {
+            int k = 0;
+            if (!occurrence_of(*--top, op.count, &k) || !slots[op.slot + k - 1].set)
+                return false;
+            *top++ = slot_entry(slots[op.slot + k - 1]);
+            break;
+        }
+        case P_LENGTH:
+            *top++ = Entry{length_of(slots[op.slot]), TAG_INTEGER};
+            break;
+        case P_LENGTH_ELEMENT: {
+            int k = 0;
+            if (!occurrence_of(*--top, op.count, &k))
+                return false;
+            *top++ = Entry{length_of(slots[op.slot + k - 1]), TAG_INTEGER};
+            break;
+        }
+        case P_BINARY:
+            --top;
+            if (!number_binary(op.op, top - 1, *top))
+                return false;
+            break;
+        case P_BINARY_CONST:
+            if (!number_binary(op.op, top - 1, Entry{op.number, TAG_NUMBER}))
+                return false;
+            break;
+        case P_CALL: {
+            CallSite &site = code.calls[static_cast<std::size_t>(op.call)];
+            if (run.depth >= run.max_depth || (site.checked != run.stamp && !resolve(run, site)))
+                return false;
+            top -= op.count;
+            Entry value{};
+            bool ended_by_return = false;
+            if (!activate(run, *site.callee, top, op.count, &value, &ended_by_return))
+                return false;
+            *top++ = value;
+            run.called = true;
+            // the call's slots came and went above these: the vectors may have moved
+            slots = run.slots.data() + base;
+            steps = run.steps.data() + loop_base;
+            break;
+        }
+        case P_STORE: {
+            double value = 0;
+            if (!assigned(*--top, op.length, &value))
+                return false;
+            slots[op.slot] = Slot{value, true};
+            break;
+        }
+        case P_STORE_ELEMENT: {
+            double value = 0;
+            int k = 0;
+            if (!assigned(*--top, op.length, &value) || !occurrence_of(*--top, op.count, &k))
+                return false;
+            slots[op.slot + k - 1] = Slot{value, true};
+            break;
+        }
+        case P_START: {
+            double value = (--top)->value;
+            if (!holds(value, kLoopLimit, op.length))
+                return false;
+            slots[op.slot] = Slot{static_cast<double>(static_cast<long long>(value)), true};
+            break;
+        }
+        case P_STEP:
+            steps[op.loop] = (--top)->value;
+            break;
+        case P_ADVANCE: {
+            Slot &slot = slots[op.slot];
+            if (!slot.set)
+                return false;
+            double next = slot.value + steps[op.loop];
+            if (!holds(next, kLoopLimit, op.length))
+                return false;
+            slot.value = static_cast<double>(static_cast<long long>(next));
+            break;
+        }
+        case P_COND: {
+            const Entry &truth = *--top;
+            if (truth.tag != TAG_TRUTH)
+                return false;
+            if (truth.value == 0.0)
+                pc = static_cast<std::size_t>(op.target);
+            break;
+        }
+        case P_JUMP:
+            pc = static_cast<std::size_t>(op.target);
+            break;
+        case P_RETURN: {
+            // The result of a procedure of no declared type is an integer.
+            double value = (--top)->value;
+            if (!(std::fabs(value) <= 2147483647.01) || value != std::trunc(value))
+                return false;
+            *result = Entry{static_cast<double>(static_cast<int>(value)), TAG_INTEGER};
+            *returned = true;
+            return true;
+        }
+        case P_END:
+            *result = Entry{0.0, TAG_INTEGER};
+            *returned = false;
+            return true;
+        }
+    }
+}
+
+// Runs a procedure with its parameters given the arguments, as texts of their digits would
+// fill them.
+bool activate(Run &run, KslPureCode &code, const Entry *args, int count, Entry *result, bool *returned)
+{
+    std::size_t base = run.slots.size();
+    std::size_t loop_base = run.steps.size();
+    run.slots.resize(base + static_cast<std::size_t>(code.slots));
+    run.steps.resize(loop_base + static_cast<std::size_t>(code.loops));
+    bool bound = true;
+    for (std::size_t i = 0; i < code.params && i < static_cast<std::size_t>(count); i++) {
+        // An argument goes as its text: the digits of a whole number, cut to the parameter.
+        const Variable &param = code.variables[i];
+        double value = args[i].value;
+        if (!holds(value, kWholeLimit, param.length)) {
+            bound = false;
+            break;
+        }
+        run.slots[base + static_cast<std::size_t>(param.slot)] = Slot{static_cast<double>(static_cast<long long>(value)), true};
+    }
+    run.depth++;
+    bool done = bound && execute(run, code, base, loop_base, result, returned);
+    run.depth--;
+    run.slots.resize(base);
+    run.steps.resize(loop_base);
+    return done;
+}
+
+// A parameter's text as the call machinery fills it, when it is the digits of a whole number
+// (as the short cuts write them) that the parameter holds whole.
+bool argument_number(const std::string &text, int length, double *out)
+{
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    std::size_t digits = text.size() - i;
+    if (digits == 0 || digits > 15 || text.size() > static_cast<std::size_t>(length) ||
+        (text[i] == '0' && (digits > 1 || i == 1)))
+        return false;
+    long long value = 0;
+    for (; i < text.size(); i++) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    *out = static_cast<double>(text[0] == '-' ? -value : value);
+    return true;
+}
+
+} // namespace ksl_pure_parts
+
+void ksl_pure_enable(bool on) { pure_enabled = on; }
+
+std::uint64_t ksl_pure_completed() { return runs_completed; }
+
+bool ksl_pure_run(KslFrame *frame, KslProcCode *code, KslResult *result)
+{
+    // Variables that outlive the run (those a screen's or public module's first procedure makes
+    // for the module) are left to the statements, and so is what a native frame or an
+    // occurrence the assignment refuses would make of them.
+    if (!pure_enabled || !frame || !frame->proc || (frame->proc->kind & (KSL_PROC_DOUBLE | KSL_PROC_STRING)) || !code ||
+        (frame->scope & KSL_SCOPE_IN_NATIVE) ||
+        ((frame->scope & KSL_SCOPE_OWN_VARS) && (frame->scope & (KSL_SCOPE_SCREEN | KSL_SCOPE_PUBLIC))) ||
+        frame->context_occurrence == -1)
+        return false;
+    KslPureCode *pure = pure_of(code);
+    if (!pure || pure->given_up || !ksl_fast_ready())
+        return false;
+    int places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
+    if (places != 0 && places != kAllPlaces)
+        return false;
+    Entry args[KSL_MAX_ARGS];
+    std::size_t count = std::min(frame->args.size(), pure->params);
+    if (count > KSL_MAX_ARGS)
+        return false;
+    for (std::size_t i = 0; i < count; i++)
+        if (!argument_number(frame->args[i], pure->variables[i].length, &args[i].value))
+            return false;
+    Run run;
+    char here = 0;
+    long room = os_stack_room(&here);
+    long levels = room < 0 ? kUnsizedNesting - ksl_exec_nesting() - 1 : (room - kStackReserve) / kLevelRoom;
+    run.max_depth = static_cast<int>(std::clamp<long>(levels, 1, kMaxCallDepth + 1));
+    run.stamp = ++runs_made;
+    run.frame = frame;
+    run.top = pure;
+    run.top_names_shared = (frame->scope & KSL_SCOPE_OWN_VARS) != 0;
+    Entry value{};
+    bool returned = false;
+    if (!activate(run, *pure, args, static_cast<int>(count), &value, &returned)) {
+        if (++pure->dropped >= kDropsGivenUp)
+            pure->given_up = true;
+        return false;
+    }
+    pure->dropped = 0;
+    runs_completed++;
+    // What the calls would have left: the message module is the frame's.
+    if (run.called && ksl_message_module() != frame->module_name)
+        ksl_set_message_module(frame->module_name);
+    if (returned) {
+        ksl_result_set_int(result, static_cast<long>(value.value));
+        ksl_unwind();
+    } else {
+        frame->current = nullptr;
+    }
+    return true;
+}

@@ -1,0 +1,197 @@
+// Number-only procedures give what the same procedures give run the usual way. Each program runs
+// three times: with number-only runs on, with them off (compiled procedures), and with a
+// never-run "atch" statement at the end of every procedure (written "@W" in the programs),
+// which keeps them out of the compiled forms so that the executor walks them. Results, emitted
+// texts and messages must agree; each case also says whether the number-only run completed or
+// had to be dropped, so that these tests run the path they are about.
+#include <cstdint>
+#include <string>
+
+#include "ksl/ksl_pure.h"
+#include "tests/ksl/ksl_support.h"
+#include "vnt/sm_calc.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
+
+namespace {
+
+using ksl_test::KslTest;
+
+class KslPure : public KslTest {
+protected:
+    struct Run {
+        int result = 0;
+        std::string out;
+        std::string messages;
+        std::uint64_t completed = 0; // number-only runs that completed
+    };
+
+    void TearDown() override
+    {
+        ksl_pure_enable(true);
+        KslTest::TearDown();
+    }
+
+    static std::string with_walk(std::string program, const std::string &walk)
+    {
+        for (std::size_t at; (at = program.find("@W")) != std::string::npos;)
+            program.replace(at, 2, walk);
+        return program;
+    }
+
+    // A public module's "main", or (call) the module called by name, whose first procedure
+    // then has variables of its own.
+    Run run(const std::string &program, bool by_name)
+    {
+        static int serial = 0;
+        std::string name = "pure" + std::to_string(++serial);
+        module(name, program);
+        ksl_test::emitted().clear();
+        ksl_test::shown().clear();
+        Run r;
+        std::uint64_t before = ksl_pure_completed();
+        if (by_name) {
+            r.result = sm_kslcall(name.c_str());
+        } else {
+            EXPECT_EQ(sm_kslpublic(name.c_str()), 0);
+            r.result = sm_kslcall("main");
+            sm_kslunload(name.c_str());
+        }
+        r.completed = ksl_pure_completed() - before;
+        r.out = out();
+        r.messages = messages();
+        return r;
+    }
+
+    Run three(const std::string &program, bool by_name = false)
+    {
+        ksl_pure_enable(true);
+        // as many lines as the walked program has, for the lines its messages show
+        Run pure = run(with_walk(program, "\n\n"), by_name);
+        ksl_pure_enable(false);
+        Run compiled = run(with_walk(program, "\n\n"), by_name);
+        ksl_pure_enable(true);
+        Run walked = run(with_walk(program, "if 0\n atch nothing\n"), by_name);
+        EXPECT_EQ(compiled.completed, 0u);
+        EXPECT_EQ(walked.completed, 0u);
+        for (const Run *other : {&compiled, &walked}) {
+            EXPECT_EQ(pure.result, other->result);
+            EXPECT_EQ(pure.out, other->out);
+            EXPECT_EQ(pure.messages, other->messages);
+        }
+        return pure;
+    }
+};
+
+const char *const kFib = "proc fib(n)\nif n < 2\n return n\nreturn fib(n - 1) + fib(n - 2)\n@W";
+
+TEST_F(KslPure, NumberOnlyProceduresGiveWhatTheStatementsGive)
+{
+    const struct Case {
+        const char *name;
+        std::string program;
+        int result;
+        const char *out;
+        bool completed; // the number-only run completed, rather than being dropped
+    } cases[] = {
+        {"recursive calls from a loop",
+         std::string("proc main\nvars r x\nfor r = 1 while r <= 3 step 1\n x = fib(15) + r\nreturn x\n@W") + kFib,
+         613, "", true},
+        {"occurrences filled and summed",
+         "proc main\nvars a(10)[50] i k total\nfor i = 1 while i <= 50\n a[i] = i + 7\ntotal = 0\n"
+         "for k = 1 while k <= 3\n for i = 50 while i >= 1 step -1\n  total = total + a[i] - a[0]\n"
+         "return total + a[50]\n@W",
+         3732, "", true},
+        {"while, if chains, break and next",
+         "proc main\nvars i j n\nn = 0\ni = 0\nwhile i < 20\n{\n i = i + 1\n if i == 3\n  next\n"
+         " else if i > 15\n  break\n for j = 1 while j <= 10 step 3\n {\n  if j == 7\n   break\n  n = n + i * j\n }\n}\n"
+         "return n * 10 + i\n@W",
+         5866, "", true},
+        {"lengths of numbers and of an empty variable",
+         "proc main\nvars a b c\na = 0 - 12345\nb = @length(a) * 10 + @length(c)\nreturn b\n@W", 60, "", true},
+        {"the largest whole numbers a variable keeps as digits",
+         "proc main\nvars x y\nx = 50000 * 42949 + 33647\ny = 0 - x\nif y < 0 - 2147483 * 1000\n return x - 2147483 * 1000\nreturn 0\n@W",
+         647, "", true},
+        {"a truth returned, and a truth stored",
+         "proc main\nvars t\nt = 3 > 2\nreturn t == 1\n@W", 1, "", true},
+        {"a procedure that ends without a return",
+         "proc main\nvars x\nx = f(2)\nreturn x + 5\n@W\nproc f(n)\nvars y\ny = n\n@W", 5, "", true},
+        {"called from a procedure that is not number-only",
+         std::string("proc main\ncall emit(fib(12))\ncall emit(fib(7) ## \"!\")\n@W") + kFib, 0, "144|13!", true},
+        {"loaded by name: the module's own first procedure",
+         std::string("vars n\nn = 9\nreturn fib(n)\n@W") + kFib, 34, "", true},
+        // dropped: the statements run it, and say what they say
+        {"a fraction stored", "proc main\nvars x\nx = 7 / 2\ncall emit(x)\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
+         0, "3.5", false},
+        {"a fraction in a number-only procedure", "proc main\nreturn g()\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
+         14, "", false},
+        {"a number longer than its variable",
+         "proc main\nvars n(3) i\nfor i = 1 while i <= 2\n n = 998 + i\nreturn n + 1\n@W", 101, "", false},
+        {"an argument longer than its parameter",
+         "proc main\nreturn g(4567) + 1\n@W\nproc g(n(2))\nreturn n * 2\n@W", 91, "", false},
+        {"a sum past the whole numbers an assignment writes as digits",
+         "proc main\nvars x\nx = 2147483647\nx = x + 1\nreturn x - 2147483000\n@W", 648, "", false},
+        {"an empty variable read as a number",
+         "proc main\nvars x y\ny = x + 1\nreturn y\n@W", 1, "", false},
+        {"a loop stepping by a half",
+         "proc main\nvars i n\nn = 0\nfor i = 1 while i <= 3 step 0.5\n n = n + 1\nreturn n\n@W", 5, "", false},
+        {"calls nested deeper than the number-only runs go",
+         "proc main\nreturn down(150)\n@W\nproc down(n)\nif n == 0\n return 0\nreturn down(n - 1) + 1\n@W", 150,
+         "", false},
+        {"a call of a procedure that is not number-only",
+         "proc main\nvars x\nx = shout(2) + 1\nreturn x\n@W\nproc shout(n)\ncall emit(\"n=\" ## n)\nreturn n * 3\n@W",
+         7, "n=2", false},
+        {"a call by the name of a variable the module's first procedure made",
+         "vars s(6) r\ns = 123456\nr = g(2)\nreturn r\n@W\nproc g(n)\nreturn s(n) + 1\n@W", 23457, "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool by_name = c.program.compare(0, 5, "proc ") != 0;
+        Run r = three(c.program, by_name);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.messages, "");
+        EXPECT_EQ(r.completed > 0, c.completed);
+    }
+}
+
+TEST_F(KslPure, FailuresAreShownAsTheStatementsShowThem)
+{
+    const struct Case {
+        const char *name;
+        const char *program;
+        int message;
+    } cases[] = {
+        {"division by zero on the third pass",
+         "proc main\nvars i x\nx = 0\nfor i = 2 while i >= 0 step -1\n x = x + 6 / i\nreturn x\n@W", SM_DZERO},
+        {"a truth compared by order", "proc main\nvars t\nt = 1\nif (2 < 3) > 0\n t = 2\nreturn t\n@W", SM_MISMATCH},
+        {"an occurrence past the last, in a called procedure",
+         "proc main\nreturn g(4)\n@W\nproc g(n)\nvars a[3]\na[n] = 1\nreturn a\n@W", SM_DESTINATION},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run r = three(c.program);
+        EXPECT_EQ(r.completed, 0u);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_NE(r.messages.find(sm_msg_get(c.message)), std::string::npos) << r.messages;
+    }
+}
+
+TEST_F(KslPure, DecimalPlacesLeaveNumbersToTheStatements)
+{
+    int before = sm_option(DECIMAL_PLACES, 2);
+    Run r = three("proc main\nvars x\nx = 3 + 4\ncall emit(g(x))\n@W\nproc g(n)\nvars y\ny = n * 2\nreturn y\n@W");
+    sm_option(DECIMAL_PLACES, before);
+    EXPECT_EQ(r.completed, 0u);
+    EXPECT_EQ(r.out, "14");
+}
+
+TEST_F(KslPure, ArgumentsThatAreNoPlainDigitsAreLeftToTheStatements)
+{
+    Run r = three("proc main\ncall emit(g(\"007\") ## \",\" ## g(\"-5\") ## \",\" ## g(\"\"))\n@W\n"
+                  "proc g(n)\nreturn n * 2\n@W");
+    EXPECT_EQ(r.out, "14,-10,0");
+    EXPECT_EQ(r.completed, 1u); // "-5" alone
+}
+
+} // namespace
