@@ -27,22 +27,46 @@
 namespace ksl_pure_parts {
 
 enum PureKind : unsigned char {
-    // each pushes one entry, after taking its operands
+    // values: each pushes one number after taking its operands, or stores it (store >= 0)
     P_CONST,
     P_SLOT,
-    P_ELEMENT, // the occurrence is on the stack
+    P_ELEMENT,      // the occurrence is on the stack
+    P_ELEMENT_SLOT, // the occurrence in slot index
     P_LENGTH,
     P_LENGTH_ELEMENT,
-    P_BINARY,
-    P_BINARY_CONST,
-    P_CALL, // count arguments on the stack
+    P_BINARY,       // of the two numbers on the stack
+    P_BINARY_ADD,
+    P_BINARY_SUBTRACT,
+    P_BINARY_MULTIPLY,
+    P_BINARY_CONST, // of the number on the stack and number
+    P_BINARY_CONST_ADD,
+    P_BINARY_CONST_SUBTRACT,
+    P_BINARY_CONST_MULTIPLY,
+    P_SLOT_CONST,   // of slot and number
+    P_SLOT_CONST_ADD,
+    P_SLOT_CONST_SUBTRACT,
+    P_SLOT_CONST_MULTIPLY,
+    P_SLOT_SLOT,    // of slot and slot index
+    P_SLOT_SLOT_ADD,
+    P_SLOT_SLOT_SUBTRACT,
+    P_SLOT_SLOT_MULTIPLY,
+    P_SLOT_LEFT,    // of slot and the number on the stack
+    P_SLOT_LEFT_ADD,
+    P_SLOT_LEFT_SUBTRACT,
+    P_SLOT_LEFT_MULTIPLY,
+    P_SLOT_RIGHT,   // of the number on the stack and slot
+    P_SLOT_RIGHT_ADD,
+    P_SLOT_RIGHT_SUBTRACT,
+    P_SLOT_RIGHT_MULTIPLY,
+    P_CALL,         // count arguments on the stack
     // statements
-    P_STORE,
-    P_STORE_ELEMENT, // the occurrence below the value
+    P_STORE_ELEMENT, // the value on the stack, the occurrence below it
     P_START,         // a for loop's variable gets its start
     P_STEP,
-    P_ADVANCE,
-    P_COND, // on false, on to target
+    P_ADVANCE,         // and on to target when it is not -1
+    P_COND,            // on false, on to target
+    P_COND_SLOT_CONST, // slot compared with number: on false, on to target
+    P_LOOP,            // P_ADVANCE and the P_COND_SLOT_CONST it goes to: on to target or exit
     P_JUMP,
     P_RETURN,
     P_END,
@@ -54,8 +78,11 @@ struct PureOp {
     int slot = 0;   // a variable's first slot
     int count = 1;  // its occurrences; P_CALL: the arguments
     int length = 0; // its characters per occurrence
-    int loop = 0;   // P_STEP, P_ADVANCE
-    int target = 0; // P_COND, P_JUMP
+    int index = 0;  // P_ELEMENT_SLOT, P_SLOT_SLOT: the second slot
+    int store = -1; // a value's: the slot it is stored in (of length characters), or -1
+    int loop = 0;   // P_STEP, P_ADVANCE, P_LOOP
+    int target = 0; // P_COND, P_COND_SLOT_CONST, P_JUMP, P_ADVANCE, P_LOOP
+    int exit = 0;   // P_LOOP: where the loop ends
     int call = 0;   // P_CALL: the call site
     double number = 0.0;
 };
@@ -156,25 +183,59 @@ public:
         loop_variables_.assign(static_cast<std::size_t>(code.loops), nullptr);
         out_->loops = code.loops;
         std::vector<int> start(ops.size(), -1);
+        std::vector<bool> targeted(ops.size() + 1, false);
+        for (const Op &op : ops)
+            if ((op.kind == OP_COND || op.kind == OP_JUMP) && op.target >= 0)
+                targeted[static_cast<std::size_t>(op.target)] = true;
         std::vector<std::pair<std::size_t, int>> jumps; // an operation and the op it goes to
         for (std::size_t i = first; i < ops.size(); i++) {
             start[i] = static_cast<int>(out_->ops.size());
             const Op &op = ops[i];
             if (!statement(op))
                 return false;
-            if (op.kind == OP_COND || op.kind == OP_JUMP)
+            if (op.kind == OP_COND || op.kind == OP_JUMP) {
                 jumps.emplace_back(out_->ops.size() - 1, op.target);
+            } else if (op.kind == OP_ADVANCE && i + 1 < ops.size() && ops[i + 1].kind == OP_JUMP &&
+                       !targeted[i + 1]) {
+                // a loop's step and its way back, as one operation
+                start[++i] = static_cast<int>(out_->ops.size()) - 1;
+                jumps.emplace_back(out_->ops.size() - 1, ops[i].target);
+            }
         }
         for (const auto &[at, target] : jumps) {
             if (target < static_cast<int>(first) || target >= static_cast<int>(ops.size()))
                 return false;
             out_->ops[at].target = start[static_cast<std::size_t>(target)];
         }
+        for (PureOp &op : out_->ops)
+            specialize(&op);
+        for (PureOp &op : out_->ops) {
+            if (op.kind != P_ADVANCE || op.target < 0)
+                continue;
+            const PureOp &condition = out_->ops[static_cast<std::size_t>(op.target)];
+            if (condition.kind == P_COND_SLOT_CONST && condition.slot == op.slot) {
+                op.kind = P_LOOP;
+                op.op = condition.op;
+                op.number = condition.number;
+                op.exit = condition.target;
+                op.target++;
+            }
+        }
         return !out_->ops.empty() && out_->ops.back().kind == P_END;
     }
 
 private:
     KslPureCode *out_;
+
+    // The operators worked out most often get kinds of their own, each without a choice to make.
+    static void specialize(PureOp *op)
+    {
+        static_assert(OP_ADD == 0 && OP_SUBTRACT == 1 && OP_MULTIPLY == 2);
+        static const PureKind forms[] = {P_BINARY, P_BINARY_CONST, P_SLOT_CONST, P_SLOT_SLOT, P_SLOT_LEFT, P_SLOT_RIGHT};
+        for (PureKind form : forms)
+            if (op->kind == form && op->op <= OP_MULTIPLY)
+                op->kind = static_cast<PureKind>(form + 1 + op->op);
+    }
     std::vector<const Variable *> loop_variables_;
 
     bool declare(const Op &op, bool params)
@@ -230,7 +291,14 @@ private:
         case NODE_LENGTH: {
             const Node &named = node.kind == NODE_LENGTH ? tree.nodes[static_cast<std::size_t>(node.left)] : node;
             const Variable *var = named.kind == NODE_VARIABLE ? out_->find(named.text) : nullptr;
-            if (!var || (named.left >= 0 && !expression(tree, named.left, depth)))
+            if (!var)
+                return false;
+            if (const Variable *index = node.kind == NODE_VARIABLE ? plain_variable(tree, named.left) : nullptr) {
+                emit(P_ELEMENT_SLOT, var);
+                out_->ops.back().index = index->slot;
+                return true;
+            }
+            if (named.left >= 0 && !expression(tree, named.left, depth))
                 return false;
             if (node.kind == NODE_LENGTH)
                 emit(named.left >= 0 ? P_LENGTH_ELEMENT : P_LENGTH, var);
@@ -239,19 +307,46 @@ private:
             return true;
         }
         case NODE_BINARY: {
-            if (node.op == OP_CONCAT || !expression(tree, node.left, depth))
+            // The statements refuse a truth compared with anything; a truth is a comparison's.
+            if (node.op == OP_CONCAT ||
+                (node.op >= OP_EQUAL && (comparison(tree, node.left) || comparison(tree, node.right))))
                 return false;
-            const Node &right = tree.nodes[static_cast<std::size_t>(node.right)];
+            // Nothing a run does is seen before it ends, so the operands go in any order.
+            const Variable *left = plain_variable(tree, node.left);
+            const Variable *right = plain_variable(tree, node.right);
+            const Node &right_node = tree.nodes[static_cast<std::size_t>(node.right)];
             PureOp op;
-            if (right.kind == NODE_NUMBER) {
-                op.kind = P_BINARY_CONST;
-                op.number = right.number;
-            } else if (expression(tree, node.right, depth + 1)) {
-                op.kind = P_BINARY;
-            } else {
-                return false;
-            }
             op.op = node.op;
+            if (left && right_node.kind == NODE_NUMBER) {
+                op.kind = P_SLOT_CONST;
+                op.slot = left->slot;
+                op.number = right_node.number;
+            } else if (left && right) {
+                op.kind = P_SLOT_SLOT;
+                op.slot = left->slot;
+                op.index = right->slot;
+            } else if (left) {
+                if (!expression(tree, node.right, depth))
+                    return false;
+                op.kind = P_SLOT_LEFT;
+                op.slot = left->slot;
+            } else if (right) {
+                if (!expression(tree, node.left, depth))
+                    return false;
+                op.kind = P_SLOT_RIGHT;
+                op.slot = right->slot;
+            } else {
+                if (!expression(tree, node.left, depth))
+                    return false;
+                if (right_node.kind == NODE_NUMBER) {
+                    op.kind = P_BINARY_CONST;
+                    op.number = right_node.number;
+                } else if (expression(tree, node.right, depth + 1)) {
+                    op.kind = P_BINARY;
+                } else {
+                    return false;
+                }
+            }
             out_->ops.push_back(op);
             return true;
         }
@@ -276,6 +371,21 @@ private:
         }
     }
 
+    // The variable a node names when it is one of the procedure's without a subscript.
+    const Variable *plain_variable(const KslFastCode &tree, int index) const
+    {
+        if (index < 0)
+            return nullptr;
+        const Node &node = tree.nodes[static_cast<std::size_t>(index)];
+        return node.kind == NODE_VARIABLE && node.left < 0 ? out_->find(node.text) : nullptr;
+    }
+
+    static bool comparison(const KslFastCode &tree, int index)
+    {
+        const Node &node = tree.nodes[static_cast<std::size_t>(index)];
+        return node.kind == NODE_BINARY && node.op >= OP_EQUAL;
+    }
+
     // An assignment's (or a loop start's) target: a variable of the procedure, and its
     // occurrence onto the stack when it has one (nothing in it may call).
     const Variable *target(const KslFastCode &tree, bool subscript_allowed)
@@ -293,8 +403,11 @@ private:
         return var;
     }
 
+    std::size_t statement_start_ = 0; // the first operation of the statement being compiled
+
     bool statement(const Op &op)
     {
+        statement_start_ = out_->ops.size();
         const char *text = op.stmt ? op.stmt->text.c_str() + op.offset : nullptr;
         switch (op.kind) {
         case OP_ASSIGN: {
@@ -305,7 +418,14 @@ private:
             const Variable *var = target(*tree, true);
             if (!var || !expression(*tree, tree->root, node.left >= 0 ? 1 : 0))
                 return false;
-            emit(node.left >= 0 ? P_STORE_ELEMENT : P_STORE, var);
+            if (node.left < 0) {
+                // the value's own operation stores it
+                PureOp &last = out_->ops.back();
+                last.store = var->slot;
+                last.length = var->length;
+                return true;
+            }
+            emit(P_STORE_ELEMENT, var);
             return true;
         }
         case OP_COND: {
@@ -316,7 +436,10 @@ private:
             const Node &root = tree->nodes[static_cast<std::size_t>(tree->root)];
             if (root.kind != NODE_BINARY || root.op < OP_EQUAL || !expression(*tree, tree->root, 0))
                 return false;
-            emit(P_COND);
+            if (out_->ops.size() - statement_start_ == 1 && out_->ops.back().kind == P_SLOT_CONST && out_->ops.back().store < 0)
+                out_->ops.back().kind = P_COND_SLOT_CONST; // the comparison and its jump as one
+            else
+                emit(P_COND);
             return true;
         }
         case OP_FOR: {
@@ -358,6 +481,7 @@ private:
                 return false;
             emit(P_ADVANCE, var);
             out_->ops.back().loop = op.loop;
+            out_->ops.back().target = -1;
             return true;
         }
         case OP_JUMP:
@@ -389,14 +513,14 @@ KslPureCode *pure_of(KslProcCode *code)
     return code->pure.get();
 }
 
-struct Slot {
-    double value = 0.0;
-    bool set = false; // false: the empty text
-};
+// A slot holds a variable's whole number, or kEmpty for the empty text (no store makes it).
+const double kEmpty = std::nan("");
+
+inline bool empty(double slot) { return slot != slot; }
 
 // One run from the frame's procedure down through the calls it makes.
 struct Run {
-    std::vector<Slot> slots; // each call's slots above its caller's
+    std::vector<double> slots; // each call's slots above its caller's
     std::vector<double> steps;
     int depth = 0;
     int max_depth = 0;
@@ -416,45 +540,71 @@ std::size_t digits_of(double whole)
     return count;
 }
 
-// A slot's number as a variable's reading of its digits: an integer up to nine digits.
-inline Entry slot_entry(const Slot &slot)
+// A whole number: compared with itself made whole, once within the range of a long long.
+inline bool whole(double value, double limit)
 {
-    return Entry{slot.value, std::fabs(slot.value) <= 999999999.0 ? TAG_VAR_INTEGER : TAG_VAR_DOUBLE};
+    return value < limit && value > -limit && static_cast<double>(static_cast<long long>(value)) == value;
 }
 
-// A whole number within the limit whose digits the variable holds whole.
-inline bool holds(double value, double limit, int length)
+// A whole number within the limit whose digits the variable holds whole; *out without "-0".
+inline bool holds(double value, double limit, int length, double *out)
 {
-    return value == std::trunc(value) && std::fabs(value) < limit &&
-           (length >= 20 || digits_of(value) <= static_cast<std::size_t>(length));
-}
-
-// What an assignment stores for a value: the digits of a truth, an integer, or a whole number
-// (the decimal places setting keeps no places while a run lasts).
-inline bool assigned(const Entry &value, int length, double *out)
-{
-    if (!holds(value.value, kWholeLimit, length))
+    if (!whole(value, limit) || (length < 20 && digits_of(value) > static_cast<std::size_t>(length)))
         return false;
-    *out = static_cast<double>(static_cast<long long>(value.value)); // no "-0"
+    *out = static_cast<double>(static_cast<long long>(value));
     return true;
 }
 
 // An occurrence as a subscript gives it: a whole number, 0 for the first, within the count.
-inline bool occurrence_of(const Entry &entry, int count, int *occurrence)
+inline bool occurrence_of(double d, int count, int *occurrence)
 {
-    double d = entry.value;
-    if (!(std::fabs(d) <= 2147483647.01) || d != std::trunc(d) || d < 0 || d > count)
+    if (!(d >= 0 && d <= count) || static_cast<double>(static_cast<int>(d)) != d)
         return false;
     *occurrence = d == 0 ? 1 : static_cast<int>(d);
     return true;
 }
 
-inline double length_of(const Slot &slot)
+inline double length_of(double slot)
 {
-    return slot.set ? static_cast<double>(digits_of(slot.value)) : 0.0;
+    return empty(slot) ? 0.0 : static_cast<double>(digits_of(slot));
 }
 
-bool activate(Run &run, KslPureCode &code, const Entry *args, int count, Entry *result, bool *returned);
+// Whether a comparison holds for the difference of its operands: the evaluator's order is its
+// sign, and a difference that is no number (infinities cancelled) is no order at all.
+inline bool order_holds(BinaryOp op, double difference)
+{
+    int order = difference < 0 ? -1 : difference > 0;
+    switch (op) {
+    case OP_EQUAL: return order == 0;
+    case OP_NOT_EQUAL: return order != 0;
+    case OP_LESS: return order < 0;
+    case OP_LESS_EQUAL: return order <= 0;
+    case OP_GREATER: return order > 0;
+    default: return order >= 0;
+    }
+}
+
+// An operator on two numbers, none of them a truth where order is asked (the compiler saw to
+// that): false for a division by zero, which the statements report.
+inline bool binary(BinaryOp op, double *a, double b)
+{
+    double x = *a;
+    switch (op) {
+    case OP_ADD: *a = x + b; return true;
+    case OP_SUBTRACT: *a = x - b; return true;
+    case OP_MULTIPLY: *a = x * b; return true;
+    case OP_DIVIDE:
+        if (b == 0.0)
+            return false;
+        *a = x / b;
+        return true;
+    default:
+        *a = order_holds(op, x - b) ? 1.0 : 0.0;
+        return true;
+    }
+}
+
+bool activate(Run &run, KslPureCode &code, const double *args, int count, double *result, bool *returned);
 
 // Finds a call site's procedure once a run, as the call would: false when the name goes
 // elsewhere or to a procedure that is not number-only.
@@ -477,148 +627,165 @@ bool resolve(Run &run, CallSite &site)
     return true;
 }
 
-bool execute(Run &run, KslPureCode &code, std::size_t base, std::size_t loop_base, Entry *result, bool *returned)
+bool execute(Run &run, KslPureCode &code, std::size_t base, std::size_t loop_base, double *result, bool *returned)
 {
-    Entry stack[kStack];
-    Entry *top = stack;
+    double stack[kStack];
+    double *top = stack;
     const PureOp *ops = code.ops.data();
-    Slot *slots = run.slots.data() + base;
+    double *slots = run.slots.data() + base;
     double *steps = run.steps.data() + loop_base;
     std::size_t pc = 0;
     for (;;) {
         const PureOp &op = ops[pc++];
+        double value = 0, a = 0, b = 0;
+        int k = 0;
         switch (op.kind) {
         case P_CONST:
-            *top++ = Entry{op.number, TAG_NUMBER};
+            value = op.number;
             break;
         case P_SLOT:
-            if (!slots[op.slot].set)
+            if (empty(value = slots[op.slot]))
                 return false;
-            *top++ = slot_entry(slots[op.slot]);
             break;
-        case P_ELEMENT: {
-            int k = 0;
-            if (!occurrence_of(*--top, op.count, &k) || !slots[op.slot + k - 1].set)
+        case P_ELEMENT:
+            if (!occurrence_of(*--top, op.count, &k) || empty(value = slots[op.slot + k - 1]))
                 return false;
-            *top++ = slot_entry(slots[op.slot + k - 1]);
             break;
-        }
+        case P_ELEMENT_SLOT:
+            value = slots[op.index];
+            if (empty(value) || !occurrence_of(value, op.count, &k) || empty(value = slots[op.slot + k - 1]))
+                return false;
+            break;
         case P_LENGTH:
-            *top++ = Entry{length_of(slots[op.slot]), TAG_INTEGER};
+            value = length_of(slots[op.slot]);
             break;
-        case P_LENGTH_ELEMENT: {
-            int k = 0;
+        case P_LENGTH_ELEMENT:
             if (!occurrence_of(*--top, op.count, &k))
                 return false;
-            *top++ = Entry{length_of(slots[op.slot + k - 1]), TAG_INTEGER};
+            value = length_of(slots[op.slot + k - 1]);
             break;
-        }
-        case P_BINARY:
-            --top;
-            if (!number_binary(op.op, top - 1, *top))
-                return false;
-            break;
-        case P_BINARY_CONST:
-            if (!number_binary(op.op, top - 1, Entry{op.number, TAG_NUMBER}))
-                return false;
-            break;
+        // An operator's operands into a and b: from the stack, number, slot or slot index.
+#define PURE_OPERANDS(kind, fetch)                                                                   \
+    case kind:                                                                                      \
+        fetch;                                                                                      \
+        if (!binary(op.op, &a, b))                                                                  \
+            return false;                                                                           \
+        value = a;                                                                                  \
+        break;                                                                                      \
+    case kind##_ADD:                                                                                \
+        fetch;                                                                                      \
+        value = a + b;                                                                              \
+        break;                                                                                      \
+    case kind##_SUBTRACT:                                                                           \
+        fetch;                                                                                      \
+        value = a - b;                                                                              \
+        break;                                                                                      \
+    case kind##_MULTIPLY:                                                                           \
+        fetch;                                                                                      \
+        value = a * b;                                                                              \
+        break;
+        PURE_OPERANDS(P_BINARY, top -= 2; a = top[0]; b = top[1])
+        PURE_OPERANDS(P_BINARY_CONST, a = *--top; b = op.number)
+        PURE_OPERANDS(P_SLOT_CONST, if (empty(a = slots[op.slot])) return false; b = op.number)
+        PURE_OPERANDS(P_SLOT_SLOT, if (empty(a = slots[op.slot]) || empty(b = slots[op.index])) return false)
+        PURE_OPERANDS(P_SLOT_LEFT, b = *--top; if (empty(a = slots[op.slot])) return false)
+        PURE_OPERANDS(P_SLOT_RIGHT, a = *--top; if (empty(b = slots[op.slot])) return false)
+#undef PURE_OPERANDS
         case P_CALL: {
             CallSite &site = code.calls[static_cast<std::size_t>(op.call)];
             if (run.depth >= run.max_depth || (site.checked != run.stamp && !resolve(run, site)))
                 return false;
             top -= op.count;
-            Entry value{};
             bool ended_by_return = false;
-            if (!activate(run, *site.callee, top, op.count, &value, &ended_by_return))
+            double returned_value = 0; // value itself stays in a register
+            if (!activate(run, *site.callee, top, op.count, &returned_value, &ended_by_return))
                 return false;
-            *top++ = value;
+            value = returned_value;
             run.called = true;
             // the call's slots came and went above these: the vectors may have moved
             slots = run.slots.data() + base;
             steps = run.steps.data() + loop_base;
             break;
         }
-        case P_STORE: {
-            double value = 0;
-            if (!assigned(*--top, op.length, &value))
+        case P_STORE_ELEMENT:
+            top -= 2;
+            if (!occurrence_of(top[0], op.count, &k) || !holds(top[1], kWholeLimit, op.length, &slots[op.slot + k - 1]))
                 return false;
-            slots[op.slot] = Slot{value, true};
-            break;
-        }
-        case P_STORE_ELEMENT: {
-            double value = 0;
-            int k = 0;
-            if (!assigned(*--top, op.length, &value) || !occurrence_of(*--top, op.count, &k))
+            continue;
+        case P_START:
+            if (!holds(*--top, kLoopLimit, op.length, &slots[op.slot]))
                 return false;
-            slots[op.slot + k - 1] = Slot{value, true};
-            break;
-        }
-        case P_START: {
-            double value = (--top)->value;
-            if (!holds(value, kLoopLimit, op.length))
-                return false;
-            slots[op.slot] = Slot{static_cast<double>(static_cast<long long>(value)), true};
-            break;
-        }
+            continue;
         case P_STEP:
-            steps[op.loop] = (--top)->value;
-            break;
+            steps[op.loop] = *--top;
+            continue;
         case P_ADVANCE: {
-            Slot &slot = slots[op.slot];
-            if (!slot.set)
+            double &slot = slots[op.slot];
+            if (empty(slot) || !holds(slot + steps[op.loop], kLoopLimit, op.length, &slot))
                 return false;
-            double next = slot.value + steps[op.loop];
-            if (!holds(next, kLoopLimit, op.length))
-                return false;
-            slot.value = static_cast<double>(static_cast<long long>(next));
-            break;
-        }
-        case P_COND: {
-            const Entry &truth = *--top;
-            if (truth.tag != TAG_TRUTH)
-                return false;
-            if (truth.value == 0.0)
+            if (op.target >= 0)
                 pc = static_cast<std::size_t>(op.target);
-            break;
+            continue;
         }
+        case P_COND_SLOT_CONST:
+            if (empty(value = slots[op.slot]))
+                return false;
+            if (!order_holds(op.op, value - op.number))
+                pc = static_cast<std::size_t>(op.target);
+            continue;
+        case P_LOOP: {
+            double &slot = slots[op.slot];
+            if (empty(slot) || !holds(slot + steps[op.loop], kLoopLimit, op.length, &slot))
+                return false;
+            pc = static_cast<std::size_t>(order_holds(op.op, slot - op.number) ? op.target : op.exit);
+            continue;
+        }
+        case P_COND:
+            if (*--top == 0.0)
+                pc = static_cast<std::size_t>(op.target);
+            continue;
         case P_JUMP:
             pc = static_cast<std::size_t>(op.target);
-            break;
-        case P_RETURN: {
+            continue;
+        case P_RETURN:
             // The result of a procedure of no declared type is an integer.
-            double value = (--top)->value;
-            if (!(std::fabs(value) <= 2147483647.01) || value != std::trunc(value))
+            value = *--top;
+            if (!whole(value, 2147483648.0))
                 return false;
-            *result = Entry{static_cast<double>(static_cast<int>(value)), TAG_INTEGER};
+            *result = value == 0 ? 0.0 : value; // no "-0"
             *returned = true;
             return true;
-        }
         case P_END:
-            *result = Entry{0.0, TAG_INTEGER};
+            *result = 0.0;
             *returned = false;
             return true;
+        default:
+            __builtin_unreachable(); // the compiler makes no other kind
         }
+        // a value: onto the stack, or into its variable as an assignment stores it
+        if (op.store < 0)
+            *top++ = value;
+        else if (!holds(value, kWholeLimit, op.length, &slots[op.store]))
+            return false;
     }
 }
 
 // Runs a procedure with its parameters given the arguments, as texts of their digits would
-// fill them.
-bool activate(Run &run, KslPureCode &code, const Entry *args, int count, Entry *result, bool *returned)
+// fill them. result may be where the arguments are.
+bool activate(Run &run, KslPureCode &code, const double *args, int count, double *result, bool *returned)
 {
     std::size_t base = run.slots.size();
     std::size_t loop_base = run.steps.size();
-    run.slots.resize(base + static_cast<std::size_t>(code.slots));
+    run.slots.resize(base + static_cast<std::size_t>(code.slots), kEmpty);
     run.steps.resize(loop_base + static_cast<std::size_t>(code.loops));
     bool bound = true;
     for (std::size_t i = 0; i < code.params && i < static_cast<std::size_t>(count); i++) {
         // An argument goes as its text: the digits of a whole number, cut to the parameter.
         const Variable &param = code.variables[i];
-        double value = args[i].value;
-        if (!holds(value, kWholeLimit, param.length)) {
+        if (!holds(args[i], kWholeLimit, param.length, &run.slots[base + static_cast<std::size_t>(param.slot)])) {
             bound = false;
             break;
         }
-        run.slots[base + static_cast<std::size_t>(param.slot)] = Slot{static_cast<double>(static_cast<long long>(value)), true};
     }
     run.depth++;
     bool done = bound && execute(run, code, base, loop_base, result, returned);
@@ -669,12 +836,12 @@ bool ksl_pure_run(KslFrame *frame, KslProcCode *code, KslResult *result)
     int places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
     if (places != 0 && places != kAllPlaces)
         return false;
-    Entry args[KSL_MAX_ARGS];
+    double args[KSL_MAX_ARGS];
     std::size_t count = std::min(frame->args.size(), pure->params);
     if (count > KSL_MAX_ARGS)
         return false;
     for (std::size_t i = 0; i < count; i++)
-        if (!argument_number(frame->args[i], pure->variables[i].length, &args[i].value))
+        if (!argument_number(frame->args[i], pure->variables[i].length, &args[i]))
             return false;
     Run run;
     char here = 0;
@@ -685,7 +852,7 @@ bool ksl_pure_run(KslFrame *frame, KslProcCode *code, KslResult *result)
     run.frame = frame;
     run.top = pure;
     run.top_names_shared = (frame->scope & KSL_SCOPE_OWN_VARS) != 0;
-    Entry value{};
+    double value = 0;
     bool returned = false;
     if (!activate(run, *pure, args, static_cast<int>(count), &value, &returned)) {
         if (++pure->dropped >= kDropsGivenUp)
@@ -698,7 +865,7 @@ bool ksl_pure_run(KslFrame *frame, KslProcCode *code, KslResult *result)
     if (run.called && ksl_message_module() != frame->module_name)
         ksl_set_message_module(frame->module_name);
     if (returned) {
-        ksl_result_set_int(result, static_cast<long>(value.value));
+        ksl_result_set_int(result, static_cast<long>(value));
         ksl_unwind();
     } else {
         frame->current = nullptr;
