@@ -5,6 +5,7 @@
 // texts and messages must agree; each case also says whether the number-only run completed or
 // had to be dropped, so that these tests run the path they are about.
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include "ksl/ksl_pure.h"
@@ -107,6 +108,12 @@ TEST_F(KslPure, NumberOnlyProceduresGiveWhatTheStatementsGive)
          " else if i > 15\n  break\n for j = 1 while j <= 10 step 3\n {\n  if j == 7\n   break\n  n = n + i * j\n }\n}\n"
          "return n * 10 + i\n@W",
          5866, "", true},
+        {"every form of operand, a next in a counted loop, and a division",
+         "proc main\nvars a[6] i j s d\ns = 0\nfor i = 1 while i <= 6\n a[i] = i * i\n"
+         "for i = 6 while i >= 1 step -1\n{\n if i == 4\n  next\n j = 7 - i\n"
+         " s = s + a[i] * j - (a[j] - i) + @length(a[i]) * 100\n d = a[i] / i\n if d != i\n  return 0 - 1\n"
+         " if j > i\n  s = s - i * j\n else if j >= 2\n  s = s + (j - i) * 2\n}\nreturn s + a\n@W",
+         750, "", true},
         {"lengths of numbers and of an empty variable",
          "proc main\nvars a b c\na = 0 - 12345\nb = @length(a) * 10 + @length(c)\nreturn b\n@W", 60, "", true},
         {"the largest whole numbers a variable keeps as digits",
@@ -192,6 +199,96 @@ TEST_F(KslPure, ArgumentsThatAreNoPlainDigitsAreLeftToTheStatements)
                   "proc g(n)\nreturn n * 2\n@W");
     EXPECT_EQ(r.out, "14,-10,0");
     EXPECT_EQ(r.completed, 1u); // "-5" alone
+}
+
+// Random programs over the number-only forms (loops, ifs, occurrences, calls, the operators),
+// whose values also run into what drops a run: fractions, numbers too long, division by zero.
+class ProgramMaker {
+public:
+    explicit ProgramMaker(unsigned seed) : random_(seed) {}
+
+    std::string program()
+    {
+        std::string text = "proc main\nvars a[5] x y z i j\nx = " + number() + "\ny = " + number() +
+                           "\nz = " + number() +
+                           "\nfor i = 1 while i <= 5\n a[i] = i * " + number() + "\n";
+        for (int n = pick(3, 6); n > 0; n--)
+            text += statement(0);
+        text += "return " + expression(2) + "\n@W\n";
+        text += "proc f(n, m)\nif n <= 0\n return m\nreturn f(n - 1, m + n) - 1\n@W\n";
+        return text;
+    }
+
+private:
+    std::mt19937 random_;
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    std::string number() { return std::to_string(pick(0, 30)); }
+    std::string indent(int depth) { return std::string(static_cast<std::size_t>(depth + 1), ' '); }
+
+    std::string operand()
+    {
+        switch (pick(0, 6)) {
+        case 0: return number();
+        case 1: return "x";
+        case 2: return "y";
+        case 3: return "z";
+        case 4: return "a[" + std::to_string(pick(0, 5)) + "]";
+        case 5: return "@length(x)";
+        default: return "f(" + std::to_string(pick(0, 4)) + ", " + operand() + ")";
+        }
+    }
+
+    std::string expression(int depth)
+    {
+        if (depth == 0 || pick(0, 2) == 0)
+            return operand();
+        static const char *const ops[] = {" + ", " - ", " * ", " / ", " + ", " - "};
+        return "(" + expression(depth - 1) + ops[pick(0, 5)] + expression(depth - 1) + ")";
+    }
+
+    std::string condition()
+    {
+        static const char *const ops[] = {" < ", " <= ", " > ", " >= ", " == ", " != "};
+        return expression(1) + ops[pick(0, 5)] + expression(1);
+    }
+
+    std::string target()
+    {
+        static const char *const names[] = {"x", "y", "z"};
+        return pick(0, 3) == 0 ? "a[" + std::to_string(pick(1, 5)) + "]" : names[pick(0, 2)];
+    }
+
+    std::string statement(int depth)
+    {
+        std::string pad = indent(depth);
+        int kind = depth >= 2 ? 0 : pick(0, 3);
+        if (kind == 1) {
+            std::string text = pad + "if " + condition() + "\n" + statement(depth + 1);
+            if (pick(0, 1))
+                text += pad + "else\n" + statement(depth + 1);
+            return text;
+        }
+        if (kind == 2) {
+            std::string loop = depth == 0 ? "i" : "j";
+            return pad + "for " + loop + " = 1 while " + loop + " <= " + std::to_string(pick(1, 6)) + "\n" + pad +
+                   "{\n" + statement(depth + 1) + statement(depth + 1) + pad + "}\n";
+        }
+        return pad + target() + " = " + expression(2) + "\n";
+    }
+};
+
+TEST_F(KslPure, RandomProgramsGiveWhatTheStatementsGive)
+{
+    ProgramMaker maker(20261215);
+    int completed = 0;
+    for (int n = 0; n < 200; n++) {
+        std::string program = maker.program();
+        SCOPED_TRACE(program);
+        completed += three(program).completed > 0;
+    }
+    // Most run to their end as numbers; the rest were dropped and agree all the same.
+    EXPECT_GT(completed, 100);
 }
 
 } // namespace
