@@ -634,9 +634,9 @@ bool execute(Run &run, KslPureCode &code, std::size_t base, std::size_t loop_bas
     const PureOp *ops = code.ops.data();
     double *slots = run.slots.data() + base;
     double *steps = run.steps.data() + loop_base;
-    std::size_t pc = 0;
+    const PureOp *pc = ops;
     for (;;) {
-        const PureOp &op = ops[pc++];
+        const PureOp &op = *pc++;
         double value = 0, a = 0, b = 0;
         int k = 0;
         switch (op.kind) {
@@ -724,28 +724,28 @@ bool execute(Run &run, KslPureCode &code, std::size_t base, std::size_t loop_bas
             if (empty(slot) || !holds(slot + steps[op.loop], kLoopLimit, op.length, &slot))
                 return false;
             if (op.target >= 0)
-                pc = static_cast<std::size_t>(op.target);
+                pc = ops + op.target;
             continue;
         }
         case P_COND_SLOT_CONST:
             if (empty(value = slots[op.slot]))
                 return false;
             if (!order_holds(op.op, value - op.number))
-                pc = static_cast<std::size_t>(op.target);
+                pc = ops + op.target;
             continue;
         case P_LOOP: {
             double &slot = slots[op.slot];
             if (empty(slot) || !holds(slot + steps[op.loop], kLoopLimit, op.length, &slot))
                 return false;
-            pc = static_cast<std::size_t>(order_holds(op.op, slot - op.number) ? op.target : op.exit);
+            pc = ops + (order_holds(op.op, slot - op.number) ? op.target : op.exit);
             continue;
         }
         case P_COND:
             if (*--top == 0.0)
-                pc = static_cast<std::size_t>(op.target);
+                pc = ops + op.target;
             continue;
         case P_JUMP:
-            pc = static_cast<std::size_t>(op.target);
+            pc = ops + op.target;
             continue;
         case P_RETURN:
             // The result of a procedure of no declared type is an integer.
