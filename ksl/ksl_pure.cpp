@@ -529,6 +529,7 @@ struct Run {
     const KslPureCode *top = nullptr;
     bool top_names_shared = false; // the frame's variables are its module's, seen by its calls
     bool called = false;
+    bool busy = false;
 };
 
 std::size_t digits_of(double whole)
@@ -843,7 +844,20 @@ bool ksl_pure_run(KslFrame *frame, KslProcCode *code, KslResult *result)
     for (std::size_t i = 0; i < count; i++)
         if (!argument_number(frame->args[i], pure->variables[i].length, &args[i]))
             return false;
-    Run run;
+    // A run calls no other code, so runs do not nest: their slot stores are kept for the next.
+    static thread_local Run kept;
+    if (kept.busy)
+        return false;
+    Run &run = kept;
+    struct Busy {
+        bool &busy;
+        explicit Busy(bool &b) : busy(b) { busy = true; }
+        ~Busy() { busy = false; }
+    } busy(run.busy);
+    run.slots.clear();
+    run.steps.clear();
+    run.depth = 0;
+    run.called = false;
     char here = 0;
     long room = os_stack_room(&here);
     long levels = room < 0 ? kUnsizedNesting - ksl_exec_nesting() - 1 : (room - kStackReserve) / kLevelRoom;
