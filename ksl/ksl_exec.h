@@ -107,6 +107,9 @@ inline const KslVarReading *ksl_var_kept_reading(const KslVar *var, int occurren
     const KslVarReading &reading = var->readings[at];
     return reading.text_kind != 0 && reading.decimal_point == decimal_point ? &reading : nullptr;
 }
+// The digits of a whole number as the math assignment writes them ("-" and no leading zero), at
+// most that many: true with the number.
+bool ksl_whole_digits(const std::string &text, std::size_t most, long long *n);
 // Stores an argument's text as ksl_var_put does; a text that is the digits of a whole number
 // gets that number's reading at once (ksl_var_note_whole).
 void ksl_var_put_argument(KslVar *var, int occurrence, const std::string &text);

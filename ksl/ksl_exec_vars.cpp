@@ -328,15 +328,11 @@ void ksl_var_settle_text(const KslVar *var, int occurrence)
     reading.text_pending = false;
 }
 
-namespace {
-
-// The digits of a whole number as the math assignment writes them ("-" and no leading zero),
-// short enough to read as an integer: true with the number.
-bool whole_digits(const std::string &text, long long *n)
+bool ksl_whole_digits(const std::string &text, std::size_t most, long long *n)
 {
     std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
     std::size_t digits = text.size() - i;
-    if (digits == 0 || digits > 9 || (text[i] == '0' && (digits > 1 || i == 1)))
+    if (digits == 0 || digits > most || (text[i] == '0' && (digits > 1 || i == 1)))
         return false;
     long long value = 0;
     for (; i < text.size(); i++) {
@@ -348,8 +344,6 @@ bool whole_digits(const std::string &text, long long *n)
     return true;
 }
 
-} // namespace
-
 void ksl_var_put_argument(KslVar *var, int occurrence, const std::string &text)
 {
     std::size_t at = static_cast<std::size_t>(occurrence) - 1;
@@ -360,7 +354,7 @@ void ksl_var_put_argument(KslVar *var, int occurrence, const std::string &text)
     slot.assign(text.data(), text.size() < limit ? text.size() : limit);
     // A whole number passed on reads as that number: noted now, not read from the text again.
     long long whole = 0;
-    if (slot.size() == text.size() && whole_digits(text, &whole))
+    if (slot.size() == text.size() && ksl_whole_digits(text, 9, &whole))
         ksl_var_note_whole(var, occurrence, whole);
     else
         ksl_var_forget_reading(var, occurrence);

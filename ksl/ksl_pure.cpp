@@ -1,6 +1,6 @@
 // Number-only procedures (see ksl_pure.h). The compiled procedure's operations are turned into
-// one program over numbers: each expression flattened onto a small stack as the compiled
-// statements' numeric short cuts work it out (the same entry tags, the same operator rules), its
+// one program over numbers: each expression flattened onto a small stack of doubles with the
+// compiled statements' operator rules (a truth is a comparison's, known when compiling), its
 // variables numbered as slots. A slot holds what its variable's text would hold: nothing (the
 // empty text) or a whole number, whose digits the variable would hold exactly.
 //
@@ -800,18 +800,10 @@ bool activate(Run &run, KslPureCode &code, const double *args, int count, double
 // (as the short cuts write them) that the parameter holds whole.
 bool argument_number(const std::string &text, int length, double *out)
 {
-    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-    std::size_t digits = text.size() - i;
-    if (digits == 0 || digits > 15 || text.size() > static_cast<std::size_t>(length) ||
-        (text[i] == '0' && (digits > 1 || i == 1)))
-        return false;
     long long value = 0;
-    for (; i < text.size(); i++) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    *out = static_cast<double>(text[0] == '-' ? -value : value);
+    if (text.size() > static_cast<std::size_t>(length) || !ksl_whole_digits(text, 15, &value))
+        return false;
+    *out = static_cast<double>(value);
     return true;
 }
 
