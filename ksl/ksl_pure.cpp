@@ -552,7 +552,19 @@ inline bool holds(double value, double limit, int length, double *out)
 {
     if (!whole(value, limit) || (length < 20 && digits_of(value) > static_cast<std::size_t>(length)))
         return false;
-    *out = static_cast<double>(static_cast<long long>(value));
+    *out = value + 0.0; // the value itself (no "-0"), not its conversion: the next use waits less
+    return true;
+}
+
+// A loop variable moved on by its step, both whole: the sum is whole, and must stay within what
+// the loop writes as digits, and fit the variable.
+inline bool advanced(double *slot, double step, int length)
+{
+    double next = *slot + step;
+    if (!(next < kLoopLimit && next > -kLoopLimit) ||
+        (length < 20 && digits_of(next) > static_cast<std::size_t>(length)))
+        return false;
+    *slot = next; // two whole numbers, neither "-0", add up to no "-0"
     return true;
 }
 
@@ -718,11 +730,14 @@ bool execute(Run &run, KslPureCode &code, std::size_t base, std::size_t loop_bas
                 return false;
             continue;
         case P_STEP:
-            steps[op.loop] = *--top;
+            // A step that is no whole number makes the first advance drop the run: dropped
+            // now, so that every advance adds two whole numbers and stays whole.
+            if (!whole(steps[op.loop] = *--top, kLoopLimit))
+                return false;
             continue;
         case P_ADVANCE: {
             double &slot = slots[op.slot];
-            if (empty(slot) || !holds(slot + steps[op.loop], kLoopLimit, op.length, &slot))
+            if (empty(slot) || !advanced(&slot, steps[op.loop], op.length))
                 return false;
             if (op.target >= 0)
                 pc = ops + op.target;
@@ -736,7 +751,7 @@ bool execute(Run &run, KslPureCode &code, std::size_t base, std::size_t loop_bas
             continue;
         case P_LOOP: {
             double &slot = slots[op.slot];
-            if (empty(slot) || !holds(slot + steps[op.loop], kLoopLimit, op.length, &slot))
+            if (empty(slot) || !advanced(&slot, steps[op.loop], op.length))
                 return false;
             pc = ops + (order_holds(op.op, slot - op.number) ? op.target : op.exit);
             continue;
