@@ -114,6 +114,10 @@ TEST_F(KslPure, NumberOnlyProceduresGiveWhatTheStatementsGive)
          " s = s + a[i] * j - (a[j] - i) + @length(a[i]) * 100\n d = a[i] / i\n if d != i\n  return 0 - 1\n"
          " if j > i\n  s = s - i * j\n else if j >= 2\n  s = s + (j - i) * 2\n}\nreturn s + a\n@W",
          750, "", true},
+        {"a caller's variables after a call whose variables moved them",
+         "proc main\nvars a[3] i s\ns = 0\nfor i = 1 while i <= 3\n{\n a[i] = i * 10\n s = s + big(i) + a[i]\n}\n"
+         "return s * 10 + a[2] / 10\n@W\nproc big(n)\nvars b[5000] k\nfor k = 1 while k <= 5000 step 999\n b[k] = n + k\nreturn b[4996]\n@W",
+         150542, "", true},
         {"lengths of numbers and of an empty variable",
          "proc main\nvars a b c\na = 0 - 12345\nb = @length(a) * 10 + @length(c)\nreturn b\n@W", 60, "", true},
         {"the largest whole numbers a variable keeps as digits",
