@@ -205,8 +205,9 @@ TEST_F(KslPure, ArgumentsThatAreNoPlainDigitsAreLeftToTheStatements)
     EXPECT_EQ(r.completed, 1u); // "-5" alone
 }
 
-// Random programs over the number-only forms (loops, ifs, occurrences, calls, the operators),
-// whose values also run into what drops a run: fractions, numbers too long, division by zero.
+// Random programs over the number-only forms (counted loops up and down, a while loop with next
+// and break, ifs, occurrences, calls, the operators), whose values also run into what drops a
+// run: fractions, numbers too long, occurrences out of range, division by zero.
 class ProgramMaker {
 public:
     explicit ProgramMaker(unsigned seed) : random_(seed) {}
@@ -220,6 +221,8 @@ public:
             text += statement(0);
         text += "return " + expression(2) + "\n@W\n";
         text += "proc f(n, m)\nif n <= 0\n return m\nreturn f(n - 1, m + n) - 1\n@W\n";
+        text += "proc g(n)\nvars k t(4)\nt = 0\nk = n\nwhile k > 0\n{\n k = k - 2\n if k == 3\n  next\n"
+                "t = t + k * k\n if t > 500\n  break\n}\nreturn t\n@W\n";
         return text;
     }
 
@@ -232,13 +235,15 @@ private:
 
     std::string operand()
     {
-        switch (pick(0, 6)) {
+        switch (pick(0, 8)) {
         case 0: return number();
         case 1: return "x";
         case 2: return "y";
         case 3: return "z";
         case 4: return "a[" + std::to_string(pick(0, 5)) + "]";
-        case 5: return "@length(x)";
+        case 5: return pick(0, 1) ? "@length(x)" : "@length(a[" + std::to_string(pick(0, 6)) + "])";
+        case 6: return "g(" + operand() + ")";
+        case 7: return "a[(" + operand() + " - " + operand() + ") / 3]";
         default: return "f(" + std::to_string(pick(0, 4)) + ", " + operand() + ")";
         }
     }
@@ -266,7 +271,13 @@ private:
     std::string statement(int depth)
     {
         std::string pad = indent(depth);
-        int kind = depth >= 2 ? 0 : pick(0, 3);
+        int kind = depth >= 2 ? 0 : pick(0, 4);
+        if (kind == 3) {
+            std::string loop = depth == 0 ? "i" : "j";
+            return pad + "for " + loop + " = " + std::to_string(pick(3, 9)) + " while " + loop + " >= 1 step -" +
+                   std::to_string(pick(1, 3)) + "\n" + pad + "{\n" + pad + " if " + condition() + "\n" + pad +
+                   "  next\n" + statement(depth + 1) + pad + "}\n";
+        }
         if (kind == 1) {
             std::string text = pad + "if " + condition() + "\n" + statement(depth + 1);
             if (pick(0, 1))
