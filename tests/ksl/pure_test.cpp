@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ksl/ksl_pure.h"
+#include "tests/ksl/ksl_program_maker.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_messages.h"
@@ -31,13 +32,6 @@ protected:
     {
         ksl_pure_enable(true);
         KslTest::TearDown();
-    }
-
-    static std::string with_walk(std::string program, const std::string &walk)
-    {
-        for (std::size_t at; (at = program.find("@W")) != std::string::npos;)
-            program.replace(at, 2, walk);
-        return program;
     }
 
     // A public module's "main", or (call) the module called by name, whose first procedure
@@ -68,11 +62,11 @@ protected:
     {
         ksl_pure_enable(true);
         // as many lines as the walked program has, for the lines its messages show
-        Run pure = run(with_walk(program, "\n\n"), by_name);
+        Run pure = run(ksl_program::with_walk(program, "\n\n"), by_name);
         ksl_pure_enable(false);
-        Run compiled = run(with_walk(program, "\n\n"), by_name);
+        Run compiled = run(ksl_program::with_walk(program, "\n\n"), by_name);
         ksl_pure_enable(true);
-        Run walked = run(with_walk(program, "if 0\n atch nothing\n"), by_name);
+        Run walked = run(ksl_program::with_walk(program, "if 0\n atch nothing\n"), by_name);
         EXPECT_EQ(compiled.completed, 0u);
         EXPECT_EQ(walked.completed, 0u);
         for (const Run *other : {&compiled, &walked}) {
@@ -205,104 +199,21 @@ TEST_F(KslPure, ArgumentsThatAreNoPlainDigitsAreLeftToTheStatements)
     EXPECT_EQ(r.completed, 1u); // "-5" alone
 }
 
-// Random programs over the number-only forms (counted loops up and down, a while loop with next
-// and break, ifs, occurrences, calls, the operators), whose values also run into what drops a
-// run: fractions, numbers too long, occurrences out of range, division by zero.
-class ProgramMaker {
-public:
-    explicit ProgramMaker(unsigned seed) : random_(seed) {}
-
-    std::string program()
-    {
-        std::string text = "proc main\nvars a[5] x y z i j\nx = " + number() + "\ny = " + number() +
-                           "\nz = " + number() +
-                           "\nfor i = 1 while i <= 5\n a[i] = i * " + number() + "\n";
-        for (int n = pick(3, 6); n > 0; n--)
-            text += statement(0);
-        text += "return " + expression(2) + "\n@W\n";
-        text += "proc f(n, m)\nif n <= 0\n return m\nreturn f(n - 1, m + n) - 1\n@W\n";
-        text += "proc g(n)\nvars k t(4)\nt = 0\nk = n\nwhile k > 0\n{\n k = k - 2\n if k == 3\n  next\n"
-                "t = t + k * k\n if t > 500\n  break\n}\nreturn t\n@W\n";
-        return text;
-    }
-
-private:
-    std::mt19937 random_;
-
-    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-    std::string number() { return std::to_string(pick(0, 30)); }
-    std::string indent(int depth) { return std::string(static_cast<std::size_t>(depth + 1), ' '); }
-
-    std::string operand()
-    {
-        switch (pick(0, 8)) {
-        case 0: return number();
-        case 1: return "x";
-        case 2: return "y";
-        case 3: return "z";
-        case 4: return "a[" + std::to_string(pick(0, 5)) + "]";
-        case 5: return pick(0, 1) ? "@length(x)" : "@length(a[" + std::to_string(pick(0, 6)) + "])";
-        case 6: return "g(" + operand() + ")";
-        case 7: return "a[(" + operand() + " - " + operand() + ") / 3]";
-        default: return "f(" + std::to_string(pick(0, 4)) + ", " + operand() + ")";
-        }
-    }
-
-    std::string expression(int depth)
-    {
-        if (depth == 0 || pick(0, 2) == 0)
-            return operand();
-        static const char *const ops[] = {" + ", " - ", " * ", " / ", " + ", " - "};
-        return "(" + expression(depth - 1) + ops[pick(0, 5)] + expression(depth - 1) + ")";
-    }
-
-    std::string condition()
-    {
-        static const char *const ops[] = {" < ", " <= ", " > ", " >= ", " == ", " != "};
-        return expression(1) + ops[pick(0, 5)] + expression(1);
-    }
-
-    std::string target()
-    {
-        static const char *const names[] = {"x", "y", "z"};
-        return pick(0, 3) == 0 ? "a[" + std::to_string(pick(1, 5)) + "]" : names[pick(0, 2)];
-    }
-
-    std::string statement(int depth)
-    {
-        std::string pad = indent(depth);
-        int kind = depth >= 2 ? 0 : pick(0, 4);
-        if (kind == 3) {
-            std::string loop = depth == 0 ? "i" : "j";
-            return pad + "for " + loop + " = " + std::to_string(pick(3, 9)) + " while " + loop + " >= 1 step -" +
-                   std::to_string(pick(1, 3)) + "\n" + pad + "{\n" + pad + " if " + condition() + "\n" + pad +
-                   "  next\n" + statement(depth + 1) + pad + "}\n";
-        }
-        if (kind == 1) {
-            std::string text = pad + "if " + condition() + "\n" + statement(depth + 1);
-            if (pick(0, 1))
-                text += pad + "else\n" + statement(depth + 1);
-            return text;
-        }
-        if (kind == 2) {
-            std::string loop = depth == 0 ? "i" : "j";
-            return pad + "for " + loop + " = 1 while " + loop + " <= " + std::to_string(pick(1, 6)) + "\n" + pad +
-                   "{\n" + statement(depth + 1) + statement(depth + 1) + pad + "}\n";
-        }
-        return pad + target() + " = " + expression(2) + "\n";
-    }
-};
-
 TEST_F(KslPure, RandomProgramsGiveWhatTheStatementsGive)
 {
-    ProgramMaker maker(20261215);
+    // The choices the fuzz target takes from its input, here from a seeded generator.
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> byte(0, 255);
     int completed = 0;
-    for (int n = 0; n < 200; n++) {
-        std::string program = maker.program();
+    for (int n = 0; n < 300; n++) {
+        std::uint8_t choices[64];
+        for (std::uint8_t &choice : choices)
+            choice = static_cast<std::uint8_t>(byte(random));
+        std::string program = ksl_program::Maker(choices, sizeof choices).program();
         SCOPED_TRACE(program);
         completed += three(program).completed > 0;
     }
-    // Most run to their end as numbers; the rest were dropped and agree all the same.
+    // Many run to their end as numbers; the rest were dropped and agree all the same.
     EXPECT_GT(completed, 100);
 }
 
