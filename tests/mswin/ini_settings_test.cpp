@@ -38,11 +38,10 @@ class IniTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int serial;
+        // One folder a test: ctest runs the tests of this suite in parallel processes.
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() /
-               ("vnt_wc_ini_" + std::to_string(static_cast<long>(::testing::UnitTest::GetInstance()
-                                                                   ->random_seed())) +
-                "_" + std::to_string(++serial));
+               (std::string("vnt_wc_ini_") + info->test_suite_name() + "_" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         wc_globals_reset();
