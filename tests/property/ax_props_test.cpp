@@ -3,7 +3,7 @@
 // COM hook answering for the live control.
 #include <gtest/gtest.h>
 
-#include "bridge/ax_props.h"
+#include "property/activex/ax_props.h"
 #include "ksl/ksl_engine.h"
 #include "manager/windows/window_stack.h"
 #include "property/core/obj_ids.h"
