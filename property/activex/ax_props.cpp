@@ -5,7 +5,7 @@
 // the stored strings keep the spelling the screen gave them.
 #include "property/activex/ax_props.h"
 
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_comhook.h"

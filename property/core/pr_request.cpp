@@ -10,7 +10,7 @@
 #include "property/core/pr_index.h"
 
 #include "foundation/messages/yes_no_decimal.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"

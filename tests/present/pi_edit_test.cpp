@@ -4,7 +4,7 @@
 #include "tests/present/pi_input_support.h"
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "present/input/pi_caret.h"
 #include "present/core/pi_control.h"
 #include "present/input/pi_edit.h"

@@ -9,7 +9,7 @@
 #include "manager/windows/window_stack.h"
 #include "present/core/pi_globals.h"
 #include "present/objects/pi_props.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/pi_flags.h"

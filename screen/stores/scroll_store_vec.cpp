@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 

@@ -8,7 +8,7 @@
 //
 // A node is tied to its object by a free-callback: when the object goes, the callback frees
 // the node, so no id ever names freed memory.
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_model.h"

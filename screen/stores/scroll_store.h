@@ -1,3 +1,7 @@
+// screen/stores/ owns where the occurrences of arrays are kept: the scrolling stores (in memory
+// blocks or a vector) and the text store of word wrap. What the screen manager does with them
+// (their client operations, scrolling on screen, word wrap) is in manager/arrays/.
+//
 // Scrolling stores and their client operations.
 //
 // ScrollStoreRecord is the part of an array's scroll record that the stores and their clients

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <new>
 
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
