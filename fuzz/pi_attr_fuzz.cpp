@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "present/pi_attr.h"
+#include "present/objects/pi_attr.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 

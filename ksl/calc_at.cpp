@@ -12,7 +12,7 @@
 #include "ksl/calc.h"
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_ref.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"

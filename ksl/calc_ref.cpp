@@ -11,7 +11,7 @@
 
 #include "ksl/calc.h"
 #include "ksl/ksl_engine.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_prop_id.h"
 #include "vnt/sm_date.h"

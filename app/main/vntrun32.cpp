@@ -43,7 +43,7 @@
 #include "platform/chartlib/chartlib.h"
 #include "platform/term/term_device.h"
 #include "platform/term/term_mouse.h"
-#include "present/pi_headless.h"
+#include "present/core/pi_headless.h"
 #include "present/record/pi_record.h"
 #include "property/handlers/pr_handlers.h"
 #include "vnt/sm_startup.h"

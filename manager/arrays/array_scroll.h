@@ -1,6 +1,6 @@
 // manager/arrays/ owns arrays that hold more than they show: scrolling arrays and their keys,
-// the scrolling stores (memory and vector based) and their client operations, synchronised
-// groups, and word wrap with its line and text stores.
+// the client operations of the scrolling stores (the stores are screen/stores/), synchronised
+// groups, and word wrap with its line store.
 //
 // Scrolling arrays on screens: the scroll record of a widget (extension 257) with its store,
 // moving data between the on-screen elements and the store, scrolling, the occurrence count
@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_changes.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/hooks/hooks_internal.h"
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "manager/arrays/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"

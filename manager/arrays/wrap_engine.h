@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "vnt/pi_changes.h"
 #include "vnt/sm_scroll.h"
 

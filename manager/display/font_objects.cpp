@@ -10,7 +10,7 @@
 #include "manager/grid/grid.h"
 #include "manager/display/sm_display_fonts.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"

@@ -16,7 +16,7 @@
 #include "screen/objects/obj_lifecycle.h"
 #include "vnt/sm_motion.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"

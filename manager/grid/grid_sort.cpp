@@ -13,7 +13,7 @@
 #include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/windows/window_stack.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_ref.h"

@@ -21,7 +21,7 @@
 #include "manager/windows/window_viewport.h"
 #include "manager/windows/zoom.h"
 #include "manager/arrays/array_scroll.h"
-#include "present/pi_msgbox.h"
+#include "vnt/pi_driver.h"
 #include "property/fset/fset.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/sm_screen.h"

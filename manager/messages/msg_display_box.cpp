@@ -12,7 +12,7 @@
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "present/pi_msgbox.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_messages.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "vnt/sm_chart.h"
 #include "vnt/sm_memory.h"
 
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/objects/ext_chain.h"
 
 #include <cstdio>

@@ -18,7 +18,7 @@
 #include "foundation/os/chart_library.h"
 #include "manager/display/sm_display_texts.h"
 #include "manager/windows/window_stack.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
 
 #include <algorithm>

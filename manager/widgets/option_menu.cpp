@@ -15,7 +15,7 @@
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

@@ -8,7 +8,7 @@
 #include "manager/display/sm_display_fonts.h"
 #include "mswin/core/mw_font_spec.h"
 #include "mswin/core/wc_ini.h"
-#include "present/pi_alias.h"
+#include "present/core/pi_alias.h"
 #include "vnt/sm_memory.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "mswin/core/wc_color.h"
 #include "mswin/core/wc_color_resolve.h"
 #include "mswin/core/wc_globals.h"
-#include "present/pi_alias.h"
+#include "present/core/pi_alias.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"

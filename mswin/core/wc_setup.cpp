@@ -5,7 +5,7 @@
 
 #include "mswin/core/wc_driver.h"
 #include "mswin/core/wc_globals.h"
-#include "present/pi_globals.h"
+#include "present/core/pi_globals.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_fname.h"

@@ -1,15 +1,15 @@
 // The recording driver (see pi_record.h).
 #include "present/record/pi_record.h"
 
-#include "present/pi_array.h"
-#include "present/pi_ext.h"
-#include "present/pi_form.h"
-#include "present/pi_globals.h"
-#include "present/pi_graph.h"
-#include "present/pi_label.h"
+#include "present/objects/pi_array.h"
+#include "present/core/pi_ext.h"
+#include "present/objects/pi_form.h"
+#include "present/core/pi_globals.h"
+#include "present/objects/pi_graph.h"
+#include "present/objects/pi_label.h"
 
-#include "present/pi_inq.h"
-#include "present/pi_menu.h"
+#include "present/input/pi_inq.h"
+#include "present/menus/pi_menu.h"
 #include "vnt/pi_changes.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"

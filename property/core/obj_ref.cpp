@@ -6,7 +6,7 @@
 // from the base form at 0), "name@#-n" (n windows below the top), "name@@ldb" (a local data
 // block) or "screen!name"; an element mark "[[]]"; and "@id(n)" naming a space-1 id. A
 // subscript, a property or anything left over makes the text no object reference.
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 
 #include "ksl/colon_expand.h"
 #include "ksl/ksl_engine.h"

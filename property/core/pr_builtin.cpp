@@ -1,7 +1,7 @@
 // Registration of the built-in property set (base 0): its name table and its thirty class
 // rows in their fixed order (application, screen, group, table view, widget, display text,
 // box, synchronised-array group, splitter frame, splitter pane).
-#include "bridge/ax_props.h"
+#include "property/activex/ax_props.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_handlers.h"
 

@@ -1,6 +1,6 @@
 // The exported property functions (vnt/sm_prop.h): thin entries over the typed workers, all in
 // id space 0 except the reference-text forms of sm_prop_get and sm_prop_set (space 1).
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 
 #include <cstdarg>

@@ -2,7 +2,7 @@
 // the number of items in use. The database interface and the extension hook chain (the web
 // set) answer first for their own properties.
 #include "manager/control/qel_mode.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_index.h"
 #include "property/core/pr_members.h"
 #include "screen/objects/edit_list.h"

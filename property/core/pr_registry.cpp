@@ -9,7 +9,7 @@
 // by the first request after a registration: by property id, object kind, then the built-in
 // mark, so that for one (id, kind) pair the other sets' descriptors come before the built-in
 // set's. Nothing is ever unregistered while the program runs.
-#include "bridge/ax_props.h"
+#include "property/activex/ax_props.h"
 #include "property/core/pr_index.h"
 
 #include <algorithm>

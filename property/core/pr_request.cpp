@@ -6,11 +6,11 @@
 // request, the new value is converted to that type, and the setter runs only when the value
 // differs (or the getter answered 1 to force it). So a script that writes the value a property
 // already has causes no redisplay and no change event.
-#include "bridge/ax_props.h"
+#include "property/activex/ax_props.h"
 #include "property/core/pr_index.h"
 
 #include "foundation/messages/yes_no_decimal.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"

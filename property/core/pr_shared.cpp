@@ -7,7 +7,7 @@
 #include "ksl/colon_expand.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/windows/window_stack.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "vnt/sm_chart.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

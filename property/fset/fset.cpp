@@ -10,7 +10,7 @@
 #include "manager/widgets/tab_deck_edit.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/fset/fset_layout.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/field/field_obj.h"

@@ -21,7 +21,7 @@
 #include "manager/windows/sm_object_state.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "manager/widgets/tab_deck_layout.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_members.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"

@@ -5,7 +5,7 @@
 // runs), so the window system always redraws from the changed record.
 #include "property/handlers/pr_handlers.h"
 
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_members.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_splitter.h"

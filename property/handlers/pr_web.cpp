@@ -8,7 +8,7 @@
 // a multi-item text keeps one record per item. A web flag is the text "1" or no record.
 #include "property/handlers/pr_handlers.h"
 
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_splitter.h"
 #include "screen/field/field_ref.h"

@@ -18,7 +18,7 @@
 #include "manager/display/sm_display_image.h"
 #include "manager/display/sm_display_texts.h"
 #include "manager/widgets/tab_deck_layout.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_members.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

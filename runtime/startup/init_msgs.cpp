@@ -14,7 +14,7 @@
 #include "runtime/startup/startup_internal.h"
 #include "manager/term/video_key_setup.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "present/pi_keys.h"
+#include "present/input/pi_keys.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_kfile.h"

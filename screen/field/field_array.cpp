@@ -15,7 +15,7 @@
 #include "manager/display/sm_display_colours.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "screen/field/field_inquire.h"
 #include "screen/ldb/ldb.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "manager/windows/window_stack.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"

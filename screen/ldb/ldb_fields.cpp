@@ -3,7 +3,7 @@
 // fields by entry name or handle.
 #include <cstring>
 
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/ldb/ldb.h"
 #include "screen/objects/obj_model.h"

@@ -19,7 +19,7 @@
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "foundation/messages/msg_state.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"

@@ -13,7 +13,7 @@
 #include "manager/widgets/tab_deck_edit.h"
 #include "manager/widgets/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/fset/fset.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

@@ -2,7 +2,7 @@
 // deck, grid, box, table view or synchronised group), collected in walk order when the listing
 // starts and handed out one by one. A listing is itself an object (kind 12) with an id, freed
 // when it ends or when its last id has been handed out and asked for again.
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"

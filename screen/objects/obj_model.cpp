@@ -6,7 +6,7 @@
 #include "foundation/files/kw_internal.h"
 #include "foundation/options/text_params.h"
 #include "manager/windows/window_stack.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 
 struct SmScreen;
 struct SmWidget;

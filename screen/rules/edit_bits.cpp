@@ -13,7 +13,7 @@
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/windows/window_stack.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/never_shown.h"

@@ -13,7 +13,7 @@
 #include "manager/widgets/option_menu.h"
 #include "manager/windows/window_stack.h"
 #include "manager/windows/zoom.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"

@@ -16,7 +16,7 @@
 #include "screen/screenfile/screen_file.h"
 #include "screen/rules/rules.h"
 
-#include "bridge/ax_props.h"
+#include "property/activex/ax_props.h"
 
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

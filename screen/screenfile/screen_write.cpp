@@ -23,7 +23,7 @@
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_ref.h"
 #include "manager/arrays/array_scroll.h"
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_chart.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"

@@ -8,7 +8,7 @@
 #include "manager/widgets/chart_record.h"
 #include "manager/widgets/chart_render.h"
 #include "platform/chartlib/chartlib.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "screen/screenfile/screen_source.h"

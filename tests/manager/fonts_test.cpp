@@ -15,7 +15,7 @@
 #include "manager/display/sm_display_fonts.h"
 #include "manager/display/sm_display_texts.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"

@@ -30,7 +30,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "vnt/sm_install.h"

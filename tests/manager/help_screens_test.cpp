@@ -32,7 +32,7 @@
 #include "screen/rules/rules.h"
 #include "vnt/pi_io.h"
 #include "vnt/pi_hooks.h"
-#include "present/pi_control.h"
+#include "present/core/pi_control.h"
 #include "present/record/pi_record.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "manager/term/sm_keys.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "present/pi_msgbox.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_msgbox.h"
 

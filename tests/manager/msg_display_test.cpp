@@ -14,7 +14,7 @@
 #include "manager/term/sm_keys.h"
 #include "manager/messages/sm_msgline.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "present/pi_msgbox.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"

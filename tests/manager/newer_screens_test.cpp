@@ -3,7 +3,7 @@
 #include "tests/manager/display_support.h"
 
 #include "manager/term/sm_keys.h"
-#include "present/pi_msgbox.h"
+#include "vnt/pi_driver.h"
 #include "manager/windows/window_open.h"
 #include "vnt/sm_msgbox.h"
 

@@ -10,7 +10,7 @@
 
 #include "manager/display/sm_display.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "present/pi_msgbox.h"
+#include "vnt/pi_driver.h"
 #include "tests/foundation/lib6_writer.h"
 #include "tests/foundation/library_support.h"
 #include "vnt/sm_binfile.h"

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_install.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_scroll.h"
 

@@ -20,7 +20,7 @@
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/obj_build.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_shared.h"
 #include "vnt/sm_prop.h"
 #include "manager/windows/window_open.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/scroll_store.h"
+#include "screen/stores/scroll_store.h"
 #include "manager/arrays/wrap_engine.h"
 #include "vnt/sm_options.h"
 

@@ -11,8 +11,8 @@
 #include "mswin/core/mw_font_logfont.h"
 #include "mswin/core/wc_driver.h"
 #include "mswin/core/wc_globals.h"
-#include "present/pi_alias.h"
-#include "present/pi_globals.h"
+#include "present/core/pi_alias.h"
+#include "present/core/pi_globals.h"
 #include "vnt/pi_driver.h"
 
 namespace {

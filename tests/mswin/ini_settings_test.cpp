@@ -16,7 +16,7 @@
 #include "mswin/core/wc_driver.h"
 #include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_ini.h"
-#include "present/pi_alias.h"
+#include "present/core/pi_alias.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_memory.h"

@@ -4,7 +4,7 @@
 
 #include "manager/term/term_attrs.h"
 #include "manager/windows/window_stack.h"
-#include "present/pi_access.h"
+#include "present/core/pi_access.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"

@@ -2,7 +2,7 @@
 // from the '>' records the system's own flag writer stores on an object.
 #include "tests/present/present_support.h"
 
-#include "present/pi_attr.h"
+#include "present/objects/pi_attr.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
 

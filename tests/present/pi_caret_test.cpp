@@ -2,12 +2,12 @@
 // once where the caret belongs; the busy cursor of sm_delay_cursor.
 #include "tests/present/pi_input_support.h"
 
-#include "present/pi_caret.h"
-#include "present/pi_control.h"
-#include "present/pi_globals.h"
-#include "present/pi_sync.h"
+#include "present/input/pi_caret.h"
+#include "present/core/pi_control.h"
+#include "present/core/pi_globals.h"
+#include "present/sync/pi_sync.h"
 #include "manager/display/sm_display.h"
-#include "present/pi_array.h"
+#include "present/objects/pi_array.h"
 #include "vnt/pi_changes.h"
 
 namespace {

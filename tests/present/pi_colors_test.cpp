@@ -5,10 +5,10 @@
 
 #include "manager/grid/grid.h"
 #include "manager/term/term_attrs.h"
-#include "present/pi_array.h"
-#include "present/pi_colors.h"
-#include "present/pi_graph.h"
-#include "present/pi_label.h"
+#include "present/objects/pi_array.h"
+#include "present/objects/pi_colors.h"
+#include "present/objects/pi_graph.h"
+#include "present/objects/pi_label.h"
 #include "screen/objects/edit_list.h"
 
 #include <string>

@@ -3,9 +3,9 @@
 #include "tests/present/present_support.h"
 
 #include "manager/term/keysets.h"
-#include "present/pi_control.h"
-#include "present/pi_globals.h"
-#include "present/pi_inq.h"
+#include "present/core/pi_control.h"
+#include "present/core/pi_globals.h"
+#include "present/input/pi_inq.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"

@@ -4,11 +4,11 @@
 #include "tests/present/pi_input_support.h"
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/arrays/scroll_store.h"
-#include "present/pi_caret.h"
-#include "present/pi_control.h"
-#include "present/pi_edit.h"
-#include "present/pi_sync.h"
+#include "screen/stores/scroll_store.h"
+#include "present/input/pi_caret.h"
+#include "present/core/pi_control.h"
+#include "present/input/pi_edit.h"
+#include "present/sync/pi_sync.h"
 #include "screen/objects/edit_list.h"
 #include "vnt/sm_edit_keys.h"
 

@@ -2,11 +2,11 @@
 // driver, the attribute queries and the finding of a form from its screen.
 #include "tests/present/present_support.h"
 
-#include "present/pi_attr.h"
-#include "present/pi_control.h"
-#include "present/pi_ext.h"
-#include "present/pi_form.h"
-#include "present/pi_globals.h"
+#include "present/objects/pi_attr.h"
+#include "present/core/pi_control.h"
+#include "present/core/pi_ext.h"
+#include "present/objects/pi_form.h"
+#include "present/core/pi_globals.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
 #include "vnt/sm_memory.h"

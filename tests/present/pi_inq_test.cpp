@@ -2,7 +2,7 @@
 // was, packets go in whole or not at all, and texts come out as the readers promise.
 #include "tests/present/present_support.h"
 
-#include "present/pi_inq.h"
+#include "present/input/pi_inq.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/sm_screen.h"
 #include "tests/support/env_guard.h"

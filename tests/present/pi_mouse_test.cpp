@@ -4,9 +4,9 @@
 #include "tests/present/pi_input_support.h"
 
 #include "manager/mouse/mouse_support.h"
-#include "present/pi_control.h"
-#include "present/pi_mouse.h"
-#include "present/pi_screens.h"
+#include "present/core/pi_control.h"
+#include "present/input/pi_mouse.h"
+#include "present/core/pi_screens.h"
 #include "screen/field/field_array.h"
 #include "vnt/sm_array.h"
 

@@ -2,8 +2,8 @@
 // clicks on it as keys and packets, and the exported list updates.
 #include "tests/present/pi_input_support.h"
 
-#include "present/pi_control.h"
-#include "present/pi_optmenu.h"
+#include "present/core/pi_control.h"
+#include "present/input/pi_optmenu.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 // grid conversions.
 #include "tests/present/present_support.h"
 
-#include "present/pi_array.h"
-#include "present/pi_form.h"
-#include "present/pi_graph.h"
-#include "present/pi_label.h"
-#include "present/pi_placement_facts.h"
-#include "present/pi_position.h"
+#include "present/objects/pi_array.h"
+#include "present/objects/pi_form.h"
+#include "present/objects/pi_graph.h"
+#include "present/objects/pi_label.h"
+#include "present/layout/pi_placement_facts.h"
+#include "present/layout/pi_position.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/screenfile/screen_source.h"

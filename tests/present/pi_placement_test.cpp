@@ -2,7 +2,7 @@
 // natural sizes from the recording driver's geometry model, and the unit conversions.
 #include "tests/present/present_support.h"
 
-#include "present/pi_placement.h"
+#include "present/layout/pi_placement.h"
 #include "vnt/pi_driver.h"
 
 #include <cstring>

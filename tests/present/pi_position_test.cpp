@@ -1,7 +1,7 @@
 // The position algorithm driven directly with item arrays: scaling from the designed grid to
 // the shown one, pushes of grown items, gap closing after shrunk ones, snapping and alignment,
 // and generated layouts that must come out apart, the same on every run, and free of overflow.
-#include "present/pi_position.h"
+#include "present/layout/pi_position.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // and the geometry model answers the window system's questions.
 #include "tests/present/present_support.h"
 
-#include "present/pi_control.h"
-#include "present/pi_inq.h"
-#include "present/pi_keyfilter.h"
+#include "present/core/pi_control.h"
+#include "present/input/pi_inq.h"
+#include "present/input/pi_keyfilter.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"

@@ -4,10 +4,10 @@
 // closing steps run in order after the categories.
 #include "tests/present/present_support.h"
 
-#include "present/pi_control.h"
-#include "present/pi_globals.h"
-#include "present/pi_inq.h"
-#include "present/pi_sync.h"
+#include "present/core/pi_control.h"
+#include "present/core/pi_globals.h"
+#include "present/input/pi_inq.h"
+#include "present/sync/pi_sync.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 

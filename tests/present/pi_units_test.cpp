@@ -1,10 +1,10 @@
 // Help hook, measuring units and the help viewer switch, through the recording driver.
 #include "tests/present/present_support.h"
 
-#include "present/pi_control.h"
-#include "present/pi_form.h"
-#include "present/pi_globals.h"
-#include "present/pi_units.h"
+#include "present/core/pi_control.h"
+#include "present/objects/pi_form.h"
+#include "present/core/pi_globals.h"
+#include "present/core/pi_units.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_setup.h"

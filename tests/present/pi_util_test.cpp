@@ -2,8 +2,8 @@
 // tables.
 #include <gtest/gtest.h>
 
-#include "present/pi_plist.h"
-#include "present/pi_text.h"
+#include "present/core/pi_plist.h"
+#include "present/core/pi_text.h"
 #include "vnt/sm_memory.h"
 
 #include <string>

@@ -4,10 +4,10 @@
 #include "tests/present/present_support.h"
 
 #include "manager/term/sm_keys.h"
-#include "present/pi_control.h"
-#include "present/pi_inq.h"
-#include "present/pi_keyfilter.h"
-#include "present/pi_sync.h"
+#include "present/core/pi_control.h"
+#include "present/input/pi_inq.h"
+#include "present/input/pi_keyfilter.h"
+#include "present/sync/pi_sync.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_keys.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "present/pi_keys.h"
-#include "present/pi_setup.h"
+#include "present/input/pi_keys.h"
+#include "present/core/pi_setup.h"
 #include "present/record/pi_record.h"
 #include "manager/windows/window_stack.h"
-#include "present/pi_form.h"
+#include "present/objects/pi_form.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/pi_hooks.h"

@@ -3,10 +3,10 @@
 // COM hook answering for the live control.
 #include <gtest/gtest.h>
 
-#include "bridge/ax_props.h"
+#include "property/activex/ax_props.h"
 #include "ksl/ksl_engine.h"
 #include "manager/windows/window_stack.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_handlers.h"
 #include "screen/objects/edit_list.h"

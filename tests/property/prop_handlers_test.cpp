@@ -14,7 +14,7 @@
 #include "manager/menu/menu_records.h"
 #include "manager/mouse/mouse_state.h"
 #include "tests/foundation/test_support.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_handlers.h"

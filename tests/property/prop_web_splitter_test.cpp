@@ -6,7 +6,7 @@
 #include "ksl/ksl_engine.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_handlers.h"

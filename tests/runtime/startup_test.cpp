@@ -20,7 +20,7 @@
 #include "manager/term/keysets.h"
 #include "manager/display/sm_display.h"
 #include "manager/term/video_key_setup.h"
-#include "present/pi_keys.h"
+#include "present/input/pi_keys.h"
 #include "foundation/test_support.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/rw_hooks.h"

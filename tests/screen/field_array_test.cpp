@@ -6,7 +6,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/arrays/wrap_engine.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "screen/field/field_array.h"

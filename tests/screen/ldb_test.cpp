@@ -14,7 +14,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "foundation/messages/msg_state.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/ldb/ldb.h"

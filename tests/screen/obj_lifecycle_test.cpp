@@ -4,7 +4,7 @@
 #include "screen_test_support.h"
 
 #include "manager/grid/grid.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/ldb/ldb.h"
 #include "vnt/sm_fset.h"
 #include "screen/objects/ext_chain.h"

@@ -1,7 +1,7 @@
 // Object listings: the ids of the objects inside a container, handed out one by one.
 #include "screen_test_support.h"
 
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_objects.h"
 

@@ -3,7 +3,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/display/sm_display_colours.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_build.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_array.h"

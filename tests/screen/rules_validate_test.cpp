@@ -8,7 +8,7 @@
 #include "vnt/pr_compat.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
-#include "property/core/obj_ids.h"
+#include "screen/objects/obj_ids.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid_rows.h"
 #include "manager/arrays/wrap_engine.h"

@@ -1,0 +1,208 @@
+// Window stack and screen accessors of the presentation layer (see pi_screens.h). The stack runs
+// from the base form (bottom) through the `above` links to the top window.
+#include "present/core/pi_screens.h"
+
+#include "manager/windows/window_stack.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
+
+namespace {
+
+constexpr std::uint32_t kStacked = SCR_SIBLING;
+constexpr std::uint32_t kDialog = SCR_DIALOG;
+constexpr int kEditHelp = 71;
+constexpr int kEdit3d = 91;
+
+struct PiSelectSave {
+    SmScreen *replaced;
+    PiSelectSave *next;
+};
+PiSelectSave *select_stack;
+
+} // namespace
+
+SmScreen *pi_window_stack_top() { return sm_top_window; }
+SmScreen *pi_screen_next(SmScreen *screen) { return screen ? screen->below : nullptr; }
+SmScreen *pi_current_screen() { return sm_cur_screen; }
+SmScreen *pi_screen_next_in_list(SmScreen *screen) { return screen ? screen->above : nullptr; }
+std::int32_t pi_screen_window_id(SmScreen *screen) { return screen ? screen->window_id : 0; }
+
+int pi_screen_on_stack(SmScreen *screen)
+{
+    for (SmScreen *s = sm_top_window; s && screen; s = s->below)
+        if (s == screen)
+            return 1;
+    return 0;
+}
+
+SmScreen *pi_find_screen(int mode, intptr_t argument)
+{
+    switch (mode) {
+    case PI_FIND_WIDGET_OWNER:
+    case PI_FIND_LABEL_OWNER:
+    case PI_FIND_AREA_OWNER:
+        return argument ? reinterpret_cast<SmObjHead *>(argument)->owner : nullptr;
+    case PI_FIND_NTH_FORM: {
+        SmScreen *screen = sm_base_form;
+        for (intptr_t i = 0; i < argument && screen; i++)
+            screen = screen->above;
+        return screen ? screen : sm_cur_screen;
+    }
+    case PI_FIND_BY_NAME: {
+        const char *name = reinterpret_cast<const char *>(argument);
+        if (!name)
+            return nullptr;
+        for (SmScreen *s = sm_top_window; s; s = s->below)
+            if (s->name && sm_name_cmp(s->name, name) == 0)
+                return s;
+        return nullptr;
+    }
+    case PI_FIND_BY_WINDOW_ID:
+        for (SmScreen *s = sm_top_window; s; s = s->below)
+            if (s->window_id == static_cast<int>(argument))
+                return s;
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+int pi_screens_stacked_together(SmScreen *a, SmScreen *b)
+{
+    if (!a || !b)
+        return 0;
+    SmScreen *s = sm_top_window;
+    while (s && s != a && s != b)
+        s = s->below;
+    if (!s || !(s->flags & kStacked))
+        return 0;
+    SmScreen *other = s == a ? b : a;
+    if (other == s)
+        return 1;
+    for (s = s->below; s; s = s->below) {
+        if (s == other)
+            return 1;
+        if (!(s->flags & kStacked))
+            return 0;
+    }
+    return 0;
+}
+
+void pi_screen_set_stacked(SmScreen *screen, int clear)
+{
+    if (!screen)
+        return;
+    if (clear)
+        screen->flags &= ~kStacked;
+    else if (screen != sm_base_form && !(screen->flags & SCR_BASE_FORM))
+        screen->flags |= kStacked;
+}
+
+void pi_screen_set_dialog(SmScreen *screen, int on)
+{
+    if (!screen)
+        return;
+    if (on)
+        screen->flags |= kDialog;
+    else
+        screen->flags &= ~kDialog;
+}
+
+int pi_screen_is_dialog(SmScreen *screen) { return screen && (screen->flags & kDialog) ? 1 : 0; }
+
+int pi_screen_select(SmScreen *screen)
+{
+    if (!pi_screen_on_stack(screen))
+        return -1;
+    int depth = 0;
+    for (SmScreen *s = sm_top_window; s && s != screen; s = s->below)
+        depth++;
+    return sm_wselect(sm_wcount() - depth);
+}
+
+int pi_screen_cur_field(SmScreen *screen) { return screen ? screen->current_field : 0; }
+const char *pi_screen_name(SmScreen *screen) { return screen ? screen->name : nullptr; }
+
+SmElement *pi_screen_field(SmScreen *screen, int field)
+{
+    if (!screen || !screen->elements || field < 1 || field > screen->element_count)
+        return nullptr;
+    return screen->elements[field - 1];
+}
+
+int pi_screen_in_editor(SmScreen *screen) { return screen && (screen->flags & SCR_EDITING) ? 1 : 0; }
+int pi_screen_is_hidden(SmScreen *screen) { return screen && (screen->flags & SCR_HIDDEN) ? 1 : 0; }
+
+const unsigned char *pi_screen_edit(SmScreen *screen, int key)
+{
+    return screen ? edit_find_raw(screen->head.ext, key) : nullptr;
+}
+
+const unsigned char *pi_screen_help_edit(SmScreen *screen)
+{
+    const unsigned char *record = pi_screen_edit(screen, kEditHelp);
+    return record ? record + edit_head_length(kEditHelp) : nullptr;
+}
+
+int pi_screen_3d_default(SmScreen *screen)
+{
+    const unsigned char *record = pi_screen_edit(screen, kEdit3d);
+    return !record || record[0] <= 2 || record[2] == 0 ? 1 : 0;
+}
+
+int pi_screen_3d_on(SmScreen *screen)
+{
+    const unsigned char *record = pi_screen_edit(screen, kEdit3d);
+    return record && record[0] > 2 && record[2] == 1 ? 1 : 0;
+}
+
+int pi_screen_flag_8(SmScreen *screen) { return screen && (screen->flags & 0x8) ? 1 : 0; }
+int pi_screen_flag_10000(SmScreen *screen) { return screen && (screen->flags & 0x10000) ? 1 : 0; }
+int pi_screen_flag_40000(SmScreen *screen) { return screen && (screen->flags & 0x40000) ? 1 : 0; }
+int pi_screen_flag_10000000(SmScreen *screen) { return screen && (screen->flags & 0x10000000) ? 1 : 0; }
+
+void pi_screen_set_origin(SmScreen *screen, int column, int line)
+{
+    if (!screen)
+        return;
+    screen->display_col_offset = static_cast<short>(column);
+    screen->display_row_offset = static_cast<short>(line);
+}
+
+void pi_screen_move_origin(SmScreen *screen, int column_delta, int line_delta)
+{
+    if (screen)
+        pi_screen_set_origin(screen, screen->display_col_offset + column_delta, screen->display_row_offset + line_delta);
+}
+
+extern "C" void sm_fake_wselect(SmScreen *screen)
+{
+    if (screen) {
+        auto *save = static_cast<PiSelectSave *>(sm_fmalloc(sizeof(PiSelectSave)));
+        if (!save)
+            return;
+        save->replaced = sm_cur_screen;
+        save->next = select_stack;
+        select_stack = save;
+        sm_cur_screen = screen;
+        return;
+    }
+    if (!select_stack) {
+        sm_quiet_err("Internal error on sm_fake_wselect!!!");
+        return;
+    }
+    PiSelectSave *save = select_stack;
+    select_stack = save->next;
+    sm_cur_screen = save->replaced;
+    sm_ffree(save);
+}
+
+int pi_fake_wselect_depth()
+{
+    int depth = 0;
+    for (PiSelectSave *s = select_stack; s; s = s->next)
+        depth++;
+    return depth;
+}
