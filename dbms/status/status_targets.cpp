@@ -8,7 +8,10 @@
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/status/dm_status.h"
 #include "dbms/status/status_internal.h"
-#include "vnt/sm_field.h"
+#include "screen/field/field_array.h"
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
+#include "vnt/sm_calc.h"
 #include "vnt/sm_messages.h"
 
 namespace {
@@ -72,6 +75,44 @@ int set_handler(DmHandlerSlot &slot, const char *rest)
     return 0;
 }
 
+// The field reference of a target name: a field, an @-variable or a variable of the running
+// script procedure.
+bool target_ref(const std::string &name, int occurrence, FieldRef *ref)
+{
+    RefSpec spec{};
+    const char *p = name.c_str();
+    const char *at = nullptr;
+    if (calc_parse_ref(&spec, &p, 0, 0, CALC_SPACE_ENDS, &at) != 0)
+        return false;
+    fref_init(ref);
+    if (!fref_from_parse(&spec, ref, occurrence, FREF_WRITE))
+        return false;
+    if (occurrence > 0 && ref->occurrence != occurrence && !fref_set_occ(ref, occurrence, FREF_WRITE)) {
+        fref_release(ref, 0);
+        return false;
+    }
+    return true;
+}
+
+int target_max_occurs(const std::string &name)
+{
+    FieldRef ref;
+    if (name.empty() || !target_ref(name, 1, &ref))
+        return 1;
+    int n = fref_max_occurs(&ref);
+    fref_release(&ref, 0);
+    return n < 1 ? 1 : n;
+}
+
+void target_clear(const std::string &name)
+{
+    FieldRef ref;
+    if (name.empty() || !target_ref(name, 1, &ref))
+        return;
+    fref_clear(&ref, 0);
+    fref_release(&ref, 0);
+}
+
 } // namespace
 
 DmStatusState &dm_status_state()
@@ -97,7 +138,12 @@ int dm_target_put(const std::string &name, int occurrence, const std::string &te
 {
     if (name.empty())
         return 0;
-    return sm_i_putfield(name.c_str(), occurrence, text.c_str());
+    FieldRef ref;
+    if (!target_ref(name, occurrence, &ref))
+        return -1;
+    int status = fref_put_text(&ref, text.c_str()) < 0 ? -1 : 0;
+    fref_release(&ref, 0);
+    return status;
 }
 
 int dm_target_put_long(const std::string &name, int occurrence, long value)
@@ -109,11 +155,9 @@ void dm_target_fill(const std::string &name, const char *text)
 {
     if (name.empty())
         return;
-    int count = sm_n_max_occur(name.c_str());
-    if (count < 1)
-        count = 1;
+    int count = target_max_occurs(name);
     for (int k = 1; k <= count; k++)
-        sm_i_putfield(name.c_str(), k, text);
+        dm_target_put(name, k, text);
 }
 
 void dm_clear_status()
@@ -130,11 +174,9 @@ void dm_clear_status()
     dm_target_put_long(s.serial_var, 1, 0);
     dm_target_put(s.return_var, 1, "");
     dm_target_fill(s.error_code, "0");
-    if (!s.error_text.empty())
-        sm_n_clear_array(s.error_text.c_str());
+    target_clear(s.error_text);
     dm_target_fill(s.warn_code, flags ? "" : "0");
-    if (!s.warn_text.empty())
-        sm_n_clear_array(s.warn_text.c_str());
+    target_clear(s.warn_text);
 
     dm_stvar_ltofield(DM_SV_RETCODE, 1, 0);
     dm_stvar_ltofield(DM_SV_WARNCODE, 1, 0);
@@ -215,10 +257,7 @@ int dm_handler_statement(int type, const char *rest)
             return DM_BAD_ARGS;
     }
     DmEngine *e = dm_current_engine();
-    auto occurrences = [&first]() {
-        int n = first.empty() ? 1 : sm_n_max_occur(first.c_str());
-        return n < 1 ? 1 : n;
-    };
+    auto occurrences = [&first]() { return target_max_occurs(first); };
     switch (type) {
     case DM_H_RETVAR:
         s.retvar_code = first;
@@ -290,10 +329,8 @@ int dm_post_warning(void)
     DmStatusState &s = dm_status_state();
     if (!s.warned_since_reset) {
         s.warned_since_reset = true;
-        if (!s.warn_code.empty())
-            sm_n_clear_array(s.warn_code.c_str());
-        if (!s.warn_text.empty())
-            sm_n_clear_array(s.warn_text.c_str());
+        target_clear(s.warn_code);
+        target_clear(s.warn_text);
     }
     const char *text = e->warn_text ? e->warn_text : "";
     if (flag_mode(e)) {
