@@ -1,6 +1,10 @@
 // DBMS statements written in KSL procedures and in control strings, through the
 // database-interface hook that the start-up installs.
 #include "manager/control/qel_mode.h"
+#include "tests/manager/display_support.h"
+#include "screen/screenfile/screen_file.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_library.h"
 #include "tests/dbms/dm_support.h"
 
 namespace dm_test {
@@ -48,14 +52,36 @@ TEST_F(DmScript, ColonVariablesExpandInTheStatement)
     EXPECT_EQ(e.take_log(), "rec:13 arg=sp2 conn=default_conn cursor=default_cursor1");
 }
 
-TEST_F(DmScript, AControlStringRunsTheProcedure)
+// The screen tevery binds key 259 to "^save_patient"; the procedure commits.
+TEST_F(DmScript, AScreensControlStringRunsTheStatement)
 {
     recording::Engine &e = connected("rec");
-    module("ctrl", "proc dbcommit\ndbms commit\ncall emit(@dmretcode)\n");
-    ASSERT_EQ(make_public("ctrl"), 0);
-    qm_exec_ctrl("^dbcommit");
+    module("patients", "proc save_patient\ndbms commit\ncall emit(@dmretcode)\n");
+    ASSERT_EQ(make_public("patients"), 0);
+    window_stack_reset();
+    sm_display_set_size(24, 80);
+    sm_display_image_reset();
+    pi_set_io_hook(display_test::record_spans);
+    kw_lib_install();
+    // The control loop's start-up installs the reader of control strings.
+    auto previous_reader = screen_read_hook_set(screen_ctrl_strings_hook, SCREEN_HOOK_CTRLSTR);
+    int library = sm_l_open(VNT_TEST_BINARY_DIR "/data/screens/vnttest.lib");
+    ASSERT_GT(library, 0);
+    ASSERT_EQ(sm_l_form(library, "tevery"), 0);
+    const char *control = qm_find_ctrl(259);
+    ASSERT_NE(control, nullptr);
+    EXPECT_STREQ(control, "^save_patient");
+    qm_exec_ctrl(control);
     EXPECT_EQ(e.take_log(), "rec:10 arg=- conn=default_conn cursor=default_cursor1");
     EXPECT_EQ(out(), "0");
+    while (sm_top_window)
+        sm_close_screen();
+    window_stack_reset();
+    sm_rmformlist();
+    sm_l_close_all();
+    pi_set_io_hook(nullptr);
+    sm_display_image_reset();
+    screen_read_hook_set(previous_reader, SCREEN_HOOK_CTRLSTR);
 }
 
 } // namespace
