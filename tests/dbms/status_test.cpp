@@ -190,3 +190,70 @@ TEST_F(DmStatus, OnExitAndEventFunctionSeeEveryStatement)
 
 } // namespace
 } // namespace dm_test
+
+namespace dm_test {
+namespace {
+
+std::vector<std::string> &events()
+{
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+int record_event(const char *keyword, const char *text, const char *sql, long ms)
+{
+    events().push_back(std::string(keyword) + "|" + text + "|" + (sql ? sql : "-") + "|" +
+                       (ms >= 0 ? "ms" : "bad"));
+    return 0;
+}
+
+class DmEvents : public DmTest {};
+
+TEST_F(DmEvents, TheEventFunctionHearsEachStatementsEnd)
+{
+    connected("rec");
+    install({"dm_event(s,s,s,i)", SM_FUNC(record_event), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0});
+    events().clear();
+    ASSERT_EQ(dm_set_onevent("dm_event"), 0);
+    dm_handler_statement(DM_H_ONERROR, "CONTINUE");
+    dm_dbms_noexp("COMMIT");
+    dm_dbms_noexp("DECLARE c CURSOR FOR select x from t");
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_EQ(events()[0], "COMMIT|COMMIT|-|ms");
+    EXPECT_EQ(events()[1], "DECLARE CURSOR|DECLARE c CURSOR FOR select x from t|select x from t|ms");
+    ASSERT_EQ(dm_set_onevent(nullptr), 0);
+    dm_dbms_noexp("COMMIT");
+    EXPECT_EQ(events().size(), 2u);
+}
+
+TEST_F(DmEvents, Dbi4ModeKeepsThePreviousStatementsRowCount)
+{
+    recording::Engine &e = connected("rec");
+    recording::Answer rows;
+    rows.row_count = 5;
+    e.script(DM_REQ_COMMIT, rows);
+    struct Case {
+        int dbi4;
+        const char *after;
+    } cases[] = {{0, "0"}, {1, "5"}};
+    for (const Case &c : cases) {
+        sm_option(DBI4COMPATIBLE, c.dbi4);
+        dm_dbms_noexp("COMMIT");
+        EXPECT_EQ(at_var("@dmrowcount"), "5");
+        dm_dbms_noexp("ONERROR CONTINUE");
+        EXPECT_EQ(at_var("@dmrowcount"), c.after) << "DBI4 mode " << c.dbi4;
+    }
+}
+
+TEST_F(DmEvents, WithoutAnEngineStatementsAnswerNoDatabase)
+{
+    dm_handler_statement(DM_H_ONERROR, "CONTINUE");
+    EXPECT_EQ(dm_dbi_callback(0, 0, const_cast<char *>("COMMIT")), 0);
+    EXPECT_EQ(at_var("@dmretcode"), std::to_string(DM_NODATABASE));
+    EXPECT_EQ(dm_dbi_callback(4, 0, const_cast<char *>("COMMIT")), 0);
+    // The remembered result answers the statement that follows, which then does not run.
+    EXPECT_EQ(dm_dbi_callback(0, 0, const_cast<char *>("COMMIT")), 0);
+}
+
+} // namespace
+} // namespace dm_test

@@ -2,6 +2,7 @@
 #include "tests/support/recording_engine.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
