@@ -129,6 +129,16 @@ void dm_conn_free(DmConnection *conn)
 
 void dm_conn_free_all(DmEngine *engine)
 {
+    // A connected connection is disconnected first, with its default cursor current.
+    DmEngine *previous = dm_current_engine();
+    dm_set_current_engine(engine);
+    for (DmConnection *conn = engine->conns; conn; conn = conn->next)
+        if (conn->flags & DM_CONN_CONNECTED) {
+            engine->cur_conn = conn;
+            engine->cur_cursor = dm_default_cursor(conn);
+            dm_callsup(DM_REQ_DISCONNECT);
+        }
+    dm_set_current_engine(previous);
     while (engine->conns)
         dm_conn_free(engine->conns);
     engine->cur_conn = engine->default_conn = nullptr;

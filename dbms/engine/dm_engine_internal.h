@@ -49,6 +49,7 @@ void dm_stvar_forget_widths();
 DmConnection *dm_conn_create(DmEngine *engine, const char *name);
 DmConnection *dm_conn_find(const char *name);
 void dm_conn_free(DmConnection *conn);
+// Disconnects every connected connection (request 3) and frees them all.
 void dm_conn_free_all(DmEngine *engine);
 // The default cursor of a connection, made when it has none; null when memory ran out.
 DmCursor *dm_default_cursor(DmConnection *conn);

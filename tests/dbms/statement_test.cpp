@@ -150,6 +150,16 @@ TEST_F(DmStatement, StatementsNeedAConnectedConnection)
     EXPECT_EQ(run("COMMIT"), DM_NODATABASE);
 }
 
+TEST_F(DmStatement, ClosingAllConnectionsDisconnectsThem)
+{
+    recording::Engine &e = connected("rec");
+    e.connect("second")->flags &= ~DM_CONN_CONNECTED;
+    EXPECT_EQ(run("CLOSE_ALL_CONNECTIONS"), 0);
+    EXPECT_EQ(e.take_log(), "rec:3 conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(run("COMMIT"), DM_NOCONNECTION);
+    EXPECT_EQ(run("LOGOFF"), DM_BAD_CMD) << "outside DBI4-compatible mode";
+}
+
 TEST_F(DmStatement, PrintRunsWithoutAConnectionOrAShell)
 {
     ASSERT_EQ(engine(0).register_as("rec"), 0);
