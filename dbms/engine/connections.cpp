@@ -176,6 +176,10 @@ DmCursor *dm_cursor_find(const char *name)
 int dm_cursor_make(DmConnection *conn, const char *name, DmCursor **out)
 {
     *out = nullptr;
+    if (conn->default_cursor && std::strcmp(conn->default_cursor->name, name) == 0) {
+        *out = conn->default_cursor;
+        return 0;
+    }
     for (DmCursor *c = conn->cursors; c; c = c->next)
         if (std::strcmp(c->name, name) == 0) {
             *out = c;

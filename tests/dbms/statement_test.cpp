@@ -47,6 +47,9 @@ TEST_F(DmStatement, KeywordsAreReadUpperCasedAndCut)
         {"set_buffer 5", 0, "rec:59 arg=5 conn=default_conn cursor=default_cursor1"},
         {"flush now", DM_NO_CURSOR, ""},
         {"cancel", 0, "rec:47 arg=- conn=default_conn cursor=default_cursor1"},
+        {"exec sp_who", 0, "rec:24 arg=sp_who conn=default_conn cursor=default_cursor1|"
+                           "rec:27 conn=default_conn cursor=default_cursor1"},
+        {"next", DM_END_OF_PROC, ""},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(run(c.statement), c.result) << c.statement;
