@@ -31,6 +31,7 @@
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "manager/windows/window_viewport.h"
+#include "vnt/dm.h"
 #include "vnt/sm_libs.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_keys.h"
@@ -275,6 +276,7 @@ bool open_libraries(const std::vector<const char *> &libraries, std::string &fai
 int run_application(const std::string &startup_path, const std::vector<const char *> &libraries,
                     const char *screen)
 {
+    dm_dbi_init(); // the database manager before the screen manager: its messages load with it
     sm_mncrinit6();
     if (sm_qinitcrt(startup_path.c_str()) != 0)
         return kStatusUsage;
@@ -287,6 +289,7 @@ int run_application(const std::string &startup_path, const std::vector<const cha
         app_install_functions(); // the application's script functions, key hook and timers
         // The local data block's start-up screens (found in the libraries just opened too).
         sm_ldb_init();
+        dm_dbi_init_2(); // the database manager's status variables
         // The system menu script is a member of the system library; without it the menus
         // are simply empty.
         sm_mnscript_load(MNL_APPLIC, "smsysmen");

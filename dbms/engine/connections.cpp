@@ -1,0 +1,312 @@
+// Connection, cursor and transaction records as far as the statement language needs them:
+// made, found by name, selected and freed. A connection belongs to one engine and keeps its
+// named cursors and its default cursor; cursor numbers come from the engine's bitmap. Every
+// record is freed by the module that made it (here), with what it owns.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dbms/engine/dm_engine_internal.h"
+#include "dbms/fetch/dm_unique.h"
+#include "vnt/sm_messages.h"
+
+namespace {
+
+int take_cursor_number(DmEngine *e)
+{
+    for (int n = 1; n < 256 * 8; n++) {
+        unsigned char &byte = e->cursor_numbers[n / 8];
+        if (!(byte & (1u << (n % 8)))) {
+            byte = static_cast<unsigned char>(byte | (1u << (n % 8)));
+            return n;
+        }
+    }
+    return -1;
+}
+
+void give_cursor_number(DmEngine *e, int n)
+{
+    if (n > 0 && n < 256 * 8)
+        e->cursor_numbers[n / 8] = static_cast<unsigned char>(e->cursor_numbers[n / 8] & ~(1u << (n % 8)));
+}
+
+DmCursor *new_cursor(DmConnection *conn)
+{
+    DmEngine *e = conn->engine;
+    auto *c = static_cast<DmCursor *>(std::calloc(1, sizeof(DmCursor)));
+    if (!c)
+        return nullptr;
+    if (e->cursor_data_size > 0) {
+        c->engine_data = std::calloc(1, static_cast<size_t>(e->cursor_data_size));
+        if (!c->engine_data) {
+            std::free(c);
+            return nullptr;
+        }
+    }
+    c->conn = conn;
+    c->number = take_cursor_number(e);
+    e->cursor_count++;
+    return c;
+}
+
+} // namespace
+
+DmConnection *dm_conn_create(DmEngine *engine, const char *name)
+{
+    if (!engine)
+        return nullptr;
+    auto *conn = static_cast<DmConnection *>(std::calloc(1, sizeof(DmConnection)));
+    const char *given = name && *name ? name : "default_conn";
+    char *copy = static_cast<char *>(std::malloc(std::strlen(given) + 1));
+    if (!conn || !copy) {
+        std::free(conn);
+        std::free(copy);
+        return nullptr;
+    }
+    std::strcpy(copy, given);
+    conn->name = copy;
+    conn->engine = engine;
+    conn->timeout = -1;
+    conn->name_case = engine->name_case;
+    if (engine->conn_data_size > 0) {
+        conn->engine_handle = std::calloc(1, static_cast<size_t>(engine->conn_data_size));
+        if (!conn->engine_handle) {
+            std::free(copy);
+            std::free(conn);
+            return nullptr;
+        }
+    }
+    conn->next = engine->conns;
+    engine->conns = conn;
+    engine->conn_count++;
+    if (!engine->default_conn)
+        engine->default_conn = conn;
+    if (!engine->cur_conn)
+        engine->cur_conn = conn;
+    return conn;
+}
+
+DmConnection *dm_conn_find(const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    for (DmEngine *e = dm_engine_list(); e; e = e->next)
+        for (DmConnection *c = e->conns; c; c = c->next)
+            if (std::strcmp(c->name, name) == 0)
+                return c;
+    return nullptr;
+}
+
+void dm_conn_free(DmConnection *conn)
+{
+    if (!conn)
+        return;
+    DmEngine *e = conn->engine;
+    while (conn->cursors)
+        dm_cursor_free(conn->cursors);
+    if (conn->default_cursor)
+        dm_cursor_free(conn->default_cursor);
+    for (DmConnection **link = &e->conns; *link; link = &(*link)->next)
+        if (*link == conn) {
+            *link = conn->next;
+            break;
+        }
+    e->conn_count--;
+    if (conn->flags & DM_CONN_CONNECTED)
+        e->connected_count--;
+    if (e->default_conn == conn)
+        e->default_conn = nullptr;
+    if (e->cur_conn == conn)
+        e->cur_conn = e->default_conn;
+    std::free(conn->name);
+    std::free(conn->server);
+    std::free(conn->database);
+    std::free(conn->interfaces);
+    std::free(conn->dictionary);
+    std::free(conn->engine_handle);
+    std::free(conn);
+}
+
+void dm_conn_free_all(DmEngine *engine)
+{
+    // A connected connection is disconnected first, with its default cursor current.
+    DmEngine *previous = dm_current_engine();
+    dm_set_current_engine(engine);
+    for (DmConnection *conn = engine->conns; conn; conn = conn->next)
+        if (conn->flags & DM_CONN_CONNECTED) {
+            engine->cur_conn = conn;
+            engine->cur_cursor = dm_default_cursor(conn);
+            dm_callsup(DM_REQ_DISCONNECT);
+        }
+    dm_set_current_engine(previous);
+    while (engine->conns)
+        dm_conn_free(engine->conns);
+    engine->cur_conn = engine->default_conn = nullptr;
+}
+
+DmCursor *dm_default_cursor(DmConnection *conn)
+{
+    if (!conn)
+        return nullptr;
+    if (!conn->default_cursor) {
+        DmCursor *c = new_cursor(conn);
+        if (!c)
+            return nullptr;
+        std::snprintf(c->name, sizeof c->name, "default_cursor%d", c->number);
+        conn->default_cursor = c;
+    }
+    return conn->default_cursor;
+}
+
+DmCursor *dm_cursor_find(const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    for (DmEngine *e = dm_engine_list(); e; e = e->next)
+        for (DmConnection *conn = e->conns; conn; conn = conn->next) {
+            for (DmCursor *c = conn->cursors; c; c = c->next)
+                if (std::strcmp(c->name, name) == 0)
+                    return c;
+            if (conn->default_cursor && std::strcmp(conn->default_cursor->name, name) == 0)
+                return conn->default_cursor;
+        }
+    return nullptr;
+}
+
+int dm_cursor_make(DmConnection *conn, const char *name, DmCursor **out)
+{
+    *out = nullptr;
+    if (conn->default_cursor && std::strcmp(conn->default_cursor->name, name) == 0) {
+        *out = conn->default_cursor;
+        return 0;
+    }
+    for (DmCursor *c = conn->cursors; c; c = c->next)
+        if (std::strcmp(c->name, name) == 0) {
+            *out = c;
+            return 0;
+        }
+    DmEngine *e = conn->engine;
+    int named = 0;
+    for (DmCursor *c = conn->cursors; c; c = c->next)
+        named++;
+    if (e->max_cursors != 0x7fff && e->max_cursors > 0 && named >= e->max_cursors)
+        return DM_MANY_CURSORS;
+    DmCursor *c = new_cursor(conn);
+    if (!c)
+        return SM_MALLOC;
+    std::snprintf(c->name, sizeof c->name, "%s", name);
+    c->next = conn->cursors;
+    conn->cursors = c;
+    *out = c;
+    return 0;
+}
+
+void dm_cursor_free(DmCursor *cursor)
+{
+    if (!cursor)
+        return;
+    DmConnection *conn = cursor->conn;
+    DmEngine *e = conn->engine;
+    if (conn->default_cursor == cursor) {
+        conn->default_cursor = nullptr;
+    } else {
+        for (DmCursor **link = &conn->cursors; *link; link = &(*link)->next)
+            if (*link == cursor) {
+                *link = cursor->next;
+                break;
+            }
+    }
+    if (e->cur_cursor == cursor)
+        e->cur_cursor = nullptr;
+    give_cursor_number(e, cursor->number);
+    e->cursor_count--;
+    dm_unique_free(cursor);
+    std::free(cursor->engine_data);
+    std::free(cursor->sql_text);
+    std::free(cursor);
+}
+
+void dm_select_cursor(DmCursor *cursor)
+{
+    if (!cursor)
+        return;
+    DmEngine *e = cursor->conn->engine;
+    dm_set_current_engine(e);
+    e->cur_conn = cursor->conn;
+    e->cur_cursor = cursor;
+}
+
+int dm_declare_cursor(const char *name, const char *text)
+{
+    DmEngine *e = dm_current_engine();
+    if (!e)
+        return DM_NODATABASE;
+    if (!e->cur_conn)
+        return DM_NOCONNECTION;
+    DmCursor *c = nullptr;
+    if (int status = dm_cursor_make(e->cur_conn, name, &c))
+        return status;
+    e->cur_cursor = c;
+    char *copy = static_cast<char *>(std::malloc(std::strlen(text) + 1));
+    if (!copy)
+        return SM_MALLOC;
+    std::strcpy(copy, text);
+    std::free(c->sql_text);
+    c->sql_text = copy;
+    // A statement whose first word is SELECT has a result set.
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    c->flags &= ~DM_CURSOR_RESULT_SET;
+    static const char kSelect[] = "SELECT";
+    int k = 0;
+    while (k < 6 && (p[k] & ~0x20) == kSelect[k])
+        k++;
+    if (k == 6)
+        c->flags |= DM_CURSOR_RESULT_SET;
+    e->req_arg = c->sql_text;
+    int status = dm_callsup(DM_REQ_DECLARE_CURSOR);
+    if (status == 0)
+        c->flags |= DM_CURSOR_HELD;
+    return status;
+}
+
+int dm_execute_cursor(const char *values)
+{
+    DmEngine *e = dm_current_engine();
+    if (!e || !e->cur_cursor)
+        return DM_NO_CURSOR;
+    // Values after USING are bound by the binding statements; with none the cursor runs as is.
+    if (values && *values)
+        return DM_BAD_CMD;
+    return dm_callsup(DM_REQ_EXECUTE);
+}
+
+DmTransaction *dm_trans_find(const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    for (DmEngine *e = dm_engine_list(); e; e = e->next)
+        for (DmTransaction *t = e->transactions; t; t = t->next)
+            if (std::strcmp(t->name, name) == 0) {
+                dm_set_current_engine(e);
+                e->cur_trans = t;
+                e->last_trans = t;
+                return t;
+            }
+    return nullptr;
+}
+
+void dm_trans_free_all(DmEngine *engine)
+{
+    while (DmTransaction *t = engine->transactions) {
+        engine->transactions = t->next;
+        if (t->options) {
+            for (int i = 0; i < engine->trans_opt_count; i++)
+                std::free(t->options[i]);
+            std::free(t->options);
+        }
+        std::free(t);
+    }
+    engine->cur_trans = engine->last_trans = engine->default_trans = nullptr;
+}

@@ -1,0 +1,201 @@
+// The DBMS statement language: keywords, prefixes, DECLARE forms, keyword support, the
+// transaction statements and the small statements, seen through the requests the recording
+// engine receives and the statement's result.
+#include "tests/dbms/dm_support.h"
+
+namespace dm_test {
+namespace {
+
+class DmStatement : public DmTest {
+protected:
+    void SetUp() override
+    {
+        DmTest::SetUp();
+        dm_handler_statement(DM_H_ONERROR, "CONTINUE"); // results as codes, without -1
+        dm_handler_statement(DM_H_RETVAR, "rc");
+    }
+    // Runs a statement and answers @dmretcode (the statement's own result code).
+    static long run(const char *text)
+    {
+        dm_dbms_noexp(text);
+        return dm_stvar_lngval(DM_SV_RETCODE, 1);
+    }
+};
+
+TEST_F(DmStatement, KeywordsAreReadUpperCasedAndCut)
+{
+    recording::Engine &e = connected("rec");
+    struct Case {
+        const char *statement;
+        long result;
+        const char *log;
+    } cases[] = {
+        {"commit", 0, "rec:10 arg=- conn=default_conn cursor=default_cursor1"},
+        {"Commit work", 0, "rec:10 arg=work conn=default_conn cursor=default_cursor1"},
+        {"  ROLLBACK  ", 0, "rec:15 arg=- conn=default_conn cursor=default_cursor1"},
+        {"COMMITCOMMITCOMMITCOMMITCOMMITCO", DM_BAD_CMD, ""},
+        {"FROBNICATE", DM_BAD_CMD, ""},
+        {"", DM_BAD_CMD, ""},
+        {"begin", 0, "rec:17 arg=- conn=default_conn cursor=default_cursor1"},
+        {"save sp1", 0, "rec:13 arg=sp1 conn=default_conn cursor=default_cursor1"},
+        {"prepare_commit", 0, "rec:12 arg=- conn=default_conn cursor=default_cursor1"},
+        {"transaction nothing", DM_NO_TRANSACTION, ""},
+        {"autocommit maybe", DM_BAD_ARGS, ""},
+        {"autocommit off", 0, ""},
+        {"sql select 1", DM_BAD_CMD, ""},
+        {"set_buffer -2", DM_BAD_ARGS, ""},
+        {"set_buffer 5", 0, "rec:59 arg=5 conn=default_conn cursor=default_cursor1"},
+        {"flush now", DM_NO_CURSOR, ""},
+        {"cancel", 0, "rec:47 arg=- conn=default_conn cursor=default_cursor1"},
+        {"exec sp_who", 0, "rec:24 arg=sp_who conn=default_conn cursor=default_cursor1|"
+                           "rec:27 conn=default_conn cursor=default_cursor1"},
+        {"next", DM_END_OF_PROC, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(c.statement), c.result) << c.statement;
+        EXPECT_EQ(e.take_log(), c.log) << c.statement;
+    }
+    EXPECT_EQ(dm_current_engine()->autocommit, 0);
+}
+
+TEST_F(DmStatement, DeclareReadsTheKindBeforeOrAfterTheName)
+{
+    recording::Engine &e = connected("rec");
+    EXPECT_EQ(run("DECLARE c CURSOR FOR select a from t"), 0);
+    EXPECT_EQ(e.take_log(), "rec:24 arg=select a from t conn=default_conn cursor=c");
+    DmCursor *first = dm_cursor_find("c");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(run("DECLARE CURSOR c FOR select b from t"), 0);
+    EXPECT_EQ(e.take_log(), "rec:24 arg=select b from t conn=default_conn cursor=c");
+    EXPECT_EQ(dm_cursor_find("c"), first) << "the same cursor declared again";
+    EXPECT_EQ(run("DECLARE c FOR select 1"), DM_BAD_CMD);
+    EXPECT_EQ(run("DECLARE CURSOR"), DM_NO_NAME);
+    EXPECT_EQ(run("DECLARE CURSOR d WITH x"), DM_KEYWORD);
+    EXPECT_EQ(e.take_log(), "");
+    // A statement on the cursor through its prefix.
+    EXPECT_EQ(run("WITH CURSOR c COMMIT"), 0);
+    EXPECT_EQ(e.take_log(), "rec:10 arg=- conn=default_conn cursor=c");
+    EXPECT_EQ(run("WITH CURSOR nothing COMMIT"), DM_NO_CURSOR);
+    EXPECT_EQ(run("WITH SOMETHING x COMMIT"), DM_KEYWORD);
+}
+
+TEST_F(DmStatement, AClearedSupportBitRefusesEvenBadSyntax)
+{
+    recording::Setup setup;
+    setup.unsupported = {12, 49}; // COMMIT, DECLARE CURSOR
+    recording::Engine &e = connected("rec", 0, setup);
+    EXPECT_EQ(run("COMMIT a b-unknown-cursor"), DM_NOTSUPPORTED);
+    EXPECT_EQ(run("DECLARE x CURSOR FOR select 1"), DM_NOTSUPPORTED);
+    EXPECT_EQ(run("ROLLBACK a unknown_cursor"), DM_NO_CURSOR);
+    EXPECT_EQ(e.take_log(), "");
+}
+
+TEST_F(DmStatement, AStandAlonePrefixChangesTheCurrentEngine)
+{
+    recording::Engine &a = connected("a", 0);
+    recording::Engine &b = connected("b", 1);
+    EXPECT_STREQ(dm_current_engine()->name, "a");
+    EXPECT_EQ(run("WITH ENGINE b COMMIT"), 0);
+    EXPECT_EQ(b.take_log(), "b:10 arg=- conn=default_conn cursor=default_cursor1");
+    EXPECT_STREQ(dm_current_engine()->name, "a") << "a prefix applies to its statement only";
+    EXPECT_EQ(run("WITH ENGINE b"), 0);
+    EXPECT_STREQ(dm_current_engine()->name, "b");
+    EXPECT_EQ(run("COMMIT"), 0);
+    EXPECT_EQ(b.take_log(), "b:10 arg=- conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(a.take_log(), "");
+    EXPECT_EQ(run("WITH ENGINE nobody COMMIT"), DM_NODATABASE);
+    EXPECT_STREQ(dm_current_engine()->name, "b");
+}
+
+TEST_F(DmStatement, ANamedTransactionRunsOnItsEngine)
+{
+    recording::Engine &a = connected("a", 0);
+    recording::Engine &b = connected("b", 1);
+    EXPECT_EQ(run("WITH ENGINE b DECLARE TRANSACTION t1"), 0);
+    EXPECT_EQ(b.take_log(), "b:19 text=- conn=default_conn cursor=default_cursor1 trans=t1");
+    EXPECT_EQ(run("DECLARE TRANSACTION t1"), DM_BAD_ARGS) << "a name declared on any engine";
+    EXPECT_EQ(run("DECLARE TRANSACTION t2 WITH x"), DM_KEYWORD);
+    EXPECT_STREQ(dm_current_engine()->name, "a");
+    EXPECT_EQ(run("COMMIT t1"), 0);
+    EXPECT_EQ(b.take_log(), "b:11 conn=default_conn cursor=default_cursor1 trans=t1");
+    EXPECT_EQ(a.take_log(), "");
+    EXPECT_STREQ(dm_current_engine()->name, "a");
+    EXPECT_EQ(run("TRANSACTION t1"), 0);
+    EXPECT_EQ(dm_find_engine("b")->default_trans->name, std::string("t1"));
+    EXPECT_EQ(run("ROLLBACK t1"), 0);
+    EXPECT_EQ(b.take_log(), "b:16 conn=default_conn cursor=default_cursor1 trans=t1");
+}
+
+TEST_F(DmStatement, ARefusedTransactionDeclarationIsForgotten)
+{
+    recording::Engine &e = connected("rec");
+    recording::Answer refuse;
+    refuse.result = DM_BAD_ARGS;
+    refuse.times = 1;
+    e.script(DM_REQ_DECLARE_TRANS, refuse);
+    EXPECT_EQ(run("DECLARE TRANSACTION t"), DM_BAD_ARGS);
+    EXPECT_EQ(dm_current_engine()->transactions, nullptr);
+    EXPECT_EQ(run("DECLARE TRANSACTION t"), 0);
+}
+
+TEST_F(DmStatement, StatementsNeedAConnectedConnection)
+{
+    recording::Engine &e = engine(0);
+    ASSERT_EQ(e.register_as("rec"), 0);
+    EXPECT_EQ(run("COMMIT"), DM_NOCONNECTION);
+    EXPECT_EQ(run("AUTOCOMMIT"), DM_NOCONNECTION);
+    EXPECT_EQ(run("UNIQUE 1"), DM_NOCONNECTION);
+    EXPECT_EQ(run("ONERROR CONTINUE"), 0) << "handler statements need an engine only";
+    DmConnection *conn = e.connect();
+    conn->flags &= ~DM_CONN_CONNECTED;
+    EXPECT_EQ(run("COMMIT"), DM_NOTLOGGEDON);
+    dm_reset(nullptr);
+    EXPECT_EQ(run("COMMIT"), DM_NODATABASE);
+}
+
+TEST_F(DmStatement, ClosingAllConnectionsDisconnectsThem)
+{
+    recording::Engine &e = connected("rec");
+    e.connect("second")->flags &= ~DM_CONN_CONNECTED;
+    EXPECT_EQ(run("CLOSE_ALL_CONNECTIONS"), 0);
+    EXPECT_EQ(e.take_log(), "rec:3 conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(run("COMMIT"), DM_NOCONNECTION);
+    EXPECT_EQ(run("LOGOFF"), DM_BAD_CMD) << "outside DBI4-compatible mode";
+}
+
+TEST_F(DmStatement, PrintRunsWithoutAConnectionOrAShell)
+{
+    ASSERT_EQ(engine(0).register_as("rec"), 0);
+    // A file name holding a command separator reaches the print command as one argument.
+    std::string name = dir_.file("rep;touch dm-pwned");
+    test_support::write_file(name, "page");
+    settings_.set(SM_OS_LPRINT, "cp %s '" + dir_.file("out") + "'");
+    EXPECT_EQ(run(("PRINT " + name).c_str()), 0);
+    EXPECT_EQ(test_support::read_file(dir_.file("out")), "page");
+    EXPECT_FALSE(std::filesystem::exists("dm-pwned"));
+}
+
+TEST_F(DmStatement, TheHookRunsScriptStatements)
+{
+    recording::Engine &a = connected("a", 0);
+    recording::Engine &b = connected("b", 1);
+    // Operation 4 reads the prefix: -3 when the engine stays, 0 when it changed.
+    EXPECT_EQ(dm_dbi_callback(4, 0, const_cast<char *>("COMMIT")), -3);
+    EXPECT_EQ(dm_dbi_callback(0, 0, const_cast<char *>("COMMIT")), 0);
+    EXPECT_EQ(a.take_log(), "a:10 arg=- conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(dm_dbi_callback(4, 0, const_cast<char *>("WITH ENGINE b COMMIT")), 0);
+    EXPECT_EQ(dm_dbi_callback(0, 0, const_cast<char *>("WITH ENGINE b COMMIT")), 0);
+    EXPECT_EQ(b.take_log(), "b:10 arg=- conn=default_conn cursor=default_cursor1");
+    EXPECT_STREQ(dm_current_engine()->name, "a");
+    // A refused prefix: the statement does not run and the engine stays.
+    EXPECT_EQ(dm_dbi_callback(4, 0, const_cast<char *>("WITH ENGINE zz COMMIT")), 0);
+    EXPECT_EQ(dm_dbi_callback(0, 0, const_cast<char *>("WITH ENGINE zz COMMIT")), 0);
+    EXPECT_EQ(a.take_log() + b.take_log(), "");
+    EXPECT_STREQ(dm_current_engine()->name, "a");
+    EXPECT_EQ(dm_dbi_callback(99, 0, nullptr), -2);
+    EXPECT_EQ(dm_dbi_callback(7, 0, nullptr), 0);
+    EXPECT_EQ(dm_dbi_callback(25, 0, nullptr), -1);
+}
+
+} // namespace
+} // namespace dm_test
