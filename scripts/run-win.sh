@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts the sample application of the Windows build under wine64 (make run-win):
 #   run-win.sh BUILD_DIR
-# The ini file it writes ("Vantorell Options": SMVARS and SMPATH of the build's data) lies in
+# The ini file it writes ("Vantorell Options": SMTERM, SMVARS and SMPATH of the build's data) lies in
 # the build folder. With a display the runtime shows on it; without one it runs under xvfb-run
 # for a while, and the screen is left as BUILD_DIR/run-win.png.
 set -eu
@@ -9,7 +9,8 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build-win}" && pwd)
 zpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 ini="$build/vntrun32-sample.ini"
-printf '[Vantorell Options]\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
+# SMTERM names no terminal of the setup (Wine passes TERM on): the window system's key table.
+printf '[Vantorell Options]\r\nSMTERM=mswin\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
   "$(zpath "$build/data/msg")" "$(zpath "$build/data/term")" "$(zpath "$build/data/chart")" >"$ini"
 set -- "$src/scripts/wine-run.sh" "$build/wine" "$build/vntrun32.exe" -ini "$(zpath "$ini")" \
   --lib "$(zpath "$build/data/system/vntrun4.lib")" --lib "$(zpath "$build/data/sample/sample.lib")" \

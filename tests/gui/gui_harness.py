@@ -134,7 +134,8 @@ class Run:
     def ini(self, options, extra=""):
         """Writes the run's ini file: the sample's setup and the options given."""
         data = self.build / "data"
-        text = ("[Vantorell Options]\r\n"
+        # SMTERM names no terminal of the setup: the window system's own key table is used.
+        text = ("[Vantorell Options]\r\nSMTERM=mswin\r\n"
                 f"SMVARS={windows_path(data / 'setup' / 'smvars.bin')}\r\n"
                 f"SMPATH={windows_path(data / 'msg')};{windows_path(data / 'term')};{windows_path(data / 'chart')}\r\n")
         text += "".join(f"{k}={v}\r\n" for k, v in options.items()) + extra
