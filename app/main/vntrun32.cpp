@@ -421,7 +421,8 @@ int main(int argc, char **argv)
     // The presentation layer starts on the installed driver; without one (the terminal,
     // --headless) it does nothing and the character display runs as it is.
     int pi_status = sm_pi_setup(&argc, &argv);
-    if (pi_status != 0 && pi_status != -1) {
+    // -1 is "no driver", except where the window system was installed and could not start.
+    if (pi_status != 0 && (pi_status != -1 || window_system)) {
         std::fprintf(stderr, "vntrun32: the window system cannot start (%d)\n", pi_status);
         return 2;
     }

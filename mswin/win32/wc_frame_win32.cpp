@@ -2,6 +2,8 @@
 // and the making of the frame with its MDI client.
 #include "mswin/win32/wc_win32.h"
 
+#include <string>
+
 #include "mswin/core/wc_frame_rules.h"
 #include "present/pi_inq.h"
 #include "vnt/sm_keys.h"
@@ -129,7 +131,10 @@ extern "C" int mw_create_frame(void)
 {
     WcGlobals *g = wc_globals();
     g->frame_menu = reinterpret_cast<uintptr_t>(CreateMenu());
-    HWND frame = CreateWindowExA(0, "vntframe", g->frame_caption ? g->frame_caption : "",
+    // A caption of any length is kept; the window is made with at most its first 255
+    // characters, as a window of a huge title may not be made at all.
+    const std::string title = std::string(g->frame_caption ? g->frame_caption : "").substr(0, 255);
+    HWND frame = CreateWindowExA(0, "vntframe", title.c_str(),
                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, wc_instance(), nullptr);
     if (!frame)

@@ -8,7 +8,6 @@
 #include "present/pi_form.h"
 #include "present/pi_mouse.h"
 #include "present/pi_screens.h"
-#include "vnt/sm_messages.h"
 
 namespace {
 
@@ -124,7 +123,7 @@ void mw_wallpaper_init(void)
     HBITMAP bitmap = wc_bitmap_to_hbitmap(kept.c_str());
     if (!bitmap) {
         const std::string text = "The wallpaper picture \"" + kept + "\" cannot be read";
-        sm_emsg(text.c_str());
+        wc_output_defer((text + "\n").c_str()); // for the output window: no message line yet
         return;
     }
     g->wallpaper_bitmap = reinterpret_cast<uintptr_t>(bitmap);

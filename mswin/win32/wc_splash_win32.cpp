@@ -5,7 +5,6 @@
 #include <string>
 
 #include "present/pi_globals.h"
-#include "vnt/sm_messages.h"
 
 namespace {
 
@@ -57,7 +56,7 @@ void mw_splash_show(void)
     WcBitmap *bitmap = mw_bitmap_load(name.c_str(), MW_BITMAP_PLAIN);
     if (!bitmap) {
         const std::string text = "The splash picture \"" + name + "\" cannot be read";
-        sm_emsg(text.c_str());
+        wc_output_defer((text + "\n").c_str()); // for the output window: no message line yet
         return;
     }
     WNDCLASSA logo{};

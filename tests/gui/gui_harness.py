@@ -143,7 +143,13 @@ class Run:
         path.write_bytes(text.encode())
         return path
 
-    def start(self, ini_path, app="vnmain", libs=None):
+    def sample_environment(self):
+        """SMTERM, SMVARS and SMPATH as environment variables, for a run whose ini cannot give them."""
+        data = self.build / "data"
+        return {"SMTERM": "mswin", "SMVARS": windows_path(data / "setup" / "smvars.bin"),
+                "SMPATH": ";".join(windows_path(data / d) for d in ("msg", "term", "chart"))}
+
+    def start(self, ini_path, app="vnmain", libs=None, env=None):
         libs = libs or [self.build / "data" / "system" / "vntrun4.lib",
                         self.build / "data" / "sample" / "sample.lib"]
         args = [windows_path(self.build / "vntrun32.exe"), "-ini", windows_path(ini_path),
@@ -159,7 +165,8 @@ class Run:
                            f'echo %ERRORLEVEL% > "{windows_path(self.status_file)}"\r\n').encode())
         command = [str(self.source / "scripts" / "wine-run.sh"), str(self.build / "wine"), "explorer",
                    f"/desktop={self.name},{SCREEN_W}x{SCREEN_H}", "cmd", "/c", windows_path(batch)]
-        self.process = subprocess.Popen(command, cwd=self.out, stdout=subprocess.DEVNULL,
+        environment = dict(os.environ, **(env or {}))
+        self.process = subprocess.Popen(command, cwd=self.out, stdout=subprocess.DEVNULL, env=environment,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
 
     def blocks(self):
@@ -198,6 +205,18 @@ class Run:
     def type(self, text):
         self.xdotool("type", "--delay", 80, text)
         time.sleep(0.3)
+
+    def close_with_alt_f4(self):
+        """Alt+F4 on the frame; the program's exit status."""
+        left, top, width, height = self.wait_log()["mdiclient"]["client"]
+        self.click(left + width // 2, top + height // 2)
+        self.keys("alt+F4")
+        return self.wait_exit()
+
+    def output(self):
+        """What the program wrote to standard output and error."""
+        return "".join((self.out / f).read_text(errors="replace") for f in ("stdout.txt", "stderr.txt")
+                       if (self.out / f).exists())
 
     def screenshot(self, label=None):
         data = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout

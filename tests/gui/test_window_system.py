@@ -1,5 +1,6 @@
 """The window system starts: frame and MDI client, wallpaper tiled and centred, the splash
-window, keys typed into a form's fields, Alt+F4 with the saved placement, damaged input.
+window, keys typed into a form's fields, Alt+F4 with the saved placement, a damaged picture and
+a damaged ini file.
 
     test_window_system.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -61,7 +62,8 @@ def wallpaper_centred_larger(run):
 def splash(run):
     write_bmp(run.out / "intro.bmp", quadrants(120, 80))
     run.start(run.ini({"IntroPixmap": windows_path(run.out / "intro.bmp")}))
-    first = run.wait_log(1)
+    run.wait_log(1)
+    first = run.blocks()[0]  # written at the end of start-up
     expect("splash" in first, f"the splash window at start-up: {first}")
     s = first["splash"]
     expect({"visible", "topmost"} <= s["flags"], f"visible and topmost: {s}")
@@ -108,17 +110,38 @@ def alt_f4_saves_state(run):
     expect("NormalPosition" not in text, f"NormalPosition not added: {text}")
 
 
-def damaged_input(run):
+def damaged_wallpaper(run):
     (run.out / "junk.bmp").write_bytes(b"BM" + bytes(range(256)) * 4)
-    extra = "[Vantorell Fonts]\r\nApplicationFont=" + "x" * 100000 + "\r\n"
-    run.start(run.ini({"MDIWallpaperPixmap": windows_path(run.out / "junk.bmp")}, extra))
+    # A frame title of 100,000 characters: the frame is made all the same.
+    run.start(run.ini({"MDIWallpaperPixmap": windows_path(run.out / "junk.bmp"), "FrameTitle": "x" * 100000}))
     log = run.wait_log()
     expect("frame" in log and "mdiclient" in log, f"it runs on: {log}")
-    run.screenshot("damaged")
+    expect(log["frame"].get("text", "").startswith("x" * 200), "the title's beginning")
+    run.wait_quiet()
+    run.screenshot("damaged-wallpaper")
+    status = run.close_with_alt_f4()
+    expect(status == 0, f"status {status}")
+    output = run.output()
+    expect(output.count("junk.bmp") == 1, f"one line naming the picture: {output!r}")
+
+
+def damaged_ini(run):
+    # Binary junk with a line of 100,000 characters: every key takes its default.
+    junk = bytes((i * 37 + 11) % 256 for i in range(4000)) + b"\r\n" + b"x" * 100000 + b"\r\n"
+    ini = run.out / "junk.ini"
+    ini.write_bytes(junk)
+    run.start(ini, env=run.sample_environment())
+    log = run.wait_log()
+    expect("frame" in log and "mdiclient" in log, f"it runs on: {log}")
+    status = run.close_with_alt_f4()
+    expect(status == 0, f"status {status}")
+    output = run.output()
+    expect(output.count("Problem opening or reading initialization file") == 1,
+           f"the message once: {output!r}")
 
 
 TESTS = {f.__name__: f for f in (wallpaper_tiled, wallpaper_centred_larger, splash, typed_fields,
-                                 alt_f4_saves_state, damaged_input)}
+                                 alt_f4_saves_state, damaged_wallpaper, damaged_ini)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

@@ -168,6 +168,12 @@ struct KeyCase {
 TEST_F(FrameWindow, PostedKeysBecomeQueueWords)
 {
     start("");
+    // Keys are translated for the runtime while the frame is the active window.
+    ShowWindow(wc_frame_hwnd(), SW_SHOWNORMAL);
+    SetForegroundWindow(wc_frame_hwnd());
+    SetActiveWindow(wc_frame_hwnd());
+    pump();
+    ASSERT_TRUE(GetActiveWindow());
     const LPARAM alt = 0x20000000;
     const KeyCase cases[] = {
         {"Shift+A: the character", {VK_SHIFT}, WM_KEYDOWN, 'A', 0x1e0001, {'A'}},
@@ -200,7 +206,7 @@ TEST_F(FrameWindow, QuitFlagEndsTheProgramAfterTheDispatch)
     start("");
     PostMessageA(wc_frame_hwnd(), WM_NULL, 0, 0);
     wc_globals()->flags |= WC_FLAG_QUIT;
-    EXPECT_EQ(wc_event_flush(0), 1);
+    EXPECT_EQ(wc_event_step(0), 1);
     EXPECT_EQ(exits, std::vector<int>{0});
     wc_globals()->flags &= ~WC_FLAG_QUIT;
 }
