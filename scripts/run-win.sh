@@ -12,12 +12,13 @@ ini="$build/vntrun32-sample.ini"
 # SMTERM names no terminal of the setup (Wine passes TERM on): the window system's key table.
 printf '[Vantorell Options]\r\nSMTERM=mswin\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
   "$(zpath "$build/data/msg")" "$(zpath "$build/data/term")" "$(zpath "$build/data/chart")" >"$ini"
-set -- "$src/scripts/wine-run.sh" "$build/wine" "$build/vntrun32.exe" -ini "$(zpath "$ini")" \
+set -- "$build/vntrun32.exe" -ini "$(zpath "$ini")" \
   --lib "$(zpath "$build/data/system/vntrun4.lib")" --lib "$(zpath "$build/data/sample/sample.lib")" \
   --app vnmain
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$@"
+  exec "$src/scripts/wine-run.sh" "$build/wine" "$@"
 fi
+# Without a window manager the frame would have no caption: a Wine desktop draws it.
 seconds=${RUN_WIN_SECONDS:-20}
 echo "No display: running under xvfb-run for $seconds s; the screen goes to $build/run-win.png"
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
@@ -25,4 +26,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   sleep '"$seconds"'
   python3 "'"$src"'/tests/gui/gui_harness.py" shot "'"$build"'/run-win.png"
   kill $pid 2>/dev/null || true
-' run-win "$@"
+' run-win "$src/scripts/wine-run.sh" "$build/wine" explorer /desktop=vntrun32,1024x768 "$@"
