@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mswin/core/wc_frame_rules.h"
+#include "present/pi_caret.h"
 #include "present/pi_inq.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
@@ -81,6 +82,12 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
     case WM_SYSCOLORCHANGE:
         if (HWND client = wc_client_hwnd())
             EnumChildWindows(client, wc_frame_syscolor_child, 0);
+        break;
+    case WM_ACTIVATEAPP:
+        // Back in the application: the caret is placed again (the lock indicators of the status
+        // line follow with the status line).
+        if (wparam)
+            pi_activation_reset();
         break;
     case WM_MENUCHAR: {
         const LRESULT answer = DefFrameProcA(window, wc_client_hwnd(), message, wparam, lparam);
