@@ -13,7 +13,7 @@ WINBUILD ?= build-win
 FUZZ_SECONDS ?= 15
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps deps-run build build-san build-fuzz build-win run test test-normal test-san test-fuzz test-win check-layers clean
+.PHONY: all deps deps-run build build-san build-fuzz build-win run run-win test test-normal test-san test-fuzz test-win check-layers clean
 
 all: build
 
@@ -90,6 +90,16 @@ test-fuzz: build-fuzz
 
 # The Windows tests under wine64, one process per suite as in the sanitizer build; Wine's debug
 # output is off and a virtual display stands ready for the window tests.
+# The sample application in the Windows build under wine64: the runtime and its data only (a
+# fresh build folder is made without the tests), on the display when there is one, else under
+# xvfb-run, leaving a picture of the screen in $(WINBUILD)/run-win.png.
+run-win: deps
+	@[ -f $(WINBUILD)/build.ninja ] || cmake -S . -B $(WINBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_CXX_FLAGS_RELEASE='-O1 -DNDEBUG' -DCMAKE_C_FLAGS_RELEASE='-O1 -DNDEBUG' \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DVNT_TESTS=OFF
+	cmake --build $(WINBUILD) -j $(JOBS) --target vntrun32 vnt_data
+	sh scripts/run-win.sh $(WINBUILD)
+
 test-win: build-win
 	cd $(WINBUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS)
 

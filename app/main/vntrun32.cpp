@@ -49,6 +49,9 @@
 #include "property/handlers/pr_handlers.h"
 #include "vnt/sm_startup.h"
 #include "vnt/version.h"
+#ifdef _WIN32
+#include "mswin/win32/wc_install.h"
+#endif
 
 namespace {
 
@@ -74,6 +77,9 @@ constexpr char kUsage[] =
     "  --pi-record LOG      run with the recording presentation driver instead of a display,\n"
     "                       writing every driver operation to LOG, one a line\n"
     "  -ini FILE            the runtime's ini file\n"
+#ifdef _WIN32
+    "  --gui-log LOG        (Windows) write the windows shown to LOG at every wait for input\n"
+#endif
     "  --version            print the version and exit\n"
     "  --help               print this help and exit\n"
     "\n"
@@ -332,6 +338,8 @@ int main(int argc, char **argv)
     const char *show_library = nullptr;
     const char *show = nullptr;
     const char *application = nullptr;
+    const char *ini_name = nullptr;
+    const char *gui_log = nullptr;
     std::vector<const char *> libraries;
     for (int i = 1; i < argc; i++) {
         const char *option = argv[i];
@@ -350,6 +358,12 @@ int main(int argc, char **argv)
             if (!has_value)
                 return usage_error("a value is missing after", option);
             pi_record_log = argv[++i];
+#ifdef _WIN32
+        } else if (std::strcmp(option, "--gui-log") == 0) {
+            if (!has_value)
+                return usage_error("a value is missing after", option);
+            gui_log = argv[++i];
+#endif
         } else if (std::strcmp(option, "--keys") == 0) {
             keys = true;
         } else if (std::strcmp(option, "--show") == 0 || std::strcmp(option, "--lib") == 0 ||
@@ -368,12 +382,14 @@ int main(int argc, char **argv)
             } else if (option[2] == 'a') {
                 application = value;
             } else {
-                sm_set_ini_file_name(value);
+                ini_name = value;
             }
         } else {
             return usage_error("unknown option", option);
         }
     }
+    (void)gui_log;
+    bool window_system = false;
     if (keys && headless)
         return usage_error("--keys reads keys from a terminal; it cannot be used with", "--headless");
 
@@ -390,14 +406,26 @@ int main(int argc, char **argv)
     } else if (headless) {
         pi_headless_install();
     } else {
+#ifdef _WIN32
+        // The window system is the display. Its start-up settles the ini file from the
+        // arguments (-ini FILE included), once.
+        window_system = true;
+        wc_win32_install();
+        if (gui_log)
+            wc_gui_log_open(gui_log);
+#else
         term_device_install(); // nothing when not on a terminal: start-up then reports it
+#endif
     }
-    if (!headless && term_device_usable())
+    if (ini_name && !window_system)
+        sm_set_ini_file_name(ini_name);
+    if (!headless && !window_system && term_device_usable())
         term_mouse_install(); // the terminal's mouse reports, in list 24
     // The presentation layer starts on the installed driver; without one (the terminal,
     // --headless) it does nothing and the character display runs as it is.
     int pi_status = sm_pi_setup(&argc, &argv);
-    if (pi_status != 0 && pi_status != -1) {
+    // -1 is "no driver", except where the window system was installed and could not start.
+    if (pi_status != 0 && (pi_status != -1 || window_system)) {
         std::fprintf(stderr, "vntrun32: the window system cannot start (%d)\n", pi_status);
         return 2;
     }

@@ -51,6 +51,10 @@ extern "C" {
  * nothing can ever arrive, and the key reader turns this into ABORT instead of waiting. */
 #define PI_IO_INPUT_ENDED (-1)
 
+/* A device's answer to PI_IO_READ for a zero byte read (the first byte of a window system's
+ * virtual-key sequence), which 0 ("nothing read") cannot say. Above every key and packet. */
+#define PI_IO_ZERO_BYTE 0x10000
+
 /* Terminal requests 0-81: the video capabilities the screen manager sends */
 #define PI_VCAP_COUNT 82
 #define PI_VCAP_LINES 2          /* data: first byte the display lines */

@@ -192,7 +192,7 @@ int device_read(int mode)
         return PI_IO_INPUT_ENDED;
     if (key == 0 && blocking)
         return PI_IO_INPUT_ENDED; // a read that had to wait for ever came back empty
-    return key < 0 ? PI_IO_INPUT_ENDED : key;
+    return key < 0 ? PI_IO_INPUT_ENDED : key; // PI_IO_ZERO_BYTE stays: the caller takes it
 }
 
 // --- Sequence translation -----------------------------------------------------------------
@@ -581,6 +581,8 @@ int key_fetch(int source, int mode)
             }
             if (c == 0)
                 return 0;
+            if (c == PI_IO_ZERO_BYTE)
+                c = 0; // a real zero byte: it begins a key sequence
         }
         int translated = translate(c);
         if (translated == 0)

@@ -3,6 +3,7 @@
 #include "mswin/core/wc_driver.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "mswin/core/mw_font_logfont.h"
 #include "mswin/core/wc_color.h"
@@ -21,22 +22,29 @@ int window_system_id() { return PI_SYSTEM_MSWINDOWS; }
 
 int color_name_valid(void *text) { return wc_color_name_valid(static_cast<const char *>(text)); }
 
-int key_names(void *out)
+// The presentation layer sorts the rows it is given where they lie: it gets a copy of the
+// built-in table that is its to sort, made once.
+int hand_out_rows(int (*table)(const PiKeyRow **), std::vector<PiKeyRow> &copy, void *out)
 {
     const PiKeyRow *rows = nullptr;
-    const int count = wc_key_name_table(&rows);
+    const int count = table(&rows);
+    if (copy.empty() && count > 0)
+        copy.assign(rows, rows + count);
     if (out)
-        *static_cast<const PiKeyRow **>(out) = rows;
-    return count;
+        *static_cast<PiKeyRow **>(out) = copy.data();
+    return static_cast<int>(copy.size());
+}
+
+int key_names(void *out)
+{
+    static std::vector<PiKeyRow> copy;
+    return hand_out_rows(wc_key_name_table, copy, out);
 }
 
 int key_names_wordwrap(void *out)
 {
-    const PiKeyRow *rows = nullptr;
-    const int count = wc_key_name_table_extra(&rows);
-    if (out)
-        *static_cast<const PiKeyRow **>(out) = rows;
-    return count;
+    static std::vector<PiKeyRow> copy;
+    return hand_out_rows(wc_key_name_table_extra, copy, out);
 }
 
 // The application timer runs on the window system's timer once the glue has given one.

@@ -18,10 +18,11 @@ constexpr WcGlobals initial_state()
 WcGlobals instance = initial_state();
 WcGlobals *const globals = &instance;
 
+// Never destroyed: the layer's exit handler reads it while the program's statics go.
 std::string &deferred_output()
 {
-    static std::string text;
-    return text;
+    static std::string *text = new std::string;
+    return *text;
 }
 
 } // namespace

@@ -64,7 +64,8 @@ Waited wait_for_word(long tenths)
     return result;
 }
 
-// The next key or packet; 0 when a poll found none, PI_IO_INPUT_ENDED when none can come.
+// The next key or packet; 0 when a poll found none, PI_IO_INPUT_ENDED when none can come, and
+// PI_IO_ZERO_BYTE for a queued 0 (a virtual-key sequence begins so).
 int get_key(bool raw, bool blocking)
 {
     if (end_waiting) {
@@ -82,7 +83,7 @@ int get_key(bool raw, bool blocking)
         if (word == PI_PKT_PASTE_NEWLINE && (pi_key_change_state.flags & PI_KEYCHG_PASTE) && !raw)
             word = NL;
         if (pi_packet_decode(word) == 0)
-            return word;
+            return word == 0 ? PI_IO_ZERO_BYTE : word;
         // A packet whose words are missing is dropped; the wait starts again.
     }
 }

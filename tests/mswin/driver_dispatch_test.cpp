@@ -4,12 +4,16 @@
 // the inline answers and the tab-card sub-operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "mswin/core/wc_driver.h"
 #include "mswin/core/wc_globals.h"
+#include "mswin/core/wc_keys.h"
+#include "vnt/sm_keys.h"
 
 namespace {
 
@@ -552,6 +556,27 @@ TEST(DriverCoreRoutines, TheApplicationTimerRunsOnTheGluesTimer)
     EXPECT_EQ(wc_driver(PI_OP_TIMER, 0, nullptr), 0);
     EXPECT_EQ(wc_driver(PI_OP_TIMER_PENDING, 0, nullptr), 0);
     wc_globals_reset();
+}
+
+// The presentation layer sorts the driver's key rows where they lie (pi_load_key_tables): the
+// rows handed out must be writable, and sorting them leaves the built-in table as it was.
+TEST(DriverCoreRoutines, KeyRowsHandedOutMayBeSortedInPlace)
+{
+    wc_driver_routines_reset();
+    for (int operation : {PI_OP_KEY_NAMES, PI_OP_KEY_NAMES_WORDWRAP}) {
+        PiKeyRow *rows = nullptr;
+        const int count = wc_driver(operation, 0, &rows);
+        ASSERT_GT(count, 0);
+        std::stable_sort(rows, rows + count, [](const PiKeyRow &a, const PiKeyRow &b) {
+            return std::memcmp(a.key_text, b.key_text, sizeof a.key_text) < 0;
+        });
+        EXPECT_TRUE(std::is_sorted(rows, rows + count, [](const PiKeyRow &a, const PiKeyRow &b) {
+            return std::memcmp(a.key_text, b.key_text, sizeof a.key_text) < 0;
+        }));
+    }
+    const PiKeyRow *builtin = nullptr;
+    wc_key_name_table(&builtin);
+    EXPECT_EQ(builtin[0].logical_key, CLAPP); // the table's own order is untouched
 }
 
 } // namespace

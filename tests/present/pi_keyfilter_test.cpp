@@ -266,6 +266,31 @@ TEST_F(PiKeyFilter, PacketsGiveTheKeysTheyStandFor)
     EXPECT_EQ(sm_getcurno(), 4);
 }
 
+// A window system queues a virtual key as the words 0, key, modifiers: the zero word is the
+// sequence's first byte, not "nothing read" (which the key reader took for the end of input).
+TEST_F(PiKeyFilter, AVirtualKeySequenceBeginningWithZeroIsTranslated)
+{
+    PiKeyRow f1{};
+    f1.key_text[1] = 0x70;
+    f1.key_text[2] = 0x01;
+    f1.logical_key = HELP;
+    f1.label = "F1";
+    PiKeyRow tab = f1;
+    tab.key_text[1] = 0x09;
+    tab.key_text[2] = 0x03;
+    tab.logical_key = BACK;
+    pi_record_set_key_rows(PI_OP_KEY_NAMES, {tab, f1});
+    pi_control_hook(PI_CTL_LOAD_KEY_TABLES, 0, nullptr);
+    arrive([] {
+        pi_inq_put_words(3, 0, 0x70, 0x01);
+        pi_inq_put('x');
+        pi_inq_put_words(3, 0, 0x09, 0x03);
+    });
+    EXPECT_EQ(sm_getkey(), HELP);
+    EXPECT_EQ(sm_getkey(), 'x');
+    EXPECT_EQ(sm_getkey(), BACK);
+}
+
 TEST_F(PiKeyFilter, SelectingAWindowActsOnlyWithinOneRunOfStackedWindows)
 {
     plain("cover", 3, 10);

@@ -1,0 +1,301 @@
+// Start-up and shut-down of the MS-Windows layer: PI_OP_START in its fixed order (ini file,
+// classes, frame and MDI client, splash, wallpaper, hook, atoms), the frame's placement from
+// the ini file and back into it, the exit handler that takes the layer down, and the driver
+// slots this folder serves.
+#include "mswin/win32/wc_win32.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "mswin/core/mw_gdi_cache.h"
+#include "mswin/core/mw_jpeg.h"
+#include "mswin/core/wc_ini.h"
+#include "mswin/core/wc_setup.h"
+#include "present/pi_globals.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_mswin.h"
+
+namespace {
+
+// Classes of later parts, registered after the layer's own three.
+constexpr int kMaxExtraClasses = 16;
+WcRegisterClassFn extra_classes[kMaxExtraClasses];
+int extra_class_count = 0;
+
+bool exit_handler_registered = false;
+
+WcPlacement to_wc(const WINDOWPLACEMENT &p)
+{
+    WcPlacement out{};
+    out.flags = p.flags;
+    out.show_command = p.showCmd;
+    out.min_position = WcPoint{p.ptMinPosition.x, p.ptMinPosition.y};
+    out.max_position = WcPoint{p.ptMaxPosition.x, p.ptMaxPosition.y};
+    out.normal = WcRect{p.rcNormalPosition.left, p.rcNormalPosition.top, p.rcNormalPosition.right,
+                        p.rcNormalPosition.bottom};
+    return out;
+}
+
+void from_wc(const WcPlacement &in, WINDOWPLACEMENT *p)
+{
+    p->flags = in.flags;
+    p->showCmd = in.show_command;
+    p->ptMinPosition = POINT{in.min_position.x, in.min_position.y};
+    p->ptMaxPosition = POINT{in.max_position.x, in.max_position.y};
+    p->rcNormalPosition = RECT{in.normal.left, in.normal.top, in.normal.right, in.normal.bottom};
+}
+
+ATOM register_one(const char *name, UINT style, WNDPROC procedure, int extra, HICON icon, HCURSOR cursor,
+                  HBRUSH brush)
+{
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = procedure;
+    wc.cbWndExtra = extra;
+    wc.hInstance = wc_instance();
+    wc.hIcon = icon;
+    wc.hCursor = cursor;
+    wc.hbrBackground = brush;
+    wc.lpszClassName = name;
+    const ATOM atom = RegisterClassA(&wc);
+    // A second start in one process finds its classes there already.
+    if (!atom && GetLastError() == ERROR_CLASS_ALREADY_EXISTS)
+        return 1;
+    return atom;
+}
+
+// Form windows get their own procedures with the widget layer; until then they behave as plain
+// MDI children and dialog windows.
+LRESULT CALLBACK form_stand_in_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return DefMDIChildProcA(window, message, wparam, lparam);
+}
+
+int mw_register_classes()
+{
+    WcGlobals *g = wc_globals();
+    if (g->prev_instance)
+        return 0;
+    HCURSOR arrow = reinterpret_cast<HCURSOR>(g->arrow_cursor);
+    HICON icon = mw_slib_find_icon("vnticon");
+    g->app_icon = reinterpret_cast<uintptr_t>(icon);
+    // Window words hold pointers: pointer-sized on every build.
+    if (!register_one("vntframe", 0, wc_frame_wndproc, 0, icon, arrow,
+                      reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1)))
+        return -1;
+    if (!register_one("vntform", CS_DBLCLKS, form_stand_in_proc, sizeof(LONG_PTR), nullptr, nullptr,
+                      nullptr))
+        return -1;
+    if (!register_one("vntdlg", CS_DBLCLKS, DefWindowProcA, sizeof(LONG_PTR), nullptr, arrow, nullptr))
+        return -1;
+    for (int i = 0; i < extra_class_count; i++)
+        extra_classes[i](wc_instance());
+    return 0;
+}
+
+// The help hook and the help file: the file's full path when the file search finds it.
+void wc_help_options()
+{
+    WcGlobals *g = wc_globals();
+    const std::string file = wc_ini_get_string(WC_SECTION_HELP, "HelpFile", "");
+    if (file.empty())
+        return;
+    sm_ffree(g->help_file_path);
+    g->help_file_path = sm_strdup(file.c_str());
+}
+
+// The show command the program was started with.
+int startup_show_command()
+{
+    STARTUPINFOA startup;
+    GetStartupInfoA(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+}
+
+int default_font_init()
+{
+    static const struct {
+        const char *name;
+        int stock;
+    } kStock[] = {{"DEFAULT_GUI_FONT", DEFAULT_GUI_FONT}, {"ANSI_FIXED_FONT", ANSI_FIXED_FONT},
+                  {"ANSI_VAR_FONT", ANSI_VAR_FONT},       {"OEM_FIXED_FONT", OEM_FIXED_FONT},
+                  {"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT}, {"SYSTEM_FONT", SYSTEM_FONT}};
+    const int version3 = LOBYTE(LOWORD(GetVersion())) == 3;
+    const char *name = wc_application_font_name(wc_system_font_default(version3 ? 3 : 4));
+    int stock = version3 ? SYSTEM_FONT : DEFAULT_GUI_FONT;
+    for (const auto &s : kStock)
+        if (name && lstrcmpiA(name, s.name) == 0)
+            stock = s.stock;
+    // (Named fonts come from the font cache with the font glue; until then the stock font.)
+    wc_globals()->default_font = reinterpret_cast<uintptr_t>(GetStockObject(stock));
+    return 0;
+}
+
+int bell()
+{
+    MessageBeep(0);
+    return 0;
+}
+
+int status_paint_now()
+{
+    if (HWND status = reinterpret_cast<HWND>(wc_globals()->status_window))
+        UpdateWindow(status);
+    return 0;
+}
+
+int spawn_command(void *command_line, intptr_t hidden) { return wc_spawn_command(command_line, hidden); }
+int event_flush(intptr_t block) { return wc_event_flush(block); }
+int frame_title(intptr_t flag, void *data) { return wc_frame_title(flag, data); }
+
+} // namespace
+
+extern "C" {
+
+int wc_register_class_add(WcRegisterClassFn fn)
+{
+    if (!fn || extra_class_count >= kMaxExtraClasses)
+        return -1;
+    extra_classes[extra_class_count++] = fn;
+    return 0;
+}
+
+int mw_startup_placement(HWND frame, WINDOWPLACEMENT *placement)
+{
+    placement->length = sizeof *placement;
+    if (!GetWindowPlacement(frame, placement))
+        return 0;
+    WcPlacement p = to_wc(*placement);
+    wc_startup_placement(&p, wc_globals()->show_command);
+    from_wc(p, placement);
+    return 1;
+}
+
+void mw_save_window_state(HWND frame)
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!frame || !GetWindowPlacement(frame, &placement))
+        return;
+    const int state = IsZoomed(frame) ? WC_FRAME_MAXIMIZED : IsIconic(frame) ? WC_FRAME_MINIMIZED
+                                                                              : WC_FRAME_NORMAL;
+    const WcPlacement p = to_wc(placement);
+    wc_save_placement(&p, state);
+}
+
+int mw_startup(void *data)
+{
+    WcGlobals *g = wc_globals();
+    auto *start = static_cast<PiStartRecord *>(data);
+    if (!exit_handler_registered) {
+        std::atexit(mw_shutdown);
+        exit_handler_registered = true;
+    }
+    if (!g->ini_path || !*g->ini_path) {
+        char windows[MAX_PATH] = "";
+        GetWindowsDirectoryA(windows, sizeof windows);
+        WcIniLocateEnv env{windows, nullptr};
+        if (start && start->argc && start->argv && *start->argv) {
+            wc_locate_ini(start->argc, *start->argv, &env);
+        } else {
+            int count = 0;
+            char *none[] = {nullptr};
+            wc_locate_ini(&count, none, &env);
+        }
+    }
+    mw_jpeg_lib_load();
+    g->display_ic = reinterpret_cast<uintptr_t>(CreateICA("DISPLAY", nullptr, nullptr, nullptr));
+    if (!g->instance)
+        g->instance = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+    g->resource_instance = g->instance;
+    g->arrow_cursor = reinterpret_cast<uintptr_t>(LoadCursorA(nullptr, IDC_ARROW));
+    g->wait_cursor = g->help_cursor = 0;
+    if (!g->dde_state) {
+        g->dde_state = sm_zalloc(64);
+        if (!g->dde_state)
+            sm_emsg("Can not allocate memory for Dde Data!");
+    }
+    wc_read_frame_options(); // (the application palette comes with the palette glue)
+    mw_bitmap_resources_install();
+    wc_timer_win32_init();
+    if (mw_register_classes() != 0)
+        return -1;
+    g->accelerators = reinterpret_cast<uintptr_t>(LoadAcceleratorsA(wc_instance(), "vntaccel"));
+    wc_help_options();
+    if (mw_create_frame() != 0)
+        return -1;
+    if (g->show_command != 0)
+        mw_splash_show();
+    mw_wallpaper_init();
+    mw_msgfilter_hook_install(1);
+    mw_prop_atoms_create();
+    wc_gui_log_write();
+    return 0;
+}
+
+void mw_shutdown(void)
+{
+    WcGlobals *g = wc_globals();
+    const char *pending = wc_output_deferred();
+    if (pending && *pending) {
+        std::fputs(pending, stderr);
+        std::fflush(stderr);
+    }
+    wc_output_clear();
+    if (g->display_ic)
+        DeleteDC(reinterpret_cast<HDC>(g->display_ic));
+    g->display_ic = 0;
+    if (g->wallpaper_bitmap)
+        DeleteObject(reinterpret_cast<HBITMAP>(g->wallpaper_bitmap));
+    g->wallpaper_bitmap = 0;
+    mw_gdi_cache_destroy();
+    DestroyCaret();
+    if (g->tooltip_window)
+        DestroyWindow(reinterpret_cast<HWND>(g->tooltip_window));
+    g->tooltip_window = 0;
+    mw_splash_destroy();
+    if (HWND frame = wc_frame_hwnd()) {
+        mw_save_window_state(frame);
+        DestroyWindow(frame);
+    }
+    g->flags &= ~WC_FLAG_QUIT;
+    wc_event_flush(0);
+    mw_msgfilter_hook_install(0);
+    if (g->app_icon)
+        DestroyIcon(reinterpret_cast<HICON>(g->app_icon));
+    g->app_icon = 0;
+    if (PiDriverProc driver = pi_get_driver())
+        driver(PI_NOTE_SHUTDOWN, 0, nullptr);
+    mw_jpeg_lib_free();
+    mw_prop_atoms_delete();
+    sm_ffree(g->dde_state);
+    g->dde_state = nullptr;
+}
+
+void wc_driver_fill_win32(WcDriverRoutines *r)
+{
+    r->mw_startup = mw_startup;
+    r->wc_event_flush = event_flush;
+    r->wc_frame_title = frame_title;
+    r->wc_spawn_command = spawn_command;
+    r->wc_bell = bell;
+    r->wc_statusline_paint_now = status_paint_now;
+    r->mw_default_font_init = default_font_init;
+}
+
+void wc_win32_install(void)
+{
+    sm_pi_mw_setup("");
+    WcGlobals *g = wc_globals();
+    // Nothing saved by the program entry: the module and the show command it was started with.
+    if (!g->instance)
+        g->instance = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+    if (!g->show_command)
+        g->show_command = startup_show_command();
+    wc_driver_fill_win32(wc_driver_routines());
+}
+
+} // extern "C"

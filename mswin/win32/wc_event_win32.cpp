@@ -1,0 +1,274 @@
+// The message loop of the whole program: PI_OP_EVENTS runs it while the presentation layer
+// waits for input. Keyboard messages become words on the input queue; everything else goes to
+// its window procedure. The program ends here, after the message in hand, once a quit was asked.
+#include "mswin/win32/wc_win32.h"
+
+#include <cstdlib>
+
+#include "mswin/core/wc_keys.h"
+#include "present/pi_inq.h"
+#include "present/pi_screens.h"
+
+namespace {
+
+// The filter installed by sm_mw_install_msg_callback, and its value.
+typedef int (*MsgFilter)(MSG *message, void *value);
+MsgFilter msg_filter = nullptr;
+void *msg_filter_value = nullptr;
+
+WcGetMessageFn get_message = nullptr;
+WcExitFn exit_fn = nullptr;
+int (*mnemonic_kind)(int character) = nullptr;
+int (*selection_deletable)(void) = nullptr;
+
+bool key_down(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0; }
+
+bool is_keyboard_message(UINT message) { return message >= WM_KEYDOWN && message <= 0x108; }
+
+// Accelerators apply unless the current screen is open in the screen editor.
+bool accelerators_apply()
+{
+    SmScreen *screen = pi_current_screen();
+    return !(screen && pi_screen_in_editor(screen));
+}
+
+// The target of the accelerators: the frame, or an active window of the frame's thread that is
+// not an MDI child (a dialog form).
+HWND accelerator_target(HWND active)
+{
+    HWND frame = wc_frame_hwnd();
+    if (active && GetParent(active) != wc_client_hwnd() &&
+        GetWindowThreadProcessId(active, nullptr) == GetWindowThreadProcessId(frame, nullptr))
+        return active;
+    return frame;
+}
+
+void quit_now()
+{
+    if (exit_fn)
+        exit_fn(0);
+    else
+        std::exit(0);
+}
+
+} // namespace
+
+extern "C" {
+
+void wc_event_set_get_message(WcGetMessageFn fn) { get_message = fn; }
+void wc_event_set_exit(WcExitFn fn) { exit_fn = fn; }
+void wc_event_set_mnemonic_kind(int (*fn)(int character)) { mnemonic_kind = fn; }
+void wc_event_set_selection_deletable(int (*fn)(void)) { selection_deletable = fn; }
+
+// Exported: the filter sees every message first; a null filter removes it.
+void *sm_mw_install_msg_callback(void *filter, void *value)
+{
+    msg_filter = reinterpret_cast<MsgFilter>(filter);
+    msg_filter_value = filter ? value : nullptr;
+    return filter;
+}
+
+int mw_key_virtual_to_queue(LPARAM key_data, WPARAM virtual_key)
+{
+    const int deletable = selection_deletable ? selection_deletable() : 0;
+    const WcKeyDecision decision =
+        wc_key_virtual_decision(static_cast<uint32_t>(key_data), static_cast<uint32_t>(virtual_key),
+                                key_down(VK_SHIFT), key_down(VK_CONTROL), deletable);
+    switch (decision.action) {
+    case WC_KEY_QUEUE:
+        return pi_inq_put_words(3, int(decision.words[0]), int(decision.words[1]),
+                                int(decision.words[2])) == 0
+                   ? 1
+                   : 0;
+    case WC_KEY_EDIT_DELETE:
+        // The Edit menu's Delete acts on the selection.
+        SendMessageA(wc_frame_hwnd(), WM_COMMAND, 22, 0);
+        return 1;
+    case WC_KEY_LOCK_UPDATE:
+        // The status line's lock indicators come with the status line.
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void mw_key_char_to_queue(LPARAM, WPARAM character)
+{
+    pi_inq_put(static_cast<int>(character & 0xffff));
+}
+
+// 0 when a word was queued, 1 when not.
+int wc_alt_mnemonic_key(WPARAM code)
+{
+    auto kind_of = [](int c) { return mnemonic_kind ? mnemonic_kind(c) : 0; };
+    const uint16_t word = wc_alt_mnemonic_word(static_cast<uint32_t>(code), kind_of);
+    if (word == 0)
+        return 1;
+    return pi_inq_put(word) == 0 ? 0 : 1;
+}
+
+int wc_translate_key_message(MSG *msg)
+{
+    switch (msg->message) {
+    case WM_KEYDOWN:
+        if (!mw_key_virtual_to_queue(msg->lParam, msg->wParam))
+            TranslateMessage(msg);
+        return 1;
+    case WM_KEYUP:
+        TranslateMessage(msg);
+        return 1;
+    case WM_CHAR:
+        mw_key_char_to_queue(msg->lParam, msg->wParam);
+        return 1;
+    case WM_DEADCHAR:
+        return 0;
+    case WM_SYSKEYDOWN: {
+        const WPARAM key = msg->wParam;
+        const bool alt = (static_cast<uint32_t>(msg->lParam) & WC_KEYDATA_ALT) != 0;
+        if ((key >= 0x30 && key <= 0x5f) || (key >= 0x6a && key <= 0x6f)) {
+            if (wc_alt_mnemonic_key(key) != 0)
+                TranslateMessage(msg);
+            return 0;
+        }
+        if (alt && (key == VK_SPACE || key == VK_F4)) {
+            // Whatever window has the focus, the frame takes these.
+            msg->hwnd = wc_frame_hwnd();
+            if (key == VK_SPACE) {
+                msg->message = WM_SYSCOMMAND;
+                msg->wParam = SC_KEYMENU;
+                msg->lParam = 0x20;
+            } else {
+                TranslateMessage(msg);
+            }
+            return 0;
+        }
+        if (key == VK_F10) {
+            mw_key_virtual_to_queue(msg->lParam, msg->wParam);
+            return 1;
+        }
+        TranslateMessage(msg);
+        return 0;
+    }
+    case WM_SYSKEYUP:
+        TranslateMessage(msg);
+        return msg->wParam == VK_F10 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int wc_event_step(int block)
+{
+    MSG msg;
+    for (;;) {
+        const BOOL got = (get_message ? get_message : GetMessageA)(&msg, nullptr, 0, 0);
+        if (got == -1)
+            return 0; // nothing was filled in: nothing to dispatch
+        if (msg.message != WM_ENTERIDLE)
+            break;
+        DispatchMessageA(&msg);
+        if (!block)
+            return 1;
+    }
+    if (msg_filter && msg_filter(&msg, msg_filter_value))
+        return 1;
+    bool handled = false;
+    if (is_keyboard_message(msg.message)) {
+        HWND frame = wc_frame_hwnd();
+        HWND client = wc_client_hwnd();
+        HWND active = GetActiveWindow();
+        if (!IsWindow(frame) || !IsWindow(client) || !active) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            handled = true;
+        } else {
+            HACCEL accelerators = reinterpret_cast<HACCEL>(wc_globals()->accelerators);
+            if (accelerators && accelerators_apply() &&
+                TranslateAcceleratorA(accelerator_target(active), accelerators, &msg))
+                handled = true;
+            // Ctrl+Tab stays with the screen manager until its window stack decides otherwise.
+            else if (!(msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && key_down(VK_CONTROL)) &&
+                     TranslateMDISysAccel(client, &msg))
+                handled = true;
+        }
+    }
+    if (!handled && !wc_translate_key_message(&msg))
+        DispatchMessageA(&msg);
+    if (wc_globals()->flags & WC_FLAG_QUIT)
+        quit_now();
+    return 1;
+}
+
+int wc_event_flush(intptr_t block)
+{
+    int ran = 0;
+    if (block) {
+        mw_splash_destroy();
+        wc_gui_log_write();
+        // (A pending mouse release and the toolbars' idle update join here with their parts.)
+        ran |= wc_event_step(1);
+    }
+    MSG peek;
+    while (PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE))
+        ran |= wc_event_step(0);
+    return ran;
+}
+
+// The WH_MSGFILTER hook: F1 in menus and dialogs becomes help once help is built; until then
+// nothing is claimed.
+static LRESULT CALLBACK mw_msgfilter_hook_proc(int code, WPARAM wparam, LPARAM lparam)
+{
+    if (code == 0x8001)
+        return 0;
+    if (code < 0)
+        return CallNextHookEx(reinterpret_cast<HHOOK>(wc_globals()->msgfilter_hook), code, wparam,
+                              lparam);
+    return 0;
+}
+
+int mw_msgfilter_hook_install(int install)
+{
+    WcGlobals *g = wc_globals();
+    if (install) {
+        if (!g->msgfilter_hook)
+            g->msgfilter_hook = reinterpret_cast<uintptr_t>(
+                SetWindowsHookExA(WH_MSGFILTER, mw_msgfilter_hook_proc, nullptr, GetCurrentThreadId()));
+        return g->msgfilter_hook ? 1 : 0;
+    }
+    if (g->msgfilter_hook)
+        UnhookWindowsHookEx(reinterpret_cast<HHOOK>(g->msgfilter_hook));
+    g->msgfilter_hook = 0;
+    return 1;
+}
+
+int wc_dialog_message_filter(MSG *msg, HWND window)
+{
+    if (window) {
+        if (!IsDialogMessageA(window, msg)) {
+            TranslateMessage(msg);
+            DispatchMessageA(msg);
+        }
+        return 1;
+    }
+    const UINT m = msg->message;
+    const bool keyboard = m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR || m == WM_SYSKEYDOWN ||
+                          m == WM_SYSKEYUP;
+    const bool alt = (static_cast<uint32_t>(msg->lParam) & WC_KEYDATA_ALT) != 0;
+    bool runtime_keeps = false;
+    if (keyboard && (msg->wParam == VK_MENU || msg->wParam == VK_ESCAPE || alt))
+        runtime_keeps = true;
+    if (m == WM_SYSCOMMAND) {
+        const WPARAM command = msg->wParam & 0xfff0;
+        runtime_keeps = !(command == SC_VSCROLL || command == SC_HSCROLL || command == SC_MOUSEMENU ||
+                          command == SC_KEYMENU || command == SC_HOTKEY || command == SC_CONTEXTHELP);
+    }
+    if (runtime_keeps)
+        return 0;
+    const bool translated = TranslateMessage(msg) != 0;
+    const LRESULT answer = DispatchMessageA(msg);
+    if ((keyboard || m == WM_SYSCOMMAND) && !translated && answer != 0)
+        return 0;
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,175 @@
+// The frame window "vntframe": its window procedure, the menu time-out timer, the frame title,
+// and the making of the frame with its MDI client.
+#include "mswin/win32/wc_win32.h"
+
+#include <string>
+
+#include "mswin/core/wc_frame_rules.h"
+#include "present/pi_caret.h"
+#include "present/pi_inq.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_startup.h"
+
+namespace {
+
+// The menu time-out, as read when a menu loop starts (negative: none), and the last activity.
+int32_t menu_timeout = -1;
+uint32_t menu_last_tick = 0;
+TIMERPROC menu_timer = nullptr; // set while the menu timer runs
+
+// The window child identifiers of the MDI client.
+constexpr UINT kClientId = 1;
+constexpr UINT kFirstChildId = 5000;
+
+void CALLBACK wc_menu_timeout_proc(HWND window, UINT, UINT_PTR, DWORD tick)
+{
+    if (wc_menu_timeout_due(menu_timeout, menu_last_tick, tick))
+        SendMessageA(window, WM_CANCELMODE, 0, 0);
+}
+
+LRESULT default_step(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (menu_timer)
+        menu_last_tick = GetTickCount();
+    return DefFrameProcA(window, wc_client_hwnd(), message, wparam, lparam);
+}
+
+void frame_resized(HWND frame)
+{
+    // The bars and the status line take their share here when they come; the client the rest.
+    RECT area;
+    GetClientRect(frame, &area);
+    if (HWND client = wc_client_hwnd())
+        MoveWindow(client, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+}
+
+BOOL CALLBACK wc_frame_syscolor_child(HWND window, LPARAM)
+{
+    SendMessageA(window, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
+}
+
+} // namespace
+
+extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    WcGlobals *g = wc_globals();
+    switch (message) {
+    case WM_DESTROY:
+        WinHelpA(window, g->help_file_path, HELP_QUIT, 0);
+        if (sm_inquire(I_BSNESS))
+            sm_reset_runtime();
+        g->flags |= WC_FLAG_QUIT;
+        g->frame_window = 0;
+        g->mdi_client_window = 0;
+        return 0;
+    case WM_SIZE:
+        frame_resized(window);
+        return 0;
+    case WM_CLOSE:
+        // The application decides on CLAPP; the frame stays until the layer shuts down.
+        pi_inq_put(CLAPP);
+        mw_save_window_state(window);
+        return 0;
+    case WM_QUERYENDSESSION:
+        // The application's end-of-session properties come with the property layer's hook.
+        return TRUE;
+    case WM_ENDSESSION:
+        return 0;
+    case WM_SYSCOLORCHANGE:
+        if (HWND client = wc_client_hwnd())
+            EnumChildWindows(client, wc_frame_syscolor_child, 0);
+        break;
+    case WM_ACTIVATEAPP:
+        // Back in the application: the caret is placed again (the lock indicators of the status
+        // line follow with the status line).
+        if (wparam)
+            pi_activation_reset();
+        break;
+    case WM_MENUCHAR: {
+        const LRESULT answer = DefFrameProcA(window, wc_client_hwnd(), message, wparam, lparam);
+        const uint32_t character = LOWORD(wparam);
+        const int32_t key = wc_menuchar_key(static_cast<uint32_t>(answer), character,
+                                            IsCharAlphaA(static_cast<CHAR>(character)) ? 1 : 0);
+        if (key == 0)
+            return answer;
+        pi_inq_put(key);
+        return WC_MENUCHAR_CLOSE;
+    }
+    case WM_ENTERMENULOOP:
+        menu_timer = wc_menu_timeout_proc;
+        menu_timeout = sm_prop_get_int(PR_APPLICATION, PR_MENU_IDLE_TIMEOUT);
+        SetTimer(window, 0, 100, menu_timer);
+        break;
+    case WM_EXITMENULOOP:
+        if (menu_timer) {
+            KillTimer(window, 0);
+            menu_timer = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+    return default_step(window, message, wparam, lparam);
+}
+
+extern "C" int wc_frame_title(intptr_t flag, void *data)
+{
+    WcGlobals *g = wc_globals();
+    if (!flag) {
+        if (data)
+            *static_cast<char **>(data) = g->frame_caption;
+        return 1;
+    }
+    char *copy = sm_strdup(static_cast<const char *>(data) ? static_cast<const char *>(data) : "");
+    if (!copy)
+        return 1; // the old title stays
+    sm_ffree(g->frame_caption);
+    g->frame_caption = copy;
+    if (HWND frame = wc_frame_hwnd())
+        SetWindowTextA(frame, copy);
+    return 1;
+}
+
+extern "C" int mw_create_frame(void)
+{
+    WcGlobals *g = wc_globals();
+    g->frame_menu = reinterpret_cast<uintptr_t>(CreateMenu());
+    // A caption of any length is kept; the window is made with at most its first 255
+    // characters, as a window of a huge title may not be made at all.
+    const std::string title = std::string(g->frame_caption ? g->frame_caption : "").substr(0, 255);
+    HWND frame = CreateWindowExA(0, "vntframe", title.c_str(),
+                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, wc_instance(), nullptr);
+    if (!frame)
+        return -1;
+    g->frame_window = reinterpret_cast<uintptr_t>(frame);
+    // (The class-library frame wrapper attaches here when it is built.)
+    if (g->show_command != 0) {
+        WINDOWPLACEMENT placement;
+        if (mw_startup_placement(frame, &placement))
+            SetWindowPlacement(frame, &placement);
+        else
+            ShowWindow(frame, g->show_command);
+    }
+    RECT area;
+    GetClientRect(frame, &area);
+    CLIENTCREATESTRUCT create{nullptr, kFirstChildId};
+    HWND client = CreateWindowExA(WS_EX_CLIENTEDGE, "mdiclient", nullptr,
+                                  WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL |
+                                      MDIS_ALLCHILDSTYLES,
+                                  0, 0, area.right, area.bottom, frame,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kClientId)),
+                                  wc_instance(), &create);
+    if (!client)
+        return -1;
+    g->mdi_client_window = reinterpret_cast<uintptr_t>(client);
+    sm_set_saved_ptr2(client);
+    g->mdi_client_proc = static_cast<uintptr_t>(
+        SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_mdiclient_wndproc)));
+    // (The menu record and the tooltip control join with their parts.)
+    return 0;
+}

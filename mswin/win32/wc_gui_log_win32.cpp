@@ -1,0 +1,76 @@
+// The window log of the GUI tests (vntrun32 --gui-log LOG): at the end of start-up and before
+// each wait for input (after the sync pass) one block is added: "pass N", one line per window of
+// the layer (what it shows, its class, the rectangle the layout gave it in its parent's client
+// coordinates, its rectangle on the screen, its client area on the screen, whether it is
+// visible, its text), then "end". A reader takes the last whole block. Forms, widgets, labels
+// and graphics objects join with their parts.
+#include "mswin/win32/wc_win32.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string gui_log_path;
+int gui_log_pass = 0;
+
+std::string rect_text(const RECT &r)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld,%ld,%ld,%ld", static_cast<long>(r.left), static_cast<long>(r.top),
+                  static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top));
+    return text;
+}
+
+void log_window(std::string &out, const char *what, HWND window)
+{
+    if (!window || !IsWindow(window))
+        return;
+    char class_name[64] = "";
+    GetClassNameA(window, class_name, sizeof class_name);
+    RECT screen{}, layout{};
+    GetWindowRect(window, &screen);
+    layout = screen;
+    if (HWND parent = GetParent(window))
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&layout), 2);
+    // The client area on the screen: where a picture drawn in the window lands.
+    RECT client{};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof text);
+    out += std::string(what) + " class=" + class_name + " layout=" + rect_text(layout) +
+           " screen=" + rect_text(screen) + " client=" + rect_text(client) +
+           (IsWindowVisible(window) ? " visible" : " hidden") +
+           ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? " topmost" : "") + " text=\"" + text + "\"\n";
+}
+
+} // namespace
+
+extern "C" {
+
+void wc_gui_log_open(const char *path)
+{
+    gui_log_path = path ? path : "";
+    if (FILE *file = gui_log_path.empty() ? nullptr : std::fopen(gui_log_path.c_str(), "wb"))
+        std::fclose(file); // each run starts an empty log
+}
+
+void wc_gui_log_write(void)
+{
+    if (gui_log_path.empty())
+        return;
+    const WcGlobals *g = wc_globals();
+    std::string out = "pass " + std::to_string(++gui_log_pass) + "\n";
+    log_window(out, "frame", reinterpret_cast<HWND>(g->frame_window));
+    log_window(out, "mdiclient", reinterpret_cast<HWND>(g->mdi_client_window));
+    log_window(out, "splash", reinterpret_cast<HWND>(g->splash_window));
+    out += "end\n";
+    FILE *file = std::fopen(gui_log_path.c_str(), "ab");
+    if (!file)
+        return;
+    std::fwrite(out.data(), 1, out.size(), file);
+    std::fclose(file);
+}
+
+} // extern "C"

@@ -1,0 +1,132 @@
+// The MDI client, subclassed: its wallpaper, tiled from the client's origin or centred, and the
+// right button, which becomes the screen manager's popup click instead of the client's own.
+#include "mswin/win32/wc_win32.h"
+
+#include <string>
+
+#include "mswin/core/wc_ini.h"
+#include "present/pi_form.h"
+#include "present/pi_mouse.h"
+#include "present/pi_screens.h"
+
+namespace {
+
+HBITMAP wallpaper() { return reinterpret_cast<HBITMAP>(wc_globals()->wallpaper_bitmap); }
+bool wallpaper_centred() { return (wc_globals()->flags & WC_FLAG_WALLPAPER_CENTRED) != 0; }
+
+LRESULT previous_client_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    WNDPROC previous = reinterpret_cast<WNDPROC>(wc_globals()->mdi_client_proc);
+    return previous ? CallWindowProcA(previous, window, message, wparam, lparam)
+                    : DefWindowProcA(window, message, wparam, lparam);
+}
+
+// The off-screen path of a centred wallpaper over an erased background: 1, or -1.
+int paint_offscreen(HDC paint_dc, const RECT &update, const RECT &client, POINT origin)
+{
+    const int width = update.right - update.left;
+    const int height = update.bottom - update.top;
+    HDC memory = CreateCompatibleDC(paint_dc);
+    HBITMAP canvas = memory ? CreateCompatibleBitmap(paint_dc, width, height) : nullptr;
+    if (!canvas) {
+        if (memory)
+            DeleteDC(memory);
+        return -1;
+    }
+    HGDIOBJ old = SelectObject(memory, canvas);
+    POINT first;
+    int result = -1;
+    if (GetViewportOrgEx(memory, &first)) {
+        // Client coordinates land in the bitmap.
+        SetViewportOrgEx(memory, first.x - update.left, first.y - update.top, nullptr);
+        SetBkColor(memory, GetSysColor(COLOR_APPWORKSPACE));
+        ExtTextOutA(memory, 0, 0, ETO_OPAQUE, &update, nullptr, 0, nullptr);
+        wc_bitmap_center_or_tile(wallpaper(), origin, &client, memory, 1);
+        SetMapMode(memory, MM_TEXT);
+        SetMapMode(paint_dc, MM_TEXT);
+        SetViewportOrgEx(memory, first.x, first.y, nullptr);
+        SetViewportOrgEx(paint_dc, first.x, first.y, nullptr);
+        BitBlt(paint_dc, update.left, update.top, width, height, memory, 0, 0, SRCCOPY);
+        result = 1;
+    }
+    SelectObject(memory, old);
+    DeleteObject(canvas);
+    DeleteDC(memory);
+    return result;
+}
+
+} // namespace
+
+extern "C" {
+
+int wc_mdiclient_paint_wallpaper(HWND client)
+{
+    RECT update{};
+    GetUpdateRect(client, &update, FALSE);
+    InvalidateRect(client, &update, FALSE); // painting covers the whole rectangle
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(client, &paint);
+    POINT origin{0, 0};
+    RECT area;
+    GetClientRect(client, &area);
+    int result = 1;
+    if (paint.fErase && wallpaper_centred())
+        result = paint_offscreen(dc, update, area, origin);
+    else
+        wc_bitmap_center_or_tile(wallpaper(), origin, &area, dc, wallpaper_centred() ? 1 : 0);
+    EndPaint(client, &paint);
+    return result;
+}
+
+LRESULT wc_right_button_event(HWND window)
+{
+    PiMouseEvent event{};
+    event.form = pi_form_of(PI_FORM_OF_SCREEN, pi_current_screen());
+    pi_post_click(&event);
+    // (An open drop-down list of the focus closes here once the widgets are built.)
+    (void)window;
+    return 0;
+}
+
+LRESULT CALLBACK wc_mdiclient_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_RBUTTONDOWN) {
+        wc_right_button_event(window);
+        return 0;
+    }
+    if (wallpaper()) {
+        switch (message) {
+        case WM_PAINT:
+            wc_mdiclient_paint_wallpaper(window);
+            return 0;
+        case WM_ERASEBKGND:
+            return 0;
+        case WM_WINDOWPOSCHANGED:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            InvalidateRect(window, nullptr, wallpaper_centred() ? TRUE : FALSE);
+            break;
+        default:
+            break;
+        }
+    }
+    return previous_client_proc(window, message, wparam, lparam);
+}
+
+void mw_wallpaper_init(void)
+{
+    WcGlobals *g = wc_globals();
+    const char *name = wc_read_wallpaper_options();
+    if (!name || !*name)
+        return;
+    std::string kept(name); // the scratch text goes with the next ini read
+    HBITMAP bitmap = wc_bitmap_to_hbitmap(kept.c_str());
+    if (!bitmap) {
+        const std::string text = "The wallpaper picture \"" + kept + "\" cannot be read";
+        wc_output_defer((text + "\n").c_str()); // for the output window: no message line yet
+        return;
+    }
+    g->wallpaper_bitmap = reinterpret_cast<uintptr_t>(bitmap);
+}
+
+} // extern "C"

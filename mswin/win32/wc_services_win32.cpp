@@ -1,0 +1,137 @@
+// Three small services: the application timer as a thread timer, starting another program
+// while the application stays drawn but unusable, and the window properties behind the atoms.
+#include "mswin/win32/wc_win32.h"
+
+#include <string>
+
+namespace {
+
+WcAppTimer app_timer{};
+
+void CALLBACK wc_app_timer_proc(HWND, UINT, UINT_PTR, DWORD)
+{
+    WcGlobals *g = wc_globals();
+    wc_app_timer_expired(g->timer, g->timer_ops);
+}
+
+uintptr_t timer_start(void *, uintptr_t id, uint32_t milliseconds)
+{
+    // Without a window a timer of the same identifier is re-armed, a new one gets its own.
+    return static_cast<uintptr_t>(SetTimer(nullptr, static_cast<UINT_PTR>(id), milliseconds, wc_app_timer_proc));
+}
+
+void timer_stop(void *, uintptr_t id)
+{
+    if (id)
+        KillTimer(nullptr, static_cast<UINT_PTR>(id));
+}
+
+const WcTimerOps timer_ops{timer_start, timer_stop, nullptr};
+
+const char *const kAtomNames[3] = {"extoff", "fncoff", "edioff"};
+
+ATOM atom_of(int index)
+{
+    return index >= 0 && index < 3 ? wc_globals()->atoms[index] : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+void wc_timer_win32_init(void)
+{
+    WcGlobals *g = wc_globals();
+    g->timer = &app_timer;
+    g->timer_ops = &timer_ops;
+}
+
+int wc_spawn_wait(const char *command_line, int show_command, int wait)
+{
+    HWND frame = wc_frame_hwnd();
+    HWND blocked = GetActiveWindow();
+    if (blocked && blocked != frame &&
+        GetWindowThreadProcessId(blocked, nullptr) != GetCurrentThreadId() && frame)
+        blocked = GetLastActivePopup(frame);
+    if (blocked && IsWindowEnabled(blocked))
+        EnableWindow(blocked, FALSE);
+    else
+        blocked = nullptr;
+
+    STARTUPINFOA startup;
+    GetStartupInfoA(&startup);
+    startup.cb = sizeof startup;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = INVALID_HANDLE_VALUE;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show_command);
+    PROCESS_INFORMATION process{};
+    // CreateProcessA may write into the command line: it gets a copy.
+    std::string line(command_line ? command_line : "");
+    line.push_back('\0');
+    int result = -1;
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        result = 0;
+        if (wait) {
+            do
+                wc_event_flush(0);
+            while (WaitForSingleObject(process.hProcess, 1000) == WAIT_TIMEOUT);
+            DWORD code = 0;
+            result = GetExitCodeProcess(process.hProcess, &code) ? static_cast<int>(code) : -1;
+        }
+        CloseHandle(process.hProcess);
+    }
+    if (blocked) {
+        EnableWindow(blocked, TRUE);
+        SetForegroundWindow(blocked);
+    }
+    return result;
+}
+
+int wc_spawn_command(void *command_line, intptr_t hidden)
+{
+    return wc_spawn_wait(static_cast<const char *>(command_line), hidden ? SW_HIDE : SW_SHOWNORMAL, 1);
+}
+
+int mw_prop_atoms_create(void)
+{
+    WcGlobals *g = wc_globals();
+    int result = 0;
+    for (int i = 0; i < 3; i++) {
+        g->atoms[i] = AddAtomA(kAtomNames[i]);
+        if (!g->atoms[i])
+            result = -1;
+    }
+    return result;
+}
+
+void mw_prop_atoms_delete(void)
+{
+    WcGlobals *g = wc_globals();
+    for (uint16_t &atom : g->atoms) {
+        if (atom)
+            DeleteAtom(atom);
+        atom = 0;
+    }
+}
+
+BOOL mw_set_prop(HWND window, int index, void *value)
+{
+    const ATOM atom = atom_of(index);
+    return atom ? SetPropA(window, MAKEINTATOM(atom), value) : FALSE;
+}
+
+void *mw_get_prop(HWND window, int index)
+{
+    const ATOM atom = atom_of(index);
+    return atom ? GetPropA(window, MAKEINTATOM(atom)) : nullptr;
+}
+
+void *mw_remove_prop(HWND window, int index)
+{
+    const ATOM atom = atom_of(index);
+    return atom ? RemovePropA(window, MAKEINTATOM(atom)) : nullptr;
+}
+
+} // extern "C"

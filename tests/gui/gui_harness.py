@@ -1,0 +1,268 @@
+"""End-to-end tests of vntrun32 on Windows, run under wine64 on a display of their own.
+
+Each test runs inside `xvfb-run -a -s "-screen 0 1024x768x24"` (ctest starts it so) and starts
+vntrun32.exe in a Wine desktop of its own, named after the test, in the build's Wine prefix
+(scripts/wine-run.sh). The program writes its window log (--gui-log): the test waits for it,
+sends keys and clicks with xdotool, takes the screen with `xwd -root -silent`, keeps it as a PNG
+beside its other output for a person to look at, and checks colours at points the log or the
+fixture gives, never pictures of text. Only Python's standard library is used.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import zlib
+from pathlib import Path
+
+SCREEN_W, SCREEN_H = 1024, 768
+
+
+def windows_path(path):
+    """A host path as the Wine programs see it (drive Z: is the host's root)."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def write_bmp(path, pixels):
+    """A 4-bit BMP of rows (top row first) of colour indices into a palette of (r, g, b)."""
+    palette = sorted({p for row in pixels for p in row})
+    index = {c: i for i, c in enumerate(palette)}
+    height, width = len(pixels), len(pixels[0])
+    stride = ((width * 4 + 31) // 32) * 4
+    rows = b""
+    for row in reversed(pixels):
+        data = bytearray(stride)
+        for x, colour in enumerate(row):
+            data[x // 2] |= index[colour] << (4 if x % 2 == 0 else 0)
+        rows += bytes(data)
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette) + b"\0" * 4 * (16 - len(palette))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(rows), 2835, 2835, 16, 0)
+    offset = 14 + len(info) + len(table)
+    head = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
+    Path(path).write_bytes(head + info + table + rows)
+
+
+class Screen:
+    """The X screen as xwd wrote it: width, height and rows of (r, g, b)."""
+
+    def __init__(self, data):
+        fields = struct.unpack(">25I", data[:100])
+        header_size, depth, width, height = fields[0], fields[3], fields[4], fields[5]
+        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+        red_mask, green_mask, blue_mask, ncolors = fields[14], fields[15], fields[16], fields[19]
+        if bits_per_pixel not in (24, 32) or depth < 24:
+            raise ValueError(f"xwd: {bits_per_pixel} bits per pixel, depth {depth} not read here")
+        start = header_size + ncolors * 12
+        self.width, self.height = width, height
+        size = bits_per_pixel // 8
+        order = "little" if byte_order == 0 else "big"
+        shifts = [shift(m) for m in (red_mask, green_mask, blue_mask)]
+        self.rows = []
+        for y in range(height):
+            line = data[start + y * bytes_per_line: start + y * bytes_per_line + size * width]
+            row = []
+            for x in range(0, size * width, size):
+                w = int.from_bytes(line[x:x + size], order)
+                row.append(((w & red_mask) >> shifts[0], (w & green_mask) >> shifts[1],
+                            (w & blue_mask) >> shifts[2]))
+            self.rows.append(row)
+
+    def pixel(self, x, y):
+        return self.rows[y][x]
+
+    def save_png(self, path):
+        raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in self.rows)
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
+        Path(path).write_bytes(png)
+
+
+def shift(mask):
+    n = 0
+    while mask and not mask & 1:
+        mask >>= 1
+        n += 1
+    return n
+
+
+def parse_log(text):
+    """The last whole block of the window log: {what: {class, layout, screen, client, flags, text}}."""
+    blocks, current = [], None
+    for line in text.splitlines():
+        if line.startswith("pass "):
+            current = {}
+        elif line == "end" and current is not None:
+            blocks.append(current)
+            current = None
+        elif current is not None and line:
+            what, rest = line.split(" ", 1)
+            entry = {"flags": set()}
+            text_at = rest.find(' text="')
+            if text_at >= 0:
+                entry["text"] = rest[text_at + 7:-1]
+                rest = rest[:text_at]
+            for word in rest.split():
+                if "=" in word:
+                    key, value = word.split("=", 1)
+                    entry[key] = [int(v) for v in value.split(",")] if key in ("layout", "screen", "client") else value
+                else:
+                    entry["flags"].add(word)
+            current[what] = entry
+    return blocks
+
+
+class Run:
+    """One vntrun32.exe in its own Wine desktop; the test's files in out_dir."""
+
+    def __init__(self, name, build_dir, source_dir, out_dir):
+        self.name = name
+        self.build = Path(build_dir).resolve()
+        self.source = Path(source_dir).resolve()
+        self.out = Path(out_dir).resolve()
+        shutil.rmtree(self.out, ignore_errors=True)
+        self.out.mkdir(parents=True)
+        self.log = self.out / "gui.log"
+        self.status_file = self.out / "status.txt"
+        self.process = None
+        self.shots = 0
+
+    def ini(self, options, extra=""):
+        """Writes the run's ini file: the sample's setup and the options given."""
+        data = self.build / "data"
+        # SMTERM names no terminal of the setup: the window system's own key table is used.
+        text = ("[Vantorell Options]\r\nSMTERM=mswin\r\n"
+                f"SMVARS={windows_path(data / 'setup' / 'smvars.bin')}\r\n"
+                f"SMPATH={windows_path(data / 'msg')};{windows_path(data / 'term')};{windows_path(data / 'chart')}\r\n")
+        text += "".join(f"{k}={v}\r\n" for k, v in options.items()) + extra
+        path = self.out / "run.ini"
+        path.write_bytes(text.encode())
+        return path
+
+    def sample_environment(self):
+        """SMTERM, SMVARS and SMPATH as environment variables, for a run whose ini cannot give them."""
+        data = self.build / "data"
+        return {"SMTERM": "mswin", "SMVARS": windows_path(data / "setup" / "smvars.bin"),
+                "SMPATH": ";".join(windows_path(data / d) for d in ("msg", "term", "chart"))}
+
+    def start(self, ini_path, app="vnmain", libs=None, env=None):
+        libs = libs or [self.build / "data" / "system" / "vntrun4.lib",
+                        self.build / "data" / "sample" / "sample.lib"]
+        args = [windows_path(self.build / "vntrun32.exe"), "-ini", windows_path(ini_path),
+                "--gui-log", windows_path(self.log)]
+        for lib in libs:
+            args += ["--lib", windows_path(lib)]
+        args += ["--app", app]
+        # The program's status comes back through a batch file: the desktop's explorer does not
+        # hand it on.
+        batch = self.out / "run.bat"
+        batch.write_bytes(("@echo off\r\n" + " ".join(f'"{a}"' for a in args) +
+                           f' > "{windows_path(self.out / "stdout.txt")}" 2> "{windows_path(self.out / "stderr.txt")}"\r\n'
+                           f'echo %ERRORLEVEL% > "{windows_path(self.status_file)}"\r\n').encode())
+        command = [str(self.source / "scripts" / "wine-run.sh"), str(self.build / "wine"), "explorer",
+                   f"/desktop={self.name},{SCREEN_W}x{SCREEN_H}", "cmd", "/c", windows_path(batch)]
+        environment = dict(os.environ, **(env or {}))
+        self.process = subprocess.Popen(command, cwd=self.out, stdout=subprocess.DEVNULL, env=environment,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def blocks(self):
+        return parse_log(self.log.read_text(errors="replace")) if self.log.exists() else []
+
+    def wait_log(self, passes=1, timeout=90):
+        """Waits until the log has at least that many blocks; the last one."""
+        end = time.time() + timeout
+        while time.time() < end:
+            blocks = self.blocks()
+            if len(blocks) >= passes:
+                return blocks[-1]
+            time.sleep(0.3)
+        raise AssertionError(f"no window log after {timeout} s ({self.log})")
+
+    def wait_quiet(self, seconds=1.5):
+        """Lets the program settle: the log has not grown for a while."""
+        size, since = -1, time.time()
+        while time.time() - since < seconds:
+            now = self.log.stat().st_size if self.log.exists() else 0
+            if now != size:
+                size, since = now, time.time()
+            time.sleep(0.2)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", x, y, "click", 1)
+
+    def keys(self, *keys):
+        for key in keys:
+            self.xdotool("key", "--delay", 80, key)
+            time.sleep(0.15)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 80, text)
+        time.sleep(0.3)
+
+    def close_with_alt_f4(self):
+        """Alt+F4 on the frame; the program's exit status."""
+        left, top, width, height = self.wait_log()["mdiclient"]["client"]
+        self.click(left + width // 2, top + height // 2)
+        self.keys("alt+F4")
+        return self.wait_exit()
+
+    def output(self):
+        """What the program wrote to standard output and error."""
+        return "".join((self.out / f).read_text(errors="replace") for f in ("stdout.txt", "stderr.txt")
+                       if (self.out / f).exists())
+
+    def screenshot(self, label=None):
+        data = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
+        screen = Screen(data)
+        self.shots += 1
+        screen.save_png(self.out / f"{label or 'screen'}-{self.shots}.png")
+        return screen
+
+    def wait_exit(self, timeout=60):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.status_file.exists() and self.status_file.read_text().strip():
+                return int(self.status_file.read_text().split()[0])
+            time.sleep(0.3)
+        raise AssertionError("the program did not end")
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, 15)
+            except ProcessLookupError:
+                pass
+            self.process.wait(timeout=10)
+        # The desktop's programs end with the test's X display.
+
+
+def main(tests):
+    """Runs the test named by argv[1] with (build_dir, source_dir, out_dir)."""
+    name, build_dir, source_dir, out_dir = sys.argv[1:5]
+    run = Run(name, build_dir, source_dir, out_dir)
+    try:
+        tests[name](run)
+    except AssertionError as failure:
+        print(f"FAILED {name}: {failure}")
+        print(f"(output in {run.out})")
+        return 1
+    finally:
+        run.stop()
+    print(f"passed {name} (output in {run.out})")
+    return 0
+
+
+if __name__ == "__main__":
+    # gui_harness.py shot FILE.png: the X screen as a PNG (make run-win without a display).
+    if len(sys.argv) == 3 and sys.argv[1] == "shot":
+        shot = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
+        Screen(shot).save_png(sys.argv[2])
+    else:
+        sys.exit("usage: gui_harness.py shot FILE.png")

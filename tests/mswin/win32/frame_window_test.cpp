@@ -1,0 +1,266 @@
+// The MS-Windows layer's start-up, frame and event loop on Windows itself: the frame and its MDI
+// client from the ini file, key messages turned into queue words, the frame's messages, the quit
+// flag, GetMessageA failing, programs started and waited for, window properties, the saved
+// placement and the exit handler. Start-up runs hidden (show command 0): nothing is drawn.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mswin/core/wc_ini.h"
+#include "mswin/core/wc_setup.h"
+#include "mswin/win32/wc_win32.h"
+#include "present/pi_globals.h"
+#include "present/pi_inq.h"
+#include "tests/foundation/test_support.h"
+#include "vnt/pi_driver.h"
+#include "vnt/sm_keys.h"
+
+namespace {
+
+std::vector<int> queued()
+{
+    std::vector<int> words;
+    while (pi_inq_count() > 0)
+        words.push_back(pi_inq_get());
+    return words;
+}
+
+std::vector<int> exits;
+void record_exit(int status) { exits.push_back(status); }
+
+std::vector<int> notes;
+int note_driver(int operation, intptr_t, void *)
+{
+    notes.push_back(operation);
+    return 0;
+}
+
+class FrameWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wc_globals_reset();
+        pi_inq_reset();
+        exits.clear();
+        wc_event_set_exit(record_exit);
+        ini = dir.file("layer.ini");
+    }
+    void TearDown() override
+    {
+        if (started)
+            mw_shutdown();
+        wc_event_set_exit(nullptr);
+        wc_event_set_get_message(nullptr);
+        pi_set_driver(nullptr);
+        pi_inq_reset();
+        wc_globals_reset();
+    }
+    void start(const std::string &options)
+    {
+        test_support::write_file(ini, "[Vantorell Options]\r\n" + options);
+        ASSERT_EQ(wc_set_ini_name(ini.c_str()), 0);
+        wc_globals()->show_command = 0; // hidden
+        int argc = 1;
+        char program[] = "vntrun32";
+        char *vector[] = {program, nullptr};
+        char **argv = vector;
+        PiStartRecord record{&argc, &argv};
+        ASSERT_EQ(mw_startup(&record), 0);
+        started = true;
+    }
+    static void pump()
+    {
+        while (wc_event_flush(0)) {
+        }
+    }
+
+    test_support::TempDir dir;
+    std::string ini;
+    bool started = false;
+};
+
+TEST_F(FrameWindow, StartUpMakesTheFrameAndItsSubclassedMdiClient)
+{
+    start("FrameTitle=Records\r\n");
+    HWND frame = wc_frame_hwnd();
+    HWND client = wc_client_hwnd();
+    ASSERT_TRUE(IsWindow(frame));
+    ASSERT_TRUE(IsWindow(client));
+    char name[32] = "";
+    GetClassNameA(frame, name, sizeof name);
+    EXPECT_STREQ(name, "vntframe");
+    GetClassNameA(client, name, sizeof name);
+    EXPECT_STREQ(lstrlenA(name) ? CharLowerA(name) : name, "mdiclient");
+    EXPECT_EQ(GetParent(client), frame);
+    EXPECT_EQ(GetDlgCtrlID(client), 1);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(client, GWLP_WNDPROC)), wc_mdiclient_wndproc);
+    char title[32] = "";
+    GetWindowTextA(frame, title, sizeof title);
+    EXPECT_STREQ(title, "Records");
+    // The first MDI child gets identifier 5000.
+    MDICREATESTRUCTA create{"vntform", "child", GetModuleHandleA(nullptr), 0, 0, 100, 100, WS_CHILD, 0};
+    HWND child = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+    ASSERT_TRUE(child);
+    EXPECT_EQ(GetDlgCtrlID(child), 5000);
+    SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+    // Atoms and properties.
+    EXPECT_TRUE(mw_set_prop(frame, 0, &notes));
+    EXPECT_EQ(mw_get_prop(frame, 0), &notes);
+    EXPECT_EQ(mw_get_prop(frame, 2), nullptr);
+    EXPECT_EQ(mw_remove_prop(frame, 0), &notes);
+}
+
+TEST_F(FrameWindow, FrameTitleIsSetAndRead)
+{
+    start("");
+    char *caption = reinterpret_cast<char *>(1);
+    EXPECT_EQ(wc_frame_title(0, &caption), 1);
+    EXPECT_EQ(caption, nullptr); // no title yet
+    EXPECT_EQ(wc_frame_title(1, const_cast<char *>("Orders")), 1);
+    EXPECT_EQ(wc_frame_title(0, &caption), 1);
+    EXPECT_STREQ(caption, "Orders");
+    char text[32] = "";
+    GetWindowTextA(wc_frame_hwnd(), text, sizeof text);
+    EXPECT_STREQ(text, "Orders");
+}
+
+TEST_F(FrameWindow, CloseQueuesClappAndKeepsTheFrame)
+{
+    start("SaveStateOnExit=Yes\r\nNormalSize=300 200\r\n");
+    SendMessageA(wc_frame_hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(wc_frame_hwnd()));
+    EXPECT_EQ(queued(), std::vector<int>{CLAPP});
+    // The placement was saved: NormalSize rewritten, NormalPosition not added.
+    const std::string saved = test_support::read_file(ini);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ASSERT_TRUE(GetWindowPlacement(wc_frame_hwnd(), &placement));
+    const RECT &r = placement.rcNormalPosition;
+    const std::string size = "NormalSize=" + std::to_string(r.right - r.left) + " " +
+                             std::to_string(r.bottom - r.top);
+    EXPECT_NE(saved.find(size), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("NormalPosition"), std::string::npos) << saved;
+}
+
+TEST_F(FrameWindow, MenuCharQueuesAnAltLetterOnly)
+{
+    start("");
+    HWND frame = wc_frame_hwnd();
+    EXPECT_EQ(SendMessageA(frame, WM_MENUCHAR, MAKEWPARAM('a', MF_POPUP), 0), 0x10000);
+    EXPECT_EQ(queued(), std::vector<int>{0x4103});
+    SendMessageA(frame, WM_MENUCHAR, MAKEWPARAM('1', MF_POPUP), 0);
+    EXPECT_EQ(queued(), std::vector<int>{});
+}
+
+// Key messages as the keyboard sends them, with the modifier keys held in the thread's state.
+struct KeyCase {
+    const char *name;
+    std::vector<BYTE> held;
+    UINT message;
+    WPARAM key;
+    LPARAM data;
+    std::vector<int> words;
+};
+
+TEST_F(FrameWindow, PostedKeysBecomeQueueWords)
+{
+    start("");
+    // Keys are translated for the runtime while the frame is the active window.
+    ShowWindow(wc_frame_hwnd(), SW_SHOWNORMAL);
+    SetForegroundWindow(wc_frame_hwnd());
+    SetActiveWindow(wc_frame_hwnd());
+    pump();
+    ASSERT_TRUE(GetActiveWindow());
+    const LPARAM alt = 0x20000000;
+    const KeyCase cases[] = {
+        {"Shift+A: the character", {VK_SHIFT}, WM_KEYDOWN, 'A', 0x1e0001, {'A'}},
+        {"Ctrl+Shift+A", {VK_SHIFT, VK_CONTROL}, WM_KEYDOWN, 'A', 0x1e0001, {0, 0x41, 0x7}},
+        {"Ctrl+Alt+A: not a virtual key", {VK_CONTROL, VK_MENU}, WM_KEYDOWN, 'A', 0x1e0001 | alt, {}},
+        {"Ctrl+Space", {VK_CONTROL}, WM_KEYDOWN, VK_SPACE, 0x390001, {0, 0x20, 0x5}},
+        {"F1", {}, WM_KEYDOWN, VK_F1, 0x3b0001, {0, 0x70, 0x1}},
+        {"F17: nothing", {}, WM_KEYDOWN, VK_F17, 0x680001, {}},
+        {"Caps Lock: nothing", {}, WM_KEYDOWN, VK_CAPITAL, 0x3a0001, {}},
+        {"Alt+A: ALTA", {VK_MENU}, WM_SYSKEYDOWN, 'A', 0x1e0001 | alt, {0x4103}},
+        {"F10", {}, WM_SYSKEYDOWN, VK_F10, 0x440001, {0, 0x79, 0x1}},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        BYTE state[256] = {};
+        for (BYTE key : c.held)
+            state[key] = 0x80;
+        SetKeyboardState(state);
+        PostMessageA(wc_frame_hwnd(), c.message, c.key, c.data);
+        pump();
+        BYTE none[256] = {};
+        SetKeyboardState(none);
+        pump();
+        EXPECT_EQ(queued(), c.words);
+    }
+}
+
+TEST_F(FrameWindow, QuitFlagEndsTheProgramAfterTheDispatch)
+{
+    start("");
+    PostMessageA(wc_frame_hwnd(), WM_NULL, 0, 0);
+    wc_globals()->flags |= WC_FLAG_QUIT;
+    EXPECT_EQ(wc_event_step(0), 1);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    wc_globals()->flags &= ~WC_FLAG_QUIT;
+}
+
+BOOL WINAPI failing_get_message(LPMSG message, HWND, UINT, UINT)
+{
+    message->message = WM_CLOSE; // what a dispatch would act on if the answer were not tested
+    message->hwnd = wc_frame_hwnd();
+    return -1;
+}
+
+TEST_F(FrameWindow, GetMessageFailingSkipsTheStep)
+{
+    start("");
+    wc_event_set_get_message(failing_get_message);
+    EXPECT_EQ(wc_event_step(0), 0);
+    wc_event_set_get_message(nullptr);
+    EXPECT_EQ(queued(), std::vector<int>{}); // no WM_CLOSE reached the frame
+}
+
+TEST_F(FrameWindow, StartedProgramsAreWaitedForAndTheFrameEnabledAgain)
+{
+    start("");
+    char line[] = "cmd.exe /c exit 3";
+    EXPECT_EQ(wc_spawn_command(line, 1), 3);
+    EXPECT_TRUE(IsWindowEnabled(wc_frame_hwnd()));
+    char missing[] = "no-such-program-here.exe";
+    EXPECT_EQ(wc_spawn_command(missing, 1), -1);
+    EXPECT_TRUE(IsWindowEnabled(wc_frame_hwnd()));
+}
+
+TEST_F(FrameWindow, ApplicationTimerExpiresThroughTheLoop)
+{
+    start("");
+    WcGlobals *g = wc_globals();
+    ASSERT_EQ(wc_app_timer_set(g->timer, g->timer_ops, 1), 0); // a tenth of a second
+    EXPECT_TRUE(wc_app_timer_pending(g->timer));
+    for (int i = 0; i < 100 && wc_app_timer_pending(g->timer); i++)
+        wc_event_flush(1);
+    EXPECT_FALSE(wc_app_timer_pending(g->timer));
+}
+
+TEST_F(FrameWindow, ExitHandlerTakesTheLayerDownAndTellsTheDriver)
+{
+    start("");
+    HWND frame = wc_frame_hwnd();
+    notes.clear();
+    pi_set_driver(note_driver);
+    mw_shutdown();
+    started = false;
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_EQ(wc_frame_hwnd(), nullptr);
+    EXPECT_EQ(notes, std::vector<int>{PI_NOTE_SHUTDOWN});
+    EXPECT_EQ(wc_globals()->flags & WC_FLAG_QUIT, 0u);
+}
+
+} // namespace
