@@ -13,7 +13,7 @@
 #include "mswin/core/mw_jpeg.h"
 #include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_setup.h"
-#include "present/pi_globals.h"
+#include "present/core/pi_globals.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_mswin.h"

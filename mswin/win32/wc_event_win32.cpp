@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "mswin/core/wc_keys.h"
-#include "present/pi_inq.h"
-#include "present/pi_screens.h"
+#include "present/input/pi_inq.h"
+#include "present/core/pi_screens.h"
 
 namespace {
 

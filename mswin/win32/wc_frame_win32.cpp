@@ -5,8 +5,8 @@
 #include <string>
 
 #include "mswin/core/wc_frame_rules.h"
-#include "present/pi_caret.h"
-#include "present/pi_inq.h"
+#include "present/input/pi_caret.h"
+#include "present/input/pi_inq.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"

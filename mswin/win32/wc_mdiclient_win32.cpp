@@ -5,9 +5,9 @@
 #include <string>
 
 #include "mswin/core/wc_ini.h"
-#include "present/pi_form.h"
-#include "present/pi_mouse.h"
-#include "present/pi_screens.h"
+#include "present/objects/pi_form.h"
+#include "present/input/pi_mouse.h"
+#include "present/core/pi_screens.h"
 
 namespace {
 

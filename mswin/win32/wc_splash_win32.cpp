@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "present/pi_globals.h"
+#include "present/core/pi_globals.h"
 
 namespace {
 
