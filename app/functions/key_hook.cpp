@@ -3,7 +3,8 @@
 // The key hook feeds every key typed into a widget marked "QUMAR" (the outside
 // practice-management program's widget) to the KSL procedure key_intercept, while the widget
 // still receives the key. The typed character goes into KSL call text, which is colon-expanded
-// and reads "\" as an escape, so it is written escaped: a typed ":" or "\" arrives as itself.
+// and reads "\" as an escape, so it is written escaped: a typed ":", "\" or quote arrives as
+// itself. Quotes and "%" are typed into the widget like any other character.
 //
 // The timers run once per idle minute and read their settings anew on every call, so a changed
 // setting takes effect at the next minute. A count is raised before the event is looked at,
@@ -115,8 +116,6 @@ int key_intercept_hook(int key)
         return key;
     if (key >= 128 && !is_intercepted_special(key))
         return key;
-    if (key == '\'' || key == '%' || key == '"')
-        return 0;
     const char *memo = services.current_widget_memo();
     if (!memo || std::strcmp(memo, "QUMAR") != 0)
         return key;

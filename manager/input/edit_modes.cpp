@@ -4,6 +4,7 @@
 // hears of every change.
 #include "manager/input/edit_modes.h"
 
+#include "manager/messages/status_bar.h"
 #include "vnt/sm_install.h"
 
 namespace {
@@ -17,6 +18,7 @@ int sm_add_mode(void) { return add_mode; }
 void sm_toggle_insert(void)
 {
     insert_mode ^= 1;
+    sm_sb_overstrike_refresh();
     using InsertModeHook = int (*)(int);
     if (auto hook = reinterpret_cast<InsertModeHook>(sm_hook_function(SM_HOOK_INSERT_MODE)))
         hook(insert_mode);

@@ -55,6 +55,10 @@ constexpr int kSyncLimit = 64;       // entry functions moving the cursor for ev
 constexpr int kEditSubmenuWindow = 41;
 constexpr unsigned char kNoHelpPush = 0x20;
 
+// The key reader's counts when a character was last refused.
+long refused_read = -2;
+long refused_waits = -1;
+
 // What the cursor stands on, recomputed at each synchronisation.
 struct CursorFacts {
     int field = 0;
@@ -656,8 +660,17 @@ int key_loop(int mode)
                 return k.key;
             break;
         case IN_REFUSED:
-            sm_bel();
+        {
+            // Characters refused one after the other as they arrived together (a paste longer
+            // than the field) ring the bell once.
+            const bool character = k.key > 0 && k.key < 256;
+            const long read = sm_key_read_count(), waits = sm_key_wait_count();
+            if (!(character && refused_read == read - 1 && refused_waits == waits))
+                sm_bel();
+            refused_read = character ? read : -2;
+            refused_waits = waits;
             break;
+        }
         default:
             break;
         }

@@ -142,11 +142,12 @@ int open_core(const char *name, bool system)
             file = sm_find_file_path(name, KW_KIND_LIBRARY, mode);
         }
         if (!file) {
-            // A file that is there but is no library is reported as such, not as missing.
+            // A file that is there but is no library is reported as such, not as missing; it
+            // answers as a library not found all the same.
             if (KFILE *other = sm_find_file_path(name, KW_KIND_ANY, 0)) {
                 kw_close(other, 0);
                 screen_lib_report(true, name, screen_lib_heading(SM_ERRLIB, name) + sm_msg_get(SM_LIB_LERR_NOTLIB));
-                return -3;
+                return -1;
             }
             char text[SM_L_TEXT_SIZE];
             screen_lib_report(true, name, sm_l_error_text(name, text));

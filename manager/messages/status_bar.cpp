@@ -322,6 +322,12 @@ void sm_sb_tick(void)
     }
 }
 
+void sm_sb_overstrike_refresh(void)
+{
+    if (current && current->kind_map[SBS_OVERLAY] >= 0)
+        refresh_pane(current->kind_map[SBS_OVERLAY]);
+}
+
 extern "C" {
 
 int sm_sb_insert(int position, int kind, int width)

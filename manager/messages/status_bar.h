@@ -22,3 +22,5 @@ void sm_sb_put_text(int position, int column, int length, const char *text);
 void sm_sb_message_columns(int *first, int *end);
 // Refreshes the time panes and the overstrike mark (the one-second timer does it).
 void sm_sb_tick(void);
+// Shows the insert mode in the overstrike pane, when there is one (at every change of mode).
+void sm_sb_overstrike_refresh(void);

@@ -388,20 +388,19 @@ int double_click(int *key)
     if (!character_mode() && event.window == sm_cur_screen && element == sm_cur_screen->current_element)
         go_to_click(element, clicked_offset(element, event));
     sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
+    // Only labels, texts, lists, combo boxes, kind 13 and ActiveX controls take a double click;
+    // on any other widget it is a single click, whatever string the stored screen holds.
     switch (element->widget->type) {
-    case 1: case 2: case 3: case 9: case 12: case 13: case 20: {
-        SmJavaEvent offered{nullptr, element, 0, 0, 0};
-        if (sm_java_event(SM_JAVA_EV_DOUBLE_CLICK, &offered) != 0) {
-            *key = 0; // the bridge took it: consumed, and no key to read again
-            return MOUSE_ACT_RETURN;
-        }
+    case 1: case 2: case 3: case 9: case 12: case 13: case 20:
         break;
-    }
     default:
-        break;
+        return MOUSE_ACT_NOTHING;
     }
-    // Any field the designer gave a double-click string runs it: data fields and push
-    // buttons too, not only the kinds the Java bridge hears of.
+    SmJavaEvent offered{nullptr, element, 0, 0, 0};
+    if (sm_java_event(SM_JAVA_EV_DOUBLE_CLICK, &offered) != 0) {
+        *key = 0; // the bridge took it: consumed, and no key to read again
+        return MOUSE_ACT_RETURN;
+    }
     const char *text = edit_text_raw(element->widget->head.ext, kEditDoubleClick);
     if (!text || !*text)
         return MOUSE_ACT_NOTHING;

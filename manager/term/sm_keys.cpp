@@ -81,6 +81,14 @@ unsigned char pending[kSequenceMax + 2];
 int pending_count = 0;
 int replay = -1;
 int best = 0;
+int best_position = 0;   // where the best match so far ended (0: the opening character alone)
+int sequence_first = 0;  // the character that opened the sequence
+bool burst = false;      // the sequence's second character came with its first, as a terminal sends
+long wait_count = 0;     // waits for a key so far
+long read_count = 0;     // keys read so far
+constexpr int kEsc = 0x1b;
+// translate(): an escape sequence matching no entry was read up to here and dropped.
+constexpr int kUnknownSequence = 3;
 
 // Device.
 SmKeyDevice key_device = nullptr;
@@ -219,6 +227,8 @@ int translate(int c)
         if (key_char_class(c))
             return stack_push(c) ? 1 : 0;
         reset_windows();
+        sequence_first = c;
+        burst = false;
     }
     int match = 0;
     bool longer = false;
@@ -267,6 +277,7 @@ int translate(int c)
             return 0;
         }
         if (longer) {
+            best_position = position;
             position++;
             best = match;
             return 2;
@@ -281,6 +292,14 @@ int translate(int c)
         return 0;
     }
     position = 0;
+    // A terminal's escape sequence that the key file does not know (Ctrl-Up, Alt-1, another
+    // terminal's F2) is not Esc and stray characters: it is dropped whole. A person's Esc then
+    // a key comes with a pause between them, and stays the two keys.
+    if (best && best_position == 0 && sequence_first == kEsc && burst && replay < 0 &&
+        !(pending_count == 1 && c == kEsc)) {
+        best = 0;
+        return kUnknownSequence;
+    }
     if (best) {
         int key = best;
         best = 0;
@@ -291,6 +310,51 @@ int translate(int c)
     pending_count = 0;
     replay = -1;
     return 0;
+}
+
+// Whether the characters after an ESC make a whole escape sequence: CSI ("[", parameters,
+// a final character; the Linux console's "[[" and a letter), SS3 ("O" and one character), or
+// ESC and one character.
+bool sequence_whole(const unsigned char *text, int count)
+{
+    if (count == 0)
+        return false;
+    if (text[0] == 'O')
+        return count >= 2;
+    if (text[0] != '[')
+        return true;
+    if (count >= 2 && text[1] == '[')
+        return count >= 3;
+    for (int i = 1; i < count; i++)
+        if (text[i] < 0x20 || text[i] >= 0x40)
+            return true; // the final character (or one that breaks the sequence off)
+    return false;
+}
+
+// The rest of an unknown escape sequence, as far as it has arrived, is read and dropped with
+// the bell. An ESC met on the way starts the next sequence.
+void drop_unknown_sequence(int mode)
+{
+    unsigned char text[16];
+    int count = std::min(pending_count, static_cast<int>(sizeof text));
+    std::memcpy(text, pending, static_cast<size_t>(count));
+    pending_count = 0;
+    replay = -1;
+    bool next_sequence = count > 0 && text[count - 1] == kEsc;
+    while (!next_sequence && !sequence_whole(text, count) && count < static_cast<int>(sizeof text) &&
+           device_ready(0)) {
+        int c = device_read(mode);
+        if (c <= 0 || c > 255)
+            break;
+        text[count++] = static_cast<unsigned char>(c);
+        next_sequence = c == kEsc;
+    }
+    if (next_sequence) {
+        pending[0] = kEsc;
+        pending_count = 1;
+        replay = 0;
+    }
+    sm_bel();
 }
 
 // --- Timers -------------------------------------------------------------------------------
@@ -440,6 +504,7 @@ int key_poll(int first, int wait)
     if (source != kNone || wait == 0)
         return source;
     arm_timers();
+    wait_count++;
     for (;;) {
         repaint();
         int this_wait = next_wait(wait);
@@ -585,10 +650,19 @@ int key_fetch(int source, int mode)
                 c = 0; // a real zero byte: it begins a key sequence
         }
         int translated = translate(c);
+        if (translated == kUnknownSequence) {
+            drop_unknown_sequence(mode);
+            return 0;
+        }
         if (translated == 0)
             return 0;
         if (translated == 2) {
             int timeout = key_timeout_tenths();
+            if (position == 1 && device_ready(0)) {
+                burst = true; // the rest is there already: no time-out to wait
+                stack_pop();
+                return 0;
+            }
             if (timeout > 0 && !device_ready(timeout)) {
                 position = 0;
                 best = 0;
@@ -642,6 +716,7 @@ int read_key(int mode)
     while (!key_wait(-1, mode)) {
     }
     int key = stack_pop();
+    read_count++;
     if (key >= 0 && key < 256)
         if (const unsigned char *table = sm_xlate_get(0))
             key = table[key];
@@ -687,6 +762,9 @@ int sm_ungetkey(int key) { return stack_push(key) ? key : -1; }
 
 int sm_keyhit(int interval) { return key_poll(kAll, interval) != kNone ? 1 : 0; }
 
+long sm_key_wait_count(void) { return wait_count; }
+long sm_key_read_count(void) { return read_count; }
+
 void sm_key_reset(void)
 {
     stack_count = 0;
@@ -694,6 +772,8 @@ void sm_key_reset(void)
     pending_count = 0;
     replay = -1;
     best = 0;
+    burst = false;
+    wait_count++; // what was typed ahead is gone: the next key starts afresh
     lookahead = 0;
     playback_key = 0;
     sm_mouse_hook(MOUSE_REQ_RESET, nullptr);

@@ -54,6 +54,10 @@ int sm_getkey_input(void);
 // Empties the push-back stack, the open sequence and its buffered characters, and the device's
 // type-ahead (I/O hook PI_IO_RESET_INPUT).
 void sm_key_reset(void);
+// How many keys were read, and how many times the reader had to wait for one: keys read
+// without a wait between them arrived together (typed ahead, or pasted).
+long sm_key_read_count(void);
+long sm_key_wait_count(void);
 
 // sm_keyoption covers codes 0-324. Mode KEY_ROUTING sets the routing bits to the value's two
 // low bits and answers the old ones (a negative value only asks); KEY_GROUP sets the group

@@ -527,10 +527,14 @@ Ended run_form(Box &box, std::string &path)
         }
         if (key == kInternalEnd || key == CLWIN || key == CLAPP || key == EXIT || key == ABORT)
             return Ended::Nothing;
-        if (key != NL && key != XMIT)
-            continue;
         int current = sm_getcurno();
         int base = current > 0 ? sm_base_fldno(current) : 0;
+        // The lists are plain fields, on which a double click is a click: its first click put
+        // the cursor on the entry, and the double click takes it as NL would.
+        if (key == MDBL && base > 0 && (base == dirlist_no || base == filelist_no))
+            key = NL;
+        if (key != NL && key != XMIT)
+            continue;
         int occurrence = sm_occur_no();
         if (base == dirlist_no && dirlist_no > 0) {
             std::string entry = field_text("dirlist", occurrence);
@@ -613,7 +617,11 @@ int terminal_box(std::string &path, const std::string &start, const std::string 
             if ((flags & FB_BUTTON2) && checked("status2"))
                 result |= FB_BUTTON2;
         }
+        // The form closes while its functions are installed: leaving the current list runs its
+        // exit function, and the form's own exit function puts the settings back.
         active = nullptr;
+        if (sm_cur_screen == form)
+            sm_close_window();
         restore_settings(saved);
         saved_settings = outer_saved;
     }

@@ -107,8 +107,10 @@ int TermUtf8Decoder::feed(unsigned char byte)
         } else if ((byte & 0xf8) == 0xf0) {
             need_ = 3;
             value_ = byte & 0x07;
+        } else {
+            return kDropped; // a stray continuation byte, or no UTF-8 at all
         }
-        return -1; // a stray continuation byte is dropped
+        return kIncomplete;
     }
     if ((byte & 0xc0) != 0x80) {
         need_ = 0;
@@ -116,13 +118,13 @@ int TermUtf8Decoder::feed(unsigned char byte)
     }
     value_ = (value_ << 6) | (byte & 0x3f);
     if (--need_ > 0)
-        return -1;
+        return kIncomplete;
     if (value_ >= 0xa0 && value_ <= 0xff)
         return static_cast<int>(value_);
     for (int i = 0; i < 32; i++)
         if (kCp1252High[i] == value_ && value_ != 0)
             return 0x80 + i;
-    return -1;
+    return kDropped;
 }
 
 // Mouse reports are switched off too: harmless when they were never on, and a terminal left

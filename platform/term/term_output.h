@@ -74,8 +74,11 @@ std::string term_line_drawing_utf8(unsigned char c);
 // its Windows-1252 code, and characters that code page lacks are dropped.
 class TermUtf8Decoder {
 public:
-    // The character completed by this byte (0-255), or -1 while a character is incomplete or
-    // when it was dropped.
+    static constexpr int kIncomplete = -1;
+    static constexpr int kDropped = -2;
+    // The character completed by this byte (0-255); kIncomplete while a character is
+    // incomplete; kDropped when this byte completed a character the code page lacks, or was a
+    // stray continuation byte.
     int feed(unsigned char byte);
     void reset() { need_ = 0; }
 

@@ -163,6 +163,19 @@ int mask_strip(const char *mask, const char *display, char *output, int length, 
     return 0;
 }
 
+int mask_is_merged(const char *mask, const char *display, int length, int right)
+{
+    if (!mask || !display)
+        return 1;
+    int positions = mask_position_count(mask);
+    int shown = positions < length ? positions : length;
+    int offset = mask_offset(mask, length, right != 0);
+    for (int i = 0; i < shown; i++)
+        if (!is_data(mask, i) && display[offset + i] != kind_at(mask, i))
+            return 0;
+    return 1;
+}
+
 const char *element_edit_mask(const SmElement *element)
 {
     if (!element || !element->widget || (element->bits[0] & B0_CLASS) != CLASS_EDMASK)

@@ -57,6 +57,9 @@ int screen_clear_unprotected(int mask);
 int mask_position_count(const char *mask);
 int mask_apply(const char *mask, const char *data, char *output, int length, int right);
 int mask_strip(const char *mask, const char *display, char *output, int length, int right);
+// 1 when every literal position of the display text holds its literal (the text is shown
+// merged), 0 when one holds something else (the text is data alone).
+int mask_is_merged(const char *mask, const char *display, int length, int right);
 // The EDITMASK edit of an element of class SM_NBIT_EDMASK, null otherwise.
 const char *element_edit_mask(const SmElement *element);
 int fref_strip_mask(FieldRef *ref);

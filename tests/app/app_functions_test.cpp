@@ -122,11 +122,12 @@ TEST_F(AppTest, TheKeyHookFeedsTheMarkedWidgetsKeysToKeyIntercept)
         {"QUMAR", UARR, UARR, "key_intercept(0, '283', 0, ' ')"},
         {"QUMAR", HOME, HOME, ""},
         {"QUMAR", XMIT, XMIT, ""},
-        {"QUMAR", '\'', 0, ""},
-        {"QUMAR", '%', 0, ""},
-        {"QUMAR", '"', 0, ""},
-        {"OTHER", '\'', 0, ""},
-        {"OTHER", '"', 0, ""},
+        {"QUMAR", '\'', '\'', "key_intercept(1, '\\'', 0, '\\'')"},
+        {"QUMAR", '%', '%', "key_intercept(1, '%', 0, '%')"},
+        {"QUMAR", '"', '"', "key_intercept(1, '\\\"', 0, '\\\"')"},
+        {"OTHER", '\'', '\'', ""},
+        {"OTHER", '%', '%', ""},
+        {"OTHER", '"', '"', ""},
         {"OTHER", 'a', 'a', ""},
         {"QUMARX", 'a', 'a', ""},
         {"OTHER", BKSP, BKSP, ""},
@@ -170,7 +171,8 @@ TEST_F(AppTest, TheKeyHookReadsTheMarkOfTheCurrentWidget)
     screen_->current_element = nullptr;
 }
 
-// Through the script engine the typed character arrives as itself, colon and backslash too.
+// Through the script engine the typed character arrives as itself, colon, backslash, quotes and
+// percent sign too.
 TEST_F(AppTest, KeyInterceptReceivesTheTypedCharacterIntact)
 {
     module("keys", "proc key_intercept(kind, ch, lower, up)\n"
@@ -179,9 +181,9 @@ TEST_F(AppTest, KeyInterceptReceivesTheTypedCharacterIntact)
     AppScreenServices services = app_screen_services(nullptr);
     services.current_widget_memo = recorded_memo;
     app_screen_services(&services);
-    for (int key : {int{'a'}, int{':'}, int{'\\'}, int{'q'}, int{BKSP}})
+    for (int key : {int{'a'}, int{':'}, int{'\\'}, int{'q'}, int{BKSP}, int{'\''}, int{'"'}, int{'%'}})
         EXPECT_EQ(key_intercept_hook(key), key);
-    EXPECT_EQ(out(), "1[a]2[A]|1[:]0[:]|1[\\]0[\\]|1[q]2[Q]|0[264]0[]");
+    EXPECT_EQ(out(), "1[a]2[A]|1[:]0[:]|1[\\]0[\\]|1[q]2[Q]|0[264]0[]|1[']0[']|1[\"]0[\"]|1[%]0[%]");
     EXPECT_EQ(messages(), "");
 }
 

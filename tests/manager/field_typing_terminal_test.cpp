@@ -153,6 +153,15 @@ TEST_F(TerminalTyping, AMaskedFieldEditsItsDataPositionsAndKeepsItsLiterals)
         {"insert mode full field refuses", kFull, {kInsert, "9", kInsert}, "(555) 123-4567", "5551234567", 11, 1},
         {"insert mode shifts over literals", "(551) 234-567 ", {kInsert, "9", kInsert}, "(955) 123-4567", "9551234567", 12, 0},
         {"delete in the middle", kFull, {kRight, kRight, kRight, kDelete}, "(555) 234-567 ", "555234567", 16, 0},
+        {"delete before a literal", kFull, {kRight, kRight, kDelete}, "(551) 234-567 ", "551234567", 13, 0},
+        {"insert mode in the middle", "(551) 234-567 ", {kRight, kRight, kRight, kInsert, "9", kInsert},
+         "(551) 923-4567", "5519234567", 17, 0},
+        // A value stored as its data alone shows merged, and edits as the merged one does.
+        {"data alone is shown merged", "5551234567", {}, kFull, "5551234567", 11, 0},
+        {"data alone: right arrows, then overwrite", "5551234567", {kRight, kRight, kRight, "9"}, "(555) 923-4567",
+         "5559234567", 17, 0},
+        {"data alone: delete", "5551234567", {kDelete}, "(551) 234-567 ", "551234567", 11, 0},
+        {"part of the data alone", "555123", {kRight, kRight, kRight, kRight, "9"}, "(555) 193-    ", "555193", 18, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +230,22 @@ TEST_F(TerminalTyping, TypingAMaskedFieldFullGoesOnToTheNextField)
     EXPECT_EQ(snapshots[0].values[0], "5551234567");
     EXPECT_EQ(snapshots[0].field, 2);
     EXPECT_EQ(snapshots[0].col, 10);
+}
+
+// A paste longer than the last field: the field takes what fits, the rest is refused with one
+// bell for the whole paste; refused keys typed one at a time ring once each.
+TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBell)
+{
+    std::string source = kMaskForm;
+    source.insert(source.find("field 2 "), std::string("  value 1 \"") + kFull + "\"\n");
+    register_source("paste", source);
+    run("paste", {kF5, "\t", "ABCDEFGHIJKLMNOPQRST", kF5, "U", "V", kF5});
+    ASSERT_EQ(snapshots.size(), 3u);
+    EXPECT_EQ(snapshots[1].lines[4].substr(10, 10), "ABCDEFGHIJ");
+    EXPECT_EQ(snapshots[1].values[1], "ABCDEFGHIJ");
+    EXPECT_EQ(snapshots[1].bells - snapshots[0].bells, 1);
+    EXPECT_EQ(snapshots[2].values[1], "ABCDEFGHIJ");
+    EXPECT_EQ(snapshots[2].bells - snapshots[1].bells, 2);
 }
 
 namespace {

@@ -11,8 +11,10 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/input/input_loop.h"
+#include "manager/mouse/mouse_support.h"
 #include "manager/term/sm_keys.h"
 #include "manager/widgets/file_box.h"
+#include "platform/term/term_mouse.h"
 #include "property/core/pr_shared.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_field.h"
@@ -379,6 +381,44 @@ TEST_F(FileBox, ADoubleClickOnAFileAcceptsIt)
     EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", nullptr, FB_OPEN), 1);
     EXPECT_STREQ(path, "b.txt");
     EXPECT_EQ(steps().size(), 1u) << "the box ended on the pushed NL";
+}
+
+// NL on an entry of the file list, or a double click on it (its first click put the cursor
+// there), chooses the file; the form closes without a word (its list's exit function is still
+// there to run), and the settings are put back.
+TEST_F(FileBox, EnterOrADoubleClickOnAFileOfTheListChoosesIt)
+{
+    for (int chooser : {NL, MDBL}) {
+        SCOPED_TRACE(chooser);
+        steps().clear();
+        const Settings before = settings_now();
+        // The double click comes as the mouse support makes it (the first click having put the
+        // cursor on the entry); a key the box ignores carries it in.
+        key(chooser == MDBL ? SM_PF(9) : NL, [chooser] {
+            sm_n_gofield("filelist");
+            sm_i_gofield("filelist", 2); // b.txt
+            if (chooser == MDBL)
+                sm_ungetkey(MDBL);
+        });
+        key(EXIT); // reached only when something waits: a message, or the box itself
+        key(EXIT);
+        // The terminal's mouse driver for the double click, taken away again afterwards.
+        FuncList *drivers = hooks_list(SM_LIST_MOUSE);
+        const FuncList no_driver = *drivers;
+        if (chooser == MDBL)
+            ASSERT_EQ(term_mouse_install(), 0);
+        char path[256] = "";
+        EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", nullptr, FB_OPEN), 1);
+        sm_mouse_forget();
+        if (drivers->entries != no_driver.entries) {
+            sm_ffree(drivers->entries);
+            *drivers = no_driver;
+        }
+        EXPECT_STREQ(path, "b.txt");
+        EXPECT_EQ(steps().size(), 2u) << "nothing waited for a key after the choice";
+        EXPECT_NE(top_name(), "qmfilebx");
+        EXPECT_TRUE(settings_now() == before);
+    }
 }
 
 TEST_F(FileBox, TheBoxOnAnEightyByTwentyFourDisplay)

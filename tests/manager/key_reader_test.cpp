@@ -9,6 +9,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/test_support.h"
+#include "manager/display/sm_display.h"
 #include "manager/input/edit_modes.h"
 #include "manager/term/keysets.h"
 #include "manager/term/sm_keys.h"
@@ -113,6 +114,39 @@ TEST_F(KeyReader, SequencesBecomeKeysAndTheTimeOutDecidesOpenOnes)
         SCOPED_TRACE(c.what);
         sm_key_reset();
         EXPECT_EQ(read_all(c.script), c.keys);
+    }
+}
+
+// A sequence a terminal sends whole (its characters arriving together) that matches no entry
+// is read to its end and dropped with one bell: it is neither ESC nor stray characters. Typed
+// by hand, with a pause after the ESC, ESC and the characters stay what they are.
+TEST_F(KeyReader, AnUnknownSequenceIsReadWholeAndDroppedWithTheBell)
+{
+    struct Case {
+        const char *what;
+        std::vector<Input> script;
+        std::vector<int> keys;
+        long bells;
+    };
+    const Case cases[] = {
+        {"Ctrl-Up", {{"\x1b[1;5A", 0}}, {}, 1},
+        {"Shift-F5 and a character after it", {{"\x1b[15;2~x", 0}}, {'x'}, 1},
+        {"Alt-1", {{"\x1b" "1", 0}}, {}, 1},
+        {"SS3 of another terminal", {{"\x1bOQ", 0}}, {}, 1},
+        {"the Linux console's F2", {{"\x1b[[B", 0}}, {}, 1},
+        {"two in a row, then a known one", {{"\x1b[1;5H\x1b[1;2H\x1b[A", 0}}, {UARR}, 2},
+        {"one broken off by the next sequence", {{"\x1b[1;\x1b[A", 0}}, {UARR}, 1},
+        {"ESC ESC stays two ESCs", {{"\x1b\x1b", 0}}, {EXIT, EXIT}, 0},
+        {"ESC typed, then a character", {{"\x1b", 0}, {"1", 1}}, {EXIT, '1'}, 0},
+        {"ESC typed, then a bracket and more", {{"\x1b", 0}, {"[1;5A", 2}}, {EXIT, '[', '1', ';', '5', 'A'}, 0},
+        {"a known sequence", {{"\x1b[2~", 0}}, {XMIT}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_key_reset();
+        long before = sm_bell_count();
+        EXPECT_EQ(read_all(c.script), c.keys);
+        EXPECT_EQ(sm_bell_count() - before, c.bells);
     }
 }
 

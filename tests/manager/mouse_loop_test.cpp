@@ -1,6 +1,7 @@
 // Mouse reports from an xterm (SGR form) read by the control loop over a form: a double click
-// runs the clicked field's double-click control string, and a click on an array's scroll marker
-// scrolls by the array's page step, as the page keys do.
+// runs the clicked text's or list's double-click control string (on other widgets it is a
+// single click), and a click on an array's scroll marker scrolls by the array's page step, as
+// the page keys do.
 #include "tests/manager/qel_support.h"
 
 #include "manager/arrays/array_scroll.h"
@@ -32,10 +33,12 @@ int note_top(int key)
     return key;
 }
 
-// A text field and a push button with a double-click control string, a plain field without
-// one; an array of 3 rows with a page step of 2 holding 10 occurrences.
+// A data field and a push button with a double-click control string (which a double click
+// does not run: it is a single click on them), a plain field without one, a single-line text
+// and a list box with the string; an array of 3 rows with a page step of 2 holding 10
+// occurrences.
 const char kForm[] = R"(
-screen height=20 width=60 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+screen height=20 width=60 numflds=8 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
 field 1 start_row=2 start_column=10 length=8 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=10 scroll_increment=2 scroll_flags=0
   edit name "list"
 field 4 start_row=8 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
@@ -47,6 +50,12 @@ field 5 start_row=10 start_column=10 length=6 array_size=1 row_step=0 column_ste
   value 1 " Go"
 field 6 start_row=12 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
   edit name "plain"
+field 7 start_row=14 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=2 hidden=0
+  edit name "single"
+  edit double_click "^probe"
+field 8 start_row=16 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0
+  edit name "choices"
+  edit double_click "^probe"
 )";
 
 struct MouseLoop : QelFixture {
@@ -86,13 +95,14 @@ TEST_F(MouseLoop, ADoubleClickRunsTheFieldsDoubleClickControlString)
         int gap; // tenths of a second between the two clicks
         int runs;
     } cases[] = {
-        {"text field, clicks at once", 8, 12, 0, 1},
-        {"text field, 100 ms apart", 8, 12, 1, 1},
-        {"text field, 200 ms apart", 8, 12, 2, 1},
-        {"push button, 100 ms apart", 10, 12, 1, 1},
-        {"push button, 200 ms apart", 10, 12, 2, 1},
+        {"single-line text, clicks at once", 14, 12, 0, 1},
+        {"single-line text, 100 ms apart", 14, 12, 1, 1},
+        {"single-line text, 200 ms apart", 14, 12, 2, 1},
+        {"list box, 100 ms apart", 16, 12, 1, 1},
+        {"data field: a single click", 8, 12, 1, 0},
+        {"push button: a single click", 10, 12, 1, 0},
         {"field without a control string", 12, 12, 1, 0},
-        {"too slow for a double click", 8, 12, 4, 0},
+        {"too slow for a double click", 14, 12, 4, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -172,6 +172,28 @@ TEST_F(ScreenLibs, FailedOpensAreReportedOnce)
     EXPECT_FALSE(anything_open); // a failed open leaves no library behind
 }
 
+// A file of another kind (a message file, say) is looked up as a library and not found as
+// one: the answer is that of a missing library, with the clearer text kept.
+TEST_F(ScreenLibs, AFileOfAnotherKindAnswersAsNotFound)
+{
+    for (int kind : {KW_KIND_MESSAGES, KW_KIND_SCREEN}) {
+        SCOPED_TRACE(kind);
+        const std::string other = path("other.lib");
+        write_file(other, container(kind, "body"));
+        printed.clear();
+        EXPECT_EQ(sm_l_open(other.c_str()), -1);
+        EXPECT_EQ(printed, error_pieces(other));
+        EXPECT_EQ(sm_l_number_of(other.c_str()), -1);
+        show_boxes();
+        EXPECT_EQ(sm_l_open(other.c_str()), -1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Error with " + other), std::string::npos) << boxes[0];
+        boxes.clear();
+        sm_display_set_active(0);
+        pi_set_control_hook(nullptr);
+    }
+}
+
 // A library written by the library writer and then cut short (a copy that stopped, a full
 // disk) is refused at open as damaged, by name, and the file is left as it was; the whole file
 // opens and reads as before.

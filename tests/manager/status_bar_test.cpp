@@ -8,6 +8,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "manager/display/sm_display.h"
+#include "manager/input/edit_modes.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/messages/status_bar.h"
 #include "manager/messages/status_line.h"
@@ -204,6 +205,24 @@ TEST_F(StatusBarTimer, TimePanesTickFromTheTimerNamedSWhileAKeyIsAwaited)
     term_record_input("m", 5);
     EXPECT_EQ(sm_getkey(), 'm');
     EXPECT_STREQ(sm_sb_gettext(2), "00:00:03"); // half a second: no tick
+}
+
+// The overstrike pane shows "OVR" in overstrike mode and nothing in insert mode, and follows
+// every press of the insert key at once, with no time pane to tick it.
+TEST_F(StatusBarTimer, TheOverstrikePaneFollowsTheInsertKey)
+{
+    ASSERT_EQ(sm_sb_insert(1, SBS_OVERLAY, 3), 1);
+    int first = -1, last = -1;
+    ASSERT_EQ(sm_sb_pane_extent(1, &first, &last), 0);
+    for (int press = 0; press < 4; press++) {
+        SCOPED_TRACE(press);
+        const char *shown = sm_insert_mode() ? "" : "OVR";
+        EXPECT_STREQ(sm_sb_gettext(1), shown);
+        EXPECT_EQ(line_columns(first, last), *shown ? "OVR" : "   ");
+        sm_ungetkey(INS); // acted on, not returned
+        term_record_input("k");
+        EXPECT_EQ(sm_getkey(), 'k');
+    }
 }
 
 } // namespace

@@ -214,4 +214,28 @@ TEST(TermOutput, Utf8InputBecomesWindows1252)
     }
 }
 
+// A character the code page lacks is told apart from one still incomplete: the byte that
+// completes it answers "dropped", so that the terminal can ring the bell for it.
+TEST(TermOutput, ACharacterTheCodePageLacksIsNotedAsDropped)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<int> answers;
+    };
+    const Case cases[] = {
+        {"\xe6\x97\xa5", {TermUtf8Decoder::kIncomplete, TermUtf8Decoder::kIncomplete, TermUtf8Decoder::kDropped}},
+        {"\xc3\xa9", {TermUtf8Decoder::kIncomplete, 0xe9}},
+        {"\xa9", {TermUtf8Decoder::kDropped}},
+        {"\xff", {TermUtf8Decoder::kDropped}},
+        {"a", {'a'}},
+    };
+    for (const Case &c : cases) {
+        TermUtf8Decoder decoder;
+        std::vector<int> answers;
+        for (unsigned char byte : c.bytes)
+            answers.push_back(decoder.feed(byte));
+        EXPECT_EQ(answers, c.answers) << c.bytes;
+    }
+}
+
 } // namespace

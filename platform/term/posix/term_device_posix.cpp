@@ -25,6 +25,7 @@
 
 #include "foundation/os/os_host.h"
 #include "platform/term/term_output.h"
+#include "manager/display/sm_display.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_os.h"
@@ -65,6 +66,7 @@ unsigned char input_buffer[256];
 int input_count = 0;
 int input_at = 0;
 bool input_ended = false;
+bool bell_rung_for_input = false; // for a character dropped from the input read last
 bool handlers_installed = false;
 
 void write_all(const char *bytes, size_t length)
@@ -328,6 +330,7 @@ bool fill_buffer()
         return false;
     input_count = static_cast<int>(got);
     input_at = 0;
+    bell_rung_for_input = false;
     return true;
 }
 
@@ -342,6 +345,12 @@ int read_key(long argument)
             int c = output.utf8() ? decoder.feed(byte) : byte;
             if (c >= 0)
                 return c;
+            // A character the runtime cannot hold is refused as a key is: with the bell, once
+            // for what arrived together (a paste of several rings once).
+            if (c == TermUtf8Decoder::kDropped && !bell_rung_for_input) {
+                bell_rung_for_input = true;
+                sm_bel();
+            }
         }
         if (input_ended)
             return PI_IO_INPUT_ENDED;

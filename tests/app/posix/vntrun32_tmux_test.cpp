@@ -100,10 +100,10 @@ protected:
     // Starts the sample application in the pane (of the given size, opening the given first
     // screen); its exit status goes to the file status.
     void start(const std::string &status, const std::string &columns = "80", const std::string &rows = "25",
-               const std::string &first = "vnmain")
+               const std::string &first = "vnmain", const std::string &settings = "")
     {
         const std::string command =
-            "SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
+            settings + " SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
             "/data/msg;" + kBuild + "/data/term' " + kBuild + "/vntrun32 --lib " + kBuild +
             "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " + first + "; echo $? > " +
             status + "; sleep 60";
@@ -401,18 +401,72 @@ TEST_F(Vntrun32Tmux, PgDnAndPgUpPageTheVisits)
 }
 
 // The application's key hook is installed with --app: quotes and percent signs typed into a
-// field never reach it.
-TEST_F(Vntrun32Tmux, TheApplicationsKeyHookSwallowsQuotesAndPercentSigns)
+// field go into it like any other character.
+TEST_F(Vntrun32Tmux, QuotesAndPercentSignsAreTypedLikeAnyCharacter)
 {
     const std::string status = dir.file("status");
     start(status);
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     ASSERT_TRUE(wait_for_cursor("14,4")) << cursor();
     ASSERT_EQ(run({"send-keys", "-t", "app", "C-k"}), 0);
-    ASSERT_EQ(run({"send-keys", "-t", "app", "-l", "O'Ne%il\"s:"}), 0);
-    ASSERT_TRUE(wait_for("Name:       ONeils:")) << pane();
-    ASSERT_TRUE(wait_for_cursor("21,4")) << cursor() << "\n" << pane();
+    ASSERT_EQ(run({"send-keys", "-t", "app", "-l", "O'Brien \"Jr\" 5%"}), 0);
+    ASSERT_TRUE(wait_for("Name:       O'Brien \"Jr\" 5%")) << pane();
+    ASSERT_TRUE(wait_for_cursor("29,4")) << cursor() << "\n" << pane();
     ASSERT_EQ(run({"send-keys", "-t", "app", "Escape"}), 0);
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// Keys the key file does not know (a modifier with a cursor or function key, Alt with a digit)
+// arrive as whole escape sequences: each is dropped, never taken as Esc (which would end the
+// program, or close the window) followed by stray characters typed into the field.
+TEST_F(Vntrun32Tmux, KeysTheKeyFileDoesNotKnowAreDroppedNotTakenAsEsc)
+{
+    const std::string status = dir.file("status");
+    start(status);
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Step {
+        std::vector<std::string> keys;
+        int line;
+        const char *text;
+    } steps[] = {
+        {{"C-k"}, 4, "Name:                "},
+        {{"-l", "Jones"}, 4, "Name:       Jones"},
+        {{"C-Home", "C-Up", "S-Home", "M-1", "C-F1", "S-F5", "C-Down", "M-F3"}, 4, "Name:       Jones"},
+        {{"-l", "y"}, 4, "Name:       Jonesy "},
+        {{"F2"}, -1, "Find patient"},
+        {{"C-Up", "M-2"}, -1, "Find patient"},
+        {{"-l", "Smi"}, -1, "Name:      Smi"},
+        {{"Escape"}, 4, "Name:       Jonesy "},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        keys(step.keys);
+        ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
+    }
+    EXPECT_TRUE(wait_for("Find patient", false)) << pane();
+    std::error_code error;
+    EXPECT_FALSE(std::filesystem::exists(status, error)) << "the program ended";
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// Run with TERM=linux in a terminal that sends xterm's keys, the function keys the Linux key
+// file does not know are dropped; they do not end the program.
+TEST_F(Vntrun32Tmux, AnotherTerminalsFunctionKeyDoesNotEndTheProgram)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "25", "vnmain", "TERM=linux");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    keys({"C-k"});
+    ASSERT_TRUE(wait_for_line(4, "Name:                ")) << pane();
+    keys({"F2", "F1", "F3"});
+    keys({"-l", "Ok"});
+    ASSERT_TRUE(wait_for_line(4, "Name:       Ok ")) << pane();
+    std::error_code error;
+    EXPECT_FALSE(std::filesystem::exists(status, error)) << "the program ended";
+    keys({"Escape"});
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
