@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/chartlib/chartlib_model.h"
+#include "vnt/sm_os.h"
 
 namespace {
 
@@ -19,10 +19,14 @@ void require(bool condition)
         std::abort();
 }
 
-std::string scratch(const char *suffix)
-{
-    return "/tmp/chartlib_fuzz_" + std::to_string(getpid()) + suffix;
-}
+// A new private temporary file name (the file exists, empty); removed again when the run ends.
+struct Scratch {
+    char name[512] = {};
+    explicit Scratch(const char *suffix) { require(sm_tmpnam_suffix(name, sizeof name, suffix) != nullptr); }
+    ~Scratch() { std::remove(name); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+};
 
 } // namespace
 
@@ -30,24 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 100000)
         return 0;
-    const std::string input = scratch(".in"), again = scratch(".out");
-    std::FILE *file = std::fopen(input.c_str(), "wb");
+    const Scratch input(".in"), again(".out");
+    std::FILE *file = std::fopen(input.name, "wb");
     require(file != nullptr);
     require(std::fwrite(data, 1, size, file) == size);
     std::fclose(file);
     ChartModel model;
     model.title = "before";
-    int result = chartlib_open(model, input);
+    int result = chartlib_open(model, input.name);
     require(result == 0 || result == -1);
     if (result != 0) {
         require(model.title == "before");
         return 0;
     }
     std::string drawn = chartlib_text(model, 40, 8);
-    require(chartlib_save(model, again) == 0);
+    require(chartlib_save(model, again.name) == 0);
     ChartModel reread;
-    require(chartlib_open(reread, again) == 0);
+    require(chartlib_open(reread, again.name) == 0);
     require(chartlib_text(reread, 40, 8) == drawn);
-    std::remove(again.c_str());
     return 0;
 }

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Runs every fuzz target of a folder for a while, some at a time, each from a scratch folder
 # (libFuzzer writes crash files there): run-fuzz.sh FOLDER SECONDS [AT_ONCE].
+# A target with seeds in fuzz/corpus/<target>/ starts from a scratch copy of them, so that what
+# the run adds to its corpus goes away with the scratch folder.
 # A target that fails shows the end of its log and its crash inputs; the run then fails.
 set -eu
+seeds=$(cd "$(dirname "$0")/../fuzz/corpus" 2>/dev/null && pwd || true)
 folder=$1
 seconds=$2
 at_once=${3:-1}
@@ -14,7 +17,11 @@ run_one() {
   name=$(basename "$target")
   dir=$(mktemp -d)
   status=0
-  (cd "$dir" && "$target" -max_total_time="$seconds" >log 2>&1) || status=$?
+  mkdir "$dir/corpus"
+  if [ -n "$seeds" ] && [ -d "$seeds/$name" ]; then
+    cp "$seeds/$name"/* "$dir/corpus/" 2>/dev/null || true
+  fi
+  (cd "$dir" && "$target" -max_total_time="$seconds" corpus >log 2>&1) || status=$?
   {
     echo "fuzz: $name for ${seconds}s"
     tail -n 3 "$dir/log"

@@ -453,6 +453,25 @@ int check_private_copies(Lib8 *l, bool repair)
     return 0;
 }
 
+// Two members of one name (other than an original and its private copy, which the private-copy
+// check leaves as neighbours) are damage: lookups and listings resume by name and would land on
+// either of them, so a listing could return one for ever.
+int check_unique_names(Lib8 *l)
+{
+    for (unsigned int i = 0; i + 1 < l->members->size; i++) {
+        const LibMember *a = at<LibMember>(l->members, i), *b = at<LibMember>(l->members, i + 1);
+        if (!same_name(a, b))
+            continue;
+        if ((a->flags & LM_ORIGINAL) && (b->flags & LM_COPY)) {
+            i++;
+            continue;
+        }
+        LIB_FAIL(l, KLIB_ERR_FORMAT);
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 void drop_tables(Lib8 *l)
@@ -537,7 +556,8 @@ int load(Lib8 *l)
         return -1;
     note_committed(l);
     if (read_directory(l, write_back) != 0 || sort_members(l) != 0 ||
-        check_units(l, write_back) != 0 || check_private_copies(l, write_back) != 0)
+        check_units(l, write_back) != 0 || check_private_copies(l, write_back) != 0 ||
+        check_unique_names(l) != 0)
         return -1;
     l->flags |= KLIB_DIR_VALID;
     l->loaded = true;

@@ -126,6 +126,10 @@ int screen_read_lengths(SmScreen *screen, const unsigned char *payload, long len
         if (data_length < widget->length || data_length < 1)
             return kBadRecord;
         if (data_length != widget_data_length(widget)) {
+            // The store of an array that scrolls already keeps occurrences of its length: new
+            // buffers of another length would be copied to and from it past their end.
+            if (widget->scroll)
+                return kBadRecord;
             int result = set_data_length(widget, data_length, entry[7]);
             if (result != 0)
                 return result;

@@ -7,6 +7,7 @@
 #include "vnt/sm_kfile.h"
 
 #include <string>
+#include <vector>
 
 // Record types of a screen file
 enum ScreenRecord {
@@ -114,6 +115,10 @@ int screen_occurrences_held(SmWidget *widget);
 // The text of occurrence k (from 1) without its padding blanks (leading ones for a
 // right-justified field), as the initial-data record keeps it; empty when it holds none.
 std::string screen_occurrence_text(SmWidget *widget, int k);
+
+// The column list of a grid that has its record (u16 count, then u16 field number minus one of
+// each column's first element), as the writer stores it; false for other boxes.
+bool screen_grid_columns(const SmArea *area, std::vector<unsigned char> &out);
 
 // Writes an edit run with its terminating zero byte; 0 or -1.
 int fmsave_put_edits(KFILE *file, const unsigned char *run);

@@ -210,6 +210,10 @@ int read_field_entry(Loader &loader, Cursor entry)
                              static_cast<unsigned char>(entry.u8()), 0};
     if (!entry.ok || n < 1 || length < 1)
         return kFormat;
+    // Element positions are bytes: steps that carry the last element past row or column 255
+    // would wrap it round, where neither the writer nor the source can put it again.
+    if (row + (n - 1) * row_step > 255 || col + (n - 1) * col_step > 255)
+        return kFormat;
     std::vector<int> fields(static_cast<std::size_t>(n));
     for (int &field : fields)
         field = entry.u16();
@@ -245,6 +249,9 @@ int read_field_entry(Loader &loader, Cursor entry)
         bits[0] &= ~0x8;
     }
     bits[0] &= ~0x60;
+    // Selection and output protection are never stored here (the writer clears them): a
+    // screen read with them would not write back as it was read.
+    bits[2] &= static_cast<unsigned char>(~(B2_SELECTED | B2_OPROTECT));
     if (type && (bits[1] & 0x1)) {
         bits[1] &= ~0x1;
         bits[2] &= ~0x2;
@@ -390,8 +397,10 @@ int read_label_edits(Loader &loader, Cursor body)
         Cursor run = entry.take(run_length);
         if (!entry.ok || ordinal < 1 || ordinal > static_cast<int>(loader.labels.size()))
             return kFormat;
-        if (edit_list_attach(loader.labels[static_cast<std::size_t>(ordinal - 1)], run.at,
-                             run.left()) != 0)
+        // An empty run leaves the label without edits: given no length, the attach would
+        // measure the run past the record.
+        if (run.left() > 1 && edit_list_attach(loader.labels[static_cast<std::size_t>(ordinal - 1)], run.at,
+                                               run.left()) != 0)
             return kFormat;
     }
     return 0;
@@ -422,6 +431,13 @@ int make_grid(SmArea *area, const std::vector<SmWidget *> &columns)
 {
     for (std::size_t listed = 0; listed < columns.size(); listed++) {
         SmWidget *widget = columns[listed];
+        // A column is one array stacked in one screen column and belongs to one grid: the
+        // grid would lay anything else out anew and renumber the fields on every read.
+        if (ext_find(widget->head.ext, EXT_GRID_COLUMN))
+            return kFormat;
+        for (int i = 1; i < widget->element_count; i++)
+            if (widget->first[i].col != widget->first->col)
+                return kFormat;
         auto *column = reinterpret_cast<GridColumnMember *>(
             ext_get_or_add(widget, EXT_GRID_COLUMN, sizeof(GridColumnMember)));
         if (!column)
@@ -492,7 +508,9 @@ int read_boxes(Loader &loader, Cursor body)
                 return kFormat;
             entry.take(run_length);
         }
-        unsigned flags = static_cast<unsigned>(entry.u16());
+        // A stored box is saved: the "not saved" bit would drop it (and a deck's cards) on
+        // the next write.
+        unsigned flags = static_cast<unsigned>(entry.u16()) & ~AREA_UNSAVED;
         if (!entry.ok)
             return kFormat;
         SmArea *area = area_insert(loader.screen, first_row, first_col, last_row, last_col, attr);
@@ -788,6 +806,10 @@ int screen_box_data_read(SmArea *area, const unsigned char *bytes, long length)
 {
     if (!area)
         return 0;
+    // A box is one of grid, chart and tab deck at most: each reads the data as its own.
+    const unsigned kinds = area->flags & (AREA_GRID | AREA_CHART | AREA_TAB_DECK);
+    if (kinds & (kinds - 1))
+        return kFormat;
     // A chart owns its block: every chart box gets its record, with or without one.
     if (area->flags & AREA_CHART) {
         int size = length > 0 ? static_cast<int>(std::min<long>(length, INT_MAX)) : 0;
@@ -921,6 +943,9 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
     // share a place by their order in the grid).
     if (loader.screen->flags & SCR_HAS_TAB_DECKS)
         fields_follow_positions(loader.screen);
+    // The rings were linked in the order of the numbers as read; the writer and the source
+    // builder keep field order, so a screen reloads as it was read.
+    sm_sync_order_rings(loader.screen);
     // Names are looked up through the index from now on; without memory for it, linearly.
     screen_build_name_index(loader.screen);
     pi_flags_reset_screen(loader.screen);

@@ -287,8 +287,11 @@ void print_box(std::string &out, SmArea *area)
     out += "\n";
     int chart_length = 0;
     unsigned char *chart = (area->flags & AREA_CHART) ? sm_chart_serialize(area, &chart_length) : nullptr;
+    std::vector<unsigned char> columns;
     if (chart && chart_length > 2)
         out += "  data " + quote(chart, chart_length, true) + "\n";
+    else if (screen_grid_columns(area, columns)) // a live grid lists its columns, as the writer does
+        out += "  data " + quote(columns.data(), static_cast<long>(columns.size()), true) + "\n";
     else if (const BoxData *data = box_data_of(area))
         out += "  data " + quote(data->bytes, data->length, true) + "\n";
     sm_ffree(chart);
@@ -393,6 +396,10 @@ struct Builder {
     void *current = nullptr; // object the indented lines belong to
     int current_kind = -1;
     std::vector<std::pair<void *, int>> cards; // members and their card's field number
+    // A word-wrapped array's values: stored as one text when its lines end, as the reader
+    // stores an initial-data record, so that each value does not wrap into the next.
+    std::vector<unsigned char> wrapped_values;
+    int wrapped_count = 0;
 
     bool fail(const std::string &message)
     {
@@ -837,9 +844,25 @@ bool build_value(Builder &b, const Line &line)
     be16(entry, k);
     entry.insert(entry.end(), text.begin(), text.end());
     entry.push_back(0);
+    if (widget->first->bits[1] & ATTR1_WRAP) {
+        b.wrapped_values.insert(b.wrapped_values.end(), entry.begin(), entry.end());
+        b.wrapped_count++;
+        return true;
+    }
     if (screen_read_long_values(b.screen, entry.data(), static_cast<long>(entry.size()), 1) != 0)
         return b.fail("cannot store the value");
     return true;
+}
+
+bool store_wrapped_values(Builder &b)
+{
+    if (!b.wrapped_count)
+        return true;
+    const int result = screen_read_long_values(b.screen, b.wrapped_values.data(),
+                                               static_cast<long>(b.wrapped_values.size()), b.wrapped_count);
+    b.wrapped_values.clear();
+    b.wrapped_count = 0;
+    return result == 0 ? true : b.fail("cannot store the value");
 }
 
 bool build_item(Builder &b, const Line &line)
@@ -910,6 +933,8 @@ bool build_line(Builder &b, const Line &line)
     const std::string &word = line.tokens[0].value;
     if (!line.tokens[0].key.empty() || line.tokens[0].quoted)
         return b.fail("a line begins with a word");
+    if (!line.indented && !store_wrapped_values(b))
+        return false;
     if (line.indented) {
         if (!b.current)
             return b.fail(word + " belongs to no object");
@@ -1035,6 +1060,8 @@ int screen_source_build(const std::string &text, SmScreen **out, std::string *er
     }
     if (ok && !b.screen)
         ok = b.fail("no screen line");
+    if (ok)
+        ok = store_wrapped_values(b);
     if (ok)
         ok = place_cards(b);
     if (!ok) {

@@ -398,16 +398,7 @@ bool grid_box_parts(const SmArea *area, const unsigned char *run, std::vector<un
             out_run.insert(out_run.end(), at, at + *at);
     out_run.insert(out_run.end(), settings, settings + GRID_SETTINGS_SIZE);
     out_run.push_back(0);
-    auto *grid = const_cast<SmArea *>(area);
-    int count = sm_grid_column_count(grid);
-    out_data.push_back(static_cast<unsigned char>(count >> 8));
-    out_data.push_back(static_cast<unsigned char>(count & 0xff));
-    for (int n = 1; n <= count; n++) {
-        int field = sm_grid_column(grid, n)->first->field_no - 1;
-        out_data.push_back(static_cast<unsigned char>(field >> 8));
-        out_data.push_back(static_cast<unsigned char>(field & 0xff));
-    }
-    return true;
+    return screen_grid_columns(area, out_data);
 }
 
 // The chart block of a chart box from its record; false when it has no record or nothing set
@@ -719,6 +710,23 @@ int write_kept_records(SmScreen *screen, KFILE *file)
 
 } // namespace
 
+bool screen_grid_columns(const SmArea *area, std::vector<unsigned char> &out)
+{
+    unsigned char settings[GRID_SETTINGS_SIZE];
+    if (!(area->flags & AREA_GRID) || sm_grid_settings_edit(area, settings) == 0)
+        return false;
+    auto *grid = const_cast<SmArea *>(area);
+    int count = sm_grid_column_count(grid);
+    out.push_back(static_cast<unsigned char>(count >> 8));
+    out.push_back(static_cast<unsigned char>(count & 0xff));
+    for (int n = 1; n <= count; n++) {
+        int field = sm_grid_column(grid, n)->first->field_no - 1;
+        out.push_back(static_cast<unsigned char>(field >> 8));
+        out.push_back(static_cast<unsigned char>(field & 0xff));
+    }
+    return true;
+}
+
 // The text an occurrence holds, without the padding blanks (leading ones for a right-justified
 // field); empty for an occurrence that holds none.
 std::string screen_occurrence_text(SmWidget *widget, int k)
@@ -736,7 +744,9 @@ std::string screen_occurrence_text(SmWidget *widget, int k)
             text.assign(occurrence.data, static_cast<std::size_t>(length));
         sm_scroll_occ_free(&occurrence);
     }
-    if (widget->first->bits[2] & 0x40) {
+    // A word-wrapped text is laid out from the left even when right-justified: its blanks at
+    // the end are padding, those at the start are its own.
+    if ((widget->first->bits[2] & 0x40) && !(widget->first->bits[1] & ATTR1_WRAP)) {
         std::size_t start = text.find_first_not_of(' ');
         text.erase(0, start == std::string::npos ? text.size() : start);
     } else {

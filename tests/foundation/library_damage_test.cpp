@@ -123,6 +123,11 @@ TEST_F(LibraryDamage, StructuralDamageBlocksTheLibrary)
              b[entry_of(b, "gamma") + 35] |= 0x02;
              b[unit_of(b, "gamma") + 14] = 40;
          }},
+        {"two members of one name", // a listing resumed by name would return one of them for ever
+         [](std::string &b) {
+             b.replace(unit_of(b, "gamma") + 15, 5, "alpha");
+             b.replace(entry_of(b, "gamma") + 2, 5, "alpha");
+         }},
         {"the file cut short", [](std::string &b) { b.resize(parse_layout(b).trailer_position + 8); }},
     };
     const std::string pristine = make_library();

@@ -498,6 +498,8 @@ TEST_F(ArrayScroll, ScrollingRecordsRefuseNumbersOutsideTheScreenAndTheRecord)
         {"lengths: element past the fields", screen_read_lengths, {0, 7, 0, 5, 1, 0, 10, 0}, 1, -1},
         {"lengths: buffers shorter than the elements", screen_read_lengths, {0, 1, 0, 5, 1, 0, 4, 0}, 1, -1},
         {"lengths: a short record", screen_read_lengths, {0, 1, 0, 5, 1, 0, 10}, 1, -1},
+        {"lengths: a scrolling array listed again with another length", screen_read_lengths,
+         {0, 4, 0, 5, 1, 0, 12, 0, 0, 4, 0, 5, 1, 0, 10, 0}, 2, -1},
         {"groups: element past the fields", screen_read_sync_groups, {0, 1, 0, 9, 0, 1}, 1, -1},
         {"groups: no closing number", screen_read_sync_groups, {0, 1, 0, 4}, 1, -1},
         {"groups: more groups than the record holds", screen_read_sync_groups, {0, 1, 0, 4, 0, 1}, 2, -1},

@@ -6,6 +6,7 @@
 #include "manager/display/sm_display_colours.h"
 #include "manager/arrays/array_scroll.h"
 #include "screen/field/field_ref.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
 #include "screen/objects/pi_flags.h"
@@ -332,6 +333,7 @@ TEST(ScreenFileDamage, EntriesOutsideTheTablesAreRefused)
         {"table view member missing", 19, {0, 7, 0, 1, 0, 3, 0}, 0, true},
         {"edit run passing its record", 30, {9, 36, 'a', 0}, 0, false},
         {"fields before any table", 11, {0, 16, 1, 0, 0, 1, 1, 0, 7, 4, 0, 0, 0, 0, 1, 0}, 0, false},
+        {"array steps past row 255", 11, {0, 18, 2, 200, 0, 100, 1, 0, 7, 4, 0, 0, 0, 0, 1, 0, 2, 0}, 0, true},
     };
     for (const BadCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,6 +447,21 @@ Bytes record(int type, const Bytes &body, int count = 0)
                    static_cast<unsigned char>(count)};
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
+}
+
+TEST(ScreenFileDamage, AnEmptyLabelRunLeavesTheLabelWithoutEdits)
+{
+    // A label, then a label-edit entry whose run is 0 bytes long: nothing past the entry is read.
+    const Bytes labels = record(20, {0, 9, 1, 1, 0, 7, 1, 'A', 0}, 1);
+    SmScreen *loaded = nullptr, *plain = nullptr;
+    ASSERT_EQ(load(file_with(27, {0, 6, 0, 1, 0, 0}, 1, KW_VERSION_WORD, labels), &loaded), 0);
+    ASSERT_EQ(load(file_with(33, {}, 0, KW_VERSION_WORD, labels), &plain), 0);
+    ASSERT_NE(loaded->labels, nullptr);
+    EXPECT_EQ(edit_run_length(edit_list_data(loaded->labels->head.ext)),
+              edit_run_length(edit_list_data(plain->labels->head.ext)));
+    EXPECT_TRUE(written(loaded) == written(plain));
+    screen_free(loaded);
+    screen_free(plain);
 }
 
 // A field record entry of a file before 1537 (no widget-attribute record): n elements from

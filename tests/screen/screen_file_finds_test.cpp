@@ -1,0 +1,100 @@
+// Screen files that fuzzing found (the seed corpus of the screen-file fuzz target): a damaged
+// one is refused with the reader's format code and leaves no screen; any other reads, writes,
+// prints as source and builds again to the same bytes, and reads back as it was written.
+#include "screen_test_support.h"
+
+#include "screen/screenfile/screen_file.h"
+#include "screen/screenfile/screen_source.h"
+#include "vnt/sm_kfile.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace screen_file_finds {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes read_corpus(const std::string &name)
+{
+    std::ifstream in(std::string(VNT_SOURCE_DIR) + "/fuzz/corpus/screen_file_fuzz/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int load(const Bytes &bytes, SmScreen **out)
+{
+    KFILE *file = kw_mem_open_buffer(bytes.data(), static_cast<long>(bytes.size()));
+    int result = screen_file_load(file, out);
+    if (file)
+        kw_close(file, 0);
+    return result;
+}
+
+Bytes written(SmScreen *screen)
+{
+    KFILE *file = kw_mem_new();
+    EXPECT_EQ(screen_write(screen, file, 0), 0);
+    long size = kw_size(file);
+    Bytes bytes(static_cast<size_t>(size > 0 ? size : 0));
+    kw_seek(file, 0, SEEK_SET);
+    if (size > 0) {
+        EXPECT_EQ(kw_read(file, bytes.data(), size), size);
+    }
+    kw_close(file, 0);
+    return bytes;
+}
+
+struct Find {
+    const char *file;
+    int result; // 0: reads and round-trips; -1: refused as damaged
+};
+
+TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
+{
+    // Every record is read, as the fuzz target reads them; the hooks go back as they were.
+    const ScreenRecordHook kept[] = {screen_read_hook_get(SCREEN_HOOK_DEFAULT), screen_read_hook_get(SCREEN_HOOK_CTRLSTR)};
+    screen_source_hooks_install();
+    const Find finds[] = {
+        {"label-edit-empty-run-overread.bin", -1},       // an empty label run, and cut short
+        {"scroll-length-change-store-overread.bin", -1}, // a scrolling array's length changed
+        {"reload-max-occurrences.bin", -1},               // array steps past row 255 as well
+        {"source-refuses-card-label.bin", -1},            // array steps past row 255
+        {"deck-flagged-not-saved.bin", 0},                // the same repaired: its deck is kept
+        {"source-refuses-box-fields.bin", 0},             // the same, with a grid's columns
+        {"grid-data-source-roundtrip.bin", 0},            // a grid with bytes after its columns
+        {"reload-sync-ring-order.bin", 0},                // a ring read out of field order
+        {"reload-renumbers-array.bin", -1},               // a box both grid and tab deck
+        {"grid-column-not-stacked.bin", -1},              // a grid column in two screen columns
+        {"reload-wrap-value-grows.bin", 0},               // a right-justified word-wrapped text
+        {"source-drops-values.bin", 0},                   // values of a word-wrapped array
+    };
+    for (const Find &find : finds) {
+        SCOPED_TRACE(find.file);
+        const Bytes bytes = read_corpus(find.file);
+        ASSERT_FALSE(bytes.empty());
+        SmScreen *screen = nullptr;
+        const int result = load(bytes, &screen);
+        EXPECT_EQ(result, find.result);
+        if (result != 0) {
+            EXPECT_EQ(screen, nullptr);
+            continue;
+        }
+        const Bytes first = written(screen);
+        const std::string source = screen_source_print(screen);
+        screen_free(screen);
+        SmScreen *built = nullptr;
+        std::string error;
+        ASSERT_EQ(screen_source_build(source, &built, &error), 0) << error << "\n" << source;
+        EXPECT_TRUE(written(built) == first) << source;
+        screen_free(built);
+        SmScreen *again = nullptr;
+        ASSERT_EQ(load(first, &again), 0);
+        EXPECT_TRUE(written(again) == first);
+        screen_free(again);
+    }
+    screen_read_hook_set(kept[0], SCREEN_HOOK_DEFAULT);
+    screen_read_hook_set(kept[1], SCREEN_HOOK_CTRLSTR);
+}
+
+} // namespace screen_file_finds
