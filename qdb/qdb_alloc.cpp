@@ -2,6 +2,7 @@
 #include "qdb/qdb_alloc.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 
 #include "vnt/sm_memory.h"
