@@ -2,7 +2,10 @@
 # Runs every fuzz target of a folder for a while, some at a time, each from a scratch folder
 # (libFuzzer writes crash files there): run-fuzz.sh FOLDER SECONDS [AT_ONCE].
 # A target that fails shows the end of its log and its crash inputs; the run then fails.
+# A target with seed inputs in fuzz/corpus/NAME starts from them (read only: what the run finds
+# goes to its scratch folder).
 set -eu
+seeds_root=$(cd "$(dirname "$0")/.." && pwd)/fuzz/corpus
 folder=$1
 seconds=$2
 at_once=${3:-1}
@@ -14,7 +17,10 @@ run_one() {
   name=$(basename "$target")
   dir=$(mktemp -d)
   status=0
-  (cd "$dir" && "$target" -max_total_time="$seconds" >log 2>&1) || status=$?
+  mkdir "$dir/corpus"
+  seeds=
+  [ -d "$seeds_root/$name" ] && seeds="$seeds_root/$name"
+  (cd "$dir" && "$target" -max_total_time="$seconds" corpus $seeds >log 2>&1) || status=$?
   {
     echo "fuzz: $name for ${seconds}s"
     tail -n 3 "$dir/log"

@@ -52,12 +52,14 @@ constexpr Keyword keyword_table[] = {
 };
 static_assert(std::size(keyword_table) == 103);
 
-char lower(char c) {
+char lower(char c)
+{
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Compares a word of any case with a lower-case table word.
-int compare_word(const char *word, size_t length, const char *table_word) {
+int compare_word(const char *word, size_t length, const char *table_word)
+{
     for (size_t i = 0; i < length; i++) {
         unsigned char a = static_cast<unsigned char>(lower(word[i]));
         unsigned char b = static_cast<unsigned char>(table_word[i]);
@@ -69,7 +71,8 @@ int compare_word(const char *word, size_t length, const char *table_word) {
 
 } // namespace
 
-int qdb_keyword_kind(const char *word, size_t length) {
+int qdb_keyword_kind(const char *word, size_t length)
+{
     size_t low = 0, high = std::size(keyword_table);
     while (low < high) {
         size_t mid = (low + high) / 2;
@@ -84,6 +87,7 @@ int qdb_keyword_kind(const char *word, size_t length) {
     return 0;
 }
 
-int qdb_keyword_count() {
+int qdb_keyword_count()
+{
     return static_cast<int>(std::size(keyword_table));
 }

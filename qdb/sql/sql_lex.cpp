@@ -10,42 +10,50 @@
 
 namespace {
 
-bool is_letter(char c) {
+bool is_letter(char c)
+{
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool is_digit(char c) {
+bool is_digit(char c)
+{
     return c >= '0' && c <= '9';
 }
 
-bool is_word_char(char c) {
+bool is_word_char(char c)
+{
     return is_letter(c) || is_digit(c) || c == '_';
 }
 
 // White space between the parts of a composite token and between tokens.
-bool is_blank(char c) {
+bool is_blank(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // What may directly follow a number.
-bool may_follow_number(char c) {
+bool may_follow_number(char c)
+{
     return is_blank(c) || (c != 0 && std::strchr("()*+,-./:;<=>", c) != nullptr);
 }
 
 // The character at a position: the text, then one newline for its end, then 0.
-char at(const QdbLexer *lexer, size_t pos) {
+char at(const QdbLexer *lexer, size_t pos)
+{
     if (pos < lexer->length)
         return lexer->text[pos];
     return pos == lexer->length ? '\n' : 0;
 }
 
-size_t word_end(const QdbLexer *lexer, size_t pos) {
+size_t word_end(const QdbLexer *lexer, size_t pos)
+{
     while (is_word_char(at(lexer, pos)))
         pos++;
     return pos;
 }
 
-bool word_is(const QdbLexer *lexer, size_t start, size_t end, const char *lower_word) {
+bool word_is(const QdbLexer *lexer, size_t start, size_t end, const char *lower_word)
+{
     size_t n = std::strlen(lower_word);
     if (end - start != n)
         return false;
@@ -59,7 +67,8 @@ bool word_is(const QdbLexer *lexer, size_t start, size_t end, const char *lower_
     return true;
 }
 
-size_t skip_blanks(const QdbLexer *lexer, size_t pos) {
+size_t skip_blanks(const QdbLexer *lexer, size_t pos)
+{
     while (is_blank(at(lexer, pos)))
         pos++;
     return pos;
@@ -67,7 +76,8 @@ size_t skip_blanks(const QdbLexer *lexer, size_t pos) {
 
 // "not", blanks, and one of between / like / in as a whole word: the end of the composite
 // token and its kind, or 0.
-int match_not_composite(const QdbLexer *lexer, size_t after_not, size_t *end) {
+int match_not_composite(const QdbLexer *lexer, size_t after_not, size_t *end)
+{
     size_t next = skip_blanks(lexer, after_not);
     if (next == after_not || !is_letter(at(lexer, next)))
         return 0;
@@ -82,7 +92,8 @@ int match_not_composite(const QdbLexer *lexer, size_t after_not, size_t *end) {
 }
 
 // "(", "*", ")" after "count", each part after optional blanks.
-bool match_count_star(const QdbLexer *lexer, size_t after_count, size_t *end) {
+bool match_count_star(const QdbLexer *lexer, size_t after_count, size_t *end)
+{
     size_t pos = after_count;
     for (char part : {'(', '*', ')'}) {
         pos = skip_blanks(lexer, pos);
@@ -94,7 +105,8 @@ bool match_count_star(const QdbLexer *lexer, size_t after_count, size_t *end) {
     return true;
 }
 
-char *copy_text(QdbLexer *lexer, size_t start, size_t length, bool fold) {
+char *copy_text(QdbLexer *lexer, size_t start, size_t length, bool fold)
+{
     char *text = static_cast<char *>(lexer->alloc(lexer->alloc_context, length + 1));
     if (!text)
         return nullptr;
@@ -110,7 +122,8 @@ char *copy_text(QdbLexer *lexer, size_t start, size_t length, bool fold) {
 
 // A quoted string from its opening quote: the kind, and the content for a closed one. Two
 // quotes in a row stand for one quote of the content.
-int scan_string(QdbLexer *lexer, size_t start, size_t *end, QdbToken *token) {
+int scan_string(QdbLexer *lexer, size_t start, size_t *end, QdbToken *token)
+{
     size_t content = 0;
     size_t pos = start + 1;
     for (;;) {
@@ -146,7 +159,8 @@ int scan_string(QdbLexer *lexer, size_t start, size_t *end, QdbToken *token) {
 // A number from its first character (a digit, or a point before a digit). Returns the kind
 // and its end; a number directly followed by a character that may not follow one falls back
 // to a shorter integer, else its first character alone is invalid.
-int scan_number(const QdbLexer *lexer, size_t start, size_t *end) {
+int scan_number(const QdbLexer *lexer, size_t start, size_t *end)
+{
     size_t pos = start;
     while (is_digit(at(lexer, pos)))
         pos++;
@@ -182,7 +196,8 @@ int scan_number(const QdbLexer *lexer, size_t start, size_t *end) {
     return at(lexer, start) == '.' ? static_cast<int>('.') : static_cast<int>(QDB_TK_INVALID);
 }
 
-int32_t integer_value(const char *text, size_t length) {
+int32_t integer_value(const char *text, size_t length)
+{
     // Decimal conversion without a range check: wraps like a 4-byte register.
     uint32_t value = 0;
     for (size_t i = 0; i < length; i++)
@@ -190,7 +205,8 @@ int32_t integer_value(const char *text, size_t length) {
     return static_cast<int32_t>(value);
 }
 
-double real_value(const char *text, size_t length) {
+double real_value(const char *text, size_t length)
+{
     // The C library's conversion reads the locale's decimal point: give it that one. A number
     // token is at most QDB_TOKEN_MAX characters.
     char buffer[QDB_TOKEN_MAX + 1];
@@ -203,7 +219,8 @@ double real_value(const char *text, size_t length) {
 
 } // namespace
 
-void qdb_lex_start(QdbLexer *lexer, const char *text, QdbLexAlloc alloc, void *alloc_context) {
+void qdb_lex_start(QdbLexer *lexer, const char *text, QdbLexAlloc alloc, void *alloc_context)
+{
     lexer->text = text ? text : "";
     lexer->length = std::strlen(lexer->text);
     lexer->pos = 0;
@@ -212,7 +229,8 @@ void qdb_lex_start(QdbLexer *lexer, const char *text, QdbLexAlloc alloc, void *a
     lexer->alloc_context = alloc_context;
 }
 
-int qdb_lex(QdbLexer *lexer, QdbToken *token) {
+int qdb_lex(QdbLexer *lexer, QdbToken *token)
+{
     *token = QdbToken{};
     if (lexer->ended)
         return QDB_TK_END;
