@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qdb/sql/sql_lex.h"
+#include "qdb/sql/sql_parse.h"
 #include "qdb/sql/sql_records.h"
 
 struct SqlToken {
