@@ -117,8 +117,8 @@ int qdb_journal_write_out(QdbDatabase *db)
     if (!buffer || buffer->pending.empty())
         return 0;
     long n = static_cast<long>(buffer->pending.size());
-    if (kw_seek(db->journal, buffer->file_end, SEEK_SET) < 0 || kw_write(db->journal, buffer->pending.data(), n) != n ||
-        kw_flush(db->journal) != 0) {
+    // Handed to the system only: the commit syncs what it needs.
+    if (kw_seek(db->journal, buffer->file_end, SEEK_SET) < 0 || kw_write(db->journal, buffer->pending.data(), n) != n) {
         db->broken = 1;
         return qdb_set_error(QDB_EOPEN);
     }

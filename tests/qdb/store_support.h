@@ -192,3 +192,85 @@ inline std::vector<Row> numbered_rows(int from, int count)
 }
 
 } // namespace store_test
+
+namespace store_test {
+
+// Walks every row of the table: the function answers 0 to keep it, 1 to store the row it
+// changed, 2 to delete it.
+template <typename Fn> int change_rows(QdbDatabase *db, const char *table, Fn fn)
+{
+    return statement(db, [&] {
+        QdbScan *scan = qdb_open_scan(db, table, nullptr);
+        if (!scan)
+            return -1;
+        int result = 0;
+        for (;;) {
+            Row blank;
+            RowValues target(blank);
+            char name[9] = {};
+            target.columns[1].value = name;
+            target.columns[1].length = 8;
+            if (qdb_fetch_row(scan, &target.array) != 0)
+                break;
+            Row row{target.id, name, target.amount, target.columns[1].indicator == -1};
+            int what = fn(row);
+            if (what == 1) {
+                RowValues values(row);
+                result = qdb_update_row(scan, &values.array);
+            } else if (what == 2) {
+                result = qdb_delete_row(scan);
+            }
+            if (result != 0)
+                break;
+        }
+        int err = qdb_error();
+        qdb_close_scan(scan);
+        qdb_put_error(err == QDB_ENOROWS ? 0 : err);
+        return result;
+    });
+}
+
+// Rows by id, for comparing table contents whatever their order in the file.
+inline std::map<int, Row> by_id(const std::vector<Row> &rows)
+{
+    std::map<int, Row> out;
+    for (const Row &r : rows)
+        out[r.id] = r;
+    return out;
+}
+
+// A random transaction over the test table: inserts, updates and deletes applied to the
+// database and to the model of its rows. Answers the error of the first failing statement.
+template <typename Random> int random_transaction(QdbDatabase *db, std::map<int, Row> &model, int &next_id, Random &random)
+{
+    int inserts = std::uniform_int_distribution<int>(0, 6)(random);
+    std::vector<Row> rows;
+    for (int i = 0; i < inserts; ++i) {
+        int id = next_id++;
+        rows.push_back({id, "n" + std::to_string(id % 1000), id * 0.25, id % 7 == 0});
+        if (rows.back().name_null)
+            rows.back().name.clear();
+    }
+    if (int error = insert_rows(db, "t", rows))
+        return error;
+    for (const Row &r : rows)
+        model[r.id] = r;
+    int modulus = std::uniform_int_distribution<int>(2, 9)(random);
+    int pick = std::uniform_int_distribution<int>(0, modulus - 1)(random);
+    int error = change_rows(db, "t", [&](Row &row) {
+        if (row.id % modulus != pick)
+            return 0;
+        if (row.id % 2 == 0) {
+            model.erase(row.id);
+            return 2;
+        }
+        row.amount += 1;
+        row.name = "u" + std::to_string(row.id % 1000);
+        row.name_null = false;
+        model[row.id] = row;
+        return 1;
+    });
+    return error;
+}
+
+} // namespace store_test
