@@ -314,3 +314,35 @@ TEST(StoreTable, DamagedCatalogsGiveError18)
 }
 
 } // namespace
+
+namespace {
+
+using namespace store_test;
+
+// More changed blocks than a transaction keeps in memory: the rest wait in the journal, and
+// commit, rollback and reopen see them all.
+TEST(StoreTable, LongTransactionsKeepBoundedImages)
+{
+    TestDatabase t;
+    QdbDatabase *db = t.create_with_table();
+    ASSERT_NE(db, nullptr);
+    const int rows = 35 * 300; // 300 blocks of rows
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(1, rows)), 0);
+    ASSERT_EQ(rollback(db), 0);
+    EXPECT_EQ(read_rows(db, "t").size(), 0u);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(1, rows)), 0);
+    ASSERT_EQ(change_rows(db, "t", [](Row &row) { return row.id % 100 == 0 ? 2 : 0; }), 0);
+    ASSERT_EQ(commit(db), 0);
+    ASSERT_EQ(close_db(db), 0);
+    db = t.open();
+    ASSERT_NE(db, nullptr);
+    qdb_journal_begin(db);
+    std::vector<Row> expected;
+    for (const Row &r : numbered_rows(1, rows))
+        if (r.id % 100 != 0)
+            expected.push_back(r);
+    EXPECT_EQ(by_id(read_rows(db, "t")), by_id(expected));
+    EXPECT_EQ(close_db(db), 0);
+}
+
+} // namespace
