@@ -293,9 +293,18 @@ int qdb_flush_tables(QdbDatabase *db)
 
 void qdb_forget_buffers(QdbDatabase *db)
 {
-    for (QdbTable *t = table_cache; t; t = t->next)
-        if (t->db == db && t->buffer)
+    for (QdbTable *t = table_cache, *next; t; t = next) {
+        next = t->next;
+        if (t->db != db)
+            continue;
+        if (t->buffer)
             t->buffer->position = -QDB_BLOCK_SIZE;
+        // An undone CREATE TABLE leaves its systabs row deleted: the descriptor goes too.
+        unsigned char status = 0;
+        if (qdb_db_read(db, t->seek_position - st_seek, &status, 1) == 0 && status != 0 &&
+            !qdb_table_in_use(db, t->name))
+            free_table(t);
+    }
 }
 
 extern "C" {

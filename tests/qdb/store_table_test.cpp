@@ -346,3 +346,30 @@ TEST(StoreTable, LongTransactionsKeepBoundedImages)
 }
 
 } // namespace
+
+namespace {
+
+using namespace store_test;
+
+TEST(StoreTable, UndoneCreateTableIsForgotten)
+{
+    TestDatabase t;
+    QdbDatabase *db = t.create_with_table();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(statement(db, [&] { return qdb_create_table(db, "u", test_columns, 3, nullptr, 0); }), 0);
+    ASSERT_NE(qdb_open_table(db, "u"), nullptr);
+    ASSERT_EQ(rollback(db), 0);
+    qdb_clear_error();
+    EXPECT_EQ(qdb_open_table(db, "u"), nullptr);
+    EXPECT_EQ(qdb_error(), QDB_ENOTABLE);
+    // A key of an unknown kind fails the statement after the catalog rows are written.
+    const char *key_columns[] = {"id"};
+    QdbKeyDef bad = {'X', 1, key_columns, nullptr, 0, nullptr};
+    EXPECT_EQ(statement(db, [&] { return qdb_create_table(db, "u", test_columns, 3, &bad, 1); }), QDB_EINTERNAL);
+    qdb_clear_error();
+    EXPECT_EQ(qdb_open_table(db, "u"), nullptr);
+    EXPECT_EQ(statement(db, [&] { return qdb_create_table(db, "u", test_columns, 3, nullptr, 0); }), 0);
+    EXPECT_EQ(close_db(db), 0);
+}
+
+} // namespace
