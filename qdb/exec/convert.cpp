@@ -53,10 +53,19 @@ double date_seconds(const QdbDate *date)
 
 void seconds_date(double seconds, QdbDate *date)
 {
+    // Beyond any year the C library can break down; also keeps the cast defined.
+    if (std::isnan(seconds))
+        seconds = 0;
+    seconds = std::fmax(-1e15, std::fmin(1e15, seconds));
     std::time_t when = static_cast<std::time_t>(std::trunc(seconds));
     std::tm broken{};
     *date = QdbDate{};
-    if (!localtime_r(&when, &broken))
+#ifdef _WIN32
+    bool converted = localtime_s(&broken, &when) == 0;
+#else
+    bool converted = localtime_r(&when, &broken) != nullptr;
+#endif
+    if (!converted)
         return;
     date->second = broken.tm_sec;
     date->minute = broken.tm_min;
@@ -74,8 +83,13 @@ double text_number(const char *text, bool real_target)
 {
     double number = 0;
     bool starts = text[0] && (std::strchr("0123456789-", text[0]) || (real_target && text[0] == '.'));
-    if (starts && std::sscanf(text, "%lf", &number) == 1)
+    // The C library also reads hexadecimal numbers and "-nan": neither is a number a user
+    // typed, and a NaN would compare equal to everything.
+    const char *digits = text[0] == '-' ? text + 1 : text;
+    bool hexadecimal = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (starts && !hexadecimal && std::sscanf(text, "%lf", &number) == 1 && !std::isnan(number))
         return number;
+    number = 0;
     qdb_set_warning(QDB_ETYPE);
     return 0;
 }

@@ -285,6 +285,13 @@ TEST_F(ExecValue, NonNumericTextIsZeroWithWarning16)
     EXPECT_DOUBLE_EQ(v.value.real, 0);
     EXPECT_EQ(qdb_warning(), QDB_ETYPE);
     qdb_clear_warning();
+    for (const char *text : {"'0x10' + 0", "'-nan' + 0", "'-' + 0"}) {
+        qdb_clear_warning();
+        v = value(text);
+        EXPECT_DOUBLE_EQ(v.value.real, 0) << text;
+        EXPECT_EQ(qdb_warning(), QDB_ETYPE) << text;
+    }
+    qdb_clear_warning();
     v = value("'.5' + 0");
     EXPECT_DOUBLE_EQ(v.value.real, 0.5);
     EXPECT_EQ(qdb_warning(), 0);
