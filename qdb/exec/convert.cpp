@@ -326,3 +326,30 @@ int qdb_convert_into(const QdbValue *source, int target_type, void *buffer, int 
     }
     return 0;
 }
+
+int qdb_store_fetch_target(const QdbValue *value, QdbColumnEntry *target)
+{
+    bool null = qdb_value_is_null(value);
+    if (target->indicator)
+        *target->indicator = null ? QDB_IND_NULL : 0;
+    if (!target->value || target->length <= 0)
+        return 0;
+    bool text = target->type == QDB_CHAR;
+    size_t room = static_cast<size_t>(target->length) + (text ? 1 : 0);
+    std::memset(target->value, 0, room);
+    if (null)
+        return 0;
+    if (text)
+        return qdb_convert_into(value, QDB_CHAR, target->value, target->length);
+    // A number or date goes in whole only when the buffer holds it: a shorter buffer keeps its
+    // zeros rather than have bytes written past its end.
+    unsigned char whole[QDB_MEM_DATE];
+    int size = target->type == QDB_DATE ? static_cast<int>(sizeof(QdbDate)) : qdb_memory_length(target->type);
+    if (size == 0)
+        return qdb_set_internal(0);
+    if (qdb_convert_into(value, target->type, whole, size) != 0)
+        return -1;
+    if (target->length >= size)
+        std::memcpy(target->value, whole, static_cast<size_t>(size));
+    return 0;
+}

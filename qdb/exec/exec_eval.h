@@ -109,3 +109,10 @@ QdbOperatorKind qdb_operator_kind(const QdbOperator *node);
 int qdb_comparison_truth(int op, int comparison);
 // Releases what evaluation keeps for its nodes (scalar subquery results).
 void qdb_eval_release(void);
+
+// Stores a value into a caller's fetch target: the buffer zeroed first (length bytes, and the
+// terminator's byte for a text); NULL sets the indicator to -1 and leaves the buffer zeroed;
+// any other value sets it to 0 and is converted into the target's type, numbers and dates as
+// their bytes, texts cut to the length and terminated. A target without a buffer or with
+// length 0 receives only its indicator. Answers 0, or -1 with the conversion's error.
+int qdb_store_fetch_target(const QdbValue *value, QdbColumnEntry *target);

@@ -393,3 +393,61 @@ TEST(ExecConvert, NumbersToTextAndIntoBuffers)
 
 } // namespace
 } // namespace exec_test
+
+namespace exec_test {
+namespace {
+
+TEST(ExecFetchTarget, NullsNumbersTextsAndBuffersTooShort)
+{
+    qdb_clear_error();
+    QdbValue number{};
+    number.type = QDB_DOUBLE;
+    number.real = 41.9;
+    QdbValue null{};
+    null.type = QDB_NULL;
+    QdbValue text{};
+    text.type = QDB_CHAR;
+    text.text = const_cast<char *>("1234567");
+
+    int integer = -5;
+    short indicator = 7;
+    QdbColumnEntry target{QDB_INTEGER, 4, &integer, &indicator, ""};
+    ASSERT_EQ(qdb_store_fetch_target(&number, &target), 0);
+    EXPECT_EQ(integer, 41);
+    EXPECT_EQ(indicator, 0);
+    ASSERT_EQ(qdb_store_fetch_target(&null, &target), 0);
+    EXPECT_EQ(integer, 0);
+    EXPECT_EQ(indicator, -1);
+
+    char chars[8];
+    std::memset(chars, 'x', sizeof chars);
+    QdbColumnEntry short_text{QDB_CHAR, 4, chars, &indicator, ""};
+    ASSERT_EQ(qdb_store_fetch_target(&text, &short_text), 0);
+    EXPECT_STREQ(chars, "1234");
+    EXPECT_EQ(chars[5], 'x'); // nothing past the terminator's byte
+
+    unsigned char two[4] = {9, 9, 9, 9};
+    QdbColumnEntry narrow{QDB_INTEGER, 2, two, nullptr, ""};
+    ASSERT_EQ(qdb_store_fetch_target(&number, &narrow), 0);
+    EXPECT_EQ(two[0], 0);
+    EXPECT_EQ(two[2], 9); // a 4-byte number is not written into a 2-byte buffer
+
+    QdbColumnEntry indicator_only{QDB_INTEGER, 0, nullptr, &indicator, ""};
+    ASSERT_EQ(qdb_store_fetch_target(&number, &indicator_only), 0);
+    EXPECT_EQ(indicator, 0);
+
+    QdbDate date{};
+    QdbColumnEntry date_target{QDB_DATE, QDB_MEM_DATE, &date, &indicator, ""};
+    text.text = const_cast<char *>("2001/02/03 04:05:06");
+    ASSERT_EQ(qdb_store_fetch_target(&text, &date_target), 0);
+    EXPECT_EQ(date.year, 101);
+    EXPECT_EQ(date.month, 1);
+    EXPECT_EQ(date.second, 6);
+    text.text = const_cast<char *>("not a date");
+    EXPECT_EQ(qdb_store_fetch_target(&text, &date_target), -1);
+    EXPECT_EQ(qdb_error(), QDB_EDATE);
+    qdb_clear_error();
+}
+
+} // namespace
+} // namespace exec_test
