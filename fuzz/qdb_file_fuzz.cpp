@@ -18,20 +18,13 @@
 
 #include "qdb/qdb_alloc.h"
 #include "qdb/store/qdb_store.h"
+#include "vnt/sm_kfile.h"
 #include "vnt/sm_os.h"
 
 namespace {
 
 std::string folder;
 std::string base_image;
-
-void write_all(const std::string &path, const std::string &data)
-{
-    if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-    }
-}
 
 std::string read_all(const std::string &path)
 {
@@ -121,6 +114,24 @@ void scan_everything(QdbDatabase *db)
     }
 }
 
+// The input's files as memory file objects: the engine reads and writes them as it would the
+// disk, without the syncs that would slow every run.
+std::string fuzz_db_path, fuzz_journal_path, fuzz_db_image, fuzz_journal_image;
+
+KFILE *memory_opener(const char *path, int how)
+{
+    std::string name = path;
+    const std::string *image = name == fuzz_db_path ? &fuzz_db_image : name == fuzz_journal_path ? &fuzz_journal_image : nullptr;
+    if (!image || (how == QDB_OPEN_READ && image->empty()))
+        return nullptr;
+    KFILE *file = kw_mem_new();
+    if (file && how != QDB_OPEN_CREATE) {
+        kw_write(file, image->data(), static_cast<long>(image->size()));
+        kw_seek(file, 0, SEEK_SET);
+    }
+    return file;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -145,10 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             journal = std::string("QDBJ\0\1\0\1", 8);
         journal.append(reinterpret_cast<const char *>(data + at), size - at);
     }
-    const std::string path = folder + "f.db";
-    write_all(path, db_image);
-    if (!journal.empty())
-        write_all(folder + "j1f.db", journal);
+    fuzz_db_path = folder + "f.db";
+    fuzz_journal_path = folder + "j1f.db";
+    fuzz_db_image = db_image;
+    fuzz_journal_image = journal;
+    qdb_set_file_opener(memory_opener);
     qdb_clear_error();
     if (QdbDatabase *db = qdb_open_database_files("f.db", folder.c_str())) {
         qdb_journal_begin(db);
@@ -167,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qdb_journal_commit(db);
         qdb_close_database_files(db);
     }
-    for (const char *prefix : {"", "j0", "j1", "jl"})
-        std::remove((folder + prefix + "f.db").c_str());
+    qdb_set_file_opener(nullptr);
+    std::remove((folder + "jlf.db").c_str());
     return 0;
 }

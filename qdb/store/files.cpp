@@ -146,11 +146,13 @@ std::string bootstrap_image()
     return image;
 }
 
-int write_new_file(KFILE *file)
+// A new database reaches the disk before CREATE DATABASE answers; the work database, which
+// no crash needs, does not wait for it.
+int write_new_file(KFILE *file, bool sync)
 {
     std::string image = bootstrap_image();
     long n = static_cast<long>(image.size());
-    if (kw_seek(file, 0, SEEK_SET) < 0 || kw_write(file, image.data(), n) != n || qdb_sync_file(file) != 0)
+    if (kw_seek(file, 0, SEEK_SET) < 0 || kw_write(file, image.data(), n) != n || (sync && qdb_sync_file(file) != 0))
         return -1;
     return 0;
 }
@@ -197,7 +199,7 @@ int ensure_work_state()
     if (!name)
         return qdb_set_error(QDB_EWORKDB);
     KFILE *file = kw_disk_open(name, KF_WRITE | KF_CREATE);
-    if (!file || write_new_file(file) != 0) {
+    if (!file || write_new_file(file, false) != 0) {
         if (file)
             kw_close(file, 1);
         return qdb_set_error(QDB_EWORKDB);
@@ -410,7 +412,7 @@ int qdb_create_database(const char *name, const char *directory)
         qdb_set_context(name);
         return qdb_set_error(QDB_EOPEN);
     }
-    int result = write_new_file(file);
+    int result = write_new_file(file, true);
     kw_close(file, 0);
     qdb_sync_directory(path.c_str());
     return result == 0 ? 0 : qdb_set_error(QDB_EOPEN);

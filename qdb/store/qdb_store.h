@@ -209,6 +209,14 @@ int qdb_is_reserved_name(const char *name);
 typedef int (*QdbRecordCompare)(const unsigned char *a, const unsigned char *b, void *context);
 int qdb_disk_sort(KFILE *file, int record_length, long record_count, QdbRecordCompare compare, void *context);
 char *qdb_temp_name(char *buffer);
+/* The sort work file of an ordered scan (one at a time): open; add each live row with its
+ * position; run; read back in order (1 while records remain; with row_out, the key columns
+ * unpacked into their places, the rest zeroed); close removes it. */
+int qdb_sort_open(void);
+int qdb_sort_add(const unsigned char *row, int row_length, long row_position, const QdbScan *scan);
+int qdb_sort_run(void);
+int qdb_sort_next(unsigned char *row_out, long *position_out);
+void qdb_sort_close(void);
 QdbSavedPosition *qdb_save_position(QdbScan *scan);
 int qdb_restore_position(QdbSavedPosition *saved);
 int qdb_position_unchanged(QdbSavedPosition *saved);

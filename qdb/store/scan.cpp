@@ -3,6 +3,7 @@
  * keeps its sorted row positions in linked blocks of the work database (254 a block) and reads
  * each row from the table by position. Work tables ("@" and a counter) live in the work
  * database and are dropped when their scan closes. */
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,14 +19,11 @@ long sort_generations;
 
 constexpr int positions_per_block = (QDB_BLOCK_SIZE - QDB_BLOCK_HEADER - 1) / 4; // 254
 
-struct SortContext {
-    const QdbScan *scan;
-};
 
 // Sort record: each key's value and indicator in key order, then the row's position.
 int compare_records(const unsigned char *a, const unsigned char *b, void *context)
 {
-    const QdbScan *scan = static_cast<SortContext *>(context)->scan;
+    const QdbScan *scan = static_cast<const QdbScan *>(context);
     int offset = 0;
     for (int k = 0; k < scan->key_count; ++k) {
         const QdbSortKey &key = scan->keys[k];
@@ -60,69 +58,55 @@ int check_changeable(QdbScan *scan)
     return 0;
 }
 
+// The sort work file: one at a time, as the engine sorts one scan at a time.
+struct SortWork {
+    KFILE *file = nullptr;
+    const QdbScan *scan = nullptr;
+    int record_length = 0;
+    long count = 0;
+    long next = 0;
+    std::vector<unsigned char> record;
+} sort_work;
+
 // Sorts the live rows and writes their positions into a chain of work blocks.
 int build_position_list(QdbScan *scan)
 {
     QdbTable *table = scan->table;
     QdbDatabase *work = qdb_work_database();
-    int record_length = 4;
-    for (int k = 0; k < scan->key_count; ++k)
-        record_length += scan->keys[k].width + QDB_INDICATOR_WIDTH;
-    char name[1024];
-    if (!work || !qdb_temp_name(name))
+    if (!work || qdb_sort_open() != 0)
         return qdb_set_error(QDB_EOPEN);
-    KFILE *file = kw_disk_open(name, KF_WRITE | KF_CREATE);
-    if (!file)
-        return qdb_set_error(QDB_EOPEN);
-    std::vector<unsigned char> record(static_cast<size_t>(record_length));
     QdbChainCursor cursor;
-    long count = 0, position;
+    long position;
     const unsigned char *row;
     int got = qdb_chain_start(cursor, scan->db, table->first_block, table->row_length);
     while (got == 0 && (got = qdb_chain_next(cursor, &position, &row)) > 0) {
         got = 0;
-        if (row[0] != 0)
-            continue;
-        int offset = 0;
-        for (int k = 0; k < scan->key_count; ++k) {
-            const QdbSortKey &key = scan->keys[k];
-            std::memcpy(record.data() + offset, row + key.offset, static_cast<size_t>(key.width + QDB_INDICATOR_WIDTH));
-            offset += key.width + QDB_INDICATOR_WIDTH;
-        }
-        std::memcpy(record.data() + offset, &position, 4); // machine order: the file is ours alone
-        if (kw_write(file, record.data(), record_length) != record_length) {
-            got = qdb_set_error(QDB_EOPEN);
-            break;
-        }
-        ++count;
+        if (row[0] == 0 && qdb_sort_add(row, table->row_length, position, scan) != 0)
+            got = -1;
     }
-    SortContext context{scan};
-    if (got < 0 || qdb_disk_sort(file, record_length, count, compare_records, &context) != 0) {
-        kw_close(file, 1);
+    if (got < 0 || qdb_sort_run() != 0) {
+        qdb_sort_close();
         return -1;
     }
     free_position_list(scan);
-    long block = 0, previous = 0;
+    long block = 0;
     int in_block = 0;
     unsigned char field[4];
-    for (long i = 0; i < count; ++i) {
-        if (kw_seek(file, i * record_length + record_length - 4, SEEK_SET) < 0 || kw_read(file, &position, 4) != 4) {
-            kw_close(file, 1);
-            return qdb_set_error(QDB_EOPEN);
-        }
+    int pending = qdb_error(); // an earlier end of rows must not read as a failure here
+    qdb_put_error(0);
+    while (qdb_sort_next(nullptr, &position) == 1) {
         if (block == 0 || in_block == positions_per_block) {
             long fresh = qdb_alloc_block(work);
             if (fresh < 0) {
-                kw_close(file, 1);
+                qdb_sort_close();
                 return -1;
             }
-            if (block == 0)
+            if (block == 0) {
                 scan->position_list = fresh;
-            else {
+            } else {
                 qdb_put_int32(field, fresh);
                 qdb_db_write(work, block, field, 4);
             }
-            previous = block;
             block = fresh;
             in_block = 0;
         }
@@ -132,11 +116,13 @@ int build_position_list(QdbScan *scan)
         qdb_put_int16(field, in_block);
         qdb_db_write(work, block + 4, field, 2);
     }
-    (void)previous;
-    kw_close(file, 1);
+    int result = qdb_error() ? -1 : 0;
+    if (result == 0)
+        qdb_put_error(pending);
+    qdb_sort_close();
     ++sort_generations;
     scan->sort_generation = sort_generations;
-    return 0;
+    return result;
 }
 
 // Loads the block the scan stands in and its slot count.
@@ -161,6 +147,88 @@ int load_scan_block(QdbScan *scan, long block)
 } // namespace
 
 extern "C" {
+
+int qdb_sort_open(void)
+{
+    qdb_sort_close();
+    char name[1024];
+    if (!qdb_temp_name(name) || !(sort_work.file = kw_disk_open(name, KF_WRITE | KF_CREATE)))
+        return qdb_set_error(QDB_EOPEN);
+    return 0;
+}
+
+int qdb_sort_add(const unsigned char *row, int row_length, long row_position, const QdbScan *scan)
+{
+    if (!sort_work.file)
+        return qdb_set_internal(50);
+    if (sort_work.count == 0) {
+        sort_work.scan = scan;
+        sort_work.record_length = 4;
+        for (int k = 0; k < scan->key_count; ++k)
+            sort_work.record_length += scan->keys[k].width + QDB_INDICATOR_WIDTH;
+        sort_work.record.assign(static_cast<size_t>(sort_work.record_length), 0);
+    }
+    int offset = 0;
+    for (int k = 0; k < scan->key_count; ++k) {
+        const QdbSortKey &key = scan->keys[k];
+        if (key.offset + key.width + QDB_INDICATOR_WIDTH > row_length)
+            return qdb_set_error(QDB_EBADFILE);
+        std::memcpy(sort_work.record.data() + offset, row + key.offset,
+                    static_cast<size_t>(key.width + QDB_INDICATOR_WIDTH));
+        offset += key.width + QDB_INDICATOR_WIDTH;
+    }
+    int32_t position = static_cast<int32_t>(row_position); // machine order: the file is ours alone
+    std::memcpy(sort_work.record.data() + offset, &position, 4);
+    if (kw_write(sort_work.file, sort_work.record.data(), sort_work.record_length) != sort_work.record_length)
+        return qdb_set_error(QDB_EOPEN);
+    ++sort_work.count;
+    return 0;
+}
+
+int qdb_sort_run(void)
+{
+    if (!sort_work.file)
+        return qdb_set_internal(51);
+    sort_work.next = 0;
+    if (sort_work.count < 2)
+        return 0;
+    return qdb_disk_sort(sort_work.file, sort_work.record_length, sort_work.count, compare_records,
+                         const_cast<QdbScan *>(sort_work.scan));
+}
+
+int qdb_sort_next(unsigned char *row_out, long *position_out)
+{
+    if (!sort_work.file || sort_work.next >= sort_work.count)
+        return 0;
+    long at = sort_work.next++ * sort_work.record_length;
+    if (kw_seek(sort_work.file, at, SEEK_SET) < 0 ||
+        kw_read(sort_work.file, sort_work.record.data(), sort_work.record_length) != sort_work.record_length) {
+        qdb_set_error(QDB_EOPEN);
+        return 0;
+    }
+    int offset = 0;
+    if (row_out) {
+        std::memset(row_out, 0, static_cast<size_t>(sort_work.scan->table->row_length));
+        for (int k = 0; k < sort_work.scan->key_count; ++k) {
+            const QdbSortKey &key = sort_work.scan->keys[k];
+            std::memcpy(row_out + key.offset, sort_work.record.data() + offset,
+                        static_cast<size_t>(key.width + QDB_INDICATOR_WIDTH));
+            offset += key.width + QDB_INDICATOR_WIDTH;
+        }
+    }
+    int32_t position;
+    std::memcpy(&position, sort_work.record.data() + sort_work.record_length - 4, 4);
+    if (position_out)
+        *position_out = position;
+    return 1;
+}
+
+void qdb_sort_close(void)
+{
+    if (sort_work.file)
+        kw_close(sort_work.file, 1);
+    sort_work = SortWork{};
+}
 
 int qdb_table_in_use(QdbDatabase *db, const char *name)
 {

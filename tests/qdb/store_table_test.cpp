@@ -373,3 +373,47 @@ TEST(StoreTable, UndoneCreateTableIsForgotten)
 }
 
 } // namespace
+
+namespace {
+
+using namespace store_test;
+
+TEST(StoreTable, RestoredPositionFetchesTheSameRows)
+{
+    TestDatabase t;
+    QdbDatabase *db = t.create_with_table();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(1, 90)), 0);
+    for (int ordered = 0; ordered < 2; ++ordered) {
+        QdbColumn order_column = {};
+        std::strcpy(order_column.name, "amount");
+        order_column.direction = 2;
+        QdbColumns order{1, &order_column};
+        qdb_clear_error();
+        QdbScan *scan = qdb_open_scan(db, "t", ordered ? &order : nullptr);
+        ASSERT_NE(scan, nullptr);
+        for (int i = 0; i < 37; ++i)
+            ASSERT_EQ(qdb_fetch_row(scan, nullptr), 0);
+        QdbSavedPosition *saved = qdb_save_position(scan);
+        ASSERT_NE(saved, nullptr);
+        std::vector<long> first, again;
+        while (qdb_fetch_row(scan, nullptr) == 0)
+            first.push_back(qdb_decode_int32(scan->row + 1));
+        EXPECT_FALSE(qdb_position_unchanged(saved));
+        qdb_clear_error();
+        ASSERT_EQ(qdb_restore_position(saved), 0);
+        EXPECT_TRUE(qdb_position_unchanged(saved));
+        while (qdb_fetch_row(scan, nullptr) == 0)
+            again.push_back(qdb_decode_int32(scan->row + 1));
+        EXPECT_EQ(first, again);
+        EXPECT_EQ(first.size(), 53u);
+        // A rewind sorts again: an ordered scan's old positions are refused, not followed.
+        qdb_clear_error();
+        ASSERT_EQ(qdb_rewind_scan(scan, 0, 0), 0);
+        EXPECT_EQ(qdb_restore_position(saved), ordered ? -1 : 0);
+        qdb_close_scan(scan);
+    }
+    EXPECT_EQ(close_db(db), 0);
+}
+
+} // namespace
