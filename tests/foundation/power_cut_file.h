@@ -40,6 +40,8 @@ struct State {
     long syncs = 0;              // flush calls that had something to make durable
     // Called before every write or change of length, while `pending` holds what came before.
     std::function<void(State &)> before_change;
+    // Called at the start of every flush, while `pending` still holds what it makes durable.
+    std::function<void(State &)> before_flush;
 
     // The choices a cut makes: for every sector touched since the last flush, how many of its
     // changes it kept (0 .. its count), and the moment the length is taken at (0 .. pending).
@@ -193,6 +195,8 @@ inline const KFILE_OPS &ops()
         [](KFILE *, int) { return 0; },
         [](KFILE *file) {
             State &s = state_of(file);
+            if (s.before_flush)
+                s.before_flush(s);
             s.flushes++;
             if (!s.pending.empty())
                 s.syncs++;

@@ -1,0 +1,197 @@
+/* The image store: how a transaction's changes are kept out of the database file until its
+ * commit, and how the commit makes them durable.
+ *
+ * Reads of a block see its image when the transaction changed it, else the file. A commit:
+ * 1. one "M" record a changed block (its whole new image) into the journal, then sync it;
+ * 2. "C" (or "R" for a rollback, whose undo changed the images), then sync the journal: from
+ *    here the transaction survives anything, since open redoes it;
+ * 3. the images into the database file, then sync the file.
+ * A failure before 2 is done leaves the file as it was (the handle is then broken: only close
+ * works); a failure after it is mended by the next open's redo. */
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "qdb/store/store_internal.h"
+
+namespace {
+
+int load_block(QdbDatabase *db, long block, unsigned char *out)
+{
+    QdbImageStore *store = db->images;
+    if (store) {
+        auto it = store->blocks.find(block);
+        if (it != store->blocks.end()) {
+            if (it->second.bytes) {
+                std::memcpy(out, it->second.bytes.get(), QDB_BLOCK_SIZE);
+                return 0;
+            }
+            return qdb_journal_read_at(db, it->second.journal_offset, out, QDB_BLOCK_SIZE);
+        }
+    }
+    std::memset(out, 0, QDB_BLOCK_SIZE);
+    if (kw_seek(db->file, block, SEEK_SET) < 0)
+        return qdb_set_error(QDB_EBADFILE);
+    long got = kw_read(db->file, out, QDB_BLOCK_SIZE);
+    if (got < 0)
+        return qdb_set_error(QDB_EBADFILE);
+    return 0;
+}
+
+// Writes the images held in memory into the journal as "M" records and lets them go.
+int spill(QdbDatabase *db)
+{
+    QdbImageStore *store = db->images;
+    for (auto &[block, entry] : store->blocks) {
+        if (!entry.bytes)
+            continue;
+        std::string record(1, 'M');
+        unsigned char field[4];
+        qdb_put_int32(field, block);
+        record.append(reinterpret_cast<char *>(field), 4);
+        qdb_put_int16(field, QDB_BLOCK_SIZE);
+        record.append(reinterpret_cast<char *>(field), 2);
+        long bytes_at = db->journal_end + 7;
+        record.append(reinterpret_cast<char *>(entry.bytes.get()), QDB_BLOCK_SIZE);
+        qdb_put_int32(field, db->journal_end);
+        record.append(reinterpret_cast<char *>(field), 4);
+        qdb_journal_append(db, record);
+        entry.journal_offset = bytes_at;
+        entry.bytes.reset();
+    }
+    store->in_memory = 0;
+    return qdb_journal_write_out(db);
+}
+
+} // namespace
+
+int qdb_images_init(QdbDatabase *db)
+{
+    db->images = new (std::nothrow) QdbImageStore;
+    if (!db->images)
+        return qdb_set_error(QDB_ENOMEM);
+    long size = kw_size(db->file);
+    db->images->file_size = db->images->logical_size = size < 0 ? 0 : size;
+    return 0;
+}
+
+void qdb_images_free(QdbDatabase *db)
+{
+    delete db->images;
+    db->images = nullptr;
+}
+
+extern "C" long qdb_db_size(QdbDatabase *db)
+{
+    if (db->images)
+        return db->images->logical_size;
+    long size = kw_size(db->file);
+    return size < 0 ? 0 : size;
+}
+
+extern "C" int qdb_db_read(QdbDatabase *db, long position, void *bytes, long n)
+{
+    auto *out = static_cast<unsigned char *>(bytes);
+    unsigned char block[QDB_BLOCK_SIZE];
+    while (n > 0) {
+        long start = position - position % QDB_BLOCK_SIZE;
+        long offset = position - start;
+        long take = std::min(n, QDB_BLOCK_SIZE - offset);
+        if (load_block(db, start, block) != 0)
+            return -1;
+        std::memcpy(out, block + offset, static_cast<size_t>(take));
+        out += take;
+        position += take;
+        n -= take;
+    }
+    return 0;
+}
+
+extern "C" int qdb_db_write(QdbDatabase *db, long position, const void *bytes, long n)
+{
+    if (db->read_only)
+        return qdb_set_error(QDB_EREADONLY);
+    if (db->broken)
+        return qdb_set_error(QDB_EOPEN);
+    if (position < 0)
+        return qdb_set_internal(20);
+    QdbImageStore *store = db->images;
+    if (!store) {
+        // The work database: nothing to keep safe, written straight through.
+        if (kw_seek(db->file, position, SEEK_SET) < 0 || kw_write(db->file, bytes, n) != n)
+            return qdb_set_error(QDB_EOPEN);
+        return 0;
+    }
+    auto *in = static_cast<const unsigned char *>(bytes);
+    while (n > 0) {
+        long start = position - position % QDB_BLOCK_SIZE;
+        long offset = position - start;
+        long take = std::min(n, QDB_BLOCK_SIZE - offset);
+        auto found = store->blocks.find(start);
+        if (found == store->blocks.end() || !found->second.bytes) {
+            if (store->in_memory >= QDB_IMAGES_IN_MEMORY && spill(db) != 0)
+                return -1;
+            std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[QDB_BLOCK_SIZE]);
+            if (!image)
+                return qdb_set_error(QDB_ENOMEM);
+            // From the spilled image or the file, before the entry exists.
+            if (load_block(db, start, image.get()) != 0)
+                return -1;
+            auto &entry = store->blocks[start];
+            entry.bytes = std::move(image);
+            entry.journal_offset = -1;
+            store->in_memory++;
+            found = store->blocks.find(start);
+        }
+        std::memcpy(found->second.bytes.get() + offset, in, static_cast<size_t>(take));
+        if (start + QDB_BLOCK_SIZE > store->logical_size)
+            store->logical_size = start + QDB_BLOCK_SIZE;
+        in += take;
+        position += take;
+        n -= take;
+    }
+    return 0;
+}
+
+int qdb_images_commit(QdbDatabase *db, int end_kind)
+{
+    QdbImageStore *store = db->images;
+    unsigned char field[4];
+    std::string end_record(1, static_cast<char>(end_kind));
+    if (!store || store->blocks.empty()) {
+        qdb_put_int32(field, db->journal_end);
+        end_record.append(reinterpret_cast<char *>(field), 4);
+        qdb_journal_append(db, end_record);
+        return qdb_journal_write_out(db);
+    }
+    // 1. Every image into the journal, then the journal onto the disk.
+    if (spill(db) != 0 || qdb_sync_file(db->journal) != 0) {
+        db->broken = 1;
+        return qdb_set_error(QDB_EOPEN);
+    }
+    // 2. The end record, on the disk before the file is touched.
+    qdb_put_int32(field, db->journal_end);
+    end_record.append(reinterpret_cast<char *>(field), 4);
+    qdb_journal_append(db, end_record);
+    if (qdb_journal_write_out(db) != 0 || qdb_sync_file(db->journal) != 0) {
+        db->broken = 1;
+        return qdb_set_error(QDB_EOPEN);
+    }
+    // 3. The images into the file. A failure here loses nothing: the next open redoes them.
+    unsigned char block[QDB_BLOCK_SIZE];
+    for (auto &[position, entry] : store->blocks) {
+        if (qdb_journal_read_at(db, entry.journal_offset, block, QDB_BLOCK_SIZE) != 0 ||
+            kw_seek(db->file, position, SEEK_SET) < 0 || kw_write(db->file, block, QDB_BLOCK_SIZE) != QDB_BLOCK_SIZE) {
+            db->broken = 1;
+            return qdb_set_error(QDB_EOPEN);
+        }
+    }
+    if (qdb_sync_file(db->file) != 0) {
+        db->broken = 1;
+        return qdb_set_error(QDB_EOPEN);
+    }
+    store->blocks.clear();
+    store->in_memory = 0;
+    store->file_size = store->logical_size;
+    return 0;
+}

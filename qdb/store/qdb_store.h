@@ -1,0 +1,230 @@
+/* The storage of the built-in engine: database files of 1024-byte blocks with their journal,
+ * the catalog, tables and scans, row images, and the disk sort. The executor reaches tables
+ * only through the functions here.
+ *
+ * Crash safety (the invariants every writer here keeps):
+ * - Nothing of a transaction reaches the database file before its commit. Changed blocks are
+ *   held as whole new images (see images.cpp), so counts, links, `seek` fields and the
+ *   free-list head written by an unfinished transaction never reach the file.
+ * - A commit writes one "M" record per changed block holding the block's new image, syncs the
+ *   journal, writes "C", syncs the journal again, then writes the blocks into the database
+ *   file and syncs it. Open redoes the images of every transaction of the live journal that
+ *   ends in "C" or "R" before the journal is rotated, so a crash at any point leaves either
+ *   the old or the new state.
+ * - One writer: open takes a non-waiting exclusive lock on a lock file beside the database.
+ * - Everything read from a file is checked before use (error 18). */
+#ifndef VNT_QDB_STORE_H
+#define VNT_QDB_STORE_H
+
+#include "qdb/qdb_alloc.h"
+#include "qdb/qdb_types.h"
+#include "qdb/store/qdb_value.h"
+#include "vnt/sm_kfile.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* How the engine opens its files: the database (QDB_OPEN_READ/WRITE/CREATE) and the journal.
+ * Tests replace the opener to put their own file objects under the engine. */
+#define QDB_OPEN_READ 0
+#define QDB_OPEN_WRITE 1
+#define QDB_OPEN_CREATE 2
+typedef KFILE *(*QdbFileOpener)(const char *path, int how);
+/* Null restores the disk opener. Answers the previous opener. */
+QdbFileOpener qdb_set_file_opener(QdbFileOpener opener);
+/* Makes what was written to the file durable (fsync for disk files); 0 or -1. */
+int qdb_sync_file(KFILE *file);
+
+struct QdbImageStore;
+struct QdbJournalBuffer;
+
+struct QdbDatabase {
+    QdbDatabase *next;
+    int read_only;
+    KFILE *file;
+    KFILE *journal;          /* null when read-only, or for the work database */
+    long journal_begin;      /* position of the current "B" */
+    long statement_begin;    /* position of the current "b" */
+    char *path;
+    /* Beyond the plain handle: */
+    struct QdbImageStore *images;   /* changed blocks of the open transaction */
+    struct QdbJournalBuffer *jbuf;  /* journal records gathered, not yet written */
+    long journal_end;               /* where the next journal record goes */
+    void *lock;                     /* the lock file held while open */
+    int broken;                     /* a failed commit: the handle can only be closed */
+    int is_work;                    /* the work database: no journal, written through */
+};
+
+struct QdbBlockBuffer {
+    QdbDatabase *db; /* the stream it belongs to */
+    int dirty;
+    long position;   /* -1024 when it holds none */
+    unsigned char data[QDB_BLOCK_SIZE];
+};
+
+typedef struct QdbTableColumn {
+    char name[QDB_NAME_SIZE];
+    int type;
+    int width;
+    int not_null;
+    int offset; /* of the value in a row image */
+} QdbTableColumn;
+
+#define QDB_TABLE_KEYS 1
+#define QDB_TABLE_WORK 2
+#define QDB_TABLE_READONLY 4
+
+struct QdbTable {
+    QdbTable *next;
+    QdbTable *previous;
+    QdbDatabase *db;
+    QdbBlockBuffer *buffer;
+    char name[QDB_NAME_SIZE];
+    int flags;
+    long seek_position;   /* of the `seek` field of its systabs row (0 for systabs itself) */
+    long first_block;
+    long append_position; /* next row (appending tables) or lowest freed slot (catalog) */
+    int row_length;
+    int ncols;
+    QdbTableColumn *columns;
+};
+
+typedef struct QdbSortKey {
+    QdbComparator compare;
+    int offset;
+    int width;
+    int direction;
+} QdbSortKey;
+
+struct QdbScan {
+    QdbScan *next;
+    QdbScan *previous;
+    QdbDatabase *db;
+    QdbTable *table;
+    long position_list;  /* first position block in the work database, 0 when unordered */
+    long block;          /* current block position */
+    int slot;            /* next slot index in that block */
+    int slot_count;      /* slots in that block */
+    unsigned char *row;  /* current row */
+    long row_position;
+    int row_length;      /* 0: no current row */
+    QdbSavedPosition *saved;
+    int key_count;
+    QdbSortKey *keys;
+    long sort_generation; /* which sort the saved positions belong to */
+    long links_left;      /* links the walk may still follow: no loop in a damaged chain */
+};
+
+struct QdbSavedPosition {
+    QdbSavedPosition *next;
+    QdbScan *scan;
+    long block;
+    int slot;
+    int slot_count;
+    long row_position;
+    int row_length;
+    long sort_generation;
+    unsigned char row[QDB_BLOCK_SIZE];
+};
+
+/* ---- Database files and blocks ---- */
+QdbDatabase *qdb_open_database_files(const char *name, const char *directory);
+int qdb_close_database_files(QdbDatabase *db);
+int qdb_create_database(const char *name, const char *directory);
+int qdb_drop_database(const char *name, const char *directory);
+int qdb_check_header(KFILE *stream);
+long qdb_alloc_block(QdbDatabase *db);
+int qdb_read_block(QdbDatabase *db, long position, QdbBlockBuffer *buffer);
+int qdb_claim_block(QdbDatabase *db, long position, QdbBlockBuffer *buffer);
+int qdb_flush_block(QdbBlockBuffer *buffer);
+int qdb_free_chain(QdbDatabase *db, long first_block);
+char *qdb_journal_name(const char *path, char character); /* free with qdb_free */
+/* The path of a database: directory (QDBDIR) followed by the name; free with qdb_free. */
+char *qdb_database_path(const char *name, const char *directory);
+QdbDatabase *qdb_work_database(void);
+QdbDatabase *qdb_open_databases(void);
+/* Bytes of the file as the open transaction sees it. */
+int qdb_db_read(QdbDatabase *db, long position, void *bytes, long n);
+int qdb_db_write(QdbDatabase *db, long position, const void *bytes, long n);
+long qdb_db_size(QdbDatabase *db);
+
+/* ---- Journal, commit and rollback ---- */
+int qdb_journal_begin(QdbDatabase *db);
+int qdb_journal_commit(QdbDatabase *db);
+int qdb_journal_rollback(QdbDatabase *db);
+int qdb_statement_begin(QdbDatabase *db);
+int qdb_statement_commit(QdbDatabase *db);
+int qdb_statement_rollback(QdbDatabase *db);
+int qdb_journal_change(QdbDatabase *db, int kind, long position, int length, const void *old_bytes,
+                       const void *new_bytes);
+int qdb_journal_alloc(QdbDatabase *db, long block);
+int qdb_journal_free_link(QdbDatabase *db, long link_position, long value);
+
+/* ---- Rows ---- */
+int qdb_row_length(QdbTable *table);
+/* Builds into the shared row buffer; null on failure. */
+unsigned char *qdb_build_row(const QdbColumns *values, QdbTable *table, const unsigned char *old_row, int *length);
+/* Decodes a row image into the caller's column array (matching by name). */
+int qdb_decode_row(const unsigned char *row, QdbTable *table, QdbColumns *target);
+unsigned char *qdb_row_buffer(void);
+
+/* ---- Catalog, tables and scans ---- */
+typedef struct QdbColumnDef {
+    char name[QDB_NAME_SIZE];
+    int type;
+    int length; /* CHAR length */
+    int not_null;
+} QdbColumnDef;
+#define QDB_KEY_PRIMARY 'P'
+#define QDB_KEY_UNIQUE 'U'
+#define QDB_KEY_FOREIGN 'F'
+typedef struct QdbKeyDef {
+    int kind; /* 'P', 'U' or 'F' */
+    int column_count;
+    const char *const *columns;
+    const char *ref_table;     /* foreign keys */
+    int ref_count;             /* 0: no referenced column list */
+    const char *const *ref_columns;
+} QdbKeyDef;
+
+int qdb_create_table(QdbDatabase *db, const char *name, const QdbColumnDef *columns, int column_count,
+                     const QdbKeyDef *keys, int key_count);
+int qdb_drop_table(QdbDatabase *db, const char *name);
+QdbScan *qdb_create_work_table(const QdbColumns *columns);
+QdbTable *qdb_open_table(QdbDatabase *db, const char *name);
+int qdb_table_column_count(QdbDatabase *db, const char *name);
+int qdb_describe_table(QdbDatabase *db, const char *name, QdbColumns *array);
+QdbScan *qdb_open_scan(QdbDatabase *db, const char *name, const QdbColumns *order);
+int qdb_rewind_scan(QdbScan *scan, long skip, int flag);
+int qdb_fetch_row(QdbScan *scan, QdbColumns *target);
+int qdb_insert_row(QdbScan *scan, const QdbColumns *values);
+int qdb_update_row(QdbScan *scan, const QdbColumns *values);
+int qdb_delete_row(QdbScan *scan);
+int qdb_close_scan(QdbScan *scan);
+void qdb_release_database_tables(QdbDatabase *db);
+int qdb_is_reserved_name(const char *name);
+
+/* ---- Disk sort and saved positions ---- */
+typedef int (*QdbRecordCompare)(const unsigned char *a, const unsigned char *b, void *context);
+int qdb_disk_sort(KFILE *file, int record_length, long record_count, QdbRecordCompare compare, void *context);
+char *qdb_temp_name(char *buffer);
+/* The sort work file of an ordered scan (one at a time): open; add each live row with its
+ * position; run; read back in order (1 while records remain; with row_out, the key columns
+ * unpacked into their places, the rest zeroed); close removes it. */
+int qdb_sort_open(void);
+int qdb_sort_add(const unsigned char *row, int row_length, long row_position, const QdbScan *scan);
+int qdb_sort_run(void);
+int qdb_sort_next(unsigned char *row_out, long *position_out);
+void qdb_sort_close(void);
+QdbSavedPosition *qdb_save_position(QdbScan *scan);
+int qdb_restore_position(QdbSavedPosition *saved);
+int qdb_position_unchanged(QdbSavedPosition *saved);
+void qdb_free_position(QdbSavedPosition *saved);
+void qdb_free_positions(QdbScan *scan);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

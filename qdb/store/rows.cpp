@@ -1,0 +1,167 @@
+/* Row images: one status byte (0 live, 1 deleted), then each column's stored value followed by
+ * its 2-byte null indicator. Built and read in the engine's shared 1024-byte row buffer.
+ * Values with no stored form (-32768 in a SMALLINT, -2147483648 in an INTEGER, a real that is
+ * not finite, a year beyond the 2-byte field) are refused with error 29 rather than stored as
+ * something else. */
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "qdb/store/store_internal.h"
+
+namespace {
+
+unsigned char row_buffer[QDB_BLOCK_SIZE];
+
+const QdbColumn *find_value(const QdbColumns *values, int index, const char *name)
+{
+    if (!values || !values->columns)
+        return nullptr;
+    if (index < values->count && std::strcmp(values->columns[index].name, name) == 0)
+        return &values->columns[index];
+    for (int i = 0; i < values->count; ++i)
+        if (std::strcmp(values->columns[i].name, name) == 0)
+            return &values->columns[i];
+    return nullptr;
+}
+
+int encode_value(unsigned char *out, const QdbTableColumn &column, const void *value)
+{
+    switch (column.type) {
+    case QDB_SMALLINT:
+        return qdb_put_int16_checked(out, *static_cast<const int *>(value));
+    case QDB_INTEGER: {
+        int v = *static_cast<const int *>(value);
+        if (v == INT_MIN)
+            return qdb_set_error(QDB_ERANGE);
+        qdb_put_int32(out, v);
+        return 0;
+    }
+    case QDB_FLOAT:
+    case QDB_DOUBLE: {
+        double v = column.type == QDB_FLOAT ? static_cast<double>(*static_cast<const float *>(value))
+                                            : *static_cast<const double *>(value);
+        if (!std::isfinite(v))
+            return qdb_set_error(QDB_ERANGE);
+        qdb_put_real(out, v);
+        return 0;
+    }
+    case QDB_DATE: {
+        const auto *date = static_cast<const QdbDate *>(value);
+        if (date->year < -32767 || date->year > 32767 || date->month < 0 || date->month > 11 || date->day < 0 ||
+            date->day > 31 || date->hour < 0 || date->hour > 23 || date->minute < 0 || date->minute > 59 ||
+            date->second < 0 || date->second > 61)
+            return qdb_set_error(QDB_ERANGE);
+        qdb_put_date(out, date);
+        return 0;
+    }
+    case QDB_CHAR: {
+        const char *text = static_cast<const char *>(value);
+        size_t n = strnlen(text, static_cast<size_t>(column.width));
+        std::memcpy(out, text, n);
+        return 0;
+    }
+    default:
+        return qdb_set_error(QDB_EBADFILE);
+    }
+}
+
+} // namespace
+
+unsigned char *qdb_read_row(QdbDatabase *db, long position, QdbTable *table)
+{
+    if (table->row_length <= 0 || table->row_length > QDB_MAX_ROW_LENGTH) {
+        qdb_set_error(QDB_EBADFILE);
+        return nullptr;
+    }
+    if (qdb_db_read(db, position, row_buffer, table->row_length) != 0)
+        return nullptr;
+    return row_buffer;
+}
+
+extern "C" {
+
+unsigned char *qdb_row_buffer(void) { return row_buffer; }
+
+int qdb_row_length(QdbTable *table)
+{
+    int length = 1;
+    for (int i = 0; i < table->ncols; ++i) {
+        const QdbTableColumn &c = table->columns[i];
+        int width = qdb_stored_width(c.type, c.width);
+        if (width <= 0) {
+            qdb_set_error(QDB_EBADFILE);
+            return 0;
+        }
+        length += width + QDB_INDICATOR_WIDTH;
+    }
+    return length;
+}
+
+unsigned char *qdb_build_row(const QdbColumns *values, QdbTable *table, const unsigned char *old_row, int *length)
+{
+    std::memset(row_buffer, 0, sizeof row_buffer);
+    for (int i = 0; i < table->ncols; ++i) {
+        const QdbTableColumn &column = table->columns[i];
+        unsigned char *field = row_buffer + column.offset;
+        unsigned char *indicator = field + column.width;
+        const QdbColumn *given = find_value(values, i, column.name);
+        const void *value = given ? given->value : nullptr;
+        int null_flag = given ? given->indicator : -1;
+        if (null_flag == -1 && column.not_null && (value || !old_row)) {
+            qdb_set_error(QDB_ENULL);
+            qdb_set_context(column.name);
+            return nullptr;
+        }
+        if (value) {
+            if (null_flag != -1 && encode_value(field, column, value) != 0) {
+                qdb_set_context(column.name);
+                return nullptr;
+            }
+            qdb_put_int16(indicator, null_flag == -1 ? -1 : null_flag);
+        } else if (old_row) {
+            std::memcpy(field, old_row + column.offset, static_cast<size_t>(column.width + QDB_INDICATOR_WIDTH));
+        } else {
+            qdb_put_int16(indicator, -1);
+        }
+    }
+    if (length)
+        *length = table->row_length;
+    return row_buffer;
+}
+
+int qdb_decode_row(const unsigned char *row, QdbTable *table, QdbColumns *target)
+{
+    if (!target)
+        return 0;
+    for (int i = 0; i < table->ncols; ++i) {
+        const QdbTableColumn &column = table->columns[i];
+        const QdbColumn *found = find_value(target, i, column.name);
+        if (!found)
+            continue;
+        auto *entry = const_cast<QdbColumn *>(found);
+        const unsigned char *field = row + column.offset;
+        if (entry->value) {
+            switch (column.type) {
+            case QDB_SMALLINT: *static_cast<int *>(entry->value) = qdb_decode_int16(field); break;
+            case QDB_INTEGER: *static_cast<int *>(entry->value) = static_cast<int>(qdb_decode_int32(field)); break;
+            case QDB_FLOAT: *static_cast<float *>(entry->value) = qdb_decode_float(field); break;
+            case QDB_DOUBLE: *static_cast<double *>(entry->value) = qdb_decode_real(field); break;
+            case QDB_DATE: qdb_decode_date(static_cast<QdbDate *>(entry->value), field); break;
+            case QDB_CHAR: {
+                int n = std::min(column.width, entry->length);
+                if (n < 0)
+                    n = 0;
+                std::memcpy(entry->value, field, static_cast<size_t>(n));
+                static_cast<char *>(entry->value)[n] = 0;
+                break;
+            }
+            default: return qdb_set_error(QDB_EBADFILE);
+            }
+        }
+        entry->indicator = static_cast<short>(qdb_decode_int16(field + column.width));
+    }
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,201 @@
+/* The disk sort: a file of fixed-length records sorted in place with a fixed, small amount of
+ * memory (M records, about 8 KB, at least two), whatever the number of records. The range is
+ * split until a run fits in memory; runs are sorted there and merged back through two windows
+ * of M/2 records, the file and a copy of it taking turns as source and target.
+ *
+ * Without memory for even two records the answer is error 1 and the file is left as it was:
+ * an unsorted file is never handed back as sorted. */
+#include <cstring>
+
+#include "qdb/store/store_internal.h"
+#include "vnt/sm_os.h"
+
+namespace {
+
+struct Sort {
+    int length;
+    long m;
+    unsigned char *buffer; // m records
+    unsigned char *spare;  // two records: pivot and swap
+    QdbRecordCompare compare;
+    void *context;
+};
+
+bool read_records(KFILE *file, long index, long count, unsigned char *out, int length)
+{
+    long n = count * length;
+    return kw_seek(file, index * length, SEEK_SET) >= 0 && kw_read(file, out, n) == n;
+}
+
+bool write_records(KFILE *file, long index, long count, const unsigned char *in, int length)
+{
+    long n = count * length;
+    return kw_seek(file, index * length, SEEK_SET) >= 0 && kw_write(file, in, n) == n;
+}
+
+void quick_sort(Sort &s, unsigned char *base, long count)
+{
+    const int len = s.length;
+    unsigned char *pivot = s.spare, *swap = s.spare + len;
+    while (count > 1) {
+        std::memcpy(pivot, base + ((count - 1) / 2) * len, static_cast<size_t>(len));
+        long i = 0, j = count - 1;
+        for (;;) {
+            while (s.compare(base + i * len, pivot, s.context) < 0)
+                ++i;
+            while (s.compare(base + j * len, pivot, s.context) > 0)
+                --j;
+            if (i >= j)
+                break;
+            std::memcpy(swap, base + i * len, static_cast<size_t>(len));
+            std::memcpy(base + i * len, base + j * len, static_cast<size_t>(len));
+            std::memcpy(base + j * len, swap, static_cast<size_t>(len));
+            ++i;
+            --j;
+        }
+        // Recurse into the smaller part, loop over the larger: the stack stays shallow.
+        long left = j + 1;
+        if (left < count - left) {
+            quick_sort(s, base, left);
+            base += left * len;
+            count -= left;
+        } else {
+            quick_sort(s, base + left * len, count - left);
+            count = left;
+        }
+    }
+}
+
+// Merges [low, mid] and [mid+1, high], both sorted in `from`, into `to`.
+bool merge(Sort &s, KFILE *from, KFILE *to, long low, long mid, long high)
+{
+    const int len = s.length;
+    const long window = s.m / 2;
+    unsigned char *left = s.buffer, *right = s.buffer + window * len;
+    long left_next = low, right_next = mid + 1; // next record to load
+    long left_have = 0, right_have = 0, left_at = 0, right_at = 0;
+    long out = low;
+    auto refill = [&](unsigned char *win, long &next, long end, long &have, long &at) {
+        long n = std::min(window, end - next + 1);
+        if (n <= 0) {
+            have = at = 0;
+            return true;
+        }
+        if (!read_records(from, next, n, win, len))
+            return false;
+        next += n;
+        have = n;
+        at = 0;
+        return true;
+    };
+    if (!refill(left, left_next, mid, left_have, left_at) || !refill(right, right_next, high, right_have, right_at))
+        return false;
+    while (left_have > 0 || right_have > 0) {
+        bool take_left;
+        if (left_have == 0)
+            take_left = false;
+        else if (right_have == 0)
+            take_left = true;
+        else
+            take_left = s.compare(left + left_at * len, right + right_at * len, s.context) <= 0;
+        unsigned char *record = take_left ? left + left_at * len : right + right_at * len;
+        if (!write_records(to, out++, 1, record, len))
+            return false;
+        if (take_left) {
+            if (++left_at == left_have && !refill(left, left_next, mid, left_have, left_at))
+                return false;
+        } else if (++right_at == right_have && !refill(right, right_next, high, right_have, right_at)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sort_range(Sort &s, KFILE *from, KFILE *to, long low, long high)
+{
+    long count = high - low + 1;
+    if (count > s.m) {
+        long mid = (low + high) / 2;
+        return sort_range(s, to, from, low, mid) && sort_range(s, to, from, mid + 1, high) &&
+               merge(s, from, to, low, mid, high);
+    }
+    if (!read_records(from, low, count, s.buffer, s.length))
+        return false;
+    quick_sort(s, s.buffer, count);
+    return write_records(to, low, count, s.buffer, s.length);
+}
+
+} // namespace
+
+extern "C" {
+
+char *qdb_temp_name(char *buffer)
+{
+    static char *owned;
+    char *name = sm_tmpnam();
+    if (!name)
+        return nullptr;
+    if (buffer) {
+        std::strcpy(buffer, name);
+        return buffer;
+    }
+    qdb_pool_push(qdb_engine_pool());
+    char *copy = qdb_dup_text(name);
+    qdb_pool_pop();
+    if (!copy)
+        return nullptr;
+    qdb_free(owned);
+    owned = copy;
+    return owned;
+}
+
+int qdb_disk_sort(KFILE *file, int record_length, long record_count, QdbRecordCompare compare, void *context)
+{
+    if (!file || record_length <= 0 || record_count < 2 || kw_size(file) <= 0)
+        return 0;
+    Sort s{record_length, 0, nullptr, nullptr, compare, context};
+    s.m = (8192 / record_length) & ~1L;
+    if (s.m == 0)
+        s.m = 2;
+    if (record_count < s.m)
+        s.m = record_count;
+    s.spare = static_cast<unsigned char *>(qdb_alloc(2 * static_cast<size_t>(record_length)));
+    while (s.spare && s.m >= 2) {
+        s.buffer = static_cast<unsigned char *>(qdb_alloc(static_cast<size_t>(s.m) * record_length));
+        if (s.buffer)
+            break;
+        s.m /= 2;
+    }
+    if (!s.buffer || s.m < 2) {
+        qdb_free(s.spare);
+        qdb_put_error(0);
+        return qdb_set_error(QDB_ENOMEM);
+    }
+    qdb_put_error(0); // a halving that found memory is no failure
+    char name[1024];
+    KFILE *copy = nullptr;
+    if (qdb_temp_name(name))
+        copy = kw_disk_open(name, KF_WRITE | KF_CREATE);
+    int result = 0;
+    if (!copy) {
+        result = qdb_set_error(QDB_EOPEN);
+    } else {
+        // The copy goes through the run buffer: no memory beyond it.
+        long total = record_count * record_length, done = 0, chunk = s.m * record_length;
+        while (result == 0 && done < total) {
+            long n = std::min(chunk, total - done);
+            if (kw_seek(file, done, SEEK_SET) < 0 || kw_read(file, s.buffer, n) != n ||
+                kw_seek(copy, done, SEEK_SET) < 0 || kw_write(copy, s.buffer, n) != n)
+                result = qdb_set_error(QDB_EOPEN);
+            done += n;
+        }
+        if (result == 0 && !sort_range(s, copy, file, 0, record_count - 1))
+            result = qdb_set_error(QDB_EOPEN);
+        kw_close(copy, 1);
+    }
+    qdb_free(s.buffer);
+    qdb_free(s.spare);
+    return result;
+}
+
+} // extern "C"

@@ -1,0 +1,117 @@
+// What the storage rooms share among themselves and nobody else uses: the image store of an
+// open transaction, the journal's gathering buffer, and the hooks between rooms.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "qdb/store/qdb_store.h"
+
+// The changed blocks of the open transaction, by block position. An image lives in memory, or,
+// once more than QDB_IMAGES_IN_MEMORY are held, in the journal as an "M" record written early
+// (journal_offset: where its 1024 bytes start). Memory stays bounded: at most that many images
+// and one small entry a changed block.
+constexpr size_t QDB_IMAGES_IN_MEMORY = 256;
+
+struct QdbImageStore {
+    struct Entry {
+        std::unique_ptr<unsigned char[]> bytes;
+        long journal_offset = -1;
+    };
+    std::map<long, Entry> blocks;
+    size_t in_memory = 0;
+    long file_size = 0;    // size of the file as committed
+    long logical_size = 0; // with the blocks this transaction added
+};
+
+struct QdbJournalBuffer {
+    std::string pending;    // records gathered, not yet written
+    long file_end = 0;      // end of what is written to the journal file
+};
+
+// Journal gathering (journal.cpp).
+void qdb_journal_append(QdbDatabase *db, const std::string &record);
+int qdb_journal_write_out(QdbDatabase *db);
+// Walks a live journal and redoes (apply) or compares the images of every transaction that
+// ends in "C" or "R". 0, or -1 with error 18 for a damaged record; *differs tells whether the
+// file lacked any of them.
+int qdb_journal_recover(KFILE *journal, KFILE *file, bool apply, bool *differs);
+// Reads n bytes of the journal file at an offset; 0 or -1.
+int qdb_journal_read_at(QdbDatabase *db, long offset, void *bytes, long n);
+
+// Images (images.cpp).
+// Ends a transaction durably with "C" or "R" (see qdb_store.h); 0 or -1.
+int qdb_images_commit(QdbDatabase *db, int end_kind);
+void qdb_images_free(QdbDatabase *db);
+int qdb_images_init(QdbDatabase *db);
+
+// Tables (catalog.cpp): write every cached buffer of the database into the store, and forget
+// what the buffers hold (after an undo changed blocks under them).
+int qdb_flush_tables(QdbDatabase *db);
+void qdb_forget_buffers(QdbDatabase *db);
+
+// Directory of a path made durable (files.cpp).
+void qdb_sync_directory(const char *path);
+
+// Reading a 4-byte position checked to lie on a block boundary inside the file.
+bool qdb_valid_block(QdbDatabase *db, long position);
+
+// Writes bytes through the image store and into every table buffer that holds them, so the
+// buffers never hold anything the store lacks.
+int qdb_store_bytes(QdbDatabase *db, long position, const void *bytes, long n);
+// Journals a change ("I", "M", "U" with old bytes, "D") and stores it.
+int qdb_change(QdbDatabase *db, int kind, long position, const void *old_bytes, const void *new_bytes, int length);
+
+// Walks the slots of a block chain, checking every link and count before use.
+struct QdbChainCursor {
+    QdbDatabase *db = nullptr;
+    long block = 0;      // current block, 0 at the end
+    int count = 0;       // slots used in it
+    int slot = 0;        // next slot
+    int row_length = 0;
+    long links_left = 0; // a chain never has more blocks than the file
+    unsigned char data[QDB_BLOCK_SIZE];
+};
+// Slots a block of rows of that length holds (the slot's end stays below the block's end).
+int qdb_block_capacity(long block, int row_length);
+int qdb_chain_start(QdbChainCursor &cursor, QdbDatabase *db, long first_block, int row_length);
+// 1 with the next slot (position and bytes), 0 at the end, -1 on a damaged chain (error 18).
+int qdb_chain_next(QdbChainCursor &cursor, long *position, const unsigned char **row);
+
+// Row helpers (rows.cpp).
+unsigned char *qdb_read_row(QdbDatabase *db, long position, QdbTable *table);
+QdbTable *qdb_cached_tables(void);
+
+// Catalog internals (catalog.cpp, scan.cpp).
+extern "C" {
+int qdb_insert_image(QdbTable *table, const unsigned char *row);
+int qdb_create_table_typed(QdbDatabase *db, const char *name, const QdbColumnDef *columns, int column_count,
+                           const QdbKeyDef *keys, int key_count, int ttype);
+void qdb_release_tables_only(QdbDatabase *db);
+void qdb_forget_table(QdbTable *table);
+int qdb_table_in_use(QdbDatabase *db, const char *name);
+}
+extern "C" int qdb_drop_work_table(QdbDatabase *db, const char *name);
+
+// Engine memory that outlives statements: from the engine's own pool.
+inline void *qdb_engine_alloc(size_t size)
+{
+    qdb_pool_push(qdb_engine_pool());
+    void *block = qdb_alloc(size);
+    qdb_pool_pop();
+    return block;
+}
+
+inline void qdb_append_int32(std::string &out, long value)
+{
+    unsigned char b[4];
+    qdb_put_int32(b, value);
+    out.append(reinterpret_cast<char *>(b), 4);
+}
+inline void qdb_append_int16(std::string &out, int value)
+{
+    unsigned char b[2];
+    qdb_put_int16(b, value);
+    out.append(reinterpret_cast<char *>(b), 2);
+}

@@ -1,0 +1,249 @@
+// Crash safety of the database: power cuts at every write and every sync of the database file
+// and its journal (the library tests' power-cut file object under both, several sector subsets
+// each), writes failing from the Nth byte (a full disk) during commits. After every cut the
+// database must open, hold exactly the rows of the last commit before the cut or those of the
+// commit in flight, and take a further transaction.
+//
+// VNT_QDB_POWER_CUT_TRANSACTIONS sets how many random transactions the sweep runs (default 8)
+// and VNT_QDB_POWER_CUT_IMAGES how many images a cut just before a sync tries (default 8; an
+// eighth of that before a write), for a longer run:
+//   VNT_QDB_POWER_CUT_TRANSACTIONS=400 ./tests/test_qdb --gtest_filter='StoreCrash.*'
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "tests/foundation/power_cut_file.h"
+#include "tests/qdb/store_support.h"
+
+namespace {
+
+using namespace store_test;
+using test_support::read_file;
+using test_support::write_file;
+
+long env_number(const char *name, long fallback)
+{
+    const char *text = std::getenv(name);
+    return text && *text ? std::atol(text) : fallback;
+}
+
+// Opens an image pair as the next start after a power cut would, and checks it.
+std::string check_images(const std::string &db_image, const std::string &journal_image,
+                         const std::vector<std::map<int, Row>> &accepted)
+{
+    TestDatabase t;
+    write_file(t.path(), db_image);
+    write_file(t.prefix + "j1" + t.name, journal_image);
+    QdbFileOpener previous = qdb_set_file_opener(nullptr);
+    std::string fault;
+    QdbDatabase *db = t.open();
+    if (!db) {
+        fault = "does not open: error " + std::to_string(qdb_error());
+    } else {
+        qdb_journal_begin(db);
+        int error = 0;
+        auto rows = by_id(read_rows(db, "t", &error));
+        if (error)
+            fault = "reading fails: error " + std::to_string(error);
+        else if (std::find(accepted.begin(), accepted.end(), rows) == accepted.end())
+            fault = "holds " + std::to_string(rows.size()) + " rows, neither the old nor the new state";
+        else if (insert_rows(db, "t", {{999999, "next", 1, false}}) != 0 || commit(db) != 0)
+            fault = "the next transaction fails: error " + std::to_string(qdb_error());
+        close_db(db);
+    }
+    qdb_set_file_opener(previous);
+    return fault;
+}
+
+// The scenario the power-cut opener serves: the database's committed image and the two
+// power-cut files while the database is open.
+struct CutScenario {
+    std::string db_path, journal_path, db_image;
+    power_cut::State *db = nullptr, *journal = nullptr;
+    std::mt19937 random{17};
+    size_t images = 24;      // images of a cut just before a sync
+    size_t write_images = 3; // of a cut before a write
+    std::vector<std::pair<std::string, std::string>> pending; // images to check
+    void collect(power_cut::State &trigger, size_t limit)
+    {
+        power_cut::State *other = &trigger == db ? journal : db;
+        std::vector<std::string> mine, theirs;
+        trigger.cuts(limit, random, [&](std::string_view v) { mine.emplace_back(v); });
+        if (other)
+            other->cuts(2, random, [&](std::string_view v) { theirs.emplace_back(v); });
+        else
+            theirs.emplace_back();
+        for (const std::string &a : mine)
+            for (const std::string &b : theirs)
+                pending.emplace_back(&trigger == db ? a : b, &trigger == db ? b : a);
+    }
+    void watch(power_cut::State *state)
+    {
+        state->before_change = [this](power_cut::State &s) { collect(s, write_images); };
+        state->before_flush = [this](power_cut::State &s) {
+            if (!s.pending.empty())
+                collect(s, images);
+        };
+    }
+};
+CutScenario *scenario;
+
+KFILE *cut_opener(const char *path, int how)
+{
+    std::string name = path;
+    if (name == scenario->db_path && how == QDB_OPEN_WRITE) {
+        KFILE *file = power_cut::open(scenario->db_image, &scenario->db);
+        scenario->watch(scenario->db);
+        return file;
+    }
+    if (name == scenario->journal_path && how == QDB_OPEN_CREATE) {
+        KFILE *file = power_cut::open("", &scenario->journal);
+        scenario->watch(scenario->journal);
+        return file;
+    }
+    return nullptr; // no live journal, no other file
+}
+
+TEST(StoreCrash, PowerCutAtEveryWriteAndSync)
+{
+    const long transactions = env_number("VNT_QDB_POWER_CUT_TRANSACTIONS", 8);
+    TestDatabase t;
+    QdbDatabase *db = t.create_with_table();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(1, 50)), 0);
+    ASSERT_EQ(commit(db), 0);
+    std::map<int, Row> model = by_id(numbered_rows(1, 50));
+    ASSERT_EQ(close_db(db), 0);
+
+    CutScenario cut;
+    cut.images = static_cast<size_t>(env_number("VNT_QDB_POWER_CUT_IMAGES", 8));
+    cut.write_images = std::max<size_t>(2, cut.images / 8);
+    cut.db_path = t.path();
+    cut.journal_path = t.prefix + "j1" + t.name;
+    cut.db_image = read_file(t.path());
+    scenario = &cut;
+    QdbFileOpener previous = qdb_set_file_opener(cut_opener);
+    db = t.open();
+    ASSERT_NE(db, nullptr);
+    qdb_journal_begin(db);
+    std::mt19937 random(23);
+    int next_id = 1000;
+    long checked = 0;
+    for (long k = 0; k < transactions; ++k) {
+        std::map<int, Row> before = model;
+        ASSERT_EQ(random_transaction(db, model, next_id, random), 0);
+        bool roll_back = k % 4 == 3;
+        ASSERT_EQ(roll_back ? rollback(db) : commit(db), 0);
+        if (roll_back)
+            model = before;
+        // Images taken from the start of this transaction to the end of its commit.
+        std::vector<std::pair<std::string, std::string>> images;
+        images.swap(cut.pending);
+        qdb_set_file_opener(previous);
+        for (const auto &[db_image, journal_image] : images) {
+            std::string fault = check_images(db_image, journal_image, {before, model});
+            ASSERT_EQ(fault, "") << "transaction " << k << ", image " << checked;
+            ++checked;
+        }
+        qdb_set_file_opener(cut_opener);
+        ASSERT_EQ(by_id(read_rows(db, "t")), model);
+    }
+    EXPECT_GT(checked, transactions * 4);
+    close_db(db);
+    qdb_set_file_opener(previous);
+    scenario = nullptr;
+}
+
+// A disk file whose writes fail once a byte budget is spent, as on a full disk.
+struct FullDisk {
+    KFILE head;
+    KFILE *inner;
+};
+long bytes_left;
+
+const KFILE_OPS &full_disk_ops()
+{
+    static const KFILE_OPS table = {
+        [](KFILE *, int) { return -1; },
+        [](KFILE *f) { return kw_mode(reinterpret_cast<FullDisk *>(f)->inner); },
+        [](KFILE *f, void *b, long n) { return kw_read(reinterpret_cast<FullDisk *>(f)->inner, b, n); },
+        [](KFILE *f, const void *b, long n) -> long {
+            if (bytes_left < n) {
+                f->error = 28; // ENOSPC
+                return -1;
+            }
+            bytes_left -= n;
+            return kw_write(reinterpret_cast<FullDisk *>(f)->inner, b, n);
+        },
+        [](KFILE *f, long o, int w) { return kw_seek(reinterpret_cast<FullDisk *>(f)->inner, o, w); },
+        [](KFILE *f) { return kw_size(reinterpret_cast<FullDisk *>(f)->inner); },
+        [](KFILE *, int) { return 0; },
+        [](KFILE *f) { return kw_disk_commit(reinterpret_cast<FullDisk *>(f)->inner); },
+        [](KFILE *f, int remove) {
+            kw_close(reinterpret_cast<FullDisk *>(f)->inner, remove);
+        },
+        [](KFILE *, char *buffer) {
+            std::snprintf(buffer, KW_NAME_MAX + 1, "%s", "*FULL-DISK*");
+            return buffer;
+        },
+        [](KFILE *f, long length) { return kw_truncate(reinterpret_cast<FullDisk *>(f)->inner, length); },
+        [](KFILE *, KFILE *) { return 0; },
+    };
+    return table;
+}
+
+KFILE *full_disk_opener(const char *path, int how)
+{
+    int flags = how == QDB_OPEN_READ ? 0 : how == QDB_OPEN_WRITE ? KF_WRITE : KF_WRITE | KF_CREATE;
+    KFILE *inner = kw_disk_open(path, flags);
+    if (!inner)
+        return nullptr;
+    auto *file = static_cast<FullDisk *>(sm_zalloc(sizeof(FullDisk)));
+    kw_file_init(&file->head, &full_disk_ops(), 10);
+    file->inner = inner;
+    return &file->head;
+}
+
+TEST(StoreCrash, FullDiskDuringCommit)
+{
+    // Budgets from the first byte of the transaction's writes to past its commit.
+    for (long budget = 0; budget < 40000; budget += budget < 200 ? 23 : 997) {
+        TestDatabase t;
+        QdbDatabase *db = t.create_with_table();
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(insert_rows(db, "t", numbered_rows(1, 30)), 0);
+        ASSERT_EQ(commit(db), 0);
+        ASSERT_EQ(close_db(db), 0);
+        std::map<int, Row> old_rows = by_id(numbered_rows(1, 30)), new_rows = old_rows;
+        QdbFileOpener previous = qdb_set_file_opener(full_disk_opener);
+        bytes_left = 1L << 30;
+        db = t.open();
+        ASSERT_NE(db, nullptr);
+        qdb_journal_begin(db);
+        bytes_left = budget;
+        int error = insert_rows(db, "t", numbered_rows(100, 400));
+        if (error == 0) {
+            for (const Row &r : numbered_rows(100, 400))
+                new_rows[r.id] = r;
+            error = commit(db);
+        }
+        bytes_left = 1L << 30;
+        close_db(db);
+        qdb_set_file_opener(previous);
+        db = t.open();
+        ASSERT_NE(db, nullptr) << budget;
+        qdb_journal_begin(db);
+        auto rows = by_id(read_rows(db, "t"));
+        if (error == 0)
+            EXPECT_EQ(rows, new_rows) << budget;
+        else
+            EXPECT_TRUE(rows == old_rows || rows == new_rows) << budget << " error " << error;
+        EXPECT_EQ(insert_rows(db, "t", numbered_rows(5000, 1)), 0);
+        EXPECT_EQ(commit(db), 0);
+        close_db(db);
+    }
+}
+
+} // namespace
