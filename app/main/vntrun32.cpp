@@ -343,7 +343,7 @@ int run_application(const std::string &startup_path, const std::vector<const cha
             sm_load_init_ksl(); // the modules SMINITKSL names, public before the first screen
             int opened = sm_qtop(screen);
             if (opened != 0 && start_screen) {
-                failed = std::string("no application was given (--app SCREEN) and the start screen ") + screen +
+                failed = std::string("no application was given with --app, and the start screen ") + screen +
                          " is in none of the setup's libraries (SMFLIBS) nor along SMPATH";
                 kept_messages.clear(); // "Screen not found." says less than that
                 no_start_screen = true;

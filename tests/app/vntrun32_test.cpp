@@ -82,7 +82,8 @@ TEST(Vntrun32, TheRecordingDriverLogsEveryOperationAndTheInputEnds)
     const std::string base = "SMBASE=" + dir.path();
     const std::string messages = "SMMSGS=" + kBuild + "/data/msg/vntmsg.bin";
     const std::string log = dir.file("ops.log");
-    ProgramRun run = run_vntrun32({"--pi-record", log}, {base, messages}, dir);
+    ProgramRun run =
+        run_vntrun32({"--pi-record", log, "--show", kBuild + "/data/sample/sample.lib", "vnmain"}, {base, messages}, dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const std::string ops = test_support::read_file(log);
@@ -178,7 +179,7 @@ TEST(Vntrun32, CommandLineAndHeadlessRunsEndAndSayWhatFailed)
         {"a first screen that cannot open", {"--headless", "--lib", system, "--lib", sample, "--app", "nosuch"}, "",
          1, "", "the first screen nosuch cannot be opened: Screen not found"},
         {"no application and no start screen", {"--headless", "--lib", system, "--lib", sample}, "", 2, "",
-         "no application was given (--app SCREEN) and the start screen kvn_start_screen is in none of the setup's "
+         "no application was given with --app, and the start screen kvn_start_screen is in none of the setup's "
          "libraries (SMFLIBS) nor along SMPATH\n\nUsage: vntrun32"},
         {"show headless reads the screen", {"--headless", "--show", sample, "vnmain"}, "", 0,
          "screen vnmain read and closed again", ""},
@@ -220,7 +221,7 @@ TEST(Vntrun32, StartsAtTheStartScreenAfterTheSetupsKslModules)
     const std::vector<std::string> environment = {
         "SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
         "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/system;" + dir.path(),
-        "SMINITKSL=" + dir.file("init.ksl")};
+        "SMINITKSL=" + dir.file("init.ksl"), "TERM=xterm"};
     ProgramRun run = run_vntrun32({"--headless"}, environment, dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "vntrun32: The start-up module ran.\n");
