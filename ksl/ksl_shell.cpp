@@ -23,8 +23,8 @@ namespace {
 constexpr int kPromptAttribute = 7; // the message line's plain white on black
 
 // Keeps the user looking at the command's output until a key is pressed: any key goes on, and
-// is not acted on. The prompt is taken away again before the windows come back, so that it does
-// not stay in the terminal's own screen when the program ends.
+// is not acted on. The terminal takes the prompt's line away as the key arrives (it is still on
+// its own screen then), so that the prompt does not stay there when the program ends.
 void wait_for_the_user()
 {
     SmScreen *current = sm_cur_screen;
@@ -37,7 +37,6 @@ void wait_for_the_user()
     sm_flush();
     sm_getkey();
     sm_d_msg_line("", kPromptAttribute);
-    sm_flush();
     sm_cur_screen = current;
     sm_top_window = top;
     sm_base_form = base;
