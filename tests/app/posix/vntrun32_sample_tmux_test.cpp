@@ -112,12 +112,22 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     const std::string patient_help = "Tab and Shift-Tab move between the fields";
+    keys({"C-n"}); // the menu bar, at its system menu (its pull-down may open first)
+    ASSERT_TRUE(wait_for("The patient's family name", false)) << pane();
+    bool on_help = false;
+    for (int tries = 0; tries < 3 && !on_help; tries++) {
+        keys({"Left"});
+        on_help = wait_for_line(23, "The help of the form or field");
+    }
+    ASSERT_TRUE(on_help) << pane();
     play({
-        {{"C-n"}, 23, "Move the window"}, // the system menu opens first
-        {{"Left"}, 23, "The help of the form or field"},
         {{"Enter"}, -1, patient_help},
         {{"Escape"}, 23, "The patient's family name"},
-        {{"C-n", "Right", "Down", "Down"}, 23, "The help of the form or field"}, // Options, Keys
+    });
+    keys({"C-n"});
+    ASSERT_TRUE(wait_for("The patient's family name", false)) << pane();
+    play({
+        {{"Right", "Down", "Down"}, 23, "The help of the form or field"}, // Options, Keys
         {{"Enter"}, -1, patient_help},
         {{"Escape"}, 23, "The patient's family name"},
         {{"F2"}, -1, "Find patient"},
@@ -158,7 +168,7 @@ TEST_F(SampleTmux, WithoutArgumentsTheProgramSaysWhatItNeeds)
     start_command("SMBASE=/nonexistent-vnt SMVARS=" + kSampleBuild + "/data/setup/smvars.bin SMPATH='" + kSampleBuild +
                   "/data/msg;" + kSampleBuild + "/data/term;" + kSampleBuild + "/data/system' " + kSampleBuild + "/vntrun32; echo $? > " +
                   status + "; sleep 60",
-                  "100", "80");
+                  "160", "80");
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "2\n");
     EXPECT_TRUE(wait_for("the start screen kvn_start_screen is in none of the setup's libraries")) << pane();
