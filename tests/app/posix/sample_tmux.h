@@ -123,9 +123,10 @@ protected:
                 return "";
         return text;
     }
-    bool wait_for_line(int number, const std::string &text)
+    // The guard may be shortened where a step is tried again.
+    bool wait_for_line(int number, const std::string &text, int guard = 400)
     {
-        for (int tries = 0; tries < 400; tries++) {
+        for (int tries = 0; tries < guard; tries++) {
             if (line(number).find(text) != std::string::npos)
                 return true;
             struct timespec pause {0, 25000000};

@@ -117,7 +117,7 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
     bool on_help = false;
     for (int tries = 0; tries < 3 && !on_help; tries++) {
         keys({"Left"});
-        on_help = wait_for_line(23, "The help of the form or field");
+        on_help = wait_for_line(23, "The help of the form or field", 40);
     }
     ASSERT_TRUE(on_help) << pane();
     play({
