@@ -68,7 +68,7 @@ SAMPLE_ENV = SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(B
 SAMPLE_APP = --lib $(BUILD)/data/system/vntrun4.lib --lib $(BUILD)/data/sample/sample.lib --app vnmain
 run: deps-run
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNT_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target vntrun32 vnt_data
+	cmake --build $(BUILD) -j $(JOBS) --target vntrun32 vnt_data scrc scrdump
 	./$(BUILD)/vntrun32 --version
 	@if [ -t 0 ] && [ -t 1 ]; then \
 		$(SAMPLE_ENV) ./$(BUILD)/vntrun32 $(SAMPLE_APP); \

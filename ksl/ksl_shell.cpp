@@ -5,10 +5,13 @@
 // output in view until the user presses a key: the windows are set aside meanwhile so that
 // nothing repaints over it.
 #include "manager/display/screen_mode.h"
+#include "manager/display/sm_display.h"
 #include "manager/display/sm_display_image.h"
+#include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_io.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
@@ -17,9 +20,11 @@
 
 namespace {
 
-constexpr int kMessageWindowOption = 77; // MESSAGE_WINDOW: off while a command's output shows
+constexpr int kPromptAttribute = 7; // the message line's plain white on black
 
-// Keeps the user looking at the command's output until a key is pressed.
+// Keeps the user looking at the command's output until a key is pressed: any key goes on, and
+// is not acted on. The terminal takes the prompt's line away as the key arrives (it is still on
+// its own screen then), so that the prompt does not stay there when the program ends.
 void wait_for_the_user()
 {
     SmScreen *current = sm_cur_screen;
@@ -28,9 +33,10 @@ void wait_for_the_user()
     sm_cur_screen = nullptr;
     sm_top_window = nullptr;
     sm_base_form = nullptr;
-    int message_window = sm_option(kMessageWindowOption, 0);
-    sm_femsg(QM_HITSPACE, nullptr);
-    sm_option(kMessageWindowOption, message_window);
+    sm_d_msg_line(sm_msg_get(QM_HITSPACE), kPromptAttribute);
+    sm_flush();
+    sm_getkey();
+    sm_d_msg_line("", kPromptAttribute);
     sm_cur_screen = current;
     sm_top_window = top;
     sm_base_form = base;

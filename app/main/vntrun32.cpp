@@ -5,12 +5,16 @@
 // that path and the runtime runs in character mode, with the key and video files that the
 // setup names for the terminal type; --headless takes the headless driver instead, which reads
 // keys from standard input and ends the run when that input ends, and --pi-record the
-// recording presentation driver. Without any, start-up ends
-// with an initialisation error and exit status 2.
+// recording presentation driver. Without a terminal and without either, the program says so
+// and ends with exit status 2.
+//
+// Without --app, --show or --keys the program opens the start screen "kvn_start_screen" from
+// the libraries the setup names (SMFLIBS) or along SMPATH; when none holds it, it says so and
+// prints the usage.
 //
 // Exit status: 0 when the run ended as asked (the application closed, the input ended); 1 when
 // a library or the first screen cannot be opened; 2 for a bad command line or a failed
-// start-up. Every failure is told on standard error in words, after the terminal is given
+// start-up (the system library vntrun4.lib missing, no start screen, no terminal). Every failure is told on standard error in words, after the terminal is given
 // back: messages the runtime would show while no screen is open (a library that cannot be
 // opened, a first screen that cannot be read) are kept and printed then.
 // The program's own directory is the start-up path, searched before SMPATH.
@@ -39,6 +43,7 @@
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_qel.h"
+#include "vnt/sm_setup.h"
 
 #include "manager/widgets/chart_render.h"
 #include "platform/chartlib/chartlib.h"
@@ -58,22 +63,34 @@ namespace {
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
 
+// The runtime's own library (the built-in windows and the system menus); without it the
+// application cannot run.
+constexpr char kSystemLibrary[] = "vntrun4.lib";
+// The screen a run without --app starts at; nothing changes the name.
+constexpr char kStartScreen[] = "kvn_start_screen";
+
 constexpr char kUsage[] =
     "Usage: vntrun32 [OPTION]...\n"
     "Runs Vellumcast screens in the terminal it is started from.\n"
+    "Without --app, --show or --keys it opens the start screen kvn_start_screen, found in the\n"
+    "libraries the setup names (SMFLIBS) or along SMPATH.\n"
     "\n"
     "  --app SCREEN         run an application: open SCREEN (found in the libraries named\n"
     "                       with --lib, else along SMPATH) as the first form and run the\n"
     "                       control loop until the application closes\n"
     "  --lib LIBRARY        open a screen library first (vntrun4.lib, the runtime's own\n"
-    "                       windows, as the system library); may be given several times\n"
+    "                       windows, as the system library: when no --lib names it, it is\n"
+    "                       looked for along SMPATH); may be given several times\n"
     "  --show [LIBRARY] SCREEN\n"
     "                       show one screen as a form until EXIT (Esc); with --headless the\n"
     "                       screen is only opened and closed again, a check that it reads\n"
     "  --keys               show the name of each key read, until EXIT: a check of the\n"
     "                       terminal's key file\n"
     "  --headless           run without a display: keys come from standard input and the\n"
-    "                       run ends when that input ends\n"
+    "                       run ends when that input ends. Each byte of the input is one\n"
+    "                       key, as typed with no key file: characters type themselves,\n"
+    "                       control characters are their keys (Tab, Enter, Esc, Ctrl-\n"
+    "                       letters); escape sequences are not translated\n"
     "  --pi-record LOG      run with the recording presentation driver instead of a display,\n"
     "                       writing every driver operation to LOG, one a line\n"
     "  -ini FILE            the runtime's ini file\n"
@@ -87,14 +104,18 @@ constexpr char kUsage[] =
     "  SMVARS     the setup file read first (build/data/setup/smvars.bin in a build tree);\n"
     "             it names the message, key and video files\n"
     "  SMPATH     folders searched for screens, libraries and the runtime's files, separated\n"
-    "             by ';' (the program's own folder is searched first)\n"
+    "             by ';' (the program's own folder is searched first); in a build tree\n"
+    "             build/data/msg;build/data/term;build/data/chart (the chart library's\n"
+    "             device list is in build/data/chart)\n"
+    "  SMFLIBS    libraries opened at start-up\n"
+    "  SMINITKSL  KSL modules made public at start-up, before the first screen\n"
     "  SMBASE     the folder of the installation's own setup file\n"
     "  TERM       the terminal type: it chooses the key and video files\n"
     "  LINES, COLUMNS  when set, fix the display's size; otherwise the display takes the\n"
     "             terminal's size at start and whenever the terminal is resized\n"
     "\n"
     "Exit status: 0 done, 1 a library or the first screen cannot be opened, 2 a bad command\n"
-    "line or a failed start-up.\n";
+    "line or a failed start-up (no terminal, no system library, no start screen).\n";
 
 // The program entry's arguments, kept for the whole run (engine libraries read them).
 struct ProgramArguments {
@@ -262,12 +283,33 @@ int show_screen(const char *library, const char *screen, bool headless)
     }
 }
 
-// Opens the libraries named with --lib; the runtime's own library as a system library.
+bool is_system_library(const char *library)
+{
+    return std::filesystem::path(library).filename().string() == kSystemLibrary;
+}
+
+// Opens the system library: the one named with --lib, else vntrun4.lib along SMPATH.
+bool open_system_library(const std::vector<const char *> &libraries, std::string &failed)
+{
+    const char *system = kSystemLibrary;
+    for (const char *library : libraries)
+        if (is_system_library(library))
+            system = library;
+    if (sm_l_open_syslib(system) >= 0)
+        return true;
+    failed = std::string("the system library ") + system + " cannot be opened";
+    if (kept_messages.empty())
+        failed += ": not found (name it with --lib, or put its folder in SMPATH)";
+    return false;
+}
+
+// Opens the other libraries named with --lib.
 bool open_libraries(const std::vector<const char *> &libraries, std::string &failed)
 {
     for (const char *library : libraries) {
-        std::string base = std::filesystem::path(library).filename().string();
-        int number = base == "vntrun4.lib" ? sm_l_open_syslib(library) : sm_l_open(library);
+        if (is_system_library(library))
+            continue;
+        int number = sm_l_open(library);
         if (number < 0) {
             failed = std::string("library ") + library + " cannot be opened";
             if (kept_messages.empty())
@@ -278,10 +320,16 @@ bool open_libraries(const std::vector<const char *> &libraries, std::string &fai
     return true;
 }
 
-// The application in QEL mode: its libraries, its first form and the control loop.
+// The application in QEL mode: the system library, the application's libraries, the local
+// data block, the setup's KSL modules, then the first form and the control loop. Without a
+// screen of its own the run opens the start screen. Each step after the libraries reports its
+// own errors and start-up goes on.
 int run_application(const std::string &startup_path, const std::vector<const char *> &libraries,
                     const char *screen)
 {
+    const bool start_screen = screen == nullptr;
+    if (start_screen)
+        screen = kStartScreen;
     dm_dbi_init(); // the database manager before the screen manager: its messages load with it
     sm_mncrinit6();
     if (sm_qinitcrt(startup_path.c_str()) != 0)
@@ -289,22 +337,33 @@ int run_application(const std::string &startup_path, const std::vector<const cha
     sm_display_follow_terminal();
     std::string failed;
     int status = 0;
-    if (!open_libraries(libraries, failed)) {
-        status = kStatusFailed;
+    bool no_start_screen = false;
+    if (!open_system_library(libraries, failed)) {
+        status = kStatusUsage;
     } else {
-        app_install_functions(); // the application's script functions, key hook and timers
-        // The local data block's start-up screens (found in the libraries just opened too).
-        sm_ldb_init();
-        dm_dbi_init_2(); // the database manager's status variables
-        // The system menu script is a member of the system library; without it the menus
-        // are simply empty.
+        // The system menu script is a member of the system library.
         sm_mnscript_load(MNL_APPLIC, "smsysmen");
-        int opened = sm_qtop(screen);
-        if (opened != 0) {
-            failed = std::string("the first screen ") + screen + " cannot be opened";
-            if (kept_messages.empty())
-                failed += std::string(": ") + open_failure_text(opened);
+        if (!open_libraries(libraries, failed)) {
             status = kStatusFailed;
+        } else {
+            app_install_functions(); // the application's script functions, key hook and timers
+            // The local data block's start-up screens (found in the libraries just opened too).
+            sm_ldb_init();
+            dm_dbi_init_2(); // the database manager's status variables
+            sm_load_init_ksl(); // the modules SMINITKSL names, public before the first screen
+            int opened = sm_qtop(screen);
+            if (opened != 0 && start_screen) {
+                failed = std::string("no application was given with --app, and the start screen ") + screen +
+                         " is in none of the setup's libraries (SMFLIBS) nor along SMPATH";
+                kept_messages.clear(); // "Screen not found." says less than that
+                no_start_screen = true;
+                status = kStatusUsage;
+            } else if (opened != 0) {
+                failed = std::string("the first screen ") + screen + " cannot be opened";
+                if (kept_messages.empty())
+                    failed += std::string(": ") + open_failure_text(opened);
+                status = kStatusFailed;
+            }
         }
     }
     sm_qresetcrt(); // the terminal is given back here
@@ -313,6 +372,8 @@ int run_application(const std::string &startup_path, const std::vector<const cha
         report_failure(failed);
     else
         report_kept_messages();
+    if (no_start_screen)
+        std::fprintf(stderr, "\n%s", kUsage);
     return status;
 }
 
@@ -392,6 +453,15 @@ int main(int argc, char **argv)
     bool window_system = false;
     if (keys && headless)
         return usage_error("--keys reads keys from a terminal; it cannot be used with", "--headless");
+#ifndef _WIN32
+    // On Windows the window system is the display; here it is the terminal.
+    if (!headless && !pi_record_log && !term_device_usable()) {
+        std::fprintf(stderr, "vntrun32: standard input and output are not a terminal, so there is nothing to "
+                             "show the screens on; --headless runs without a display, its keys read from "
+                             "standard input\n");
+        return kStatusUsage;
+    }
+#endif
 
     program_arguments = ProgramArguments{argc, argv};
     sm_set_saved_ptr1(&program_arguments);
@@ -433,7 +503,7 @@ int main(int argc, char **argv)
     sm_set_msg_hook(keep_message_without_screen);
 
     std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
-    if (application)
+    if (application || (!show && !keys))
         return run_application(startup_path, libraries, application);
     if (sm_initcrt(startup_path.c_str()) != 0)
         return kStatusUsage;

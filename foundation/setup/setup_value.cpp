@@ -26,6 +26,8 @@ constexpr int kClearLines = 23;
 constexpr const char *kPromptFallback =
     "Please enter terminal type, <RETURN> for more or 'q' to exit.";
 constexpr const char *kBadTermFallback = "Unknown terminal type.\n";
+constexpr const char *kNoAnswer = "No terminal type was given; the program ends.\n";
+constexpr int kNoAnswerStatus = 2; // start-up failed
 
 int process_interactive() { return sm_stdin_is_terminal(); }
 
@@ -138,8 +140,9 @@ void report_no_console()
     sm_err_print("The terminal type is not known and there is no terminal to ask for it.", 1);
 }
 
-// Asks for the terminal type; true with the name set, false when no answer can be had.
-bool ask_terminal(bool &typed)
+// Asks for the terminal type; true with the name set, false when no answer can be had. The
+// question is plain text: the terminal is not known, so none of its codes can be used.
+bool ask_terminal(bool &typed, const std::string &unknown)
 {
     asked_before = true;
     if (!console.interactive || !console.interactive()) {
@@ -150,6 +153,8 @@ bool ask_terminal(bool &typed)
     bool offers = !types.empty();
     std::string prompt = text_or(offers ? SM_ENTERTERM : SM_ENTERTERM1, kPromptFallback);
     std::vector<char> line(kLineMax);
+    if (!unknown.empty())
+        console.write(("The terminal type " + unknown + " is not known to the key and video files.\n").c_str());
     for (;;) {
         console.write(("\n" + prompt + " ").c_str());
         if (console.read_line(line.data(), kLineMax) != 0) {
@@ -168,7 +173,9 @@ bool ask_terminal(bool &typed)
         }
         if (text.empty()) {
             if (!offers) {
-                console.quit(0);
+                // Nothing can be shown without a terminal type: say so rather than end silently.
+                console.write(kNoAnswer);
+                console.quit(kNoAnswerStatus);
                 return false;
             }
             console.write(std::string(kClearLines, '\n').c_str());
@@ -210,7 +217,7 @@ extern "C" const char *sm_setup_value(const char *value, int no_prompt)
         return nullptr;
     bool prompt = !no_prompt;
     bool typed = false;
-    if (prompt && !sm_term_name()[0] && !asked_before && !ask_terminal(typed))
+    if (prompt && !sm_term_name()[0] && !asked_before && !ask_terminal(typed, std::string()))
         return nullptr;
     for (;;) {
         if (const char *text = first_applying(value))
@@ -218,11 +225,12 @@ extern "C" const char *sm_setup_value(const char *value, int no_prompt)
         if (!prompt)
             return nullptr;
         bool was_typed = typed;
+        const std::string unknown = was_typed || asked_before ? std::string() : sm_term_name();
         sm_term_name_set(nullptr);
         if (was_typed)
             console.write(text_or(SM_BADTERM, kBadTermFallback).c_str());
         typed = false;
-        if (!ask_terminal(typed))
+        if (!ask_terminal(typed, unknown))
             return nullptr;
     }
 }

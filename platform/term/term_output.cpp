@@ -161,7 +161,9 @@ void TermOutput::input_taken()
 {
     if (!alternate_pending_)
         return;
-    raw("\x1b[?1049h");
+    // The key that ends a command's pause: the line of the "press a key" prompt, where the
+    // cursor stands, is erased first, so the terminal's own screen keeps the output alone.
+    raw("\r\x1b[2K\x1b[?1049h");
     alternate_pending_ = false;
 }
 

@@ -35,6 +35,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -390,7 +391,7 @@ bool tokenize(const std::string &text, Line &line)
 }
 
 struct Builder {
-    std::string error;
+    std::vector<std::string> errors; // every error, each naming its line
     int line_number = 0;
     SmScreen *screen = nullptr;
     void *current = nullptr; // object the indented lines belong to
@@ -400,11 +401,13 @@ struct Builder {
     // stores an initial-data record, so that each value does not wrap into the next.
     std::vector<unsigned char> wrapped_values;
     int wrapped_count = 0;
+    long long declared_fields = -1;            // numflds as written; -1 when left out
+    int highest_field = 0;                     // the highest field number the field lines use
+    std::map<int, int> field_lines;            // each field's line, for the warnings
 
     bool fail(const std::string &message)
     {
-        if (error.empty())
-            error = "line " + std::to_string(line_number) + ": " + message;
+        errors.push_back("line " + std::to_string(line_number) + ": " + message);
         return false;
     }
 };
@@ -498,17 +501,22 @@ bool build_screen(Builder &b, const Line &line)
     if (b.screen)
         return b.fail("a second screen line");
     Settings s;
-    long long height, width, fields, attrib, border_attrib, border, style, dialog, resizeable, title_bar, ldb,
-        ldb_read_only, pi_reset;
+    // Everything but the size has a default (docs/screen-source.md lists them).
+    long long height, width, fields = -1, attrib = 0x0007, border_attrib = 0x0007, border = 0, style = 0,
+                                 dialog = 0, resizeable = 1, title_bar = 1, ldb = 0, ldb_read_only = 0, pi_reset = 0;
     if (!settings_of(b, line, 1, s) || !s.get(b, "height", height, 1, 254) ||
-        !s.get(b, "width", width, 1, 254) || !s.get(b, "numflds", fields, 0, 65535) ||
-        !s.get(b, "attrib", attrib, 0, 0xffff) ||
-        !s.get(b, "border_attrib", border_attrib, 0, 0xffff) || !s.get(b, "border", border, 0, 1) ||
-        !s.get(b, "border_style", style, 0, 0x7f) || !s.get(b, "dialog", dialog, 0, 1) ||
-        !s.get(b, "resizeable", resizeable, 0, 1) || !s.get(b, "title_bar", title_bar, 0, 1) ||
-        !s.get(b, "ldb", ldb, 0, 1) || !s.get(b, "ldb_read_only", ldb_read_only, 0, 1) ||
-        !s.get(b, "pi_reset", pi_reset, 0, 255) || !s.done(b))
+        !s.get(b, "width", width, 1, 254) || !s.get(b, "numflds", fields, 0, 65535, false) ||
+        !s.get(b, "attrib", attrib, 0, 0xffff, false) ||
+        !s.get(b, "border_attrib", border_attrib, 0, 0xffff, false) || !s.get(b, "border", border, 0, 1, false) ||
+        !s.get(b, "border_style", style, 0, 0x7f, false) || !s.get(b, "dialog", dialog, 0, 1, false) ||
+        !s.get(b, "resizeable", resizeable, 0, 1, false) || !s.get(b, "title_bar", title_bar, 0, 1, false) ||
+        !s.get(b, "ldb", ldb, 0, 1, false) || !s.get(b, "ldb_read_only", ldb_read_only, 0, 1, false) ||
+        !s.get(b, "pi_reset", pi_reset, 0, 255, false) || !s.done(b))
         return false;
+    // A numflds below the fields written is raised to them (and warned of); a larger one is
+    // kept, as a screen may reserve numbers.
+    b.declared_fields = fields;
+    fields = std::max<long long>(fields, b.highest_field);
     b.screen = screen_new(nullptr, static_cast<int>(height), static_cast<int>(width));
     if (!b.screen)
         return b.fail("out of memory");
@@ -538,14 +546,18 @@ bool build_field(Builder &b, const Line &line)
         field < 1 || field > 65535)
         return b.fail("field needs its field number");
     Settings s;
-    long long row, col, length, n, row_step, col_step, attrib, bits, type, hidden;
+    long long row, col, length, n = 1, row_step = -1, col_step = 0, attrib = 0x0007, bits = 0, type = 0, hidden = 0;
     if (!settings_of(b, line, 2, s) || !s.get(b, "start_row", row, 0, 255) ||
         !s.get(b, "start_column", col, 0, 255) || !s.get(b, "length", length, 1, 255) ||
-        !s.get(b, "array_size", n, 1, 255) || !s.get(b, "row_step", row_step, 0, 255) ||
-        !s.get(b, "column_step", col_step, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
-        !s.get(b, "field_bits", bits, 0, 0xffffffffLL) || !s.get(b, "widget_type", type, 0, 255) ||
-        !s.get(b, "hidden", hidden, 0, 3))
+        !s.get(b, "array_size", n, 1, 255, false) || !s.get(b, "row_step", row_step, 0, 255, false) ||
+        !s.get(b, "column_step", col_step, 0, 255, false) || !s.get(b, "attrib", attrib, 0, 0xffff, false) ||
+        !s.get(b, "field_bits", bits, 0, 0xffffffffLL, false) || !s.get(b, "widget_type", type, 0, 255, false) ||
+        !s.get(b, "hidden", hidden, 0, 3, false))
         return false;
+    // An array left without steps goes down a row per occurrence.
+    if (row_step < 0)
+        row_step = n > 1 && col_step == 0 ? 1 : 0;
+    b.field_lines[static_cast<int>(field)] = b.line_number;
     long long shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = -1;
     long long maximum = 0, increment = 0, scroll_flags = 0;
     bool scrolling = s.has("max_occurrences");
@@ -696,10 +708,10 @@ bool build_sync_group(Builder &b, const Line &line)
 bool build_label(Builder &b, const Line &line)
 {
     Settings s;
-    long long row, col, attrib;
+    long long row, col, attrib = 0x0007;
     std::string text;
     if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", row, 0, 255) ||
-        !s.get(b, "start_column", col, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
+        !s.get(b, "start_column", col, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff, false) ||
         !s.text(b, "text", text) || !s.done(b))
         return false;
     if (text.size() > 255 || text.find('\0') != std::string::npos)
@@ -716,11 +728,11 @@ bool build_label(Builder &b, const Line &line)
 bool build_box(Builder &b, const Line &line)
 {
     Settings s;
-    long long first_row, first_col, last_row, last_col, attrib, flags, style = 1;
+    long long first_row, first_col, last_row, last_col, attrib = 0x0007, flags = AREA_BOX, style = 1;
     if (!settings_of(b, line, 1, s) || !s.get(b, "start_row", first_row, 0, 255) ||
         !s.get(b, "start_column", first_col, 0, 255) || !s.get(b, "end_row", last_row, 0, 255) ||
-        !s.get(b, "end_column", last_col, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff) ||
-        !s.get(b, "flags", flags, 0, 0xffff) || !s.get(b, "line_style", style, 1, 9, false) ||
+        !s.get(b, "end_column", last_col, 0, 255) || !s.get(b, "attrib", attrib, 0, 0xffff, false) ||
+        !s.get(b, "flags", flags, 0, 0xffff, false) || !s.get(b, "line_style", style, 1, 9, false) ||
         !s.done(b))
         return false;
     SmArea *area = area_insert(b.screen, static_cast<int>(first_row), static_cast<int>(first_col),
@@ -992,6 +1004,42 @@ bool place_cards(Builder &b)
     return true;
 }
 
+// The highest field number the field lines of a source use (numflds' default).
+int highest_field_of(const std::string &text)
+{
+    int highest = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string row = text.substr(at, end - at);
+        at = end + 1;
+        Line line{0, false, {}};
+        if (row.rfind("field ", 0) != 0 || !tokenize(row, line) || line.tokens.size() < 2)
+            continue;
+        long long field = 0, size = 1;
+        if (!number(line.tokens[1].value, field) || field < 1 || field > 65535)
+            continue;
+        long long last = field;
+        for (const Token &token : line.tokens) {
+            if (token.key == "array_size" && number(token.value, size) && size >= 1 && size <= 255)
+                last = std::max(last, field + size - 1);
+            if (token.key == "fields")
+                for (std::size_t comma = 0; comma != std::string::npos;) {
+                    long long listed = 0;
+                    std::size_t next = token.value.find(',', comma);
+                    if (number(token.value.substr(comma, next == std::string::npos ? next : next - comma), listed) &&
+                        listed <= 65535)
+                        last = std::max(last, listed);
+                    comma = next == std::string::npos ? next : next + 1;
+                }
+        }
+        highest = std::max(highest, static_cast<int>(last));
+    }
+    return highest;
+}
+
 } // namespace
 
 std::string screen_source_print(SmScreen *screen)
@@ -1033,15 +1081,19 @@ std::string screen_source_print(SmScreen *screen)
     return out;
 }
 
-int screen_source_build(const std::string &text, SmScreen **out, std::string *error)
+int screen_source_build_all(const std::string &text, SmScreen **out, std::vector<std::string> *errors,
+                            std::vector<std::string> *warnings)
 {
     if (out)
         *out = nullptr;
     Builder b;
+    b.highest_field = highest_field_of(text);
     std::size_t at = 0;
     int number = 0;
-    bool ok = true;
-    while (ok && at < text.size()) {
+    // After a bad object line its indented lines are passed over: they would only repeat that
+    // it failed. Without a screen nothing else can be built.
+    bool object_failed = false;
+    while (at < text.size()) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos)
             end = text.size();
@@ -1052,21 +1104,36 @@ int screen_source_build(const std::string &text, SmScreen **out, std::string *er
         if (first == std::string::npos || row[first] == '#')
             continue;
         Line line{number, first > 0, {}};
+        if (line.indented && object_failed)
+            continue;
         if (!tokenize(row, line)) {
-            ok = b.fail("unclosed or bad quoted text");
-            break;
+            b.fail("unclosed or bad quoted text");
+            object_failed = object_failed || !line.indented;
+            continue;
         }
-        ok = build_line(b, line);
+        const bool built = build_line(b, line);
+        if (!line.indented) {
+            object_failed = !built;
+            if (!built)
+                b.current = nullptr;
+        }
+        if (!built && !b.screen)
+            break;
     }
-    if (ok && !b.screen)
-        ok = b.fail("no screen line");
-    if (ok)
-        ok = store_wrapped_values(b);
-    if (ok)
-        ok = place_cards(b);
-    if (!ok) {
-        if (error)
-            *error = b.error;
+    if (!b.screen && b.errors.empty())
+        b.fail("no screen line");
+    if (b.errors.empty() && store_wrapped_values(b))
+        place_cards(b);
+    if (b.screen && warnings) {
+        if (b.declared_fields >= 0 && b.declared_fields != b.highest_field)
+            warnings->push_back("numflds=" + std::to_string(b.declared_fields) + " but the fields are numbered to " +
+                                std::to_string(b.highest_field) +
+                                (b.declared_fields < b.highest_field ? " (numflds raised)" : ""));
+        screen_source_layout_warnings(b.screen, b.field_lines, *warnings);
+    }
+    if (!b.errors.empty()) {
+        if (errors)
+            errors->insert(errors->end(), b.errors.begin(), b.errors.end());
         screen_free(b.screen);
         return -1;
     }
@@ -1074,15 +1141,34 @@ int screen_source_build(const std::string &text, SmScreen **out, std::string *er
     return 0;
 }
 
-int screen_source_compile(const std::string &text, KFILE *file, std::string *error)
+int screen_source_build(const std::string &text, SmScreen **out, std::string *error)
+{
+    std::vector<std::string> errors;
+    int result = screen_source_build_all(text, out, &errors, nullptr);
+    if (result != 0 && error)
+        *error = errors.empty() ? std::string() : errors.front();
+    return result;
+}
+
+int screen_source_compile_all(const std::string &text, KFILE *file, std::vector<std::string> *errors,
+                              std::vector<std::string> *warnings)
 {
     SmScreen *screen = nullptr;
-    if (screen_source_build(text, &screen, error) != 0)
+    if (screen_source_build_all(text, &screen, errors, warnings) != 0)
         return -1;
     int result = screen_write(screen, file, 0);
     screen_free(screen);
+    if (result != 0 && errors)
+        errors->push_back("the screen file could not be written");
+    return result;
+}
+
+int screen_source_compile(const std::string &text, KFILE *file, std::string *error)
+{
+    std::vector<std::string> errors;
+    int result = screen_source_compile_all(text, file, &errors, nullptr);
     if (result != 0 && error)
-        *error = "the screen file could not be written";
+        *error = errors.empty() ? std::string() : errors.front();
     return result;
 }
 

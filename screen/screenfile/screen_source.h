@@ -9,15 +9,29 @@
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_kfile.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 // Builds a screen from source text; 0 with *out set, else -1 with a message naming the line.
 int screen_source_build(const std::string &text, SmScreen **out, std::string *error);
+// The same, going on past a bad line so that every error of the source is told, each naming its
+// line; warnings (a field outside the screen, fields that overlap, numflds not matching the
+// fields) are added whether or not the source builds, and do not make it fail.
+int screen_source_build_all(const std::string &text, SmScreen **out, std::vector<std::string> *errors,
+                            std::vector<std::string> *warnings);
+// Warnings of a built screen's layout: a field that lies outside the screen, and fields that
+// overlap (on the same tab card, or on none). `field_lines` gives the source line of each field.
+void screen_source_layout_warnings(SmScreen *screen, const std::map<int, int> &field_lines,
+                                   std::vector<std::string> &warnings);
 // Prints a screen as source text.
 std::string screen_source_print(SmScreen *screen);
 
 // Source text to screen file bytes (through the writer); 0 or -1 with a message.
 int screen_source_compile(const std::string &text, KFILE *file, std::string *error);
+// The same with every error and the warnings, as screen_source_build_all.
+int screen_source_compile_all(const std::string &text, KFILE *file, std::vector<std::string> *errors,
+                              std::vector<std::string> *warnings);
 // A screen file (read from its start through the reader) to source text; 0 or the reader's
 // negative code.
 int screen_source_dump(KFILE *file, std::string *text);

@@ -1,13 +1,16 @@
 // The vntrun32 program: started headless with the runtime's own message file it starts and
-// stops the runtime and ends with status 0; without a display path, or without a message file,
-// start-up fails with its initialisation error and status 2.
+// stops the runtime and ends with status 0; without a display path it says that there is no
+// terminal, and without a message file start-up fails with its initialisation error; both end
+// with status 2.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "foundation/test_support.h"
+#include "screen/screenfile/screen_source.h"
 #include "support/child_process.h"
+#include "vnt/sm_kfile.h"
 
 namespace {
 
@@ -42,6 +45,7 @@ TEST(Vntrun32, StartsHeadlessOnlyWithADisplayPathAndItsMessages)
     TempDir dir;
     const std::string base = "SMBASE=" + dir.path(); // no first setup file there
     const std::string messages = "SMMSGS=" + kBuild + "/data/msg/vntmsg.bin";
+    const std::string sample = kBuild + "/data/sample/sample.lib";
     struct Case {
         const char *what;
         std::vector<std::string> arguments;
@@ -49,13 +53,14 @@ TEST(Vntrun32, StartsHeadlessOnlyWithADisplayPathAndItsMessages)
         int status;
         const char *error; // part of the error output ("" for none)
     } cases[] = {
-        {"headless with the message file", {"--headless"}, {base, messages}, 0, ""},
+        {"headless with the message file", {"--headless", "--show", sample, "vnmain"}, {base, messages}, 0, ""},
         {"headless with the runtime's first setup file",
-         {"--headless"},
+         {"--headless", "--show", sample, "vnmain"},
          {base, "SMVARS=" + kBuild + "/data/setup/smvars.bin", "SMPATH=" + kBuild + "/data/msg"},
          0, ""},
         {"no display path", {}, {base, messages}, 2,
-         "Neither PI nor character initialization was performed in qmain/qxmain"},
+         "standard input and output are not a terminal, so there is nothing to show the screens on; "
+         "--headless runs without a display"},
         {"no message file", {"--headless"}, {base}, 2, "SMVARS: Environment variable missing"},
         {"version", {"--version"}, {}, 0, ""},
     };
@@ -77,7 +82,8 @@ TEST(Vntrun32, TheRecordingDriverLogsEveryOperationAndTheInputEnds)
     const std::string base = "SMBASE=" + dir.path();
     const std::string messages = "SMMSGS=" + kBuild + "/data/msg/vntmsg.bin";
     const std::string log = dir.file("ops.log");
-    ProgramRun run = run_vntrun32({"--pi-record", log}, {base, messages}, dir);
+    ProgramRun run =
+        run_vntrun32({"--pi-record", log, "--show", kBuild + "/data/sample/sample.lib", "vnmain"}, {base, messages}, dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const std::string ops = test_support::read_file(log);
@@ -147,6 +153,8 @@ TEST(Vntrun32, CommandLineAndHeadlessRunsEndAndSayWhatFailed)
     } cases[] = {
         {"help", {"--help"}, "", 0, "SMPATH", ""},
         {"help names the variables", {"--help"}, "", 0, "SMVARS", ""},
+        {"help names the chart library's folder", {"--help"}, "", 0, "build/data/chart", ""},
+        {"help tells the headless input", {"--help"}, "", 0, "Each byte of the input is one", ""},
         {"unknown option", {"--frobnicate"}, "", 2, "", "unknown option --frobnicate"},
         {"usage after an unknown option", {"-x"}, "", 2, "", "Usage: vntrun32"},
         {"option without its value", {"--headless", "--app"}, "", 2, "", "a value is missing after --app"},
@@ -155,14 +163,24 @@ TEST(Vntrun32, CommandLineAndHeadlessRunsEndAndSayWhatFailed)
          "", 0, "", ""},
         {"typed keys, then the end of the input",
          {"--headless", "--lib", system, "--lib", sample, "--app", "vnmain"}, "Jones\t12 Mill Lane", 0, "", ""},
-        {"a missing library", {"--headless", "--lib", dir.file("nosuch.lib"), "--app", "vnmain"}, "", 1, "",
-         "nosuch.lib cannot be opened: Error in library"},
-        {"a missing library is not found", {"--headless", "--lib", dir.file("nosuch.lib"), "--app", "vnmain"}, "",
-         1, "", "not found"},
-        {"a file that is no library", {"--headless", "--lib", dir.file("garbled.lib"), "--app", "vnmain"}, "", 1,
-         "", "The file is not a library"},
-        {"a first screen that cannot open", {"--headless", "--lib", sample, "--app", "nosuch"}, "", 1, "",
-         "the first screen nosuch cannot be opened: Screen not found"},
+        {"a missing library", {"--headless", "--lib", system, "--lib", dir.file("nosuch.lib"), "--app", "vnmain"},
+         "", 1, "", "nosuch.lib cannot be opened: Error in library"},
+        {"a missing library is not found",
+         {"--headless", "--lib", system, "--lib", dir.file("nosuch.lib"), "--app", "vnmain"}, "", 1, "",
+         "not found"},
+        {"a file that is no library",
+         {"--headless", "--lib", system, "--lib", dir.file("garbled.lib"), "--app", "vnmain"}, "", 1, "",
+         "The file is not a library"},
+        {"a missing system library ends start-up",
+         {"--headless", "--lib", dir.file("vntrun4.lib"), "--lib", sample, "--app", "vnmain"}, "", 2, "",
+         "the system library " + dir.file("vntrun4.lib") + " cannot be opened"},
+        {"the system library is looked for along SMPATH", {"--headless", "--lib", sample, "--app", "vnmain"}, "", 2,
+         "", "the system library vntrun4.lib cannot be opened"},
+        {"a first screen that cannot open", {"--headless", "--lib", system, "--lib", sample, "--app", "nosuch"}, "",
+         1, "", "the first screen nosuch cannot be opened: Screen not found"},
+        {"no application and no start screen", {"--headless", "--lib", system, "--lib", sample}, "", 2, "",
+         "no application was given with --app, and the start screen kvn_start_screen is in none of the setup's "
+         "libraries (SMFLIBS) nor along SMPATH\n\nUsage: vntrun32"},
         {"show headless reads the screen", {"--headless", "--show", sample, "vnmain"}, "", 0,
          "screen vnmain read and closed again", ""},
         {"show headless a missing screen", {"--headless", "--show", sample, "nosuch"}, "", 1, "",
@@ -184,6 +202,35 @@ TEST(Vntrun32, CommandLineAndHeadlessRunsEndAndSayWhatFailed)
         }
         EXPECT_EQ(run.err.find("(-"), std::string::npos) << "a bare number: " << run.err;
     }
+}
+
+// Without --app the run starts at the start screen kvn_start_screen, found along SMPATH here;
+// the KSL modules the setup names in SMINITKSL are made public before it opens (a message their
+// statements show while no screen is open yet is kept for standard error).
+TEST(Vntrun32, StartsAtTheStartScreenAfterTheSetupsKslModules)
+{
+    TempDir dir;
+    const std::string source = "screen height=5 width=30\n"
+                               "label start_row=1 start_column=1 text=\"The start screen\"\n";
+    KFILE *file = kw_disk_open(dir.file("kvn_start_screen").c_str(), KF_WRITE | KF_CREATE);
+    ASSERT_NE(file, nullptr);
+    std::string error;
+    ASSERT_EQ(screen_source_compile(source, file, &error), 0) << error;
+    kw_close(file, 0);
+    test_support::write_file(dir.file("init.ksl"), "msg emsg \"The start-up module ran.\"\n");
+    const std::vector<std::string> environment = {
+        "SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
+        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/system;" + dir.path(),
+        "SMINITKSL=" + dir.file("init.ksl"), "TERM=xterm"};
+    ProgramRun run = run_vntrun32({"--headless"}, environment, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "vntrun32: The start-up module ran.\n");
+
+    // The recording driver shows which screen opened.
+    const std::string log = dir.file("ops.log");
+    run = run_vntrun32({"--pi-record", log}, environment, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(test_support::read_file(log).find("\nPI_OP_FORM_CREATE 0 form=kvn_start_screen\n"), std::string::npos);
 }
 
 } // namespace

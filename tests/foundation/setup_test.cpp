@@ -283,6 +283,21 @@ TEST_F(Setup, TheTerminalTypeIsAskedOnlyWhereSomeoneCanAnswer)
     EXPECT_EQ(quits, std::vector<int>{0});
 }
 
+// A terminal type the setup does not know is named before the question, which is plain text;
+// without types to offer, an empty answer ends the program with a message and status 2.
+TEST_F(Setup, AnUnknownTerminalIsNamedAndAnEmptyAnswerEndsWithWords)
+{
+    const char value[] = "(vt100)first\0";
+    sm_term_name_set("dumb");
+    answers = {""};
+    EXPECT_EQ(sm_setup_value(value, 0), nullptr);
+    EXPECT_EQ(console_output.rfind("The terminal type dumb is not known to the key and video files.\n", 0), 0u)
+        << console_output;
+    EXPECT_NE(console_output.find("No terminal type was given; the program ends.\n"), std::string::npos);
+    EXPECT_EQ(console_output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(quits, std::vector<int>{2});
+}
+
 TEST_F(Setup, InitReportsAStartWithoutTerminal)
 {
     console_interactive = false;

@@ -355,8 +355,12 @@ TEST_F(KslService, ShellHandsTheTerminalBackAndWaitsWhenAsked)
     EXPECT_EQ(sm_screen_mode(), 1);
     EXPECT_EQ(messages(), "");
 
+    // The output stays until a key, whichever it is; the prompt is taken away again.
+    term_record_input("x");
+    term_record_output();
     EXPECT_EQ(sm_shell("make all", 1), 0);
-    EXPECT_TRUE(showed(QM_HITSPACE)) << messages(); // the output stays until a key
+    EXPECT_NE(term_record_output().find(sm_msg_get(QM_HITSPACE)), std::string::npos);
+    EXPECT_EQ(sm_msgline_current(nullptr), nullptr);
     term_record_uninstall();
 }
 

@@ -151,13 +151,13 @@ TEST_F(Typing, SpaceSelectsARadioButtonAndTogglesACheckBoxOnTheScreen)
 {
     using namespace qel_test;
     press({kBack, kBack, kF5,   // 0: BACK from the name wraps to the button, then the check box
-           " ", kF5,            // 1: space checks it and moves on to the button
-           kBack, kBack, kF5,   // 2: back over the check box to the second radio button
+           " ", kF5,            // 1: space checks it; the cursor stays in its group
+           kBack, kF5,          // 2: back to the second radio button
            " ", kF5,            // 3: space selects it; the cursor stays in the group
            kBack, " ", kF5});   // 4: the first one again
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(seen.size(), 5u);
-    const char *fields[] = {"insured", "find", "sex_male", "sex_male", "sex_female"};
+    const char *fields[] = {"insured", "insured", "sex_male", "sex_male", "sex_female"};
     const char *sex[] = {"(x) female  ( ) male", "(x) female  ( ) male", "(x) female  ( ) male",
                          "( ) female  (x) male", "(x) female  ( ) male"};
     const char *insured[] = {"[ ] insured", "[X] insured", "[X] insured", "[X] insured", "[X] insured"};

@@ -116,9 +116,10 @@ TEST(TermOutput, BackFromACommandTheAlternateScreenWaitsForTheRepaint)
     EXPECT_EQ(output.take(), "\x1b[?1049h\x1b[H\x1b[2J");
     output.terminal(PI_VCAP_CLEAR, nullptr);
     EXPECT_EQ(output.take(), "\x1b[H\x1b[2J");
-    // Once a key was read after the return (the "press space" answer), what is drawn next goes
-    // to the alternate screen: a status line written before the repaint's clear does not stay
-    // on the normal screen under the command's output.
+    // Once a key was read after the return (the "press space" answer), the prompt's line is
+    // erased on the normal screen and what is drawn next goes to the alternate screen: neither
+    // the prompt nor a status line written before the repaint's clear stays on the normal screen
+    // under the command's output.
     output.terminal(PI_TERM_LEAVE, nullptr);
     output.take();
     output.terminal(PI_TERM_ENTER, nullptr);
@@ -128,7 +129,7 @@ TEST(TermOutput, BackFromACommandTheAlternateScreenWaitsForTheRepaint)
     const unsigned char status[] = {'s', 't'};
     PiTermSpan line{24, 0, 2, status};
     output.terminal(PI_VCAP_SPAN, &line);
-    EXPECT_EQ(output.take().rfind("\x1b[?1049h\x1b[25;1Hst", 0), 0u);
+    EXPECT_EQ(output.take().rfind("\r\x1b[2K\x1b[?1049h\x1b[25;1Hst", 0), 0u);
     output.input_taken();
     output.terminal(PI_VCAP_CLEAR, nullptr);
     EXPECT_EQ(output.take(), "\x1b[H\x1b[2J") << "back already";

@@ -200,7 +200,6 @@ TEST(ScreenSources, BadSourcesAreRefusedWithTheLine)
         {"unknown edit", screen_line + "  edit favourite \"x\"\n", "line 2: unknown edit favourite"},
         {"unclosed text", screen_line + "  edit title \"x\n", "line 2: unclosed or bad quoted text"},
         {"field taken twice", screen_line + field_line + field_line, "line 3: field numbers taken or out of memory"},
-        {"field past numflds", screen_line + field_line.substr(0, 6) + "2" + field_line.substr(7), "line 2: field numbers past numflds"},
         {"group of a missing field", screen_line + field_line + "group 1 flags=0x00 members=1,2\n", "line 3: no field 2"},
         {"card that is no card", screen_line + field_line + "label start_row=0 start_column=0 attrib=0x0007 text=\"x\"\n  card 1\n",
          "line 4: field 1 is no tab card"},
@@ -472,3 +471,115 @@ TEST(ScreenFileHooks, TheSplitterWritesAndReadsItsOwnRecord)
 }
 
 } // namespace
+
+// Every error of a source is told in one build, each with its line; the indented lines of an
+// object that failed are passed over, as they could only repeat that it failed.
+TEST(ScreenSources, EveryErrorOfASourceIsToldWithItsLine)
+{
+    const std::string source = "# three errors\n"
+                               "screen height=5 width=20\n"
+                               "field 1 start_row=1 start_column=1 length=300\n"
+                               "  edit name \"a\"\n"
+                               "field 2 start_row=2 start_column=1 length=5\n"
+                               "  edit favourite \"x\"\n"
+                               "label start_row=3 start_column=1\n"
+                               "box start_row=0 start_column=0 end_row=4 end_column=19\n";
+    SmScreen *screen = nullptr;
+    std::vector<std::string> errors, warnings;
+    EXPECT_EQ(screen_source_build_all(source, &screen, &errors, &warnings), -1);
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_EQ(errors, (std::vector<std::string>{"line 3: bad length 300", "line 6: unknown edit favourite",
+                                                "line 7: missing text"}));
+    std::string first;
+    EXPECT_EQ(screen_source_build(source, &screen, &first), -1);
+    EXPECT_EQ(first, "line 3: bad length 300");
+}
+
+// A source may leave out every setting that has a default: it builds the screen that the same
+// source with every setting written out builds.
+TEST(ScreenSources, SettingsWithADefaultMayBeLeftOut)
+{
+    const std::string shortest = "screen height=6 width=30\n"
+                                 "field 1 start_row=1 start_column=2 length=8\n"
+                                 "field 2 start_row=2 start_column=2 length=8 array_size=3\n"
+                                 "label start_row=1 start_column=12 text=\"Name\"\n"
+                                 "box start_row=0 start_column=0 end_row=5 end_column=29\n";
+    const std::string whole =
+        "screen height=6 width=30 numflds=4 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 "
+        "resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n"
+        "field 1 start_row=1 start_column=2 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=0 hidden=0\n"
+        "field 2 start_row=2 start_column=2 length=8 array_size=3 row_step=1 column_step=0 attrib=0x0007 "
+        "field_bits=0x00000000 widget_type=0 hidden=0\n"
+        "label start_row=1 start_column=12 attrib=0x0007 text=\"Name\"\n"
+        "box start_row=0 start_column=0 end_row=5 end_column=29 attrib=0x0007 flags=0x0010\n";
+    SmScreen *screen = nullptr;
+    std::vector<std::string> errors, warnings;
+    ASSERT_EQ(screen_source_build_all(shortest, &screen, &errors, &warnings), 0) << errors.front();
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(screen_source_print(screen), whole);
+    screen_free(screen);
+}
+
+// Warnings tell what builds but will not show as meant; they never make the build fail.
+TEST(ScreenSources, LayoutWarningsAreToldAndTheScreenStillBuilds)
+{
+    const std::string screen_line = "screen height=5 width=20\n";
+    struct Case {
+        const char *what;
+        std::string source;
+        std::vector<std::string> warnings;
+        int fields; // the screen's field table afterwards
+    } cases[] = {
+        {"a field past the last column", screen_line + "field 1 start_row=1 start_column=15 length=8\n",
+         {"line 2: field 1 lies outside the screen (5 rows, 20 columns)"}, 1},
+        {"an array past the last row", screen_line + "field 1 start_row=3 start_column=1 length=4 array_size=3\n",
+         {"line 2: field 1 lies outside the screen (5 rows, 20 columns)"}, 3},
+        {"overlapping fields",
+         screen_line + "field 1 start_row=1 start_column=1 length=8\nfield 2 start_row=1 start_column=5 length=4\n",
+         {"line 3: field 2 overlaps field 1"}, 2},
+        {"fields on different cards share cells",
+         screen_line + "field 1 start_row=0 start_column=0 length=3 widget_type=15\n  edit card_number raw \"\\x00\\x00\"\n"
+                       "field 2 start_row=0 start_column=4 length=3 widget_type=15\n  edit card_number raw \"\\x00\\x00\"\n"
+                       "field 3 start_row=2 start_column=1 length=5\n  card 1\n"
+                       "field 4 start_row=2 start_column=1 length=5\n  card 2\n"
+                       "box start_row=1 start_column=0 end_row=4 end_column=19 flags=0x4100\n"
+                       "  data \"\\x00\\x02\\x00\\x00\\x00\\x01\"\n",
+         {}, 4},
+        {"numflds below the fields is raised",
+         "screen height=5 width=20 numflds=1\nfield 2 start_row=1 start_column=1 length=5\n",
+         {"numflds=1 but the fields are numbered to 2 (numflds raised)"}, 2},
+        {"numflds above the fields is kept",
+         "screen height=5 width=20 numflds=4\nfield 1 start_row=1 start_column=1 length=5\n",
+         {"numflds=4 but the fields are numbered to 1"}, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmScreen *screen = nullptr;
+        std::vector<std::string> errors, warnings;
+        ASSERT_EQ(screen_source_build_all(c.source, &screen, &errors, &warnings), 0) << errors.front();
+        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(screen->element_count, c.fields);
+        screen_free(screen);
+    }
+}
+
+// The worked example of the screen-source reference compiles as it stands, without a warning.
+TEST(ScreenSources, TheDocumentedExampleCompiles)
+{
+    const std::string reference = read_text(std::string(VNT_SOURCE_DIR) + "/docs/screen-source.md");
+    const std::size_t heading = reference.find("## Worked example");
+    ASSERT_NE(heading, std::string::npos);
+    const std::size_t open = reference.find("```\n", heading);
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t close = reference.find("```", open + 4);
+    ASSERT_NE(close, std::string::npos);
+    const std::string example = reference.substr(open + 4, close - open - 4);
+    SmScreen *screen = nullptr;
+    std::vector<std::string> errors, warnings;
+    ASSERT_EQ(screen_source_build_all(example, &screen, &errors, &warnings), 0) << errors.front();
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(screen->element_count, 7);
+    EXPECT_EQ(screen->rows, 12);
+    screen_free(screen);
+}

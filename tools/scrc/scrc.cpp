@@ -1,9 +1,13 @@
-// scrc: compiles screen sources (text, see screen/screenfile/screen_source.cpp) into screen
-// files with the runtime's own screen writer, or into a library holding one member per source.
+// scrc: compiles screen sources (text, see docs/screen-source.md) into screen files with the
+// runtime's own screen writer, or into a library holding one member per source.
 // Usage: scrc [--check] SOURCE... OUTPUT. An OUTPUT ending in ".lib" is a library whose members
 // are named after the sources without their ".txt"; otherwise one SOURCE makes one screen file.
-// With --check every compiled screen is read back and printed, and the compile fails unless
-// that gives the source again, which keeps the sources in data/ in their printed form.
+// Every source is compiled, and every error of each is told with its file and line, before
+// anything is written: a run with an error writes nothing and ends with status 1. Warnings
+// (a field outside the screen, overlapping fields, numflds not matching the fields) are told
+// and do not fail the run. With --check every compiled screen is read back and printed, and the
+// compile fails unless that gives the source again, which keeps the sources in data/ in their
+// printed form.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -35,7 +39,7 @@ std::string member_name(const std::string &path)
     return name;
 }
 
-// Compiles one source into a fresh memory file; null after reporting a failure.
+// Compiles one source into a fresh memory file; null after telling its errors.
 KFILE *compile(const char *path, bool check)
 {
     std::string source;
@@ -44,11 +48,18 @@ KFILE *compile(const char *path, bool check)
         return nullptr;
     }
     KFILE *screen = kw_mem_new();
-    std::string error;
-    if (!screen || screen_source_compile(source, screen, &error) != 0) {
+    if (!screen) {
+        std::fprintf(stderr, "scrc: out of memory\n");
+        return nullptr;
+    }
+    std::vector<std::string> errors, warnings;
+    const bool built = screen_source_compile_all(source, screen, &errors, &warnings) == 0;
+    for (const std::string &warning : warnings)
+        std::fprintf(stderr, "%s: warning: %s\n", path, warning.c_str());
+    for (const std::string &error : errors)
         std::fprintf(stderr, "%s: %s\n", path, error.c_str());
-        if (screen)
-            kw_close(screen, 0);
+    if (!built) {
+        kw_close(screen, 0);
         return nullptr;
     }
     if (check) {
@@ -95,45 +106,45 @@ int main(int argc, char **argv)
     screen_source_hooks_install();
     std::size_t length = std::strlen(output);
     bool library = length > 4 && std::strcmp(output + length - 4, ".lib") == 0;
-    if (!library) {
-        if (sources.size() != 1) {
-            std::fprintf(stderr, "scrc: several sources go into a library (OUTPUT ending in .lib)\n");
-            return 2;
-        }
-        KFILE *screen = compile(sources[0], check);
-        if (!screen)
-            return 1;
-        bool ok = copy_out(screen, output);
-        kw_close(screen, 0);
-        if (!ok)
-            std::fprintf(stderr, "scrc: cannot write %s\n", output);
-        return ok ? 0 : 1;
+    if (!library && sources.size() != 1) {
+        std::fprintf(stderr, "scrc: several sources go into a library (OUTPUT ending in .lib)\n");
+        return 2;
     }
-    std::remove(output);
-    kw_lib_install();
-    LibError error{};
-    KLIB *lib = kw_lib_open(output, KF_WRITE | KF_CREATE, &error);
-    if (!lib) {
-        std::fprintf(stderr, "scrc: cannot create %s (error %d)\n", output, error.code);
-        return 1;
-    }
+    // Every source first, so that one run tells every error; nothing is written unless all
+    // of them compiled.
+    std::vector<KFILE *> screens;
     bool ok = true;
     for (const char *path : sources) {
         KFILE *screen = compile(path, check);
-        if (!screen) {
-            ok = false;
-            break;
-        }
-        if (kw_lib_put_file(lib, member_name(path).c_str(), screen) != 0) {
-            std::fprintf(stderr, "scrc: cannot store %s in %s\n", path, output);
-            ok = false;
-        }
-        kw_close(screen, 0);
-        if (!ok)
-            break;
+        ok = ok && screen;
+        screens.push_back(screen);
     }
-    kw_lib_close(lib);
-    if (!ok)
+    if (ok && !library) {
+        ok = copy_out(screens[0], output);
+        if (!ok)
+            std::fprintf(stderr, "scrc: cannot write %s\n", output);
+    } else if (ok) {
         std::remove(output);
+        kw_lib_install();
+        LibError error{};
+        KLIB *lib = kw_lib_open(output, KF_WRITE | KF_CREATE, &error);
+        if (!lib) {
+            std::fprintf(stderr, "scrc: cannot create %s (error %d)\n", output, error.code);
+            ok = false;
+        }
+        for (std::size_t i = 0; ok && i < sources.size(); i++) {
+            if (kw_lib_put_file(lib, member_name(sources[i]).c_str(), screens[i]) != 0) {
+                std::fprintf(stderr, "scrc: cannot store %s in %s\n", sources[i], output);
+                ok = false;
+            }
+        }
+        if (lib)
+            kw_lib_close(lib);
+        if (!ok)
+            std::remove(output);
+    }
+    for (KFILE *screen : screens)
+        if (screen)
+            kw_close(screen, 0);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,200 @@
+// The sample application as a user meets it, in a real terminal (tmux, 80x24): what is typed on
+// the patient form survives a visit to the notes form, empty fields give empty results, each
+// check says what is wrong, the help items of the menus and the help key open a help screen on
+// every form, and after a shell command any key goes on. Then the program's first contact: no
+// arguments, and a terminal type the key and video files do not know.
+#include "sample_tmux.h"
+
+namespace {
+
+const std::string &kSampleBuild = sample_tmux::kBuild;
+
+class SampleTmux : public sample_tmux::SampleTmux {
+protected:
+    struct Step {
+        std::vector<std::string> keys; // a leading "-l" sends the rest as text
+        int line;                      // the pane line that shows afterwards (-1: any)
+        std::string text;              // what
+    };
+    // Sends keys in order; "-l" before a word sends that word as text.
+    void send(const std::vector<std::string> &words)
+    {
+        std::vector<std::string> named;
+        for (std::size_t i = 0; i < words.size(); i++) {
+            if (words[i] != "-l" || i + 1 == words.size()) {
+                named.push_back(words[i]);
+                continue;
+            }
+            keys(named);
+            named.clear();
+            keys({"-l", words[++i]});
+        }
+        keys(named);
+    }
+    void play(const std::vector<Step> &steps)
+    {
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.text);
+            send(step.keys);
+            ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
+        }
+    }
+    void end_with_esc(const std::string &status)
+    {
+        keys({"Escape"});
+        ASSERT_TRUE(wait_for_file(status)) << pane();
+        EXPECT_EQ(test_support::read_file(status), "0\n");
+    }
+};
+
+TEST_F(SampleTmux, ThePatientFormKeepsWhatWasTypedAcrossTheNotesForm)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"C-k", "-l", "Jones"}, 4, "Name:       Jones"},
+        {{"Tab", "Tab", "Tab", "Tab", "-l", "5551234567"}, 8, "Phone:  (555) 123-4567"},
+        {{"-l", "1961-04-23"}, 23, "Weight in kg"},
+        {{"-l", "80", "Tab"}, 23, "Height in cm"},
+        {{"-l", "180"}, 14, "BMI:    24.7"},
+        {{"Tab", "Space"}, 12, "( ) female  (x) male"},
+        {{"Tab", "Space"}, 14, "[X] insured"},
+        {{"F3"}, 2, "Patient:  Jones"},
+        {{"Escape"}, 4, "Name:       Jones"},
+    });
+    EXPECT_TRUE(wait_for_line(8, "Phone:  (555) 123-4567")) << pane();
+    EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23    Weight: 80  kg    Height: 180 cm")) << pane();
+    EXPECT_TRUE(wait_for_line(12, "( ) female  (x) male")) << pane();
+    EXPECT_TRUE(wait_for_line(14, "[X] insured                     BMI:    24.7")) << pane();
+    end_with_esc(status);
+}
+
+TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        // Through the empty date of birth, weight and height: nothing is worked out, no error.
+        {{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "Height in cm"},
+        {{"Tab"}, 23, ""},
+        {{"C-x"}, 4, "Name:"}, // the whole form checks without an error
+    });
+    EXPECT_TRUE(wait_for_line(12, "Age:" + std::string(20, ' '))) << pane();
+    EXPECT_TRUE(wait_for_line(14, "BMI:" + std::string(20, ' '))) << pane();
+    EXPECT_EQ(pane().find("Division by zero"), std::string::npos) << pane();
+    EXPECT_EQ(pane().find("ERROR"), std::string::npos) << pane();
+    play({
+        {{"BTab", "BTab", "BTab", "BTab"}, 23, "Phone number"},
+        {{"-l", "1239", "Tab"}, 23, "The field must be filled."}, // a phone not typed whole
+        {{"Space", "C-k", "BSpace", "BSpace", "BSpace", "BSpace"}, 23, "Phone number"},
+        {{"Tab"}, 23, "Date of birth"}, // an empty phone is fine
+        {{"-l", "2999-01-01"}, 23, "The date of birth is after today."},
+        {{"Space", "C-k", "-l", "1961-04-23"}, 23, "Weight in kg"},
+        {{"-l", "300"}, 23, "Height in cm"},
+        {{"-l", "50", "Tab"}, 14, "BMI:    1200.0"}, // the widest BMI the ranges allow, whole
+        // A fee that is not a number is refused with words, not changed silently.
+        {{"F3"}, 2, "Patient:"},
+        {{"C-PgDn"}, 12, "Visit fee:"},
+        {{"Tab", "-l", "abc"}, 23, "Only a number may be typed here."},
+    });
+    keys({"Space"});
+    ASSERT_TRUE(wait_for_line(23, "The fees of the tests")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_line(4, "Name:")) << pane();
+    end_with_esc(status);
+}
+
+TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    const std::string patient_help = "Tab and Shift-Tab move between the fields";
+    keys({"C-n"}); // the menu bar, at its system menu (its pull-down may open first)
+    ASSERT_TRUE(wait_for("The patient's family name", false)) << pane();
+    bool on_help = false;
+    for (int tries = 0; tries < 3 && !on_help; tries++) {
+        keys({"Left"});
+        on_help = wait_for_line(23, "The help of the form or field", 40);
+    }
+    ASSERT_TRUE(on_help) << pane();
+    play({
+        {{"Enter"}, -1, patient_help},
+        {{"Escape"}, 23, "The patient's family name"},
+    });
+    keys({"C-n"});
+    ASSERT_TRUE(wait_for("The patient's family name", false)) << pane();
+    play({
+        {{"Right", "Down", "Down"}, 23, "The help of the form or field"}, // Options, Keys
+        {{"Enter"}, -1, patient_help},
+        {{"Escape"}, 23, "The patient's family name"},
+        {{"F2"}, -1, "Find patient"},
+        {{"C-g"}, -1, patient_help},
+        {{"Escape"}, -1, "Find patient"},
+        {{"Escape", "F3"}, 2, "Patient:"},
+        {{"C-g"}, -1, "The notes of the patient named on the patient form."},
+        {{"Escape"}, 2, "Patient:"},
+        {{"Escape"}, 4, "Name:"},
+    });
+    EXPECT_EQ(pane().find("Next"), std::string::npos);
+    end_with_esc(status);
+}
+
+TEST_F(SampleTmux, AfterAShellCommandAnyKeyGoesOnAndThePromptIsTakenAway)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F4"}, -1, "System command"},
+        {{"-l", "echo shell said hello"}, -1, "echo shell said hello"},
+        {{"C-x"}, -1, "Press space to go on."},
+    });
+    EXPECT_TRUE(wait_for("shell said hello")) << pane();
+    play({{{"x"}, 4, "Name:       Smith"}}); // not Space: any key, and it types nothing
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+    EXPECT_TRUE(wait_for("Press space", false)) << pane();
+}
+
+// Without --app the program starts at the start screen; where the setup's libraries and SMPATH
+// do not hold it, it says so with the usage and ends with status 2 (it did nothing and ended 0).
+TEST_F(SampleTmux, WithoutArgumentsTheProgramSaysWhatItNeeds)
+{
+    const std::string status = dir.file("status");
+    start_command("SMBASE=/nonexistent-vnt SMVARS=" + kSampleBuild + "/data/setup/smvars.bin SMPATH='" + kSampleBuild +
+                  "/data/msg;" + kSampleBuild + "/data/term;" + kSampleBuild + "/data/system' " + kSampleBuild + "/vntrun32; echo $? > " +
+                  status + "; sleep 60",
+                  "160", "80");
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "2\n");
+    EXPECT_TRUE(wait_for("the start screen kvn_start_screen is in none of the setup's libraries")) << pane();
+    EXPECT_TRUE(wait_for("Usage: vntrun32")) << pane();
+}
+
+// A terminal type that the key and video files do not know: the question names it in plain
+// text (no escape sequences), and Enter without an answer ends the program with a message.
+TEST_F(SampleTmux, AnUnknownTerminalTypeIsAskedForInPlainText)
+{
+    const std::string status = dir.file("status");
+    start_command("TERM=dumb SMBASE=/nonexistent-vnt SMVARS=" + kSampleBuild + "/data/setup/smvars.bin SMPATH='" + kSampleBuild +
+                  "/data/msg;" + kSampleBuild + "/data/term' " + kSampleBuild + "/vntrun32 --lib " + kSampleBuild +
+                  "/data/system/vntrun4.lib --lib " + kSampleBuild + "/data/sample/sample.lib --app vnmain; echo $? > " +
+                  status + "; sleep 60");
+    ASSERT_TRUE(wait_for("The terminal type dumb is not known to the key and video files.")) << pane();
+    ASSERT_TRUE(wait_for("Please enter terminal type")) << pane();
+    // Shown as it is: no bold, no blink.
+    ASSERT_EQ(run({"capture-pane", "-p", "-e", "-t", "app"}), 0);
+    const std::string shown = test_support::read_file(dir.file("tmux.out"));
+    EXPECT_EQ(shown.find("\x1b[1m"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\x1b[5m"), std::string::npos) << shown;
+    keys({"Enter"});
+    ASSERT_TRUE(wait_for("No terminal type was given; the program ends.")) << pane();
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "2\n");
+}
+
+} // namespace
