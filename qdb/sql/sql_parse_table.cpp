@@ -71,13 +71,13 @@ bool add_constraint(SqlParser *p, QdbList<QdbConstraint> *list, int kind, QdbLis
     return qdb_list_append(list, qdb_make_constraint(p->statement, kind, keys, foreign)) != nullptr;
 }
 
-QdbColumnDef *column_definition(SqlParser *p)
+QdbParsedColumn *column_definition(SqlParser *p)
 {
     const char *name = sql_identifier(p);
     int type = 0, length = 0;
     if (!name || !data_type(p, &type, &length))
         return nullptr;
-    QdbColumnDef *column = qdb_make_column_def(p->statement, name, type, length);
+    QdbParsedColumn *column = qdb_make_column_def(p->statement, name, type, length);
     if (!column)
         return nullptr;
     QdbList<QdbConstraint> *constraints = &column->constraints;
@@ -234,7 +234,7 @@ int *sql_create_table(SqlParser *p)
     table->kind = QDB_STMT_CREATE_TABLE;
     qdb_copy_name(table->table, name);
 
-    QdbList<QdbColumnDef> columns{};
+    QdbList<QdbParsedColumn> columns{};
     do {
         int kind = sql_kind(p);
         if (kind == QDB_KW_UNIQUE || kind == QDB_KW_PRIMARY || kind == QDB_KW_CHECK || kind == QDB_KW_FOREIGN) {
@@ -242,7 +242,7 @@ int *sql_create_table(SqlParser *p)
                 return nullptr;
             continue;
         }
-        QdbColumnDef *column = column_definition(p);
+        QdbParsedColumn *column = column_definition(p);
         if (!column || !qdb_fold_column_constraints(st, column, &table->constraints)
             || !qdb_list_append(&columns, column))
             return nullptr;
@@ -253,7 +253,7 @@ int *sql_create_table(SqlParser *p)
     if (!qdb_columns_make(&table->columns, columns.count))
         return nullptr;
     int i = 0;
-    for (QdbColumnDef *column = columns.first; column; column = column->next, i++) {
+    for (QdbParsedColumn *column = columns.first; column; column = column->next, i++) {
         QdbColumn *entry = &table->columns.columns[i];
         qdb_copy_name(entry->name, column->name);
         entry->type = column->type;

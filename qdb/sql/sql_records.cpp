@@ -323,9 +323,9 @@ QdbTableElement *qdb_make_element(QdbStatement *statement, int code, void *point
     return element;
 }
 
-QdbColumnDef *qdb_make_column_def(QdbStatement *statement, const char *name, int type, int length)
+QdbParsedColumn *qdb_make_column_def(QdbStatement *statement, const char *name, int type, int length)
 {
-    QdbColumnDef *column = qdb_make<QdbColumnDef>(statement);
+    QdbParsedColumn *column = qdb_make<QdbParsedColumn>(statement);
     if (column) {
         qdb_copy_name(column->name, name);
         column->type = type;
@@ -354,7 +354,7 @@ QdbForeignKey *qdb_make_foreign_key(QdbStatement *statement, const char *table)
     return foreign;
 }
 
-bool qdb_fold_column_constraints(QdbStatement *statement, QdbColumnDef *column,
+bool qdb_fold_column_constraints(QdbStatement *statement, QdbParsedColumn *column,
                                  QdbList<QdbConstraint> *table_constraints)
 {
     bool seen[6] = {};

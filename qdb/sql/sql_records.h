@@ -236,8 +236,8 @@ struct QdbConstraint {
     QdbForeignKey *foreign;   // kind 2
 };
 
-struct QdbColumnDef {
-    QdbColumnDef *next;
+struct QdbParsedColumn {
+    QdbParsedColumn *next;
     char name[QDB_NAME_SIZE];
     int type;
     int length;
@@ -356,7 +356,7 @@ QdbTableEntry *qdb_table_entry(QdbStatement *statement, const char *table);
 QdbAssignment *qdb_make_assignment(QdbStatement *statement, const char *name, QdbExpr *expr);
 QdbName *qdb_make_name(QdbStatement *statement, const char *name);
 QdbTableElement *qdb_make_element(QdbStatement *statement, int code, void *pointer);
-QdbColumnDef *qdb_make_column_def(QdbStatement *statement, const char *name, int type, int length);
+QdbParsedColumn *qdb_make_column_def(QdbStatement *statement, const char *name, int type, int length);
 QdbConstraint *qdb_make_constraint(QdbStatement *statement, int kind, QdbList<QdbName> *keys,
                                    QdbForeignKey *foreign);
 QdbForeignKey *qdb_make_foreign_key(QdbStatement *statement, const char *table);
@@ -372,7 +372,7 @@ T *qdb_make(QdbStatement *)
 // Folds a column definition's constraints into the table's: NOT NULL sets the flag, PRIMARY
 // KEY and UNIQUE become one-column keys and set it, REFERENCES a one-column foreign key. A
 // second NOT NULL, PRIMARY KEY or UNIQUE on the column is error 10.
-bool qdb_fold_column_constraints(QdbStatement *statement, QdbColumnDef *column,
+bool qdb_fold_column_constraints(QdbStatement *statement, QdbParsedColumn *column,
                                  QdbList<QdbConstraint> *table_constraints);
 
 // Scopes: open pushes a new scope as the current one and appends it to the statement's list.

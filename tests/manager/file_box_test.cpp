@@ -405,8 +405,9 @@ TEST_F(FileBox, EnterOrADoubleClickOnAFileOfTheListChoosesIt)
         // The terminal's mouse driver for the double click, taken away again afterwards.
         FuncList *drivers = hooks_list(SM_LIST_MOUSE);
         const FuncList no_driver = *drivers;
-        if (chooser == MDBL)
+        if (chooser == MDBL) {
             ASSERT_EQ(term_mouse_install(), 0);
+        }
         char path[256] = "";
         EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*.txt", nullptr, FB_OPEN), 1);
         sm_mouse_forget();
