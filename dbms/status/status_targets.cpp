@@ -79,13 +79,13 @@ int set_handler(DmHandlerSlot &slot, const char *rest)
 // script procedure.
 bool target_ref(const std::string &name, int occurrence, FieldRef *ref)
 {
-    RefSpec spec{};
+    RefSpec parsed{};
     const char *p = name.c_str();
     const char *at = nullptr;
-    if (calc_parse_ref(&spec, &p, 0, 0, CALC_SPACE_ENDS, &at) != 0)
+    if (calc_parse_ref(&parsed, &p, 0, 0, CALC_SPACE_ENDS, &at) != 0)
         return false;
     fref_init(ref);
-    if (!fref_from_parse(&spec, ref, occurrence, FREF_WRITE))
+    if (!fref_from_parse(&parsed, ref, occurrence, FREF_WRITE))
         return false;
     if (occurrence > 0 && ref->occurrence != occurrence && !fref_set_occ(ref, occurrence, FREF_WRITE)) {
         fref_release(ref, 0);

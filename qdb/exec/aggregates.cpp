@@ -1,4 +1,4 @@
-// The aggregates of one query specification, one group at a time: start, add each row,
+// The aggregates of one query block, one group at a time: start, add each row,
 // finish, release.
 //
 // A DISTINCT aggregate remembers every value its group has taken, so a value is skipped

@@ -42,25 +42,25 @@ void put_null(QdbValue *out, int type)
 
 // The current value of a column: null when its range delivers none, the group's saved copy
 // while a group is being completed, else what its buffer holds.
-int column_value(const QdbColumnSpec *spec, QdbValue *out, int describe_only, char *name_out)
+int column_value(const QdbColumnSpec *colref, QdbValue *out, int describe_only, char *name_out)
 {
     if (name_out)
-        qdb_copy_text(name_out, spec->name, QDB_NAME_SIZE);
-    const QdbRangeVar *range = spec->range;
-    if (!range || !range->table || spec->column < 0 || spec->column >= range->table->columns.count)
+        qdb_copy_text(name_out, colref->name, QDB_NAME_SIZE);
+    const QdbRangeVar *range = colref->range;
+    if (!range || !range->table || colref->column < 0 || colref->column >= range->table->columns.count)
         return qdb_set_internal(0);
-    const QdbColumn &column = range->table->columns.columns[spec->column];
+    const QdbColumn &column = range->table->columns.columns[colref->column];
     if (describe_only) {
         out->type = column.type;
         out->length = column.length;
         return 0;
     }
-    if (spec->deliver_null) {
+    if (colref->deliver_null) {
         put_null(out, QDB_UNSET);
         return 0;
     }
-    if (grouping_active && spec->grouping) {
-        *out = spec->group_copy;
+    if (grouping_active && colref->grouping) {
+        *out = colref->group_copy;
         return 0;
     }
     if (column.indicator == QDB_IND_NULL || !column.value) {

@@ -85,7 +85,7 @@ int qdb_eval_held(const QdbExpr *node, QdbHeldValue *out);
 // 1, 0 or -2; a null node is true.
 int qdb_eval_condition(const QdbExpr *node, int no_subqueries);
 
-// Aggregates of one query specification, one group at a time.
+// Aggregates of one query block, one group at a time.
 void qdb_aggregates_start(QdbList<QdbAggregate> *list);
 void qdb_aggregates_add_row(QdbList<QdbAggregate> *list);
 void qdb_aggregates_finish(QdbList<QdbAggregate> *list);

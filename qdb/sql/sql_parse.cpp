@@ -110,7 +110,7 @@ int *drop_table(SqlParser *p)
     return &statement->kind;
 }
 
-// "create view" name [ "(" columns ")" ] "as" query-spec: read, then refused.
+// "create view" name [ "(" columns ")" ] "as" query-block: read, then refused.
 int *create_view(SqlParser *p)
 {
     if (!sql_identifier(p))

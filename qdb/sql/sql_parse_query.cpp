@@ -1,4 +1,4 @@
-// Queries: query specifications, each in a scope of its own; subqueries; query expressions
+// Queries: query blocks, each in a scope of its own; subqueries; query expressions
 // with UNION; and the SELECT statement with its ORDER BY.
 #include "qdb/sql/sql_parser.h"
 
@@ -13,7 +13,7 @@ bool table_reference(SqlParser *p)
     return qdb_make_range_var(p->statement, table, alias) != nullptr;
 }
 
-// Everything of a query specification after "select", in its scope.
+// Everything of a query block after "select", in its scope.
 QdbQuerySpec *query_spec_body(SqlParser *p)
 {
     QdbStatement *st = p->statement;
@@ -66,8 +66,8 @@ QdbQuery *query_term(SqlParser *p)
         QdbQuery *inner = sql_query_expression(p);
         return inner && sql_expect(p, ')') ? inner : nullptr;
     }
-    QdbQuerySpec *spec = sql_query_spec(p);
-    return spec ? qdb_make_query_term(p->statement, spec) : nullptr;
+    QdbQuerySpec *block = sql_query_spec(p);
+    return block ? qdb_make_query_term(p->statement, block) : nullptr;
 }
 
 QdbOrdering *ordering(SqlParser *p)
@@ -98,9 +98,9 @@ QdbQuerySpec *sql_query_spec(SqlParser *p)
         return nullptr;
     if (!qdb_scope_open(p->statement))
         return nullptr;
-    QdbQuerySpec *spec = query_spec_body(p);
+    QdbQuerySpec *block = query_spec_body(p);
     qdb_scope_close(p->statement);
-    return spec;
+    return block;
 }
 
 QdbQuerySpec *sql_subquery(SqlParser *p)
@@ -108,8 +108,8 @@ QdbQuerySpec *sql_subquery(SqlParser *p)
     SqlNest nest(p);
     if (!nest.ok || !sql_expect(p, '('))
         return nullptr;
-    QdbQuerySpec *spec = sql_query_spec(p);
-    return spec && sql_expect(p, ')') ? spec : nullptr;
+    QdbQuerySpec *block = sql_query_spec(p);
+    return block && sql_expect(p, ')') ? block : nullptr;
 }
 
 QdbQuery *sql_query_expression(SqlParser *p)

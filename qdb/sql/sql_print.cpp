@@ -46,7 +46,7 @@ const char *aggregate_name(int code)
     }
 }
 
-std::string spec_text(const QdbQuerySpec *spec);
+std::string block_text(const QdbQuerySpec *block);
 
 std::string expr_text(const QdbExpr *node)
 {
@@ -66,8 +66,8 @@ std::string expr_text(const QdbExpr *node)
     case QDB_NODE_BIND:
         return ":" + std::string(static_cast<const QdbBind *>(node->body)->name);
     case QDB_NODE_COLUMN: {
-        const QdbColumnSpec *spec = static_cast<const QdbColumnSpec *>(node->body);
-        return (spec->qualifier[0] ? std::string(spec->qualifier) + "." : "") + spec->name;
+        const QdbColumnSpec *colref = static_cast<const QdbColumnSpec *>(node->body);
+        return (colref->qualifier[0] ? std::string(colref->qualifier) + "." : "") + colref->name;
     }
     case QDB_NODE_AGGREGATE: {
         const QdbAggregate *aggregate = static_cast<const QdbAggregate *>(node->body);
@@ -88,7 +88,7 @@ std::string expr_text(const QdbExpr *node)
     case QDB_NODE_QUANTIFIED: {
         const QdbQuantified *q = static_cast<const QdbQuantified *>(node->body);
         return std::string("(") + op_name(q->op) + (q->all ? " all " : " any ") + expr_text(q->left) + " "
-               + spec_text(q->subquery) + ")";
+               + block_text(q->subquery) + ")";
     }
     case QDB_NODE_IN_LIST: {
         const QdbInList *list = static_cast<const QdbInList *>(node->body);
@@ -98,7 +98,7 @@ std::string expr_text(const QdbExpr *node)
         return text + "))";
     }
     case QDB_NODE_SUBQUERY:
-        return spec_text(static_cast<const QdbQuerySpec *>(node->body));
+        return block_text(static_cast<const QdbQuerySpec *>(node->body));
     default:
         return "?";
     }
@@ -112,28 +112,28 @@ std::string list_text(const QdbList<QdbExpr> &list)
     return text;
 }
 
-std::string spec_text(const QdbQuerySpec *spec)
+std::string block_text(const QdbQuerySpec *block)
 {
-    std::string text = spec->distinct ? "(select distinct" : "(select";
-    text += spec->select.count ? list_text(spec->select) : " *";
+    std::string text = block->distinct ? "(select distinct" : "(select";
+    text += block->select.count ? list_text(block->select) : " *";
     text += " from";
-    for (const QdbRangeVar *range = spec->table.from.first; range; range = range->next) {
+    for (const QdbRangeVar *range = block->table.from.first; range; range = range->next) {
         text += " ";
         if (std::string(range->name) != range->table->name)
             text += std::string(range->name) + "=";
         text += range->table->name;
     }
-    if (spec->table.where)
-        text += " where " + expr_text(spec->table.where);
-    if (spec->table.having)
-        text += " having " + expr_text(spec->table.having);
+    if (block->table.where)
+        text += " where " + expr_text(block->table.where);
+    if (block->table.having)
+        text += " having " + expr_text(block->table.having);
     return text + ")";
 }
 
 std::string query_text(const QdbQuery *query)
 {
     if (query->code == QDB_QUERY_TERM)
-        return spec_text(query->spec);
+        return block_text(query->block);
     return std::string(query->distinct ? "(union " : "(union-all ") + query_text(query->left) + " "
            + query_text(query->right) + ")";
 }
@@ -200,7 +200,7 @@ std::string qdb_sql_tree_text(const QdbStatement *statement)
         if (insert->values)
             text += " (values" + list_text(*insert->values) + ")";
         if (insert->query)
-            text += " " + spec_text(insert->query);
+            text += " " + block_text(insert->query);
         return text + ")";
     }
     case QDB_STMT_UPDATE: {

@@ -99,30 +99,30 @@ QdbColumnSpec *qdb_column_spec(QdbStatement *statement, const char *name, const 
     qdb_copy_name(short_qualifier, qualifier);
     QdbScope *scope = statement->current_scope;
     if (scope) {
-        for (QdbColumnSpec *spec = scope->specs.first; spec; spec = spec->next)
-            if (qdb_compare_nocase(spec->name, short_name) == 0
-                && qdb_compare_nocase(spec->qualifier, short_qualifier) == 0)
-                return spec;
+        for (QdbColumnSpec *colref = scope->specs.first; colref; colref = colref->next)
+            if (qdb_compare_nocase(colref->name, short_name) == 0
+                && qdb_compare_nocase(colref->qualifier, short_qualifier) == 0)
+                return colref;
     }
-    QdbColumnSpec *spec = qdb_make<QdbColumnSpec>(statement);
-    if (!spec)
+    QdbColumnSpec *colref = qdb_make<QdbColumnSpec>(statement);
+    if (!colref)
         return nullptr;
-    std::memcpy(spec->name, short_name, sizeof short_name);
-    std::memcpy(spec->qualifier, short_qualifier, sizeof short_qualifier);
+    std::memcpy(colref->name, short_name, sizeof short_name);
+    std::memcpy(colref->qualifier, short_qualifier, sizeof short_qualifier);
     if (scope)
-        qdb_list_append(&scope->specs, spec);
-    return spec;
+        qdb_list_append(&scope->specs, colref);
+    return colref;
 }
 
 QdbExpr *qdb_make_column_ref(QdbStatement *statement, const char *name, const char *qualifier)
 {
-    QdbColumnSpec *spec = qdb_column_spec(statement, name, qualifier);
-    if (!spec)
+    QdbColumnSpec *colref = qdb_column_spec(statement, name, qualifier);
+    if (!colref)
         return nullptr;
     QdbExpr *node = static_cast<QdbExpr *>(qdb_make_record(sizeof(QdbExpr)));
     if (node) {
         node->code = QDB_NODE_COLUMN;
-        node->body = spec; // the spec belongs to the scope: never given back here
+        node->body = colref; // the column reference belongs to the scope: never given back here
     }
     return node;
 }
@@ -219,12 +219,12 @@ QdbQuerySpec *qdb_make_query_spec(QdbStatement *statement, int distinct, QdbList
     return query;
 }
 
-QdbQuery *qdb_make_query_term(QdbStatement *statement, QdbQuerySpec *spec)
+QdbQuery *qdb_make_query_term(QdbStatement *statement, QdbQuerySpec *block)
 {
     QdbQuery *term = qdb_make<QdbQuery>(statement);
     if (term) {
         term->code = QDB_QUERY_TERM;
-        term->spec = spec;
+        term->block = block;
     }
     return term;
 }

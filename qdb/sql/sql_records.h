@@ -134,7 +134,7 @@ struct QdbColumnSpec {
     int column;
     int deliver_null;
     QdbValue group_copy;
-    int local;    // the column belongs to a table of its own query specification
+    int local;    // the column belongs to a table of its own query block
     int grouping; // named in GROUP BY
 };
 
@@ -202,11 +202,11 @@ struct QdbQuerySpec {
     QdbColumns result; // one entry per select item
 };
 
-// A query expression: a term over one query specification (429) or a union (437).
+// A query expression: a term over one query block (429) or a union (437).
 struct QdbQuery {
     int code;
     int distinct;       // union: 1 for UNION, 0 for UNION ALL
-    QdbQuerySpec *spec; // term
+    QdbQuerySpec *block; // term
     QdbQuery *left;     // union
     QdbQuery *right;
 };
@@ -332,7 +332,7 @@ QdbExpr *qdb_make_integer(QdbStatement *statement, int32_t value);
 QdbExpr *qdb_make_real(QdbStatement *statement, double value);
 QdbExpr *qdb_make_null(QdbStatement *statement);
 QdbExpr *qdb_make_bind(QdbStatement *statement, const char *name);
-// The spec of (name, qualifier) in the current scope, made and registered when new.
+// The column reference of (name, qualifier) in the current scope, made and registered when new.
 QdbColumnSpec *qdb_column_spec(QdbStatement *statement, const char *name, const char *qualifier);
 QdbExpr *qdb_make_column_ref(QdbStatement *statement, const char *name, const char *qualifier);
 QdbExpr *qdb_make_aggregate(QdbStatement *statement, int code, int distinct, QdbExpr *argument);
@@ -345,7 +345,7 @@ QdbExpr *qdb_make_subquery(QdbStatement *statement, QdbQuerySpec *query);
 // Takes over the current scope's range variables: error 10 for a second DISTINCT.
 QdbQuerySpec *qdb_make_query_spec(QdbStatement *statement, int distinct, QdbList<QdbExpr> *select,
                                   QdbExpr *where, QdbExpr *having);
-QdbQuery *qdb_make_query_term(QdbStatement *statement, QdbQuerySpec *spec);
+QdbQuery *qdb_make_query_term(QdbStatement *statement, QdbQuerySpec *block);
 QdbQuery *qdb_make_union(QdbStatement *statement, int distinct, QdbQuery *left, QdbQuery *right);
 QdbOrdering *qdb_make_ordering(QdbStatement *statement, int ascending, int column_number,
                                QdbExpr *column);

@@ -2,7 +2,7 @@
  * integers, the 10-byte real, the 7-byte date, and the comparators of stored values. Every
  * number in a database, journal or work file uses these forms, so they never change.
  *
- * The spec-named encoders return a pointer into one static scratch area (copy before the next
+ * The encoders named after the stored forms return a pointer into one static scratch area (copy before the next
  * call); the qdb_put_* forms write into the caller's bytes. Nothing here allocates. */
 #ifndef VNT_QDB_STORE_VALUE_H
 #define VNT_QDB_STORE_VALUE_H

@@ -131,18 +131,18 @@ struct ExecFixture : ::testing::Test {
             return nullptr;
         }
         for (QdbScope *scope = statement.scopes.first; scope; scope = scope->next)
-            for (QdbColumnSpec *spec = scope->specs.first; spec; spec = spec->next) {
-                spec->range = &range;
-                spec->column = -1;
+            for (QdbColumnSpec *colref = scope->specs.first; colref; colref = colref->next) {
+                colref->range = &range;
+                colref->column = -1;
                 for (int c = 0; c < COLUMN_COUNT; c++)
-                    if (qdb_compare_nocase(spec->name, column_names[c]) == 0)
-                        spec->column = c;
-                spec->local = 1;
+                    if (qdb_compare_nocase(colref->name, column_names[c]) == 0)
+                        colref->column = c;
+                colref->local = 1;
             }
         for (QdbBind *bind = statement.binds.first; bind; bind = bind->next)
             bind->value.type = QDB_NULL; // every bind value is NULL here
         auto *select = reinterpret_cast<QdbSelectStmt *>(statement.parsed);
-        return select->query->spec;
+        return select->query->block;
     }
     // The truth of a condition over the current row.
     int condition(const std::string &where, int no_subqueries = 0)

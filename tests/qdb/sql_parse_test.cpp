@@ -267,7 +267,7 @@ TEST(SqlParse, LiteralsAndBindsCarryTheirValues)
     Parsed parsed("select 'abc', 7, 2.5, :First, :first from t");
     ASSERT_EQ(parsed.result, 0);
     auto *select = reinterpret_cast<QdbSelectStmt *>(parsed.statement.parsed);
-    const QdbExpr *item = select->query->spec->select.first;
+    const QdbExpr *item = select->query->block->select.first;
     auto value = [](const QdbExpr *node) { return static_cast<QdbValue *>(node->body); };
     EXPECT_EQ(value(item)->type, QDB_CHAR);
     EXPECT_EQ(value(item)->length, 4);
@@ -279,7 +279,7 @@ TEST(SqlParse, LiteralsAndBindsCarryTheirValues)
     ASSERT_EQ(parsed.statement.binds.count, 2);
     EXPECT_STREQ(parsed.statement.binds.first->name, "First");
     EXPECT_STREQ(parsed.statement.binds.last->name, "first");
-    EXPECT_EQ(select->query->spec->result.count, 5);
+    EXPECT_EQ(select->query->block->result.count, 5);
 }
 
 TEST(SqlParse, ColumnSpecsAreSharedPerNameAndQualifierInOneScope)
@@ -287,18 +287,18 @@ TEST(SqlParse, ColumnSpecsAreSharedPerNameAndQualifierInOneScope)
     Parsed parsed("select t.a, t.a, a, T.A from t where a in (select a from u)");
     ASSERT_EQ(parsed.result, 0);
     auto *select = reinterpret_cast<QdbSelectStmt *>(parsed.statement.parsed);
-    QdbQuerySpec *spec = select->query->spec;
-    const QdbExpr *one = spec->select.first;
+    QdbQuerySpec *block = select->query->block;
+    const QdbExpr *one = block->select.first;
     const QdbExpr *two = one->next;
     const QdbExpr *three = two->next;
     EXPECT_EQ(one->body, two->body);
     EXPECT_NE(one->body, three->body);
     EXPECT_EQ(one->body, three->next->body);
-    EXPECT_EQ(spec->scope->specs.count, 2);
-    // The subquery's "a" is a spec of its own scope.
-    auto *in = static_cast<QdbQuantified *>(spec->table.where->body);
+    EXPECT_EQ(block->scope->specs.count, 2);
+    // The subquery's "a" is a column reference of its own scope.
+    auto *in = static_cast<QdbQuantified *>(block->table.where->body);
     EXPECT_NE(in->subquery->select.first->body, three->body);
-    EXPECT_EQ(in->subquery->scope->enclosing, spec->scope);
+    EXPECT_EQ(in->subquery->scope->enclosing, block->scope);
 }
 
 TEST(SqlParse, GroupByMarksGroupingColumns)
@@ -306,7 +306,7 @@ TEST(SqlParse, GroupByMarksGroupingColumns)
     Parsed parsed("select a, b from t group by a");
     ASSERT_EQ(parsed.result, 0);
     auto *select = reinterpret_cast<QdbSelectStmt *>(parsed.statement.parsed);
-    const QdbExpr *a = select->query->spec->select.first;
+    const QdbExpr *a = select->query->block->select.first;
     EXPECT_EQ(static_cast<QdbColumnSpec *>(a->body)->grouping, 1);
     EXPECT_EQ(static_cast<QdbColumnSpec *>(a->next->body)->grouping, 0);
 }
@@ -320,7 +320,7 @@ TEST(SqlParse, NamesAreCutTo32Characters)
     Parsed columns("select " + name32 + "x, " + name32 + "y from t");
     ASSERT_EQ(columns.result, 0);
     auto *select = reinterpret_cast<QdbSelectStmt *>(columns.statement.parsed);
-    const QdbExpr *first = select->query->spec->select.first;
+    const QdbExpr *first = select->query->block->select.first;
     EXPECT_EQ(first->body, first->next->body);
     EXPECT_EQ(std::string(static_cast<QdbColumnSpec *>(first->body)->name), name32);
 }
