@@ -336,7 +336,8 @@ bool sequence_whole(const unsigned char *text, int count)
 void drop_unknown_sequence(int mode)
 {
     unsigned char text[16];
-    int count = std::min(pending_count, static_cast<int>(sizeof text));
+    static_assert(sizeof text >= sizeof pending, "the sequence read so far fits");
+    int count = std::clamp(pending_count, 0, static_cast<int>(sizeof pending));
     std::memcpy(text, pending, static_cast<size_t>(count));
     pending_count = 0;
     replay = -1;
