@@ -35,8 +35,14 @@ ProgramRun run_vntrun32(const std::vector<std::string> &arguments,
                                            dir.file("out"), dir.file("err"), dir.file("in"));
     if (run.status < 0)
         return run;
-    run.out = test_support::read_file(dir.file("out"));
-    run.err = test_support::read_file(dir.file("err"));
+    // Windows programs end their lines with CR LF: the texts are compared as lines.
+    auto lines = [](std::string text) {
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+            text.erase(at, 1);
+        return text;
+    };
+    run.out = lines(test_support::read_file(dir.file("out")));
+    run.err = lines(test_support::read_file(dir.file("err")));
     return run;
 }
 
@@ -58,9 +64,14 @@ TEST(Vntrun32, StartsHeadlessOnlyWithADisplayPathAndItsMessages)
          {"--headless", "--show", sample, "vnmain"},
          {base, "SMVARS=" + kBuild + "/data/setup/smvars.bin", "SMPATH=" + kBuild + "/data/msg"},
          0, ""},
+#ifdef _WIN32
+        // The window system is the display; without a library there is no system library.
+        {"no display path", {}, {base, messages}, 2, "the system library vntrun4.lib cannot be opened"},
+#else
         {"no display path", {}, {base, messages}, 2,
          "standard input and output are not a terminal, so there is nothing to show the screens on; "
          "--headless runs without a display"},
+#endif
         {"no message file", {"--headless"}, {base}, 2, "SMVARS: Environment variable missing"},
         {"version", {"--version"}, {}, 0, ""},
     };

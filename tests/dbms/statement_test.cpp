@@ -163,6 +163,7 @@ TEST_F(DmStatement, ClosingAllConnectionsDisconnectsThem)
     EXPECT_EQ(run("LOGOFF"), DM_BAD_CMD) << "outside DBI4-compatible mode";
 }
 
+#ifndef _WIN32 // the print command of the test is the POSIX cp
 TEST_F(DmStatement, PrintRunsWithoutAConnectionOrAShell)
 {
     ASSERT_EQ(engine(0).register_as("rec"), 0);
@@ -174,6 +175,7 @@ TEST_F(DmStatement, PrintRunsWithoutAConnectionOrAShell)
     EXPECT_EQ(test_support::read_file(dir_.file("out")), "page");
     EXPECT_FALSE(std::filesystem::exists("dm-pwned"));
 }
+#endif
 
 TEST_F(DmStatement, TheHookRunsScriptStatements)
 {
