@@ -97,6 +97,20 @@ DmConnection *dm_conn_find(const char *name)
     return nullptr;
 }
 
+DmConnection *dm_find_connection(const char *name)
+{
+    if (!name || !*name) {
+        DmEngine *e = dm_current_engine();
+        return e ? e->cur_conn : nullptr;
+    }
+    DmConnection *conn = dm_conn_find(name);
+    if (conn)
+        conn->engine->cur_conn = conn;
+    return conn;
+}
+
+int dm_is_connection(const char *name) { return dm_find_connection(name) ? 1 : 0; }
+
 void dm_conn_free(DmConnection *conn)
 {
     if (!conn)
@@ -123,6 +137,20 @@ void dm_conn_free(DmConnection *conn)
     std::free(conn->database);
     std::free(conn->interfaces);
     std::free(conn->dictionary);
+    if (conn->std_options) {
+        for (int i = 0; i < DM_CONN_STD_OPTIONS; i++)
+            if (char *v = conn->std_options[i]) {
+                // The password among them is wiped before its memory goes back.
+                std::memset(v, 0, std::strlen(v));
+                std::free(v);
+            }
+        std::free(conn->std_options);
+    }
+    if (conn->engine_options) {
+        for (int i = 0; i < e->conn_opt_count; i++)
+            std::free(conn->engine_options[i]);
+        std::free(conn->engine_options);
+    }
     std::free(conn->engine_handle);
     std::free(conn);
 }
