@@ -97,6 +97,12 @@ DmConnection *dm_conn_find(const char *name)
     return nullptr;
 }
 
+DmConnPool &dm_conn_pool()
+{
+    static DmConnPool pool;
+    return pool;
+}
+
 DmConnection *dm_find_connection(const char *name)
 {
     if (!name || !*name) {
@@ -126,6 +132,8 @@ void dm_conn_free(DmConnection *conn)
             break;
         }
     e->conn_count--;
+    if (conn->flags & DM_CONN_PARKED)
+        dm_conn_pool().parked--;
     if (conn->flags & DM_CONN_CONNECTED)
         e->connected_count--;
     if (e->default_conn == conn)

@@ -4,6 +4,8 @@
 // their copies in the statement buffer are wiped once the engine has read them, and the
 // password never stays readable in the statement text that handlers and traces receive.
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -218,24 +220,122 @@ void wipe(char *text, size_t length)
         p[i] = '\0';
 }
 
-// Closes one connection (no pooling yet): request 3 when connected, with the connection and
-// its default cursor current, then the record is freed.
-int close_one(DmConnection *conn)
+// Makes the connection current on its engine with its default cursor, sends the request, and
+// puts back what was current (no current connection when it was this one).
+int request_on(DmConnection *conn, int request)
 {
     DmEngine *e = conn->engine;
     DmEngine *previous = dm_current_engine();
     DmConnection *previous_conn = e->cur_conn;
-    int status = 0;
-    if (conn->flags & DM_CONN_CONNECTED) {
-        dm_set_current_engine(e);
-        e->cur_conn = conn;
-        e->cur_cursor = conn->default_cursor;
-        status = dm_callsup(DM_REQ_DISCONNECT);
-        e->cur_conn = previous_conn == conn ? nullptr : previous_conn;
-        dm_set_current_engine(previous);
+    dm_set_current_engine(e);
+    e->cur_conn = conn;
+    e->cur_cursor = conn->default_cursor;
+    int status = dm_callsup(request);
+    e->cur_conn = previous_conn == conn ? nullptr : previous_conn;
+    dm_set_current_engine(previous);
+    return status;
+}
+
+void move_to_head(DmConnection *conn)
+{
+    DmEngine *e = conn->engine;
+    for (DmConnection **link = &e->conns; *link; link = &(*link)->next)
+        if (*link == conn) {
+            *link = conn->next;
+            break;
+        }
+    conn->next = e->conns;
+    e->conns = conn;
+}
+
+int close_one(DmConnection *conn, bool pooling);
+
+// Closes the oldest parked connections until fewer than `size` are parked.
+void trim_pool(int size)
+{
+    DmConnPool &pool = dm_conn_pool();
+    while (pool.parked > 0 && pool.parked >= size) {
+        DmConnection *oldest = nullptr;
+        for (DmEngine *e = dm_engine_list(); e; e = e->next)
+            for (DmConnection *c = e->conns; c; c = c->next)
+                if ((c->flags & DM_CONN_PARKED) && (!oldest || c->pool_seq < oldest->pool_seq))
+                    oldest = c;
+        if (!oldest)
+            break;
+        close_one(oldest, false);
     }
+}
+
+// Parks a connected connection: the engine is told (request 102) and the connection keeps
+// its session under a name no statement can give, "0x<identity>_<old name>".
+void park(DmConnection *conn)
+{
+    DmEngine *e = conn->engine;
+    DmConnPool &pool = dm_conn_pool();
+    request_on(conn, DM_REQ_POOL_CONN);
+    std::string name = conn->name;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "0x%08x_",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(conn)));
+    if (char *renamed = copy_or_null(prefix + name)) {
+        std::free(conn->name);
+        conn->name = renamed;
+    }
+    move_to_head(conn);
+    conn->flags |= DM_CONN_PARKED;
+    conn->pool_seq = pool.sequence++;
+    pool.parked++;
+    if (e->cur_conn == conn)
+        e->cur_conn = nullptr;
+    if (e->default_conn == conn)
+        e->default_conn = nullptr;
+}
+
+// Closes one connection: parked when pooling is allowed and the pool has room, else request 3
+// when connected, then the record is freed.
+int close_one(DmConnection *conn, bool pooling)
+{
+    DmConnPool &pool = dm_conn_pool();
+    if (pooling && (conn->flags & DM_CONN_CONNECTED) && !(conn->flags & DM_CONN_PARKED)) {
+        trim_pool(pool.size);
+        if (pool.parked < pool.size) {
+            park(conn);
+            return 0;
+        }
+    }
+    int status = 0;
+    if (conn->flags & DM_CONN_CONNECTED)
+        status = request_on(conn, DM_REQ_DISCONNECT);
     dm_conn_free(conn);
     return status;
+}
+
+bool same_text(const char *a, const char *b)
+{
+    if (!a || !b)
+        return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+bool same_options(char **a, char **b, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (!same_text(a ? a[i] : nullptr, b ? b[i] : nullptr))
+            return false;
+    return true;
+}
+
+// A parked connection of the engine with exactly the new connection's options.
+DmConnection *parked_match(const DmConnection *fresh)
+{
+    DmEngine *e = fresh->engine;
+    for (DmConnection *c = e->conns; c; c = c->next)
+        if ((c->flags & DM_CONN_PARKED) &&
+            same_options(c->std_options, fresh->std_options, DM_CONN_STD_OPTIONS) &&
+            same_options(c->engine_options, fresh->engine_options,
+                         fresh->engine_options || c->engine_options ? e->conn_opt_count : 0))
+            return c;
+    return nullptr;
 }
 
 } // namespace
@@ -322,6 +422,27 @@ int dm_declare_connection(const char *options)
     if (!dm_statement().name[0])
         e->default_conn = conn;
     int status = apply_options(conn, parsed) ? 0 : SM_MALLOC;
+    DmConnection *parked = status == 0 && dm_conn_pool().parked > 0 ? parked_match(conn) : nullptr;
+    if (parked) {
+        // The parked session is taken up again under the new name; the new record goes.
+        std::free(parked->name);
+        parked->name = conn->name;
+        conn->name = nullptr;
+        dm_conn_free(conn);
+        parked->flags &= ~DM_CONN_PARKED;
+        dm_conn_pool().parked--;
+        move_to_head(parked);
+        e->cur_conn = parked;
+        if (!e->default_conn || !dm_statement().name[0])
+            e->default_conn = parked;
+        for (std::string &v : parsed.std_values)
+            wipe(v.data(), v.size());
+        DmCursor *cursor = dm_default_cursor(parked);
+        if (!cursor)
+            return SM_MALLOC;
+        e->cur_cursor = cursor;
+        return 0;
+    }
     if (status == 0) {
         // "%s %s" of user and password in the second half of the statement buffer.
         char *buffer = dm_statement_buffer() + kDmStatementBufferSize / 2;
@@ -336,7 +457,7 @@ int dm_declare_connection(const char *options)
     for (std::string &v : parsed.std_values)
         wipe(v.data(), v.size());
     if (status != 0) {
-        close_one(conn);
+        close_one(conn, false);
         e->cur_conn = previous_cur;
         e->default_conn = previous_default;
     }
@@ -354,7 +475,11 @@ int dm_close_connection(const char *name)
     if (!conn)
         return DM_BAD_ARGS;
     std::string closed = conn->name;
-    int status = close_one(conn);
+    while (conn->cursors)
+        dm_free_cursor_held(conn->cursors);
+    if (conn->default_cursor)
+        dm_free_cursor_held(conn->default_cursor);
+    int status = close_one(conn, true);
     sm_screen_event(SM_EVENT_CONNECTION_CLOSED, 0, 0, 0, const_cast<char *>(closed.c_str()));
     return status;
 }
@@ -368,7 +493,7 @@ int dm_close_all_connections(void)
         return DM_TRAN_PEND;
     int result = 0;
     while (e->conns)
-        if (int status = close_one(e->conns))
+        if (int status = close_one(e->conns, false))
             result = status;
     return result;
 }
@@ -404,4 +529,14 @@ const char *dm_conn_engine_option_value(DmConnection *conn, const char *keyword)
         o.code >= conn->engine->conn_opt_count)
         return nullptr;
     return conn->engine_options[o.code];
+}
+
+int dm_set_conn_pool_size(int size)
+{
+    DmConnPool &pool = dm_conn_pool();
+    if (size >= 0) {
+        trim_pool(size + 1);
+        pool.size = size;
+    }
+    return pool.size;
 }

@@ -262,6 +262,7 @@ typedef struct DmEngine {
 #define DM_CONN_SERVER_OPEN 0x2
 #define DM_CONN_DATABASE_OPEN 0x4
 #define DM_CONN_CURSORS_2 0x8
+#define DM_CONN_PARKED 0x20
 
 /* Standard connection options by number */
 #define DM_CONN_OPT_CURSORS 0
@@ -384,6 +385,7 @@ DmConnection *dm_find_connection(const char *name);
 int dm_is_connection(const char *name);
 const char *dm_conn_option_value(DmConnection *conn, const char *keyword);
 const char *dm_conn_engine_option_value(DmConnection *conn, const char *keyword);
+int dm_set_conn_pool_size(int size);
 
 /* Suppressed repeats */
 int dm_unique(const char *text);

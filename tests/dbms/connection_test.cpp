@@ -1,6 +1,8 @@
 // DECLARE CONNECTION in both forms, the connect sequence, CLOSE CONNECTION and the lookups,
 // seen through the requests the recording engine receives; and the password, which must leave
 // no readable copy in what handlers, event functions and the statement text show.
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "tests/dbms/dm_support.h"
@@ -37,6 +39,7 @@ protected:
     void TearDown() override
     {
         sm_screen_event_hook = saved_hook_;
+        dm_set_conn_pool_size(0);
         DmTest::TearDown();
     }
     static long run(const char *text)
@@ -201,7 +204,7 @@ TEST_F(DmConnectionTest, ClosingAConnection)
     screen_events().clear();
     EXPECT_EQ(run("CLOSE CONNECTION nowhere"), DM_BAD_ARGS);
     EXPECT_EQ(run("CLOSE CONNECTION c2"), 0);
-    EXPECT_EQ(e.take_log(), "rec:3 conn=c2 cursor=default_cursor2");
+    EXPECT_EQ(e.take_log(), "rec:3 conn=c2") << "its cursors are freed first";
     EXPECT_EQ(dm_is_connection("c2"), 0);
     EXPECT_EQ(e.record->connected_count, 1);
 
@@ -212,11 +215,58 @@ TEST_F(DmConnectionTest, ClosingAConnection)
     dm_trans_free_all(e.record);
     e.take_log();
     EXPECT_EQ(run("CLOSE CONNECTION"), 0) << "the current connection";
-    EXPECT_EQ(e.take_log(), "rec:3 conn=c1 cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:3 conn=c1");
     EXPECT_EQ(e.record->conns, nullptr);
     EXPECT_EQ(run("COMMIT"), DM_NOCONNECTION);
     EXPECT_EQ(e.take_log(), "") << "nothing reaches the engine";
     EXPECT_EQ(screen_events(), (std::vector<std::string>{"10 c2", "10 c1"}));
+}
+
+TEST_F(DmConnectionTest, APoolKeepsClosedConnectionsForTheSameOptions)
+{
+    recording::Engine &e = registered(DM_CAP_MULTI_CONNECTION | DM_CAP_LOGON_WHILE_CONNECTED);
+    EXPECT_EQ(dm_set_conn_pool_size(-1), 0);
+    EXPECT_EQ(dm_set_conn_pool_size(1), 1);
+    ASSERT_EQ(run("DECLARE CONNECTION c1 WITH USER = ann, TIMEOUT = 5"), 0);
+    DmConnection *first = dm_find_connection("c1");
+    e.take_log();
+    EXPECT_EQ(run("CLOSE CONNECTION c1"), 0);
+    EXPECT_EQ(e.take_log(), "rec:102 conn=c1");
+    EXPECT_EQ(dm_is_connection("c1"), 0);
+    char parked_name[64];
+    std::snprintf(parked_name, sizeof parked_name, "0x%08x_c1",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(first)));
+    EXPECT_STREQ(first->name, parked_name);
+    EXPECT_EQ(e.record->connected_count, 1) << "a parked connection stays connected";
+    EXPECT_EQ(e.record->default_conn, nullptr);
+
+    EXPECT_EQ(run("DECLARE CONNECTION again WITH USER = ann, TIMEOUT = 5"), 0);
+    EXPECT_EQ(e.take_log(), "") << "taken up again without connecting";
+    EXPECT_EQ(dm_find_connection("again"), first);
+    EXPECT_EQ(e.record->conn_count, 1);
+    EXPECT_EQ(run("COMMIT"), 0);
+    EXPECT_EQ(e.take_log(), "rec:10 arg=- conn=again cursor=default_cursor1");
+
+    EXPECT_EQ(run("CLOSE CONNECTION again"), 0);
+    e.take_log();
+    EXPECT_EQ(run("DECLARE CONNECTION other WITH USER = ann, TIMEOUT = 6"), 0);
+    EXPECT_EQ(e.take_log(), "rec:2 conn=other cursor=default_cursor1|rec:44 conn=other cursor=default_cursor1|"
+                            "rec:45 conn=other cursor=default_cursor1");
+    EXPECT_EQ(run("CLOSE CONNECTION other"), 0);
+    EXPECT_EQ(e.take_log(), "rec:3 conn=" + std::string(parked_name).replace(11, 2, "again") +
+                                "|rec:102 conn=other")
+        << "the oldest parked one makes room";
+    EXPECT_EQ(dm_set_conn_pool_size(0), 0);
+    EXPECT_EQ(e.take_log().substr(0, 6), "rec:3 ");
+    EXPECT_EQ(e.record->conns, nullptr);
+
+    // Without room for more than one connection, a parked one still counts.
+    e.record->caps = 0;
+    dm_set_conn_pool_size(1);
+    ASSERT_EQ(run("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(run("CLOSE CONNECTION c1"), 0);
+    EXPECT_EQ(run("DECLARE CONNECTION c2"), DM_ALREADY_ON);
+    dm_set_conn_pool_size(0);
 }
 
 TEST_F(DmConnectionTest, ThePasswordIsShownNowhere)
