@@ -386,6 +386,18 @@ int dm_is_connection(const char *name);
 const char *dm_conn_option_value(DmConnection *conn, const char *keyword);
 const char *dm_conn_engine_option_value(DmConnection *conn, const char *keyword);
 int dm_set_conn_pool_size(int size);
+int dm_get_db_conn_handle(const char *name, void *buffer, int length);
+int dm_get_db_handle(const char *name, void *buffer, int length);
+int dm_set_connection_option(const char *connection, int option, int value);
+int dm_get_connection_option(const char *connection, int option);
+
+/* Cursors and driver options */
+DmCursor *dm_find_cursor(const char *name);
+int dm_is_cursor(const char *name);
+int dm_cursor_consistent(const char *name);
+int dm_get_db_cursor_handle(const char *name, void *buffer, int length);
+int dm_set_driver_option(const char *engine, int option, int value);
+int dm_get_driver_option(const char *engine, int option);
 
 /* Suppressed repeats */
 int dm_unique(const char *text);

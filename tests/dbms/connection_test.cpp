@@ -269,6 +269,57 @@ TEST_F(DmConnectionTest, APoolKeepsClosedConnectionsForTheSameOptions)
     dm_set_conn_pool_size(0);
 }
 
+TEST_F(DmConnectionTest, HandlesAndOptionsPassThroughTheEngine)
+{
+    recording::Engine &e = registered(DM_CAP_MULTI_CONNECTION | DM_CAP_LOGON_WHILE_CONNECTED);
+    ASSERT_EQ(run("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), 0);
+    ASSERT_EQ(run("DECLARE CONNECTION c2"), 0);
+    e.take_log();
+    static const char handle[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    recording::Answer give;
+    give.effect = [](DmEngine *rec) {
+        rec->req_arg = const_cast<char *>(handle);
+        rec->req_index = 8;
+    };
+    e.script(DM_REQ_CONN_HANDLE, give);
+    e.script(DM_REQ_CURSOR_HANDLE, give);
+    char out[8] = {};
+    EXPECT_EQ(dm_get_db_conn_handle("c1", nullptr, 8), -1);
+    EXPECT_EQ(dm_get_db_conn_handle("nowhere", out, 8), -2);
+    EXPECT_EQ(dm_get_db_conn_handle("c1", out, 4), -4);
+    EXPECT_EQ(dm_get_db_handle("c1", out, 8), 0);
+    EXPECT_EQ(std::memcmp(out, handle, 8), 0);
+    std::memset(out, 0, sizeof out);
+    EXPECT_EQ(dm_get_db_cursor_handle("k1", out, 8), 0);
+    EXPECT_EQ(std::memcmp(out, handle, 8), 0);
+    EXPECT_EQ(dm_get_db_cursor_handle("nowhere", out, 8), -2);
+    EXPECT_EQ(e.take_log(), "rec:95 conn=c1 cursor=default_cursor3|rec:95 conn=c1 cursor=default_cursor3|"
+                            "rec:96 conn=c1 cursor=k1");
+    EXPECT_EQ(e.record->cur_conn, dm_find_connection("c2")) << "what was current is current again";
+    e.record->cur_conn = dm_find_connection("c2");
+
+    EXPECT_EQ(dm_set_driver_option("", 3, 77), 0);
+    EXPECT_EQ(dm_get_driver_option("rec", 3), 77) << "the engine left req_length as it was";
+    EXPECT_EQ(dm_set_driver_option("nosuch", 3, 1), DM_NODATABASE);
+    recording::Answer refuse;
+    refuse.result = -1;
+    e.script(DM_REQ_GET_CONN_OPTION, refuse);
+    EXPECT_EQ(dm_set_connection_option("c1", 4, 12), 0);
+    EXPECT_EQ(dm_get_connection_option("c1", 4), -1);
+    EXPECT_EQ(dm_get_connection_option("nowhere", 4), -1);
+    EXPECT_EQ(e.take_log(), "rec:85 conn=c2 cursor=default_cursor3|rec:86 conn=c2 cursor=default_cursor3|"
+                            "rec:99 conn=c1 cursor=default_cursor3|rec:100 conn=c1 cursor=default_cursor3");
+
+    EXPECT_EQ(dm_is_cursor("k1"), 1);
+    EXPECT_EQ(dm_is_cursor("default_cursor"), 1);
+    EXPECT_EQ(dm_is_cursor("k9"), 0);
+    e.record->default_conn = dm_find_connection("c1");
+    EXPECT_EQ(dm_cursor_consistent("k1"), 1);
+    e.record->default_conn = dm_find_connection("c2");
+    EXPECT_EQ(dm_cursor_consistent("k1"), 0);
+}
+
 TEST_F(DmConnectionTest, ThePasswordIsShownNowhere)
 {
     recording::Engine &e = registered();
