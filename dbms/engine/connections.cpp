@@ -221,11 +221,10 @@ int dm_cursor_make(DmConnection *conn, const char *name, DmCursor **out)
             *out = c;
             return 0;
         }
+    // The engine's limit counts every cursor it has, the default cursors among them.
     DmEngine *e = conn->engine;
-    int named = 0;
-    for (DmCursor *c = conn->cursors; c; c = c->next)
-        named++;
-    if (e->max_cursors != 0x7fff && e->max_cursors > 0 && named >= e->max_cursors)
+    int limit = e->max_cursors == 0x7fff ? 0x7fff : e->max_cursors + 1;
+    if (e->cursor_count >= limit)
         return DM_MANY_CURSORS;
     DmCursor *c = new_cursor(conn);
     if (!c)

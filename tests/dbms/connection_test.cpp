@@ -320,6 +320,20 @@ TEST_F(DmConnectionTest, HandlesAndOptionsPassThroughTheEngine)
     EXPECT_EQ(dm_cursor_consistent("k1"), 0);
 }
 
+TEST_F(DmConnectionTest, TheEnginesCursorLimitCountsTheDefaultCursor)
+{
+    recording::Engine &e = registered();
+    ASSERT_EQ(run("DECLARE CONNECTION c1"), 0);
+    e.record->max_cursors = 0;
+    EXPECT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), DM_MANY_CURSORS);
+    e.record->max_cursors = 1;
+    EXPECT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), 0);
+    EXPECT_EQ(run("DECLARE CURSOR k2 FOR select a from t"), DM_MANY_CURSORS);
+    EXPECT_EQ(run("CLOSE CURSOR k1"), 0);
+    EXPECT_EQ(run("DECLARE CURSOR k2 FOR select a from t"), 0);
+    EXPECT_EQ(e.record->cursor_count, 2);
+}
+
 TEST_F(DmConnectionTest, ThePasswordIsShownNowhere)
 {
     recording::Engine &e = registered();
