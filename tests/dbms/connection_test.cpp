@@ -25,6 +25,18 @@ int record_screen_event(int operation, int, int, int, void *data)
     return 0;
 }
 
+std::string &statement_events()
+{
+    static std::string seen;
+    return seen;
+}
+
+int record_statement_event(const char *keyword, const char *text, const char *, long)
+{
+    statement_events() += std::string(keyword) + "|" + text + "\n";
+    return 0;
+}
+
 class DmConnectionTest : public DmTest {
 protected:
     void SetUp() override
@@ -340,6 +352,9 @@ TEST_F(DmConnectionTest, ThePasswordIsShownNowhere)
     module("handlers", "proc on_entry(text, engine, context)\ncall emit(text)\nreturn 0\n");
     ASSERT_EQ(make_public("handlers"), 0);
     ASSERT_EQ(dm_handler_statement(DM_H_ONENTRY, "KSL on_entry"), 0);
+    install({"dm_conn_event(s,s,s,i)", SM_FUNC(record_statement_event), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0});
+    ASSERT_EQ(dm_set_onevent("dm_conn_event"), 0);
+    statement_events().clear();
     std::string given;
     recording::Answer a;
     a.effect = [&given](DmEngine *rec) { given = static_cast<const char *>(rec->req_arg); };
@@ -356,10 +371,13 @@ TEST_F(DmConnectionTest, ThePasswordIsShownNowhere)
         EXPECT_EQ(out().find("sekret"), std::string::npos) << out();
         EXPECT_NE(out().find("******"), std::string::npos) << out();
         EXPECT_EQ(std::string(dm_getdbitext()).find("sekret"), std::string::npos) << dm_getdbitext();
+        EXPECT_NE(statement_events().find("DECLARE CONNECTION|"), std::string::npos);
+        EXPECT_EQ(statement_events().find("sekret"), std::string::npos) << statement_events();
         const char *buffer = dm_statement_buffer();
         for (int i = 0; i + 6 <= kDmStatementBufferSize; i++)
             ASSERT_NE(std::memcmp(buffer + i, "sekret", 6), 0) << "a copy stays at " << i;
     }
+    ASSERT_EQ(dm_set_onevent(nullptr), 0);
 }
 
 TEST_F(DmConnectionTest, ClosingCursors)
