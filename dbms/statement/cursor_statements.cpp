@@ -1,9 +1,13 @@
-// CLOSE CURSOR and the release of a cursor with the statement its engine holds for it.
+// CLOSE CURSOR, the release of a cursor with the statement its engine holds for it, its reset
+// for a new statement, and the names of a cursor's connection and engine.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
+#include "vnt/sm_memory.h"
 
 namespace {
 
@@ -79,4 +83,49 @@ int dm_close_cursor_statement(const char *rest)
     if (*p)
         return DM_BAD_ARGS;
     return dm_close_cursor(name);
+}
+
+int dm_reset_cursor(void)
+{
+    DmEngine *e = dm_current_engine();
+    DmCursor *c = e ? e->cur_cursor : nullptr;
+    if (!c)
+        return 0;
+    int status = 0;
+    if (c->flags & DM_CURSOR_HELD)
+        status = dm_callsup(DM_REQ_FREE_BUFFERS);
+    c->flags = 0;
+    std::free(c->sql_text);
+    c->sql_text = nullptr;
+    return status;
+}
+
+const char *dm_cursor_connection(const char *name)
+{
+    char *out = sm_scratch_buf();
+    out[0] = '\0';
+    DmConnection *conn = nullptr;
+    if (!name || !*name) {
+        DmEngine *e = dm_current_engine();
+        conn = e ? e->default_conn : nullptr;
+    } else if (DmCursor *c = dm_find_cursor(name)) {
+        conn = c->conn;
+    }
+    if (conn)
+        std::snprintf(out, SM_SCRATCH_SIZE, "%s", conn->name);
+    return out;
+}
+
+const char *dm_cursor_engine(const char *name)
+{
+    char *out = sm_scratch_buf();
+    out[0] = '\0';
+    DmEngine *e = nullptr;
+    if (!name || !*name)
+        e = dm_current_engine();
+    else if (DmCursor *c = dm_find_cursor(name))
+        e = c->conn->engine;
+    if (e)
+        std::snprintf(out, SM_SCRATCH_SIZE, "%s", e->name);
+    return out;
 }

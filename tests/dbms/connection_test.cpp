@@ -346,6 +346,28 @@ TEST_F(DmConnectionTest, TheEnginesCursorLimitCountsTheDefaultCursor)
     EXPECT_EQ(e.record->cursor_count, 2);
 }
 
+TEST_F(DmConnectionTest, ACursorIsResetForANewStatement)
+{
+    recording::Engine &e = registered();
+    ASSERT_EQ(run("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), 0);
+    e.take_log();
+    DmCursor *k1 = dm_find_cursor("k1");
+    ASSERT_NE(k1, nullptr);
+    dm_select_cursor(k1);
+    EXPECT_EQ(dm_reset_cursor(), 0);
+    EXPECT_EQ(e.take_log(), "rec:29 conn=c1 cursor=k1");
+    EXPECT_EQ(k1->flags, 0);
+    EXPECT_EQ(k1->sql_text, nullptr);
+    EXPECT_EQ(dm_reset_cursor(), 0);
+    EXPECT_EQ(e.take_log(), "") << "the engine holds nothing for it any more";
+    EXPECT_STREQ(dm_cursor_connection("k1"), "c1");
+    EXPECT_STREQ(dm_cursor_connection(""), "c1");
+    EXPECT_STREQ(dm_cursor_connection("k9"), "");
+    EXPECT_STREQ(dm_cursor_engine("k1"), "rec");
+    EXPECT_STREQ(dm_cursor_engine("k9"), "");
+}
+
 TEST_F(DmConnectionTest, ThePasswordIsShownNowhere)
 {
     recording::Engine &e = registered();
