@@ -73,14 +73,22 @@ bool read_option(const char **p, const DmEngine *e, Option *out)
 }
 
 // A value, quoted or plain (plain ends at white space, and at a comma in the WITH form).
-int read_value(const char **cursor, bool with_form, std::string *value, const char **start)
+// Not strict, an unterminated quote runs to the end of the text.
+int read_value(const char **cursor, bool with_form, std::string *value, const char **start,
+               bool strict)
 {
     const char *p = dm_skip_white(*cursor);
     if (*p == '\'' || *p == '"') {
         char quote = *p++;
         const char *end = std::strchr(p, quote);
-        if (!end)
+        if (!end && strict)
             return DM_BAD_ARGS;
+        if (!end) {
+            *start = p;
+            value->assign(p);
+            *cursor = p + value->size();
+            return 0;
+        }
         *start = p;
         value->assign(p, static_cast<size_t>(end - p));
         p = end + 1;
@@ -92,7 +100,7 @@ int read_value(const char **cursor, bool with_form, std::string *value, const ch
         value->assign(p, static_cast<size_t>(q - p));
         p = q;
     }
-    if (value->size() > kMaxValue)
+    if (strict && value->size() > kMaxValue)
         return DM_BAD_ARGS;
     *cursor = dm_skip_white(p);
     return 0;
@@ -114,8 +122,9 @@ int store_value(const DmEngine *e, const Option &o, const std::string &value, Pa
     return 0;
 }
 
-// Reads "WITH option = value, ..." or "FOR option value ..." (text after the name).
-int parse_options(const DmEngine *e, const char *text, ParsedOptions *out)
+// Reads "WITH option = value, ..." or "FOR option value ..." (text after the name). Not strict,
+// it only looks for the password: unknown or refused options are passed over, never an error.
+int parse_options(const DmEngine *e, const char *text, ParsedOptions *out, bool strict = true)
 {
     const char *p = dm_skip_white(text ? text : "");
     if (!*p)
@@ -130,22 +139,33 @@ int parse_options(const DmEngine *e, const char *text, ParsedOptions *out)
     Option o;
     bool have_option = false;
     while (*p || have_option) {
-        if (!have_option && !read_option(&p, e, &o))
-            return DM_BAD_ARGS;
+        if (!have_option && !read_option(&p, e, &o)) {
+            if (strict)
+                return DM_BAD_ARGS;
+            const char *before = p;
+            dm_token_get(&p, nullptr);
+            if (p == before)
+                p++;
+            o.number = kEngineOption;
+            o.code = -1;
+        }
         have_option = false;
-        if (o.number < kEngineOption && (!e || !(e->conn_opt_mask & (1 << o.number))))
+        if (strict && o.number < kEngineOption && (!e || !(e->conn_opt_mask & (1 << o.number))))
             return DM_BAD_ARGS;
         std::string value;
         const char *start = p;
         if (with_form) {
             p = dm_skip_white(p);
-            if (*p != '=')
-                return DM_BAD_ARGS;
-            if (int status = read_value(&++p, true, &value, &start))
+            if (*p != '=') {
+                if (strict)
+                    return DM_BAD_ARGS;
+                continue;
+            }
+            if (int status = read_value(&++p, true, &value, &start, strict))
                 return status;
             if (*p == ',')
                 p = dm_skip_white(p + 1);
-            else if (*p)
+            else if (*p && strict)
                 return DM_BAD_ARGS;
         } else if (*p) {
             Option next;
@@ -154,13 +174,15 @@ int parse_options(const DmEngine *e, const char *text, ParsedOptions *out)
                 have_option = true;
                 continue;
             }
-            if (int status = read_value(&p, false, &value, &start))
+            if (int status = read_value(&p, false, &value, &start, strict))
                 return status;
         }
         if (o.number == DM_CONN_OPT_PASSWORD && !value.empty()) {
             out->password_pos = static_cast<int>(start - text);
             out->password_length = static_cast<int>(value.size());
         }
+        if (!strict)
+            continue;
         if (int status = store_value(e, o, value, out))
             return status;
     }
@@ -343,7 +365,7 @@ DmConnection *parked_match(const DmConnection *fresh)
 void dm_conn_mask_password(const char *options, int offset)
 {
     ParsedOptions parsed;
-    parse_options(dm_current_engine(), options, &parsed);
+    parse_options(dm_current_engine(), options, &parsed, false);
     if (parsed.password_pos < 0)
         return;
     DmStatementState &st = dm_statement();

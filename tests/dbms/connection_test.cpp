@@ -385,6 +385,17 @@ TEST_F(DmConnectionTest, ThePasswordIsShownNowhere)
         "DECLARE CONNECTION c1 WITH USER = ann, PASSWORD = 'sekret'",
         "WITH ENGINE rec DECLARE CONNECTION c2 FOR PASSWORD sekret USER ann",
     };
+    // Refused declarations show their text in messages: the password is masked there too.
+    const std::string refused[] = {
+        "DECLARE CONNECTION c3 WITH COLOUR = red, PASSWORD = 'sekret'",
+        "DECLARE CONNECTION c3 WITH USER ann, PASSWORD = sekret",
+        "DECLARE CONNECTION c3 WITH PASSWORD = 'sekret",
+        "DECLARE CONNECTION c3 WITH PASSWORD = sekret" + std::string(300, 'x'),
+    };
+    for (const std::string &statement : refused) {
+        EXPECT_EQ(run(statement.c_str()), DM_BAD_ARGS) << statement;
+        EXPECT_EQ(std::string(dm_getdbitext()).find("sekret"), std::string::npos) << dm_getdbitext();
+    }
     for (const std::string &statement : statements) {
         ksl_test::emitted().clear();
         run("CLOSE_ALL_CONNECTIONS");
