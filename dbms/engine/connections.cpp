@@ -97,6 +97,26 @@ DmConnection *dm_conn_find(const char *name)
     return nullptr;
 }
 
+DmConnPool &dm_conn_pool()
+{
+    static DmConnPool pool;
+    return pool;
+}
+
+DmConnection *dm_find_connection(const char *name)
+{
+    if (!name || !*name) {
+        DmEngine *e = dm_current_engine();
+        return e ? e->cur_conn : nullptr;
+    }
+    DmConnection *conn = dm_conn_find(name);
+    if (conn)
+        conn->engine->cur_conn = conn;
+    return conn;
+}
+
+int dm_is_connection(const char *name) { return dm_find_connection(name) ? 1 : 0; }
+
 void dm_conn_free(DmConnection *conn)
 {
     if (!conn)
@@ -112,6 +132,8 @@ void dm_conn_free(DmConnection *conn)
             break;
         }
     e->conn_count--;
+    if (conn->flags & DM_CONN_PARKED)
+        dm_conn_pool().parked--;
     if (conn->flags & DM_CONN_CONNECTED)
         e->connected_count--;
     if (e->default_conn == conn)
@@ -123,6 +145,20 @@ void dm_conn_free(DmConnection *conn)
     std::free(conn->database);
     std::free(conn->interfaces);
     std::free(conn->dictionary);
+    if (conn->std_options) {
+        for (int i = 0; i < DM_CONN_STD_OPTIONS; i++)
+            if (char *v = conn->std_options[i]) {
+                // The password among them is wiped before its memory goes back.
+                std::memset(v, 0, std::strlen(v));
+                std::free(v);
+            }
+        std::free(conn->std_options);
+    }
+    if (conn->engine_options) {
+        for (int i = 0; i < e->conn_opt_count; i++)
+            std::free(conn->engine_options[i]);
+        std::free(conn->engine_options);
+    }
     std::free(conn->engine_handle);
     std::free(conn);
 }
@@ -185,11 +221,10 @@ int dm_cursor_make(DmConnection *conn, const char *name, DmCursor **out)
             *out = c;
             return 0;
         }
+    // The engine's limit counts every cursor it has, the default cursors among them.
     DmEngine *e = conn->engine;
-    int named = 0;
-    for (DmCursor *c = conn->cursors; c; c = c->next)
-        named++;
-    if (e->max_cursors != 0x7fff && e->max_cursors > 0 && named >= e->max_cursors)
+    int limit = e->max_cursors == 0x7fff ? 0x7fff : e->max_cursors + 1;
+    if (e->cursor_count >= limit)
         return DM_MANY_CURSORS;
     DmCursor *c = new_cursor(conn);
     if (!c)

@@ -163,6 +163,8 @@ int dm_dbi_callback(int operation, long integer, void *data)
         return DM_BAD_CMD;
     case 4: return check_prefix(text ? text : "");
     case 6:
+        // Parked connections are disconnected properly before their engines go.
+        dm_set_conn_pool_size(0);
         dm_reset(nullptr);
         return 0;
     case 7: case 8: case 9: case 10: case 11: case 12: case 18: case 19: case 24:

@@ -49,6 +49,14 @@ void dm_stvar_forget_widths();
 DmConnection *dm_conn_create(DmEngine *engine, const char *name);
 DmConnection *dm_conn_find(const char *name);
 void dm_conn_free(DmConnection *conn);
+// The pool of parked connections (process-wide): its size (0: no pooling), how many are
+// parked, and the sequence that numbers them as they are parked.
+struct DmConnPool {
+    int size = 0;
+    int parked = 0;
+    int sequence = 0;
+};
+DmConnPool &dm_conn_pool();
 // Disconnects every connected connection (request 3) and frees them all.
 void dm_conn_free_all(DmEngine *engine);
 // The default cursor of a connection, made when it has none; null when memory ran out.

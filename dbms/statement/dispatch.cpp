@@ -73,6 +73,7 @@ int run_connected(int code, const char *rest, const char *whole)
             return dm_companion_statement(KW_DECLARE_CURSOR, rest, whole);
         return dm_declare_cursor_statement(st.name, rest);
     }
+    case KW_CLOSE_CURSOR: return dm_close_cursor_statement(rest);
     case KW_AUTOCOMMIT: return dm_autocommit_statement(rest);
     case KW_CONNECT: case KW_PROC: case KW_CREATE_PROC: case KW_CREATE_TRIGGER:
     case KW_DROP_PROC: case KW_DROP_TRIGGER: case KW_CHECKPT_INTERVAL: case KW_LOCKLEVEL:
@@ -136,6 +137,8 @@ int dm_dbms_dispatch(const char *text)
     }
     if (code >= KW_DECLARE_CONNECTION && code <= KW_CLOSE_TRANSACTION)
         st.label = dm_keyword_name(code);
+    if (code == KW_DECLARE_CONNECTION)
+        dm_conn_mask_password(p, st.prefix_length + static_cast<int>(p - whole));
     if (!st.companion_running)
         dm_statement_entry();
     if (*dm_skip_white(whole) == '\0') {
@@ -168,14 +171,13 @@ int dm_dbms_dispatch(const char *text)
     case KW_LOGOFF:
         if (!dm_dbi4_mode())
             return DM_BAD_CMD;
-        dm_conn_free_all(e);
-        return 0;
+        return dm_close_all_connections();
     case KW_CLOSE_ALL_CONNECTIONS:
-        dm_conn_free_all(e);
-        return 0;
+        return dm_close_all_connections();
     case KW_LOGON: return dm_companion_statement(KW_LOGON, p, whole);
-    case KW_DECLARE_CONNECTION: case KW_CLOSE_CONNECTION: case KW_CLOSE_ALL_TRANSACTIONS:
-    case KW_DESCRIBE:
+    case KW_DECLARE_CONNECTION: return dm_declare_connection(p);
+    case KW_CLOSE_CONNECTION: return dm_close_connection_statement(p);
+    case KW_CLOSE_ALL_TRANSACTIONS: case KW_DESCRIBE:
         return DM_BAD_CMD; // connections and sub-commands come with their statements
     default: break;
     }

@@ -64,3 +64,13 @@ int dm_buffer_default_statement(const char *rest);
 int dm_declare_cursor_statement(const char *name, const char *rest);
 int dm_execute_statement(const char *rest);
 int dm_print_statement(const char *rest);
+// CLOSE CONNECTION [name].
+int dm_close_connection_statement(const char *rest);
+// Overwrites the PASSWORD value of a DECLARE CONNECTION's options with "*" in the statement
+// text kept for handlers, traces and messages; offset: where the options start in that text.
+void dm_conn_mask_password(const char *options, int offset);
+// CLOSE CURSOR [name], and the release of a cursor: request 30 first when the engine holds a
+// statement for it.
+int dm_close_cursor(const char *name);
+int dm_close_cursor_statement(const char *rest);
+void dm_free_cursor_held(DmCursor *cursor);

@@ -262,6 +262,18 @@ typedef struct DmEngine {
 #define DM_CONN_SERVER_OPEN 0x2
 #define DM_CONN_DATABASE_OPEN 0x4
 #define DM_CONN_CURSORS_2 0x8
+#define DM_CONN_PARKED 0x20
+
+/* Standard connection options by number */
+#define DM_CONN_OPT_CURSORS 0
+#define DM_CONN_OPT_DATABASE 1
+#define DM_CONN_OPT_DICTIONARY 2
+#define DM_CONN_OPT_INTERFACES 3
+#define DM_CONN_OPT_PASSWORD 4
+#define DM_CONN_OPT_SERVER 5
+#define DM_CONN_OPT_TIMEOUT 6
+#define DM_CONN_OPT_USER 7
+#define DM_CONN_STD_OPTIONS 8
 
 /* A connection: the leading fields of the connection record (the rest grows with the
  * connection statements). */
@@ -363,6 +375,32 @@ int dm_token_lookup(const char **cursor, const DmOptionName *table, int count);
 int dm_keyword_supported(int code);
 int dm_set_keyword_supported(int code, int on);
 int dm_read_prefix(const char *text);
+
+/* Connections */
+int dm_declare_connection(const char *options);
+int dm_connect(const char *user_and_password);
+int dm_close_connection(const char *name);
+int dm_close_all_connections(void);
+DmConnection *dm_find_connection(const char *name);
+int dm_is_connection(const char *name);
+const char *dm_conn_option_value(DmConnection *conn, const char *keyword);
+const char *dm_conn_engine_option_value(DmConnection *conn, const char *keyword);
+int dm_set_conn_pool_size(int size);
+int dm_get_db_conn_handle(const char *name, void *buffer, int length);
+int dm_get_db_handle(const char *name, void *buffer, int length);
+int dm_set_connection_option(const char *connection, int option, int value);
+int dm_get_connection_option(const char *connection, int option);
+
+/* Cursors and driver options */
+DmCursor *dm_find_cursor(const char *name);
+int dm_is_cursor(const char *name);
+int dm_cursor_consistent(const char *name);
+int dm_reset_cursor(void);
+const char *dm_cursor_connection(const char *name);
+const char *dm_cursor_engine(const char *name);
+int dm_get_db_cursor_handle(const char *name, void *buffer, int length);
+int dm_set_driver_option(const char *engine, int option, int value);
+int dm_get_driver_option(const char *engine, int option);
 
 /* Suppressed repeats */
 int dm_unique(const char *text);
