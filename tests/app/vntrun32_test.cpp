@@ -77,14 +77,17 @@ TEST(Vntrun32, StartsHeadlessOnlyWithADisplayPathAndItsMessages)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramRun run = run_vntrun32(c.arguments, c.environment, dir);
+        // A folder a run: on Windows the window system's run may still hold its files a moment.
+        TempDir run_dir;
+        ProgramRun run = run_vntrun32(c.arguments, c.environment, run_dir);
         EXPECT_EQ(run.status, c.status) << run.err;
         if (*c.error)
             EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
         else
             EXPECT_EQ(run.err, "");
     }
-    EXPECT_EQ(run_vntrun32({"--version"}, {}, dir).out.rfind("vntrun32 ", 0), 0u);
+    TempDir version_dir;
+    EXPECT_EQ(run_vntrun32({"--version"}, {}, version_dir).out.rfind("vntrun32 ", 0), 0u);
 }
 
 TEST(Vntrun32, TheRecordingDriverLogsEveryOperationAndTheInputEnds)
