@@ -83,6 +83,7 @@ int mw_register_classes()
     HICON icon = mw_slib_find_icon("vnticon");
     g->app_icon = reinterpret_cast<uintptr_t>(icon);
     // Window words hold pointers: pointer-sized on every build.
+    mw_3d_init();
     if (!register_one("vntframe", 0, wc_frame_wndproc, 0, icon, arrow,
                       reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1)))
         return -1;
@@ -225,6 +226,7 @@ int mw_startup(void *data)
         return -1;
     g->accelerators = reinterpret_cast<uintptr_t>(LoadAcceleratorsA(wc_instance(), "vntaccel"));
     wc_help_options();
+    wc_checkmark_metrics();
     if (mw_create_frame() != 0)
         return -1;
     if (g->show_command != 0)
@@ -252,6 +254,7 @@ void mw_shutdown(void)
         DeleteObject(reinterpret_cast<HBITMAP>(g->wallpaper_bitmap));
     g->wallpaper_bitmap = 0;
     mw_gdi_cache_destroy();
+    mw_3d_free();
     DestroyCaret();
     if (g->tooltip_window)
         DestroyWindow(reinterpret_cast<HWND>(g->tooltip_window));

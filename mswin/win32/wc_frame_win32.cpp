@@ -80,6 +80,7 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
     case WM_ENDSESSION:
         return 0;
     case WM_SYSCOLORCHANGE:
+        mw_3d_syscolor_change();
         if (HWND client = wc_client_hwnd())
             EnumChildWindows(client, wc_frame_syscolor_child, 0);
         break;

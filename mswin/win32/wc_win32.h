@@ -6,6 +6,7 @@
 #define VNT_MSWIN_WC_WIN32_H
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include <stdint.h>
 
@@ -108,6 +109,64 @@ void mw_bitmap_resources_install(void);
 /* The icon of a name: an icon resource, else a picture of that name, else an .ico file. */
 HICON mw_slib_find_icon(const char *name);
 HICON mw_slib_find_icon_2(const char *name, int width, int height);
+
+/* --- 3-D frames, text extents and metrics (wc_draw3d_win32.cpp) --- */
+/* The four 3-D colours and brushes (WC_3D_... of mswin/core/wc_edge3d.h): made when the classes
+ * are registered, made again on a system colour change, deleted by the exit handler. */
+void mw_3d_init(void);
+void mw_3d_syscolor_change(void);
+void mw_3d_free(void);
+COLORREF mw_3d_color(int index);
+HBRUSH mw_3d_brush(int index);
+/* One-pixel frames just outside the rectangle; etched sides: 1 top and bottom, 2 left and right. */
+void mw_draw_3d_raised_frame(HDC dc, const RECT *rect);
+void mw_draw_3d_sunken_frame(HDC dc, const RECT *rect);
+void mw_draw_3d_etched_frame(HDC dc, const RECT *rect, int sides);
+/* WM_CTLCOLOR answers in the face colour: sets the background, answers the face brush. */
+HBRUSH mw_3d_face_ctlcolor(HDC dc);
+/* The extent of the first count characters, with one tab stop when tab_width is not 0; 0 for a
+ * negative count. */
+int wc_text_extent(HDC dc, const char *text, int count, SIZE *size, int tab_width);
+/* The character index nearest to the pixel offset x, measured in the context's font. */
+int wc_text_char_at_x_dc(HDC dc, int x, const char *text, int count, int tab_width);
+/* Fills the check-box metrics of the state record (once, at start-up). */
+void wc_checkmark_metrics(void);
+BOOL mw_bitmap_size(HBITMAP bitmap, int *width, int *height);
+/* A system bitmap (OBM_...); the caller deletes it. */
+HBITMAP mw_load_system_bitmap(int identifier);
+/* Adds n to the bottom or right edge (scroll bars into a client rectangle); answers the rectangle. */
+RECT *mw_rect_grow_bottom(RECT *rect, int n);
+RECT *mw_rect_grow_right(RECT *rect, int n);
+
+/* --- the screen print (wc_print_win32.cpp) --- */
+/* What sm_mw_PrintScreen prints: the MDI client, the current form's drawing area with its
+ * border, the frame with its border; any other value the form's drawing area alone. */
+#define WC_PRINT_MDI_CLIENT 1
+#define WC_PRINT_FORM_FRAMED 2
+#define WC_PRINT_FRAME 3
+/* Script-callable as "sm_mw_PrintScreen(i,i,i,i)". dialog non-zero shows the print dialog, else
+ * the default printer. Non-zero after printing; 0 on failure or cancel; PDERR_NODEVICES or
+ * PDERR_NODEFAULTPRN when there is no printer (all three silent). */
+int sm_mw_PrintScreen(int what, int dialog);
+/* Prints the window onto the page, scaled to the paper; 1, or 0 after a message. */
+int wc_print_screen_dib(HDC printer, int what);
+/* A picture of the window as a DIB (the header with its colour table, and the rows). */
+typedef struct WcScreenDib {
+    BITMAPINFO *info;
+    void *bits;
+    int width;
+    int height;
+} WcScreenDib;
+/* Copies the window's area (what as above) at the screen's depth, or at bits (1, 4, 8 or 24)
+ * when not 0: null, or the message telling what failed (nothing is then kept). */
+const char *wc_screen_dib_capture(HWND window, int what, int bits, WcScreenDib *dib);
+void wc_screen_dib_free(WcScreenDib *dib);
+/* A stand-in for PrintDlgA and CommDlgExtendedError, for tests: TRUE, or FALSE with the
+ * extended error. Null: the system's dialog. */
+typedef BOOL (*WcPrintDialogFn)(LPPRINTDLGA request, DWORD *error);
+void wc_print_set_dialog(WcPrintDialogFn fn);
+/* The current form's drawing area, until form windows exist; null: none. */
+void wc_print_set_drawing_area(HWND (*fn)(void));
 
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */
