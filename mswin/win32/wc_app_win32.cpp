@@ -208,6 +208,7 @@ int mw_startup(void *data)
         }
     }
     mw_jpeg_lib_load();
+    mw_gdi_cache_win32_install();
     g->display_ic = reinterpret_cast<uintptr_t>(CreateICA("DISPLAY", nullptr, nullptr, nullptr));
     if (!g->instance)
         g->instance = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));

@@ -110,6 +110,10 @@ void mw_bitmap_resources_install(void);
 HICON mw_slib_find_icon(const char *name);
 HICON mw_slib_find_icon_2(const char *name, int width, int height);
 
+/* --- the brush and font cache on GDI (wc_gdi_cache_win32.cpp) --- */
+/* Installs GDI's object functions under the cache (start-up). */
+void mw_gdi_cache_win32_install(void);
+
 /* --- 3-D frames, text extents and metrics (wc_draw3d_win32.cpp) --- */
 /* The four 3-D colours and brushes (WC_3D_... of mswin/core/wc_edge3d.h): made when the classes
  * are registered, made again on a system colour change, deleted by the exit handler. */
