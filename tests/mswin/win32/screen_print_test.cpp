@@ -74,11 +74,9 @@ COLORREF dib_pixel(const WcScreenDib &dib, int x, int y)
 
 class ScreenPrint : public ::testing::Test {
 protected:
-    void SetUp() override
+    // One window for the suite: a shown window takes Wine a while to make and take down.
+    static void SetUpTestSuite()
     {
-        messages.clear();
-        dialog = Dialog{};
-        previous = sm_set_msg_hook(record_message);
         WNDCLASSA c{};
         c.lpfnWndProc = paint_proc;
         c.hInstance = GetModuleHandleA(nullptr);
@@ -87,6 +85,19 @@ protected:
         window = CreateWindowExA(0, "vnttestprint", "print", WS_POPUP | WS_BORDER | WS_VISIBLE, 20, 20, 60, 40,
                                  nullptr, nullptr, c.hInstance, nullptr);
         ASSERT_NE(window, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        DestroyWindow(window);
+        window = nullptr;
+    }
+    void SetUp() override
+    {
+        messages.clear();
+        dialog = Dialog{};
+        previous = sm_set_msg_hook(record_message);
+        ASSERT_NE(window, nullptr);
+        InvalidateRect(window, nullptr, TRUE);
         UpdateWindow(window);
         GdiFlush();
     }
@@ -94,10 +105,9 @@ protected:
     {
         wc_print_set_dialog(nullptr);
         wc_globals()->mdi_client_window = 0;
-        DestroyWindow(window);
         sm_set_msg_hook(previous);
     }
-    HWND window = nullptr;
+    static inline HWND window = nullptr;
     SmMsgErrorHook previous = nullptr;
 };
 
