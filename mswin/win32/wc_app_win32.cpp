@@ -116,25 +116,6 @@ int startup_show_command()
     return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
 }
 
-int default_font_init()
-{
-    static const struct {
-        const char *name;
-        int stock;
-    } kStock[] = {{"DEFAULT_GUI_FONT", DEFAULT_GUI_FONT}, {"ANSI_FIXED_FONT", ANSI_FIXED_FONT},
-                  {"ANSI_VAR_FONT", ANSI_VAR_FONT},       {"OEM_FIXED_FONT", OEM_FIXED_FONT},
-                  {"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT}, {"SYSTEM_FONT", SYSTEM_FONT}};
-    const int version3 = LOBYTE(LOWORD(GetVersion())) == 3;
-    const char *name = wc_application_font_name(wc_system_font_default(version3 ? 3 : 4));
-    int stock = version3 ? SYSTEM_FONT : DEFAULT_GUI_FONT;
-    for (const auto &s : kStock)
-        if (name && lstrcmpiA(name, s.name) == 0)
-            stock = s.stock;
-    // (Named fonts come from the font cache with the font glue; until then the stock font.)
-    wc_globals()->default_font = reinterpret_cast<uintptr_t>(GetStockObject(stock));
-    return 0;
-}
-
 int bell()
 {
     MessageBeep(0);
@@ -287,7 +268,8 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_spawn_command = spawn_command;
     r->wc_bell = bell;
     r->wc_statusline_paint_now = status_paint_now;
-    r->mw_default_font_init = default_font_init;
+    r->mw_default_font_init = mw_default_font_init;
+    r->wc_default_char_size = wc_default_char_size;
 }
 
 void wc_win32_install(void)

@@ -114,6 +114,35 @@ HICON mw_slib_find_icon_2(const char *name, int width, int height);
 /* Installs GDI's object functions under the cache (start-up). */
 void mw_gdi_cache_win32_install(void);
 
+/* --- fonts on the display (wc_font_win32.cpp) --- */
+struct WcFontDisplay;
+/* The display's answers to the font-name rules (mswin/core/mw_font_logfont.h). */
+void wc_font_display_win32(struct WcFontDisplay *display);
+/* PI_OP_DEFAULT_FONT: the layer's default font, a stock font or one from the cache. 0. */
+int mw_default_font_init(void);
+/* Lookup kinds of mw_get_widget_font and mw_font_metrics: a field's presentation object, a
+ * form's, an array's or a label's window-layer record, or (metrics only) a font handle. */
+#define WC_FONT_KIND_FIELD 2
+#define WC_FONT_KIND_FORM 100
+#define WC_FONT_KIND_HANDLE 102
+#define WC_FONT_KIND_ARRAY 103
+#define WC_FONT_KIND_LABEL 104
+/* The widget records' fonts, until the widget records exist: the record's own font and that of
+ * its form record (null when none). */
+typedef struct WcFontRecords {
+    HFONT (*own_font)(int kind, void *record);
+    HFONT (*form_font)(int kind, void *record);
+} WcFontRecords;
+void wc_font_set_records(const WcFontRecords *slots);
+/* The font a widget uses: its own, its form's, else the default font (null only without one). */
+HFONT mw_get_widget_font(int kind, void *record);
+/* Character width, line height and widest character (each may be null): 0, or -2 without a
+ * font (the outputs untouched). */
+int mw_font_metrics(int kind, void *record, int *char_width, int *line_height, int *widest);
+/* PI_OP_DEFAULT_CHAR_SIZE: two 16-bit values, the default font's character width and line
+ * height. 0. */
+int wc_default_char_size(void *data);
+
 /* --- 3-D frames, text extents and metrics (wc_draw3d_win32.cpp) --- */
 /* The four 3-D colours and brushes (WC_3D_... of mswin/core/wc_edge3d.h): made when the classes
  * are registered, made again on a system colour change, deleted by the exit handler. */
