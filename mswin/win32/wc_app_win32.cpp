@@ -270,6 +270,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_statusline_paint_now = status_paint_now;
     r->mw_default_font_init = mw_default_font_init;
     r->wc_default_char_size = wc_default_char_size;
+    r->wc_font_enumerate = wc_font_enumerate;
 }
 
 void wc_win32_install(void)

@@ -3,8 +3,15 @@
 // the font a widget uses and the measures of a font's character cell.
 #include "mswin/win32/wc_win32.h"
 
+#include <string>
+#include <vector>
+
+#include "manager/display/sm_display_fonts.h"
 #include "mswin/core/mw_font_logfont.h"
+#include "mswin/core/mw_font_spec.h"
 #include "mswin/core/mw_gdi_cache.h"
+#include "mswin/core/wc_font_sizes.h"
+#include "vnt/sm_memory.h"
 
 namespace {
 
@@ -52,7 +59,93 @@ int32_t face_charsets(void *, const char *face, uint8_t *sets, int32_t max)
     return list.count;
 }
 
+int CALLBACK collect_family(const LOGFONTA *font, const TEXTMETRICA *, DWORD type, LPARAM data)
+{
+    if (type & DEVICE_FONTTYPE)
+        return 1;
+    const int entry = sm_font_new();
+    if (entry) {
+        sm_font_set(entry, FONT_ATTR_NAME, 0, font->lfFaceName);
+        reinterpret_cast<std::vector<int> *>(data)->push_back(entry);
+    }
+    return 1;
+}
+
+struct SizeScan {
+    WcFontSizeList list{};
+    int logpixels_y;
+};
+
+int CALLBACK collect_size(const LOGFONTA *, const TEXTMETRICA *metrics, DWORD type, LPARAM data)
+{
+    auto *scan = reinterpret_cast<SizeScan *>(data);
+    const int raster = (type & RASTER_FONTTYPE) && !(type & TRUETYPE_FONTTYPE);
+    return wc_font_sizes_add(&scan->list, raster, metrics->tmHeight, metrics->tmInternalLeading,
+                             scan->logpixels_y);
+}
+
+// Hands the entries to the callback in order until it answers non-zero; every entry is freed
+// after its turn, passed or not.
+void hand_over(const std::vector<int> &entries, WcFontEnumFn callback)
+{
+    bool stopped = !callback;
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (!stopped && callback(entries[i], static_cast<int>(i)) != 0)
+            stopped = true;
+        sm_font_free(entries[i]);
+    }
+}
+
 } // namespace
+
+extern "C" int mw_font_families_enumerate(WcFontEnumFn callback)
+{
+    DisplayIc ic;
+    std::vector<int> entries;
+    if (ic.dc)
+        EnumFontFamiliesA(ic.dc, nullptr, collect_family, reinterpret_cast<LPARAM>(&entries));
+    hand_over(entries, callback);
+    return static_cast<int>(entries.size());
+}
+
+extern "C" int mw_font_sizes_enumerate(int entry, WcFontEnumFn callback)
+{
+    const char *name = nullptr;
+    sm_font_get(entry, FONT_ATTR_DEVICE_NAME, nullptr, &name);
+    std::string font_name = name && *name ? name : mw_default_font_spec();
+    char *face = nullptr;
+    int32_t size = 0, bold = 0, italic = 0, underline = 0;
+    mw_font_spec_parse(font_name.c_str(), &face, &size, &bold, &italic, &underline);
+    if (!face)
+        return -1;
+    DisplayIc ic;
+    SizeScan scan;
+    scan.logpixels_y = ic.dc ? GetDeviceCaps(ic.dc, LOGPIXELSY) : 96;
+    if (ic.dc && *face) {
+        const int mode = SetMapMode(ic.dc, MM_TEXT);
+        EnumFontFamiliesA(ic.dc, face, collect_size, reinterpret_cast<LPARAM>(&scan));
+        SetMapMode(ic.dc, mode);
+    }
+    sm_ffree(face);
+    const int result = wc_font_sizes_result(&scan.list);
+    std::vector<int> entries;
+    for (int32_t i = 0; i < scan.list.count; i++) {
+        const int sized = sm_font_new();
+        if (!sized)
+            break;
+        sm_font_set(sized, FONT_ATTR_SIZE, scan.list.sizes[i], nullptr);
+        entries.push_back(sized);
+    }
+    hand_over(entries, callback);
+    return result;
+}
+
+extern "C" int wc_font_enumerate(intptr_t argument, void *data)
+{
+    const auto callback = reinterpret_cast<WcFontEnumFn>(data);
+    return argument == 0 ? mw_font_families_enumerate(callback)
+                         : mw_font_sizes_enumerate(static_cast<int>(argument), callback);
+}
 
 extern "C" void wc_font_display_win32(WcFontDisplay *display)
 {

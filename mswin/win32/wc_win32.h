@@ -142,6 +142,18 @@ int mw_font_metrics(int kind, void *record, int *char_width, int *line_height, i
 /* PI_OP_DEFAULT_CHAR_SIZE: two 16-bit values, the default font's character width and line
  * height. 0. */
 int wc_default_char_size(void *data);
+/* Font-list entries handed to the screen manager one by one: entry number and index from 0; a
+ * non-zero answer ends the handing over. */
+typedef int (*WcFontEnumFn)(int entry, int index);
+/* The display's families (device fonts left out), each as an entry with its face name: the
+ * number of families. */
+int mw_font_families_enumerate(WcFontEnumFn callback);
+/* The sizes of the face of an entry's font name (the application font when it has none), each
+ * as an entry with its size: -1 for a face without fonts, 0 for a scalable face, else the
+ * number of sizes. */
+int mw_font_sizes_enumerate(int entry, WcFontEnumFn callback);
+/* PI_OP_FONT_ENUM: argument 0 the families, else the sizes of that entry; data the callback. */
+int wc_font_enumerate(intptr_t argument, void *data);
 
 /* --- 3-D frames, text extents and metrics (wc_draw3d_win32.cpp) --- */
 /* The four 3-D colours and brushes (WC_3D_... of mswin/core/wc_edge3d.h): made when the classes

@@ -1,13 +1,18 @@
 // Fonts on Wine's display: what the display says about a face, font names turned into
-// LOGFONTs, the default font from the ini file, the widget font lookup and the character cell.
+// LOGFONTs, the default font from the ini file, the widget font lookup, the character cell and
+// the enumeration of families and sizes.
 // Metrics are Wine's own: the tests check relations, never a face's pixel values.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "manager/display/sm_display_fonts.h"
 #include "mswin/core/mw_font_logfont.h"
 #include "mswin/core/mw_gdi_cache.h"
 #include "mswin/core/wc_ini.h"
@@ -169,6 +174,89 @@ TEST_F(FontDisplay, CharacterCell)
     EXPECT_EQ(wc_default_char_size(sizes), 0);
     EXPECT_EQ(sizes[0], width);
     EXPECT_EQ(sizes[1], height);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> handed;
+int stop_after = 0;
+int take(int entry, int index)
+{
+    const char *face = nullptr;
+    int size = 0;
+    sm_font_get(entry, FONT_ATTR_NAME, nullptr, &face);
+    sm_font_get(entry, FONT_ATTR_SIZE, &size, nullptr);
+    handed.push_back(face ? face : std::to_string(size));
+    EXPECT_EQ(index + 1, static_cast<int>(handed.size()));
+    return static_cast<int>(handed.size()) >= stop_after ? 1 : 0;
+}
+
+int CALLBACK find_raster(const LOGFONTA *font, const TEXTMETRICA *, DWORD type, LPARAM data)
+{
+    if (!(type & RASTER_FONTTYPE))
+        return 1;
+    *reinterpret_cast<std::string *>(data) = font->lfFaceName;
+    return 0;
+}
+
+class FontEnum : public FontDisplay {
+protected:
+    void SetUp() override
+    {
+        FontDisplay::SetUp();
+        handed.clear();
+        stop_after = 1000000;
+        before = sm_font_count();
+    }
+    // An entry whose font name is the given one.
+    int entry_named(const std::string &name)
+    {
+        const int entry = sm_font_new();
+        sm_font_set(entry, FONT_ATTR_DEVICE_NAME, 0, name.c_str());
+        return entry;
+    }
+    int before = 0;
+};
+
+TEST_F(FontEnum, FamiliesAndAnEarlyStop)
+{
+    const int families = wc_font_enumerate(0, reinterpret_cast<void *>(take));
+    EXPECT_GT(families, 0);
+    EXPECT_EQ(static_cast<int>(handed.size()), families);
+    EXPECT_NE(std::find(handed.begin(), handed.end(), face), handed.end());
+    handed.clear();
+    stop_after = 1;
+    EXPECT_EQ(wc_font_enumerate(0, reinterpret_cast<void *>(take)), families);
+    EXPECT_EQ(handed.size(), 1u);
+    EXPECT_EQ(sm_font_count(), before) << "every entry freed";
+}
+
+TEST_F(FontEnum, SizesOfAFace)
+{
+    const int truetype = entry_named(face + "-10");
+    EXPECT_EQ(wc_font_enumerate(truetype, reinterpret_cast<void *>(take)), 0);
+    EXPECT_TRUE(handed.empty()) << "a scalable face has no sizes to offer";
+    const int unknown = entry_named("Nowhere Face-10");
+    EXPECT_EQ(wc_font_enumerate(unknown, reinterpret_cast<void *>(take)), -1);
+    EXPECT_TRUE(handed.empty());
+
+    std::string raster;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesA(screen, nullptr, find_raster, reinterpret_cast<LPARAM>(&raster));
+    ReleaseDC(nullptr, screen);
+    if (!raster.empty()) {
+        const int bitmap = entry_named(raster);
+        const int sizes = wc_font_enumerate(bitmap, reinterpret_cast<void *>(take));
+        EXPECT_GT(sizes, 0) << raster;
+        EXPECT_EQ(static_cast<int>(handed.size()), sizes);
+        EXPECT_EQ(std::set<std::string>(handed.begin(), handed.end()).size(), handed.size()) << "distinct";
+        sm_font_free(bitmap);
+    }
+    sm_font_free(truetype);
+    sm_font_free(unknown);
+    EXPECT_EQ(sm_font_count(), before);
 }
 
 } // namespace
