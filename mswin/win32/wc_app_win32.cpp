@@ -271,6 +271,8 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->mw_default_font_init = mw_default_font_init;
     r->wc_default_char_size = wc_default_char_size;
     r->wc_font_enumerate = wc_font_enumerate;
+    r->wc_cursor_set_wait = wc_cursor_set_wait;
+    r->wc_cursor_set_help = wc_cursor_set_help;
 }
 
 void wc_win32_install(void)

@@ -155,6 +155,18 @@ int mw_font_sizes_enumerate(int entry, WcFontEnumFn callback);
 /* PI_OP_FONT_ENUM: argument 0 the families, else the sizes of that entry; data the callback. */
 int wc_font_enumerate(intptr_t argument, void *data);
 
+/* --- override cursors (wc_cursor_win32.cpp) --- */
+/* A cursor resource of the resource instance; null when there is none of that name. */
+HCURSOR wc_load_cursor_by_name(const char *name);
+/* PI_OP_WAIT_CURSOR: 1 on, 0 off (anything else, or the current state, changes nothing); the
+ * previous state. */
+int wc_cursor_set_wait(intptr_t state);
+/* PI_OP_HELP_CURSOR: 1 on ("vnthelp", else the system's help cursor), 0 off. 0. */
+int wc_cursor_set_help(intptr_t flag);
+/* On WM_SETCURSOR: sets the help or else the wait cursor and answers 1; 0 when neither is on
+ * (the window sets its own). */
+int wc_cursor_apply_override(void);
+
 /* --- 3-D frames, text extents and metrics (wc_draw3d_win32.cpp) --- */
 /* The four 3-D colours and brushes (WC_3D_... of mswin/core/wc_edge3d.h): made when the classes
  * are registered, made again on a system colour change, deleted by the exit handler. */
