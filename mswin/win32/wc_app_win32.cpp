@@ -273,6 +273,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_font_enumerate = wc_font_enumerate;
     r->wc_cursor_set_wait = wc_cursor_set_wait;
     r->wc_cursor_set_help = wc_cursor_set_help;
+    r->mw_html_help = mw_html_help;
 }
 
 void wc_win32_install(void)

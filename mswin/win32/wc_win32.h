@@ -167,6 +167,19 @@ int wc_cursor_set_help(intptr_t flag);
  * (the window sets its own). */
 int wc_cursor_apply_override(void);
 
+/* --- help (wc_help_win32.cpp) --- */
+/* The help hook: WinHelp on the ini file's help file for a help text (null the index, two
+ * blanks the contents, a number its context, else a keyword). 0, or -1 without a help file or
+ * when WinHelp fails. */
+int sm_mw_winhelp_hook(const char *text);
+/* PI_OP_HELP_SHOW: the installation's "\docs\index.htm" in the shell, or "Help files not
+ * installed."; a PiHelpRequest whose topic is "SM_RESERVED_QUIT_TAG" is ignored. 0. */
+int mw_html_help(void *data);
+/* Stand-ins for WinHelpA and the shell's opening of a file, for tests; null: the system's. */
+typedef BOOL (*WcWinHelpFn)(HWND window, const char *file, UINT command, ULONG_PTR data);
+typedef void (*WcShellOpenFn)(HWND owner, const char *file);
+void wc_help_set_calls(WcWinHelpFn help, WcShellOpenFn open);
+
 /* --- 3-D frames, text extents and metrics (wc_draw3d_win32.cpp) --- */
 /* The four 3-D colours and brushes (WC_3D_... of mswin/core/wc_edge3d.h): made when the classes
  * are registered, made again on a system colour change, deleted by the exit handler. */
