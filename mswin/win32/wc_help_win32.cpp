@@ -65,6 +65,22 @@ extern "C" int sm_mw_winhelp_hook(const char *text)
     return (winhelp ? winhelp : system_winhelp)(wc_frame_hwnd(), file, command, data) ? 0 : -1;
 }
 
+extern "C" int mw_msgfilter_help(const MSG *message, int code)
+{
+    if (code != MSGF_MENU && code != WC_MSGF_HELP_KEYS)
+        return 0;
+    const bool f1 = message->message == WM_KEYDOWN && message->wParam == VK_F1;
+    if (!f1)
+        return 0;
+    // In a menu the frame gives help on the highlighted entry.
+    if (code == MSGF_MENU)
+        PostMessageA(wc_frame_hwnd(), WC_MSG_MENU_HELP, 2, 0);
+    if (!wc_globals()->help_file_path)
+        return 0;
+    // Shift+F1 asks for the help cursor elsewhere: not inside a menu or dialog.
+    return GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 ? 1 : 0;
+}
+
 extern "C" int mw_html_help(void *data)
 {
     const auto *request = static_cast<const PiHelpRequest *>(data);

@@ -175,6 +175,13 @@ int sm_mw_winhelp_hook(const char *text);
 /* PI_OP_HELP_SHOW: the installation's "\docs\index.htm" in the shell, or "Help files not
  * installed."; a PiHelpRequest whose topic is "SM_RESERVED_QUIT_TAG" is ignored. 0. */
 int mw_html_help(void *data);
+/* The frame's message for help on the highlighted menu entry, and the second filter code
+ * (beside MSGF_MENU) whose F1 keys are looked at. */
+#define WC_MSG_MENU_HELP 0x464
+#define WC_MSGF_HELP_KEYS 0x1064
+/* F1 inside menus and dialogs, from the message-filter hook: in a menu it asks the frame for
+ * help; non-zero (swallow it) for Shift+F1 without Ctrl while there is a help file. */
+int mw_msgfilter_help(const MSG *message, int code);
 /* Stand-ins for WinHelpA and the shell's opening of a file, for tests; null: the system's. */
 typedef BOOL (*WcWinHelpFn)(HWND window, const char *file, UINT command, ULONG_PTR data);
 typedef void (*WcShellOpenFn)(HWND owner, const char *file);

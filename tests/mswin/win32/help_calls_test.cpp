@@ -1,9 +1,11 @@
 // Help through stand-ins for WinHelpA and the shell: the command and data each help text
-// gives, no help file, and the HTML help of an installation without its documentation.
+// gives, no help file, the HTML help of an installation without its documentation, and F1 in
+// menus and dialogs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,77 @@ TEST_F(HelpCalls, HtmlHelpWithoutDocumentation)
     EXPECT_EQ(mw_html_help(&quit), 0);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(opened.empty());
+}
+
+} // namespace
+
+namespace {
+
+class MenuHelpKeys : public HelpCalls {
+protected:
+    void SetUp() override
+    {
+        HelpCalls::SetUp();
+        frame = CreateWindowExA(0, "STATIC", "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        wc_globals()->frame_window = reinterpret_cast<uintptr_t>(frame);
+        GetKeyboardState(saved);
+    }
+    void TearDown() override
+    {
+        SetKeyboardState(saved);
+        DestroyWindow(frame);
+        HelpCalls::TearDown();
+    }
+    void keys(bool shift, bool ctrl)
+    {
+        BYTE state[256];
+        std::memcpy(state, saved, sizeof state);
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(state);
+    }
+    // Menu-help requests posted to the frame since the last look.
+    int posted()
+    {
+        int count = 0;
+        MSG m;
+        while (PeekMessageA(&m, frame, WC_MSG_MENU_HELP, WC_MSG_MENU_HELP, PM_REMOVE)) {
+            EXPECT_EQ(m.wParam, 2u);
+            count++;
+        }
+        return count;
+    }
+    HWND frame = nullptr;
+    BYTE saved[256] = {};
+};
+
+TEST_F(MenuHelpKeys, F1InMenusAndDialogs)
+{
+    MSG f1{frame, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
+    MSG other{frame, WM_KEYDOWN, VK_F2, 0, 0, {0, 0}};
+    keys(true, false);
+    EXPECT_EQ(mw_msgfilter_help(&f1, MSGF_MENU), 0) << "no help file: nothing swallowed";
+    EXPECT_EQ(posted(), 1);
+
+    wc_globals()->help_file_path = sm_strdup("C:\\app\\app.hlp");
+    struct Case {
+        int code;
+        bool shift, ctrl;
+        const MSG *message;
+        int answer, posts;
+    } cases[] = {
+        {MSGF_MENU, true, false, &f1, 1, 1},
+        {MSGF_MENU, false, false, &f1, 0, 1},
+        {MSGF_MENU, true, true, &f1, 0, 1},
+        {WC_MSGF_HELP_KEYS, true, false, &f1, 1, 0},
+        {MSGF_DIALOGBOX, true, false, &f1, 0, 0}, // not a code looked at
+        {MSGF_MENU, true, false, &other, 0, 0},
+    };
+    for (const Case &c : cases) {
+        keys(c.shift, c.ctrl);
+        EXPECT_EQ(mw_msgfilter_help(c.message, c.code), c.answer) << c.code << c.shift << c.ctrl;
+        EXPECT_EQ(posted(), c.posts) << c.code;
+    }
 }
 
 } // namespace
