@@ -17,6 +17,7 @@ extern "C" {
 
 /* State flags */
 #define WC_FLAG_QUIT 0x1u                /* a quit was requested; cleared by the exit handler */
+#define WC_FLAG_WAIT_CURSOR 0x4u         /* the wait cursor is on */
 #define WC_FLAG_3D 0x300u                /* 3-D look, both bits set unless the key 3D says no */
 #define WC_FLAG_WALLPAPER_CENTRED 0x400u /* the wallpaper is centred, not tiled */
 #define WC_FLAG_KEEP_IN_MDI 0x800u       /* windows stay inside the MDI client */

@@ -83,6 +83,7 @@ int mw_register_classes()
     HICON icon = mw_slib_find_icon("vnticon");
     g->app_icon = reinterpret_cast<uintptr_t>(icon);
     // Window words hold pointers: pointer-sized on every build.
+    mw_3d_init();
     if (!register_one("vntframe", 0, wc_frame_wndproc, 0, icon, arrow,
                       reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1)))
         return -1;
@@ -113,25 +114,6 @@ int startup_show_command()
     STARTUPINFOA startup;
     GetStartupInfoA(&startup);
     return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
-}
-
-int default_font_init()
-{
-    static const struct {
-        const char *name;
-        int stock;
-    } kStock[] = {{"DEFAULT_GUI_FONT", DEFAULT_GUI_FONT}, {"ANSI_FIXED_FONT", ANSI_FIXED_FONT},
-                  {"ANSI_VAR_FONT", ANSI_VAR_FONT},       {"OEM_FIXED_FONT", OEM_FIXED_FONT},
-                  {"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT}, {"SYSTEM_FONT", SYSTEM_FONT}};
-    const int version3 = LOBYTE(LOWORD(GetVersion())) == 3;
-    const char *name = wc_application_font_name(wc_system_font_default(version3 ? 3 : 4));
-    int stock = version3 ? SYSTEM_FONT : DEFAULT_GUI_FONT;
-    for (const auto &s : kStock)
-        if (name && lstrcmpiA(name, s.name) == 0)
-            stock = s.stock;
-    // (Named fonts come from the font cache with the font glue; until then the stock font.)
-    wc_globals()->default_font = reinterpret_cast<uintptr_t>(GetStockObject(stock));
-    return 0;
 }
 
 int bell()
@@ -207,6 +189,7 @@ int mw_startup(void *data)
         }
     }
     mw_jpeg_lib_load();
+    mw_gdi_cache_win32_install();
     g->display_ic = reinterpret_cast<uintptr_t>(CreateICA("DISPLAY", nullptr, nullptr, nullptr));
     if (!g->instance)
         g->instance = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
@@ -225,6 +208,7 @@ int mw_startup(void *data)
         return -1;
     g->accelerators = reinterpret_cast<uintptr_t>(LoadAcceleratorsA(wc_instance(), "vntaccel"));
     wc_help_options();
+    wc_checkmark_metrics();
     if (mw_create_frame() != 0)
         return -1;
     if (g->show_command != 0)
@@ -252,6 +236,7 @@ void mw_shutdown(void)
         DeleteObject(reinterpret_cast<HBITMAP>(g->wallpaper_bitmap));
     g->wallpaper_bitmap = 0;
     mw_gdi_cache_destroy();
+    mw_3d_free();
     DestroyCaret();
     if (g->tooltip_window)
         DestroyWindow(reinterpret_cast<HWND>(g->tooltip_window));
@@ -283,7 +268,12 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_spawn_command = spawn_command;
     r->wc_bell = bell;
     r->wc_statusline_paint_now = status_paint_now;
-    r->mw_default_font_init = default_font_init;
+    r->mw_default_font_init = mw_default_font_init;
+    r->wc_default_char_size = wc_default_char_size;
+    r->wc_font_enumerate = wc_font_enumerate;
+    r->wc_cursor_set_wait = wc_cursor_set_wait;
+    r->wc_cursor_set_help = wc_cursor_set_help;
+    r->mw_html_help = mw_html_help;
 }
 
 void wc_win32_install(void)

@@ -214,8 +214,7 @@ int wc_event_flush(intptr_t block)
     return ran;
 }
 
-// The WH_MSGFILTER hook: F1 in menus and dialogs becomes help once help is built; until then
-// nothing is claimed.
+// The WH_MSGFILTER hook: F1 in menus and dialogs becomes help.
 static LRESULT CALLBACK mw_msgfilter_hook_proc(int code, WPARAM wparam, LPARAM lparam)
 {
     if (code == 0x8001)
@@ -223,7 +222,7 @@ static LRESULT CALLBACK mw_msgfilter_hook_proc(int code, WPARAM wparam, LPARAM l
     if (code < 0)
         return CallNextHookEx(reinterpret_cast<HHOOK>(wc_globals()->msgfilter_hook), code, wparam,
                               lparam);
-    return 0;
+    return mw_msgfilter_help(reinterpret_cast<const MSG *>(lparam), code);
 }
 
 int mw_msgfilter_hook_install(int install)

@@ -79,7 +79,12 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         return TRUE;
     case WM_ENDSESSION:
         return 0;
+    case WM_SETCURSOR:
+        if (wc_cursor_apply_override())
+            return TRUE;
+        break;
     case WM_SYSCOLORCHANGE:
+        mw_3d_syscolor_change();
         if (HWND client = wc_client_hwnd())
             EnumChildWindows(client, wc_frame_syscolor_child, 0);
         break;

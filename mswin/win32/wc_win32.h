@@ -6,6 +6,7 @@
 #define VNT_MSWIN_WC_WIN32_H
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include <stdint.h>
 
@@ -108,6 +109,141 @@ void mw_bitmap_resources_install(void);
 /* The icon of a name: an icon resource, else a picture of that name, else an .ico file. */
 HICON mw_slib_find_icon(const char *name);
 HICON mw_slib_find_icon_2(const char *name, int width, int height);
+
+/* --- the brush and font cache on GDI (wc_gdi_cache_win32.cpp) --- */
+/* Installs GDI's object functions under the cache (start-up). */
+void mw_gdi_cache_win32_install(void);
+
+/* --- fonts on the display (wc_font_win32.cpp) --- */
+struct WcFontDisplay;
+/* The display's answers to the font-name rules (mswin/core/mw_font_logfont.h). */
+void wc_font_display_win32(struct WcFontDisplay *display);
+/* PI_OP_DEFAULT_FONT: the layer's default font, a stock font or one from the cache. 0. */
+int mw_default_font_init(void);
+/* Lookup kinds of mw_get_widget_font and mw_font_metrics: a field's presentation object, a
+ * form's, an array's or a label's window-layer record, or (metrics only) a font handle. */
+#define WC_FONT_KIND_FIELD 2
+#define WC_FONT_KIND_FORM 100
+#define WC_FONT_KIND_HANDLE 102
+#define WC_FONT_KIND_ARRAY 103
+#define WC_FONT_KIND_LABEL 104
+/* The widget records' fonts, until the widget records exist: the record's own font and that of
+ * its form record (null when none). */
+typedef struct WcFontRecords {
+    HFONT (*own_font)(int kind, void *record);
+    HFONT (*form_font)(int kind, void *record);
+} WcFontRecords;
+void wc_font_set_records(const WcFontRecords *slots);
+/* The font a widget uses: its own, its form's, else the default font (null only without one). */
+HFONT mw_get_widget_font(int kind, void *record);
+/* Character width, line height and widest character (each may be null): 0, or -2 without a
+ * font (the outputs untouched). */
+int mw_font_metrics(int kind, void *record, int *char_width, int *line_height, int *widest);
+/* PI_OP_DEFAULT_CHAR_SIZE: two 16-bit values, the default font's character width and line
+ * height. 0. */
+int wc_default_char_size(void *data);
+/* Font-list entries handed to the screen manager one by one: entry number and index from 0; a
+ * non-zero answer ends the handing over. */
+typedef int (*WcFontEnumFn)(int entry, int index);
+/* The display's families (device fonts left out), each as an entry with its face name: the
+ * number of families. */
+int mw_font_families_enumerate(WcFontEnumFn callback);
+/* The sizes of the face of an entry's font name (the application font when it has none), each
+ * as an entry with its size: -1 for a face without fonts, 0 for a scalable face, else the
+ * number of sizes. */
+int mw_font_sizes_enumerate(int entry, WcFontEnumFn callback);
+/* PI_OP_FONT_ENUM: argument 0 the families, else the sizes of that entry; data the callback. */
+int wc_font_enumerate(intptr_t argument, void *data);
+
+/* --- override cursors (wc_cursor_win32.cpp) --- */
+/* A cursor resource of the resource instance; null when there is none of that name. */
+HCURSOR wc_load_cursor_by_name(const char *name);
+/* PI_OP_WAIT_CURSOR: 1 on, 0 off (anything else, or the current state, changes nothing); the
+ * previous state. */
+int wc_cursor_set_wait(intptr_t state);
+/* PI_OP_HELP_CURSOR: 1 on ("vnthelp", else the system's help cursor), 0 off. 0. */
+int wc_cursor_set_help(intptr_t flag);
+/* On WM_SETCURSOR: sets the help or else the wait cursor and answers 1; 0 when neither is on
+ * (the window sets its own). */
+int wc_cursor_apply_override(void);
+
+/* --- help (wc_help_win32.cpp) --- */
+/* The help hook: WinHelp on the ini file's help file for a help text (null the index, two
+ * blanks the contents, a number its context, else a keyword). 0, or -1 without a help file or
+ * when WinHelp fails. */
+int sm_mw_winhelp_hook(const char *text);
+/* PI_OP_HELP_SHOW: the installation's "\docs\index.htm" in the shell, or "Help files not
+ * installed."; a PiHelpRequest whose topic is "SM_RESERVED_QUIT_TAG" is ignored. 0. */
+int mw_html_help(void *data);
+/* The frame's message for help on the highlighted menu entry, and the second filter code
+ * (beside MSGF_MENU) whose F1 keys are looked at. */
+#define WC_MSG_MENU_HELP 0x464
+#define WC_MSGF_HELP_KEYS 0x1064
+/* F1 inside menus and dialogs, from the message-filter hook: in a menu it asks the frame for
+ * help; non-zero (swallow it) for Shift+F1 without Ctrl while there is a help file. */
+int mw_msgfilter_help(const MSG *message, int code);
+/* Stand-ins for WinHelpA and the shell's opening of a file, for tests; null: the system's. */
+typedef BOOL (*WcWinHelpFn)(HWND window, const char *file, UINT command, ULONG_PTR data);
+typedef void (*WcShellOpenFn)(HWND owner, const char *file);
+void wc_help_set_calls(WcWinHelpFn help, WcShellOpenFn open);
+
+/* --- 3-D frames, text extents and metrics (wc_draw3d_win32.cpp) --- */
+/* The four 3-D colours and brushes (WC_3D_... of mswin/core/wc_edge3d.h): made when the classes
+ * are registered, made again on a system colour change, deleted by the exit handler. */
+void mw_3d_init(void);
+void mw_3d_syscolor_change(void);
+void mw_3d_free(void);
+COLORREF mw_3d_color(int index);
+HBRUSH mw_3d_brush(int index);
+/* One-pixel frames just outside the rectangle; etched sides: 1 top and bottom, 2 left and right. */
+void mw_draw_3d_raised_frame(HDC dc, const RECT *rect);
+void mw_draw_3d_sunken_frame(HDC dc, const RECT *rect);
+void mw_draw_3d_etched_frame(HDC dc, const RECT *rect, int sides);
+/* WM_CTLCOLOR answers in the face colour: sets the background, answers the face brush. */
+HBRUSH mw_3d_face_ctlcolor(HDC dc);
+/* The extent of the first count characters, with one tab stop when tab_width is not 0; 0 for a
+ * negative count. */
+int wc_text_extent(HDC dc, const char *text, int count, SIZE *size, int tab_width);
+/* The character index nearest to the pixel offset x, measured in the context's font. */
+int wc_text_char_at_x_dc(HDC dc, int x, const char *text, int count, int tab_width);
+/* Fills the check-box metrics of the state record (once, at start-up). */
+void wc_checkmark_metrics(void);
+BOOL mw_bitmap_size(HBITMAP bitmap, int *width, int *height);
+/* A system bitmap (OBM_...); the caller deletes it. */
+HBITMAP mw_load_system_bitmap(int identifier);
+/* Adds n to the bottom or right edge (scroll bars into a client rectangle); answers the rectangle. */
+RECT *mw_rect_grow_bottom(RECT *rect, int n);
+RECT *mw_rect_grow_right(RECT *rect, int n);
+
+/* --- the screen print (wc_print_win32.cpp) --- */
+/* What sm_mw_PrintScreen prints: the MDI client, the current form's drawing area with its
+ * border, the frame with its border; any other value the form's drawing area alone. */
+#define WC_PRINT_MDI_CLIENT 1
+#define WC_PRINT_FORM_FRAMED 2
+#define WC_PRINT_FRAME 3
+/* Script-callable as "sm_mw_PrintScreen(i,i,i,i)". dialog non-zero shows the print dialog, else
+ * the default printer. Non-zero after printing; 0 on failure or cancel; PDERR_NODEVICES or
+ * PDERR_NODEFAULTPRN when there is no printer (all three silent). */
+int sm_mw_PrintScreen(int what, int dialog);
+/* Prints the window onto the page, scaled to the paper; 1, or 0 after a message. */
+int wc_print_screen_dib(HDC printer, int what);
+/* A picture of the window as a DIB (the header with its colour table, and the rows). */
+typedef struct WcScreenDib {
+    BITMAPINFO *info;
+    void *bits;
+    int width;
+    int height;
+} WcScreenDib;
+/* Copies the window's area (what as above) at the screen's depth, or at bits (1, 4, 8 or 24)
+ * when not 0: null, or the message telling what failed (nothing is then kept). */
+const char *wc_screen_dib_capture(HWND window, int what, int bits, WcScreenDib *dib);
+void wc_screen_dib_free(WcScreenDib *dib);
+/* A stand-in for PrintDlgA and CommDlgExtendedError, for tests: TRUE, or FALSE with the
+ * extended error. Null: the system's dialog. */
+typedef BOOL (*WcPrintDialogFn)(LPPRINTDLGA request, DWORD *error);
+void wc_print_set_dialog(WcPrintDialogFn fn);
+/* The current form's drawing area, until form windows exist; null: none. */
+void wc_print_set_drawing_area(HWND (*fn)(void));
 
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */
