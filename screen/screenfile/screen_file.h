@@ -119,6 +119,8 @@ std::string screen_occurrence_text(SmWidget *widget, int k);
 // The column list of a grid that has its record (u16 count, then u16 field number minus one of
 // each column's first element), as the writer stores it; false for other boxes.
 bool screen_grid_columns(const SmArea *area, std::vector<unsigned char> &out);
+// A tab deck's data as the writer writes it: its live card list, then the stored rest.
+bool screen_deck_cards(const SmArea *area, std::vector<unsigned char> &out);
 
 // Writes an edit run with its terminating zero byte; 0 or -1.
 int fmsave_put_edits(KFILE *file, const unsigned char *run);

@@ -291,7 +291,7 @@ void print_box(std::string &out, SmArea *area)
     std::vector<unsigned char> columns;
     if (chart && chart_length > 2)
         out += "  data " + quote(chart, chart_length, true) + "\n";
-    else if (screen_grid_columns(area, columns)) // a live grid lists its columns, as the writer does
+    else if (screen_grid_columns(area, columns) || screen_deck_cards(area, columns)) // as the writer does
         out += "  data " + quote(columns.data(), static_cast<long>(columns.size()), true) + "\n";
     else if (const BoxData *data = box_data_of(area))
         out += "  data " + quote(data->bytes, data->length, true) + "\n";

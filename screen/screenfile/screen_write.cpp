@@ -436,7 +436,7 @@ int write_boxes(SmScreen *screen, KFILE *file)
         std::vector<unsigned char> grid_run, grid_data;
         if (grid_box_parts(area, run, grid_run, grid_data))
             run = grid_run.data();
-        else if (chart_box_data(area, grid_data))
+        else if (chart_box_data(area, grid_data) || screen_deck_cards(area, grid_data))
             data = nullptr;
         // Readers take whatever follows the head as a run when more than the flags follow: a
         // box with data after its flags keeps at least the run's terminator, or its flags and
@@ -723,6 +723,33 @@ bool screen_grid_columns(const SmArea *area, std::vector<unsigned char> &out)
         int field = sm_grid_column(grid, n)->first->field_no - 1;
         out.push_back(static_cast<unsigned char>(field >> 8));
         out.push_back(static_cast<unsigned char>(field & 0xff));
+    }
+    return true;
+}
+
+// A live tab deck's card list (u16 count, then u16 field number minus one of each card's
+// first element), then whatever its stored data held after the list: a grid laid out after the
+// deck was read may have renumbered the cards' fields, which the stored list still names.
+bool screen_deck_cards(const SmArea *area, std::vector<unsigned char> &out)
+{
+    if (!(area->flags & AREA_TAB_DECK))
+        return false;
+    auto *deck = reinterpret_cast<const TabDeck *>(ext_find(area->head.ext, EXT_TAB_DECK));
+    if (!deck || !deck->cards)
+        return false;
+    std::vector<int> fields;
+    for (SmWidget **card = deck->cards; *card; card++)
+        fields.push_back((*card)->first->field_no - 1);
+    out.push_back(static_cast<unsigned char>(fields.size() >> 8));
+    out.push_back(static_cast<unsigned char>(fields.size() & 0xff));
+    for (int field : fields) {
+        out.push_back(static_cast<unsigned char>(field >> 8));
+        out.push_back(static_cast<unsigned char>(field & 0xff));
+    }
+    if (const BoxData *data = box_data_of(area); data && data->length >= 2) {
+        const long listed = 2 + 2L * ((data->bytes[0] << 8) | data->bytes[1]);
+        if (listed < data->length)
+            out.insert(out.end(), data->bytes + listed, data->bytes + data->length);
     }
     return true;
 }

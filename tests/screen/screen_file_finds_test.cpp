@@ -68,6 +68,7 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"grid-column-not-stacked.bin", -1},              // a grid column in two screen columns
         {"reload-wrap-value-grows.bin", 0},               // a right-justified word-wrapped text
         {"source-drops-values.bin", 0},                   // values of a word-wrapped array
+        {"deck-cards-renumbered-by-grid.bin", 0},         // a deck's cards renumbered by a grid
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);
