@@ -97,12 +97,12 @@ protected:
         return false;
     }
     // Starts the sample application in the pane (of the given size, opening the given first
-    // screen); its exit status goes to the file status.
+    // screen, with settings put before the command); its exit status goes to the file status.
     void start(const std::string &status, const std::string &columns = "80", const std::string &rows = "25",
-               const std::string &first = "vnmain")
+               const std::string &first = "vnmain", const std::string &settings = "")
     {
         const std::string command =
-            "SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
+            settings + " SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
             "/data/msg;" + kBuild + "/data/term' " + kBuild + "/vntrun32 --lib " + kBuild +
             "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " + first + "; echo $? > " +
             status + "; sleep 60";

@@ -5,153 +5,16 @@
 // Shift-TAB move between them. Skipped where tmux is not installed.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
-#include <ctime>
-
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/test_support.h"
-#include "support/child_process.h"
+#include "sample_tmux.h"
 
 namespace {
 
-using test_support::TempDir;
-
-const std::string kBuild = VNT_TEST_BINARY_DIR;
-
-std::string find_in_path(const char *program)
-{
-    const char *path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::filesystem::path candidate = std::filesystem::path(dir) / program;
-        std::error_code error;
-        if (!dir.empty() && std::filesystem::is_regular_file(candidate, error))
-            return candidate.string();
-    }
-    return "";
-}
-
-class Vntrun32Tmux : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        tmux = find_in_path("tmux");
-        if (tmux.empty())
-            GTEST_SKIP() << "tmux is not installed";
-        environment = {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "TMUX_TMPDIR=" + dir.path(),
-                       "TERM=xterm"};
-    }
-    void TearDown() override
-    {
-        if (!tmux.empty())
-            run({"kill-server"});
-    }
-    int run(const std::vector<std::string> &arguments)
-    {
-        std::vector<std::string> words = {"-L", "vnt"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        return test_support::run_program(tmux, words, environment, dir.file("tmux.out"), dir.file("tmux.err"));
-    }
-    std::string pane()
-    {
-        if (run({"capture-pane", "-p", "-t", "app"}) != 0)
-            return "";
-        return test_support::read_file(dir.file("tmux.out"));
-    }
-    // Waits until the pane shows (or, with shown false, no longer shows) the text; the guard only
-    // ends a broken run.
-    bool wait_for(const std::string &text, bool shown = true)
-    {
-        for (int tries = 0; tries < 400; tries++) {
-            if ((pane().find(text) != std::string::npos) == shown)
-                return true;
-            struct timespec pause {0, 25000000};
-            nanosleep(&pause, nullptr);
-        }
-        return false;
-    }
-    // The pane's cursor as "column,row".
-    std::string cursor()
-    {
-        if (run({"display-message", "-p", "-t", "app", "#{cursor_x},#{cursor_y}"}) != 0)
-            return "";
-        std::string shown = test_support::read_file(dir.file("tmux.out"));
-        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
-            shown.pop_back();
-        return shown;
-    }
-    bool wait_for_cursor(const std::string &where)
-    {
-        for (int tries = 0; tries < 400; tries++) {
-            if (cursor() == where)
-                return true;
-            struct timespec pause {0, 25000000};
-            nanosleep(&pause, nullptr);
-        }
-        return false;
-    }
-    // Starts the sample application in the pane (of the given size, opening the given first
-    // screen); its exit status goes to the file status.
-    void start(const std::string &status, const std::string &columns = "80", const std::string &rows = "25",
-               const std::string &first = "vnmain", const std::string &settings = "")
-    {
-        const std::string command =
-            settings + " SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
-            "/data/msg;" + kBuild + "/data/term' " + kBuild + "/vntrun32 --lib " + kBuild +
-            "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " + first + "; echo $? > " +
-            status + "; sleep 60";
-        ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", columns, "-y", rows, "sh", "-c", command}), 0);
-    }
-    // The pane's line (0-based), or "" when it has none.
-    std::string line(int number)
-    {
-        std::stringstream lines(pane());
-        std::string text;
-        for (int i = 0; i <= number; i++)
-            if (!std::getline(lines, text))
-                return "";
-        return text;
-    }
-    bool wait_for_line(int number, const std::string &text)
-    {
-        for (int tries = 0; tries < 400; tries++) {
-            if (line(number).find(text) != std::string::npos)
-                return true;
-            struct timespec pause {0, 25000000};
-            nanosleep(&pause, nullptr);
-        }
-        return false;
-    }
-    void keys(const std::vector<std::string> &keys)
-    {
-        if (keys.empty())
-            return;
-        std::vector<std::string> words = {"send-keys", "-t", "app"};
-        words.insert(words.end(), keys.begin(), keys.end());
-        ASSERT_EQ(run(words), 0);
-    }
-    bool wait_for_file(const std::string &file)
-    {
-        for (int tries = 0; tries < 400; tries++) {
-            std::error_code error;
-            if (std::filesystem::exists(file, error) && !test_support::read_file(file).empty())
-                return true;
-            struct timespec pause {0, 25000000};
-            nanosleep(&pause, nullptr);
-        }
-        return false;
-    }
-    std::string tmux;
-    TempDir dir;
-    std::vector<std::string> environment;
-};
+// The fixture the sample's other terminal tests use.
+using Vntrun32Tmux = sample_tmux::SampleTmux;
 
 } // namespace
 
