@@ -1,0 +1,80 @@
+// Blob variables of an engine with blobs: tied to a text field by dm_blob_set_mlt, told to the
+// engine (requests 76-79), and the services an engine library drives a transfer with.
+#include <string>
+
+#include "tests/dbms/dm_support.h"
+
+namespace dm_test {
+namespace {
+
+class DmBlobTest : public DmTest {
+protected:
+    void SetUp() override
+    {
+        DmTest::SetUp();
+        dm_handler_statement(DM_H_ONERROR, "CONTINUE");
+        dm_handler_statement(DM_H_RETVAR, "rc");
+    }
+    static long run_statement(const char *text)
+    {
+        dm_dbms_noexp(text);
+        return dm_stvar_lngval(DM_SV_RETCODE, 1);
+    }
+};
+
+TEST_F(DmBlobTest, BlobVariablesAndTheirServices)
+{
+    recording::Engine &e = connected("rec");
+    EXPECT_EQ(dm_blob_set_mlt("memo", "pic"), -1) << "an engine without blobs";
+    e.record->blob_width = 128;
+    EXPECT_EQ(dm_blob_set_mlt("pic", "pic"), -1);
+    EXPECT_EQ(dm_blob_set_mlt("", "pic"), -1);
+    EXPECT_EQ(dm_blob_set_mlt("memo", "pic[x]"), DM_BAD_ARGS);
+    EXPECT_EQ(e.take_log(), "");
+    ASSERT_EQ(dm_blob_set_mlt("memo", "pic[2]"), 0);
+    EXPECT_EQ(e.take_log(), "rec:76 conn=default_conn");
+    char name[40] = {};
+    EXPECT_EQ(dm_blob_select(1, name), 3);
+    EXPECT_STREQ(name, "pic");
+    EXPECT_EQ(dm_blob_set_mlt("memo2", "pic"), 0) << "the same variable again";
+    EXPECT_EQ(e.take_log(), "");
+
+    // A chunk per occurrence, made once; the current occurrence only where one exists.
+    EXPECT_EQ(dm_blob_occurrence(2, 1), 0) << "no chunk yet";
+    EXPECT_EQ(dm_blob_make_chunk(3), DM_BAD_ARGS);
+    EXPECT_EQ(dm_blob_make_chunk(1), 0);
+    EXPECT_EQ(dm_blob_make_chunk(1), 0);
+    EXPECT_EQ(e.take_log(), "rec:77 conn=default_conn");
+    EXPECT_EQ(dm_blob_current_chunk(), nullptr);
+    EXPECT_EQ(dm_blob_occurrence(2, 1), 1);
+    DmBlobChunk *chunk = dm_blob_current_chunk();
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(dm_blob_data_pointer(2, chunk->buffer), chunk->buffer);
+    EXPECT_EQ(dm_blob_data_length(2, 17), 17);
+    EXPECT_EQ(dm_blob_call_filter(99), -2);
+    EXPECT_EQ(dm_blob_call_filter(3), 0);
+    // Selecting by name: unknown names refused, an empty one clears the selection.
+    EXPECT_EQ(dm_blob_select(2, const_cast<char *>("other")), -1);
+    EXPECT_EQ(dm_blob_select(2, const_cast<char *>("")), 0);
+    EXPECT_EQ(dm_blob_current(), nullptr);
+    EXPECT_EQ(dm_blob_call_filter(3), -1);
+    EXPECT_EQ(dm_blob_data_pointer(1, nullptr), nullptr);
+    EXPECT_EQ(dm_blob_select(2, const_cast<char *>("pic")), 3);
+    EXPECT_EQ(dm_blob_occurrence(1, 0), 1);
+
+    // A blob variable binds through request 75; inside a "##" join it is refused.
+    ASSERT_EQ(run_statement("DECLARE CURSOR k FOR insert into t values (:a)"), 0);
+    e.take_log();
+    EXPECT_EQ(run_statement("EXECUTE k USING pic[2]"), 0);
+    EXPECT_EQ(e.take_log(), "rec:77 conn=default_conn cursor=k|rec:75 conn=default_conn cursor=k|"
+                            "rec:26 conn=default_conn cursor=k|rec:27 conn=default_conn cursor=k");
+    EXPECT_EQ(run_statement("EXECUTE k USING 'x' ## pic"), SM_MISMATCH);
+
+    // The engine going releases the chunks and the variable.
+    e.take_log();
+    dm_reset("rec");
+    EXPECT_EQ(e.take_log(), "rec:3 conn=default_conn cursor=default_cursor1|rec:79|rec:79|rec:78|rec:1");
+}
+
+} // namespace
+} // namespace dm_test
