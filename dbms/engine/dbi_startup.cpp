@@ -82,8 +82,14 @@ int run_from_hook(int operation, const char *text)
     size_t skip = static_cast<size_t>(st.prefix_length);
     if (skip > std::strlen(text))
         skip = std::strlen(text);
-    // SQL statements arrive here as well; their path is built with the SQL statements.
-    int result = operation == 0 ? dm_dbms_dispatch(text + skip) : DM_BAD_CMD;
+    // Operation 1 is the script's sql statement: the whole text is SQL.
+    int result = 0;
+    if (operation == 0) {
+        result = dm_dbms_dispatch(text + skip);
+    } else {
+        st.label = "SQL";
+        result = dm_sql_statement(KW_SQL, text + skip);
+    }
     dm_set_current_engine(st.before);
     st.prefix_length = 0;
     return dm_statement_end(result);

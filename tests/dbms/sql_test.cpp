@@ -144,6 +144,20 @@ TEST_F(DmSqlTest, ColonValuesBecomeLiterals)
     EXPECT_EQ(run("SQL update t set d = :+born", true), SM_INVDATE);
 }
 
+TEST_F(DmSqlTest, AProceduresSqlStatementQuotesItsVariables)
+{
+    recording::Engine &e = connected("rec");
+    e.record->caps = DM_CAP_EXEC_IMMEDIATE;
+    module("writer", "proc main\nvars who\nwho = \"O'Neil\"\n"
+                     "sql update t set a = :+who\ncall emit(@dmretcode)\n"
+                     "dbms sql delete from t where a:=who\ncall emit(@dmretcode)\n");
+    ASSERT_EQ(make_public("writer"), 0);
+    sm_kslcall("main");
+    EXPECT_EQ(out(), "0|0");
+    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = 'O''Neil' conn=default_conn cursor=default_cursor1|"
+                            "rec:9 arg=delete from t where a = 'O''Neil' conn=default_conn cursor=default_cursor1");
+}
+
 TEST_F(DmSqlTest, ExpandWritesWhatFitsAndTellsTheFullLength)
 {
     recording::Engine &e = connected("rec");
