@@ -1,5 +1,5 @@
 // A screen built in memory whose named fields the database tests bind and expand: a text field,
-// a numeric one, a hexadecimal one, one with a null text and a date field.
+// a numeric one, a hexadecimal one, one with a null text, a date field and a day without its year.
 #pragma once
 
 #include <cstring>
@@ -24,7 +24,8 @@ public:
         add(2, "amount", 12)->first->bits[0] = CLASS_NUMERIC;
         edit_set(add(3, "code", 8), FTYPE, "\x0d", 1);
         edit_set(add(4, "maybe", 6), NULLFLD, "nNONE", 5);
-        edit_set(add(5, "born", 10), SDATETIME, "n%0d.%0m.%4y", 13);
+        edit_set(add(5, "born", 10), UDATETIME, "n%0d.%0m.%4y", 13);
+        edit_set(add(6, "day", 5), UDATETIME, "n%0d.%0m", 9);
         sm_cur_screen = screen_;
     }
     ~FieldScreen()

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/dbms/dm_field_screen.h"
 #include "tests/dbms/dm_support.h"
@@ -156,6 +157,41 @@ TEST_F(DmSqlTest, AProceduresSqlStatementQuotesItsVariables)
     EXPECT_EQ(out(), "0|0");
     EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = 'O''Neil' conn=default_conn cursor=default_cursor1|"
                             "rec:9 arg=delete from t where a = 'O''Neil' conn=default_conn cursor=default_cursor1");
+}
+
+TEST_F(DmSqlTest, DatesBindInTheEnginesFormWithItsYear)
+{
+    FieldScreen screen;
+    recording::Engine &e = connected("rec");
+    std::vector<std::string> bound;
+    recording::Answer year;
+    year.effect = [](DmEngine *rec) {
+        rec->req_index = 1;
+        rec->req_length = 99;
+    };
+    e.script(DM_REQ_DEFAULT_YEAR, year);
+    recording::Answer value;
+    value.effect = [](DmEngine *rec) {
+        auto *d = static_cast<const SmDateTime *>(rec->req_arg);
+        rec->req_length = std::snprintf(rec->req_text, 64, "%d-%d-%d %d:%d", d->mday, d->mon + 1, d->year, d->hour, d->min);
+    };
+    e.script(DM_REQ_DATE_TO_VALUE, value);
+    recording::Answer bind;
+    bind.effect = [&bound](DmEngine *rec) {
+        auto *b = static_cast<DmBindVar *>(rec->req_arg);
+        bound.push_back(std::to_string(b->type & 0x1f) + ":" + static_cast<const char *>(b->value));
+    };
+    e.script(DM_REQ_BIND, bind);
+    ASSERT_EQ(run("DECLARE CURSOR k FOR insert into t values (:a, :b)"), 0);
+    FieldScreen::put("day", "05.06");
+    FieldScreen::put("born", "");
+    EXPECT_EQ(run("EXECUTE k USING day, born"), SM_INVDATE) << "an empty date is no date";
+    e.record->option_flags |= DM_OPT_DATE_LITERAL_4;
+    EXPECT_EQ(run("EXECUTE k USING day, born"), 0);
+    EXPECT_EQ(bound, (std::vector<std::string>{"18:5-6-99 0:0", "18:-2--1--2000 -2:-2"}))
+        << "the missing year from the engine; with option 4 an empty date is an unset one";
+    FieldScreen::put("day", "31.13");
+    EXPECT_EQ(run("EXECUTE k USING day, 1"), SM_INVDATE);
 }
 
 TEST_F(DmSqlTest, ExpandWritesWhatFitsAndTellsTheFullLength)
