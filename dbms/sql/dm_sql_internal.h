@@ -11,6 +11,9 @@
 
 // SQL, QUERY and RUN (code KW_SQL, KW_QUERY, KW_RUN) with the text after the keyword.
 int dm_sql_statement(int code, const char *text);
+// In DBI4-compatible mode an engine that connects by itself gets its default connection
+// declared before a statement that needs one; 0 or the declaration's failure.
+int dm_auto_connect(DmEngine *e);
 // Set while dm_sql runs its text through the statement path: the dispatcher then reads the
 // whole statement as SQL. Answers and clears it.
 bool dm_sql_mode_take();

@@ -37,6 +37,8 @@ int run_sql(int code, const char *text)
     DmEngine *e = dm_current_engine();
     if (!e)
         return DM_NODATABASE;
+    if (int status = dm_auto_connect(e))
+        return status;
     if (!e->cur_conn)
         return DM_NOCONNECTION;
     if (!(e->cur_conn->flags & DM_CONN_CONNECTED))
@@ -75,6 +77,20 @@ int run_sql(int code, const char *text)
 }
 
 } // namespace
+
+int dm_auto_connect(DmEngine *e)
+{
+    if (!dm_dbi4_mode() || !e->auto_connect || e->cur_conn)
+        return 0;
+    // The default connection, declared as DECLARE CONNECTION with neither name nor options.
+    DmStatementState &st = dm_statement();
+    char name[sizeof st.name];
+    std::memcpy(name, st.name, sizeof name);
+    st.name[0] = '\0';
+    int status = dm_declare_connection(nullptr);
+    std::memcpy(st.name, name, sizeof name);
+    return status;
+}
 
 bool dm_sql_mode_take()
 {

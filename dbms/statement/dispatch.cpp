@@ -190,6 +190,8 @@ int dm_dbms_dispatch(const char *text)
     int type = handler_type_of(code);
     if (type >= 0)
         return dm_handler_statement(type, p);
+    if (int status = dm_auto_connect(e))
+        return status;
     if (!e->cur_conn)
         return DM_NOCONNECTION;
     if (!(e->cur_conn->flags & DM_CONN_CONNECTED))

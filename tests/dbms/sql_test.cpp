@@ -78,6 +78,16 @@ TEST_F(DmSqlTest, StatementsNeedAConnectedConnection)
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(run("SQL update t set a = 1"), DM_NOTLOGGEDON);
     EXPECT_EQ(e.take_log(), "") << "nothing reaches the engine";
+    dm_conn_free(conn);
+    // In DBI4-compatible mode an engine that connects by itself gets its default connection.
+    sm_option(DBI4COMPATIBLE, 1);
+    e.record->auto_connect = 1;
+    EXPECT_EQ(run("COMMIT"), 0);
+    std::string log = e.take_log();
+    EXPECT_EQ(log.compare(0, 26, "rec:2 conn=default_conn cu"), 0) << log;
+    EXPECT_NE(log.find("rec:10 arg=- conn=default_conn"), std::string::npos) << log;
+    EXPECT_EQ(run("SQL update t set a = 1"), 0);
+    EXPECT_EQ(e.take_log().find("rec:2 "), std::string::npos) << "connected once";
 }
 
 TEST_F(DmSqlTest, ColonValuesBecomeLiterals)
