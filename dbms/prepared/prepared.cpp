@@ -190,6 +190,9 @@ int dm_execute_cursor(const char *values)
     int last = 0;
     bool autocommit = false;
     for (;;) {
+        // The engine marks more results afresh each time, so an engine that never clears
+        // the mark cannot keep the loop going.
+        c->flags &= ~DM_CURSOR_MORE_RESULTS;
         int status = dm_callsup(DM_REQ_EXECUTE);
         if (status == DM_END_OF_PROC) {
             last = (c->flags & DM_CURSOR_NO_MORE_ROWS) ? DM_NO_MORE_ROWS : DM_END_OF_PROC;
