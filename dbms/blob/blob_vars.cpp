@@ -93,6 +93,9 @@ int dm_blob_declare(const char *name, int occurrences, int kind, const char *opt
         return DM_NODATABASE;
     if (!name || !*name || !option)
         return SM_NONAME;
+    // Engine libraries read the name back into buffers of a name's size.
+    if (std::strlen(name) > DM_NAME_MAX)
+        return DM_BAD_ARGS;
     auto *v = new (std::nothrow) DmBlobVar{};
     if (!v)
         return SM_MALLOC;
