@@ -12,6 +12,7 @@
 #include "dbms/blob/dm_blob_internal.h"
 #include "dbms/sql/dm_sql_internal.h"
 #include "ksl/ksl_script.h"
+#include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_ref.h"
@@ -32,6 +33,9 @@ struct Converted {
     std::string bytes;
     std::string date_format;
     void *blob = nullptr;
+    // A field's room: its length and occurrences (the buffer an output variable gets).
+    int field_length = 0;
+    int field_occurrences = 0;
 };
 
 std::string trim(const std::string &text)
@@ -192,6 +196,10 @@ int reference(const std::string &part, bool final_part, Converted &out)
     }
     bool variable = fref_kind(&ref) == FREF_VARIABLE;
     out.kind = variable ? 5 : fref_kind(&ref);
+    out.field_length = ref.length;
+    out.field_occurrences = (ref.flags & FREF_OCC_GIVEN) ? 1 : fref_max_occurs(&ref);
+    if (out.field_occurrences < 1)
+        out.field_occurrences = 1;
     out.type = variable ? 2 : fref_number_format(&ref, nullptr, nullptr) & 0x1f;
     if (out.type == 0)
         out.type = 2;
@@ -258,7 +266,9 @@ int store(DmEngine *e, DmBindVar *b, Converted &value)
         e->req_arg = b;
         return dm_callsup(DM_REQ_BIND_BLOB);
     }
-    if (value.null_value)
+    bool output = (b->type & DM_BIND_OUTPUT) != 0;
+    // A NULL value has no buffer, except an output variable, which the engine writes into.
+    if (value.null_value && !output)
         return 0;
     int type = value.type;
     if (type == 18 && !(b->type & DM_BIND_OUTPUT)) {
@@ -273,6 +283,12 @@ int store(DmEngine *e, DmBindVar *b, Converted &value)
     // Binary values sit behind the engine's value offset; texts keep their terminator.
     int offset = type == 20 ? e->value_offset : 0;
     size_t size = static_cast<size_t>(offset) + value.bytes.size() + (type == 20 ? 0 : 1);
+    if (output && value.field_length > 0) {
+        size_t room = static_cast<size_t>(value.field_length) * static_cast<size_t>(value.field_occurrences) + 1;
+        if (room > size)
+            size = room;
+        b->occurs = value.field_occurrences;
+    }
     char *buffer = static_cast<char *>(std::calloc(1, size ? size : 1));
     if (!buffer)
         return SM_MALLOC;
@@ -280,6 +296,8 @@ int store(DmEngine *e, DmBindVar *b, Converted &value)
     b->value = buffer;
     b->owned = 1;
     b->length = static_cast<int>(type == 20 ? value.bytes.size() : value.bytes.size() + 1);
+    if (output)
+        b->length = static_cast<int>(size) - offset;
     int wanted = b->length;
     if (int status = check_bind(e, b))
         return status;

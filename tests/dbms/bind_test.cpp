@@ -163,6 +163,26 @@ TEST_F(DmBindTest, UsingValuesReachTheEngineInTheirTypes)
     EXPECT_EQ(bound[2], "8:0");
 }
 
+TEST_F(DmBindTest, OutputVariablesGetTheRoomOfTheirField)
+{
+    FieldScreen screen;
+    recording::Engine &e = connected("rec");
+    std::vector<std::string> rooms;
+    recording::Answer a;
+    a.effect = [&rooms](DmEngine *rec) {
+        auto *b = static_cast<DmBindVar *>(rec->req_arg);
+        rooms.push_back(std::to_string(b->length) + "x" + std::to_string(b->occurs) + ((b->type & DM_BIND_NULL) ? " NULL" : ""));
+    };
+    e.script(DM_REQ_BIND, a);
+    ASSERT_EQ(run("DECLARE CURSOR p FOR exec proc :a OUTPUT, :b OUT, :c"), 0);
+    EXPECT_TRUE(dm_cursor_find("p")->flags & DM_CURSOR_OUT_BINDS);
+    FieldScreen::put("name", "ann");
+    FieldScreen::put("maybe", "NONE");
+    EXPECT_EQ(run("EXECUTE p USING name, maybe, maybe"), 0);
+    EXPECT_EQ(rooms, (std::vector<std::string>{"21x1", "7x1 NULL", "0x0 NULL"}))
+        << "a NULL output variable still has its buffer; a NULL input value has none";
+}
+
 TEST_F(DmBindTest, BinaryVariablesBindTheirBytes)
 {
     std::vector<std::string> bound;
