@@ -25,8 +25,8 @@ struct QdbCursorState {
 
 DmEngine *engine;
 int last_code;
-char error_text[256];
-char warning_text[256];
+// The engine record's status texts: allocated here, freed by the database manager with it.
+constexpr int kTextSize = 256;
 const char *option_filters[DM_CONN_STD_OPTIONS] = {nullptr, "", nullptr, nullptr,
                                                     nullptr, nullptr, nullptr, nullptr};
 const short null_indicator = -1;
@@ -56,20 +56,22 @@ int report(int code)
     last_code = code;
     if (code != 0) {
         engine->warn_code = 0;
-        engine->warn_text = const_cast<char *>("");
+        if (engine->warn_text)
+            engine->warn_text[0] = 0;
         dm_post_warning();
         engine->serial = 0;
         engine->err_code = code;
-        error_text[0] = 0;
-        if (code != 6)
-            qdb_error_text(code, error_text, sizeof error_text);
-        engine->err_text = error_text;
+        if (engine->err_text) {
+            engine->err_text[0] = 0;
+            if (code != 6)
+                qdb_error_text(code, engine->err_text, kTextSize);
+        }
         dm_post_error();
     }
     if (int warning = qdb_warning()) {
-        qdb_error_text(warning, warning_text, sizeof warning_text);
+        if (engine->warn_text)
+            qdb_error_text(warning, engine->warn_text, kTextSize);
         engine->warn_code = warning;
-        engine->warn_text = warning_text;
         dm_post_warning();
     }
     return code != 0 && code != 6 ? -1 : 0;
@@ -80,6 +82,10 @@ void initialise()
     engine = dm_current_engine();
     if (!engine)
         return;
+    if (!engine->err_text)
+        engine->err_text = static_cast<char *>(std::calloc(1, kTextSize));
+    if (!engine->warn_text)
+        engine->warn_text = static_cast<char *>(std::calloc(1, kTextSize));
     engine->conn_opt_mask = 2;
     engine->option_filters = option_filters;
     engine->caps = DM_CAP_EXEC_IMMEDIATE | DM_CAP_LOGON_WHILE_CONNECTED | DM_CAP_MULTI_CONNECTION;
