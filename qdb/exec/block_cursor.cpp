@@ -3,7 +3,6 @@
 // one), grouping, and the rows produced whole for DISTINCT and ORDER BY.
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 #include "qdb/exec/executor.h"
 #include "qdb/qdb_error.h"
@@ -199,6 +198,11 @@ int compare_values(const QdbValue &a, const QdbValue &b)
     bool an = qdb_value_is_null(&a), bn = qdb_value_is_null(&b);
     if (an || bn)
         return an && bn ? 0 : an ? -1 : 1;
+    if (a.type == b.type && a.type != QDB_FLOAT) {
+        int c = qdb_compare(&a, &b);
+        if (c != -2)
+            return c;
+    }
     int type = qdb_common_type(a.type, b.type);
     if (type != QDB_NO_TYPE) {
         QdbHeldValue x, y;
@@ -217,6 +221,9 @@ int compare_values(const QdbValue &a, const QdbValue &b)
 
 void BlockCursor::set_live(int upto)
 {
+    if (upto == live)
+        return;
+    live = upto;
     for (size_t r = 0; r < ranges.size(); ++r) {
         int null = static_cast<int>(r) > upto;
         for (QdbColumnSpec *spec : ranges[r].specs)
@@ -252,6 +259,7 @@ int BlockCursor::prefilter(size_t index)
     for (int c = 0; c < columns.count; ++c)
         r.row_size += sizeof(short) + (columns.columns[c].value ? static_cast<size_t>(columns.columns[c].length) + 1 : 0);
     // Every other table of the block delivers null while this one is filtered.
+    live = -2;
     for (size_t o = 0; o < ranges.size(); ++o)
         for (QdbColumnSpec *spec : ranges[o].specs)
             spec->deliver_null = o != index;
@@ -390,53 +398,86 @@ int BlockCursor::evaluate_select(Row &row)
     return 0;
 }
 
+// A key equal for two values exactly when they fall into one group: the type, then the value's
+// bytes (numbers, the date's fields, the text); nulls make one group.
+static void group_key(const QdbValue &value, std::string &key)
+{
+    if (qdb_value_is_null(&value)) {
+        key.push_back('\0');
+        return;
+    }
+    key.push_back(static_cast<char>(value.type - 100));
+    switch (value.type) {
+    case QDB_SMALLINT:
+    case QDB_INTEGER: key.append(reinterpret_cast<const char *>(&value.integer), sizeof value.integer); break;
+    case QDB_FLOAT: {
+        float f = value.single == 0 ? 0.0f : value.single;
+        key.append(reinterpret_cast<const char *>(&f), sizeof f);
+        break;
+    }
+    case QDB_DOUBLE: {
+        double d = value.real == 0 ? 0.0 : value.real;
+        key.append(reinterpret_cast<const char *>(&d), sizeof d);
+        break;
+    }
+    case QDB_DATE: {
+        const auto *date = static_cast<const QdbDate *>(value.pointer);
+        const int fields[] = {date->year, date->month, date->day, date->hour, date->minute, date->second};
+        key.append(reinterpret_cast<const char *>(fields), sizeof fields);
+        break;
+    }
+    default:
+        key.append(value.text ? value.text : "");
+        key.push_back('\0');
+        break;
+    }
+}
+
 int BlockCursor::produce_grouped()
 {
     std::vector<QdbExpr> keys;
     for (QdbColumnSpec *spec = query->scope->specs.first; spec; spec = spec->next)
         if (spec->grouping)
             keys.push_back(QdbExpr{nullptr, QDB_NODE_COLUMN, spec});
-    const size_t n = ranges.size(), k = keys.size();
-    std::vector<uint32_t> members; // n row numbers per passing combination
-    std::vector<QdbHeldValue> values; // k key values per combination
+    const size_t n = ranges.size();
+    // Each passing combination (its row numbers) goes to its group, groups in the order found.
+    std::unordered_map<std::string, size_t> group_of;
+    std::vector<std::vector<uint32_t>> groups;
+    std::string key;
     int code;
     while ((code = join_next()) == 0) {
-        for (const RangeRows &r : ranges)
-            members.push_back(r.current);
-        for (QdbExpr &key : keys) {
-            values.emplace_back();
-            qdb_eval_held(&key, &values.back());
+        key.clear();
+        for (QdbExpr &expr : keys) {
+            QdbValue value{};
+            qdb_eval_value(&expr, &value, 0, nullptr);
             if ((code = evaluation_error()) != 0)
                 return code;
+            group_key(value, key);
         }
+        auto [found, added] = group_of.try_emplace(key, groups.size());
+        if (added)
+            groups.emplace_back();
+        std::vector<uint32_t> &members = groups[found->second];
+        for (const RangeRows &r : ranges)
+            members.push_back(r.current);
     }
     if (code != QDB_ENOROWS)
         return code;
     qdb_put_error(0);
     code = 0;
-    const size_t count = n ? members.size() / n : 0;
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t{0});
-    auto key_compare = [&](size_t a, size_t b) {
-        for (size_t j = 0; j < k; ++j)
-            if (int c = compare_values(values[a * k + j].value, values[b * k + j].value))
-                return c;
-        return 0;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key_compare(a, b) < 0; });
     QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
-    auto finish_group = [&](size_t from, size_t to) -> int {
+    auto finish_group = [&](const std::vector<uint32_t> &members) -> int {
         qdb_aggregates_start(aggregates);
-        for (size_t m = from; m < to; ++m) {
+        set_live(static_cast<int>(n) - 1);
+        for (size_t m = 0; m + n <= members.size(); m += n) {
             for (size_t r = 0; r < n; ++r)
-                load(ranges[r], members[order[m] * n + r]);
-            set_live(static_cast<int>(n) - 1);
+                load(ranges[r], members[m + r]);
             qdb_aggregates_add_row(aggregates);
             if (int e = evaluation_error())
                 return e;
         }
         qdb_aggregates_finish(aggregates);
-        if (from == to)
+        if (members.empty())
             set_live(-1); // no row: the columns are null
         if (query->table.having) {
             int truth = qdb_eval_condition(query->table.having, 0);
@@ -451,15 +492,10 @@ int BlockCursor::produce_grouped()
         rows.push_back(std::move(row));
         return 0;
     };
-    if (count == 0 && k == 0)
-        code = finish_group(0, 0); // aggregates over no rows still give one row
-    for (size_t start = 0; start < count && code == 0;) {
-        size_t end = start + 1;
-        while (end < count && key_compare(order[start], order[end]) == 0)
-            ++end;
-        code = finish_group(start, end);
-        start = end;
-    }
+    if (groups.empty() && keys.empty())
+        code = finish_group({}); // aggregates over no rows still give one row
+    for (size_t g = 0; g < groups.size() && code == 0; ++g)
+        code = finish_group(groups[g]);
     qdb_aggregates_release(aggregates);
     return code;
 }

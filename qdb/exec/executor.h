@@ -65,6 +65,7 @@ struct BlockCursor {
     int level = 0;
     bool started = false;
     bool done = false;
+    int live = -2; // the ranges up to this one deliver their rows (-2: not known)
     // Rows produced whole, and the one handed out last.
     std::vector<Row> rows;
     size_t next_row = 0;
