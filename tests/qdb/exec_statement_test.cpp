@@ -175,6 +175,13 @@ TEST(QdbStatement, CommitRollbackAndReopen)
     EXPECT_EQ(twice, nullptr);
     db.db = again;
     EXPECT_EQ(db.query("SELECT x FROM e"), (Rows{{num(2)}}));
+    // A full path (as a connection finds it) opens that file, QDBDIR or not.
+    ASSERT_EQ(qdb_close(db.db), 0);
+    db.db = nullptr;
+    std::string full = db.dir.path() + "/" + db.name;
+    setenv("QDBDIR", "/nonexistent/", 1);
+    ASSERT_EQ(qdb_open(&again, full.c_str()), 0) << full;
+    db.db = again;
     EXPECT_EQ(db.query("SELECT COUNT(*) FROM p"), (Rows{{num(4)}}));
 }
 
