@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/fetch/dm_unique.h"
+#include "dbms/fetch/dm_fetch.h"
+#include "dbms/outerjoin/dm_outer_join.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
 namespace {
@@ -256,6 +260,7 @@ void dm_cursor_free(DmCursor *cursor)
     give_cursor_number(e, cursor->number);
     e->cursor_count--;
     dm_unique_free(cursor);
+    dm_delivery_free(cursor);
     std::free(cursor->engine_data);
     std::free(cursor->sql_text);
     std::free(cursor);
@@ -299,8 +304,15 @@ int dm_declare_cursor(const char *name, const char *text)
         k++;
     if (k == 6)
         c->flags |= DM_CURSOR_RESULT_SET;
-    e->req_arg = c->sql_text;
+    // The engine gets the text with its outer-join clauses in its own syntax; a remote
+    // procedure call goes as declared.
+    std::string working = text;
+    if (sm_nistrcmp(p, "RPC", 3) != 0 || (p[3] && p[3] != ' ' && p[3] != '\t'))
+        if (int status = dm_rewrite_outer_joins(e, e->cur_conn, &working))
+            return status;
+    e->req_arg = working.data();
     int status = dm_callsup(DM_REQ_DECLARE_CURSOR);
+    c->flags &= ~DM_CURSOR_DELIVERED;
     if (status == 0)
         c->flags |= DM_CURSOR_HELD;
     return status;
@@ -314,7 +326,9 @@ int dm_execute_cursor(const char *values)
     // Values after USING are bound by the binding statements; with none the cursor runs as is.
     if (values && *values)
         return DM_BAD_CMD;
-    return dm_callsup(DM_REQ_EXECUTE);
+    if (int status = dm_callsup(DM_REQ_EXECUTE))
+        return status;
+    return dm_deliver_result(e->cur_cursor);
 }
 
 DmTransaction *dm_trans_find(const char *name)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dbms/engine/dm_engine_internal.h"
+#include "dbms/fetch/dm_fetch.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
 #include "vnt/sm_memory.h"
@@ -95,6 +96,7 @@ int dm_reset_cursor(void)
     if (c->flags & DM_CURSOR_HELD)
         status = dm_callsup(DM_REQ_FREE_BUFFERS);
     c->flags = 0;
+    dm_delivery_reset(c);
     std::free(c->sql_text);
     c->sql_text = nullptr;
     return status;
