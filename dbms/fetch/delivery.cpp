@@ -3,11 +3,18 @@
 // file or a CATQUERY target.
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "dbms/fetch/dm_fetch.h"
 #include "dbms/subcmd/dm_subcmd.h"
 #include "screen/field/field_ref.h"
+#include "vnt/sm_os.h"
 
 namespace {
 
@@ -167,10 +174,30 @@ std::string dm_heading_line(DmCursor *cursor, bool rule)
     return line;
 }
 
-std::FILE *dm_create_new_file(const char *name)
+std::FILE *dm_create_new_file(const char *name, std::string *path)
 {
-    if (!name || !*name)
+    const char *expanded = sm_path_expand(name);
+    if (!expanded || !*expanded)
         return nullptr;
-    // "x": an existing file is never truncated, whatever name the statement text gave.
-    return std::fopen(name, "w+bx");
+    std::string host = expanded;
+    // O_EXCL: an existing file is never truncated, whatever name the statement text gave.
+    int flags = O_RDWR | O_CREAT | O_EXCL;
+#ifdef O_BINARY
+    flags |= O_BINARY;
+#endif
+#ifdef O_CLOEXEC
+    flags |= O_CLOEXEC;
+#endif
+    int descriptor = open(host.c_str(), flags, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    std::FILE *file = fdopen(descriptor, "w+b");
+    if (!file) {
+        close(descriptor);
+        std::remove(host.c_str());
+        return nullptr;
+    }
+    if (path)
+        *path = host;
+    return file;
 }

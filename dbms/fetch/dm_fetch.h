@@ -118,6 +118,7 @@ void dm_store_empty(DmCursor *cursor);
 // CONTINUE, CONTINUE_UP, CONTINUE_DOWN, CONTINUE_TOP, CONTINUE_BOTTOM, CONTINUE_BOT.
 int dm_continue(const char *rest, int code);
 
-// Opens a file the script names for writing without replacing one that exists (the name
-// comes from statement text); null when it exists or cannot be made.
-std::FILE *dm_create_new_file(const char *name);
+// Creates a file the script names for reading and writing without replacing one that exists
+// (the name comes from statement text); null when it exists or cannot be made. *path (when
+// given) receives the name the file was made under.
+std::FILE *dm_create_new_file(const char *name, std::string *path = nullptr);

@@ -233,7 +233,7 @@ int dm_store_statement(const char *rest)
         if (!file)
             std::remove(name.c_str());
     } else {
-        file = dm_create_new_file(name.c_str());
+        file = dm_create_new_file(name.c_str(), &name);
     }
     if (!file)
         return SM_NOFILE;

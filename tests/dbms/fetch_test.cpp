@@ -82,6 +82,37 @@ TEST_F(DmFetch, EngineValuesBecomeFieldTexts)
         << "the field's DM_SETVALID edit marks it valid";
 }
 
+TEST_F(DmFetch, AWordWrappedFieldTakesTheWholeText)
+{
+    recording::Engine &e = connected("rec");
+    ResultSet set;
+    set.columns = {{"note", 2, 60, 60}};
+    set.rows = {{"the scan of the referral letter came in twice today"}};
+    ASSERT_EQ(query(e, set), 0);
+    char text[128] = {};
+    ASSERT_GT(sm_n_gwrap(text, "note", sizeof text), 0);
+    EXPECT_STREQ(text, "the scan of the referral letter came in twice today");
+    EXPECT_NE(field("note", 2), "");
+}
+
+// An engine that answers more rows than it was asked for is held to the rows its buffers have.
+TEST_F(DmFetch, AnEngineCountingPastItsBuffersIsHeldToThem)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    recording::Answer greedy = set.fetch_answer();
+    auto deliver = greedy.effect;
+    greedy.effect = [deliver](DmEngine *engine) {
+        deliver(engine);
+        engine->row_count = 100000;
+    };
+    e.script(DM_REQ_FETCH, greedy);
+    set.install(e, false);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT name FROM t"), 0);
+    EXPECT_EQ(dbms("EXECUTE c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+}
+
 TEST_F(DmFetch, AFailedFetchKeepsTheRowsDeliveredBeforeIt)
 {
     recording::Engine &e = connected("rec");
