@@ -58,6 +58,27 @@ TEST_F(DmFetch, WithoutAStoreGoingBackNeedsAnEngineThatScrolls)
     EXPECT_EQ(dbms("CONTINUE nosuch"), DM_NO_CURSOR);
 }
 
+TEST_F(DmFetch, AnEngineThatPositionsRowsPagesBackWithoutAStore)
+{
+    recording::Setup setup;
+    setup.caps = DM_CAP_MULTI_ROW_FETCH | DM_CAP_SCROLL_UP | DM_CAP_SCROLL_TOP | DM_CAP_SCROLL_BOTTOM;
+    recording::Engine &e = connected("rec", 0, setup);
+    ResultSet set = ResultSet::numbered("name", 25);
+    set.positions = true;
+    set.install(e);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT name FROM t"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 SET_BUFFER 10"), 0);
+    ASSERT_EQ(dbms("EXECUTE c1"), 0);
+    ASSERT_EQ(dbms("CONTINUE c1"), 0);
+    EXPECT_EQ(column("name"), range(11, 20));
+    ASSERT_EQ(dbms("CONTINUE_UP c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+    ASSERT_EQ(dbms("CONTINUE_BOTTOM c1"), 0);
+    EXPECT_EQ(column("name"), range(16, 25));
+    ASSERT_EQ(dbms("CONTINUE_TOP c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+}
+
 TEST_F(DmFetch, EngineValuesBecomeFieldTexts)
 {
     recording::Engine &e = connected("rec");

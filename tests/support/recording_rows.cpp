@@ -105,6 +105,20 @@ void ResultSet::install(Engine &engine, bool with_fetch)
     if (with_fetch)
         engine.script(DM_REQ_FETCH, fetch_answer());
 
+    if (set->positions) {
+        // Rows are numbered from 1; the earliest is always the first.
+        Answer get;
+        get.effect = [](DmEngine *e) { e->req_position = 1; };
+        engine.script(DM_REQ_GET_POSITION, get);
+        Answer put;
+        put.effect = [set](DmEngine *e) {
+            int row = e->req_position < 1 ? 1 : e->req_position;
+            set->next = row - 1;
+            e->req_position = row;
+        };
+        engine.script(DM_REQ_SET_POSITION, put);
+    }
+
     Answer date;
     date.effect = [](DmEngine *e) {
         const char *text = e->req_text;
