@@ -177,7 +177,6 @@ int tee_width(DmCursor *cursor, DmColumn *column, int number)
 
 int rows_wanted(DmCursor *cursor, DmDelivery *d)
 {
-    DmEngine *e = cursor->conn->engine;
     bool tee_only = d->tee_file && !(cursor->tee_flags & 0x2);
     int number = 1;
     if (tee_only) {
@@ -226,7 +225,6 @@ int rows_wanted(DmCursor *cursor, DmDelivery *d)
         return 0;
     if (cursor->mode_flags & DM_CURSOR_BROWSE)
         return 1;
-    (void)e;
     return rows < d->max_rows ? static_cast<int>(rows) : d->max_rows;
 }
 

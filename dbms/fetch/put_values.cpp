@@ -92,7 +92,24 @@ void put_number(DmColumn *column, FieldRef *ref, double value)
 
 // The engine's date value as text in the target's date format, or "y%0f"; false when the
 // engine left the record unchanged (the target is then cleared).
-bool date_text(DmColumn *column, FieldRef *ref, const char *value, std::string *out)
+// The date format of a date-time field: its system date edit (two flag bytes, then the
+// format) or its user date edit; empty for any other target.
+std::string date_format(FieldRef *ref)
+{
+    SmElement *element = fref_element(ref);
+    if (!element)
+        return "";
+    if (const unsigned char *record = edit_find_raw(element->widget->head.ext, SDATETIME)) {
+        int length = record[0] - 4; // length and key bytes, then the two flag bytes
+        if (length > 0)
+            return std::string(reinterpret_cast<const char *>(record) + 4,
+                               strnlen(reinterpret_cast<const char *>(record) + 4, length));
+    }
+    const char *user = edit_text_raw(element->widget->head.ext, UDATETIME);
+    return user ? user : "";
+}
+
+bool date_text(FieldRef *ref, const char *value, std::string *out)
 {
     DmEngine *e = dm_current_engine();
     int record[9];
@@ -113,12 +130,8 @@ bool date_text(DmColumn *column, FieldRef *ref, const char *value, std::string *
     SmDateTime first_of_year{0, 0, 0, 1, 0, date.year, 0, 0, 0};
     date.yday = static_cast<int>(days - sm_date_to_days(&first_of_year));
     date.isdst = record[8] == SM_DATE_UNSET ? 0 : record[8];
-    const char *format = nullptr;
-    const unsigned char *edit = nullptr;
-    if (fref_is_element(ref) && (fref_number_format(ref, nullptr, &edit) & 0x1f) == 18 && edit)
-        format = reinterpret_cast<const char *>(edit);
-    (void)column;
-    const char *made = sm_udtime(&date, format && *format ? format : "y%0f");
+    std::string format = date_format(ref);
+    const char *made = sm_udtime(&date, format.empty() ? "y%0f" : format.c_str());
     *out = made ? made : "";
     return true;
 }
@@ -195,7 +208,7 @@ int put_one(DmColumn *column, FieldRef *ref, const char *value, int row)
         fref_amt_format(ref, text.c_str());
         return 0;
     } else if (fetch == 18) {
-        if (!date_text(column, ref, value, &text)) {
+        if (!date_text(ref, value, &text)) {
             fref_put_text(ref, "");
             return 0;
         }
