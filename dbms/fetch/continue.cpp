@@ -69,6 +69,10 @@ int position_at(DmCursor *cursor, DmEngine *e, DmDelivery *d, long row)
 int run_to_end(DmCursor *cursor, bool delivering)
 {
     int guard = 0;
+    auto *d = static_cast<DmDelivery *>(cursor->delivery);
+    // A delivery that wants no rows (targets too short) would never reach the end.
+    if (delivering && d->rows_wanted == 0)
+        return 0;
     while (!(cursor->flags & (DM_CURSOR_ALL_STORED | DM_CURSOR_NO_MORE_ROWS))) {
         int status = delivering ? dm_fetch_rows(cursor)
                                 : dm_fetch_block(1, cursor);

@@ -79,6 +79,21 @@ TEST_F(DmFetch, AnEngineThatPositionsRowsPagesBackWithoutAStore)
     EXPECT_EQ(column("name"), range(1, 10));
 }
 
+TEST_F(DmFetch, RowsPastTheLastOccurrenceAreNotWanted)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    set.install(e);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT name FROM t"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 OCCUR 11"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 STORE FILE"), 0);
+    EXPECT_EQ(dbms("EXECUTE c1"), 0);
+    EXPECT_EQ(set.next, 0);
+    EXPECT_EQ(dbms("CONTINUE_BOTTOM c1"), 0);
+    EXPECT_EQ(dbms("CONTINUE_UP c1"), DM_NO_MORE_ROWS);
+    EXPECT_EQ(column("name"), ",,,,,,,,,");
+}
+
 TEST_F(DmFetch, EngineValuesBecomeFieldTexts)
 {
     recording::Engine &e = connected("rec");
