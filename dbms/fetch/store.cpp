@@ -182,15 +182,14 @@ void dm_store_empty(DmCursor *cursor)
     DmStore *s = store_of(cursor);
     if (!s)
         return;
-    if (s->file) {
-        std::FILE *reopened = std::freopen(nullptr, "w+b", s->file);
-        s->file = reopened;
-        if (!reopened) {
-            // The file could not be truncated: the cursor goes on without a store.
-            if (s->created)
-                std::remove(s->name.c_str());
-            s->created = false;
-        }
+    if (s->file && (std::fflush(s->file) != 0 || sm_fd_chsize(s->file, 0) != 0 ||
+                    std::fseek(s->file, 0, SEEK_SET) != 0)) {
+        // The file could not be emptied: the cursor goes on without a store.
+        std::fclose(s->file);
+        s->file = nullptr;
+        if (s->created)
+            std::remove(s->name.c_str());
+        s->created = false;
     }
     s->pos = s->end = 0;
     s->row = s->rows = s->last_fetch_rows = s->max_row = 0;

@@ -45,6 +45,13 @@ TEST_F(DmFetch, TwentyFiveRowsPageThroughTenOccurrences)
     ASSERT_EQ(dbms("CONTINUE_TOP c1"), 0);
     EXPECT_EQ(column("name"), range(1, 10));
     EXPECT_EQ(dbms("CONTINUE_UP c1"), DM_NO_MORE_ROWS);
+    // A new execution starts the store afresh.
+    set.next = 0;
+    ASSERT_EQ(dbms("EXECUTE c1"), 0);
+    ASSERT_EQ(dbms("CONTINUE c1"), 0);
+    ASSERT_EQ(dbms("CONTINUE_UP c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+    EXPECT_EQ(dbms("CONTINUE_UP c1"), DM_NO_MORE_ROWS);
 }
 
 TEST_F(DmFetch, WithoutAStoreGoingBackNeedsAnEngineThatScrolls)
