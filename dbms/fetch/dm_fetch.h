@@ -44,7 +44,6 @@ struct DmStore {
     bool created = false;
     long pos = 0, end = 0;
     int row = 0, rows = 0, last_fetch_rows = 0, max_row = 0;
-    std::vector<char> row_buffer;
 };
 
 struct DmDelivery {
@@ -66,9 +65,6 @@ struct DmDelivery {
     DmStore store;
     bool targets_cleared = false;
 };
-
-// Cursor flags owned here (beside those of vnt/dm.h).
-constexpr int kDmCursorDelivered = DM_CURSOR_DELIVERED;
 
 // The delivery record of a cursor, made when missing (null when memory ran out).
 DmDelivery *dm_delivery(DmCursor *cursor);
