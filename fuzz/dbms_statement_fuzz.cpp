@@ -3,9 +3,11 @@
 // against a recording engine with a connected connection, in DBI4-compatible mode or not (the
 // first byte). The statement must end with a result, never a crash, and the handler call text
 // made of it must give back a prefix of the statement, cut between whole characters.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/fetch/dm_unique.h"
@@ -43,6 +45,17 @@ std::string unquoted_statement(const std::string &call)
     return out;
 }
 
+bool writes_files(const std::string &statement)
+{
+    std::string upper = statement;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char *word : {"REDIRECT", "CATQUERY", "STORE"})
+        if (upper.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -51,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!started) {
         started = true;
         sm_set_msg_hook(swallow);
+        char folder[] = "/tmp/dbms_fuzz_XXXXXX";
+        require(mkdtemp(folder) != nullptr && chdir(folder) == 0);
         dm_dbi_init();
         dm_dbi_init_2();
     }
@@ -59,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sm_option(DBI4COMPATIBLE, data[0] & 1);
     std::string statement(reinterpret_cast<const char *>(data) + 1, size - 1);
     statement = statement.substr(0, statement.find('\0'));
+    // Statements that create files (REDIRECT, CATQUERY, STORE) stay in the folder the target
+    // made for itself.
+    if (statement.find_first_of("/\\") != std::string::npos && writes_files(statement))
+        return 0;
 
     recording::Engine &engine = recording::Engine::slot(0);
     require(engine.register_as("rec") == 0);

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/fetch/dm_unique.h"
+#include "dbms/fetch/dm_fetch.h"
+#include "dbms/outerjoin/dm_outer_join.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
 namespace {
@@ -257,6 +261,7 @@ void dm_cursor_free(DmCursor *cursor)
     e->cursor_count--;
     dm_unique_free(cursor);
     dm_free_binds(cursor->binds);
+    dm_delivery_free(cursor);
     std::free(cursor->engine_data);
     std::free(cursor->sql_text);
     std::free(cursor);

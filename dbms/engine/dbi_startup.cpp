@@ -39,8 +39,8 @@ constexpr unsigned char kEval = SM_FN_EVAL_ARGS;
 void install_functions()
 {
     const FuncEntry functions[] = {
-        {"dm_set_max_fetches(i)", SM_FUNC(refuse_int), SM_LANG_C, kEval, 0, 0},
-        {"dm_set_max_rows_per_fetch(i)", SM_FUNC(refuse_int), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_max_fetches(i)", SM_FUNC(dm_set_max_fetches), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_max_rows_per_fetch(i)", SM_FUNC(dm_set_max_rows_per_fetch), SM_LANG_C, kEval, 0, 0},
         {"dm_get_trace_import()", SM_FUNC(get_trace_import), SM_LANG_C, kEval, 0, 0},
         {"dm_set_trace_import(i)", SM_FUNC(set_trace_import), SM_LANG_C, kEval, 0, 0},
         {"dm_is_engine(s)", SM_FUNC(is_engine), SM_LANG_C, kEval, 0, 0},

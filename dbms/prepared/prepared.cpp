@@ -8,6 +8,8 @@
 #include <string>
 
 #include "dbms/engine/dm_engine_internal.h"
+#include "dbms/fetch/dm_fetch.h"
+#include "dbms/outerjoin/dm_outer_join.h"
 #include "dbms/prepared/dm_prepared.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_ref.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-DmRowDelivery row_delivery = nullptr;
+DmRowDelivery row_delivery = dm_deliver_result;
 
 bool is_default_name(const char *name) { return !*name || std::strcmp(name, "default_cursor") == 0; }
 
@@ -157,11 +159,17 @@ int dm_declare_cursor(const char *name, const char *text)
     } else if (word == "SELECT") {
         c->flags |= DM_CURSOR_RESULT_SET;
     }
+    // The engine gets the text with its outer-join clauses in its own syntax; a remote
+    // procedure call goes as declared.
+    std::string rewritten = working;
+    std::free(working);
+    if (!(c->flags & DM_CURSOR_RPC))
+        if (int joined = dm_rewrite_outer_joins(e, e->cur_conn, &rewritten))
+            return joined;
     e->req_index = c->number;
-    e->req_arg = working;
+    e->req_arg = rewritten.data();
     status = dm_callsup(DM_REQ_DECLARE_CURSOR);
     e->req_arg = nullptr;
-    std::free(working);
     if (status != 0)
         return status;
     c->flags |= DM_CURSOR_HELD;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dbms/engine/dm_engine_internal.h"
+#include "dbms/fetch/dm_fetch.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
 #include "vnt/sm_memory.h"
@@ -98,6 +99,7 @@ int dm_reset_cursor(void)
     dm_free_binds(c->binds);
     c->binds = nullptr;
     c->bind_count = 0;
+    dm_delivery_reset(c);
     std::free(c->sql_text);
     c->sql_text = nullptr;
     return status;

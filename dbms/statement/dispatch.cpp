@@ -11,6 +11,7 @@
 #include "dbms/sql/dm_sql_internal.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
+#include "dbms/subcmd/dm_subcmd.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int run_connected(int code, const char *rest, const char *whole)
     case KW_EXECUTE: return dm_execute_statement(rest);
     case KW_UNIQUE: return dm_unique(rest);
     case KW_SUPREPS: return dm_supreps(rest);
-    default: return DM_BAD_CMD;
+    default: return dm_subcommand(code, rest);
     }
 }
 
@@ -184,7 +185,7 @@ int dm_dbms_dispatch(const char *text)
     case KW_DECLARE_CONNECTION: return dm_declare_connection(p);
     case KW_CLOSE_CONNECTION: return dm_close_connection_statement(p);
     case KW_CLOSE_ALL_TRANSACTIONS: case KW_DESCRIBE:
-        return DM_BAD_CMD; // connections and sub-commands come with their statements
+        return dm_subcommand(code, p);
     default: break;
     }
     int type = handler_type_of(code);

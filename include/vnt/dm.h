@@ -172,6 +172,7 @@ typedef struct DmOptionName {
 
 struct DmConnection;
 struct DmCursor;
+struct DmColumn;
 struct DmTransaction;
 
 typedef struct DmEngine {
@@ -304,6 +305,10 @@ typedef struct DmConnection {
 #define DM_CURSOR_NO_MORE_ROWS 0x4
 #define DM_CURSOR_HELD 0x8
 #define DM_CURSOR_MORE_RESULTS 0x10
+#define DM_CURSOR_ALL_STORED 0x20
+#define DM_CURSOR_READING_STORE 0x40
+#define DM_CURSOR_APPENDING_STORE 0x80
+#define DM_CURSOR_POSITIONED 0x100
 #define DM_CURSOR_RPC 0x200
 #define DM_CURSOR_DELIVERED 0x800
 #define DM_CURSOR_OUT_BINDS 0x2000
@@ -353,7 +358,67 @@ typedef struct DmCursor {
     int bind_count;
     DmBindVar *binds;
     int exec_mode;
+    /* Result columns, and what the database manager keeps for delivering their rows (fetch
+     * counters, sub-command lists, the TEE or INTO output, the continuation store). */
+    struct DmColumn *columns;
+    void *delivery;
 } DmCursor;
+
+/* A result column of a cursor's statement. The engine describes it (requests 31, 32, 82), may
+ * adjust its stride (33) and fetches into its buffers (35): `values` holds one value every
+ * `stride` bytes for each row of a fetch, `nulls` (present when the type has 0x20) a negative
+ * indicator for a NULL row, `row_lengths` (binary fetch types) each row's byte count. */
+#define DM_COL_MAY_BE_NULL 0x20
+#define DM_COL_WIDTH_LIMIT 0x80
+#define DM_TARGET_NONE 255
+typedef struct DmColumn {
+    struct DmColumn *next;
+    int unique;
+    int length;
+    int type;
+    int display_width;
+    int target_width;
+    int fetch_type;
+    int stride;
+    int value_length;
+    char *format;
+    char *values;
+    short *nulls;
+    char *previous;
+    int target_kind;  /* DM_TARGET_NONE or the kind of the field reference in `target` */
+    void *target;     /* the database manager's field reference */
+    unsigned short *row_lengths;
+    char name[1];     /* allocated with room for the whole name */
+} DmColumn;
+
+/* An engine's outer-join syntax (the texts oj_syntax_left, _right and _full point to), and
+ * the clause being translated, handed to requests 87-94 in req_arg. A null from_op means
+ * conditions cannot go into the FROM part. */
+typedef struct DmOuterJoinSyntax {
+    const char *prefix;       /* before the first table */
+    const char *join;         /* between the tables */
+    const char *after_table2; /* after the second table */
+    const char *closing;      /* after the FROM-part conditions */
+    const char *from_op;      /* operator of a condition in the FROM part */
+    const char *where_op;     /* operator of a condition in the WHERE clause */
+    const char *where_text;   /* written after each WHERE condition */
+} DmOuterJoinSyntax;
+
+#define DM_OJ_LEFT 1
+#define DM_OJ_RIGHT 2
+#define DM_OJ_FULL 3
+#define DM_CONN_OJ_LEFT 0x1000
+#define DM_CONN_OJ_RIGHT 0x2000
+#define DM_CONN_OJ_FULL 0x4000
+typedef struct DmOuterJoinClause {
+    const char *table1;
+    const char *alias1; /* null when none */
+    const char *table2;
+    const char *alias2;
+    const char *left_column;  /* the current condition, qualifier included */
+    const char *right_column;
+    int kind;
+} DmOuterJoinClause;
 
 /* A transaction declared with DECLARE TRANSACTION */
 typedef struct DmTransaction {
@@ -473,6 +538,9 @@ void *dm_blob_current(void);
 DmBlobChunk *dm_blob_current_chunk(void);
 int dm_blob_select(int operation, char *name);
 int dm_blob_occurrence(int operation, int occurrence);
+/* Fetching: the limits of a fetch (rows per engine request, at most 1000; fetches) */
+int dm_set_max_rows_per_fetch(int rows);
+int dm_set_max_fetches(int fetches);
 
 /* Suppressed repeats */
 int dm_unique(const char *text);

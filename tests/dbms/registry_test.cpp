@@ -174,10 +174,12 @@ TEST_F(DmRegistry, ScriptFunctionsAreInstalled)
     module("fn", "proc main\n"
                  "call emit(dm_is_engine(\"scripted\"))\ncall emit(dm_is_engine(\"no\"))\n"
                  "call emit(dm_set_trace_import(1))\ncall emit(dm_get_trace_import())\n"
-                 "call emit(dm_set_max_fetches(3))\n");
+                 "call emit(dm_set_max_fetches(3))\ncall emit(dm_set_max_rows_per_fetch(5000))\n"
+                 "call emit(dm_convert_empty(1))\n");
     ASSERT_EQ(make_public("fn"), 0);
     sm_kslcall("main");
-    EXPECT_EQ(out(), "1|0|1|1|53272");
+    EXPECT_EQ(out(), "1|0|1|1|3|1000|53272");
+    dm_set_max_fetches(1000);
 }
 
 } // namespace

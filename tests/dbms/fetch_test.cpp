@@ -1,0 +1,223 @@
+// Fetched rows delivered into the test screen tdbfetch (compiled from data/screens, opened
+// headless) by DBMS statements on the recording engine: arrays paged with CONTINUE with and
+// without the continuation store, the conversions of engine values into field texts, failures
+// in the middle of a fetch, and the store's file read back.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "tests/dbms/dm_screen_support.h"
+#include "vnt/sm_date.h"
+#include "vnt/sm_rules.h"
+
+namespace dm_test {
+namespace {
+
+using recording::ResultSet;
+
+class DmFetch : public DmScreenTest {};
+
+TEST_F(DmFetch, TwentyFiveRowsPageThroughTenOccurrences)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    module("pages", "proc first\ndbms declare cursor c1 for select name from t\n"
+                    "dbms execute c1\n"
+                    "proc next\ndbms continue c1\n");
+    ASSERT_EQ(make_public("pages"), 0);
+    set.install(e);
+    EXPECT_EQ(sm_kslcall("first"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+    EXPECT_EQ(sm_kslcall("next"), 0);
+    EXPECT_EQ(column("name"), range(11, 20));
+
+    // With a store the rows already fetched come back without the engine.
+    set.next = 0;
+    ASSERT_EQ(dbms("WITH CURSOR c1 STORE FILE"), 0);
+    ASSERT_EQ(dbms("EXECUTE c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+    ASSERT_EQ(dbms("CONTINUE c1"), 0);
+    EXPECT_EQ(column("name"), range(11, 20));
+    ASSERT_EQ(dbms("CONTINUE_UP c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+    ASSERT_EQ(dbms("CONTINUE_BOTTOM c1"), 0);
+    EXPECT_EQ(column("name"), range(16, 25));
+    ASSERT_EQ(dbms("CONTINUE_TOP c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+    EXPECT_EQ(dbms("CONTINUE_UP c1"), DM_NO_MORE_ROWS);
+    // A new execution starts the store afresh.
+    set.next = 0;
+    ASSERT_EQ(dbms("EXECUTE c1"), 0);
+    ASSERT_EQ(dbms("CONTINUE c1"), 0);
+    ASSERT_EQ(dbms("CONTINUE_UP c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+    EXPECT_EQ(dbms("CONTINUE_UP c1"), DM_NO_MORE_ROWS);
+}
+
+TEST_F(DmFetch, WithoutAStoreGoingBackNeedsAnEngineThatScrolls)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    ASSERT_EQ(query(e, set), 0);
+    EXPECT_EQ(dbms("CONTINUE_UP c1"), DM_BAD_CMD);
+    EXPECT_EQ(dbms("CONTINUE_TOP c1"), DM_BAD_CMD);
+    EXPECT_EQ(dbms("CONTINUE_BOTTOM c1"), DM_BAD_CMD);
+    EXPECT_EQ(dbms("CONTINUE nosuch"), DM_NO_CURSOR);
+}
+
+TEST_F(DmFetch, AnEngineThatPositionsRowsPagesBackWithoutAStore)
+{
+    recording::Setup setup;
+    setup.caps = DM_CAP_MULTI_ROW_FETCH | DM_CAP_SCROLL_UP | DM_CAP_SCROLL_TOP | DM_CAP_SCROLL_BOTTOM;
+    recording::Engine &e = connected("rec", 0, setup);
+    ResultSet set = ResultSet::numbered("name", 25);
+    set.positions = true;
+    set.install(e);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT name FROM t"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 SET_BUFFER 10"), 0);
+    ASSERT_EQ(dbms("EXECUTE c1"), 0);
+    ASSERT_EQ(dbms("CONTINUE c1"), 0);
+    EXPECT_EQ(column("name"), range(11, 20));
+    ASSERT_EQ(dbms("CONTINUE_UP c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+    ASSERT_EQ(dbms("CONTINUE_BOTTOM c1"), 0);
+    EXPECT_EQ(column("name"), range(16, 25));
+    ASSERT_EQ(dbms("CONTINUE_TOP c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+}
+
+TEST_F(DmFetch, RowsPastTheLastOccurrenceAreNotWanted)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    set.install(e);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT name FROM t"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 OCCUR 11"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 STORE FILE"), 0);
+    EXPECT_EQ(dbms("EXECUTE c1"), 0);
+    EXPECT_EQ(set.next, 0);
+    EXPECT_EQ(dbms("CONTINUE_BOTTOM c1"), 0);
+    EXPECT_EQ(dbms("CONTINUE_UP c1"), DM_NO_MORE_ROWS);
+    EXPECT_EQ(column("name"), ",,,,,,,,,");
+}
+
+TEST_F(DmFetch, EngineValuesBecomeFieldTexts)
+{
+    recording::Engine &e = connected("rec");
+    ResultSet set;
+    set.columns = {{"when", 18, 11, 10},       {"stamp", 18, 11, 10},
+                   {"price", 17, 12, 12},      {"code", 20, 4, 8},
+                   {"qty", 8, 8, 12},          {"remark", 2 | DM_COL_MAY_BE_NULL, 10, 10},
+                   {"name", 2 | DM_COL_MAY_BE_NULL, 12, 12}, {"ord", 8, 8, 6}};
+    set.rows = {{"2026-03-05", "2026-03-05", "1234.5", std::string("\x01\xab\x7f", 3), "3.50000",
+                 "", std::nullopt, "4.0"}};
+    ASSERT_EQ(query(e, set), 0);
+    EXPECT_EQ(field("when"), "2026-03-05");
+    SmDateTime thursday{0, 0, 0, 5, 2, 126, 4, 63, 0};
+    EXPECT_EQ(field("stamp"), sm_udtime(&thursday, "y%0f"));
+    EXPECT_EQ(field("price"), "   $1,234.50") << "the amount format fills on the left";
+    EXPECT_EQ(field("code"), "01AB7F");
+    EXPECT_EQ(field("qty"), "3.5");
+    EXPECT_EQ(field("ord", 1), "4");
+    EXPECT_EQ(field("name", 1), "");
+    // The empty text is written as one blank, which makes the occurrence non-empty data.
+    EXPECT_EQ(sm_i_bitop("remark", 1, BIT_TST, SM_NBIT_VALIDED) != 0, true)
+        << "the field's DM_SETVALID edit marks it valid";
+}
+
+TEST_F(DmFetch, AWordWrappedFieldTakesTheWholeText)
+{
+    recording::Engine &e = connected("rec");
+    ResultSet set;
+    set.columns = {{"note", 2, 60, 60}};
+    set.rows = {{"the scan of the referral letter came in twice today"}};
+    ASSERT_EQ(query(e, set), 0);
+    char text[128] = {};
+    ASSERT_GT(sm_n_gwrap(text, "note", sizeof text), 0);
+    EXPECT_STREQ(text, "the scan of the referral letter came in twice today");
+    EXPECT_NE(field("note", 2), "");
+}
+
+// An engine that answers more rows than it was asked for is held to the rows its buffers have.
+TEST_F(DmFetch, AnEngineCountingPastItsBuffersIsHeldToThem)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    recording::Answer greedy = set.fetch_answer();
+    auto deliver = greedy.effect;
+    greedy.effect = [deliver](DmEngine *engine) {
+        deliver(engine);
+        engine->row_count = 100000;
+    };
+    e.script(DM_REQ_FETCH, greedy);
+    set.install(e, false);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT name FROM t"), 0);
+    EXPECT_EQ(dbms("EXECUTE c1"), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+}
+
+TEST_F(DmFetch, AFailedFetchKeepsTheRowsDeliveredBeforeIt)
+{
+    recording::Engine &e = connected("rec");
+    ResultSet set = ResultSet::numbered("name", 25);
+    recording::Answer two = set.fetch_answer();
+    two.times = 2;
+    e.script(DM_REQ_FETCH, two);
+    recording::Answer fail;
+    fail.result = -1;
+    fail.err_code = 2291;
+    fail.err_text = "cannot convert column 1";
+    e.script(DM_REQ_FETCH, fail);
+    set.install(e, false);
+    for (int k = 3; k <= 10; k++)
+        sm_i_putfield("name", k, "old");
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT name FROM t"), 0);
+    EXPECT_EQ(dbms("EXECUTE c1"), DM_FETCH);
+    EXPECT_EQ(at_var("@dmengerrmsg"), "cannot convert column 1");
+    EXPECT_EQ(column("name", 1, 3), "1,2,");
+}
+
+TEST_F(DmFetch, UniqueLeavesRepeatsEmpty)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set;
+    set.columns = {{"name", 2, 12, 12}, {"ord", 2, 6, 6}};
+    set.rows = {{"ann", "1"}, {"ann", "2"}, {"bob", "3"}, {"bob", "4"}, {"ann", "5"}};
+    set.install(e);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT name, ord FROM t"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 UNIQUE name"), 0);
+    EXPECT_EQ(dbms("EXECUTE c1"), DM_NO_MORE_ROWS);
+    EXPECT_EQ(column("name", 1, 5), "ann,,bob,,ann");
+    EXPECT_EQ(column("ord", 1, 5), "1,2,3,4,5");
+}
+
+TEST_F(DmFetch, FetchLimits)
+{
+    EXPECT_EQ(dm_set_max_rows_per_fetch(5000), 1000);
+    EXPECT_EQ(dm_set_max_rows_per_fetch(0), 1000);
+    EXPECT_EQ(dm_set_max_rows_per_fetch(7), 7);
+    int fetches = dm_set_max_fetches(0);
+    EXPECT_EQ(dm_set_max_fetches(0), fetches);
+    // Seven rows per request: ten occurrences take a request of seven and one of three.
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    ASSERT_EQ(query(e, set), 0);
+    EXPECT_EQ(column("name"), range(1, 10));
+    EXPECT_EQ(set.next, 10);
+}
+
+TEST_F(DmFetch, ContinueBottomEndsOnAnEngineThatOnlyFlagsTheEnd)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    set.end_by_flag = true;
+    set.install(e);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT name FROM t"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 STORE FILE"), 0);
+    ASSERT_EQ(dbms("EXECUTE c1"), 0);
+    ASSERT_EQ(dbms("CONTINUE_BOTTOM c1"), 0);
+    EXPECT_EQ(column("name"), range(16, 25));
+}
+
+} // namespace
+} // namespace dm_test
