@@ -7,6 +7,9 @@
 // The CPU cost of a write as a library grows is measured apart, in a memory file system
 // (/dev/shm) where a flush costs nothing: 100 members rewritten in a store of 100 members and
 // in one of 10,000.
+//
+// The first lookup after opening a store of 100, 1,000 and 10,000 members (in memory too): what
+// opening a library costs as its directory grows.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -381,6 +384,34 @@ void rewrite_in_memory(benchmark::State &state, Side side, int held)
     state.SetItemsProcessed(state.iterations() * 100);
 }
 
+// A store of held members opened afresh and one member looked up, each iteration.
+void first_lookup(benchmark::State &state, Side side, int held)
+{
+    OpenStore open;
+    std::string problem;
+    if (!open_store(side, true, "first" + std::to_string(held), &open, &problem) ||
+        !fill(open.store, 0, held)) {
+        state.SkipWithError(problem.empty() ? "filling failed" : problem.c_str());
+        return;
+    }
+    const std::string name = member_name(held / 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        delete open.store;
+        open.store = nullptr;
+        state.ResumeTiming();
+        if (side == kVnt)
+            open.store = new LibraryStore(open.folder);
+        else
+            open.store = new SqliteStore(open.folder);
+        if (!open.store->exists(name)) {
+            state.SkipWithError("the member is not found");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 const bool registered = [] {
     for (Side side : {kVnt, kSqlite, kFiles}) {
         std::string name = kSideNames[side];
@@ -398,6 +429,12 @@ const bool registered = [] {
             std::string work = "lib_rewrite_100_cpu_at_" + std::to_string(held);
             benchmark::RegisterBenchmark((work + "/" + kSideNames[side]).c_str(), rewrite_in_memory,
                                          side, held)
+                ->Unit(benchmark::kMillisecond);
+        }
+        for (int held : {100, 1000, 10000}) {
+            std::string work = "lib_first_lookup_at_" + std::to_string(held);
+            benchmark::RegisterBenchmark((work + "/" + kSideNames[side]).c_str(), first_lookup, side,
+                                         held)
                 ->Unit(benchmark::kMillisecond);
         }
     }
