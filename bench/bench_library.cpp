@@ -91,11 +91,12 @@ public:
 
 class LibraryStore : public Store {
 public:
-    explicit LibraryStore(const std::string &folder)
+    // A new library, or (reading) the one already in the folder, as the runtime opens one.
+    explicit LibraryStore(const std::string &folder, bool reading = false)
     {
         kw_lib_install();
         LibError error{};
-        library_ = kw_lib_open((folder + "/bench.lib").c_str(), KF_WRITE | KF_CREATE, &error);
+        library_ = kw_lib_open((folder + "/bench.lib").c_str(), reading ? 0 : KF_WRITE | KF_CREATE, &error);
     }
     ~LibraryStore() override
     {
@@ -395,16 +396,23 @@ void first_lookup(benchmark::State &state, Side side, int held)
         return;
     }
     const std::string name = member_name(held / 2);
+    std::string data;
     for (auto _ : state) {
         state.PauseTiming();
         delete open.store;
         open.store = nullptr;
         state.ResumeTiming();
-        if (side == kVnt)
-            open.store = new LibraryStore(open.folder);
-        else
+        if (side == kVnt) {
+            auto *library = new LibraryStore(open.folder, true);
+            open.store = library;
+            if (!library->ok()) {
+                state.SkipWithError("the library does not open again");
+                return;
+            }
+        } else {
             open.store = new SqliteStore(open.folder);
-        if (!open.store->exists(name)) {
+        }
+        if (!open.store->read(name, &data)) {
             state.SkipWithError("the member is not found");
             return;
         }
