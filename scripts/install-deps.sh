@@ -15,6 +15,9 @@ if [ "${1:-all}" != "run" ]; then
   # as the display of its window tests, xdotool and xwd (x11-apps) to drive and see them.
   packages="$packages libgtest-dev libgmock-dev tmux libtiff-tools clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool x11-apps"
+  # The ODBC engine's tests: SQLite's ODBC driver, and a PostgreSQL server they start
+  # themselves with its ODBC driver.
+  packages="$packages libsqliteodbc postgresql odbc-postgresql"
 fi
 
 missing=""
