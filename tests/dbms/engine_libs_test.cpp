@@ -90,16 +90,17 @@ TEST_F(DmEngineLibTest, CaseWordsAndConstantsGiveTheirModes)
 
 TEST_F(DmEngineLibTest, EveryFailureShowsItsMessageAndRegistersNothing)
 {
-    const std::string missing = lib_dir() + "/vnttest_missing.so";
+    // File names are shown as the host writes them: only their last part is compared.
+    const std::string suffix = VNT_TEST_LIB_SUFFIX;
     const struct {
         std::string driver, more;
         std::vector<std::string> shown;
     } cases[] = {
-        {missing, "", {"The library " + missing + " cannot be loaded.", "%NLoadLibrary = "}},
-        {lib("noglobals"), "", {"The name _dm_dll_set_globals is missing from the library " +
-                                lib("noglobals"), "%NGetProcAddress = "}},
+        {lib("missing"), "", {"vnttest_missing" + suffix + " cannot be loaded.", "%NLoadLibrary = "}},
+        {lib("noglobals"), "", {"The name _dm_dll_set_globals is missing from the library ",
+                                "vnttest_noglobals" + suffix, "%NGetProcAddress = "}},
         {lib("nosupport"), "", {"The name _dm_dllsup is missing", "%NGetProcAddress = "}},
-        {lib("refuse"), "", {"The library " + lib("refuse") + " was built for another version"}},
+        {lib("refuse"), "", {"vnttest_refuse" + suffix + " was built for another version"}},
         {lib("engine"), "case=sideways\n", {"The section [dbms tst] of the ini file has a value of case"}},
     };
     for (const auto &c : cases) {
@@ -141,7 +142,7 @@ TEST_F(DmEngineLibTest, BaseFolderStandsForSmbaseNotFollowedByALetter)
     EXPECT_EQ(dm_load_engine_lib("tst"), 0) << messages();
     write_ini(section("two", std::string("$SMBASEX/vnttest_engine") + VNT_TEST_LIB_SUFFIX));
     EXPECT_EQ(dm_load_engine_lib("two"), -1);
-    EXPECT_TRUE(has(messages(), "The library $SMBASEX/vnttest_engine")) << messages();
+    EXPECT_TRUE(has(messages(), "The library $SMBASEX")) << messages();
 }
 
 TEST_F(DmEngineLibTest, ModelFailures)
