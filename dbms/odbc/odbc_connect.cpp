@@ -126,9 +126,7 @@ int odbc_connect(DmEngine *e)
     // Changes wait for COMMIT, as on every engine of this system, until AUTOCOMMIT ON.
     SQLSetConnectAttr(c->dbc, SQL_ATTR_AUTOCOMMIT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)), 0);
-    SQLUINTEGER oj = 0;
-    if (SQL_SUCCEEDED(SQLGetInfo(c->dbc, SQL_OJ_CAPABILITIES, &oj, sizeof oj, nullptr)))
-        c->oj_escape = (oj & SQL_OJ_LEFT) ? 1 : 0;
+    conn->flags |= odbc_outer_join_flags(e, c->dbc);
     return 0;
 }
 

@@ -22,7 +22,6 @@
 // The connection's engine buffer.
 struct OdbcConn {
     SQLHDBC dbc;
-    int oj_escape; // the driver takes "{oj ...}"
 };
 
 // One result column's fetch buffer: rows x elem bytes and one length indicator per row.
@@ -81,3 +80,6 @@ int odbc_fetch_length(DmEngine *e);
 int odbc_bind_target(DmEngine *e);
 int odbc_fetch(DmEngine *e);
 int odbc_date(DmEngine *e, int request);
+// The outer joins the driver says it has: the connection's flags, and the engine's syntax
+// descriptors set to its form of them.
+int odbc_outer_join_flags(DmEngine *e, SQLHDBC dbc);

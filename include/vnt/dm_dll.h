@@ -148,6 +148,24 @@ typedef struct DmColumnHead {
     short *nulls;     /* one per row, negative: NULL; null when the column cannot be NULL */
 } DmColumnHead;
 
+/* An engine's outer-join syntax (oj_syntax_left, _right, _full of DmEngine): the texts the
+ * database manager builds a join clause from when the engine leaves a piece to it (requests
+ * 87-94 answering an empty text). A null operator: conditions are not written there. */
+typedef struct DmDllOjSyntax {
+    const char *prefix;       /* before the first table */
+    const char *join;         /* between the two tables */
+    const char *after_table2; /* after the second table */
+    const char *closing;      /* after the conditions of the FROM part */
+    const char *from_op;      /* operator of a condition in the FROM part */
+    const char *where_op;     /* operator of a condition in the WHERE clause */
+    const char *where_text;   /* after each condition in the WHERE clause */
+} DmDllOjSyntax;
+
+/* Connection flags an engine sets for the outer-join syntaxes it has. */
+#define DM_CONN_OJ_LEFT 0x1000
+#define DM_CONN_OJ_RIGHT 0x2000
+#define DM_CONN_OJ_FULL 0x4000
+
 /* The date record of requests 6-8: second, minute, hour, day, month, year, and three more. */
 typedef struct DmDllDate {
     int second, minute, hour, day, month, year;

@@ -1,5 +1,5 @@
-// Set-up of the ODBC engine's tests: the engine library loaded through the ini file, drivers
-// and data sources named in a private odbcinst.ini and odbc.ini (never the machine's), and the
+// Set-up of the ODBC engine's tests: the engine library loaded through the ini file, the
+// driver manager's odbcinst.ini and odbc.ini private to the test (never the machine's), and the
 // engine's requests sent as the database manager sends them, with result rows read back as
 // text ("NULL" for a null value).
 #pragma once
@@ -293,6 +293,36 @@ protected:
     ASSERT_EQ(run(reconnect.c_str()), 0);
     EXPECT_EQ(count(), std::vector<std::string>{"2"});
 }
+
+    // Every row of a query, read 4 at a time.
+    std::vector<std::string> query(const std::string &sql)
+    {
+        if (prepare("q", sql.c_str()) != 0 || execute() != 0 || describe(4) != 0)
+            return {"<failed: " + at_var("@dmengerrmsg") + ">"};
+        return fetch_all();
+    }
+
+    // The left outer join built from the engine's syntax gives the rows of one written by hand.
+    void outer_join()
+    {
+        ASSERT_EQ(exec("create table oa (id integer, name varchar(10))"), 0);
+        ASSERT_EQ(exec("create table ob (aid integer, v varchar(10))"), 0);
+        ASSERT_EQ(exec("insert into oa values (1, 'one')"), 0);
+        ASSERT_EQ(exec("insert into oa values (2, 'two')"), 0);
+        ASSERT_EQ(exec("insert into oa values (3, 'three')"), 0);
+        ASSERT_EQ(exec("insert into ob values (1, 'x')"), 0);
+        ASSERT_EQ(exec("insert into ob values (3, 'y')"), 0);
+        ASSERT_TRUE(e_->cur_conn->flags & DM_CONN_OJ_LEFT);
+        auto *left = static_cast<const DmDllOjSyntax *>(e_->oj_syntax_left);
+        ASSERT_NE(left, nullptr);
+        const std::string built = std::string("select oa.id, ob.v from ") + left->prefix + "oa" +
+                                  left->join + "ob" + left->after_table2 + "oa.id" +
+                                  left->from_op + "ob.aid" + left->closing + " order by oa.id";
+        const std::vector<std::string> expected = {"1,x", "2,NULL", "3,y"};
+        EXPECT_EQ(query("select oa.id, ob.v from oa LEFT OUTER JOIN ob ON oa.id = ob.aid "
+                        "order by oa.id"), expected);
+        EXPECT_EQ(query(built), expected) << built;
+    }
 
     // The layout of SQL_TIMESTAMP_STRUCT, without the ODBC headers.
     struct SQL_TIMESTAMP_STRUCT_VIEW {

@@ -60,6 +60,11 @@ TEST_F(OdbcPostgresTest, RowsComeInArraysOfTheSizeAsked)
     row_arrays();
 }
 
+TEST_F(OdbcPostgresTest, OuterJoinsInTheDriversForm)
+{
+    outer_join();
+}
+
 TEST_F(OdbcPostgresTest, CommitRollbackAndAutocommit)
 {
     transactions("DECLARE CONNECTION c2 WITH DATABASE = " + source_ + ", USER = vnt");

@@ -1,5 +1,5 @@
-// The ODBC engine over SQLite's ODBC driver: a database file in the test's own folder, the
-// driver and the data source named in private ini files. Values are bound, never written into
+// The ODBC engine over SQLite's ODBC driver: a database file in the test's own folder, reached
+// through a connection string, the driver manager's ini files private to the test. Values are bound, never written into
 // the SQL text; rows come back in row arrays; every failure carries the driver's diagnostics.
 #include "tests/dbms/odbc_support.h"
 
@@ -13,10 +13,13 @@ protected:
         OdbcTest::SetUp();
         const std::string driver = odbc_driver("libsqlite3odbc.so");
         ASSERT_FALSE(driver.empty()) << "SQLite's ODBC driver is missing: install libsqliteodbc";
-        start("[SQLite3]\nDriver=" + driver + "\n",
-              "[vnt]\nDriver=SQLite3\nDatabase=" + dir_.file("test.db") + "\n");
-        ASSERT_EQ(run("DECLARE CONNECTION c1 WITH DATABASE = vnt"), 0) << at_var("@dmengerrmsg");
+        start("", "");
+        // A connection string rather than a data source: the driver manager keeps the ini files
+        // it read first for the process, and each test has a database file of its own.
+        source_ = "'Driver=" + driver + ";Database=" + dir_.file("test.db") + "'";
+        ASSERT_EQ(run("DECLARE CONNECTION c1 WITH DATABASE = " + source_), 0) << at_var("@dmengerrmsg");
     }
+    std::string source_;
 };
 
 TEST_F(OdbcSqliteTest, RequestZeroSetsWhatTheDatabaseManagerReliesOn)
@@ -64,9 +67,14 @@ TEST_F(OdbcSqliteTest, FailuresCarryTheDriversDiagnostics)
     EXPECT_EQ(prepare("late", "select 1"), DM_NOCONNECTION);
 }
 
+TEST_F(OdbcSqliteTest, OuterJoinsInTheDriversForm)
+{
+    outer_join();
+}
+
 TEST_F(OdbcSqliteTest, CommitRollbackAndAutocommit)
 {
-    transactions("DECLARE CONNECTION c2 WITH DATABASE = vnt");
+    transactions("DECLARE CONNECTION c2 WITH DATABASE = " + source_);
 }
 
 TEST_F(OdbcSqliteTest, ConnectFailuresAndTheCompletionPrompt)
@@ -74,7 +82,7 @@ TEST_F(OdbcSqliteTest, ConnectFailuresAndTheCompletionPrompt)
     EXPECT_EQ(run("DECLARE CONNECTION c3 WITH DATABASE = nowhere"), DM_LOGON_DENIED);
     EXPECT_NE(at_var("@dmengerrmsg"), "");
     EXPECT_EQ(at_var("@dmerrsqlstate"), "IM002") << "no such data source";
-    EXPECT_EQ(run("DECLARE CONNECTION c4 WITH DATABASE = vnt, COMPLETION_PROMPT = yes"),
+    EXPECT_EQ(run("DECLARE CONNECTION c4 WITH DATABASE = " + source_ + ", COMPLETION_PROMPT = yes"),
               DM_NATIVE_NO_SUPPORT);
 }
 
