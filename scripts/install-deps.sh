@@ -16,6 +16,9 @@ if [ "${1:-all}" != "run" ]; then
   # SQLite, against which the built-in engine's answers are checked.
   packages="$packages libgtest-dev libgmock-dev tmux libtiff-tools clang libclang-rt-14-dev libsqlite3-dev
     g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool x11-apps"
+  # The ODBC engine's tests: SQLite's ODBC driver, and a PostgreSQL server they start
+  # themselves with its ODBC driver.
+  packages="$packages libsqliteodbc postgresql odbc-postgresql"
 fi
 
 missing=""

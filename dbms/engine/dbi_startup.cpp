@@ -12,6 +12,7 @@
 #include "dbms/sql/dm_sql_internal.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
+#include "vnt/dm_dll.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_startup.h"
@@ -155,9 +156,11 @@ int dm_dbi_init(void)
 
 int dm_dbi_init_2(void)
 {
-    // The engines and the default engine named in the runtime's ini file are read by the
-    // engine-library loader, which comes with its own statements.
-    return dm_stvar_create();
+    int status = dm_stvar_create();
+    // The engines and the default engine named in the runtime's ini file; each failure is
+    // shown and skips that engine.
+    dm_load_ini_engines();
+    return status;
 }
 
 int dm_dbi_callback(int operation, long integer, void *data)
