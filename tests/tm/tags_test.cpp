@@ -3,6 +3,9 @@
 // while a transaction uses an object; value tables and relation operands.
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
+#include "screen/screenfile/screen_source.h"
+#include <fstream>
+#include <sstream>
 #include "tests/tm/tm_support.h"
 
 namespace tm_test {
@@ -178,6 +181,33 @@ TEST_F(TmTags, RelationOperandsAndOperators)
     EXPECT_TRUE(tm_yes("Yes"));
     EXPECT_FALSE(tm_yes("N"));
     EXPECT_FALSE(tm_yes(nullptr));
+}
+
+TEST_F(TmTags, ScreenSourcesNameThePropertiesByTheirDmNames)
+{
+    std::ifstream in(VNT_SOURCE_DIR "/data/screens/tmtree.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    SmScreen *screen = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(text.str(), &screen, &error), 0) << error;
+    EXPECT_EQ(screen_source_print(screen), screen_source_without_comments(text.str()));
+    SmTableView *visit = tm_find_view_object("visit", screen);
+    ASSERT_NE(visit, nullptr);
+    EXPECT_STREQ(tm_view_tag(visit, DM_PKEY, 1), "patient_id");
+    EXPECT_STREQ(tm_link_tag(tm_find_link("pat_drug", screen), DM_RELATIONS, 2), "name patient_name Join");
+    screen_free(screen);
+    // Unknown names and texts without quotes are refused.
+    const char *bad[] = {"  DM_NOSUCH \"x\"", "  DM_TBLNAME x", "  DM_TBLNAME"};
+    for (const char *line : bad) {
+        std::string source = "screen height=5 width=20 numflds=0 attrib=0x0007 border_attrib=0x0007 border=0 "
+                             "border_style=0 dialog=0 resizeable=0 title_bar=0 ldb=0 ldb_read_only=0 pi_reset=0\n" +
+                             std::string(line) + "\n";
+        SmScreen *built = nullptr;
+        EXPECT_NE(screen_source_build(source, &built, &error), 0) << line;
+        if (built)
+            screen_free(built);
+    }
 }
 
 } // namespace
