@@ -379,11 +379,14 @@ int dm_qdbsup(int request)
     case DM_REQ_DISCONNECT: return disconnect();
     case DM_REQ_DATE_TO_LITERAL: {
         const auto *date = static_cast<const DateRecord *>(engine->req_arg);
-        static char literal[40];
         if (!date)
             return -1;
-        std::snprintf(literal, sizeof literal, "'%04d/%02d/%02d %02d:%02d:%02d'", date->year + 1900,
-                      date->month + 1, date->day, date->hour, date->minute, date->second);
+        // A text answered in req_text is the caller's to free (dm_callsup_str does).
+        auto *literal = static_cast<char *>(std::malloc(64));
+        if (!literal)
+            return kNoMemory;
+        std::snprintf(literal, 64, "'%04d/%02d/%02d %02d:%02d:%02d'", date->year + 1900, date->month + 1,
+                      date->day, date->hour, date->minute, date->second);
         engine->req_text = literal;
         engine->req_length = static_cast<int>(std::strlen(literal));
         return 0;

@@ -502,6 +502,8 @@ int BlockCursor::produce_grouped()
 
 int BlockCursor::produce_all()
 {
+    if (ranges.size() == 1)
+        rows.reserve(ranges[0].count); // at most one row a kept row
     int code;
     while ((code = join_next()) == 0) {
         Row row;
@@ -519,7 +521,13 @@ void BlockCursor::sort_and_dedupe()
 {
     if (order.empty())
         return;
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+    // Sorted as row numbers: a row's held values are copied, not moved, so the rows themselves
+    // move only once, whole, into their places.
+    std::vector<size_t> sorted(rows.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = i;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](size_t x, size_t y) {
+        const Row &a = rows[x], &b = rows[y];
         for (const auto &[column, descending] : order) {
             int c = compare_values(a[static_cast<size_t>(column)].value, b[static_cast<size_t>(column)].value);
             if (c)
@@ -527,6 +535,11 @@ void BlockCursor::sort_and_dedupe()
         }
         return false;
     });
+    std::vector<Row> in_order;
+    in_order.reserve(rows.size());
+    for (size_t i : sorted)
+        in_order.push_back(std::move(rows[i]));
+    rows = std::move(in_order);
     if (!query->distinct)
         return;
     auto same = [](const Row &a, const Row &b) {

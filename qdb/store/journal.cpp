@@ -261,10 +261,10 @@ int qdb_statement_commit(QdbDatabase *db)
     int pending = qdb_error();
     qdb_put_error(0);
     int state = mark_state(db);
-    if (state == 0) {
+    // Gathered with the rest: an undo writes what is pending before it reads the journal, and
+    // nothing before "C" needs to be on the disk.
+    if (state == 0)
         write_mark(db, 'c');
-        qdb_journal_write_out(db);
-    }
     int own = qdb_error();
     if (own == 0)
         qdb_put_error(pending);

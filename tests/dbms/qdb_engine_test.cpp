@@ -2,6 +2,7 @@
 // "@SYSTEM" and to a database, statements run at once and through a cursor, fetch to the end,
 // and engine errors reaching the engine status with their text.
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/dbms/dm_support.h"
 #include "tests/foundation/test_support.h"
@@ -65,6 +66,15 @@ TEST_F(QdbEngineTest, StatementsCursorsAndErrors)
         EXPECT_EQ(e->row_count, 1);
     }
     EXPECT_EQ(dm_callsup(DM_REQ_COMMIT), 0);
+    // A text that is no number: stored as 0, the warning in the engine status.
+    EXPECT_EQ(immediate("INSERT INTO e2 VALUES (1)"), DM_ABORTED);
+    EXPECT_EQ(e->err_code, 24);
+    EXPECT_EQ(immediate("UPDATE t SET x = 'abc' WHERE x = 99"), 0);
+    ASSERT_EQ(immediate("INSERT INTO t VALUES ('abc', 'w')"), 0);
+    EXPECT_EQ(e->warn_code, 16);
+    EXPECT_STRNE(e->warn_text, "");
+    ASSERT_EQ(immediate("DELETE FROM t WHERE s = 'w'"), 0);
+    EXPECT_EQ(e->row_count, 1);
     // A statement the engine cannot read: its code and text in the engine status.
     EXPECT_EQ(dm_declare_cursor("bad", "SELEC x FROM t"), DM_PARSE_ERROR);
     EXPECT_EQ(e->err_code, 10);
@@ -99,6 +109,24 @@ TEST_F(QdbEngineTest, StatementsCursorsAndErrors)
     ASSERT_EQ(dm_callsup(DM_REQ_COLUMN_COUNT), 0);
     EXPECT_EQ(dm_callsup(DM_REQ_FETCH), 0);
     EXPECT_EQ(dm_callsup(DM_REQ_FETCH), DM_NO_MORE_ROWS);
+}
+
+TEST_F(QdbEngineTest, DatesBetweenTheManagerAndTheEngine)
+{
+    int date[9] = {30, 20, 10, 29, 1, 124, 4, 59, 0}; // 2024/02/29 10:20:30
+    char *literal = nullptr;
+    ASSERT_EQ(dm_callsup_str(DM_REQ_DATE_TO_LITERAL, date, &literal), 0);
+    EXPECT_STREQ(literal, "'2024/02/29 10:20:30'");
+    std::free(literal);
+    e->req_arg = date;
+    ASSERT_EQ(dm_callsup(DM_REQ_DATE_TO_VALUE), 0);
+    EXPECT_EQ(e->req_length, 36);
+    EXPECT_EQ(std::memcmp(e->req_text, date, sizeof date), 0);
+    int back[9] = {0, 0, 0, 0, 0, 0, 7, 7, 7};
+    e->req_arg = back;
+    ASSERT_EQ(dm_callsup(DM_REQ_VALUE_TO_DATE), 0);
+    EXPECT_EQ(std::memcmp(back, date, 6 * sizeof(int)), 0);
+    EXPECT_EQ(back[6], 7); // the last three are left alone
 }
 
 } // namespace
