@@ -352,6 +352,28 @@ WcMltext* wc_mltext_of(HWND window)
     return w ? w->model : nullptr;
 }
 
+int wc_wrap_replace_text(HWND window, const char* text, int32_t start, int32_t end)
+{
+    if (!wc_mltext_of(window))
+        return -2;
+    SendMessageA(window, WC_MLM_SET_ANCHOR, WPARAM(start), 0);
+    SendMessageA(window, WC_MLM_SET_CARET, WPARAM(end), 0);
+    SendMessageA(window, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    return 0;
+}
+
+int wc_wrap_window_line_bounds(HWND window, int exclude_blank, int32_t offset, int32_t* start, int32_t* end)
+{
+    const WcMltext* m = wc_mltext_of(window);
+    return m ? wc_wrap_line_bounds(m, exclude_blank, offset, start, end) : -2;
+}
+
+int wc_wrap_window_offset_by_lines(HWND window, int from_first_visible, int32_t lines, int32_t offset, int32_t* out)
+{
+    const WcMltext* m = wc_mltext_of(window);
+    return m ? wc_wrap_offset_by_lines(m, from_first_visible, lines, offset, out) : -2;
+}
+
 int wc_mltext_register(HINSTANCE instance)
 {
     WNDCLASSA wc{};

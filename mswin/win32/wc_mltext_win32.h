@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "mswin/core/wc_mltext.h"
+#include "mswin/core/wc_wrap.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -20,6 +21,14 @@ LRESULT CALLBACK wc_mltext_wndproc(HWND window, UINT message, WPARAM wparam, LPA
 
 /* The model of a control window, null for another window. */
 WcMltext* wc_mltext_of(HWND window);
+
+/* Driver line requests on a control window. 0, or -2 without a control window (and for the
+ * line requests when it does not wrap words). */
+int wc_wrap_replace_text(HWND window, const char* text, int32_t start, int32_t end); /* 0x424 */
+int wc_wrap_window_line_bounds(HWND window, int exclude_blank, int32_t offset, int32_t* start,
+                               int32_t* end);                                         /* 0xc13 */
+int wc_wrap_window_offset_by_lines(HWND window, int from_first_visible, int32_t lines, int32_t offset,
+                                   int32_t* out);                                     /* 0xc14 */
 
 /* The drag of selected text a button press tries first: 0 when a drag was carried out. Null
  * (the default): no drag. */

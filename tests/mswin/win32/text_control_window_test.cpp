@@ -117,6 +117,19 @@ TEST_F(TextControlWindow, WordWrapSelectAllAndLineRequests)
     EXPECT_EQ(end, DWORD(owner.text.size()));
     EXPECT_GT(SendMessageA(control, EM_GETLINECOUNT, 0, 0), 1);
     EXPECT_EQ(SendMessageA(control, WM_GETTEXTLENGTH, 0, 0), LRESULT(owner.text.size()));
+
+    // The driver's replacement: the owner has changed the text, the control follows.
+    owner.text.replace(4, 3, "2");
+    EXPECT_EQ(wc_wrap_replace_text(control, "2", 4, 7), 0);
+    EXPECT_EQ(SendMessageA(control, WM_GETTEXTLENGTH, 0, 0), LRESULT(owner.text.size()));
+    int32_t line_start = -1, line_end = -1, moved = -1;
+    EXPECT_EQ(wc_wrap_window_line_bounds(control, 0, 0, &line_start, &line_end), 0);
+    EXPECT_EQ(line_start, 0);
+    EXPECT_GT(line_end, 0);
+    EXPECT_EQ(wc_wrap_window_offset_by_lines(control, 0, 1, 0, &moved), 0);
+    EXPECT_EQ(moved, line_end);
+    EXPECT_EQ(wc_wrap_replace_text(parent, "x", 0, 0), -2);
+    EXPECT_EQ(wc_wrap_window_line_bounds(parent, 0, 0, &line_start, &line_end), -2);
 }
 
 TEST_F(TextControlWindow, GetTextIntoNothingAndIntoAShortBuffer)
