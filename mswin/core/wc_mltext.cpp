@@ -370,7 +370,7 @@ int32_t wc_mltext_get_text(WcMltext* m, char* out, int32_t size)
             std::memset(scratch, ' ', size_t(m->chars_per_line));
             if (mltext_wraps(m)) {
                 length = std::min(wc_mltext_line_length(m, line), m->chars_per_line);
-                if (m->read)
+                if (m->read && m->table)
                     m->read(m->context, m->table[line], scratch, length);
             } else {
                 length = m->chars_per_line;

@@ -192,6 +192,8 @@ void wc_wrap_after_edit(WcMltext* m, int32_t inserted)
     const int32_t old_last = m->last_line;
     const int32_t old_start = m->table ? m->table[std::min(start_line, old_last)] : 0;
     const int32_t repaint = wc_wrap_compute_lines(m, start_line, &inserted);
+    if (!m->table)
+        return; // no memory for a table: nothing is shown until the next layout
     // The line before the edit may have taken text back: repaint from it when its end moved.
     int32_t from = start_line;
     if (start_line > 0 && m->table[start_line] != old_start)

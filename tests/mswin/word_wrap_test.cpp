@@ -212,6 +212,26 @@ TEST(WordWrapTest, TableThatCannotGrowStopsCleanly)
     }
 }
 
+TEST(WordWrapTest, EditWithoutMemoryForATableLeavesAnEmptyControl)
+{
+    Owner owner;
+    owner.text = "aaa bbb ccc";
+    WcMltext* m = make(owner, 8, 2, true);
+    ASSERT_NE(m, nullptr);
+    wc_mltext_fail_allocations(0);
+    wc_mltext_set_text(m, nullptr); // the table is rebuilt, without memory
+    owner.text += " ddd";
+    wc_mltext_replace_sel(m, " ddd", 4);
+    char text[32];
+    EXPECT_EQ(wc_mltext_get_text(m, text, sizeof text), 1);
+    wc_mltext_fail_allocations(-1);
+    EXPECT_EQ(m->table, nullptr);
+    EXPECT_EQ(m->last_line, 0);
+    wc_wrap_reset(m);
+    EXPECT_EQ(starts(m), (std::vector<int32_t>{0, 8, 15}));
+    wc_mltext_free(m);
+}
+
 TEST(WordWrapTest, OffsetByLinesKeepsThePixelColumnAndClamps)
 {
     Owner owner;
