@@ -13,6 +13,7 @@
 #include "mswin/core/mw_jpeg.h"
 #include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_setup.h"
+#include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_globals.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -92,6 +93,7 @@ int mw_register_classes()
         return -1;
     if (!register_one("vntdlg", CS_DBLCLKS, DefWindowProcA, sizeof(LONG_PTR), nullptr, arrow, nullptr))
         return -1;
+    wc_mltext_register(wc_instance());
     for (int i = 0; i < extra_class_count; i++)
         extra_classes[i](wc_instance());
     return 0;
