@@ -1,7 +1,8 @@
 // tm/props/ owns the transaction-manager properties: tags in the objects' edit lists (tags.cpp),
 // the small functions that find table views, their members and links (objects.cpp), the
 // getters and setters by field number or name with their settability (prop_api.cpp), and the
-// value tables of the enumerated properties (values.cpp).
+// value tables of the enumerated properties (values.cpp), and the stored properties by object kind
+// with their checks and conversions (stored.cpp).
 #pragma once
 
 #include <string>
@@ -50,6 +51,22 @@ int tm_field_flag_stub(int field);
 // Whether a code may be set on the object (kind 0 screen, 2 widget, 6 table view; null object:
 // the API setters, which name no particular object).
 bool tm_prop_settable(int code, int kind, void *object);
+
+// Answers of the property requests.
+enum { TM_PR_E_ERROR = -1, TM_PR_E_PROP = -6, TM_PR_E_PROP_ITEM = -7, TM_PR_E_PROP_VAL = -8,
+       TM_PR_E_NO_SET = -13 };
+// Whether a code takes several items.
+bool tm_multi_item_code(int code);
+// The checks of a request for a stored property (item from 1, 0 for none): the 0-based tag
+// index, or -6 (the object kind does not carry the code), -7 (item out of range), -13 (a set
+// that may not be made now).
+int tm_prop_check_item(int kind, void *object, int code, int item, bool set);
+// A stored property's text and, for enumerated and integer properties, its value; 0 or the
+// answers of the checks.
+int tm_prop_get_stored(int kind, void *object, int code, int item, std::string *text, int *value);
+// Sets it: by value through the property's table (-8 for a value it does not hold; entries of
+// an empty text remove the tag), as decimal text for an integer (nothing for 0), else the text.
+int tm_prop_set_stored(int kind, void *object, int code, int item, const char *text, int value);
 
 // Value tables: the value of a text (the table's unknown value when none matches) and the text
 // of a value (null when none).
