@@ -2,7 +2,7 @@
 // the small functions that find table views, their members and links (objects.cpp), the
 // getters and setters by field number or name with their settability (prop_api.cpp), and the
 // value tables of the enumerated properties (values.cpp), and the stored properties by object kind
-// with their checks and conversions (stored.cpp).
+// with their checks and conversions (stored.cpp), the computed ones (computed.cpp).
 #pragma once
 
 #include <string>
@@ -67,6 +67,20 @@ int tm_prop_get_stored(int kind, void *object, int code, int item, std::string *
 // Sets it: by value through the property's table (-8 for a value it does not hold; entries of
 // an empty text remove the tag), as decimal text for an integer (nothing for 0), else the text.
 int tm_prop_set_stored(int kind, void *object, int code, int item, const char *text, int value);
+
+// Codes of computed table-view properties.
+enum {
+    DM_NUM_FIELDS_CODE = 252, DM_FIELD_CODE = 253, DM_PARENT_LINK_CODE = 254, DM_NUM_CHILDREN_CODE = 255,
+    DM_NUM_KEY_COLUMNS_CODE = 256, DM_KEY_FIELD_CODE = 257, DM_KEY_CONSTANT_CODE = 258, DM_NUM_SORTS_CODE = 269,
+    DM_SOURCE_OCC_CODE = 271
+};
+constexpr int TM_PR_E_NO_KEYSTRUCT = -105;
+// A link's relation count, and the parent side, child column or operator (1 join, 2 lookup) of
+// relation n (from 1); 0 or a request answer.
+int tm_link_relation_get(SmWidget *link, int code, int item, std::string *text, int *value);
+// A table view's computed properties that its record answers (object answers are ids): 0 or a
+// request answer (-1 without a record, -105 for keys of a view without lists or view only).
+int tm_view_computed_get(SmTableView *view, int code, int item, std::string *text, int *value);
 
 // Value tables: the value of a text (the table's unknown value when none matches) and the text
 // of a value (null when none).
