@@ -5,6 +5,8 @@
 #include "tm/lists/tm_lists.h"
 #include "vnt/sm_field.h"
 #include "screen/objects/obj_ids.h"
+#include "property/core/pr_request.h"
+#include <climits>
 
 namespace tm_test {
 namespace {
@@ -184,6 +186,29 @@ TEST_F(TmLists, ComputedPropertiesOfRecordsAndLinks)
     ASSERT_EQ(tm_view_computed_get(visit, DM_KEY_CONSTANT_CODE, 1, &text, &value), 0);
     EXPECT_EQ(text, "");
     EXPECT_EQ(tm_view_computed_get(tm_find_view_object("drug"), DM_NUM_KEY_COLUMNS_CODE, 0, &text, &value), -105);
+
+    // Item counts as the property system asks them (ids 1024 + code).
+    struct Case {
+        int request, kind;
+        void *object;
+        int code, count;
+    } cases[] = {
+        {26, SM_OBJ_TABLE_VIEW, patient, DM_CHTABLE, 2},   {25, SM_OBJ_TABLE_VIEW, patient, DM_CHTABLE, INT_MAX},
+        {25, SM_OBJ_WIDGET, link, DM_CHTABLE, 1},          {26, SM_OBJ_WIDGET, link, DM_RELATIONS, 3},
+        {26, SM_OBJ_WIDGET, link, DM_REL_OP, 3},           {26, SM_OBJ_TABLE_VIEW, visit, DM_PKEY, 1},
+        {26, SM_OBJ_TABLE_VIEW, patient, DM_FIELD_CODE, 2}, {25, SM_OBJ_TABLE_VIEW, patient, DM_TBLNAME, 1},
+        {26, SM_OBJ_TABLE_VIEW, patient, DM_TBLNAME, -1},  {26, SM_OBJ_TABLE_VIEW, tm_find_view_object("drug"), DM_PKEY, 0},
+    };
+    for (const Case &c : cases) {
+        PropRequest request{};
+        request.kind = c.kind;
+        request.object = c.object;
+        request.prop = 1024 + c.code;
+        EXPECT_EQ(tm_prop_item_count(c.request, &request), c.count) << c.request << " " << c.code;
+    }
+    PropRequest other{};
+    other.prop = 1000;
+    EXPECT_EQ(tm_prop_item_count(26, &other), -1);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // the small functions that find table views, their members and links (objects.cpp), the
 // getters and setters by field number or name with their settability (prop_api.cpp), and the
 // value tables of the enumerated properties (values.cpp), and the stored properties by object kind
-// with their checks and conversions (stored.cpp), the computed ones (computed.cpp).
+// with their checks and conversions (stored.cpp), the computed ones (computed.cpp) and
+// their item counts (item_counts.cpp).
 #pragma once
 
 #include <string>
@@ -81,6 +82,11 @@ int tm_link_relation_get(SmWidget *link, int code, int item, std::string *text, 
 // A table view's computed properties that its record answers (object answers are ids): 0 or a
 // request answer (-1 without a record, -105 for keys of a view without lists or view only).
 int tm_view_computed_get(SmTableView *view, int code, int item, std::string *text, int *value);
+
+// Item counts of a property id 1024 + code (requests 25 and 26 of the property system's
+// database-interface hook); -1 for properties that are not the transaction manager's.
+struct PropRequest;
+int tm_prop_item_count(int request, PropRequest *data);
 
 // Value tables: the value of a text (the table's unknown value when none matches) and the text
 // of a value (null when none).
