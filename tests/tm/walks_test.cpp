@@ -78,3 +78,77 @@ TEST_F(TmWalks, SteppingMakesEachTableViewCurrent)
 
 } // namespace
 } // namespace tm_test
+
+namespace tm_test {
+namespace {
+
+std::vector<std::string> &visited()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+int recording_model(int event)
+{
+    visited().push_back(std::string(sm_tm_event_name(event)) + " " + sm_tm_pinquire(TM_TV_NAME) + "/" +
+                        sm_tm_pinquire(TM_SV_NAME));
+    return TM_OK;
+}
+
+int recording_step(int, int, int depth)
+{
+    std::string name = sm_tm_pinquire(TM_TV_NAME);
+    visited().push_back(name + std::to_string(depth));
+    return name == "doctor" ? -9 : 0;
+}
+
+class TmWalkSteps : public TmTest {
+protected:
+    void SetUp() override
+    {
+        TmTest::SetUp();
+        visited().clear();
+        install({"recording_model(i)", SM_FUNC(recording_model), SM_LANG_C, 0, 0, 0});
+        install({"drug_hook(i)", SM_FUNC(recording_model), SM_LANG_C, 0, 0, 0});
+        open("tmtree");
+        start("main")->model = "recording_model";
+    }
+
+    std::string run(const char *from, int scope, int kind, TmStep step = nullptr)
+    {
+        visited().clear();
+        sm_tm_curinfo_store(TM_TV_NAME_CREATE, from, 0);
+        sm_tm_curinfo_store(TM_AT_OR_BELOW, nullptr, scope);
+        int result = step ? do_general(TM_SELECT, kind, step) : do_request(TM_SELECT, kind);
+        std::string out = std::to_string(result) + ":";
+        for (const std::string &v : visited())
+            out += " " + v;
+        EXPECT_STREQ(sm_tm_pinquire(TM_TV_NAME), from) << "the position is restored";
+        EXPECT_EQ(sm_tm_inquire(TM_AT_OR_BELOW), scope);
+        return out;
+    }
+};
+
+TEST_F(TmWalkSteps, ScopesChooseTheTableViews)
+{
+    EXPECT_EQ(run("patient", TM_SCOPE_TV_AND_BELOW, TM_WALK_SERVER_VIEWS_AND_MEMBERS),
+              "0: TM_SELECT patient/patient TM_SELECT visit/visit TM_SELECT doctor/visit TM_SELECT ward/visit "
+              "TM_SELECT drug/drug");
+    EXPECT_EQ(run("patient", TM_SCOPE_BELOW_TV, TM_WALK_SERVER_VIEWS),
+              "0: TM_SELECT visit/visit TM_SELECT drug/drug");
+    EXPECT_EQ(run("visit", TM_SCOPE_TV_ONLY, TM_WALK_SERVER_VIEWS_AND_MEMBERS), "0: TM_SELECT visit/visit");
+    EXPECT_EQ(run("visit", TM_SCOPE_SV_ONLY, TM_WALK_SERVER_VIEWS_AND_MEMBERS),
+              "0: TM_SELECT visit/visit TM_SELECT doctor/visit TM_SELECT ward/visit");
+}
+
+TEST_F(TmWalkSteps, StepsStopAtTheFirstFailure)
+{
+    EXPECT_EQ(run("patient", TM_SCOPE_TV_AND_BELOW, TM_WALK_SERVER_VIEWS_AND_MEMBERS, recording_step),
+              "-9: patient0 visit1 doctor1");
+    // A status already set ends the walk with it.
+    sm_tm_iset(TM_STATUS, -4);
+    EXPECT_EQ(run("patient", TM_SCOPE_TV_AND_BELOW, TM_WALK_SERVER_VIEWS, recording_step), "-4:");
+}
+
+} // namespace
+} // namespace tm_test

@@ -1,6 +1,7 @@
 // tm/walks/ owns the walks over a transaction's table views: the walk lists in the orders the
 // commands need (server views in tree order, the members of a server view, and the delete,
-// update and insert orders the links give) and the stepping through them (walk_lists.cpp).
+// update and insert orders the links give) and the stepping through them (walk_lists.cpp); running events and steps over them by the
+// command's scope (walk_steps.cpp).
 #pragma once
 
 #include <string>
@@ -29,6 +30,21 @@ struct TmWalk {
 // own): 0, or a message number (DM_MAX_DEPTH when links nest deeper than 80); -1 for a kind
 // outside 1 to 6 (reported).
 int tm_build_walk(int kind, const std::string &start, SmWidget *link, std::vector<TmWalkEntry> *out);
+
+// Scopes of a command (kept in TM_AT_OR_BELOW).
+enum TmScope {
+    TM_SCOPE_TV_ONLY = 1, TM_SCOPE_TV_AND_BELOW = 2, TM_SCOPE_BELOW_TV = 3, TM_SCOPE_FETCH_SIMPLE = 4,
+    TM_SCOPE_FETCH_SPECIAL = 5, TM_SCOPE_VALIDATE_TV = 6, TM_SCOPE_SV_ONLY = 7
+};
+
+// A step of a command for one table view: (event, walk kind, server-view depth) -> 0 or a
+// failure code.
+typedef int (*TmStep)(int event, int kind, int depth);
+// One event raised on every table view of a walk from the current table view, by the scope:
+// failed events do not stop it (TM_STATUS keeps them); 0, or a failure to build the list.
+int do_request(int event, int kind);
+// One step for each table view of the walk while TM_STATUS is 0: 0 or the first failure.
+int do_general(int event, int kind, TmStep step);
 
 // A walk over the current transaction from its current table view and link.
 int do_traverse_init(TmWalk *walk, int kind);
