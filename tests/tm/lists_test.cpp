@@ -187,6 +187,11 @@ TEST_F(TmLists, ComputedPropertiesOfRecordsAndLinks)
     EXPECT_EQ(text, "");
     EXPECT_EQ(tm_view_computed_get(tm_find_view_object("drug"), DM_NUM_KEY_COLUMNS_CODE, 0, &text, &value), -105);
 
+    // The server view of three tables, member by member.
+    ASSERT_EQ(tm_view_computed_get(visit, DM_TV_CODE, 3, &text, &value), 0);
+    EXPECT_EQ(value, pr_make_id(0, SM_OBJ_TABLE_VIEW, tm_find_view_object("ward")));
+    EXPECT_EQ(tm_view_computed_get(visit, DM_TV_CODE, 4, &text, &value), -7);
+
     // Item counts as the property system asks them (ids 1024 + code).
     struct Case {
         int request, kind;
@@ -197,7 +202,8 @@ TEST_F(TmLists, ComputedPropertiesOfRecordsAndLinks)
         {25, SM_OBJ_WIDGET, link, DM_CHTABLE, 1},          {26, SM_OBJ_WIDGET, link, DM_RELATIONS, 3},
         {26, SM_OBJ_WIDGET, link, DM_REL_OP, 3},           {26, SM_OBJ_TABLE_VIEW, visit, DM_PKEY, 1},
         {26, SM_OBJ_TABLE_VIEW, patient, DM_FIELD_CODE, 2}, {25, SM_OBJ_TABLE_VIEW, patient, DM_TBLNAME, 1},
-        {26, SM_OBJ_TABLE_VIEW, patient, DM_TBLNAME, -1},  {26, SM_OBJ_TABLE_VIEW, tm_find_view_object("drug"), DM_PKEY, 0},
+        {26, SM_OBJ_TABLE_VIEW, patient, DM_TBLNAME, -1},  {26, SM_OBJ_TABLE_VIEW, visit, DM_TV_CODE, 3},
+        {26, SM_OBJ_WIDGET, link, DM_TV_CODE, -1},  {26, SM_OBJ_TABLE_VIEW, tm_find_view_object("drug"), DM_PKEY, 0},
     };
     for (const Case &c : cases) {
         PropRequest request{};

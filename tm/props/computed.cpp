@@ -9,6 +9,7 @@
 #include "screen/objects/obj_model.h"
 #include "tm/lists/tm_lists.h"
 #include "tm/trans/tm_trans.h"
+#include "tm/walks/tm_walks.h"
 
 namespace {
 
@@ -29,6 +30,17 @@ TmTableViewRec *child_of(TmTableViewRec *rec, int n, int *count)
 }
 
 bool single(int item) { return item <= 1; }
+
+// The table views of the server-member walk from a view, built on the view's own screen.
+std::vector<TmWalkEntry> server_members(SmTableView *view)
+{
+    std::vector<TmWalkEntry> entries;
+    SmScreen *previous = screen_set_current(view->head.owner);
+    if (tm_build_walk(TM_WALK_MEMBERS, tm_view_name(view), nullptr, &entries) != 0)
+        entries.clear();
+    screen_set_current(previous);
+    return entries;
+}
 
 } // namespace
 
@@ -88,6 +100,15 @@ int tm_view_computed_get(SmTableView *view, int code, int item, std::string *tex
             return TM_PR_E_PROP_ITEM;
         TmTableViewRec *child = child_of(rec, item, nullptr);
         return child ? answer(view_id(child->view)) : TM_PR_E_PROP_ITEM;
+    }
+    case DM_TV_CODE:
+    case DM_NUM_TVS_CODE: {
+        std::vector<TmWalkEntry> members = server_members(view);
+        if (code == DM_NUM_TVS_CODE)
+            return single(item) ? answer(static_cast<int>(members.size())) : TM_PR_E_PROP_ITEM;
+        if (item < 1 || item > static_cast<int>(members.size()))
+            return TM_PR_E_PROP_ITEM;
+        return answer(view_id(tm_find_view_object(members[item - 1].name.c_str(), view->head.owner)));
     }
     case DM_NUM_FIELDS_CODE:
     case DM_FIELD_CODE: {

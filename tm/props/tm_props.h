@@ -73,7 +73,7 @@ int tm_prop_set_stored(int kind, void *object, int code, int item, const char *t
 enum {
     DM_NUM_FIELDS_CODE = 252, DM_FIELD_CODE = 253, DM_PARENT_LINK_CODE = 254, DM_NUM_CHILDREN_CODE = 255,
     DM_NUM_KEY_COLUMNS_CODE = 256, DM_KEY_FIELD_CODE = 257, DM_KEY_CONSTANT_CODE = 258, DM_NUM_SORTS_CODE = 269,
-    DM_SOURCE_OCC_CODE = 271
+    DM_SOURCE_OCC_CODE = 271, DM_TV_CODE = 250, DM_NUM_TVS_CODE = 261
 };
 constexpr int TM_PR_E_NO_KEYSTRUCT = -105;
 // A link's relation count, and the parent side, child column or operator (1 join, 2 lookup) of
