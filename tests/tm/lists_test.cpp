@@ -4,6 +4,9 @@
 #include "tests/tm/tm_support.h"
 #include "tm/lists/tm_lists.h"
 #include "vnt/sm_field.h"
+#include "screen/objects/obj_ids.h"
+#include "property/core/pr_request.h"
+#include <climits>
 
 namespace tm_test {
 namespace {
@@ -24,6 +27,7 @@ protected:
         // Each view heads its own server view here (the walks that join them come later).
         rec->server_view = rec;
         rec->link = link ? tm_find_link(link) : nullptr;
+        rec->parent = rec->link ? tm_view_of_link(rec->link) : nullptr;
         tm_view_rec_contents_free(rec);
         return rd_nonselect_info(name, rec, rec->link);
     }
@@ -135,6 +139,82 @@ TEST_F(TmLists, KeysAndColumnsFromTheParentsJoin)
                             "select drug 0x01 value=drug_name widget=drug_name class=256\n"
                             "insert patient_id 0x05 value=pat_id widget=pat_id kind=1 captured=P17 class=256\n"
                             "insert drug 0x09 value=drug_name widget=drug_name class=256\n");
+}
+
+TEST_F(TmLists, ComputedPropertiesOfRecordsAndLinks)
+{
+    std::string text;
+    int value = 0;
+    SmWidget *link = tm_find_link("pat_drug");
+    ASSERT_EQ(tm_link_relation_get(link, DM_NUM_RELATIONS, 0, &text, &value), 0);
+    EXPECT_EQ(value, 3);
+    ASSERT_EQ(tm_link_relation_get(link, DM_REL_PARENT, 2, &text, &value), 0);
+    EXPECT_EQ(text, "'A'");
+    ASSERT_EQ(tm_link_relation_get(link, DM_REL_CHILD, 1, &text, &value), 0);
+    EXPECT_EQ(text, "patient_id");
+    ASSERT_EQ(tm_link_relation_get(link, DM_REL_OP, 2, &text, &value), 0);
+    EXPECT_EQ(value, PV_REL_OP_LOOKUP);
+    EXPECT_EQ(tm_link_relation_get(link, DM_REL_OP, 3, &text, &value), -1) << "\"Join\": upper case";
+    EXPECT_EQ(tm_link_relation_get(link, DM_REL_CHILD, 4, &text, &value), -7);
+    EXPECT_EQ(tm_link_relation_get(link, DM_REL_CHILD, 0, &text, &value), -7);
+
+    SmTableView *patient = tm_find_view_object("patient");
+    SmTableView *visit = tm_find_view_object("visit");
+    EXPECT_EQ(tm_view_computed_get(patient, DM_NUM_CHILDREN_CODE, 0, &text, &value), -1) << "no record yet";
+    EXPECT_EQ(tm_view_computed_get(patient, DM_NUM_SORTS_CODE, 0, &text, &value), 0);
+    ASSERT_EQ(tm_tag_set(visit, DM_PKEY, "", 0), 0);
+    ASSERT_EQ(build("patient"), 0);
+    sm_putfield(1, "P17");
+    ASSERT_EQ(build("visit", "pat_visit"), 0);
+    tm_tag_set(tm_find_view_object("drug"), DM_UPDATABLE, "N", 0);
+    ASSERT_EQ(build("drug", "pat_drug"), 0);
+    // Two children of the patient, in the transaction's order.
+    ASSERT_EQ(tm_view_computed_get(patient, DM_NUM_CHILDREN_CODE, 0, &text, &value), 0);
+    EXPECT_EQ(value, 2);
+    ASSERT_EQ(tm_view_computed_get(patient, DM_CHTABLE, 2, &text, &value), 0);
+    EXPECT_EQ(value, pr_make_id(0, SM_OBJ_TABLE_VIEW, tm_find_view_object("drug")));
+    EXPECT_EQ(tm_view_computed_get(patient, DM_CHTABLE, 3, &text, &value), -7);
+    ASSERT_EQ(tm_view_computed_get(visit, DM_PTABLE, 0, &text, &value), 0);
+    EXPECT_EQ(value, pr_make_id(0, SM_OBJ_TABLE_VIEW, patient));
+    ASSERT_EQ(tm_view_computed_get(patient, DM_NUM_FIELDS_CODE, 0, &text, &value), 0);
+    EXPECT_EQ(value, 2);
+    // Keys: the visit's one key comes from the patient's field.
+    ASSERT_EQ(tm_view_computed_get(visit, DM_NUM_KEY_COLUMNS_CODE, 0, &text, &value), 0);
+    EXPECT_EQ(value, 1);
+    ASSERT_EQ(tm_view_computed_get(visit, DM_KEY_FIELD_CODE, 1, &text, &value), 0);
+    EXPECT_EQ(value, pr_make_id(0, SM_OBJ_WIDGET, tm_first_member(patient)));
+    ASSERT_EQ(tm_view_computed_get(visit, DM_KEY_CONSTANT_CODE, 1, &text, &value), 0);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(tm_view_computed_get(tm_find_view_object("drug"), DM_NUM_KEY_COLUMNS_CODE, 0, &text, &value), -105);
+
+    // The server view of three tables, member by member.
+    ASSERT_EQ(tm_view_computed_get(visit, DM_TV_CODE, 3, &text, &value), 0);
+    EXPECT_EQ(value, pr_make_id(0, SM_OBJ_TABLE_VIEW, tm_find_view_object("ward")));
+    EXPECT_EQ(tm_view_computed_get(visit, DM_TV_CODE, 4, &text, &value), -7);
+
+    // Item counts as the property system asks them (ids 1024 + code).
+    struct Case {
+        int request, kind;
+        void *object;
+        int code, count;
+    } cases[] = {
+        {26, SM_OBJ_TABLE_VIEW, patient, DM_CHTABLE, 2},   {25, SM_OBJ_TABLE_VIEW, patient, DM_CHTABLE, INT_MAX},
+        {25, SM_OBJ_WIDGET, link, DM_CHTABLE, 1},          {26, SM_OBJ_WIDGET, link, DM_RELATIONS, 3},
+        {26, SM_OBJ_WIDGET, link, DM_REL_OP, 3},           {26, SM_OBJ_TABLE_VIEW, visit, DM_PKEY, 1},
+        {26, SM_OBJ_TABLE_VIEW, patient, DM_FIELD_CODE, 2}, {25, SM_OBJ_TABLE_VIEW, patient, DM_TBLNAME, 1},
+        {26, SM_OBJ_TABLE_VIEW, patient, DM_TBLNAME, -1},  {26, SM_OBJ_TABLE_VIEW, visit, DM_TV_CODE, 3},
+        {26, SM_OBJ_WIDGET, link, DM_TV_CODE, -1},  {26, SM_OBJ_TABLE_VIEW, tm_find_view_object("drug"), DM_PKEY, 0},
+    };
+    for (const Case &c : cases) {
+        PropRequest request{};
+        request.kind = c.kind;
+        request.object = c.object;
+        request.prop = 1024 + c.code;
+        EXPECT_EQ(tm_prop_item_count(c.request, &request), c.count) << c.request << " " << c.code;
+    }
+    PropRequest other{};
+    other.prop = 1000;
+    EXPECT_EQ(tm_prop_item_count(26, &other), -1);
 }
 
 } // namespace

@@ -183,6 +183,60 @@ TEST_F(TmTags, RelationOperandsAndOperators)
     EXPECT_FALSE(tm_yes(nullptr));
 }
 
+TEST_F(TmTags, StoredPropertiesAreCheckedAndConverted)
+{
+    open("tmtree");
+    SmTableView *doctor = tm_find_view_object("doctor");
+    SmWidget *name = tm_next_member(tm_first_member(tm_find_view_object("patient")));
+    SmWidget *ward = tm_first_member(tm_find_view_object("ward"));
+    SmWidget *link = tm_find_link("drug_check");
+    std::string text;
+    int value = 0;
+    // Codes the object kind does not carry, and items out of range.
+    EXPECT_EQ(tm_prop_get_stored(SM_OBJ_TABLE_VIEW, doctor, DM_COLUMN, 0, &text, &value), -6);
+    EXPECT_EQ(tm_prop_get_stored(SM_OBJ_WIDGET, link, DM_COLUMN, 0, &text, &value), -6);
+    EXPECT_EQ(tm_prop_get_stored(SM_OBJ_WIDGET, name, DM_LTYPE, 0, &text, &value), -6);
+    EXPECT_EQ(tm_prop_get_stored(SM_OBJ_TABLE_VIEW, doctor, DM_TBLNAME, 2, &text, &value), -7);
+    EXPECT_EQ(tm_prop_get_stored(SM_OBJ_TABLE_VIEW, doctor, DM_PKEY, 0, &text, &value), -7);
+    EXPECT_EQ(tm_prop_get_stored(SM_OBJ_TABLE_VIEW, doctor, DM_PKEY, 2, &text, &value), -7) << "beyond the last";
+    // Values through the tables; missing tags answer the unknown value.
+    ASSERT_EQ(tm_prop_get_stored(SM_OBJ_WIDGET, name, DM_WHERE, 0, &text, &value), 0);
+    EXPECT_EQ(text, "like%");
+    EXPECT_EQ(value, 8);
+    ASSERT_EQ(tm_prop_get_stored(SM_OBJ_WIDGET, ward, DM_WHERE, 0, &text, &value), 0);
+    EXPECT_EQ(value, -1);
+    ASSERT_EQ(tm_prop_get_stored(SM_OBJ_WIDGET, ward, DM_SYNC, 0, &text, &value), 0);
+    EXPECT_EQ(value, 9999);
+    ASSERT_EQ(tm_prop_get_stored(SM_OBJ_WIDGET, link, DM_LTYPE, 0, &text, &value), 0);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(tm_prop_set_stored(SM_OBJ_WIDGET, name, DM_WHERE, 0, nullptr, 14), -8);
+    EXPECT_EQ(tm_prop_set_stored(SM_OBJ_WIDGET, name, DM_WHERE, 0, nullptr, -1), 0);
+    EXPECT_EQ(tm_tag_count(name->head.ext, DM_WHERE), 0) << "the empty entry removes the tag";
+    // Keys: the first item is created, a second cannot be; removing the first moves the next up.
+    EXPECT_EQ(tm_prop_set_stored(SM_OBJ_TABLE_VIEW, doctor, DM_PKEY, 1, "doc_id", 0), 0);
+    EXPECT_EQ(tm_prop_set_stored(SM_OBJ_TABLE_VIEW, doctor, DM_PKEY, 2, "ward_id", 0), -1);
+    ASSERT_EQ(tm_tag_add(doctor, DM_PKEY, "ward_id"), 1);
+    EXPECT_EQ(tm_prop_set_stored(SM_OBJ_TABLE_VIEW, doctor, DM_PKEY, 1, "", 0), 0);
+    ASSERT_EQ(tm_prop_get_stored(SM_OBJ_TABLE_VIEW, doctor, DM_PKEY, 1, &text, &value), 0);
+    EXPECT_EQ(text, "ward_id");
+    // Counting properties read as off while counting is off.
+    ASSERT_EQ(tm_tag_set(doctor, DM_COUNT_THRESHOLD, "50", 0), 0);
+    ASSERT_EQ(tm_tag_set(doctor, DM_COUNT_SELECT, "Y", 0), 0);
+    ASSERT_EQ(tm_tag_set(doctor, DM_COUNT_WARNING, "N", 0), 0);
+    ASSERT_EQ(tm_prop_get_stored(SM_OBJ_TABLE_VIEW, doctor, DM_COUNT_THRESHOLD, 0, &text, &value), 0);
+    EXPECT_EQ(text, "0");
+    ASSERT_EQ(tm_prop_set_stored(SM_OBJ_TABLE_VIEW, doctor, DM_COUNT_WARNING, 0, nullptr, 1), 0);
+    ASSERT_EQ(tm_prop_get_stored(SM_OBJ_TABLE_VIEW, doctor, DM_COUNT_THRESHOLD, 0, &text, &value), 0);
+    EXPECT_EQ(value, 50);
+    EXPECT_EQ(tm_prop_set_stored(SM_OBJ_TABLE_VIEW, doctor, DM_COUNT_THRESHOLD, 0, nullptr, 0), 0);
+    EXPECT_EQ(tm_tag_count(doctor->head.ext, DM_COUNT_THRESHOLD), 0);
+    // A table view with a record keeps its structure.
+    start("main");
+    get_tv("doctor");
+    EXPECT_EQ(tm_prop_set_stored(SM_OBJ_TABLE_VIEW, doctor, DM_TBLNAME, 0, "other", 0), -13);
+    EXPECT_EQ(tm_prop_set_stored(SM_OBJ_TABLE_VIEW, doctor, DM_HOOK_FN, 0, "doctor_hook", 0), 0);
+}
+
 TEST_F(TmTags, ScreenSourcesNameThePropertiesByTheirDmNames)
 {
     std::ifstream in(VNT_SOURCE_DIR "/data/screens/tmtree.txt", std::ios::binary);

@@ -1,7 +1,9 @@
 // tm/props/ owns the transaction-manager properties: tags in the objects' edit lists (tags.cpp),
 // the small functions that find table views, their members and links (objects.cpp), the
 // getters and setters by field number or name with their settability (prop_api.cpp), and the
-// value tables of the enumerated properties (values.cpp).
+// value tables of the enumerated properties (values.cpp), and the stored properties by object kind
+// with their checks and conversions (stored.cpp), the computed ones (computed.cpp) and
+// their item counts (item_counts.cpp).
 #pragma once
 
 #include <string>
@@ -50,6 +52,41 @@ int tm_field_flag_stub(int field);
 // Whether a code may be set on the object (kind 0 screen, 2 widget, 6 table view; null object:
 // the API setters, which name no particular object).
 bool tm_prop_settable(int code, int kind, void *object);
+
+// Answers of the property requests.
+enum { TM_PR_E_ERROR = -1, TM_PR_E_PROP = -6, TM_PR_E_PROP_ITEM = -7, TM_PR_E_PROP_VAL = -8,
+       TM_PR_E_NO_SET = -13 };
+// Whether a code takes several items.
+bool tm_multi_item_code(int code);
+// The checks of a request for a stored property (item from 1, 0 for none): the 0-based tag
+// index, or -6 (the object kind does not carry the code), -7 (item out of range), -13 (a set
+// that may not be made now).
+int tm_prop_check_item(int kind, void *object, int code, int item, bool set);
+// A stored property's text and, for enumerated and integer properties, its value; 0 or the
+// answers of the checks.
+int tm_prop_get_stored(int kind, void *object, int code, int item, std::string *text, int *value);
+// Sets it: by value through the property's table (-8 for a value it does not hold; entries of
+// an empty text remove the tag), as decimal text for an integer (nothing for 0), else the text.
+int tm_prop_set_stored(int kind, void *object, int code, int item, const char *text, int value);
+
+// Codes of computed table-view properties.
+enum {
+    DM_NUM_FIELDS_CODE = 252, DM_FIELD_CODE = 253, DM_PARENT_LINK_CODE = 254, DM_NUM_CHILDREN_CODE = 255,
+    DM_NUM_KEY_COLUMNS_CODE = 256, DM_KEY_FIELD_CODE = 257, DM_KEY_CONSTANT_CODE = 258, DM_NUM_SORTS_CODE = 269,
+    DM_SOURCE_OCC_CODE = 271, DM_TV_CODE = 250, DM_NUM_TVS_CODE = 261
+};
+constexpr int TM_PR_E_NO_KEYSTRUCT = -105;
+// A link's relation count, and the parent side, child column or operator (1 join, 2 lookup) of
+// relation n (from 1); 0 or a request answer.
+int tm_link_relation_get(SmWidget *link, int code, int item, std::string *text, int *value);
+// A table view's computed properties that its record answers (object answers are ids): 0 or a
+// request answer (-1 without a record, -105 for keys of a view without lists or view only).
+int tm_view_computed_get(SmTableView *view, int code, int item, std::string *text, int *value);
+
+// Item counts of a property id 1024 + code (requests 25 and 26 of the property system's
+// database-interface hook); -1 for properties that are not the transaction manager's.
+struct PropRequest;
+int tm_prop_item_count(int request, PropRequest *data);
 
 // Value tables: the value of a text (the table's unknown value when none matches) and the text
 // of a value (null when none).
