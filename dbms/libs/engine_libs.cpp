@@ -198,7 +198,8 @@ int dm_load_engine_lib(const char *name)
             dm_reset(name);
         dm_set_current_engine(before);
         os_library_close(module);
-        int shown_status = status != 0 ? status : SM_MALLOC;
+        // dm_init answers -1 when it had no memory for the record.
+        int shown_status = status > 0 ? status : SM_MALLOC;
         show(std::string(sm_msg_get(DM_INIT_ERROR)) + " " + sm_msg_get(shown_status));
         return -1;
     }
