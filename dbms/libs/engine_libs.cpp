@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <set>
 #include <string>
 
 #include "dbms/engine/dm_engine_internal.h"
@@ -133,6 +135,18 @@ DmLibRecord *record_of(void *module)
     return record;
 }
 
+// The function list keeps the address of a function's name: the names of model functions
+// live as long as the process, as their libraries do. Null when memory ran out.
+const char *kept_name(const std::string &name)
+{
+    static std::set<std::string> names;
+    try {
+        return names.insert(name).first->c_str();
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 std::string dm_lib_message(int number, std::initializer_list<const char *> args)
@@ -184,7 +198,8 @@ int dm_load_engine_lib(const char *name)
             dm_reset(name);
         dm_set_current_engine(before);
         os_library_close(module);
-        int shown_status = status != 0 ? status : SM_MALLOC;
+        // dm_init answers -1 when it had no memory for the record.
+        int shown_status = status > 0 ? status : SM_MALLOC;
         show(std::string(sm_msg_get(DM_INIT_ERROR)) + " " + sm_msg_get(shown_status));
         return -1;
     }
@@ -220,15 +235,12 @@ int dm_load_model_lib(const char *name)
         os_library_close(module);
         return -1;
     }
-    // The function list keeps the name's address: the name lives as long as the library.
-    const std::string prototype = function + "(i)";
-    char *kept = sm_strdup(prototype.c_str());
+    const char *kept = kept_name(function + "(i)");
     FuncEntry fe = {kept, SM_FUNC(entry), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0};
     int count = 1;
     DmLibRecord *record = kept ? record_of(module) : nullptr;
     if (!record || !sm_install(SM_LIST_PROTO, &fe, &count) || count < 0) {
         std::free(record);
-        sm_ffree(kept);
         show(sm_msg_get(SM_MALLOC));
         os_library_close(module);
         return -1;

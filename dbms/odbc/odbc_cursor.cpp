@@ -61,6 +61,7 @@ void odbc_free_buffers(OdbcCursor *c)
     c->param_count = 0;
     c->capacity = 0;
     c->fetched = 0;
+    c->delivered = 0;
 }
 
 void odbc_close_cursor(DmCursor *cursor)
@@ -156,6 +157,7 @@ int odbc_execute(DmEngine *e)
         return -1;
     SQLFreeStmt(c->stmt, SQL_CLOSE);
     c->fetched = 0;
+    c->delivered = 0;
     SQLRETURN rc = SQLExecute(c->stmt);
     if (odbc_result(rc, SQL_HANDLE_STMT, c->stmt) != 0)
         return syntax_error() ? kParseError : -1;

@@ -41,6 +41,7 @@ struct OdbcCursor {
     OdbcColumn *cols;
     SQLULEN capacity; // rows the buffers hold
     SQLULEN fetched;
+    SQLULEN delivered; // rows of the last fetch that delivered any
     SQLUSMALLINT *row_status;
     int param_count;
     SQLLEN *param_lengths;
@@ -79,6 +80,8 @@ int odbc_describe(DmEngine *e);
 int odbc_fetch_length(DmEngine *e);
 int odbc_bind_target(DmEngine *e);
 int odbc_fetch(DmEngine *e);
+// Request 54: the length of a binary value of the last fetch, by its address.
+int odbc_binary_length(DmEngine *e);
 int odbc_date(DmEngine *e, int request);
 // The outer joins the driver says it has: the connection's flags, and the engine's syntax
 // descriptors set to its form of them.

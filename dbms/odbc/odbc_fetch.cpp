@@ -260,6 +260,30 @@ int odbc_bind_target(DmEngine *e)
     return 0;
 }
 
+int odbc_binary_length(DmEngine *e)
+{
+    OdbcCursor *c = cursor_of(e);
+    const char *value = static_cast<const char *>(e->req_arg);
+    if (!c || !c->cols || !value)
+        return 0;
+    for (int i = 0; i < c->col_count; i++) {
+        const OdbcColumn &col = c->cols[i];
+        const DmColumnHead *t = col.target;
+        if (!t || col.c_type != SQL_C_BINARY || !col.lengths || !t->values)
+            continue;
+        const SQLLEN stride = t->stride > 0 ? t->stride : t->value_length;
+        const SQLLEN offset = value - t->values;
+        if (stride <= 0 || offset < 0 || offset % stride != 0 ||
+            static_cast<SQLULEN>(offset / stride) >= c->delivered)
+            continue;
+        const SQLLEN got = col.lengths[offset / stride];
+        SQLLEN n = got == SQL_NO_TOTAL || got > col.elem ? col.elem : got < 0 ? 0 : got;
+        e->req_length = clip(n < t->value_length ? n : t->value_length);
+        return 0;
+    }
+    return 0;
+}
+
 int odbc_fetch(DmEngine *e)
 {
     OdbcCursor *c = cursor_of(e);
@@ -292,6 +316,7 @@ int odbc_fetch(DmEngine *e)
                 break;
             }
     e->row_count = static_cast<long>(good);
+    c->delivered = good;
     if (bad_number)
         return odbc_own_error(-1, "Invalid character value for cast specification: a value "
                                   "is no number.", "22018");

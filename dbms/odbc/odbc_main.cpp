@@ -142,6 +142,7 @@ ODBC_EXPORT int dm_dllsup(int request)
     case DM_REQ_FETCH_LENGTH: return odbc_fetch_length(e);
     case DM_REQ_BIND_TARGET: return odbc_bind_target(e);
     case DM_REQ_FETCH: return odbc_fetch(e);
+    case DM_REQ_BINARY_FETCHED: return odbc_binary_length(e);
     case DM_REQ_END_CODE: return end_of_data(e, "100");
     case DM_REQ_END_TEXT: return end_of_data(e, "No data.");
     case DM_REQ_SET_DRIVER_OPTION: return odbc_statement_option(e, true);

@@ -102,6 +102,7 @@ TEST_F(DmEngineLibTest, EveryFailureShowsItsMessageAndRegistersNothing)
         {lib("nosupport"), "", {"The name _dm_dllsup is missing", "%NGetProcAddress = "}},
         {lib("refuse"), "", {"vnttest_refuse" + suffix + " was built for another version"}},
         {lib("engine"), "case=sideways\n", {"The section [dbms tst] of the ini file has a value of case"}},
+        {lib("initfails"), "", {std::string(sm_msg_get(DM_INIT_ERROR)) + " " + sm_msg_get(DM_ABORTED)}},
     };
     for (const auto &c : cases) {
         write_ini(section("tst", c.driver, c.more));

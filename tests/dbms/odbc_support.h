@@ -187,112 +187,128 @@ protected:
     // t (n integer, s text of 400, d date-time, b binary, x double) in the engine's words.
     void round_trip(const std::string &ddl)
     {
-    ASSERT_EQ(exec(ddl.c_str()), 0);
-    ASSERT_EQ(prepare("ins", "insert into t values (?, ?, ?, ?, ?)"), 0);
-    std::string text(300, 'x');
-    text[0] = '\'';
-    text[150] = ';';
-    std::string bytes(300, '\0');
-    for (size_t i = 0; i < bytes.size(); i++)
-        bytes[i] = static_cast<char>(i * 7);
-    DmDllDate date{5, 4, 3, 28, 2, 2024, {}};
-    char stamp[32] = {};
-    e_->req_arg = &date;
-    e_->req_text = stamp;
-    ASSERT_EQ(dm_callsup(DM_REQ_DATE_TO_VALUE), 0);
-    e_->req_text = nullptr;
-    long n = 42;
-    double x = 2.5;
-    DmBindVarHead values[5] = {
-        {nullptr, &n, sizeof n, 0, 0, 6},
-        {nullptr, text.data(), static_cast<int>(text.size()) + 1, 0, 0, 2},
-        {nullptr, stamp, e_->req_length, 0, 0, 18},
-        {nullptr, bytes.data(), static_cast<int>(bytes.size()), 0, 0, 20},
-        {nullptr, &x, sizeof x, 0, 0, 8},
-    };
-    for (int i = 0; i < 5; i++)
-        ASSERT_EQ(bind(i + 1, &values[i]), 0) << i;
-    ASSERT_EQ(execute(), 0) << at_var("@dmengerrmsg");
-    EXPECT_EQ(e_->row_count, 1);
-    // The same statement again with every value NULL.
-    for (DmBindVarHead &v : values) {
-        v.type |= 0x20;
-        ASSERT_EQ(bind(static_cast<int>(&v - values) + 1, &v), 0);
-    }
-    ASSERT_EQ(execute(), 0) << at_var("@dmengerrmsg");
-    ASSERT_EQ(run("COMMIT"), 0);
+        ASSERT_EQ(exec(ddl.c_str()), 0);
+        ASSERT_EQ(prepare("ins", "insert into t values (?, ?, ?, ?, ?)"), 0);
+        std::string text(300, 'x');
+        text[0] = '\'';
+        text[150] = ';';
+        std::string bytes(300, '\0');
+        for (size_t i = 0; i < bytes.size(); i++)
+            bytes[i] = static_cast<char>(i * 7);
+        DmDllDate date{5, 4, 3, 28, 2, 2024, {}};
+        char stamp[32] = {};
+        e_->req_arg = &date;
+        e_->req_text = stamp;
+        ASSERT_EQ(dm_callsup(DM_REQ_DATE_TO_VALUE), 0);
+        const int stamp_length = e_->req_length;
+        // The same date as an SQL literal, and back from the value.
+        char literal[32] = {};
+        e_->req_text = literal;
+        ASSERT_EQ(dm_callsup(DM_REQ_DATE_TO_LITERAL), 0);
+        EXPECT_STREQ(literal, "{ts '2024-02-28 03:04:05'}");
+        DmDllDate back{-2, -2, -2, -2, -2, -2, {}};
+        e_->req_arg = &back;
+        e_->req_text = stamp;
+        ASSERT_EQ(dm_callsup(DM_REQ_VALUE_TO_DATE), 0);
+        EXPECT_EQ(back.year, 2024);
+        EXPECT_EQ(back.second, 5);
+        e_->req_text = nullptr;
+        long n = 42;
+        double x = 2.5;
+        DmBindVarHead values[5] = {
+            {nullptr, &n, sizeof n, 0, 0, 6},
+            {nullptr, text.data(), static_cast<int>(text.size()) + 1, 0, 0, 2},
+            {nullptr, stamp, stamp_length, 0, 0, 18},
+            {nullptr, bytes.data(), static_cast<int>(bytes.size()), 0, 0, 20},
+            {nullptr, &x, sizeof x, 0, 0, 8},
+        };
+        for (int i = 0; i < 5; i++)
+            ASSERT_EQ(bind(i + 1, &values[i]), 0) << i;
+        ASSERT_EQ(execute(), 0) << at_var("@dmengerrmsg");
+        EXPECT_EQ(e_->row_count, 1);
+        // The same statement again with every value NULL.
+        for (DmBindVarHead &v : values) {
+            v.type |= 0x20;
+            ASSERT_EQ(bind(static_cast<int>(&v - values) + 1, &v), 0);
+        }
+        ASSERT_EQ(execute(), 0) << at_var("@dmengerrmsg");
+        ASSERT_EQ(run("COMMIT"), 0);
 
-    ASSERT_EQ(prepare("sel", "select n, s, d, b, x from t order by n desc nulls last"), 0);
-    ASSERT_EQ(execute(), 0);
-    ASSERT_EQ(describe(5), 0);
-    EXPECT_EQ(columns_[1].name, "s");
-    int status = 0;
-    std::vector<std::string> rows = fetch_all(&status);
-    EXPECT_EQ(status, DM_NO_MORE_ROWS);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1], "NULL,NULL,NULL,NULL,NULL");
-    EXPECT_EQ(value(columns_[0], 0), "42");
-    EXPECT_EQ(value(columns_[1], 0), text);
-    EXPECT_EQ(value(columns_[2], 0), "2024-02-28 03:04:05");
-    EXPECT_EQ(value(columns_[3], 0).substr(0, 300), bytes);
-    EXPECT_EQ(value(columns_[4], 0), "2.5");
-    EXPECT_EQ(exec("select count(*) from t where s like '''%'"), 0) << "the quote stayed a value";
-}
+        ASSERT_EQ(prepare("sel", "select n, s, d, b, x from t order by n desc nulls last"), 0);
+        ASSERT_EQ(execute(), 0);
+        ASSERT_EQ(describe(5), 0);
+        EXPECT_EQ(columns_[1].name, "s");
+        int status = 0;
+        std::vector<std::string> rows = fetch_all(&status);
+        EXPECT_EQ(status, DM_NO_MORE_ROWS);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1], "NULL,NULL,NULL,NULL,NULL");
+        EXPECT_EQ(value(columns_[0], 0), "42");
+        EXPECT_EQ(value(columns_[1], 0), text);
+        EXPECT_EQ(value(columns_[2], 0), "2024-02-28 03:04:05");
+        EXPECT_EQ(value(columns_[3], 0).substr(0, 300), bytes);
+        e_->req_arg = columns_[3].head.values;
+        e_->req_length = columns_[3].head.value_length;
+        ASSERT_EQ(dm_callsup(DM_REQ_BINARY_FETCHED), 0);
+        EXPECT_EQ(e_->req_length, 300) << "the value's own length";
+        EXPECT_EQ(value(columns_[4], 0), "2.5");
+        EXPECT_EQ(exec("select count(*) from t where s like '''%'"), 0) << "the quote stayed a value";
+    }
 
     // 25 rows in arrays of 10.
     void row_arrays()
     {
-    ASSERT_EQ(exec("create table r (n integer)"), 0);
-    ASSERT_EQ(prepare("ins", "insert into r values (?)"), 0);
-    for (long i = 1; i <= 25; i++) {
-        DmBindVarHead v{nullptr, &i, sizeof i, 0, 0, 6};
-        ASSERT_EQ(bind(1, &v), 0);
+        ASSERT_EQ(exec("create table r (n integer)"), 0);
+        ASSERT_EQ(prepare("ins", "insert into r values (?)"), 0);
+        for (long i = 1; i <= 25; i++) {
+            DmBindVarHead v{nullptr, &i, sizeof i, 0, 0, 6};
+            ASSERT_EQ(bind(1, &v), 0);
+            ASSERT_EQ(execute(), 0);
+        }
+        ASSERT_EQ(prepare("sel", "select n from r order by n"), 0);
         ASSERT_EQ(execute(), 0);
+        ASSERT_EQ(describe(10), 0);
+        std::vector<std::string> rows;
+        const long expected[] = {10, 10, 5};
+        for (long count : expected) {
+            ASSERT_EQ(fetch(&rows), 0);
+            EXPECT_EQ(e_->row_count, count);
+        }
+        EXPECT_EQ(fetch(&rows), DM_NO_MORE_ROWS);
+        ASSERT_EQ(rows.size(), 25u);
+        EXPECT_EQ(rows[24], "25");
     }
-    ASSERT_EQ(prepare("sel", "select n from r order by n"), 0);
-    ASSERT_EQ(execute(), 0);
-    ASSERT_EQ(describe(10), 0);
-    std::vector<std::string> rows;
-    const long expected[] = {10, 10, 5};
-    for (long count : expected) {
-        ASSERT_EQ(fetch(&rows), 0);
-        EXPECT_EQ(e_->row_count, count);
-    }
-    EXPECT_EQ(fetch(&rows), DM_NO_MORE_ROWS);
-    ASSERT_EQ(rows.size(), 25u);
-    EXPECT_EQ(rows[24], "25");
-}
 
     // COMMIT, ROLLBACK, AUTOCOMMIT, and the changes pending at a disconnect rolled back;
     // `reconnect` declares connection c2 to the same database.
     void transactions(const std::string &reconnect)
     {
-    ASSERT_EQ(exec("create table k (n integer)"), 0);
-    ASSERT_EQ(run("COMMIT"), 0);
-    auto count = [this]() {
-        EXPECT_EQ(prepare("cnt", "select count(*) from k"), 0);
-        EXPECT_EQ(execute(), 0);
-        EXPECT_EQ(describe(1), 0);
-        std::vector<std::string> rows = fetch_all();
-        EXPECT_EQ(run("CLOSE CURSOR cnt"), 0);
-        return rows;
-    };
-    ASSERT_EQ(exec("insert into k values (1)"), 0);
-    ASSERT_EQ(run("ROLLBACK"), 0);
-    EXPECT_EQ(count(), std::vector<std::string>{"0"});
-    ASSERT_EQ(exec("insert into k values (1)"), 0);
-    ASSERT_EQ(run("COMMIT"), 0);
-    ASSERT_EQ(run("AUTOCOMMIT ON"), 0);
-    ASSERT_EQ(exec("insert into k values (2)"), 0);
-    ASSERT_EQ(run("ROLLBACK"), 0);
-    EXPECT_EQ(count(), std::vector<std::string>{"2"});
-    // Changes pending at disconnect are rolled back.
-    ASSERT_EQ(run("AUTOCOMMIT OFF"), 0);
-    ASSERT_EQ(exec("insert into k values (3)"), 0);
-    ASSERT_EQ(run("CLOSE CONNECTION c1"), 0);
-    ASSERT_EQ(run(reconnect.c_str()), 0);
-    EXPECT_EQ(count(), std::vector<std::string>{"2"});
-}
+        ASSERT_EQ(exec("create table k (n integer)"), 0);
+        ASSERT_EQ(run("COMMIT"), 0);
+        auto count = [this]() {
+            EXPECT_EQ(prepare("cnt", "select count(*) from k"), 0);
+            EXPECT_EQ(execute(), 0);
+            EXPECT_EQ(describe(1), 0);
+            std::vector<std::string> rows = fetch_all();
+            EXPECT_EQ(run("CLOSE CURSOR cnt"), 0);
+            return rows;
+        };
+        ASSERT_EQ(exec("insert into k values (1)"), 0);
+        ASSERT_EQ(run("ROLLBACK"), 0);
+        EXPECT_EQ(count(), std::vector<std::string>{"0"});
+        ASSERT_EQ(exec("insert into k values (1)"), 0);
+        ASSERT_EQ(run("COMMIT"), 0);
+        ASSERT_EQ(run("AUTOCOMMIT ON"), 0);
+        ASSERT_EQ(exec("insert into k values (2)"), 0);
+        ASSERT_EQ(run("ROLLBACK"), 0);
+        EXPECT_EQ(count(), std::vector<std::string>{"2"});
+        // Changes pending at disconnect are rolled back.
+        ASSERT_EQ(run("AUTOCOMMIT OFF"), 0);
+        ASSERT_EQ(exec("insert into k values (3)"), 0);
+        ASSERT_EQ(run("CLOSE CONNECTION c1"), 0);
+        ASSERT_EQ(run(reconnect.c_str()), 0);
+        EXPECT_EQ(count(), std::vector<std::string>{"2"});
+    }
 
     // Every row of a query, read 4 at a time.
     std::vector<std::string> query(const std::string &sql)

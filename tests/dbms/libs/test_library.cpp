@@ -3,6 +3,7 @@
 //   TEST_NO_GLOBALS  no dm_dll_set_globals at all
 //   TEST_NO_SUPPORT  no dm_dllsup
 //   TEST_MODEL       a model library: dm_dll1 answers its event times ten
+//   TEST_INIT_FAILS  the engine refuses request 0
 // The engine answers request 0 by setting its model name "tst" and recording, in the engine's
 // first argument word, what it was given; it reaches its record through the globals block.
 #include <cstdint>
@@ -47,6 +48,10 @@ TEST_EXPORT int dm_dllsup(int request)
         return -1;
     auto find = reinterpret_cast<DmEngine *(*)(const char *)>(globals[DM_DLLW_FIND_ENGINE]);
     DmEngine *e = find(nullptr);
+#ifdef TEST_INIT_FAILS
+    if (request == DM_REQ_INIT)
+        return -1;
+#endif
     if (request == DM_REQ_INIT && e) {
         e->model_name = "tst";
         e->caps = DM_CAP_EXEC_IMMEDIATE;
