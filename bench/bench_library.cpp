@@ -7,6 +7,9 @@
 // The CPU cost of a write as a library grows is measured apart, in a memory file system
 // (/dev/shm) where a flush costs nothing: 100 members rewritten in a store of 100 members and
 // in one of 10,000.
+//
+// The first lookup after opening a store of 100, 1,000 and 10,000 members (in memory too): what
+// opening a library costs as its directory grows.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -88,11 +91,12 @@ public:
 
 class LibraryStore : public Store {
 public:
-    explicit LibraryStore(const std::string &folder)
+    // A new library, or (reading) the one already in the folder, as the runtime opens one.
+    explicit LibraryStore(const std::string &folder, bool reading = false)
     {
         kw_lib_install();
         LibError error{};
-        library_ = kw_lib_open((folder + "/bench.lib").c_str(), KF_WRITE | KF_CREATE, &error);
+        library_ = kw_lib_open((folder + "/bench.lib").c_str(), reading ? 0 : KF_WRITE | KF_CREATE, &error);
     }
     ~LibraryStore() override
     {
@@ -381,6 +385,41 @@ void rewrite_in_memory(benchmark::State &state, Side side, int held)
     state.SetItemsProcessed(state.iterations() * 100);
 }
 
+// A store of held members opened afresh and one member looked up, each iteration.
+void first_lookup(benchmark::State &state, Side side, int held)
+{
+    OpenStore open;
+    std::string problem;
+    if (!open_store(side, true, "first" + std::to_string(held), &open, &problem) ||
+        !fill(open.store, 0, held)) {
+        state.SkipWithError(problem.empty() ? "filling failed" : problem.c_str());
+        return;
+    }
+    const std::string name = member_name(held / 2);
+    std::string data;
+    for (auto _ : state) {
+        state.PauseTiming();
+        delete open.store;
+        open.store = nullptr;
+        state.ResumeTiming();
+        if (side == kVnt) {
+            auto *library = new LibraryStore(open.folder, true);
+            open.store = library;
+            if (!library->ok()) {
+                state.SkipWithError("the library does not open again");
+                return;
+            }
+        } else {
+            open.store = new SqliteStore(open.folder);
+        }
+        if (!open.store->read(name, &data)) {
+            state.SkipWithError("the member is not found");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 const bool registered = [] {
     for (Side side : {kVnt, kSqlite, kFiles}) {
         std::string name = kSideNames[side];
@@ -398,6 +437,12 @@ const bool registered = [] {
             std::string work = "lib_rewrite_100_cpu_at_" + std::to_string(held);
             benchmark::RegisterBenchmark((work + "/" + kSideNames[side]).c_str(), rewrite_in_memory,
                                          side, held)
+                ->Unit(benchmark::kMillisecond);
+        }
+        for (int held : {100, 1000, 10000}) {
+            std::string work = "lib_first_lookup_at_" + std::to_string(held);
+            benchmark::RegisterBenchmark((work + "/" + kSideNames[side]).c_str(), first_lookup, side,
+                                         held)
                 ->Unit(benchmark::kMillisecond);
         }
     }

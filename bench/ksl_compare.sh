@@ -7,6 +7,7 @@
 #   VNT_BENCH_BUILD=build bench/ksl_compare.sh (an existing optimised build folder)
 #   VNT_KSLRUN=/path/to/vnt_kslrun             (that runner, built elsewhere: an older one)
 #   VNT_BENCH_RUNS=2                           (fewer runs than five, for very slow runners)
+#   VNT_BENCH_WHOLE=1                          (KSL timed as a whole process too, as Lua and Tcl are)
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VNT_BENCH_BUILD:-$top/build-bench}"
@@ -42,7 +43,11 @@ printf '%-10s %12s %12s %12s %10s %10s\n' program ksl lua tcl ksl/lua ksl/tcl
 for program in "$top"/bench/ksl/*.ksl; do
     base=${program%.ksl}
     name=$(basename "$base")
-    ksl=$("$runner" "$program" "$runs" | awk 'NR == 1 { print $2 }')
+    if [ -n "$VNT_BENCH_WHOLE" ]; then
+        ksl=$(best_of_runs "$runner" "$program" 1)
+    else
+        ksl=$("$runner" "$program" "$runs" | awk 'NR == 1 { print $2 }')
+    fi
     lua=-
     tcl=-
     if command -v lua5.4 >/dev/null 2>&1; then lua=$(best_of_runs lua5.4 "$base.lua"); fi

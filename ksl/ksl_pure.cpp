@@ -101,7 +101,8 @@ struct CallSite {
 };
 
 constexpr int kStack = 32;
-constexpr int kMaxSlots = 65536;
+// As many occurrences as a variable may have at all (one character each).
+constexpr int kMaxSlots = KSL_VAR_MAX_BYTES;
 constexpr int kMaxCallDepth = 100;
 constexpr int kDropsGivenUp = 3;
 constexpr int kAllPlaces = 257; // the decimal places setting that keeps every place
@@ -110,9 +111,12 @@ constexpr int kAllPlaces = 257; // the decimal places setting that keeps every p
 constexpr long kStackReserve = 512 * 1024;
 constexpr long kLevelRoom = 64 * 1024;
 constexpr int kUnsizedNesting = 1000;
-// A number the text of a variable holds and reads back as itself.
-constexpr double kWholeLimit = 2147483648.0;    // what an assignment writes as digits
-constexpr double kLoopLimit = 1000000000000000.0; // what a loop's start and step write as digits
+// A number the text of a variable holds and reads back as itself: below 10^15 an assignment,
+// an argument and a loop's start and step all write a whole number as its digits alone.
+constexpr double kWholeLimit = 1000000000000000.0;
+constexpr double kLoopLimit = kWholeLimit;
+// What a procedure of no declared type returns: an integer.
+constexpr double kResultLimit = 2147483648.0;
 
 } // namespace ksl_pure_parts
 using namespace ksl_pure_parts;
@@ -766,7 +770,7 @@ bool execute(Run &run, KslPureCode &code, std::size_t base, std::size_t loop_bas
         case P_RETURN:
             // The result of a procedure of no declared type is an integer.
             value = *--top;
-            if (!whole(value, 2147483648.0))
+            if (!whole(value, kResultLimit))
                 return false;
             *result = value == 0 ? 0.0 : value; // no "-0"
             *returned = true;

@@ -10,19 +10,13 @@
 
 #include <stddef.h>
 
+#include "vnt/qdb.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Value type codes (2-byte in the interface; stored in the catalog's `ctype`). */
-#define QDB_SMALLINT 101
-#define QDB_INTEGER 102
-#define QDB_FLOAT 103
-#define QDB_DOUBLE 104
-#define QDB_DATE 105
-#define QDB_CHAR 106
-#define QDB_NULL 107  /* expression results only */
-#define QDB_UNSET 108 /* type not yet settled (expressions, aggregates) */
 #define QDB_TYPE_FIRST QDB_SMALLINT
 #define QDB_TYPE_LAST QDB_CHAR
 /* Added to a column's code in `ctype` when the column is NOT NULL. */
@@ -46,7 +40,6 @@ extern "C" {
 
 /* Names of tables, columns and statements: 32 characters and a terminator. */
 #define QDB_NAME_LEN 32
-#define QDB_NAME_SIZE 33
 /* The error context text. */
 #define QDB_CONTEXT_SIZE 80
 
@@ -131,20 +124,6 @@ typedef struct QdbDate {
     int dst;
 } QdbDate;
 
-/* The caller's column-descriptor array (describe results, bind values, fetch targets). */
-typedef struct QdbColumnEntry {
-    short type;
-    short length;     /* buffer length; strings: characters without the terminator */
-    void *value;      /* the caller's buffer */
-    short *indicator; /* -1 NULL, 0 otherwise; may be null */
-    char name[QDB_NAME_SIZE];
-} QdbColumnEntry;
-typedef struct QdbColumnArray {
-    short capacity;
-    short count;
-    QdbColumnEntry *entries;
-} QdbColumnArray;
-
 /* One column descriptor of an engine column array. */
 typedef struct QdbColumn {
     char name[QDB_NAME_SIZE];
@@ -163,7 +142,6 @@ typedef struct QdbColumns {
 } QdbColumns;
 
 /* Handles, defined by their rooms. */
-typedef struct QdbDatabase QdbDatabase;
 typedef struct QdbTable QdbTable;
 typedef struct QdbScan QdbScan;
 typedef struct QdbBlockBuffer QdbBlockBuffer;

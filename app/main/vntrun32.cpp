@@ -36,6 +36,7 @@
 #include "manager/windows/window_stack.h"
 #include "manager/windows/window_viewport.h"
 #include "vnt/dm.h"
+#include "vnt/dm_qdb.h"
 #include "vnt/sm_libs.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_keys.h"
@@ -343,7 +344,10 @@ int run_application(const std::string &startup_path, const std::vector<const cha
     } else {
         // The system menu script is a member of the system library.
         sm_mnscript_load(MNL_APPLIC, "smsysmen");
-        if (!open_libraries(libraries, failed)) {
+        if (int refused = dm_register_engines(dm_engine_table())) {
+            failed = std::string(sm_msg_get(DM_INIT_ERROR)) + " " + sm_msg_get(refused);
+            status = kStatusUsage;
+        } else if (!open_libraries(libraries, failed)) {
             status = kStatusFailed;
         } else {
             app_install_functions(); // the application's script functions, key hook and timers

@@ -143,13 +143,14 @@ using RawWrite = tmsize_t (*)(TIFF *, uint32_t, void *, tmsize_t);
 
 // The strip and tile copies differ only in the libtiff calls they make.
 int copy_raw_pieces(TIFF *input, TIFF *output, ttag_t counts_tag, uint32_t pieces, RawRead read,
-                    RawWrite write)
+                    RawWrite write, std::vector<unsigned char> *kept)
 {
     uint64_t *counts = nullptr;
     if (!TIFFGetField(input, counts_tag, &counts) || !counts)
         return 0;
     const uint64_t limit = input_size(input);
-    std::vector<unsigned char> buffer;
+    std::vector<unsigned char> own;
+    std::vector<unsigned char> &buffer = kept ? *kept : own;
     for (uint32_t piece = 0; piece < pieces; piece++) {
         uint64_t count = counts[piece];
         if (count == 0)
@@ -169,19 +170,19 @@ int copy_raw_pieces(TIFF *input, TIFF *output, ttag_t counts_tag, uint32_t piece
 
 } // namespace
 
-int copy_tiff_strips(TIFF *input, TIFF *output)
+int copy_tiff_strips(TIFF *input, TIFF *output, std::vector<unsigned char> *buffer)
 {
     return copy_raw_pieces(input, output, TIFFTAG_STRIPBYTECOUNTS, TIFFNumberOfStrips(input),
-                           TIFFReadRawStrip, TIFFWriteRawStrip);
+                           TIFFReadRawStrip, TIFFWriteRawStrip, buffer);
 }
 
-int copy_tiff_tiles(TIFF *input, TIFF *output)
+int copy_tiff_tiles(TIFF *input, TIFF *output, std::vector<unsigned char> *buffer)
 {
     return copy_raw_pieces(input, output, TIFFTAG_TILEBYTECOUNTS, TIFFNumberOfTiles(input),
-                           TIFFReadRawTile, TIFFWriteRawTile);
+                           TIFFReadRawTile, TIFFWriteRawTile, buffer);
 }
 
-int copy_tiff_directory(TIFF *input, TIFF *output)
+int copy_tiff_directory(TIFF *input, TIFF *output, std::vector<unsigned char> *buffer)
 {
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetField(input, TIFFTAG_COMPRESSION, &compression);
@@ -189,7 +190,7 @@ int copy_tiff_directory(TIFF *input, TIFF *output)
     if (compression == COMPRESSION_OJPEG)
         return 0;
     copy_tags(input, output);
-    return TIFFIsTiled(input) ? copy_tiff_tiles(input, output) : copy_tiff_strips(input, output);
+    return TIFFIsTiled(input) ? copy_tiff_tiles(input, output, buffer) : copy_tiff_strips(input, output, buffer);
 }
 
 const char *tiff_output_mode(TIFF *input)
@@ -222,6 +223,7 @@ extern "C" int split_tiff_pages(const char *input_name, const char *prefix)
     if (!input)
         return TIFF_SPLIT_CANNOT_OPEN;
     const char *mode = tiff_output_mode(input.get());
+    std::vector<unsigned char> buffer; // the pages' raw pieces, grown to the largest
     for (int page = 0;; page++) {
         char number[16];
         std::snprintf(number, sizeof number, "%.5d", page);
@@ -229,7 +231,7 @@ extern "C" int split_tiff_pages(const char *input_name, const char *prefix)
         TIFF *output = TIFFOpenExt(name.c_str(), mode, options.get());
         if (!output)
             return TIFF_SPLIT_CANNOT_CREATE;
-        int copied = copy_tiff_directory(input.get(), output);
+        int copied = copy_tiff_directory(input.get(), output, &buffer);
         // Writing the directory can fail too (a full disk): the page counts as failed then.
         if (copied && !TIFFWriteDirectory(output))
             copied = 0;

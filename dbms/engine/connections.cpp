@@ -260,6 +260,7 @@ void dm_cursor_free(DmCursor *cursor)
     give_cursor_number(e, cursor->number);
     e->cursor_count--;
     dm_unique_free(cursor);
+    dm_free_binds(cursor->binds);
     dm_delivery_free(cursor);
     std::free(cursor->engine_data);
     std::free(cursor->sql_text);
@@ -274,61 +275,6 @@ void dm_select_cursor(DmCursor *cursor)
     dm_set_current_engine(e);
     e->cur_conn = cursor->conn;
     e->cur_cursor = cursor;
-}
-
-int dm_declare_cursor(const char *name, const char *text)
-{
-    DmEngine *e = dm_current_engine();
-    if (!e)
-        return DM_NODATABASE;
-    if (!e->cur_conn)
-        return DM_NOCONNECTION;
-    DmCursor *c = nullptr;
-    if (int status = dm_cursor_make(e->cur_conn, name, &c))
-        return status;
-    e->cur_cursor = c;
-    char *copy = static_cast<char *>(std::malloc(std::strlen(text) + 1));
-    if (!copy)
-        return SM_MALLOC;
-    std::strcpy(copy, text);
-    std::free(c->sql_text);
-    c->sql_text = copy;
-    // A statement whose first word is SELECT has a result set.
-    const char *p = text;
-    while (*p == ' ' || *p == '\t')
-        p++;
-    c->flags &= ~DM_CURSOR_RESULT_SET;
-    static const char kSelect[] = "SELECT";
-    int k = 0;
-    while (k < 6 && (p[k] & ~0x20) == kSelect[k])
-        k++;
-    if (k == 6)
-        c->flags |= DM_CURSOR_RESULT_SET;
-    // The engine gets the text with its outer-join clauses in its own syntax; a remote
-    // procedure call goes as declared.
-    std::string working = text;
-    if (sm_nistrcmp(p, "RPC", 3) != 0 || (p[3] && p[3] != ' ' && p[3] != '\t'))
-        if (int status = dm_rewrite_outer_joins(e, e->cur_conn, &working))
-            return status;
-    e->req_arg = working.data();
-    int status = dm_callsup(DM_REQ_DECLARE_CURSOR);
-    c->flags &= ~DM_CURSOR_DELIVERED;
-    if (status == 0)
-        c->flags |= DM_CURSOR_HELD;
-    return status;
-}
-
-int dm_execute_cursor(const char *values)
-{
-    DmEngine *e = dm_current_engine();
-    if (!e || !e->cur_cursor)
-        return DM_NO_CURSOR;
-    // Values after USING are bound by the binding statements; with none the cursor runs as is.
-    if (values && *values)
-        return DM_BAD_CMD;
-    if (int status = dm_callsup(DM_REQ_EXECUTE))
-        return status;
-    return dm_deliver_result(e->cur_cursor);
 }
 
 DmTransaction *dm_trans_find(const char *name)

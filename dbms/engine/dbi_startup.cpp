@@ -9,8 +9,10 @@
 #include <string>
 
 #include "dbms/engine/dm_engine_internal.h"
+#include "dbms/sql/dm_sql_internal.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
+#include "vnt/dm_dll.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_startup.h"
@@ -30,6 +32,8 @@ int set_trace_import(int on) { return dm_set_trace_import(on); }
 int is_engine(const char *name) { return dm_is_engine(name); }
 int set_onevent(const char *name) { return dm_set_onevent(name); }
 const char *getdbitext() { return dm_getdbitext(); }
+int convert_empty(int flag) { return dm_convert_empty(flag); }
+int blob_set_mlt(const char *field, const char *blob) { return dm_blob_set_mlt(field, blob); }
 
 constexpr unsigned char kEval = SM_FN_EVAL_ARGS;
 
@@ -46,8 +50,8 @@ void install_functions()
         {"dm_get_driver_option(s,s)", SM_FUNC(refuse_text_text), SM_LANG_C, kEval, 0, 0},
         {"dm_set_connection_option(s,s,i)", SM_FUNC(refuse_text_text_int), SM_LANG_C, kEval, 0, 0},
         {"dm_get_connection_option(s,s)", SM_FUNC(refuse_text_text), SM_LANG_C, kEval, 0, 0},
-        {"dm_convert_empty(i)", SM_FUNC(refuse_int), SM_LANG_C, kEval, 0, 0},
-        {"dm_blob_set_mlt(s,s)", SM_FUNC(refuse_text_text), SM_LANG_C, kEval, 0, 0},
+        {"dm_convert_empty(i)", SM_FUNC(convert_empty), SM_LANG_C, kEval, 0, 0},
+        {"dm_blob_set_mlt(s,s)", SM_FUNC(blob_set_mlt), SM_LANG_C, kEval, 0, 0},
         {"dm_set_onevent(s)", SM_FUNC(set_onevent), SM_LANG_C, kEval | SM_FN_VOID, 0, 0},
         {"dm_getdbitext()", SM_FUNC(getdbitext), SM_LANG_C, kEval | SM_FN_STRING, 0, 0},
     };
@@ -79,8 +83,14 @@ int run_from_hook(int operation, const char *text)
     size_t skip = static_cast<size_t>(st.prefix_length);
     if (skip > std::strlen(text))
         skip = std::strlen(text);
-    // SQL statements arrive here as well; their path is built with the SQL statements.
-    int result = operation == 0 ? dm_dbms_dispatch(text + skip) : DM_BAD_CMD;
+    // Operation 1 is the script's sql statement: the whole text is SQL.
+    int result = 0;
+    if (operation == 0) {
+        result = dm_dbms_dispatch(text + skip);
+    } else {
+        st.label = "SQL";
+        result = dm_sql_statement(KW_SQL, text + skip);
+    }
     dm_set_current_engine(st.before);
     st.prefix_length = 0;
     return dm_statement_end(result);
@@ -146,9 +156,11 @@ int dm_dbi_init(void)
 
 int dm_dbi_init_2(void)
 {
-    // The engines and the default engine named in the runtime's ini file are read by the
-    // engine-library loader, which comes with its own statements.
-    return dm_stvar_create();
+    int status = dm_stvar_create();
+    // The engines and the default engine named in the runtime's ini file; each failure is
+    // shown and skips that engine.
+    dm_load_ini_engines();
+    return status;
 }
 
 int dm_dbi_callback(int operation, long integer, void *data)
@@ -158,9 +170,8 @@ int dm_dbi_callback(int operation, long integer, void *data)
     case 0:
     case 1: return run_from_hook(operation, text ? text : "");
     case 2:
-        // Values for ":+" and ":=" are quoted or bound by the SQL path; until it is built they
-        // are refused rather than pasted into statement text unquoted.
-        return DM_BAD_CMD;
+        // ":+" and ":=" values become literals of the current engine, quoted or checked.
+        return dm_colon_value(data);
     case 4: return check_prefix(text ? text : "");
     case 6:
         // Parked connections are disconnected properly before their engines go.

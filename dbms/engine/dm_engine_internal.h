@@ -68,10 +68,6 @@ int dm_cursor_make(DmConnection *conn, const char *name, DmCursor **out);
 void dm_cursor_free(DmCursor *cursor);
 // Makes the cursor's engine current with its connection and the cursor.
 void dm_select_cursor(DmCursor *cursor);
-// The least of DECLARE CURSOR: the named cursor becomes current; request 24 with the text.
-int dm_declare_cursor(const char *name, const char *text);
-// Executes the current cursor with no values: request 27.
-int dm_execute_cursor(const char *values);
 // A declared transaction of any engine; its engine becomes current and cur_trans is set.
 DmTransaction *dm_trans_find(const char *name);
 void dm_trans_free_all(DmEngine *engine);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbms/blob/dm_blob_internal.h"
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/status/dm_status.h"
 #include "vnt/sm_messages.h"
@@ -75,10 +76,11 @@ void remove_engine(DmEngine *e)
 {
     DmEngine *previous = current_engine;
     current_engine = e;
-    // Open blobs belong to the blob statements; none can be open before they exist.
+    // The engine hears of its blob variables going before it is reset.
     if (e->connected_count > 0 || e->conns)
         dm_conn_free_all(e);
     dm_trans_free_all(e);
+    dm_blob_free_all(e);
     dm_callsup(DM_REQ_RESET);
     current_engine = previous == e ? nullptr : previous;
     unlink_engine(e);

@@ -96,6 +96,9 @@ int dm_reset_cursor(void)
     if (c->flags & DM_CURSOR_HELD)
         status = dm_callsup(DM_REQ_FREE_BUFFERS);
     c->flags = 0;
+    dm_free_binds(c->binds);
+    c->binds = nullptr;
+    c->bind_count = 0;
     dm_delivery_reset(c);
     std::free(c->sql_text);
     c->sql_text = nullptr;

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "dbms/blob/dm_blob_internal.h"
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/fetch/dm_unique.h"
+#include "dbms/sql/dm_sql_internal.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
 #include "dbms/subcmd/dm_subcmd.h"
@@ -107,6 +109,10 @@ int dm_dbms_dispatch(const char *text)
 {
     DmStatementState &st = dm_statement();
     const char *whole = text ? text : "";
+    if (dm_sql_mode_take()) {
+        st.label = "SQL";
+        return dm_sql_statement(KW_SQL, whole);
+    }
     const char *p = whole;
     int count = 0;
     const DmOptionName *table = dm_keyword_table(&count);
@@ -117,7 +123,7 @@ int dm_dbms_dispatch(const char *text)
     switch (code) {
     case KW_DECLARE:
         if (dm_dbi4_mode() && dm_token_lookup(&p, kDmSchema, 1) == 0)
-            return DM_BAD_CMD; // DECLARE SCHEMA runs as SQL, which comes with the SQL path
+            return dm_sql_statement(KW_SQL, whole);
         code = declare_kind(&p, st, &early);
         if (early)
             return early;
@@ -133,7 +139,7 @@ int dm_dbms_dispatch(const char *text)
             code = -1;
         break;
     case KW_SQL: case KW_QUERY: case KW_RUN:
-        return DM_BAD_CMD; // the SQL path
+        return dm_sql_statement(code, p);
     default: break;
     }
     if (code >= KW_DECLARE_CONNECTION && code <= KW_CLOSE_TRANSACTION)
@@ -159,7 +165,7 @@ int dm_dbms_dispatch(const char *text)
     if (code == KW_PRINT)
         return dm_print_statement(p);
     if (code == KW_BINARY)
-        return DM_BAD_CMD; // binary variables come with their statements
+        return dm_binary_statement(p);
     if (dm_dbi4_mode() && code == KW_SUPREPS)
         return dm_supreps(p);
     if (dm_dbi4_mode() && (code == KW_ALIAS || code == KW_SELECT_ALIASES || code == KW_START ||
@@ -185,6 +191,8 @@ int dm_dbms_dispatch(const char *text)
     int type = handler_type_of(code);
     if (type >= 0)
         return dm_handler_statement(type, p);
+    if (int status = dm_auto_connect(e))
+        return status;
     if (!e->cur_conn)
         return DM_NOCONNECTION;
     if (!(e->cur_conn->flags & DM_CONN_CONNECTED))

@@ -3,6 +3,7 @@
 // on disk; on disk the name as given comes first, then the directories of the start-up path,
 // then those of SMPATH. A file of the wrong kind is passed over, so a stray file of the same name
 // never hides the right one further down the path.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -117,6 +118,7 @@ extern "C" KFILE *sm_find_file_path(const char *name, int kind, int flags)
     flags &= ~KF_CREATE; // looking for a file never creates or empties one
     const size_t name_length = std::strlen(name);
     std::vector<std::string> directories{""};
+    bool absent = true;
     add_directories(directories, sm_os_setting(SM_OS_STARTUP_PATH), name_length);
     add_directories(directories, sm_os_setting(SM_OS_PATH), name_length);
     for (const std::string &directory : directories) {
@@ -127,10 +129,20 @@ extern "C" KFILE *sm_find_file_path(const char *name, int kind, int flags)
                 joined += OS_DIR_SEP;
             joined += name;
         }
-        for (const std::string &variant : variants_of(joined.c_str(), kind))
-            if (KFILE *file = accept(kw_disk_open(variant.c_str(), flags), variant, kind))
+        for (const std::string &variant : variants_of(joined.c_str(), kind)) {
+            errno = 0;
+            KFILE *opened = kw_disk_open(variant.c_str(), flags);
+            if (opened || (errno != ENOENT && errno != ENOTDIR))
+                absent = false;
+            if (KFILE *file = accept(opened, variant, kind))
                 return file;
+        }
     }
+    // Nothing of that name anywhere: a caller may spare itself another walk with other flags.
+    if (absent)
+        errno = ENOENT;
+    else if (errno == ENOENT || errno == 0)
+        errno = EACCES;
     return nullptr;
 }
 

@@ -263,6 +263,7 @@ typedef struct DmEngine {
 #define DM_CONN_SERVER_OPEN 0x2
 #define DM_CONN_DATABASE_OPEN 0x4
 #define DM_CONN_CURSORS_2 0x8
+#define DM_CONN_EMPTY_AS_BLANK 0x10 /* set by an engine: an empty text is written ' ' */
 #define DM_CONN_PARKED 0x20
 
 /* Standard connection options by number */
@@ -308,9 +309,38 @@ typedef struct DmConnection {
 #define DM_CURSOR_READING_STORE 0x40
 #define DM_CURSOR_APPENDING_STORE 0x80
 #define DM_CURSOR_POSITIONED 0x100
+#define DM_CURSOR_RPC 0x200
 #define DM_CURSOR_DELIVERED 0x800
+#define DM_CURSOR_OUT_BINDS 0x2000
 /* Cursor mode flags */
 #define DM_CURSOR_BROWSE 0x1
+
+/* A bind variable of a cursor's statement, handed to the engine with requests 26, 43 and 75.
+ * The low five bits of type are the value type (2 text, 3 integer, 8 double, 13 hexadecimal,
+ * 18 date-time, 20 binary, 21 blob ...); 0x20 marks a NULL value, 0x1000 an output variable. */
+#define DM_BIND_NULL 0x20
+#define DM_BIND_OUTPUT 0x1000
+#define DM_BIND_LITERAL 255
+#define DM_BIND_BINARY 254
+#define DM_BIND_BLOB 253
+typedef struct DmBindVar {
+    struct DmBindVar *next;
+    void *value;
+    int length;    /* of the value in bytes; a literal text counts its terminator */
+    int occurs;
+    int text_pos;  /* of the marker in the SQL text */
+    int type;
+    int owned;     /* the database manager owns value */
+    int bound;     /* a USING value was given in this execution */
+    int ref_kind;  /* DM_BIND_LITERAL, DM_BIND_BINARY, DM_BIND_BLOB, 5 an @-variable, else a field */
+    char *orig_name;
+    char sql_name[32];
+} DmBindVar;
+
+/* Execution modes (SET) */
+#define DM_EXEC_STOP_AT_FETCH 0
+#define DM_EXEC_ALL 1
+#define DM_EXEC_SINGLE_STEP 2
 
 /* A cursor: the leading fields of the cursor record. */
 typedef struct DmCursor {
@@ -325,6 +355,9 @@ typedef struct DmCursor {
     int buffer_rows;
     void *unique;
     char *sql_text;
+    int bind_count;
+    DmBindVar *binds;
+    int exec_mode;
     /* Result columns, and what the database manager keeps for delivering their rows (fetch
      * counters, sub-command lists, the TEE or INTO output, the continuation store). */
     struct DmColumn *columns;
@@ -468,6 +501,43 @@ int dm_get_db_cursor_handle(const char *name, void *buffer, int length);
 int dm_set_driver_option(const char *engine, int option, int value);
 int dm_get_driver_option(const char *engine, int option);
 
+/* Binding, the SQL path and prepared statements */
+int dm_scan_binds(char *text);
+int dm_bind_using(const char *text);
+void dm_bind_reset(DmBindVar *binds);
+void dm_free_binds(DmBindVar *binds);
+int dm_convert_empty(int flag);
+int dm_sql(const char *text);
+int dm_sql_noexp(const char *text);
+int dm_expand(const char *engine, const char *value, int type, char *buffer, int *size,
+              const char *format);
+int dm_declare_cursor(const char *name, const char *text);
+int dm_execute_cursor(const char *values);
+
+/* Binary variables (occurrences count from 1) */
+void *dm_bin_get_occur(const char *name, int occurrence);
+void *dm_bin_create_occur(const char *name, int occurrence);
+void *dm_bin_delete_occur(const char *name, int occurrence);
+int dm_bin_get_dlength(const char *name, int occurrence);
+void dm_bin_set_dlength(const char *name, int occurrence, int length);
+int dm_bin_length(const char *name);
+int dm_bin_max_occur(const char *name);
+
+/* Blob variables of the current engine and the services engine libraries drive them with */
+typedef struct DmBlobChunk {
+    char *user_text;
+    int word;
+    char *buffer; /* blob_width bytes */
+} DmBlobChunk;
+int dm_blob_set_mlt(const char *field, const char *blob);
+int dm_blob_call_filter(int code);
+int dm_blob_make_chunk(int occurrence);
+void *dm_blob_data_pointer(int operation, void *pointer);
+int dm_blob_data_length(int operation, int length);
+void *dm_blob_current(void);
+DmBlobChunk *dm_blob_current_chunk(void);
+int dm_blob_select(int operation, char *name);
+int dm_blob_occurrence(int operation, int occurrence);
 /* Fetching: the limits of a fetch (rows per engine request, at most 1000; fetches) */
 int dm_set_max_rows_per_fetch(int rows);
 int dm_set_max_fetches(int fetches);

@@ -39,7 +39,8 @@ int sm_setenv(const char *name, const char *value);
  * memory-resident forms first, then the open libraries, then the disk: the name as given, the
  * start-up path, SMPATH. Kind -1 accepts any file; other kinds need a file header of a kind that
  * kw_bin_kind_ok accepts. The file answered is at position 0 and named after the variant found.
- * The flags are those of kw_disk_open (a search never creates or empties a file). */
+ * The flags are those of kw_disk_open (a search never creates or empties a file). A failed
+ * sm_find_file_path leaves errno ENOENT when no file of that name was there at all. */
 KFILE *kw_open_by_kind(const char *name, int kind, int flags);
 KFILE *sm_find_file_path(const char *name, int kind, int flags);
 /* The name as given (variant 0) or with the kind's default extension when it has none

@@ -185,7 +185,9 @@ int sm_sync_read(SmScreen *screen, const unsigned char *payload, long length, in
             return kNoMemory;
         for (int m = 0; m < members; m++, q += 2) {
             SmWidget *widget = widget_of_element(screen, be16(q));
-            if (!widget || sm_sync_add_array(group, widget) != 0)
+            // The writer lists an array in one group only; a second listing would move it
+            // with the maximum and count the first group gave it.
+            if (!widget || (widget->scroll && widget->scroll->sync) || sm_sync_add_array(group, widget) != 0)
                 return kBadRecord;
         }
         int edit_length = static_cast<short>(be16(q));
@@ -314,7 +316,9 @@ int screen_read_long_values(SmScreen *screen, const unsigned char *payload, long
                 return result;
             collection.widget = widget;
         }
-        int line_length = widget->length;
+        // Lines wrap at the store's data length, which a shifting field makes wider than shown.
+        ScrollStoreRecord *core = array_store_of(widget->scroll);
+        int line_length = core ? core->length : widget->length;
         int line = k > 0 ? k : 1;
         if (line_length < 1 || line > widget->scroll->store.maximum)
             return kBadRecord;

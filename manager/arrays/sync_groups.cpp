@@ -212,8 +212,16 @@ int sm_sync_add_array(SyncGroup *group, SmWidget *widget)
         scroll->increment = static_cast<unsigned char>(group->sync_words[kPageStep]);
         scroll->store.flags = static_cast<unsigned char>((scroll->store.flags & ~SCROLL_CIRCULAR) |
                                                    (group->sync_words[kFlags] & SCROLL_CIRCULAR));
+        // The array keeps the occurrences it holds; the group's maximum grows to them, so that
+        // every member shares one maximum (a saved and reloaded group is the same group).
+        if (scroll->store.count > group->sync_words[kMaximum]) {
+            group->sync_words[kMaximum] = scroll->store.count;
+            for (SmWidget *member : group_members(group))
+                if (member->scroll && member->scroll->store.maximum != scroll->store.count)
+                    sm_array_set_maximum(member->scroll, scroll->store.count);
+        }
         if (scroll->store.maximum != group->sync_words[kMaximum])
-            sm_array_set_maximum(scroll, std::max(group->sync_words[kMaximum], scroll->store.count));
+            sm_array_set_maximum(scroll, group->sync_words[kMaximum]);
         if (ScrollRecord *first = group->first_member) {
             // The smaller count grows to the larger, and the array shows what the group shows.
             if (scroll->store.count < first->store.count)

@@ -10,6 +10,7 @@
 // The libraries that the setup variable SMFLIBS names are opened through the setup's library
 // opener; this module installs sm_l_open there when the program starts, so the setup finds it
 // whenever the start-up applies the setup.
+#include <cerrno>
 #include <string>
 
 #include "manager/libraries/screen_lib_internal.h"
@@ -136,7 +137,8 @@ int open_core(const char *name, bool system)
     bool locking_given_up = false;
     if (!file) {
         file = sm_find_file_path(name, KW_KIND_LIBRARY, mode);
-        if (!file) {
+        const bool absent = !file && errno == ENOENT; // no file of that name along the path
+        if (!file && !absent) {
             mode = 0;
             locking_given_up = true;
             file = sm_find_file_path(name, KW_KIND_LIBRARY, mode);
@@ -144,7 +146,7 @@ int open_core(const char *name, bool system)
         if (!file) {
             // A file that is there but is no library is reported as such, not as missing; it
             // answers as a library not found all the same.
-            if (KFILE *other = sm_find_file_path(name, KW_KIND_ANY, 0)) {
+            if (KFILE *other = absent ? nullptr : sm_find_file_path(name, KW_KIND_ANY, 0)) {
                 kw_close(other, 0);
                 screen_lib_report(true, name, screen_lib_heading(SM_ERRLIB, name) + sm_msg_get(SM_LIB_LERR_NOTLIB));
                 return -1;

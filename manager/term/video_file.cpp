@@ -231,4 +231,6 @@ void sm_video_file_forget()
     sm_video_strings_reset();
     sm_ffree(loaded_block);
     loaded_block = nullptr;
+    // The attribute words came from the file: a display without one shows every attribute.
+    sm_term_attr_set_words(0, 0);
 }

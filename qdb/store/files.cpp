@@ -251,8 +251,11 @@ int qdb_sync_file(KFILE *file)
 
 char *qdb_database_path(const char *name, const char *directory)
 {
-    std::string path = directory ? directory : "";
-    path += name ? name : "";
+    // An absolute name (a connection gives the full path it found) takes no prefix.
+    const char *n = name ? name : "";
+    bool absolute = n[0] == '/' || n[0] == '\\' || (n[0] && n[1] == ':');
+    std::string path = directory && !absolute ? directory : "";
+    path += n;
     for (char &c : path)
         if (c == '\\')
             c = '/';

@@ -29,13 +29,31 @@ int load_block(QdbDatabase *db, long block, unsigned char *out)
             return qdb_journal_read_at(db, it->second.journal_offset, out, QDB_BLOCK_SIZE);
         }
     }
+    size_t slot = static_cast<size_t>(block / QDB_BLOCK_SIZE) % QdbImageStore::kCachedBlocks;
+    if (store && !store->cached_at.empty() && store->cached_at[slot] == block) {
+        std::memcpy(out, &store->cached[slot * QDB_BLOCK_SIZE], QDB_BLOCK_SIZE);
+        return 0;
+    }
     std::memset(out, 0, QDB_BLOCK_SIZE);
     if (kw_seek(db->file, block, SEEK_SET) < 0)
         return qdb_set_error(QDB_EBADFILE);
     long got = kw_read(db->file, out, QDB_BLOCK_SIZE);
     if (got < 0)
         return qdb_set_error(QDB_EBADFILE);
+    if (store && got == QDB_BLOCK_SIZE) {
+        if (store->cached_at.empty()) {
+            store->cached_at.assign(QdbImageStore::kCachedBlocks, -1);
+            store->cached.assign(static_cast<size_t>(QdbImageStore::kCachedBlocks) * QDB_BLOCK_SIZE, 0);
+        }
+        store->cached_at[slot] = block;
+        std::memcpy(&store->cached[slot * QDB_BLOCK_SIZE], out, QDB_BLOCK_SIZE);
+    }
     return 0;
+}
+
+void forget_cached_blocks(QdbImageStore *store)
+{
+    std::fill(store->cached_at.begin(), store->cached_at.end(), -1L);
 }
 
 // Writes the images held in memory into the journal as "M" records and lets them go.
@@ -178,6 +196,7 @@ int qdb_images_commit(QdbDatabase *db, int end_kind)
         return qdb_set_error(QDB_EOPEN);
     }
     // 3. The images into the file. A failure here loses nothing: the next open redoes them.
+    forget_cached_blocks(store);
     unsigned char block[QDB_BLOCK_SIZE];
     for (auto &[position, entry] : store->blocks) {
         if (qdb_journal_read_at(db, entry.journal_offset, block, QDB_BLOCK_SIZE) != 0 ||

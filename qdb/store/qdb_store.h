@@ -223,6 +223,43 @@ int qdb_position_unchanged(QdbSavedPosition *saved);
 void qdb_free_position(QdbSavedPosition *saved);
 void qdb_free_positions(QdbScan *scan);
 
+/* ---- The grouping walk ----
+ * A level is one scan of a grouped query (ordered by its grouping columns), the column array
+ * its rows are fetched into, and which of those columns group. A walk finds where a group
+ * ends by comparing each row's grouping values with the copy saved at the group's first row,
+ * and returns to a group's start through saved positions. */
+typedef struct QdbGroupKey {
+    int saved;       /* a copy is held */
+    short indicator;
+    int length;
+    unsigned char *bytes; /* engine memory: the value's bytes (text with its terminator) */
+} QdbGroupKey;
+typedef struct QdbGroupLevel {
+    QdbScan *scan;
+    QdbColumns *columns;
+    int key_count;
+    const int *keys;        /* indexes into columns of the grouping columns */
+    QdbGroupKey *saved;     /* key_count copies, made on first use */
+    QdbSavedPosition *group_start;
+    QdbSavedPosition *next_group;
+    int at_group_start;
+    int at_end;
+    struct QdbGroupLevel *inner;
+    struct QdbGroupLevel *outer;
+} QdbGroupLevel;
+/* 1 when any level of the chain from `outermost` inward has a grouping column. */
+int qdb_group_has_keys(const QdbGroupLevel *outermost);
+int qdb_group_save_keys(QdbGroupLevel *level);
+void qdb_group_free_keys(QdbGroupLevel *level);
+int qdb_group_same(QdbGroupLevel *level);
+/* 0 a row of the current group, 37 the group ended (the row read is the next group's first),
+ * 6 the end of the table, else an error. */
+int qdb_group_next_row(QdbGroupLevel *level);
+/* Moves the walk to the next group: 0, 6 when every level is at its end, or an error. */
+int qdb_group_advance(QdbGroupLevel *outermost);
+/* Frees what the walk holds for the level (keys and positions). */
+void qdb_group_release(QdbGroupLevel *level);
+
 #ifdef __cplusplus
 }
 #endif

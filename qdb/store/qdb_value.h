@@ -42,6 +42,12 @@ int qdb_write_int16_checked(int value, KFILE *stream);
 int qdb_write_int32(long value, KFILE *stream);
 int qdb_read_int16(KFILE *stream);
 long qdb_read_int32(KFILE *stream);
+/* The 10-byte real and the 7-byte date on a file object; the date reader answers 0, or -1 with
+ * a zeroed record when the read fails. */
+int qdb_write_real(double value, KFILE *stream);
+int qdb_write_date(const QdbDate *date, KFILE *stream);
+double qdb_read_real(KFILE *stream);
+int qdb_read_date(QdbDate *date, KFILE *stream);
 
 /* Comparison of two stored values of one type: -1, 0 or 1. */
 typedef int (*QdbComparator)(const unsigned char *a, const unsigned char *b, int width);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,11 @@ struct QdbImageStore {
     size_t in_memory = 0;
     long file_size = 0;    // size of the file as committed
     long logical_size = 0; // with the blocks this transaction added
+    // Blocks read from the file as committed, direct-mapped by position: a scan reads each
+    // block once rather than once a row. Only a commit writes the file, and it forgets them.
+    static constexpr int kCachedBlocks = 64;
+    std::vector<long> cached_at;
+    std::vector<unsigned char> cached;
 };
 
 struct QdbJournalBuffer {

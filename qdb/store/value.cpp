@@ -211,6 +211,34 @@ long qdb_read_int32(KFILE *stream)
     return kw_read(stream, b, 4) == 4 ? qdb_decode_int32(b) : 0;
 }
 
+int qdb_write_real(double value, KFILE *stream)
+{
+    unsigned char b[QDB_WIDTH_DOUBLE];
+    qdb_put_real(b, value);
+    return kw_write(stream, b, sizeof b) == sizeof b ? 0 : -1;
+}
+int qdb_write_date(const QdbDate *date, KFILE *stream)
+{
+    unsigned char b[QDB_WIDTH_DATE];
+    qdb_put_date(b, date);
+    return kw_write(stream, b, sizeof b) == sizeof b ? 0 : -1;
+}
+double qdb_read_real(KFILE *stream)
+{
+    unsigned char b[QDB_WIDTH_DOUBLE];
+    return kw_read(stream, b, sizeof b) == sizeof b ? qdb_decode_real(b) : 0.0;
+}
+int qdb_read_date(QdbDate *date, KFILE *stream)
+{
+    unsigned char b[QDB_WIDTH_DATE];
+    if (kw_read(stream, b, sizeof b) != sizeof b) {
+        *date = QdbDate{};
+        return -1;
+    }
+    qdb_decode_date(date, b);
+    return 0;
+}
+
 QdbComparator qdb_comparator_for_type(int code)
 {
     switch (code) {

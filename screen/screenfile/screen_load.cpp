@@ -210,10 +210,9 @@ int read_field_entry(Loader &loader, Cursor entry)
                              static_cast<unsigned char>(entry.u8()), 0};
     if (!entry.ok || n < 1 || length < 1)
         return kFormat;
-    // Element positions are bytes: steps that carry the last element past row or column 255
-    // would wrap it round, where neither the writer nor the source can put it again.
-    if (row + (n - 1) * row_step > 255 || col + (n - 1) * col_step > 255)
-        return kFormat;
+    // Element positions are bytes: an element a step would carry past row or column 255 stops
+    // there, as it does when a running screen moves or grows an array. The writer saves such
+    // arrays, so refusing them here would leave a saved screen unreadable.
     std::vector<int> fields(static_cast<std::size_t>(n));
     for (int &field : fields)
         field = entry.u16();

@@ -84,6 +84,15 @@ std::string hex(unsigned long value, int digits)
 
 void print_edit(std::string &out, const unsigned char *p)
 {
+    // A transaction-manager property is shown by its name: "DM_TBLNAME "patients"".
+    if (const char *tag = p[1] == 60 && p[0] >= 4 ? screen_source_tm_tag_name(p[2]) : nullptr) {
+        const unsigned char *data = p + 3;
+        long length = p[0] - 3;
+        if (data[length - 1] == 0 && !std::memchr(data, 0, static_cast<std::size_t>(length - 1))) {
+            out += std::string("  ") + tag + " " + quote(data, length - 1) + "\n";
+            return;
+        }
+    }
     {
         int key = p[1];
         int head = edit_head_length(key);
@@ -794,6 +803,8 @@ bool build_kept(Builder &b, const Line &line)
     return true;
 }
 
+bool append_edit(Builder &b, const std::string &name, int key, int subkey, const std::string &data);
+
 bool build_edit(Builder &b, const Line &line)
 {
     bool raw = line.tokens.size() == 4 && line.tokens[2].value == "raw" && !line.tokens[2].quoted;
@@ -820,6 +831,26 @@ bool build_edit(Builder &b, const Line &line)
             return b.fail("a text holds no \\x00; give such data raw");
         data += '\0';
     }
+    return append_edit(b, name, key, subkey, data);
+}
+
+// A transaction-manager property line: its name and a quoted text, kept as an edit record of
+// key 60 whose subkey is the property's code.
+bool build_tm_tag(Builder &b, const Line &line)
+{
+    int code = screen_source_tm_tag_code(line.tokens[0].value);
+    if (code < 0)
+        return b.fail("unknown " + line.tokens[0].value);
+    if (line.tokens.size() != 2 || !line.tokens[1].quoted)
+        return b.fail(line.tokens[0].value + " needs a quoted text");
+    std::string data = line.tokens[1].value;
+    if (data.find('\0') != std::string::npos)
+        return b.fail("a text holds no \\x00");
+    return append_edit(b, line.tokens[0].value, 60, code, data + '\0');
+}
+
+bool append_edit(Builder &b, const std::string &name, int key, int subkey, const std::string &data)
+{
     std::size_t head = subkey >= 0 ? 3 : 2;
     if (head + data.size() > EDIT_RECORD_MAX)
         return b.fail("edit " + name + " is longer than an edit record holds");
@@ -952,6 +983,8 @@ bool build_line(Builder &b, const Line &line)
             return b.fail(word + " belongs to no object");
         if (word == "edit")
             return build_edit(b, line);
+        if (word.compare(0, 3, "DM_") == 0)
+            return build_tm_tag(b, line);
         if (word == "value")
             return build_value(b, line);
         if (word == "item")

@@ -52,6 +52,10 @@ void screen_source_hooks_install(void);
 const char *screen_source_edit_name(int key);
 // The key of a name (also "edit<N>"); -1 when unknown.
 int screen_source_edit_key(const std::string &name);
+// The names of the transaction-manager properties, kept as edit records of key 60 with their
+// code as subkey: the name of a code (null when none) and the code of a name (-1 when none).
+const char *screen_source_tm_tag_name(int code);
+int screen_source_tm_tag_code(const std::string &name);
 // The property id the property system's built-in name table gives a name; -1 for names of
 // this system that name no property.
 int screen_source_property_id(const char *name);

@@ -6,6 +6,7 @@
 
 #include "property/core/pr_request.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_tm.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -102,7 +103,91 @@ const EditName kEditNames[] = {
     {119, "tooltip"},
 };
 
+// The stored transaction-manager properties by their names.
+struct TmTagName {
+    int code;
+    const char *name;
+};
+#define TAG(name) {name, #name}
+const TmTagName kTmTagNames[] = {
+    TAG(DM_CHTABLE),
+    TAG(DM_COLLEN),
+    TAG(DM_COLPRECISION),
+    TAG(DM_COLSCALE),
+    TAG(DM_COLTYPE),
+    TAG(DM_COLUMN),
+    TAG(DM_COLUMNS),
+    TAG(DM_DELPFIRST),
+    TAG(DM_DISTINCT),
+    TAG(DM_GROUP_BY),
+    TAG(DM_HAVING),
+    TAG(DM_HOOK_FN),
+    TAG(DM_INCLIFNULL),
+    TAG(DM_ININSERT),
+    TAG(DM_INSELECT),
+    TAG(DM_INSEXPRESSION),
+    TAG(DM_INSPFIRST),
+    TAG(DM_INUPDATE),
+    TAG(DM_LTYPE),
+    TAG(DM_JTYPE),
+    TAG(DM_MODALITY),
+    TAG(DM_PKEY),
+    TAG(DM_PTABLE),
+    TAG(DM_RELATIONS),
+    TAG(DM_ROOT),
+    TAG(DM_SELEXPRESSION),
+    TAG(DM_SETVALID),
+    TAG(DM_SORT),
+    TAG(DM_TBLNAME),
+    TAG(DM_TRAN_MODEL),
+    TAG(DM_UPDATABLE),
+    TAG(DM_UPDEXPRESSION),
+    TAG(DM_UPDPFIRST),
+    TAG(DM_WHERE),
+    TAG(DM_INWHERE),
+    TAG(DM_SELECT_HANDLING),
+    TAG(DM_INSERT_HANDLING),
+    TAG(DM_UPDATE_HANDLING),
+    TAG(DM_DELETE_HANDLING),
+    TAG(DM_VALIDATIONLINK),
+    TAG(DM_SELVALIDATE),
+    TAG(DM_REGENERATE_INS_SQL),
+    TAG(DM_REGENERATE_UPD_SQL),
+    TAG(DM_SYNC),
+    TAG(DM_SEL_FUNC_NAME),
+    TAG(DM_INS_FUNC_NAME),
+    TAG(DM_UPD_FUNC_NAME),
+    TAG(DM_DEL_FUNC_NAME),
+    TAG(DM_INUPDWHERE),
+    TAG(DM_CONTINUE_FUNC_NAME),
+    TAG(DM_SAVE_FUNC_NAME),
+    TAG(DM_INDELWHERE),
+    TAG(DM_VERCOL),
+    TAG(DM_FETCH_DIRECTIONS),
+    TAG(DM_COUNT_RESULT),
+    TAG(DM_COUNT_SELECT),
+    TAG(DM_COUNT_THRESHOLD),
+    TAG(DM_COUNT_WARNING),
+};
+#undef TAG
+
 } // namespace
+
+const char *screen_source_tm_tag_name(int code)
+{
+    for (const TmTagName &entry : kTmTagNames)
+        if (entry.code == code)
+            return entry.name;
+    return nullptr;
+}
+
+int screen_source_tm_tag_code(const std::string &name)
+{
+    for (const TmTagName &entry : kTmTagNames)
+        if (name == entry.name)
+            return entry.code;
+    return -1;
+}
 
 const char *screen_source_edit_name(int key)
 {

@@ -42,12 +42,14 @@ TEST_F(DmStatement, KeywordsAreReadUpperCasedAndCut)
         {"transaction nothing", DM_NO_TRANSACTION, ""},
         {"autocommit maybe", DM_BAD_ARGS, ""},
         {"autocommit off", 0, ""},
-        {"sql select 1", DM_BAD_CMD, ""},
+        {"sql select 1", 0, "rec:24 arg=select 1 conn=default_conn cursor=default_cursor1|"
+                            "rec:27 conn=default_conn cursor=default_cursor1"},
         {"set_buffer -2", DM_BAD_ARGS, ""},
         {"set_buffer 5", 0, "rec:59 arg=5 conn=default_conn cursor=default_cursor1"},
         {"flush now", DM_NO_CURSOR, ""},
         {"cancel", 0, "rec:47 arg=- conn=default_conn cursor=default_cursor1"},
-        {"exec sp_who", 0, "rec:24 arg=sp_who conn=default_conn cursor=default_cursor1|"
+        {"exec sp_who", 0, "rec:29 conn=default_conn cursor=default_cursor1|"
+                           "rec:24 arg=sp_who conn=default_conn cursor=default_cursor1|"
                            "rec:27 conn=default_conn cursor=default_cursor1"},
         {"next", DM_END_OF_PROC, ""},
     };
@@ -66,7 +68,8 @@ TEST_F(DmStatement, DeclareReadsTheKindBeforeOrAfterTheName)
     DmCursor *first = dm_cursor_find("c");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(run("DECLARE CURSOR c FOR select b from t"), 0);
-    EXPECT_EQ(e.take_log(), "rec:24 arg=select b from t conn=default_conn cursor=c");
+    EXPECT_EQ(e.take_log(), "rec:29 conn=default_conn cursor=c|rec:24 arg=select b from t conn=default_conn cursor=c")
+        << "the engine lets go of the first statement";
     EXPECT_EQ(dm_cursor_find("c"), first) << "the same cursor declared again";
     EXPECT_EQ(run("DECLARE c FOR select 1"), DM_BAD_CMD);
     EXPECT_EQ(run("DECLARE CURSOR"), DM_NO_NAME);

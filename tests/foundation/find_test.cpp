@@ -2,6 +2,7 @@
 // name as given, the start-up path, SMPATH), skipping files of the wrong kind.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,6 +158,24 @@ TEST_F(SearchFixture, FilesOfTheWrongKindArePassedOver)
     sm_rw_set_ctrl_hook([](int, long, void *) { return 0; });
     EXPECT_EQ(found("m.rpt", KW_KIND_SCREEN).first, 52);
     sm_rw_set_ctrl_hook(nullptr);
+}
+
+// A search that finds nothing says whether any file of the name was there, so that a caller
+// trying again with other flags or another kind need not walk the path again for nothing.
+TEST_F(SearchFixture, AFailedSearchTellsAMissingNameFromARefusedFile)
+{
+    make_file(dir2.file("w.scr"), KW_KIND_MENU, 60);
+    const struct {
+        const char *name;
+        int kind;
+        bool missing;
+    } cases[] = {{"nowhere", KW_KIND_SCREEN, true}, {"nowhere.scr", KW_KIND_ANY, true}, {"w", KW_KIND_SCREEN, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(sm_find_file_path(c.name, c.kind, 0), nullptr);
+        EXPECT_EQ(errno == ENOENT, c.missing);
+    }
 }
 
 TEST_F(SearchFixture, CompatibilityOptionTriesTheExtensionFirst)

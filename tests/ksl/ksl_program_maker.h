@@ -2,7 +2,8 @@
 // (the bytes of a fuzz input, or random bytes in a test): counted loops up and down, a while
 // loop with next and break, ifs, occurrences with computed subscripts, @length, calls, the four
 // operators, with values that also run into what makes such a run fall back to the statements
-// (fractions, numbers too long, empty variables, occurrences out of range, division by zero).
+// (fractions, numbers too long, past fifteen digits, empty variables, occurrences out of range,
+// division by zero).
 // Every procedure ends with "@W", where a test puts what keeps it out of the compiled forms.
 // Only these forms are made, so a program never reaches files, commands or the database.
 #pragma once
@@ -37,8 +38,10 @@ private:
     int pick(int count) { return at_ < size_ ? data_[at_++] % count : 0; }
     std::string number()
     {
-        static const char *const numbers[] = {"0", "1", "2", "3", "7", "10", "99", "46341", "99999", "999999"};
-        return numbers[pick(10)];
+        // and products past 2^31 and near the last whole number of fifteen digits
+        static const char *const numbers[] = {"0",     "1",      "2",  "3",     "7", "10", "99", "46341", "99999",
+                                              "999999", "(46341 * 46341)", "(999999 * 99999999)"};
+        return numbers[pick(12)];
     }
 
     std::string operand(int depth)

@@ -16,6 +16,7 @@
 
 #include "tests/foundation/power_cut_file.h"
 #include "tests/qdb/store_support.h"
+#include "vnt/qdb.h"
 
 namespace {
 
@@ -244,6 +245,56 @@ TEST(StoreCrash, FullDiskDuringCommit)
         EXPECT_EQ(commit(db), 0);
         close_db(db);
     }
+}
+
+// Through the interface: a commit that cannot be written answers the journal's error (no
+// success), the handle takes nothing more, and a reopen shows the last commit.
+TEST(StoreCrash, InterfaceCommitOnAFullDiskAnswersItsError)
+{
+    test_support::TempDir dir;
+    setenv("QDBDIR", (dir.path() + "/").c_str(), 1);
+    auto run = [](QdbDatabase *on, const char *sql) {
+        QdbStatement *statement = nullptr;
+        int code = qdb_new_statement(on, &statement, "");
+        if (code == 0)
+            code = qdb_prepare(statement, sql);
+        if (code == 0)
+            code = qdb_execute(statement, nullptr);
+        if (statement)
+            qdb_free_statement(statement);
+        return code;
+    };
+    QdbDatabase *system = nullptr;
+    ASSERT_EQ(qdb_open(&system, "@SYSTEM"), 0);
+    ASSERT_EQ(run(system, "CREATE DATABASE full"), 0);
+    QdbFileOpener previous = qdb_set_file_opener(full_disk_opener);
+    bytes_left = 1L << 30;
+    QdbDatabase *db = nullptr;
+    ASSERT_EQ(qdb_open(&db, "full"), 0);
+    ASSERT_EQ(run(db, "CREATE TABLE t (x INT)"), 0);
+    ASSERT_EQ(run(db, "INSERT INTO t VALUES (1)"), 0);
+    ASSERT_EQ(qdb_commit(db), 0);
+    ASSERT_EQ(run(db, "INSERT INTO t VALUES (2)"), 0);
+    bytes_left = 0;
+    EXPECT_EQ(qdb_commit(db), QDB_EOPEN);
+    EXPECT_NE(run(db, "INSERT INTO t VALUES (3)"), 0);
+    bytes_left = 1L << 30;
+    qdb_close(db);
+    qdb_set_file_opener(previous);
+    ASSERT_EQ(qdb_open(&db, "full"), 0);
+    QdbStatement *count = nullptr;
+    ASSERT_EQ(qdb_new_statement(db, &count, ""), 0);
+    ASSERT_EQ(qdb_prepare(count, "SELECT x FROM t"), 0);
+    ASSERT_EQ(qdb_execute(count, nullptr), 0);
+    QdbColumnArray *target = qdb_new_column_array(1);
+    int x = 0;
+    target->entries[0] = {QDB_INTEGER, 4, &x, nullptr, ""};
+    EXPECT_EQ(qdb_fetch(count, target), 0);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(qdb_fetch(count, target), 6);
+    qdb_free_column_array(target);
+    qdb_free_statement(count);
+    EXPECT_EQ(qdb_close(db), 0);
 }
 
 } // namespace

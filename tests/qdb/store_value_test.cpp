@@ -207,3 +207,42 @@ TEST(StoreValue, RefusedValues)
 }
 
 } // namespace
+
+namespace {
+
+// The stream forms write the same bytes as the encoders and read back what they wrote; a
+// short file reads as 0 and a zeroed date.
+TEST(StoreStream, RealAndDateRoundTripOnAFile)
+{
+    KFILE *file = kw_mem_new();
+    ASSERT_NE(file, nullptr);
+    QdbDate date{30, 20, 10, 24, 5, 102, 0, 0, 0};
+    QdbDate before{0, 0, 0, 1, 0, -100, 0, 0, 0};
+    ASSERT_EQ(qdb_write_real(-2.0, file), 0);
+    ASSERT_EQ(qdb_write_date(&date, file), 0);
+    ASSERT_EQ(qdb_write_real(123456789.125, file), 0);
+    ASSERT_EQ(qdb_write_date(&before, file), 0);
+    kw_seek(file, 0, SEEK_SET);
+    unsigned char raw[17];
+    ASSERT_EQ(kw_read(file, raw, sizeof raw), 17);
+    EXPECT_EQ(bytes(raw, 10), bytes(qdb_encode_real(-2.0), 10));
+    EXPECT_EQ(bytes(raw + 10, 7), bytes(qdb_encode_date(&date), 7));
+    kw_seek(file, 0, SEEK_SET);
+    EXPECT_EQ(qdb_read_real(file), -2.0);
+    QdbDate back{};
+    ASSERT_EQ(qdb_read_date(&back, file), 0);
+    EXPECT_EQ(back.year, 102);
+    EXPECT_EQ(back.month, 5);
+    EXPECT_EQ(back.day, 24);
+    EXPECT_EQ(back.second, 30);
+    EXPECT_EQ(qdb_read_real(file), 123456789.125);
+    ASSERT_EQ(qdb_read_date(&back, file), 0);
+    EXPECT_EQ(back.year, -100);
+    EXPECT_EQ(qdb_read_real(file), 0.0); // at the end
+    back.year = 5;
+    EXPECT_EQ(qdb_read_date(&back, file), -1);
+    EXPECT_EQ(back.year, 0);
+    kw_close(file, 0);
+}
+
+} // namespace

@@ -58,8 +58,8 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
     const Find finds[] = {
         {"label-edit-empty-run-overread.bin", -1},       // an empty label run, and cut short
         {"scroll-length-change-store-overread.bin", -1}, // a scrolling array's length changed
-        {"reload-max-occurrences.bin", -1},               // array steps past row 255 as well
-        {"source-refuses-card-label.bin", -1},            // array steps past row 255
+        {"reload-max-occurrences.bin", 0},                // array steps past row 255 as well
+        {"source-refuses-card-label.bin", 0},             // array steps past row 255
         {"deck-flagged-not-saved.bin", 0},                // the same repaired: its deck is kept
         {"source-refuses-box-fields.bin", 0},             // the same, with a grid's columns
         {"grid-data-source-roundtrip.bin", 0},            // a grid with bytes after its columns
@@ -69,6 +69,11 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"reload-wrap-value-grows.bin", 0},               // a right-justified word-wrapped text
         {"source-drops-values.bin", 0},                   // values of a word-wrapped array
         {"deck-cards-renumbered-by-grid.bin", 0},         // a deck's cards renumbered by a grid
+        {"wrap-shifting-values.bin", 0},                  // a word-wrapped field wider than shown
+        {"array-saved-past-row-255.bin", 0},              // a synchronised array grown to row 271
+        {"array-in-two-sync-groups.bin", -1},             // one array listed by two groups
+        {"grid-column-at-row-255.bin", 0},                // a grid column pushed to the last row
+        {"sync-group-maximum-by-count.bin", 0},           // a member holding more than the group
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);

@@ -333,7 +333,6 @@ TEST(ScreenFileDamage, EntriesOutsideTheTablesAreRefused)
         {"table view member missing", 19, {0, 7, 0, 1, 0, 3, 0}, 0, true},
         {"edit run passing its record", 30, {9, 36, 'a', 0}, 0, false},
         {"fields before any table", 11, {0, 16, 1, 0, 0, 1, 1, 0, 7, 4, 0, 0, 0, 0, 1, 0}, 0, false},
-        {"array steps past row 255", 11, {0, 18, 2, 200, 0, 100, 1, 0, 7, 4, 0, 0, 0, 0, 1, 0, 2, 0}, 0, true},
     };
     for (const BadCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,6 +344,26 @@ TEST(ScreenFileDamage, EntriesOutsideTheTablesAreRefused)
         EXPECT_NE(result, -5); // damage is no shortage of memory
         EXPECT_EQ(loaded, nullptr);
     }
+}
+
+// A running screen stops an array that grows or moves past row 255 at the last row, and saves
+// it so: such a file reads back as it was written.
+TEST(ScreenFileDamage, ArraysStoppedAtTheLastRowReadBack)
+{
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(file_with(11, {0, 18, 2, 200, 0, 100, 1, 0, 7, 4, 0, 0, 0, 0, 1, 0, 2, 0}, 0, KW_VERSION_WORD,
+                             sizes(3)),
+                   &loaded),
+              0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->elements[0]->row, 100);
+    EXPECT_EQ(loaded->elements[1]->row, 255);
+    const Bytes first = written(loaded);
+    screen_free(loaded);
+    SmScreen *again = nullptr;
+    ASSERT_EQ(load(first, &again), 0);
+    EXPECT_TRUE(written(again) == first);
+    screen_free(again);
 }
 
 TEST(ScreenFileDamage, UnknownRecordsAreSkippedAndShortFilesRefused)

@@ -69,8 +69,9 @@ public:
     std::string name;
     Setup setup;
     std::vector<std::string> args_seen;
-    // Requests left out of the log: the procedure-return question every statement ends with.
-    std::set<int> quiet = {DM_REQ_PROC_RETURN};
+    // Requests left out of the log: the procedure-return question every statement ends with,
+    // and the return-value count every execution asks.
+    std::set<int> quiet = {DM_REQ_PROC_RETURN, DM_REQ_RETURN_COUNT};
 
     int answer(int request);
 

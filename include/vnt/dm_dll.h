@@ -1,0 +1,191 @@
+/* Engine and model libraries named in the runtime's ini file, as the runtime loads them and as
+ * the libraries see it.
+ *
+ * The ini file's [databases] section names the engines (installed=) and the engine to make
+ * current (default=); each engine's own section "dbms NAME" names its library (driver=), its
+ * argument string (args=), its name case (case=) and its transaction-model library (model=).
+ * An engine library exports "dm_dll_set_globals" and "dm_dllsup"; a model library exports
+ * "dm_dll_set_globals" and "dm_dll1". Before anything else each library is handed the address
+ * of a globals block: a table of machine words whose first four identify the block and whose
+ * others are runtime functions the library calls instead of linking against the runtime. A
+ * library checks the header and answers non-zero from dm_dll_set_globals when it was built for
+ * another layout. The records it exchanges with the database manager are those of vnt/dm.h. */
+#ifndef VNT_DM_DLL_H
+#define VNT_DM_DLL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vnt/dm.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Messages of the library loading (class 8) */
+#ifndef SM_DLL_LOAD_ERR
+#define SM_DLL_LOAD_ERR 33068
+#endif
+#ifndef SM_DLL_UNRESOLVED
+#define SM_DLL_UNRESOLVED 33069
+#endif
+#ifndef SM_DLL_VERSION_ERR
+#define SM_DLL_VERSION_ERR 33070
+#endif
+#ifndef SM_DLL_OPTION_ERR
+#define SM_DLL_OPTION_ERR 33071
+#endif
+
+/* One word of a globals block: a number or the address of a function. */
+typedef intptr_t DmDllWord;
+
+#define DM_DLL_ENGINE_WORDS 71
+#define DM_DLL_MODEL_WORDS 67
+/* Word 1 and word 2 of both blocks: the block's kind and this layout's version. */
+#define DM_DLL_KIND 7
+#define DM_DLL_VERSION 0x564e01
+/* Word 0: the block's size in bytes. */
+#define DM_DLL_ENGINE_SIZE (DM_DLL_ENGINE_WORDS * (int)sizeof(DmDllWord))
+#define DM_DLL_MODEL_SIZE (DM_DLL_MODEL_WORDS * (int)sizeof(DmDllWord))
+
+/* Words of the engine globals block. Words that name a service this runtime does not provide
+ * are 0; a library checks a word before calling it. */
+enum DmDllEngineWord {
+    DM_DLLW_SIZE = 0,
+    DM_DLLW_KIND = 1,
+    DM_DLLW_VERSION = 2,
+    DM_DLLW_RESERVED = 3,
+    DM_DLLW_TP_FORWARD_3 = 4,
+    DM_DLLW_TP_FORWARD_2 = 5,
+    DM_DLLW_SET_KEYWORD_SUPPORTED = 6, /* int (int code, int on) */
+    DM_DLLW_COLON_PLUS = 7,
+    DM_DLLW_STATEMENT_BUFFER = 8,      /* char *(void) */
+    DM_DLLW_CLOSING_FAILED = 9,
+    DM_DLLW_STATEMENT_HALF = 10,       /* char *(void) */
+    DM_DLLW_HALF_SIZE = 11,            /* int (void) */
+    DM_DLLW_STATEMENT_BUFFER_2 = 12,   /* char *(void) */
+    DM_DLLW_HALF_SIZE_2 = 13,          /* int (void) */
+    DM_DLLW_FIND_ENGINE = 14,          /* DmEngine *(const char *name) */
+    DM_DLLW_NO_CHARS = 15,             /* const char *(void) */
+    DM_DLLW_OPTION_TABLE = 16,
+    DM_DLLW_YES_CHARS = 17,            /* const char *(void) */
+    DM_DLLW_ANSWER_ONE = 18,           /* int (void) */
+    DM_DLLW_NUMBER_TEXT = 19,
+    DM_DLLW_RESET_CURSOR = 20,
+    DM_DLLW_NULL = 21,
+    DM_DLLW_TARGET_NAME = 22,
+    DM_DLLW_QUOTED_TEXT = 23,
+    DM_DLLW_POST_STATUS = 24,          /* int (int warning): posts the current engine's status */
+    DM_DLLW_LOWER_CASE = 25,           /* void (char *text) */
+    DM_DLLW_SKIP_SPACE = 26,
+    DM_DLLW_FCLOSE = 27,
+    DM_DLLW_FFREE = 28,                /* int (void *block) */
+    DM_DLLW_NUMBER_FORMAT = 29,
+    DM_DLLW_FI_PATH = 30,
+    DM_DLLW_FMALLOC = 31,              /* void *(size_t size) */
+    DM_DLLW_IS_NULL = 32,
+    DM_DLLW_FOPEN = 33,
+    DM_DLLW_FSEEK = 34,
+    DM_DLLW_FTELL = 35,
+    DM_DLLW_SAVED_PTR1 = 36,
+    DM_DLLW_SAVED_PTR2 = 37,
+    DM_DLLW_OCCURRENCE_TOKEN = 38,
+    DM_DLLW_PARSE_NUMBER = 39,
+    DM_DLLW_TOKEN_LOOKUP = 40,
+    DM_DLLW_TOKEN_GET = 41,
+    DM_DLLW_INSTALL = 42,
+    DM_DLLW_KSLCALL = 43,
+    DM_DLLW_SKSLCALL = 44,
+    DM_DLLW_DKSLCALL = 45,
+    DM_DLLW_FIND_FUNCTION = 46,
+    DM_DLLW_ISALPHA = 47,
+    DM_DLLW_DAYS_TO_DATE = 48,
+    DM_DLLW_MSG_GET = 49,              /* const char *(int number) */
+    DM_DLLW_NISTRCMP = 50,
+    DM_DLLW_DATE_FORMAT = 51,
+    DM_DLLW_TP_FORWARD_PTR = 52,
+    DM_DLLW_SCAN_WORD = 53,
+    DM_DLLW_STOL_BASE = 54,
+    DM_DLLW_STRDUP = 55,
+    DM_DLLW_TMPNAM = 56,
+    DM_DLLW_BLOB_FIRST = 57,
+    DM_DLLW_BLOB_LAST = 64,
+    DM_DLLW_XA_IN_TRAN = 65,
+    DM_DLLW_JAVA_FORWARD = 66,
+    DM_DLLW_NOTHING_1 = 67,
+    DM_DLLW_NOTHING_2 = 68,
+    DM_DLLW_SLEEP_MS = 69,
+    DM_DLLW_ANSWER_ZERO = 70
+};
+
+/* What the libraries export. */
+typedef int (*DmDllSetGlobals)(const DmDllWord *block);
+typedef int (*DmDllModelEntry)(int event);
+
+/* The leading fields of the database manager's bind-variable record (request 26: req_arg)
+ * and result-column record (requests 33, 34: req_arg), as far as engines read and write them. */
+typedef struct DmBindVarHead {
+    void *next;
+    void *value;
+    int length;
+    int occurs;
+    int text_pos;
+    int type; /* value type in the low five bits; 0x20 the value is NULL */
+} DmBindVarHead;
+
+typedef struct DmColumnHead {
+    void *next;
+    int unique;
+    int length;
+    int type;
+    int display_width;
+    int target_width;
+    int fetch_type;
+    int stride;       /* bytes per row in values */
+    int value_length; /* room for one value */
+    char *format;
+    char *values;     /* rows x stride bytes */
+    short *nulls;     /* one per row, negative: NULL; null when the column cannot be NULL */
+} DmColumnHead;
+
+/* An engine's outer-join syntax (oj_syntax_left, _right, _full of DmEngine): the texts the
+ * database manager builds a join clause from when the engine leaves a piece to it (requests
+ * 87-94 answering an empty text). A null operator: conditions are not written there. */
+typedef struct DmDllOjSyntax {
+    const char *prefix;       /* before the first table */
+    const char *join;         /* between the two tables */
+    const char *after_table2; /* after the second table */
+    const char *closing;      /* after the conditions of the FROM part */
+    const char *from_op;      /* operator of a condition in the FROM part */
+    const char *where_op;     /* operator of a condition in the WHERE clause */
+    const char *where_text;   /* after each condition in the WHERE clause */
+} DmDllOjSyntax;
+
+/* Connection flags an engine sets for the outer-join syntaxes it has. */
+#define DM_CONN_OJ_LEFT 0x1000
+#define DM_CONN_OJ_RIGHT 0x2000
+#define DM_CONN_OJ_FULL 0x4000
+
+/* The date record of requests 6-8: second, minute, hour, day, month, year, and three more. */
+typedef struct DmDllDate {
+    int second, minute, hour, day, month, year;
+    int extra[3];
+} DmDllDate;
+
+/* Start-up: the engines of the ini file and the default engine made current (null: none). */
+DmEngine *dm_load_ini_engines(void);
+/* 0 when the engine's library was loaded and the engine registered; -1 otherwise. */
+int dm_load_engine_lib(const char *name);
+/* 0 when the engine's model function is installed (or was before); -1 otherwise. */
+int dm_load_model_lib(const char *name);
+/* Copies a model globals block (DM_DLL_MODEL_WORDS words) over the one the models were given. */
+void dm_dll_globals_copy(const DmDllWord *block);
+/* The two blocks as handed to the libraries (the model block once the ini file was read). */
+const DmDllWord *dm_dll_engine_globals(void);
+const DmDllWord *dm_dll_model_globals(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,593 @@
+// A query block being run: its tables copied with the rows its WHERE condition keeps, the join
+// loop over the copies in FROM order (through an equality lookup where the condition gives
+// one), grouping, and the rows produced whole for DISTINCT and ORDER BY.
+#include <algorithm>
+#include <cstring>
+
+#include "qdb/exec/executor.h"
+#include "qdb/qdb_error.h"
+#include "qdb/store/qdb_store.h"
+
+namespace qdb_exec {
+
+namespace {
+
+bool join_lookup = true;
+
+// The error word after an evaluation, with the normal end of a subquery's rows not counted.
+int evaluation_error()
+{
+    int code = qdb_error();
+    if (code == QDB_ENOROWS || code == QDB_EGROUPEND) {
+        qdb_put_error(0);
+        return 0;
+    }
+    return code;
+}
+
+// Lookup key classes: values equal under qdb_compare have equal keys within a class.
+enum KeyClass { KEY_NONE, KEY_NUMBER, KEY_FLOAT, KEY_TEXT, KEY_DATE };
+
+int key_class(int type)
+{
+    switch (type) {
+    case QDB_SMALLINT:
+    case QDB_INTEGER:
+    case QDB_DOUBLE: return KEY_NUMBER;
+    case QDB_FLOAT: return KEY_FLOAT;
+    case QDB_CHAR: return KEY_TEXT;
+    case QDB_DATE: return KEY_DATE;
+    default: return KEY_NONE;
+    }
+}
+
+// The key of a value of the class; false for a null (which equals nothing).
+bool make_key(const QdbValue &value, int cls, std::string &key)
+{
+    if (qdb_value_is_null(&value))
+        return false;
+    switch (cls) {
+    case KEY_NUMBER: {
+        double d = value.type == QDB_DOUBLE ? value.real : static_cast<double>(value.integer);
+        if (d == 0)
+            d = 0; // -0 and 0 are one
+        key.assign(reinterpret_cast<const char *>(&d), sizeof d);
+        return true;
+    }
+    case KEY_FLOAT:
+        key.assign(reinterpret_cast<const char *>(&value.single), sizeof value.single);
+        if (value.single == 0)
+            key.assign(sizeof value.single, '\0');
+        return true;
+    case KEY_TEXT:
+        key.assign(value.text ? value.text : "");
+        return true;
+    case KEY_DATE: {
+        const auto *date = static_cast<const QdbDate *>(value.pointer);
+        const int fields[] = {date->year, date->month, date->day, date->hour, date->minute, date->second};
+        key.assign(reinterpret_cast<const char *>(fields), sizeof fields);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The ranges an expression reads, as a bit set over the block's ranges (bit 63: something a
+// lookup cannot use). Outer references, literals and binds read none.
+uint64_t reads(const QdbExpr *expr, const std::vector<RangeRows> &ranges)
+{
+    if (!expr)
+        return 0;
+    switch (expr->code) {
+    case QDB_NODE_LITERAL:
+    case QDB_NODE_BIND: return 0;
+    case QDB_NODE_COLUMN: {
+        const auto *spec = static_cast<const QdbColumnSpec *>(expr->body);
+        for (size_t r = 0; r < ranges.size() && r < 62; ++r)
+            if (ranges[r].range == spec->range)
+                return uint64_t{1} << r;
+        return 0;
+    }
+    case QDB_NODE_OPERATOR: {
+        const auto *op = static_cast<const QdbOperator *>(expr->body);
+        if (qdb_operator_kind(op) != QDB_KIND_ARITHMETIC)
+            return uint64_t{1} << 63;
+        uint64_t bits = 0;
+        for (int i = 0; i < op->count; ++i)
+            bits |= reads(op->operands[i], ranges);
+        return bits;
+    }
+    default: return uint64_t{1} << 63;
+    }
+}
+
+// The AND-ed conjuncts of a condition.
+void conjuncts(QdbExpr *expr, std::vector<QdbExpr *> &out)
+{
+    if (!expr)
+        return;
+    if (expr->code == QDB_NODE_OPERATOR) {
+        auto *op = static_cast<QdbOperator *>(expr->body);
+        if (op->op == QDB_OP_AND && op->count == 2) {
+            conjuncts(op->operands[0], out);
+            conjuncts(op->operands[1], out);
+            return;
+        }
+    }
+    out.push_back(expr);
+}
+
+// Chooses each range's equality lookup: a conjunct "column = expression" whose column is the
+// range's and whose expression reads only earlier ranges, both of one key class.
+void choose_lookups(QdbQuerySpec *query, std::vector<RangeRows> &ranges)
+{
+    std::vector<QdbExpr *> list;
+    conjuncts(query->table.where, list);
+    for (QdbExpr *expr : list) {
+        if (expr->code != QDB_NODE_OPERATOR)
+            continue;
+        auto *op = static_cast<QdbOperator *>(expr->body);
+        if (op->op != QDB_OP_EQ || op->count != 2)
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            QdbExpr *column = op->operands[side];
+            QdbExpr *other = op->operands[1 - side];
+            if (!column || column->code != QDB_NODE_COLUMN)
+                continue;
+            uint64_t own = reads(column, ranges);
+            if (own == 0)
+                continue;
+            size_t r = static_cast<size_t>(__builtin_ctzll(own));
+            uint64_t before = (uint64_t{1} << r) - 1;
+            uint64_t need = reads(other, ranges);
+            if ((need & ~before) != 0 || ranges[r].lookup_expr)
+                continue;
+            auto *spec = static_cast<QdbColumnSpec *>(column->body);
+            QdbValue a{}, b{};
+            if (qdb_eval_value(column, &a, 1, nullptr) != 0 || qdb_eval_value(other, &b, 1, nullptr) != 0) {
+                qdb_put_error(0);
+                continue;
+            }
+            int cls = key_class(a.type);
+            if (cls == KEY_NONE || key_class(b.type) != cls)
+                continue;
+            ranges[r].lookup_column = spec->column;
+            ranges[r].lookup_expr = other;
+            ranges[r].lookup_class = cls;
+            break;
+        }
+    }
+}
+
+QdbValue column_value_of(const QdbColumn &column)
+{
+    QdbValue v{};
+    if (column.indicator == QDB_IND_NULL || !column.value) {
+        v.type = QDB_NULL;
+        return v;
+    }
+    v.type = column.type;
+    v.length = column.length;
+    switch (column.type) {
+    case QDB_SMALLINT:
+    case QDB_INTEGER: std::memcpy(&v.integer, column.value, sizeof v.integer); break;
+    case QDB_FLOAT: std::memcpy(&v.single, column.value, sizeof v.single); break;
+    case QDB_DOUBLE: std::memcpy(&v.real, column.value, sizeof v.real); break;
+    case QDB_CHAR: v.text = static_cast<char *>(column.value); break;
+    default: v.pointer = column.value; break;
+    }
+    return v;
+}
+
+const std::vector<uint32_t> no_rows;
+
+bool block_is_grouped(const QdbQuerySpec *query)
+{
+    if (query->scope->aggregates.count > 0 || query->table.having)
+        return true;
+    for (const QdbColumnSpec *spec = query->scope->specs.first; spec; spec = spec->next)
+        if (spec->grouping)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int compare_values(const QdbValue &a, const QdbValue &b)
+{
+    bool an = qdb_value_is_null(&a), bn = qdb_value_is_null(&b);
+    if (an || bn)
+        return an && bn ? 0 : an ? -1 : 1;
+    if (a.type == b.type && a.type != QDB_FLOAT) {
+        int c = qdb_compare(&a, &b);
+        if (c != -2)
+            return c;
+    }
+    int type = qdb_common_type(a.type, b.type);
+    if (type != QDB_NO_TYPE) {
+        QdbHeldValue x, y;
+        int saved = qdb_warning();
+        if (qdb_convert_held(&a, type, &x) == 0 && qdb_convert_held(&b, type, &y) == 0) {
+            int c = qdb_compare(&x.value, &y.value);
+            if (c != -2)
+                return c;
+        }
+        if (saved == 0)
+            qdb_clear_warning();
+        qdb_put_error(0);
+    }
+    return a.type < b.type ? -1 : a.type > b.type ? 1 : 0;
+}
+
+void BlockCursor::set_live(int upto)
+{
+    if (upto == live)
+        return;
+    live = upto;
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        int null = static_cast<int>(r) > upto;
+        for (QdbColumnSpec *spec : ranges[r].specs)
+            spec->deliver_null = null;
+    }
+}
+
+void BlockCursor::load(RangeRows &r, uint32_t row)
+{
+    r.current = row;
+    const unsigned char *p = r.data.data() + static_cast<size_t>(row) * r.row_size;
+    QdbColumns &columns = r.range->table->columns;
+    for (int c = 0; c < columns.count; ++c) {
+        QdbColumn &column = columns.columns[c];
+        std::memcpy(&column.indicator, p, sizeof column.indicator);
+        p += sizeof column.indicator;
+        if (column.value) {
+            std::memcpy(column.value, p, static_cast<size_t>(column.length) + 1);
+            p += column.length + 1;
+        }
+    }
+}
+
+int BlockCursor::prefilter(size_t index)
+{
+    RangeRows &r = ranges[index];
+    r.data.clear();
+    r.count = 0;
+    r.index.clear();
+    r.index_built = false;
+    QdbColumns &columns = r.range->table->columns;
+    r.row_size = 0;
+    for (int c = 0; c < columns.count; ++c)
+        r.row_size += sizeof(short) + (columns.columns[c].value ? static_cast<size_t>(columns.columns[c].length) + 1 : 0);
+    // Every other table of the block delivers null while this one is filtered.
+    live = -2;
+    for (size_t o = 0; o < ranges.size(); ++o)
+        for (QdbColumnSpec *spec : ranges[o].specs)
+            spec->deliver_null = o != index;
+    QdbScan *scan = qdb_open_scan(statement->database, r.range->table->name, nullptr);
+    if (!scan)
+        return qdb_error() ? qdb_error() : QDB_ENOTABLE;
+    int code = 0;
+    for (;;) {
+        if (qdb_fetch_row(scan, &columns) != 0) {
+            code = qdb_error();
+            if (code == QDB_ENOROWS) {
+                qdb_put_error(0);
+                code = 0;
+            }
+            break;
+        }
+        if (query->table.where) {
+            int truth = qdb_eval_condition(query->table.where, 1);
+            if ((code = evaluation_error()) != 0)
+                break;
+            if (truth == QDB_FALSE)
+                continue;
+        }
+        size_t at = r.data.size();
+        r.data.resize(at + r.row_size);
+        unsigned char *p = r.data.data() + at;
+        for (int c = 0; c < columns.count; ++c) {
+            QdbColumn &column = columns.columns[c];
+            std::memcpy(p, &column.indicator, sizeof column.indicator);
+            p += sizeof column.indicator;
+            if (column.value) {
+                if (column.indicator == QDB_IND_NULL)
+                    std::memset(column.value, 0, static_cast<size_t>(column.length) + 1);
+                std::memcpy(p, column.value, static_cast<size_t>(column.length) + 1);
+                p += column.length + 1;
+            }
+        }
+        ++r.count;
+    }
+    int pending = qdb_error();
+    qdb_close_scan(scan);
+    if (!code && pending)
+        code = pending;
+    if (code)
+        qdb_put_error(code);
+    return code;
+}
+
+void BlockCursor::begin_level(size_t index)
+{
+    RangeRows &r = ranges[index];
+    r.position = 0;
+    r.candidates = nullptr;
+    if (!join_lookup || !r.lookup_expr)
+        return;
+    if (!r.index_built) {
+        r.index.clear();
+        std::string key;
+        QdbColumns &columns = r.range->table->columns;
+        for (uint32_t row = 0; row < r.count; ++row) {
+            load(r, row);
+            if (make_key(column_value_of(columns.columns[r.lookup_column]), r.lookup_class, key))
+                r.index[key].push_back(row);
+        }
+        r.index_built = true;
+    }
+    set_live(static_cast<int>(index) - 1);
+    QdbHeldValue value;
+    qdb_eval_held(r.lookup_expr, &value);
+    std::string key;
+    r.candidates = &no_rows;
+    if (evaluation_error() == 0 && make_key(value.value, r.lookup_class, key)) {
+        auto found = r.index.find(key);
+        if (found != r.index.end())
+            r.candidates = &found->second;
+    }
+}
+
+int BlockCursor::join_next()
+{
+    const int last = static_cast<int>(ranges.size()) - 1;
+    if (done || last < 0)
+        return QDB_ENOROWS;
+    if (!started) {
+        started = true;
+        level = 0;
+        begin_level(0);
+    }
+    for (;;) {
+        RangeRows &r = ranges[static_cast<size_t>(level)];
+        size_t available = r.candidates ? r.candidates->size() : r.count;
+        if (r.position >= available) {
+            if (level == 0) {
+                done = true;
+                return QDB_ENOROWS;
+            }
+            --level;
+            continue;
+        }
+        uint32_t row = r.candidates ? (*r.candidates)[r.position] : static_cast<uint32_t>(r.position);
+        ++r.position;
+        load(r, row);
+        if (level < last) {
+            if (level > 0 && query->table.where) {
+                set_live(level);
+                int truth = qdb_eval_condition(query->table.where, 1);
+                if (int code = evaluation_error())
+                    return code;
+                if (truth == QDB_FALSE)
+                    continue;
+            }
+            ++level;
+            begin_level(static_cast<size_t>(level));
+            continue;
+        }
+        set_live(last);
+        if (!query->table.where)
+            return 0;
+        int truth = qdb_eval_condition(query->table.where, 0);
+        if (int code = evaluation_error())
+            return code;
+        if (truth == QDB_TRUE)
+            return 0;
+    }
+}
+
+int BlockCursor::evaluate_select(Row &row)
+{
+    row.resize(static_cast<size_t>(query->select.count));
+    size_t i = 0;
+    for (QdbExpr *expr = query->select.first; expr; expr = expr->next, ++i) {
+        qdb_eval_held(expr, &row[i]);
+        if (int code = evaluation_error())
+            return code;
+    }
+    return 0;
+}
+
+// A key equal for two values exactly when they fall into one group: the type, then the value's
+// bytes (numbers, the date's fields, the text); nulls make one group.
+static void group_key(const QdbValue &value, std::string &key)
+{
+    if (qdb_value_is_null(&value)) {
+        key.push_back('\0');
+        return;
+    }
+    key.push_back(static_cast<char>(value.type - 100));
+    switch (value.type) {
+    case QDB_SMALLINT:
+    case QDB_INTEGER: key.append(reinterpret_cast<const char *>(&value.integer), sizeof value.integer); break;
+    case QDB_FLOAT: {
+        float f = value.single == 0 ? 0.0f : value.single;
+        key.append(reinterpret_cast<const char *>(&f), sizeof f);
+        break;
+    }
+    case QDB_DOUBLE: {
+        double d = value.real == 0 ? 0.0 : value.real;
+        key.append(reinterpret_cast<const char *>(&d), sizeof d);
+        break;
+    }
+    case QDB_DATE: {
+        const auto *date = static_cast<const QdbDate *>(value.pointer);
+        const int fields[] = {date->year, date->month, date->day, date->hour, date->minute, date->second};
+        key.append(reinterpret_cast<const char *>(fields), sizeof fields);
+        break;
+    }
+    default:
+        key.append(value.text ? value.text : "");
+        key.push_back('\0');
+        break;
+    }
+}
+
+int BlockCursor::produce_grouped()
+{
+    std::vector<QdbExpr> keys;
+    for (QdbColumnSpec *spec = query->scope->specs.first; spec; spec = spec->next)
+        if (spec->grouping)
+            keys.push_back(QdbExpr{nullptr, QDB_NODE_COLUMN, spec});
+    const size_t n = ranges.size();
+    // Each passing combination (its row numbers) goes to its group, groups in the order found.
+    std::unordered_map<std::string, size_t> group_of;
+    std::vector<std::vector<uint32_t>> groups;
+    std::string key;
+    int code;
+    while ((code = join_next()) == 0) {
+        key.clear();
+        for (QdbExpr &expr : keys) {
+            QdbValue value{};
+            qdb_eval_value(&expr, &value, 0, nullptr);
+            if ((code = evaluation_error()) != 0)
+                return code;
+            group_key(value, key);
+        }
+        auto [found, added] = group_of.try_emplace(key, groups.size());
+        if (added)
+            groups.emplace_back();
+        std::vector<uint32_t> &members = groups[found->second];
+        for (const RangeRows &r : ranges)
+            members.push_back(r.current);
+    }
+    if (code != QDB_ENOROWS)
+        return code;
+    qdb_put_error(0);
+    code = 0;
+    QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
+    auto finish_group = [&](const std::vector<uint32_t> &members) -> int {
+        qdb_aggregates_start(aggregates);
+        set_live(static_cast<int>(n) - 1);
+        for (size_t m = 0; m + n <= members.size(); m += n) {
+            for (size_t r = 0; r < n; ++r)
+                load(ranges[r], members[m + r]);
+            qdb_aggregates_add_row(aggregates);
+            if (int e = evaluation_error())
+                return e;
+        }
+        qdb_aggregates_finish(aggregates);
+        if (members.empty())
+            set_live(-1); // no row: the columns are null
+        if (query->table.having) {
+            int truth = qdb_eval_condition(query->table.having, 0);
+            if (int e = evaluation_error())
+                return e;
+            if (truth != QDB_TRUE)
+                return 0;
+        }
+        Row row;
+        if (int e = evaluate_select(row))
+            return e;
+        rows.push_back(std::move(row));
+        return 0;
+    };
+    if (groups.empty() && keys.empty())
+        code = finish_group({}); // aggregates over no rows still give one row
+    for (size_t g = 0; g < groups.size() && code == 0; ++g)
+        code = finish_group(groups[g]);
+    qdb_aggregates_release(aggregates);
+    return code;
+}
+
+int BlockCursor::produce_all()
+{
+    int code;
+    while ((code = join_next()) == 0) {
+        Row row;
+        if ((code = evaluate_select(row)) != 0)
+            return code;
+        rows.push_back(std::move(row));
+    }
+    if (code != QDB_ENOROWS)
+        return code;
+    qdb_put_error(0);
+    return 0;
+}
+
+void BlockCursor::sort_and_dedupe()
+{
+    if (order.empty())
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+        for (const auto &[column, descending] : order) {
+            int c = compare_values(a[static_cast<size_t>(column)].value, b[static_cast<size_t>(column)].value);
+            if (c)
+                return descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    if (!query->distinct)
+        return;
+    auto same = [](const Row &a, const Row &b) {
+        for (size_t c = 0; c < a.size(); ++c)
+            if (compare_values(a[c].value, b[c].value) != 0)
+                return false;
+        return true;
+    };
+    rows.erase(std::unique(rows.begin(), rows.end(), same), rows.end());
+}
+
+int BlockCursor::open()
+{
+    started = done = false;
+    rows.clear();
+    next_row = 0;
+    if (ranges.empty()) {
+        QdbScope *scope = query->scope;
+        for (QdbRangeVar *range = scope->ranges.first; range; range = range->next) {
+            RangeRows r;
+            r.range = range;
+            for (QdbScope *s = statement->scopes.first; s; s = s->next)
+                for (QdbColumnSpec *spec = s->specs.first; spec; spec = spec->next)
+                    if (spec->range == range)
+                        r.specs.push_back(spec);
+            ranges.push_back(std::move(r));
+        }
+        grouped = block_is_grouped(query);
+        choose_lookups(query, ranges);
+        if (query->distinct && order.empty())
+            for (int c = 0; c < query->select.count; ++c)
+                order.emplace_back(c, false);
+        materialized = grouped || !order.empty();
+    }
+    for (size_t r = 0; r < ranges.size(); ++r)
+        if (int code = prefilter(r))
+            return code;
+    if (!materialized)
+        return 0;
+    int code = grouped ? produce_grouped() : produce_all();
+    if (code)
+        return code;
+    sort_and_dedupe();
+    return 0;
+}
+
+int BlockCursor::next()
+{
+    if (!materialized) {
+        int code = join_next();
+        if (code)
+            return code;
+        return evaluate_select(current);
+    }
+    if (next_row >= rows.size())
+        return QDB_ENOROWS;
+    current = std::move(rows[next_row++]);
+    return 0;
+}
+
+} // namespace qdb_exec
+
+void qdb_set_join_lookup(int on) { qdb_exec::join_lookup = on != 0; }
+bool qdb_join_lookup_enabled(void) { return qdb_exec::join_lookup; }

@@ -1,0 +1,103 @@
+// The executor behind qdb_prepare, qdb_execute and qdb_fetch: name resolution after parsing,
+// binding, the loops of INSERT, UPDATE, DELETE and SELECT, and the rows a SELECT produces.
+//
+// A query block reads its tables through copies held in memory, each holding only the rows its
+// WHERE condition does not rule out by themselves; the join loop then walks the copies in FROM
+// order. Grouped, DISTINCT and ordered results are produced whole at execute and handed out
+// from memory.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "qdb/exec/exec_eval.h"
+#include "qdb/sql/sql_records.h"
+
+// Resolution at prepare (CREATE TABLE, DELETE, INSERT, SELECT, UPDATE): answers the error word.
+int qdb_resolve_statement(QdbStatement *statement);
+// Binds the values and runs the statement (a SELECT opens its result).
+int qdb_execute_statement(QdbStatement *statement, const QdbColumnArray *binds);
+// The next row of the SELECT into the targets; 6 at the end (targets untouched).
+int qdb_fetch_statement(QdbStatement *statement, QdbColumnArray *targets);
+// Drops what execution keeps for the statement.
+void qdb_release_execution(QdbStatement *statement);
+// Whether equality joins use lookups (see vnt/qdb.h).
+bool qdb_join_lookup_enabled(void);
+
+namespace qdb_exec {
+
+// -1, 0 or 1 with nulls first; values of types that do not compare order by type code.
+int compare_values(const QdbValue &a, const QdbValue &b);
+
+using Row = std::vector<QdbHeldValue>;
+
+// One table reference of a block: its rows that passed the block's own filter, packed, and
+// the lookup of its equality join when it has one.
+struct RangeRows {
+    QdbRangeVar *range = nullptr;
+    std::vector<QdbColumnSpec *> specs; // every column reference reading it, of any block
+    std::vector<unsigned char> data;
+    size_t row_size = 0;
+    size_t count = 0;
+    // The join: the candidates at this level, and where the loop stands among them.
+    const std::vector<uint32_t> *candidates = nullptr;
+    size_t position = 0;
+    uint32_t current = 0;
+    // Equality lookup: column = expression over earlier tables.
+    int lookup_column = -1;
+    QdbExpr *lookup_expr = nullptr;
+    int lookup_class = 0;
+    bool index_built = false;
+    std::unordered_map<std::string, std::vector<uint32_t>> index;
+};
+
+// A query block being run: the statement's top block or a subquery.
+struct BlockCursor {
+    QdbStatement *statement = nullptr;
+    QdbQuerySpec *query = nullptr;
+    std::vector<RangeRows> ranges;
+    bool grouped = false;
+    bool materialized = false;
+    std::vector<std::pair<int, bool>> order; // result column, descending; the whole sort key
+    // The join loop.
+    int level = 0;
+    bool started = false;
+    bool done = false;
+    int live = -2; // the ranges up to this one deliver their rows (-2: not known)
+    // Rows produced whole, and the one handed out last.
+    std::vector<Row> rows;
+    size_t next_row = 0;
+    Row current;
+
+    // Fills the copies and, when the block is produced whole, its rows.
+    int open();
+    // 0 with the row in `current`, 6 at the end, or an error.
+    int next();
+
+  private:
+    int prefilter(size_t r);
+    int join_next();
+    void begin_level(size_t r);
+    void set_live(int upto);
+    void load(RangeRows &r, uint32_t row);
+    int evaluate_select(Row &row);
+    int produce_grouped();
+    int produce_all();
+    void sort_and_dedupe();
+};
+
+// What execution keeps for one statement.
+struct Execution {
+    std::vector<QdbHeldValue> binds;
+    std::unordered_map<const QdbQuerySpec *, std::unique_ptr<BlockCursor>> cursors;
+    BlockCursor *result = nullptr; // the SELECT's open result
+};
+
+Execution &execution_of(QdbStatement *statement);
+BlockCursor *cursor_for(QdbStatement *statement, QdbQuerySpec *query);
+// The statement whose subqueries the runner serves.
+void set_running_statement(QdbStatement *statement);
+
+} // namespace qdb_exec

@@ -1,0 +1,105 @@
+// The built-in engine's row: registered as vntrun32 registers it, its settings, connections to
+// "@SYSTEM" and to a database, statements run at once and through a cursor, fetch to the end,
+// and engine errors reaching the engine status with their text.
+#include <cstdlib>
+
+#include "tests/dbms/dm_support.h"
+#include "tests/foundation/test_support.h"
+#include "vnt/dm_qdb.h"
+
+namespace dm_test {
+namespace {
+
+class QdbEngineTest : public DmTest {
+protected:
+    test_support::TempDir dir;
+    DmEngine *e = nullptr;
+    void SetUp() override
+    {
+        DmTest::SetUp();
+        setenv("QDBDIR", (dir.path() + "/").c_str(), 1);
+        dm_handler_statement(DM_H_ONERROR, "CONTINUE");
+        dm_handler_statement(DM_H_RETVAR, "rc");
+        ASSERT_EQ(dm_register_engines(dm_engine_table()), 0);
+        e = dm_find_engine("qdb");
+        ASSERT_NE(e, nullptr);
+    }
+    static long run(const char *text)
+    {
+        dm_dbms_noexp(text);
+        return dm_stvar_lngval(DM_SV_RETCODE, 1);
+    }
+    int immediate(const char *sql)
+    {
+        e->req_arg = const_cast<char *>(sql);
+        return dm_callsup(DM_REQ_EXEC_IMMEDIATE);
+    }
+};
+
+TEST_F(QdbEngineTest, SettingsAndKeywords)
+{
+    EXPECT_EQ(e->caps, 0x7000);
+    EXPECT_EQ(e->conn_opt_mask, 2);
+    EXPECT_EQ(e->name_case, 2);
+    EXPECT_EQ(e->max_cursors, 0x7fff);
+    EXPECT_STREQ(e->model_name, "qdb");
+    EXPECT_EQ(dm_register_engines(dm_engine_table()), DM_ALREADY_INIT);
+    for (int refused : {10, 11, 13})      // AUTOCOMMIT, BEGIN, SAVE
+        EXPECT_EQ(dm_keyword_supported(refused), 0) << refused;
+    for (int taken : {12, 14, 29, 31, 38}) // COMMIT, ROLLBACK, EXECUTE, CONTINUE, CONNECT
+        EXPECT_EQ(dm_keyword_supported(taken), 1) << taken;
+    EXPECT_EQ(dm_keyword_supported(66), 1); // named in neither list: left set
+}
+
+TEST_F(QdbEngineTest, StatementsCursorsAndErrors)
+{
+    ASSERT_EQ(run("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
+    EXPECT_EQ(immediate("CREATE DATABASE 'k.qdb'"), 0);
+    EXPECT_EQ(immediate("SELECT x FROM t"), DM_ABORTED);
+    EXPECT_EQ(e->err_code, 4);
+    ASSERT_EQ(run("DECLARE CONNECTION c WITH DATABASE = 'k.qdb'"), 0);
+    ASSERT_EQ(immediate("CREATE TABLE t (x INT, s CHAR(5))"), 0);
+    for (const char *insert : {"INSERT INTO t VALUES (3, 'c')", "INSERT INTO t VALUES (1, 'a')",
+                               "INSERT INTO t VALUES (2, NULL)"}) {
+        EXPECT_EQ(immediate(insert), 0) << insert;
+        EXPECT_EQ(e->row_count, 1);
+    }
+    EXPECT_EQ(dm_callsup(DM_REQ_COMMIT), 0);
+    // A statement the engine cannot read: its code and text in the engine status.
+    EXPECT_EQ(dm_declare_cursor("bad", "SELEC x FROM t"), DM_PARSE_ERROR);
+    EXPECT_EQ(e->err_code, 10);
+    EXPECT_STRNE(e->err_text, "");
+    ASSERT_EQ(dm_declare_cursor("q", "SELECT x, s FROM t ORDER BY x"), 0);
+    ASSERT_EQ(dm_execute_cursor(""), 0);
+    ASSERT_EQ(dm_callsup(DM_REQ_COLUMN_COUNT), 0);
+    EXPECT_EQ(e->req_index, 2);
+    e->req_index = 1;
+    ASSERT_EQ(dm_callsup(DM_REQ_DESCRIBE), 0);
+    EXPECT_STREQ(e->req_text, "x");
+    EXPECT_EQ(e->req_type, 6 | 0x20);
+    e->req_index = 2;
+    ASSERT_EQ(dm_callsup(DM_REQ_DESCRIBE), 0);
+    EXPECT_EQ(e->req_type, 2 | 0x20);
+    EXPECT_EQ(e->req_width, 5);
+    EXPECT_EQ(e->req_index, 6);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(dm_callsup(DM_REQ_FETCH), 0) << row;
+        EXPECT_EQ(e->row_count, 1);
+    }
+    EXPECT_EQ(dm_callsup(DM_REQ_FETCH), DM_NO_MORE_ROWS);
+    EXPECT_EQ(e->err_code, 6);
+    EXPECT_STREQ(e->err_text, "");
+    EXPECT_EQ(e->row_count, 0);
+    EXPECT_EQ(dm_callsup(DM_REQ_CLOSE_CURSOR), 0);
+    // A rolled-back insert is gone; the committed rows stay.
+    EXPECT_EQ(immediate("INSERT INTO t VALUES (4, 'd')"), 0);
+    EXPECT_EQ(dm_callsup(DM_REQ_ROLLBACK), 0);
+    ASSERT_EQ(dm_declare_cursor("n", "SELECT COUNT(*) FROM t"), 0);
+    ASSERT_EQ(dm_execute_cursor(""), 0);
+    ASSERT_EQ(dm_callsup(DM_REQ_COLUMN_COUNT), 0);
+    EXPECT_EQ(dm_callsup(DM_REQ_FETCH), 0);
+    EXPECT_EQ(dm_callsup(DM_REQ_FETCH), DM_NO_MORE_ROWS);
+}
+
+} // namespace
+} // namespace dm_test

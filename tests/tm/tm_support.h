@@ -1,0 +1,74 @@
+// Shared set-up of the transaction-manager tests: the database manager started as vntrun32
+// starts it (with the DM messages), a fixture screen of data/screens opened headless from the
+// test library, and everything the transaction manager keeps forgotten after each test.
+#pragma once
+
+#include <string>
+
+#include "manager/control/qel_mode.h"
+#include "manager/windows/window_stack.h"
+#include "screen/screenfile/screen_file.h"
+#include "tests/dbms/dm_support.h"
+#include "tests/manager/display_support.h"
+#include "tm/errors/tm_errors.h"
+#include "tm/events/tm_events.h"
+#include "tm/props/tm_props.h"
+#include "tm/trans/tm_trans.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_library.h"
+#include "vnt/sm_tm.h"
+
+namespace tm_test {
+
+class TmTest : public dm_test::DmTest {
+protected:
+    void TearDown() override
+    {
+        tm_transactions_reset();
+        tm_events_reset();
+        tm_errorlog_reset();
+        sm_tm_set_debug_hook(nullptr);
+        close_screens();
+        DmTest::TearDown();
+    }
+
+    // Opens a screen of the test library as the current screen.
+    void open(const char *name)
+    {
+        window_stack_reset();
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
+        pi_set_io_hook(display_test::record_spans);
+        kw_lib_install();
+        library_ = sm_l_open(VNT_TEST_BINARY_DIR "/data/screens/vnttest.lib");
+        ASSERT_GT(library_, 0);
+        ASSERT_EQ(sm_l_form(library_, name), 0) << name;
+        ASSERT_NE(sm_cur_screen, nullptr);
+    }
+
+    void close_screens()
+    {
+        if (!library_)
+            return;
+        while (sm_top_window)
+            sm_close_screen();
+        window_stack_reset();
+        sm_rmformlist();
+        sm_l_close_all();
+        pi_set_io_hook(nullptr);
+        sm_display_image_reset();
+        library_ = 0;
+    }
+
+    // Starts a transaction on the current screen from "name [root]" and makes it current.
+    TmTransaction *start(const char *text)
+    {
+        TmTransaction *t = sm_tm_get_transaction(text);
+        tm_set_current_transaction(t);
+        return t;
+    }
+
+    int library_ = 0;
+};
+
+} // namespace tm_test
