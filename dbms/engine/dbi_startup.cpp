@@ -23,7 +23,6 @@ char *statement_buffer = nullptr;
 bool trace_import = false;
 
 // Script functions whose statements are not built yet refuse.
-int refuse_int(int) { return DM_NOTSUPPORTED; }
 int refuse_text_text(const char *, const char *) { return DM_NOTSUPPORTED; }
 int refuse_text_text_int(const char *, const char *, int) { return DM_NOTSUPPORTED; }
 int is_connection(const char *name) { return dm_conn_find(name) ? 1 : 0; }
