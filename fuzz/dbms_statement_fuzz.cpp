@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/fetch/dm_unique.h"
@@ -64,8 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!started) {
         started = true;
         sm_set_msg_hook(swallow);
-        char folder[] = "/tmp/dbms_fuzz_XXXXXX";
-        require(mkdtemp(folder) != nullptr && chdir(folder) == 0);
         dm_dbi_init();
         dm_dbi_init_2();
     }
@@ -75,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string statement(reinterpret_cast<const char *>(data) + 1, size - 1);
     statement = statement.substr(0, statement.find('\0'));
     // Statements that create files (REDIRECT, CATQUERY, STORE) stay in the folder the target
-    // made for itself.
+    // runs in (a scratch folder of the fuzz run).
     if (statement.find_first_of("/\\") != std::string::npos && writes_files(statement))
         return 0;
 

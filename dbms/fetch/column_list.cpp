@@ -88,6 +88,7 @@ DmColumn *describe_column(DmEngine *e, DmCursor *cursor, int number, int *status
         }
     }
     if (!answered) {
+        buffer[0] = '\0';
         e->req_index = number;
         e->req_text = buffer;
         e->req_length = 31;
@@ -100,8 +101,12 @@ DmColumn *describe_column(DmEngine *e, DmCursor *cursor, int number, int *status
     }
     if (e->req_length <= 0 || !e->req_text)
         return nullptr;
-    int length = e->req_length > 255 ? 255 : e->req_length;
-    DmColumn *column = new_column(e->req_text, static_cast<int>(strnlen(e->req_text, length)));
+    int length = static_cast<int>(strnlen(e->req_text, e->req_length > 255 ? 255 : e->req_length));
+    // An engine that does not describe columns leaves the name empty: the list ends there
+    // (its length slot still holds the room we offered).
+    if (length == 0)
+        return nullptr;
+    DmColumn *column = new_column(e->req_text, length);
     if (!column) {
         *status = SM_MALLOC;
         return nullptr;

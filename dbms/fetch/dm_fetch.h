@@ -49,8 +49,8 @@ struct DmStore {
 struct DmDelivery {
     // Fetch counters.
     int start_occ = 0, rows_wanted = 0, rows_per_fetch = 0, rows_total = 0;
-    // START, OCCUR, SET.
-    int start_row = 1, first_occ = 1, max_rows = INT_MAX, exec_mode = 0;
+    // START and OCCUR (SET keeps its mode in the cursor, where execution reads it).
+    int start_row = 1, first_occ = 1, max_rows = INT_MAX;
     std::vector<DmAliasEntry> aliases, formats;
     std::vector<DmTypeEntry> types;
     std::vector<DmDescribeEntry> describe;

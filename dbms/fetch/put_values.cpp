@@ -188,10 +188,14 @@ int put_one(DmColumn *column, FieldRef *ref, const char *value, int row)
             e->req_arg = const_cast<char *>(value);
             e->req_length = column->row_lengths ? column->row_lengths[row] : column->value_length;
             dm_callsup(DM_REQ_BINARY_FETCHED);
+            int offset = fetch == 20 && e->value_offset > 0 ? e->value_offset : 0;
+            if (offset > column->value_length)
+                offset = column->value_length;
+            // The engine's count never reaches past the value's own bytes.
             int bytes = e->req_length;
-            if (bytes < 0 || bytes > column->value_length)
-                bytes = column->value_length;
-            text = hex_text(value + (fetch == 20 ? e->value_offset : 0), bytes);
+            if (bytes < 0 || bytes > column->value_length - offset)
+                bytes = column->value_length - offset;
+            text = hex_text(value + offset, bytes);
             fref_put_text(ref, text.c_str());
             return 0;
         }

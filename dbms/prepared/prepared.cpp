@@ -132,40 +132,33 @@ int dm_declare_cursor(const char *name, const char *text)
     e->cur_cursor = c;
     if (!text)
         return 0;
+    // Outer-join clauses become the engine's syntax before the bind variables are found, so
+    // that their positions are those of the text the engine gets; a remote procedure call
+    // goes as declared.
     char *copy = static_cast<char *>(std::malloc(std::strlen(text) + 1));
-    char *working = static_cast<char *>(std::malloc(std::strlen(text) + 1));
-    if (!copy || !working) {
-        std::free(copy);
-        std::free(working);
+    if (!copy)
         return SM_MALLOC;
-    }
     std::strcpy(copy, text);
-    std::strcpy(working, text);
     std::free(c->sql_text);
     c->sql_text = copy;
-    int status = dm_scan_binds(working);
-    if (status != 0) {
-        std::free(working);
+    std::string word = first_word(text);
+    std::string rewritten = text;
+    if (word != "RPC")
+        if (int joined = dm_rewrite_outer_joins(e, e->cur_conn, &rewritten))
+            return joined;
+    int status = dm_scan_binds(rewritten.data());
+    if (status != 0)
         return status;
-    }
     for (DmBindVar *b = c->binds; b; b = b->next)
         if (b->type & DM_BIND_OUTPUT)
             c->flags |= DM_CURSOR_OUT_BINDS;
-    std::string word = first_word(text);
     c->flags &= ~(DM_CURSOR_RESULT_SET | DM_CURSOR_RPC);
     if (word == "RPC") {
         c->flags |= DM_CURSOR_RPC;
-        std::strcpy(working, text);
+        rewritten = text;
     } else if (word == "SELECT") {
         c->flags |= DM_CURSOR_RESULT_SET;
     }
-    // The engine gets the text with its outer-join clauses in its own syntax; a remote
-    // procedure call goes as declared.
-    std::string rewritten = working;
-    std::free(working);
-    if (!(c->flags & DM_CURSOR_RPC))
-        if (int joined = dm_rewrite_outer_joins(e, e->cur_conn, &rewritten))
-            return joined;
     e->req_index = c->number;
     e->req_arg = rewritten.data();
     status = dm_callsup(DM_REQ_DECLARE_CURSOR);

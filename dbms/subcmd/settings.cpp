@@ -36,23 +36,22 @@ int set_statement(const char *rest)
 {
     static const char *const kModes[] = {"STOP_AT_FETCH", "EXECUTE_ALL", "SINGLE_STEP",
                                          "KEEP_WITH_LOCKS", "KEEP_WITH_NOLOCKS"};
-    int status = 0;
-    DmDelivery *d = settings_delivery(&status);
-    if (status)
-        return status;
+    DmEngine *e = dm_current_engine();
+    DmCursor *cursor = e ? e->cur_cursor : nullptr;
+    if (!cursor)
+        return DM_NO_CURSOR;
     const char *p = skip(rest);
     if (!*p) {
-        d->exec_mode = 0;
+        cursor->exec_mode = DM_EXEC_STOP_AT_FETCH;
         return 0;
     }
     for (int mode = 0; mode < 5; mode++) {
         const char *q = p;
         if (keyword(&q, kModes[mode]) && !*skip(q)) {
-            d->exec_mode = mode;
+            cursor->exec_mode = mode;
             return 0;
         }
     }
-    DmEngine *e = dm_current_engine();
     std::string text = p;
     e->req_arg = const_cast<char *>(text.c_str());
     e->req_length = DM_BAD_CMD;

@@ -117,6 +117,25 @@ TEST_F(DmOuterJoin, Refusals)
     }
 }
 
+// Bind variables are found in the rewritten text: their positions are those the engine sees.
+TEST_F(DmOuterJoin, BindVariablesLieWhereTheEngineSeesThem)
+{
+    recording::Engine &e = connected("rec");
+    e.record->default_conn->flags |= 0x1000;
+    e.record->oj_syntax_left = &ansi_left_;
+    std::string seen;
+    recording::Answer declare;
+    declare.effect = [&seen](DmEngine *engine) { seen = static_cast<const char *>(engine->req_arg); };
+    e.script(DM_REQ_DECLARE_CURSOR, declare);
+    dm_dbms_noexp("DECLARE CURSOR c1 FOR select * from :{outerjoin a LEFT OUTER JOIN bb ON a.x = "
+                  "bb.x} where a.k = :key");
+    DmCursor *c = dm_find_cursor("c1");
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->binds, nullptr);
+    ASSERT_LT(static_cast<std::size_t>(c->binds->text_pos), seen.size()) << seen;
+    EXPECT_EQ(seen.substr(c->binds->text_pos, 4), ":key") << seen;
+}
+
 TEST_F(DmOuterJoin, TheEngineMayAnswerAPiece)
 {
     recording::Engine &e = connected("rec");

@@ -79,8 +79,9 @@ TEST_F(QdbEngineTest, StatementsCursorsAndErrors)
     EXPECT_EQ(dm_declare_cursor("bad", "SELEC x FROM t"), DM_PARSE_ERROR);
     EXPECT_EQ(e->err_code, 10);
     EXPECT_STRNE(e->err_text, "");
+    // The engine's own requests, one at a time (EXECUTE would deliver the rows itself).
     ASSERT_EQ(dm_declare_cursor("q", "SELECT x, s FROM t ORDER BY x"), 0);
-    ASSERT_EQ(dm_execute_cursor(""), 0);
+    ASSERT_EQ(dm_callsup(DM_REQ_EXECUTE), 0);
     ASSERT_EQ(dm_callsup(DM_REQ_COLUMN_COUNT), 0);
     EXPECT_EQ(e->req_index, 2);
     e->req_index = 1;
@@ -105,7 +106,7 @@ TEST_F(QdbEngineTest, StatementsCursorsAndErrors)
     EXPECT_EQ(immediate("INSERT INTO t VALUES (4, 'd')"), 0);
     EXPECT_EQ(dm_callsup(DM_REQ_ROLLBACK), 0);
     ASSERT_EQ(dm_declare_cursor("n", "SELECT COUNT(*) FROM t"), 0);
-    ASSERT_EQ(dm_execute_cursor(""), 0);
+    ASSERT_EQ(dm_callsup(DM_REQ_EXECUTE), 0);
     ASSERT_EQ(dm_callsup(DM_REQ_COLUMN_COUNT), 0);
     EXPECT_EQ(dm_callsup(DM_REQ_FETCH), 0);
     EXPECT_EQ(dm_callsup(DM_REQ_FETCH), DM_NO_MORE_ROWS);

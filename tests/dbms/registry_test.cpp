@@ -178,7 +178,7 @@ TEST_F(DmRegistry, ScriptFunctionsAreInstalled)
                  "call emit(dm_convert_empty(1))\n");
     ASSERT_EQ(make_public("fn"), 0);
     sm_kslcall("main");
-    EXPECT_EQ(out(), "1|0|1|1|3|1000|53272");
+    EXPECT_EQ(out(), "1|0|1|1|3|1000|0");
     dm_set_max_fetches(1000);
 }
 

@@ -38,8 +38,10 @@ TEST_F(DmSqlTest, RoutingByKeywordAndCapability)
         const char *statement;
         const char *log;
     } cases[] = {
+        // A SELECT has its result columns described after it runs.
         {DM_CAP_EXEC_IMMEDIATE, "SQL select a from t",
-         "rec:24 arg=select a from t conn=default_conn cursor=default_cursor1|rec:27 conn=default_conn cursor=default_cursor1"},
+         "rec:24 arg=select a from t conn=default_conn cursor=default_cursor1|rec:27 conn=default_conn cursor=default_cursor1|"
+         "rec:31 conn=default_conn cursor=default_cursor1|rec:32 conn=default_conn cursor=default_cursor1"},
         {DM_CAP_EXEC_IMMEDIATE, "SQL update t set a = 1", "rec:9 arg=update t set a = 1 conn=default_conn cursor=default_cursor1"},
         {0, "SQL update t set a = 1",
          "rec:24 arg=update t set a = 1 conn=default_conn cursor=default_cursor1|rec:27 conn=default_conn cursor=default_cursor1"},

@@ -43,7 +43,9 @@ TEST_F(DmStatement, KeywordsAreReadUpperCasedAndCut)
         {"autocommit maybe", DM_BAD_ARGS, ""},
         {"autocommit off", 0, ""},
         {"sql select 1", 0, "rec:24 arg=select 1 conn=default_conn cursor=default_cursor1|"
-                            "rec:27 conn=default_conn cursor=default_cursor1"},
+                            "rec:27 conn=default_conn cursor=default_cursor1|"
+                            "rec:31 conn=default_conn cursor=default_cursor1|"
+                            "rec:32 conn=default_conn cursor=default_cursor1"},
         {"set_buffer -2", DM_BAD_ARGS, ""},
         {"set_buffer 5", 0, "rec:59 arg=5 conn=default_conn cursor=default_cursor1"},
         {"flush now", DM_NO_CURSOR, ""},

@@ -154,6 +154,33 @@ TEST_F(DmSubcommand, AliasOccurAndStartPlaceTheRows)
     EXPECT_EQ(dbms("WITH CURSOR c1 ALIAS a b c"), DM_BAD_ARGS);
 }
 
+// EXECUTE_ALL runs every result of the statement; the default stops at the first fetch.
+TEST_F(DmSubcommand, SetChoosesTheExecutionMode)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    declare(e, set);
+    int executions = 0;
+    recording::Answer execute;
+    execute.effect = [&executions](DmEngine *engine) {
+        if (++executions == 1)
+            engine->cur_cursor->flags |= DM_CURSOR_MORE_RESULTS;
+    };
+    e.script(DM_REQ_EXECUTE, execute);
+    EXPECT_EQ(dbms("EXECUTE c1"), 0);
+    EXPECT_EQ(executions, 1);
+    executions = 0;
+    set.next = 0;
+    ASSERT_EQ(dbms("WITH CURSOR c1 SET EXECUTE_ALL"), 0);
+    dbms("EXECUTE c1");
+    EXPECT_EQ(executions, 2);
+    executions = 0;
+    set.next = 0;
+    ASSERT_EQ(dbms("WITH CURSOR c1 SET"), 0);
+    EXPECT_EQ(dbms("EXECUTE c1"), 0);
+    EXPECT_EQ(executions, 1);
+}
+
 TEST_F(DmSubcommand, TypeAndDescribeReachTheEngine)
 {
     recording::Engine &e = connected("rec");
