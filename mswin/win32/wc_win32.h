@@ -303,6 +303,11 @@ HICON wc_widget_load_icon(HWND window, const char *attribute);
  * a cursor file; a name that gives none keeps current (a damaged file: one line naming it). */
 HCURSOR wc_widget_load_cursor(const char *attribute, HCURSOR current);
 
+/* --- form windows (wc_form_sysmenu_win32.cpp) --- */
+/* The window's system menu from the last item to the first: Move goes with style flag 0x20,
+ * Close (and the item then at its place) with 0x10; a dialog keeps nothing else. */
+void wc_form_trim_sysmenu(HWND window, uint32_t style_flags, int dialog);
+
 /* --- the application palette and colours (wc_palette_win32.cpp) --- */
 struct WcColorSource;
 /* The window system's colours: system colours, the palette, the display's nearest colour. */

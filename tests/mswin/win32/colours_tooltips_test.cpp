@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "mswin/core/wc_color_resolve.h"
 #include "mswin/core/wc_globals.h"
@@ -212,6 +213,39 @@ TEST_F(FormIcons, StockNamesAndDamagedFiles)
     EXPECT_EQ(wc_widget_load_cursor(cursor.c_str(), kept), kept);
     EXPECT_NE(std::string(wc_output_deferred()).find(cursor), std::string::npos);
     EXPECT_EQ(wc_widget_load_cursor("nosuchcursor", nullptr), arrow);
+}
+
+TEST(FormSystemMenu, ADialogKeepsOnlyMoveAndClose)
+{
+    struct Case {
+        uint32_t flags;
+        int dialog;
+        std::vector<UINT> kept;
+    } cases[] = {
+        {0, 1, {SC_MOVE, SC_CLOSE}},
+        {0x20, 1, {SC_CLOSE}},
+        {0x10, 1, {SC_MOVE}},
+    };
+    for (const Case &c : cases) {
+        HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 100,
+                                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+        const int before = GetMenuItemCount(GetSystemMenu(window, FALSE));
+        wc_form_trim_sysmenu(window, c.flags, c.dialog);
+        HMENU menu = GetSystemMenu(window, FALSE);
+        std::vector<UINT> ids;
+        for (int i = 0; i < GetMenuItemCount(menu); i++)
+            ids.push_back(GetMenuItemID(menu, i));
+        EXPECT_EQ(ids, c.kept) << c.flags << " of " << before << " items";
+        DestroyWindow(window);
+    }
+    // Not a dialog: the other commands stay.
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 100,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    const int before = GetMenuItemCount(GetSystemMenu(window, FALSE));
+    wc_form_trim_sysmenu(window, 0x20, 0);
+    EXPECT_EQ(GetMenuItemCount(GetSystemMenu(window, FALSE)), before - 1);
+    DestroyWindow(window);
 }
 
 } // namespace
