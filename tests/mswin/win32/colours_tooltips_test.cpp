@@ -249,3 +249,58 @@ TEST(FormSystemMenu, ADialogKeepsOnlyMoveAndClose)
 }
 
 } // namespace
+
+namespace {
+
+// On a palette display (ctest runs this suite once more on an 8-bit screen): colours become
+// palette entries counted by reference, freed entries are reused, logged releases wait for the
+// form window to go.
+class PaletteDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wc_globals_reset();
+        mw_gdi_cache_win32_install();
+    }
+    void TearDown() override
+    {
+        wc_palette_destroy();
+        wc_globals_reset();
+    }
+};
+
+TEST_F(PaletteDisplay, EntriesAreClaimedAndReleasedInBalance)
+{
+    const int made = mw_palette_create();
+    if (made == -14)
+        GTEST_SKIP() << "the display has no palette";
+    ASSERT_EQ(made, 0);
+    ASSERT_EQ(wc_palette_in_use(), 1);
+    const COLORREF first = wc_palette_get_color(10, 200, 30, 0);
+    EXPECT_EQ(first & 0xFF000000u, 0x01000000u) << "a palette-index colour";
+    EXPECT_EQ(wc_palette_get_color(10, 200, 30, 0), first);
+    EXPECT_EQ(mw_palette_entry_count(first), 2);
+    wc_palette_release_color_logged(first, 0);
+    EXPECT_EQ(mw_palette_entry_count(first), 2) << "a logged release waits for the window";
+    wc_palette_release_logged_colors();
+    EXPECT_EQ(mw_palette_entry_count(first), 1);
+    wc_palette_release_color(first, 0);
+    EXPECT_EQ(mw_palette_entry_count(first), 0);
+    EXPECT_EQ(wc_palette_map_color(first), RGB(0, 0, 0)) << "a free entry shows black";
+    const COLORREF second = wc_palette_get_color(200, 10, 130, 0);
+    EXPECT_EQ(second, first) << "the freed entry is used again";
+    EXPECT_EQ(wc_palette_map_color(second) & 0xFCFCFC, RGB(200, 10, 130) & 0xFCFCFC);
+    wc_palette_release_color(second, 0);
+
+    WcBrushPair pair{};
+    const WcColorSource *source = wc_color_source_win32();
+    EXPECT_EQ(source->palette_in_use, 1);
+    ASSERT_EQ(wc_color_brush_pair_for_spec(source, "1/2/250", 0, 0, 1, &pair, nullptr), 1);
+    EXPECT_EQ(pair.display.color, pair.exact.color) << "the same palette-index colour";
+    EXPECT_EQ(mw_palette_entry_count(pair.exact.color), 2);
+    wc_color_brush_pair_release(source, 0, &pair);
+    wc_palette_release_logged_colors();
+    EXPECT_EQ(mw_palette_entry_count(pair.exact.color), 0) << "every reference given back";
+}
+
+} // namespace
