@@ -203,7 +203,10 @@ int mw_startup(void *data)
         if (!g->dde_state)
             sm_emsg("Can not allocate memory for Dde Data!");
     }
-    wc_read_frame_options(); // (the application palette comes with the palette glue)
+    g->color_source = wc_color_source_win32();
+    if (wc_read_frame_options())
+        mw_palette_create(); // -14 on a display without a palette: plain colours
+    g->color_source = wc_color_source_win32();
     mw_bitmap_resources_install();
     wc_timer_win32_init();
     if (mw_register_classes() != 0)
@@ -240,9 +243,7 @@ void mw_shutdown(void)
     mw_gdi_cache_destroy();
     mw_3d_free();
     DestroyCaret();
-    if (g->tooltip_window)
-        DestroyWindow(reinterpret_cast<HWND>(g->tooltip_window));
-    g->tooltip_window = 0;
+    wc_tooltip_destroy();
     mw_splash_destroy();
     if (HWND frame = wc_frame_hwnd()) {
         mw_save_window_state(frame);
@@ -260,6 +261,7 @@ void mw_shutdown(void)
     mw_prop_atoms_delete();
     sm_ffree(g->dde_state);
     g->dde_state = nullptr;
+    wc_palette_destroy();
 }
 
 void wc_driver_fill_win32(WcDriverRoutines *r)
@@ -276,6 +278,9 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_cursor_set_wait = wc_cursor_set_wait;
     r->wc_cursor_set_help = wc_cursor_set_help;
     r->mw_html_help = mw_html_help;
+    r->wc_graph_color_request = wc_graph_color_request;
+    r->wc_tooltip_get_style = wc_tooltip_get_style;
+    r->wc_tooltip_activate = wc_tooltip_activate;
 }
 
 void wc_win32_install(void)

@@ -2,11 +2,16 @@
 // and the making of the frame with its MDI client.
 #include "mswin/win32/wc_win32.h"
 
+#include <commctrl.h>
+
 #include <string>
 
 #include "mswin/core/wc_frame_rules.h"
+#include "present/core/pi_screens.h"
 #include "present/input/pi_caret.h"
+#include "present/objects/pi_form.h"
 #include "present/input/pi_inq.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
@@ -19,6 +24,10 @@ namespace {
 int32_t menu_timeout = -1;
 uint32_t menu_last_tick = 0;
 TIMERPROC menu_timer = nullptr; // set while the menu timer runs
+// The last WM_MENUSELECT: the menu and the item word (identifier low, flags high).
+HMENU selected_menu = nullptr;
+WPARAM selected_item = 0;
+WcFrameMenuSlots menu_slots;
 
 // The window child identifiers of the MDI client.
 constexpr UINT kClientId = 1;
@@ -52,7 +61,47 @@ BOOL CALLBACK wc_frame_syscolor_child(HWND window, LPARAM)
     return TRUE;
 }
 
+// F1 asked for help: on the highlighted menu entry (wparam 2), else on the current form and field.
+void help_message(HWND frame, WPARAM wparam)
+{
+    if (wparam == 2) {
+        PostMessageA(frame, WM_KEYDOWN, VK_MENU, 0);
+        if (menu_slots.menu_help)
+            menu_slots.menu_help(selected_item, selected_menu);
+        return;
+    }
+    wc_help_request(pi_screen_drvobj(pi_current_screen()), sm_getcurno(), nullptr);
+}
+
+// The tool window a tooltip asks about: the tool itself when it was added by its window.
+HWND tool_window(const NMHDR *header)
+{
+    const auto *info = reinterpret_cast<const NMTTDISPINFOA *>(header);
+    return (info->uFlags & TTF_IDISHWND) ? reinterpret_cast<HWND>(header->idFrom) : header->hwndFrom;
+}
+
 } // namespace
+
+extern "C" void wc_frame_set_menu_slots(const WcFrameMenuSlots *slots)
+{
+    menu_slots = slots ? *slots : WcFrameMenuSlots{};
+}
+
+extern "C" LRESULT wc_close_focus_dropdown(HWND)
+{
+    // An open drop-down list of the focus window closes.
+    HWND focus = GetFocus();
+    for (HWND at = focus; at; at = GetParent(at)) {
+        char name[16] = "";
+        GetClassNameA(at, name, sizeof name);
+        if (lstrcmpiA(name, "ComboBox") == 0) {
+            if (SendMessageA(at, CB_GETDROPPEDSTATE, 0, 0))
+                return SendMessageA(at, CB_SHOWDROPDOWN, FALSE, 0);
+            break;
+        }
+    }
+    return 0;
+}
 
 extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -94,6 +143,45 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         if (wparam)
             pi_activation_reset();
         break;
+    case WM_NOTIFY: {
+        auto *header = reinterpret_cast<NMHDR *>(lparam);
+        if (header && (header->code == TTN_NEEDTEXTA || header->code == TTN_NEEDTEXTW) &&
+            wc_tooltip_need_text(tool_window(header), header))
+            return TRUE;
+        if (menu_slots.toolbar_notify && menu_slots.toolbar_notify(static_cast<int>(wparam), header))
+            return TRUE;
+        break;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+        wc_close_focus_dropdown(window);
+        break;
+    case WM_COMMAND:
+        if (menu_slots.command && menu_slots.command(wparam))
+            return 0;
+        break;
+    case WM_INITMENU:
+        if (menu_slots.init_menu)
+            menu_slots.init_menu(reinterpret_cast<HMENU>(wparam));
+        return 0;
+    case WM_MENUSELECT:
+        selected_menu = reinterpret_cast<HMENU>(lparam);
+        selected_item = wparam;
+        if (menu_slots.select && menu_slots.select(wparam, selected_menu))
+            return 0;
+        break;
+    case WM_DROPFILES:
+        if (PiDriverProc driver = pi_get_driver())
+            driver(PI_NOTE_FILES_DROPPED, static_cast<intptr_t>(wparam), nullptr);
+        break;
+    case WM_QUERYNEWPALETTE:
+        return wc_palette_query_new(window);
+    case WM_PALETTECHANGED:
+        wc_palette_changed(reinterpret_cast<HWND>(wparam), window);
+        return 0;
+    case WC_MSG_MENU_HELP:
+        help_message(window, wparam);
+        return 0;
     case WM_MENUCHAR: {
         const LRESULT answer = DefFrameProcA(window, wc_client_hwnd(), message, wparam, lparam);
         const uint32_t character = LOWORD(wparam);
@@ -175,6 +263,6 @@ extern "C" int mw_create_frame(void)
     sm_set_saved_ptr2(client);
     g->mdi_client_proc = static_cast<uintptr_t>(
         SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_mdiclient_wndproc)));
-    // (The menu record and the tooltip control join with their parts.)
+    wc_tooltip_create(); // (the menu record joins with the menus)
     return 0;
 }

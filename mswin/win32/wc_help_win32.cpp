@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mswin/core/wc_help.h"
+#include "present/core/pi_screens.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
@@ -19,6 +20,7 @@ namespace {
 
 WcWinHelpFn winhelp = nullptr;
 WcShellOpenFn shell_open = nullptr;
+WcHelpRecords help_records;
 
 BOOL system_winhelp(HWND window, const char *file, UINT command, ULONG_PTR data)
 {
@@ -63,6 +65,25 @@ extern "C" int sm_mw_winhelp_hook(const char *text)
         break;
     }
     return (winhelp ? winhelp : system_winhelp)(wc_frame_hwnd(), file, command, data) ? 0 : -1;
+}
+
+extern "C" void wc_help_set_records(const WcHelpRecords *records)
+{
+    help_records = records ? *records : WcHelpRecords{};
+}
+
+extern "C" int wc_help_request(void *form_record, int field, const char *text)
+{
+    if (!text && form_record) {
+        if (field > 0 && help_records.field_help)
+            text = help_records.field_help(form_record, field);
+        if (!text && help_records.screen_of)
+            if (SmScreen *screen = static_cast<SmScreen *>(help_records.screen_of(form_record)))
+                text = reinterpret_cast<const char *>(pi_screen_help_edit(screen));
+    }
+    if (!text && !form_record)
+        return 0;
+    return sm_mw_winhelp_hook(text); // no text: the help index
 }
 
 extern "C" int mw_msgfilter_help(const MSG *message, int code)

@@ -50,6 +50,20 @@ int mw_create_frame(void);
  * flag 0 stores the caption (maybe null) in *(char **)data. 1. */
 int wc_frame_title(intptr_t flag, void *data);
 int wc_mdiclient_paint_wallpaper(HWND client);
+/* What the frame hands to the menus and toolbars once they exist (each may be null): a
+ * WM_COMMAND (non-zero: handled), WM_INITMENU, WM_MENUSELECT (non-zero: handled), help on the
+ * highlighted entry (the remembered item word and menu), a toolbar's WM_NOTIFY (non-zero:
+ * handled). */
+typedef struct WcFrameMenuSlots {
+    int (*command)(WPARAM wparam);
+    void (*init_menu)(HMENU menu);
+    int (*select)(WPARAM item, HMENU menu);
+    void (*menu_help)(WPARAM item, HMENU menu);
+    int (*toolbar_notify)(int id, NMHDR *header);
+} WcFrameMenuSlots;
+void wc_frame_set_menu_slots(const WcFrameMenuSlots *slots);
+/* Closes an open drop-down list of the focus window; the answer of closing it, else 0. */
+LRESULT wc_close_focus_dropdown(HWND window);
 LRESULT wc_right_button_event(HWND window);
 /* The wallpaper of MDIWallpaperPixmap as a device bitmap; a damaged picture gives none and
  * one line naming it. */
@@ -182,6 +196,16 @@ int mw_html_help(void *data);
 /* F1 inside menus and dialogs, from the message-filter hook: in a menu it asks the frame for
  * help; non-zero (swallow it) for Shift+F1 without Ctrl while there is a help file. */
 int mw_msgfilter_help(const MSG *message, int code);
+/* Help on a form (its window-layer record) or a field of it: the text given, else the field's
+ * help edit, else the form's; WinHelp for a text found or a form given. 0, or -1. */
+int wc_help_request(void *form_record, int field, const char *text);
+/* The form records' answers for help, until form windows exist: the screen of a form record
+ * and the help edit of its field (null: none). */
+typedef struct WcHelpRecords {
+    void *(*screen_of)(void *form_record);
+    const char *(*field_help)(void *form_record, int field);
+} WcHelpRecords;
+void wc_help_set_records(const WcHelpRecords *records);
 /* Stand-ins for WinHelpA and the shell's opening of a file, for tests; null: the system's. */
 typedef BOOL (*WcWinHelpFn)(HWND window, const char *file, UINT command, ULONG_PTR data);
 typedef void (*WcShellOpenFn)(HWND owner, const char *file);
@@ -244,6 +268,80 @@ typedef BOOL (*WcPrintDialogFn)(LPPRINTDLGA request, DWORD *error);
 void wc_print_set_dialog(WcPrintDialogFn fn);
 /* The current form's drawing area, until form windows exist; null: none. */
 void wc_print_set_drawing_area(HWND (*fn)(void));
+
+/* --- the tooltip control (wc_tooltip_win32.cpp) --- */
+/* The tooltip property of the widget a window shows (id: the tool's identifier, for tab cards
+ * and grid columns); null when it has none. Filled by the widget windows; null: no texts. */
+typedef const char *(*WcTooltipTextFn)(HWND window, UINT_PTR id);
+void wc_tooltip_set_text_source(WcTooltipTextFn fn);
+/* Made once (start-up, with the frame), destroyed by the exit handler. */
+HWND wc_tooltip_create(void);
+void wc_tooltip_destroy(void);
+/* PI_OP_TOOLTIP_STYLE: the low 16 style bits into *(int32_t *)data; 1, or 0 without a control. */
+int wc_tooltip_get_style(void *data);
+/* PI_OP_TOOLTIP_ACTIVATE: the low 16 style bits replaced. 1. */
+int wc_tooltip_activate(intptr_t bits);
+/* The window and its descendants as tools (the plain form does not subclass the descendants). */
+void wc_tooltip_add_window_tree(HWND window);
+void wc_tooltip_add_window_tree_plain(HWND window);
+void wc_tooltip_remove_window_tree(HWND window);
+void wc_tooltip_remove_tab_tools(HWND tab_control);
+/* TTN_NEEDTEXTA/W for a visible window: the text with "%N" as line breaks (kept by the layer,
+ * bounded), the widest line as the maximum tip width. 1 when a text was given. */
+int wc_tooltip_need_text(HWND window, NMHDR *notification);
+
+/* --- icons and cursors of forms (wc_icon_win32.cpp) --- */
+/* The first image of an .ico file; null when there is none or it is unsound. */
+HICON wc_load_icon_file(const char *name);
+/* A resource of that name, else a picture library's, else an .ico file; null when none. */
+HICON wc_load_icon_by_name(const char *name);
+/* The icon of a form's icon attribute (an IDI_ name or a name to load; the stock icon without
+ * one or when it cannot be read, with one line naming a damaged file), set as the window's
+ * small and big icon when a window is given. */
+HICON wc_widget_load_icon(HWND window, const char *attribute);
+/* The cursor of a form's cursor attribute: the arrow without one; an IDC_ name; a resource or
+ * a cursor file; a name that gives none keeps current (a damaged file: one line naming it). */
+HCURSOR wc_widget_load_cursor(const char *attribute, HCURSOR current);
+
+/* --- form windows (wc_form_sysmenu_win32.cpp) --- */
+/* The window's system menu from the last item to the first: Move goes with style flag 0x20,
+ * Close (and the item then at its place) with 0x10; a dialog keeps nothing else. */
+void wc_form_trim_sysmenu(HWND window, uint32_t style_flags, int dialog);
+
+/* --- the application palette and colours (wc_palette_win32.cpp) --- */
+struct WcColorSource;
+/* The window system's colours: system colours, the palette, the display's nearest colour. */
+const struct WcColorSource *wc_color_source_win32(void);
+/* The answers of the form and graphics records (their backgrounds) joined to it; null: none. */
+void wc_color_source_set_records(const struct WcColorSource *records);
+/* 0; -14 when the display has no palette; -1 out of memory; -7 when it cannot be made. */
+int mw_palette_create(void);
+int wc_palette_in_use(void);
+HPALETTE wc_palette_handle(void);
+COLORREF mw_palette_add_color(int red, int green, int blue);
+/* The colour of a triple with one reference taken (and one of its shade): RGB without a palette. */
+COLORREF wc_palette_get_color(int red, int green, int blue, int shade);
+COLORREF mw_palette_shade_color(COLORREF color);
+void wc_palette_ref_color(COLORREF color, int shade);
+void wc_palette_release_color(COLORREF color, int shade);
+/* Logged: the reference goes when the next form window is destroyed (release_logged). */
+void wc_palette_release_color_logged(COLORREF color, int shade);
+void wc_palette_release_logged_colors(void);
+COLORREF wc_palette_map_color(COLORREF color);
+/* For checks: an entry's count (0 free, -1 claimed, else references); 0 for other colours. */
+int mw_palette_entry_count(COLORREF color);
+/* Selects and realises the palette: the previous one, null without a palette. */
+HPALETTE wc_palette_select(HDC dc);
+int wc_palette_query_new(HWND window);
+void wc_palette_changed(HWND changer, HWND own);
+void wc_palette_destroy(void);
+/* PI_OP_GRAPH_COLORS: boxes and lines through the graphics objects' answer; else -14. */
+int wc_graph_color_request(void *data);
+void wc_graph_set_query_colors(int (*fn)(void *request));
+/* A grid cell's colour texts as brushes and colours (empty texts leave their outputs): 0 when
+ * the cell has neither, else 1 and mode 2. */
+int wc_widget_color_brushes(const char *foreground, const char *background, HBRUSH *fg_brush,
+                            COLORREF *fg_color, HBRUSH *bg_brush, COLORREF *bg_color, int *mode);
 
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */

@@ -198,6 +198,14 @@ void pi_reg_merge_deferred()
     }
 }
 
+PiCurrentText &pi_current_text() { return present_state.current_text; }
+
+void pi_forget_window_text(std::int32_t window_id)
+{
+    if (window_id && present_state.current_text.window_id == window_id)
+        present_state.current_text = PiCurrentText{};
+}
+
 void pi_globals_reset()
 {
     for (int category = 0; category < PI_REG_CATEGORIES; category++) {

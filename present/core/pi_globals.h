@@ -68,12 +68,21 @@ struct PiStatusRange {
     PiStatusLine *line;   // owned; null until the line first changed
 };
 
+// The field whose text the window layer is showing or editing: its window id is forgotten when
+// that window closes, so nothing later writes into a screen that is gone.
+struct PiCurrentText {
+    std::int32_t window_id; // 0: none
+    std::int32_t field;
+    std::int32_t occurrence;
+};
+
 struct PiPresentState {
     PiRegEntry *head[PI_REG_CATEGORIES];
     PiRegEntry *tail[PI_REG_CATEGORIES];
     PiRegEntry *deferred_head[PI_REG_CATEGORIES];
     PiRegEntry *deferred_tail[PI_REG_CATEGORIES];
     PiStatusRange status; // the frame's status line
+    PiCurrentText current_text;
 };
 
 // The form and label lookup of a registered object's screen: filled in by the form module;
@@ -124,6 +133,10 @@ void pi_reg_drop_all(void *object);
 void pi_reg_merge_deferred();
 // The first entry of a category's list (the synchronisation walks them).
 PiRegEntry *pi_reg_first(int category);
+
+// The current-text record, and forgetting it when its window closes (0 matches nothing).
+PiCurrentText &pi_current_text();
+void pi_forget_window_text(std::int32_t window_id);
 
 // Forgets everything the layer holds (the start of each test, shut-down); the driver stays.
 void pi_globals_reset();

@@ -7,6 +7,7 @@
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
 
 namespace {
 
@@ -206,3 +207,45 @@ int pi_fake_wselect_depth()
         depth++;
     return depth;
 }
+
+extern "C" int sm_win_inquire(SmScreen *screen, int code)
+{
+    if (!screen)
+        return -1;
+    switch (code) {
+    case SC_VFLINE: return screen->view_first_row + screen->display_row_offset;
+    case SC_VFCOLM: return screen->view_first_col + screen->display_col_offset;
+    case SC_VNLINE: return screen->view_last_row - screen->view_first_row + 1;
+    case SC_VNCOLM: return screen->view_last_col - screen->view_first_col + 1;
+    case SC_VOLINE: return screen->view_first_row;
+    case SC_VOCOLM: return screen->view_first_col;
+    case SC_NLINE: return screen->rows;
+    case SC_NCOLM: return screen->cols;
+    case SC_CLINE: return screen->cursor_row;
+    case SC_CCOLM: return screen->cursor_col;
+    case SC_NFLDS: return screen->element_count;
+    case SC_ELINE: return screen->view_last_row;
+    case SC_ECOLM: return screen->view_last_col;
+    default: return -1;
+    }
+}
+
+// The window layer counts viewport offsets from 0 and ends from the viewport's own start.
+int pi_win_inquire(SmScreen *screen, int code)
+{
+    int value = sm_win_inquire(screen, code);
+    switch (code) {
+    case SC_VOLINE:
+    case SC_VOCOLM:
+        return value > 0 ? value - 1 : value;
+    case SC_ELINE:
+    case SC_ECOLM:
+        if (pi_win_inquire_positive(screen, code == SC_ELINE ? SC_VOLINE : SC_VOCOLM))
+            return value - 1;
+        return value;
+    default:
+        return value;
+    }
+}
+
+int pi_win_inquire_positive(SmScreen *screen, int code) { return sm_win_inquire(screen, code) > 0; }

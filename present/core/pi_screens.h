@@ -50,7 +50,14 @@ int pi_screen_flag_10000000(SmScreen *screen);
 void pi_screen_set_origin(SmScreen *screen, int column, int line);
 void pi_screen_move_origin(SmScreen *screen, int column_delta, int line_delta);
 
+// A window value of the screen as the window layer counts it: viewport offsets from 0, the
+// viewport's end lowered with them. -1 for a code sm_win_inquire does not know.
+int pi_win_inquire(SmScreen *screen, int code);
+int pi_win_inquire_positive(SmScreen *screen, int code); // 1 when the value is positive
+
 extern "C" {
+// The screen's window value of an SC_ geometry code; -1 for other codes and no screen.
+int sm_win_inquire(SmScreen *screen, int code);
 // With a screen: push the current screen and make the given one current; with null: pop.
 void sm_fake_wselect(SmScreen *screen);
 }

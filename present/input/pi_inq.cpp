@@ -328,15 +328,23 @@ int pi_put_pkt_4137(const char *text, int origin)
     return 0;
 }
 
-int pi_put_pkt_4140(SmScreen *screen, int field)
+namespace {
+
+// A list or grid of a window the user cannot be working in is not acted on.
+int put_current_window_field(int code, SmScreen *screen, int field)
 {
-    // A list of a window the user cannot be working in is not read back.
     SmScreen *current = pi_current_screen();
     if (!screen || (screen != current && !pi_screens_stacked_together(screen, current)))
         return -1;
     const std::int32_t id = window_id_of(screen);
-    return put_list({PI_PKT_LIST_SELECTION, high_word(id), low_word(id), field});
+    return put_list({code, high_word(id), low_word(id), field});
 }
+
+} // namespace
+
+int pi_put_pkt_4140(SmScreen *screen, int field) { return put_current_window_field(PI_PKT_LIST_SELECTION, screen, field); }
+
+int pi_put_pkt_4144_at(SmScreen *screen, int field) { return put_current_window_field(PI_PKT_GRID_SORT, screen, field); }
 
 // --- Readers ------------------------------------------------------------------------------
 

@@ -79,6 +79,7 @@ int pi_put_pkt_4135(SmScreen *screen, int field, int occurrence);
 int pi_put_pkt_4137(const char *text, int origin);
 // Only for the current screen or one stacked together with it, else -1.
 int pi_put_pkt_4140(SmScreen *screen, int field);
+int pi_put_pkt_4144_at(SmScreen *screen, int field); // the grid column's field number
 // Suppresses packet 4132 (focus changes) while set; answers the previous setting.
 int pi_inq_suppress_select(int on);
 

@@ -923,6 +923,23 @@ int pi_menu_prop(PiMenuItem *record, int code, intptr_t *out)
     return 0;
 }
 
+int qi_menu_prop(int mode, void *object, int code, intptr_t *out)
+{
+    MenuInstance *instance = instance_of(mode, object);
+    const SmMenu *menu = instance ? instance->menu : nullptr;
+    if (!menu || !out)
+        return -2;
+    switch (code) {
+    case MN_TITLE: *out = reinterpret_cast<intptr_t>(menu->title); break;
+    case MN_TEAR: *out = menu->flags & MNF_TEAR; break;
+    case MN_ENTRY_FNC: *out = reinterpret_cast<intptr_t>(menu->entry_function); break;
+    case MN_EXIT_FNC: *out = reinterpret_cast<intptr_t>(menu->exit_function); break;
+    case MNI_RIGHT_2_LEFT: *out = menu->flags & MNF_RIGHT_2_LEFT; break;
+    default: return -2;
+    }
+    return 0;
+}
+
 PiMenuItem *pi_menu_rec_by_index(int index)
 {
     return state().items ? static_cast<PiMenuItem *>(pi_indtbl_get(state().items, index)) : nullptr;

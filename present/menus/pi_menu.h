@@ -95,6 +95,9 @@ int pi_popup_menu_build(void *popup);
 // code -11: the item's index; other codes: the item property as a number or, for texts, a
 // const char * in *out. 0, or -2 for an unknown code or record.
 int pi_menu_prop(PiMenuItem *record, int code, intptr_t *out);
+// A shown menu's own properties (title, tear-off, entry and exit functions, right-to-left), the
+// menu named as for pi_menu_entry_fn: 0, or -2 for another code or no menu.
+int qi_menu_prop(int mode, void *object, int code, intptr_t *out);
 PiMenuItem *pi_menu_rec_by_index(int index);
 int pi_menu_item_chosen(PiMenuItem *record);
 int pi_menu_status_text(int mode, void *object);

@@ -10,6 +10,7 @@
 #include "present/core/pi_globals.h"
 #include "present/objects/pi_graph.h"
 #include "present/core/pi_screens.h"
+#include "present/input/pi_inq.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/pi_hooks.h"
@@ -167,6 +168,14 @@ PiGraph *pi_array_grid(const PiArray *array)
 }
 
 PiArray *pi_grid_column_array(PiGraph *grid, int index) { return pi_widget_array(qi_grid_column_at(area_of(grid), index)); }
+
+int pi_put_pkt_4144(SmScreen *screen, PiGraph *grid, int column)
+{
+    PiArray *array = pi_grid_column_array(grid, column);
+    if (!array || !array->objects)
+        return -1;
+    return pi_put_pkt_4144_at(screen, pi_obj_fldno(&array->objects[0]));
+}
 int pi_grid_column_index(const PiArray *array) { return array ? qi_grid_column_index(array->widget) : -2; }
 int pi_grid_is_first_column(const PiArray *array) { return pi_grid_column_index(array) == 0 ? 1 : 0; }
 

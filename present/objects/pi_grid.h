@@ -48,6 +48,9 @@ int qi_grid_for_each_column(SmArea *grid, int (*function)(SmWidget *, int, void 
 int qi_grid_move_column(SmArea *grid, SmWidget *widget, int position);
 
 // Operations
+// A click on a data column's header asks for the grid's sort on it (packet 4144), only for the
+// current screen or one stacked with it: 0, or -1.
+int pi_put_pkt_4144(SmScreen *screen, PiGraph *grid, int column);
 // Rows inserted (count > 0) after, or deleted (count < 0) at, an occurrence; the driver's answer.
 int pi_grid_rows_inserted(PiGraph *grid, int occurrence, int count);
 // The user dragged a column header onto a data column index: 1 when the request was taken

@@ -68,8 +68,7 @@ bool act(int category, PiRegEntry *entry, void *form, bool *keep_entry)
             return true;
         SmScreen *screen = screen_of(form);
         if (screen && !pi_screen_on_stack(screen)) {
-            if (steps.forget_window_text)
-                steps.forget_window_text(entry->window_id);
+            pi_forget_window_text(entry->window_id);
             if (steps.destroy)
                 steps.destroy(form, entry->window_id);
             return false;
@@ -108,8 +107,7 @@ bool act(int category, PiRegEntry *entry, void *form, bool *keep_entry)
     case PI_REG_DESTROY:
         if (!form)
             return true;
-        if (steps.forget_window_text)
-            steps.forget_window_text(entry->window_id);
+        pi_forget_window_text(entry->window_id);
         if (steps.close)
             steps.close(form, entry->window_id);
         return false;

@@ -50,8 +50,6 @@ struct PiSyncSteps {
     void (*fit_bands)(void *form);                          // 6, after the placement
     void (*show)(void *form);                               // 8
     void (*close)(void *form, std::int32_t window_id);      // 9; the form is gone afterwards
-    // 2 and 9: the current-text record forgets a window that is closed.
-    void (*forget_window_text)(std::int32_t window_id);
 
     // Form update: each step answers a count where it creates objects; a positive count asks
     // for a relayout, which `relayout` runs when the form's own pending bits ask for it or

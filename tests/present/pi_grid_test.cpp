@@ -8,6 +8,7 @@
 #include "present/objects/pi_form.h"
 #include "present/objects/pi_graph.h"
 #include "present/objects/pi_grid.h"
+#include "present/input/pi_inq.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_options.h"
@@ -90,6 +91,21 @@ TEST_F(PiGrids, ColumnsAreFoundByTheirDataIndex)
     EXPECT_EQ(qi_widget_in_grid(nullptr), 0);
     EXPECT_EQ(qi_grid_column_index(nullptr), -2);
     EXPECT_EQ(pi_grid_shown_columns(nullptr), -2);
+}
+
+TEST_F(PiGrids, AHeaderClickAsksForTheSortOfItsColumnInTheCurrentScreenOnly)
+{
+    PiGraph *graph = pi_graph_of(area);
+    screen->window_id = 0x10002;
+    ASSERT_EQ(pi_put_pkt_4144(screen.get(), graph, 2), 0);
+    const int field = columns[2]->first->field_no;
+    const int expect[] = {PI_PKT_GRID_SORT, 1, 2, field};
+    for (int word : expect)
+        EXPECT_EQ(pi_inq_get(), word);
+    EXPECT_EQ(pi_put_pkt_4144(screen.get(), graph, 9), -1); // no such column
+    SmScreen other{};
+    EXPECT_EQ(pi_put_pkt_4144(&other, graph, 2), -1);       // not the user's screen
+    EXPECT_EQ(pi_inq_count(), 0);
 }
 
 TEST_F(PiGrids, FrozenColumnsStayWhenTheUserDragsColumns)

@@ -238,6 +238,27 @@ TEST_F(PiMenus, HighlightingShowsStatusTextsAndEntryFunctionsAreQueued)
     EXPECT_EQ(pi_inq_count(), 0);
 }
 
+TEST_F(PiMenus, AShownMenusOwnPropertiesAreReadForTheDriver)
+{
+    install("bar");
+    pi_sync();
+    void *file_menu = reinterpret_cast<void *>(intptr_t{2}); // File's submenu
+    intptr_t value = -1;
+    ASSERT_EQ(qi_menu_prop(1, file_menu, MN_TITLE, &value), 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(value), "File");
+    SmMenu *menu = mn_find_menu(MNL_APPLIC, "appm", "file_menu", nullptr);
+    ASSERT_NE(menu, nullptr);
+    menu->flags |= MNF_TEAR | MNF_RIGHT_2_LEFT;
+    ASSERT_EQ(qi_menu_prop(1, file_menu, MN_TEAR, &value), 0);
+    EXPECT_EQ(value, 0x80);
+    ASSERT_EQ(qi_menu_prop(1, file_menu, MNI_RIGHT_2_LEFT, &value), 0);
+    EXPECT_EQ(value, 0x2000);
+    ASSERT_EQ(qi_menu_prop(1, file_menu, MN_EXIT_FNC, &value), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(qi_menu_prop(1, file_menu, MN_NAME, &value), -2);
+    EXPECT_EQ(qi_menu_prop(1, reinterpret_cast<void *>(intptr_t{99}), MN_TITLE, &value), -2);
+}
+
 TEST_F(PiMenus, ItemsInsertedRemovedAndRetitledReachTheShownMenus)
 {
     install("bar");

@@ -11,6 +11,7 @@
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_options.h"
 
 namespace {
 
@@ -306,6 +307,38 @@ TEST_F(PiRegistry, TheThreeDLookFollowsTheScreensEdit)
     }
     EXPECT_EQ(pi_screen_3d_on(nullptr), 0);
     EXPECT_EQ(pi_screen_help_edit(nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PiRegistry, WindowInquiriesCountOffsetsFromZero)
+{
+    SmScreen screen{};
+    screen.rows = 20;
+    screen.cols = 60;
+    screen.view_last_row = 12;
+    screen.view_last_col = 40;
+    struct Case {
+        int first_row, first_col, code, expect;
+    } cases[] = {
+        {3, 0, SC_VOLINE, 2},  {0, 0, SC_VOLINE, 0},  {0, 5, SC_VOCOLM, 4},
+        {3, 0, SC_ELINE, 11},  {0, 0, SC_ELINE, 12},  {0, 5, SC_ECOLM, 39},
+        {0, 0, SC_ECOLM, 40},  {3, 5, SC_NLINE, 20},  {3, 5, SC_NCOLM, 60},
+        {3, 5, SC_VNLINE, 10}, {3, 5, I_NLINES, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        screen.view_first_row = static_cast<unsigned char>(c.first_row);
+        screen.view_first_col = static_cast<unsigned char>(c.first_col);
+        EXPECT_EQ(pi_win_inquire(&screen, c.code), c.expect);
+    }
+    screen.view_first_row = 1;
+    EXPECT_EQ(pi_win_inquire_positive(&screen, SC_VOLINE), 1);
+    screen.view_first_row = 0;
+    EXPECT_EQ(pi_win_inquire_positive(&screen, SC_VOLINE), 0);
+    EXPECT_EQ(pi_win_inquire(nullptr, SC_NLINE), -1);
 }
 
 } // namespace

@@ -243,3 +243,24 @@ TEST_F(PiSync, ACallbackEntryCallsItsRoutineWithTheForm)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PiSync, ClosingAWindowForgetsTheCurrentTextOfThatWindowOnly)
+{
+    struct Case {
+        std::int32_t closed;
+        std::int32_t left;
+    } cases[] = {{7, 0}, {8, 7}, {0, 7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.closed);
+        pi_current_text() = PiCurrentText{7, 3, 1};
+        FakeForm form{PI_FORM_CREATED, "f"};
+        ASSERT_EQ(pi_reg_add(&form, PI_REG_DESTROY), 0);
+        pi_reg_find(&form, PI_REG_DESTROY)->window_id = c.closed;
+        pi_sync();
+        EXPECT_EQ(pi_current_text().window_id, c.left);
+    }
+}
+
+} // namespace

@@ -127,6 +127,40 @@ TEST_F(FrameWindow, FrameTitleIsSetAndRead)
     EXPECT_STREQ(text, "Orders");
 }
 
+std::vector<std::pair<WPARAM, HMENU>> menu_helps;
+void record_menu_help(WPARAM item, HMENU menu) { menu_helps.push_back({item, menu}); }
+
+TEST_F(FrameWindow, MenuSelectionDropsAndPaletteMessagesReachTheirServices)
+{
+    start("");
+    HWND frame = wc_frame_hwnd();
+    menu_helps.clear();
+    WcFrameMenuSlots slots{};
+    slots.menu_help = record_menu_help;
+    wc_frame_set_menu_slots(&slots);
+    HMENU menu = CreatePopupMenu();
+    SendMessageA(frame, WM_MENUSELECT, MAKEWPARAM(1005, MF_HILITE), reinterpret_cast<LPARAM>(menu));
+    EXPECT_EQ(SendMessageA(frame, WC_MSG_MENU_HELP, 2, 0), 0);
+    ASSERT_EQ(menu_helps.size(), 1u);
+    EXPECT_EQ(menu_helps[0].first, MAKEWPARAM(1005, MF_HILITE)) << "the remembered item word";
+    EXPECT_EQ(menu_helps[0].second, menu);
+    MSG posted{};
+    EXPECT_TRUE(PeekMessageA(&posted, frame, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(posted.wParam, static_cast<WPARAM>(VK_MENU));
+    wc_frame_set_menu_slots(nullptr);
+    DestroyMenu(menu);
+
+    notes.clear();
+    pi_set_driver(note_driver);
+    SendMessageA(frame, WM_DROPFILES, 0, 0);
+    EXPECT_EQ(notes, std::vector<int>{PI_NOTE_FILES_DROPPED});
+    pi_set_driver(nullptr);
+    // Without a palette there is nothing to realise.
+    EXPECT_EQ(SendMessageA(frame, WM_QUERYNEWPALETTE, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(frame, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(frame), 0), 0);
+    EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(wc_globals()->tooltip_window))) << "made with the frame";
+}
+
 TEST_F(FrameWindow, CloseQueuesClappAndKeepsTheFrame)
 {
     start("SaveStateOnExit=Yes\r\nNormalSize=300 200\r\n");

@@ -94,6 +94,37 @@ TEST_F(HelpCalls, WinHelpCommands)
     EXPECT_EQ(sm_mw_winhelp_hook("word"), -1) << "WinHelp failing";
 }
 
+const char *field_help(void *, int field) { return field == 3 ? "77" : nullptr; }
+
+TEST_F(HelpCalls, HelpOnAFormOrFieldTakesTheFieldsTextFirst)
+{
+    wc_globals()->help_file_path = sm_strdup("app.hlp");
+    WcHelpRecords records{nullptr, field_help};
+    wc_help_set_records(&records);
+    int form = 0;
+    struct Case {
+        void *form;
+        int field;
+        const char *text;
+        size_t calls;
+        UINT command;
+    } cases[] = {
+        {&form, 3, nullptr, 1, HELP_CONTEXT}, // the field's help
+        {&form, 4, nullptr, 1, HELP_INDEX},   // none: the index
+        {&form, 0, "word", 1, HELP_PARTIALKEY},
+        {nullptr, 3, nullptr, 0, 0},          // neither a form nor a text
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        EXPECT_EQ(wc_help_request(c.form, c.field, c.text), 0);
+        ASSERT_EQ(calls.size(), c.calls) << c.field;
+        if (c.calls) {
+            EXPECT_EQ(calls[0].command, c.command) << c.field;
+        }
+    }
+    wc_help_set_records(nullptr);
+}
+
 TEST_F(HelpCalls, HtmlHelpWithoutDocumentation)
 {
     PiHelpRequest request{"dir", "book", "topic"};
