@@ -99,6 +99,7 @@ LRESULT CALLBACK owner_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case GRIDM_EDIT_STARTED:
         o.asked.push_back({message, reinterpret_cast<WPARAM>(GRIDOGetEditHandle(hwnd)), 0});
         break;
+    case GRIDM_SCROLLED:
     case GRIDM_EDIT_ENDED:
     case GRIDM_EDIT_CANCELLED:
     case GRIDM_CELL_PRESS:
@@ -338,6 +339,37 @@ TEST_F(GridWindowTest, KeysMoveTheCurrentCellAndTheViewFollows)
     EXPECT_EQ(GRIDOGetTopRow(grid), 11);
     SendMessageA(grid, WM_KEYDOWN, VK_DOWN, 0);
     EXPECT_EQ(GRIDOGetTopRow(grid), 12);
+}
+
+TEST_F(GridWindowTest, ScrollBarsAndWheelMoveTheTopRow)
+{
+    HWND grid = make(100, 30, 400, 18 * 11, GRIDF_VSCROLL_WANTED | GRIDF_HSCROLL);
+    EXPECT_NE(GRIDOGetFlags(grid) & GRIDF_VSCROLL_SHOWN, 0u);
+    int32_t page = GRIDOGetVisibleRows(grid);
+    ASSERT_GT(page, 1);
+    SendMessageA(grid, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(GRIDOGetTopRow(grid), 1 + page);
+    EXPECT_EQ(count(GRIDM_SCROLLED), 1u) << "told once the view moved";
+    SendMessageA(grid, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(GRIDOGetTopRow(grid), page);
+    SendMessageA(grid, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    EXPECT_EQ(GRIDOGetTopRow(grid), page + 3);
+    SendMessageA(grid, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(GRIDOGetTopRow(grid), 100 - page + 1) << "the last row shows last";
+    size_t told = count(GRIDM_SCROLLED);
+    SendMessageA(grid, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(count(GRIDM_SCROLLED), told) << "nothing moved, nothing told";
+    SendMessageA(grid, WM_HSCROLL, SB_LINEDOWN, 0);
+    RECT rect = cell_rect(grid, 100, 2);
+    EXPECT_EQ(rect.left, 64) << "column 2 first after the label column";
+    EXPECT_EQ(GRIDOTestColumnFullyVisible(grid, 1), 0);
+    EXPECT_EQ(GRIDOTestColumnFullyVisible(grid, 2), 1);
+    int32_t height = GRIDOUpdateRowHeight(grid, 1);
+    EXPECT_GT(height, 4);
+    EXPECT_EQ(GRIDOGetRowHeight(grid, 1), height);
+    GRIDOSetRowHeight(grid, 0, 1);
+    EXPECT_EQ(GRIDOUpdateRowHeight(grid, 0), 0);
+    EXPECT_EQ(GRIDOGetRowHeight(grid, 0), 1) << "a hidden title row stays hidden";
 }
 
 TEST_F(GridWindowTest, InPlaceEditorProtocol)
