@@ -290,7 +290,7 @@ int GRIDOTestColumnFullyVisible(HWND grid, int32_t column)
 int GRIDOIsMoveResizing(HWND grid)
 {
     return get(grid, 0, [](GridWindow *w) {
-        return w->drag == GridDrag::move || w->drag == GridDrag::resize || w->drag == GridDrag::pending_move ? 1 : 0;
+        return w->drag == GridDragMode::move || w->drag == GridDragMode::resize || w->drag == GridDragMode::pending_move ? 1 : 0;
     });
 }
 

@@ -142,11 +142,11 @@ void press(GridWindow *w, UINT message, WPARAM keys, int x, int y)
         if (edge >= 0) {
             int32_t left, width;
             grid_column_span(w->model, edge, left, width);
-            w->drag = GridDrag::resize;
+            w->drag = GridDragMode::resize;
             w->drag_column = edge;
             w->drag_width = width;
         } else {
-            w->drag = GridDrag::pending_move;
+            w->drag = GridDragMode::pending_move;
         }
         SetCapture(w->hwnd);
         return;
@@ -160,24 +160,24 @@ void press(GridWindow *w, UINT message, WPARAM keys, int x, int y)
     if (inert(w))
         return;
     select_on_press(w, keys, row, column, anchor);
-    w->drag = GridDrag::select;
+    w->drag = GridDragMode::select;
     SetCapture(w->hwnd);
 }
 
 void end_drag(GridWindow *w, bool apply, int x)
 {
-    GridDrag drag = w->drag;
-    w->drag = GridDrag::none;
+    GridDragMode drag = w->drag;
+    w->drag = GridDragMode::none;
     if (GetCapture() == w->hwnd)
         ReleaseCapture();
     if (!apply)
         return InvalidateRect(w->hwnd, nullptr, FALSE), void();
-    if (drag == GridDrag::resize) {
+    if (drag == GridDragMode::resize) {
         int32_t width = w->drag_width;
         if (grid_ask(w, GRIDM_RESIZE_COLUMN, WPARAM(w->drag_column), width))
             w->model.widths[size_t(w->drag_column)] = width;
         grid_sync_view(w, w->model.top_row, w->model.left_column);
-    } else if (drag == GridDrag::move) {
+    } else if (drag == GridDragMode::move) {
         int32_t row, target;
         if (grid_cell_at(w->model, x, 0, row, target) && target != w->drag_column && target >= w->model.fixed &&
             grid_ask(w, GRIDM_MOVE_COLUMN, 0, MAKELPARAM(w->drag_column, target)))
@@ -188,9 +188,9 @@ void end_drag(GridWindow *w, bool apply, int x)
 
 void mouse_move(GridWindow *w, WPARAM keys, int x, int y)
 {
-    if (w->drag == GridDrag::pending_move && std::abs(x - w->press.x) > drag_slack)
-        w->drag = GridDrag::move;
-    if (w->drag == GridDrag::resize) {
+    if (w->drag == GridDragMode::pending_move && std::abs(x - w->press.x) > drag_slack)
+        w->drag = GridDragMode::move;
+    if (w->drag == GridDragMode::resize) {
         int32_t left, width;
         if (grid_column_span(w->model, w->drag_column, left, width)) {
             w->drag_width = std::max(x - left + 1, 2);
@@ -198,7 +198,7 @@ void mouse_move(GridWindow *w, WPARAM keys, int x, int y)
         }
         return;
     }
-    if (w->drag == GridDrag::select) {
+    if (w->drag == GridDragMode::select) {
         int32_t row, column;
         if (grid_cell_at(w->model, x, y, row, column) && row > 0 && column > 0 && !w->model.selections.empty()) {
             GridArea &s = w->model.selections.back();
@@ -276,27 +276,27 @@ bool grid_input_message(GridWindow *w, UINT message, WPARAM wparam, LPARAM lpara
             end_drag(w, false, x);
             return true;
         }
-        if (message == WM_LBUTTONUP && w->drag != GridDrag::none)
+        if (message == WM_LBUTTONUP && w->drag != GridDragMode::none)
             end_drag(w, true, x);
         notify_cell(w, GRIDM_CELL_RELEASE, wparam, x, y);
         return true;
     case GRIDM_DRAG_FROM_PRESS:
-        if (wparam == 4 && w->drag == GridDrag::pending_move)
-            w->drag = GridDrag::move;
+        if (wparam == 4 && w->drag == GridDragMode::pending_move)
+            w->drag = GridDragMode::move;
         else if (wparam == 4 && w->press.y < m.title_height && user_layout(w)) {
-            w->drag = GridDrag::move;
+            w->drag = GridDragMode::move;
             SetCapture(w->hwnd);
         }
         return true;
     case WM_CAPTURECHANGED:
-        if (w->drag != GridDrag::none && reinterpret_cast<HWND>(lparam) != w->hwnd) {
-            w->drag = GridDrag::none;
+        if (w->drag != GridDragMode::none && reinterpret_cast<HWND>(lparam) != w->hwnd) {
+            w->drag = GridDragMode::none;
             InvalidateRect(w->hwnd, nullptr, FALSE);
         }
         return true;
     case WM_CANCELMODE:
     case WM_KILLFOCUS:
-        if (w->drag != GridDrag::none)
+        if (w->drag != GridDragMode::none)
             grid_ask(w, GRIDM_END_CAPTURE, 0, 0);
         return false;
     case WM_SETCURSOR:
@@ -306,7 +306,7 @@ bool grid_input_message(GridWindow *w, UINT message, WPARAM wparam, LPARAM lpara
             POINT p;
             GetCursorPos(&p);
             ScreenToClient(w->hwnd, &p);
-            if (w->drag == GridDrag::resize || (p.y < m.title_height && resize_edge(w, p.x) >= 0 && user_layout(w)))
+            if (w->drag == GridDragMode::resize || (p.y < m.title_height && resize_edge(w, p.x) >= 0 && user_layout(w)))
                 SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
             else
                 grid_ask(w, GRIDM_SET_CURSOR, 0, 0);

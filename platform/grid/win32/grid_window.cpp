@@ -228,7 +228,7 @@ void grid_paint(GridWindow *w, HDC dc, const RECT &clip)
     // The outside: right of the last column and under the last row.
     fill(dc, RECT{right, 0, std::max<LONG>(clip.right, right), m.client_height}, w->outside);
     fill(dc, RECT{0, bottom, right, std::max<LONG>(clip.bottom, bottom)}, w->outside);
-    if (w->drag == GridDrag::resize) {
+    if (w->drag == GridDragMode::resize) {
         int32_t x, width;
         if (grid_column_span(m, w->drag_column, x, width))
             line(dc, x + w->drag_width - 1, 0, x + w->drag_width - 1, m.client_height, RGB(0, 0, 0));

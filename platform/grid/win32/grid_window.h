@@ -8,7 +8,7 @@
 
 #include <string>
 
-enum class GridDrag { none, pending_move, move, resize, select };
+enum class GridDragMode { none, pending_move, move, resize, select };
 
 struct GridWindow {
     HWND hwnd = nullptr;
@@ -20,7 +20,7 @@ struct GridWindow {
     HWND tooltip = nullptr;
     HWND editor = nullptr;
     GridCell edit_cell{};
-    GridDrag drag = GridDrag::none;
+    GridDragMode drag = GridDragMode::none;
     int32_t drag_column = 0, drag_width = 0, drag_target = 0;
     POINT press{};
     WPARAM press_keys = 0;

@@ -477,6 +477,13 @@ TEST_F(GridWindowTest, ReleaseAtMinusOneEndsTheDragUnmoved)
     post_mouse(grid, WM_LBUTTONDOWN, (from.left + from.right) / 2, 5, MK_LBUTTON);
     SendMessageA(grid, WM_CANCELMODE, 0, 0);
     EXPECT_EQ(GRIDOIsMoveResizing(grid), 0);
+    // A replayed press told to drag (0x4A0 with 4) moves without the slack of a first move.
+    post_mouse(grid, WM_LBUTTONDOWN, (from.left + from.right) / 2, 5, MK_LBUTTON);
+    SendMessageA(grid, GRIDM_DRAG_FROM_PRESS, 4, 0);
+    post_mouse(grid, WM_LBUTTONUP, (to.left + to.right) / 2, 5);
+    ASSERT_EQ(count(GRIDM_MOVE_COLUMN), 1u);
+    EXPECT_EQ(last(GRIDM_MOVE_COLUMN).lparam, MAKELPARAM(1, 3));
+    EXPECT_EQ(GRIDOGetQelColumnPointer(grid, 3), &tag);
 }
 
 TEST_F(GridWindowTest, CellNotificationsCarryButtonsColumnAndRow)
