@@ -142,7 +142,7 @@ bool grid_remove_rows(GridModel &m, int32_t first, int32_t last)
 bool grid_insert_columns(GridModel &m, int32_t after, int32_t count)
 {
     int32_t columns = grid_columns(m);
-    if (after < 0 || after > columns || count <= 0 || count > 0x100000)
+    if (after < 0 || after > columns || count <= 0 || count > 0xffff - columns) // pixel sums stay in 32 bits
         return false;
     m.widths.insert(m.widths.begin() + after + 1, size_t(count), GRID_DEFAULT_COLUMN_WIDTH);
     m.pointers.insert(m.pointers.begin() + after + 1, size_t(count), nullptr);
@@ -211,7 +211,7 @@ int32_t grid_row_height(const GridModel &m, int32_t row)
 
 bool grid_set_row_height(GridModel &m, int32_t row, int32_t height)
 {
-    if (height < 0 || row < -1 || row > m.rows)
+    if (height < 0 || height > GRID_MAX_SIZE || row < -1 || row > m.rows)
         return false;
     if (row == -1) {
         m.row_heights.clear();

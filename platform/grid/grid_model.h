@@ -42,6 +42,7 @@ enum : uint32_t {
     GRID_DEFAULT_COLUMN_WIDTH = 64,
     GRID_DEFAULT_ROW_HEIGHT = 18,
 };
+constexpr int32_t GRID_MAX_SIZE = 32767; // widest column, tallest row: sums stay in 32 bits
 
 struct GridModel {
     int32_t rows = 0;

@@ -102,6 +102,8 @@ TEST(GridModelLayout, FarRowsAndColumnsPast255)
     EXPECT_EQ(column, 300);
     EXPECT_TRUE(grid_column_fully_visible(m, 300));
     EXPECT_FALSE(grid_column_fully_visible(m, 256));
+    EXPECT_FALSE(grid_insert_columns(m, 300, 0xffff)) << "pixel sums must stay in 32 bits";
+    EXPECT_FALSE(grid_set_row_height(m, 5, 40000));
 }
 
 TEST(GridModelScroll, LastRowShowsLastAndPagesFollow)

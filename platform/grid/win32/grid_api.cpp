@@ -153,7 +153,7 @@ int GRIDOSetFixedColumns(HWND grid, int32_t count)
 int GRIDOSetColumnWidth(HWND grid, int32_t column, int32_t pixels)
 {
     return change(grid, [&](GridWindow *w) {
-        if (!column_in(w, column) || pixels < 0)
+        if (!column_in(w, column) || pixels < 0 || pixels > GRID_MAX_SIZE)
             return false;
         w->model.widths[size_t(column)] = pixels;
         return true;
@@ -185,7 +185,7 @@ int32_t GRIDOUpdateRowHeight(HWND grid, int32_t row)
 }
 int GRIDOSetDefaultRowHeight(HWND grid, int32_t pixels)
 {
-    return change(grid, [&](GridWindow *w) { return pixels >= 0 && (w->model.default_height = pixels, true); });
+    return change(grid, [&](GridWindow *w) { return pixels >= 0 && pixels <= GRID_MAX_SIZE && (w->model.default_height = pixels, true); });
 }
 int32_t GRIDOGetDefaultRowHeight(HWND grid)
 {

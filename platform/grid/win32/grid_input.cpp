@@ -173,7 +173,7 @@ void end_drag(GridWindow *w, bool apply, int x)
     if (!apply)
         return InvalidateRect(w->hwnd, nullptr, FALSE), void();
     if (drag == GridDragMode::resize) {
-        int32_t width = w->drag_width;
+        int32_t width = std::min<int32_t>(w->drag_width, GRID_MAX_SIZE);
         if (grid_ask(w, GRIDM_RESIZE_COLUMN, WPARAM(w->drag_column), width))
             w->model.widths[size_t(w->drag_column)] = width;
         grid_sync_view(w, w->model.top_row, w->model.left_column);
