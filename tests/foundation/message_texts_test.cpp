@@ -16,6 +16,7 @@
 
 #include "vnt/sm_calc.h"
 #include "vnt/sm_bundle.h"
+#include "vnt/dm_dll.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_filebox.h"
 #include "vnt/sm_install.h"
@@ -308,6 +309,11 @@ const Message kMessages[] = {
     MSG(QM_HITSPACE),
     {32777, "SM_DZERO", 0},
 
+    // Engine and model libraries named in the ini file (dbms/libs)
+    {SM_DLL_LOAD_ERR, "SM_DLL_LOAD_ERR", 1},
+    {SM_DLL_UNRESOLVED, "SM_DLL_UNRESOLVED", 2},
+    {SM_DLL_VERSION_ERR, "SM_DLL_VERSION_ERR", 1},
+    {SM_DLL_OPTION_ERR, "SM_DLL_OPTION_ERR", 2},
     // Property requests: range messages and property errors (property/core), and the
     // session-end questions of the application properties (property/handlers/pr_app.cpp)
     MSG(SM_MUSTBE),
