@@ -499,6 +499,18 @@ LibMember *kw_eiter_next(KEITER *iterator)
     if (!lib_valid(library) || lib_in_error(library) || lib_refresh(library) != 0)
         return nullptr;
     unsigned int next = 0;
+    // Where the last member answered is still in its place, the walk goes on from there; only a
+    // directory changed since is searched by name. A name search alone could land on an earlier
+    // member of a damaged directory (names out of order, or one name twice) and never end.
+    if (iterator->name && iterator->position > 0 && iterator->position <= member_count(library)) {
+        LibMember *last = member_at(library, iterator->position - 1);
+        if (last->name && std::strcmp(last->name, iterator->name) == 0 &&
+            static_cast<int>(last->flags & LM_MARKS) == iterator->marks) {
+            next = iterator->position;
+            sm_ffree(iterator->name);
+            iterator->name = nullptr;
+        }
+    }
     if (iterator->name) {
         int index = 0;
         LibMember *found = kw_lib_find_member(library, iterator->name, &index);
@@ -525,6 +537,7 @@ LibMember *kw_eiter_next(KEITER *iterator)
             return nullptr;
         }
         iterator->marks = member->flags & LM_MARKS;
+        iterator->position = next + 1;
         return member;
     }
     return nullptr;

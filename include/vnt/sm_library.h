@@ -229,6 +229,7 @@ typedef struct KEITER {
     int marks; /* LM_MARKS of the last member answered */
     char *name; /* copy of the last member's name, or null */
     int locked; /* the iterator's read lock was really taken */
+    unsigned int position; /* one past the last member answered */
 } KEITER;
 
 /* A member opened as a file object (class KW_CLASS_MEMBER). */
