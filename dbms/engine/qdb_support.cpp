@@ -299,12 +299,14 @@ int fetch_length(DmCursor *cursor)
     QdbColumnEntry &entry = state->result->entries[engine->req_index - 1];
     if (!column)
         return 0;
-    if (column->value_length == 0)
+    // The room for one value is the stride the database manager chose; none means the
+    // column goes nowhere.
+    if (column->stride == 0)
         entry.length = 0;
     else if (entry.type >= QDB_SMALLINT && entry.type <= QDB_DATE)
-        column->value_length = entry.length;
+        column->stride = entry.length;
     else
-        entry.length = static_cast<short>(column->value_length - 1);
+        entry.length = static_cast<short>(column->stride - 1);
 #endif
     return 0;
 }
