@@ -58,12 +58,23 @@ bool close_stream()
     return result == 0;
 }
 
+// The kind of what a path names, a link itself rather than what it points to (the Windows C
+// runtime has no links: stat tells the kind there).
+int kind_of(const char *path, struct stat *info)
+{
+#ifdef _WIN32
+    return stat(path, info);
+#else
+    return lstat(path, info);
+#endif
+}
+
 // The log is ours to write only where no file is or a plain file is: a link, a folder or a
 // device named by a script is refused rather than written through.
 bool path_is_writable_place(const std::string &path)
 {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
+    if (kind_of(path.c_str(), &info) != 0)
         return errno == ENOENT;
     return S_ISREG(info.st_mode);
 }
@@ -228,7 +239,7 @@ int sm_tm_errorlog(int operation, int value, const char *path)
             return 0;
         bool closed = close_stream();
         struct stat info;
-        bool removed = lstat(s.path.c_str(), &info) != 0 ? errno == ENOENT
+        bool removed = kind_of(s.path.c_str(), &info) != 0 ? errno == ENOENT
                                                          : S_ISREG(info.st_mode) && std::remove(s.path.c_str()) == 0;
         s.next = 1;
         s.last_read = 0;
