@@ -426,6 +426,12 @@ int dm_tm_listing_sql(void);
 /* The common model: until the commands that use it come, it proceeds (hands events back). */
 int dm_common_model(int event);
 
+/* Commands and start-up */
+int sm_tm_command(const char *line);
+int sm_tm_clear_no_select(int on);
+int dm_set_tm_clear_fast(int value);
+int dm_dbi6_init(void);
+
 #ifdef __cplusplus
 }
 #endif
