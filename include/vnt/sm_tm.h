@@ -432,6 +432,13 @@ int sm_tm_clear_no_select(int on);
 int dm_set_tm_clear_fast(int value);
 int dm_dbi6_init(void);
 
+/* The generated SELECT of the current table view's server view */
+int dm_gen_sql_info(int kind, const char *cursor);
+int dm_exec_sql(int kind, const char *cursor);
+int dm_free_sql_info(int kind);
+const char *dm_gen_get_tv_alias(const char *view);
+int dm_gen_set_select_suffix(const char *text);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,125 @@
+// The SELECT of a server view as DBMS statements: field values as named parameters with the
+// field and occurrence in EXECUTE USING, operators outside the offered ones refused, colons of
+// property texts doubled, the aggregate test, and the checks of assembly.
+#include "screen/objects/obj_model.h"
+#include "tests/tm/tm_support.h"
+#include "tm/sqlgen/tm_sqlgen.h"
+#include "vnt/sm_field.h"
+
+namespace tm_test {
+namespace {
+
+class TmSqlGen : public TmTest {
+protected:
+    void SetUp() override
+    {
+        TmTest::SetUp();
+        open("tmtree");
+        start("main");
+        ASSERT_EQ(sm_tm_curinfo_store(TM_TV_NAME_CREATE, "patient", 0), 0);
+        sm_tm_curinfo_store(TM_OCC, nullptr, 1);
+    }
+
+    static SmWidget *widget(const char *name)
+    {
+        return screen_widget_of_field(sm_cur_screen, tm_field_number(name));
+    }
+
+    // Generation and assembly: the result codes, then the statements one a line.
+    static std::string generate()
+    {
+        std::string out = std::to_string(dm_gen_sql_info(1, "")) + " ";
+        out += std::to_string(dm_exec_sql(11, "c_p"));
+        for (const std::string &s : tm_sql_statements())
+            out += "\n" + s;
+        return out;
+    }
+};
+
+TEST_F(TmSqlGen, FieldValuesBecomeParameters)
+{
+    ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_INWHERE, "y", 0), 0);
+    ASSERT_EQ(tm_tag_set(tm_find_view_object("patient"), DM_SORT, "pat_id desc", 0), 0);
+    ASSERT_EQ(sm_n_putfield("pat_name", "O'Brien"), 0);
+    EXPECT_EQ(generate(), "0 0\n"
+                          "dbms declare c_p cursor for select patient.id, patient.name from patients patient "
+                          "where ((patient.name like ::w0)) order by 1 desc\n"
+                          "dbms with cursor c_p alias pat_id, pat_name\n"
+                          "dbms with cursor c_p execute using w0 = pat_name[1] ## '%'");
+    // Empty fields: no condition, unless nulls are included.
+    ASSERT_EQ(sm_n_putfield("pat_name", ""), 0);
+    struct Case {
+        const char *op, *where;
+    } cases[] = {{"=", "patient.name is null"}, {"<>", "patient.name is not null"},
+                 {"not like%", "patient.name is not null"}};
+    ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_INCLIFNULL, "Y", 0), 0);
+    for (const Case &c : cases) {
+        ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_WHERE, c.op, 0), 0);
+        EXPECT_NE(generate().find("where ((" + std::string(c.where) + "))"), std::string::npos) << c.op;
+    }
+    ASSERT_EQ(sm_n_putfield("pat_name", "x"), 0);
+    EXPECT_NE(generate().find("where ((patient.name not like ::w0)) order by 1 desc\n"), std::string::npos);
+}
+
+TEST_F(TmSqlGen, OperatorsOutsideTheOfferedOnesAreRefused)
+{
+    ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_INWHERE, "y", 0), 0);
+    ASSERT_EQ(sm_n_putfield("pat_name", "x"), 0);
+    for (const char *op : {"= 1 or 1 = 1 --", "qbe", ";", "like ::w0 or"}) {
+        ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_WHERE, op, 0), 0);
+        EXPECT_EQ(dm_gen_sql_info(1, ""), DM_TM_ERR_ARGS) << op;
+        // What was made before the refusal holds no trace of the operator.
+        EXPECT_EQ(dm_exec_sql(11, "c_p"), 0);
+        ASSERT_FALSE(tm_sql_statements().empty());
+        EXPECT_EQ(tm_sql_statements()[0].find(" where "), std::string::npos) << tm_sql_statements()[0];
+    }
+}
+
+TEST_F(TmSqlGen, PropertyTextsKeepTheirColons)
+{
+    // A bind marker and a literal with a colon come back unchanged from colon expansion.
+    ASSERT_EQ(tm_tag_set(widget("pat_id"), DM_SELEXPRESSION, "nvl(:x, 'A:B')", 0), 0);
+    ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_HAVING, "count(*) > :n", 0), 0);
+    ASSERT_EQ(dm_gen_sql_info(1, ""), 0);
+    ASSERT_EQ(dm_gen_set_select_suffix("for update of :y"), 0);
+    EXPECT_EQ(dm_exec_sql(11, "c_p"), 0);
+    ASSERT_FALSE(tm_sql_statements().empty());
+    EXPECT_EQ(tm_sql_statements()[0],
+              "dbms declare c_p cursor for select nvl(::x, 'A::B'), patient.name from patients patient "
+              "group by patient.name having ((count(*) > ::n)) for update of ::y");
+}
+
+TEST_F(TmSqlGen, AssemblyChecks)
+{
+    // No select column: refused when assembling, not when generating.
+    ASSERT_EQ(tm_tag_set(widget("pat_id"), DM_INSELECT, "n", 0), 0);
+    ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_INSELECT, "n", 0), 0);
+    EXPECT_EQ(generate(), "0 -15");
+    // A sort widget outside the select list is reported and left out.
+    ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_INSELECT, "y", 0), 0);
+    ASSERT_EQ(tm_tag_set(tm_find_view_object("patient"), DM_SORT, "pat_id", 0), 0);
+    EXPECT_EQ(generate(), "0 0\n"
+                          "dbms declare c_p cursor for select patient.name from patients patient\n"
+                          "dbms with cursor c_p alias pat_name\n"
+                          "dbms with cursor c_p execute");
+    EXPECT_STREQ(dm_gen_get_tv_alias("scr.orders"), "orders");
+}
+
+TEST_F(TmSqlGen, AggregatesAreFoundAtTheirOwnLevel)
+{
+    struct Case {
+        const char *expression;
+        bool aggregate;
+    } cases[] = {{"COUNT (amount)", true}, {"sum(x)", true},    {"counter(x)", false},
+                 {"'sum(' || x", false},   {"nvl(sum(x), 0)", false}, {"max(\"a\")", true},
+                 {"'open", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(tm_calls_aggregate(c.expression), c.aggregate) << c.expression;
+    // An aggregate beside a bare column groups by the column.
+    ASSERT_EQ(tm_tag_set(widget("pat_id"), DM_SELEXPRESSION, "count(*)", 0), 0);
+    EXPECT_NE(generate().find("select count(*), patient.name from patients patient group by patient.name\n"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace tm_test
