@@ -2,6 +2,7 @@
 // field and occurrence in EXECUTE USING, operators outside the offered ones refused, colons of
 // property texts doubled, the aggregate test, and the checks of assembly.
 #include "screen/objects/obj_model.h"
+#include "tests/support/recording_rows.h"
 #include "tests/tm/tm_support.h"
 #include "tm/sqlgen/tm_sqlgen.h"
 #include "vnt/sm_field.h"
@@ -119,6 +120,44 @@ TEST_F(TmSqlGen, AggregatesAreFoundAtTheirOwnLevel)
     ASSERT_EQ(tm_tag_set(widget("pat_id"), DM_SELEXPRESSION, "count(*)", 0), 0);
     EXPECT_NE(generate().find("select count(*), patient.name from patients patient group by patient.name\n"),
               std::string::npos);
+}
+
+} // namespace
+} // namespace tm_test
+
+namespace tm_test {
+namespace {
+
+TEST_F(TmSqlGen, TheEngineGetsBindMarkersAndValues)
+{
+    recording::Engine &e = connected("rec");
+    recording::ResultSet set;
+    set.columns = {{"id", 2, 8, 8}, {"name", 2, 20, 20}};
+    set.rows = {{"7", "Smith"}};
+    set.install(e);
+    ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_INWHERE, "y", 0), 0);
+    ASSERT_EQ(tm_tag_set(widget("pat_name"), DM_WHERE, "=", 0), 0);
+    ASSERT_EQ(sm_n_putfield("pat_name", "x' or '1' = '1"), 0);
+    ASSERT_EQ(dm_gen_sql_info(1, ""), 0);
+    ASSERT_EQ(dm_exec_sql(11, "c_p"), 0);
+    EXPECT_EQ(dm_exec_sql(12, "c_p"), 0);
+    // The field's text is bound, never part of the statement; the row arrives in the fields.
+    std::string log = e.take_log();
+    EXPECT_EQ(log.rfind("rec:24 arg=select patient.id, patient.name from patients patient "
+                        "where ((patient.name = :w0)) conn",
+                        0),
+              0u)
+        << log;
+    EXPECT_EQ(log.find("or '1'"), std::string::npos);
+    char id[16] = "";
+    sm_n_getfield(id, "pat_id");
+    EXPECT_STREQ(id, "7");
+    // A colon in a select expression stays a bind marker the statement has no value for.
+    ASSERT_EQ(tm_tag_set(widget("pat_id"), DM_SELEXPRESSION, "nvl(:x, 'A:B')", 0), 0);
+    ASSERT_EQ(dm_gen_sql_info(1, ""), 0);
+    ASSERT_EQ(dm_exec_sql(11, "c_p"), 0);
+    EXPECT_EQ(dm_exec_sql(12, "c_p"), DM_TM_ERR_DBI);
+    EXPECT_NE(e.take_log().find("arg=select nvl(:x, 'A:B'), patient.name"), std::string::npos);
 }
 
 } // namespace
