@@ -438,6 +438,15 @@ int dm_exec_sql(int kind, const char *cursor);
 int dm_free_sql_info(int kind);
 const char *dm_gen_get_tv_alias(const char *view);
 int dm_gen_set_select_suffix(const char *text);
+int dm_gen_change_select_list(const char *view, const char *expression, const char *target, int mode);
+int dm_gen_change_select_from(const char *view, const char *table, const char *alias, int mode);
+int dm_gen_change_select_where(const char *view, const char *text, int mode);
+int dm_gen_change_select_group_by(const char *view, const char *text, int mode);
+int dm_gen_change_select_having(const char *view, const char *text, int mode);
+int dm_gen_change_select_order_by(const char *view, const char *target, int kind, int mode);
+int dm_gen_change_execute_using(const char *view, const char *name, const char *value, int occurrence,
+                                int relative, int mode);
+int dm_gen_change_select_suffix(const char *view, const char *text);
 
 #ifdef __cplusplus
 }

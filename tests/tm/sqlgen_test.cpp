@@ -162,3 +162,34 @@ TEST_F(TmSqlGen, TheEngineGetsBindMarkersAndValues)
 
 } // namespace
 } // namespace tm_test
+
+namespace tm_test {
+namespace {
+
+TEST_F(TmSqlGen, EditorsChangeThePartsBeforeAssembly)
+{
+    ASSERT_EQ(dm_gen_change_select_where("patient", "x", 1), -1) << "no parts yet";
+    ASSERT_EQ(dm_gen_sql_info(1, ""), 0);
+    EXPECT_EQ(dm_gen_change_select_where("", "patient.id > :w0", 4), -2);
+    EXPECT_EQ(dm_gen_change_select_where("", "patient.id > :w0", 2), 0);
+    EXPECT_EQ(dm_gen_change_execute_using("", "w0", "pat_id", 0, 2, 2), 0);
+    EXPECT_EQ(dm_gen_change_execute_using("", "l0", "7", 0, 1, 2), 0);
+    EXPECT_EQ(dm_gen_change_execute_using("", "l0", "pat_id", 0, 3, 2), -2);
+    EXPECT_EQ(dm_gen_change_select_list("", "upper(patient.name)", "pat_name", 3), 0);
+    EXPECT_EQ(dm_gen_change_select_order_by("", "pat_id", 2, 2), 0);
+    EXPECT_EQ(dm_gen_change_select_order_by("", "pat_name", 1, 2), 0);
+    EXPECT_EQ(dm_gen_change_select_order_by("", "pat_id", 3, 2), 0) << "taken out again";
+    EXPECT_EQ(dm_exec_sql(11, "c_p"), 0);
+    EXPECT_EQ(ksl_test::joined(tm_sql_statements()),
+              "dbms declare c_p cursor for select upper(patient.name), patient.id, patient.name from patients "
+              "patient where ((patient.id > ::w0)) order by 1 asc|"
+              "dbms with cursor c_p alias pat_name, pat_id, pat_name|"
+              "dbms with cursor c_p execute using l0 = 7, w0 = pat_id[1]");
+    // Replacing the child parameters empties the parent ones too.
+    EXPECT_EQ(dm_gen_change_execute_using("", "w1", "pat_id", 0, 0, 1), 0);
+    EXPECT_EQ(dm_exec_sql(11, "c_p"), 0);
+    EXPECT_EQ(tm_sql_statements().back(), "dbms with cursor c_p execute using w1 = pat_id");
+}
+
+} // namespace
+} // namespace tm_test

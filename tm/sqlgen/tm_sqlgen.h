@@ -1,6 +1,7 @@
 // tm/sqlgen/ owns the SELECT the transaction manager writes for a server view: the parts taken
 // from the table views' properties, with field values as named parameters (select_parts.cpp),
-// and their assembly into DBMS statements (select_build.cpp). Values reach the engine only
+// and their assembly into DBMS statements (select_build.cpp); the editors of the parts
+// (select_edit.cpp). Values reach the engine only
 // through EXECUTE USING; every text copied from a property has its colons doubled so that the
 // colon expansion of the statement gives them back unchanged.
 #pragma once
