@@ -1,7 +1,8 @@
-// tm/commands/ owns the commands of the transaction manager: the command line, the mode gate,
-// the command bodies and the result with its message (command.cpp), and the per-table-view
-// steps the bodies run over their walks: images, close, save, fetch and continuation
-// (command_steps.cpp); the start-up that installs the script functions (startup.cpp).
+// tm/commands/ owns the commands of the transaction manager: the command line, the mode gate
+// and the result with its message (command.cpp), the command bodies (command_bodies.cpp, with
+// what the two share in command_parts.h), the per-table-view steps the bodies run over their
+// walks: images, close, save, fetch and continuation (command_steps.cpp); the start-up that
+// installs the script functions (startup.cpp).
 #pragma once
 
 #include <string>
