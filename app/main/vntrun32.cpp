@@ -45,6 +45,7 @@
 #include "vnt/sm_messages.h"
 #include "vnt/sm_qel.h"
 #include "vnt/sm_setup.h"
+#include "vnt/sm_tm.h"
 
 #include "manager/widgets/chart_render.h"
 #include "platform/chartlib/chartlib.h"
@@ -354,6 +355,7 @@ int run_application(const std::string &startup_path, const std::vector<const cha
             // The local data block's start-up screens (found in the libraries just opened too).
             sm_ldb_init();
             dm_dbi_init_2(); // the database manager's status variables
+            dm_dbi6_init();  // the transaction manager's script functions
             sm_load_init_ksl(); // the modules SMINITKSL names, public before the first screen
             int opened = sm_qtop(screen);
             if (opened != 0 && start_screen) {

@@ -426,6 +426,28 @@ int dm_tm_listing_sql(void);
 /* The common model: until the commands that use it come, it proceeds (hands events back). */
 int dm_common_model(int event);
 
+/* Commands and start-up */
+int sm_tm_command(const char *line);
+int sm_tm_clear_no_select(int on);
+int dm_set_tm_clear_fast(int value);
+int dm_dbi6_init(void);
+
+/* The generated SELECT of the current table view's server view */
+int dm_gen_sql_info(int kind, const char *cursor);
+int dm_exec_sql(int kind, const char *cursor);
+int dm_free_sql_info(int kind);
+const char *dm_gen_get_tv_alias(const char *view);
+int dm_gen_set_select_suffix(const char *text);
+int dm_gen_change_select_list(const char *view, const char *expression, const char *target, int mode);
+int dm_gen_change_select_from(const char *view, const char *table, const char *alias, int mode);
+int dm_gen_change_select_where(const char *view, const char *text, int mode);
+int dm_gen_change_select_group_by(const char *view, const char *text, int mode);
+int dm_gen_change_select_having(const char *view, const char *text, int mode);
+int dm_gen_change_select_order_by(const char *view, const char *target, int kind, int mode);
+int dm_gen_change_execute_using(const char *view, const char *name, const char *value, int occurrence,
+                                int relative, int mode);
+int dm_gen_change_select_suffix(const char *view, const char *text);
+
 #ifdef __cplusplus
 }
 #endif

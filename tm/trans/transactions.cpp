@@ -10,6 +10,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "tm/props/tm_props.h"
+#include "tm/sqlgen/tm_sqlgen.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_install.h"
 
@@ -36,6 +37,7 @@ std::string short_name(const char *text)
 
 void free_rec(TmTableViewRec *rec)
 {
+    tm_sql_info_free(rec->sql_info);
     if (!rec->select_cursor.empty() && dm_is_cursor(rec->select_cursor.c_str())) {
         std::string close = "WITH CURSOR " + rec->select_cursor + " CLOSE CURSOR";
         dm_dbms(close.c_str());

@@ -1,0 +1,85 @@
+// Start-up of the transaction manager: the script functions it serves, and the database and
+// transaction items of the system menu made active.
+#include "tm/commands/tm_commands.h"
+
+#include "vnt/sm_install.h"
+#include "vnt/sm_menu.h"
+
+namespace {
+
+// Script calls pass ints where the C functions take other shapes.
+int clear_for_script(int how) { return sm_tm_clear(how); }
+int emsgset(const char *caller, int code) { return sm_tm_command_emsgset(caller, code); }
+int errset(const char *caller, int code) { return sm_tm_command_errset(caller, code); }
+
+constexpr unsigned char kEval = SM_FN_EVAL_ARGS;
+constexpr unsigned char kText = SM_FN_EVAL_ARGS | SM_FN_STRING;
+
+void install_functions()
+{
+    const FuncEntry functions[] = {
+        {"sm_tm_command(s)", SM_FUNC(sm_tm_command), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_errorlog(i,i,s)", SM_FUNC(sm_tm_errorlog), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_msg_count_error(s,i,i)", SM_FUNC(sm_tm_msg_count_error), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_msg_error(s,i)", SM_FUNC(sm_tm_msg_error), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_msg_emsg(s,i)", SM_FUNC(sm_tm_msg_emsg), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_inquire(i)", SM_FUNC(sm_tm_inquire), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_iset(i,i)", SM_FUNC(sm_tm_iset), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_pset(i,s)", SM_FUNC(sm_tm_pset), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_dbi_checker(i)", SM_FUNC(sm_tm_dbi_checker), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_clear(i)", SM_FUNC(clear_for_script), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_command_errset(s,i)", SM_FUNC(errset), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_command_emsgset(s,i)", SM_FUNC(emsgset), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_push_model_event(i)", SM_FUNC(sm_tm_push_model_event), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_pop_model_event()", SM_FUNC(sm_tm_pop_model_event), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_clear_model_events()", SM_FUNC(sm_tm_clear_model_events), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_failure_message(i,s,s)", SM_FUNC(sm_tm_failure_message), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_prop_set(i,i,s)", SM_FUNC(sm_tm_prop_set), SM_LANG_C, kEval, 0, 0},
+        {"sm_n_tm_prop_set(s,i,s)", SM_FUNC(sm_n_tm_prop_set), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_prop_set_m(i,i,i,s)", SM_FUNC(sm_tm_prop_set_m), SM_LANG_C, kEval, 0, 0},
+        {"sm_n_tm_prop_set_m(s,i,i,s)", SM_FUNC(sm_n_tm_prop_set_m), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_event(s)", SM_FUNC(sm_tm_event), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_rm_tvlist()", SM_FUNC(sm_tm_rm_tvlist), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_clear_no_select(i)", SM_FUNC(sm_tm_clear_no_select), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_tm_clear_fast(i)", SM_FUNC(dm_set_tm_clear_fast), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_handling(i)", SM_FUNC(sm_tm_handling), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_update_pkey()", SM_FUNC(sm_tm_update_pkey), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_sql_info(i,s)", SM_FUNC(dm_gen_sql_info), SM_LANG_C, kEval, 0, 0},
+        {"dm_exec_sql(i,s)", SM_FUNC(dm_exec_sql), SM_LANG_C, kEval, 0, 0},
+        {"dm_free_sql_info(i)", SM_FUNC(dm_free_sql_info), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_set_select_suffix(s)", SM_FUNC(dm_gen_set_select_suffix), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_change_select_list(s,s,s,i)", SM_FUNC(dm_gen_change_select_list), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_change_execute_using(s,s,s,i,i,i)", SM_FUNC(dm_gen_change_execute_using), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_change_select_from(s,s,s,i)", SM_FUNC(dm_gen_change_select_from), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_change_select_where(s,s,i)", SM_FUNC(dm_gen_change_select_where), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_change_select_group_by(s,s,i)", SM_FUNC(dm_gen_change_select_group_by), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_change_select_having(s,s,i)", SM_FUNC(dm_gen_change_select_having), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_change_select_order_by(s,s,i,i)", SM_FUNC(dm_gen_change_select_order_by), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_change_select_suffix(s,s)", SM_FUNC(dm_gen_change_select_suffix), SM_LANG_C, kEval, 0, 0},
+        {"dm_gen_get_tv_alias(s)", SM_FUNC(dm_gen_get_tv_alias), SM_LANG_C, kText, 0, 0},
+        {"sm_tm_pinquire(i)", SM_FUNC(sm_tm_pinquire), SM_LANG_C, kText, 0, 0},
+        {"sm_tm_prop_get(i,i)", SM_FUNC(sm_tm_prop_get), SM_LANG_C, kText, 0, 0},
+        {"sm_n_tm_prop_get(s,i)", SM_FUNC(sm_n_tm_prop_get), SM_LANG_C, kText, 0, 0},
+        {"sm_tm_prop_get_m(i,i,i)", SM_FUNC(sm_tm_prop_get_m), SM_LANG_C, kText, 0, 0},
+        {"sm_n_tm_prop_get_m(s,i,i)", SM_FUNC(sm_n_tm_prop_get_m), SM_LANG_C, kText, 0, 0},
+        {"sm_tm_event_name(i)", SM_FUNC(sm_tm_event_name), SM_LANG_C, kText, 0, 0},
+    };
+    int count = static_cast<int>(sizeof functions / sizeof functions[0]);
+    sm_install(SM_LIST_PROTO, functions, &count);
+    const FuncEntry field_functions[] = {
+        {"dm_set_ptocc", SM_FUNC(dm_set_ptocc), SM_LANG_C, 0, 0, 0},
+    };
+    count = 1;
+    sm_install(SM_LIST_FIELD, field_functions, &count);
+}
+
+} // namespace
+
+extern "C" int dm_dbi6_init(void)
+{
+    tm_commands_reset();
+    install_functions();
+    sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_database", MNI_ACTIVE, 1);
+    sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, 1);
+    return 0;
+}

@@ -1,0 +1,206 @@
+// Assembly of a server view's parts into DBMS statements (declare, alias, occur, execute using)
+// and the functions scripts and models call to generate, run and free them.
+#include "tm/sqlgen/tm_sqlgen.h"
+
+#include <cctype>
+
+#include "vnt/sm_calc.h"
+
+namespace {
+
+std::vector<std::string> statements; // the statement list of the process
+
+std::string subscript(const TmSqlParam &p, int base)
+{
+    if (p.relative)
+        return "[" + std::to_string(base + p.occurrence) + "]";
+    if (p.occurrence)
+        return "[" + std::to_string(p.occurrence) + "]";
+    return "";
+}
+
+// A parameter's value: quoted texts and "##" as they stand, field names with the subscript.
+int rewrite(const TmSqlParam &p, int base, std::string *out)
+{
+    const std::string &v = p.value;
+    std::string result;
+    for (std::size_t i = 0; i < v.size();) {
+        if (v[i] == ' ' || v[i] == '\t') {
+            ++i;
+            continue;
+        }
+        std::string token;
+        if (v[i] == '\'' || v[i] == '"' || v[i] == '`') {
+            std::size_t close = v.find(v[i], i + 1);
+            if (close == std::string::npos || close == i + 1)
+                return SM_QUOTE;
+            token = v.substr(i, close + 1 - i);
+            i = close + 1;
+        } else {
+            std::size_t end = v.find_first_of(" \t", i);
+            token = v.substr(i, end == std::string::npos ? std::string::npos : end - i);
+            i = end == std::string::npos ? v.size() : end;
+            bool number = std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '+' || token[0] == '-';
+            if (token != "##" && !number)
+                token += subscript(p, base);
+        }
+        result += (result.empty() ? "" : " ") + token;
+    }
+    *out = result;
+    return 0;
+}
+
+template <typename List, typename Fn> std::string joined(const List &list, const char *separator, Fn text)
+{
+    std::string out;
+    for (const auto &item : list)
+        out += (out.empty() ? "" : separator) + text(item);
+    return out;
+}
+
+std::string group(const std::vector<std::string> &list)
+{
+    return "(" + joined(list, " and ", [](const std::string &t) { return "(" + t + ")"; }) + ")";
+}
+
+} // namespace
+
+int dm_gen_build_select(const TmSqlInfo *s, std::vector<std::string> *out, int p, int c, const char *cursor,
+                        const std::string &view)
+{
+    const char *caller = "gensql: dm_gen_build_select";
+    if (!out) {
+        sm_tm_msg_emsg(caller, DM_TM_INTERNAL);
+        return DM_TM_INTERNAL;
+    }
+    out->clear();
+    if (!s || !cursor || !*cursor) {
+        sm_tm_msg_emsg(caller, DM_BAD_ARGS);
+        return DM_TM_ERR_ARGS;
+    }
+    if (s->select.empty()) {
+        std::string text = "No select columns specified, first table view " + view;
+        sm_tm_command_msgset(caller, DM_TM_ERR_COL_NOT_FOUND, TM_ERROR, text.c_str());
+        return DM_TM_ERR_COL_NOT_FOUND;
+    }
+    std::string k = cursor;
+    std::string select = "dbms declare " + k + " cursor for select " + (s->distinct ? "distinct " : "");
+    select += joined(s->select, ", ", [](const TmSqlItem &i) { return i.expression; });
+    std::string from;
+    for (const TmSqlFrom &f : s->from) {
+        std::string entry = f.has_join ? f.join
+                            : f.alias.empty() || f.alias == f.table ? f.table
+                                                                     : f.table + " " + f.alias;
+        if (!entry.empty())
+            from += (from.empty() ? "" : ", ") + entry;
+    }
+    select += " from " + from;
+    std::vector<std::string> groups;
+    for (const auto *list : {&s->seq_join, &s->srv_join, &s->where})
+        if (!list->empty())
+            groups.push_back(group(*list));
+    if (!groups.empty())
+        select += " where " + joined(groups, " and ", [](const std::string &g) { return g; });
+    if (!s->group_by.empty())
+        select += " group by " + joined(s->group_by, ", ", [](const std::string &g) { return g; });
+    if (!s->having.empty())
+        select += " having " + group(s->having);
+    std::string order;
+    for (const TmSqlOrder &o : s->order)
+        for (std::size_t i = 0; i < s->select.size(); ++i)
+            if (s->select[i].target == o.target) {
+                order += (order.empty() ? "" : ", ") + std::to_string(i + 1) + (o.kind == 2 ? " desc" : " asc");
+                break;
+            }
+    if (!order.empty())
+        select += " order by " + order;
+    if (s->has_suffix)
+        select += " " + tm_double_colons(s->suffix);
+    out->push_back(select);
+    out->push_back("dbms with cursor " + k + " alias " +
+                   joined(s->select, ", ", [](const TmSqlItem &i) { return i.target; }));
+    if (s->single_row)
+        out->push_back("dbms with cursor " + k + " occur " + std::to_string(p) + " max 1");
+    std::string execute = "dbms with cursor " + k + " execute";
+    std::string using_list;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const TmSqlParam &param : pass == 0 ? s->parent_params : s->child_params) {
+            std::string value;
+            if (int result = rewrite(param, pass == 0 ? p : c, &value)) {
+                out->clear();
+                return result;
+            }
+            using_list += (using_list.empty() ? "" : ", ") + param.name + " = " + value;
+        }
+    if (!using_list.empty())
+        execute += " using " + using_list;
+    out->push_back(execute);
+    return 0;
+}
+
+const std::vector<std::string> &tm_sql_statements() { return statements; }
+
+extern "C" {
+
+int dm_gen_sql_info(int kind, const char *)
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *rec = t ? t->current : nullptr;
+    if (kind != 1 || !rec)
+        return 0;
+    tm_sql_info_free(rec->sql_info);
+    int result = dm_gen_select(rec->name, rec->link, &rec->sql_info);
+    return sm_tm_sqlgen_check(result);
+}
+
+int dm_exec_sql(int kind, const char *cursor)
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *rec = t ? t->current : nullptr;
+    if (!rec || (kind != 11 && kind != 12)) {
+        sm_tm_msg_emsg("gensql: dm_exec_sql", DM_BAD_ARGS);
+        return DM_TM_ERR_ARGS;
+    }
+    int result = 0;
+    if (kind == 11) {
+        int p = 0, c = 0;
+        sm_tm_curinfo_get(TM_PARENT_OCC, nullptr, &p);
+        sm_tm_curinfo_get(TM_OCC, nullptr, &c);
+        result = dm_gen_build_select(rec->sql_info, &statements, p, c, cursor, rec->name);
+    } else {
+        for (const std::string &statement : statements)
+            if ((result = sm_tm_dbms(statement.c_str() + 5)) != 0)
+                break;
+        statements.clear();
+    }
+    return sm_tm_sqlgen_check(result);
+}
+
+int dm_free_sql_info(int kind)
+{
+    TmTransaction *t = tm_current_transaction();
+    if (kind == 1 && t && t->current)
+        tm_sql_info_free(t->current->sql_info);
+    return 0;
+}
+
+const char *dm_gen_get_tv_alias(const char *view)
+{
+    static std::string alias;
+    alias = view ? tm_view_alias(view) : "";
+    return alias.c_str();
+}
+
+int dm_gen_set_select_suffix(const char *text)
+{
+    TmTransaction *t = tm_current_transaction();
+    if (!t || !t->current || !t->current->sql_info) {
+        sm_tm_msg_emsg("gensql: dm_gen_set_select_suffix", DM_TM_INTERNAL);
+        return DM_TM_INTERNAL;
+    }
+    t->current->sql_info->has_suffix = text != nullptr;
+    t->current->sql_info->suffix = text ? text : "";
+    return 0;
+}
+
+} // extern "C"

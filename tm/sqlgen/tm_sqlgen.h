@@ -1,0 +1,63 @@
+// tm/sqlgen/ owns the SELECT the transaction manager writes for a server view: the parts taken
+// from the table views' properties, with field values as named parameters (select_parts.cpp),
+// and their assembly into DBMS statements (select_build.cpp); the editors of the parts
+// (select_edit.cpp). Values reach the engine only
+// through EXECUTE USING; every text copied from a property has its colons doubled so that the
+// colon expansion of the statement gives them back unchanged.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tm/trans/tm_trans.h"
+
+struct TmSqlItem {
+    std::string expression, target;
+};
+struct TmSqlFrom {
+    std::string table, alias, join;
+    bool has_join = false;
+};
+struct TmSqlParam {
+    std::string name, value;
+    int occurrence = 0, relative = 0;
+};
+struct TmSqlOrder {
+    int kind = 1; // 1 ascending, 2 descending
+    std::string target;
+};
+
+struct TmSqlInfo {
+    int distinct = 0;
+    std::vector<TmSqlItem> select;
+    std::vector<TmSqlFrom> from;
+    std::vector<std::string> seq_join, srv_join, where;
+    std::vector<TmSqlOrder> order;
+    std::vector<TmSqlParam> parent_params, child_params;
+    int child_occ = 0, parent_occ = 0;
+    int single_row = 0, aggregate = 0, plain_column = 0;
+    std::vector<std::string> group_by, having;
+    bool has_suffix = false;
+    std::string suffix;
+};
+
+// Whether an expression calls avg, count, max, min or sum at its own level.
+bool tm_calls_aggregate(const std::string &expression);
+// A property's text made safe for a statement that is colon-expanded.
+std::string tm_double_colons(const std::string &text);
+// The alias of a table-view name: after its last ".".
+std::string tm_view_alias(const std::string &view);
+// A where condition of a field: 0, or DM_BAD_ARGS for an operator outside the offered ones.
+int tm_where_condition(TmSqlInfo *parts, const std::string &alias, const std::string &column, SmWidget *widget,
+                       const std::string &op);
+// One table view's contribution (columns, sort requests): 0 or a code.
+int dm_gen_d_select(const std::string &view, SmWidget *link, TmSqlInfo *parts, int first);
+// The parts of a server view from the table view reached through the link; *out null when the
+// view is empty or the checks of the link fail.
+int dm_gen_select(const std::string &view, SmWidget *link, TmSqlInfo **out);
+// The statements of the parts: 0 or a code; out is emptied on failure.
+int dm_gen_build_select(const TmSqlInfo *parts, std::vector<std::string> *out, int parent_occ, int child_occ,
+                        const char *cursor, const std::string &view);
+void tm_sql_info_free(TmSqlInfo *&parts);
+// The statement list the last assembly made.
+const std::vector<std::string> &tm_sql_statements();
