@@ -45,6 +45,11 @@ void mw_classlib_init(HINSTANCE instance, int show_command, HWND frame_window, c
 
 void mw_classlib_term(void)
 {
+    for (ClControlBar *bar : frame_object.bars) {
+        bar->Detach();
+        delete bar;
+    }
+    frame_object.bars.clear();
     frame_object.Detach();
     for (long count = 0; app.OnIdle(count); ++count) {
     }

@@ -191,6 +191,10 @@ int wc_statusline_set_text(intptr_t form, void *data)
     if (length > 0)
         qi_status_text(range->line, text.data(), length);
     SetWindowTextA(status, text.c_str());
+    // Panes added since the last layout get their parts first.
+    const SmStatusBar *sb = sm_statbar_get();
+    if (sb && sb->pane_count > 0 && SendMessageA(status, SB_GETPARTS, 0, 0) != sb->pane_count)
+        wc_statusline_layout(0);
     show_pane_texts(status, text);
     return 0;
 }

@@ -11,8 +11,9 @@ namespace {
 // The permanent map: one object per window, for the whole run.
 std::map<HWND, ClWnd *> &permanent()
 {
-    static std::map<HWND, ClWnd *> map;
-    return map;
+    // Never destroyed: objects in static storage may detach after the statics go.
+    static auto *map = new std::map<HWND, ClWnd *>;
+    return *map;
 }
 
 BOOL CALLBACK send_to_bound(HWND window, LPARAM lparam)
