@@ -28,9 +28,8 @@ void cl_bar_set_height(ClBar &bar, uintptr_t wparam)
 
 bool cl_bar_size_parent(ClBar &bar, ClSizeParent &layout, ClRect *where)
 {
-    // The bar's style keeps the window's visibility.
     const uint32_t style = bar.style;
-    if (!(style & CL_WS_VISIBLE) || !(style & CL_CBRS_ALIGN_ANY))
+    if (!bar.visible || !(style & CL_CBRS_ALIGN_ANY))
         return false;
     ClRect rect = layout.rect;
     const ClSize avail{rect.right - rect.left, rect.bottom - rect.top};

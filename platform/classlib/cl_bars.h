@@ -24,8 +24,7 @@ constexpr uint32_t CL_CBRS_ALIGN_BOTTOM = 0x8000;
 constexpr uint32_t CL_CBRS_ALIGN_ANY = 0xF000;
 constexpr uint32_t CL_CBRS_ORIENT_HORZ = CL_CBRS_ALIGN_TOP | CL_CBRS_ALIGN_BOTTOM;
 constexpr uint32_t CL_CBRS_ORIENT_VERT = CL_CBRS_ALIGN_LEFT | CL_CBRS_ALIGN_RIGHT;
-constexpr uint32_t CL_WS_VISIBLE = 0x10000000;
-// What of a window's style a bar keeps (the window style bits of the low word and visibility).
+// What of a window's style a bar keeps: the bar bits of the low word and dynamic sizing.
 constexpr uint32_t CL_BAR_STYLE_MASK = 0x0040FFFF;
 
 // Layout-mode bits handed to a bar's dynamic layout.
@@ -52,7 +51,8 @@ struct ClSize {
 // One control bar (a dialog bar when it has a default size of its own).
 struct ClBar {
     uint32_t id = 0;          // child id of its window
-    uint32_t style = 0;       // bar style bits (alignment) and CL_WS_VISIBLE
+    uint32_t style = 0;       // bar style bits (alignment)
+    bool visible = true;      // its window is shown
     ClSize size_default;      // what the bar asks for
     uint16_t height = CL_NO_HEIGHT; // explicit height (the status line's WM_USER+8)
     ClSize window_size;       // the window's current size

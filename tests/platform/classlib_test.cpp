@@ -10,7 +10,7 @@ ClBar bottom_bar(uint32_t id, int32_t height)
 {
     ClBar bar;
     bar.id = id;
-    bar.style = cl_bar_style_bottom(CL_WS_VISIBLE | 0x40000000u);
+    bar.style = cl_bar_style_bottom(0x50000000u); // a shown child window
     bar.window_size = {0, height};
     return bar;
 }
@@ -21,7 +21,7 @@ TEST(ClassLibBars, TwoBarsStackedAtTheBottomLeaveTheRectangleAbove)
     ClBar tools = bottom_bar(0xE81B, 26);
     ClBar outside = bottom_bar(0x0001, 50); // not a bar id: left alone
     ClBar hidden = bottom_bar(0xE820, 30);
-    hidden.style &= ~CL_WS_VISIBLE;
+    hidden.visible = false;
     std::vector<ClBar *> bars{&status, &outside, &hidden, &tools};
     const ClRect client{0, 0, 640, 480};
     // Default mode places both; query mode gives the rest to the caller.
@@ -53,10 +53,10 @@ TEST(ClassLibBars, ExplicitHeightHoldsWhateverTheWindowHeightAndSidesAlign)
 
     ClBar left, top;
     left.id = 0xE81C;
-    left.style = CL_WS_VISIBLE | CL_CBRS_ALIGN_LEFT;
+    left.style = CL_CBRS_ALIGN_LEFT;
     left.window_size = {30, 0};
     top.id = 0xE81B;
-    top.style = CL_WS_VISIBLE | CL_CBRS_ALIGN_TOP;
+    top.style = CL_CBRS_ALIGN_TOP;
     top.window_size = {0, 500}; // taller than the frame: clamped
     std::vector<ClBar *> sides{&left, &top};
     EXPECT_EQ(cl_reposition_bars(sides, 0xE800, 0xE8FF, {0, 0, 300, 200}, false, true),

@@ -82,10 +82,7 @@ void ClControlBar::OnSizeParent(ClSizeParentParams *params)
     if (!m_hWnd)
         return;
     // The bar follows its window's visibility.
-    if (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE)
-        bar.style |= CL_WS_VISIBLE;
-    else
-        bar.style &= ~CL_WS_VISIBLE;
+    bar.visible = (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
     RECT r;
     GetWindowRect(m_hWnd, &r);
     bar.window_size = {r.right - r.left, r.bottom - r.top};
