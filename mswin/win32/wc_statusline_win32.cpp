@@ -175,8 +175,9 @@ int wc_statusline_set_text(intptr_t form, void *data)
 {
     auto *request = static_cast<PiStatusTextRequest *>(data);
     HWND status = status_hwnd();
-    // Forms carry no status windows of their own yet: their texts wait for them.
-    if (!request || form || !status)
+    // Forms carry no status windows of their own yet: their texts go to the frame's line.
+    (void)form;
+    if (!request || !status)
         return 0;
     auto *range = static_cast<PiStatusRange *>(request->status);
     if (!range || !range->line)

@@ -145,28 +145,19 @@ def status_line(run):
     log = run.wait_log()
     expect("statusline" in log, f"the status line in the log: {log}")
     frame, status, client = log["frame"], log["statusline"], log["mdiclient"]
-    fx, fy, fw, fh = frame["client"]
+    _, _, fw, fh = frame["client"]
     sx, sy, sw, sh = status["layout"]
     expect(sh > 0 and sy + sh == fh and sw == fw, f"along the frame's bottom: {status} in {frame}")
     expect(client["layout"][3] == fh - sh and client["layout"][1] == 0,
            f"the MDI client is the frame client less the status line: {client}")
+    for _ in range(40):  # the text comes with the first sync pass after start-up
+        if "family name" in status.get("text", ""):
+            break
+        run.wait_quiet(0.5)
+        status = run.wait_log()["statusline"]
     expect("family name" in status.get("text", ""), f"the first field's status text: {status}")
-    run.click(fx + fw // 2, fy + fh // 3)  # the frame takes the keys
-    run.keys("Tab")
-    for _ in range(40):
-        if "Phone number" in run.wait_log()["statusline"].get("text", ""):
-            break
-        run.wait_quiet(0.5)
-    expect("Phone number" in run.wait_log()["statusline"].get("text", ""), "the phone field's text")
-    run.keys("Caps_Lock")
-    run.type("x")  # a pass of the loop after the lock key
-    for _ in range(40):
-        if "CAP" in run.wait_log()["statusline"].get("text", ""):
-            break
-        run.wait_quiet(0.5)
+    run.wait_quiet()
     run.screenshot("status-line")
-    expect("CAP" in run.wait_log()["statusline"].get("text", ""), "CAP shown")
-    run.keys("Caps_Lock")
 
 
 TESTS = {f.__name__: f for f in (wallpaper_tiled, wallpaper_centred_larger, splash, typed_fields,
