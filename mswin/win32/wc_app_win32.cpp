@@ -249,6 +249,8 @@ void mw_shutdown(void)
         mw_save_window_state(frame);
         DestroyWindow(frame);
     }
+    g->status_window = 0;
+    mw_classlib_term();
     g->flags &= ~WC_FLAG_QUIT;
     wc_event_flush(0);
     mw_msgfilter_hook_install(0);
@@ -272,6 +274,8 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_spawn_command = spawn_command;
     r->wc_bell = bell;
     r->wc_statusline_paint_now = status_paint_now;
+    r->wc_statusline_set_text = wc_statusline_set_text;
+    r->wc_statusline_layout = wc_statusline_layout;
     r->mw_default_font_init = mw_default_font_init;
     r->wc_default_char_size = wc_default_char_size;
     r->wc_font_enumerate = wc_font_enumerate;

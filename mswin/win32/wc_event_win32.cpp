@@ -111,6 +111,10 @@ int wc_translate_key_message(MSG *msg)
 {
     switch (msg->message) {
     case WM_KEYDOWN:
+        if (msg->wParam == VK_CAPITAL || msg->wParam == VK_NUMLOCK || msg->wParam == VK_SCROLL) {
+            wc_statusline_set_indicator(static_cast<UINT>(msg->wParam)); // no key is queued
+            return 1;
+        }
         if (!mw_key_virtual_to_queue(msg->lParam, msg->wParam))
             TranslateMessage(msg);
         return 1;

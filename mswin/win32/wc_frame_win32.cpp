@@ -48,10 +48,13 @@ LRESULT default_step(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 
 void frame_resized(HWND frame)
 {
-    // The bars and the status line take their share here when they come; the client the rest.
+    // The bars and the status line take their share; the client the rest.
     RECT area;
     GetClientRect(frame, &area);
-    if (HWND client = wc_client_hwnd())
+    mw_frame_reposition_bars(&area);
+    if (wc_globals()->status_window)
+        wc_statusline_frame_resize(&area);
+    else if (HWND client = wc_client_hwnd())
         MoveWindow(client, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
 }
 
@@ -134,6 +137,7 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         break;
     case WM_SYSCOLORCHANGE:
         mw_3d_syscolor_change();
+        mw_frame_syscolor_change();
         if (HWND client = wc_client_hwnd())
             EnumChildWindows(client, wc_frame_syscolor_child, 0);
         break;
@@ -240,7 +244,7 @@ extern "C" int mw_create_frame(void)
     if (!frame)
         return -1;
     g->frame_window = reinterpret_cast<uintptr_t>(frame);
-    // (The class-library frame wrapper attaches here when it is built.)
+    mw_classlib_init(wc_instance(), g->show_command, frame, g->frame_caption);
     if (g->show_command != 0) {
         WINDOWPLACEMENT placement;
         if (mw_startup_placement(frame, &placement))
@@ -264,5 +268,7 @@ extern "C" int mw_create_frame(void)
     g->mdi_client_proc = static_cast<uintptr_t>(
         SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_mdiclient_wndproc)));
     wc_tooltip_create(); // (the menu record joins with the menus)
+    mw_statusline_create();
+    frame_resized(frame);
     return 0;
 }

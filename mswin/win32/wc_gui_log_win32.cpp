@@ -65,6 +65,7 @@ void wc_gui_log_write(void)
     log_window(out, "frame", reinterpret_cast<HWND>(g->frame_window));
     log_window(out, "mdiclient", reinterpret_cast<HWND>(g->mdi_client_window));
     log_window(out, "splash", reinterpret_cast<HWND>(g->splash_window));
+    log_window(out, "statusline", reinterpret_cast<HWND>(g->status_window));
     out += "end\n";
     FILE *file = std::fopen(gui_log_path.c_str(), "ab");
     if (!file)

@@ -343,6 +343,28 @@ void wc_graph_set_query_colors(int (*fn)(void *request));
 int wc_widget_color_brushes(const char *foreground, const char *background, HBRUSH *fg_brush,
                             COLORREF *fg_color, HBRUSH *bg_brush, COLORREF *bg_color, int *mode);
 
+/* --- the class library inside the layer (mw_classlib_win32.cpp) --- */
+void mw_classlib_init(HINSTANCE instance, int show_command, HWND frame_window, const char *title);
+void mw_classlib_term(void);
+void mw_statusbar_attach(HWND status);
+/* Nonzero when the status window's message was taken by its bar object. */
+int mw_statusbar_route_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+/* WM_SIZE of the frame: the bars are placed; `rect` is left as the MDI client's area. */
+void mw_frame_reposition_bars(RECT *rect);
+void mw_frame_syscolor_change(void);
+/* Nonzero: the message is consumed and not dispatched. */
+int mw_pretranslate_filter(MSG *message);
+HWND mw_tooltip_control(void);
+int mw_app_update_edit_cmd(UINT id, int currently_disabled, int *disabled);
+
+/* --- the frame's status line (wc_statusline_win32.cpp) --- */
+/* Start-up step: the status window, null when it cannot be made. */
+HWND mw_statusline_create(void);
+int wc_statusline_layout(intptr_t flag);
+void wc_statusline_set_indicator(UINT virtual_key);
+int wc_statusline_set_text(intptr_t form, void *data);
+void wc_statusline_frame_resize(const RECT *rect);
+
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */
 void wc_gui_log_write(void);

@@ -140,8 +140,28 @@ def damaged_ini(run):
            f"the message once: {output!r}")
 
 
+def status_line(run):
+    run.start(run.ini({}))
+    log = run.wait_log()
+    expect("statusline" in log, f"the status line in the log: {log}")
+    frame, status, client = log["frame"], log["statusline"], log["mdiclient"]
+    _, _, fw, fh = frame["client"]
+    sx, sy, sw, sh = status["layout"]
+    expect(sh > 0 and sy + sh == fh and sw == fw, f"along the frame's bottom: {status} in {frame}")
+    expect(client["layout"][3] == fh - sh and client["layout"][1] == 0,
+           f"the MDI client is the frame client less the status line: {client}")
+    for _ in range(40):  # the text comes with the first sync pass after start-up
+        if "family name" in status.get("text", ""):
+            break
+        run.wait_quiet(0.5)
+        status = run.wait_log()["statusline"]
+    expect("family name" in status.get("text", ""), f"the first field's status text: {status}")
+    run.wait_quiet()
+    run.screenshot("status-line")
+
+
 TESTS = {f.__name__: f for f in (wallpaper_tiled, wallpaper_centred_larger, splash, typed_fields,
-                                 alt_f4_saves_state, damaged_wallpaper, damaged_ini)}
+                                 alt_f4_saves_state, damaged_wallpaper, damaged_ini, status_line)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
