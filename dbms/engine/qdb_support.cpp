@@ -130,9 +130,18 @@ int connect()
     return report(code);
 }
 
+void free_state(DmCursor *cursor);
+
 int disconnect()
 {
     DmConnection *conn = engine->cur_conn;
+    // The database manager frees its cursors after the connection goes: their statements and
+    // column arrays go here, while the database is still open.
+    if (conn) {
+        free_state(conn->default_cursor);
+        for (DmCursor *cursor = conn->cursors; cursor; cursor = cursor->next)
+            free_state(cursor);
+    }
     int code = qdb_close(database_of(conn));
     if (conn) {
         std::free(conn->engine_handle);

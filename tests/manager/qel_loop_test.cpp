@@ -69,7 +69,7 @@ TEST_F(ControlLoop, KeysOpenWindowsAndFormsAndEscGoesBackToTheFormBefore)
     // The find window opens at the cursor, in the form's first field: on the line below it.
     EXPECT_NE(snapshots[1].lines[4].find("Find patient"), std::string::npos) << snapshots[1].lines[4];
     EXPECT_NE(snapshots[1].lines[3].find("Smith"), std::string::npos) << snapshots[1].lines[3];
-    EXPECT_NE(snapshots[1].lines[13].find("insured"), std::string::npos) << snapshots[1].lines[13];
+    EXPECT_NE(snapshots[1].lines[20].find("F2 find"), std::string::npos) << snapshots[1].lines[20];
     EXPECT_NE(snapshots[3].lines[3].find("First visit."), std::string::npos) << snapshots[3].lines[3];
     EXPECT_NE(snapshots[5].lines[3].find("Smith"), std::string::npos) << snapshots[5].lines[3];
     // The input ended: the loop emptied the form stack on its way out.

@@ -5,6 +5,13 @@
 // probe bound to F5 records the current field, the cursor, the field values and the display.
 #include "tests/manager/qel_support.h"
 
+#include <cstdlib>
+
+#include "dbms/status/dm_status.h"
+#include "tests/foundation/test_support.h"
+#include "vnt/dm.h"
+#include "vnt/dm_qdb.h"
+
 #include "vnt/sm_field.h"
 #include "vnt/sm_qel.h"
 #include "vnt/sm_rules.h"
@@ -58,14 +65,28 @@ int probe(const char *)
 }
 
 struct Typing : QelFixture {
+    // The database manager and the built-in engine as vntrun32 starts them: the find window
+    // looks its name up when the name is left.
+    test_support::TempDir databases;
     void SetUp() override
     {
         QelFixture::SetUp();
+        setenv("QDBDIR", (databases.path() + "/").c_str(), 1);
+        ASSERT_EQ(dm_dbi_init(), 0);
+        ASSERT_EQ(dm_register_engines(dm_engine_table()), 0);
+        ASSERT_EQ(dm_dbi_init_2(), 0);
         seen.clear();
         FuncEntry entry{"probe", SM_FUNC(probe), SM_LANG_C, 0, 0, 0};
         int count = 1;
         sm_install(SM_LIST_PROTO, &entry, &count);
         ASSERT_EQ(sm_putqctrl(SM_PF(5), "^probe", 1), 0);
+    }
+    void TearDown() override
+    {
+        dm_reset(nullptr);
+        dm_status_forget_all();
+        unsetenv("QDBDIR");
+        QelFixture::TearDown();
     }
 };
 
@@ -140,6 +161,10 @@ TEST_F(Typing, AWindowOpenedByTheLoopGetsItsFirstFieldAndClosedGivesTheFormItsFi
     EXPECT_EQ(seen[0].col, 26);
     EXPECT_NE(seen[1].lines[7].find("Name:      Smi "), std::string::npos) << seen[1].lines[7];
     EXPECT_NE(seen[2].lines[9].find("Number:    42 "), std::string::npos) << seen[2].lines[9];
+    // Leaving the name looked it up in the sample's database, made for the first lookup.
+    EXPECT_NE(seen[2].lines[12].find("Smith                 1001    1961-04-23"), std::string::npos) << seen[2].lines[12];
+    EXPECT_NE(seen[2].lines[13].find("Smithers"), std::string::npos) << seen[2].lines[13];
+    EXPECT_EQ(seen[2].lines[14].find("Jones"), std::string::npos) << seen[2].lines[14];
     EXPECT_EQ(seen[3].row, 5);
     EXPECT_EQ(seen[3].col, 14);
     EXPECT_EQ(seen[4].row, 3);
