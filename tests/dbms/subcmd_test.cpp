@@ -26,6 +26,16 @@ protected:
         out << text;
     }
 
+    // A path as statement text: its colons doubled, or the colon of a drive ("C:/...") would
+    // start a colon expansion.
+    static std::string in_text(const std::string &path)
+    {
+        std::string out;
+        for (char c : path)
+            out += c == ':' ? std::string("::") : std::string(1, c);
+        return out;
+    }
+
     // A cursor c1 declared over the set, not executed yet.
     void declare(recording::Engine &e, ResultSet &set)
     {
@@ -43,15 +53,15 @@ TEST_F(DmSubcommand, FilesNamedByStatementTextAreNeverReplaced)
     write_file(kept, "precious\n");
     struct Case {
         std::string statement;
-    } cases[] = {{"WITH CURSOR c1 STORE FILE " + kept}, {"CATQUERY c1 TO FILE " + kept},
-                 {"CATQUERY c1 TO FILENAME '" + kept + "'"}, {"REDIRECT c1 TO " + kept}};
+    } cases[] = {{"WITH CURSOR c1 STORE FILE " + in_text(kept)}, {"CATQUERY c1 TO FILE " + in_text(kept)},
+                 {"CATQUERY c1 TO FILENAME '" + in_text(kept) + "'"}, {"REDIRECT c1 TO " + in_text(kept)}};
     for (const Case &c : cases) {
         EXPECT_EQ(dbms(c.statement), SM_NOFILE) << c.statement;
         EXPECT_EQ(read_file(kept), "precious\n") << c.statement;
     }
     // The same name expanded from a variable of the script.
-    module("named", "proc main\nvars f = \"" + kept + "\"\ndbms with cursor c1 store file :f\n"
-                    "proc tee\nvars f = \"" + kept + "\"\ndbms redirect c1 to :f\n");
+    module("named", "proc main\nvars f = \"" + in_text(kept) + "\"\ndbms with cursor c1 store file :f\n"
+                    "proc tee\nvars f = \"" + in_text(kept) + "\"\ndbms redirect c1 to :f\n");
     ASSERT_EQ(make_public("named"), 0);
     sm_kslcall("main");
     EXPECT_EQ(at_var("@dmretcode"), std::to_string(SM_NOFILE));
@@ -70,7 +80,7 @@ TEST_F(DmSubcommand, RedirectToAFileThatCannotBeMadeLeavesTheTargets)
     recording::Engine &e = connected("rec", 0, multi_row());
     ResultSet set = ResultSet::numbered("name", 3);
     declare(e, set);
-    EXPECT_EQ(dbms("WITH CURSOR c1 REDIRECT TO " + dir_.file("missing/out.txt")), SM_NOFILE);
+    EXPECT_EQ(dbms("WITH CURSOR c1 REDIRECT TO " + in_text(dir_.file("missing/out.txt"))), SM_NOFILE);
     EXPECT_EQ(dbms("EXECUTE c1"), DM_NO_MORE_ROWS);
     EXPECT_EQ(column("name", 1, 3), "1,2,3");
 }
@@ -83,7 +93,7 @@ TEST_F(DmSubcommand, RowsAsLinesInAFileOrAVariable)
     set.rows = {{"ann", "1"}, {"bob", "2"}};
     declare(e, set);
     const std::string out = dir_.file("rows.txt");
-    ASSERT_EQ(dbms("WITH CURSOR c1 CATQUERY TO FILE " + out + " SEPARATOR '|'"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 CATQUERY TO FILE " + in_text(out) + " SEPARATOR '|'"), 0);
     EXPECT_EQ(dbms("EXECUTE c1"), DM_NO_MORE_ROWS);
     EXPECT_EQ(column("name", 1, 2), ",") << "a file output keeps rows from their targets";
     EXPECT_EQ(read_file(out), "name |ord\n-----|---\nann  |1  \nbob  |2  \n");
@@ -96,7 +106,7 @@ TEST_F(DmSubcommand, RowsAsLinesInAFileOrAVariable)
     EXPECT_EQ(column("name", 1, 3), "name   ord,ann    1,bob    2");
     set.next = 0;
     const std::string tee = dir_.file("tee.txt");
-    ASSERT_EQ(dbms("WITH CURSOR c1 REDIRECT TO " + tee + " TEE"), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 REDIRECT TO " + in_text(tee) + " TEE"), 0);
     EXPECT_EQ(dbms("EXECUTE c1"), DM_NO_MORE_ROWS);
     EXPECT_EQ(column("name", 1, 2), "ann,bob");
     EXPECT_EQ(column("ord", 1, 2), "1,2");
@@ -215,7 +225,7 @@ TEST_F(DmSubcommand, StoreFileReadsBackAndRefusesDamage)
                             i % 4 ? recording::Value(std::to_string(i) + ".5") : std::nullopt});
     declare(e, set);
     const std::string store = dir_.file("store.bin");
-    ASSERT_EQ(dbms("WITH CURSOR c1 STORE FILE " + store), 0);
+    ASSERT_EQ(dbms("WITH CURSOR c1 STORE FILE " + in_text(store)), 0);
     ASSERT_EQ(dbms("EXECUTE c1"), 0);
     std::string first_names = column("name"), first_ords = column("ord");
     ASSERT_EQ(dbms("CONTINUE c1"), 0);

@@ -13,7 +13,7 @@ protected:
     std::string log_path() { return dir_.file("tm.log"); }
     std::string log_text()
     {
-        std::ifstream in(log_path(), std::ios::binary);
+        std::ifstream in(log_path()); // text: a Windows log ends its lines with CR LF
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
