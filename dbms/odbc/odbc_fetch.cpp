@@ -318,7 +318,7 @@ int odbc_fetch(DmEngine *e)
     e->row_count = static_cast<long>(good);
     c->delivered = good;
     if (bad_number)
-        return odbc_own_error(-1, "Invalid character value for cast specification: a value "
+        return odbc_own_error(-1, "Invalid character value for a number column: a value "
                                   "is no number.", "22018");
     if (rc == SQL_ERROR || good < fetched)
         return odbc_post(SQL_HANDLE_STMT, c->stmt, false);

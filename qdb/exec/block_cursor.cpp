@@ -82,9 +82,9 @@ uint64_t reads(const QdbExpr *expr, const std::vector<RangeRows> &ranges)
     case QDB_NODE_LITERAL:
     case QDB_NODE_BIND: return 0;
     case QDB_NODE_COLUMN: {
-        const auto *spec = static_cast<const QdbColumnSpec *>(expr->body);
+        const auto *column_ref = static_cast<const QdbColumnSpec *>(expr->body);
         for (size_t r = 0; r < ranges.size() && r < 62; ++r)
-            if (ranges[r].range == spec->range)
+            if (ranges[r].range == column_ref->range)
                 return uint64_t{1} << r;
         return 0;
     }
@@ -142,7 +142,7 @@ void choose_lookups(QdbQuerySpec *query, std::vector<RangeRows> &ranges)
             uint64_t need = reads(other, ranges);
             if ((need & ~before) != 0 || ranges[r].lookup_expr)
                 continue;
-            auto *spec = static_cast<QdbColumnSpec *>(column->body);
+            auto *column_ref = static_cast<QdbColumnSpec *>(column->body);
             QdbValue a{}, b{};
             if (qdb_eval_value(column, &a, 1, nullptr) != 0 || qdb_eval_value(other, &b, 1, nullptr) != 0) {
                 qdb_put_error(0);
@@ -151,7 +151,7 @@ void choose_lookups(QdbQuerySpec *query, std::vector<RangeRows> &ranges)
             int cls = key_class(a.type);
             if (cls == KEY_NONE || key_class(b.type) != cls)
                 continue;
-            ranges[r].lookup_column = spec->column;
+            ranges[r].lookup_column = column_ref->column;
             ranges[r].lookup_expr = other;
             ranges[r].lookup_class = cls;
             break;
@@ -185,8 +185,8 @@ bool block_is_grouped(const QdbQuerySpec *query)
 {
     if (query->scope->aggregates.count > 0 || query->table.having)
         return true;
-    for (const QdbColumnSpec *spec = query->scope->specs.first; spec; spec = spec->next)
-        if (spec->grouping)
+    for (const QdbColumnSpec *column_ref = query->scope->specs.first; column_ref; column_ref = column_ref->next)
+        if (column_ref->grouping)
             return true;
     return false;
 }
@@ -226,8 +226,8 @@ void BlockCursor::set_live(int upto)
     live = upto;
     for (size_t r = 0; r < ranges.size(); ++r) {
         int null = static_cast<int>(r) > upto;
-        for (QdbColumnSpec *spec : ranges[r].specs)
-            spec->deliver_null = null;
+        for (QdbColumnSpec *column_ref : ranges[r].specs)
+            column_ref->deliver_null = null;
     }
 }
 
@@ -261,8 +261,8 @@ int BlockCursor::prefilter(size_t index)
     // Every other table of the block delivers null while this one is filtered.
     live = -2;
     for (size_t o = 0; o < ranges.size(); ++o)
-        for (QdbColumnSpec *spec : ranges[o].specs)
-            spec->deliver_null = o != index;
+        for (QdbColumnSpec *column_ref : ranges[o].specs)
+            column_ref->deliver_null = o != index;
     QdbScan *scan = qdb_open_scan(statement->database, r.range->table->name, nullptr);
     if (!scan)
         return qdb_error() ? qdb_error() : QDB_ENOTABLE;
@@ -436,9 +436,9 @@ static void group_key(const QdbValue &value, std::string &key)
 int BlockCursor::produce_grouped()
 {
     std::vector<QdbExpr> keys;
-    for (QdbColumnSpec *spec = query->scope->specs.first; spec; spec = spec->next)
-        if (spec->grouping)
-            keys.push_back(QdbExpr{nullptr, QDB_NODE_COLUMN, spec});
+    for (QdbColumnSpec *column_ref = query->scope->specs.first; column_ref; column_ref = column_ref->next)
+        if (column_ref->grouping)
+            keys.push_back(QdbExpr{nullptr, QDB_NODE_COLUMN, column_ref});
     const size_t n = ranges.size();
     // Each passing combination (its row numbers) goes to its group, groups in the order found.
     std::unordered_map<std::string, size_t> group_of;
@@ -562,9 +562,9 @@ int BlockCursor::open()
             RangeRows r;
             r.range = range;
             for (QdbScope *s = statement->scopes.first; s; s = s->next)
-                for (QdbColumnSpec *spec = s->specs.first; spec; spec = spec->next)
-                    if (spec->range == range)
-                        r.specs.push_back(spec);
+                for (QdbColumnSpec *column_ref = s->specs.first; column_ref; column_ref = column_ref->next)
+                    if (column_ref->range == range)
+                        r.specs.push_back(column_ref);
             ranges.push_back(std::move(r));
         }
         grouped = block_is_grouped(query);

@@ -223,9 +223,9 @@ int change_rows(QdbStatement *st, bool update)
         where = reinterpret_cast<QdbDeleteStmt *>(st->parsed)->where;
     }
     for (QdbScope *scope = st->scopes.first; scope; scope = scope->next)
-        for (QdbColumnSpec *spec = scope->specs.first; spec; spec = spec->next)
-            if (spec->range == target)
-                spec->deliver_null = 0;
+        for (QdbColumnSpec *column_ref = scope->specs.first; column_ref; column_ref = column_ref->next)
+            if (column_ref->range == target)
+                column_ref->deliver_null = 0;
     long count = 0;
     int code = journal_statement(st->database, [&]() -> int {
         QdbScan *scan = qdb_open_scan(st->database, target->table->name, nullptr);

@@ -85,16 +85,16 @@ int find_column(const QdbTableEntry *table, const char *name)
     return -1;
 }
 
-int resolve_spec(QdbColumnSpec *spec, QdbScope *own)
+int resolve_spec(QdbColumnSpec *column_ref, QdbScope *own)
 {
     for (QdbScope *scope = own; scope; scope = scope->enclosing) {
         QdbRangeVar *found = nullptr;
         int column = -1;
         int matches = 0;
         for (QdbRangeVar *range = scope->ranges.first; range; range = range->next) {
-            if (spec->qualifier[0] && qdb_compare_nocase(spec->qualifier, range->name) != 0)
+            if (column_ref->qualifier[0] && qdb_compare_nocase(column_ref->qualifier, range->name) != 0)
                 continue;
-            int c = find_column(range->table, spec->name);
+            int c = find_column(range->table, column_ref->name);
             if (c >= 0) {
                 ++matches;
                 found = range;
@@ -102,15 +102,15 @@ int resolve_spec(QdbColumnSpec *spec, QdbScope *own)
             }
         }
         if (matches > 1)
-            return fail(QDB_EAMBIGUOUS, spec->name);
+            return fail(QDB_EAMBIGUOUS, column_ref->name);
         if (matches == 1) {
-            spec->range = found;
-            spec->column = column;
-            spec->local = scope == own;
+            column_ref->range = found;
+            column_ref->column = column;
+            column_ref->local = scope == own;
             return 0;
         }
     }
-    return fail(QDB_EUNKNOWN, spec->name);
+    return fail(QDB_EUNKNOWN, column_ref->name);
 }
 
 // Names, types and lengths of a block's result columns.
@@ -219,8 +219,8 @@ int qdb_resolve_statement(QdbStatement *st)
     for (QdbScope *scope = st->scopes.first; scope; scope = scope->next) {
         if (kind == QDB_STMT_SELECT && scope == st->scopes.first)
             continue; // ORDER BY names result columns
-        for (QdbColumnSpec *spec = scope->specs.first; spec; spec = spec->next)
-            if (resolve_spec(spec, scope) != 0)
+        for (QdbColumnSpec *column_ref = scope->specs.first; column_ref; column_ref = column_ref->next)
+            if (resolve_spec(column_ref, scope) != 0)
                 return qdb_error();
     }
     for (QdbScope *scope = st->scopes.first; scope; scope = scope->next)
