@@ -151,20 +151,3 @@ void dm_dll_globals_copy(const DmDllWord *block)
         std::memcpy(model_block, block, DM_DLL_MODEL_WORDS * sizeof(DmDllWord));
 }
 
-// Engine libraries read bind variables, result columns and join syntaxes through the shorter
-// records of the library interface: their leading fields must stay where the libraries look.
-#include <cstddef>
-#define VNT_SAME_FIELD(whole, head, field) static_assert(offsetof(whole, field) == offsetof(head, field))
-VNT_SAME_FIELD(DmBindVar, DmBindVarHead, value);
-VNT_SAME_FIELD(DmBindVar, DmBindVarHead, length);
-VNT_SAME_FIELD(DmBindVar, DmBindVarHead, occurs);
-VNT_SAME_FIELD(DmBindVar, DmBindVarHead, text_pos);
-VNT_SAME_FIELD(DmBindVar, DmBindVarHead, type);
-VNT_SAME_FIELD(DmColumn, DmColumnHead, type);
-VNT_SAME_FIELD(DmColumn, DmColumnHead, fetch_type);
-VNT_SAME_FIELD(DmColumn, DmColumnHead, stride);
-VNT_SAME_FIELD(DmColumn, DmColumnHead, value_length);
-VNT_SAME_FIELD(DmColumn, DmColumnHead, values);
-VNT_SAME_FIELD(DmColumn, DmColumnHead, nulls);
-VNT_SAME_FIELD(DmOuterJoinSyntax, DmDllOjSyntax, where_text);
-#undef VNT_SAME_FIELD

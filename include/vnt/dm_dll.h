@@ -122,49 +122,14 @@ enum DmDllEngineWord {
 typedef int (*DmDllSetGlobals)(const DmDllWord *block);
 typedef int (*DmDllModelEntry)(int event);
 
-/* The leading fields of the database manager's bind-variable record (request 26: req_arg)
- * and result-column record (requests 33, 34: req_arg), as far as engines read and write them. */
-typedef struct DmBindVarHead {
-    void *next;
-    void *value;
-    int length;
-    int occurs;
-    int text_pos;
-    int type; /* value type in the low five bits; 0x20 the value is NULL */
-} DmBindVarHead;
+/* The database manager's bind-variable record (request 26: req_arg) and result-column record
+ * (requests 33, 34: req_arg), under the names engine libraries use. */
+typedef DmBindVar DmBindVarHead;
+typedef DmColumn DmColumnHead;
 
-typedef struct DmColumnHead {
-    void *next;
-    int unique;
-    int length;
-    int type;
-    int display_width;
-    int target_width;
-    int fetch_type;
-    int stride;       /* bytes per row in values */
-    int value_length; /* room for one value */
-    char *format;
-    char *values;     /* rows x stride bytes */
-    short *nulls;     /* one per row, negative: NULL; null when the column cannot be NULL */
-} DmColumnHead;
+/* An engine's outer-join syntax (oj_syntax_left, _right, _full of DmEngine). */
+typedef DmOuterJoinSyntax DmDllOjSyntax;
 
-/* An engine's outer-join syntax (oj_syntax_left, _right, _full of DmEngine): the texts the
- * database manager builds a join clause from when the engine leaves a piece to it (requests
- * 87-94 answering an empty text). A null operator: conditions are not written there. */
-typedef struct DmDllOjSyntax {
-    const char *prefix;       /* before the first table */
-    const char *join;         /* between the two tables */
-    const char *after_table2; /* after the second table */
-    const char *closing;      /* after the conditions of the FROM part */
-    const char *from_op;      /* operator of a condition in the FROM part */
-    const char *where_op;     /* operator of a condition in the WHERE clause */
-    const char *where_text;   /* after each condition in the WHERE clause */
-} DmDllOjSyntax;
-
-/* Connection flags an engine sets for the outer-join syntaxes it has. */
-#define DM_CONN_OJ_LEFT 0x1000
-#define DM_CONN_OJ_RIGHT 0x2000
-#define DM_CONN_OJ_FULL 0x4000
 
 /* The date record of requests 6-8: second, minute, hour, day, month, year, and three more. */
 typedef struct DmDllDate {

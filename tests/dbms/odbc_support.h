@@ -76,6 +76,16 @@ protected:
         return dm_callsup(DM_REQ_EXEC_IMMEDIATE);
     }
     int prepare(const char *cursor, const char *sql) { return dm_declare_cursor(cursor, sql); }
+    // A bind-variable record of one value of the type.
+    static DmBindVarHead bind_value(void *value, int length, int type)
+    {
+        DmBindVarHead v{};
+        v.value = value;
+        v.length = length;
+        v.type = type;
+        return v;
+    }
+
     int bind(int number, DmBindVarHead *value)
     {
         e_->req_index = number;
@@ -216,11 +226,11 @@ protected:
         long n = 42;
         double x = 2.5;
         DmBindVarHead values[5] = {
-            {nullptr, &n, sizeof n, 0, 0, 6},
-            {nullptr, text.data(), static_cast<int>(text.size()) + 1, 0, 0, 2},
-            {nullptr, stamp, stamp_length, 0, 0, 18},
-            {nullptr, bytes.data(), static_cast<int>(bytes.size()), 0, 0, 20},
-            {nullptr, &x, sizeof x, 0, 0, 8},
+            bind_value(&n, sizeof n, 6),
+            bind_value(text.data(), static_cast<int>(text.size()) + 1, 2),
+            bind_value(stamp, stamp_length, 18),
+            bind_value(bytes.data(), static_cast<int>(bytes.size()), 20),
+            bind_value(&x, sizeof x, 8),
         };
         for (int i = 0; i < 5; i++)
             ASSERT_EQ(bind(i + 1, &values[i]), 0) << i;
@@ -261,7 +271,7 @@ protected:
         ASSERT_EQ(exec("create table r (n integer)"), 0);
         ASSERT_EQ(prepare("ins", "insert into r values (?)"), 0);
         for (long i = 1; i <= 25; i++) {
-            DmBindVarHead v{nullptr, &i, sizeof i, 0, 0, 6};
+            DmBindVarHead v = bind_value(&i, sizeof i, 6);
             ASSERT_EQ(bind(1, &v), 0);
             ASSERT_EQ(execute(), 0);
         }
