@@ -4,6 +4,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/stores/scroll_store.h"
 
 #include <string>
 
@@ -56,6 +57,15 @@ int make_label(SmScreen *screen, int row, int column, unsigned attribute, const 
                : kNoMemory;
 }
 
+// A word-wrapped field's line ends where the wrap engine ends it: a line end drawn into one
+// would split the line on the next layout, so it is drawn as a blank.
+char cell_for(const SmElement *element, char ch)
+{
+    const SmWidget *widget = element->widget;
+    const bool wrapped = widget->scroll && (widget->scroll->store.attributes[1] & ATTR1_WRAP);
+    return wrapped && (ch == '\n' || ch == '\r') ? ' ' : ch;
+}
+
 } // namespace
 
 int screen_text_draw_old(SmScreen *screen, int row, int column, unsigned attribute,
@@ -71,7 +81,7 @@ int screen_text_draw_old(SmScreen *screen, int row, int column, unsigned attribu
         bool covered = true;
         if (SmElement *element = element_at(screen, row, at)) {
             if (char *data = data_at(element, at))
-                *data = ch;
+                *data = cell_for(element, ch);
         } else if (SmLabel *label = label_at(screen, row, at)) {
             label->text[at - label->col] = ch;
         } else {

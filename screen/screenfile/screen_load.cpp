@@ -437,6 +437,11 @@ int make_grid(SmArea *area, const std::vector<SmWidget *> &columns)
         for (int i = 1; i < widget->element_count; i++)
             if (widget->first[i].col != widget->first->col)
                 return kFormat;
+        // The writer keeps a column's first row only and the grid shows one element a row
+        // below the other: rows read otherwise are taken as the writer would read them back,
+        // or the fields would be numbered apart on the next read.
+        for (int i = 1; i < widget->element_count; i++)
+            widget->first[i].row = static_cast<unsigned char>(std::min(widget->first->row + i, 255));
         auto *column = reinterpret_cast<GridColumnMember *>(
             ext_get_or_add(widget, EXT_GRID_COLUMN, sizeof(GridColumnMember)));
         if (!column)
