@@ -57,13 +57,13 @@ int make_label(SmScreen *screen, int row, int column, unsigned attribute, const 
                : kNoMemory;
 }
 
-// A word-wrapped field's line ends where the wrap engine ends it: a line end drawn into one
-// would split the line on the next layout, so it is drawn as a blank.
+// A word-wrapped field's line ends where the wrap engine ends it: a line end or a tab drawn
+// into one would split or widen the line on the next layout, so it is drawn as a blank.
 char cell_for(const SmElement *element, char ch)
 {
     const SmWidget *widget = element->widget;
     const bool wrapped = widget->scroll && (widget->scroll->store.attributes[1] & ATTR1_WRAP);
-    return wrapped && (ch == '\n' || ch == '\r') ? ' ' : ch;
+    return wrapped && (ch == '\n' || ch == '\r' || ch == '\t') ? ' ' : ch;
 }
 
 } // namespace

@@ -573,17 +573,17 @@ TEST(ScreenFileVersions, WordWrappedArraysBefore1536BecomeScrolling)
 
 TEST(ScreenFileVersions, LineEndsDrawnIntoAWordWrappedFieldBecomeBlanks)
 {
-    // A line end inside a wrapped line would split it the next time the text is laid out: the
+    // A line end or tab inside a wrapped line would split or widen it the next time the text is laid out: the
     // screen built again from its source lost what followed. A plain field keeps the byte.
     const struct {
         int bits2;
         const char *expected;
-    } cases[] = {{0x40, "ab cd e   "}, {0, "ab\ncd\re   "}};
+    } cases[] = {{0x40, "ab cd e f "}, {0, "ab\ncd\re\tf "}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bits2);
         SmScreen *loaded = nullptr;
         Bytes fields = old_fields(1, old_field(1535, 1, 1, 1, 10, 10, c.bits2, "notes"));
-        ASSERT_EQ(load(file_with(20, old_label(1, 10, "ab\ncd\re"), 1, 1535, fields), &loaded), 0);
+        ASSERT_EQ(load(file_with(20, old_label(1, 10, "ab\ncd\re\tf"), 1, 1535, fields), &loaded), 0);
         EXPECT_EQ(std::string(loaded->elements[0]->data, 10), c.expected);
         screen_free(loaded);
     }
