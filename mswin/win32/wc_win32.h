@@ -365,6 +365,32 @@ void wc_statusline_set_indicator(UINT virtual_key);
 int wc_statusline_set_text(intptr_t form, void *data);
 void wc_statusline_frame_resize(const RECT *rect);
 
+/* --- splitter windows (wc_splitter_win32.cpp) --- */
+/* What the splitters need of the form windows (each may be null): a form's window (null: none
+ * yet), the destruction of a form's own window when its screen turns out to sit in a splitter
+ * cell, and the activation of the form a window shows. */
+typedef struct WcSplitterForms {
+    HWND (*form_window)(void *form);
+    void (*destroy_form_window)(void *form);
+    void (*activate_form)(HWND window);
+} WcSplitterForms;
+void wc_splitter_set_forms(const WcSplitterForms *slots);
+LRESULT CALLBACK wc_splitter_child_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK wc_splitter_pane_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+/* The window of a screen shown in a splitter cell (it replaces the cell's blank pane); null when
+ * the screen is in no presented cell or the window cannot be made. */
+HWND wc_splitter_create_pane_form(void *screen);
+/* A pane form's window destroyed and a blank pane put back: 1, or 0 when the window is no pane
+ * (the caller destroys it itself). */
+int wc_splitter_remove_pane_form(HWND window);
+/* Registers "SmSplitterBlankPane" and installs the presentation layer's splitter hook. */
+void wc_splitter_register_class(HINSTANCE instance);
+/* The row or column at a position of a driver splitter's client area; -1 outside. */
+int wc_splitter_row_at(void *splitter, int y);
+int wc_splitter_col_at(void *splitter, int x);
+HWND wc_splitter_window(void *splitter);
+void wc_splitter_fill_win32(WcDriverRoutines *routines);
+
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */
 void wc_gui_log_write(void);
