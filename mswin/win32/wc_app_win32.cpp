@@ -286,6 +286,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_tooltip_get_style = wc_tooltip_get_style;
     r->wc_tooltip_activate = wc_tooltip_activate;
     wc_splitter_fill_win32(r);
+    mw_toolbar_fill_win32(r);
 }
 
 void wc_win32_install(void)
