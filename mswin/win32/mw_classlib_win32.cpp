@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "mswin/win32/mw_classlib_win32.h"
 #include "platform/classlib/win32/cl_window.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr UINT kSetHeight = WM_USER + 8;
 
 } // namespace
 
+ClFrameWnd *mw_classlib_frame() { return frame; }
+
 extern "C" {
 
 void mw_classlib_init(HINSTANCE instance, int show_command, HWND frame_window, const char *title)
@@ -45,11 +48,15 @@ void mw_classlib_init(HINSTANCE instance, int show_command, HWND frame_window, c
 
 void mw_classlib_term(void)
 {
+    // The status bar is ours to delete; dock bars belong to the frame object, toolbars to their sets.
     for (ClControlBar *bar : frame_object.bars) {
-        bar->Detach();
-        delete bar;
+        if (auto *status = dynamic_cast<SMPiMwStatusBar *>(bar)) {
+            status->Detach();
+            delete status;
+        }
     }
     frame_object.bars.clear();
+    mw_toolbar_shutdown();
     frame_object.Detach();
     for (long count = 0; app.OnIdle(count); ++count) {
     }
@@ -104,6 +111,7 @@ void mw_frame_syscolor_change(void)
         return;
     frame->OnSysColorChange();
     frame->SendMessageToDescendants(WM_SYSCOLORCHANGE, 0, 0);
+    mw_toolbar_floating_syscolor();
 }
 
 int mw_pretranslate_filter(MSG *message)

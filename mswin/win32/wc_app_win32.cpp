@@ -285,6 +285,8 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_graph_color_request = wc_graph_color_request;
     r->wc_tooltip_get_style = wc_tooltip_get_style;
     r->wc_tooltip_activate = wc_tooltip_activate;
+    wc_splitter_fill_win32(r);
+    mw_toolbar_fill_win32(r);
 }
 
 void wc_win32_install(void)

@@ -209,7 +209,10 @@ int wc_event_flush(intptr_t block)
     if (block) {
         mw_splash_destroy();
         wc_gui_log_write();
-        // (A pending mouse release and the toolbars' idle update join here with their parts.)
+        // Nothing waiting: the toolbars' buttons follow the frame menu before the wait.
+        MSG waiting;
+        if (!PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE))
+            mw_toolbar_idle_cmdui();
         ran |= wc_event_step(1);
     }
     MSG peek;

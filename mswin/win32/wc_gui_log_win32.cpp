@@ -66,6 +66,8 @@ void wc_gui_log_write(void)
     log_window(out, "mdiclient", reinterpret_cast<HWND>(g->mdi_client_window));
     log_window(out, "splash", reinterpret_cast<HWND>(g->splash_window));
     log_window(out, "statusline", reinterpret_cast<HWND>(g->status_window));
+    for (void *t = mw_toolbar_current_set(); t; t = mw_toolbar_next(t))
+        log_window(out, "toolbar", mw_toolbar_window(t));
     out += "end\n";
     FILE *file = std::fopen(gui_log_path.c_str(), "ab");
     if (!file)

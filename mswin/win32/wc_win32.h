@@ -365,6 +365,89 @@ void wc_statusline_set_indicator(UINT virtual_key);
 int wc_statusline_set_text(intptr_t form, void *data);
 void wc_statusline_frame_resize(const RECT *rect);
 
+/* --- toolbars (mw_toolbar_win32.cpp) --- */
+/* Sets and toolbars (handles: the set's first toolbar). */
+void *mw_toolbar_new_set(void);
+void *mw_toolbar_new(void *set, const char *name);
+void mw_toolbar_make_current(void *set);
+void mw_toolbar_clear_current(void);
+void mw_toolbar_destroy_set(void *set);
+/* Items: the identifier word holds the command identifier (1000 + item index) high and the
+ * edit type (21 to 26, else 0) low. 1, or 0 when nothing was added. */
+int mw_toolbar_add_item(uint32_t style, void *set, const char *toolbar_name, int position, int command_id,
+                        int edit_type, const char *const pictures[4], const char *tooltip, const char *label);
+int mw_toolbar_add_separator(void *set, const char *toolbar_name, int position, int identifier);
+int mw_toolbar_add_action(void *set, const char *toolbar_name, int position, int active, int indicator,
+                          uint32_t identifier, const char *active_picture, const char *armed_picture,
+                          const char *hot_picture, const char *inactive_picture, const char *tooltip,
+                          const char *label);
+int mw_toolbar_add_toggle(void *set, const char *toolbar_name, int position, int active, int indicator,
+                          uint32_t identifier, const char *active_picture, const char *armed_picture,
+                          const char *hot_picture, const char *inactive_picture, const char *tooltip,
+                          const char *label);
+void mw_toolbar_remove_item(void *set, int index);
+void mw_toolbar_set_item_pictures(void *set, int index, const char *active, const char *armed, const char *hot,
+                                  const char *inactive);
+void mw_toolbar_set_item_label(void *set, int index, const char *text);
+void mw_toolbar_set_item_tooltip(void *set, int index, const char *text);
+void mw_toolbar_set_item_active(void *set, int index, int flag);
+void mw_toolbar_set_item_indicator(void *set, int index, int flag);
+void mw_toolbar_store_flags(int word);
+/* Settings 3232-3237 by toolbar name: -18 done, -2 another code, -1 no record. */
+int mw_toolbar_get_setting(const char *name, intptr_t code, void *out);
+int mw_toolbar_set_setting(const char *name, intptr_t code, void *in);
+void *mw_toolbar_set_visible(const char *name, int show);
+void *mw_toolbar_set_floating(const char *name, int x, int y);
+/* PI_OP_TOOLBAR_IDLE: the changed records applied, the others refreshed from the windows. 0. */
+int mw_toolbar_idle_update(void);
+/* The event loop's idle step: button states (the edit actions from the frame menu). */
+void mw_toolbar_idle_cmdui(void);
+/* The frame's WM_NOTIFY: non-zero when handled. */
+int mw_toolbar_notify(int id, NMHDR *header);
+/* The driver's toolbar operations of the menus (PI_OP_TOOLBAR_CREATE ... OPTIONS). */
+int mw_toolbar_create(void *data);
+int mw_toolbar_destroy(void *data);
+int mw_toolbar_set_current(void *data);
+int mw_toolbar_add_button(void *data);
+int mw_toolbar_remove_button(void *data);
+int mw_toolbar_update_button(void *data);
+int mw_toolbar_set_flags(intptr_t word);
+void mw_toolbar_floating_syscolor(void);
+/* For checks: live toolbar objects, the current set, a toolbar's window and the next of its set. */
+int mw_toolbar_live_count(void);
+void *mw_toolbar_current_set(void);
+HWND mw_toolbar_window(void *toolbar);
+void *mw_toolbar_next(void *toolbar);
+/* The exit handler's step: no set is current any more. */
+void mw_toolbar_shutdown(void);
+void mw_toolbar_fill_win32(WcDriverRoutines *routines);
+
+/* --- splitter windows (wc_splitter_win32.cpp) --- */
+/* What the splitters need of the form windows (each may be null): a form's window (null: none
+ * yet), the destruction of a form's own window when its screen turns out to sit in a splitter
+ * cell, and the activation of the form a window shows. */
+typedef struct WcSplitterForms {
+    HWND (*form_window)(void *form);
+    void (*destroy_form_window)(void *form);
+    void (*activate_form)(HWND window);
+} WcSplitterForms;
+void wc_splitter_set_forms(const WcSplitterForms *slots);
+LRESULT CALLBACK wc_splitter_child_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK wc_splitter_pane_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+/* The window of a screen shown in a splitter cell (it replaces the cell's blank pane); null when
+ * the screen is in no presented cell or the window cannot be made. */
+HWND wc_splitter_create_pane_form(void *screen);
+/* A pane form's window destroyed and a blank pane put back: 1, or 0 when the window is no pane
+ * (the caller destroys it itself). */
+int wc_splitter_remove_pane_form(HWND window);
+/* Registers "SmSplitterBlankPane" and installs the presentation layer's splitter hook. */
+void wc_splitter_register_class(HINSTANCE instance);
+/* The row or column at a position of a driver splitter's client area; -1 outside. */
+int wc_splitter_row_at(void *splitter, int y);
+int wc_splitter_col_at(void *splitter, int x);
+HWND wc_splitter_window(void *splitter);
+void wc_splitter_fill_win32(WcDriverRoutines *routines);
+
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */
 void wc_gui_log_write(void);

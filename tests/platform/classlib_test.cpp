@@ -1,7 +1,8 @@
-// The class library's bar layout and static splitter arithmetic.
+// The class library's bar layout, docking and static splitter arithmetic.
 #include <gtest/gtest.h>
 
 #include "platform/classlib/cl_bars.h"
+#include "platform/classlib/cl_dock.h"
 #include "platform/classlib/cl_splitter.h"
 
 namespace {
@@ -134,6 +135,54 @@ TEST(ClassLibSplitter, StoredGridUnits)
     EXPECT_EQ(cl_splitter_units_to_pixels("-3", 16), 0);
     EXPECT_EQ(cl_splitter_units_to_pixels("2", 0), 0);
     EXPECT_EQ(cl_splitter_pixels_to_units(48, 0), "0.00");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClassLibDocking, BarsFillARowThenWrapAndRowsAddUp)
+{
+    std::vector<ClDockItem> items(3);
+    items[0].size = {100, 26};
+    items[1].size = {80, 30};
+    items[2].size = {90, 26};
+    // Horizontal dock 200 wide: two bars on the first row (30 thick), the third wraps.
+    EXPECT_EQ(cl_dock_layout(items, true, 200), 56);
+    EXPECT_EQ(items[0].placed, (ClRect{0, 0, 100, 26}));
+    EXPECT_EQ(items[1].placed, (ClRect{100, 0, 180, 30}));
+    EXPECT_EQ(items[2].placed, (ClRect{0, 30, 90, 56}));
+    // A bar asking for a row of its own; a vertical dock stacks along its height.
+    items[1].new_row = true;
+    EXPECT_EQ(cl_dock_layout(items, false, 1000), 100 + 90); // the row is as thick as its thickest bar
+    EXPECT_EQ(items[1].placed, (ClRect{100, 0, 180, 30}));
+    EXPECT_EQ(items[2].placed, (ClRect{100, 30, 190, 56}));
+    // A bar longer than the dock stays on its row; no bars, no thickness.
+    std::vector<ClDockItem> wide(1);
+    wide[0].size = {500, 20};
+    EXPECT_EQ(cl_dock_layout(wide, true, 100), 20);
+    std::vector<ClDockItem> none;
+    EXPECT_EQ(cl_dock_layout(none, true, 100), 0);
+}
+
+TEST(ClassLibDocking, DropSiteIsTheNearestAllowedEdgeWithinReach)
+{
+    const ClRect client{0, 0, 400, 300};
+    struct Case {
+        int32_t x, y;
+        uint32_t allowed, site;
+    } const cases[] = {
+        {200, 5, CL_CBRS_ALIGN_ANY, CL_CBRS_ALIGN_TOP},
+        {200, 298, CL_CBRS_ALIGN_ANY, CL_CBRS_ALIGN_BOTTOM},
+        {3, 150, CL_CBRS_ALIGN_ANY, CL_CBRS_ALIGN_LEFT},
+        {399, 150, CL_CBRS_ALIGN_ANY, CL_CBRS_ALIGN_RIGHT},
+        {200, 150, CL_CBRS_ALIGN_ANY, 0},               // the middle: float
+        {200, 5, CL_CBRS_ALIGN_BOTTOM, 0},              // top not allowed
+        {2, 4, CL_CBRS_ALIGN_ANY, CL_CBRS_ALIGN_LEFT},  // the nearer edge of a corner
+        {900, 5, CL_CBRS_ALIGN_ANY, 0},                 // far outside
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cl_dock_drop_site(client, c.x, c.y, 16, c.allowed), c.site) << c.x << "," << c.y;
 }
 
 } // namespace

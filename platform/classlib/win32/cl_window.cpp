@@ -109,6 +109,7 @@ void ClFrameWnd::RemoveControlBar(ClControlBar *bar)
 
 void ClFrameWnd::RecalcLayout(bool)
 {
+    idle_flags = 0;
     RepositionBars(CL_AFX_IDW_CONTROLBAR_FIRST, CL_AFX_IDW_CONTROLBAR_LAST, false, nullptr, true);
 }
 
@@ -126,12 +127,24 @@ void ClFrameWnd::RepositionBars(UINT first, UINT last, bool query, RECT *rect, b
     params.layout.stretch = stretch;
     params.layout.place = !query;
     params.dwp = query ? nullptr : BeginDeferWindowPos(8);
-    // The bars in window order, each asked by message so that its own procedure answers.
-    for (HWND child = GetTopWindow(m_hWnd); child; child = GetNextWindow(child, GW_HWNDNEXT)) {
+    // The frame's own bars in the order they were added (the status line before the dock bars,
+    // so that it stays outermost), then any other bound child in window order; each is asked by
+    // message so that its own procedure answers.
+    std::vector<HWND> asked;
+    auto ask = [&](HWND child) {
         const UINT id = static_cast<UINT>(GetDlgCtrlID(child));
-        if (id >= first && id <= last && FromHandlePermanent(child))
-            SendMessageA(child, CL_WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&params));
-    }
+        if (GetParent(child) != m_hWnd || id < first || id > last || !FromHandlePermanent(child))
+            return;
+        if (std::find(asked.begin(), asked.end(), child) != asked.end())
+            return;
+        asked.push_back(child);
+        SendMessageA(child, CL_WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&params));
+    };
+    for (ClControlBar *bar : bars)
+        if (bar->m_hWnd)
+            ask(bar->m_hWnd);
+    for (HWND child = GetTopWindow(m_hWnd); child; child = GetNextWindow(child, GW_HWNDNEXT))
+        ask(child);
     if (query) {
         if (rect) {
             if (stretch)

@@ -34,13 +34,22 @@ struct ClSizeParentParams {
     HDWP dwp = nullptr;
 };
 
+class ClDockBar;
+
 class ClControlBar : public ClWnd {
 public:
     ClBar bar;
+    ClDockBar *dock_bar = nullptr; // the dock bar holding it, null when not docked
+    int32_t mru_width = 32767;     // the width it had when it last floated
     const char *GetRuntimeClass() const override { return "CControlBar"; }
     virtual ClSize CalcDynamicLayout(int length, uint32_t mode);
     // The bar takes its share of the layout and, in default mode, is moved there.
-    void OnSizeParent(ClSizeParentParams *params);
+    virtual void OnSizeParent(ClSizeParentParams *params);
+    // The docking sides allowed (alignment bits); none: the bar never docks.
+    void EnableDocking(uint32_t alignment) { dock_style = alignment & CL_CBRS_ALIGN_ANY; }
+    uint32_t dock_style = 0;
+    bool IsFloating() const;
+    bool IsVisible() const { return m_hWnd && (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE); }
 };
 
 class ClDialogBar : public ClControlBar {
@@ -48,15 +57,30 @@ public:
     const char *GetRuntimeClass() const override { return "CDialogBar"; }
 };
 
+class ClDockBar;
+
 class ClFrameWnd : public ClWnd {
 public:
     std::vector<ClControlBar *> bars;
     uint32_t dock_alignment = 0;
+    // The dock bars of the four sides (top, left, right, bottom), made by EnableDocking.
+    ClDockBar *dock_bars[4] = {};
+    // Delayed re-layout: pending, and the bars to be told.
+    enum : uint32_t { kIdleLayout = 1, kIdleNotify = 2 };
+    uint32_t idle_flags = 0;
+    ~ClFrameWnd() override;
     const char *GetRuntimeClass() const override { return "CFrameWnd"; }
     void AddControlBar(ClControlBar *bar);
     void RemoveControlBar(ClControlBar *bar);
-    // The sides bars may dock at; the dock bars themselves come with docking.
-    void EnableDocking(uint32_t alignment) { dock_alignment = alignment & CL_CBRS_ALIGN_ANY; }
+    // The sides bars may dock at: their dock bars are made (docking.cpp).
+    void EnableDocking(uint32_t alignment);
+    // The dock bar of an id (0xE81B-0xE81E); null when none.
+    ClDockBar *DockBarOf(UINT id) const;
+    // Docks a bar on the dock bar of the id, at the screen rectangle's place along it when
+    // given (else at its end); floats it in a small frame of its own at a screen point.
+    void DockControlBar(ClControlBar *bar, UINT dock_id, const RECT *rect = nullptr);
+    void FloatControlBar(ClControlBar *bar, POINT point, uint32_t style);
+    void DelayRecalcLayout(bool notify = true) { idle_flags |= kIdleLayout | (notify ? uint32_t{kIdleNotify} : 0u); }
     virtual void RecalcLayout(bool notify = true);
     // Lays the child bars with ids in [first, last] out over `rect` (the client area when
     // null); query mode moves nothing and leaves the free rectangle (stretch) in `rect`.
