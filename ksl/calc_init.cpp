@@ -1,8 +1,8 @@
-// The expression evaluator's start-up tables: the resolvers that turn an object name into an
-// object id, and the KSL global-variable table. Each resolver belongs to the module that knows
-// its kind of object (widgets, screens, variables) and is put in place when that module starts;
-// the application resolver is the evaluator's own. Start-up also checks the token table, whose
-// rows the parser finds by position: a table out of order would parse every script wrongly.
+// The expression evaluator's start-up tables: its own resolver in the chain that turns an object
+// name into an object id (property/core/obj_resolvers.h; each other resolver belongs to the
+// module that knows its kind of object and is put in place when that module starts), and the
+// KSL global-variable table. Start-up also checks the token table, whose rows the parser finds
+// by position: a table out of order would parse every script wrongly.
 #include "ksl/ksl_engine.h"
 
 #include <cstdio>
@@ -15,7 +15,6 @@
 
 namespace {
 
-CalcObjectResolver resolvers[CALC_RESOLVER_COUNT];
 KslGlobalTable *global_table;
 
 // The application object: an empty name or "@qel".
@@ -29,27 +28,6 @@ int resolve_application(int, int, const char *name)
 } // namespace
 
 extern "C" {
-
-CalcObjectResolver calc_set_resolver(int kind, CalcObjectResolver resolver)
-{
-    if (kind < 0 || kind >= CALC_RESOLVER_COUNT)
-        return nullptr;
-    CalcObjectResolver previous = resolvers[kind];
-    resolvers[kind] = resolver;
-    return previous;
-}
-
-int calc_resolve_object(int id_flags, int screen_id, const char *name)
-{
-    for (CalcObjectResolver resolver : resolvers) {
-        if (!resolver)
-            continue;
-        int answer = resolver(id_flags, screen_id, name);
-        if (answer != CALC_RESOLVE_PASS)
-            return answer;
-    }
-    return CALC_RESOLVE_PASS;
-}
 
 void calc_self_check(const CalcOpEntry *table, int count)
 {
@@ -65,7 +43,7 @@ void calc_init(void)
 {
     calc_self_check(calc_op_table, CALC_ROW_COUNT);
     calc_table_index();
-    resolvers[CALC_RESOLVE_APPLICATION] = resolve_application;
+    calc_set_resolver(CALC_RESOLVE_APPLICATION, resolve_application);
     // References read through the script engine's field-reference reader from the start, so
     // that sm_calc called from C works before any KSL has run.
     if (!calc_reference_resolver())

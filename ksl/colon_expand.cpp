@@ -27,13 +27,6 @@ constexpr long kMaxReplacement = 0x7fffff;
 // How deep "*" may rescan values inside values: a value that names itself would rescan forever.
 constexpr std::size_t kMaxRescanDepth = 32;
 
-bool name_char(unsigned char c)
-{
-    if (c == '$' || c == '.' || c == '_')
-        return true;
-    return c > ' ' && !sm_ispunct(c) && c != 0x7f;
-}
-
 struct Expansion {
     std::string replacement;
     int consumed = 0;     // characters from the colon on that the replacement replaces
@@ -281,16 +274,6 @@ int expand_into(std::string &work, bool &changed, const char *text, int field, i
 } // namespace
 
 extern "C" {
-
-int ksl_name_length(const char *text)
-{
-    if (!text)
-        return 0;
-    int length = 0;
-    while (name_char(static_cast<unsigned char>(text[length])))
-        length++;
-    return length;
-}
 
 int colon_expand_range(char **out, const char *text, int field, int occurrence, int count,
                        int start, const char **error_pos)

@@ -1,7 +1,9 @@
 // Colon expansion: a colon followed by a reference in a text is replaced by the value of what
-// the reference names. Also the script scanner's measure of a name.
+// the reference names. The script scanner's measure of a name is the screen model's
+// (screen/objects/name_length.h).
 #pragma once
 
+#include "screen/objects/name_length.h"
 #include "vnt/sm_calc.h"
 
 #include <cstddef>
@@ -23,10 +25,6 @@ typedef struct ColonHookRecord {
     RefSpec *ref;       // the reference the value came from
     int kind;           // 0 for ":+", 1 for ":="
 } ColonHookRecord;
-
-// The length of the script name at the start of a text: characters other than blanks and
-// punctuation, "$", "." and "_" included; 0 when the text starts with a blank or punctuation.
-int ksl_name_length(const char *text);
 
 // Expands the references of text for a field number and occurrence: count is the most colons
 // to examine (negative: all, scanning from the end), start the position of the first colon

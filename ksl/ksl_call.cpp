@@ -11,7 +11,7 @@
 #include "ksl/ksl_invoke.h"
 #include "ksl/ksl_module.h"
 #include "ksl/ksl_ref.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/ldb/ldb.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"

@@ -12,8 +12,7 @@
 #include "ksl/ksl_exec_stmts.h"
 #include "ksl/ksl_ref.h"
 #include "ksl/ksl_script.h"
-#include "manager/display/sm_display.h"
-#include "manager/messages/sm_msgline.h"
+#include "ksl/ksl_screen_slots.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_bundle.h"
@@ -35,6 +34,7 @@ constexpr int kDbColonCheck = 4;
 
 SmTpMiddlewareHook middleware_hook;
 SmTpArgumentHook argument_hook;
+KslScreenSlots screen_slots;
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -86,8 +86,10 @@ int message_statement(KslExecContext *ctx, int type)
     switch (type) {
     case 21: // msg
     case 22: // msg d_msg
-        sm_d_msg_line(text.c_str(), kMessageAttribute);
-        sm_m_flush();
+        if (screen_slots.message_line)
+            screen_slots.message_line(text.c_str(), kMessageAttribute);
+        if (screen_slots.flush_with_bell)
+            screen_slots.flush_with_bell();
         break;
     case 23:
         sm_emsg(text.c_str());
@@ -102,7 +104,10 @@ int message_statement(KslExecContext *ctx, int type)
         sm_quiet_err(text.c_str());
         break;
     case 28:
-        sm_setbkstat(text.c_str(), sm_bkstat_attribute());
+        if (screen_slots.background_status) {
+            int attribute = screen_slots.background_attribute ? screen_slots.background_attribute() : 0;
+            screen_slots.background_status(text.c_str(), attribute);
+        }
         break;
     default:
         break;
@@ -127,7 +132,7 @@ int query_statement(KslExecContext *ctx)
         invert = true;
         p = skip(p + 1);
     }
-    bool yes = sm_query_msg(question.c_str()) == 'y';
+    bool yes = screen_slots.question && screen_slots.question(question.c_str()) == 'y';
     if (invert)
         yes = !yes;
     if (!*p) {
@@ -276,6 +281,15 @@ int log_statement(KslExecContext *ctx)
 
 } // namespace
 
+KslScreenSlots ksl_screen_slots_install(const KslScreenSlots &slots)
+{
+    KslScreenSlots previous = screen_slots;
+    screen_slots = slots;
+    return previous;
+}
+
+const KslScreenSlots &ksl_screen_slots() { return screen_slots; }
+
 extern "C" SmTpMiddlewareHook sm_set_tp_middleware_hook(SmTpMiddlewareHook hook)
 {
     SmTpMiddlewareHook previous = middleware_hook;
@@ -324,7 +338,8 @@ int ksl_run_service_statement(KslExecContext *ctx, int type)
     case 25:
         return query_statement(ctx);
     case 34:
-        sm_flush();
+        if (screen_slots.flush)
+            screen_slots.flush();
         return 0;
     case KSL_SYSTEM:
         return command_statement(ctx, 0);

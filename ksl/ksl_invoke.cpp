@@ -1,7 +1,7 @@
 // Invocation of installed functions by the convention of their hook or list kind, with the
-// fall-back to a KSL procedure of the same name. The lookup (ksl_find_function.cpp) marks an
-// unknown name as a KSL call; this module decides between "nop", "ksl name ...", the KSL
-// stand-in, the prototype path and the kind's native call.
+// fall-back to a KSL procedure of the same name. The lookup (foundation/hooks/find_function)
+// marks an unknown name as a KSL call; this module decides between "nop", "ksl name ...", the
+// KSL stand-in, the prototype path and the kind's native call.
 #include <cstring>
 
 #include "foundation/options/active_call.h"
@@ -118,6 +118,12 @@ int run_ksl(int kind, const char *name, int a, const void *b)
     }
     return ksl_call_installed_or_proc(kind, name, a, b);
 }
+
+// The screen model reaches the engine through its slots, filled as the engine is linked: every
+// program that runs installed functions links this module.
+struct FillScreenSlots {
+    FillScreenSlots() { ksl_fill_screen_slots(); }
+} fill_screen_slots;
 
 } // namespace
 

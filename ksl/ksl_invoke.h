@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "ksl/ksl_engine.h"
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
+#include "screen/rules/script_slots.h"
 
-// The argument block that kinds 4, 12, 15, 29 and 30 receive: consecutive words holding
-// integers or pointers (w1 of a field function is its field text).
-struct KslArgBlock {
-    std::intptr_t word[5];
-};
+// KslArgBlock, the argument block of kinds 4, 12, 15, 29 and 30, is the screen model's
+// (screen/rules/script_slots.h), whose slots this engine fills.
 
 // The function's integer result (a string or double result stays in the result slots and 0 is
 // answered); 0 when nothing was called; -1 on failure.
@@ -37,3 +35,7 @@ const char *ksl_invoked_name();
 // The result slots of the latest native call with a string or double result.
 const std::string &ksl_string_slot();
 double ksl_double_slot();
+
+// Fills the screen model's script slots with this engine's calls; the engine does so as it is
+// linked, before anything runs.
+void ksl_fill_screen_slots();

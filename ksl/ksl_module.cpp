@@ -7,7 +7,7 @@
 // leaves it, so a procedure never runs on freed statements.
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_module.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"

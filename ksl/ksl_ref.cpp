@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ksl/ksl_exec.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "property/core/pr_request.h"
 #include "vnt/sm_prop.h"
 #include "screen/field/field_number.h"

@@ -9,7 +9,7 @@
 
 #include "dbms/blob/dm_blob_internal.h"
 #include "dbms/blob/dm_blob_vars.h"
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"

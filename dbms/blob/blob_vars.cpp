@@ -10,7 +10,7 @@
 
 #include "dbms/blob/dm_blob_internal.h"
 #include "dbms/blob/dm_blob_vars.h"
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"
 

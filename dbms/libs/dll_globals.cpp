@@ -7,7 +7,7 @@
 
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/libs/dm_libs.h"
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"
 #include "vnt/sm_date.h"

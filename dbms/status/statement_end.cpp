@@ -13,7 +13,7 @@
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/status/dm_status.h"
 #include "dbms/status/status_internal.h"
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "ksl/ksl_invoke.h"
 #include "ksl/ksl_script.h"
 #include "vnt/sm_install.h"

@@ -13,7 +13,7 @@
 
 #include "foundation/os/os_host.h"
 #include "ksl/colon_expand.h"
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "ksl/ksl_invoke.h"
 #include "manager/control/qel_mode.h"
 #include "vnt/sm_install.h"

@@ -8,7 +8,7 @@
 #include "ksl/calc.h"
 #include "ksl/ksl_call.h"
 #include "ksl/ksl_exec.h"
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "ksl/ksl_invoke.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"

@@ -3,7 +3,7 @@
 // and the column click (sort or a function) shared with the presentation layer's header clicks.
 #include "manager/grid/grid_mouse.h"
 
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "ksl/ksl_invoke.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/mouse/mouse_internal.h"

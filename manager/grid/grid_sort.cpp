@@ -8,7 +8,7 @@
 // that moves keeps its marks: moving it is no edit.
 #include "vnt/sm_objects.h"
 
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "ksl/ksl_invoke.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid.h"

@@ -21,6 +21,7 @@
 #include "manager/messages/sm_msgline.h"
 #include "manager/messages/status_line.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "ksl/ksl_screen_slots.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
@@ -152,6 +153,23 @@ void display_with_screen_flag_clear(const char *text, int quiet, int number)
 {
     sm_msg_display(text, quiet, number);
 }
+
+// The script engine's "msg", "msg query" and "flush" statements reach the message line and the
+// display through its slots, filled here: the engine links this module for the exported
+// message functions it calls, so the slots are in place before anything runs.
+struct FillScriptSlots {
+    FillScriptSlots()
+    {
+        KslScreenSlots slots{};
+        slots.message_line = sm_d_msg_line;
+        slots.flush = sm_flush;
+        slots.flush_with_bell = sm_m_flush;
+        slots.background_status = sm_setbkstat;
+        slots.background_attribute = sm_bkstat_attribute;
+        slots.question = sm_query_msg;
+        ksl_screen_slots_install(slots);
+    }
+} fill_script_slots;
 
 } // namespace
 

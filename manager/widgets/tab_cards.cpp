@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "ksl/ksl_invoke.h"
 #include "manager/input/input_loop.h"
 #include "manager/input/motion.h"

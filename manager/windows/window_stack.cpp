@@ -33,10 +33,6 @@
 #include "vnt/sm_screen_event.h"
 #include "vnt/sm_setup.h"
 
-SmScreen *sm_cur_screen = nullptr;
-SmScreen *sm_top_window = nullptr;
-SmScreen *sm_base_form = nullptr;
-
 namespace {
 
 constexpr int kLevels = 21;
@@ -542,27 +538,6 @@ SmScreen *sm_window_at(int row, int column)
     return nullptr;
 }
 
-int window_position(const SmScreen *window)
-{
-    int position = 0;
-    for (SmScreen *w = sm_base_form; w; w = w->above, position++)
-        if (w == window)
-            return position;
-    return position;
-}
-
-SmScreen *window_find_open(const char *name)
-{
-    if (!name)
-        return nullptr;
-    for (SmScreen *w = sm_top_window; w; w = w->below)
-        if (w->name && sm_name_cmp(w->name, name) == 0)
-            return w;
-    return nullptr;
-}
-
-bool window_on_stack(int number) { return find_number_down(number) != nullptr; }
-
 void window_push(SmScreen *window)
 {
     window->window_id = next_number++;
@@ -606,8 +581,3 @@ void window_stack_reset()
     level = 0;
     quiet = false;
 }
-
-// -1: no group; every window opened takes this value as its group.
-static int current_window_group = -1;
-int sm_window_group() { return current_window_group; }
-void sm_window_group_set(int group) { current_window_group = group; }

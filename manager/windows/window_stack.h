@@ -6,16 +6,13 @@
 // bottom to the current window at the top. This module keeps the links, the window numbers and
 // the sibling groups, and brings lower windows up and back again (sm_wselect, sm_wdeselect,
 // sm_wrotate). Opening and closing push and pop the stack (window_open, window_close).
+// The stack's ends, the current screen and the lookups on them are the screen model's
+// (screen/objects/open_screens.h).
 #pragma once
 
-struct SmScreen;
+#include "screen/objects/open_screens.h"
 
-// The screen that functions taking field numbers work on; null when no window is open.
-extern SmScreen *sm_cur_screen;
-// The window at the top of the stack (usually the current screen).
-extern SmScreen *sm_top_window;
-// The window opened as the base form, null when none.
-extern SmScreen *sm_base_form;
+struct SmScreen;
 
 extern "C" {
 
@@ -47,12 +44,6 @@ void sm_held_menu_screen_set(SmScreen *window);
 // The topmost window whose viewport covers the display position (the held menu bar last), or
 // null.
 SmScreen *sm_window_at(int row, int column);
-// Position of a window counted from the base form; the window count when it is not on the stack.
-int window_position(const SmScreen *window);
-// The open window of that name nearest the top, or null.
-SmScreen *window_find_open(const char *name);
-// Whether a window with that number is on the stack.
-bool window_on_stack(int number);
 // Links a window on top of the stack with the next window number and makes it current; a
 // window pushed on an empty stack becomes the base form.
 void window_push(SmScreen *window);
@@ -71,6 +62,3 @@ void window_enter_group_and_field(int context, bool whole = false);
 // Offers the system menu's viewport resize item ("sm_vp_resize") only for a window that may be
 // resized from the keyboard; nothing while a character-mode menu is being driven.
 void sm_vp_resize_item_update(const SmScreen *window);
-// The runtime's current window-group value, copied into each window opened.
-int sm_window_group();
-void sm_window_group_set(int group);

@@ -8,8 +8,8 @@
 // subscript, a property or anything left over makes the text no object reference.
 #include "screen/objects/obj_ids.h"
 
-#include "ksl/colon_expand.h"
-#include "ksl/ksl_engine.h"
+#include "property/core/obj_resolvers.h"
+#include "screen/objects/name_length.h"
 
 #include <cstdlib>
 #include <cstring>

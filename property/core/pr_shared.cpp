@@ -4,9 +4,9 @@
 #include "property/core/pr_shared.h"
 #include "screen/ldb/ldb.h"
 
-#include "ksl/colon_expand.h"
+#include "screen/objects/name_length.h"
 #include "manager/display/sm_display_image.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/obj_ids.h"
 #include "vnt/sm_chart.h"
 #include "screen/field/field_ref.h"

@@ -8,7 +8,7 @@
 #include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid_columns.h"
 #include "manager/widgets/tab_deck_edit.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_ids.h"
 #include "property/fset/fset_layout.h"

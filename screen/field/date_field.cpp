@@ -3,7 +3,7 @@
 // back normalised by the same format.
 #include <cstring>
 
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ksl/ksl_exec.h"
+#include "screen/rules/script_slots.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/display/sm_display_colours.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
@@ -97,7 +97,7 @@ int variable_num_occurs(const FieldRef *ref)
     if (desc->ksl_var) {
         auto *var = static_cast<KslVar *>(desc->ksl_var);
         for (int k = desc->max_occurrences; k >= 1; k--)
-            if (!ksl_var_get(var, k).empty())
+            if (!script_var_get(var, k).empty())
                 return k;
         return 0;
     }
@@ -117,7 +117,7 @@ void variable_clear(FieldRef *ref)
     if (desc->ksl_var) {
         auto *var = static_cast<KslVar *>(desc->ksl_var);
         for (int k = 1; k <= desc->max_occurrences; k++)
-            ksl_var_put(var, k, std::string());
+            script_var_put(var, k, std::string());
         if (ref->data && (ref->flags & FREF_OWNS_DATA))
             std::memset(ref->data, 0, ref->length);
         return;

@@ -8,7 +8,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/display/sm_display_indicators.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "ksl/ksl_exec.h"
+#include "screen/rules/script_slots.h"
 #include "manager/arrays/array_scroll.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "screen/field/field_number.h"
@@ -41,19 +41,20 @@ FieldRef *fill_ksl_variable(FieldRef *ref, KslVar *var, int occurrence)
 {
     if (occurrence <= 0)
         occurrence = 1;
-    int max = static_cast<int>(var->values.size());
+    int max = script_var_occurrences(var);
     if (occurrence > max && max > 0)
         return nullptr;
     auto *copy = static_cast<char *>(sm_fmalloc(256));
     if (!copy)
         return nullptr;
     std::memset(copy, 0, 256);
-    const std::string &text = ksl_var_get(var, occurrence);
+    const std::string &text = script_var_get(var, occurrence);
     std::memcpy(copy, text.data(), text.size() < 255 ? text.size() : 255);
-    ref->ksl_descriptor = VarDescriptor{0, max > 0 ? max : 1, var->length, copy, var, 0};
+    int length = script_var_length(var);
+    ref->ksl_descriptor = VarDescriptor{0, max > 0 ? max : 1, length, copy, var, 0};
     ref->kind = FREF_VARIABLE;
     ref->occurrence = occurrence;
-    ref->length = static_cast<unsigned char>(var->length);
+    ref->length = static_cast<unsigned char>(length);
     ref->data = copy;
     ref->flags |= FREF_OWNS_DATA;
     ref->target = &ref->ksl_descriptor;
@@ -425,10 +426,8 @@ FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool 
         }
     }
     if (script_vars && by_name && scope == 0 && e == 0) {
-        if (KslFrame *frame = ksl_current_frame()) {
-            if (KslVar *var = ksl_var_lookup(frame, parsed->name, KSL_VAR_FRAME, false))
-                return fill_ksl_variable(ref, var, k);
-        }
+        if (KslVar *var = script_var_find(parsed->name, true))
+            return fill_ksl_variable(ref, var, k);
     }
     for (SmScreen *s = screen; s; s = s->below) {
         if (FieldRef *found = search_screen(ref, s, &local, e, k, mode))
@@ -442,7 +441,7 @@ FieldRef *resolve_name_or_number(RefSpec *parsed, FieldRef *ref, int mode, bool 
         return block;
     if (scope != 0)
         return nullptr;
-    if (KslVar *var = ksl_var_lookup(nullptr, parsed->name, KSL_VAR_GLOBAL, false))
+    if (KslVar *var = script_var_find(parsed->name, false))
         return fill_ksl_variable(ref, var, k);
     return nullptr;
 }

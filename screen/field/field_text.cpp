@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "ksl/ksl_exec.h"
+#include "screen/rules/script_slots.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/input/input_loop.h"
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/term/term_attrs.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "property/core/pr_request.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
@@ -320,7 +320,7 @@ int fref_store(FieldRef *ref, int display)
         auto *desc = static_cast<VarDescriptor *>(ref->target);
         if (desc && desc->ksl_var) {
             std::string text(ref->data, strnlen(ref->data, static_cast<size_t>(ref->length)));
-            return ksl_var_put(static_cast<KslVar *>(desc->ksl_var), ref->occurrence, text);
+            return script_var_put(static_cast<KslVar *>(desc->ksl_var), ref->occurrence, text);
         }
         return 0;
     }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_field.h"

@@ -18,7 +18,7 @@
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "manager/arrays/array_scroll.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_kept.h"

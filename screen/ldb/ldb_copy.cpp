@@ -13,7 +13,7 @@
 #include <string>
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/bundle/bundle.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"

@@ -8,7 +8,7 @@
 #include "screen/ldb/ldb.h"
 
 #include "manager/messages/status_line.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"

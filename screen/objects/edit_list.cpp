@@ -6,8 +6,8 @@
 // any failure the object keeps the list it had.
 #include "screen/objects/edit_list.h"
 
-#include "ksl/colon_expand.h"
-#include "manager/windows/window_stack.h"
+#include "screen/rules/script_slots.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_memory.h"
 
@@ -107,7 +107,7 @@ const unsigned char *convert(const unsigned char *record)
         return record;
     SmScreen *screen = sm_cur_screen;
     char *expanded = nullptr;
-    if (colon_expand(&expanded, value.c_str(), screen ? screen->current_field : 0, 0, -1, 0) ||
+    if (script_colon_expand(&expanded, value.c_str(), screen ? screen->current_field : 0, 0, -1, 0) ||
         !expanded)
         return record;
     auto *buffer = reinterpret_cast<unsigned char *>(sm_scratch_buf());

@@ -2,7 +2,7 @@
 // objects' edit record 1, compared exactly (case matters).
 #include "screen/objects/obj_model.h"
 
-#include "ksl/colon_expand.h"
+#include "screen/objects/name_length.h"
 #include "screen/objects/obj_build.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_memory.h"

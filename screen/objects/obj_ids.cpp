@@ -10,7 +10,7 @@
 // the node, so no id ever names freed memory.
 #include "screen/objects/obj_ids.h"
 
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_memory.h"

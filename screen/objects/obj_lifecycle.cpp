@@ -15,7 +15,7 @@
 #include "manager/display/sm_display_image.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "manager/widgets/tab_deck_layout.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/ldb/ldb.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/files/kw_internal.h"
 #include "foundation/options/text_params.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

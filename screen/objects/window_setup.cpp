@@ -7,9 +7,8 @@
 
 #include <cstring>
 
-#include "ksl/ksl_find_function.h"
-#include "ksl/ksl_invoke.h"
-#include "ksl/ksl_module.h"
+#include "foundation/hooks/find_function.h"
+#include "screen/rules/script_slots.h"
 #include "manager/widgets/option_menu.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_colours.h"
@@ -85,7 +84,7 @@ void call_screen_function(SmScreen *screen, int key, int flags)
         return;
     FuncEntry *entry = sm_find_function(SM_LIST_SCREEN, name);
     if (entry)
-        invoke_installed_fn(SM_LIST_SCREEN, entry, flags, screen->name ? screen->name : "");
+        script_invoke(SM_LIST_SCREEN, entry, flags, screen->name ? screen->name : "");
 }
 
 } // namespace
@@ -281,7 +280,7 @@ void screen_entry_exit(int flags)
         function_key = kEditEntryFunction;
         if (!(flags & kNoScript) && edit_find_raw(screen->head.ext, kEditScript)) {
             const unsigned char *run = edit_list_data(screen->head.ext);
-            ksl_screen_module(run, static_cast<std::size_t>(edit_run_length(run)));
+            script_screen_module(run, static_cast<std::size_t>(edit_run_length(run)));
             if (!sm_cur_screen)
                 return;
         }

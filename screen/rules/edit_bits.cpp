@@ -12,7 +12,7 @@
 #include "manager/arrays/array_scroll.h"
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_colours.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"

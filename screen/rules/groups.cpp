@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/ext_chain.h"

@@ -16,12 +16,10 @@
 #include <string>
 
 #include "foundation/options/active_call.h"
-#include "ksl/calc.h"
-#include "ksl/ksl_call.h"
-#include "ksl/ksl_exec.h"
-#include "ksl/ksl_invoke.h"
+#include "foundation/hooks/find_function.h"
+#include "screen/rules/script_slots.h"
 #include "manager/grid/grid_rows.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"
@@ -227,7 +225,7 @@ int call_field_entry(FuncEntry *entry, int field_no, const char *text, int occur
     block.word[1] = reinterpret_cast<std::intptr_t>(text);
     block.word[2] = occurrence;
     block.word[3] = flags;
-    return invoke_installed_fn(SM_LIST_FIELD, entry, 0, &block);
+    return script_invoke(SM_LIST_FIELD, entry, 0, &block);
 }
 
 // The default field function (hook 100): through the invoker when it is installed by name,
@@ -429,7 +427,7 @@ int fref_validate(FieldRef *ref, int flags)
                     block.word[3] = type;
                     block.word[4] = minimum;
                     if (hook->name && *hook->name)
-                        r = invoke_installed_fn(SM_HOOK_CHECK_DIGIT, hook, 0, &block);
+                        r = script_invoke(SM_HOOK_CHECK_DIGIT, hook, 0, &block);
                     else
                         r = reinterpret_cast<int (*)(int, const char *, int, int, int)>(hook->function)(
                             field_no, text, occurrence, type, minimum);
@@ -494,8 +492,8 @@ int fref_validate(FieldRef *ref, int flags)
         return -1;
     if (edit_find_raw(widget->head.ext, KSLTEXT)) {
         const unsigned char *run = edit_list_data(widget->head.ext);
-        int answer = ksl_run_field_text(run, static_cast<std::size_t>(edit_run_length(run)), field_no, text,
-                                        occurrence, passed_flags);
+        int answer = script_field_text(run, static_cast<std::size_t>(edit_run_length(run)), field_no, text,
+                                       occurrence, passed_flags);
         if (!mark.still())
             return -1;
         if (answer != 0) {
@@ -521,10 +519,8 @@ int fref_validate(FieldRef *ref, int flags)
             if (!mark.still())
                 return -1;
             // Field references in the statements are read through the script engine's
-            // resolver, as the script engine's own assignments install it on first use.
-            if (!calc_reference_resolver())
-                calc_set_reference_resolver(ksl_reference_resolver());
-            if (int message = calc_assign(field_no, occurrence, statements.c_str(), nullptr))
+            // resolver (the slot installs it on first use).
+            if (int message = script_field_calc(field_no, occurrence, statements.c_str()))
                 return fail_with(message, field_no, occurrence);
             if (!mark.still() || sm_o_fldno(field_no, occurrence) <= 0 || !reread(ref, occurrence, text))
                 return -1;

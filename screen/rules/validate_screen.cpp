@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "foundation/options/active_call.h"
-#include "ksl/ksl_invoke.h"
+#include "foundation/hooks/find_function.h"
+#include "screen/rules/script_slots.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid_rows.h"
 #include "manager/widgets/option_menu.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "manager/windows/zoom.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/field/field_text.h"
@@ -141,7 +142,7 @@ int call_group_function(const char *name, bool default_hook, SmGroup *group, int
         if (!entry || count <= 0)
             return 0;
         if (entry->name && *entry->name)
-            return invoke_installed_fn(SM_LIST_GROUP, entry, flags, group_name);
+            return script_invoke(SM_LIST_GROUP, entry, flags, group_name);
         if (!entry->function)
             return 0;
         SmActiveCall outer = sm_active_call_begin_group(flags);
@@ -150,7 +151,7 @@ int call_group_function(const char *name, bool default_hook, SmGroup *group, int
         return r;
     }
     FuncEntry *entry = sm_find_function(SM_LIST_GROUP, name);
-    return entry ? invoke_installed_fn(SM_LIST_GROUP, entry, flags, group_name) : 0;
+    return entry ? script_invoke(SM_LIST_GROUP, entry, flags, group_name) : 0;
 }
 
 // Judged like a field function, by the current group instead of the cursor.

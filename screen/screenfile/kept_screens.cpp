@@ -7,7 +7,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/windows/window_open.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_text.h"

@@ -12,7 +12,7 @@
 #include "runtime/hooks/builtin_funcs.h"
 #include "foundation/hooks/slib_os.h"
 #include "foundation/messages/msg_state.h"
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"

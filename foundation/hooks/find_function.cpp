@@ -1,10 +1,10 @@
-// Installed-function lookup of the script engine.
+// Installed-function lookup by kind and name, for the script engine and the screen model.
 //
 // The lists themselves, their order and their search belong to the hook layer; this module
 // adds what callers of the script engine expect: the fall-back to the prototyped functions,
 // the stand-in entry that runs a KSL procedure, and the raw-call-text mask for list-20 entries
 // installed without a prototype.
-#include "ksl/ksl_find_function.h"
+#include "foundation/hooks/find_function.h"
 
 #include "foundation/hooks/hooks_internal.h"
 

@@ -8,7 +8,7 @@
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/messages/sm_msgline.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_io.h"
 #include "vnt/sm_keys.h"
