@@ -2,7 +2,8 @@
 // on both, results compared as multisets (as sequences under ORDER BY, SQLite sorting on every
 // result column after the ORDER BY items as the engine does). Statements come from a table
 // written by hand and from a seeded generator over the subset both understand; each runs with
-// the join lookup on and off. VNT_QDB_DIFF_COUNT and VNT_QDB_DIFF_SEED set the generator's run.
+// the join lookup on and ordered results sorted in memory, then with the plain nested loop and
+// ordered results sorted through the disk sort. VNT_QDB_DIFF_COUNT and VNT_QDB_DIFF_SEED set the generator's run.
 //
 // Deliberate differences kept out of the statements: LIKE is case-sensitive here (SQLite is
 // told so); int / int divides as reals and AVG of integers truncates (no division, AVG only of
@@ -76,8 +77,10 @@ struct Both : QdbSession {
         bool ok = false;
         Rows expected = lite_query(lite_sql, &ok);
         ASSERT_TRUE(ok) << "SQLite refused: " << lite_sql << ": " << sqlite3_errmsg(lite);
+        // With the lookup the results are sorted in memory; without it, through the disk sort.
         for (int lookup = 1; lookup >= 0; --lookup) {
             qdb_set_join_lookup(lookup);
+            qdb_set_memory_sort_limit(lookup ? 20000 : 0);
             int code = 0;
             Rows rows = query(sql, &code);
             ASSERT_EQ(code, 0) << sql;
@@ -90,6 +93,7 @@ struct Both : QdbSession {
                                   << "\nSQLite: " << show(want);
         }
         qdb_set_join_lookup(1);
+        qdb_set_memory_sort_limit(20000);
     }
 };
 
