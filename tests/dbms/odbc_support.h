@@ -310,6 +310,12 @@ protected:
         EXPECT_EQ(std::string(back), text);
         ASSERT_EQ(dm_bin_get_dlength("img", 1), 300);
         EXPECT_EQ(std::string(static_cast<char *>(dm_bin_get_occur("img", 1)), 300), bytes);
+        // NULL in both: the field is cleared, the occurrence has no value.
+        ASSERT_EQ(exec("insert into bl values (2, NULL, NULL)"), 0);
+        ASSERT_EQ(run("DECLARE CURSOR sel FOR select memo as pic, b as img from bl where id = 2"), 0);
+        ASSERT_EQ(run("EXECUTE sel"), 0) << at_var("@dmengerrmsg");
+        EXPECT_EQ(sm_n_ww_length("memo"), 0);
+        EXPECT_EQ(dm_bin_get_occur("img", 1), nullptr);
     }
 
     // 25 rows in arrays of 10.
