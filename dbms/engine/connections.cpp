@@ -11,6 +11,7 @@
 #include "dbms/fetch/dm_unique.h"
 #include "dbms/fetch/dm_fetch.h"
 #include "dbms/outerjoin/dm_outer_join.h"
+#include "dbms/subcmd/dm_subcmd.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
@@ -48,6 +49,12 @@ DmCursor *new_cursor(DmConnection *conn)
         }
     }
     c->conn = conn;
+    if (dm_dbi4_cursor_defaults(c) != 0) {
+        dm_delivery_free(c);
+        std::free(c->engine_data);
+        std::free(c);
+        return nullptr;
+    }
     c->number = take_cursor_number(e);
     e->cursor_count++;
     return c;

@@ -9,6 +9,7 @@
 #include "dbms/blob/dm_blob_internal.h"
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/status/dm_status.h"
+#include "dbms/subcmd/dm_subcmd.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
@@ -164,6 +165,8 @@ int dm_reset(const char *name)
         remove_engine(engine_list);
     current_engine = nullptr;
     dm_stvar_forget_widths();
+    dm_dbi4_defaults_forget();
+    dm_subcmd_forget();
     return 0;
 }
 

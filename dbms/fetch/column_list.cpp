@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "dbms/blob/dm_blob_internal.h"
+#include "dbms/blob/dm_blob_vars.h"
 #include "dbms/engine/dm_engine_internal.h"
 #include "vnt/sm_messages.h"
 #include "dbms/fetch/dm_fetch.h"
@@ -21,12 +23,16 @@
 namespace {
 
 int max_rows_per_fetch_limit = 1000;
+// More result columns than any engine we know allows (SQLite 2,000 by default, PostgreSQL
+// 1,664): a count past it comes from a broken engine and is refused before it is allocated.
+constexpr int kMostColumns = 4096;
 int max_fetches_limit = 1000;
 
 void free_target(DmColumn *column)
 {
-    if (column->target) {
-        auto *ref = static_cast<FieldRef *>(column->target);
+    if (const DmVarTarget *variable = dm_var_target(column)) {
+        delete variable;
+    } else if (FieldRef *ref = dm_field_target(column)) {
         fref_release(ref, 0);
         delete ref;
     }
@@ -210,9 +216,29 @@ int rows_wanted(DmCursor *cursor, DmDelivery *d)
     }
     int fewest = INT_MAX;
     number = 1;
+    DmEngine *e = cursor->conn->engine;
     for (DmColumn *c = cursor->columns; c; c = c->next, number++) {
         free_target(c);
-        FieldRef *ref = resolve_target(dm_column_target_name(cursor, c, number));
+        std::string name = dm_column_target_name(cursor, c, number);
+        // A binary variable of the name comes first, then a blob variable of the engine.
+        bool binary = dm_bin_exists(name.c_str());
+        DmBlobVar *blob = binary ? nullptr : dm_blob_find(name.c_str());
+        if ((binary || (blob && e->blob_width > 0)) && name.size() < sizeof(DmVarTarget::name)) {
+            auto *variable = new (std::nothrow) DmVarTarget();
+            if (!variable)
+                continue;
+            std::memcpy(variable->name, name.c_str(), name.size() + 1);
+            c->target = variable;
+            c->target_kind = binary ? DM_TARGET_BINARY : DM_TARGET_BLOB;
+            c->target_width = binary ? dm_bin_length(name.c_str()) : e->blob_width;
+            if (c->target_width <= 0)
+                c->target_width = 1;
+            int occurrences = binary ? dm_bin_max_occur(name.c_str()) : blob->occurrences;
+            if (occurrences < fewest)
+                fewest = occurrences;
+            continue;
+        }
+        FieldRef *ref = resolve_target(name);
         if (!ref)
             continue;
         int width = 0;
@@ -250,10 +276,12 @@ int make_buffers(DmCursor *cursor, DmDelivery *d)
         c->row_lengths = nullptr;
         c->format = nullptr;
         c->fetch_type = c->type;
-        bool hex = c->target && (fref_number_format(static_cast<FieldRef *>(c->target), nullptr,
-                                                    nullptr) & 0x1f) == 13;
-        if (hex)
+        FieldRef *field = dm_field_target(c);
+        bool hex = field && (fref_number_format(field, nullptr, nullptr) & 0x1f) == 13;
+        if (hex || c->target_kind == DM_TARGET_BINARY)
             c->fetch_type = 20 | (c->type & DM_COL_MAY_BE_NULL);
+        else if (c->target_kind == DM_TARGET_BLOB)
+            c->fetch_type = 21 | (c->type & DM_COL_MAY_BE_NULL);
         int kind = c->type & 0x1f;
         if (c->target_width == 0)
             c->stride = 0;
@@ -306,6 +334,20 @@ int make_buffers(DmCursor *cursor, DmDelivery *d)
 
 } // namespace
 
+FieldRef *dm_field_target(const DmColumn *column)
+{
+    if (!column || column->target_kind == DM_TARGET_BINARY || column->target_kind == DM_TARGET_BLOB)
+        return nullptr;
+    return static_cast<FieldRef *>(column->target);
+}
+
+const DmVarTarget *dm_var_target(const DmColumn *column)
+{
+    if (!column || (column->target_kind != DM_TARGET_BINARY && column->target_kind != DM_TARGET_BLOB))
+        return nullptr;
+    return static_cast<const DmVarTarget *>(column->target);
+}
+
 int dm_max_rows_per_fetch() { return max_rows_per_fetch_limit; }
 int dm_max_fetches() { return max_fetches_limit; }
 
@@ -354,9 +396,17 @@ int dm_build_column_list(DmCursor *cursor, int mode)
         if (int status = dm_callsup(DM_REQ_COLUMN_COUNT))
             return status;
         count = e->req_index;
+        // An engine that leaves the count alone is described until it names no column.
+        if (count != INT_MAX && count > kMostColumns)
+            return DM_DESC_COL;
     }
     DmColumn **tail = &cursor->columns;
     for (int number = 1; number <= count; number++) {
+        if (number > kMostColumns) {
+            dm_free_columns(cursor->columns);
+            cursor->columns = nullptr;
+            return DM_DESC_COL;
+        }
         int status = 0;
         DmColumn *column = describe_column(e, cursor, number, &status);
         if (status) {

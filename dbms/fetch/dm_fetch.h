@@ -66,6 +66,11 @@ struct DmDelivery {
     bool targets_cleared = false;
 };
 
+// A column's field reference; null without one or when its target is a variable.
+FieldRef *dm_field_target(const DmColumn *column);
+// A column's binary or blob variable target; null otherwise.
+const DmVarTarget *dm_var_target(const DmColumn *column);
+
 // The delivery record of a cursor, made when missing (null when memory ran out).
 DmDelivery *dm_delivery(DmCursor *cursor);
 // Frees the columns, the outputs, the store (its file removed when the cursor made it) and the

@@ -46,7 +46,15 @@ void clear_targets(DmCursor *cursor, DmDelivery *d)
         return;
     }
     for (DmColumn *c = cursor->columns; c; c = c->next) {
-        auto *ref = static_cast<FieldRef *>(c->target);
+        // A binary variable's occurrences lose their values; a blob's chunks are the engine's.
+        if (c->target_kind == DM_TARGET_BINARY) {
+            const char *name = dm_var_target(c)->name;
+            int most = dm_bin_max_occur(name);
+            for (long k = d->start_occ; k <= last && k <= most; k++)
+                dm_bin_delete_occur(name, static_cast<int>(k));
+            continue;
+        }
+        FieldRef *ref = dm_field_target(c);
         if (!ref)
             continue;
         int kind = fref_kind(ref);
@@ -128,8 +136,11 @@ int dm_put_fetched_rows(DmCursor *cursor, int occurrence, int rows)
     int number = 1;
     for (DmColumn *c = cursor->columns; c; c = c->next, number++) {
         if (!reading) {
+            // The occurrence the block's first row goes to: an engine that moves a blob
+            // column's values itself puts them there.
             e->req_arg = c;
             e->req_index = number;
+            e->req_position = occurrence;
             if (int status = dm_callsup(DM_REQ_PREPARE_VALUE))
                 return status;
         }

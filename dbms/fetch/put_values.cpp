@@ -20,6 +20,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_date.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_rules.h"
 
@@ -232,11 +233,58 @@ int put_one(DmColumn *column, FieldRef *ref, const char *value, int row)
     return 0;
 }
 
+// Values into a binary variable from its occurrence `occurrence` on: a NULL clears the
+// occurrence; otherwise the engine counts the value's bytes (request 54), held to the room of
+// the value and to the variable's length.
+int put_binary_values(DmColumn *column, const char *name, int occurrence, int rows)
+{
+    DmEngine *e = dm_current_engine();
+    int most = dm_bin_max_occur(name);
+    int room = dm_bin_length(name);
+    for (int row = 0; row < rows; row++) {
+        int k = occurrence + row;
+        if (k > most)
+            break;
+        dm_bin_delete_occur(name, k);
+        if (column->nulls && column->nulls[row] < 0)
+            continue;
+        const char *value = column->values + static_cast<long>(row) * column->stride;
+        int offset = e->value_offset > 0 ? e->value_offset : 0;
+        if (offset > column->stride)
+            offset = column->stride;
+        int available = (column->row_lengths ? column->row_lengths[row] : column->stride - offset);
+        if (available > column->stride - offset)
+            available = column->stride - offset;
+        e->req_arg = const_cast<char *>(value);
+        e->req_length = available;
+        dm_callsup(DM_REQ_BINARY_FETCHED);
+        e->req_arg = nullptr;
+        int bytes = e->req_length;
+        if (bytes < 0 || bytes > available)
+            bytes = available;
+        if (bytes > room)
+            bytes = room;
+        auto *data = static_cast<char *>(dm_bin_create_occur(name, k));
+        if (!data)
+            return SM_MALLOC;
+        std::memcpy(data, value + offset, static_cast<size_t>(bytes));
+        dm_bin_set_dlength(name, k, bytes);
+    }
+    return 0;
+}
+
 } // namespace
 
 int dm_put_column_values(DmColumn *column, int occurrence, int rows)
 {
-    auto *ref = static_cast<FieldRef *>(column->target);
+    if (column->target_kind == DM_TARGET_BLOB)
+        return 0;
+    if (column->target_kind == DM_TARGET_BINARY) {
+        if (!column->values || column->stride <= 0)
+            return 0;
+        return put_binary_values(column, dm_var_target(column)->name, occurrence, rows);
+    }
+    FieldRef *ref = dm_field_target(column);
     if (!ref || !column->values || column->stride <= 0)
         return 0;
     int given = (ref->flags & FREF_OCC_GIVEN) ? ref->occurrence : 0;

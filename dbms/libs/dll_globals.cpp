@@ -113,6 +113,14 @@ void fill_engine_block()
     b[DM_DLLW_STOL_BASE] = word(sm_stol_base);
     b[DM_DLLW_STRDUP] = word(sm_strdup);
     b[DM_DLLW_TMPNAM] = word(sm_tmpnam);
+    b[DM_DLLW_BLOB_CALL_FILTER] = word(dm_blob_call_filter);
+    b[DM_DLLW_BLOB_MAKE_CHUNK] = word(dm_blob_make_chunk);
+    b[DM_DLLW_BLOB_DATA_POINTER] = word(dm_blob_data_pointer);
+    b[DM_DLLW_BLOB_DATA_LENGTH] = word(dm_blob_data_length);
+    b[DM_DLLW_BLOB_CURRENT] = word(dm_blob_current);
+    b[DM_DLLW_BLOB_CURRENT_CHUNK] = word(dm_blob_current_chunk);
+    b[DM_DLLW_BLOB_SELECT] = word(dm_blob_select);
+    b[DM_DLLW_BLOB_OCCURRENCE] = word(dm_blob_occurrence);
     b[DM_DLLW_NOTHING_1] = word(nothing);
     b[DM_DLLW_NOTHING_2] = word(nothing);
     b[DM_DLLW_SLEEP_MS] = word(sm_sleep_ms);

@@ -13,7 +13,7 @@ constexpr int kParseError = 53264;
 
 // Bind-variable types of the database manager.
 enum { kText = 2, kInt = 3, kUnsigned = 4, kShort = 5, kLong = 6, kFloat = 7, kDouble = 8,
-       kDate = 18, kBinary = 20 };
+       kDate = 18, kBinary = 20, kBlob = 21 };
 constexpr int kNullFlag = 0x20;
 
 OdbcCursor *cursor_of(DmEngine *e)
@@ -54,6 +54,9 @@ void odbc_free_buffers(OdbcCursor *c)
     std::free(c->cols);
     std::free(c->row_status);
     std::free(c->param_lengths);
+    std::free(c->blob_params);
+    c->blob_params = nullptr;
+    c->has_blob_column = false;
     c->cols = nullptr;
     c->col_count = 0;
     c->row_status = nullptr;
@@ -95,7 +98,9 @@ int odbc_prepare(DmEngine *e)
     SQLSMALLINT params = 0;
     if (SQL_SUCCEEDED(SQLNumParams(c->stmt, &params)) && params > 0) {
         c->param_lengths = static_cast<SQLLEN *>(std::calloc(static_cast<size_t>(params), sizeof(SQLLEN)));
-        if (!c->param_lengths)
+        c->blob_params = static_cast<OdbcBlobParam *>(
+            std::calloc(static_cast<size_t>(params), sizeof(OdbcBlobParam)));
+        if (!c->param_lengths || !c->blob_params)
             return odbc_own_error(-1, "Not enough memory.", "HY001");
         c->param_count = params;
     }
@@ -111,6 +116,8 @@ int odbc_bind(DmEngine *e)
         return -1;
     if (n < 1 || n > c->param_count)
         return odbc_own_error(-1, "The statement has no parameter of that number.", "07009");
+    if ((b->type & 0x1f) == kBlob)
+        return odbc_bind_blob(c, b, n);
     SQLLEN *length = &c->param_lengths[n - 1];
     SQLSMALLINT c_type = SQL_C_CHAR, sql_type = SQL_VARCHAR;
     SQLULEN size = 1;
@@ -159,6 +166,8 @@ int odbc_execute(DmEngine *e)
     c->fetched = 0;
     c->delivered = 0;
     SQLRETURN rc = SQLExecute(c->stmt);
+    if (rc == SQL_NEED_DATA)
+        rc = odbc_send_blobs(c);
     if (odbc_result(rc, SQL_HANDLE_STMT, c->stmt) != 0)
         return syntax_error() ? kParseError : -1;
     SQLLEN rows = 0;

@@ -32,6 +32,15 @@ struct OdbcColumn {
     SQLLEN *lengths;
     int number; // 6 or 8: the text fetched is converted to a long or a double
     DmColumnHead *target;
+    bool blob;  // a blob variable's column: not bound, read with SQLGetData row by row
+};
+
+// A blob variable bound as a value (request 75): sent at execution with SQLPutData.
+struct OdbcBlobParam {
+    const DmBindVarHead *var;
+    int number; // the parameter's number, 0 until request 26 binds it
+    int occurrence;
+    char name[256];
 };
 
 // The cursor's engine data.
@@ -45,6 +54,8 @@ struct OdbcCursor {
     SQLUSMALLINT *row_status;
     int param_count;
     SQLLEN *param_lengths;
+    OdbcBlobParam *blob_params; // param_count entries
+    bool has_blob_column;       // fetch one row at a time
 };
 
 // The globals block and the services taken from it.
@@ -83,6 +94,13 @@ int odbc_fetch(DmEngine *e);
 // Request 54: the length of a binary value of the last fetch, by its address.
 int odbc_binary_length(DmEngine *e);
 int odbc_date(DmEngine *e, int request);
+// Blobs: request 75 (a blob variable bound as a value) and its binding at request 26; the
+// values sent when the driver asks for them at execution (SQL_NEED_DATA); request 46 for a
+// blob column: the current row's value read in chunks into the variable's occurrence.
+int odbc_blob_value(DmEngine *e);
+int odbc_bind_blob(OdbcCursor *c, const DmBindVarHead *b, int number);
+int odbc_send_blobs(OdbcCursor *c);
+int odbc_blob_column(DmEngine *e);
 // The outer joins the driver says it has: the connection's flags, and the engine's syntax
 // descriptors set to its form of them.
 int odbc_outer_join_flags(DmEngine *e, SQLHDBC dbc);

@@ -12,8 +12,9 @@
 
 namespace {
 
-enum { kText = 2, kLong = 6, kDouble = 8, kDate = 18, kBinary = 20 };
+enum { kText = 2, kLong = 6, kDouble = 8, kDate = 18, kBinary = 20, kBlob = 21 };
 constexpr int kNullable = 0x20;
+constexpr int kWidthLimit = 0x80; // the stride is held to the target's width
 constexpr SQLLEN kLongestValue = 65535;
 constexpr int kNoMoreRows = 53256;
 
@@ -79,7 +80,7 @@ int make_buffers(OdbcCursor *c, SQLULEN rows)
         std::free(col.lengths);
         col.buffer = nullptr;
         col.lengths = nullptr;
-        if (!col.target)
+        if (!col.target || col.blob)
             continue;
         col.buffer = static_cast<char *>(std::calloc(rows, static_cast<size_t>(col.elem)));
         col.lengths = static_cast<SQLLEN *>(std::calloc(rows, sizeof(SQLLEN)));
@@ -216,6 +217,19 @@ int odbc_describe(DmEngine *e)
     e->req_index = clip(static_cast<SQLLEN>(size > static_cast<SQLULEN>(INT_MAX) ? INT_MAX : size));
     e->req_width = clip(display);
     e->req_type = type_of(sql_type) | (nullable != SQL_NO_NULLS ? kNullable : 0);
+    // A driver that knows no size (PostgreSQL's bytea answers 0) or a longer one than our
+    // buffers take: the longest value a fetch carries, so that a target gets room for it.
+    // Binary values are as long as the longest a fetch carries, held to the room of their
+    // target (drivers answer 0 or a guess of 255 for a column declared without a size).
+    const int kind = e->req_type & 0x1f;
+    if (kind == kText && (e->req_index <= 0 || e->req_index > kLongestValue))
+        e->req_index = static_cast<int>(kLongestValue);
+    if (kind == kBinary) {
+        e->req_index = static_cast<int>(kLongestValue);
+        e->req_type |= kWidthLimit;
+    }
+    if ((kind == kText || kind == kBinary) && (e->req_width <= 0 || e->req_width > kLongestValue))
+        e->req_width = e->req_index;
     return 0;
 }
 
@@ -227,8 +241,12 @@ int odbc_fetch_length(DmEngine *e)
         return -1;
     SQLSMALLINT c_type;
     SQLLEN elem;
-    fetch_shape(col->type & 0x1f, col->length, &c_type, &elem);
-    col->fetch_type = col->type & 0x1f;
+    // A binary variable or hexadecimal field takes the bytes (20); a blob variable's column
+    // is read apart (21): the database manager's choice stays.
+    const int wanted = col->fetch_type & 0x1f;
+    const int type = wanted == kBinary || wanted == kBlob ? wanted : col->type & 0x1f;
+    fetch_shape(type, col->length, &c_type, &elem);
+    col->fetch_type = wanted == kBinary || wanted == kBlob ? col->fetch_type : col->type & 0x1f;
     col->value_length = clip(elem);
     return 0;
 }
@@ -252,10 +270,17 @@ int odbc_bind_target(DmEngine *e)
     if (number < 1 || number > c->col_count)
         return odbc_own_error(-1, "The result has no column of that number.", "07009");
     OdbcColumn &slot = c->cols[number - 1];
-    const int type = col->type & 0x1f;
+    const int wanted = col->fetch_type & 0x1f;
+    const int type = wanted == kBinary || wanted == kBlob ? wanted : col->type & 0x1f;
     fetch_shape(type, col->length, &slot.c_type, &slot.elem);
+    // Bytes past the caller's stride could never be delivered: the buffer holds no more.
+    if (type == kBinary && col->stride > 0 && slot.elem > col->stride)
+        slot.elem = col->stride;
     slot.number = type == kLong || type == kDouble ? type : 0;
     slot.target = col;
+    slot.blob = type == kBlob;
+    if (slot.blob)
+        c->has_blob_column = true;
     c->capacity = 0; // bound again at the next fetch
     return 0;
 }
@@ -289,7 +314,8 @@ int odbc_fetch(DmEngine *e)
     OdbcCursor *c = cursor_of(e);
     if (!c || c->stmt == SQL_NULL_HSTMT || !c->cols)
         return -1;
-    SQLULEN rows = e->req_index > 0 ? static_cast<SQLULEN>(e->req_index) : 1;
+    // A blob column is read from the current row after the fetch: one row at a time.
+    SQLULEN rows = e->req_index > 0 && !c->has_blob_column ? static_cast<SQLULEN>(e->req_index) : 1;
     if (rows > c->capacity && make_buffers(c, rows) != 0)
         return -1;
     SQLSetStmtAttr(c->stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
@@ -310,7 +336,7 @@ int odbc_fetch(DmEngine *e)
     bool bad_number = false;
     for (SQLULEN r = 0; r < good && !bad_number; r++)
         for (int i = 0; i < c->col_count; i++)
-            if (c->cols[i].target && !deliver(c->cols[i], r)) {
+            if (c->cols[i].target && !c->cols[i].blob && !deliver(c->cols[i], r)) {
                 bad_number = true;
                 good = r;
                 break;

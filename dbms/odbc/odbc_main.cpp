@@ -38,6 +38,8 @@ int initialise(DmEngine *e)
     e->conn_opt_table = kConnOptions;
     e->max_cursors = 0x7fff;
     e->model_name = "odb";
+    // Blob variables move their values in chunks of this many bytes.
+    e->blob_width = 4096;
     e->cursor_data_size = sizeof(OdbcCursor);
     e->conn_data_size = sizeof(OdbcConn);
     if (DmDllWord w = globals[DM_DLLW_SET_KEYWORD_SUPPORTED]) {
@@ -143,6 +145,8 @@ ODBC_EXPORT int dm_dllsup(int request)
     case DM_REQ_BIND_TARGET: return odbc_bind_target(e);
     case DM_REQ_FETCH: return odbc_fetch(e);
     case DM_REQ_BINARY_FETCHED: return odbc_binary_length(e);
+    case DM_REQ_PREPARE_VALUE: return odbc_blob_column(e);
+    case DM_REQ_BIND_BLOB: return odbc_blob_value(e);
     case DM_REQ_END_CODE: return end_of_data(e, "100");
     case DM_REQ_END_TEXT: return end_of_data(e, "No data.");
     case DM_REQ_SET_DRIVER_OPTION: return odbc_statement_option(e, true);

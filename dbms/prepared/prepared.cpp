@@ -33,6 +33,40 @@ std::string first_word(const char *text)
     return word;
 }
 
+// The engine's statement-kind word the text begins with (a whole word, any case), or null.
+const DmStatementWord *statement_word(const DmEngine *e, const char *text)
+{
+    if (e->stmt_word_count <= 0 || !e->stmt_words)
+        return nullptr;
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+        text++;
+    for (int i = 0; i < e->stmt_word_count; i++) {
+        const char *word = e->stmt_words[i].word;
+        size_t n = word ? std::strlen(word) : 0;
+        if (n == 0)
+            continue;
+        size_t k = 0;
+        while (k < n && text[k] &&
+               std::toupper(static_cast<unsigned char>(text[k])) ==
+                   std::toupper(static_cast<unsigned char>(word[k])))
+            k++;
+        unsigned char after = static_cast<unsigned char>(text[n]);
+        if (k == n && !std::isalnum(after) && after != '_')
+            return &e->stmt_words[i];
+    }
+    return nullptr;
+}
+
+// Drops the first word and the blanks after it from a working text.
+void drop_first_word(std::string *text, size_t length)
+{
+    size_t start = text->find_first_not_of(" \t\n\r");
+    if (start == std::string::npos)
+        return;
+    size_t end = text->find_first_not_of(" \t\n\r", start + length);
+    text->erase(start, (end == std::string::npos ? text->size() : end) - start);
+}
+
 // The cursor of a declaration: an existing one of that name (reset), else a new one.
 int cursor_for(DmEngine *e, const char *name, DmCursor **out)
 {
@@ -152,13 +186,30 @@ int dm_declare_cursor(const char *name, const char *text)
     for (DmBindVar *b = c->binds; b; b = b->next)
         if (b->type & DM_BIND_OUTPUT)
             c->flags |= DM_CURSOR_OUT_BINDS;
+    // A statement-kind word of the engine leaves the text; the statement is then classed by the
+    // word after it, and the kind word's flags are added last so that a class cannot clear them.
+    int kind_flags = 0;
+    size_t kind_length = 0;
+    if (const DmStatementWord *kind = statement_word(e, text)) {
+        size_t length = kind_length = std::strlen(kind->word);
+        kind_flags = kind->flags;
+        if (const DmStatementWord *again = statement_word(e, rewritten.c_str()); again == kind)
+            drop_first_word(&rewritten, length);
+        const char *after = text;
+        while (*after == ' ' || *after == '\t' || *after == '\n' || *after == '\r')
+            after++;
+        word = first_word(after + length);
+    }
     c->flags &= ~(DM_CURSOR_RESULT_SET | DM_CURSOR_RPC);
     if (word == "RPC") {
         c->flags |= DM_CURSOR_RPC;
         rewritten = text;
+        if (kind_length)
+            drop_first_word(&rewritten, kind_length);
     } else if (word == "SELECT") {
         c->flags |= DM_CURSOR_RESULT_SET;
     }
+    c->flags |= kind_flags;
     e->req_index = c->number;
     e->req_arg = rewritten.data();
     status = dm_callsup(DM_REQ_DECLARE_CURSOR);

@@ -170,7 +170,7 @@ int dm_dbms_dispatch(const char *text)
         return dm_supreps(p);
     if (dm_dbi4_mode() && (code == KW_ALIAS || code == KW_SELECT_ALIASES || code == KW_START ||
                            code == KW_OCCUR))
-        return DM_BAD_CMD;
+        return dm_subcommand(code, p);
     DmEngine *e = dm_current_engine();
     if (!e)
         return DM_NODATABASE;

@@ -16,6 +16,12 @@ struct FieldRef;
 // that is neither.
 int dm_subcommand(int code, const char *rest);
 
+// In DBI4-compatible mode a new cursor takes the START and OCCUR defaults (0, or SM_MALLOC when
+// its delivery record cannot be made); outside it, nothing.
+int dm_dbi4_cursor_defaults(DmCursor *cursor);
+// Back to the defaults of a fresh process (tests, shut-down).
+void dm_dbi4_defaults_forget();
+
 // The alias list in force for a cursor (the process-wide one in DBI4-compatible mode).
 const std::vector<DmAliasEntry> &dm_alias_list(DmCursor *cursor);
 // Switches a cursor's TEE or CATQUERY output off.

@@ -19,6 +19,34 @@ namespace {
 
 using namespace dm_words;
 
+// DBI4-compatible mode: START and OCCUR also set what every new cursor starts with.
+struct Dbi4Defaults {
+    int start_row = 1, first_occ = 1, max_rows = INT_MAX;
+};
+Dbi4Defaults dbi4_defaults;
+
+// START and OCCUR in DBI4-compatible mode reach the current cursor when there is one and every
+// named cursor of every engine; other default cursors keep theirs.
+template <typename Set> int for_named_cursors(Set set)
+{
+    DmEngine *current = dm_current_engine();
+    if (current && current->cur_cursor) {
+        DmDelivery *d = dm_delivery(current->cur_cursor);
+        if (!d)
+            return SM_MALLOC;
+        set(d);
+    }
+    for (DmEngine *e = dm_engine_list(); e; e = e->next)
+        for (DmConnection *conn = e->conns; conn; conn = conn->next)
+            for (DmCursor *c = conn->cursors; c; c = c->next) {
+                DmDelivery *d = dm_delivery(c);
+                if (!d)
+                    return SM_MALLOC;
+                set(d);
+            }
+    return 0;
+}
+
 DmDelivery *settings_delivery(int *status)
 {
     DmEngine *e = dm_current_engine();
@@ -72,6 +100,10 @@ int start_statement(const char *rest)
             return DM_BAD_ARGS;
         row = static_cast<int>(value);
     }
+    if (dm_dbi4_mode()) {
+        dbi4_defaults.start_row = row;
+        return for_named_cursors([row](DmDelivery *d) { d->start_row = row; });
+    }
     int status = 0;
     DmDelivery *d = settings_delivery(&status);
     if (status)
@@ -124,12 +156,21 @@ int occur_statement(const char *rest)
         if (number.empty() || *end || most <= 0 || *skip(p))
             return DM_BAD_ARGS;
     }
+    int rows = most > INT_MAX ? INT_MAX : static_cast<int>(most);
+    if (dm_dbi4_mode()) {
+        dbi4_defaults.first_occ = first;
+        dbi4_defaults.max_rows = rows;
+        return for_named_cursors([first, rows](DmDelivery *d) {
+            d->first_occ = first;
+            d->max_rows = rows;
+        });
+    }
     int status = 0;
     DmDelivery *d = settings_delivery(&status);
     if (status)
         return status;
     d->first_occ = first;
-    d->max_rows = most > INT_MAX ? INT_MAX : static_cast<int>(most);
+    d->max_rows = rows;
     return 0;
 }
 
@@ -187,6 +228,21 @@ int close_all_transactions()
 }
 
 } // namespace
+
+int dm_dbi4_cursor_defaults(DmCursor *cursor)
+{
+    if (!dm_dbi4_mode())
+        return 0;
+    DmDelivery *d = dm_delivery(cursor);
+    if (!d)
+        return SM_MALLOC;
+    d->start_row = dbi4_defaults.start_row;
+    d->first_occ = dbi4_defaults.first_occ;
+    d->max_rows = dbi4_defaults.max_rows;
+    return 0;
+}
+
+void dm_dbi4_defaults_forget() { dbi4_defaults = Dbi4Defaults(); }
 
 int dm_subcommand(int code, const char *rest)
 {

@@ -105,7 +105,7 @@ extern "C" {
 #define DM_REQ_CHECK_BIND 43
 #define DM_REQ_OPEN_SERVER 44
 #define DM_REQ_OPEN_DATABASE 45
-#define DM_REQ_PREPARE_VALUE 46
+#define DM_REQ_PREPARE_VALUE 46 /* req_position: the occurrence the block's first row goes to */
 #define DM_REQ_CANCEL 47
 #define DM_REQ_DESCRIBE_RETURN 48
 #define DM_REQ_RETURN_COUNT 49
@@ -169,6 +169,13 @@ typedef struct DmOptionName {
     const char *name;
     int code;
 } DmOptionName;
+
+/* An engine's statement-kind word: a declared text beginning with it adds the flags to the
+   cursor's flags and reaches the engine without the word. */
+typedef struct DmStatementWord {
+    const char *word;
+    int flags;
+} DmStatementWord;
 
 struct DmConnection;
 struct DmCursor;
@@ -256,6 +263,8 @@ typedef struct DmEngine {
     void *oj_syntax_right;
     void *oj_syntax_full;
     void *cur_blob;
+    int stmt_word_count;
+    const DmStatementWord *stmt_words;
 } DmEngine;
 
 /* Connection flags */
@@ -371,6 +380,12 @@ typedef struct DmCursor {
 #define DM_COL_MAY_BE_NULL 0x20
 #define DM_COL_WIDTH_LIMIT 0x80
 #define DM_TARGET_NONE 255
+#define DM_TARGET_BINARY 254 /* `target` is a DmVarTarget */
+#define DM_TARGET_BLOB 253
+/* A binary or blob variable a result column's values go to: its name. */
+typedef struct DmVarTarget {
+    char name[256];
+} DmVarTarget;
 typedef struct DmColumn {
     struct DmColumn *next;
     int unique;
@@ -385,8 +400,8 @@ typedef struct DmColumn {
     char *values;
     short *nulls;
     char *previous;
-    int target_kind;  /* DM_TARGET_NONE or the kind of the field reference in `target` */
-    void *target;     /* the database manager's field reference */
+    int target_kind;  /* DM_TARGET_NONE, _BINARY, _BLOB or the kind of the field reference */
+    void *target;     /* the database manager's field reference or variable target */
     unsigned short *row_lengths;
     char name[1];     /* allocated with room for the whole name */
 } DmColumn;

@@ -109,6 +109,14 @@ enum DmDllEngineWord {
     DM_DLLW_STRDUP = 55,
     DM_DLLW_TMPNAM = 56,
     DM_DLLW_BLOB_FIRST = 57,
+    DM_DLLW_BLOB_CALL_FILTER = 57,     /* int (int code) */
+    DM_DLLW_BLOB_MAKE_CHUNK = 58,      /* int (int occurrence) */
+    DM_DLLW_BLOB_DATA_POINTER = 59,    /* void *(int operation, void *pointer) */
+    DM_DLLW_BLOB_DATA_LENGTH = 60,     /* int (int operation, int length) */
+    DM_DLLW_BLOB_CURRENT = 61,         /* void *(void) */
+    DM_DLLW_BLOB_CURRENT_CHUNK = 62,   /* DmBlobChunk *(void) */
+    DM_DLLW_BLOB_SELECT = 63,          /* int (int operation, char *name) */
+    DM_DLLW_BLOB_OCCURRENCE = 64,      /* int (int operation, int occurrence) */
     DM_DLLW_BLOB_LAST = 64,
     DM_DLLW_XA_IN_TRAN = 65,
     DM_DLLW_JAVA_FORWARD = 66,

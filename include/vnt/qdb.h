@@ -80,6 +80,10 @@ long qdb_rows_changed(void);
 /* Equality joins look rows up through a table made at execute (on by default); off, the plain
  * nested loop runs. The results are the same. */
 void qdb_set_join_lookup(int on);
+/* Results of more rows than this (20,000 by default) are ordered through the disk sort, with
+ * a fixed amount of memory for the sort; 0 sends every ordered result there. The results are
+ * the same. */
+void qdb_set_memory_sort_limit(long rows);
 
 #ifdef __cplusplus
 }

@@ -517,10 +517,32 @@ int BlockCursor::produce_all()
     return 0;
 }
 
-void BlockCursor::sort_and_dedupe()
+static bool same_row(const Row &a, const Row &b)
+{
+    for (size_t c = 0; c < a.size(); ++c)
+        if (compare_values(a[c].value, b[c].value) != 0)
+            return false;
+    return true;
+}
+
+int BlockCursor::sort_and_dedupe()
 {
     if (order.empty())
-        return;
+        return 0;
+    if (static_cast<long>(rows.size()) > sort_limit()) {
+        if (int code = sort_rows_on_disk(rows, order, static_cast<size_t>(query->select.count), &disk))
+            return code;
+        if (disk)
+            return 0; // DISTINCT passes over repeats as the rows are read back
+    }
+    sort_in_memory();
+    if (query->distinct)
+        rows.erase(std::unique(rows.begin(), rows.end(), same_row), rows.end());
+    return 0;
+}
+
+void BlockCursor::sort_in_memory()
+{
     // Sorted as row numbers: a row's held values are copied, not moved, so the rows themselves
     // move only once, whole, into their places.
     std::vector<size_t> sorted(rows.size());
@@ -540,15 +562,6 @@ void BlockCursor::sort_and_dedupe()
     for (size_t i : sorted)
         in_order.push_back(std::move(rows[i]));
     rows = std::move(in_order);
-    if (!query->distinct)
-        return;
-    auto same = [](const Row &a, const Row &b) {
-        for (size_t c = 0; c < a.size(); ++c)
-            if (compare_values(a[c].value, b[c].value) != 0)
-                return false;
-        return true;
-    };
-    rows.erase(std::unique(rows.begin(), rows.end(), same), rows.end());
 }
 
 int BlockCursor::open()
@@ -556,6 +569,8 @@ int BlockCursor::open()
     started = done = false;
     rows.clear();
     next_row = 0;
+    disk.reset();
+    has_last = false;
     if (ranges.empty()) {
         QdbScope *scope = query->scope;
         for (QdbRangeVar *range = scope->ranges.first; range; range = range->next) {
@@ -582,8 +597,7 @@ int BlockCursor::open()
     int code = grouped ? produce_grouped() : produce_all();
     if (code)
         return code;
-    sort_and_dedupe();
-    return 0;
+    return sort_and_dedupe();
 }
 
 int BlockCursor::next()
@@ -593,6 +607,19 @@ int BlockCursor::next()
         if (code)
             return code;
         return evaluate_select(current);
+    }
+    if (disk) {
+        for (;;) {
+            if (int code = disk_result_next(*disk, current))
+                return code;
+            if (!query->distinct)
+                return 0;
+            if (has_last && same_row(current, last))
+                continue;
+            last = current;
+            has_last = true;
+            return 0;
+        }
     }
     if (next_row >= rows.size())
         return QDB_ENOROWS;

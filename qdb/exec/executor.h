@@ -4,7 +4,7 @@
 // A query block reads its tables through copies held in memory, each holding only the rows its
 // WHERE condition does not rule out by themselves; the join loop then walks the copies in FROM
 // order. Grouped, DISTINCT and ordered results are produced whole at execute and handed out
-// from memory.
+// from memory; a large one is sorted through the disk sort.
 #pragma once
 
 #include <memory>
@@ -32,6 +32,19 @@ namespace qdb_exec {
 int compare_values(const QdbValue &a, const QdbValue &b);
 
 using Row = std::vector<QdbHeldValue>;
+
+// Results of more rows than this are sorted through the disk sort (see vnt/qdb.h).
+long sort_limit();
+// A result sorted in the disk sort's work file, read back a row at a time.
+struct DiskResult;
+// Sorts the rows (of `columns` columns) by the keys (result column, descending; every column
+// among them) through the disk sort and frees them: *out is the sorted result, or stays null
+// when a key column mixes kinds of values (the rows are then untouched, for the sort in
+// memory). 0 or an error.
+int sort_rows_on_disk(std::vector<Row> &rows, const std::vector<std::pair<int, bool>> &order, size_t columns,
+                      std::shared_ptr<DiskResult> *out);
+// The next row of a sorted result: 0, 6 at the end, or an error.
+int disk_result_next(DiskResult &result, Row &row);
 
 // One table reference of a block: its rows that passed the block's own filter, packed, and
 // the lookup of its equality join when it has one.
@@ -70,6 +83,11 @@ struct BlockCursor {
     std::vector<Row> rows;
     size_t next_row = 0;
     Row current;
+    // A large sorted result waits in the disk sort's file instead (DISTINCT: the last row
+    // handed out, to pass over its repeats).
+    std::shared_ptr<DiskResult> disk;
+    Row last;
+    bool has_last = false;
 
     // Fills the copies and, when the block is produced whole, its rows.
     int open();
@@ -85,7 +103,8 @@ struct BlockCursor {
     int evaluate_select(Row &row);
     int produce_grouped();
     int produce_all();
-    void sort_and_dedupe();
+    int sort_and_dedupe();
+    void sort_in_memory();
 };
 
 // What execution keeps for one statement.

@@ -1,7 +1,8 @@
 /* The disk sort: a file of fixed-length records sorted in place with a fixed, small amount of
  * memory (M records, about 8 KB, at least two), whatever the number of records. The range is
  * split until a run fits in memory; runs are sorted there and merged back through two windows
- * of M/2 records, the file and a copy of it taking turns as source and target.
+ * (M/3 records each, the third gathering the merged records for writing), the file and a copy
+ * of it taking turns as source and target.
  *
  * Without memory for even two records the answer is error 1 and the file is left as it was:
  * an unsorted file is never handed back as sorted. */
@@ -70,11 +71,21 @@ void quick_sort(Sort &s, unsigned char *base, long count)
 bool merge(Sort &s, KFILE *from, KFILE *to, long low, long mid, long high)
 {
     const int len = s.length;
-    const long window = s.m / 2;
+    // Three windows when the run buffer holds three records or more: the merged records are
+    // written a window at a time rather than one by one (the memory stays the run buffer's).
+    const bool gathered = s.m >= 3;
+    const long window = gathered ? s.m / 3 : s.m / 2;
     unsigned char *left = s.buffer, *right = s.buffer + window * len;
+    unsigned char *gather = gathered ? s.buffer + 2 * window * len : nullptr;
+    long gathered_count = 0;
     long left_next = low, right_next = mid + 1; // next record to load
     long left_have = 0, right_have = 0, left_at = 0, right_at = 0;
     long out = low;
+    auto flush = [&]() {
+        bool ok = gathered_count == 0 || write_records(to, out - gathered_count, gathered_count, gather, len);
+        gathered_count = 0;
+        return ok;
+    };
     auto refill = [&](unsigned char *win, long &next, long end, long &have, long &at) {
         long n = std::min(window, end - next + 1);
         if (n <= 0) {
@@ -99,8 +110,15 @@ bool merge(Sort &s, KFILE *from, KFILE *to, long low, long mid, long high)
         else
             take_left = s.compare(left + left_at * len, right + right_at * len, s.context) <= 0;
         unsigned char *record = take_left ? left + left_at * len : right + right_at * len;
-        if (!write_records(to, out++, 1, record, len))
+        if (gathered) {
+            std::memcpy(gather + gathered_count * len, record, static_cast<size_t>(len));
+            ++gathered_count;
+            ++out;
+            if (gathered_count == window && !flush())
+                return false;
+        } else if (!write_records(to, out++, 1, record, len)) {
             return false;
+        }
         if (take_left) {
             if (++left_at == left_have && !refill(left, left_next, mid, left_have, left_at))
                 return false;
@@ -108,7 +126,7 @@ bool merge(Sort &s, KFILE *from, KFILE *to, long low, long mid, long high)
             return false;
         }
     }
-    return true;
+    return flush();
 }
 
 bool sort_range(Sort &s, KFILE *from, KFILE *to, long low, long high)

@@ -3,11 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "manager/arrays/array_scroll.h"
-#include "screen/stores/scroll_store.h"
-#include "tests/dbms/dm_field_screen.h"
+#include "tests/dbms/dm_memo_form.h"
 #include "tests/dbms/dm_support.h"
-#include "tests/manager/display_support.h"
 
 namespace dm_test {
 namespace {
@@ -93,28 +90,10 @@ TEST_F(DmBlobTest, AWrappedFieldIsReadInChunks)
 {
     recording::Engine &e = connected("rec");
     e.record->blob_width = 128;
-    window_stack_reset();
-    sm_display_set_size(24, 80);
-    sm_display_image_reset();
-    SmScreen *s = screen_new(nullptr, 24, 80);
-    ASSERT_EQ(screen_elements_reserve(s, 10), 0);
-    SmWidget *memo = widget_new(s, 1, 8, 2, 5, 1, 0, 60, WT_FIELD);
-    ASSERT_NE(memo, nullptr);
-    for (int i = 0; i < 8; i++)
-        memo->first[i].bits[1] |= ATTR1_WRAP;
-    ASSERT_EQ(edit_set_str(memo, 1, "memo"), 0);
-    // A scrolling array: field 1, up to 20 occurrences of 60 characters.
-    unsigned char lengths[8] = {0, 1, 0, 20, 1, 0, 60, 0};
-    ASSERT_EQ(screen_read_lengths(s, lengths, sizeof lengths, 1), 0);
-    std::string image = display_test::screen_image(s);
-    screen_free(s);
-    ASSERT_EQ(sm_formlist_add("memoform", image.data(), static_cast<long>(image.size())), 0);
-    ASSERT_EQ(sm_r_form("memoform"), 0);
-    std::string text;
-    for (int i = 0; text.size() < 300; i++)
-        text += "word" + std::to_string(i % 10) + " ";
-    text.resize(299);
-    text += "z";
+    open_memo_form();
+    if (HasFatalFailure())
+        return;
+    std::string text = memo_text(300);
     ASSERT_EQ(sm_n_ww_write("memo", text.c_str(), 0), 300);
     ASSERT_EQ(sm_n_ww_length("memo"), 300);
 
@@ -142,11 +121,7 @@ TEST_F(DmBlobTest, AWrappedFieldIsReadInChunks)
     dm_blob_data_length(2, 11);
     EXPECT_EQ(dm_blob_call_filter(2), 0);
     EXPECT_EQ(sm_n_ww_length("memo"), 11);
-    while (sm_top_window)
-        sm_close_screen();
-    window_stack_reset();
-    sm_rmformlist();
-    sm_display_image_reset();
+    close_memo_form();
 }
 
 } // namespace

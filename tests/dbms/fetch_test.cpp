@@ -219,5 +219,76 @@ TEST_F(DmFetch, ContinueBottomEndsOnAnEngineThatOnlyFlagsTheEnd)
     EXPECT_EQ(column("name"), range(16, 25));
 }
 
+// A binary variable takes its column's bytes per occurrence (a NULL clears the occurrence, a
+// longer value is cut to the variable's length); a blob variable gets the engine's blob width
+// and fetch type 21 and is left to the engine; the fewest occurrences limit the rows.
+TEST_F(DmFetch, BinaryAndBlobVariablesAsTargets)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    e.record->blob_width = 16;
+    ASSERT_EQ(dbms("BINARY img[3](4)"), 0);
+    ASSERT_EQ(dm_blob_set_mlt("note", "pic[3]"), 0);
+    ASSERT_NE(dm_bin_create_occur("img", 2), nullptr);
+    dm_bin_set_dlength("img", 2, 2);
+    int pic_type = 0, pic_stride = 0;
+    recording::Answer bind;
+    bind.effect = [&](DmEngine *engine) {
+        auto *column = static_cast<DmColumn *>(engine->req_arg);
+        if (std::string(column->name) == "pic") {
+            pic_type = column->fetch_type;
+            pic_stride = column->stride;
+        }
+    };
+    e.script(DM_REQ_BIND_TARGET, bind);
+    ResultSet set;
+    set.columns = {{"img", 20 | DM_COL_MAY_BE_NULL, 8, 8}, {"pic", 2, 40, 40}, {"name", 2, 12, 12}};
+    set.rows = {{std::string("\x01\x02\x00\x03", 4), "first", "a"},
+                {std::nullopt, "second", "b"},
+                {std::string("\x05\x06\x07\x08\x09\x0a", 6), "third", "c"},
+                {std::string("zz"), "fourth", "d"}};
+    ASSERT_EQ(query(e, set), 0);
+    EXPECT_EQ(column("name", 1, 4), "a,b,c,");
+    ASSERT_EQ(dm_bin_get_dlength("img", 1), 4);
+    EXPECT_EQ(std::string(static_cast<char *>(dm_bin_get_occur("img", 1)), 4),
+              std::string("\x01\x02\x00\x03", 4));
+    EXPECT_EQ(dm_bin_get_occur("img", 2), nullptr) << "NULL clears the occurrence";
+    ASSERT_EQ(dm_bin_get_dlength("img", 3), 4);
+    EXPECT_EQ(std::string(static_cast<char *>(dm_bin_get_occur("img", 3)), 4),
+              std::string("\x05\x06\x07\x08", 4));
+    EXPECT_EQ(pic_type, 21);
+    EXPECT_EQ(pic_stride, 17) << "the blob width and the terminator";
+    dbms("BINARY");
+}
+
+// A column count past any engine's limit, or an engine that never stops naming columns, is
+// refused before the columns are made; the cursor keeps no half-made list.
+TEST_F(DmFetch, AnEngineDescribingTooManyColumnsIsRefused)
+{
+    recording::Engine &e = connected("rec");
+    for (bool answers_count : {true, false}) {
+        e.clear_script();
+        long described = 0;
+        recording::Answer count;
+        count.effect = [answers_count](DmEngine *engine) {
+            if (answers_count)
+                engine->req_index = 1000000;
+        };
+        e.script(DM_REQ_COLUMN_COUNT, count);
+        recording::Answer describe;
+        describe.effect = [&described](DmEngine *engine) {
+            std::snprintf(engine->req_text, 32, "c%ld", ++described);
+            engine->req_length = static_cast<int>(std::strlen(engine->req_text));
+            engine->req_index = 4;
+            engine->req_width = 4;
+            engine->req_type = 2;
+        };
+        e.script(DM_REQ_DESCRIBE, describe);
+        ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT * FROM t"), 0);
+        EXPECT_EQ(dbms("EXECUTE c1"), DM_DESC_COL) << answers_count;
+        EXPECT_LE(described, answers_count ? 0 : 4096);
+        EXPECT_EQ(dm_cursor_find("c1")->columns, nullptr);
+    }
+}
+
 } // namespace
 } // namespace dm_test

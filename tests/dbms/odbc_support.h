@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dbms/dm_memo_form.h"
 #include "tests/dbms/dm_support.h"
 #include "tests/support/env_guard.h"
 #include "vnt/dm_dll.h"
@@ -263,6 +264,58 @@ protected:
         EXPECT_EQ(e_->req_length, 300) << "the value's own length";
         EXPECT_EQ(value(columns_[4], 0), "2.5");
         EXPECT_EQ(exec("select count(*) from t where s like '''%'"), 0) << "the quote stayed a value";
+    }
+
+    // A blob variable tied to a word-wrapped field and a binary variable bound as values and
+    // fetched back into the same variables by DBMS statements: 300 characters in chunks of
+    // 128 and 300 bytes. `ddl` makes table bl (id integer, memo text, b binary).
+    void blobs(const std::string &ddl)
+    {
+        e_->blob_width = 128;
+        open_memo_form();
+        struct Closing {
+            ~Closing()
+            {
+                dm_dbms_noexp("BINARY");
+                close_memo_form();
+            }
+        } closing;
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(exec(ddl.c_str()), 0);
+        const std::string text = memo_text(300);
+        ASSERT_EQ(sm_n_ww_write("memo", text.c_str(), 0), 300);
+        ASSERT_EQ(dm_blob_set_mlt("memo", "pic"), 0);
+        ASSERT_EQ(run("BINARY img(400)"), 0);
+        std::string bytes(300, '\0');
+        for (size_t i = 0; i < bytes.size(); i++)
+            bytes[i] = static_cast<char>(i * 7 + 1);
+        auto *data = static_cast<char *>(dm_bin_create_occur("img", 1));
+        ASSERT_NE(data, nullptr);
+        std::memcpy(data, bytes.data(), bytes.size());
+        dm_bin_set_dlength("img", 1, 300);
+        ASSERT_EQ(run("DECLARE CURSOR ins FOR insert into bl values (1, :p, :q)"), 0)
+            << at_var("@dmengerrmsg");
+        ASSERT_EQ(run("EXECUTE ins USING pic, img"), 0) << at_var("@dmengerrmsg");
+        ASSERT_EQ(run("COMMIT"), 0);
+        sm_n_1clear_array("memo");
+        dm_bin_delete_occur("img", 1);
+        ASSERT_EQ(sm_n_ww_length("memo"), 0);
+        ASSERT_EQ(run("DECLARE CURSOR sel FOR select memo as pic, b as img, id from bl"), 0)
+            << at_var("@dmengerrmsg");
+        ASSERT_EQ(run("EXECUTE sel"), 0) << at_var("@dmengerrmsg");
+        char back[512] = {};
+        EXPECT_EQ(sm_n_ww_length("memo"), 300);
+        ASSERT_GT(sm_n_gwrap(back, "memo", sizeof back), 0);
+        EXPECT_EQ(std::string(back), text);
+        ASSERT_EQ(dm_bin_get_dlength("img", 1), 300);
+        EXPECT_EQ(std::string(static_cast<char *>(dm_bin_get_occur("img", 1)), 300), bytes);
+        // NULL in both: the field is cleared, the occurrence has no value.
+        ASSERT_EQ(exec("insert into bl values (2, NULL, NULL)"), 0);
+        ASSERT_EQ(run("DECLARE CURSOR sel FOR select memo as pic, b as img from bl where id = 2"), 0);
+        ASSERT_EQ(run("EXECUTE sel"), 0) << at_var("@dmengerrmsg");
+        EXPECT_EQ(sm_n_ww_length("memo"), 0);
+        EXPECT_EQ(dm_bin_get_occur("img", 1), nullptr);
     }
 
     // 25 rows in arrays of 10.

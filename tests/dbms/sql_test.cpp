@@ -292,5 +292,39 @@ TEST_F(DmSqlTest, ExecuteResultsAndReturnValues)
     EXPECT_EQ(dm_find_cursor("default_cursor"), dm_current_engine()->cur_conn->default_cursor);
 }
 
+// An engine's statement-kind word adds its flags to the cursor and reaches the engine without
+// the word; the word after it classes the statement. Only a whole word counts.
+TEST_F(DmSqlTest, EngineStatementKindWordsMarkTheCursorAndLeaveTheText)
+{
+    recording::Engine &e = connected("rec");
+    static const DmStatementWord words[] = {{"LOCKED", 0x40000}, {"CALLED", DM_CURSOR_RPC}};
+    e.record->stmt_words = words;
+    e.record->stmt_word_count = 2;
+    struct Case {
+        const char *declared;
+        const char *engine_text;
+        int flags_set, flags_clear;
+    } cases[] = {
+        {"  locked select a from t", "select a from t", 0x40000 | DM_CURSOR_RESULT_SET, 0},
+        {"LOCKED update t set a = :x", "update t set a = :x", 0x40000, DM_CURSOR_RESULT_SET},
+        {"lockedness select a from t", "lockedness select a from t", 0, 0x40000 | DM_CURSOR_RESULT_SET},
+        {"select locked from t", "select locked from t", DM_CURSOR_RESULT_SET, 0x40000},
+        {"called RPC p1 :x", "RPC p1 :x", DM_CURSOR_RPC, DM_CURSOR_RESULT_SET},
+    };
+    for (const Case &c : cases) {
+        e.take_log();
+        ASSERT_EQ(run((std::string("DECLARE CURSOR k FOR ") + c.declared).c_str()), 0) << c.declared;
+        std::string log = e.take_log();
+        EXPECT_NE(log.find(std::string("24 arg=") + c.engine_text + " conn="), std::string::npos)
+            << c.declared << ": " << log;
+        DmCursor *k = dm_cursor_find("k");
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->flags & c.flags_set, c.flags_set) << c.declared;
+        EXPECT_EQ(k->flags & c.flags_clear, 0) << c.declared;
+    }
+    e.record->stmt_words = nullptr;
+    e.record->stmt_word_count = 0;
+}
+
 } // namespace
 } // namespace dm_test

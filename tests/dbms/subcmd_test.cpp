@@ -272,5 +272,31 @@ TEST_F(DmSubcommand, NamedTransactionsClose)
     EXPECT_EQ(dbms("TRANSACTION t3"), DM_NO_TRANSACTION);
 }
 
+// In DBI4-compatible mode START and OCCUR need no cursor: they set what new cursors start with
+// and reach the named cursors that exist.
+TEST_F(DmSubcommand, Dbi4StartAndOccurAreDefaultsOfEveryNamedCursor)
+{
+    sm_option(DBI4COMPATIBLE, 1);
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set;
+    set.columns = {{"a", 2, 6, 6}, {"b", 2, 12, 12}};
+    for (int i = 1; i <= 6; i++)
+        set.rows.push_back({std::to_string(i), "n" + std::to_string(i)});
+    set.install(e);
+    EXPECT_EQ(dbms("START 3"), 0);
+    EXPECT_EQ(dbms("OCCUR 4 MAX 2"), 0);
+    EXPECT_EQ(dbms("ALIAS ord, b name"), 0);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR SELECT * FROM t"), 0);
+    EXPECT_EQ(dbms("EXECUTE c1"), 0);
+    EXPECT_EQ(column("ord", 1, 6), ",,,3,4,");
+    // A later START and OCCUR reach the cursor that exists.
+    EXPECT_EQ(dbms("START 5"), 0);
+    EXPECT_EQ(dbms("OCCUR 1"), 0);
+    set.next = 0;
+    EXPECT_EQ(dbms("EXECUTE c1"), DM_NO_MORE_ROWS) << "fewer rows than the array holds";
+    EXPECT_EQ(column("ord", 1, 2), "5,6");
+    EXPECT_EQ(dbms("OCCUR 1 MAX 0"), DM_BAD_ARGS);
+}
+
 } // namespace
 } // namespace dm_test

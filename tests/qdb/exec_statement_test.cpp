@@ -78,9 +78,16 @@ TEST(QdbStatement, QueriesGiveTheirRows)
         {"SELECT born FROM p WHERE id = 2", {{txt("1973/01/02 08:30:00")}}},
         {"SELECT a.id, b.id FROM p a, p b WHERE a.id + 1 = b.id AND b.age > 40", {{num(1), num(2)}}},
         {"SELECT * FROM e", {}},
+        {"SELECT born, name FROM p ORDER BY born DESC",
+         {{txt("1990/05/01 00:00:00"), txt("ann")}, {txt("1973/01/02 08:30:00"), txt("bob")},
+          {nul(), txt("cy")}, {nul(), txt("dee")}}},
+        {"SELECT DISTINCT doc, fee FROM v ORDER BY 2 DESC, 1",
+         {{txt("ent"), num(75.5)}, {txt("gp"), num(30)}, {txt("gp"), num(20)}, {txt("x"), nul()}}},
     };
+    // With the lookup, ordered results are sorted in memory; without it, through the disk sort.
     for (int lookup = 1; lookup >= 0; --lookup) {
         qdb_set_join_lookup(lookup);
+        qdb_set_memory_sort_limit(lookup ? 20000 : 0);
         for (const QueryCase &c : cases) {
             Rows rows = db.query(c.sql);
             bool ordered = std::strstr(c.sql, "ORDER BY") != nullptr;
@@ -93,6 +100,7 @@ TEST(QdbStatement, QueriesGiveTheirRows)
         }
     }
     qdb_set_join_lookup(1);
+    qdb_set_memory_sort_limit(20000);
 }
 
 TEST(QdbStatement, ErrorsOfResolutionAndExecution)

@@ -55,6 +55,11 @@ TEST_F(OdbcPostgresTest, BoundValuesMakeTheRoundTrip)
     round_trip("create table t (n bigint, s varchar(400), d timestamp, b bytea, x double precision)");
 }
 
+TEST_F(OdbcPostgresTest, BlobAndBinaryVariablesMakeTheRoundTrip)
+{
+    blobs("create table bl (id integer, memo text, b bytea)");
+}
+
 TEST_F(OdbcPostgresTest, RowsComeInArraysOfTheSizeAsked)
 {
     row_arrays();

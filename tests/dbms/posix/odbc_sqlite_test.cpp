@@ -46,6 +46,11 @@ TEST_F(OdbcSqliteTest, BoundValuesMakeTheRoundTrip)
     round_trip("create table t (n integer, s varchar(400), d timestamp, b varbinary(400), x double)");
 }
 
+TEST_F(OdbcSqliteTest, BlobAndBinaryVariablesMakeTheRoundTrip)
+{
+    blobs("create table bl (id integer, memo text, b blob)");
+}
+
 TEST_F(OdbcSqliteTest, RowsComeInArraysOfTheSizeAsked)
 {
     row_arrays();
