@@ -52,10 +52,8 @@ bool create_window(SMPiMwToolBar *t)
     if (!t->Create(frame, style, CL_AFX_IDW_TOOLBAR))
         return false;
     SetWindowTextA(t->m_hWnd, t->name.empty() ? "Toolbar" : t->name.c_str());
-    SendMessageA(t->m_hWnd, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
-    // The tooltips of the bar are the frame's shared control when there is one.
-    if (HWND tips = mw_tooltip_control())
-        SendMessageA(t->m_hWnd, TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips), 0);
+    // The bar's own tooltip control asks for its texts through the dock bar, which hands the
+    // request on to the frame (and so to mw_toolbar_notify).
     frame->AddControlBar(t);
     // A new bar waits in the top dock until the idle update places it.
     if (ClDockBar *top = frame->DockBarOf(CL_AFX_IDW_DOCKBAR_TOP)) {

@@ -354,11 +354,64 @@ LRESULT CALLBACK ClToolBar::Procedure(HWND window, UINT message, WPARAM wparam, 
 
 LRESULT ClToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == CL_WM_SIZEPARENT) {
+    switch (message) {
+    case CL_WM_SIZEPARENT:
         OnSizeParent(reinterpret_cast<ClSizeParentParams *>(lparam));
         return 0;
+    case WM_LBUTTONDOWN: {
+        // A press beside the buttons (on a separator or the bar's edge) picks the bar up.
+        POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+        if (dock_style && dock_bar && dock_bar->frame &&
+            SendMessageA(m_hWnd, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&p)) < 0) {
+            dragging = true;
+            SetCapture(m_hWnd);
+            return 0;
+        }
+        break;
+    }
+    case WM_LBUTTONUP:
+        if (dragging) {
+            dragging = false;
+            POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+            ClientToScreen(m_hWnd, &p);
+            if (GetCapture() == m_hWnd)
+                ReleaseCapture();
+            EndDrag(p);
+            return 0;
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        dragging = false;
+        break;
+    default:
+        break;
     }
     return Default(message, wparam, lparam);
+}
+
+void ClToolBar::EndDrag(POINT screen_point)
+{
+    ClFrameWnd *frame = dock_bar ? dock_bar->frame : nullptr;
+    if (!frame || !frame->m_hWnd)
+        return;
+    RECT client{};
+    GetClientRect(frame->m_hWnd, &client);
+    MapWindowPoints(frame->m_hWnd, nullptr, reinterpret_cast<POINT *>(&client), 2);
+    constexpr int32_t kReach = 32;
+    const uint32_t side = cl_dock_drop_site(ClRect{client.left, client.top, client.right, client.bottom},
+                                            screen_point.x, screen_point.y, kReach, dock_style);
+    if (side) {
+        for (int i = 0; i < 4; ++i)
+            if (kDockAligns[i] == side) {
+                const RECT at{screen_point.x, screen_point.y, screen_point.x, screen_point.y};
+                frame->DockControlBar(this, kDockIds[i], &at);
+            }
+    } else {
+        frame->FloatControlBar(this, screen_point, CL_CBRS_ALIGN_TOP);
+    }
+    // The frame places its bars and, on its size message, what they leave to its client.
+    frame->RecalcLayout();
+    SendMessageA(frame->m_hWnd, WM_SIZE, 0, 0);
 }
 
 bool ClToolBar::SetButtons(const UINT *ids, int count)

@@ -92,8 +92,13 @@ protected:
         return CallWindowProcA(original, m_hWnd, message, wparam, lparam);
     }
 
+    // The user's drag ends at a screen point: docked at the side of the frame within reach,
+    // else floating there.
+    void EndDrag(POINT screen_point);
+
 private:
     WNDPROC original = nullptr;
     int fixed_height = 0;
+    bool dragging = false;
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 };

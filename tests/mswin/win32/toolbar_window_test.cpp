@@ -162,6 +162,35 @@ TEST_F(Toolbars, DockedAtTheTopWithTheMdiClientBelowThenRightAndBottomAsSettings
     EXPECT_EQ(in_frame(wc_client_hwnd()).bottom, status.top); // nothing docked any more
 }
 
+TEST_F(Toolbars, DraggedToTheBottomItDocksThereAndTheSettingFollows)
+{
+    make_set();
+    RECT separator{};
+    ASSERT_TRUE(SendMessageA(bar(), TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&separator)));
+    const int x = (separator.left + separator.right) / 2, y = (separator.top + separator.bottom) / 2;
+    // Picked up on the separator, let go just above the frame's bottom edge.
+    RECT client{};
+    GetClientRect(frame, &client);
+    POINT drop{client.right / 2, client.bottom - 4};
+    MapWindowPoints(frame, bar(), &drop, 1);
+    SendMessageA(bar(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(bar(), WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
+    EXPECT_EQ(dock_id(), 0xE81E);
+    mw_toolbar_idle_update();
+    EXPECT_EQ(setting(MW_TB_CURRENT_SITE), 64);
+    const RECT status = in_frame(reinterpret_cast<HWND>(wc_globals()->status_window));
+    EXPECT_LE(in_frame(wc_client_hwnd()).bottom, in_frame(bar()).top);
+    EXPECT_LE(in_frame(bar()).bottom, status.top);
+    // Let go in the middle of the frame: it floats there.
+    POINT middle{client.right / 2, client.bottom / 2};
+    MapWindowPoints(frame, bar(), &middle, 1);
+    SendMessageA(bar(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(bar(), WM_LBUTTONUP, 0, MAKELPARAM(middle.x, middle.y));
+    EXPECT_EQ(dock_id(), 0xE81F);
+    mw_toolbar_idle_update();
+    EXPECT_EQ(setting(MW_TB_CURRENT_SITE), PV_TOOLBAR_FLOAT);
+}
+
 TEST_F(Toolbars, EveryButtonShowsItsOwnPicture)
 {
     make_set();
