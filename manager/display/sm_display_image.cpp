@@ -8,6 +8,7 @@
 // span request. The image of what was sent is kept so that a screen print and the tests can
 // read the display as the terminal shows it.
 #include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 
 #include "manager/grid/grid_draw.h"
 
@@ -1080,3 +1081,23 @@ void sm_display_image_reset()
     sm_output_suspend(false);
     ensure_lines();
 }
+
+namespace {
+
+// The model marks the display through its slots (screen/display/display_marks.h), filled as
+// the display image is linked, before anything runs.
+struct FillDisplayMarks {
+    FillDisplayMarks()
+    {
+        DisplayMarkSlots slots{};
+        slots.widget = sm_fld_mark_dirty;
+        slots.element = sm_elem_mark_dirty;
+        slots.window_span = sm_win_dirty_span;
+        slots.window_rect = sm_win_mark_rect;
+        slots.display_rect = sm_dirty_rect;
+        slots.display_span = sm_dirty_span;
+        display_mark_slots_install(slots);
+    }
+} fill_display_marks;
+
+} // namespace

@@ -5,7 +5,7 @@
 #include "screen/ldb/ldb.h"
 
 #include "screen/objects/name_length.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "screen/objects/open_screens.h"
 #include "screen/objects/obj_ids.h"
 #include "vnt/sm_chart.h"
@@ -424,8 +424,8 @@ void pr_obj_mark_redraw(void *object)
     ObjRect rect{};
     if (!open || !obj_rect(object, &rect))
         return;
-    sm_dirty_rect(screen->display_row_offset + rect.first_row,
-                  screen->display_col_offset + rect.first_col,
-                  screen->display_row_offset + rect.last_row,
-                  screen->display_col_offset + rect.last_col);
+    display_mark_rect(screen->display_row_offset + rect.first_row,
+                      screen->display_col_offset + rect.first_col,
+                      screen->display_row_offset + rect.last_row,
+                      screen->display_col_offset + rect.last_col);
 }

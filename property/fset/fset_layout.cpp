@@ -8,7 +8,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/display/sm_display.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "manager/display/sm_display_indicators.h"
 #include "manager/widgets/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -112,7 +112,7 @@ struct CurrentKeeper {
 void mark(SmWidget *widget)
 {
     sm_scroll_indicator_update(widget);
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
 }
 
 // Group members that do not scroll lose the selections of the occurrences that go: a group

@@ -10,7 +10,7 @@
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_splitter.h"
 #include "manager/display/font_props.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "manager/windows/sm_object_state.h"
 #include "manager/messages/status_line.h"
 #include "manager/windows/window_viewport.h"
@@ -72,8 +72,8 @@ int set_title(PropRequest *r)
         return error;
     SmScreen *s = screen_of(r);
     tell(s, PI_CTL_FORM_PROPS_CHANGED);
-    sm_dirty_span(s->display_row_offset + s->view_first_row,
-                  s->display_col_offset + s->view_first_col, s->cols);
+    display_mark_span(s->display_row_offset + s->view_first_row,
+                      s->display_col_offset + s->view_first_col, s->cols);
     return 0;
 }
 

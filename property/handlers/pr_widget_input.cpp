@@ -8,7 +8,7 @@
 #include "property/handlers/pr_widget.h"
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -449,7 +449,7 @@ int widget_set_justification(SmWidget *widget, int justification)
     for (int occ = 1; occ <= count; occ++)
         sm_o_putfield(field, occ, texts[static_cast<std::size_t>(occ - 1)].c_str());
     sm_oshift(field, justification == 2 ? 255 : -255);
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
     return 0;
 }
 

@@ -8,7 +8,7 @@
 #include "property/handlers/pr_field_settings.h"
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -134,11 +134,11 @@ int widget_set_data_length(SmWidget *widget, int length)
         if (length < L)
             answer = fset_on(widget, FD_LENG, length);
         else if (indicator)
-            sm_fld_mark_dirty(widget);
+            display_mark_widget(widget);
         if (answer == 0)
             answer = fset_on(widget, FD_SHLENG, length);
     }
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
     if (indicator && pr_pi_running())
         pr_pi_request(PI_CTL_ARRAY_CHANGED_11, newly_shifting ? 1 : 0, widget);
     return answer ? PR_E_MALLOC : 0;
@@ -357,14 +357,14 @@ int pr_wg_scale_value_set(PropRequest *request)
         if (int error = store_bound(widget, minimum ? kMinKey : kMaxKey, text))
             return error;
     }
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
     // The value texts need width characters. The field settings give a scale a data buffer of
     // that length while its on-screen length stays, and the scale's readers read the on-screen
     // length: so the buffer only ever grows here, never below what the readers read.
     int width = scale_text_width(widget);
     if (width > widget_data_length(widget))
         fset_on(widget, FD_LENG, width);
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
     if (widget->first) {
         PrScreenGuard guard(widget);
         scale_put_value(widget->first, scale_current_value(widget->first));

@@ -15,7 +15,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid_columns.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "manager/display/sm_display_texts.h"
 #include "manager/widgets/tab_deck_layout.h"
 #include "screen/objects/obj_ids.h"
@@ -267,10 +267,10 @@ int pr_wm_group_set(PropRequest *request)
     SmWidget *widget = pr_widget(request);
     SmScreen *screen = widget->head.owner;
     if (request->ival == 0) {
-        sm_fld_mark_dirty(widget);
+        display_mark_widget(widget);
         if (ext_find(widget->head.ext, EXT_GROUP_MEMBER))
             ext_detach(widget, EXT_GROUP_MEMBER, true);
-        sm_fld_mark_dirty(widget);
+        display_mark_widget(widget);
     } else {
         void *object = nullptr;
         if (int error = object_of_kind(request, SM_OBJ_GROUP, &object))

@@ -9,7 +9,7 @@
 #include "property/handlers/pr_widget.h"
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "manager/display/sm_display_indicators.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"
@@ -38,7 +38,7 @@ void mark_indicators(SmWidget *widget)
     sm_scroll_indicator_update(widget);
     for (ScrollRecord *member : scroll_ring_members(widget->scroll))
         if (SmWidget *array = sm_array_widget(member))
-            sm_fld_mark_dirty(array);
+            display_mark_widget(array);
 }
 
 } // namespace
@@ -165,7 +165,7 @@ int pr_wg_shift_set(PropRequest *request)
     }
     // The increment is also the indicator switch: the cells beside the field are laid out anew.
     sm_scroll_indicator_update(widget);
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
     return 0;
 }
 
@@ -349,14 +349,14 @@ int pr_wg_active_set(PropRequest *request)
             pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, element);
         }
         answer = sm_t_bitop(widget->first->field_no, operation, SM_NBIT_TPROTECT);
-        sm_fld_mark_dirty(widget);
+        display_mark_widget(widget);
     } else if (pr_element_id(request)) {
         if (n < 1 || n > widget->element_count)
             return PR_E_ITEM;
         SmElement *element = widget->first + (n - 1);
         pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, element);
         answer = sm_bitop(element->field_no, operation, SM_NBIT_TPROTECT);
-        sm_elem_mark_dirty(element);
+        display_mark_element(element);
     } else {
         int shown = sm_occ_to_elem(n, widget->first);
         SmElement *element = shown >= 1 && shown <= widget->element_count ? widget->first + (shown - 1) : nullptr;
@@ -364,7 +364,7 @@ int pr_wg_active_set(PropRequest *request)
             pr_pi_request(PI_CTL_ELEM_FLAGS_CHANGED, 0, element);
         answer = sm_o_bitop(widget->first->field_no, n, operation, SM_NBIT_TPROTECT);
         if (element)
-            sm_elem_mark_dirty(element);
+            display_mark_element(element);
     }
     return answer < 0 ? PR_E_ITEM : 0;
 }

@@ -7,7 +7,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/menu/menu_services.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "manager/windows/sm_object_state.h"
 #include "manager/messages/status_line.h"
 #include "screen/field/field_array.h"
@@ -187,7 +187,7 @@ int pr_wt_password_set(PropRequest *request)
     request->sval = one;
     int answer = pr_edit_text_set(request);
     request->sval = "";
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
     return answer;
 }
 
@@ -440,7 +440,7 @@ Border read_border(SmWidget *widget)
 
 int write_border(SmWidget *widget, const Border &border)
 {
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
     int answer;
     if (!border.present) {
         answer = edit_put(widget, kBorderKey, -1, 0, nullptr, 0);
@@ -451,7 +451,7 @@ int write_border(SmWidget *widget, const Border &border)
         std::memcpy(data + 2, border.title.c_str(), border.title.size() + 1);
         answer = edit_put(widget, kBorderKey, -1, 0, data, static_cast<int>(border.title.size() + 3));
     }
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
     if (answer < 0)
         return PR_E_MALLOC;
     if (pr_pi_running()) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "manager/display/sm_display.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -250,7 +250,7 @@ SmScreen *open_hidden(Open open)
         // Its opening took the marks of the cells it covered (a window's clear would have
         // blanked them); what lies below is drawn there again, as after a closing.
         if (!pi_control_installed())
-            sm_win_mark_rect(opened);
+            display_mark_window_rect(opened);
     }
     if (result != 0) {
         close_hidden(opened);

@@ -12,7 +12,7 @@
 #include "manager/arrays/array_scroll.h"
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_colours.h"
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "manager/widgets/tab_deck_layout.h"
 #include "screen/objects/open_screens.h"
@@ -285,7 +285,7 @@ void screen_refresh_tables(SmScreen *screen)
     sm_screen_recolor(screen);
     sm_sync_reapply_all(screen);
     screen->flags |= SCR_REDRAW_ALL;
-    sm_win_mark_rect(screen);
+    display_mark_window_rect(screen);
 }
 
 void widget_free(SmWidget *widget)
@@ -333,7 +333,7 @@ void widget_remove(SmWidget *widget)
         return;
     SmScreen *screen = widget->head.owner;
     ext_detach(widget, EXT_GRID_COLUMN, true);
-    sm_fld_mark_dirty(widget);
+    display_mark_widget(widget);
     if (screen) {
         auto owns = [&](int field_no) {
             SmWidget *owner = field_no > 0 ? screen_widget_of_field(screen, field_no) : nullptr;
@@ -372,7 +372,7 @@ void group_delete(SmGroup *group)
         auto *member = reinterpret_cast<GroupMember *>(ext_find(element->widget->head.ext, EXT_GROUP_MEMBER));
         if (member && member->group == group) {
             ext_detach(element->widget, EXT_GROUP_MEMBER, true);
-            sm_fld_mark_dirty(element->widget);
+            display_mark_widget(element->widget);
         }
     }
     if (screen) {
@@ -469,7 +469,7 @@ void label_delete(SmLabel *label)
             break;
         }
     if (screen)
-        sm_win_dirty_span(screen, label->row, label->col, label->length);
+        display_mark_window_span(screen, label->row, label->col, label->length);
     label_free_record(label);
 }
 
@@ -500,7 +500,7 @@ void area_delete(SmArea *area)
     }
     if (screen)
         for (int r = area->first_row; r <= area->last_row; r++)
-            sm_win_dirty_span(screen, r, area->first_col, area->last_col - area->first_col + 1);
+            display_mark_window_span(screen, r, area->first_col, area->last_col - area->first_col + 1);
     area_free_record(area);
 }
 
