@@ -2,6 +2,7 @@
 // transaction items of the system menu made active.
 #include "tm/commands/tm_commands.h"
 
+#include "tm/props/tm_props.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_menu.h"
 
@@ -11,6 +12,11 @@ namespace {
 int clear_for_script(int how) { return sm_tm_clear(how); }
 int emsgset(const char *caller, int code) { return sm_tm_command_emsgset(caller, code); }
 int errset(const char *caller, int code) { return sm_tm_command_errset(caller, code); }
+int val_relative()
+{
+    dm_val_relative();
+    return 0;
+}
 
 constexpr unsigned char kEval = SM_FN_EVAL_ARGS;
 constexpr unsigned char kText = SM_FN_EVAL_ARGS | SM_FN_STRING;
@@ -47,6 +53,12 @@ void install_functions()
         {"dm_gen_sql_info(i,s)", SM_FUNC(dm_gen_sql_info), SM_LANG_C, kEval, 0, 0},
         {"dm_exec_sql(i,s)", SM_FUNC(dm_exec_sql), SM_LANG_C, kEval, 0, 0},
         {"dm_free_sql_info(i)", SM_FUNC(dm_free_sql_info), SM_LANG_C, kEval, 0, 0},
+        {"dm_val_relative()", SM_FUNC(val_relative), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_regenerate_sql(i)", SM_FUNC(dm_set_regenerate_sql), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_selective_insert(i)", SM_FUNC(dm_set_selective_insert), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_selective_update(i)", SM_FUNC(dm_set_selective_update), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_empty_is_null(i)", SM_FUNC(dm_set_empty_is_null), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_set_max_bind_name_len(i)", SM_FUNC(sm_tm_set_max_bind_name_len), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_set_select_suffix(s)", SM_FUNC(dm_gen_set_select_suffix), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_select_list(s,s,s,i)", SM_FUNC(dm_gen_change_select_list), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_execute_using(s,s,s,i,i,i)", SM_FUNC(dm_gen_change_execute_using), SM_LANG_C, kEval, 0, 0},
@@ -79,6 +91,7 @@ extern "C" int dm_dbi6_init(void)
 {
     tm_commands_reset();
     install_functions();
+    tm_register_props();
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_database", MNI_ACTIVE, 1);
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, 1);
     return 0;

@@ -155,6 +155,6 @@ int tm_view_computed_get(SmTableView *view, int code, int item, std::string *tex
         SmWidget *widget = field > 0 && screen ? screen_widget_of_field(screen, field) : nullptr;
         return widget ? answer(widget_id(widget)) : TM_PR_E_ERROR;
     }
-    default: return TM_PR_E_PROP;
+    default: return tm_view_tree_get(view, rec, code, item, text, value);
     }
 }
