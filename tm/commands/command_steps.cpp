@@ -3,6 +3,7 @@
 // has no rows to send; the events are raised all the same so handlers see every step.
 #include "tm/commands/tm_commands.h"
 
+#include "tm/images/tm_images.h"
 #include "tm/walks/tm_walks.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_field.h"
@@ -12,6 +13,50 @@ namespace {
 TmCommandState state;
 
 bool selecting(int event) { return event == TM_SELECT || event == TM_VIEW; }
+
+// The before-images after the event of a command: rows that came from the database are
+// recorded as fetched in UPDATE mode; viewing tracks nothing; a copy is all new rows.
+int track_images(int event, int replaced, int count)
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *rec = t ? t->current : nullptr;
+    if (!rec || !rec->view)
+        return 0;
+    int result = 0;
+    switch (event) {
+    case TM_SELECT:
+    case TM_COPY_FOR_UPDATE:
+        result = sm_bi_initialize();
+        if (result == 0 && t->mode == TM_UPDATE_MODE) {
+            sm_tm_curinfo_store(TM_OCC, nullptr, 1);
+            sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, event == TM_SELECT ? count : -1);
+            result = sm_bi_copy();
+            sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, count);
+        }
+        break;
+    case TM_VIEW:
+    case TM_COPY_FOR_VIEW:
+        result = tm_bi_stop();
+        if (result == 0)
+            result = tm_bi_view_init();
+        break;
+    case TM_COPY: result = tm_bi_copy_init(); break;
+    case TM_NEW: result = sm_bi_initialize(); break;
+    case TM_CLEAR:
+        if (replaced == TM_SELECT) {
+            result = sm_bi_initialize();
+        } else if (replaced == TM_VIEW) {
+            result = tm_bi_stop();
+            if (result == 0)
+                result = tm_bi_view_init();
+        }
+        break;
+    default: break;
+    }
+    if (result)
+        sm_tm_command_errset("tm: do_images", DM_TM_ERR_GENERAL);
+    return result;
+}
 
 // A save step for one table view: the rows a delta of its before-images gives.
 int no_changed_rows(int, int, int) { return tm_item(TM_STATUS); }
@@ -66,6 +111,7 @@ int do_images(int event, int kind, int depth)
             event = TM_CLEAR;
         }
     }
+    int replaced = event == TM_CLEAR && state.no_rows_depth >= 0 ? state.no_rows_event : 0;
     sm_tm_curinfo_store(TM_OCC, nullptr, 1);
     sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, 0);
     sm_tm_curinfo_store(TM_PARENTING_OCC, nullptr, tm_item(TM_PARENT_OCC));
@@ -78,8 +124,9 @@ int do_images(int event, int kind, int depth)
         }
         if (selecting(event) && kind <= TM_WALK_SERVER_VIEWS_AND_MEMBERS && count == 0 && depth >= 0)
             state.no_rows_depth = depth;
-        if (event == TM_NEW || event == TM_CLEAR)
-            result = sm_tm_clear(event == TM_NEW ? 1 : (state.clear_fast == 1 ? -1 : 0));
+        result = track_images(event, replaced, count);
+        if (result == 0 && (event == TM_NEW || event == TM_CLEAR))
+            result = sm_tm_clear(event == TM_NEW || replaced ? 1 : (state.clear_fast == 1 ? -1 : 0));
     }
     // The chain and the clearing have recorded their failures in TM_STATUS.
     return result ? result : tm_item(TM_STATUS);

@@ -2,6 +2,7 @@
 // transaction items of the system menu made active.
 #include "tm/commands/tm_commands.h"
 
+#include "tm/images/tm_images.h"
 #include "tm/props/tm_props.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_menu.h"
@@ -59,6 +60,18 @@ void install_functions()
         {"dm_set_selective_update(i)", SM_FUNC(dm_set_selective_update), SM_LANG_C, kEval, 0, 0},
         {"dm_set_empty_is_null(i)", SM_FUNC(dm_set_empty_is_null), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_set_max_bind_name_len(i)", SM_FUNC(sm_tm_set_max_bind_name_len), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_initialize()", SM_FUNC(sm_bi_initialize), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_reinitialize()", SM_FUNC(sm_bi_reinitialize), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_copy()", SM_FUNC(sm_bi_copy), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_compare()", SM_FUNC(sm_bi_compare), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_set_save_backward(i)", SM_FUNC(sm_tm_set_save_backward), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_tm_protect_elements(i)", SM_FUNC(dm_set_tm_protect_elements), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_old_bi_context(i)", SM_FUNC(sm_tm_old_bi_context), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_getval(s)", SM_FUNC(sm_bi_getval), SM_LANG_C, kText, 0, 0},
+        {"sm_i_get_bi_data(s,i)", SM_FUNC(sm_i_get_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_o_get_bi_data(i,i)", SM_FUNC(sm_o_get_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_i_get_tv_bi_data(s,i,s)", SM_FUNC(sm_i_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_o_get_tv_bi_data(i,i,s)", SM_FUNC(sm_o_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
         {"dm_gen_set_select_suffix(s)", SM_FUNC(dm_gen_set_select_suffix), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_select_list(s,s,s,i)", SM_FUNC(dm_gen_change_select_list), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_execute_using(s,s,s,i,i,i)", SM_FUNC(dm_gen_change_execute_using), SM_LANG_C, kEval, 0, 0},
@@ -92,6 +105,7 @@ extern "C" int dm_dbi6_init(void)
     tm_commands_reset();
     install_functions();
     tm_register_props();
+    tm_install_hooks();
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_database", MNI_ACTIVE, 1);
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, 1);
     return 0;

@@ -223,13 +223,4 @@ int sm_tm_dbms(const char *statement)
     return dm_dbms(statement ? statement : "");
 }
 
-int dm_common_model(int event)
-{
-    switch (event) {
-    case TM_TEST_ERROR: case TM_TEST_ONE_ROW: case TM_TEST_SOME_ROWS: return sm_tm_dbi_checker(event);
-    case TM_NOTE_FAILURE: case TM_NOTE_UNSUPPORTED: sm_tm_failure_message(event, nullptr, nullptr); return TM_OK;
-    default: return TM_PROCEED;
-    }
-}
-
 } // extern "C"

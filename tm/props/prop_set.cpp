@@ -9,6 +9,8 @@
 #include "property/core/pr_index.h"
 #include "property/core/pr_request.h"
 #include "screen/objects/obj_ids.h"
+#include "screen/objects/obj_model.h"
+#include "tm/images/tm_images.h"
 #include "tm/trans/tm_trans.h"
 #include "vnt/dm.h"
 #include "vnt/sm_memory.h"
@@ -243,8 +245,22 @@ int widget_computed_get(PropRequest *r)
         return 0;
     case DM_NUM_DEL_IMAGES:
         return rec ? answer_int(r, rec->deleted_count) : PR_E_ERROR;
-    default: // before-image texts: none are kept before the images are
-        return PR_E_ERROR;
+    default: {
+        // A field's before-image text at the request's occurrence, or in deleted row n (item n),
+        // with the widget's screen and its record's transaction current meanwhile.
+        if (!rec)
+            return PR_E_ERROR;
+        int occurrence = code == DM_BI_STRING ? r->occurrence : -r->item;
+        if (occurrence == 0)
+            return PR_E_PROP_ITEM;
+        SmScreen *screen = screen_set_current(widget->head.owner);
+        TmTransaction *previous = tm_current_transaction();
+        tm_set_current_transaction(rec->transaction);
+        std::optional<std::string> value = tm_bi_lookup(tm_widget_name(widget), occurrence, "");
+        tm_set_current_transaction(previous);
+        screen_set_current(screen);
+        return value ? answer_text(r, *value) : PR_E_ERROR;
+    }
     }
 }
 

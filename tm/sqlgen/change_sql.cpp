@@ -11,6 +11,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/obj_model.h"
+#include "tm/images/tm_images.h"
 #include "tm/lists/tm_lists.h"
 #include "tm/props/tm_props.h"
 #include "vnt/sm_field.h"
@@ -82,11 +83,10 @@ bool field_null(const std::string &name, int occurrence)
     return has_null_text ? null : text.empty();
 }
 
-// The before-image text of a field at an occurrence: the field's own text until the row's
-// images are kept.
+// The before-image text of a field at an occurrence (the image's value, else its text).
 std::string bi_text(const std::string &name, int occurrence)
 {
-    return occurrence < 1 ? std::string() : tm_field_text(name, occurrence);
+    return occurrence < 1 ? std::string() : tm_bi_value(name, occurrence);
 }
 
 bool skipped(const TmColumn *c, int statement, int mode)
