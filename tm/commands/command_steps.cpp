@@ -58,8 +58,51 @@ int track_images(int event, int replaced, int count)
     return result;
 }
 
-// A save step for one table view: the rows a delta of its before-images gives.
-int no_changed_rows(int, int, int) { return tm_item(TM_STATUS); }
+// A save step for one table view: each changed occurrence a delta cursor of its before-images
+// gives is raised with its comparison; rows of the kind the event writes are counted.
+int do_updates(int event, int, int)
+{
+    std::string cursor = tm_delta_open();
+    if (cursor.empty()) {
+        sm_tm_command_errset("tm: do_updates", -1);
+        return -1;
+    }
+    int counted = 0, result = 0;
+    for (int occurrence; result == 0 && (occurrence = tm_delta_next(cursor)) > 0;) {
+        sm_tm_curinfo_store(TM_OCC, nullptr, occurrence);
+        int status = sm_bi_compare();
+        sm_tm_curinfo_store(TM_OCC_TYPE, nullptr, status);
+        if (status < 0) {
+            sm_tm_command_errset("tm: do_updates", -1);
+            result = -1;
+            break;
+        }
+        if (status == BI_UNCHANGED)
+            continue;
+        if ((event == TM_UPDATE && status != BI_INSERTED && status != BI_DELETED) ||
+            (event == TM_INSERT && status == BI_INSERTED))
+            counted++;
+        result = sm_tm_trans_model(event);
+    }
+    tm_delta_close(cursor);
+    if (event != TM_DELETE)
+        sm_tm_curinfo_store(TM_SAVE_COUNT, nullptr, tm_item(TM_SAVE_COUNT) + counted);
+    return result ? result : tm_item(TM_STATUS);
+}
+
+// Deleted rows first, from the highest deleted-row id down, then the changed occurrences.
+int do_deletes(int event, int kind, int depth)
+{
+    int raised = 0, result = 0;
+    for (int id = tm_bi_deleted_count(); result == 0 && id >= 1; --id) {
+        sm_tm_curinfo_store(TM_OCC, nullptr, -id);
+        sm_tm_curinfo_store(TM_OCC_TYPE, nullptr, sm_bi_compare());
+        result = sm_tm_trans_model(event);
+        raised++;
+    }
+    sm_tm_curinfo_store(TM_SAVE_COUNT, nullptr, tm_item(TM_SAVE_COUNT) + raised);
+    return result ? result : do_updates(event, kind, depth);
+}
 
 } // namespace
 
@@ -139,11 +182,12 @@ int do_save()
     int result = tm_item(TM_STATUS);
     const struct {
         int event, kind;
-    } order[] = {{TM_DELETE, TM_WALK_DELETE_ORDER}, {TM_UPDATE, TM_WALK_UPDATE_ORDER},
-                 {TM_INSERT, TM_WALK_INSERT_ORDER}};
+        TmStep step;
+    } order[] = {{TM_DELETE, TM_WALK_DELETE_ORDER, do_deletes}, {TM_UPDATE, TM_WALK_UPDATE_ORDER, do_updates},
+                 {TM_INSERT, TM_WALK_INSERT_ORDER, do_updates}};
     for (const auto &o : order)
         if (result == 0)
-            result = do_general(o.event, o.kind, no_changed_rows);
+            result = do_general(o.event, o.kind, o.step);
     do_request(TM_SAVE_ENDING, TM_WALK_SERVER_VIEWS_AND_MEMBERS);
     if (result == 0)
         result = tm_item(TM_STATUS);

@@ -3,6 +3,7 @@
 #include "tm/commands/tm_commands.h"
 
 #include "tm/images/tm_images.h"
+#include "tm/model/tm_model.h"
 #include "tm/props/tm_props.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_menu.h"
@@ -60,6 +61,7 @@ void install_functions()
         {"dm_set_selective_update(i)", SM_FUNC(dm_set_selective_update), SM_LANG_C, kEval, 0, 0},
         {"dm_set_empty_is_null(i)", SM_FUNC(dm_set_empty_is_null), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_set_max_bind_name_len(i)", SM_FUNC(sm_tm_set_max_bind_name_len), SM_LANG_C, kEval, 0, 0},
+        {"dm_qdb1(i)", SM_FUNC(dm_qdb1), SM_LANG_C, kEval, 0, 0},
         {"sm_bi_initialize()", SM_FUNC(sm_bi_initialize), SM_LANG_C, kEval, 0, 0},
         {"sm_bi_reinitialize()", SM_FUNC(sm_bi_reinitialize), SM_LANG_C, kEval, 0, 0},
         {"sm_bi_copy()", SM_FUNC(sm_bi_copy), SM_LANG_C, kEval, 0, 0},

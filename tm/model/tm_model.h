@@ -7,3 +7,6 @@
 
 // Forgets the cursor names and save bookkeeping of the common model (tests).
 void tm_model_reset();
+void tm_qdb_model_reset();
+
+extern "C" int dm_qdb1(int event);

@@ -111,6 +111,35 @@ std::string group(const std::vector<std::string> &list)
     return "(" + joined(list, " and ", [](const std::string &t) { return "(" + t + ")"; }) + ")";
 }
 
+// The duplicate-key select of the current table view: the key values that occur more than once.
+int generate_key_check()
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *rec = t ? t->current : nullptr;
+    if (!rec)
+        return 0;
+    tm_sql_info_free(rec->sql_info);
+    std::string view;
+    sm_tm_curinfo_get(TM_TV_NAME, &view, nullptr);
+    SmTableView *object = view.empty() ? nullptr : tm_find_view_object(view.c_str());
+    if (!object)
+        return 0;
+    const char *table = tm_view_tag(object, DM_TBLNAME, 0);
+    if (!table || !*table) {
+        std::string text = "Table name not specified for tableview " + view;
+        sm_tm_command_msgset("gensql: dm_gen_check_pkey", DM_TM_ERR_TBLNAME, TM_ERROR, text.c_str());
+        return sm_tm_sqlgen_check(DM_TM_ERR_TBLNAME);
+    }
+    auto *parts = new TmSqlInfo;
+    parts->select.push_back({"count(*)", "@dmtmp"});
+    parts->from.push_back({tm_double_colons(table), tm_view_alias(view).substr(0, 64), "", false});
+    parts->having.push_back("count(*) > 1");
+    for (int n = 0; const char *key = tm_view_tag(object, DM_PKEY, n); ++n)
+        parts->group_by.push_back(tm_double_colons(key));
+    rec->sql_info = parts;
+    return 0;
+}
+
 } // namespace
 
 int dm_gen_build_select(const TmSqlInfo *s, std::vector<std::string> *out, int p, int c, const char *cursor,
@@ -194,6 +223,8 @@ int dm_gen_sql_info(int kind, const char *)
 {
     if (kind == 13)
         return generate_lookup();
+    if (kind == 16)
+        return generate_key_check();
     TmTransaction *t = tm_current_transaction();
     TmTableViewRec *rec = t ? t->current : nullptr;
     if (kind != 1 || !rec)
