@@ -162,7 +162,7 @@ TEST_F(TmImages, ValuesReadBack)
     struct Case {
         const char *text, *value;
     } cases[] = {{"@BI(family)[2]", "F2"},  {"@Bi(family)[2]", nullptr}, {"  @bi( family )[ 2 ] ", "F2"},
-                 {"@bi(family) [2]", nullptr}, {"@bi(family)[2] x", nullptr}, {"@bi(#11)[2]", "F2"},
+                 {"@bi(family) [2]", nullptr}, {"@bi(family)[2] x", nullptr}, {"@bi(#2)[2]", "F2"},
                  {"@bi(family)[3]", "F3"}};
     for (const Case &c : cases) {
         const char *value = sm_bi_getval(c.text);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "manager/windows/window_stack.h"
+#include "screen/field/field_ref.h"
 #include "screen/objects/obj_model.h"
 #include "tm/lists/tm_lists.h"
 #include "tm/props/tm_props.h"
@@ -132,6 +133,29 @@ bool element_of(int field, void *element)
 
 bool screen_has_views() { return sm_cur_screen && tm_first_view_object(sm_cur_screen); }
 
+void finish_screen_transactions(SmScreen *screen)
+{
+    TmTransaction *previous = tm_current_transaction();
+    for (int guard = 0; guard < 1000; ++guard) {
+        TmTransaction *t = tm_first_transaction();
+        while (t && t->screen != screen)
+            t = t->next;
+        if (!t)
+            break;
+        tm_set_current_transaction(t);
+        sm_tm_command("FINISH");
+        // A transaction that would not finish is dropped all the same: its screen goes.
+        if (tm_current_transaction() == t)
+            tm_free_transaction(nullptr, nullptr, nullptr);
+        if (previous == t)
+            previous = nullptr;
+    }
+    bool still = false;
+    for (TmTransaction *t = tm_first_transaction(); t; t = t->next)
+        still = still || t == previous;
+    tm_set_current_transaction(still ? previous : nullptr);
+}
+
 } // namespace
 
 int tm_notify_hook(int code, int a2, int a3, int a4, void *a5)
@@ -148,12 +172,19 @@ int tm_notify_hook(int code, int a2, int a3, int a4, void *a5)
     if (!screen_has_views())
         return 0;
     switch (code) {
+    case SM_EVENT_WINDOW:
+        // A closing screen finishes its transactions: their records point into it.
+        if ((a2 & 0x190) == 0x10)
+            finish_screen_transactions(sm_cur_screen);
+        return 0;
     case SM_EVENT_TEXT_SAVED: {
         // Only writes that name their field and element: an off-screen store sends other values.
         if (!tm_capture_on() || !element_of(a3, a5))
             return 0;
+        // A write through the element itself (typing) names no occurrence: the one it shows.
+        int occurrence = a4 > 0 ? a4 : element_shown_occurrence(static_cast<SmElement *>(a5));
         tm_set_capture(false);
-        int result = dm_fld_changed(a3, a4, 1);
+        int result = dm_fld_changed(a3, occurrence, 1);
         tm_set_capture(true);
         return result;
     }
