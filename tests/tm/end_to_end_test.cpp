@@ -104,3 +104,20 @@ TEST_F(TmEndToEnd, AUsedNumberIsRefused)
 
 } // namespace
 } // namespace tm_test
+
+namespace tm_test {
+namespace {
+
+// A transaction keeps records of its screen's table views: closing the screen finishes it, so
+// that no later command reads table views that went with the screen.
+TEST_F(TmEndToEnd, ClosingTheScreenFinishesItsTransactions)
+{
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ASSERT_NE(tm_first_transaction(), nullptr);
+    ASSERT_EQ(sm_close_screen(), 0);
+    EXPECT_EQ(tm_first_transaction(), nullptr);
+    EXPECT_EQ(tm_current_transaction(), nullptr);
+}
+
+} // namespace
+} // namespace tm_test
