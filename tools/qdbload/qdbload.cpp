@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vnt/qdb.h"
+#include "vnt/sm_os.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ int main(int argc, char **argv)
     std::stringstream text;
     text << in.rdbuf();
     std::string directory = std::string(argv[1]) + "/";
-    setenv("QDBDIR", directory.c_str(), 1);
+    sm_setenv("QDBDIR", directory.c_str());
 
     QdbDatabase *system = nullptr;
     int code = qdb_open(&system, QDB_SYSTEM_NAME);
