@@ -12,6 +12,7 @@
 #include "dbms/blob/dm_blob_internal.h"
 #include "dbms/sql/dm_sql_internal.h"
 #include "ksl/ksl_script.h"
+#include "vnt/dm_bi.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"
@@ -106,7 +107,7 @@ int number(const std::string &part, Converted &out)
     return 0;
 }
 
-// @BI(field)[n]: the before-image value, the empty text until before-images are kept.
+// @BI(field)[n]: the before-image value the transaction manager keeps (vnt/dm_bi.h).
 int before_image(const std::string &part, Converted &out)
 {
     size_t close = part.find(")[");
@@ -118,9 +119,11 @@ int before_image(const std::string &part, Converted &out)
     size_t digits = p;
     while (p < part.size() && std::isdigit(static_cast<unsigned char>(part[p])))
         p++;
-    if (p == digits || p >= part.size() || part[p] != ']' || p + 1 != part.size())
+    if (p == digits || p >= part.size() || part[p] != ']' || p + 1 != part.size() || p - digits > 9)
         return DM_BAD_ARGS;
-    out.bytes.clear();
+    std::string field = part.substr(4, close - 4);
+    int occurrence = std::atoi(part.c_str() + close + 2);
+    out.bytes = dm_bi_value(field.c_str(), occurrence);
     return 0;
 }
 

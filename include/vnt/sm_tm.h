@@ -435,6 +435,14 @@ int dm_dbi6_init(void);
 /* The generated SELECT of the current table view's server view */
 int dm_gen_sql_info(int kind, const char *cursor);
 int dm_exec_sql(int kind, const char *cursor);
+/* Switches of the INSERT, UPDATE and DELETE generator: the previous value. */
+int dm_set_regenerate_sql(int on);
+int dm_set_selective_insert(int on);
+int dm_set_selective_update(int on);
+int dm_set_empty_is_null(int on);
+int sm_tm_set_max_bind_name_len(int length);
+/* Marks the parent fields of the last validation lookup as validated. */
+void dm_val_relative(void);
 int dm_free_sql_info(int kind);
 const char *dm_gen_get_tv_alias(const char *view);
 int dm_gen_set_select_suffix(const char *text);

@@ -20,6 +20,7 @@
 #include "screen/rules/rules.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_screen_event.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
@@ -418,6 +419,7 @@ int sm_field_shift_chars(int mode, int write_back)
         text[positions[at]] = ' ';
     }
     if (write_back || mode == 0) {
+        sm_screen_event(SM_EVENT_FIELD_CHANGING, 0, 0, 0, element->data);
         std::memcpy(element->data, text.data(), static_cast<size_t>(length));
         element->bits[0] = static_cast<unsigned char>((element->bits[0] | B0_MDT) & ~B0_VALIDED);
         rules_mark_redraw(element);

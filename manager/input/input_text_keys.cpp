@@ -482,6 +482,8 @@ int sm_input_type_char(InputKey *k)
         text[static_cast<size_t>(position)] = ' ';
     }
     if (text[static_cast<size_t>(position)] != static_cast<char>(typed) || element_text(element) != text) {
+        // Told before the text changes, so that what it was can still be read.
+        sm_screen_event(SM_EVENT_FIELD_CHANGING, 0, 0, 0, element->data);
         text[static_cast<size_t>(position)] = static_cast<char>(typed);
         write_text(element, text);
     }

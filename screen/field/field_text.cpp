@@ -328,6 +328,13 @@ int fref_store(FieldRef *ref, int display)
     if (!element)
         return 0;
     bool wrapped = attrs_wrapped(ref->attrs);
+    // The change is told before the text is stored, so that what it was can still be read.
+    bool told = false;
+    if (display && kind != FREF_ELEMENT && kind <= FREF_SHOWN && !wrapped && ref->data && ref->data != element->data &&
+        std::memcmp(ref->data, element->data, static_cast<size_t>(ref->length)) != 0) {
+        report_change(ref);
+        told = true;
+    }
     if (kind <= FREF_SHOWN && !wrapped) {
         if (const char *mask = ref->data ? element_edit_mask(element) : nullptr)
             mask_apply(mask, ref->data, element->data, ref->length, attrs_right_justified(ref->attrs));
@@ -339,7 +346,7 @@ int fref_store(FieldRef *ref, int display)
         store_bits(element->widget->first, ref->attrs);
     if (kind == FREF_ELEMENT || (wrapped && !display))
         return 0;
-    if (display)
+    if (display && !told)
         report_change(ref);
     ScrollRecord *scroll = element->widget->scroll;
     ScrollStoreRecord *core = array_store_of(scroll);

@@ -48,6 +48,8 @@ protected:
         install({"drug_hook(i)", SM_FUNC(command_model), SM_LANG_C, 0, 0, 0});
         open("tmtree");
         ASSERT_EQ(tm_tag_set(sm_cur_screen, DM_TRAN_MODEL, "command_model", 0), 0);
+        // The visit's own key from its field: SELECT and NEW build the lists of every view.
+        ASSERT_EQ(tm_tag_set(tm_find_view_object("visit"), DM_PKEY, "visit_date", 0), 0);
         previous_ = sm_set_msg_hook(ksl_test::record_message);
         ksl_test::shown().clear();
     }

@@ -103,18 +103,18 @@ TEST_F(TmEvents, EachLevelInTurnUntilOneHandlesIt)
     EXPECT_EQ(ksl_test::joined(calls()), "hook TM_PRE_SELECT|model TM_PRE_SELECT");
     EXPECT_EQ(sm_tm_inquire(TM_PREVIOUS_HOOK_IN_USE), TM_MODEL_PREV_IN_USE);
     EXPECT_STREQ(sm_tm_pinquire(TM_PREVIOUS_HOOK), "fake_model");
-    // Not handled by either: the common model gets it and proceeds too.
+    // Not handled by either: the common model gets it and takes it (it has nothing to do).
     calls().clear();
     sm_tm_trans_model(TM_POST_SELECT);
     EXPECT_EQ(ksl_test::joined(calls()), "hook TM_POST_SELECT|model TM_POST_SELECT");
-    EXPECT_EQ(sm_tm_inquire(TM_PREVIOUS_HOOK_IN_USE), 0);
+    EXPECT_EQ(sm_tm_inquire(TM_PREVIOUS_HOOK_IN_USE), TM_COMMON_PREV_IN_USE);
     // TM_START and TM_FINISH reach all three even when handled.
     calls().clear();
     hook_answers()[TM_START] = TM_OK;
     model_answers()[TM_START] = TM_OK;
     sm_tm_trans_model(TM_START);
     EXPECT_EQ(ksl_test::joined(calls()), "hook TM_START|model TM_START");
-    EXPECT_EQ(sm_tm_inquire(TM_PREVIOUS_HOOK_IN_USE), 0) << "the common model proceeded last";
+    EXPECT_EQ(sm_tm_inquire(TM_PREVIOUS_HOOK_IN_USE), TM_COMMON_PREV_IN_USE) << "the common model came last";
     EXPECT_EQ(sm_tm_inquire(TM_CURRENT_REQUEST), TM_START);
 }
 

@@ -3,6 +3,7 @@
 // has no rows to send; the events are raised all the same so handlers see every step.
 #include "tm/commands/tm_commands.h"
 
+#include "tm/images/tm_images.h"
 #include "tm/walks/tm_walks.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_field.h"
@@ -13,8 +14,95 @@ TmCommandState state;
 
 bool selecting(int event) { return event == TM_SELECT || event == TM_VIEW; }
 
-// A save step for one table view: the rows a delta of its before-images gives.
-int no_changed_rows(int, int, int) { return tm_item(TM_STATUS); }
+// The before-images after the event of a command: rows that came from the database are
+// recorded as fetched in UPDATE mode; viewing tracks nothing; a copy is all new rows.
+int track_images(int event, int replaced, int count)
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *rec = t ? t->current : nullptr;
+    if (!rec || !rec->view)
+        return 0;
+    int result = 0;
+    switch (event) {
+    case TM_SELECT:
+    case TM_COPY_FOR_UPDATE:
+        result = sm_bi_initialize();
+        if (result == 0 && t->mode == TM_UPDATE_MODE) {
+            sm_tm_curinfo_store(TM_OCC, nullptr, 1);
+            sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, event == TM_SELECT ? count : -1);
+            result = sm_bi_copy();
+            sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, count);
+        }
+        break;
+    case TM_VIEW:
+    case TM_COPY_FOR_VIEW:
+        result = tm_bi_stop();
+        if (result == 0)
+            result = tm_bi_view_init();
+        break;
+    case TM_COPY: result = tm_bi_copy_init(); break;
+    case TM_NEW: result = sm_bi_initialize(); break;
+    case TM_CLEAR:
+        if (replaced == TM_SELECT) {
+            result = sm_bi_initialize();
+        } else if (replaced == TM_VIEW) {
+            result = tm_bi_stop();
+            if (result == 0)
+                result = tm_bi_view_init();
+        }
+        break;
+    default: break;
+    }
+    if (result)
+        sm_tm_command_errset("tm: do_images", DM_TM_ERR_GENERAL);
+    return result;
+}
+
+// A save step for one table view: each changed occurrence a delta cursor of its before-images
+// gives is raised with its comparison; rows of the kind the event writes are counted.
+int do_updates(int event, int, int)
+{
+    std::string cursor = tm_delta_open();
+    if (cursor.empty()) {
+        sm_tm_command_errset("tm: do_updates", -1);
+        return -1;
+    }
+    int counted = 0, result = 0;
+    for (int occurrence; result == 0 && (occurrence = tm_delta_next(cursor)) > 0;) {
+        sm_tm_curinfo_store(TM_OCC, nullptr, occurrence);
+        int status = sm_bi_compare();
+        sm_tm_curinfo_store(TM_OCC_TYPE, nullptr, status);
+        if (status < 0) {
+            sm_tm_command_errset("tm: do_updates", -1);
+            result = -1;
+            break;
+        }
+        if (status == BI_UNCHANGED)
+            continue;
+        if ((event == TM_UPDATE && status != BI_INSERTED && status != BI_DELETED) ||
+            (event == TM_INSERT && status == BI_INSERTED))
+            counted++;
+        result = sm_tm_trans_model(event);
+    }
+    tm_delta_close(cursor);
+    if (event != TM_DELETE)
+        sm_tm_curinfo_store(TM_SAVE_COUNT, nullptr, tm_item(TM_SAVE_COUNT) + counted);
+    return result ? result : tm_item(TM_STATUS);
+}
+
+// Deleted rows first, from the highest deleted-row id down, then the changed occurrences.
+int do_deletes(int event, int kind, int depth)
+{
+    int raised = 0, result = 0;
+    for (int id = tm_bi_deleted_count(); result == 0 && id >= 1; --id) {
+        sm_tm_curinfo_store(TM_OCC, nullptr, -id);
+        sm_tm_curinfo_store(TM_OCC_TYPE, nullptr, sm_bi_compare());
+        result = sm_tm_trans_model(event);
+        raised++;
+    }
+    sm_tm_curinfo_store(TM_SAVE_COUNT, nullptr, tm_item(TM_SAVE_COUNT) + raised);
+    return result ? result : do_updates(event, kind, depth);
+}
 
 } // namespace
 
@@ -66,6 +154,7 @@ int do_images(int event, int kind, int depth)
             event = TM_CLEAR;
         }
     }
+    int replaced = event == TM_CLEAR && state.no_rows_depth >= 0 ? state.no_rows_event : 0;
     sm_tm_curinfo_store(TM_OCC, nullptr, 1);
     sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, 0);
     sm_tm_curinfo_store(TM_PARENTING_OCC, nullptr, tm_item(TM_PARENT_OCC));
@@ -78,8 +167,9 @@ int do_images(int event, int kind, int depth)
         }
         if (selecting(event) && kind <= TM_WALK_SERVER_VIEWS_AND_MEMBERS && count == 0 && depth >= 0)
             state.no_rows_depth = depth;
-        if (event == TM_NEW || event == TM_CLEAR)
-            result = sm_tm_clear(event == TM_NEW ? 1 : (state.clear_fast == 1 ? -1 : 0));
+        result = track_images(event, replaced, count);
+        if (result == 0 && (event == TM_NEW || event == TM_CLEAR))
+            result = sm_tm_clear(event == TM_NEW || replaced ? 1 : (state.clear_fast == 1 ? -1 : 0));
     }
     // The chain and the clearing have recorded their failures in TM_STATUS.
     return result ? result : tm_item(TM_STATUS);
@@ -92,11 +182,12 @@ int do_save()
     int result = tm_item(TM_STATUS);
     const struct {
         int event, kind;
-    } order[] = {{TM_DELETE, TM_WALK_DELETE_ORDER}, {TM_UPDATE, TM_WALK_UPDATE_ORDER},
-                 {TM_INSERT, TM_WALK_INSERT_ORDER}};
+        TmStep step;
+    } order[] = {{TM_DELETE, TM_WALK_DELETE_ORDER, do_deletes}, {TM_UPDATE, TM_WALK_UPDATE_ORDER, do_updates},
+                 {TM_INSERT, TM_WALK_INSERT_ORDER, do_updates}};
     for (const auto &o : order)
         if (result == 0)
-            result = do_general(o.event, o.kind, no_changed_rows);
+            result = do_general(o.event, o.kind, o.step);
     do_request(TM_SAVE_ENDING, TM_WALK_SERVER_VIEWS_AND_MEMBERS);
     if (result == 0)
         result = tm_item(TM_STATUS);

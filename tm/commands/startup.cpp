@@ -2,6 +2,9 @@
 // transaction items of the system menu made active.
 #include "tm/commands/tm_commands.h"
 
+#include "tm/images/tm_images.h"
+#include "tm/model/tm_model.h"
+#include "tm/props/tm_props.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_menu.h"
 
@@ -11,6 +14,11 @@ namespace {
 int clear_for_script(int how) { return sm_tm_clear(how); }
 int emsgset(const char *caller, int code) { return sm_tm_command_emsgset(caller, code); }
 int errset(const char *caller, int code) { return sm_tm_command_errset(caller, code); }
+int val_relative()
+{
+    dm_val_relative();
+    return 0;
+}
 
 constexpr unsigned char kEval = SM_FN_EVAL_ARGS;
 constexpr unsigned char kText = SM_FN_EVAL_ARGS | SM_FN_STRING;
@@ -47,6 +55,25 @@ void install_functions()
         {"dm_gen_sql_info(i,s)", SM_FUNC(dm_gen_sql_info), SM_LANG_C, kEval, 0, 0},
         {"dm_exec_sql(i,s)", SM_FUNC(dm_exec_sql), SM_LANG_C, kEval, 0, 0},
         {"dm_free_sql_info(i)", SM_FUNC(dm_free_sql_info), SM_LANG_C, kEval, 0, 0},
+        {"dm_val_relative()", SM_FUNC(val_relative), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_regenerate_sql(i)", SM_FUNC(dm_set_regenerate_sql), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_selective_insert(i)", SM_FUNC(dm_set_selective_insert), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_selective_update(i)", SM_FUNC(dm_set_selective_update), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_empty_is_null(i)", SM_FUNC(dm_set_empty_is_null), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_set_max_bind_name_len(i)", SM_FUNC(sm_tm_set_max_bind_name_len), SM_LANG_C, kEval, 0, 0},
+        {"dm_qdb1(i)", SM_FUNC(dm_qdb1), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_initialize()", SM_FUNC(sm_bi_initialize), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_reinitialize()", SM_FUNC(sm_bi_reinitialize), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_copy()", SM_FUNC(sm_bi_copy), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_compare()", SM_FUNC(sm_bi_compare), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_set_save_backward(i)", SM_FUNC(sm_tm_set_save_backward), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_tm_protect_elements(i)", SM_FUNC(dm_set_tm_protect_elements), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_old_bi_context(i)", SM_FUNC(sm_tm_old_bi_context), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_getval(s)", SM_FUNC(sm_bi_getval), SM_LANG_C, kText, 0, 0},
+        {"sm_i_get_bi_data(s,i)", SM_FUNC(sm_i_get_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_o_get_bi_data(i,i)", SM_FUNC(sm_o_get_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_i_get_tv_bi_data(s,i,s)", SM_FUNC(sm_i_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_o_get_tv_bi_data(i,i,s)", SM_FUNC(sm_o_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
         {"dm_gen_set_select_suffix(s)", SM_FUNC(dm_gen_set_select_suffix), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_select_list(s,s,s,i)", SM_FUNC(dm_gen_change_select_list), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_execute_using(s,s,s,i,i,i)", SM_FUNC(dm_gen_change_execute_using), SM_LANG_C, kEval, 0, 0},
@@ -79,6 +106,8 @@ extern "C" int dm_dbi6_init(void)
 {
     tm_commands_reset();
     install_functions();
+    tm_register_props();
+    tm_install_hooks();
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_database", MNI_ACTIVE, 1);
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, 1);
     return 0;

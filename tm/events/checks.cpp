@@ -20,6 +20,8 @@
 
 namespace {
 
+std::vector<std::string> dbms_log;
+
 std::string text_item(int number)
 {
     std::string text;
@@ -75,6 +77,9 @@ std::string fill_format(const std::string &format, std::initializer_list<std::st
 }
 
 } // namespace
+
+const std::vector<std::string> &tm_dbms_log() { return dbms_log; }
+void tm_dbms_log_clear() { dbms_log.clear(); }
 
 extern "C" {
 
@@ -210,15 +215,12 @@ int sm_tm_handling(int request)
 
 int dm_tm_listing_sql(void) { return 0; }
 
-int sm_tm_dbms(const char *statement) { return dm_dbms(statement ? statement : ""); }
-
-int dm_common_model(int event)
+int sm_tm_dbms(const char *statement)
 {
-    switch (event) {
-    case TM_TEST_ERROR: case TM_TEST_ONE_ROW: case TM_TEST_SOME_ROWS: return sm_tm_dbi_checker(event);
-    case TM_NOTE_FAILURE: case TM_NOTE_UNSUPPORTED: sm_tm_failure_message(event, nullptr, nullptr); return TM_OK;
-    default: return TM_PROCEED;
-    }
+    if (dbms_log.size() >= 200)
+        dbms_log.erase(dbms_log.begin());
+    dbms_log.emplace_back(statement ? statement : "");
+    return dm_dbms(statement ? statement : "");
 }
 
 } // extern "C"

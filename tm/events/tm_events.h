@@ -4,6 +4,9 @@
 // status, failure messages, requests handled by named functions (checks.cpp).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "vnt/sm_tm.h"
 
 // The label of a chain level in messages.
@@ -17,3 +20,7 @@ struct KslResult;
 int ksl_call_failure(int status, const KslResult &result);
 // Forgets the stack of model events (tests).
 void tm_events_reset();
+// The DBMS statements the transaction manager ran, the newest last (at most 200 kept), for
+// traces and tests.
+const std::vector<std::string> &tm_dbms_log();
+void tm_dbms_log_clear();

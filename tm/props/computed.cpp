@@ -7,6 +7,7 @@
 
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
+#include "tm/images/tm_images.h"
 #include "tm/lists/tm_lists.h"
 #include "tm/trans/tm_trans.h"
 #include "tm/walks/tm_walks.h"
@@ -90,6 +91,10 @@ int tm_view_computed_get(SmTableView *view, int code, int item, std::string *tex
     case DM_PTABLE: return single(item) ? answer(view_id(rec->parent ? rec->parent->view : nullptr)) : TM_PR_E_PROP_ITEM;
     case DM_PARENT_LINK_CODE: return single(item) ? answer(widget_id(rec->link)) : TM_PR_E_PROP_ITEM;
     case DM_SOURCE_OCC_CODE: return single(item) ? answer(rec->parenting_occurrence) : TM_PR_E_PROP_ITEM;
+    case DM_BI_STATUS_CODE: {
+        int bits = tm_bi_occ_status(view, rec, item);
+        return bits < 0 ? TM_PR_E_ERROR : answer(bits);
+    }
     case DM_NUM_CHILDREN_CODE: {
         int count = 0;
         child_of(rec, 0, &count);
@@ -155,6 +160,6 @@ int tm_view_computed_get(SmTableView *view, int code, int item, std::string *tex
         SmWidget *widget = field > 0 && screen ? screen_widget_of_field(screen, field) : nullptr;
         return widget ? answer(widget_id(widget)) : TM_PR_E_ERROR;
     }
-    default: return TM_PR_E_PROP;
+    default: return tm_view_tree_get(view, rec, code, item, text, value);
     }
 }

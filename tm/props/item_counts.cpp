@@ -1,12 +1,13 @@
 // Item counts of the transaction-manager properties (ids 1024 + code), answered for the
 // property system through the database-interface hook: request 25, the greatest item a
-// property can have on the object; request 26, the number it has now. Counts that walk server
-// views or read before-images come with those walks and images; until then they answer none.
+// property can have on the object; request 26, the number it has now.
 #include "tm/props/tm_props.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "property/core/pr_request.h"
+#include "tm/images/tm_images.h"
 
 namespace {
 
@@ -71,15 +72,25 @@ int tm_prop_item_count(int request, PropRequest *data)
         if (code == CODE_CHILD || code == CODE_TV)
             return on_widget ? 1 : INT_MAX;
         if (code == CODE_BI_STATUS)
-            return 0; // the occurrence counts of its members come with the before-images
+            return data->kind == SM_OBJ_TABLE_VIEW ? std::max(0, tm_view_occ_count(static_cast<SmTableView *>(data->object), 4)) : 0;
         return 1;
     }
     if (request != PR_HOOK_NUM_ITEMS_DBI || !data->object)
         return -1;
     if ((code == CODE_CHILD || code == CODE_TV) && on_widget)
         return -1;
-    if (code == CODE_BI_STATUS)
-        return 0;
+    if (code == CODE_BI_STATUS) {
+        if (data->kind != SM_OBJ_TABLE_VIEW)
+            return 0;
+        auto *view = static_cast<SmTableView *>(data->object);
+        TmTableViewRec *rec = tm_view_rec_of(view);
+        if (!rec || tm_bi_occ_status(view, rec, 1) < 0)
+            return 0;
+        int most = 0;
+        for (int kind : {1, 2, 3})
+            most = std::max(most, tm_view_occ_count(view, kind));
+        return most;
+    }
     int counter = count_code(code);
     if (counter < 0)
         return -1;

@@ -22,7 +22,9 @@ SmWidget *widget_after(SmScreen *screen, SmWidget *widget)
 {
     if (!screen)
         return nullptr;
-    int from = widget ? widget_last_element(widget)->field_no + 1 : 1;
+    // Widgets in the order of their first field numbers: the elements of an array need not
+    // have consecutive numbers (a list numbered row by row interleaves its columns).
+    int from = widget ? widget->first->field_no + 1 : 1;
     for (int n = from; n <= screen->element_count; n++) {
         SmElement *e = screen->elements[n - 1];
         if (e && e->widget && element_is_first(e))

@@ -155,3 +155,13 @@ int tm_prop_set_stored(int kind, void *object, int code, int item, const char *t
     }
     return tm_tag_set(object, code, stored.c_str(), index) == 0 ? 0 : TM_PR_E_ERROR;
 }
+
+int tm_prop_value_kind(int kind, void *object, int code)
+{
+    const StoredProp *prop = object ? carried(kind, object, code) : nullptr;
+    if (!prop)
+        return -1;
+    if (prop->kind == TM_TABLE)
+        return prop->table == TM_VT_YESNO ? 1 : 2;
+    return prop->kind == TM_INTEGER ? 3 : 0;
+}

@@ -2,8 +2,9 @@
 // the small functions that find table views, their members and links (objects.cpp), the
 // getters and setters by field number or name with their settability (prop_api.cpp), and the
 // value tables of the enumerated properties (values.cpp), and the stored properties by object kind
-// with their checks and conversions (stored.cpp), the computed ones (computed.cpp) and
-// their item counts (item_counts.cpp).
+// with their checks and conversions (stored.cpp), the computed ones (computed.cpp, and those
+// walking the tree below a table view in computed_tree.cpp), their item counts
+// (item_counts.cpp), and the set as the property system sees it (prop_set.cpp).
 #pragma once
 
 #include <string>
@@ -73,7 +74,10 @@ int tm_prop_set_stored(int kind, void *object, int code, int item, const char *t
 enum {
     DM_NUM_FIELDS_CODE = 252, DM_FIELD_CODE = 253, DM_PARENT_LINK_CODE = 254, DM_NUM_CHILDREN_CODE = 255,
     DM_NUM_KEY_COLUMNS_CODE = 256, DM_KEY_FIELD_CODE = 257, DM_KEY_CONSTANT_CODE = 258, DM_NUM_SORTS_CODE = 269,
-    DM_SOURCE_OCC_CODE = 271, DM_TV_CODE = 250, DM_NUM_TVS_CODE = 261
+    DM_SOURCE_OCC_CODE = 271, DM_TV_CODE = 250, DM_NUM_TVS_CODE = 261, DM_SV_CODE = 251,
+    DM_NUM_SVS_BELOW_CODE = 259, DM_SV_BELOW_CODE = 260, DM_NUM_TVS_BELOW_CODE = 262, DM_TV_BELOW_CODE = 263,
+    DM_NUM_SV_FIELDS_CODE = 264, DM_SV_FIELD_CODE = 265, DM_NUM_FIELDS_BELOW_CODE = 266,
+    DM_FIELD_BELOW_CODE = 267, DM_BI_STATUS_CODE = 270
 };
 constexpr int TM_PR_E_NO_KEYSTRUCT = -105;
 // A link's relation count, and the parent side, child column or operator (1 join, 2 lookup) of
@@ -82,6 +86,19 @@ int tm_link_relation_get(SmWidget *link, int code, int item, std::string *text, 
 // A table view's computed properties that its record answers (object answers are ids): 0 or a
 // request answer (-1 without a record, -105 for keys of a view without lists or view only).
 int tm_view_computed_get(SmTableView *view, int code, int item, std::string *text, int *value);
+// The ones that walk the server views below a table view (computed_tree.cpp).
+struct TmTableViewRec;
+int tm_view_tree_get(SmTableView *view, TmTableViewRec *rec, int code, int item, std::string *text, int *value);
+
+// The value kind of a stored property on an object: 0 text, 1 yes/no, 2 another table, 3
+// integer; -1 when the object does not carry it.
+int tm_prop_value_kind(int kind, void *object, int code);
+// Registers the property set with the property system (once) and its item counts as the
+// database-interface hook: 0, or -1 when the registry has no room.
+int tm_register_props();
+// The default transaction name of a screen: its id, "_" and its name without extension, at
+// most 31 characters, white space made "_".
+std::string tm_screen_tran_name(SmScreen *screen);
 
 // Item counts of a property id 1024 + code (requests 25 and 26 of the property system's
 // database-interface hook); -1 for properties that are not the transaction manager's.

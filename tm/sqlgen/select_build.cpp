@@ -4,11 +4,59 @@
 
 #include <cctype>
 
+#include "tm/props/tm_props.h"
+#include "vnt/dm.h"
 #include "vnt/sm_calc.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
 std::vector<std::string> statements; // the statement list of the process
+TmSqlInfo *lookup_info = nullptr;     // the parts of the last validation lookup
+
+int state_item(int item)
+{
+    int value = 0;
+    sm_tm_curinfo_get(item, nullptr, &value);
+    return value;
+}
+
+// The lookup select of the current link for the current table view, against the parent's
+// values in the parent occurrence: 0, a code, or -20 when a value it needs is empty.
+int generate_lookup()
+{
+    tm_sql_info_free(lookup_info);
+    std::string view;
+    if (int failed = sm_tm_curinfo_get(TM_TV_NAME, &view, nullptr))
+        return failed;
+    view = view.substr(0, DM_NAME_MAX);
+    TmTransaction *t = tm_current_transaction();
+    SmWidget *link = t && t->current ? t->current->link : nullptr;
+    auto *parts = new TmSqlInfo;
+    parts->child_occ = parts->parent_occ = state_item(TM_PARENT_OCC);
+    const char *ltype = link ? tm_link_tag(link, DM_LTYPE, 0) : nullptr;
+    std::string type = ltype ? ltype : "";
+    for (char &c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    parts->single_row = link && type != "seq" ? 1 : 0;
+    int result = dm_gen_d_select(view, link, parts, 1, true);
+    if (result != 0) {
+        delete parts;
+        return result == -1 ? result : sm_tm_sqlgen_check(result);
+    }
+    for (const TmSqlParam &p : parts->parent_params) {
+        if (p.relative != 1)
+            continue;
+        int occurrence = p.occurrence + parts->parent_occ;
+        if (sm_i_null(p.value.c_str(), occurrence) || sm_i_dlength(p.value.c_str(), occurrence) <= 0) {
+            delete parts;
+            return DM_TM_ERR_INCOMPLETE_KEY;
+        }
+    }
+    lookup_info = parts;
+    return 0;
+}
 
 std::string subscript(const TmSqlParam &p, int base)
 {
@@ -61,6 +109,35 @@ template <typename List, typename Fn> std::string joined(const List &list, const
 std::string group(const std::vector<std::string> &list)
 {
     return "(" + joined(list, " and ", [](const std::string &t) { return "(" + t + ")"; }) + ")";
+}
+
+// The duplicate-key select of the current table view: the key values that occur more than once.
+int generate_key_check()
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *rec = t ? t->current : nullptr;
+    if (!rec)
+        return 0;
+    tm_sql_info_free(rec->sql_info);
+    std::string view;
+    sm_tm_curinfo_get(TM_TV_NAME, &view, nullptr);
+    SmTableView *object = view.empty() ? nullptr : tm_find_view_object(view.c_str());
+    if (!object)
+        return 0;
+    const char *table = tm_view_tag(object, DM_TBLNAME, 0);
+    if (!table || !*table) {
+        std::string text = "Table name not specified for tableview " + view;
+        sm_tm_command_msgset("gensql: dm_gen_check_pkey", DM_TM_ERR_TBLNAME, TM_ERROR, text.c_str());
+        return sm_tm_sqlgen_check(DM_TM_ERR_TBLNAME);
+    }
+    auto *parts = new TmSqlInfo;
+    parts->select.push_back({"count(*)", "@dmtmp"});
+    parts->from.push_back({tm_double_colons(table), tm_view_alias(view).substr(0, 64), "", false});
+    parts->having.push_back("count(*) > 1");
+    for (int n = 0; const char *key = tm_view_tag(object, DM_PKEY, n); ++n)
+        parts->group_by.push_back(tm_double_colons(key));
+    rec->sql_info = parts;
+    return 0;
 }
 
 } // namespace
@@ -144,6 +221,10 @@ extern "C" {
 
 int dm_gen_sql_info(int kind, const char *)
 {
+    if (kind == 13)
+        return generate_lookup();
+    if (kind == 16)
+        return generate_key_check();
     TmTransaction *t = tm_current_transaction();
     TmTableViewRec *rec = t ? t->current : nullptr;
     if (kind != 1 || !rec)
@@ -157,16 +238,19 @@ int dm_exec_sql(int kind, const char *cursor)
 {
     TmTransaction *t = tm_current_transaction();
     TmTableViewRec *rec = t ? t->current : nullptr;
-    if (!rec || (kind != 11 && kind != 12)) {
+    if (!rec || kind < 3 || kind > 15 || kind == 13) {
         sm_tm_msg_emsg("gensql: dm_exec_sql", DM_BAD_ARGS);
         return DM_TM_ERR_ARGS;
     }
     int result = 0;
-    if (kind == 11) {
-        int p = 0, c = 0;
-        sm_tm_curinfo_get(TM_PARENT_OCC, nullptr, &p);
-        sm_tm_curinfo_get(TM_OCC, nullptr, &c);
-        result = dm_gen_build_select(rec->sql_info, &statements, p, c, cursor, rec->name);
+    if (kind <= 10) {
+        result = tm_exec_change_sql(rec, kind, cursor ? cursor : "");
+    } else if (kind == 11) {
+        result = dm_gen_build_select(rec->sql_info, &statements, state_item(TM_PARENT_OCC), state_item(TM_OCC),
+                                     cursor, rec->name);
+    } else if (kind == 14) {
+        int p = state_item(TM_PARENT_OCC);
+        result = dm_gen_build_select(lookup_info, &statements, p, p, cursor, rec->name);
     } else {
         for (const std::string &statement : statements)
             if ((result = sm_tm_dbms(statement.c_str() + 5)) != 0)
@@ -181,7 +265,18 @@ int dm_free_sql_info(int kind)
     TmTransaction *t = tm_current_transaction();
     if (kind == 1 && t && t->current)
         tm_sql_info_free(t->current->sql_info);
+    if (kind == 13)
+        tm_sql_info_free(lookup_info);
     return 0;
+}
+
+void dm_val_relative(void)
+{
+    if (!lookup_info)
+        return;
+    for (const TmSqlParam &p : lookup_info->parent_params)
+        if (p.relative != 0)
+            sm_i_bitop(p.value.c_str(), p.occurrence + lookup_info->parent_occ, BIT_SET, SM_NBIT_VALIDED);
 }
 
 const char *dm_gen_get_tv_alias(const char *view)

@@ -60,6 +60,9 @@ int sort_kind(const std::string &text, const std::string &view)
     return 3;
 }
 
+// The columns of a table view's members, their where conditions and its sort requests.
+int columns_and_sorts(SmTableView *object, const std::string &view, const std::string &alias, TmSqlInfo *parts);
+
 void add_order(TmSqlInfo *parts, const std::string &target, int kind)
 {
     for (auto it = parts->order.begin(); it != parts->order.end(); ++it)
@@ -172,7 +175,7 @@ int tm_where_condition(TmSqlInfo *parts, const std::string &alias, const std::st
     return 0;
 }
 
-int dm_gen_d_select(const std::string &view, SmWidget *link, TmSqlInfo *parts, int first)
+int dm_gen_d_select(const std::string &view, SmWidget *link, TmSqlInfo *parts, int first, bool lookup)
 {
     SmTableView *object = tm_find_view_object(view.c_str());
     if (!object)
@@ -183,17 +186,66 @@ int dm_gen_d_select(const std::string &view, SmWidget *link, TmSqlInfo *parts, i
         return DM_TM_ERR_TBLNAME;
     }
     std::string alias = tm_view_alias(view);
+    std::string link_name = link ? tm_link_name(link) : "";
+    const char *parent = link ? tm_link_tag(link, DM_PTABLE, 0) : nullptr;
+    const char *child = link ? tm_link_tag(link, DM_CHTABLE, 0) : nullptr;
+    if (link && !parent) {
+        sm_tm_command_msgset("gensql: dm_gen_select", DM_TM_ERR_NO_PARENT, TM_ERROR,
+                             ("No parent tableview specified in link " + link_name).c_str());
+        return DM_TM_ERR_NO_PARENT;
+    }
     const char *ltype = link ? tm_link_tag(link, DM_LTYPE, 0) : nullptr;
     bool joined = link && !first && !(ltype && lower(ltype) == "seq");
-    const char *jtype = link ? tm_link_tag(link, DM_JTYPE, 0) : nullptr;
-    if (joined && jtype && lower(jtype) != "inner") {
-        // Outer joins are written with the link relations, which this generator does not take yet.
-        report(DM_TM_ERR_OUTER_JOIN_TYPE, "Outer join not supported for tableview " + view);
-        return DM_TM_OJ_ILLEGAL;
+    if (link && (!child || (joined && view != child))) {
+        std::string text = "No child tableview specified in link " + link_name;
+        if (child)
+            text += " matches table view " + view;
+        sm_tm_command_msgset("gensql: dm_gen_select", DM_TM_ERR_NO_CHILD, TM_ERROR, text.c_str());
+        return DM_TM_ERR_NO_CHILD;
     }
-    parts->from.push_back({tm_double_colons(table), alias.substr(0, 64), "", false});
+    const char *jtype = link ? tm_link_tag(link, DM_JTYPE, 0) : nullptr;
+    bool outer = joined && jtype && lower(jtype) != "inner";
+    SmTableView *parent_object = parent ? tm_find_view_object(parent) : nullptr;
+    auto no_parent = [&] {
+        report(DM_TM_ERR_NO_PARENT, std::string("No parent tableview ") + parent + " exists as specified in link " +
+                                        link_name);
+        return DM_TM_ERR_NO_PARENT;
+    };
+    if (!outer) {
+        parts->from.push_back({tm_double_colons(table), alias.substr(0, 64), "", false});
+    } else {
+        if (!parent_object)
+            return no_parent();
+        const char *parent_table = tm_view_tag(parent_object, DM_TBLNAME, 0);
+        if (!parent_table || !*parent_table) {
+            report(DM_TM_ERR_TBLNAME, std::string("Table name not specified for tableview ") + parent);
+            return DM_TM_ERR_TBLNAME;
+        }
+        if (int result = gen_add_to_select_from_outer_join(parts, table, view, parent_table, parent, jtype, link))
+            return result;
+    }
     if (tm_yes(tm_view_tag(object, DM_DISTINCT, 0)))
         parts->distinct = 1;
+    int result = 0;
+    if (!lookup && (result = columns_and_sorts(object, view, alias, parts)) != 0)
+        return result;
+    if (link) {
+        if (!parent_object)
+            return no_parent();
+        if ((result = tm_relation_contributions(parts, view, parent, link, joined, outer, lookup)) != 0)
+            return result;
+        if (lookup && parts->select.empty()) {
+            parts->select.push_back({"1", "@dmtmp"});
+            parts->single_row = 0;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+int columns_and_sorts(SmTableView *object, const std::string &view, const std::string &alias, TmSqlInfo *parts)
+{
     for (SmWidget *w = tm_first_member(object); w; w = tm_next_member(w)) {
         std::string name = tm_widget_name(w);
         const char *column = tm_widget_tag(w, DM_COLUMN, 0);
@@ -247,6 +299,8 @@ int dm_gen_d_select(const std::string &view, SmWidget *link, TmSqlInfo *parts, i
     }
     return 0;
 }
+
+} // namespace
 
 int dm_gen_select(const std::string &view, SmWidget *link, TmSqlInfo **out)
 {

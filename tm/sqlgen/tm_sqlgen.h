@@ -1,7 +1,7 @@
 // tm/sqlgen/ owns the SELECT the transaction manager writes for a server view: the parts taken
 // from the table views' properties, with field values as named parameters (select_parts.cpp),
 // and their assembly into DBMS statements (select_build.cpp); the editors of the parts
-// (select_edit.cpp). Values reach the engine only
+// (select_edit.cpp); the INSERT, UPDATE and DELETE of a table view (change_sql.cpp); what links give it: relations, outer joins, lookups (select_links.cpp). Values reach the engine only
 // through EXECUTE USING; every text copied from a property has its colons doubled so that the
 // colon expansion of the statement gives them back unchanged.
 #pragma once
@@ -17,6 +17,7 @@ struct TmSqlItem {
 struct TmSqlFrom {
     std::string table, alias, join;
     bool has_join = false;
+    int inner = 0; // the inner side of a left or full outer join
 };
 struct TmSqlParam {
     std::string name, value;
@@ -50,8 +51,31 @@ std::string tm_view_alias(const std::string &view);
 // A where condition of a field: 0, or DM_BAD_ARGS for an operator outside the offered ones.
 int tm_where_condition(TmSqlInfo *parts, const std::string &alias, const std::string &column, SmWidget *widget,
                        const std::string &op);
-// One table view's contribution (columns, sort requests): 0 or a code.
-int dm_gen_d_select(const std::string &view, SmWidget *link, TmSqlInfo *parts, int first);
+// One table view's contribution (columns, sort requests, the relations of its link; in a lookup
+// only the table, the relations and their lookup columns): 0 or a code.
+int dm_gen_d_select(const std::string &view, SmWidget *link, TmSqlInfo *parts, int first, bool lookup = false);
+
+// One operand of a relation as a statement text, with the value a parameter takes when it
+// carries one (literals, field references, parent columns).
+struct TmOperand {
+    std::string text, value;
+    int occurrence = 0, relative = 0;
+    bool has_value = false;
+};
+enum { TM_PARENT_SIDE = 0, TM_CHILD_SIDE = 1 };
+// Reads the operand at *at (moved past it) of a side of a relation, for a parameter "l<count>":
+// 0, DM_BAD_ARGS (why is kept for the message) or DM_TM_COL_NOT_FOUND (reported).
+int dm_parse_relation(const char **at, int count, const std::string &view, TmOperand *out, bool joined, int side,
+                      const std::string &link_name);
+// Moves *at past the blanks and one operand.
+void dm_skip_relation_operand(const char **at);
+// The conditions and parameters of a link's relations (lookup: its lookup columns too).
+int tm_relation_contributions(TmSqlInfo *parts, const std::string &view, const std::string &parent, SmWidget *link,
+                              bool joined, bool outer, bool lookup);
+// A table joined to its parent by an outer join, as the FROM entry that holds both.
+int gen_add_to_select_from_outer_join(TmSqlInfo *parts, const std::string &table, const std::string &view,
+                                      const std::string &parent_table, const std::string &parent, const char *jtype,
+                                      SmWidget *link);
 // The parts of a server view from the table view reached through the link; *out null when the
 // view is empty or the checks of the link fail.
 int dm_gen_select(const std::string &view, SmWidget *link, TmSqlInfo **out);
@@ -59,5 +83,9 @@ int dm_gen_select(const std::string &view, SmWidget *link, TmSqlInfo **out);
 int dm_gen_build_select(const TmSqlInfo *parts, std::vector<std::string> *out, int parent_occ, int child_occ,
                         const char *cursor, const std::string &view);
 void tm_sql_info_free(TmSqlInfo *&parts);
+// INSERT, UPDATE and DELETE (change_sql.cpp): kinds 3, 4, 9 and 10 declare the cursor, 5 to 8
+// execute it for the row at TM_OCC; the code of the statement run.
+int tm_exec_change_sql(TmTableViewRec *rec, int kind, const std::string &cursor);
+int dm_gen_execute(TmTableViewRec *rec, int occurrence, int kind, const std::string &cursor);
 // The statement list the last assembly made.
 const std::vector<std::string> &tm_sql_statements();

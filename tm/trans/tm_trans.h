@@ -4,15 +4,29 @@
 // and set a transaction's state (state_items.cpp).
 #pragma once
 
+#include <list>
 #include <string>
+#include <vector>
 
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_tm.h"
 
 struct TmTransaction;
 struct TmSqlInfo;
-struct TmBeforeImage;
-struct TmFetchedRange;
+
+// A run of occurrences whose rows came from the database.
+struct TmFetchedRange {
+    int first = 0, last = 0;
+};
+
+// The values of an occurrence before its first change (live), or of a deleted row (dead,
+// status 3, occurrence = its deleted-row id).
+struct TmBeforeImage {
+    int status = -1; // -1 undetermined, else a comparison code
+    int occurrence = 0;
+    bool complete = true; // false: the capture failed, the occurrence counts as changed
+    std::vector<std::string> keys, values;
+};
 
 // One entry of a table view's column lists.
 struct TmColumn {
@@ -54,6 +68,8 @@ struct TmTableViewRec {
              *delete_list = nullptr, *key_list = nullptr;
     int column_flags = 0;
     int deleted_count = 0;
+    std::vector<TmFetchedRange> ranges;
+    std::list<TmBeforeImage> images;
     TmSqlInfo *sql_info = nullptr;
     TmTableViewRec *server_view = nullptr;
     int server_link_flag = 0;

@@ -1,0 +1,123 @@
+// A list of patients saved through the transaction manager on the built-in engine: SELECT,
+// a changed row, a new row, a deleted row and SAVE, then the table as a fresh SELECT finds it;
+// a number already used is refused by the engine's model and nothing is written.
+#include <cstdlib>
+
+#include "tests/foundation/test_support.h"
+#include "tests/tm/tm_support.h"
+#include "tm/events/tm_events.h"
+#include "tm/images/tm_images.h"
+#include "tm/model/tm_model.h"
+#include "vnt/dm_bi.h"
+#include "vnt/dm_qdb.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_screen_event.h"
+
+namespace tm_test {
+namespace {
+
+class TmEndToEnd : public TmTest {
+protected:
+    test_support::TempDir dir;
+    void SetUp() override
+    {
+        TmTest::SetUp();
+        setenv("QDBDIR", (dir.path() + "/").c_str(), 1);
+        dm_handler_statement(DM_H_ONERROR, "CONTINUE");
+        ASSERT_EQ(dm_register_engines(dm_engine_table()), 0);
+        ASSERT_EQ(dbms("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
+        ASSERT_EQ(dbms("WITH CONNECTION sys SQL CREATE DATABASE 'clinic'"), 0);
+        ASSERT_EQ(dbms("CLOSE CONNECTION sys"), 0);
+        ASSERT_EQ(dbms("DECLARE CONNECTION c WITH DATABASE = 'clinic'"), 0);
+        ASSERT_EQ(dbms("SQL CREATE TABLE patient (num INT, family CHAR(20))"), 0);
+        for (const char *row : {"1, 'Adams'", "2, 'Brown'", "3, 'Clark'"})
+            ASSERT_EQ(dbms((std::string("SQL INSERT INTO patient VALUES (") + row + ")").c_str()), 0);
+        ASSERT_EQ(dbms("COMMIT"), 0);
+        ASSERT_EQ(dm_dbi6_init(), 0);
+        open("tmlist");
+        ASSERT_EQ(tm_tag_set(tm_find_view_object("plist"), DM_SORT, "num", 0), 0);
+        ASSERT_EQ(sm_tm_command("START main plist"), 0);
+    }
+    void TearDown() override
+    {
+        sm_tm_command("FINISH");
+        sm_screen_event_hook = nullptr;
+        dm_set_bi_value_hook(nullptr);
+        tm_images_reset();
+        tm_model_reset();
+        tm_qdb_model_reset();
+        TmTest::TearDown();
+    }
+
+    // A statement's outcome as @dmretcode holds it.
+    static int dbms(const std::string &text)
+    {
+        dm_dbms(text.c_str());
+        return static_cast<int>(dm_stvar_lngval(DM_SV_RETCODE, 1));
+    }
+
+    // The statements run and the engine's last message, for failures.
+    static std::string log()
+    {
+        std::string out;
+        for (const std::string &s : tm_dbms_log())
+            out += "\n" + s;
+        return out + "\n" + dm_stvar_fptr(DM_SV_ENGERRMSG, 1) + " / " + dm_stvar_fptr(DM_SV_RETMSG, 1);
+    }
+
+    static std::string rows()
+    {
+        std::string out;
+        for (int o = 1; o <= sm_n_num_occurs("num"); ++o)
+            out += tm_field_text("num", o) + " " + tm_field_text("family", o) + "|";
+        return out;
+    }
+};
+
+TEST_F(TmEndToEnd, ChangesAreSavedAndComeBack)
+{
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << sm_tm_pinquire(TM_MSG_TEXT) << log();
+    EXPECT_EQ(tm_current_mode(), TM_UPDATE_MODE);
+    EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|");
+    ASSERT_EQ(sm_i_putfield("family", 2, "Baker"), 0);
+    ASSERT_EQ(sm_i_putfield("num", 4, "4"), 0);
+    ASSERT_EQ(sm_i_putfield("family", 4, "Dunn"), 0);
+    ASSERT_EQ(sm_i_doccur("num", 1, 1), 1);
+    EXPECT_EQ(rows(), "2 Baker|3 Clark|4 Dunn|");
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(rows(), "2 Baker|3 Clark|4 Dunn|");
+}
+
+TEST_F(TmEndToEnd, AUsedNumberIsRefused)
+{
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ASSERT_EQ(sm_i_putfield("num", 4, "2"), 0);
+    ASSERT_EQ(sm_i_putfield("family", 4, "Twice"), 0);
+    EXPECT_NE(sm_tm_command("SAVE"), 0);
+    EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|2 Twice|") << "the row stays for correction";
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|") << "nothing written";
+}
+
+} // namespace
+} // namespace tm_test
+
+namespace tm_test {
+namespace {
+
+// A transaction keeps records of its screen's table views: closing the screen finishes it, so
+// that no later command reads table views that went with the screen.
+TEST_F(TmEndToEnd, ClosingTheScreenFinishesItsTransactions)
+{
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ASSERT_NE(tm_first_transaction(), nullptr);
+    ASSERT_EQ(sm_close_screen(), 0);
+    EXPECT_EQ(tm_first_transaction(), nullptr);
+    EXPECT_EQ(tm_current_transaction(), nullptr);
+}
+
+} // namespace
+} // namespace tm_test

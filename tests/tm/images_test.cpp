@@ -1,0 +1,183 @@
+// Before-images on a list of ten occurrences: captures at the first change, comparisons after
+// changes, insertions, deletions and saves, the fetched ranges, deleted-row ids, delta cursors,
+// a capture that fails, and the values read back through @bi references.
+#include "tests/tm/tm_support.h"
+#include "tm/images/tm_images.h"
+#include "tm/lists/tm_lists.h"
+#include "vnt/dm_bi.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_screen_event.h"
+
+namespace tm_test {
+namespace {
+
+class TmImages : public TmTest {
+protected:
+    void SetUp() override
+    {
+        TmTest::SetUp();
+        open("tmlist");
+        for (int o = 1; o <= 10; ++o) {
+            sm_i_putfield("num", o, std::to_string(o).c_str());
+            sm_i_putfield("family", o, ("F" + std::to_string(o)).c_str());
+        }
+        t_ = start("main plist");
+        ASSERT_NE(t_, nullptr);
+        t_->mode = TM_UPDATE_MODE;
+        ASSERT_EQ(sm_tm_curinfo_store(TM_TV_NAME_CREATE, "plist", 0), 0);
+        rec_ = tm_find_view("plist");
+        ASSERT_EQ(sm_bi_initialize(), 0);
+        fetched(1, 10);
+        tm_install_hooks();
+    }
+    void TearDown() override
+    {
+        sm_screen_event_hook = nullptr;
+        dm_set_bi_value_hook(nullptr);
+        tm_images_reset();
+        TmTest::TearDown();
+    }
+
+    static void fetched(int first, int count)
+    {
+        sm_tm_curinfo_store(TM_OCC, nullptr, first);
+        sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, count);
+        ASSERT_EQ(sm_bi_copy(), 0);
+    }
+
+    static int compare(int occurrence)
+    {
+        sm_tm_curinfo_store(TM_OCC, nullptr, occurrence);
+        return sm_bi_compare();
+    }
+
+    std::string ranges() const
+    {
+        std::string out;
+        for (const TmFetchedRange &r : rec_->ranges)
+            out += (out.empty() ? "" : " ") + std::to_string(r.first) + "-" + std::to_string(r.last);
+        return out;
+    }
+
+    // Each image as "occurrence:status:first key" (dead ones as "dN").
+    std::string images() const
+    {
+        std::string out;
+        for (const TmBeforeImage &i : rec_->images)
+            out += (out.empty() ? "" : " ") + std::string(i.status == BI_DELETED ? "d" : "") +
+                   std::to_string(i.occurrence) + ":" + (i.keys.empty() ? "-" : i.keys[0]);
+        return out;
+    }
+
+    TmTransaction *t_ = nullptr;
+    TmTableViewRec *rec_ = nullptr;
+};
+
+TEST_F(TmImages, ChangesAreComparedWithTheFirstImage)
+{
+    EXPECT_EQ(ranges(), "1-10");
+    EXPECT_EQ(compare(2), BI_UNCHANGED);
+    ASSERT_EQ(sm_i_putfield("family", 2, "Smith"), 0);
+    ASSERT_EQ(sm_i_putfield("family", 2, "Jones"), 0);
+    EXPECT_EQ(images(), "2:2") << "one image, from before the first change";
+    EXPECT_EQ(compare(2), BI_UPDATED);
+    EXPECT_STREQ(sm_bi_getval("@bi(family)[2]"), "F2");
+    ASSERT_EQ(sm_i_putfield("family", 2, "F2"), 0);
+    EXPECT_EQ(compare(2), BI_UNCHANGED) << "changed back";
+    // The same text again: no notification, no image.
+    ASSERT_EQ(sm_i_putfield("family", 3, "F3"), 0);
+    EXPECT_EQ(images(), "2:2");
+    // Keys: changed, emptied.
+    ASSERT_EQ(sm_i_putfield("num", 4, "40"), 0);
+    EXPECT_EQ(compare(4), BI_KEY_CHANGED);
+    ASSERT_EQ(sm_i_putfield("num", 5, ""), 0);
+    EXPECT_EQ(compare(5), BI_KEY_NULLED);
+    // Outside the fetched rows a change is an insertion.
+    rec_->ranges = {{1, 8}};
+    ASSERT_EQ(sm_i_putfield("family", 9, "New"), 0);
+    EXPECT_EQ(compare(9), BI_INSERTED);
+}
+
+TEST_F(TmImages, InsertionsAndDeletionsMoveImagesAndRanges)
+{
+    ASSERT_EQ(sm_i_putfield("family", 6, "Changed"), 0);
+    ASSERT_EQ(dm_insdel(1, 1, 4), 0);
+    ASSERT_EQ(dm_insdel(0, 0, 0), 0);
+    EXPECT_EQ(ranges(), "1-3 5-11");
+    EXPECT_EQ(images(), "7:6");
+    // Deleting 3 to 5: the fetched rows 5 and 3 become deleted rows 1 and 2 (ids from the
+    // last); the inserted row 4 never came from the database.
+    ASSERT_EQ(dm_insdel(-3, 1, 3), 0);
+    dm_insdel(0, 0, 0);
+    EXPECT_EQ(images(), "4:6 d1:5 d2:3");
+    EXPECT_EQ(ranges(), "1-2 3-8");
+    EXPECT_EQ(tm_bi_deleted_count(), 2);
+    EXPECT_EQ(compare(-2), BI_DELETED);
+    EXPECT_STREQ(dm_bi_value("num", -2), "3") << "a deleted row's key for the DELETE";
+    // A delta cursor walks the live images only.
+    std::string cursor = tm_delta_open();
+    EXPECT_EQ(cursor, "Delta0000");
+    EXPECT_EQ(tm_delta_next(cursor), 4);
+    EXPECT_EQ(tm_delta_next(cursor), 0);
+    tm_delta_close(cursor);
+    EXPECT_EQ(tm_delta_next(cursor), -1);
+}
+
+TEST_F(TmImages, RangesAfterDeletingAndSaving)
+{
+    rec_->ranges = {{1, 6}};
+    ASSERT_EQ(dm_insdel(-4, 1, 5), 0);
+    dm_insdel(0, 0, 0);
+    EXPECT_EQ(ranges(), "1-4");
+    // A row inserted between two fetched runs joins them after the save.
+    rec_->ranges = {{1, 3}, {5, 9}};
+    rec_->images.clear();
+    ASSERT_EQ(sm_i_putfield("family", 4, "Inserted"), 0);
+    EXPECT_EQ(compare(4), BI_INSERTED);
+    ASSERT_EQ(sm_bi_reinitialize(), 0);
+    EXPECT_EQ(ranges(), "1-9");
+    EXPECT_EQ(images(), "");
+    // A copy inside a fetched range leaves it whole.
+    fetched(2, 3);
+    EXPECT_EQ(ranges(), "1-9");
+}
+
+TEST_F(TmImages, AFailedCaptureStillCountsAsAChange)
+{
+    tm_bi_fail_captures(1);
+    ASSERT_EQ(sm_i_putfield("family", 7, "Changed"), 0);
+    ASSERT_EQ(sm_i_putfield("family", 7, "Changed again"), 0);
+    EXPECT_EQ(compare(7), BI_UPDATED) << "the save writes the row";
+    ASSERT_EQ(sm_i_putfield("num", 8, "80"), 0);
+    EXPECT_EQ(compare(8), BI_KEY_CHANGED) << "later captures work again";
+    rec_->ranges = {{1, 5}};
+    tm_bi_fail_captures(1);
+    ASSERT_EQ(sm_i_putfield("family", 9, "New"), 0);
+    EXPECT_EQ(compare(9), BI_INSERTED);
+}
+
+TEST_F(TmImages, ValuesReadBack)
+{
+    ASSERT_EQ(sm_i_putfield("family", 2, "Smith"), 0);
+    struct Case {
+        const char *text, *value;
+    } cases[] = {{"@BI(family)[2]", "F2"},  {"@Bi(family)[2]", nullptr}, {"  @bi( family )[ 2 ] ", "F2"},
+                 {"@bi(family) [2]", nullptr}, {"@bi(family)[2] x", nullptr}, {"@bi(#2)[2]", "F2"},
+                 {"@bi(family)[3]", "F3"}};
+    for (const Case &c : cases) {
+        const char *value = sm_bi_getval(c.text);
+        if (c.value)
+            EXPECT_STREQ(value, c.value) << c.text;
+        else
+            EXPECT_EQ(value, nullptr) << c.text;
+    }
+    // A long value is cut at the scratch buffer's size, never past it; the binding sees it whole.
+    std::string long_text(300, 'x');
+    rec_->images.front().values[1] = long_text;
+    EXPECT_EQ(std::string(sm_i_get_bi_data("family", 2)), long_text.substr(0, 255));
+    EXPECT_EQ(std::string(dm_bi_value("family", 2)), long_text);
+    EXPECT_EQ(sm_tm_old_bi_context(-1), 0);
+}
+
+} // namespace
+} // namespace tm_test

@@ -1,0 +1,286 @@
+// Single before-image values for scripts, the API and the database manager's @BI values, and
+// the notifications through which the screen manager reports field writes, typing and moved
+// occurrences to the before-images.
+#include "tm/images/tm_images.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "manager/windows/window_stack.h"
+#include "screen/field/field_ref.h"
+#include "screen/objects/obj_model.h"
+#include "tm/lists/tm_lists.h"
+#include "tm/props/tm_props.h"
+#include "vnt/dm_bi.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_screen_event.h"
+
+namespace {
+
+int old_context = 0;
+std::string hook_value; // the text the database manager's slot hands out
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        at++;
+    return text.substr(at);
+}
+
+// A value for a caller of the C functions: a scratch buffer holds at most 255 characters, so a
+// longer value is cut there explicitly (tm_bi_lookup gives it whole).
+const char *scratch(const std::string &text)
+{
+    char *out = sm_scratch_buf();
+    std::size_t length = std::min<std::size_t>(text.size(), 255);
+    std::memcpy(out, text.data(), length);
+    out[length] = 0;
+    return out;
+}
+
+std::string field_name(int field)
+{
+    SmWidget *w = sm_cur_screen && field > 0 ? screen_widget_of_field(sm_cur_screen, field) : nullptr;
+    std::string widget = w ? tm_widget_name(w) : "";
+    return widget.empty() ? "#" + std::to_string(field) : widget;
+}
+
+} // namespace
+
+std::optional<std::string> tm_bi_lookup(const std::string &field, int occurrence, const std::string &view)
+{
+    std::string name = trimmed(field);
+    int number = tm_field_number(name.c_str());
+    SmWidget *widget = number > 0 && sm_cur_screen ? screen_widget_of_field(sm_cur_screen, number) : nullptr;
+    SmTableView *object = nullptr;
+    TmTableViewRec *rec = nullptr;
+    if (!view.empty()) {
+        object = tm_find_view_object(view.c_str());
+        rec = object ? tm_view_rec_of(object) : nullptr;
+    } else if (old_context) {
+        TmTransaction *t = tm_current_transaction();
+        rec = t ? t->current : nullptr;
+    } else {
+        SmTableView *member = tm_member_view(widget);
+        rec = member ? tm_view_rec_of(member) : nullptr;
+    }
+    if (widget)
+        name = tm_widget_name(widget);
+    bool none = false;
+    if (rec) {
+        object = rec->view;
+        TmBeforeImage *image = occurrence > 0 ? tm_live_image(rec, occurrence)
+                                              : occurrence < 0 ? tm_dead_image(rec, -occurrence) : nullptr;
+        if (image && image->complete) {
+            for (auto [list, values] : {std::pair{rec->key_list, &image->keys}, std::pair{rec->select_list, &image->values}}) {
+                std::size_t n = 0;
+                for (TmColumn *c = list; c; c = c->next) {
+                    if (!(c->flags & TM_COL_FIELD) || tm_field_number(c->value.c_str()) <= 0)
+                        continue;
+                    std::size_t at = n++;
+                    if (c->value == name && at < values->size())
+                        return (*values)[at];
+                }
+            }
+        }
+        for (TmColumn *list : {rec->key_list, rec->insert_list})
+            for (TmColumn *c = list; c; c = c->next)
+                if ((c->flags & TM_COL_RELATION) && (c->flags & TM_COL_FIELD) && c->value == name) {
+                    if (c->value_kind != 0)
+                        return c->captured;
+                    none = true;
+                    break;
+                }
+    }
+    if (none)
+        return std::nullopt;
+    if (object && widget && tm_member_view(widget) == object)
+        return std::nullopt;
+    return std::string();
+}
+
+std::string tm_bi_value(const std::string &field, int occurrence)
+{
+    if (!tm_current_transaction() || occurrence == 0)
+        return "";
+    std::optional<std::string> value = tm_bi_lookup(field, occurrence, "");
+    if (value)
+        return *value;
+    return occurrence > 0 ? tm_field_text(trimmed(field), occurrence) : "";
+}
+
+namespace {
+
+const char *bi_value_hook(const char *field, int occurrence)
+{
+    hook_value = tm_bi_value(field ? field : "", occurrence);
+    return hook_value.c_str();
+}
+
+// Whether a pointer is one of the elements of a field's widget.
+bool element_of(int field, void *element)
+{
+    SmWidget *w = sm_cur_screen && field > 0 ? screen_widget_of_field(sm_cur_screen, field) : nullptr;
+    for (int i = 0; w && w->first && i < w->element_count; ++i)
+        if (&w->first[i] == element)
+            return true;
+    return false;
+}
+
+bool screen_has_views() { return sm_cur_screen && tm_first_view_object(sm_cur_screen); }
+
+void finish_screen_transactions(SmScreen *screen)
+{
+    TmTransaction *previous = tm_current_transaction();
+    for (int guard = 0; guard < 1000; ++guard) {
+        TmTransaction *t = tm_first_transaction();
+        while (t && t->screen != screen)
+            t = t->next;
+        if (!t)
+            break;
+        tm_set_current_transaction(t);
+        sm_tm_command("FINISH");
+        // A transaction that would not finish is dropped all the same: its screen goes.
+        if (tm_current_transaction() == t)
+            tm_free_transaction(nullptr, nullptr, nullptr);
+        if (previous == t)
+            previous = nullptr;
+    }
+    bool still = false;
+    for (TmTransaction *t = tm_first_transaction(); t; t = t->next)
+        still = still || t == previous;
+    tm_set_current_transaction(still ? previous : nullptr);
+}
+
+} // namespace
+
+int tm_notify_hook(int code, int a2, int a3, int a4, void *a5)
+{
+    if (code == SM_EVENT_SORT_WRITTEN) {
+        tm_set_capture(a2 != 0);
+        return 0;
+    }
+    if (code == SM_EVENT_SORT_WRITING) {
+        int previous = tm_capture_on() ? 1 : 0;
+        tm_set_capture(false);
+        return previous;
+    }
+    if (!screen_has_views())
+        return 0;
+    switch (code) {
+    case SM_EVENT_WINDOW:
+        // A closing screen finishes its transactions: their records point into it.
+        if ((a2 & 0x190) == 0x10)
+            finish_screen_transactions(sm_cur_screen);
+        return 0;
+    case SM_EVENT_TEXT_SAVED: {
+        // Only writes that name their field and element: an off-screen store sends other values.
+        if (!tm_capture_on() || !element_of(a3, a5))
+            return 0;
+        // A write through the element itself (typing) names no occurrence: the one it shows.
+        int occurrence = a4 > 0 ? a4 : element_shown_occurrence(static_cast<SmElement *>(a5));
+        tm_set_capture(false);
+        int result = dm_fld_changed(a3, occurrence, 1);
+        tm_set_capture(true);
+        return result;
+    }
+    case SM_EVENT_FIELD_CHANGING: {
+        if (!tm_capture_on())
+            return 0;
+        int field = sm_getcurno();
+        return field > 0 ? dm_fld_changed(field, sm_occur_no(), 0) : 0;
+    }
+    case SM_EVENT_OCCURRENCES: return dm_insdel(a2, a3, a4);
+    case SM_EVENT_ASK: {
+        TmTransaction *t = tm_current_transaction();
+        return t && t->mode == TM_UPDATE_MODE ? 1 : 0;
+    }
+    default: return 0;
+    }
+}
+
+void tm_install_hooks()
+{
+    sm_screen_event_hook = tm_notify_hook;
+    dm_set_bi_value_hook(bi_value_hook);
+}
+
+extern "C" {
+
+const char *sm_i_get_tv_bi_data(const char *name, int occurrence, const char *view)
+{
+    if (!name || !*name)
+        return nullptr;
+    std::optional<std::string> value = tm_bi_lookup(name, occurrence, view ? view : "");
+    if (value)
+        return scratch(*value);
+    if (occurrence > 0)
+        return scratch(tm_field_text(trimmed(name), occurrence));
+    return nullptr;
+}
+
+const char *sm_o_get_tv_bi_data(int field, int occurrence, const char *view)
+{
+    return sm_i_get_tv_bi_data(field_name(field).c_str(), occurrence, view);
+}
+
+const char *sm_i_get_bi_data(const char *name, int occurrence) { return sm_i_get_tv_bi_data(name, occurrence, nullptr); }
+const char *sm_o_get_bi_data(int field, int occurrence) { return sm_o_get_tv_bi_data(field, occurrence, nullptr); }
+
+const char *sm_bi_getval(const char *text)
+{
+    if (!text)
+        return nullptr;
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (std::strncmp(p, "@bi(", 4) != 0 && std::strncmp(p, "@BI(", 4) != 0)
+        return nullptr;
+    p += 4;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    const char *start = p;
+    if (*p == '#')
+        p++;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '.')
+        p++;
+    if (p == start)
+        return nullptr;
+    std::string name(start, static_cast<std::size_t>(p - start));
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (p[0] != ')' || p[1] != '[')
+        return nullptr;
+    p += 2;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    char *end = nullptr;
+    long occurrence = std::strtol(p, &end, 10);
+    if (end == p || occurrence > 100000000L || occurrence < -100000000L)
+        return nullptr;
+    p = end;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (*p != ']')
+        return nullptr;
+    for (p++; *p; p++)
+        if (*p != ' ' && *p != '\t')
+            return nullptr;
+    if (name[0] == '#')
+        return sm_o_get_bi_data(std::atoi(name.c_str() + 1), static_cast<int>(occurrence));
+    return sm_i_get_bi_data(name.c_str(), static_cast<int>(occurrence));
+}
+
+int sm_tm_old_bi_context(int on)
+{
+    int previous = old_context;
+    if (on == 0 || on == 1)
+        old_context = on;
+    return previous;
+}
+
+} // extern "C"

@@ -1,0 +1,123 @@
+// qdbload: makes a database of the built-in engine from an SQL text.
+//
+//   qdbload DIRECTORY NAME SQLFILE
+//
+// The database NAME in DIRECTORY is made new (an older one of that name is dropped first) and
+// the statements of SQLFILE run in it, each ended by ";" outside quotes; lines starting with
+// "--" are comments. Everything is committed at the end; the first failing statement stops
+// the tool with its text and the engine's message (exit status 1), and nothing is committed.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vnt/qdb.h"
+#include "vnt/sm_os.h"
+
+namespace {
+
+std::string message(int code)
+{
+    char text[256] = "";
+    qdb_error_text(code, text, sizeof text);
+    return text;
+}
+
+// The statements of a text: split at ";" outside single quotes, comments and blanks dropped.
+std::vector<std::string> statements(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::string current;
+    bool quoted = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t start = line.find_first_not_of(" \t\r");
+        if (!quoted && start != std::string::npos && line.compare(start, 2, "--") == 0)
+            continue;
+        for (char c : line) {
+            if (c == '\'')
+                quoted = !quoted;
+            if (c == ';' && !quoted) {
+                if (current.find_first_not_of(" \t\r\n") != std::string::npos)
+                    out.push_back(current);
+                current.clear();
+            } else {
+                current += c;
+            }
+        }
+        current += ' ';
+    }
+    if (current.find_first_not_of(" \t\r\n") != std::string::npos)
+        out.push_back(current);
+    return out;
+}
+
+int run(QdbDatabase *db, const std::string &sql)
+{
+    QdbStatement *statement = nullptr;
+    int code = qdb_new_statement(db, &statement, "");
+    if (code == 0)
+        code = qdb_prepare(statement, sql.c_str());
+    if (code == 0)
+        code = qdb_execute(statement, nullptr);
+    if (statement)
+        qdb_free_statement(statement);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: qdbload DIRECTORY NAME SQLFILE\n");
+        return 2;
+    }
+    std::string name = argv[2];
+    if (name.empty() || name.find_first_of("/\\'.") != std::string::npos) {
+        std::fprintf(stderr, "qdbload: %s: a database name is a plain name\n", argv[2]);
+        return 2;
+    }
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "qdbload: %s: cannot be read\n", argv[3]);
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string directory = std::string(argv[1]) + "/";
+    sm_setenv("QDBDIR", directory.c_str());
+
+    QdbDatabase *system = nullptr;
+    int code = qdb_open(&system, QDB_SYSTEM_NAME);
+    if (code == 0) {
+        run(system, "DROP DATABASE '" + name + "'");
+        code = run(system, "CREATE DATABASE '" + name + "'");
+        qdb_close(system);
+    }
+    if (code != 0) {
+        std::fprintf(stderr, "qdbload: %s: cannot be made: %s\n", name.c_str(), message(code).c_str());
+        return 1;
+    }
+    QdbDatabase *db = nullptr;
+    if ((code = qdb_open(&db, name.c_str())) != 0) {
+        std::fprintf(stderr, "qdbload: %s: cannot be opened: %s\n", name.c_str(), message(code).c_str());
+        return 1;
+    }
+    for (const std::string &sql : statements(text.str()))
+        if ((code = run(db, sql)) != 0) {
+            std::fprintf(stderr, "qdbload: %s: %s\n  in: %s\n", argv[3], message(code).c_str(), sql.c_str());
+            qdb_rollback(db);
+            qdb_close(db);
+            return 1;
+        }
+    code = qdb_commit(db);
+    qdb_close(db);
+    if (code != 0) {
+        std::fprintf(stderr, "qdbload: %s: cannot be committed: %s\n", name.c_str(), message(code).c_str());
+        return 1;
+    }
+    return 0;
+}
