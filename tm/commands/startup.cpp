@@ -3,6 +3,8 @@
 #include "tm/commands/tm_commands.h"
 
 #include "vnt/sm_install.h"
+#include "vnt/sm_tm_dbi.h"
+#include "vnt/sm_tm_styles.h"
 #include "vnt/sm_menu.h"
 
 namespace {
@@ -79,6 +81,8 @@ extern "C" int dm_dbi6_init(void)
 {
     tm_commands_reset();
     install_functions();
+    tm_load_styles();
+    dm_dbi_init_screens();
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_database", MNI_ACTIVE, 1);
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, 1);
     return 0;
