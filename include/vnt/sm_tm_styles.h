@@ -18,6 +18,16 @@ int dm_enable_styles(void);
  * one of a foreign kind leaves the built-in styles alone. */
 int tm_load_styles(void);
 
+/* Applies the styles of a mode: to every base field of the current screen; to the members of a
+ * table view (occurrence 0: whole arrays); to one field (over count occurrences from first, or
+ * the whole array for 0). 0 or the first failure (DM_TM_BAD_MODE for a mode outside 0-5). */
+int tm_apply_mode_screen(int mode);
+int tm_apply_mode_view(int mode, const char *view, int first, int count);
+int tm_apply_mode_field(int mode, int field, int first, int count);
+
+/* Records the attributes every base field of the current screen has now (once per field). */
+int tm_save_field_attrs(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -202,3 +202,83 @@ TEST_F(Styles, LoadingFindsTheFileOnThePathAndTurnsStylesOn)
 }
 
 } // namespace
+
+#include "tests/tm/tm_support.h"
+#include "vnt/sm_rules.h"
+
+namespace {
+
+class StylesOnScreen : public tm_test::TmTest {
+protected:
+    void TearDown() override
+    {
+        tm_style_set() = TmStyleSet();
+        dm_disable_styles();
+        TmTest::TearDown();
+    }
+    // The protections of a field: e entry, t tab, c clearing; "-" none.
+    static std::string protection(const char *name)
+    {
+        int field = tm_field_number(name);
+        std::string bits;
+        if (sm_bitop(field, BIT_TST, SM_NBIT_EPROTECT) == 1)
+            bits += 'e';
+        if (sm_bitop(field, BIT_TST, SM_NBIT_TPROTECT) == 1)
+            bits += 't';
+        if (sm_bitop(field, BIT_TST, SM_NBIT_CPROTECT) == 1)
+            bits += 'c';
+        return bits.empty() ? "-" : bits;
+    }
+    static std::string all()
+    {
+        std::string s;
+        for (const char *name : {"pat_id", "pat_name", "drug_name", "remark"})
+            s += (s.empty() ? "" : " ") + protection(name);
+        return s;
+    }
+};
+
+TEST_F(StylesOnScreen, ModesProtectKeysAndViewsNotUpdatable)
+{
+    open("tmtree");
+    dm_enable_styles();
+    ASSERT_EQ(tm_save_field_attrs(), 0);
+    struct Case {
+        int mode;
+        const char *protections;  // pat_id pat_name drug_name remark
+    } cases[] = {
+        {TM_VIEW_MODE, "ec ec ec -"},
+        {TM_UPDATE_OLD_OCC_MODE, "ec - etc -"},
+        {TM_NEW_MODE, "- - etc -"},
+        {TM_UPDATE_MODE, "- - etc -"},
+        {TM_INITIAL_MODE, "- - - -"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(tm_apply_mode_screen(c.mode), 0);
+        EXPECT_EQ(all(), c.protections) << "mode " << c.mode;
+    }
+    EXPECT_EQ(tm_apply_mode_field(7, tm_field_number("pat_id"), 0, 0), DM_TM_BAD_MODE);
+    // Switched off, a mode change leaves every field as it is.
+    EXPECT_EQ(dm_disable_styles(), 1);
+    EXPECT_EQ(tm_apply_mode_screen(TM_VIEW_MODE), 0);
+    EXPECT_EQ(all(), "- - - -");
+    EXPECT_EQ(dm_enable_styles(), 0);
+}
+
+TEST_F(StylesOnScreen, AStyleGivesBackWhatItDoesNotSet)
+{
+    open("tmtree");
+    dm_enable_styles();
+    int remark = tm_field_number("remark");
+    ASSERT_EQ(sm_bitop(remark, BIT_SET, SM_NBIT_TPROTECT), 0);
+    ASSERT_EQ(tm_save_field_attrs(), 0);
+    StylesWriter w("KWMD");
+    w.style("lock_entry", 0, 0, 1, 1).end();
+    w.modality("notes", {"lock_entry", "lock_entry", "lock_entry", "lock_entry", "lock_entry", "lock_entry"}).end();
+    tm_style_set() = parse(w.bytes());
+    ASSERT_EQ(tm_tag_set(screen_widget_of_field(sm_cur_screen, remark), DM_MODALITY, "notes", 0), 0);
+    EXPECT_EQ(tm_apply_mode_screen(TM_VIEW_MODE), 0);
+    EXPECT_EQ(protection("remark"), "et") << "entry from the style, tab protection saved at START";
+}
+
+} // namespace
