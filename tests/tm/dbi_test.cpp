@@ -7,6 +7,9 @@
 #include "tests/dbms/dm_support.h"
 #include "tests/foundation/test_support.h"
 #include "vnt/dm.h"
+#include "vnt/pi_hooks.h"
+#include "vnt/sm_filebox.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_tm_dbi.h"
 
 namespace {
@@ -109,6 +112,54 @@ TEST_F(DbiConnect, DialogValuesReachTheConnectionExactly)
     EXPECT_EQ(dm_declare_connection_values("c2", two_words, 1), DM_BAD_ARGS);
     EXPECT_EQ(dm_is_connection("c2"), 0);
     EXPECT_EQ(dm_declare_connection_values("c1", values, 1), DM_ALREADY_ON);
+}
+
+std::vector<std::string> &boxes_seen()
+{
+    static std::vector<std::string> seen;
+    return seen;
+}
+const char *file_chosen = nullptr;
+
+int file_dialog(int request, long, void *data)
+{
+    if (request != PI_CTL_FILE_BOX)
+        return 0;
+    auto *box = static_cast<SmFileBoxRequest *>(data);
+    boxes_seen().push_back(std::string(box->filter) + "|" + box->title);
+    // One choice, then the box is left: a declaration that keeps failing cannot ask for ever.
+    box->path = file_chosen ? sm_strdup(file_chosen) : nullptr;
+    file_chosen = nullptr;
+    return 0;
+}
+
+TEST_F(DbiConnect, AFileDatabaseEngineAsksForTheFileAndReplacesAConnectionOfTheName)
+{
+    recording::Setup setup;
+    setup.model_name = "QDB7";
+    recording::Engine &e = engine(0);
+    ASSERT_EQ(e.register_as("filedb", setup), 0);
+    e.record->caps = DM_CAP_MULTI_CONNECTION;
+    e.record->conn_opt_mask = 0xff;
+    std::string database;
+    recording::Answer open_database;
+    open_database.effect = [&](DmEngine *rec) { database = static_cast<const char *>(rec->req_arg); };
+    e.script(DM_REQ_OPEN_DATABASE, open_database);
+    e.connect("dm_fil0_conn");
+    PiControlHook previous = pi_set_control_hook(file_dialog);
+    boxes_seen().clear();
+    file_chosen = "/data/it's here.db";
+    EXPECT_EQ(dm_connect_dialog("filedb", "dm_fil0_conn"), 0);
+    EXPECT_EQ(boxes_seen(), std::vector<std::string>{"*|filedb  dm_fil0_conn"});
+    EXPECT_EQ(database, "/data/it's here.db") << "the path as chosen, quote and blank included";
+    DmConnection *conn = dm_find_connection("dm_fil0_conn");
+    ASSERT_NE(conn, nullptr);
+    EXPECT_STREQ(conn->database, "/data/it's here.db");
+    // Leaving the file box gives up.
+    EXPECT_EQ(dm_connect_dialog("filedb", "dm_fil1_conn"), -1);
+    EXPECT_EQ(dm_is_connection("dm_fil1_conn"), 0);
+    EXPECT_EQ(dm_connect_dialog("filedb", "two words"), DM_BAD_ARGS);
+    pi_set_control_hook(previous);
 }
 
 } // namespace

@@ -97,7 +97,8 @@ int connect_file_database()
     std::string title = chosen_engine + "  " + chosen_connection;
     for (;;) {
         char path[255] = {};
-        if (sm_filebox(path, static_cast<int>(sizeof path), nullptr, "*", title.c_str(), 0) != 1 || !path[0])
+        int chosen = sm_filebox(path, static_cast<int>(sizeof path), nullptr, "*", title.c_str(), 0);
+        if (chosen <= 0 || !(chosen & 1) || !path[0])
             return -1;
         DmConnOptionValue database{"DATABASE", path};
         if (declare({database}) == 0)
