@@ -41,6 +41,11 @@ const char *dm_dbi_propose_name(const char *engine);
  * (engine dialog, database file, parameter dialog). A connection of that name is closed first. */
 int dm_connect_dialog(const char *engine, const char *connection);
 
+/* "dm_handle_connect(i)": mode 1 connects (dm_connect_dialog); 2 closes, 3 and 4 make a
+ * connection current, asking with "dmconold" unless one connection is all there is (2, 3).
+ * 0, or -1 when the dialog was left or could not be opened. */
+int dm_handle_connect(int mode);
+
 #ifdef __cplusplus
 }
 #endif

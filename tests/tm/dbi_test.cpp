@@ -163,3 +163,17 @@ TEST_F(DbiConnect, AFileDatabaseEngineAsksForTheFileAndReplacesAConnectionOfTheN
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DbiConnect, TheOneConnectionLeftClosesWithoutTheDialog)
+{
+    recording::Engine &e = registered("rec");
+    e.connect("only");
+    e.take_log();
+    EXPECT_EQ(dm_handle_connect(2), 0);
+    EXPECT_EQ(dm_is_connection("only"), 0);
+    EXPECT_NE(e.take_log().find("conn=only"), std::string::npos) << "the engine was asked to close it";
+}
+
+} // namespace

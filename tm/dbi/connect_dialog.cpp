@@ -19,12 +19,15 @@
 #include "vnt/dm.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_filebox.h"
+#include "vnt/sm_input.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_tm_dbi.h"
 #include "vnt/sm_tm_styles.h"
 
@@ -187,6 +190,42 @@ int cancel_dialog(const char *)
 
 int trace_box(const char *text, const char *engine, int context) { return dm_trace(text, engine, context); }
 
+bool selected(const char *check_box) { return sm_i_bitop(check_box, 1, BIT_TST, SM_NBIT_SELECTED) == 1; }
+
+// Closing from "dmconold" (or without it when one connection is left): every engine's
+// connections, one engine's, or the one chosen.
+int close_chosen(const std::string &engine, const std::string &connection, bool single)
+{
+    int count = connection_count();
+    if (count == 0)
+        return 0;
+    if (count == 1 || single || selected("all_engines_check")) {
+        std::vector<std::string> engines;
+        for (DmEngine *e = dm_engine_list(); e; e = e->next)
+            if (e->conns && one_word(e->name))
+                engines.push_back(e->name);
+        for (const std::string &name : engines)
+            dm_dbms_noexp(("with engine " + name + " close_all_connections").c_str());
+    } else {
+        if (!one_word(engine) || (!connection.empty() && !one_word(connection)))
+            return 0;
+        std::string statement = selected("all_connections_check")
+                                    ? "with engine " + engine + " close_all_connections"
+                                    : "with engine " + engine + " close connection " + connection;
+        if (dm_dbms_noexp(statement.c_str()) != 0)
+            return 0;
+    }
+    dm_dbi_menu_update(10);
+    return 0;
+}
+
+int make_current(const std::string &engine, const std::string &connection)
+{
+    if (one_word(engine) && one_word(connection) && send_engine(engine) == 0)
+        dm_dbms_noexp(("connection " + connection).c_str());
+    return 0;
+}
+
 } // namespace
 
 extern "C" const char *dm_dbi_propose_name(const char *engine)
@@ -247,6 +286,45 @@ extern "C" int dm_connect_dialog(const char *engine, const char *connection)
     return open_dialog("dmcheng");
 }
 
+extern "C" int dm_handle_connect(int mode)
+{
+    if (mode == 1)
+        return dm_connect_dialog("", "");
+    dialog_mode = mode;
+    if (connection_count() == 1 && (mode == 2 || mode == 3)) {
+        // The one connection there is: no need to ask which.
+        for (DmEngine *e = dm_engine_list(); e; e = e->next)
+            for (DmConnection *c = e->conns; c; c = c->next)
+                if (!(c->flags & DM_CONN_PARKED)) {
+                    std::string engine = e->name ? e->name : "", connection = c->name ? c->name : "";
+                    dialog_mode = 0;
+                    return mode == 2 ? close_chosen(engine, connection, true) : make_current(engine, connection);
+                }
+    }
+    if (open_dialog("dmconold") != 0) {
+        dialog_mode = 0;
+        return -1;
+    }
+    int result = -1;
+    for (;;) {
+        int key = sm_input(0);
+        if (key <= 0 || key == EXIT || key == CLWIN)
+            break;
+        if (key == XMIT) {
+            std::string engine = field_text("dbi_eng_name"), connection = field_text("disconnection_name");
+            if (mode == 2)
+                close_chosen(engine, connection, false);
+            else if (mode == 3 || mode == 4)
+                make_current(engine, connection);
+            result = 0;
+            break;
+        }
+    }
+    sm_close_screen();
+    dialog_mode = 0;
+    return result;
+}
+
 extern "C" int dm_dbi_init_screens(void)
 {
     constexpr unsigned char kEval = SM_FN_EVAL_ARGS;
@@ -254,6 +332,7 @@ extern "C" int dm_dbi_init_screens(void)
         {"dm_connect(s,s)", SM_FUNC(dm_connect_dialog), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_trace(i)", SM_FUNC(sm_tm_trace), SM_LANG_C, kEval, 0, 0},
         {"dm_trace(s,s,i)", SM_FUNC(trace_box), SM_LANG_C, kEval, 0, 0},
+        {"dm_handle_connect(i)", SM_FUNC(dm_handle_connect), SM_LANG_C, kEval, 0, 0},
         {"dm_ok_dmconn(s)", SM_FUNC(ok_dmconn), SM_LANG_C, kEval, 0, 0},
         {"dm_cancel_dmconn(s)", SM_FUNC(cancel_dialog), SM_LANG_C, kEval, 0, 0},
         {"dm_cancel_dmcheng(s)", SM_FUNC(cancel_dialog), SM_LANG_C, kEval, 0, 0},
