@@ -23,6 +23,12 @@ int dm_ksl_fclose(int number);
 int dm_ksl_fputs(int number, const char *text);
 const char *dm_ksl_fgetline(int number);
 
+/* "dm_filebox(s,s,s,i)": the chosen path (a buffer the next call overwrites), the empty text
+ * when the box was left; an empty directory counts as none. "dm_editor(s)": edits the array in
+ * the external editor, with a message when there is none. 0. */
+const char *dm_filebox(const char *directory, const char *filter, const char *title, int flags);
+int dm_editor(const char *field);
+
 /* The trace switch of the system menu: sets the database manager's trace flag and the two
  * menu items. 0. */
 int sm_tm_trace(int on);

@@ -177,3 +177,18 @@ TEST_F(DbiConnect, TheOneConnectionLeftClosesWithoutTheDialog)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DbiFileBox, AChosenPathOrTheEmptyText)
+{
+    PiControlHook previous = pi_set_control_hook(file_dialog);
+    boxes_seen().clear();
+    file_chosen = "/data/a.db";
+    EXPECT_STREQ(dm_filebox("", "*.db", "Database", 0), "/data/a.db");
+    EXPECT_STREQ(dm_filebox("/data", "*.db", "Database", 0), "") << "the box left";
+    EXPECT_EQ(boxes_seen(), (std::vector<std::string>{"*.db|Database", "*.db|Database"}));
+    pi_set_control_hook(previous);
+}
+
+} // namespace

@@ -336,6 +336,8 @@ extern "C" int dm_dbi_init_screens(void)
         {"dm_ok_dmconn(s)", SM_FUNC(ok_dmconn), SM_LANG_C, kEval, 0, 0},
         {"dm_cancel_dmconn(s)", SM_FUNC(cancel_dialog), SM_LANG_C, kEval, 0, 0},
         {"dm_cancel_dmcheng(s)", SM_FUNC(cancel_dialog), SM_LANG_C, kEval, 0, 0},
+        {"dm_filebox(s,s,s,i)", SM_FUNC(dm_filebox), SM_LANG_C, kEval | SM_FN_STRING, 0, 0},
+        {"dm_editor(s)", SM_FUNC(dm_editor), SM_LANG_C, kEval, 0, 0},
         {"dm_ksl_fopen(s,s)", SM_FUNC(dm_ksl_fopen), SM_LANG_C, kEval, 0, 0},
         {"dm_ksl_fclose(i)", SM_FUNC(dm_ksl_fclose), SM_LANG_C, kEval, 0, 0},
         {"dm_ksl_fgetline(i)", SM_FUNC(dm_ksl_fgetline), SM_LANG_C, kEval | SM_FN_STRING, 0, 0},

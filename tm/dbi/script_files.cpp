@@ -1,9 +1,13 @@
-// The numbered file table of scripts: ten slots, each free or holding an open buffered text
+// The script utilities of the database-interface dialogs: the file box and editor calls, and
+// the numbered file table of scripts: ten slots, each free or holding an open buffered text
 // file. Slots stay open until the script closes them. The mode a script gives is checked
 // before it reaches the C library: r, w or a, then at most a b and a + in either order.
 #include <cstdio>
 #include <cstring>
 
+#include "vnt/sm_filebox.h"
+#include "vnt/sm_fio.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_tm_dbi.h"
 
@@ -86,4 +90,21 @@ extern "C" const char *dm_ksl_fgetline(int number)
     if (!file || !std::fgets(line_buffer, kLineBuffer, file))
         line_buffer[0] = '\0';
     return line_buffer;
+}
+
+extern "C" const char *dm_filebox(const char *directory, const char *filter, const char *title, int flags)
+{
+    static char path[256];
+    path[0] = '\0';
+    if (sm_filebox(path, static_cast<int>(sizeof path), directory && *directory ? directory : nullptr, filter,
+                   title, flags) <= 0)
+        path[0] = '\0';
+    return path;
+}
+
+extern "C" int dm_editor(const char *field)
+{
+    if (sm_fio_editor(field) != 0)
+        sm_qui_msg("no SMEDITOR env var defined.");
+    return 0;
 }
