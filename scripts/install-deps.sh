@@ -7,7 +7,9 @@ set -eu
 
 # Building the runtime and its data files: libtiff for the TIFF page splitter, unixODBC for the
 # data-source list, libjpeg62-turbo-dev for the native build's JPEG pictures.
-packages="cmake ninja-build g++ make libtiff-dev unixodbc-dev libjpeg62-turbo-dev"
+# The JDK for the Java natives: their JNI headers, javac for the classes that declare them, the
+# Java virtual machine their tests start.
+packages="cmake ninja-build g++ make libtiff-dev unixodbc-dev libjpeg62-turbo-dev openjdk-17-jdk-headless"
 if [ "${1:-all}" != "run" ]; then
   # The tests (GoogleTest, tmux for the terminal tests, tiffsplit as the splitter benchmark's
   # reference), the fuzz targets (clang and its runtime), the Windows build: the mingw-w64

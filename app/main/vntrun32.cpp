@@ -39,6 +39,7 @@
 #include "vnt/dm_qdb.h"
 #include "vnt/sm_libs.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/os/os_runtime_lock.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_menu.h"
@@ -393,6 +394,9 @@ int usage_error(const char *text, const char *argument)
 
 int main(int argc, char **argv)
 {
+    // The main thread runs runtime code holding the runtime lock; it frees it only while it
+    // waits for input, so Java threads calling natives never run beside it.
+    OsRuntimeScope runtime;
     // The web-deployment property set is the first thing the program registers.
     web_prop_install();
     web_prop_hook_install();

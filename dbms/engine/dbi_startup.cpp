@@ -14,6 +14,7 @@
 #include "dbms/status/dm_status.h"
 #include "vnt/dm_dll.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_jni.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_startup.h"
 
@@ -186,6 +187,9 @@ int dm_dbi_callback(int operation, long integer, void *data)
         if (DmDbiSlot slot = dm_second_dbi_slot())
             return slot(operation, integer, data);
         return -1;
+    case DM_DBI_JAVA_NATIVES:
+        // The Java bridge hands over its hook and lock object: the natives get registered.
+        return dm_java_register(static_cast<const SmJniRegistration *>(data));
     default: return -2;
     }
 }

@@ -360,6 +360,8 @@ DmConnection *parked_match(const DmConnection *fresh)
     return nullptr;
 }
 
+int declare_parsed(DmEngine *e, const char *name, bool named, ParsedOptions &parsed);
+
 } // namespace
 
 void dm_conn_mask_password(const char *options, int offset)
@@ -431,17 +433,26 @@ int dm_declare_connection(const char *options)
     }
     if (!(e->caps & DM_CAP_MULTI_CONNECTION) && e->conns)
         return DM_ALREADY_ON;
-    const char *name = dm_statement().name[0] ? dm_statement().name : "default_conn";
+    const bool named = dm_statement().name[0] != '\0';
+    const char *name = named ? dm_statement().name : "default_conn";
     if (dm_conn_find(name))
         return dm_dbi4_mode() ? 0 : DM_ALREADY_ON;
     if (int status = parse_options(e, p, &parsed))
         return status;
+    return declare_parsed(e, name, named, parsed);
+}
+
+namespace {
+
+// Makes the connection of the options read and connects it; on failure nothing is left.
+int declare_parsed(DmEngine *e, const char *name, bool named, ParsedOptions &parsed)
+{
     DmConnection *previous_cur = e->cur_conn, *previous_default = e->default_conn;
     DmConnection *conn = dm_conn_create(e, name);
     if (!conn)
         return SM_MALLOC;
     e->cur_conn = conn;
-    if (!dm_statement().name[0])
+    if (!named)
         e->default_conn = conn;
     int status = apply_options(conn, parsed) ? 0 : SM_MALLOC;
     DmConnection *parked = status == 0 && dm_conn_pool().parked > 0 ? parked_match(conn) : nullptr;
@@ -455,7 +466,7 @@ int dm_declare_connection(const char *options)
         dm_conn_pool().parked--;
         move_to_head(parked);
         e->cur_conn = parked;
-        if (!e->default_conn || !dm_statement().name[0])
+        if (!e->default_conn || !named)
             e->default_conn = parked;
         for (std::string &v : parsed.std_values)
             wipe(v.data(), v.size());
@@ -483,6 +494,49 @@ int dm_declare_connection(const char *options)
         e->cur_conn = previous_cur;
         e->default_conn = previous_default;
     }
+    return status;
+}
+
+} // namespace
+
+int dm_declare_connection_values(const char *name, const DmConnOptionValue *options, int count)
+{
+    DmEngine *e = dm_current_engine();
+    if (!e)
+        return DM_NODATABASE;
+    if (!name || !*name || std::strlen(name) >= sizeof dm_statement().name || count < 0 || (count && !options))
+        return DM_BAD_ARGS;
+    if (!(e->caps & DM_CAP_MULTI_CONNECTION) && e->conns)
+        return DM_ALREADY_ON;
+    if (dm_conn_find(name))
+        return dm_dbi4_mode() ? 0 : DM_ALREADY_ON;
+    ParsedOptions parsed;
+    parsed.any = true;
+    parsed.engine_values.assign(static_cast<size_t>(e->conn_opt_count > 0 ? e->conn_opt_count : 0), std::string());
+    int status = 0;
+    for (int i = 0; i < count && status == 0; i++) {
+        const char *option_name = options[i].name ? options[i].name : "";
+        const char *value = options[i].value ? options[i].value : "";
+        // The option's name is matched as a whole word: standard options first, then the
+        // engine's own. The value goes into the record as it is, quotes and blanks included.
+        std::string upper;
+        for (const char *c = option_name; *c; ++c)
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        Option o;
+        const char *cursor = upper.c_str();
+        if (upper.empty() || !read_option(&cursor, e, &o) || *dm_skip_white(cursor))
+            status = DM_BAD_ARGS;
+        else if (o.number < kEngineOption && !(e->conn_opt_mask & (1 << o.number)))
+            status = DM_BAD_ARGS;
+        else if (std::strlen(value) > kMaxValue)
+            status = DM_BAD_ARGS;
+        else
+            status = store_value(e, o, value, &parsed);
+    }
+    if (status == 0)
+        return declare_parsed(e, name, true, parsed);
+    for (std::string &v : parsed.std_values)
+        wipe(v.data(), v.size());
     return status;
 }
 

@@ -492,6 +492,14 @@ int dm_read_prefix(const char *text);
 
 /* Connections */
 int dm_declare_connection(const char *options);
+/* Declares and connects a connection of the current engine from {option name, value} pairs (the
+ * names of the standard options or of the engine's own), with no statement text in between:
+ * each value reaches the connection exactly as given. */
+typedef struct DmConnOptionValue {
+    const char *name;
+    const char *value;
+} DmConnOptionValue;
+int dm_declare_connection_values(const char *name, const DmConnOptionValue *options, int count);
 int dm_connect(const char *user_and_password);
 int dm_close_connection(const char *name);
 int dm_close_all_connections(void);

@@ -27,6 +27,7 @@
 #include "manager/display/sm_display_image.h"
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/os/os_runtime_lock.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_install.h"
@@ -171,6 +172,8 @@ bool device_ready(int wait)
     int mouse = sm_mouse_hook(MOUSE_REQ_READY, &wait);
     if (mouse == 0 || mouse == 1)
         return mouse == 1;
+    // While the device waits, another thread (a Java native) may run runtime code.
+    OsRuntimeWait waiting;
     if (key_device) {
         lookahead = key_device(wait);
         return lookahead != 0;
@@ -192,12 +195,15 @@ int device_read(int mode)
     if (key > 0)
         return key;
     key = 0;
-    if (key_device)
-        key = key_device(blocking ? -1 : 0);
-    else if (pi_io_installed())
-        key = pi_io(mode == 1 ? PI_IO_READ_INPUT : PI_IO_READ, blocking ? -1 : 0, nullptr);
-    else
+    if (!key_device && !pi_io_installed())
         return PI_IO_INPUT_ENDED;
+    {
+        OsRuntimeWait waiting;
+        if (key_device)
+            key = key_device(blocking ? -1 : 0);
+        else
+            key = pi_io(mode == 1 ? PI_IO_READ_INPUT : PI_IO_READ, blocking ? -1 : 0, nullptr);
+    }
     if (key == 0 && blocking)
         return PI_IO_INPUT_ENDED; // a read that had to wait for ever came back empty
     return key < 0 ? PI_IO_INPUT_ENDED : key; // PI_IO_ZERO_BYTE stays: the caller takes it

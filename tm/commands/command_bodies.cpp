@@ -5,6 +5,7 @@
 #include "tm/walks/tm_walks.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_tm_styles.h"
 
 bool tm_is_continue(int code)
 {
@@ -254,6 +255,9 @@ int tm_command_start(TmCommandLine &c)
     sm_tm_curinfo_store(TM_EMSG_USED, nullptr, 0);
     t->command_parm = c.line;
     t->current_command = TM_START;
+    // Styles give back what every field had at START for what they do not set.
+    if (int result = tm_save_field_attrs())
+        return result;
     if (int result = sm_tm_set_mode(TM_INITIAL_MODE))
         return result;
     bool model = sm_tm_get_model() == 0;

@@ -6,6 +6,8 @@
 #include "tm/model/tm_model.h"
 #include "tm/props/tm_props.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_tm_dbi.h"
+#include "vnt/sm_tm_styles.h"
 #include "vnt/sm_menu.h"
 
 namespace {
@@ -108,6 +110,8 @@ extern "C" int dm_dbi6_init(void)
     install_functions();
     tm_register_props();
     tm_install_hooks();
+    tm_load_styles();
+    dm_dbi_init_screens();
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_database", MNI_ACTIVE, 1);
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, 1);
     return 0;

@@ -326,7 +326,7 @@ int tm_view_bi_state(int what)
 }
 
 // Styles come with their own work; until then applying a mode's styles changes nothing.
-int tm_apply_mode_styles(int) { return 0; }
+
 
 extern "C" {
 

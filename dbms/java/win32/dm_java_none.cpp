@@ -1,0 +1,11 @@
+// The Windows build has no Java natives yet: registration answers that nothing was registered.
+#include "vnt/sm_jni.h"
+
+extern "C" const SmJniNative *dm_java_natives(int *count)
+{
+    if (count)
+        *count = 0;
+    return nullptr;
+}
+
+extern "C" int dm_java_register(const SmJniRegistration *) { return -1; }

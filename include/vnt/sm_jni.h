@@ -1,0 +1,57 @@
+/* The Java bridge's hook and the registration of native methods. The bridge hands its hook and
+ * a lock object to the database manager (database-interface hook operation 28) and to the
+ * transaction manager (screen-event slot operation 13); each keeps both and asks the hook to
+ * register its table of natives. Every native converts texts through the hook and runs its
+ * runtime call inside the lock object's monitor and the runtime lock (foundation/os). */
+#ifndef VNT_SM_JNI_H
+#define VNT_SM_JNI_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Hook operations */
+#define SM_JNI_TEXT_TO_STRING 23   /* (jstring *out, JNIEnv *, const char *text, -, 0) */
+#define SM_JNI_RELEASE_TEXT 24     /* (char *text, -, -, 0) */
+#define SM_JNI_STRING_TO_TEXT 25   /* (char **out, JNIEnv *, jstring, 0): a Windows-1252 text */
+#define SM_JNI_REGISTER 1002       /* (JNIEnv * ignored, class name, SmJniNative *table, count) */
+
+/* The hook: answers 0 on success, -1 on failure. */
+typedef int (*SmJniHook)(int operation, void *a, void *b, void *c, long count);
+
+/* One native method; the layout of JNI's JNINativeMethod. */
+typedef struct SmJniNative {
+    char *name;
+    char *signature;
+    void *function;
+} SmJniNative;
+
+/* What the bridge hands over: its hook and the lock object (a global reference). */
+typedef struct SmJniRegistration {
+    SmJniHook hook;
+    void *lock;
+} SmJniRegistration;
+
+/* The database-interface hook's operation and the screen-event slot's operation that carry a
+ * registration record. */
+#define DM_DBI_JAVA_NATIVES 28
+#define SM_EVENT_JAVA_NATIVES 13
+
+/* The natives' tables (the database manager's 18, the transaction manager's 49), for whoever
+ * needs their names and signatures; null and 0 where the natives are not built. */
+const SmJniNative *dm_java_natives(int *count);
+const SmJniNative *tm_java_natives(int *count);
+/* Registration: keep the record, register the table through the hook; the hook's answer. */
+int dm_java_register(const SmJniRegistration *registration);
+int tm_java_register(const SmJniRegistration *registration);
+
+/* The bridge: the hook itself, and its start, which registers both tables for the Java virtual
+ * machine of the environment (env: JNIEnv *, lock: a jobject to serialise on). 0 or -1. */
+int java_bridge_hook(int operation, void *a, void *b, void *c, long count);
+int jni_register_natives(void *env, void *lock);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
