@@ -62,6 +62,8 @@ typedef struct WcFrameMenuSlots {
     int (*toolbar_notify)(int id, NMHDR *header);
 } WcFrameMenuSlots;
 void wc_frame_set_menu_slots(const WcFrameMenuSlots *slots);
+/* The slots in force: each part fills its own members. */
+WcFrameMenuSlots *wc_frame_menu_slots(void);
 /* Closes an open drop-down list of the focus window; the answer of closing it, else 0. */
 LRESULT wc_close_focus_dropdown(HWND window);
 LRESULT wc_right_button_event(HWND window);
