@@ -66,6 +66,10 @@ INT_PTR CALLBACK wc_message_dialog_proc(HWND dialog, UINT message, WPARAM wparam
 typedef INT_PTR (WINAPI *WcDialogRunFn)(HINSTANCE, LPCDLGTEMPLATEA, HWND, DLGPROC, LPARAM);
 typedef int (WINAPI *WcMessageBoxFn)(HWND, LPCSTR, LPCSTR, UINT);
 void wc_msgbox_set_calls(WcDialogRunFn run, WcMessageBoxFn box);
+/* The message box up at the moment (null when none), for the window log. */
+HWND wc_msgbox_window(void);
+/* The menus' and dialogs' lines of the window log. */
+void wc_dialogs_log_install(void);
 /* The last template handed to the dialog, for checks. */
 const uint8_t *wc_msgbox_last_template(size_t *size);
 

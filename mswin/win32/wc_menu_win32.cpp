@@ -383,6 +383,7 @@ void wc_menu_init(void)
     slots->menu_help = frame_menu_help;
     wc_event_set_mnemonic_kind(bar_mnemonic_kind);
     wc_event_set_selection_deletable(selection_deletable);
+    wc_dialogs_log_install();
 }
 
 void mw_menu_refresh(void)

@@ -24,6 +24,23 @@
 namespace {
 
 WcDialogRunFn run_dialog = nullptr;
+HWND box_window = nullptr;
+HHOOK box_hook = nullptr;
+
+// The box, once it is up, goes into the window log.
+LRESULT CALLBACK box_cbt_hook(int code, WPARAM wparam, LPARAM lparam)
+{
+    if (code == HCBT_ACTIVATE) {
+        char name[16] = "";
+        HWND window = reinterpret_cast<HWND>(wparam);
+        GetClassNameA(window, name, sizeof name);
+        if (lstrcmpA(name, "#32770") == 0 && box_window != window) {
+            box_window = window;
+            wc_gui_log_write();
+        }
+    }
+    return CallNextHookEx(box_hook, code, wparam, lparam);
+}
 WcMessageBoxFn message_box = nullptr;
 std::vector<std::uint8_t> last_template;
 
@@ -114,6 +131,8 @@ void wc_msgbox_set_calls(WcDialogRunFn run, WcMessageBoxFn box)
     run_dialog = run;
     message_box = box;
 }
+
+HWND wc_msgbox_window(void) { return box_window; }
 
 const uint8_t *wc_msgbox_last_template(size_t *size)
 {
@@ -290,11 +309,16 @@ int wc_message_box(intptr_t kind, void *data)
     mw_splash_destroy();
     HWND owner = mw_frame_disable_for_dialog(1);
     disable_stacked_dialogs();
+    box_hook = SetWindowsHookExA(WH_CBT, box_cbt_hook, nullptr, GetCurrentThreadId());
     int answer;
     if (own)
         answer = wc_message_dialog(owner, d, caption.c_str(), style);
     else
         answer = show_message_box(owner, d->text ? d->text : "", caption.c_str(), style);
+    if (box_hook)
+        UnhookWindowsHookEx(box_hook);
+    box_hook = nullptr;
+    box_window = nullptr;
     mw_frame_disable_for_dialog(0);
     if (SmScreen *screen = pi_current_screen())
         if (WcRoutineD activate = wc_driver_routines()->mw_form_activate)

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "mswin/core/mw_bitmap.h"
 #include "mswin/core/wc_driver.h"
 #include "mswin/core/wc_globals.h"
@@ -370,6 +372,11 @@ void wc_statusline_frame_resize(const RECT *rect);
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */
 void wc_gui_log_write(void);
+/* Later parts add their windows to each block: a source appends its lines; one line per
+ * window is what wc_gui_log_window writes. */
+typedef void (*WcGuiLogSource)(std::string &out);
+int wc_gui_log_add_source(WcGuiLogSource source);
+void wc_gui_log_window(std::string &out, const char *what, HWND window);
 
 #ifdef __cplusplus
 }

@@ -48,24 +48,24 @@ TEST(DialogTemplate, GoldenBytes)
     t.style = WC_WS_POPUP | WC_WS_SYSMENU | WC_DS_MODALFRAME | WC_DS_SYSMODAL | WC_WS_CAPTION;
     t.cx = 0x30;
     t.cy = 0x20;
-    t.caption = "Hi";
+    t.caption = "Hi!";
     t.items.push_back(WcDlgItem{WC_SS_LEFT, 1, 2, 3, 4, WC_MSGDLG_TEXT_ID, WC_ATOM_STATIC, "A"});
     t.items.push_back(WcDlgItem{WC_BS_DEFPUSHBUTTON | WC_WS_TABSTOP, 5, 6, 7, 8, 3, WC_ATOM_BUTTON, "OK"});
     const std::vector<std::uint8_t> expected{
         0x82, 0x00, 0xc8, 0x80, 0, 0, 0, 0, // style, no extended style
         0x02, 0x00, 0, 0, 0, 0, 0x30, 0x00, 0x20, 0x00, // 2 items, at 0,0, size
         0, 0, 0, 0,                         // no menu, default class
-        'H', 0, 'i', 0, 0, 0,               // caption, wide
+        'H', 0, 'i', 0, '!', 0, 0, 0,       // caption, wide
         0, 0,                               // to a DWORD boundary
         0x00, 0x00, 0x00, 0x50, 0, 0, 0, 0, // static: SS_LEFT | WS_CHILD | WS_VISIBLE
         1, 0, 2, 0, 3, 0, 4, 0, 0xff, 0xff, // x y cx cy, identifier -1
         0xff, 0xff, 0x82, 0x00,             // class by atom: static
-        'A', 0, 0, 0, 0, 0,                 // title, no creation data
-        0, 0,                               // to a DWORD boundary
+        'A', 0, 0, 0, 0, 0,                 // title, no creation data (ends on a boundary)
         0x01, 0x00, 0x01, 0x50, 0, 0, 0, 0, // button: default, tab stop, child, visible
         5, 0, 6, 0, 7, 0, 8, 0, 3, 0,
         0xff, 0xff, 0x80, 0x00,             // class by atom: button
         'O', 0, 'K', 0, 0, 0, 0, 0,
+        0, 0,                               // the template ends on a boundary
     };
     const std::vector<std::uint8_t> bytes = wc_dlg_template_bytes(t);
     EXPECT_EQ(bytes, expected);
