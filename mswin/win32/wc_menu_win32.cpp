@@ -183,9 +183,14 @@ void unlink_submenu(HMENU parent, HMENU gone, int depth)
         HMENU sub = GetSubMenu(parent, i);
         if (!sub)
             continue;
-        if (sub == gone)
-            RemoveMenu(parent, static_cast<UINT>(i), MF_BYPOSITION);
-        else
+        if (sub == gone) {
+            // The entry stays, without its submenu.
+            MENUITEMINFOA info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_SUBMENU;
+            info.hSubMenu = nullptr;
+            SetMenuItemInfoA(parent, static_cast<UINT>(i), TRUE, &info);
+        } else
             unlink_submenu(sub, gone, depth + 1);
     }
 }
@@ -355,7 +360,7 @@ int wc_menu_has_mdi_sysmenu(HMENU menu)
         return 0;
     BOOL maximised = FALSE;
     HWND child = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised)));
-    if (!child || !maximised || GetMenuItemCount(menu) == 0)
+    if (!child || !(maximised || IsZoomed(child)) || GetMenuItemCount(menu) == 0)
         return 0;
     HMENU first = GetSubMenu(menu, 0);
     return first && first == GetSystemMenu(child, FALSE) ? 1 : 0;

@@ -135,8 +135,10 @@ protected:
     {
         PiMenuOp op{};
         op.link = tree;
+        made = nullptr;
         WcMenuCallbacks callbacks{[](void *link, HMENU menu) {
-                                      MenuBar::made = menu;
+                                      if (!MenuBar::made)
+                                          MenuBar::made = menu; // the top menu: the first filled
                                       return fake_build(link, menu);
                                   },
                                   fake_prop, fake_popup_build, fake_facts};
@@ -214,7 +216,7 @@ TEST_F(MenuBar, MaximisedChildsSystemMenuComesFirstAndSurvivesTheBar)
     FakeMenu tree{{&a}};
     HMENU bar = make_bar(&tree);
     MDICREATESTRUCTA create{"vntform", "child", GetModuleHandleA(nullptr), 0, 0, 200, 150,
-                            WS_CHILD | WS_SYSMENU | WS_CAPTION | WS_MAXIMIZEBOX | WS_MAXIMIZE, 0};
+                            WS_CHILD | WS_VISIBLE | WS_SYSMENU | WS_CAPTION | WS_MAXIMIZEBOX | WS_MAXIMIZE, 0};
     HWND child = reinterpret_cast<HWND>(
         SendMessageA(wc_client_hwnd(), WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
     ASSERT_TRUE(child);
@@ -345,7 +347,8 @@ TEST_F(MenuBar, TilePlacesTheChildrenSideBySideAndUnknownIdsAreNotHandled)
     GetWindowRect(children[1], &b);
     EXPECT_EQ(a.top, b.top);
     EXPECT_NE(a.left, b.left);
-    EXPECT_LE(std::max(a.left, b.left), std::max(std::min(a.right, b.right), std::min(a.left, b.left)) + 2);
+    // Side by side: the right one starts where the left one ends.
+    EXPECT_GE(std::max(a.left, b.left), std::min(a.right, b.right) - 2);
     EXPECT_EQ(mw_menu_command(0xf060), 0);
     EXPECT_EQ(mw_menu_command(5000), 0); // no item of that index
     EXPECT_EQ(mw_menu_command(27), 0);

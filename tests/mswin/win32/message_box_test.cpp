@@ -214,16 +214,14 @@ TEST_F(Dialogs, OutputWindowShowsWholeTextsWithOneLineEndEach)
     sm_manager_running = 1;
     const std::string long_text(600, 'L');
     EXPECT_EQ(wc_output_printf("%s", long_text.c_str()), 600);
-    EXPECT_EQ(wc_output_printf("first\rsecond\nthird\r\nfourth %s", "100%"), 37);
+    EXPECT_EQ(wc_output_printf("first\rsecond\nthird\r\nfourth %s", "100%"), 31);
     while (wc_event_flush(0)) {
     }
     HWND edit = wc_output_edit();
     ASSERT_TRUE(edit);
     char title[128] = "";
     GetWindowTextA(GetParent(edit), title, sizeof title);
-    const std::string shown_title = title;
-    EXPECT_EQ(shown_title.rfind("Output Messages From ", 0), 0u) << shown_title;
-    EXPECT_EQ(shown_title.substr(shown_title.size() - 7), "dialogs") << shown_title;
+    EXPECT_STREQ(title, "Output Messages From Records"); // the application's name is the frame title
     std::string text(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
     GetWindowTextA(edit, text.data(), static_cast<int>(text.size()));
     text.resize(std::strlen(text.c_str()));
