@@ -44,7 +44,7 @@ def menus(run):
     run.wait_quiet()
     focus_frame(run)
     run.keys("alt+o")
-    run.wait_quiet(1)
+    time.sleep(2)
     run.screenshot("options-menu")
     run.keys("k")  # Keys: the help of the form
     log = wait_for(run, lambda b: b.get("form", {}).get("text") not in (None, "vnmain"))
@@ -65,6 +65,7 @@ def message_boxes(run):
     run.type("40")
     run.keys("Tab")
     log = wait_for(run, lambda b: "msgbox" in b, timeout=20)
+    time.sleep(2)
     run.screenshot("range-message")
     box = log.get("msgbox")
     expect(box and box.get("class") == "#32770", f"the range message in a message box: {log}")
@@ -73,6 +74,7 @@ def message_boxes(run):
     # The script's question: Yes is the default, Enter answers it.
     run.keys("BackSpace", "BackSpace", "5", "F5")
     log = wait_for(run, lambda b: "msgbox" in b and "Question" in b["msgbox"].get("text", ""), timeout=20)
+    time.sleep(2)
     run.screenshot("question")
     expect(log.get("msgbox", {}).get("class") == "#32770", f"sm_message_box as a dialog: {log}")
     run.keys("Return")
