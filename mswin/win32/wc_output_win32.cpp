@@ -159,7 +159,8 @@ bool create_window()
         class_registered = true;
     }
     const char *app = wc_globals()->app_name ? wc_globals()->app_name : "";
-    const std::string title = std::string(kClassName) + app;
+    // A window of a huge title may not be made at all: its first 255 characters.
+    const std::string title = (std::string(kClassName) + app).substr(0, 255);
     wc_globals()->output_window = &output;
     output.window = CreateWindowExA(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
