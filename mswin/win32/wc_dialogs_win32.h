@@ -48,6 +48,11 @@ int mw_menu_select(WPARAM item, HMENU menu);
 void mw_menu_help(WPARAM item, HMENU menu);
 void wc_edit_menu_update(HMENU menu);
 void mw_menu_refresh(void);
+/* The facts of the current field the Edit entries follow: the callbacks', else the layer's. */
+WcEditFacts wc_menu_edit_facts(void);
+WcEditFacts wc_current_edit_facts(void);
+/* Fills the frame's menu slots and the event loop's (wc_menu_commands_win32.cpp). */
+void wc_menu_commands_install(void);
 /* The record's state, for checks. */
 int wc_menu_depth(void);
 HMENU wc_menu_bar(void);
