@@ -306,4 +306,41 @@ TEST_F(Dialogs, OpenBoxAnsweredCancelledAndAnInitialNameTooLong)
     EXPECT_TRUE(IsWindowEnabled(wc_frame_hwnd()));
 }
 
+std::vector<int> option_states;
+BOOL WINAPI click_options(LPOPENFILENAMEA ofn)
+{
+    // The hook's window inside the dialog, as the Explorer-style dialog makes it.
+    HWND dialog = CreateWindowExA(0, "STATIC", "dialog", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    HWND hook = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    mw_file_dialog_hook_proc(hook, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
+    const int *word = reinterpret_cast<const int *>(ofn->lCustData);
+    option_states.push_back(*word);
+    option_states.push_back(GetDlgItem(dialog, 16) && GetDlgItem(dialog, 32) ? 1 : 0);
+    for (int id : {16, 32, 32}) {
+        SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        option_states.push_back(*word);
+    }
+    DestroyWindow(dialog);
+    std::strcpy(ofn->lpstrFile, "C:\\x.txt");
+    return TRUE;
+}
+
+TEST_F(Dialogs, OptionBoxesHoldTheStateOfTheBoxClickedLast)
+{
+    filebox_set_labels("&Read only", "Keep & share");
+    wc_filebox_set_calls(click_options, click_options);
+    SmFileBoxRequest request{};
+    request.filter = "*.txt";
+    EXPECT_EQ(mw_file_box(FB_OPEN | FB_BUTTON1 | FB_BUTTON2, &request), 0);
+    // Both boxes shown, the word cleared; 16 checked, then 32, then 32 unchecked again.
+    EXPECT_EQ(option_states, (std::vector<int>{0, 1, 16, 32, 0}));
+    EXPECT_EQ(request.buttons, 0);
+    EXPECT_STREQ(request.directory, "C:");
+    sm_ffree(request.path);
+    sm_ffree(request.directory);
+    filebox_set_labels(nullptr, nullptr);
+}
+
 } // namespace
