@@ -12,6 +12,10 @@ extern "C" {
  * settles them from the program's arguments. */
 void sm_pi_mw_setup(const char *name);
 
+/* Script-callable as "sm_filetypes(s,s)": appends a description and a pattern to the filter
+ * list of the file boxes; both null or empty empty the list. 0, or -1 when memory runs out. */
+int sm_filetypes(const char *description, const char *pattern);
+
 #ifdef __cplusplus
 }
 #endif

@@ -13,6 +13,7 @@
 #include "mswin/core/mw_jpeg.h"
 #include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_setup.h"
+#include "mswin/win32/wc_dialogs_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_globals.h"
 #include "vnt/sm_memory.h"
@@ -214,6 +215,7 @@ int mw_startup(void *data)
     g->accelerators = reinterpret_cast<uintptr_t>(LoadAcceleratorsA(wc_instance(), "vntaccel"));
     wc_help_options();
     wc_checkmark_metrics();
+    wc_dialogs_install_functions();
     if (mw_create_frame() != 0)
         return -1;
     if (g->show_command != 0)
@@ -234,6 +236,7 @@ void mw_shutdown(void)
         std::fflush(stderr);
     }
     wc_output_clear();
+    wc_output_destroy();
     if (g->display_ic)
         DeleteDC(reinterpret_cast<HDC>(g->display_ic));
     g->display_ic = 0;
@@ -249,6 +252,7 @@ void mw_shutdown(void)
         mw_save_window_state(frame);
         DestroyWindow(frame);
     }
+    wc_menus_free(); // those the frame did not take with it
     g->status_window = 0;
     mw_classlib_term();
     g->flags &= ~WC_FLAG_QUIT;
@@ -287,6 +291,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_tooltip_activate = wc_tooltip_activate;
     wc_splitter_fill_win32(r);
     mw_toolbar_fill_win32(r);
+    wc_dialogs_fill_routines(r);
 }
 
 void wc_win32_install(void)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "mswin/core/wc_keys.h"
+#include "mswin/win32/wc_dialogs_win32.h"
+#include "vnt/sm_options.h"
 #include "present/input/pi_inq.h"
 #include "present/core/pi_screens.h"
 
@@ -206,6 +208,10 @@ int wc_event_step(int block)
 int wc_event_flush(intptr_t block)
 {
     int ran = 0;
+    // Texts printed since the last turn go to the output window (outside screen mode they wait
+    // for the exit handler, which leaves them on standard error).
+    if (*wc_output_deferred() && sm_inquire(I_BSNESS) > 0)
+        wc_output_flush_deferred();
     if (block) {
         mw_splash_destroy();
         wc_gui_log_write();

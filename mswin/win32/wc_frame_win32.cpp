@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mswin/core/wc_frame_rules.h"
+#include "mswin/win32/wc_dialogs_win32.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_caret.h"
 #include "present/objects/pi_form.h"
@@ -89,6 +90,8 @@ extern "C" void wc_frame_set_menu_slots(const WcFrameMenuSlots *slots)
 {
     menu_slots = slots ? *slots : WcFrameMenuSlots{};
 }
+
+extern "C" WcFrameMenuSlots *wc_frame_menu_slots(void) { return &menu_slots; }
 
 extern "C" LRESULT wc_close_focus_dropdown(HWND)
 {
@@ -267,7 +270,8 @@ extern "C" int mw_create_frame(void)
     sm_set_saved_ptr2(client);
     g->mdi_client_proc = static_cast<uintptr_t>(
         SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_mdiclient_wndproc)));
-    wc_tooltip_create(); // (the menu record joins with the menus)
+    wc_tooltip_create();
+    wc_menu_init();
     mw_statusline_create();
     frame_resized(frame);
     return 0;

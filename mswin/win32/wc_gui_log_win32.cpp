@@ -13,6 +13,9 @@ namespace {
 
 std::string gui_log_path;
 int gui_log_pass = 0;
+constexpr int kMaxSources = 8;
+WcGuiLogSource sources[kMaxSources];
+int source_count = 0;
 
 std::string rect_text(const RECT &r)
 {
@@ -22,7 +25,9 @@ std::string rect_text(const RECT &r)
     return text;
 }
 
-void log_window(std::string &out, const char *what, HWND window)
+} // namespace
+
+extern "C" void wc_gui_log_window(std::string &out, const char *what, HWND window)
 {
     if (!window || !IsWindow(window))
         return;
@@ -45,9 +50,19 @@ void log_window(std::string &out, const char *what, HWND window)
            ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? " topmost" : "") + " text=\"" + text + "\"\n";
 }
 
+namespace {
+void log_window(std::string &out, const char *what, HWND window) { wc_gui_log_window(out, what, window); }
 } // namespace
 
 extern "C" {
+
+int wc_gui_log_add_source(WcGuiLogSource source)
+{
+    if (!source || source_count >= kMaxSources)
+        return -1;
+    sources[source_count++] = source;
+    return 0;
+}
 
 void wc_gui_log_open(const char *path)
 {
@@ -68,6 +83,8 @@ void wc_gui_log_write(void)
     log_window(out, "statusline", reinterpret_cast<HWND>(g->status_window));
     for (void *t = mw_toolbar_current_set(); t; t = mw_toolbar_next(t))
         log_window(out, "toolbar", mw_toolbar_window(t));
+    for (int i = 0; i < source_count; i++)
+        sources[i](out);
     out += "end\n";
     FILE *file = std::fopen(gui_log_path.c_str(), "ab");
     if (!file)

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "mswin/core/mw_bitmap.h"
 #include "mswin/core/wc_driver.h"
 #include "mswin/core/wc_globals.h"
@@ -62,6 +64,8 @@ typedef struct WcFrameMenuSlots {
     int (*toolbar_notify)(int id, NMHDR *header);
 } WcFrameMenuSlots;
 void wc_frame_set_menu_slots(const WcFrameMenuSlots *slots);
+/* The slots in force: each part fills its own members. */
+WcFrameMenuSlots *wc_frame_menu_slots(void);
 /* Closes an open drop-down list of the focus window; the answer of closing it, else 0. */
 LRESULT wc_close_focus_dropdown(HWND window);
 LRESULT wc_right_button_event(HWND window);
@@ -451,6 +455,11 @@ void wc_splitter_fill_win32(WcDriverRoutines *routines);
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */
 void wc_gui_log_write(void);
+/* Later parts add their windows to each block: a source appends its lines; one line per
+ * window is what wc_gui_log_window writes. */
+typedef void (*WcGuiLogSource)(std::string &out);
+int wc_gui_log_add_source(WcGuiLogSource source);
+void wc_gui_log_window(std::string &out, const char *what, HWND window);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,55 @@
+// What the menus and dialogs add to the window log of the GUI tests: the frame's menu bar with
+// its entries, a message box while it is up, the output window with the start of its text, and
+// the name of the current form.
+#include "mswin/win32/wc_win32.h"
+
+#include <string>
+
+#include "mswin/win32/wc_dialogs_win32.h"
+#include "present/core/pi_screens.h"
+
+namespace {
+
+std::string one_line(std::string text)
+{
+    for (char &c : text)
+        if (c == '\r' || c == '\n' || c == '"')
+            c = c == '"' ? '\'' : ' ';
+    return text;
+}
+
+void log_dialogs(std::string &out)
+{
+    if (HWND frame = wc_frame_hwnd())
+        if (HMENU bar = GetMenu(frame)) {
+            std::string entries;
+            const int count = GetMenuItemCount(bar);
+            for (int i = 0; i < count; i++) {
+                char text[128] = "";
+                GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                entries += (i ? "|" : "") + std::string(text);
+            }
+            out += "menubar class=menu entries=" + std::to_string(count) + (bar == wc_menu_bar() ? " own" : "") +
+                   " text=\"" + one_line(entries) + "\"\n";
+        }
+    wc_gui_log_window(out, "msgbox", wc_msgbox_window());
+    if (HWND edit = wc_output_edit()) {
+        wc_gui_log_window(out, "output", GetParent(edit));
+        char text[200] = "";
+        GetWindowTextA(edit, text, sizeof text);
+        out += "outputtext class=EDIT text=\"" + one_line(text) + "\"\n";
+    }
+    if (SmScreen *screen = pi_current_screen()) {
+        const char *name = pi_screen_name(screen);
+        out += "form class=screen text=\"" + one_line(name ? name : "") + "\"\n";
+    }
+}
+
+} // namespace
+
+extern "C" void wc_dialogs_log_install(void)
+{
+    static bool installed = false;
+    if (!installed)
+        installed = wc_gui_log_add_source(log_dialogs) == 0;
+}

@@ -1,0 +1,94 @@
+"""Menus and message boxes of vntrun32 on Windows: the sample's menu bar in the frame, a menu
+opened with Alt and its mnemonic whose item runs its control string, the runtime's error
+message for a value out of range, and a script's sm_message_box closed with Enter.
+
+    test_dialogs.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
+"""
+import sys
+import time
+
+from gui_harness import main
+
+
+def expect(condition, text):
+    if not condition:
+        raise AssertionError(text)
+
+
+def wait_for(run, condition, timeout=30):
+    """The first log block for which condition holds; the last one seen when none does."""
+    end = time.time() + timeout
+    block = {}
+    while time.time() < end:
+        blocks = run.blocks()
+        for block in reversed(blocks):
+            if condition(block):
+                return block
+        time.sleep(0.3)
+    return block
+
+
+def focus_frame(run):
+    left, top, width, height = run.wait_log()["mdiclient"]["client"]
+    run.click(left + width // 2, top + height // 2)
+
+
+def menus(run):
+    run.start(run.ini({}))
+    log = wait_for(run, lambda b: "Options" in b.get("menubar", {}).get("text", ""))
+    bar = log.get("menubar", {})
+    expect("own" in bar.get("flags", set()), f"the layer's bar in the frame: {log}")
+    for entry in ("&Options", "&Windows", "&Help"):
+        expect(entry in bar["text"].split("|"), f"{entry} in the bar: {bar}")
+    expect(log.get("form", {}).get("text") == "vnmain", f"the first form: {log.get('form')}")
+    run.wait_quiet()
+    focus_frame(run)
+    run.keys("alt+o")
+    time.sleep(2)
+    run.screenshot("options-menu")
+    run.keys("k")  # Keys: the help of the form
+    log = wait_for(run, lambda b: b.get("form", {}).get("text") not in (None, "vnmain"))
+    run.screenshot("keys-chosen")
+    expect(log.get("form", {}).get("text") not in (None, "vnmain"),
+           f"the item's control string opened another form: {log.get('form')}")
+
+
+def message_boxes(run):
+    screens = run.build / "data" / "screens" / "vnttest.lib"
+    run.start(run.ini({}), app="tmsgbox", libs=[run.build / "data" / "system" / "vntrun4.lib", screens])
+    run.wait_log()
+    run.wait_quiet()
+    focus_frame(run)
+    # A quantity out of range: the runtime's error message comes up as a message box.
+    run.type("Jones")
+    run.keys("Tab")
+    run.type("40")
+    run.keys("Tab")
+    log = wait_for(run, lambda b: "msgbox" in b, timeout=20)
+    time.sleep(2)
+    run.screenshot("range-message")
+    box = log.get("msgbox")
+    expect(box and box.get("class") == "#32770", f"the range message in a message box: {log}")
+    run.keys("Return")
+    wait_for(run, lambda b: "msgbox" not in b, timeout=20)
+    # The script's question: Yes is the default, Enter answers it.
+    run.keys("BackSpace", "BackSpace", "5", "F5")
+    log = wait_for(run, lambda b: "msgbox" in b and "Question" in b["msgbox"].get("text", ""), timeout=20)
+    time.sleep(2)
+    run.screenshot("question")
+    expect(log.get("msgbox", {}).get("class") == "#32770", f"sm_message_box as a dialog: {log}")
+    run.keys("Return")
+    answer = run.out / "tmsgbox.out"
+    for _ in range(60):
+        if answer.exists() and answer.read_text().strip():
+            break
+        time.sleep(0.5)
+    expect(answer.exists() and answer.read_text().strip() == "6", "Enter chose Yes (6)")
+    log = wait_for(run, lambda b: "msgbox" not in b, timeout=20)
+    expect(log.get("form", {}).get("text") == "tmsgbox", f"back on the form: {log.get('form')}")
+
+
+TESTS = {f.__name__: f for f in (menus, message_boxes)}
+
+if __name__ == "__main__":
+    sys.exit(main(TESTS))
