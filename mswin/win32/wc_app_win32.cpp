@@ -13,6 +13,9 @@
 #include "mswin/core/mw_jpeg.h"
 #include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_setup.h"
+#include "mswin/win32/mw_dde_win32.h"
+#include "mswin/win32/mw_ole_win32.h"
+#include "mswin/win32/mw_qap_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_globals.h"
 #include "vnt/sm_memory.h"
@@ -27,6 +30,14 @@ WcRegisterClassFn extra_classes[kMaxExtraClasses];
 int extra_class_count = 0;
 
 bool exit_handler_registered = false;
+bool qap_running = false;
+
+// The key QAP: t, T, y, Y or 1 first start the bridge to the GUI-testing tool.
+bool qap_requested()
+{
+    const char first = *wc_ini_get_string(WC_SECTION_OPTIONS, "QAP", "No");
+    return first == 't' || first == 'T' || first == 'y' || first == 'Y' || first == '1';
+}
 
 WcPlacement to_wc(const WINDOWPLACEMENT &p)
 {
@@ -198,11 +209,8 @@ int mw_startup(void *data)
     g->resource_instance = g->instance;
     g->arrow_cursor = reinterpret_cast<uintptr_t>(LoadCursorA(nullptr, IDC_ARROW));
     g->wait_cursor = g->help_cursor = 0;
-    if (!g->dde_state) {
-        g->dde_state = sm_zalloc(64);
-        if (!g->dde_state)
-            sm_emsg("Can not allocate memory for Dde Data!");
-    }
+    if (!mw_dde_state())
+        sm_emsg("Can not allocate memory for Dde Data!");
     g->color_source = wc_color_source_win32();
     if (wc_read_frame_options())
         mw_palette_create(); // -14 on a display without a palette: plain colours
@@ -221,6 +229,12 @@ int mw_startup(void *data)
     mw_wallpaper_init();
     mw_msgfilter_hook_install(1);
     mw_prop_atoms_create();
+    mw_dde_init();
+    mw_ole_init();
+    if (qap_requested()) {
+        mw_qap_init();
+        qap_running = true;
+    }
     wc_gui_log_write();
     return 0;
 }
@@ -234,6 +248,12 @@ void mw_shutdown(void)
         std::fflush(stderr);
     }
     wc_output_clear();
+    if (qap_running)
+        mw_qap_terminate();
+    qap_running = false;
+    mw_release_drop_target();
+    mw_ole_flush_clipboard();
+    mw_dde_shutdown();
     if (g->display_ic)
         DeleteDC(reinterpret_cast<HDC>(g->display_ic));
     g->display_ic = 0;
@@ -261,8 +281,6 @@ void mw_shutdown(void)
         driver(PI_NOTE_SHUTDOWN, 0, nullptr);
     mw_jpeg_lib_free();
     mw_prop_atoms_delete();
-    sm_ffree(g->dde_state);
-    g->dde_state = nullptr;
     wc_palette_destroy();
 }
 
@@ -285,6 +303,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     r->wc_graph_color_request = wc_graph_color_request;
     r->wc_tooltip_get_style = wc_tooltip_get_style;
     r->wc_tooltip_activate = wc_tooltip_activate;
+    mw_clipboard_fill_driver();
 }
 
 void wc_win32_install(void)
