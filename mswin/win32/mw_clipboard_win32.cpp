@@ -387,10 +387,9 @@ int mw_edit_begin_drag(HWND control, LPARAM position)
     DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     if (source_ops->protected_from_clearing && source_ops->protected_from_clearing(control))
         allowed = DROPEFFECT_COPY;
-    GetCursorPos(&drag.start);
-    drag.moved_away = 0;
-    drag.source = control;
-    drag.in_drag = 1;
+    POINT press{};
+    GetCursorPos(&press);
+    mw_drag_note_start(control, press);
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT rc = DoDragDrop(data, source, allowed, &effect);
     bool dropped = false;
@@ -407,10 +406,25 @@ int mw_edit_begin_drag(HWND control, LPARAM position)
     }
     data->Release();
     source->Release();
-    drag.source = nullptr;
-    drag.in_drag = 0;
+    mw_drag_note_end();
     return 0;
 }
+
+void mw_drag_note_start(HWND source, POINT start)
+{
+    drag.start = start;
+    drag.moved_away = 0;
+    drag.source = source;
+    drag.in_drag = 1;
+}
+
+void mw_drag_note_end(void)
+{
+    drag.source = nullptr;
+    drag.in_drag = 0;
+}
+
+int mw_drag_in_progress(void) { return drag.in_drag; }
 
 HRESULT mw_register_drop_target(HWND window)
 {

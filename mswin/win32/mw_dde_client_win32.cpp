@@ -46,6 +46,22 @@ DdeClientConv *client_entry(DdeState *dde, const char *application, const char *
     return at ? *at : nullptr;
 }
 
+// Every conversation of an entry: those of its list, else its one conversation.
+template <typename Work>
+void each_conversation(const DdeClientConv *entry, Work work)
+{
+    bool any = false;
+    if (entry->conversations) {
+        for (HCONV conv = DdeQueryNextServer(entry->conversations, nullptr); conv;
+             conv = DdeQueryNextServer(entry->conversations, conv)) {
+            any = true;
+            work(conv);
+        }
+    }
+    if (!any && entry->single)
+        work(entry->single);
+}
+
 void free_entry(DdeClientConv *entry)
 {
     while (DdeClientItem *item = entry->items) {
@@ -54,6 +70,8 @@ void free_entry(DdeClientConv *entry)
         sm_ffree(item->field);
         sm_ffree(item);
     }
+    if (entry->single)
+        DdeDisconnect(entry->single);
     if (entry->conversations)
         DdeDisconnectList(entry->conversations);
     mw_dde_free_string_handle(entry->service);
@@ -79,19 +97,19 @@ UINT advise_transaction(int type)
 
 // A synchronous request of the item on every conversation of the list, its data put into the
 // field.
-void request_into_field(HCONVLIST list, HSZ item, const char *field, void *screen)
+void request_into_field(const DdeClientConv *entry, HSZ item, const char *field, void *screen)
 {
-    for (HCONV conv = DdeQueryNextServer(list, nullptr); conv; conv = DdeQueryNextServer(list, conv)) {
+    each_conversation(entry, [&](HCONV conv) {
         HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, MW_DDE_TIMEOUT, nullptr);
         if (!data)
-            continue;
+            return;
         DWORD size = 0;
         if (const BYTE *bytes = DdeAccessData(data, &size)) {
             mw_dde_put_field_guarded(reinterpret_cast<const char *>(bytes), size, field, screen);
             DdeUnaccessData(data);
         }
         DdeFreeDataHandle(data);
-    }
+    });
 }
 
 // The DDE layer's own link records, per screen and field name, while no widget layer keeps them.
@@ -234,9 +252,14 @@ void *mw_dde_client_link(DdeLinkSpec *spec, const char *field, void *screen)
     // Set only while this connect runs: afterwards other programs' unknown topics open again.
     dde->client_connecting = 1;
     HCONVLIST list = DdeConnectList(dde->instance, service, topic, entry->conversations, nullptr);
+    UINT error = DdeGetLastError(dde->instance);
+    if (list && !DdeQueryNextServer(list, nullptr) && !entry->single)
+        entry->single = DdeConnect(dde->instance, service, topic, nullptr);
     dde->client_connecting = 0;
-    const UINT error = DdeGetLastError(dde->instance);
-    if (!list || (error != DMLERR_NO_ERROR && error != DMLERR_NO_CONV_ESTABLISHED)) {
+    // No server answered: no link.
+    if (list && !DdeQueryNextServer(list, nullptr) && !entry->single)
+        error = DMLERR_NO_CONV_ESTABLISHED;
+    if (!list || error != DMLERR_NO_ERROR) {
         if (list)
             DdeDisconnectList(list);
         entry->conversations = nullptr;
@@ -274,11 +297,12 @@ void *mw_dde_client_link(DdeLinkSpec *spec, const char *field, void *screen)
             item_existed = true; // the handle is freed below
         }
     }
-    request_into_field(list, item, field, screen);
+    request_into_field(entry, item, field, screen);
     if (spec->link_type != MW_DDE_COLD) {
-        for (HCONV conv = DdeQueryNextServer(list, nullptr); conv; conv = DdeQueryNextServer(list, conv))
+        each_conversation(entry, [&](HCONV conv) {
             DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, advise_transaction(spec->link_type),
                                  MW_DDE_TIMEOUT, nullptr);
+        });
     }
     if (existed) {
         mw_dde_free_string_handle(service);
@@ -436,11 +460,13 @@ int mw_clipboard_paste_link(void *screen, const char *field, DdeLinkSpec *spec, 
         return -15;
     spec->conversations = list;
     HSZ item = mw_dde_string_handle(names.item);
-    for (HCONV conv = DdeQueryNextServer(list, nullptr); conv; conv = DdeQueryNextServer(list, conv)) {
-        DWORD id = 0;
-        DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, TIMEOUT_ASYNC, &id);
-        if (link_type != MW_DDE_COLD)
-            DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, advise_transaction(link_type), TIMEOUT_ASYNC, &id);
+    if (DdeClientConv *entry = client_entry(dde, names.application, names.topic)) {
+        each_conversation(entry, [&](HCONV conv) {
+            DWORD id = 0;
+            DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, TIMEOUT_ASYNC, &id);
+            if (link_type != MW_DDE_COLD)
+                DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, advise_transaction(link_type), TIMEOUT_ASYNC, &id);
+        });
     }
     mw_dde_free_string_handle(item);
     mw_ini_write_string(MW_DDE_SECTION_SAVED, key, value);
@@ -489,12 +515,12 @@ int sm_dde_client_request(const char *application, const char *topic, const char
     void *screen = nullptr;
     DdeLinkSpec *spec = script_field_spec(field, 0, &screen);
     DdeClientConv *entry = spec && spec->conversations ? client_entry(dde, application, topic) : nullptr;
-    if (!entry || !entry->conversations) {
+    if (!entry) {
         client_fields()->message("Unknown transaction type!");
         return 0;
     }
     HSZ item_handle = mw_dde_string_handle(item);
-    request_into_field(entry->conversations, item_handle, field, screen);
+    request_into_field(entry, item_handle, field, screen);
     mw_dde_free_string_handle(item_handle);
     return 1;
 }
@@ -509,13 +535,13 @@ int sm_dde_execute(const char *application, const char *topic, const char *comma
     if (!dde || !dde->callback || !application || !command)
         return 0;
     DdeClientConv *entry = client_entry(dde, application, topic);
-    if (!entry || !entry->conversations)
+    if (!entry)
         return 0;
     const DWORD size = static_cast<DWORD>(std::strlen(command) + 1);
-    for (HCONV conv = DdeQueryNextServer(entry->conversations, nullptr); conv;
-         conv = DdeQueryNextServer(entry->conversations, conv))
+    each_conversation(entry, [&](HCONV conv) {
         DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char *>(command)), size, conv, nullptr, 0,
                              XTYP_EXECUTE, MW_DDE_TIMEOUT, nullptr);
+    });
     return 1;
 }
 
@@ -525,14 +551,14 @@ int sm_dde_poke(const char *application, const char *topic, const char *item, co
     if (!dde || !dde->callback || !application || !value || !item)
         return 0;
     DdeClientConv *entry = client_entry(dde, application, topic);
-    if (!entry || !entry->conversations)
+    if (!entry)
         return 0;
     HSZ item_handle = mw_dde_string_handle(item);
     const DWORD size = static_cast<DWORD>(std::strlen(value) + 1);
-    for (HCONV conv = DdeQueryNextServer(entry->conversations, nullptr); conv;
-         conv = DdeQueryNextServer(entry->conversations, conv))
+    each_conversation(entry, [&](HCONV conv) {
         DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char *>(value)), size, conv, item_handle,
                              CF_TEXT, XTYP_POKE, MW_DDE_TIMEOUT, nullptr);
+    });
     mw_dde_free_string_handle(item_handle);
     return 1;
 }

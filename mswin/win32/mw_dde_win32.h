@@ -43,9 +43,11 @@ typedef struct DdeClientItem {
     struct DdeClientItem *next;
 } DdeClientItem;
 
-/* One (service, topic) pair the runtime is a client of. */
+/* One (service, topic) pair the runtime is a client of. Where DDEML keeps no conversation list
+ * (Wine answers DdeConnectList with an empty one) the one conversation of DdeConnect stands in. */
 typedef struct DdeClientConv {
     HCONVLIST conversations; /* null after a failed connect */
+    HCONV single;            /* the conversation of DdeConnect when the list holds none */
     HSZ service, topic;      /* owned */
     DdeClientItem *items;
     struct DdeClientConv *next;

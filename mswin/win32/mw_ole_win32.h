@@ -63,6 +63,11 @@ int mw_drop_text_free(void *edit_state);        /* 0x20A */
 int mw_clipboard_set_text(HGLOBAL text, const char *screen_name, const char *item);
 /* 0 when a drag ran, 1 when none was started. */
 int mw_edit_begin_drag(HWND control, LPARAM position);
+/* The drag of a source control from a point (screen coordinates) begins and ends: around
+ * DoDragDrop, and for drops that tests make without the modal loop. */
+void mw_drag_note_start(HWND source, POINT start);
+void mw_drag_note_end(void);
+int mw_drag_in_progress(void);
 HRESULT mw_register_drop_target(HWND window);
 void mw_release_drop_target(void);
 void mw_set_hit_window(HWND window);
