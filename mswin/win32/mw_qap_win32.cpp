@@ -353,7 +353,19 @@ extern "C" {
 
 void mw_qap_set_windows(const MwQapWindows *windows) { qap_windows = windows; }
 
-void mw_qap_set_library(const char *name) { qap_library_name = name ? name : "assist.dll"; }
+void mw_qap_set_library(const char *name)
+{
+    const std::string wanted = name ? name : "assist.dll";
+    if (wanted == qap_library_name)
+        return;
+    // Another library: the one loaded goes, with everything it was told.
+    qap_ready = false;
+    qap = QapEntries{};
+    if (qap_library)
+        FreeLibrary(qap_library);
+    qap_library = nullptr;
+    qap_library_name = wanted;
+}
 
 void mw_qap_init(void)
 {
