@@ -1,7 +1,8 @@
 /* DDE from scripts: links of the current screen's fields to items of other programs, execute and
  * poke over an existing link, and switching incoming data and the server on and off. Every
- * argument is a text; results are 1 (done) or 0. The MS-Windows layer installs them as script
- * functions at start-up; without DDE (another window system, DDE not started) they answer 0. */
+ * argument is a text; results are 1 (done) or 0. The MS-Windows layer defines them and installs
+ * them as script functions at its start-up; while DDE is not started the link, request, execute
+ * and poke functions answer 0. */
 #ifndef VNT_SM_DDE_H
 #define VNT_SM_DDE_H
 
