@@ -537,10 +537,11 @@ TEST_F(DdePeer, PastedLinksAreCheckedSavedAndRestored)
     // A topic with "]" would open a section of its own in the ini file: refused, nothing written.
     put_link_on_clipboard(peer_name + std::string("\0She]et\0R1C1\0\0", 13));
     EXPECT_EQ(sm_dde_client_paste_link_hot("cust"), 0);
-    EXPECT_EQ(ini_text(ini_path).find("Sheet"), std::string::npos);
+    EXPECT_EQ(ini_text(ini_path), "");
     // A topic of 64 characters is refused as well.
     put_link_on_clipboard(peer_name + '\0' + std::string(64, 't') + std::string("\0R1C1\0\0", 7));
     EXPECT_EQ(sm_dde_client_paste_link_hot("cust"), 0);
+    EXPECT_EQ(ini_text(ini_path), "");
 
     put_link_on_clipboard(peer_name + std::string("\0Sheet\0R1C1\0\0", 13));
     EXPECT_EQ(sm_dde_client_paste_link_hot("cust"), 1);
