@@ -14,7 +14,7 @@ const char* const sys_color_names[WC_SYS_COLOR_COUNT] = {
     "ButtonHilight",
 };
 
-bool is_blank(char c)
+bool color_is_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -23,7 +23,7 @@ bool is_blank(char c)
 // modulo 256; the wrap is done by hand so that a huge number stays defined.
 bool read_number(const char*& p, unsigned& value)
 {
-    while (is_blank(*p))
+    while (color_is_blank(*p))
         ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') {
@@ -43,7 +43,7 @@ bool read_number(const char*& p, unsigned& value)
 
 bool read_slash(const char*& p)
 {
-    while (is_blank(*p))
+    while (color_is_blank(*p))
         ++p;
     if (*p != '/')
         return false;

@@ -14,6 +14,9 @@
 #include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_setup.h"
 #include "mswin/win32/wc_dialogs_win32.h"
+#include "mswin/win32/mw_dde_win32.h"
+#include "mswin/win32/mw_ole_win32.h"
+#include "mswin/win32/mw_qap_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_globals.h"
 #include "vnt/sm_memory.h"
@@ -28,6 +31,14 @@ WcRegisterClassFn extra_classes[kMaxExtraClasses];
 int extra_class_count = 0;
 
 bool exit_handler_registered = false;
+bool qap_running = false;
+
+// The key QAP: t, T, y, Y or 1 first start the bridge to the GUI-testing tool.
+bool qap_requested()
+{
+    const char first = *wc_ini_get_string(WC_SECTION_OPTIONS, "QAP", "No");
+    return first == 't' || first == 'T' || first == 'y' || first == 'Y' || first == '1';
+}
 
 WcPlacement to_wc(const WINDOWPLACEMENT &p)
 {
@@ -199,11 +210,8 @@ int mw_startup(void *data)
     g->resource_instance = g->instance;
     g->arrow_cursor = reinterpret_cast<uintptr_t>(LoadCursorA(nullptr, IDC_ARROW));
     g->wait_cursor = g->help_cursor = 0;
-    if (!g->dde_state) {
-        g->dde_state = sm_zalloc(64);
-        if (!g->dde_state)
-            sm_emsg("Can not allocate memory for Dde Data!");
-    }
+    if (!mw_dde_state())
+        sm_emsg("Can not allocate memory for Dde Data!");
     g->color_source = wc_color_source_win32();
     if (wc_read_frame_options())
         mw_palette_create(); // -14 on a display without a palette: plain colours
@@ -223,6 +231,12 @@ int mw_startup(void *data)
     mw_wallpaper_init();
     mw_msgfilter_hook_install(1);
     mw_prop_atoms_create();
+    mw_dde_init();
+    mw_ole_init();
+    if (qap_requested()) {
+        mw_qap_init();
+        qap_running = true;
+    }
     wc_gui_log_write();
     return 0;
 }
@@ -237,6 +251,12 @@ void mw_shutdown(void)
     }
     wc_output_clear();
     wc_output_destroy();
+    if (qap_running)
+        mw_qap_terminate();
+    qap_running = false;
+    mw_release_drop_target();
+    mw_ole_flush_clipboard();
+    mw_dde_shutdown();
     if (g->display_ic)
         DeleteDC(reinterpret_cast<HDC>(g->display_ic));
     g->display_ic = 0;
@@ -265,8 +285,6 @@ void mw_shutdown(void)
         driver(PI_NOTE_SHUTDOWN, 0, nullptr);
     mw_jpeg_lib_free();
     mw_prop_atoms_delete();
-    sm_ffree(g->dde_state);
-    g->dde_state = nullptr;
     wc_palette_destroy();
 }
 
@@ -292,6 +310,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     wc_splitter_fill_win32(r);
     mw_toolbar_fill_win32(r);
     wc_dialogs_fill_routines(r);
+    mw_clipboard_fill_driver();
 }
 
 void wc_win32_install(void)
