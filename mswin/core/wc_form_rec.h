@@ -52,6 +52,14 @@ typedef struct WcFormRec {
     char *name;              /* the screen's name: the form's DDE topic */
 } WcFormRec;
 
+/* The window-layer record of a presentation array (request 0x404, freed by 0x405): what the
+ * widgets of one array share. */
+typedef struct WcArrayRec {
+    int32_t own_size;     /* sizeof (WcArrayRec) */
+    void *array;          /* the PiArray */
+    WcFormRec *form_record;
+} WcArrayRec;
+
 /* DDE link of a field (kept with the field; dropped when its window goes). */
 typedef struct WcFieldLink {
     char *application;

@@ -316,6 +316,7 @@ void wc_driver_fill_forms(WcDriverRoutines *r)
     r->mw_form_park_window = mw_form_park_window;
     r->wc_get_mdi_client_origin = req_mdi_client_origin;
     wc_form_records_install();
+    wc_driver_fill_fields(r);
 }
 
 } // extern "C"

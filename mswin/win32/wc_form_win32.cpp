@@ -13,6 +13,7 @@
 #include "mswin/core/mw_font_logfont.h"
 #include "mswin/core/wc_widget_kinds.h"
 #include "present/core/pi_screens.h"
+#include "present/objects/pi_array.h"
 #include "present/objects/pi_attr.h"
 #include "present/objects/pi_colors.h"
 #include "present/objects/pi_form.h"
@@ -111,9 +112,13 @@ HWND form_create_dialog(WcFormRec *record)
 // The form font's record: the cached font of the form's LOGFONT.
 HFONT form_record_font(int kind, void *record)
 {
-    if (kind != WC_FONT_KIND_FORM || !record)
-        return nullptr;
-    return reinterpret_cast<HFONT>(static_cast<WcFormRec *>(record)->font_handle);
+    const WcFormRec *form = nullptr;
+    if (kind == WC_FONT_KIND_FORM)
+        form = static_cast<WcFormRec *>(record);
+    else if (kind == WC_FONT_KIND_FIELD && record)
+        if (auto *field = static_cast<WcFieldRec *>(static_cast<PiObject *>(record)->driver_object))
+            form = field->form_record;
+    return form ? reinterpret_cast<HFONT>(form->font_handle) : nullptr;
 }
 
 int32_t form_record_background(void *, void *form_record, WcColorRef *color)

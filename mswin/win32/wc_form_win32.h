@@ -71,6 +71,19 @@ void wc_driver_fill_forms(WcDriverRoutines *routines);
 /* The client rectangle less the scroll bars the window shows (each bar's size less 1). */
 void wc_client_rect_less_bars(HWND window, RECT *rect);
 
+/* --- field widgets (wc_field_win32.cpp) --- */
+/* The window of a widget kind for a field's data: null for a kind without a row or class, a
+ * class not registered yet, a style routine that declines, or a failed creation. */
+HWND mw_widget_create_window(int kind, WcFieldData *data);
+/* Destroys the window and frees the kind's record; a null record is ignored. */
+void wc_widget_destroy_window(WcFieldRec *field);
+/* Outer size; position in form coordinates (the parent form's scroll offset added); a move to
+ * form coordinates (a null window is ignored). 0. */
+int wc_window_get_size(HWND window, int16_t *width, int16_t *height);
+int wc_window_get_position(HWND window, int16_t *x, int16_t *y);
+int wc_window_move(HWND window, int x, int y);
+void wc_driver_fill_fields(WcDriverRoutines *routines);
+
 /* --- window procedures and scrolling (wc_form_wndproc_win32.cpp) --- */
 LRESULT CALLBACK mw_form_mdi_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK mw_form_dialog_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

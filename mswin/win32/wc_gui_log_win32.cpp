@@ -63,6 +63,9 @@ BOOL CALLBACK log_form(HWND window, LPARAM data)
     auto *log = reinterpret_cast<FormLog *>(data);
     const std::string what = ++log->count == 1 ? "form" : "form." + std::to_string(log->count);
     log_window(*log->out, what.c_str(), window);
+    // Its field windows, by their field numbers: "form.field.3".
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        log_window(*log->out, (what + ".field." + std::to_string(GetDlgCtrlID(child))).c_str(), child);
     return TRUE;
 }
 

@@ -21,7 +21,8 @@ def expect(condition, text):
 
 
 def forms(log):
-    return [entry for what, entry in log.items() if what == "form" or what.startswith("form.")]
+    return [entry for what, entry in log.items()
+            if (what == "form" or what.startswith("form.")) and ".field." not in what]
 
 
 def wait_forms(run, titles, tries=60):
