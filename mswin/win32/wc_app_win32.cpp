@@ -17,6 +17,7 @@
 #include "mswin/win32/mw_dde_win32.h"
 #include "mswin/win32/mw_ole_win32.h"
 #include "mswin/win32/mw_qap_win32.h"
+#include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_globals.h"
 #include "vnt/sm_memory.h"
@@ -80,13 +81,6 @@ ATOM register_one(const char *name, UINT style, WNDPROC procedure, int extra, HI
     return atom;
 }
 
-// Form windows get their own procedures with the widget layer; until then they behave as plain
-// MDI children and dialog windows.
-LRESULT CALLBACK form_stand_in_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    return DefMDIChildProcA(window, message, wparam, lparam);
-}
-
 int mw_register_classes()
 {
     WcGlobals *g = wc_globals();
@@ -100,10 +94,10 @@ int mw_register_classes()
     if (!register_one("vntframe", 0, wc_frame_wndproc, 0, icon, arrow,
                       reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1)))
         return -1;
-    if (!register_one("vntform", CS_DBLCLKS, form_stand_in_proc, sizeof(LONG_PTR), nullptr, nullptr,
+    if (!register_one("vntform", CS_DBLCLKS, mw_form_mdi_wndproc, sizeof(LONG_PTR), nullptr, nullptr,
                       nullptr))
         return -1;
-    if (!register_one("vntdlg", CS_DBLCLKS, DefWindowProcA, sizeof(LONG_PTR), nullptr, arrow, nullptr))
+    if (!register_one("vntdlg", CS_DBLCLKS, mw_form_dialog_wndproc, sizeof(LONG_PTR), nullptr, arrow, nullptr))
         return -1;
     wc_mltext_register(wc_instance());
     for (int i = 0; i < extra_class_count; i++)
@@ -311,6 +305,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     mw_toolbar_fill_win32(r);
     wc_dialogs_fill_routines(r);
     mw_clipboard_fill_driver();
+    wc_driver_fill_forms(r);
 }
 
 void wc_win32_install(void)

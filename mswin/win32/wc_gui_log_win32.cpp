@@ -47,11 +47,45 @@ extern "C" void wc_gui_log_window(std::string &out, const char *what, HWND windo
     out += std::string(what) + " class=" + class_name + " layout=" + rect_text(layout) +
            " screen=" + rect_text(screen) + " client=" + rect_text(client) +
            (IsWindowVisible(window) ? " visible" : " hidden") +
-           ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? " topmost" : "") + " text=\"" + text + "\"\n";
+           ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? " topmost" : "") +
+           ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME) ? " modalframe" : "") +
+           (IsWindowEnabled(window) ? "" : " disabled") + " text=\"" + text + "\"\n";
 }
 
 namespace {
+
 void log_window(std::string &out, const char *what, HWND window) { wc_gui_log_window(out, what, window); }
+
+// Form windows: MDI children of the client, then the thread's stand-alone forms and dialog
+// forms, in z-order; the first is "form", the next "form.2" and so on.
+struct FormLog {
+    std::string *out;
+    int count;
+};
+
+BOOL CALLBACK log_form(HWND window, LPARAM data)
+{
+    char class_name[16] = "";
+    GetClassNameA(window, class_name, sizeof class_name);
+    if (std::string(class_name) != "vntform" && std::string(class_name) != "vntdlg")
+        return TRUE;
+    auto *log = reinterpret_cast<FormLog *>(data);
+    const std::string what = ++log->count == 1 ? "form" : "form." + std::to_string(log->count);
+    log_window(*log->out, what.c_str(), window);
+    // Its field windows, by their field numbers: "form.field.3".
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        log_window(*log->out, (what + ".field." + std::to_string(GetDlgCtrlID(child))).c_str(), child);
+    return TRUE;
+}
+
+void log_forms(std::string &out, HWND client)
+{
+    FormLog log{&out, 0};
+    for (HWND child = client ? GetWindow(client, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT))
+        log_form(child, reinterpret_cast<LPARAM>(&log));
+    EnumThreadWindows(GetCurrentThreadId(), log_form, reinterpret_cast<LPARAM>(&log));
+}
+
 } // namespace
 
 extern "C" {
@@ -85,6 +119,7 @@ void wc_gui_log_write(void)
         log_window(out, "toolbar", mw_toolbar_window(t));
     for (int i = 0; i < source_count; i++)
         sources[i](out);
+    log_forms(out, reinterpret_cast<HWND>(g->mdi_client_window));
     out += "end\n";
     FILE *file = std::fopen(gui_log_path.c_str(), "ab");
     if (!file)

@@ -4,6 +4,7 @@
 
 #include "manager/windows/window_stack.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -157,6 +158,11 @@ int pi_screen_3d_on(SmScreen *screen)
 {
     const unsigned char *record = pi_screen_edit(screen, kEdit3d);
     return record && record[0] > 2 && record[2] == 1 ? 1 : 0;
+}
+
+int pi_screen_has_ext(SmScreen *screen, int type)
+{
+    return screen && ext_find(screen->head.ext, type) ? 1 : 0;
 }
 
 int pi_screen_flag_8(SmScreen *screen) { return screen && (screen->flags & 0x8) ? 1 : 0; }

@@ -42,6 +42,8 @@ const unsigned char *pi_screen_help_edit(SmScreen *screen);
 // 3-D look: no edit 91 or value 0 is the default; value 1 switches it on.
 int pi_screen_3d_default(SmScreen *screen);
 int pi_screen_3d_on(SmScreen *screen);
+// 1 when the screen's extension chain holds a record of that type (31: a splitter cell).
+int pi_screen_has_ext(SmScreen *screen, int type);
 // Screen flag bits read by the form-style and activation code.
 int pi_screen_flag_8(SmScreen *screen);
 int pi_screen_flag_10000(SmScreen *screen);

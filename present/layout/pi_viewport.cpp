@@ -559,6 +559,12 @@ void pi_form_apply_placement(PiForm *form, PiPlacementRecord *record)
     const int frame_w = window_known ? window_w - client_w : 0, frame_h = window_known ? window_h - client_h : 0;
     PiDisplaySize display{0, 0};
     pi_driver_call(PI_OP_DISPLAY_SIZE, dialog ? 1 : 0, &display);
+    // -1, -1 tells that no work area bounds the window: the sizes are unsigned 16-bit values
+    // there, so nothing is clipped to it.
+    if (display.width < 0)
+        display.width = 0xffff;
+    if (display.height < 0)
+        display.height = 0xffff;
     const bool fresh = !record->reposition;
     const PiViewportRequest &req = record->request;
     bool fitted = true;

@@ -26,6 +26,16 @@ def expect(condition, text):
         raise AssertionError(text)
 
 
+def covered(log, x, y):
+    """True when a form window of the log lies over that point of the screen."""
+    for what, entry in log.items():
+        if what.startswith("form") and ".field." not in what:
+            left, top, width, height = entry["screen"]
+            if left <= x < left + width and top <= y < top + height:
+                return True
+    return False
+
+
 def wallpaper_tiled(run):
     picture = quadrants(40, 30)
     write_bmp(run.out / "paper.bmp", picture)
@@ -34,10 +44,13 @@ def wallpaper_tiled(run):
     expect("frame" in log and "mdiclient" in log, f"frame and MDI client in the log: {log}")
     run.wait_quiet()
     screen = run.screenshot("tiled")
-    left, top, width, height = run.wait_log()["mdiclient"]["client"]
+    log = run.wait_log()
+    left, top, width, height = log["mdiclient"]["client"]
     checked = 0
-    for y in range(2, min(height, 200), 7):
-        for x in range(2, min(width, 300), 11):
+    for y in range(2, min(height, 400), 7):
+        for x in range(2, min(width, 600), 11):
+            if covered(log, left + x, top + y):
+                continue  # the sample's first form lies there
             want = picture[y % 30][x % 40]
             got = screen.pixel(left + x, top + y)
             expect(near(got, want), f"client ({x}, {y}): {got}, the tiling gives {want}")
@@ -52,11 +65,17 @@ def wallpaper_centred_larger(run):
     run.wait_log()
     run.wait_quiet()
     screen = run.screenshot("centred")
-    left, top, width, height = run.wait_log()["mdiclient"]["client"]
-    for x, y in ((0, 0), (5, 5), (width - 1, 0), (0, height - 1)):
+    log = run.wait_log()
+    left, top, width, height = log["mdiclient"]["client"]
+    checked = 0
+    for x, y in ((0, 0), (5, 5), (width - 1, 0), (0, height - 1), (width - 1, height - 1)):
+        if covered(log, left + x, top + y):
+            continue  # the sample's first form lies there
+        checked += 1
         want = picture[y][x]
         got = screen.pixel(left + x, top + y)
         expect(near(got, want), f"client ({x}, {y}): {got}, the picture's own ({x}, {y}) is {want}")
+    expect(checked >= 3, "enough corners")
 
 
 def splash(run):
