@@ -442,7 +442,8 @@ int BlockCursor::produce_grouped()
     const size_t n = ranges.size();
     // Each passing combination (its row numbers) goes to its group, groups in the order found.
     std::unordered_map<std::string, size_t> group_of;
-    std::vector<std::vector<uint32_t>> groups;
+    GroupMembers members(n);
+    std::vector<uint32_t> combination(n);
     std::string key;
     int code;
     while ((code = join_next()) == 0) {
@@ -454,30 +455,27 @@ int BlockCursor::produce_grouped()
                 return code;
             group_key(value, key);
         }
-        auto [found, added] = group_of.try_emplace(key, groups.size());
-        if (added)
-            groups.emplace_back();
-        std::vector<uint32_t> &members = groups[found->second];
-        for (const RangeRows &r : ranges)
-            members.push_back(r.current);
+        auto found = group_of.try_emplace(key, group_of.size()).first;
+        for (size_t r = 0; r < n; ++r)
+            combination[r] = ranges[r].current;
+        if ((code = members.add(found->second, combination.data())) != 0)
+            return code;
     }
     if (code != QDB_ENOROWS)
         return code;
     qdb_put_error(0);
-    code = 0;
+    const size_t group_count = group_of.size();
+    std::unordered_map<std::string, size_t>().swap(group_of);
+    if ((code = members.finish()) != 0)
+        return code;
     QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
-    auto finish_group = [&](const std::vector<uint32_t> &members) -> int {
+    auto begin_group = [&] {
         qdb_aggregates_start(aggregates);
         set_live(static_cast<int>(n) - 1);
-        for (size_t m = 0; m + n <= members.size(); m += n) {
-            for (size_t r = 0; r < n; ++r)
-                load(ranges[r], members[m + r]);
-            qdb_aggregates_add_row(aggregates);
-            if (int e = evaluation_error())
-                return e;
-        }
+    };
+    auto end_group = [&](bool empty) -> int {
         qdb_aggregates_finish(aggregates);
-        if (members.empty())
+        if (empty)
             set_live(-1); // no row: the columns are null
         if (query->table.having) {
             int truth = qdb_eval_condition(query->table.having, 0);
@@ -492,10 +490,43 @@ int BlockCursor::produce_grouped()
         rows.push_back(std::move(row));
         return 0;
     };
-    if (groups.empty() && keys.empty())
-        code = finish_group({}); // aggregates over no rows still give one row
-    for (size_t g = 0; g < groups.size() && code == 0; ++g)
-        code = finish_group(groups[g]);
+    bool open = false;
+    size_t at = 0, group;
+    const uint32_t *member;
+    while ((code = members.next(&group, &member)) == 0) {
+        if (group >= group_count || (open && group < at)) {
+            qdb_set_error(code = QDB_EOPEN); // a damaged work file
+            break;
+        }
+        if (!open || group != at) {
+            if (open && (code = end_group(false)) != 0)
+                break;
+            begin_group();
+            open = true;
+            at = group;
+        }
+        for (size_t r = 0; r < n; ++r) {
+            if (member[r] >= ranges[r].count) {
+                qdb_set_error(code = QDB_EOPEN);
+                break;
+            }
+            load(ranges[r], member[r]);
+        }
+        if (code)
+            break;
+        qdb_aggregates_add_row(aggregates);
+        if ((code = evaluation_error()) != 0)
+            break;
+    }
+    if (code == QDB_ENOROWS) {
+        code = 0;
+        if (open) {
+            code = end_group(false);
+        } else if (keys.empty()) {
+            begin_group(); // aggregates over no rows still give one row
+            code = end_group(true);
+        }
+    }
     qdb_aggregates_release(aggregates);
     return code;
 }

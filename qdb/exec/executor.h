@@ -14,6 +14,7 @@
 
 #include "qdb/exec/exec_eval.h"
 #include "qdb/sql/sql_records.h"
+#include "vnt/sm_kfile.h"
 
 // Resolution at prepare (CREATE TABLE, DELETE, INSERT, SELECT, UPDATE): answers the error word.
 int qdb_resolve_statement(QdbStatement *statement);
@@ -45,6 +46,37 @@ int sort_rows_on_disk(std::vector<Row> &rows, const std::vector<std::pair<int, b
                       std::shared_ptr<DiskResult> *out);
 // The next row of a sorted result: 0, 6 at the end, or an error.
 int disk_result_next(DiskResult &result, Row &row);
+
+// The rows (a row number of each table) that pass a grouped block's join, by group: in memory
+// up to the sort limit, past it in a work file the disk sort orders by group.
+class GroupMembers {
+  public:
+    explicit GroupMembers(size_t width);
+    ~GroupMembers();
+    GroupMembers(const GroupMembers &) = delete;
+    GroupMembers &operator=(const GroupMembers &) = delete;
+    // Adds a row of a group (numbered from 0 in the order found): 0 or an error.
+    int add(size_t group, const uint32_t *rows);
+    // Called once every row is added, before `next`: 0 or an error.
+    int finish();
+    // The next row, groups in their order, each group's rows in the order added: 0, 6 at the
+    // end, or an error.
+    int next(size_t *group, const uint32_t **rows);
+
+  private:
+    int spill();
+    int put(uint32_t group, const uint32_t *rows);
+    int write_block();
+
+    size_t width_, record_, per_block_;
+    std::vector<std::vector<uint32_t>> groups_;
+    size_t held_ = 0, group_at_ = 0, member_at_ = 0;
+    KFILE *file_ = nullptr;
+    std::vector<unsigned char> block_;
+    size_t in_block_ = 0, at_ = 0;
+    uint64_t count_ = 0, read_ = 0;
+    std::vector<uint32_t> current_;
+};
 
 // One table reference of a block: its rows that passed the block's own filter, packed, and
 // the lookup of its equality join when it has one.
