@@ -440,6 +440,12 @@ int BlockCursor::produce_grouped()
         if (column_ref->grouping)
             keys.push_back(QdbExpr{nullptr, QDB_NODE_COLUMN, column_ref});
     const size_t n = ranges.size();
+    QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
+    bool distinct = false;
+    for (QdbAggregate *aggregate = aggregates->first; aggregate; aggregate = aggregate->next)
+        distinct = distinct || aggregate->distinct;
+    if (!distinct)
+        return produce_grouped_at_once(keys);
     // Each passing combination (its row numbers) goes to its group, groups in the order found.
     std::unordered_map<std::string, size_t> group_of;
     GroupMembers members(n);
@@ -468,7 +474,6 @@ int BlockCursor::produce_grouped()
     std::unordered_map<std::string, size_t>().swap(group_of);
     if ((code = members.finish()) != 0)
         return code;
-    QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
     auto begin_group = [&] {
         qdb_aggregates_start(aggregates);
         set_live(static_cast<int>(n) - 1);
@@ -526,6 +531,80 @@ int BlockCursor::produce_grouped()
             begin_group(); // aggregates over no rows still give one row
             code = end_group(true);
         }
+    }
+    qdb_aggregates_release(aggregates);
+    return code;
+}
+
+// Each group's aggregates take its rows as the join finds them, the groups' states side by
+// side: one pass, and memory for the groups rather than for every row. A group's last row is
+// loaded again for its HAVING and select list, as when its rows are gathered first.
+int BlockCursor::produce_grouped_at_once(std::vector<QdbExpr> &keys)
+{
+    const size_t n = ranges.size();
+    QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
+    std::unordered_map<std::string, size_t> group_of;
+    std::vector<uint32_t> last_rows; // n a group
+    std::string key;
+    int code;
+    while ((code = join_next()) == 0) {
+        key.clear();
+        for (QdbExpr &expr : keys) {
+            QdbValue value{};
+            qdb_eval_value(&expr, &value, 0, nullptr);
+            if ((code = evaluation_error()) != 0)
+                break;
+            group_key(value, key);
+        }
+        if (code)
+            break;
+        auto [found, added] = group_of.try_emplace(key, group_of.size());
+        const size_t group = found->second;
+        qdb_aggregates_use_group(aggregates, group);
+        if (added) {
+            qdb_aggregates_start(aggregates);
+            last_rows.resize(last_rows.size() + n);
+        }
+        qdb_aggregates_add_row(aggregates);
+        if ((code = evaluation_error()) != 0)
+            break;
+        for (size_t r = 0; r < n; ++r)
+            last_rows[group * n + r] = ranges[r].current;
+    }
+    if (code == QDB_ENOROWS) {
+        qdb_put_error(0);
+        code = 0;
+    }
+    const size_t group_count = group_of.size();
+    std::unordered_map<std::string, size_t>().swap(group_of);
+    auto finish = [&](bool empty) -> int {
+        qdb_aggregates_finish(aggregates);
+        if (empty)
+            set_live(-1); // no row: the columns are null
+        if (query->table.having) {
+            int truth = qdb_eval_condition(query->table.having, 0);
+            if (int e = evaluation_error())
+                return e;
+            if (truth != QDB_TRUE)
+                return 0;
+        }
+        Row row;
+        if (int e = evaluate_select(row))
+            return e;
+        rows.push_back(std::move(row));
+        return 0;
+    };
+    if (code == 0 && group_count == 0 && keys.empty()) {
+        qdb_aggregates_use_group(aggregates, 0);
+        qdb_aggregates_start(aggregates); // aggregates over no rows still give one row
+        code = finish(true);
+    }
+    for (size_t g = 0; g < group_count && code == 0; ++g) {
+        qdb_aggregates_use_group(aggregates, g);
+        set_live(static_cast<int>(n) - 1);
+        for (size_t r = 0; r < n; ++r)
+            load(ranges[r], last_rows[g * n + r]);
+        code = finish(false);
     }
     qdb_aggregates_release(aggregates);
     return code;

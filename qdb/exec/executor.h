@@ -134,6 +134,7 @@ struct BlockCursor {
     void load(RangeRows &r, uint32_t row);
     int evaluate_select(Row &row);
     int produce_grouped();
+    int produce_grouped_at_once(std::vector<QdbExpr> &keys);
     int produce_all();
     int sort_and_dedupe();
     void sort_in_memory();
