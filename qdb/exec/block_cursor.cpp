@@ -234,7 +234,7 @@ void BlockCursor::set_live(int upto)
 void BlockCursor::load(RangeRows &r, uint32_t row)
 {
     r.current = row;
-    const unsigned char *p = r.data.data() + static_cast<size_t>(row) * r.row_size;
+    const unsigned char *p = r.row_at(row);
     QdbColumns &columns = r.range->table->columns;
     for (int c = 0; c < columns.count; ++c) {
         QdbColumn &column = columns.columns[c];
@@ -250,7 +250,7 @@ void BlockCursor::load(RangeRows &r, uint32_t row)
 int BlockCursor::prefilter(size_t index)
 {
     RangeRows &r = ranges[index];
-    r.data.clear();
+    r.blocks.clear();
     r.count = 0;
     r.index.clear();
     r.index_built = false;
@@ -258,6 +258,7 @@ int BlockCursor::prefilter(size_t index)
     r.row_size = 0;
     for (int c = 0; c < columns.count; ++c)
         r.row_size += sizeof(short) + (columns.columns[c].value ? static_cast<size_t>(columns.columns[c].length) + 1 : 0);
+    r.rows_per_block = std::max<size_t>(1, (size_t{256} << 10) / std::max<size_t>(1, r.row_size));
     // Every other table of the block delivers null while this one is filtered.
     live = -2;
     for (size_t o = 0; o < ranges.size(); ++o)
@@ -283,9 +284,9 @@ int BlockCursor::prefilter(size_t index)
             if (truth == QDB_FALSE)
                 continue;
         }
-        size_t at = r.data.size();
-        r.data.resize(at + r.row_size);
-        unsigned char *p = r.data.data() + at;
+        if (r.count % r.rows_per_block == 0)
+            r.blocks.emplace_back(new unsigned char[r.rows_per_block * r.row_size]);
+        unsigned char *p = r.row_at(r.count);
         for (int c = 0; c < columns.count; ++c) {
             QdbColumn &column = columns.columns[c];
             std::memcpy(p, &column.indicator, sizeof column.indicator);

@@ -83,9 +83,15 @@ class GroupMembers {
 struct RangeRows {
     QdbRangeVar *range = nullptr;
     std::vector<QdbColumnSpec *> specs; // every column reference reading it, of any block
-    std::vector<unsigned char> data;
+    // The kept rows, packed, in blocks of about 256 KB so that adding rows never moves them.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
     size_t row_size = 0;
+    size_t rows_per_block = 1;
     size_t count = 0;
+    unsigned char *row_at(size_t row) const
+    {
+        return blocks[row / rows_per_block].get() + (row % rows_per_block) * row_size;
+    }
     // The join: the candidates at this level, and where the loop stands among them.
     const std::vector<uint32_t> *candidates = nullptr;
     size_t position = 0;
