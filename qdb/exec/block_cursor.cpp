@@ -179,6 +179,34 @@ QdbValue column_value_of(const QdbColumn &column)
     return v;
 }
 
+// Whether a conjunct is unknown for every row while another table of the block delivers
+// nulls: a comparison, BETWEEN or LIKE of plain columns and literals, one of them that table's.
+// Its operands cannot fail, so leaving it out of that table's filter changes nothing.
+bool unknown_while_filtering(const QdbExpr *expr, const std::vector<RangeRows> &ranges, size_t index)
+{
+    if (!expr || expr->code != QDB_NODE_OPERATOR)
+        return false;
+    const auto *op = static_cast<const QdbOperator *>(expr->body);
+    QdbOperatorKind kind = qdb_operator_kind(op);
+    if (kind != QDB_KIND_COMPARISON && kind != QDB_KIND_BETWEEN && kind != QDB_KIND_LIKE)
+        return false;
+    bool other = false;
+    for (int i = 0; i < op->count; ++i) {
+        const QdbExpr *operand = op->operands[i];
+        if (!operand)
+            return false;
+        if (operand->code == QDB_NODE_LITERAL)
+            continue;
+        if (operand->code != QDB_NODE_COLUMN)
+            return false;
+        const auto *column_ref = static_cast<const QdbColumnSpec *>(operand->body);
+        for (size_t r = 0; r < ranges.size(); ++r)
+            if (ranges[r].range == column_ref->range && r != index)
+                other = true;
+    }
+    return other;
+}
+
 const std::vector<uint32_t> no_rows;
 
 bool block_is_grouped(const QdbQuerySpec *query)
@@ -264,6 +292,12 @@ int BlockCursor::prefilter(size_t index)
     for (size_t o = 0; o < ranges.size(); ++o)
         for (QdbColumnSpec *column_ref : ranges[o].specs)
             column_ref->deliver_null = o != index;
+    // The conjuncts of the condition, in its order, that can rule a row out here.
+    std::vector<QdbExpr *> all, filter;
+    conjuncts(query->table.where, all);
+    for (QdbExpr *conjunct : all)
+        if (!unknown_while_filtering(conjunct, ranges, index))
+            filter.push_back(conjunct);
     QdbScan *scan = qdb_open_scan(statement->database, r.range->table->name, nullptr);
     if (!scan)
         return qdb_error() ? qdb_error() : QDB_ENOTABLE;
@@ -277,13 +311,20 @@ int BlockCursor::prefilter(size_t index)
             }
             break;
         }
-        if (query->table.where) {
-            int truth = qdb_eval_condition(query->table.where, 1);
+        bool kept = true;
+        for (QdbExpr *conjunct : filter) {
+            int truth = qdb_eval_condition(conjunct, 1);
             if ((code = evaluation_error()) != 0)
                 break;
-            if (truth == QDB_FALSE)
-                continue;
+            if (truth == QDB_FALSE) {
+                kept = false;
+                break;
+            }
         }
+        if (code)
+            break;
+        if (!kept)
+            continue;
         if (r.count % r.rows_per_block == 0)
             r.blocks.emplace_back(new unsigned char[r.rows_per_block * r.row_size]);
         unsigned char *p = r.row_at(r.count);
