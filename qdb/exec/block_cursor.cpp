@@ -207,7 +207,6 @@ bool unknown_while_filtering(const QdbExpr *expr, const std::vector<RangeRows> &
     return other;
 }
 
-const std::vector<uint32_t> no_rows;
 
 bool block_is_grouped(const QdbQuerySpec *query)
 {
@@ -359,24 +358,35 @@ void BlockCursor::begin_level(size_t index)
         return;
     if (!r.index_built) {
         r.index.clear();
+        r.index.reserve(r.count);
         std::string key;
         QdbColumns &columns = r.range->table->columns;
         for (uint32_t row = 0; row < r.count; ++row) {
             load(r, row);
             if (make_key(column_value_of(columns.columns[r.lookup_column]), r.lookup_class, key))
-                r.index[key].push_back(row);
+                r.index.emplace_back(key, row);
         }
+        std::stable_sort(r.index.begin(), r.index.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         r.index_built = true;
     }
     set_live(static_cast<int>(index) - 1);
     QdbHeldValue value;
     qdb_eval_held(r.lookup_expr, &value);
     std::string key;
-    r.candidates = &no_rows;
+    static const std::pair<std::string, uint32_t> none{};
+    r.candidates = &none; // not null: no row rather than every row
+    r.candidate_count = 0;
     if (evaluation_error() == 0 && make_key(value.value, r.lookup_class, key)) {
-        auto found = r.index.find(key);
-        if (found != r.index.end())
-            r.candidates = &found->second;
+        auto first = std::lower_bound(r.index.begin(), r.index.end(), key,
+                                      [](const auto &entry, const std::string &k) { return entry.first < k; });
+        auto last = first;
+        while (last != r.index.end() && last->first == key)
+            ++last;
+        if (last != first) {
+            r.candidates = &*first;
+            r.candidate_count = static_cast<size_t>(last - first);
+        }
     }
 }
 
@@ -392,7 +402,7 @@ int BlockCursor::join_next()
     }
     for (;;) {
         RangeRows &r = ranges[static_cast<size_t>(level)];
-        size_t available = r.candidates ? r.candidates->size() : r.count;
+        size_t available = r.candidates ? r.candidate_count : r.count;
         if (r.position >= available) {
             if (level == 0) {
                 done = true;
@@ -401,7 +411,7 @@ int BlockCursor::join_next()
             --level;
             continue;
         }
-        uint32_t row = r.candidates ? (*r.candidates)[r.position] : static_cast<uint32_t>(r.position);
+        uint32_t row = r.candidates ? r.candidates[r.position].second : static_cast<uint32_t>(r.position);
         ++r.position;
         load(r, row);
         if (level < last) {

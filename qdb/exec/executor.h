@@ -93,7 +93,8 @@ struct RangeRows {
         return blocks[row / rows_per_block].get() + (row % rows_per_block) * row_size;
     }
     // The join: the candidates at this level, and where the loop stands among them.
-    const std::vector<uint32_t> *candidates = nullptr;
+    const std::pair<std::string, uint32_t> *candidates = nullptr; // null: every row
+    size_t candidate_count = 0;
     size_t position = 0;
     uint32_t current = 0;
     // Equality lookup: column = expression over earlier tables.
@@ -101,7 +102,9 @@ struct RangeRows {
     QdbExpr *lookup_expr = nullptr;
     int lookup_class = 0;
     bool index_built = false;
-    std::unordered_map<std::string, std::vector<uint32_t>> index;
+    // The keys with their rows, sorted by key and each key's rows in storage order: one
+    // allocation for the whole index rather than one a key.
+    std::vector<std::pair<std::string, uint32_t>> index;
 };
 
 // A query block being run: the statement's top block or a subquery.
