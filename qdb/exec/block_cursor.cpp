@@ -263,7 +263,7 @@ void BlockCursor::load(RangeRows &r, uint32_t row)
     r.current = row;
     const unsigned char *p = r.row_at(row);
     QdbColumns &columns = r.range->table->columns;
-    for (int c = 0; c < columns.count; ++c) {
+    for (int c : r.kept_columns) {
         QdbColumn &column = columns.columns[c];
         std::memcpy(&column.indicator, p, sizeof column.indicator);
         p += sizeof column.indicator;
@@ -282,9 +282,19 @@ int BlockCursor::prefilter(size_t index)
     r.index.clear();
     r.index_built = false;
     QdbColumns &columns = r.range->table->columns;
+    // Only the columns the statement reads are kept (SELECT * names every one).
+    std::vector<bool> read(static_cast<size_t>(std::max(columns.count, 0)), false);
+    for (const QdbColumnSpec *column_ref : r.specs)
+        if (column_ref->column >= 0 && column_ref->column < columns.count)
+            read[static_cast<size_t>(column_ref->column)] = true;
+    r.kept_columns.clear();
     r.row_size = 0;
-    for (int c = 0; c < columns.count; ++c)
+    for (int c = 0; c < columns.count; ++c) {
+        if (!read[static_cast<size_t>(c)])
+            continue;
+        r.kept_columns.push_back(c);
         r.row_size += sizeof(short) + (columns.columns[c].value ? static_cast<size_t>(columns.columns[c].length) + 1 : 0);
+    }
     r.rows_per_block = std::max<size_t>(1, (size_t{256} << 10) / std::max<size_t>(1, r.row_size));
     // Every other table of the block delivers null while this one is filtered.
     live = -2;
@@ -327,7 +337,7 @@ int BlockCursor::prefilter(size_t index)
         if (r.count % r.rows_per_block == 0)
             r.blocks.emplace_back(new unsigned char[r.rows_per_block * r.row_size]);
         unsigned char *p = r.row_at(r.count);
-        for (int c = 0; c < columns.count; ++c) {
+        for (int c : r.kept_columns) {
             QdbColumn &column = columns.columns[c];
             std::memcpy(p, &column.indicator, sizeof column.indicator);
             p += sizeof column.indicator;

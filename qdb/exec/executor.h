@@ -85,6 +85,7 @@ struct RangeRows {
     std::vector<QdbColumnSpec *> specs; // every column reference reading it, of any block
     // The kept rows, packed, in blocks of about 256 KB so that adding rows never moves them.
     std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::vector<int> kept_columns; // the table's columns the statement reads
     size_t row_size = 0;
     size_t rows_per_block = 1;
     size_t count = 0;
