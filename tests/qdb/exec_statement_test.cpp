@@ -103,8 +103,9 @@ TEST(QdbStatement, QueriesGiveTheirRows)
     qdb_set_memory_sort_limit(20000);
 }
 
-// Past the sort limit a grouped block's rows go through a work file and the disk sort (several
-// runs merged here); the groups, their order and every aggregate must come out as in memory.
+// A grouped block with a DISTINCT aggregate gathers its rows by group, past the sort limit in a
+// work file ordered by the disk sort (several runs merged here); one without adds each row to
+// its group as found. The groups, their order and every aggregate must be the same each way.
 TEST(QdbStatement, LargeGroupingThroughTheWorkFileGivesTheSameRows)
 {
     QdbSession db;
@@ -122,6 +123,7 @@ TEST(QdbStatement, LargeGroupingThroughTheWorkFileGivesTheSameRows)
         "SELECT k, COUNT(*), SUM(x), MIN(t), MAX(x) FROM g GROUP BY k",
         "SELECT t, k, AVG(x), COUNT(DISTINCT k) FROM g GROUP BY t, k HAVING COUNT(*) > 2",
         "SELECT h.w, COUNT(*), SUM(g.x) FROM g, h WHERE g.k = h.k GROUP BY h.w",
+        "SELECT h.w, COUNT(DISTINCT g.t), SUM(g.x) FROM g, h WHERE g.k = h.k GROUP BY h.w",
         "SELECT g.t, h.w, COUNT(*) FROM g, h WHERE g.k < h.k AND h.w = 1 GROUP BY g.t, h.w ORDER BY 3",
         "SELECT COUNT(*), SUM(x) FROM g WHERE k > 50",
         "SELECT COUNT(*), SUM(x) FROM g WHERE k > 1000",
@@ -136,6 +138,16 @@ TEST(QdbStatement, LargeGroupingThroughTheWorkFileGivesTheSameRows)
             Rows spilled = db.query(sql);
             EXPECT_EQ(spilled, in_memory) << sql << " lookup " << lookup << ": " << show(spilled);
         }
+    }
+    // Both ways of grouping: the same groups in the same order with the same sums.
+    for (long limit : {20000L, 10L}) {
+        qdb_set_memory_sort_limit(limit);
+        Rows at_once = db.query("SELECT k, COUNT(*), SUM(x) FROM g GROUP BY k");
+        Rows gathered = db.query("SELECT k, COUNT(*), SUM(x), COUNT(DISTINCT t) FROM g GROUP BY k");
+        ASSERT_EQ(gathered.size(), at_once.size());
+        for (Row &row : gathered)
+            row.pop_back();
+        EXPECT_EQ(gathered, at_once) << limit;
     }
     qdb_set_join_lookup(1);
     qdb_set_memory_sort_limit(20000);
