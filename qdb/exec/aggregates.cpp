@@ -1,6 +1,9 @@
 // The aggregates of one query block, one group at a time: start, add each row,
 // finish, release.
 //
+// Groups may also take their rows interleaved: each aggregate then keeps a state a group and
+// works on the one chosen last.
+//
 // A DISTINCT aggregate remembers every value its group has taken, so a value is skipped
 // whatever order the rows come in (equal numbers of different types, such as 2 and 2.0, are
 // one value). Running values that are texts or dates live in the aggregate's own state, not in
@@ -9,6 +12,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "qdb/exec/exec_eval.h"
 #include "qdb/qdb_error.h"
@@ -18,9 +22,21 @@ namespace {
 struct AggregateState {
     QdbHeldValue running;
     std::set<std::string> seen; // DISTINCT: the group's values, as keys
+    long taken = 0;             // the group's count while another group is chosen
 };
 
-std::unordered_map<const QdbAggregate *, AggregateState> aggregate_states;
+struct AggregateSlots {
+    std::vector<AggregateState> groups{1};
+    size_t at = 0;
+};
+
+std::unordered_map<const QdbAggregate *, AggregateSlots> aggregate_states;
+
+AggregateState &state_of(const QdbAggregate *aggregate)
+{
+    AggregateSlots &slots = aggregate_states[aggregate];
+    return slots.groups[slots.at];
+}
 
 // A key equal for values that compare equal: numbers by their double value, dates by their
 // six fields, texts by their bytes.
@@ -112,7 +128,7 @@ void add_value(QdbAggregate *aggregate, AggregateState &state, const QdbValue &v
 void qdb_aggregates_start(QdbList<QdbAggregate> *list)
 {
     for (QdbAggregate *aggregate = list ? list->first : nullptr; aggregate; aggregate = aggregate->next) {
-        AggregateState &state = aggregate_states[aggregate];
+        AggregateState &state = state_of(aggregate);
         state.seen.clear();
         aggregate->taken = 0;
         if (aggregate->code == QDB_AGG_COUNT || aggregate->code == QDB_AGG_COUNT_STAR)
@@ -126,10 +142,25 @@ void qdb_aggregates_start(QdbList<QdbAggregate> *list)
     }
 }
 
+void qdb_aggregates_use_group(QdbList<QdbAggregate> *list, size_t group)
+{
+    for (QdbAggregate *aggregate = list ? list->first : nullptr; aggregate; aggregate = aggregate->next) {
+        AggregateSlots &slots = aggregate_states[aggregate];
+        if (slots.at == group)
+            continue;
+        slots.groups[slots.at].taken = aggregate->taken;
+        if (group >= slots.groups.size())
+            slots.groups.resize(group + 1);
+        slots.at = group;
+        aggregate->taken = slots.groups[group].taken;
+        publish(aggregate, slots.groups[group]);
+    }
+}
+
 void qdb_aggregates_add_row(QdbList<QdbAggregate> *list)
 {
     for (QdbAggregate *aggregate = list ? list->first : nullptr; aggregate; aggregate = aggregate->next) {
-        AggregateState &state = aggregate_states[aggregate];
+        AggregateState &state = state_of(aggregate);
         if (aggregate->code == QDB_AGG_COUNT_STAR) {
             aggregate->taken++;
             continue;
@@ -149,7 +180,7 @@ void qdb_aggregates_add_row(QdbList<QdbAggregate> *list)
 void qdb_aggregates_finish(QdbList<QdbAggregate> *list)
 {
     for (QdbAggregate *aggregate = list ? list->first : nullptr; aggregate; aggregate = aggregate->next) {
-        AggregateState &state = aggregate_states[aggregate];
+        AggregateState &state = state_of(aggregate);
         QdbValue &running = state.running.value;
         if (aggregate->code == QDB_AGG_COUNT_STAR)
             set_integer(state, static_cast<int32_t>(aggregate->taken));

@@ -179,7 +179,34 @@ QdbValue column_value_of(const QdbColumn &column)
     return v;
 }
 
-const std::vector<uint32_t> no_rows;
+// Whether a conjunct is unknown for every row while another table of the block delivers
+// nulls: a comparison, BETWEEN or LIKE of plain columns and literals, one of them that table's.
+// Its operands cannot fail, so leaving it out of that table's filter changes nothing.
+bool unknown_while_filtering(const QdbExpr *expr, const std::vector<RangeRows> &ranges, size_t index)
+{
+    if (!expr || expr->code != QDB_NODE_OPERATOR)
+        return false;
+    const auto *op = static_cast<const QdbOperator *>(expr->body);
+    QdbOperatorKind kind = qdb_operator_kind(op);
+    if (kind != QDB_KIND_COMPARISON && kind != QDB_KIND_BETWEEN && kind != QDB_KIND_LIKE)
+        return false;
+    bool other = false;
+    for (int i = 0; i < op->count; ++i) {
+        const QdbExpr *operand = op->operands[i];
+        if (!operand)
+            return false;
+        if (operand->code == QDB_NODE_LITERAL)
+            continue;
+        if (operand->code != QDB_NODE_COLUMN)
+            return false;
+        const auto *column_ref = static_cast<const QdbColumnSpec *>(operand->body);
+        for (size_t r = 0; r < ranges.size(); ++r)
+            if (ranges[r].range == column_ref->range && r != index)
+                other = true;
+    }
+    return other;
+}
+
 
 bool block_is_grouped(const QdbQuerySpec *query)
 {
@@ -234,9 +261,9 @@ void BlockCursor::set_live(int upto)
 void BlockCursor::load(RangeRows &r, uint32_t row)
 {
     r.current = row;
-    const unsigned char *p = r.data.data() + static_cast<size_t>(row) * r.row_size;
+    const unsigned char *p = r.row_at(row);
     QdbColumns &columns = r.range->table->columns;
-    for (int c = 0; c < columns.count; ++c) {
+    for (int c : r.kept_columns) {
         QdbColumn &column = columns.columns[c];
         std::memcpy(&column.indicator, p, sizeof column.indicator);
         p += sizeof column.indicator;
@@ -250,19 +277,36 @@ void BlockCursor::load(RangeRows &r, uint32_t row)
 int BlockCursor::prefilter(size_t index)
 {
     RangeRows &r = ranges[index];
-    r.data.clear();
+    r.blocks.clear();
     r.count = 0;
     r.index.clear();
     r.index_built = false;
     QdbColumns &columns = r.range->table->columns;
+    // Only the columns the statement reads are kept (SELECT * names every one).
+    std::vector<bool> read(static_cast<size_t>(std::max(columns.count, 0)), false);
+    for (const QdbColumnSpec *column_ref : r.specs)
+        if (column_ref->column >= 0 && column_ref->column < columns.count)
+            read[static_cast<size_t>(column_ref->column)] = true;
+    r.kept_columns.clear();
     r.row_size = 0;
-    for (int c = 0; c < columns.count; ++c)
+    for (int c = 0; c < columns.count; ++c) {
+        if (!read[static_cast<size_t>(c)])
+            continue;
+        r.kept_columns.push_back(c);
         r.row_size += sizeof(short) + (columns.columns[c].value ? static_cast<size_t>(columns.columns[c].length) + 1 : 0);
+    }
+    r.rows_per_block = std::max<size_t>(1, (size_t{256} << 10) / std::max<size_t>(1, r.row_size));
     // Every other table of the block delivers null while this one is filtered.
     live = -2;
     for (size_t o = 0; o < ranges.size(); ++o)
         for (QdbColumnSpec *column_ref : ranges[o].specs)
             column_ref->deliver_null = o != index;
+    // The conjuncts of the condition, in its order, that can rule a row out here.
+    std::vector<QdbExpr *> all, filter;
+    conjuncts(query->table.where, all);
+    for (QdbExpr *conjunct : all)
+        if (!unknown_while_filtering(conjunct, ranges, index))
+            filter.push_back(conjunct);
     QdbScan *scan = qdb_open_scan(statement->database, r.range->table->name, nullptr);
     if (!scan)
         return qdb_error() ? qdb_error() : QDB_ENOTABLE;
@@ -276,17 +320,24 @@ int BlockCursor::prefilter(size_t index)
             }
             break;
         }
-        if (query->table.where) {
-            int truth = qdb_eval_condition(query->table.where, 1);
+        bool kept = true;
+        for (QdbExpr *conjunct : filter) {
+            int truth = qdb_eval_condition(conjunct, 1);
             if ((code = evaluation_error()) != 0)
                 break;
-            if (truth == QDB_FALSE)
-                continue;
+            if (truth == QDB_FALSE) {
+                kept = false;
+                break;
+            }
         }
-        size_t at = r.data.size();
-        r.data.resize(at + r.row_size);
-        unsigned char *p = r.data.data() + at;
-        for (int c = 0; c < columns.count; ++c) {
+        if (code)
+            break;
+        if (!kept)
+            continue;
+        if (r.count % r.rows_per_block == 0)
+            r.blocks.emplace_back(new unsigned char[r.rows_per_block * r.row_size]);
+        unsigned char *p = r.row_at(r.count);
+        for (int c : r.kept_columns) {
             QdbColumn &column = columns.columns[c];
             std::memcpy(p, &column.indicator, sizeof column.indicator);
             p += sizeof column.indicator;
@@ -317,24 +368,35 @@ void BlockCursor::begin_level(size_t index)
         return;
     if (!r.index_built) {
         r.index.clear();
+        r.index.reserve(r.count);
         std::string key;
         QdbColumns &columns = r.range->table->columns;
         for (uint32_t row = 0; row < r.count; ++row) {
             load(r, row);
             if (make_key(column_value_of(columns.columns[r.lookup_column]), r.lookup_class, key))
-                r.index[key].push_back(row);
+                r.index.emplace_back(key, row);
         }
+        std::stable_sort(r.index.begin(), r.index.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         r.index_built = true;
     }
     set_live(static_cast<int>(index) - 1);
     QdbHeldValue value;
     qdb_eval_held(r.lookup_expr, &value);
     std::string key;
-    r.candidates = &no_rows;
+    static const std::pair<std::string, uint32_t> none{};
+    r.candidates = &none; // not null: no row rather than every row
+    r.candidate_count = 0;
     if (evaluation_error() == 0 && make_key(value.value, r.lookup_class, key)) {
-        auto found = r.index.find(key);
-        if (found != r.index.end())
-            r.candidates = &found->second;
+        auto first = std::lower_bound(r.index.begin(), r.index.end(), key,
+                                      [](const auto &entry, const std::string &k) { return entry.first < k; });
+        auto last = first;
+        while (last != r.index.end() && last->first == key)
+            ++last;
+        if (last != first) {
+            r.candidates = &*first;
+            r.candidate_count = static_cast<size_t>(last - first);
+        }
     }
 }
 
@@ -350,7 +412,7 @@ int BlockCursor::join_next()
     }
     for (;;) {
         RangeRows &r = ranges[static_cast<size_t>(level)];
-        size_t available = r.candidates ? r.candidates->size() : r.count;
+        size_t available = r.candidates ? r.candidate_count : r.count;
         if (r.position >= available) {
             if (level == 0) {
                 done = true;
@@ -359,7 +421,7 @@ int BlockCursor::join_next()
             --level;
             continue;
         }
-        uint32_t row = r.candidates ? (*r.candidates)[r.position] : static_cast<uint32_t>(r.position);
+        uint32_t row = r.candidates ? r.candidates[r.position].second : static_cast<uint32_t>(r.position);
         ++r.position;
         load(r, row);
         if (level < last) {
@@ -440,9 +502,16 @@ int BlockCursor::produce_grouped()
         if (column_ref->grouping)
             keys.push_back(QdbExpr{nullptr, QDB_NODE_COLUMN, column_ref});
     const size_t n = ranges.size();
+    QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
+    bool distinct = false;
+    for (QdbAggregate *aggregate = aggregates->first; aggregate; aggregate = aggregate->next)
+        distinct = distinct || aggregate->distinct;
+    if (!distinct)
+        return produce_grouped_at_once(keys);
     // Each passing combination (its row numbers) goes to its group, groups in the order found.
     std::unordered_map<std::string, size_t> group_of;
-    std::vector<std::vector<uint32_t>> groups;
+    GroupMembers members(n);
+    std::vector<uint32_t> combination(n);
     std::string key;
     int code;
     while ((code = join_next()) == 0) {
@@ -454,30 +523,26 @@ int BlockCursor::produce_grouped()
                 return code;
             group_key(value, key);
         }
-        auto [found, added] = group_of.try_emplace(key, groups.size());
-        if (added)
-            groups.emplace_back();
-        std::vector<uint32_t> &members = groups[found->second];
-        for (const RangeRows &r : ranges)
-            members.push_back(r.current);
+        auto found = group_of.try_emplace(key, group_of.size()).first;
+        for (size_t r = 0; r < n; ++r)
+            combination[r] = ranges[r].current;
+        if ((code = members.add(found->second, combination.data())) != 0)
+            return code;
     }
     if (code != QDB_ENOROWS)
         return code;
     qdb_put_error(0);
-    code = 0;
-    QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
-    auto finish_group = [&](const std::vector<uint32_t> &members) -> int {
+    const size_t group_count = group_of.size();
+    std::unordered_map<std::string, size_t>().swap(group_of);
+    if ((code = members.finish()) != 0)
+        return code;
+    auto begin_group = [&] {
         qdb_aggregates_start(aggregates);
         set_live(static_cast<int>(n) - 1);
-        for (size_t m = 0; m + n <= members.size(); m += n) {
-            for (size_t r = 0; r < n; ++r)
-                load(ranges[r], members[m + r]);
-            qdb_aggregates_add_row(aggregates);
-            if (int e = evaluation_error())
-                return e;
-        }
+    };
+    auto end_group = [&](bool empty) -> int {
         qdb_aggregates_finish(aggregates);
-        if (members.empty())
+        if (empty)
             set_live(-1); // no row: the columns are null
         if (query->table.having) {
             int truth = qdb_eval_condition(query->table.having, 0);
@@ -492,10 +557,117 @@ int BlockCursor::produce_grouped()
         rows.push_back(std::move(row));
         return 0;
     };
-    if (groups.empty() && keys.empty())
-        code = finish_group({}); // aggregates over no rows still give one row
-    for (size_t g = 0; g < groups.size() && code == 0; ++g)
-        code = finish_group(groups[g]);
+    bool open = false;
+    size_t at = 0, group;
+    const uint32_t *member;
+    while ((code = members.next(&group, &member)) == 0) {
+        if (group >= group_count || (open && group < at)) {
+            qdb_set_error(code = QDB_EOPEN); // a damaged work file
+            break;
+        }
+        if (!open || group != at) {
+            if (open && (code = end_group(false)) != 0)
+                break;
+            begin_group();
+            open = true;
+            at = group;
+        }
+        for (size_t r = 0; r < n; ++r) {
+            if (member[r] >= ranges[r].count) {
+                qdb_set_error(code = QDB_EOPEN);
+                break;
+            }
+            load(ranges[r], member[r]);
+        }
+        if (code)
+            break;
+        qdb_aggregates_add_row(aggregates);
+        if ((code = evaluation_error()) != 0)
+            break;
+    }
+    if (code == QDB_ENOROWS) {
+        code = 0;
+        if (open) {
+            code = end_group(false);
+        } else if (keys.empty()) {
+            begin_group(); // aggregates over no rows still give one row
+            code = end_group(true);
+        }
+    }
+    qdb_aggregates_release(aggregates);
+    return code;
+}
+
+// Each group's aggregates take its rows as the join finds them, the groups' states side by
+// side: one pass, and memory for the groups rather than for every row. A group's last row is
+// loaded again for its HAVING and select list, as when its rows are gathered first.
+int BlockCursor::produce_grouped_at_once(std::vector<QdbExpr> &keys)
+{
+    const size_t n = ranges.size();
+    QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
+    std::unordered_map<std::string, size_t> group_of;
+    std::vector<uint32_t> last_rows; // n a group
+    std::string key;
+    int code;
+    while ((code = join_next()) == 0) {
+        key.clear();
+        for (QdbExpr &expr : keys) {
+            QdbValue value{};
+            qdb_eval_value(&expr, &value, 0, nullptr);
+            if ((code = evaluation_error()) != 0)
+                break;
+            group_key(value, key);
+        }
+        if (code)
+            break;
+        auto [found, added] = group_of.try_emplace(key, group_of.size());
+        const size_t group = found->second;
+        qdb_aggregates_use_group(aggregates, group);
+        if (added) {
+            qdb_aggregates_start(aggregates);
+            last_rows.resize(last_rows.size() + n);
+        }
+        qdb_aggregates_add_row(aggregates);
+        if ((code = evaluation_error()) != 0)
+            break;
+        for (size_t r = 0; r < n; ++r)
+            last_rows[group * n + r] = ranges[r].current;
+    }
+    if (code == QDB_ENOROWS) {
+        qdb_put_error(0);
+        code = 0;
+    }
+    const size_t group_count = group_of.size();
+    std::unordered_map<std::string, size_t>().swap(group_of);
+    auto finish = [&](bool empty) -> int {
+        qdb_aggregates_finish(aggregates);
+        if (empty)
+            set_live(-1); // no row: the columns are null
+        if (query->table.having) {
+            int truth = qdb_eval_condition(query->table.having, 0);
+            if (int e = evaluation_error())
+                return e;
+            if (truth != QDB_TRUE)
+                return 0;
+        }
+        Row row;
+        if (int e = evaluate_select(row))
+            return e;
+        rows.push_back(std::move(row));
+        return 0;
+    };
+    if (code == 0 && group_count == 0 && keys.empty()) {
+        qdb_aggregates_use_group(aggregates, 0);
+        qdb_aggregates_start(aggregates); // aggregates over no rows still give one row
+        code = finish(true);
+    }
+    for (size_t g = 0; g < group_count && code == 0; ++g) {
+        qdb_aggregates_use_group(aggregates, g);
+        set_live(static_cast<int>(n) - 1);
+        for (size_t r = 0; r < n; ++r)
+            load(ranges[r], last_rows[g * n + r]);
+        code = finish(false);
+    }
     qdb_aggregates_release(aggregates);
     return code;
 }

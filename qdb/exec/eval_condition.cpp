@@ -47,21 +47,29 @@ int predicate(const QdbOperator *body, QdbOperatorKind kind, int no_subqueries)
         if (type == QDB_NO_TYPE)
             return QDB_UNKNOWN;
     }
+    // An operand already of the common type is used as it is (converting would only copy it).
     QdbHeldValue converted[3];
-    for (int i = 0; i < body->count; i++)
+    const QdbValue *v[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < body->count; i++) {
+        if (operands[i].value.type == type) {
+            v[i] = &operands[i].value;
+            continue;
+        }
         if (qdb_convert_held(&operands[i].value, type, &converted[i]) != 0)
             return QDB_UNKNOWN;
+        v[i] = &converted[i].value;
+    }
     switch (kind) {
     case QDB_KIND_COMPARISON:
-        return qdb_comparison_truth(body->op, qdb_compare(&converted[0].value, &converted[1].value));
+        return qdb_comparison_truth(body->op, qdb_compare(v[0], v[1]));
     case QDB_KIND_BETWEEN: {
-        int low = qdb_comparison_truth(QDB_OP_GE, qdb_compare(&converted[0].value, &converted[1].value));
-        int high = qdb_comparison_truth(QDB_OP_LE, qdb_compare(&converted[0].value, &converted[2].value));
+        int low = qdb_comparison_truth(QDB_OP_GE, qdb_compare(v[0], v[1]));
+        int high = qdb_comparison_truth(QDB_OP_LE, qdb_compare(v[0], v[2]));
         return qdb_truth_and(low, high);
     }
     default: {
         int errors_before = qdb_error();
-        int match = qdb_like(&converted[0].value, &converted[1].value, &converted[2].value);
+        int match = qdb_like(v[0], v[1], body->count > 2 ? v[2] : &converted[2].value);
         return qdb_error() != errors_before ? QDB_UNKNOWN : match;
     }
     }

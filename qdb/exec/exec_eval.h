@@ -87,6 +87,9 @@ int qdb_eval_condition(const QdbExpr *node, int no_subqueries);
 
 // Aggregates of one query block, one group at a time.
 void qdb_aggregates_start(QdbList<QdbAggregate> *list);
+// Several groups at once: makes group `group`'s states (numbered from 0) the ones the calls
+// here work on; a group not used before must then be started. Without it, group 0.
+void qdb_aggregates_use_group(QdbList<QdbAggregate> *list, size_t group);
 void qdb_aggregates_add_row(QdbList<QdbAggregate> *list);
 void qdb_aggregates_finish(QdbList<QdbAggregate> *list);
 // Gives back what the aggregates hold (values of the last group, DISTINCT's seen values).

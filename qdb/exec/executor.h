@@ -14,6 +14,7 @@
 
 #include "qdb/exec/exec_eval.h"
 #include "qdb/sql/sql_records.h"
+#include "vnt/sm_kfile.h"
 
 // Resolution at prepare (CREATE TABLE, DELETE, INSERT, SELECT, UPDATE): answers the error word.
 int qdb_resolve_statement(QdbStatement *statement);
@@ -46,16 +47,55 @@ int sort_rows_on_disk(std::vector<Row> &rows, const std::vector<std::pair<int, b
 // The next row of a sorted result: 0, 6 at the end, or an error.
 int disk_result_next(DiskResult &result, Row &row);
 
+// The rows (a row number of each table) that pass a grouped block's join, by group: in memory
+// up to the sort limit, past it in a work file the disk sort orders by group.
+class GroupMembers {
+  public:
+    explicit GroupMembers(size_t width);
+    ~GroupMembers();
+    GroupMembers(const GroupMembers &) = delete;
+    GroupMembers &operator=(const GroupMembers &) = delete;
+    // Adds a row of a group (numbered from 0 in the order found): 0 or an error.
+    int add(size_t group, const uint32_t *rows);
+    // Called once every row is added, before `next`: 0 or an error.
+    int finish();
+    // The next row, groups in their order, each group's rows in the order added: 0, 6 at the
+    // end, or an error.
+    int next(size_t *group, const uint32_t **rows);
+
+  private:
+    int spill();
+    int put(uint32_t group, const uint32_t *rows);
+    int write_block();
+
+    size_t width_, record_, per_block_;
+    std::vector<std::vector<uint32_t>> groups_;
+    size_t held_ = 0, group_at_ = 0, member_at_ = 0;
+    KFILE *file_ = nullptr;
+    std::vector<unsigned char> block_;
+    size_t in_block_ = 0, at_ = 0;
+    uint64_t count_ = 0, read_ = 0;
+    std::vector<uint32_t> current_;
+};
+
 // One table reference of a block: its rows that passed the block's own filter, packed, and
 // the lookup of its equality join when it has one.
 struct RangeRows {
     QdbRangeVar *range = nullptr;
     std::vector<QdbColumnSpec *> specs; // every column reference reading it, of any block
-    std::vector<unsigned char> data;
+    // The kept rows, packed, in blocks of about 256 KB so that adding rows never moves them.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::vector<int> kept_columns; // the table's columns the statement reads
     size_t row_size = 0;
+    size_t rows_per_block = 1;
     size_t count = 0;
+    unsigned char *row_at(size_t row) const
+    {
+        return blocks[row / rows_per_block].get() + (row % rows_per_block) * row_size;
+    }
     // The join: the candidates at this level, and where the loop stands among them.
-    const std::vector<uint32_t> *candidates = nullptr;
+    const std::pair<std::string, uint32_t> *candidates = nullptr; // null: every row
+    size_t candidate_count = 0;
     size_t position = 0;
     uint32_t current = 0;
     // Equality lookup: column = expression over earlier tables.
@@ -63,7 +103,9 @@ struct RangeRows {
     QdbExpr *lookup_expr = nullptr;
     int lookup_class = 0;
     bool index_built = false;
-    std::unordered_map<std::string, std::vector<uint32_t>> index;
+    // The keys with their rows, sorted by key and each key's rows in storage order: one
+    // allocation for the whole index rather than one a key.
+    std::vector<std::pair<std::string, uint32_t>> index;
 };
 
 // A query block being run: the statement's top block or a subquery.
@@ -102,6 +144,7 @@ struct BlockCursor {
     void load(RangeRows &r, uint32_t row);
     int evaluate_select(Row &row);
     int produce_grouped();
+    int produce_grouped_at_once(std::vector<QdbExpr> &keys);
     int produce_all();
     int sort_and_dedupe();
     void sort_in_memory();

@@ -1,6 +1,7 @@
 // Aggregates of a group: COUNT and SUM with DISTINCT over rows in no particular order, COUNT
 // of a column against COUNT(*), SUM over nulls only, AVG of integers, MAX and MIN of texts
-// that outlive the row buffer, and a second group starting afresh.
+// that outlive the row buffer, a second group starting afresh, and groups taking their rows
+// interleaved.
 #include <string>
 #include <vector>
 
@@ -125,6 +126,45 @@ TEST_F(ExecAggregates, EachGroupStartsAfresh)
     finish();
     EXPECT_EQ(item(0).value.integer, 0);
     EXPECT_EQ(item(1).value.type, QDB_NULL);
+}
+
+TEST_F(ExecAggregates, GroupsTakingRowsInterleavedKeepTheirOwnStates)
+{
+    start("COUNT(*), AVG(i), MAX(s), COUNT(i)");
+    QdbList<QdbAggregate> *list = &query->scope->aggregates;
+    // Rows of group 0: 1, 2, 6 ("b"); group 1: 10, null ("z", "a"); group 2 none.
+    struct Step {
+        size_t group;
+        int value; // -1 null
+        const char *text;
+    } steps[] = {{0, 1, "b"}, {1, 10, "z"}, {0, 2, "a"}, {1, -1, "a"}, {0, 6, "a"}};
+    bool started[2] = {true, false};
+    for (const Step &step : steps) {
+        qdb_aggregates_use_group(list, step.group);
+        if (!started[step.group]) {
+            qdb_aggregates_start(list);
+            started[step.group] = true;
+        }
+        if (step.value < 0)
+            set_null(I);
+        else
+            set_int(I, step.value);
+        set_text(S, step.text);
+        add();
+    }
+    const struct {
+        int count_star, average;
+        const char *maximum;
+        int count;
+    } expected[] = {{3, 3, "b", 3}, {2, 10, "z", 1}};
+    for (size_t g : {1u, 0u}) {
+        qdb_aggregates_use_group(list, g);
+        finish();
+        EXPECT_EQ(item(0).value.integer, expected[g].count_star) << g;
+        EXPECT_EQ(item(1).value.integer, expected[g].average) << g;
+        EXPECT_EQ(item(2).text, expected[g].maximum) << g;
+        EXPECT_EQ(item(3).value.integer, expected[g].count) << g;
+    }
 }
 
 } // namespace

@@ -77,7 +77,8 @@ struct Both : QdbSession {
         bool ok = false;
         Rows expected = lite_query(lite_sql, &ok);
         ASSERT_TRUE(ok) << "SQLite refused: " << lite_sql << ": " << sqlite3_errmsg(lite);
-        // With the lookup the results are sorted in memory; without it, through the disk sort.
+        // With the lookup the results are grouped and sorted in memory; without it, through the
+        // disk sort.
         for (int lookup = 1; lookup >= 0; --lookup) {
             qdb_set_join_lookup(lookup);
             qdb_set_memory_sort_limit(lookup ? 20000 : 0);

@@ -103,6 +103,62 @@ TEST(QdbStatement, QueriesGiveTheirRows)
     qdb_set_memory_sort_limit(20000);
 }
 
+// A grouped block with a DISTINCT aggregate gathers its rows by group, past the sort limit in a
+// work file ordered by the disk sort (several runs merged here); one without adds each row to
+// its group as found. The groups, their order and every aggregate must be the same each way.
+TEST(QdbStatement, LargeGroupingThroughTheWorkFileGivesTheSameRows)
+{
+    QdbSession db;
+    ASSERT_EQ(db.run("CREATE TABLE g (k INT, x DOUBLE, t CHAR(6))"), 0);
+    ASSERT_EQ(db.run("CREATE TABLE h (k INT, w INT)"), 0);
+    for (int i = 0; i < 3000; ++i) {
+        std::string k = i % 7 == 0 ? "NULL" : std::to_string(i * 37 % 101);
+        ASSERT_EQ(db.run("INSERT INTO g VALUES (" + k + ", " + std::to_string(i) + ".1, 't" +
+                         std::to_string(i % 13) + "')"),
+                  0);
+    }
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(db.run("INSERT INTO h VALUES (" + std::to_string(i * 3 % 101) + ", " + std::to_string(i % 4) + ")"), 0);
+    const char *queries[] = {
+        "SELECT k, COUNT(*), SUM(x), MIN(t), MAX(x) FROM g GROUP BY k",
+        "SELECT t, k, AVG(x), COUNT(DISTINCT k) FROM g GROUP BY t, k HAVING COUNT(*) > 2",
+        "SELECT h.w, COUNT(*), SUM(g.x) FROM g, h WHERE g.k = h.k GROUP BY h.w",
+        "SELECT h.w, COUNT(DISTINCT g.t), SUM(g.x) FROM g, h WHERE g.k = h.k GROUP BY h.w",
+        "SELECT g.t, h.w, COUNT(*) FROM g, h WHERE g.k < h.k AND h.w = 1 GROUP BY g.t, h.w ORDER BY 3",
+        "SELECT COUNT(*), SUM(x) FROM g WHERE k > 50",
+        "SELECT COUNT(*), SUM(x) FROM g WHERE k > 1000",
+        "SELECT k FROM g WHERE k > 1000 GROUP BY k",
+    };
+    for (const char *sql : queries) {
+        for (int lookup = 1; lookup >= 0; --lookup) {
+            qdb_set_join_lookup(lookup);
+            qdb_set_memory_sort_limit(20000);
+            Rows in_memory = db.query(sql);
+            qdb_set_memory_sort_limit(10);
+            Rows spilled = db.query(sql);
+            EXPECT_EQ(spilled, in_memory) << sql << " lookup " << lookup << ": " << show(spilled);
+        }
+    }
+    // Both ways of grouping: the same groups in the same order with the same sums.
+    for (long limit : {20000L, 10L}) {
+        qdb_set_memory_sort_limit(limit);
+        Rows at_once = db.query("SELECT k, COUNT(*), SUM(x) FROM g GROUP BY k");
+        Rows gathered = db.query("SELECT k, COUNT(*), SUM(x), COUNT(DISTINCT t) FROM g GROUP BY k");
+        ASSERT_EQ(gathered.size(), at_once.size());
+        for (Row &row : gathered)
+            row.pop_back();
+        EXPECT_EQ(gathered, at_once) << limit;
+    }
+    qdb_set_join_lookup(1);
+    qdb_set_memory_sort_limit(20000);
+    Rows counts = db.query("SELECT COUNT(*) FROM g GROUP BY k");
+    double total = 0;
+    for (const Row &row : counts)
+        total += row[0].number;
+    EXPECT_EQ(total, 3000);
+    EXPECT_EQ(counts.size(), 102u); // every remainder of 101, and NULL
+}
+
 TEST(QdbStatement, ErrorsOfResolutionAndExecution)
 {
     Practice db;

@@ -17,6 +17,7 @@
 #include "tests/dbms/posix/pg_server.h"
 #include "tests/qdb/diff_corpus.h"
 #include "vnt/dm_qdb.h"
+#include "vnt/qdb.h"
 
 namespace dm_test {
 namespace {
@@ -82,6 +83,9 @@ protected:
     void SetUp() override
     {
         OdbcTest::SetUp();
+        // The built-in engine groups and sorts every result through its work files here (the
+        // SQLite differential test runs both ways).
+        qdb_set_memory_sort_limit(0);
         dm_handler_statement(DM_H_ONERROR, "CONTINUE");
         dm_handler_statement(DM_H_RETVAR, "rc");
         const std::string lite_driver = odbc_driver("libsqlite3odbc.so");
@@ -121,6 +125,7 @@ protected:
     {
         OdbcTest::TearDown();
         server_.stop();
+        qdb_set_memory_sort_limit(20000);
     }
 
     long sql(const EngineUnderTest &engine, const std::string &text)
