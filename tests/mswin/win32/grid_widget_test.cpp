@@ -1,0 +1,192 @@
+// The grid widget on Windows over the test library's grid (tgrid): the "GRIDO32" window made
+// for the grid area with its columns bound, cell texts and colours answered from the screen,
+// the cell brushes deleted by the control after painting, and an in-place edit stored back to
+// its occurrence.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/manager/display_support.h"
+
+#include "manager/grid/grid.h"
+#include "mswin/core/wc_grid_cells.h"
+#include "mswin/win32/wc_grid_win32.h"
+#include "platform/grid/grido32.h"
+#include "screen/field/field_text.h"
+#include "vnt/sm_grid.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_library.h"
+
+#include <memory>
+#include <string>
+
+using display_test::DisplayFixture;
+
+namespace {
+
+LRESULT CALLBACK parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+struct Picture {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    Picture()
+    {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, 800, 600);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(dc, bitmap);
+    }
+    ~Picture()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    void print(HWND grid)
+    {
+        PatBlt(dc, 0, 0, 800, 600, BLACKNESS);
+        SendMessageA(grid, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    }
+};
+
+struct GridWidget : DisplayFixture {
+    int library = -1;
+    SmArea *area = nullptr;
+    HWND parent = nullptr, grid = nullptr;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
+        kw_lib_install();
+        library = sm_l_open(VNT_TEST_BINARY_DIR "/data/screens/vnttest.lib");
+        ASSERT_GT(library, 0);
+        ASSERT_EQ(sm_l_form(library, "tgrid"), 0);
+        for (SmArea *a = sm_cur_screen->areas; a; a = a->next)
+            if (a->flags & AREA_GRID)
+                area = a;
+        ASSERT_NE(area, nullptr);
+        HINSTANCE instance = GetModuleHandleA(nullptr);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = parent_proc;
+        wc.hInstance = instance;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = "gridwidgettestparent";
+        RegisterClassA(&wc);
+        parent = CreateWindowExA(0, "gridwidgettestparent", "grid", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 400,
+                                 nullptr, nullptr, instance, nullptr);
+        ASSERT_NE(parent, nullptr);
+        ASSERT_EQ(wc_grid_create(parent, area, 12, 20, 400, 200, &grid), 0);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(wc_grid_column_setup(grid), -14);
+    }
+    void TearDown() override
+    {
+        if (parent)
+            DestroyWindow(parent);
+        pump();
+        DisplayFixture::TearDown();
+        sm_l_close_all();
+    }
+    static void pump()
+    {
+        MSG msg;
+        for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); i++) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    std::string ask_text(int32_t row, int32_t column)
+    {
+        GridCell cell{row, column};
+        auto *text = reinterpret_cast<const char *>(SendMessageA(grid, GRIDM_CELL_TEXT, 0, reinterpret_cast<LPARAM>(&cell)));
+        return text ? std::string(text) : std::string("<null>");
+    }
+    std::string occurrence(int column, int row)
+    {
+        SmWidget *widget = sm_grid_shown_column(area, column);
+        char buffer[256] = {};
+        screen_getfield_by_number(buffer, widget->head.owner, widget->first->field_no, row);
+        return buffer;
+    }
+};
+
+} // namespace
+
+TEST_F(GridWidget, AGridWindowAtTheAreaWithItsColumnsBound)
+{
+    char name[32] = {};
+    GetClassNameA(grid, name, sizeof name);
+    EXPECT_STREQ(name, GRIDO32_CLASS);
+    EXPECT_EQ(GetDlgCtrlID(grid), WC_GRID_CONTROL_ID);
+    RECT r{};
+    GetWindowRect(grid, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&r), 2);
+    EXPECT_EQ(r.left, 12);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(wc_grid_area(grid), area);
+    EXPECT_EQ(wc_grid_area(parent), nullptr);
+    const int shown = sm_grid_visible_columns(area);
+    ASSERT_GE(GRIDOGetColumns(grid), shown);
+    for (int n = 1; n <= shown; n++)
+        EXPECT_EQ(GRIDOGetQelColumnPointer(grid, n), sm_grid_shown_column(area, n)) << n;
+    EXPECT_EQ(GRIDOGetRows(grid), sm_grid_of(area)->max_occurrences);
+    EXPECT_GT(GRIDOGetRowHeight(grid, 0), 1) << "tgrid shows its titles";
+    HWND none = nullptr;
+    EXPECT_EQ(wc_grid_create(parent, nullptr, 0, 0, 10, 10, &none), -2);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(GridWidget, TheSubclassAnswersCellTextsFromTheScreen)
+{
+    EXPECT_EQ(ask_text(0, 0), "<null>");
+    EXPECT_EQ(ask_text(1, 1).substr(0, 2), "A1");
+    EXPECT_EQ(ask_text(2, 2).substr(0, 7), "codeine");
+    EXPECT_EQ(ask_text(7, 0), " 7");
+    std::string title = ask_text(0, 2);
+    EXPECT_NE(title.find("Drug"), std::string::npos);
+}
+
+TEST_F(GridWidget, DataCellsPaintInWindowColourAndTheirBrushesAreDeleted)
+{
+    Picture p;
+    p.print(grid);
+    HBRUSH brush = wc_grid_last_brush();
+    ASSERT_NE(brush, nullptr) << "data cells got a brush of their own";
+    EXPECT_EQ(GetObjectType(brush), 0u) << "deleted by the control after painting";
+    RECT cell{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 2, 2, &cell), 1);
+    EXPECT_EQ(GetPixel(p.dc, cell.right - 3, cell.top + 1), GetSysColor(COLOR_WINDOW));
+    const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    for (int i = 0; i < 200; i++)
+        p.print(grid);
+    const DWORD after = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (before) {
+        EXPECT_LE(after, before + 2) << "no GDI object per painted cell";
+    }
+}
+
+TEST_F(GridWidget, AnEditedCellIsStoredInItsOccurrence)
+{
+    ASSERT_EQ(GRIDOSetCurrentCell(grid, 3, 3), 1);
+    ASSERT_EQ(GRIDOStartEditRequest(grid, 3, 3, ""), 1);
+    HWND edit = GRIDOGetEditHandle(grid);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextA(edit, "5.4");
+    ASSERT_EQ(GRIDOEndEdit(grid, 0), 1);
+    EXPECT_EQ(occurrence(3, 3), "5.4");
+    EXPECT_EQ(ask_text(3, 3).substr(0, 3), "5.4");
+
+    ASSERT_EQ(GRIDOSetCurrentCell(grid, 4, 3), 1);
+    const std::string kept = occurrence(3, 4);
+    ASSERT_EQ(GRIDOStartEditRequest(grid, 4, 3, ""), 1);
+    SetWindowTextA(GRIDOGetEditHandle(grid), "9");
+    ASSERT_EQ(GRIDOEndEdit(grid, 1), 1);
+    EXPECT_EQ(occurrence(3, 4), kept) << "a cancelled edit stores nothing";
+}
