@@ -7,9 +7,11 @@
 #include "manager/grid/grid.h"
 #include "mswin/core/wc_grid_cells.h"
 #include "platform/grid/grido32.h"
+#include "present/input/pi_inq.h"
 #include "vnt/sm_grid.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -20,6 +22,16 @@ char cell_text[WC_GRID_TEXT_SIZE];
 GridCellAttr cell_attr;
 HBRUSH last_brush = nullptr;
 GridCell editing{}; // the cell of the open in-place editor (one editor at a time)
+
+// A press on a column title, held back from the control until it turns out to be a click
+// (the sort packet) or the start of a column drag (replayed to the control).
+struct HeadingPress {
+    HWND grid = nullptr;
+    POINT at{};
+    WPARAM keys = 0;
+    int32_t column = 0;
+} heading;
+const int kDragSlop = 3;
 
 LRESULT call_grid(HWND grid, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -92,6 +104,34 @@ void store_edit(HWND grid, SmArea *area)
     wc_grid_put_cell_text(area, editing.row, editing.column, text.c_str());
 }
 
+// A title press away from the column's resize edge starts tracking; true when it did.
+bool track_heading(HWND grid, SmArea *area, WPARAM keys, int x, int y)
+{
+    if (SendMessageA(grid, GRIDM_INERT, 0, 0))
+        return false;
+    GridCell cell{};
+    RECT rect{};
+    if (!GRIDOGetCellUnderPoint(grid, x, y, &cell) || cell.row != 0 || cell.column < 1 ||
+        !GRIDOGetQelColumnPointer(grid, cell.column) || !GRIDOGetCellRect(grid, 0, cell.column, &rect))
+        return false;
+    if (sm_grid_column_move_resize(area) && x >= rect.right - kDragSlop)
+        return false; // the control's own resize edge
+    heading = HeadingPress{grid, POINT{x, y}, keys, cell.column};
+    return true;
+}
+
+void heading_released(HWND grid, int x, int y)
+{
+    const HeadingPress press = heading;
+    heading = HeadingPress{};
+    GridCell cell{};
+    if (press.grid != grid || !GRIDOGetCellUnderPoint(grid, x, y, &cell) || cell.row != 0 || cell.column != press.column)
+        return;
+    auto *widget = static_cast<SmWidget *>(GRIDOGetQelColumnPointer(grid, press.column));
+    if (widget && widget->first)
+        pi_put_pkt_4144_at(widget->head.owner, widget->first->field_no);
+}
+
 LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPARAM lparam)
 {
     auto *area = static_cast<SmArea *>(GetPropA(grid, kGridProp));
@@ -132,13 +172,35 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
         return 0;
     case GRIDM_EDIT_CANCELLED:
         return 0;
+    case WM_LBUTTONDOWN:
+        if (track_heading(grid, area, wparam, short(LOWORD(lparam)), short(HIWORD(lparam))))
+            return 0;
+        break;
+    case WM_MOUSEMOVE:
+        if (heading.grid == grid) {
+            if (std::abs(short(LOWORD(lparam)) - heading.at.x) <= kDragSlop)
+                return 0;
+            // Dragged: the control gets the press it missed and moves the column.
+            const HeadingPress press = heading;
+            heading = HeadingPress{};
+            call_grid(grid, WM_LBUTTONDOWN, press.keys, MAKELPARAM(press.at.x, press.at.y));
+            SendMessageA(grid, GRIDM_DRAG_FROM_PRESS, 4, 0);
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (heading.grid == grid)
+            heading_released(grid, short(LOWORD(lparam)), short(HIWORD(lparam)));
+        break;
     case WM_NCDESTROY: {
+        if (heading.grid == grid)
+            heading = HeadingPress{};
         RemovePropA(grid, kGridProp);
         return call_grid(grid, message, wparam, lparam);
     }
     default:
-        return call_grid(grid, message, wparam, lparam);
+        break;
     }
+    return call_grid(grid, message, wparam, lparam);
 }
 
 } // namespace
@@ -231,6 +293,45 @@ int wc_grid_column_setup(HWND grid)
     if (shown == 0)
         GRIDOSetColumnWidth(grid, 1, 1);
     return -14;
+}
+
+int wc_grid_rows_changed(HWND grid, int row, int count)
+{
+    if (!wc_grid_area(grid))
+        return -2;
+    if (count < 0) {
+        const int32_t rows = GRIDOGetRows(grid), visible = GRIDOGetVisibleRows(grid);
+        const int32_t new_last = rows + count, top = GRIDOGetTopRow(grid);
+        if (new_last >= 1 && new_last < top + visible - 1)
+            GRIDOScrollToRow(grid, std::max<int32_t>(1, new_last - visible + 1));
+        GRIDORemoveRows(grid, row, std::min<int32_t>(rows, row - count - 1));
+    } else if (count > 0) {
+        GRIDOInsertRowsAfter(grid, row - 1, count);
+        const int32_t height = GRIDOUpdateRowHeight(grid, 1);
+        if (height > 0)
+            GRIDOSetRowHeight(grid, -1, height);
+    }
+    // Selections reach to the last row.
+    for (int32_t i = 1; i <= GRIDOGetSelectionSize(grid); i++) {
+        RECT cells{};
+        if (GRIDOGetSelection(grid, &cells, i)) {
+            cells.bottom = GRIDOGetRows(grid);
+            GRIDOChangeSelection(grid, &cells, i);
+        }
+    }
+    return 0;
+}
+
+int wc_grid_repaint_title(HWND grid, const SmWidget *column)
+{
+    if (!wc_grid_area(grid) || !column)
+        return -2;
+    for (int32_t c = 1; c <= GRIDOGetColumns(grid); c++)
+        if (GRIDOGetQelColumnPointer(grid, c) == column) {
+            GRIDOInvalidateAndEraseCell(grid, 0, c);
+            return 0;
+        }
+    return -2;
 }
 
 SmArea *wc_grid_area(HWND grid) { return grid ? static_cast<SmArea *>(GetPropA(grid, kGridProp)) : nullptr; }

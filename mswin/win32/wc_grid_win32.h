@@ -9,6 +9,7 @@
 #include <windows.h>
 
 struct SmArea;
+struct SmWidget;
 
 /* Control id of every grid window in its form. */
 #define WC_GRID_CONTROL_ID (-3)
@@ -22,6 +23,16 @@ int wc_grid_create(HWND parent, SmArea *area, int x, int y, int width, int heigh
  * row-label column and title row the grid does not show, and measures the row height. Always
  * -14: a grid column field makes no window of its own. */
 int wc_grid_column_setup(HWND grid);
+
+/* Rows of the control follow the occurrences (the grid class's rows request): count > 0 inserts
+ * count rows before row, count < 0 deletes rows row .. row - count - 1, keeping the last row at
+ * the bottom of the view when the deletion would leave empty space under it. 0, -2 for a window
+ * that is no grid. */
+int wc_grid_rows_changed(HWND grid, int row, int count);
+
+/* Repaints the title cell of a bound column (the field's title changed); 0, -2 when the column
+ * is not bound in this grid. */
+int wc_grid_repaint_title(HWND grid, const SmWidget *column);
 
 /* The grid area of a grid window, null for any other window. */
 SmArea *wc_grid_area(HWND grid);

@@ -1,7 +1,8 @@
 // The grid widget on Windows over the test library's grid (tgrid): the "GRIDO32" window made
 // for the grid area with its columns bound, cell texts and colours answered from the screen,
 // the cell brushes deleted by the control after painting, and an in-place edit stored back to
-// its occurrence.
+// its occurrence, a click on a column title asking for its sort (packet 4144) and a drag from
+// a title moving the column instead.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "mswin/core/wc_grid_cells.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"
+#include "present/input/pi_inq.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_grid.h"
 #include "vnt/sm_install.h"
@@ -189,4 +191,55 @@ TEST_F(GridWidget, AnEditedCellIsStoredInItsOccurrence)
     SetWindowTextA(GRIDOGetEditHandle(grid), "9");
     ASSERT_EQ(GRIDOEndEdit(grid, 1), 1);
     EXPECT_EQ(occurrence(3, 4), kept) << "a cancelled edit stores nothing";
+}
+
+TEST_F(GridWidget, ATitleClickAsksForTheSortAndATitleDragMovesTheColumn)
+{
+    sm_grid_of(area)->column_move_resize = 1;
+    pi_inq_reset();
+    RECT title{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 0, 2, &title), 1);
+    const int x = (title.left + title.right) / 2, y = (title.top + title.bottom) / 2;
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    EXPECT_EQ(GRIDOIsMoveResizing(grid), 0) << "the press is held back from the control";
+    SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 2, y));
+    SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(x + 2, y));
+    ASSERT_EQ(pi_inq_count(), 4);
+    EXPECT_EQ(pi_inq_get(), PI_PKT_GRID_SORT);
+    pi_inq_get();
+    pi_inq_get();
+    EXPECT_EQ(pi_inq_get(), sm_grid_shown_column(area, 2)->first->field_no);
+
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 4, y));
+    EXPECT_EQ(GRIDOIsMoveResizing(grid), 1) << "four pixels start a column drag";
+    SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+    EXPECT_EQ(GRIDOIsMoveResizing(grid), 0);
+    EXPECT_EQ(pi_inq_count(), 0) << "a drag is no click";
+
+    RECT other{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 0, 3, &other), 1);
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM((other.left + other.right) / 2, y));
+    EXPECT_EQ(pi_inq_count(), 0) << "released over another title";
+    ReleaseCapture();
+}
+
+TEST_F(GridWidget, DeletingRowsBelowTheViewKeepsTheLastRowAtTheBottom)
+{
+    const int32_t rows = GRIDOGetRows(grid), visible = GRIDOGetVisibleRows(grid);
+    ASSERT_GT(rows, visible + 3);
+    ASSERT_EQ(GRIDOScrollToRow(grid, rows - visible + 1), 1);
+    ASSERT_EQ(wc_grid_rows_changed(grid, rows - 2, -3), 0);
+    EXPECT_EQ(GRIDOGetRows(grid), rows - 3);
+    EXPECT_EQ(GRIDOGetTopRow(grid) + GRIDOGetVisibleRows(grid) - 1, rows - 3) << "the new last row ends the view";
+    ASSERT_EQ(wc_grid_rows_changed(grid, 2, 4), 0);
+    EXPECT_EQ(GRIDOGetRows(grid), rows + 1);
+    EXPECT_EQ(wc_grid_rows_changed(grid, 1, 0), 0);
+    EXPECT_EQ(GRIDOGetRows(grid), rows + 1);
+    EXPECT_EQ(wc_grid_rows_changed(parent, 1, 1), -2);
+
+    EXPECT_EQ(wc_grid_repaint_title(grid, sm_grid_shown_column(area, 2)), 0);
+    EXPECT_EQ(wc_grid_repaint_title(grid, nullptr), -2);
+    EXPECT_EQ(wc_grid_repaint_title(parent, sm_grid_shown_column(area, 2)), -2);
 }
