@@ -243,3 +243,20 @@ TEST_F(GridWidget, DeletingRowsBelowTheViewKeepsTheLastRowAtTheBottom)
     EXPECT_EQ(wc_grid_repaint_title(grid, nullptr), -2);
     EXPECT_EQ(wc_grid_repaint_title(parent, sm_grid_shown_column(area, 2)), -2);
 }
+
+TEST_F(GridWidget, TheCurrentRowOfAStripedGridPaintsInverted)
+{
+    sm_grid_of(area)->stripe_current_row = 1;
+    ASSERT_EQ(GRIDOSetCurrentCell(grid, 2, 3), 1);
+    Picture p;
+    p.print(grid);
+    RECT current{}, other{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 2, 2, &current), 1);
+    ASSERT_EQ(GRIDOGetCellRect(grid, 3, 2, &other), 1);
+    EXPECT_EQ(GetPixel(p.dc, current.right - 3, current.top + 1), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(GetPixel(p.dc, other.right - 3, other.top + 1), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetObjectType(wc_grid_last_brush()), 0u);
+    sm_grid_of(area)->stripe_current_row = 0;
+    p.print(grid);
+    EXPECT_EQ(GetPixel(p.dc, current.right - 3, current.top + 1), GetSysColor(COLOR_WINDOW));
+}
