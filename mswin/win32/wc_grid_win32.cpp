@@ -334,6 +334,22 @@ int wc_grid_repaint_title(HWND grid, const SmWidget *column)
     return -2;
 }
 
+int wc_grid_cancel_drag_on_escape(const MSG *message)
+{
+    if (!message || message->message != WM_CHAR || message->wParam != VK_ESCAPE)
+        return 0;
+    HWND capture = GetCapture();
+    if (!capture)
+        return 0;
+    const int id = GetDlgCtrlID(capture);
+    if (id != WC_GRID_CONTROL_ID && id != -100)
+        return 0;
+    if (heading.grid == capture)
+        heading = HeadingPress{};
+    SendMessageA(capture, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+    return 1;
+}
+
 SmArea *wc_grid_area(HWND grid) { return grid ? static_cast<SmArea *>(GetPropA(grid, kGridProp)) : nullptr; }
 
 HBRUSH wc_grid_last_brush(void) { return last_brush; }

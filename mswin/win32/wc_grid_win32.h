@@ -34,6 +34,10 @@ int wc_grid_rows_changed(HWND grid, int row, int count);
  * is not bound in this grid. */
 int wc_grid_repaint_title(HWND grid, const SmWidget *column);
 
+/* Key translation of the event loop: an Escape (WM_CHAR) while a grid (or a control of id -100)
+ * holds the capture ends the drag without moving anything; 1 when it did, else 0. */
+int wc_grid_cancel_drag_on_escape(const MSG *message);
+
 /* The grid area of a grid window, null for any other window. */
 SmArea *wc_grid_area(HWND grid);
 

@@ -260,3 +260,28 @@ TEST_F(GridWidget, TheCurrentRowOfAStripedGridPaintsInverted)
     p.print(grid);
     EXPECT_EQ(GetPixel(p.dc, current.right - 3, current.top + 1), GetSysColor(COLOR_WINDOW));
 }
+
+TEST_F(GridWidget, EscapeEndsAColumnDragWithoutMovingIt)
+{
+    sm_grid_of(area)->column_move_resize = 1;
+    pi_inq_reset();
+    void *second = GRIDOGetQelColumnPointer(grid, 2);
+    RECT title{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 0, 2, &title), 1);
+    const int x = (title.left + title.right) / 2, y = (title.top + title.bottom) / 2;
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 30, y));
+    ASSERT_EQ(GRIDOIsMoveResizing(grid), 1);
+    MSG other{grid, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    EXPECT_EQ(wc_grid_cancel_drag_on_escape(&other), 0) << "only the character ends it";
+    MSG escape{grid, WM_CHAR, VK_ESCAPE, 0, 0, {}};
+    if (GetCapture() == grid) {
+        EXPECT_EQ(wc_grid_cancel_drag_on_escape(&escape), 1);
+    } else {
+        SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1)); // no capture under this display
+    }
+    EXPECT_EQ(GRIDOIsMoveResizing(grid), 0);
+    EXPECT_EQ(GRIDOGetQelColumnPointer(grid, 2), second) << "nothing moved";
+    EXPECT_EQ(pi_inq_count(), 0);
+    EXPECT_EQ(wc_grid_cancel_drag_on_escape(&escape), 0) << "no capture left";
+}
