@@ -1,0 +1,48 @@
+/* The grid widget on Windows: a "GRIDO32" control for a grid area of a form, its columns bound
+ * to the grid's column arrays, and a subclass of the control that answers its questions (cell
+ * texts, cell colours, the in-place editor) from the screen manager and writes an edited cell
+ * back to its occurrence. The form window calls wc_grid_create when it makes the window of a
+ * grid area, then wc_grid_column_setup; the rest follows from the control's messages. */
+#ifndef VNT_MSWIN_WC_GRID_WIN32_H
+#define VNT_MSWIN_WC_GRID_WIN32_H
+
+#include <windows.h>
+
+struct SmArea;
+struct SmWidget;
+
+/* Control id of every grid window in its form. */
+#define WC_GRID_CONTROL_ID (-3)
+
+/* Creates the grid control of a grid area in parent at (x, y); a width or height of 0 takes
+ * 15 pixels per character of the grid's width, or 40 pixels. 0 with the window in *out, -2
+ * without a grid record or when the window cannot be made. */
+int wc_grid_create(HWND parent, SmArea *area, int x, int y, int width, int height, HWND *out);
+
+/* Binds the grid's shown columns to control columns 1.., sets the frozen columns, hides the
+ * row-label column and title row the grid does not show, and measures the row height. Always
+ * -14: a grid column field makes no window of its own. */
+int wc_grid_column_setup(HWND grid);
+
+/* Rows of the control follow the occurrences (the grid class's rows request): count > 0 inserts
+ * count rows before row, count < 0 deletes rows row .. row - count - 1, keeping the last row at
+ * the bottom of the view when the deletion would leave empty space under it. 0, -2 for a window
+ * that is no grid. */
+int wc_grid_rows_changed(HWND grid, int row, int count);
+
+/* Repaints the title cell of a bound column (the field's title changed); 0, -2 when the column
+ * is not bound in this grid. */
+int wc_grid_repaint_title(HWND grid, const SmWidget *column);
+
+/* Key translation of the event loop: an Escape (WM_CHAR) while a grid (or a control of id -100)
+ * holds the capture ends the drag without moving anything; 1 when it did, else 0. */
+int wc_grid_cancel_drag_on_escape(const MSG *message);
+
+/* The grid area of a grid window, null for any other window. */
+SmArea *wc_grid_area(HWND grid);
+
+/* The last solid brush made for a cell's colours (the control deletes it after painting the
+ * cell); for checks of that contract. */
+HBRUSH wc_grid_last_brush(void);
+
+#endif
