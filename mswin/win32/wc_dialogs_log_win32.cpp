@@ -1,6 +1,6 @@
 // What the menus and dialogs add to the window log of the GUI tests: the frame's menu bar with
 // its entries, a message box while it is up, the output window with the start of its text, and
-// the name of the current form.
+// the name of the current screen (its "screen" line; "form" lines are the form windows).
 #include "mswin/win32/wc_win32.h"
 
 #include <string>
@@ -41,7 +41,7 @@ void log_dialogs(std::string &out)
     }
     if (SmScreen *screen = pi_current_screen()) {
         const char *name = pi_screen_name(screen);
-        out += "form class=screen text=\"" + one_line(name ? name : "") + "\"\n";
+        out += "screen class=screen text=\"" + one_line(name ? name : "") + "\"\n";
     }
 }
 

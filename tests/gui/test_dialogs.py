@@ -40,17 +40,17 @@ def menus(run):
     expect("own" in bar.get("flags", set()), f"the layer's bar in the frame: {log}")
     for entry in ("&Options", "&Windows", "&Help"):
         expect(entry in bar["text"].split("|"), f"{entry} in the bar: {bar}")
-    expect(log.get("form", {}).get("text") == "vnmain", f"the first form: {log.get('form')}")
+    expect(log.get("screen", {}).get("text") == "vnmain", f"the first form: {log.get('screen')}")
     run.wait_quiet()
     focus_frame(run)
     run.keys("alt+o")
     time.sleep(2)
     run.screenshot("options-menu")
     run.keys("k")  # Keys: the help of the form
-    log = wait_for(run, lambda b: b.get("form", {}).get("text") not in (None, "vnmain"))
+    log = wait_for(run, lambda b: b.get("screen", {}).get("text") not in (None, "vnmain"))
     run.screenshot("keys-chosen")
-    expect(log.get("form", {}).get("text") not in (None, "vnmain"),
-           f"the item's control string opened another form: {log.get('form')}")
+    expect(log.get("screen", {}).get("text") not in (None, "vnmain"),
+           f"the item's control string opened another form: {log.get('screen')}")
 
 
 def message_boxes(run):
@@ -85,7 +85,7 @@ def message_boxes(run):
         time.sleep(0.5)
     expect(answer.exists() and answer.read_text().strip() == "6", "Enter chose Yes (6)")
     log = wait_for(run, lambda b: "msgbox" not in b, timeout=20)
-    expect(log.get("form", {}).get("text") == "tmsgbox", f"back on the form: {log.get('form')}")
+    expect(log.get("screen", {}).get("text") == "tmsgbox", f"back on the form: {log.get('screen')}")
 
 
 TESTS = {f.__name__: f for f in (menus, message_boxes)}

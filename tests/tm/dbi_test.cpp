@@ -18,7 +18,8 @@ TEST(ScriptFiles, SlotsModesAndLines)
 {
     test_support::TempDir dir;
     const std::string path = dir.file("lines.txt");
-    int out = dm_ksl_fopen(path.c_str(), "w");
+    // Binary, so the bytes are the same on Windows, whose text mode writes CR LF.
+    int out = dm_ksl_fopen(path.c_str(), "wb");
     ASSERT_GE(out, 0);
     EXPECT_EQ(dm_ksl_fputs(out, "first"), 0);
     EXPECT_EQ(dm_ksl_fputs(out, std::string(300, 'x').c_str()), 0);

@@ -261,11 +261,17 @@ TEST_F(Toolbars, PasteGreyedInTheFrameMenuDisablesItsButton)
     HMENU menu = CreateMenu();
     AppendMenuA(menu, MF_STRING | MF_GRAYED, 23, "Paste");
     SetMenu(frame, menu);
+    // The menus' own greying from the current field would decide the entry on WM_INITMENU: here
+    // the entry's state is set by hand.
+    WcFrameMenuSlots *slots = wc_frame_menu_slots();
+    auto *init_menu = slots->init_menu;
+    slots->init_menu = nullptr;
     mw_toolbar_idle_cmdui();
     EXPECT_FALSE(SendMessageA(bar(), TB_ISBUTTONENABLED, 23, 0));
     EnableMenuItem(menu, 23, MF_BYCOMMAND | MF_ENABLED);
     mw_toolbar_idle_cmdui();
     EXPECT_TRUE(SendMessageA(bar(), TB_ISBUTTONENABLED, 23, 0));
+    slots->init_menu = init_menu;
     SetMenu(frame, nullptr);
     DestroyMenu(menu);
 }
