@@ -4,6 +4,13 @@
 // cursor then reads them back from the sorted file one at a time, so the memory a result holds
 // stays small however many rows it has. A column mixing kinds of values compares through
 // conversions: such a result is left to the sort in memory.
+#include <algorithm>
+#include <cstring>
+
+#include "qdb/exec/executor.h"
+#include "qdb/qdb_error.h"
+#include "qdb/store/qdb_store.h"
+
 namespace qdb_exec {
 
 // The records' layout is part of a sorted result that the cursor keeps.
