@@ -473,9 +473,7 @@ void wc_driver_fill_fields(WcDriverRoutines *r)
     r->wc_field_ext_destroy = field_ext_destroy;
     r->wc_array_data_create = array_data_create;
     r->wc_array_data_destroy = array_data_destroy;
-    // Request 0x400 stays unserved for now: with field windows made, the first key typed stops
-    // the program (a request that typing sends to a field window is not served yet).
-    (void)field_create;
+    r->mw_field_create = field_create;
     r->wc_field_destroy_window = field_destroy;
     r->mw_field_compute_size = field_compute_size;
     r->wc_field_get_size = field_get_size;
@@ -485,6 +483,8 @@ void wc_driver_fill_fields(WcDriverRoutines *r)
     r->wc_field_show = field_show;
     r->wc_field_unhide = field_unhide;
     r->wc_field_get_origin = field_get_origin;
+    // Typing asks the field's edit control for its selection: served with the windows.
+    wc_driver_fill_edit_selection(r);
 }
 
 } // extern "C"

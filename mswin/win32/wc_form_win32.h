@@ -83,6 +83,8 @@ int wc_window_get_size(HWND window, int16_t *width, int16_t *height);
 int wc_window_get_position(HWND window, int16_t *x, int16_t *y);
 int wc_window_move(HWND window, int x, int y);
 void wc_driver_fill_fields(WcDriverRoutines *routines);
+/* Requests 0x201, 0x203-0x206 on a field's edit control (wc_edit_selection_win32.cpp). */
+void wc_driver_fill_edit_selection(WcDriverRoutines *routines);
 
 /* --- window procedures and scrolling (wc_form_wndproc_win32.cpp) --- */
 LRESULT CALLBACK mw_form_mdi_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
