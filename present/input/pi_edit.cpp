@@ -159,7 +159,10 @@ int fill(int n, SmScreen *screen, bool select_all, PiEditState *state, Field *fi
         if (pi_obj_shown_kind(field->object) == PI_KIND_MULTILINE_TEXT && !field->wrapped)
             state->flags |= PI_EDIT_AS_ELEMENT;
     }
-    if (pi_driver_call(PI_OP_SELECTION_GET, 0, state) & 1)
+    // A driver without the request answers -1: that is no selection (read as one, every typed
+    // key replaced it and went back on the queue, for ever).
+    const int answer = pi_driver_call(PI_OP_SELECTION_GET, 0, state);
+    if (answer > 0 && (answer & 1))
         state->flags |= PI_EDIT_SELECTION;
     else
         flush_pending(field->object->array ? field->object->array->form : nullptr);

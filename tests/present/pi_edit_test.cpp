@@ -120,6 +120,17 @@ TEST_F(PiEdit, TypingOverASelectionReplacesIt)
     EXPECT_EQ(field(5), "aXdef");
 }
 
+TEST_F(PiEdit, ADriverThatDoesNotServeTheSelectionRequestHasNoSelection)
+{
+    // A driver slot left empty answers -1; read as "a selection", each typed key replaced it
+    // and went back on the queue without end.
+    pi_record_on(PI_OP_SELECTION_GET, [](intptr_t, void *) { return -1; });
+    ASSERT_EQ(sm_putfield(5, "abcdef"), 0);
+    ASSERT_EQ(sm_off_gofield(5, 3), 0);
+    run_keys({'X'});
+    EXPECT_EQ(field(5), "abcXef");
+}
+
 TEST_F(PiEdit, PastedLinesFillOccurrencesOfAFieldThatDoesNotWrap)
 {
     ASSERT_EQ(sm_gofield(1), 0);
