@@ -25,7 +25,7 @@ typedef struct DdeLinkSpec {
 } DdeLinkSpec;
 
 /* Frees the three names and clears the record (the conversation list is not touched). */
-void mw_dde_link_spec_clear(DdeLinkSpec *spec);
+void mw_dde_link_spec_clear(DdeLinkSpec *link_spec);
 
 /* The link record of a field: the slot's answer when the widget layer installed one, else a
  * record the DDE layer keeps for (screen, field name), made on first use when make is set.
@@ -45,10 +45,10 @@ void mw_dde_link_specs_forget(void *screen);
  * mw_dde_client_unlink_field removes the field's links and frees the record's names.
  * mw_clipboard_paste_link links the field to the "Link" on the clipboard and saves the link in
  * the ini file: 0, or -15. */
-void *mw_dde_client_link(DdeLinkSpec *spec, const char *field, void *screen);
-void *mw_dde_restore_link(DdeLinkSpec *spec, const char *field, void *screen);
-void mw_dde_client_unlink_field(DdeLinkSpec *spec, const char *field, void *screen);
-int mw_clipboard_paste_link(void *screen, const char *field, DdeLinkSpec *spec, int link_type);
+void *mw_dde_client_link(DdeLinkSpec *link_spec, const char *field, void *screen);
+void *mw_dde_restore_link(DdeLinkSpec *link_spec, const char *field, void *screen);
+void mw_dde_client_unlink_field(DdeLinkSpec *link_spec, const char *field, void *screen);
+int mw_clipboard_paste_link(void *screen, const char *field, DdeLinkSpec *link_spec, int link_type);
 
 /* What the field windows tell the server: a field's text changed (unless the screen editor
  * runs): DdePostAdvise for (base name of the screen, field); 1 when a server conversation on a

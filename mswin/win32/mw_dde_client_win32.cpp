@@ -81,13 +81,13 @@ void free_entry(DdeClientConv *entry)
 
 char *copy_or_null(const char *text) { return text ? sm_strdup(text) : nullptr; }
 
-void put_names(DdeLinkSpec *spec, const char *application, const char *topic, const char *item, int type)
+void put_names(DdeLinkSpec *link_spec, const char *application, const char *topic, const char *item, int type)
 {
-    mw_dde_link_spec_clear(spec);
-    spec->application = copy_or_null(application);
-    spec->topic = copy_or_null(topic ? topic : "");
-    spec->item = copy_or_null(item);
-    spec->link_type = type;
+    mw_dde_link_spec_clear(link_spec);
+    link_spec->application = copy_or_null(application);
+    link_spec->topic = copy_or_null(topic ? topic : "");
+    link_spec->item = copy_or_null(item);
+    link_spec->link_type = type;
 }
 
 UINT advise_transaction(int type)
@@ -133,17 +133,17 @@ int script_connect(const char *application, const char *topic, const char *item,
     if (!dde || !dde->callback || client_fields()->in_editor() || !application || !item)
         return 0;
     void *screen = nullptr;
-    DdeLinkSpec *spec = script_field_spec(field, 1, &screen);
-    if (!spec)
+    DdeLinkSpec *link_spec = script_field_spec(field, 1, &screen);
+    if (!link_spec)
         return 0;
-    if (spec->application)
-        mw_dde_client_unlink_field(spec, field, screen);
-    put_names(spec, application, topic, item, type);
+    if (link_spec->application)
+        mw_dde_client_unlink_field(link_spec, field, screen);
+    put_names(link_spec, application, topic, item, type);
     if (type == MW_DDE_COLD)
         dde->cold_data = 1;
     dde->last_link_type = type;
-    spec->conversations = mw_dde_client_link(spec, field, screen);
-    return spec->conversations ? 1 : 0;
+    link_spec->conversations = mw_dde_client_link(link_spec, field, screen);
+    return link_spec->conversations ? 1 : 0;
 }
 
 int script_paste_link(const char *field, int type)
@@ -156,24 +156,24 @@ int script_paste_link(const char *field, int type)
     if (!dde->callback || client_fields()->in_editor())
         return 0;
     void *screen = nullptr;
-    DdeLinkSpec *spec = script_field_spec(field, 1, &screen);
-    if (!spec)
+    DdeLinkSpec *link_spec = script_field_spec(field, 1, &screen);
+    if (!link_spec)
         return 0;
-    return mw_clipboard_paste_link(screen, field, spec, type) == 0 ? 1 : 0;
+    return mw_clipboard_paste_link(screen, field, link_spec, type) == 0 ? 1 : 0;
 }
 
 } // namespace
 
 extern "C" {
 
-void mw_dde_link_spec_clear(DdeLinkSpec *spec)
+void mw_dde_link_spec_clear(DdeLinkSpec *link_spec)
 {
-    if (!spec)
+    if (!link_spec)
         return;
-    sm_ffree(spec->application);
-    sm_ffree(spec->topic);
-    sm_ffree(spec->item);
-    spec->application = spec->topic = spec->item = nullptr;
+    sm_ffree(link_spec->application);
+    sm_ffree(link_spec->topic);
+    sm_ffree(link_spec->item);
+    link_spec->application = link_spec->topic = link_spec->item = nullptr;
 }
 
 MwDdeLinkSpecFinder mw_dde_set_link_spec_finder(MwDdeLinkSpecFinder finder)
@@ -195,10 +195,10 @@ DdeLinkSpec *mw_dde_link_spec_of(void *screen, const char *field, int make)
         return at->second;
     if (!make)
         return nullptr;
-    auto *spec = static_cast<DdeLinkSpec *>(sm_zalloc(sizeof(DdeLinkSpec)));
-    if (spec)
-        own_specs[key] = spec;
-    return spec;
+    auto *link_spec = static_cast<DdeLinkSpec *>(sm_zalloc(sizeof(DdeLinkSpec)));
+    if (link_spec)
+        own_specs[key] = link_spec;
+    return link_spec;
 }
 
 void mw_dde_link_specs_forget(void *screen)
@@ -214,23 +214,23 @@ void mw_dde_link_specs_forget(void *screen)
     }
 }
 
-void *mw_dde_client_link(DdeLinkSpec *spec, const char *field, void *screen)
+void *mw_dde_client_link(DdeLinkSpec *link_spec, const char *field, void *screen)
 {
     DdeState *dde = mw_dde_state();
-    if (!spec || !field || !dde || !dde->callback)
+    if (!link_spec || !field || !dde || !dde->callback)
         return nullptr;
-    if (spec->link_type < MW_DDE_COLD || spec->link_type > MW_DDE_HOT) {
+    if (link_spec->link_type < MW_DDE_COLD || link_spec->link_type > MW_DDE_HOT) {
         client_fields()->message("Unknown type of DDE link");
         return nullptr;
     }
-    HSZ service = mw_dde_string_handle(spec->application);
-    HSZ topic = spec->topic && *spec->topic ? mw_dde_string_handle(spec->topic) : nullptr;
-    HSZ item = mw_dde_string_handle(spec->item);
+    HSZ service = mw_dde_string_handle(link_spec->application);
+    HSZ topic = link_spec->topic && *link_spec->topic ? mw_dde_string_handle(link_spec->topic) : nullptr;
+    HSZ item = mw_dde_string_handle(link_spec->item);
     if (!service || !item) {
         mw_dde_free_string_handle(service);
         mw_dde_free_string_handle(topic);
         mw_dde_free_string_handle(item);
-        mw_dde_link_spec_clear(spec);
+        mw_dde_link_spec_clear(link_spec);
         return nullptr;
     }
     DdeClientConv **found = client_entry_at(dde, service, topic);
@@ -240,7 +240,7 @@ void *mw_dde_client_link(DdeLinkSpec *spec, const char *field, void *screen)
         mw_dde_free_string_handle(service);
         mw_dde_free_string_handle(topic);
         mw_dde_free_string_handle(item);
-        mw_dde_link_spec_clear(spec);
+        mw_dde_link_spec_clear(link_spec);
         return nullptr;
     }
     if (!existed) {
@@ -273,7 +273,7 @@ void *mw_dde_client_link(DdeLinkSpec *spec, const char *field, void *screen)
             free_entry(entry);
         }
         mw_dde_free_string_handle(item);
-        mw_dde_link_spec_clear(spec);
+        mw_dde_link_spec_clear(link_spec);
         return nullptr;
     }
     entry->conversations = list;
@@ -288,7 +288,7 @@ void *mw_dde_client_link(DdeLinkSpec *spec, const char *field, void *screen)
             added->item = item;
             added->field = name;
             added->screen = screen;
-            added->spec = spec;
+            added->link_spec = link_spec;
             added->next = entry->items;
             entry->items = added;
         } else {
@@ -298,9 +298,9 @@ void *mw_dde_client_link(DdeLinkSpec *spec, const char *field, void *screen)
         }
     }
     request_into_field(entry, item, field, screen);
-    if (spec->link_type != MW_DDE_COLD) {
+    if (link_spec->link_type != MW_DDE_COLD) {
         each_conversation(entry, [&](HCONV conv) {
-            DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, advise_transaction(spec->link_type),
+            DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, advise_transaction(link_spec->link_type),
                                  MW_DDE_TIMEOUT, nullptr);
         });
     }
@@ -313,10 +313,10 @@ void *mw_dde_client_link(DdeLinkSpec *spec, const char *field, void *screen)
     return list;
 }
 
-void *mw_dde_restore_link(DdeLinkSpec *spec, const char *field, void *screen)
+void *mw_dde_restore_link(DdeLinkSpec *link_spec, const char *field, void *screen)
 {
     DdeState *dde = mw_dde_state();
-    if (!spec || !field || !dde || !dde->saved_links || mw_dde_saved_links_count(dde->saved_links) == 0)
+    if (!link_spec || !field || !dde || !dde->saved_links || mw_dde_saved_links_count(dde->saved_links) == 0)
         return nullptr;
     char key[MW_DDE_SAVED_MAX + 1];
     if (mw_dde_saved_key(key, sizeof key, client_fields()->screen_name(screen), field) < 0)
@@ -325,21 +325,21 @@ void *mw_dde_restore_link(DdeLinkSpec *spec, const char *field, void *screen)
     const char *value = mw_dde_saved_links_find(dde->saved_links, key);
     if (!value || mw_dde_saved_value_parse(value, &names) != 0)
         return nullptr;
-    put_names(spec, names.application, names.topic, names.item, spec->link_type);
-    spec->conversations = mw_dde_client_link(spec, field, screen);
-    return spec->conversations;
+    put_names(link_spec, names.application, names.topic, names.item, link_spec->link_type);
+    link_spec->conversations = mw_dde_client_link(link_spec, field, screen);
+    return link_spec->conversations;
 }
 
-void mw_dde_client_unlink_field(DdeLinkSpec *spec, const char *field, void *screen)
+void mw_dde_client_unlink_field(DdeLinkSpec *link_spec, const char *field, void *screen)
 {
     DdeState *dde = mw_dde_state();
-    if (!spec)
+    if (!link_spec)
         return;
-    spec->conversations = nullptr;
-    if (dde && dde->callback && spec->application && field) {
-        HSZ service = mw_dde_string_handle(spec->application);
-        HSZ topic = spec->topic && *spec->topic ? mw_dde_string_handle(spec->topic) : nullptr;
-        HSZ item = mw_dde_string_handle(spec->item);
+    link_spec->conversations = nullptr;
+    if (dde && dde->callback && link_spec->application && field) {
+        HSZ service = mw_dde_string_handle(link_spec->application);
+        HSZ topic = link_spec->topic && *link_spec->topic ? mw_dde_string_handle(link_spec->topic) : nullptr;
+        HSZ item = mw_dde_string_handle(link_spec->item);
         if (DdeClientConv **at = client_entry_at(dde, service, topic)) {
             DdeClientConv *entry = *at;
             for (DdeClientItem **i = &entry->items; *i;) {
@@ -362,7 +362,7 @@ void mw_dde_client_unlink_field(DdeLinkSpec *spec, const char *field, void *scre
         mw_dde_free_string_handle(topic);
         mw_dde_free_string_handle(item);
     }
-    mw_dde_link_spec_clear(spec);
+    mw_dde_link_spec_clear(link_spec);
 }
 
 void mw_dde_client_forget_all(void)
@@ -407,7 +407,7 @@ HDDEDATA mw_dde_client_data(UINT type, UINT, HCONV conversation, HSZ topic, HSZ 
             for (DdeClientItem *i = entry->items; i; i = i->next) {
                 if (!same_handle(i->item, item))
                     continue;
-                const int link_type = i->spec ? i->spec->link_type : MW_DDE_HOT;
+                const int link_type = i->link_spec ? i->link_spec->link_type : MW_DDE_HOT;
                 if (link_type == MW_DDE_HOT || link_type == MW_DDE_WARM || dde->cold_data)
                     mw_dde_put_field_guarded(reinterpret_cast<const char *>(bytes), size, i->field, i->screen);
                 if (link_type == MW_DDE_COLD)
@@ -431,10 +431,10 @@ HDDEDATA mw_dde_client_data(UINT type, UINT, HCONV conversation, HSZ topic, HSZ 
     return nullptr;
 }
 
-int mw_clipboard_paste_link(void *screen, const char *field, DdeLinkSpec *spec, int link_type)
+int mw_clipboard_paste_link(void *screen, const char *field, DdeLinkSpec *link_spec, int link_type)
 {
     DdeState *dde = mw_dde_state();
-    if (!spec || !field || !dde || !dde->callback || link_type < MW_DDE_COLD || link_type > MW_DDE_HOT)
+    if (!link_spec || !field || !dde || !dde->callback || link_type < MW_DDE_COLD || link_type > MW_DDE_HOT)
         return -15;
     MwLinkNames names;
     int rc = -15;
@@ -452,13 +452,13 @@ int mw_clipboard_paste_link(void *screen, const char *field, DdeLinkSpec *spec, 
     if (rc != 0 || mw_dde_saved_key(key, sizeof key, client_fields()->screen_name(screen), field) < 0 ||
         mw_dde_saved_value(value, sizeof value, names.application, names.topic, names.item) < 0)
         return -15;
-    if (spec->application)
-        mw_dde_client_unlink_field(spec, field, screen);
-    put_names(spec, names.application, names.topic, names.item, link_type);
-    HCONVLIST list = static_cast<HCONVLIST>(mw_dde_client_link(spec, field, screen));
+    if (link_spec->application)
+        mw_dde_client_unlink_field(link_spec, field, screen);
+    put_names(link_spec, names.application, names.topic, names.item, link_type);
+    HCONVLIST list = static_cast<HCONVLIST>(mw_dde_client_link(link_spec, field, screen));
     if (!list)
         return -15;
-    spec->conversations = list;
+    link_spec->conversations = list;
     HSZ item = mw_dde_string_handle(names.item);
     if (DdeClientConv *entry = client_entry(dde, names.application, names.topic)) {
         each_conversation(entry, [&](HCONV conv) {
@@ -499,10 +499,10 @@ int sm_dde_client_disconnect(const char *, const char *, const char *, const cha
     dde->notifier = nullptr;
     client_fields()->message("");
     void *screen = nullptr;
-    DdeLinkSpec *spec = script_field_spec(field, 0, &screen);
-    if (!spec)
+    DdeLinkSpec *link_spec = script_field_spec(field, 0, &screen);
+    if (!link_spec)
         return screen && field && client_fields()->max_occurrences(screen, field) > 0 ? 1 : 0;
-    mw_dde_client_unlink_field(spec, field, screen);
+    mw_dde_client_unlink_field(link_spec, field, screen);
     return 1;
 }
 
@@ -513,8 +513,8 @@ int sm_dde_client_request(const char *application, const char *topic, const char
         return 0;
     client_fields()->message("");
     void *screen = nullptr;
-    DdeLinkSpec *spec = script_field_spec(field, 0, &screen);
-    DdeClientConv *entry = spec && spec->conversations ? client_entry(dde, application, topic) : nullptr;
+    DdeLinkSpec *link_spec = script_field_spec(field, 0, &screen);
+    DdeClientConv *entry = link_spec && link_spec->conversations ? client_entry(dde, application, topic) : nullptr;
     if (!entry) {
         client_fields()->message("Unknown transaction type!");
         return 0;

@@ -39,7 +39,7 @@ typedef struct DdeClientItem {
     HSZ item;            /* owned */
     char *field;         /* the field's name (a copy: script texts do not outlive the call) */
     void *screen;
-    DdeLinkSpec *spec;
+    DdeLinkSpec *link_spec;
     struct DdeClientItem *next;
 } DdeClientItem;
 

@@ -206,8 +206,8 @@ void wc_form_load_font(WcFormRec *record)
     record->font = WcLogFont{};
     WcFontDisplay display{};
     wc_font_display_win32(&display);
-    const char *spec = pi_form_attr_str(wc_pi_form(record->form), PI_ATTR_Q_FONT);
-    if (spec && mw_font_spec_to_logfont(&record->font, spec, &display))
+    const char *font_text = pi_form_attr_str(wc_pi_form(record->form), PI_ATTR_Q_FONT);
+    if (font_text && mw_font_spec_to_logfont(&record->font, font_text, &display))
         record->font_handle = mw_gdi_get_font(&record->font);
     int width = 0, height = 0;
     if (mw_font_metrics(WC_FONT_KIND_FORM, record, &width, &height, nullptr) == 0) {

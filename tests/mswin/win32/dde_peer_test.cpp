@@ -552,11 +552,11 @@ TEST_F(DdePeer, PastedLinksAreCheckedSavedAndRestored)
     mw_dde_shutdown();
     orders.fields["cust"][0] = "";
     ASSERT_EQ(mw_dde_init(), 1);
-    DdeLinkSpec spec{};
-    spec.link_type = MW_DDE_HOT;
-    EXPECT_NE(mw_dde_restore_link(&spec, "cust", &orders), nullptr);
+    DdeLinkSpec link_spec{};
+    link_spec.link_type = MW_DDE_HOT;
+    EXPECT_NE(mw_dde_restore_link(&link_spec, "cust", &orders), nullptr);
     EXPECT_EQ(orders.fields["cust"][0], "42");
-    mw_dde_client_unlink_field(&spec, "cust", &orders);
+    mw_dde_client_unlink_field(&link_spec, "cust", &orders);
     stop_peer();
 }
 
