@@ -49,9 +49,21 @@ BOOL CALLBACK collect_text(HWND child, LPARAM)
     return TRUE;
 }
 
+// This thread's dialog: tests running beside this one show dialogs of their own on the desktop.
+BOOL CALLBACK find_own_dialog(HWND window, LPARAM found)
+{
+    char class_name[16] = "";
+    GetClassNameA(window, class_name, sizeof class_name);
+    if (std::string(class_name) != "#32770")
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = window;
+    return FALSE;
+}
+
 void CALLBACK answer_dialog(HWND, UINT, UINT_PTR id, DWORD)
 {
-    HWND dialog = FindWindowA("#32770", nullptr);
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), find_own_dialog, reinterpret_cast<LPARAM>(&dialog));
     if (!dialog)
         return; // not up yet: the timer comes again
     KillTimer(nullptr, id);
