@@ -45,6 +45,17 @@ int rebuild(TmTableViewRec *rec, int state)
     return rd_nonselect_info(rec->name.c_str(), rec, rec->link);
 }
 
+// Rebuilds the lists and forgets every image, deletion and fetched range.
+int start_over(TmTableViewRec *rec, int state)
+{
+    if (int failed = rebuild(rec, state))
+        return failed;
+    rec->deleted_count = 0;
+    rec->ranges.clear();
+    rec->images.clear();
+    return 0;
+}
+
 // The highest occupied occurrence count among a list's field entries; a word-wrap array's is 1.
 int occupied(TmColumn *list, bool skip_relations)
 {
@@ -71,12 +82,7 @@ extern "C" int sm_bi_initialize(void)
     TmTableViewRec *rec;
     if (!current(&view, &rec))
         return -1;
-    if (int failed = rebuild(rec, 0))
-        return failed;
-    rec->deleted_count = 0;
-    rec->ranges.clear();
-    rec->images.clear();
-    return 0;
+    return start_over(rec, 0);
 }
 
 extern "C" int sm_bi_reinitialize(void)
@@ -102,12 +108,7 @@ int tm_bi_view_init()
     TmTableViewRec *rec;
     if (!current(&view, &rec))
         return -1;
-    if (int failed = rebuild(rec, 2))
-        return failed;
-    rec->deleted_count = 0;
-    rec->ranges.clear();
-    rec->images.clear();
-    return 0;
+    return start_over(rec, 2);
 }
 
 int tm_bi_copy_init()
@@ -116,11 +117,8 @@ int tm_bi_copy_init()
     TmTableViewRec *rec;
     if (!current(&view, &rec))
         return -1;
-    if (int failed = rebuild(rec, 0))
+    if (int failed = start_over(rec, 0))
         return failed;
-    rec->deleted_count = 0;
-    rec->ranges.clear();
-    rec->images.clear();
     if (!rec->updatable)
         return 0;
     try {
