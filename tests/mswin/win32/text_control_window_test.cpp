@@ -173,9 +173,18 @@ TEST_F(TextControlWindow, DragBelowByPostedMovesStopsAtTheEnd)
     SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     ASSERT_EQ(GetCapture(), control);
     PostMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 200));
+    // Each move re-posts the next one, but a move the display server sends for the real
+    // pointer ends the chain (as a real mouse would); the user's hand stays below, so move again.
+    const DWORD deadline = GetTickCount() + 10000;
+    MSG msg;
+    pump(200);
+    while (SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0) < 12 - visible && GetTickCount() < deadline) {
+        if (!PeekMessageA(&msg, control, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE))
+            PostMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 200));
+        pump(200);
+    }
     pump(200);
     EXPECT_EQ(SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0), 12 - visible);
-    MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, control, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
     SendMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(5, 200));
     EXPECT_NE(GetCapture(), control);
