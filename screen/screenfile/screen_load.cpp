@@ -432,7 +432,7 @@ int make_grid(SmArea *area, const std::vector<SmWidget *> &columns)
         SmWidget *widget = columns[listed];
         // A column is one array stacked in one screen column and belongs to one grid: the
         // grid would lay anything else out anew and renumber the fields on every read.
-        if (ext_find(widget->head.ext, EXT_GRID_COLUMN))
+        if (ext_find(widget->head.ext, EXT_GRID_COLUMN) || ext_find(widget->head.ext, EXT_TAB_CARD))
             return kFormat;
         for (int i = 1; i < widget->element_count; i++)
             if (widget->first[i].col != widget->first->col)
@@ -473,8 +473,10 @@ int make_tab_deck(SmArea *area, const std::vector<SmWidget *> &cards)
     if (card_number >= 1 && card_number <= static_cast<int>(cards.size()))
         deck->current = card_number - 1;
     for (SmWidget *widget : cards) {
-        if (ext_find(widget->head.ext, EXT_TAB_CARD))
-            return kFormat; // a card belongs to one deck
+        // A card belongs to one deck, and is no grid column: the deck's layout would move
+        // the column's cells to its tab and renumber the fields on the next read.
+        if (ext_find(widget->head.ext, EXT_TAB_CARD) || ext_find(widget->head.ext, EXT_GRID_COLUMN))
+            return kFormat;
         auto *card = reinterpret_cast<TabCard *>(
             ext_get_or_add(widget, EXT_TAB_CARD, sizeof(TabCard)));
         if (!card)

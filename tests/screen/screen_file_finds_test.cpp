@@ -70,10 +70,12 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"source-drops-values.bin", 0},                   // values of a word-wrapped array
         {"deck-cards-renumbered-by-grid.bin", 0},         // a deck's cards renumbered by a grid
         {"wrap-shifting-values.bin", 0},                  // a word-wrapped field wider than shown
-        {"array-saved-past-row-255.bin", 0},              // a synchronised array grown to row 271
+        {"array-saved-past-row-255.bin", -1},             // a grid column that is a deck's card too
         {"array-in-two-sync-groups.bin", -1},             // one array listed by two groups
         {"grid-column-at-row-255.bin", 0},                // a grid column pushed to the last row
         {"sync-group-maximum-by-count.bin", 0},           // a member holding more than the group
+        {"grid-columns-interleaved-renumbered.bin", -1},  // a grid column that is a deck's card
+        {"arrays-at-column-255-renumbered.bin", -1},      // the same, two synchronised arrays
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);
