@@ -16,7 +16,7 @@
 #include "screen/screenfile/screen_file.h"
 #include "screen/rules/rules.h"
 
-#include "property/activex/ax_props.h"
+#include "screen/objects/property_slots.h"
 
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -958,7 +958,7 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
     // ActiveX controls make their stored property names known as "ax_" properties.
     for (int i = 0; i < loader.screen->element_count; i++)
         if (SmElement *element = loader.screen->elements[i]; element && element_is_first(element))
-            ax_prop_scan_widget(element->widget);
+            prop_activex_names(element->widget);
     if (loader.version < kVersionFonts)
         screen_walk_objects(loader.screen, upgrade_font, nullptr);
     *out = loader.screen;
