@@ -11,7 +11,7 @@
 #include "manager/grid/grid.h"
 #include "manager/grid/grid_columns.h"
 #include "manager/widgets/tab_deck_edit.h"
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/property_slots.h"
