@@ -13,7 +13,7 @@
 #include "manager/grid/grid_events.h"
 #include "manager/input/motion.h"
 #include "manager/windows/window_stack.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_keys.h"

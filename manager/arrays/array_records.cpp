@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"

@@ -16,7 +16,7 @@
 
 #include "manager/input/motion.h"
 #include "manager/windows/window_stack.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/ext_chain.h"

@@ -1,6 +1,6 @@
 // manager/arrays/ owns arrays that hold more than they show: scrolling arrays and their keys,
 // the client operations of the scrolling stores (the stores are screen/stores/), synchronised
-// groups, and word wrap with its line store.
+// groups, and the keys and line store of word wrap (its lines are screen/stores/).
 //
 // Scrolling arrays on screens: the scroll record of a widget (extension 257) with its store,
 // moving data between the on-screen elements and the store, scrolling, the occurrence count

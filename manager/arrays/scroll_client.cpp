@@ -10,7 +10,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "screen/stores/scroll_store.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/sm_screen.h"

@@ -10,7 +10,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"

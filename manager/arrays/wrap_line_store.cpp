@@ -11,7 +11,7 @@
 #include <new>
 
 #include "foundation/hooks/hooks_internal.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "screen/objects/sm_screen.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_install.h"

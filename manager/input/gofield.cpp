@@ -13,7 +13,7 @@
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/windows/window_stack.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"

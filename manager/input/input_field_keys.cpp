@@ -17,7 +17,7 @@
 #include "manager/term/sm_keys.h"
 #include "manager/windows/sm_object_state.h"
 #include "manager/windows/window_stack.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"

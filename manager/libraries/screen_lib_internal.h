@@ -1,6 +1,6 @@
 // manager/libraries/ owns where screens come from: the screen libraries (open, close, members,
-// their reports), the files a screen names, the built-in screen images, and what screen files
-// written before fonts and display texts need on reading.
+// their reports), the files a screen names, the built-in screen images, and the fonts of screen
+// files written before fonts (their old display texts are screen/screenfile/).
 //
 // Shared by the modules of the screen libraries: building their texts and reporting them.
 #pragma once

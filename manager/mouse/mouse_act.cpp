@@ -24,7 +24,7 @@
 #include "manager/widgets/tab_cards.h"
 #include "manager/windows/window_sizer.h"
 #include "manager/windows/window_stack.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"

@@ -1,6 +1,6 @@
-// manager/widgets/ owns the run-time side of widgets with behaviour of their own: tab cards and
-// tab-deck layout, option menus and combo boxes, field timers, and charts (their record, properties
-// and drawing through the chart library).
+// manager/widgets/ owns the run-time side of widgets with behaviour of their own: tab cards (the
+// tab-deck layout is the model's, screen/objects/tab_deck_layout.h), option menus and combo boxes,
+// field timers, and charts (their record, properties and drawing through the chart library).
 // Grids and menus have their own rooms (grid/, menu/).
 //
 // Tab cards at run time: raising a card, the card keys, which deck the cursor's field belongs
@@ -13,7 +13,7 @@
 // and expose.
 #pragma once
 
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "screen/objects/sm_screen.h"
 
 struct InputKey;

@@ -7,7 +7,7 @@
 #include "foundation/hooks/pi_hooks.h"
 #include "manager/display/sm_display_texts.h"
 #include "manager/widgets/tab_cards.h"
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"

@@ -11,7 +11,7 @@
 
 #include "manager/grid/grid.h"
 #include "manager/display/sm_display_image.h"
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"

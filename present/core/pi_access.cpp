@@ -5,7 +5,7 @@
 #include "present/core/pi_access.h"
 
 #include "manager/display/sm_display_colours.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/input/motion.h"
 #include "manager/term/sm_keys.h"

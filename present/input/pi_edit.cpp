@@ -6,7 +6,7 @@
 // it took, so the field never gets half a paste.
 #include "present/input/pi_edit.h"
 
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "manager/windows/window_stack.h"
 #include "present/core/pi_access.h"
 #include "present/objects/pi_array.h"

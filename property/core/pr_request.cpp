@@ -8,9 +8,11 @@
 // already has causes no redisplay and no change event.
 #include "property/activex/ax_props.h"
 #include "property/core/pr_index.h"
+#include "property/fset/fset.h"
 
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/obj_ids.h"
+#include "screen/objects/property_slots.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -413,3 +415,29 @@ int pr_error_msg_no(int error)
     default: return SM_PR_ERROR;
     }
 }
+
+namespace {
+
+// The model reads and sets properties, field settings and ActiveX names through its slots
+// (screen/objects/property_slots.h), filled as the property layer is linked, before anything
+// runs.
+struct FillScreenPropertySlots {
+    FillScreenPropertySlots()
+    {
+        ScreenPropertySlots slots{};
+        slots.get_str = pr_get_str;
+        slots.set_str = pr_set_str;
+        slots.set_int = pr_set_int;
+        slots.max_items = pr_max_items;
+        slots.num_items = pr_num_items;
+        slots.last_error = pr_last_error;
+        slots.set_last_error = pr_set_last_error;
+        slots.fset_widget = fset_widget;
+        slots.save_occurrences = widget_save_occurrences;
+        slots.restore_occurrences = widget_restore_occurrences;
+        slots.activex_names = ax_prop_scan_widget;
+        screen_property_slots_install(slots);
+    }
+} fill_screen_property_slots;
+
+} // namespace

@@ -4,6 +4,7 @@
 // (presentation, transaction manager, report writer, bridges) go through these workers.
 #pragma once
 
+#include "screen/objects/prop_names.h"
 #include "vnt/sm_prop.h"
 
 // Value types of a request.
@@ -45,11 +46,6 @@ struct PropClassRow {
     PropHandler set; // null: every property of the row is read-only
 };
 
-struct PropName {
-    const char *name; // null ends a table
-    int id;
-};
-
 struct PropRequest {
     unsigned flags;
     int kind;
@@ -71,12 +67,6 @@ int pr_register_props(int base, const PropName *names, const PropClassRow *class
 int pr_lookup_prop_name(const char *name);
 // The first name of an id among the registered sets (slot order), null when none.
 const char *pr_prop_id_to_name(int id);
-// The built-in and web name tables as compiled in, sorted in byte order, for tools that name
-// properties before any set is registered (count without the ending row).
-const PropName *pr_builtin_names(int *count);
-const PropName *pr_web_names(int *count);
-// Binary search of one sorted table; -1 when the name is not there.
-int pr_names_find(const PropName *table, int count, const char *name);
 // Registry back to start-up (nothing registered); for shut-down and tests.
 void pr_registry_reset(void);
 

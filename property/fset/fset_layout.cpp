@@ -10,7 +10,7 @@
 #include "manager/display/sm_display.h"
 #include "screen/display/display_marks.h"
 #include "manager/display/sm_display_indicators.h"
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset.h"
 #include "screen/field/field_ref.h"

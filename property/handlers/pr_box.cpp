@@ -20,7 +20,7 @@
 #include "manager/display/sm_display_texts.h"
 #include "manager/windows/sm_object_state.h"
 #include "manager/widgets/tab_deck_edit.h"
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_members.h"
 #include "property/core/pr_shared.h"

@@ -17,7 +17,7 @@
 #include "manager/grid/grid_columns.h"
 #include "screen/display/display_marks.h"
 #include "manager/display/sm_display_texts.h"
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_members.h"
 #include "screen/objects/edit_list.h"

@@ -16,7 +16,7 @@
 #include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_ids.h"
-#include "property/core/pr_request.h"
+#include "screen/objects/property_slots.h"
 #include "screen/field/field_inquire.h"
 #include "screen/ldb/ldb.h"
 #include "screen/rules/rules.h"
@@ -262,7 +262,7 @@ int fref_max_occurs(const FieldRef *ref)
     case FREF_GROUP: return group_max_occurrences(static_cast<const SmGroup *>(ref->target));
     case FREF_VARIABLE: return static_cast<const VarDescriptor *>(ref->target)->max_occurrences;
     case FREF_CONSTANT: return 1;
-    case FREF_PROPERTY: return pr_max_items(property_flags(ref), ref->object_id, fref_property_id(ref));
+    case FREF_PROPERTY: return prop_max_items(property_flags(ref), ref->object_id, fref_property_id(ref));
     default: return -1;
     }
 }
@@ -310,7 +310,7 @@ int fref_num_occurs(const FieldRef *ref)
     case FREF_VARIABLE: return variable_num_occurs(ref);
     case FREF_CONSTANT: return ref->length != 0 ? 1 : 0;
     case FREF_PROPERTY:
-        return pr_num_items(property_flags(ref), ref->object_id, ref->item, fref_property_id(ref));
+        return prop_num_items(property_flags(ref), ref->object_id, ref->item, fref_property_id(ref));
     case FREF_GROUP:
         // A single selection that can never be empty always counts as one value in use.
         if (ref->target && group_kind(static_cast<const SmGroup *>(ref->target)) == 1)
@@ -356,7 +356,7 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
         screen->flags |= SCR_WIDGETS_MARKED;
     // A grid column shows its sort arrow only over data.
     if (ext_find(widget->head.ext, EXT_GRID_COLUMN))
-        pr_set_int(0, pr_obj_id(0, widget), 0, PR_COLUMN_ARROW_HIDDEN, 0, 1);
+        prop_set_int(0, pr_obj_id(0, widget), 0, PR_COLUMN_ARROW_HIDDEN, 0, 1);
 }
 
 int widget_clear_occurrences(SmWidget *widget, int single)
@@ -425,8 +425,8 @@ int fref_clear(FieldRef *ref, int single)
     case FREF_PROPERTY: {
         unsigned flags = property_flags(ref);
         int prop = fref_property_id(ref);
-        for (int item = pr_num_items(flags, ref->object_id, ref->item, prop); item >= 1; item--)
-            pr_set_str(flags, ref->object_id, ref->item, prop, item, "");
+        for (int item = prop_num_items(flags, ref->object_id, ref->item, prop); item >= 1; item--)
+            prop_set_str(flags, ref->object_id, ref->item, prop, item, "");
         return 0;
     }
     default: return -1;

@@ -16,7 +16,7 @@
 #include "manager/arrays/array_scroll.h"
 #include "screen/objects/open_screens.h"
 #include "screen/objects/obj_ids.h"
-#include "property/core/pr_request.h"
+#include "screen/objects/property_slots.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
 #include "screen/ldb/ldb.h"
@@ -105,15 +105,15 @@ bool fetch_property_item(FieldRef *ref, int p, int mode)
     ref->occurrence = p > 0 ? p : 1;
     ref->flags &= static_cast<std::uint16_t>(~(FREF_MISSING | FREF_PROP_OCC));
     ref->length = 255;
-    if (p > 1 && pr_max_items(flags, ref->object_id, prop) < p) {
-        pr_set_last_error(PR_E_PROP_ITEM);
+    if (p > 1 && prop_max_items(flags, ref->object_id, prop) < p) {
+        prop_set_last_error(PR_E_PROP_ITEM);
         return false;
     }
     if (p > 0)
         ref->flags |= FREF_PROP_OCC;
-    const char *text = pr_get_str(flags, ref->object_id, ref->item, prop, p);
+    const char *text = prop_get_str(flags, ref->object_id, ref->item, prop, p);
     if (!text) {
-        int error = pr_last_error();
+        int error = prop_last_error();
         if (error != PR_E_ITEM && error != PR_E_PROP_ITEM)
             return false;
         if (mode == FREF_INQUIRE)
@@ -126,7 +126,7 @@ bool fetch_property_item(FieldRef *ref, int p, int mode)
     }
     auto *buffer = static_cast<char *>(sm_fmalloc(256));
     if (!buffer) {
-        pr_set_last_error(SM_MALLOC);
+        prop_set_last_error(SM_MALLOC);
         return false;
     }
     std::memset(buffer, 0, 256);

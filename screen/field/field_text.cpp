@@ -18,7 +18,7 @@
 #include "manager/display/sm_display_colours.h"
 #include "manager/term/term_attrs.h"
 #include "screen/objects/open_screens.h"
-#include "property/core/pr_request.h"
+#include "screen/objects/property_slots.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/rules/rules.h"
@@ -277,7 +277,7 @@ int fref_store_text(FieldRef *ref, const char *text, int system, char *work)
     if (kind == FREF_PROPERTY) {
         unsigned flags = (ref->flags & FREF_BY_ELEMENT) ? PR_ID_ELEMENT : 0;
         int item = (ref->flags & FREF_PROP_OCC) ? ref->occurrence : 0;
-        return pr_set_str(flags, ref->object_id, ref->item, fref_property_id(ref), item, text);
+        return prop_set_str(flags, ref->object_id, ref->item, fref_property_id(ref), item, text);
     }
     int L = ref->length;
     int n = 0;

@@ -1,7 +1,7 @@
 // Word-wrapped text in arrays: reading and writing the running text of a word-wrapped array as
 // a whole, from the start of an occurrence (a line) or from a character offset.
 //
-// The text lives in the array's word-wrap store (manager/arrays/wrap_engine.h); every write goes
+// The text lives in the array's word-wrap store (screen/stores/wrap_engine.h); every write goes
 // through its edits, which re-wrap the lines and show the visible ones again. An array holds at
 // most as much text as its first `maximum` lines take; what a write puts beyond that is cut off
 // and the answer says how much was kept.
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/never_shown.h"

@@ -11,10 +11,10 @@
 #include "manager/grid/grid.h"
 #include "manager/grid/grid_columns.h"
 #include "manager/widgets/tab_deck_edit.h"
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_ids.h"
-#include "property/fset/fset.h"
+#include "screen/objects/property_slots.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -232,7 +232,7 @@ SmWidget *widget_copy(SmScreen *screen, SmWidget *source)
     if (ok) {
         if (auto *shift = reinterpret_cast<ShiftRecord *>(ext_find(source->head.ext, EXT_SHIFT))) {
             // Data longer than the elements: the copy gets buffers of the shift length.
-            ok = fset_widget(copy, FD_SHLENG, shift->shift_length) == 0;
+            ok = prop_fset_widget(copy, FD_SHLENG, shift->shift_length) == 0;
             if (ok) {
                 auto *made = reinterpret_cast<ShiftRecord *>(ext_find(copy->head.ext, EXT_SHIFT));
                 if (made) {
@@ -279,9 +279,9 @@ SmWidget *widget_copy(SmScreen *screen, SmWidget *source)
     if (ok && source->scroll) {
         // Every occurrence the source holds, through the save queue of field settings.
         SmScreen *inner = screen_set_current(source->head.owner);
-        OccQueue *saved = widget_save_occurrences(source);
+        OccQueue *saved = prop_save_occurrences(source);
         screen_set_current(inner);
-        ok = saved && widget_restore_occurrences(copy, saved) == 0;
+        ok = saved && prop_restore_occurrences(copy, saved) == 0;
     }
     for (ExtRecord *record = source->head.ext; ok && record; record = record->next) {
         if (record->type != EXT_OPROP)
@@ -415,9 +415,9 @@ int obj_move_to(int kind, void *object, int row, int column)
         if (widget->type == WT_TAB_CARD)
             return 0;
         widget->state |= kStateMovedByPresentation;
-        int result = fset_widget(widget, FD_LINE, row);
+        int result = prop_fset_widget(widget, FD_LINE, row);
         if (result == 0)
-            result = fset_widget(widget, FD_COLM, column);
+            result = prop_fset_widget(widget, FD_COLM, column);
         widget->state &= static_cast<std::uint16_t>(~kStateMovedByPresentation);
         return result;
     }

@@ -14,7 +14,7 @@
 #include "manager/display/sm_display_colours.h"
 #include "screen/display/display_marks.h"
 #include "manager/widgets/tab_deck_edit.h"
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"

@@ -16,7 +16,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
-#include "property/fset/fset.h"
+#include "screen/objects/property_slots.h"
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_edit_keys.h"
@@ -87,7 +87,7 @@ const ScaleInfo *widget_scale_info(SmWidget *widget)
             return &fallback;
         }
         // The compact record is in place, so the width below reads it without coming back here.
-        fset_widget(widget, FD_LENG, scale_text_width(widget));
+        prop_fset_widget(widget, FD_LENG, scale_text_width(widget));
         record = edit_find_raw(widget->head.ext, kScaleKey);
     }
     return reinterpret_cast<const ScaleInfo *>(record);

@@ -16,7 +16,7 @@
 #include "screen/screenfile/screen_file.h"
 #include "screen/rules/rules.h"
 
-#include "property/activex/ax_props.h"
+#include "screen/objects/property_slots.h"
 
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -29,10 +29,10 @@
 #include "manager/arrays/array_scroll.h"
 #include "manager/libraries/font_upgrade.h"
 #include "manager/input/motion.h"
-#include "manager/libraries/screen_text_old.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/screenfile/screen_text_old.h"
+#include "screen/stores/wrap_engine.h"
 #include "manager/grid/grid.h"
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
@@ -960,7 +960,7 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
     // ActiveX controls make their stored property names known as "ax_" properties.
     for (int i = 0; i < loader.screen->element_count; i++)
         if (SmElement *element = loader.screen->elements[i]; element && element_is_first(element))
-            ax_prop_scan_widget(element->widget);
+            prop_activex_names(element->widget);
     if (loader.version < kVersionFonts)
         screen_walk_objects(loader.screen, upgrade_font, nullptr);
     *out = loader.screen;

@@ -4,7 +4,7 @@
 // name of this system. Nothing else in the sources names a key.
 #include "screen/screenfile/screen_source.h"
 
-#include "property/core/pr_request.h"
+#include "screen/objects/prop_names.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_tm.h"
 

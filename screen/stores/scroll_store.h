@@ -1,6 +1,7 @@
 // screen/stores/ owns where the occurrences of arrays are kept: the scrolling stores (in memory
-// blocks or a vector) and the text store of word wrap. What the screen manager does with them
-// (their client operations, scrolling on screen, word wrap) is in manager/arrays/.
+// blocks or a vector), the text store of word wrap and the lines wrapped from it. What the
+// screen manager does with them (their client operations, scrolling on screen, the word-wrap
+// keys) is in manager/arrays/.
 //
 // Scrolling stores and their client operations.
 //

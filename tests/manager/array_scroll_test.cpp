@@ -10,7 +10,7 @@
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

@@ -12,7 +12,7 @@
 #include "manager/input/edit_modes.h"
 #include "manager/input/input_loop.h"
 #include "manager/term/sm_keys.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "vnt/pi_hooks.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_source.h"

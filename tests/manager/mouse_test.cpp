@@ -21,7 +21,7 @@
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/sm_object_state.h"
 #include "manager/widgets/tab_cards.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "manager/term/term_attrs.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"

@@ -11,7 +11,7 @@
 #include "manager/arrays/array_scroll.h"
 #include "manager/input/edit_modes.h"
 #include "manager/windows/window_stack.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_keys.h"

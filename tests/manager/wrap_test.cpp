@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "screen/stores/scroll_store.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "vnt/sm_options.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "tests/present/present_support.h"
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "present/objects/pi_array.h"
 #include "present/sync/pi_changes.h"
 #include "present/core/pi_control.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_calc.h"

@@ -5,7 +5,7 @@
 #include "screen_test_support.h"
 
 #include "manager/arrays/array_scroll.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"

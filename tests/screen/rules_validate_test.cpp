@@ -11,7 +11,7 @@
 #include "screen/objects/obj_ids.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/grid/grid_rows.h"
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 

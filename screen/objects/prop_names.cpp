@@ -1,7 +1,9 @@
-// The name tables of the two property sets this subsystem registers: the built-in set (ids 1
-// to 534) and the web-deployment set (base 9216). Each is sorted in byte order, as the name
+// The name tables of the two property sets the property layer registers: the built-in set (ids
+// 1 to 534) and the web-deployment set (base 9216). Each is sorted in byte order, as the name
 // lookup's binary search needs (a test checks it); several names may share an id.
-#include "property/core/pr_request.h"
+#include "screen/objects/prop_names.h"
+
+#include "vnt/sm_prop.h"
 
 #include <cstring>
 

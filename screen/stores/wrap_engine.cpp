@@ -6,7 +6,7 @@
 // touched; re-wrapping then moves characters between neighbouring lines until a line lays out
 // to the count it already has (from there on nothing changed). The lines that the array shows
 // are handed to the screen side as they change.
-#include "manager/arrays/wrap_engine.h"
+#include "screen/stores/wrap_engine.h"
 #include "screen/objects/sm_screen.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 // Old-style screen text (see screen_text_old.h).
-#include "manager/libraries/screen_text_old.h"
+#include "screen/screenfile/screen_text_old.h"
 
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"

@@ -3,9 +3,9 @@
 // A card's tab is its widget's one element: the layout moves it onto the deck's top border row.
 // Tabs that would pass the deck's right edge all start at the column of the first one that does
 // not fit, so a deck too narrow for its tabs still shows each tab's start.
-#include "manager/widgets/tab_deck_layout.h"
+#include "screen/objects/tab_deck_layout.h"
 
-#include "manager/display/sm_display_image.h"
+#include "screen/display/display_marks.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
@@ -105,7 +105,7 @@ int sm_tabdeck_layout(SmArea *area)
         auto *card = widget ? reinterpret_cast<TabCard *>(ext_find(widget->head.ext, EXT_TAB_CARD)) : nullptr;
         if (!tab || !card)
             continue;
-        sm_elem_mark_dirty(tab);
+        display_mark_element(tab);
         tab->row = area->first_row;
         const bool show = design || (!(deck->flags & kConcealTabs) && !(widget->ext_mask & WIDGET_HIDDEN_MASK));
         if (show) {
@@ -129,7 +129,7 @@ int sm_tabdeck_layout(SmArea *area)
             }
         }
         card->tab_position = new_index + 1;
-        sm_elem_mark_dirty(tab);
+        display_mark_element(tab);
     }
     if (pi_control_installed())
         pi_control(PI_CTL_TABCARD, PI_TAB_SELECT, area);
