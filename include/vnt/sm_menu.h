@@ -194,6 +194,7 @@ typedef struct SmMenuBarSlot {
     void *menu;
     const char *script;
     const char *menu_name;
+    int location; /* MNL_ location of the script, for the sm_mnitem_ functions */
 } SmMenuBarSlot;
 typedef struct SmMenuBarSlots {
     SmMenuBarSlot slot[SM_MENU_BAR_SLOTS];

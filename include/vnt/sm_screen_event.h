@@ -20,6 +20,7 @@ typedef int (*SmScreenEventHook)(int operation, int a, int b, int c, void *data)
 #define SM_EVENT_ASK 7             /* (key 288 or 289, field number, occurrence, element) */
 #define SM_EVENT_CONNECTION_OPENED 9 /* (0, 0, 0, the connection's name) */
 #define SM_EVENT_CONNECTION_CLOSED 10 /* (0, 0, 0, the connection's name) */
+#define SM_EVENT_MENU_SHOWN 11      /* (0, 0, 0, null): a menu bar is about to be shown */
 #define SM_EVENT_SORT_WRITING 14   /* (record size, direction, count, SmSortEvent) */
 #define SM_EVENT_SORT_WRITTEN 15   /* (the answer to 14, 0, 0, null) */
 

@@ -25,6 +25,10 @@ int tm_apply_mode_screen(int mode);
 int tm_apply_mode_view(int mode, const char *view, int first, int count);
 int tm_apply_mode_field(int mode, int field, int first, int count);
 
+/* The current mode's styles for the items of the current menu bar and their submenus (when a
+ * menu is shown): -1 without a menu manager or a current menu, else 0. */
+int tm_apply_menu_styles(void);
+
 /* Records the attributes every base field of the current screen has now (once per field). */
 int tm_save_field_attrs(void);
 

@@ -20,6 +20,7 @@
 #include "screen/objects/pi_flags.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_formlist.h"
+#include "vnt/sm_screen_event.h"
 
 namespace {
 
@@ -546,6 +547,8 @@ void mn_refresh_bar()
         mn_build_mnemonics(install->menu);
     else
         std::memset(mnemonics, 0, sizeof mnemonics);
+    // The transaction manager gives the items the styles of its mode before they are shown.
+    sm_screen_event(SM_EVENT_MENU_SHOWN, 0, 0, 0, nullptr);
     if (SmMenuDriver driver = sm_menu_driver())
         driver(3, 0, nullptr);
     mn_notify(PI_CTL_MENU_NOP, 0, install ? install->root : nullptr);

@@ -409,6 +409,7 @@ int sm_menu_bar_slots(SmMenuBarSlots *slots)
             slots->slot[i].menu = top->menu;
             slots->slot[i].script = top->script_name;
             slots->slot[i].menu_name = top->menu_name;
+            slots->slot[i].location = top->location;
         }
     slots->current = mn_current_bar_slot();
     slots->manager_installed = menu_hook != nullptr;

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "tests/foundation/test_support.h"
+#include "manager/menu/menu_records.h"
 #include "tm/styles/tm_styles.h"
+#include "vnt/sm_menu.h"
+#include "vnt/sm_screen_event.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_tm.h"
 #include "vnt/sm_tm_styles.h"
@@ -279,6 +282,91 @@ TEST_F(StylesOnScreen, AStyleGivesBackWhatItDoesNotSet)
     ASSERT_EQ(tm_tag_set(screen_widget_of_field(sm_cur_screen, remark), DM_MODALITY, "notes", 0), 0);
     EXPECT_EQ(tm_apply_mode_screen(TM_VIEW_MODE), 0);
     EXPECT_EQ(protection("remark"), "et") << "entry from the style, tab protection saved at START";
+}
+
+// Menu items follow the mode through their MNI_TM_CLASS: a bar with a submenu, built-in classes
+// and one from the file that calls no procedure.
+class MenuStyles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mn_manager_reset();
+        sm_menu_hook_set(sm_menu_manager);
+        sm_menu_driver_set(nullptr);
+        ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "bar"), MNERR_OK);
+        ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "file"), MNERR_OK);
+        item("bar", MI_ACTION_BTTN, "save", "save_button");
+        item("bar", MI_SUBMENU, "file_item", "");
+        ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "file_item", MNI_SUBMENU, 0, "file"), MNERR_OK);
+        item("bar", MI_ACTION_BTTN, "plain", "");
+        item("file", MI_ACTION_BTTN, "new", "new_button");
+        item("file", MI_ACTION_BTTN, "view", "view_button");
+        item("file", MI_ACTION_BTTN, "own", "own_class");
+    }
+    void TearDown() override
+    {
+        mn_manager_reset();
+        sm_menu_hook_set(nullptr);
+        tm_style_set() = TmStyleSet();
+        sm_screen_event_hook = nullptr;
+    }
+    static void item(const char *menu, int type, const char *name, const char *tm_class)
+    {
+        ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", menu, -1, type, name), MNERR_OK);
+        if (*tm_class) {
+            ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", menu, name, MNI_TM_CLASS, 0, tm_class), MNERR_OK);
+        }
+    }
+    // "save new view own plain": 1 active, 0 not.
+    static std::string active()
+    {
+        std::string out;
+        for (auto [menu, name] : {std::pair{"bar", "save"}, {"file", "new"}, {"file", "view"}, {"file", "own"},
+                                  {"bar", "plain"}})
+            out += std::to_string(sm_n_mnitem_get_int(MNL_APPLIC, "app", menu, name, MNI_ACTIVE));
+        return out;
+    }
+};
+
+TEST_F(MenuStyles, ItemsAndSubmenusFollowTheMode)
+{
+    EXPECT_EQ(tm_apply_menu_styles(), -1) << "nothing installed: no current menu";
+    StylesWriter w("KWMD");
+    w.style("on", 0, 0, 0, 0, 0x10).style("off", 0, 0, 0, 0, 0x20).end();
+    w.modality("own_class", {"off", "on", "off", "on", "off", "on"}).end();
+    tm_style_set() = parse(w.bytes());
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "app", "bar"), MNERR_OK);
+    struct Case {
+        int mode;
+        const char *active;  // save new view own plain
+    } cases[] = {
+        {TM_INITIAL_MODE, "01101"},
+        {TM_NEW_MODE, "10011"},
+        {TM_VIEW_MODE, "01101"},
+        {TM_UPDATE_MODE, "10001"},
+        {5, "00011"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(tm_apply_menu_bar_styles(c.mode), 0);
+        EXPECT_EQ(active(), c.active) << "mode " << c.mode;
+    }
+    EXPECT_EQ(tm_apply_menu_bar_styles(6), DM_TM_BAD_MODE);
+    // No transaction: the styles of a transaction not yet started.
+    ASSERT_EQ(tm_apply_menu_bar_styles(TM_NEW_MODE), 0);
+    EXPECT_EQ(tm_apply_menu_styles(), 0);
+    EXPECT_EQ(active(), "00011");
+}
+
+TEST_F(MenuStyles, ShowingTheBarAsksForTheStyles)
+{
+    static int shown;
+    shown = 0;
+    sm_screen_event_hook = [](int code, int, int, int, void *) {
+        shown += code == SM_EVENT_MENU_SHOWN;
+        return 0;
+    };
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "app", "bar"), MNERR_OK);
+    EXPECT_GE(shown, 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tm/props/tm_props.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_tm_dbi.h"
+#include "vnt/sm_tm_export.h"
 #include "vnt/sm_tm_styles.h"
 #include "vnt/sm_menu.h"
 
@@ -108,6 +109,7 @@ extern "C" int dm_dbi6_init(void)
 {
     tm_commands_reset();
     install_functions();
+    tm_export_install();
     tm_register_props();
     tm_install_hooks();
     tm_load_styles();

@@ -30,14 +30,15 @@
 #include "vnt/sm_rules.h"
 #include "vnt/sm_tm_dbi.h"
 #include "vnt/sm_tm_styles.h"
+#include "tm/dbi/tm_dbi.h"
 
-namespace {
+DbiState &dbi_state()
+{
+    static DbiState state;
+    return state;
+}
 
-int dialog_mode = 0;  // 0 none, 1 connect, 2 close, 3 import, 4 set default
-std::string chosen_engine;
-std::string chosen_connection;
-
-bool one_word(const std::string &name)
+bool dbi_one_word(const std::string &name)
 {
     if (name.empty() || name.size() > 31)
         return false;
@@ -47,7 +48,7 @@ bool one_word(const std::string &name)
     return true;
 }
 
-int connection_count()
+int dbi_connection_count()
 {
     int count = 0;
     for (DmEngine *e = dm_engine_list(); e; e = e->next)
@@ -56,6 +57,8 @@ int connection_count()
                 count++;
     return count;
 }
+
+namespace {
 
 void menu_item(const char *menu, const char *item, int active)
 {
@@ -66,7 +69,7 @@ void menu_item(const char *menu, const char *item, int active)
 // status see it.
 int send_engine(const std::string &engine)
 {
-    if (!one_word(engine))
+    if (!dbi_one_word(engine))
         return DM_BAD_ARGS;
     return dm_dbms_noexp(("with engine " + engine).c_str());
 }
@@ -74,11 +77,11 @@ int send_engine(const std::string &engine)
 // Declares the remembered connection of the remembered engine with the options given.
 int declare(const std::vector<DmConnOptionValue> &options)
 {
-    if (!one_word(chosen_connection))
+    if (!dbi_one_word(dbi_state().connection))
         return DM_BAD_ARGS;
-    if (int status = send_engine(chosen_engine))
+    if (int status = send_engine(dbi_state().engine))
         return status;
-    return dm_declare_connection_values(chosen_connection.c_str(), options.data(),
+    return dm_declare_connection_values(dbi_state().connection.c_str(), options.data(),
                                         static_cast<int>(options.size()));
 }
 
@@ -97,7 +100,7 @@ int open_dialog(const char *screen)
 // File database: ask for the file until a choice connects or the box is left.
 int connect_file_database()
 {
-    std::string title = chosen_engine + "  " + chosen_connection;
+    std::string title = dbi_state().engine + "  " + dbi_state().connection;
     for (;;) {
         char path[255] = {};
         int chosen = sm_filebox(path, static_cast<int>(sizeof path), nullptr, "*", title.c_str(), 0);
@@ -109,29 +112,30 @@ int connect_file_database()
     }
 }
 
-int connect_remembered()
+} // namespace
+
+int dbi_connect_remembered()
 {
-    DmEngine *e = dm_find_engine(chosen_engine.c_str());
+    DmEngine *e = dm_find_engine(dbi_state().engine.c_str());
     const char *model = e ? e->model_name : nullptr;
     int status = DM_NATIVE_NO_SUPPORT;
     if (model && sm_nistrcmp(model, "qdb", 3) == 0) {
         status = connect_file_database();
     } else if (model && sm_nistrcmp(model, "odb", 3) == 0) {
+        // The engine's completion prompt, asked for through its own option: an engine that
+        // cannot prompt answers DM_NATIVE_NO_SUPPORT and the parameter dialog asks instead.
         sm_flush();
-        if (one_word(chosen_connection) && send_engine(chosen_engine) == 0) {
-            std::string statement = "with engine " + chosen_engine + " declare " + chosen_connection +
-                                    " connection for completion prompt";
-            dm_dbms_noexp(statement.c_str());
-        }
-        status = static_cast<int>(dm_stvar_lngval(DM_SV_RETCODE, -1));
+        status = declare({{"COMPLETION_PROMPT", "YES"}});
     }
     if (status == DM_NATIVE_NO_SUPPORT)
         return open_dialog("dmconn");
     if (status == 0)
         connected();
-    dialog_mode = 0;
+    dbi_state().mode = 0;
     return status;
 }
+
+namespace {
 
 // The values of the parameter dialog: one pair per occurrence of "conn_texts" whose
 // "conn_values" is not empty.
@@ -146,24 +150,28 @@ std::vector<std::string> occurrences(const char *field)
     return texts;
 }
 
-std::string field_text(const char *field)
+} // namespace
+
+std::string dbi_field_text(const char *field)
 {
     const char *text = sm_n_fptr(field);
     return text ? text : "";
 }
 
-void close_dialog_window()
+void dbi_close_dialog_window()
 {
     int previous = sm_option(CLOSELAST_OPT, 1);
     qm_exit();
     sm_option(CLOSELAST_OPT, previous);
 }
 
+namespace {
+
 int ok_dmconn(const char *)
 {
-    chosen_engine = field_text("eng_slt");
-    chosen_connection = field_text("conn_slt");
-    if (chosen_engine.empty() || chosen_connection.empty())
+    dbi_state().engine = dbi_field_text("eng_slt");
+    dbi_state().connection = dbi_field_text("conn_slt");
+    if (dbi_state().engine.empty() || dbi_state().connection.empty())
         return -1;  // SM_RENTRY: the dialog stays open
     std::vector<std::string> names = occurrences("conn_texts");
     std::vector<std::string> values = occurrences("conn_values");
@@ -173,18 +181,19 @@ int ok_dmconn(const char *)
             options.push_back({names[i].c_str(), values[i].c_str()});
     if (declare(options) != 0)
         return -1;
-    if (dm_dbms_noexp(("connection " + chosen_connection).c_str()) != 0)
+    if (dm_dbms_noexp(("with connection " + dbi_state().connection).c_str()) != 0)
         return -1;
     connected();
-    close_dialog_window();
-    dialog_mode = 0;
+    sm_n_clear_array("conn_values");  // the typed password stays nowhere once connected
+    dbi_close_dialog_window();
+    dbi_state().mode = 0;
     return 0;
 }
 
 int cancel_dialog(const char *)
 {
-    close_dialog_window();
-    dialog_mode = 0;
+    dbi_close_dialog_window();
+    dbi_state().mode = 0;
     return 0;
 }
 
@@ -196,18 +205,18 @@ bool selected(const char *check_box) { return sm_i_bitop(check_box, 1, BIT_TST, 
 // connections, one engine's, or the one chosen.
 int close_chosen(const std::string &engine, const std::string &connection, bool single)
 {
-    int count = connection_count();
+    int count = dbi_connection_count();
     if (count == 0)
         return 0;
     if (count == 1 || single || selected("all_engines_check")) {
         std::vector<std::string> engines;
         for (DmEngine *e = dm_engine_list(); e; e = e->next)
-            if (e->conns && one_word(e->name))
+            if (e->conns && dbi_one_word(e->name))
                 engines.push_back(e->name);
         for (const std::string &name : engines)
             dm_dbms_noexp(("with engine " + name + " close_all_connections").c_str());
     } else {
-        if (!one_word(engine) || (!connection.empty() && !one_word(connection)))
+        if (!dbi_one_word(engine) || (!connection.empty() && !dbi_one_word(connection)))
             return 0;
         std::string statement = selected("all_connections_check")
                                     ? "with engine " + engine + " close_all_connections"
@@ -221,8 +230,8 @@ int close_chosen(const std::string &engine, const std::string &connection, bool 
 
 int make_current(const std::string &engine, const std::string &connection)
 {
-    if (one_word(engine) && one_word(connection) && send_engine(engine) == 0)
-        dm_dbms_noexp(("connection " + connection).c_str());
+    if (dbi_one_word(engine) && dbi_one_word(connection) && send_engine(engine) == 0)
+        dm_dbms_noexp(("with connection " + connection).c_str());
     return 0;
 }
 
@@ -243,7 +252,7 @@ extern "C" int dm_dbi_menu_update(int reason)
     DmEngine *first = dm_engine_list();
     if (!first || !first->model_name)
         return 0;
-    int count = connection_count();
+    int count = dbi_connection_count();
     if (reason == 0) {
         menu_item("smsysmen", "sm_db_connect", 1);
         sm_n_mnitem_change_i_app("semain", "sm_se_open_menu", "sm_se_op_db", MNI_ACTIVE, 1);
@@ -271,38 +280,41 @@ extern "C" int dm_trace(const char *text, const char *, int)
 
 extern "C" int dm_connect_dialog(const char *engine, const char *connection)
 {
-    dialog_mode = 1;
-    chosen_engine.clear();
-    chosen_connection.clear();
+    dbi_state().mode = 1;
+    dbi_state().engine.clear();
+    dbi_state().connection.clear();
     if (engine && *engine && connection && *connection) {
-        chosen_engine = engine;
-        chosen_connection = connection;
-        if (!one_word(chosen_connection))
+        dbi_state().engine = engine;
+        dbi_state().connection = connection;
+        if (!dbi_one_word(dbi_state().connection))
             return DM_BAD_ARGS;
         if (dm_is_connection(connection))
-            dm_dbms_noexp(("close connection " + chosen_connection).c_str());
-        return connect_remembered();
+            dm_dbms_noexp(("close connection " + dbi_state().connection).c_str());
+        return dbi_connect_remembered();
     }
-    return open_dialog("dmcheng");
+    int opened = open_dialog("dmcheng");
+    if (opened == 0)
+        dbi_dmcheng_opened();
+    return opened;
 }
 
 extern "C" int dm_handle_connect(int mode)
 {
     if (mode == 1)
         return dm_connect_dialog("", "");
-    dialog_mode = mode;
-    if (connection_count() == 1 && (mode == 2 || mode == 3)) {
+    dbi_state().mode = mode;
+    if (dbi_connection_count() == 1 && (mode == 2 || mode == 3)) {
         // The one connection there is: no need to ask which.
         for (DmEngine *e = dm_engine_list(); e; e = e->next)
             for (DmConnection *c = e->conns; c; c = c->next)
                 if (!(c->flags & DM_CONN_PARKED)) {
                     std::string engine = e->name ? e->name : "", connection = c->name ? c->name : "";
-                    dialog_mode = 0;
+                    dbi_state().mode = 0;
                     return mode == 2 ? close_chosen(engine, connection, true) : make_current(engine, connection);
                 }
     }
     if (open_dialog("dmconold") != 0) {
-        dialog_mode = 0;
+        dbi_state().mode = 0;
         return -1;
     }
     int result = -1;
@@ -310,8 +322,12 @@ extern "C" int dm_handle_connect(int mode)
         int key = sm_input(0);
         if (key <= 0 || key == EXIT || key == CLWIN)
             break;
+        if (key == ITSEL) {
+            dbi_dmconold_item_select();
+            continue;
+        }
         if (key == XMIT) {
-            std::string engine = field_text("dbi_eng_name"), connection = field_text("disconnection_name");
+            std::string engine = dbi_field_text("dbi_eng_name"), connection = dbi_field_text("disconnection_name");
             if (mode == 2)
                 close_chosen(engine, connection, false);
             else if (mode == 3 || mode == 4)
@@ -321,7 +337,7 @@ extern "C" int dm_handle_connect(int mode)
         }
     }
     sm_close_screen();
-    dialog_mode = 0;
+    dbi_state().mode = 0;
     return result;
 }
 
@@ -347,5 +363,6 @@ extern "C" int dm_dbi_init_screens(void)
     };
     int count = static_cast<int>(sizeof functions / sizeof functions[0]);
     sm_install(SM_LIST_PROTO, functions, &count);
+    dbi_install_dialog_functions();
     return dm_dbi_menu_update(0);
 }

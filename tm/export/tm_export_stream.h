@@ -1,7 +1,9 @@
 // tm/export/ owns the text stream of exported transaction state: its primitives (tags, hex
 // integers with a length digit, length-prefixed texts; export_stream.cpp) and the records a
 // stream holds, read and written whole (export_records.cpp): a table-view block, a transaction
-// (T blocks ended by t), a screen (Z transactions ended by z).
+// (T blocks ended by t), a screen (Z transactions ended by z); the state of a live table-view
+// record gathered into a block and rebuilt from one (export_live.cpp); the scopes, the file
+// forms and their script functions (export_scopes.cpp).
 //
 // Reading is strict: every count and length comes from the stream, so each is bounded (names
 // by the screen objects' name size, texts by kTmExportTextMax, runs of rows by the caller's
@@ -120,3 +122,13 @@ int tm_export_screen_write(TmStreamWriter &out, const TmExportScreen &screen);
 // Whether a transaction name read from a stream may be started: one word of 1 to 31 characters
 // (a blank would let the name also name a root table view of the START command).
 bool tm_export_start_name_ok(const std::string &name);
+
+// A table-view record's live state as a block (all: every row written), and the block rebuilt
+// into the record and its member fields (the capture switch left off). Both 0.
+struct TmTableViewRec;
+int tm_export_gather_block(TmTableViewRec *rec, bool all, TmExportBlock *block);
+int tm_export_apply_block(TmTableViewRec *rec, const TmExportBlock &block);
+// The most rows a block may name on the current screen: its largest array.
+int tm_export_row_limit();
+// Every field's widget of the current screen loses its exported mark.
+void tm_export_marks_clear();

@@ -15,6 +15,8 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_screen_event.h"
+#include "vnt/sm_tm_dbi.h"
+#include "vnt/sm_tm_styles.h"
 
 namespace {
 
@@ -169,6 +171,8 @@ int tm_notify_hook(int code, int a2, int a3, int a4, void *a5)
         tm_set_capture(false);
         return previous;
     }
+    if (code == SM_EVENT_CONNECTION_OPENED || code == SM_EVENT_CONNECTION_CLOSED)
+        return dm_dbi_menu_update(code);  // needs no screen
     if (!screen_has_views())
         return 0;
     switch (code) {
@@ -195,6 +199,7 @@ int tm_notify_hook(int code, int a2, int a3, int a4, void *a5)
         return field > 0 ? dm_fld_changed(field, sm_occur_no(), 0) : 0;
     }
     case SM_EVENT_OCCURRENCES: return dm_insdel(a2, a3, a4);
+    case SM_EVENT_MENU_SHOWN: return tm_apply_menu_styles();
     case SM_EVENT_ASK: {
         TmTransaction *t = tm_current_transaction();
         return t && t->mode == TM_UPDATE_MODE ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "manager/windows/sm_object_state.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "tm/images/tm_images.h"
 #include "tm/props/tm_props.h"
 #include "tm/styles/tm_styles.h"
 #include "tm/trans/tm_trans.h"
@@ -177,10 +178,22 @@ template <class Visit> int each_base_field(Visit visit)
 
 int tm_apply_mode_styles(int mode) { return tm_apply_mode_screen(mode); }
 
+// A style changes bits and attributes, never what a field holds: the screen manager reports the
+// bit changes as stores, which must not capture before-images of every occurrence.
+class CaptureOff {
+public:
+    CaptureOff() : saved_(tm_capture_on()) { tm_set_capture(false); }
+    ~CaptureOff() { tm_set_capture(saved_); }
+
+private:
+    bool saved_;
+};
+
 extern "C" int tm_apply_mode_field(int mode, int field, int first, int count)
 {
     if (mode < 0 || mode >= kStyleModes)
         return DM_TM_BAD_MODE;
+    CaptureOff capture_off;
     SmWidget *widget = tm_screen() ? screen_widget_of_field(tm_screen(), field) : nullptr;
     if (!widget)
         return 0;
@@ -216,6 +229,7 @@ extern "C" int tm_apply_mode_screen(int mode)
         return 0;
     if (mode < 0 || mode >= kStyleModes)
         return DM_TM_BAD_MODE;
+    tm_apply_menu_bar_styles(mode);  // a menu's styles always count as success
     return each_base_field([&](SmWidget *, int field) { return tm_apply_mode_field(mode, field, 0, 0); });
 }
 

@@ -82,3 +82,7 @@ const TmStyle *tm_field_style(const TmFieldPlace &place, int mode);
 // The place of a widget on the current screen.
 struct SmWidget;
 TmFieldPlace tm_widget_place(SmWidget *widget);
+
+// The styles of a mode for the items of every menu of the six menu-bar slots. 0, or
+// DM_TM_BAD_MODE for a mode outside 0-5.
+int tm_apply_menu_bar_styles(int mode);

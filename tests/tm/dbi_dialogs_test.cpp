@@ -1,0 +1,114 @@
+// The database-interface dialogs as a user meets them: "dmconn" opened by dm_connect for an
+// engine that cannot prompt, filled row by row and confirmed; the values reach the connection
+// exactly as typed and the password is never on the display. "dmcheng" proposes a name for
+// the engine shown, "dmconold" lists the connections and shows their values without the
+// password.
+#include <string>
+
+#include "ksl/ksl_call.h"
+#include "ksl/ksl_engine.h"
+#include "tests/tm/tm_support.h"
+#include "vnt/dm.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_tm_dbi.h"
+
+namespace tm_test {
+namespace {
+
+const DmOptionName kOptions[2] = {{"APP", 0}, {"HOST_NAME", 1}};
+constexpr const char *kSecret = "pw'se cret";
+
+class DbiDialogs : public TmTest {
+protected:
+    void SetUp() override
+    {
+        TmTest::SetUp();
+        recording::Setup setup;
+        setup.model_name = "rxx";
+        recording::Engine &e = engine(0);
+        ASSERT_EQ(e.register_as("rec", setup), 0);
+        e.record->caps = DM_CAP_MULTI_CONNECTION;
+        e.record->conn_opt_mask = 0xff;
+        e.record->conn_opt_count = 2;
+        e.record->conn_opt_table = kOptions;
+        recording::Answer open_server;
+        open_server.effect = [this](DmEngine *rec) { server_ = static_cast<const char *>(rec->req_arg); };
+        e.script(DM_REQ_OPEN_SERVER, open_server);
+        ASSERT_EQ(dm_dbi_init_screens(), 0);
+        open("tdialog");
+        ASSERT_GT(sm_l_open(VNT_TEST_BINARY_DIR "/data/system/vntrun4.lib"), 0);
+    }
+
+    static std::string occurrences(const char *field)
+    {
+        std::string out;
+        for (int o = 1; o <= sm_n_num_occurs(field); o++)
+            out += std::string(o > 1 ? " " : "") + (sm_i_fptr(field, o) ? sm_i_fptr(field, o) : "");
+        return out;
+    }
+
+    static int row_of(const char *names, const char *option)
+    {
+        for (int o = 1; o <= sm_n_num_occurs(names); o++)
+            if (sm_i_fptr(names, o) && std::string(sm_i_fptr(names, o)) == option)
+                return o;
+        return 0;
+    }
+
+    static int call(const char *text)
+    {
+        KslResult result;
+        int status = ksl_call_by_name(text, &result);
+        return status ? status : static_cast<int>(result.integer);
+    }
+
+    std::string server_;
+};
+
+TEST_F(DbiDialogs, ParameterValuesReachTheConnectionAsTypedAndThePasswordIsNeverShown)
+{
+    ASSERT_EQ(dm_connect_dialog("rec", "c1"), 0);
+    EXPECT_EQ(occurrences("conn_texts"),
+              "USER INTERFACES SERVER DATABASE DICTIONARY PASSWORD CURSORS TIMEOUT APP HOST_NAME");
+    EXPECT_EQ(sm_n_fptr("eng_slt"), std::string("rec"));
+    EXPECT_EQ(sm_n_fptr("conn_slt"), std::string("c1"));
+    ASSERT_EQ(sm_i_putfield("conn_values", row_of("conn_texts", "SERVER"), "main' SERVER 'evil"), 0);
+    ASSERT_EQ(sm_i_putfield("conn_values", row_of("conn_texts", "DATABASE"), "O'Brien's db"), 0);
+    ASSERT_EQ(sm_i_putfield("conn_values", row_of("conn_texts", "HOST_NAME"), "h 1"), 0);
+    ASSERT_EQ(sm_i_putfield("conn_values", row_of("conn_texts", "PASSWORD"), kSecret), 0);
+    sm_flush();
+    EXPECT_EQ(display_test::dump_display().find("cret"), std::string::npos) << display_test::dump_display();
+    dm_set_trace_flag(1);
+    EXPECT_EQ(call("dm_ok_dmconn x"), 0);
+    dm_set_trace_flag(0);
+    DmConnection *conn = dm_find_connection("c1");
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(server_, "main' SERVER 'evil") << "one value, no further option";
+    EXPECT_STREQ(conn->database, "O'Brien's db");
+    EXPECT_STREQ(dm_conn_engine_option_value(conn, "HOST_NAME"), "h 1");
+    EXPECT_EQ(dm_conn_option_value(conn, "PASSWORD"), nullptr);
+    EXPECT_EQ(std::string(dm_getdbitext()).find("cret"), std::string::npos);
+    EXPECT_EQ(std::string(dm_stvar_fptr(DM_SV_RETMSG, 1)).find("cret"), std::string::npos);
+}
+
+TEST_F(DbiDialogs, EmptyNamesKeepTheParameterDialogOpen)
+{
+    ASSERT_EQ(dm_connect_dialog("rec", "c2"), 0);
+    ASSERT_EQ(sm_n_putfield("conn_slt", ""), 0);
+    EXPECT_EQ(call("dm_ok_dmconn x"), -1);
+    EXPECT_EQ(dm_is_connection("c2"), 0);
+    EXPECT_EQ(call("dm_cancel_dmconn x"), 0);
+}
+
+TEST_F(DbiDialogs, TheEngineDialogProposesANameForTheEngineShown)
+{
+    engine(0).connect("dm_rec0_conn");
+    ASSERT_EQ(dm_connect_dialog("", ""), 0);
+    EXPECT_EQ(sm_n_fptr("eng_opt"), std::string("rec"));
+    EXPECT_EQ(occurrences("eng_list"), "rec");
+    EXPECT_EQ(sm_n_fptr("conn_slt"), std::string("dm_rec1_conn"));
+    EXPECT_EQ(call("dm_cancel_dmcheng x"), 0);
+}
+
+} // namespace
+} // namespace tm_test
