@@ -17,10 +17,13 @@ typedef int (*SmScreenEventHook)(int operation, int a, int b, int c, void *data)
 #define SM_EVENT_COUNT_REDUCED 3   /* (occurrences lost, field number, new count, null) */
 #define SM_EVENT_OCCURRENCES 4     /* (count, field number, occurrence, element) */
 #define SM_EVENT_WINDOW 5          /* (context, 0, 0, window name) */
+#define SM_EVENT_VALIDATE 6        /* (validation flags, field number, occurrence, element) */
 #define SM_EVENT_ASK 7             /* (key 288 or 289, field number, occurrence, element) */
+#define SM_EVENT_FIELD_ENTRY 8     /* (entry flags, field number, occurrence, element) */
 #define SM_EVENT_CONNECTION_OPENED 9 /* (0, 0, 0, the connection's name) */
 #define SM_EVENT_CONNECTION_CLOSED 10 /* (0, 0, 0, the connection's name) */
 #define SM_EVENT_MENU_SHOWN 11      /* (0, 0, 0, null): a menu bar is about to be shown */
+#define SM_EVENT_SCREEN_ENTRY 12  /* before a screen's entry processing, skipped on non-zero */
 #define SM_EVENT_SORT_WRITING 14   /* (record size, direction, count, SmSortEvent) */
 #define SM_EVENT_SORT_WRITTEN 15   /* (the answer to 14, 0, 0, null) */
 

@@ -97,7 +97,11 @@ TEST_F(TmEndToEnd, AUsedNumberIsRefused)
     ASSERT_EQ(sm_i_putfield("family", 4, "Twice"), 0);
     EXPECT_NE(sm_tm_command("SAVE"), 0);
     EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|2 Twice|") << "the row stays for correction";
+    // The row not saved makes the close ask; without a presentation layer the default button,
+    // Cancel, keeps it.
     ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    EXPECT_EQ(tm_current_mode(), TM_UPDATE_MODE);
+    ASSERT_EQ(sm_tm_command("FORCE_CLOSE"), 0);
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
     EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|") << "nothing written";
 }

@@ -45,20 +45,19 @@ int select_family(TmCommandLine &c)
     int code = c.code;
     bool viewing = code == TM_VIEW || code == TM_COPY_FOR_VIEW;
     if (mode == TM_INITIAL_MODE || (mode == TM_VIEW_MODE && !viewing)) {
-        // The arrays for synchronised scrolling are collected by later work; the walk checks
-        // that the tree can be walked at all.
+        // A walk that raises nothing collects each server view's arrays into one group for
+        // synchronised scrolling.
         std::string named = t->current ? t->current->name : "";
         int scope = t->at_or_below;
         tm_root_current();
-        TmWalk walk;
-        int result = do_traverse_init(&walk, kWalk2);
-        do_traverse_end(&walk);
+        tm_sync_set_command(code);
+        int result = do_general(code, kWalk2, [](int, int, int) { return 0; });
+        tm_sync_set_command(0);
+        sync_array(nullptr, false);
         sm_tm_curinfo_store(TM_TV_NAME, named.c_str(), 0);
         t->at_or_below = scope;
-        if (result) {
-            sm_tm_command_errset("tm: sync_array", sm_tm_sqlgen_check(result));
+        if (result)
             return result;
-        }
         if (!c.named)
             tm_root_current();
     } else if (!c.named) {

@@ -1,12 +1,17 @@
-// The steps a command runs for each table view of its walks. Before-images are kept by later
-// work: until then no row counts as changed, so a close has nothing to ask about and a save
-// has no rows to send; the events are raised all the same so handlers see every step.
+// The steps a command runs for each table view of its walks: the images after select-like
+// events, the close with its question about unsaved changes, the save's deletes, updates and
+// inserts from the before-images, fetching and continuation.
 #include "tm/commands/tm_commands.h"
 
+#include "screen/objects/obj_model.h"
 #include "tm/images/tm_images.h"
+#include "tm/lists/tm_lists.h"
+#include "tm/props/tm_props.h"
 #include "tm/walks/tm_walks.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
 
 namespace {
 
@@ -104,6 +109,41 @@ int do_deletes(int event, int kind, int depth)
     return result ? result : do_updates(event, kind, depth);
 }
 
+// The close's question step: only a table view with changes not yet saved raises TM_QUERY (the
+// common model asks the user); once a handler or an earlier table view decided, nothing more.
+int do_decide2(int event, int, int)
+{
+    if (tm_item(TM_VALUE) || tm_item(TM_QUERY_ACTION))
+        return tm_item(TM_STATUS);
+    std::string cursor = tm_delta_open();
+    if (cursor.empty()) {
+        sm_tm_command_errset("tm: do_decide2", -1);
+        return -1;
+    }
+    bool changed = false, failed = false;
+    for (int occurrence; !changed && (occurrence = tm_delta_next(cursor)) > 0;) {
+        sm_tm_curinfo_store(TM_OCC, nullptr, occurrence);
+        int status = sm_bi_compare();
+        failed = status < 0;
+        changed = status > 0;
+        if (failed)
+            break;
+    }
+    tm_delta_close(cursor);
+    if (!changed && !failed) {
+        int deleted = tm_bi_deleted_count();
+        failed = deleted < 0;
+        changed = deleted > 0;
+    }
+    if (failed) {
+        sm_tm_command_errset("tm: do_decide2", -1);
+        return -1;
+    }
+    if (changed)
+        sm_tm_trans_model(event);
+    return tm_item(TM_STATUS);
+}
+
 } // namespace
 
 TmCommandState &tm_command_state() { return state; }
@@ -116,7 +156,12 @@ int tm_item(int item)
     return value;
 }
 
-void tm_commands_reset() { state = TmCommandState(); }
+void tm_commands_reset()
+{
+    state = TmCommandState();
+    tm_sync_reset();
+    tm_set_key_validation(false);
+}
 
 int sm_tm_clear(int how)
 {
@@ -128,10 +173,24 @@ int sm_tm_clear(int how)
     if (how > 0)
         rec->bi_state = 1; // clearing records no changes
     int result = 0;
-    for (TmColumn *c = rec->select_list; c; c = c->next)
-        if (c->has_widget && (c->flags & TM_COL_FIELD) && !c->widget.empty() &&
-            sm_n_1clear_array(c->widget.c_str()) < 0)
+    bool updatable = rec->view && tm_view_updatable(rec->view);
+    for (TmColumn *c = rec->select_list; c; c = c->next) {
+        if (!c->has_widget || !(c->flags & TM_COL_FIELD) || c->widget.empty())
+            continue;
+        int field = tm_field_number(c->widget.c_str());
+        SmWidget *widget = field > 0 && sm_cur_screen ? screen_widget_of_field(sm_cur_screen, field) : nullptr;
+        int sync_class = widget && updatable && how == -1 ? tm_column_sync_class(widget, true) : 0;
+        if (sync_class != 0 && sync_class != 4) {
+            // One clearing of the group clears every array that scrolls with it.
+            if (!tm_sync_group_cleared()) {
+                tm_sync_set_group_cleared(true);
+                if (sm_clear_array(field) < 0)
+                    result = -1;
+            }
+        } else if (sm_n_1clear_array(c->widget.c_str()) < 0) {
             result = -1;
+        }
+    }
     if (how > 0)
         rec->bi_state = saved;
     if (result)
@@ -168,6 +227,8 @@ int do_images(int event, int kind, int depth)
         if (selecting(event) && kind <= TM_WALK_SERVER_VIEWS_AND_MEMBERS && count == 0 && depth >= 0)
             state.no_rows_depth = depth;
         result = track_images(event, replaced, count);
+        if (result == 0 && event == TM_CLEAR && !replaced && kind <= TM_WALK_SERVER_VIEWS_AND_MEMBERS)
+            tm_sync_set_group_cleared(false);
         if (result == 0 && (event == TM_NEW || event == TM_CLEAR))
             result = sm_tm_clear(event == TM_NEW || replaced ? 1 : (state.clear_fast == 1 ? -1 : 0));
     }
@@ -213,8 +274,19 @@ int do_close(int command)
         sm_tm_curinfo_store(TM_VALUE, nullptr, 0);
         do_request(TM_CLOSE, TM_WALK_SERVER_VIEWS_AND_MEMBERS);
         walked = tm_item(TM_STATUS) == 0;
-        // Without before-images no table view has changes to ask the user about.
-        sm_tm_curinfo_store(TM_QUERY_ACTION, nullptr, 0);
+        if (walked && tm_item(TM_VALUE) == 0) {
+            sm_tm_curinfo_store(TM_QUERY_ACTION, nullptr, 0);
+            // A web application has nobody to ask: its changes go.
+            if (sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) == 1)
+                sm_tm_curinfo_store(TM_QUERY_ACTION, nullptr, TM_DISCARD_ACTION);
+            else
+                walked = do_general(TM_QUERY, TM_WALK_SERVER_VIEWS_AND_MEMBERS, do_decide2) == 0;
+            int query = tm_item(TM_QUERY_ACTION);
+            if (query)
+                sm_tm_curinfo_store(TM_VALUE, nullptr, query);
+            else
+                sm_tm_curinfo_store(TM_QUERY_ACTION, nullptr, tm_item(TM_VALUE));
+        }
         action = walked ? tm_item(TM_VALUE) : TM_EXIT_ACTION;
     }
     int result = 0;
@@ -269,6 +341,23 @@ int do_continue(int event, int, int)
     if (!state.row_count_taken) {
         state.row_count = tm_item(TM_OCC_COUNT);
         state.row_count_taken = true;
+    }
+    if (state.row_count != 0) {
+        // The rows shown now are the next ones of the cursor: they are what a save compares with.
+        if (tm_current_mode() == TM_UPDATE_MODE) {
+            result = sm_bi_initialize();
+            if (result == 0) {
+                sm_tm_curinfo_store(TM_OCC, nullptr, 1);
+                sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, state.row_count);
+                result = sm_bi_copy();
+            }
+        } else {
+            result = tm_bi_view_init();
+        }
+        if (result) {
+            sm_tm_command_errset("tm: do_continue", DM_TM_ERR_GENERAL);
+            return result;
+        }
     }
     return tm_item(TM_STATUS);
 }

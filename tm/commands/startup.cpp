@@ -5,6 +5,7 @@
 #include "tm/images/tm_images.h"
 #include "tm/model/tm_model.h"
 #include "tm/props/tm_props.h"
+#include "tm/walks/tm_walks.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_tm_dbi.h"
 #include "vnt/sm_tm_export.h"
@@ -93,13 +94,16 @@ void install_functions()
         {"sm_tm_prop_get_m(i,i,i)", SM_FUNC(sm_tm_prop_get_m), SM_LANG_C, kText, 0, 0},
         {"sm_n_tm_prop_get_m(s,i,i)", SM_FUNC(sm_n_tm_prop_get_m), SM_LANG_C, kText, 0, 0},
         {"sm_tm_event_name(i)", SM_FUNC(sm_tm_event_name), SM_LANG_C, kText, 0, 0},
+        {"sm_tm_synchronization(i)", SM_FUNC(sm_tm_synchronization), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_continuation_validity(i)", SM_FUNC(sm_tm_continuation_validity), SM_LANG_C, kEval, 0, 0},
     };
     int count = static_cast<int>(sizeof functions / sizeof functions[0]);
     sm_install(SM_LIST_PROTO, functions, &count);
     const FuncEntry field_functions[] = {
         {"dm_set_ptocc", SM_FUNC(dm_set_ptocc), SM_LANG_C, 0, 0, 0},
+        {"sm_fkeyval", SM_FUNC(sm_fkeyval), SM_LANG_C, 0, 0, 0},
     };
-    count = 1;
+    count = static_cast<int>(sizeof field_functions / sizeof field_functions[0]);
     sm_install(SM_LIST_FIELD, field_functions, &count);
 }
 

@@ -41,5 +41,18 @@ int do_save();
 int fetcher(const std::string &view, int scope);
 // Clears the columns of the current table view's record (how as the script function takes it).
 int sm_tm_clear(int how);
+// Fetch directions (DM_FETCH_DIRECTIONS).
+enum { PV_CONT_DEFAULT = 0, PV_CONT_ALWAYS = 1, PV_CONT_NEVER = 2, PV_CONT_VIEW_ONLY = 3, PV_CONT_NONE = 4 };
+// The fetch directions of the current table view, else of its screen (continuation.cpp).
+int tm_fetch_directions();
+// The key validation of a link (key_validation.cpp): while on, a table view reached through a
+// link that is not sequential is selected into its one parent occurrence.
+void tm_set_key_validation(bool on);
+int gen_validating_through_server_link();
+// Checks a field against its validation link: 0 valid or nothing to check, 1 key incomplete,
+// -1 not found (cursor on the field, message shown) or the select failed.
+extern "C" int sm_fkeyval(int field, int unused, int occurrence, int flags);
+extern "C" int sm_tm_continuation_validity(int report);
+
 // Forgets the command state and the switches (tests).
 void tm_commands_reset();

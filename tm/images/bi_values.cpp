@@ -15,8 +15,6 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_screen_event.h"
-#include "vnt/sm_tm_dbi.h"
-#include "vnt/sm_tm_styles.h"
 
 namespace {
 
@@ -123,94 +121,11 @@ const char *bi_value_hook(const char *field, int occurrence)
     return hook_value.c_str();
 }
 
-// Whether a pointer is one of the elements of a field's widget.
-bool element_of(int field, void *element)
-{
-    SmWidget *w = sm_cur_screen && field > 0 ? screen_widget_of_field(sm_cur_screen, field) : nullptr;
-    for (int i = 0; w && w->first && i < w->element_count; ++i)
-        if (&w->first[i] == element)
-            return true;
-    return false;
-}
-
-bool screen_has_views() { return sm_cur_screen && tm_first_view_object(sm_cur_screen); }
-
-void finish_screen_transactions(SmScreen *screen)
-{
-    TmTransaction *previous = tm_current_transaction();
-    for (int guard = 0; guard < 1000; ++guard) {
-        TmTransaction *t = tm_first_transaction();
-        while (t && t->screen != screen)
-            t = t->next;
-        if (!t)
-            break;
-        tm_set_current_transaction(t);
-        sm_tm_command("FINISH");
-        // A transaction that would not finish is dropped all the same: its screen goes.
-        if (tm_current_transaction() == t)
-            tm_free_transaction(nullptr, nullptr, nullptr);
-        if (previous == t)
-            previous = nullptr;
-    }
-    bool still = false;
-    for (TmTransaction *t = tm_first_transaction(); t; t = t->next)
-        still = still || t == previous;
-    tm_set_current_transaction(still ? previous : nullptr);
-}
-
 } // namespace
-
-int tm_notify_hook(int code, int a2, int a3, int a4, void *a5)
-{
-    if (code == SM_EVENT_SORT_WRITTEN) {
-        tm_set_capture(a2 != 0);
-        return 0;
-    }
-    if (code == SM_EVENT_SORT_WRITING) {
-        int previous = tm_capture_on() ? 1 : 0;
-        tm_set_capture(false);
-        return previous;
-    }
-    if (code == SM_EVENT_CONNECTION_OPENED || code == SM_EVENT_CONNECTION_CLOSED)
-        return dm_dbi_menu_update(code);  // needs no screen
-    if (!screen_has_views())
-        return 0;
-    switch (code) {
-    case SM_EVENT_WINDOW:
-        // A closing screen finishes its transactions: their records point into it.
-        if ((a2 & 0x190) == 0x10)
-            finish_screen_transactions(sm_cur_screen);
-        return 0;
-    case SM_EVENT_TEXT_SAVED: {
-        // Only writes that name their field and element: an off-screen store sends other values.
-        if (!tm_capture_on() || !element_of(a3, a5))
-            return 0;
-        // A write through the element itself (typing) names no occurrence: the one it shows.
-        int occurrence = a4 > 0 ? a4 : element_shown_occurrence(static_cast<SmElement *>(a5));
-        tm_set_capture(false);
-        int result = dm_fld_changed(a3, occurrence, 1);
-        tm_set_capture(true);
-        return result;
-    }
-    case SM_EVENT_FIELD_CHANGING: {
-        if (!tm_capture_on())
-            return 0;
-        int field = sm_getcurno();
-        return field > 0 ? dm_fld_changed(field, sm_occur_no(), 0) : 0;
-    }
-    case SM_EVENT_OCCURRENCES: return dm_insdel(a2, a3, a4);
-    case SM_EVENT_MENU_SHOWN: return tm_apply_menu_styles();
-    case SM_EVENT_ASK: {
-        TmTransaction *t = tm_current_transaction();
-        return t && t->mode == TM_UPDATE_MODE ? 1 : 0;
-    }
-    default: return 0;
-    }
-}
 
 void tm_install_hooks()
 {
-    sm_screen_event_hook = tm_notify_hook;
+    tm_install_notify_hooks();
     dm_set_bi_value_hook(bi_value_hook);
 }
 

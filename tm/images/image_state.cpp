@@ -7,6 +7,7 @@
 
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_model.h"
+#include "tm/commands/tm_commands.h"
 #include "tm/lists/tm_lists.h"
 #include "tm/props/tm_props.h"
 #include "vnt/sm_field.h"
@@ -74,6 +75,14 @@ int occupied(TmColumn *list, bool skip_relations)
     return most;
 }
 
+// After a save the version columns on the screen take the values the save wrote.
+int refresh_after_save(TmTableViewRec *rec)
+{
+    if (!tm_command_state().save_in_progress || rec->column_flags == 0)
+        return 0;
+    return tm_refresh_version_columns(rec);
+}
+
 } // namespace
 
 extern "C" int sm_bi_initialize(void)
@@ -82,6 +91,8 @@ extern "C" int sm_bi_initialize(void)
     TmTableViewRec *rec;
     if (!current(&view, &rec))
         return -1;
+    if (int failed = refresh_after_save(rec))
+        return failed;
     return start_over(rec, 0);
 }
 
@@ -91,6 +102,9 @@ extern "C" int sm_bi_reinitialize(void)
     TmTableViewRec *rec;
     if (!current(&view, &rec))
         return -1;
+    // Before inserted rows count as fetched: the refresh tells inserted rows from updated ones.
+    if (int failed = refresh_after_save(rec))
+        return failed;
     tm_ranges_normalise(rec->ranges);
     for (TmBeforeImage &i : rec->images)
         if (i.status != BI_DELETED && tm_bi_status(rec, &i, i.occurrence) == BI_INSERTED)

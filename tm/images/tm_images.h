@@ -39,6 +39,9 @@ void tm_set_capture(bool on);
 // Makes the next n captures fail as when memory runs out (tests).
 void tm_bi_fail_captures(int n);
 
+// Brings the version columns of the saved rows to the values the save wrote (version_refresh.cpp).
+int tm_refresh_version_columns(TmTableViewRec *rec);
+
 int tm_bi_view_init();
 int tm_bi_copy_init();
 int tm_bi_stop();
@@ -63,6 +66,8 @@ std::string tm_bi_value(const std::string &field, int occurrence);
 int tm_notify_hook(int code, int a2, int a3, int a4, void *a5);
 // Fills the screen-event slot and the database manager's before-image slot.
 void tm_install_hooks();
+// Fills the screen-event slot and the screen layer's validation and entry slot (notify_hook.cpp).
+void tm_install_notify_hooks();
 
 extern "C" {
 int sm_bi_initialize(void);

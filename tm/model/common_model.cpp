@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tm/commands/tm_commands.h"
 #include "tm/errors/tm_errors.h"
 #include "tm/images/tm_images.h"
 #include "tm/props/tm_props.h"
@@ -179,6 +180,10 @@ int select_build_perform()
     if (sel_cursor.empty())
         return 0;
     int result = dm_exec_sql(11, sel_cursor.c_str());
+    // Where continuation is allowed the cursor keeps its rows in a store file, so CONTINUE can
+    // go back as well as on; the store is set after the cursor is declared and before it runs.
+    if (result == 0 && !item(TM_SV_SEL_COUNT) && sm_tm_continuation_validity(0) == 0)
+        tm_sql_statement_insert(1, "dbms with cursor " + sel_cursor + " store file");
     if (result == 0)
         result = dm_exec_sql(12, sel_cursor.c_str());
     dm_free_sql_info(1);
@@ -199,7 +204,7 @@ int sel_check()
         int rows = sm_n_intval("@dmrowcount");
         sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, rows);
         // Without continuation a select that found nothing closes its cursor.
-        if (rows == 0) {
+        if (rows == 0 && sm_tm_continuation_validity(0) != 0) {
             run({TM_GIVE_UP_SEL_CURSOR});
             return TM_CHECK;
         }
@@ -218,6 +223,8 @@ int continuation(int event)
         return handled;
     if (sel_cursor.empty())
         return 0;
+    if (event >= TM_CONTINUE_BOTTOM && event <= TM_CONTINUE_UP && sm_tm_continuation_validity(1) != 0)
+        return TM_FAILURE;
     const char *suffix = event == TM_CONTINUE_BOTTOM ? "_bottom"
                          : event == TM_CONTINUE_DOWN ? "_down"
                          : event == TM_CONTINUE_TOP  ? "_top"
@@ -340,6 +347,8 @@ int handle(int event)
             events.insert(events.end(), {TM_SET_SEL_COUNT_FLAG, TM_SEL_GEN, TM_SEL_BUILD_PERFORM,
                                          TM_SEL_COUNT_CHECK, TM_CLEAR_SEL_COUNT_FLAG});
         events.insert(events.end(), {TM_SEL_GEN, TM_SEL_BUILD_PERFORM, TM_SEL_CHECK});
+        if (item(TM_CONTINUATION) == PV_CONT_NONE)
+            events.push_back(TM_GIVE_UP_SEL_CURSOR);
         run_list(events);
         sm_tm_iset(TM_SV_SEL_REQUEST, event);
         return 0;
@@ -426,7 +435,7 @@ int handle(int event)
         }
         return TM_CHECK_ONE_ROW;
     }
-    case TM_PREPARE_CONTINUE: return 0;
+    case TM_PREPARE_CONTINUE: return 0; // the store is set up with the select (select_build_perform)
     case TM_SAVE_COMMIT: return commit();
     case TM_SAVE_ROLLBACK: return rollback();
     case TM_SET_SEL_COUNT_FLAG: sm_tm_curinfo_store(TM_SV_SEL_COUNT, nullptr, 1); return 0;

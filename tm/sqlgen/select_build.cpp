@@ -2,6 +2,7 @@
 // and the functions scripts and models call to generate, run and free them.
 #include "tm/sqlgen/tm_sqlgen.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "tm/props/tm_props.h"
@@ -216,6 +217,11 @@ int dm_gen_build_select(const TmSqlInfo *s, std::vector<std::string> *out, int p
 }
 
 const std::vector<std::string> &tm_sql_statements() { return statements; }
+
+void tm_sql_statement_insert(std::size_t at, const std::string &statement)
+{
+    statements.insert(statements.begin() + static_cast<std::ptrdiff_t>(std::min(at, statements.size())), statement);
+}
 
 extern "C" {
 

@@ -87,5 +87,7 @@ void tm_sql_info_free(TmSqlInfo *&parts);
 // execute it for the row at TM_OCC; the code of the statement run.
 int tm_exec_change_sql(TmTableViewRec *rec, int kind, const std::string &cursor);
 int dm_gen_execute(TmTableViewRec *rec, int occurrence, int kind, const std::string &cursor);
+// Puts a statement into the list the last assembly made, before the one at the position.
+void tm_sql_statement_insert(std::size_t at, const std::string &statement);
 // The statement list the last assembly made.
 const std::vector<std::string> &tm_sql_statements();

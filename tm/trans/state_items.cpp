@@ -115,7 +115,7 @@ int sm_tm_curinfo_get(int item, std::string *text_out, int *value_out)
         case TM_PREVIOUS_HOOK: text = level_name(t, rec, (t->hook_level & 0x4c) / 4); break;
         case TM_PREVIOUS_HOOK_IN_USE: value = t->hook_level & 0x4c; break;
         case TM_SV_SEL_REQUEST: value = rec ? rec->sv_sel_request : 0; break;
-        case TM_CONTINUATION: value = 0; break; // fetch directions come with the walks
+        case TM_CONTINUATION: value = tm_fetch_directions(); break;
         case TM_QUERY_ACTION: value = t->query_action; break;
         case TM_SAVE_COUNT: value = t->save_count; break;
         case TM_SUPPRESS_MODE_CHANGE: value = flag(t, TM_FLAG_SUPPRESS_MODE_CHANGE); break;

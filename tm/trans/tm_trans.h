@@ -147,3 +147,4 @@ void tm_transactions_reset();
 // Calls into later work: the styles of a mode, the cache of walk data per table view.
 int tm_apply_mode_styles(int mode);
 void tm_prop_cache_forget(SmTableView *view);
+int tm_fetch_directions();

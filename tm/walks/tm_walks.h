@@ -52,3 +52,18 @@ int do_traverse_init(TmWalk *walk, int kind);
 // current table view, and for kinds 1 and 2 the server view, then become none).
 int do_traverse_next(TmWalk *walk);
 void do_traverse_end(TmWalk *walk);
+
+// Synchronised scrolling (sync_array.cpp): the class of a column for synchronisation (5 DM_SYNC
+// yes, 4 no, 3 updated, 2 inserted, 1 selected, 0 none).
+int tm_column_sync_class(SmWidget *widget, bool updatable);
+// Collects the arrays of a table view for the server view's group: their count, or -1 on a
+// conflict (reported when strict) or a failed collection. Null resets and drops what is pending.
+int sync_array(TmTableViewRec *rec, bool strict);
+// The command whose walk collects arrays (0 none); the walk of server views reads it.
+void tm_sync_set_command(int command);
+int tm_sync_command();
+// Whether a clearing has cleared whole synchronised groups since the flag was reset.
+bool tm_sync_group_cleared();
+void tm_sync_set_group_cleared(bool cleared);
+void tm_sync_reset();
+extern "C" int sm_tm_synchronization(int on);

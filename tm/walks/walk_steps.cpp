@@ -4,6 +4,7 @@
 // occurrence and link, the scope) is the same after the walk as before it.
 #include "tm/walks/tm_walks.h"
 
+#include "manager/arrays/array_scroll.h"
 #include "vnt/sm_calc.h"
 
 namespace {
@@ -41,6 +42,11 @@ void restore_position(const Position &p)
     t->at_or_below = p.scope;
 }
 
+// What a collecting walk has gathered for the server view being walked; the walk of its
+// members adds to it.
+int sync_count = 0;
+bool sync_refused = false;
+
 // sv_depth: for a walk of members, the depth of the server view being expanded.
 int walk(int event, int kind, TmStep step, bool general, const char *caller, int sv_depth)
 {
@@ -65,6 +71,20 @@ int walk(int event, int kind, TmStep step, bool general, const char *caller, int
         }
         if (scope == TM_SCOPE_BELOW_TV && first)
             continue;
+        int syncing = general ? tm_sync_command() : 0;
+        if (syncing && kind == TM_WALK_SERVER_VIEWS_AND_MEMBERS) {
+            // Each server view starts a group of its own.
+            sync_array(nullptr, false);
+            sync_count = 0;
+            sync_refused = false;
+        }
+        if (syncing && (kind == TM_WALK_SERVER_VIEWS_AND_MEMBERS || kind == TM_WALK_MEMBERS) && !sync_refused) {
+            int collected = sync_array(t->current, syncing != TM_VIEW && syncing != TM_COPY_FOR_VIEW);
+            if (collected < 0)
+                sync_refused = true; // nothing more is collected for this server view
+            else
+                sync_count += collected;
+        }
         if (general) {
             result = sm_tm_inquire(TM_STATUS);
             if (result == 0)
@@ -82,17 +102,19 @@ int walk(int event, int kind, TmStep step, bool general, const char *caller, int
                 break;
             }
         }
-        if (result)
-            break;
-        if (kind == TM_WALK_SERVER_VIEWS_AND_MEMBERS && scope != TM_SCOPE_TV_ONLY) {
+        if (result == 0 && kind == TM_WALK_SERVER_VIEWS_AND_MEMBERS && scope != TM_SCOPE_TV_ONLY) {
             t->at_or_below = TM_SCOPE_BELOW_TV;
             int members = walk(event, TM_WALK_MEMBERS, step, general, caller, depth);
             t->at_or_below = scope;
-            if (members) {
+            if (members)
                 result = members;
-                break;
-            }
         }
+        if (syncing && kind == TM_WALK_SERVER_VIEWS_AND_MEMBERS) {
+            sm_sync_commit(sync_count > 0 && !sync_refused && result == 0 ? 0 : 1);
+            sync_count = 0;
+        }
+        if (result)
+            break;
         if (first && (scope == TM_SCOPE_TV_ONLY || scope == TM_SCOPE_SV_ONLY))
             break;
     }
