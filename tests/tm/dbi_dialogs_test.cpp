@@ -101,9 +101,13 @@ TEST_F(DbiDialogs, EmptyNamesKeepTheParameterDialogOpen)
 {
     ASSERT_EQ(dm_connect_dialog("rec", "c2"), 0);
     ASSERT_EQ(sm_n_putfield("conn_slt", ""), 0);
+    ASSERT_EQ(sm_i_putfield("conn_values", row_of("conn_texts", "PASSWORD"), kSecret), 0);
     EXPECT_EQ(call("dm_ok_dmconn x"), -1);
     EXPECT_EQ(dm_is_connection("c2"), 0);
+    EXPECT_EQ(sm_n_fptr("conn_values") != nullptr, true) << "still open";
+    int values = sm_n_fldno("conn_values");
     EXPECT_EQ(call("dm_cancel_dmconn x"), 0);
+    EXPECT_NE(sm_n_fldno("conn_values"), values) << "the dialog is closed";
 }
 
 TEST_F(DbiDialogs, TheEngineDialogProposesANameForTheEngineShown)
