@@ -208,7 +208,10 @@ TEST_F(TmExportLive, RefusedStreamsChangeNothing)
     std::string far = good.bytes;
     std::size_t s = far.find("\nS") + 2;
     far.replace(s, far.find('\n', s) - s, "011ff");
-    for (const std::string &bytes : {unknown, far}) {
+    std::string image_far = good.bytes;
+    std::size_t d = image_far.find("\nD") + 2;
+    image_far.replace(d, image_far.find('\n', d) - d, "81" "1ff");  // a live image of occurrence 255
+    for (const std::string &bytes : {unknown, far, image_far}) {
         Buffer stream{bytes};
         EXPECT_EQ(sm_tm_import_data(&stream, Buffer::read), -1) << bytes;
     }
