@@ -7,7 +7,11 @@
 
 #include "ksl/ksl_call.h"
 #include "ksl/ksl_engine.h"
+#include "manager/windows/window_open.h"
 #include "tests/tm/tm_support.h"
+#include "tm/dbi/tm_dbi.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_input.h"
 #include "vnt/dm.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_tm_dbi.h"
@@ -27,12 +31,14 @@ protected:
         setup.model_name = "rxx";
         recording::Engine &e = engine(0);
         ASSERT_EQ(e.register_as("rec", setup), 0);
-        e.record->caps = DM_CAP_MULTI_CONNECTION;
+        e.record->caps = DM_CAP_MULTI_CONNECTION | DM_CAP_LOGON_WHILE_CONNECTED;
         e.record->conn_opt_mask = 0xff;
         e.record->conn_opt_count = 2;
         e.record->conn_opt_table = kOptions;
         recording::Answer open_server;
-        open_server.effect = [this](DmEngine *rec) { server_ = static_cast<const char *>(rec->req_arg); };
+        open_server.effect = [this](DmEngine *rec) {
+            server_ = rec->req_arg ? static_cast<const char *>(rec->req_arg) : "";
+        };
         e.script(DM_REQ_OPEN_SERVER, open_server);
         ASSERT_EQ(dm_dbi_init_screens(), 0);
         open("tdialog");
@@ -95,9 +101,13 @@ TEST_F(DbiDialogs, EmptyNamesKeepTheParameterDialogOpen)
 {
     ASSERT_EQ(dm_connect_dialog("rec", "c2"), 0);
     ASSERT_EQ(sm_n_putfield("conn_slt", ""), 0);
+    ASSERT_EQ(sm_i_putfield("conn_values", row_of("conn_texts", "PASSWORD"), kSecret), 0);
     EXPECT_EQ(call("dm_ok_dmconn x"), -1);
     EXPECT_EQ(dm_is_connection("c2"), 0);
+    EXPECT_EQ(sm_n_fptr("conn_values") != nullptr, true) << "still open";
+    int values = sm_n_fldno("conn_values");
     EXPECT_EQ(call("dm_cancel_dmconn x"), 0);
+    EXPECT_NE(sm_n_fldno("conn_values"), values) << "the dialog is closed";
 }
 
 TEST_F(DbiDialogs, TheEngineDialogProposesANameForTheEngineShown)
@@ -108,6 +118,30 @@ TEST_F(DbiDialogs, TheEngineDialogProposesANameForTheEngineShown)
     EXPECT_EQ(occurrences("eng_list"), "rec");
     EXPECT_EQ(sm_n_fptr("conn_slt"), std::string("dm_rec1_conn"));
     EXPECT_EQ(call("dm_cancel_dmcheng x"), 0);
+}
+
+TEST_F(DbiDialogs, TheConnectionDialogShowsValuesButNoPasswordAndClosesTheOneChosen)
+{
+    ASSERT_EQ(dm_dbms_noexp("with engine rec"), 0);
+    const DmConnOptionValue first[] = {{"USER", "ann"}, {"PASSWORD", kSecret}};
+    ASSERT_EQ(dm_declare_connection_values("c1", first, 2), 0);
+    const DmConnOptionValue second[] = {{"USER", "bob"}, {"DATABASE", "d 2"}};
+    ASSERT_EQ(dm_declare_connection_values("c2", second, 2), 0);
+    ASSERT_EQ(dm_dbms_noexp("with connection c1"), 0);
+    dbi_state().mode = 4;
+    ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);
+    EXPECT_EQ(sm_n_fptr("dbi_eng_name"), std::string("rec"));
+    EXPECT_EQ(occurrences("conn_list"), "c2 c1") << "in the engine's list order";
+    EXPECT_EQ(sm_n_fptr("disconnection_name"), std::string("c1")) << "the current connection first";
+    EXPECT_EQ(sm_i_fptr("dm_con_values", row_of("dbi_con_text", "USER")), std::string("ann"));
+    EXPECT_EQ(sm_i_fptr("dm_con_values", row_of("dbi_con_text", "PASSWORD")), std::string(""));
+    sm_close_screen();
+    dbi_state().mode = 0;
+    // Closing: the dialog asks, XMIT closes the connection it shows.
+    sm_ungetkey(XMIT);
+    EXPECT_EQ(dm_handle_connect(2), 0);
+    EXPECT_EQ(dm_is_connection("c1"), 0);
+    EXPECT_NE(dm_is_connection("c2"), 0);
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // Transaction state exported from the real transaction manager and imported back: a list of
 // patients selected on the built-in engine, changed, exported, wiped and imported, then saved as
 // if nothing had happened; VIEW mode and the all-rows flag; whole screens; the file forms.
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 
@@ -208,7 +207,10 @@ TEST_F(TmExportLive, RefusedStreamsChangeNothing)
     std::string far = good.bytes;
     std::size_t s = far.find("\nS") + 2;
     far.replace(s, far.find('\n', s) - s, "011ff");
-    for (const std::string &bytes : {unknown, far}) {
+    std::string image_far = good.bytes;
+    std::size_t d = image_far.find("\nD") + 2;
+    image_far.replace(d, image_far.find('\n', d) - d, "81" "1ff");  // a live image of occurrence 255
+    for (const std::string &bytes : {unknown, far, image_far}) {
         Buffer stream{bytes};
         EXPECT_EQ(sm_tm_import_data(&stream, Buffer::read), -1) << bytes;
     }
@@ -256,9 +258,8 @@ TEST_F(TmExportLive, AScreenStartsItsTransactionsAgain)
 
 TEST_F(TmExportLive, TheFileFormsAnswerWhatTheyDid)
 {
-    char saved[4096];
-    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
     EXPECT_EQ(sm_tm_import_data_fp(), -1) << "no export.dat";
     change_rows();
     std::string before = state();
@@ -271,7 +272,7 @@ TEST_F(TmExportLive, TheFileFormsAnswerWhatTheyDid)
     std::ofstream("export.dat", std::ios::binary) << "T05plist\nO";
     EXPECT_EQ(sm_tm_import_data_fp(), -1) << "a refused file is no success";
     EXPECT_EQ(state(), before);
-    ASSERT_EQ(chdir(saved), 0);
+    std::filesystem::current_path(saved);
 }
 
 } // namespace

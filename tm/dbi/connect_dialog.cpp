@@ -192,6 +192,8 @@ int ok_dmconn(const char *)
 
 int cancel_dialog(const char *)
 {
+    if (sm_n_fldno("conn_values") > 0)
+        sm_n_clear_array("conn_values");  // a password typed and then given up is dropped too
     dbi_close_dialog_window();
     dbi_state().mode = 0;
     return 0;

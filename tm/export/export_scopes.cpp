@@ -44,10 +44,15 @@ int export_transaction(void *stream, SmTmStreamFn write, int all, const Wanted &
     return tm_export_transaction_write(out, gather(t, all != 0, wanted));
 }
 
-bool ranges_fit(const TmExportBlock &block, long long limit)
+// Occurrences named by the stream must lie in the arrays: fetched ranges, and the occurrences
+// of live images (a deleted row's image holds its id instead, a positive number).
+bool block_fits(const TmExportBlock &block, long long limit)
 {
     for (const auto &[first, last] : block.ranges)
         if (first < 1 || last < first || last > limit)
+            return false;
+    for (const TmExportImage &image : block.images)
+        if (image.occurrence < 1 || image.occurrence > (image.status == BI_DELETED ? 0x7fffffffLL : limit))
             return false;
     return true;
 }
@@ -58,7 +63,7 @@ int apply_transaction(TmTransaction *t, const TmExportTransaction &in, const Wan
 {
     long long limit = tm_export_row_limit();
     for (const TmExportView &view : in.views)
-        if (!ranges_fit(view.block, limit))
+        if (!block_fits(view.block, limit))
             return -1;
     TmTableViewRec *current = t->current;
     bool capture = tm_capture_on();
