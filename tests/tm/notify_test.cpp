@@ -1,11 +1,13 @@
-// The screen manager's notifications that need no screen of table views: the set-up of a screen
-// asks before its entry processing (a listing run answers non-zero and takes it over), and the
-// transaction manager's hook answers with its listing callback, which is none.
+// The screen manager's notifications: the set-up of a screen asks before its entry processing
+// (a listing run answers non-zero and takes it over; the transaction manager's hook answers with
+// its listing callback, which is none), and entering a field makes its occurrence the table
+// view's current one.
 #include <algorithm>
 
 #include "tests/tm/tm_support.h"
 #include "tm/images/tm_images.h"
 #include "vnt/dm_bi.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
 
 namespace tm_test {
@@ -45,6 +47,26 @@ TEST_F(TmNotifications, AScreenAsksBeforeItsEntryProcessing)
     // The transaction manager's own answer: no listing callback, the entry goes on.
     tm_install_hooks();
     EXPECT_EQ(sm_screen_event(SM_EVENT_SCREEN_ENTRY, 0, 0, 0, nullptr), 0);
+}
+
+int quiet_model(int) { return TM_OK; }
+
+TEST_F(TmNotifications, EnteringAFieldMakesItsOccurrenceCurrent)
+{
+    install({"quiet_model(i)", SM_FUNC(quiet_model), SM_LANG_C, 0, 0, 0});
+    open("tmlist");
+    ASSERT_EQ(tm_tag_set(sm_cur_screen, DM_TRAN_MODEL, "quiet_model", 0), 0);
+    tm_install_hooks();
+    ASSERT_EQ(sm_tm_command("START main plist"), 0);
+    int family = sm_n_fldno("family");
+    const struct {
+        int flags, occurrence, current;
+    } cases[] = {{K_ENTRY, 3, 3}, {K_EXIT, 5, 3}, {K_ENTRY | K_EXPOSE, 2, 2}};
+    for (const auto &c : cases) {
+        sm_screen_event(SM_EVENT_FIELD_ENTRY, c.flags, family, c.occurrence, nullptr);
+        EXPECT_EQ(sm_tm_inquire(TM_CURRENT_OCC), c.current) << c.flags;
+    }
+    sm_tm_command("FINISH");
 }
 
 } // namespace
