@@ -383,8 +383,9 @@ int bind_all(DmEngine *e, DmCursor *c, const char *text)
         form = named ? 1 : 0;
         DmBindVar *target = nullptr;
         if (named) {
+            // An engine with bare markers keeps no SQL names: the name as written decides.
             for (DmBindVar *b = c->binds; b && !target; b = b->next)
-                if (name == b->sql_name)
+                if (name == (e->bind_names_kept ? b->sql_name : (b->orig_name ? b->orig_name : "")))
                     target = b;
         } else {
             target = next_bare;

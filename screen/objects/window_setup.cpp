@@ -25,6 +25,7 @@
 #include "vnt/sm_ldb.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
+#include "vnt/sm_screen_event.h"
 
 namespace {
 
@@ -236,7 +237,9 @@ int screen_open_finish(int flag)
     pi_control(PI_CTL_SCREEN_OPENED, 0, screen);
     take_button(screen, kEditDefaultButton, screen->default_button_field, screen->default_button_occ);
     take_button(screen, kEditCancelButton, screen->cancel_button_field, screen->cancel_button_occ);
-    if (!(screen->flags & SCR_SYSTEM_WINDOW)) {
+    // A non-zero answer of the transaction manager (a listing run takes the screen over) skips
+    // the entry processing.
+    if (!(screen->flags & SCR_SYSTEM_WINDOW) && sm_screen_event(SM_EVENT_SCREEN_ENTRY, 0, 0, 0, nullptr) == 0) {
         screen_entry_exit(kEntry);
         if (sm_cur_screen != screen || sm_cur_screen->window_id != number)
             return window_on_stack(number) ? 1 : 0;

@@ -95,6 +95,20 @@ TEST_F(DmBindTest, TheScanFindsMarkersOutsideQuotes)
     ASSERT_EQ(run("DECLARE CURSOR k FOR select a from t where x = :customer_number"), 0);
     EXPECT_EQ(run("EXECUTE k USING customer_number = 1"), DM_BIND_VAR) << "the engine knows it as zz_0";
     EXPECT_EQ(run("EXECUTE k USING zz_0 = 1"), 0);
+    // An engine of bare markers: values named by the names as written, in any order (the
+    // transaction manager's statements name every value).
+    rec->bind_names_kept = 0;
+    rec->param_marker = '?';
+    ASSERT_EQ(run("DECLARE CURSOR n FOR delete from t where x = :x and y = :y"), 0);
+    e.take_log();
+    EXPECT_EQ(run("EXECUTE n USING y = 2, x = 1"), 0);
+    DmBindVar *x = dm_cursor_find("n")->binds;
+    ASSERT_TRUE(x && x->value && x->next && x->next->value);
+    EXPECT_EQ(static_cast<const char *>(x->value)[0], '1');
+    EXPECT_EQ(static_cast<const char *>(x->next->value)[0], '2');
+    EXPECT_EQ(run("EXECUTE n USING z = 1, y = 2"), DM_BIND_VAR);
+    rec->bind_names_kept = 1;
+    rec->param_marker = ':';
     ASSERT_EQ(run("DECLARE CURSOR p FOR exec proc :a OUTPUT, :b"), 0);
     DmBindVar *a = dm_cursor_find("p")->binds;
     EXPECT_TRUE(a->type & DM_BIND_OUTPUT);

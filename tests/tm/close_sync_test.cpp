@@ -2,12 +2,14 @@
 // table view's arrays before the first SELECT or refuses arrays that cannot scroll together,
 // and continuation fetches the rows after the first ones only where the fetch directions allow
 // it; all on the built-in engine through the common model.
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 
 #include "foundation/hooks/pi_hooks.h"
 #include "manager/arrays/array_scroll.h"
 #include "manager/term/sm_keys.h"
+#include "qdb/store/qdb_store.h"
 #include "tests/foundation/test_support.h"
 #include "tests/ksl/ksl_support.h"
 #include "tests/tm/tm_support.h"
@@ -340,6 +342,106 @@ TEST_F(TmVersion, ASaveBringsTheScreenToTheVersionsItWrote)
     ASSERT_EQ(sm_tm_command("CLOSE"), 0);
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
     EXPECT_EQ(versions(), "1 Adams 1|2 Bates 6|3 Cole 2|");
+}
+
+} // namespace
+} // namespace tm_test
+
+namespace tm_test {
+namespace {
+
+// The clinic database on a disk that fills up: writes fail once the byte budget is spent.
+struct FullDisk {
+    KFILE head;
+    KFILE *inner;
+};
+long bytes_left = 1L << 30;
+
+const KFILE_OPS &full_disk_ops()
+{
+    static const KFILE_OPS table = {
+        [](KFILE *, int) { return -1; },
+        [](KFILE *f) { return kw_mode(reinterpret_cast<FullDisk *>(f)->inner); },
+        [](KFILE *f, void *b, long n) { return kw_read(reinterpret_cast<FullDisk *>(f)->inner, b, n); },
+        [](KFILE *f, const void *b, long n) -> long {
+            if (bytes_left < n) {
+                f->error = 28; // ENOSPC
+                return -1;
+            }
+            bytes_left -= n;
+            return kw_write(reinterpret_cast<FullDisk *>(f)->inner, b, n);
+        },
+        [](KFILE *f, long o, int w) { return kw_seek(reinterpret_cast<FullDisk *>(f)->inner, o, w); },
+        [](KFILE *f) { return kw_size(reinterpret_cast<FullDisk *>(f)->inner); },
+        [](KFILE *, int) { return 0; },
+        [](KFILE *f) { return kw_disk_commit(reinterpret_cast<FullDisk *>(f)->inner); },
+        [](KFILE *f, int remove) { kw_close(reinterpret_cast<FullDisk *>(f)->inner, remove); },
+        [](KFILE *, char *buffer) {
+            std::snprintf(buffer, KW_NAME_MAX + 1, "%s", "*FULL-DISK*");
+            return buffer;
+        },
+        [](KFILE *f, long length) { return kw_truncate(reinterpret_cast<FullDisk *>(f)->inner, length); },
+        [](KFILE *, KFILE *) { return 0; },
+    };
+    return table;
+}
+
+KFILE *full_disk_opener(const char *path, int how)
+{
+    int flags = how == QDB_OPEN_READ ? 0 : how == QDB_OPEN_WRITE ? KF_WRITE : KF_WRITE | KF_CREATE;
+    KFILE *inner = kw_disk_open(path, flags);
+    if (!inner)
+        return nullptr;
+    auto *file = static_cast<FullDisk *>(sm_zalloc(sizeof(FullDisk)));
+    kw_file_init(&file->head, &full_disk_ops(), 10);
+    file->inner = inner;
+    return &file->head;
+}
+
+class TmFullDisk : public TmDatabase {
+protected:
+    void SetUp() override
+    {
+        start_on("tmlist", "CREATE TABLE patient (num INT, family CHAR(20))", {"1, 'Adams'", "2, 'Brown'"},
+                 "patient");
+        ASSERT_EQ(dbms("CLOSE CONNECTION c"), 0);
+        previous_opener_ = qdb_set_file_opener(full_disk_opener);
+        bytes_left = 1L << 30;
+        ASSERT_EQ(dbms("DECLARE CONNECTION c WITH DATABASE = 'clinic'"), 0);
+        ASSERT_EQ(tm_tag_set(tm_find_view_object("plist"), DM_SORT, "num", 0), 0);
+        ASSERT_EQ(sm_tm_command("START main plist"), 0);
+        ASSERT_EQ(sm_tm_command("SELECT"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
+    }
+    void TearDown() override
+    {
+        bytes_left = 1L << 30;
+        TmDatabase::TearDown();
+        dm_reset(nullptr);
+        qdb_set_file_opener(previous_opener_);
+    }
+    QdbFileOpener previous_opener_ = nullptr;
+};
+
+// A commit that fails is reported and rolled back: the screen keeps the user's changes, the
+// database holds none of them.
+TEST_F(TmFullDisk, AFailedCommitRollsBackAndKeepsTheChanges)
+{
+    ASSERT_EQ(sm_i_putfield("family", 2, "Baker"), 0);
+    ASSERT_EQ(sm_i_putfield("num", 3, "3"), 0);
+    ASSERT_EQ(sm_i_putfield("family", 3, "Clark"), 0);
+    bytes_left = 0;
+    EXPECT_NE(sm_tm_command("SAVE"), 0);
+    bytes_left = 1L << 30;
+    EXPECT_NE(shown().find("commit"), std::string::npos) << shown() << log();
+    EXPECT_EQ(rows("num", "family"), "1 Adams|2 Baker|3 Clark|");
+    EXPECT_EQ(tm_current_mode(), TM_UPDATE_MODE);
+    // The database as a new connection on a sound disk finds it.
+    ASSERT_EQ(sm_tm_command("FORCE_CLOSE"), 0);
+    dbms("CLOSE CONNECTION c"); // the disk that failed may refuse the close as well
+    qdb_set_file_opener(previous_opener_);
+    ASSERT_EQ(dbms("DECLARE CONNECTION d WITH DATABASE = 'clinic'"), 0) << log();
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << shown() << log();
+    EXPECT_EQ(rows("num", "family"), "1 Adams|2 Brown|");
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+// The screen manager's notifications: the set-up of a screen asks before its entry processing
+// (a listing run answers non-zero and takes it over; the transaction manager's hook answers with
+// its listing callback, which is none), and entering a field makes its occurrence the table
+// view's current one.
+#include <algorithm>
+
+#include "tests/tm/tm_support.h"
+#include "tm/images/tm_images.h"
+#include "vnt/dm_bi.h"
+#include "vnt/sm_rules.h"
+#include "vnt/sm_screen_event.h"
+
+namespace tm_test {
+namespace {
+
+std::vector<int> told;
+int entry_answer = 0;
+
+int recording_hook(int code, int, int, int, void *)
+{
+    told.push_back(code);
+    return code == SM_EVENT_SCREEN_ENTRY ? entry_answer : 0;
+}
+
+class TmNotifications : public TmTest {
+protected:
+    void TearDown() override
+    {
+        sm_screen_event_hook = nullptr;
+        dm_set_bi_value_hook(nullptr);
+        TmTest::TearDown();
+    }
+};
+
+TEST_F(TmNotifications, AScreenAsksBeforeItsEntryProcessing)
+{
+    told.clear();
+    entry_answer = 0;
+    sm_screen_event_hook = recording_hook;
+    open("tmlist");
+    EXPECT_EQ(std::count(told.begin(), told.end(), SM_EVENT_SCREEN_ENTRY), 1);
+    EXPECT_TRUE(sm_cur_screen->flags & SCR_ENTERED);
+    close_screens();
+    entry_answer = 1;
+    open("tmlist");
+    EXPECT_FALSE(sm_cur_screen->flags & SCR_ENTERED) << "a listing run takes the screen over";
+    // The transaction manager's own answer: no listing callback, the entry goes on.
+    tm_install_hooks();
+    EXPECT_EQ(sm_screen_event(SM_EVENT_SCREEN_ENTRY, 0, 0, 0, nullptr), 0);
+}
+
+int quiet_model(int) { return TM_OK; }
+
+TEST_F(TmNotifications, EnteringAFieldMakesItsOccurrenceCurrent)
+{
+    install({"quiet_model(i)", SM_FUNC(quiet_model), SM_LANG_C, 0, 0, 0});
+    open("tmlist");
+    ASSERT_EQ(tm_tag_set(sm_cur_screen, DM_TRAN_MODEL, "quiet_model", 0), 0);
+    tm_install_hooks();
+    ASSERT_EQ(sm_tm_command("START main plist"), 0);
+    int family = sm_n_fldno("family");
+    const struct {
+        int flags, occurrence, current;
+    } cases[] = {{K_ENTRY, 3, 3}, {K_EXIT, 5, 3}, {K_ENTRY | K_EXPOSE, 2, 2}};
+    for (const auto &c : cases) {
+        sm_screen_event(SM_EVENT_FIELD_ENTRY, c.flags, family, c.occurrence, nullptr);
+        EXPECT_EQ(sm_tm_inquire(TM_CURRENT_OCC), c.current) << c.flags;
+    }
+    sm_tm_command("FINISH");
+}
+
+} // namespace
+} // namespace tm_test
