@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kNoMemory = -5;
+constexpr int kOldTextNoMemory = -5;
 
 SmElement *element_at(SmScreen *screen, int row, int column)
 {
@@ -54,7 +54,7 @@ int make_label(SmScreen *screen, int row, int column, unsigned attribute, const 
     std::string text = run.substr(first, last - first + 1);
     return label_insert(screen, row, column + static_cast<int>(first), text.c_str(), attribute)
                ? 0
-               : kNoMemory;
+               : kOldTextNoMemory;
 }
 
 // A word-wrapped field's line ends where the wrap engine ends it: a line end or a tab drawn
