@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "mswin/core/wc_keys.h"
+#include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "vnt/sm_options.h"
 #include "present/input/pi_inq.h"
@@ -213,6 +214,8 @@ int wc_event_flush(intptr_t block)
     if (*wc_output_deferred() && sm_inquire(I_BSNESS) > 0)
         wc_output_flush_deferred();
     if (block) {
+        // A press whose release went to another window ends before the wait.
+        wc_mouse_release_pending();
         mw_splash_destroy();
         wc_gui_log_write();
         // Nothing waiting: the toolbars' buttons follow the frame menu before the wait.
