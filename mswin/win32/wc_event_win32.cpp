@@ -164,6 +164,8 @@ int wc_translate_key_message(MSG *msg)
     }
 }
 
+constexpr UINT kCaretBlink = 0x118; // WM_SYSTIMER
+
 int wc_event_step(int block)
 {
     MSG msg;
@@ -171,7 +173,8 @@ int wc_event_step(int block)
         const BOOL got = (get_message ? get_message : GetMessageA)(&msg, nullptr, 0, 0);
         if (got == -1)
             return 0; // nothing was filled in: nothing to dispatch
-        if (msg.message != WM_ENTERIDLE)
+        // A caret's blink (the system timer of its window) is no input: a blocking wait goes on.
+        if (msg.message != WM_ENTERIDLE && msg.message != kCaretBlink)
             break;
         DispatchMessageA(&msg);
         if (!block)
