@@ -77,6 +77,8 @@ void wc_field_text_update(WcFieldRec *field);
 
 /* --- rows, selection state, colours and sizes (wc_field_rows_win32.cpp) --- */
 void wc_driver_fill_field_rows(WcDriverRoutines *routines);
+/* Lengths in pixels (0xc05) and natural sizes (0xc15) (wc_field_units_win32.cpp). */
+void wc_driver_fill_field_units(WcDriverRoutines *routines);
 
 } // extern "C"
 #endif

@@ -484,6 +484,7 @@ void wc_driver_fill_fields(WcDriverRoutines *r)
     wc_driver_fill_edit_selection(r);
     wc_driver_fill_caret(r);
     wc_driver_fill_field_rows(r);
+    wc_driver_fill_field_units(r);
     wc_control_procs_install();
 }
 

@@ -303,6 +303,41 @@ TEST_F(FieldControls, CaretPlacementFocusesTheControlAtTheColumn)
     EXPECT_EQ(wc_driver(PI_OP_CARET_STATE, 1, nullptr), 0);
 }
 
+TEST_F(FieldControls, SelectionCollapsesOnlyWhenAnotherControlTakesTheFocus)
+{
+    owner.lines = {"Flat 2"};
+    HWND first = make_control(PI_KIND_SINGLE_LINE_TEXT);
+    ASSERT_NE(first, nullptr);
+    // A second field control, subclassed the same way.
+    WcFieldRec other_field{};
+    PiObject other_object{};
+    other_object.kind = PI_KIND_SINGLE_LINE_TEXT;
+    other_object.driver_object = &other_field;
+    other_field.object = &other_object;
+    WcMltextCreate create{};
+    create.fetch = fetch;
+    create.context = &owner;
+    create.chars_per_line = 10;
+    HWND second = CreateWindowExA(0, WC_MLTEXT_CLASS, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 60, 200, 24,
+                                  parent, reinterpret_cast<HMENU>(4), GetModuleHandleA(nullptr), &create);
+    ASSERT_NE(second, nullptr);
+    other_field.window = reinterpret_cast<uintptr_t>(second);
+    mw_set_prop(second, 0, &other_field);
+    other_field.saved_proc = static_cast<uintptr_t>(
+        SetWindowLongPtrA(second, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_control_subclass_proc)));
+
+    SetFocus(first);
+    SendMessageA(first, EM_SETSEL, 1, 4);
+    SetFocus(parent); // not a field control: the selection stays
+    SetFocus(first);
+    EXPECT_EQ(wc_edit_has_selection(first, PI_KIND_SINGLE_LINE_TEXT), 1) << "back to the same field";
+    SetFocus(second);
+    EXPECT_EQ(wc_edit_has_selection(first, PI_KIND_SINGLE_LINE_TEXT), 0) << "another field took the focus";
+    DestroyWindow(second);
+    EXPECT_EQ(other_field.window, 0u) << "the record lets go of its window";
+    EXPECT_EQ(mw_get_prop(second, 0), nullptr);
+}
+
 TEST_F(FieldControls, TextRequestLeavesTheCallersBufferAlone)
 {
     owner.lines = {"abcdefgh"};
