@@ -216,9 +216,13 @@ int show_row(intptr_t column, void *data)
         ReleaseDC(window, dc);
         const int width = std::max<int>(1, metrics.tmAveCharWidth);
         const int current = (width + 2 * GetScrollPos(window, SB_HORZ)) / (2 * width);
-        if (current != column)
-            CallWindowProcA(reinterpret_cast<WNDPROC>(field_of(object)->saved_proc), window, WM_HSCROLL,
-                            MAKEWPARAM(SB_THUMBPOSITION, column * width), 0);
+        // Straight to the class procedure: the control's own scroll is no user's scroll.
+        const auto saved = reinterpret_cast<WNDPROC>(field_of(object)->saved_proc);
+        const WPARAM scroll = MAKEWPARAM(SB_THUMBPOSITION, column * width);
+        if (current != column && saved)
+            CallWindowProcA(saved, window, WM_HSCROLL, scroll, 0);
+        else if (current != column)
+            SendMessageA(window, WM_HSCROLL, scroll, 0);
         return 0;
     }
     if (kind != PI_KIND_MULTILINE_TEXT && kind != PI_KIND_SINGLE_LINE_TEXT)

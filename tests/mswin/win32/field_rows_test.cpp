@@ -81,6 +81,14 @@ TEST_F(FieldRows, ListRowsInsertedDeletedSelectedAndShown)
     EXPECT_EQ(shown.count, client.bottom / height);
 }
 
+TEST_F(FieldRows, ColumnShownOnlyForListsAndTexts)
+{
+    make_list();
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_SHOW_ROW, 0, &object), 0);
+    object.kind = PI_KIND_STATIC_TEXT;
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_SHOW_ROW, 3, &object), -14) << "a kind without columns";
+}
+
 TEST_F(FieldRows, NestedFreezesHoldDrawingUntilTheLastResume)
 {
     make_list();
