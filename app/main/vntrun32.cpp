@@ -59,6 +59,7 @@
 #include "vnt/version.h"
 #ifdef _WIN32
 #include "mswin/win32/wc_install.h"
+#include "vnt/sm_mw.h"
 #endif
 
 namespace {
@@ -394,6 +395,10 @@ int usage_error(const char *text, const char *argument)
 
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+    // The window layer keeps the entry's arguments before anything else runs.
+    sm_mw_save_main_args(wc_entry_instance(), nullptr, wc_entry_command_line(), wc_entry_show_command());
+#endif
     // The main thread runs runtime code holding the runtime lock; it frees it only while it
     // waits for input, so Java threads calling natives never run beside it.
     OsRuntimeScope runtime;

@@ -29,7 +29,7 @@ WidgetKindDesc table[WC_WIDGET_KIND_ROWS] = {
     {10, "button", 0, kButtonData, nullptr, nullptr, nullptr},          // toggle button
     {11, nullptr, 0, 0, nullptr, nullptr, nullptr},                     // tab cards, hidden
     {12, "button", kOwnerDrawButton, kButtonData, nullptr, nullptr, nullptr},
-    {13, "static", kDrawingAreaStatic, 4, nullptr, nullptr, nullptr},   // drawing area
+    {13, "static", kDrawingAreaStatic, sizeof(void *), nullptr, nullptr, nullptr}, // drawing area: its routine
     {15, nullptr, 0, 0, nullptr, nullptr, nullptr},                     // grid column
     {16, "SysTabControl32", kTabControl, 0, nullptr, nullptr, nullptr},
     {20, "KWOBBactivex", 0, 0, nullptr, nullptr, nullptr},              // ActiveX site

@@ -13,6 +13,7 @@
 #include "mswin/core/mw_jpeg.h"
 #include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_setup.h"
+#include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "mswin/win32/mw_dde_win32.h"
 #include "mswin/win32/mw_ole_win32.h"
@@ -226,6 +227,7 @@ int mw_startup(void *data)
     mw_msgfilter_hook_install(1);
     mw_prop_atoms_create();
     mw_dde_init();
+    wc_window_access_install();
     mw_ole_init();
     if (qap_requested()) {
         mw_qap_init();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "mswin/core/wc_keys.h"
+#include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "vnt/sm_options.h"
 #include "present/input/pi_inq.h"
@@ -163,6 +164,8 @@ int wc_translate_key_message(MSG *msg)
     }
 }
 
+constexpr UINT kCaretBlink = 0x118; // WM_SYSTIMER
+
 int wc_event_step(int block)
 {
     MSG msg;
@@ -170,7 +173,8 @@ int wc_event_step(int block)
         const BOOL got = (get_message ? get_message : GetMessageA)(&msg, nullptr, 0, 0);
         if (got == -1)
             return 0; // nothing was filled in: nothing to dispatch
-        if (msg.message != WM_ENTERIDLE)
+        // A caret's blink (the system timer of its window) is no input: a blocking wait goes on.
+        if (msg.message != WM_ENTERIDLE && msg.message != kCaretBlink)
             break;
         DispatchMessageA(&msg);
         if (!block)
@@ -213,6 +217,8 @@ int wc_event_flush(intptr_t block)
     if (*wc_output_deferred() && sm_inquire(I_BSNESS) > 0)
         wc_output_flush_deferred();
     if (block) {
+        // A press whose release went to another window ends before the wait.
+        wc_mouse_release_pending();
         mw_splash_destroy();
         wc_gui_log_write();
         // Nothing waiting: the toolbars' buttons follow the frame menu before the wait.

@@ -3,8 +3,9 @@
 // with 0x401), its size, position and visibility (0x407-0x409, 0x40d, 0x418, 0x419) and the text
 // written into it (0x40e). A kind whose class is not registered yet gets no window (-1), never
 // half of one. The record hangs on its window as the "extoff" property.
-#include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_controls_win32.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,9 @@ std::string escaped_label(const std::string &text)
 
 bool edit_kind(int kind) { return kind == 4 || kind == 9; }
 
-void field_text_update(WcFieldRec *field)
+} // namespace
+
+extern "C" void wc_field_text_update(WcFieldRec *field)
 {
     auto *object = static_cast<PiObject *>(field->object);
     const int kind = pi_obj_kind(object);
@@ -75,28 +78,32 @@ void field_text_update(WcFieldRec *field)
     SetWindowTextA(window, edit_kind(kind) ? text.c_str() : escaped_label(text).c_str());
 }
 
+extern "C" void wc_field_make_brushes(WcFieldRec *field)
+{
+    auto *object = static_cast<PiObject *>(field->object);
+    const WcColorSource *source = wc_color_source_win32();
+    wc_color_brush_pair_release(source, 1, &field->foreground_pair);
+    wc_color_brush_pair_release(source, 1, &field->background_pair);
+    field->foreground = field->background = 0;
+    const char *foreground = nullptr, *background = nullptr;
+    int flags = 0;
+    void *inherit = nullptr;
+    pi_obj_colors(object, &foreground, &background, &flags, &inherit);
+    if (wc_color_brush_pair_for_spec(source, foreground, 1, static_cast<uint32_t>(flags), 1, &field->foreground_pair,
+                                     inherit))
+        field->foreground = field->foreground_pair.exact.color;
+    if (wc_color_brush_pair_for_spec(source, background, 1, static_cast<uint32_t>(flags), 0, &field->background_pair,
+                                     inherit ? inherit : field->form_record))
+        field->background = field->background_pair.exact.color;
+}
+
+namespace {
+
 void field_set_font(PiObject *object, HWND window)
 {
     HFONT font = mw_get_widget_font(WC_FONT_KIND_FIELD, object);
     if (font && font != static_cast<HFONT>(GetStockObject(SYSTEM_FONT)))
         SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-}
-
-LRESULT CALLBACK field_subclass_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    auto *field = static_cast<WcFieldRec *>(mw_get_prop(window, 0));
-    const auto saved = field ? reinterpret_cast<WNDPROC>(field->saved_proc) : nullptr;
-    if (!saved)
-        return DefWindowProcA(window, message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-        if (const WidgetKindDesc *row = wc_widget_kind_find(pi_obj_kind(static_cast<PiObject *>(field->object))))
-            if (row->release)
-                row->release(field);
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(saved));
-        mw_remove_prop(window, 0);
-        field->window = 0;
-    }
-    return CallWindowProcA(saved, window, message, wparam, lparam);
 }
 
 // The font numbers a widget's size is computed from.
@@ -142,17 +149,7 @@ int field_ext_create(void *data)
     field->array_record = object->array ? object->array->driver_object : nullptr;
     field->object = object;
     field->form_record = object->array ? wc_form_rec(object->array->form) : nullptr;
-    const char *foreground = nullptr, *background = nullptr;
-    int flags = 0;
-    void *inherit = nullptr;
-    pi_obj_colors(object, &foreground, &background, &flags, &inherit);
-    const WcColorSource *source = wc_color_source_win32();
-    if (wc_color_brush_pair_for_spec(source, foreground, 1, static_cast<uint32_t>(flags), 1, &field->foreground_pair,
-                                     inherit))
-        field->foreground = field->foreground_pair.exact.color;
-    if (wc_color_brush_pair_for_spec(source, background, 1, static_cast<uint32_t>(flags), 0, &field->background_pair,
-                                     inherit ? inherit : field->form_record))
-        field->background = field->background_pair.exact.color;
+    wc_field_make_brushes(field);
     object->driver_object = field;
     return 0;
 }
@@ -312,9 +309,9 @@ int field_put_text(intptr_t kind, void *data)
     if (!window || !op->text)
         return -2;
     const int start = op->start < 0 ? 0 : op->start;
-    const std::string text(op->text);
-    const std::string slice =
-        op->end >= start && static_cast<size_t>(start) < text.size() ? text.substr(start, op->end - start + 1) : "";
+    // Only the characters up to the end offset are read: the buffer need not go further.
+    const size_t known = op->end >= 0 ? strnlen(op->text, static_cast<size_t>(op->end) + 1) : 0;
+    const std::string slice = static_cast<size_t>(start) < known ? std::string(op->text + start, known - start) : "";
     switch (kind) {
     case 4:
         HideCaret(window);
@@ -330,7 +327,7 @@ int field_put_text(intptr_t kind, void *data)
         ShowCaret(window);
         return 0;
     default: {
-        std::string label = text;
+        std::string label = op->text;
         while (!label.empty() && label.back() == ' ')
             label.pop_back();
         SetWindowTextA(window, escaped_label(label).c_str());
@@ -416,9 +413,9 @@ HWND mw_widget_create_window(int kind, WcFieldData *data)
     if (row->update)
         row->update(field, 1);
     else
-        field_text_update(field);
+        wc_field_text_update(field);
     field->saved_proc = static_cast<uintptr_t>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(field_subclass_proc)));
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_control_subclass_proc)));
     if (PiDriverProc driver = pi_get_driver())
         driver(PI_NOTE_WIDGET_WINDOW, reinterpret_cast<intptr_t>(window), object);
     return window;
@@ -485,6 +482,10 @@ void wc_driver_fill_fields(WcDriverRoutines *r)
     r->wc_field_get_origin = field_get_origin;
     // Typing asks the field's edit control for its selection: served with the windows.
     wc_driver_fill_edit_selection(r);
+    wc_driver_fill_caret(r);
+    wc_driver_fill_field_rows(r);
+    wc_driver_fill_field_units(r);
+    wc_control_procs_install();
 }
 
 } // extern "C"

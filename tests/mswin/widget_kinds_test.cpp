@@ -23,7 +23,7 @@ TEST(WidgetKinds, EachKindHasItsClassStyleAndRecord)
         {6, "button", 0, 60},           {7, "button", 0, 60},
         {8, "SLIDER", 0, 8},            {9, "KWOBBmultitext", 0x800080, 0},
         {10, "button", 0, 60},          {12, "button", 0xB, 60},
-        {13, "static", 0x8000006, 4},   {16, "SysTabControl32", 0x54000000, 0},
+        {13, "static", 0x8000006, sizeof(void *)}, {16, "SysTabControl32", 0x54000000, 0},
         {20, "KWOBBactivex", 0, 0},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,80 @@
+"""Fields as native controls under wine64: the sample's first form shows each text field as the
+layer's own text control inside the form, and a click into a field puts the runtime's cursor
+there, so what is typed next lands in the clicked field.
+
+    test_field_controls.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
+"""
+import sys
+
+from gui_harness import main
+
+
+def expect(condition, text):
+    if not condition:
+        raise AssertionError(text)
+
+
+def fields_of(log, form="form"):
+    """{field number: entry} of the form's field windows in the log."""
+    prefix = form + ".field."
+    return {int(what[len(prefix):]): entry for what, entry in log.items() if what.startswith(prefix)}
+
+
+def wait_fields(run, count, tries=60):
+    log = run.wait_log()
+    for _ in range(tries):
+        if len(fields_of(log)) >= count:
+            return log
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    raise AssertionError(f"{count} field windows expected: {log}")
+
+
+def first_form_fields(run):
+    run.start(run.ini({}))
+    log = wait_fields(run, 2)
+    form = log["form"]
+    fields = fields_of(log)
+    lx, ly, lw, lh = form["client"]
+    texts = [n for n, f in fields.items() if f["class"] == "KWOBBmultitext"]
+    expect(len(texts) >= 4, f"the text fields are the layer's text controls: {fields}")
+    for n, f in fields.items():
+        x, y, w, h = f["screen"]
+        expect(w > 0 and h > 0, f"field {n} has a size: {f}")
+        expect(lx <= x and x + w <= lx + lw + 1 and ly <= y, f"field {n} lies inside the form: {f} {form}")
+    run.wait_quiet()
+    run.screenshot("first-form-fields")
+
+
+def click_places_cursor(run):
+    screens = run.build / "data" / "screens" / "vnttest.lib"
+    run.start(run.ini({}), app="tdump", libs=[run.build / "data" / "system" / "vntrun4.lib", screens])
+    log = wait_fields(run, 2)
+    run.wait_quiet()
+    fields = fields_of(log)
+    name, quantity = fields[1], fields[2]
+    # The quantity first: without the click the cursor would still be in the name.
+    qx, qy, qw, qh = quantity["client"]
+    run.click(qx + 4, qy + qh // 2)
+    run.wait_quiet()
+    run.type("12")
+    nx, ny, nw, nh = name["client"]
+    run.click(nx + 4, ny + nh // 2)
+    run.wait_quiet()
+    run.type("Jones")
+    run.keys("F5")
+    dump = run.out / "tdump.out"
+    for _ in range(50):
+        if dump.exists() and len(dump.read_text().splitlines()) >= 2:
+            break
+        run.wait_quiet(0.5)
+    run.screenshot("clicked")
+    expect(dump.exists(), "F5 wrote the dump file")
+    lines = [line.strip() for line in dump.read_text().splitlines()]
+    expect(lines[:2] == ["Jones", "12"], f"each text went where the click put the cursor: {lines}")
+
+
+TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor)}
+
+if __name__ == "__main__":
+    sys.exit(main(TESTS))
