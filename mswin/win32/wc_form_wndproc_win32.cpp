@@ -161,6 +161,8 @@ bool form_command(HWND, WPARAM wparam, LPARAM lparam)
     }
     if (pi_obj_kind(object) == 5 || pi_obj_kind(object) == 14)
         return wc_optmenu_command(field, HIWORD(wparam)) != 0;
+    if (pi_obj_kind(object) == 8)
+        return wc_slider_command(field, HIWORD(wparam)) != 0;
     return false;
 }
 
