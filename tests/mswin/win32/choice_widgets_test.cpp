@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "mswin/core/wc_globals.h"
+#include "mswin/core/wc_widget_kinds.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "present/objects/pi_array.h"
 
@@ -162,6 +164,41 @@ TEST_F(ChoiceWidgets, DefaultLookGrowsTheWindowOnceAndShrinksItBack)
     EXPECT_EQ(wc_button_enable(0, &none), -2);
     EXPECT_EQ(wc_button_enable(0, &object), 0);
     EXPECT_FALSE(IsWindowEnabled(window));
+}
+
+TEST_F(ChoiceWidgets, DamagedPictureLeavesTheLabelAndOneLine)
+{
+    // A file that is there but is no picture.
+    char folder[MAX_PATH] = "", path[MAX_PATH] = "";
+    GetTempPathA(sizeof folder, folder);
+    GetTempFileNameA(folder, "btn", 0, path);
+    const std::string picture = std::string(path) + ".bmp";
+    if (FILE *file = std::fopen(picture.c_str(), "wb")) {
+        std::fputs("BM not really a picture", file);
+        std::fclose(file);
+    }
+    PiArray array{};
+    array.active_pixmap = const_cast<char *>(picture.c_str());
+    object.array = &array;
+    object.kind = 6;
+    wc_choice_widgets_install(wc_driver_routines());
+    wc_output_clear();
+    WcFieldData data_of_field{&field, nullptr, &object, 14, nullptr};
+    void *param = nullptr;
+    uint32_t style = 0;
+    int16_t size[2] = {60, 24};
+    const WidgetKindDesc *row = wc_widget_kind_find(6);
+    ASSERT_TRUE(row && row->style);
+    EXPECT_EQ(row->style(&data_of_field, &param, &style, size), 0);
+    EXPECT_EQ(style & 0xF, static_cast<uint32_t>(BS_OWNERDRAW));
+    EXPECT_EQ(field.pixmap, nullptr);
+    const std::string said = wc_output_deferred();
+    EXPECT_NE(said.find(picture), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
+    wc_output_clear();
+    object.array = nullptr;
+    DeleteFileA(picture.c_str());
+    DeleteFileA(path);
 }
 
 std::string combo_item(HWND window, int index)
