@@ -1,6 +1,7 @@
 /* The widgets a user presses and picks from on Win32: buttons (wc_button_win32.cpp), option
- * menus and combo boxes (wc_optmenu_win32.cpp), sliders (wc_slider_win32.cpp). Their routines
- * join the widget-kind table and the driver's slots at start-up (wc_choice_widgets_install). */
+ * menus and combo boxes (wc_optmenu_win32.cpp), list boxes (wc_listbox_win32.cpp), sliders
+ * (wc_slider_win32.cpp). Their routines join the widget-kind table and the driver's slots at
+ * start-up (wc_choice_widgets_install). */
 #ifndef VNT_MSWIN_WC_CHOICE_WIN32_H
 #define VNT_MSWIN_WC_CHOICE_WIN32_H
 
@@ -37,6 +38,9 @@ void wc_optmenu_put_text(WcFieldRec *field, const char *text);
 void wc_combo_edit_replace(WcFieldRec *field, const char *text);
 /* WM_COMMAND of a form from an option menu or combo box: 1 when handled. */
 int wc_optmenu_command(WcFieldRec *field, int code);
+
+/* --- list boxes --- */
+void wc_listboxes_install(WcDriverRoutines *routines);
 
 /* --- sliders --- */
 /* Registers the slider class under the name (null: "KWOBBslider"): 0, -1. */

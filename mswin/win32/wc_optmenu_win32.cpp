@@ -392,6 +392,7 @@ void wc_choice_widgets_install(WcDriverRoutines *r)
 {
     wc_buttons_install(r);
     wc_optmenus_install(r);
+    wc_listboxes_install(r);
     wc_sliders_install();
 }
 

@@ -1,17 +1,20 @@
-// Buttons and option menus on real windows: an owner-drawn button drawn into a memory bitmap in
-// each state and read back pixel by pixel, its default look growing and shrinking the window, an
-// option menu's value shown as an extra item, and a combo box's edit text replaced in place.
+// Buttons, option menus and list boxes on real windows: an owner-drawn button drawn into a memory
+// bitmap in each state and read back pixel by pixel, its default look growing and shrinking the
+// window, a damaged picture, an option menu's value shown as an extra item, a combo box's edit
+// text replaced in place, and a list's selection handed over and given back.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_widget_kinds.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "present/objects/pi_array.h"
+#include "vnt/pi_changes.h"
 
 namespace {
 
@@ -254,6 +257,52 @@ TEST_F(ChoiceWidgets, ComboEditTextReplacedWhereItDiffers)
         EXPECT_EQ(start, 1u) << "the selection kept";
         EXPECT_EQ(end, 3u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChoiceWidgets, ListSelectionHandedOverOneBasedAndGivenBack)
+{
+    wc_choice_widgets_install(wc_driver_routines());
+    struct Case {
+        DWORD style;
+        std::vector<int> select;
+        std::vector<int> want;
+    } cases[] = {
+        {LBS_EXTENDEDSEL, {1, 3}, {2, 4}},
+        {LBS_MULTIPLESEL, {0}, {1}},
+        {0, {2}, {3}},
+        {LBS_EXTENDEDSEL, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        make("LISTBOX", c.style, 3, 100, 80);
+        for (const char *item : {"a", "b", "c", "d"})
+            SendMessageA(window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        for (int row : c.select)
+            SendMessageA(window, c.style ? LB_SETSEL : LB_SETCURSEL, c.style ? TRUE : row, c.style ? row : 0);
+        reinterpret_cast<int32_t *>(data)[4] = 5; // selection-changed flags the control noted
+        PiListSelection selection{&object, -1, nullptr, -1};
+        EXPECT_EQ(wc_driver(PI_OP_LIST_SELECTION, 0, &selection), 0);
+        ASSERT_EQ(selection.count, static_cast<int32_t>(c.want.size()));
+        for (size_t i = 0; i < c.want.size(); i++)
+            EXPECT_EQ(selection.occurrences[i], c.want[i]);
+        EXPECT_EQ(selection.anchor, 5);
+        EXPECT_EQ(reinterpret_cast<int32_t *>(data)[4], 0) << "the flags are taken";
+        EXPECT_EQ(wc_driver(PI_OP_LIST_SELECTION, 1, &selection), 0);
+        EXPECT_EQ(selection.occurrences, nullptr);
+        EXPECT_EQ(selection.count, 0);
+        mw_remove_prop(window, 0);
+        DestroyWindow(window);
+        window = nullptr;
+    }
+    PiObject none{};
+    PiListSelection nothing{&none, 7, nullptr, 7};
+    EXPECT_EQ(wc_driver(PI_OP_LIST_SELECTION, 0, &nothing), 0);
+    EXPECT_EQ(nothing.count, 0);
+    EXPECT_EQ(nothing.anchor, 0);
 }
 
 } // namespace
