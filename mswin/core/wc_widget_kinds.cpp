@@ -24,7 +24,7 @@ WidgetKindDesc table[WC_WIDGET_KIND_ROWS] = {
     {14, "combobox", 0x200042, 20, nullptr, nullptr, nullptr},          // combo box
     {6, "button", 0, kButtonData, nullptr, nullptr, nullptr},           // push button
     {7, "button", 0, kButtonData, nullptr, nullptr, nullptr},           // radio button
-    {8, "SLIDER", 0, 8, nullptr, nullptr, nullptr},                     // scales
+    {8, "SLIDER", 0, 2 * sizeof(void *), nullptr, nullptr, nullptr},    // scales: the value box's procedure and window
     {9, "KWOBBmultitext", 0x800080, 0, nullptr, nullptr, nullptr},      // single-line text
     {10, "button", 0, kButtonData, nullptr, nullptr, nullptr},          // toggle button
     {11, nullptr, 0, 0, nullptr, nullptr, nullptr},                     // tab cards, hidden

@@ -14,6 +14,7 @@
 #include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_setup.h"
 #include "mswin/win32/wc_controls_win32.h"
+#include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "mswin/win32/mw_dde_win32.h"
 #include "mswin/win32/mw_ole_win32.h"
@@ -308,6 +309,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     wc_dialogs_fill_routines(r);
     mw_clipboard_fill_driver();
     wc_driver_fill_forms(r);
+    wc_choice_widgets_install(r);
 }
 
 void wc_win32_install(void)

@@ -4,6 +4,8 @@
 // written into it (0x40e). A kind whose class is not registered yet gets no window (-1), never
 // half of one. The record hangs on its window as the "extoff" property.
 #include "mswin/win32/wc_controls_win32.h"
+#include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_choice_win32.h"
 
 #include <cstring>
 #include <string>
@@ -244,9 +246,10 @@ int field_compute_size(intptr_t kind, void *data)
     shape.data_length = object->element ? qi_elem_onscreen_len(object->element) : 0;
     int32_t width = request->width, height = request->height;
     if (wc_field_compute_size(&shape, &metrics, 0, &width, &height) != 0) {
-        // Buttons: their text and a margin until the button part sizes them.
-        width = shape.columns * metrics.char_width + 2 * metrics.char_width;
-        height = metrics.line_height + metrics.line_height / 2;
+        int w = 0, h = 0;
+        wc_button_natural_size(field, metrics.char_width, metrics.line_height, shape.columns, &w, &h);
+        width = w;
+        height = h;
     }
     request->width = width;
     request->height = height;
@@ -325,6 +328,12 @@ int field_put_text(intptr_t kind, void *data)
         SendMessageA(window, EM_SETSEL, start, op->end + 1);
         SendMessageA(window, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(slice.c_str()));
         ShowCaret(window);
+        return 0;
+    case 5:
+        wc_optmenu_put_text(field_record(object), op->text);
+        return 0;
+    case 14:
+        wc_combo_edit_replace(field_record(object), op->text);
         return 0;
     default: {
         std::string label = op->text;

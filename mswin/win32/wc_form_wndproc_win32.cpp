@@ -11,6 +11,7 @@
 #include <cctype>
 
 #include "mswin/core/wc_form_scroll.h"
+#include "mswin/win32/wc_choice_win32.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_inq.h"
@@ -158,6 +159,10 @@ bool form_command(HWND, WPARAM wparam, LPARAM lparam)
         object->array->flags &= ~PI_ARRAY_ROWS_KNOWN;
         return true;
     }
+    if (pi_obj_kind(object) == 5 || pi_obj_kind(object) == 14)
+        return wc_optmenu_command(field, HIWORD(wparam)) != 0;
+    if (pi_obj_kind(object) == 8)
+        return wc_slider_command(field, HIWORD(wparam)) != 0;
     return false;
 }
 
@@ -411,6 +416,14 @@ LRESULT mw_form_wndproc_common(HWND window, UINT message, WPARAM wparam, LPARAM 
         if (wc_cursor_apply_override())
             return 1;
         return form_set_cursor(window, wparam, lparam, default_proc(window, message, wparam, lparam));
+    case WM_DRAWITEM: {
+        const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lparam);
+        if (item && item->CtlType == ODT_BUTTON) {
+            wc_button_draw_item(item);
+            return 1;
+        }
+        break;
+    }
     case WM_QUERYDRAGICON:
         return reinterpret_cast<LRESULT>(wc_form_window_icon(window));
     case WM_WINDOWPOSCHANGING:

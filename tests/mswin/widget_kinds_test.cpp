@@ -21,7 +21,7 @@ TEST(WidgetKinds, EachKindHasItsClassStyleAndRecord)
         {3, "listbox", 0x800100, 36},   {4, "KWOBBmultitext", 0x8000C4, 12},
         {5, "combobox", 0x200003, 20},  {14, "combobox", 0x200042, 20},
         {6, "button", 0, 60},           {7, "button", 0, 60},
-        {8, "SLIDER", 0, 8},            {9, "KWOBBmultitext", 0x800080, 0},
+        {8, "SLIDER", 0, 2 * sizeof(void *)},            {9, "KWOBBmultitext", 0x800080, 0},
         {10, "button", 0, 60},          {12, "button", 0xB, 60},
         {13, "static", 0x8000006, sizeof(void *)}, {16, "SysTabControl32", 0x54000000, 0},
         {20, "KWOBBactivex", 0, 0},

@@ -1,0 +1,57 @@
+/* The widgets a user presses and picks from on Win32: buttons (wc_button_win32.cpp), option
+ * menus and combo boxes (wc_optmenu_win32.cpp), list boxes (wc_listbox_win32.cpp), sliders
+ * (wc_slider_win32.cpp). Their routines join the widget-kind table and the driver's slots at
+ * start-up (wc_choice_widgets_install). */
+#ifndef VNT_MSWIN_WC_CHOICE_WIN32_H
+#define VNT_MSWIN_WC_CHOICE_WIN32_H
+
+#include "mswin/win32/wc_form_win32.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Fills the kind table's routines and the driver slots of these widgets. */
+void wc_choice_widgets_install(WcDriverRoutines *routines);
+
+/* --- buttons --- */
+void wc_buttons_install(WcDriverRoutines *routines);
+int wc_button_update(WcFieldRec *field, int created);
+void wc_button_destroy(WcFieldRec *field);
+void wc_button_load_pixmaps(WcFieldRec *field);
+void wc_button_realize_palettes(WcFieldRec *field);
+/* WM_DRAWITEM of a form for an owner-drawn button: 1 when drawn, 0 without a record. */
+int wc_button_draw_item(const DRAWITEMSTRUCT *item);
+/* The natural size of a button field in pixels; 0. */
+int wc_button_natural_size(WcFieldRec *field, int char_width, int char_height, int columns, int *width, int *height);
+/* Requests 0xc07 (1 set, 0 clear the default look) and 0xc08 (1 enable, 0 disable): 0, -2. */
+int wc_button_set_default(intptr_t set, void *object);
+int wc_button_enable(intptr_t enable, void *object);
+
+/* --- option menus and combo boxes --- */
+void wc_optmenus_install(WcDriverRoutines *routines);
+/* Refills the items (drop: the list is opening); the item count. */
+int wc_optmenu_fill(WcFieldRec *field, int drop);
+/* Text request of an option menu: selects the item, else shows the text as the extra item. */
+void wc_optmenu_put_text(WcFieldRec *field, const char *text);
+/* Text request of a combo box: the smallest replacement in its edit part. */
+void wc_combo_edit_replace(WcFieldRec *field, const char *text);
+/* WM_COMMAND of a form from an option menu or combo box: 1 when handled. */
+int wc_optmenu_command(WcFieldRec *field, int code);
+
+/* --- list boxes --- */
+void wc_listboxes_install(WcDriverRoutines *routines);
+
+/* --- sliders --- */
+/* Registers the slider class under the name (null: "KWOBBslider"): 0, -1. */
+int mw_slider_register(const char *class_name);
+/* The slider class, the kind's routines. */
+void wc_sliders_install(void);
+/* WM_COMMAND of a form from a slider (code 1 end of a scroll, 2 a step): 1 when handled. */
+int wc_slider_command(WcFieldRec *field, int code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
