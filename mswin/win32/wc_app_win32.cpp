@@ -20,6 +20,7 @@
 #include "mswin/win32/mw_ole_win32.h"
 #include "mswin/win32/mw_qap_win32.h"
 #include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_graph_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_globals.h"
 #include "vnt/sm_memory.h"
@@ -310,6 +311,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     mw_clipboard_fill_driver();
     wc_driver_fill_forms(r);
     wc_choice_widgets_install(r);
+    wc_driver_fill_graphs(r);
 }
 
 void wc_win32_install(void)

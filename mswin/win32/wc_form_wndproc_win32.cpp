@@ -7,6 +7,7 @@
 // A user's live resizing is applied once, when the size-move loop ends; our own size changes
 // (state bit 0x40) and scroll-bar changes (0x20) are not reported back.
 #include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_graph_win32.h"
 
 #include <cctype>
 
@@ -442,6 +443,12 @@ LRESULT mw_form_wndproc_common(HWND window, UINT message, WPARAM wparam, LPARAM 
         if (form_command(window, wparam, lparam))
             return 0;
         break;
+    case WM_NOTIFY: {
+        LRESULT answer = 0;
+        if (wc_tab_form_notify(window, reinterpret_cast<NMHDR *>(lparam), &answer))
+            return answer;
+        break;
+    }
     case WM_SYSCOMMAND:
         if ((wparam & 0xFFF0) == SC_CLOSE) {
             WcFormRec *record = form_record_of(window);
