@@ -93,3 +93,16 @@ void wc_form_keep_in_mdi(int32_t *x, int32_t *y, int32_t width, int32_t height, 
     if (y)
         *y = std::max(0, std::min(*y, client_height - height));
 }
+
+int wc_form_snap_point(const WcRect *form, const WcRect *button, WcPoint *point)
+{
+    if (!form || !button)
+        return 0;
+    const WcPoint centre{button->left + (button->right - button->left) / 2,
+                         button->top + (button->bottom - button->top) / 2};
+    if (centre.x < form->left || centre.x > form->right || centre.y < form->top || centre.y > form->bottom)
+        return 0;
+    if (point)
+        *point = centre;
+    return 1;
+}

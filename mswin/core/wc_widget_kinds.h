@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "mswin/core/wc_types.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -53,6 +55,11 @@ uint32_t wc_form_style_bits(uint32_t base, uint32_t style_flags, int dialog, uin
  * size, never below 0. */
 void wc_form_keep_in_mdi(int32_t *x, int32_t *y, int32_t width, int32_t height, int32_t client_width,
                          int32_t client_height);
+
+/* Snap to the default button: where the pointer goes when a form window placed at form shows
+ * the button at button (both screen rectangles, right and bottom exclusive): the button's
+ * centre, 1 when it lies within the form's rectangle (edges included), else 0 and no point. */
+int wc_form_snap_point(const WcRect *form, const WcRect *button, WcPoint *point);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "manager/grid/grid_draw.h"
+#include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_grid_win32.h"
 #include "mswin/win32/wc_win32.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
@@ -69,6 +71,21 @@ void *default_control_widget(HWND window)
     return object && object->element ? qi_elem_descriptor(object->element) : nullptr;
 }
 
+// A form window's screen, through its presentation form; a grid window's grid area.
+void *default_window_screen(HWND window) { return window ? wc_form_of_window(WC_FORM_BY_WINDOW, window) : nullptr; }
+
+void *default_window_grid(HWND window) { return window ? wc_grid_area(window) : nullptr; }
+
+void *window_screen(HWND window)
+{
+    return qap_windows && qap_windows->window_screen ? qap_windows->window_screen(window) : default_window_screen(window);
+}
+
+void *window_grid(HWND window)
+{
+    return qap_windows && qap_windows->window_grid ? qap_windows->window_grid(window) : default_window_grid(window);
+}
+
 enum QapClass { QAP_CONTROL, QAP_CHILD, QAP_MAIN, QAP_CUSTOM };
 const char *const qap_class_names[] = {"Control", "ChildWin", "MainWin", "CustomWin"};
 
@@ -80,17 +97,14 @@ int object_id(int cls, HWND window)
         return widget ? pr_make_id(0, 2, widget) : 0;
     }
     if (cls == QAP_CUSTOM) {
-        void *grid = qap_windows && qap_windows->window_grid ? qap_windows->window_grid(window) : nullptr;
+        void *grid = window_grid(window);
         return grid ? pr_make_id(0, 4, grid) : 0;
     }
-    void *screen = qap_windows && qap_windows->window_screen ? qap_windows->window_screen(window) : nullptr;
+    void *screen = window_screen(window);
     return screen ? pr_make_id(0, 0, screen) : 0;
 }
 
-SmArea *grid_of(HWND window)
-{
-    return static_cast<SmArea *>(qap_windows && qap_windows->window_grid ? qap_windows->window_grid(window) : nullptr);
-}
+SmArea *grid_of(HWND window) { return static_cast<SmArea *>(window_grid(window)); }
 
 // --- answers ---
 

@@ -4,8 +4,9 @@
  * of grids. The real agent is a 32-bit library of its own that a 64-bit runtime cannot load; the
  * tests use a library of their own with the same eleven entry points.
  *
- * Which object stands behind a window is the widget layer's knowledge: it fills MwQapWindows;
- * the control's widget is found from its window property until then. */
+ * Which object stands behind a window is the widget layer's knowledge: a control's widget from
+ * its window property, a form window's screen from its presentation form, a grid window's grid
+ * area from the grid control; MwQapWindows replaces any of these lookups. */
 #ifndef VNT_MSWIN_MW_QAP_WIN32_H
 #define VNT_MSWIN_MW_QAP_WIN32_H
 

@@ -215,8 +215,11 @@ int mw_form_move(void *data)
         x = (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2;
         y = (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2;
     }
+    const bool snap = !mdi_child && !placed;
     record->flags |= WC_FORM_PLACED;
     SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (snap)
+        wc_form_snap_pointer(form, window);
     return 0;
 }
 

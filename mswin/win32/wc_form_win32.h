@@ -65,6 +65,13 @@ int mw_form_fit_size(void *data);
 int mw_form_park_window(void *data);
 /* The window that owns dialog forms (the frame). */
 HWND wc_form_owner(void);
+/* Snap to the default button, after a top-level form was first placed (wc_form_snap_win32.cpp):
+ * with the system's snap setting on, a stacked dialog on top of the window stack puts the
+ * pointer on its current field's control. */
+void wc_form_snap_pointer(struct PiForm *form, HWND window);
+/* The pointer to the centre of the control when that lies within the form window; 1 when it
+ * was moved. */
+int wc_form_snap_to_control(HWND form_window, HWND control);
 
 /* --- geometry and attribute requests (wc_form_requests_win32.cpp) --- */
 void wc_driver_fill_forms(WcDriverRoutines *routines);

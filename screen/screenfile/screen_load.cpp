@@ -12,7 +12,8 @@
 // membership, object property list items and the screen's edit list. Shift and scroll data,
 // initial field data and synchronised-array groups (old and new form) are read by the array
 // code's record readers. Control strings go to record-reader hook 1, splitter data to the
-// splitter hook, unknown types to hook 0 (which may keep them); types 12, 21 and 40 are skipped.
+// splitter hook (without one to hook 0), unknown types to hook 0 (which may keep them); types
+// 12, 21 and 40 are skipped.
 #include "screen/screenfile/screen_file.h"
 #include "screen/rules/rules.h"
 
@@ -893,9 +894,12 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
         if (header.type == SCR_REC_CTRL_STRINGS)
             hook = record_hooks[SCREEN_HOOK_CTRLSTR] ? record_hooks[SCREEN_HOOK_CTRLSTR]
                                                      : record_hooks[SCREEN_HOOK_DEFAULT];
-        else if (!known_record(header.type))
-            hook = record_hooks[SCREEN_HOOK_DEFAULT];
         SmSplitterHook splitter = header.type == SCR_REC_SPLITTER ? sm_splitter_get_hook() : nullptr;
+        // Without the splitter module its records are kept as they are, so that writing the
+        // screen again does not lose its splitters.
+        const bool unread_splitter = header.type == SCR_REC_SPLITTER && !splitter;
+        if (header.type != SCR_REC_CTRL_STRINGS && (!known_record(header.type) || unread_splitter))
+            hook = record_hooks[SCREEN_HOOK_DEFAULT];
         if (splitter && loader.screen) {
             SmSplitterFileArgs args{file, &header, loader.screen};
             splitter(SM_SPLITTER_READ_RECORD, 0, &args);

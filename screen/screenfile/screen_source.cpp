@@ -30,6 +30,8 @@
 #include "screen/objects/obj_model.h"
 #include "screen/objects/oprop.h"
 #include "screen/screenfile/screen_file.h"
+#include "screen/screenfile/screen_source_splitter.h"
+#include "property/handlers/pr_splitter.h"
 #include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
@@ -42,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -313,6 +316,41 @@ void print_box(std::string &out, SmArea *area)
     print_card(out, area);
 }
 
+// Splitters: kept as their records where no splitter module read them, else as the frames it
+// made (extension 30). A pane is printed only when it has edits.
+void print_split_line(std::string &out, int subtype, int first, int second, const unsigned char *run)
+{
+    if (subtype == SPLIT_RECORD_FRAME)
+        out += "splitter rows=" + std::to_string(first) + " cols=" + std::to_string(second) + "\n";
+    else if (*run)
+        out += "pane row=" + std::to_string(first) + " col=" + std::to_string(second) + "\n";
+    for (const unsigned char *p = run; *p; p += *p)
+        print_edit(out, p);
+}
+
+bool print_split_record(std::string &out, const KeptRecord *kept)
+{
+    int subtype = 0, first = 0, second = 0;
+    const unsigned char *run = nullptr;
+    long length = 0;
+    if (!screen_source_splitter_parts(kept->bytes, kept->length, &subtype, &first, &second, &run, &length))
+        return false;
+    print_split_line(out, subtype, first, second, run);
+    return true;
+}
+
+void print_split_frames(std::string &out, SmScreen *screen)
+{
+    auto *list = reinterpret_cast<SplitList *>(ext_find(screen->head.ext, EXT_SPLIT_LIST));
+    for (SplitFrame *frame = list ? list->first : nullptr; frame; frame = frame->next) {
+        print_split_line(out, SPLIT_RECORD_FRAME, frame->rows, frame->cols, edit_list_data(frame->head.ext));
+        for (int row = 0; row < frame->rows; row++)
+            for (int col = 0; col < frame->cols; col++)
+                print_split_line(out, SPLIT_RECORD_PANE, row, col,
+                                 edit_list_data(frame->panes[row * frame->cols + col].head.ext));
+    }
+}
+
 // ---- building ----
 
 struct Token {
@@ -399,8 +437,16 @@ bool tokenize(const std::string &text, Line &line)
     return true;
 }
 
+// A splitter or pane line whose edits are still coming: kept as its record once they end.
+struct SplitLine {
+    SmObjHead head;
+    int subtype, first, second;
+};
+
 struct Builder {
     std::vector<std::string> errors; // every error, each naming its line
+    std::unique_ptr<SplitLine> split;   // the splitter or pane line the edits belong to
+    int split_rows = 0, split_cols = 0; // of the last splitter line, for its panes
     int line_number = 0;
     SmScreen *screen = nullptr;
     void *current = nullptr; // object the indented lines belong to
@@ -791,6 +837,49 @@ bool build_control_string(Builder &b, const Line &line)
     return true;
 }
 
+// The pending splitter or pane line becomes its record, kept with the screen.
+bool store_split_line(Builder &b)
+{
+    if (!b.split)
+        return true;
+    std::unique_ptr<SplitLine> line = std::move(b.split);
+    const unsigned char *run = edit_list_data(line->head.ext);
+    const std::vector<unsigned char> record =
+        screen_source_splitter_record(line->subtype, line->first, line->second, run, edit_run_length(run));
+    ext_free_chain(&line->head.ext);
+    if (b.current == line.get())
+        b.current = nullptr;
+    if (record.empty() || screen_keep_record(b.screen, record.data(), static_cast<long>(record.size())) != 0)
+        return b.fail("out of memory");
+    return true;
+}
+
+// `splitter rows=R cols=C`: a frame of 1-255 rows and columns (a window system shows at most 16
+// of each); `pane row=R col=C`: a pane of the splitter above, counted from 0.
+bool build_split_line(Builder &b, const Line &line, int subtype)
+{
+    Settings settings;
+    if (!settings_of(b, line, 1, settings))
+        return false;
+    long long first = 0, second = 0;
+    if (subtype == SPLIT_RECORD_FRAME) {
+        if (!settings.get(b, "rows", first, 1, 255) || !settings.get(b, "cols", second, 1, 255) || !settings.done(b))
+            return false;
+        b.split_rows = static_cast<int>(first);
+        b.split_cols = static_cast<int>(second);
+    } else {
+        if (!b.split_rows)
+            return b.fail("a pane follows its splitter");
+        if (!settings.get(b, "row", first, 0, b.split_rows - 1) || !settings.get(b, "col", second, 0, b.split_cols - 1) ||
+            !settings.done(b))
+            return false;
+    }
+    b.split.reset(new SplitLine{{subtype == SPLIT_RECORD_FRAME ? SM_OBJ_SPLIT_FRAME : SM_OBJ_SPLIT_PANE, nullptr, b.screen},
+                                subtype, static_cast<int>(first), static_cast<int>(second)});
+    b.current = b.split.get();
+    return true;
+}
+
 bool build_kept(Builder &b, const Line &line)
 {
     if (line.tokens.size() != 2 || !line.tokens[1].quoted)
@@ -976,7 +1065,7 @@ bool build_line(Builder &b, const Line &line)
     const std::string &word = line.tokens[0].value;
     if (!line.tokens[0].key.empty() || line.tokens[0].quoted)
         return b.fail("a line begins with a word");
-    if (!line.indented && !store_wrapped_values(b))
+    if (!line.indented && (!store_wrapped_values(b) || !store_split_line(b)))
         return false;
     if (line.indented) {
         if (!b.current)
@@ -1015,6 +1104,10 @@ bool build_line(Builder &b, const Line &line)
         return build_box(b, line);
     if (word == "control_string")
         return build_control_string(b, line);
+    if (word == "splitter")
+        return build_split_line(b, line, SPLIT_RECORD_FRAME);
+    if (word == "pane")
+        return build_split_line(b, line, SPLIT_RECORD_PANE);
     if (word == "kept")
         return build_kept(b, line);
     return b.fail("unknown object " + word);
@@ -1106,10 +1199,12 @@ std::string screen_source_print(SmScreen *screen)
             out += "\n";
         }
     }
+    print_split_frames(out, screen);
     for (ExtRecord *ext = screen->head.ext; ext; ext = ext->next)
         if (ext->type == EXT_KEPT_RECORDS) {
             auto *kept = reinterpret_cast<KeptRecord *>(ext);
-            out += "kept " + quote(kept->bytes, kept->length, true) + "\n";
+            if (!print_split_record(out, kept))
+                out += "kept " + quote(kept->bytes, kept->length, true) + "\n";
         }
     return out;
 }
@@ -1155,8 +1250,10 @@ int screen_source_build_all(const std::string &text, SmScreen **out, std::vector
     }
     if (!b.screen && b.errors.empty())
         b.fail("no screen line");
-    if (b.errors.empty() && store_wrapped_values(b))
+    if (b.errors.empty() && store_wrapped_values(b) && store_split_line(b))
         place_cards(b);
+    if (b.split)
+        ext_free_chain(&b.split->head.ext);
     if (b.screen && warnings) {
         if (b.declared_fields >= 0 && b.declared_fields != b.highest_field)
             warnings->push_back("numflds=" + std::to_string(b.declared_fields) + " but the fields are numbered to " +

@@ -100,6 +100,9 @@ const EditName kEditNames[] = {
     {JAVA_TAG, "java_tag"},
     {111, "column_arrow_hidden"},
     {112, "column_arrow_direction"},
+    {116, "pane_form"},
+    {117, "splitter_row_height"},
+    {118, "splitter_col_width"},
     {119, "tooltip"},
 };
 

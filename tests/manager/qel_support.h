@@ -136,9 +136,13 @@ struct QelFixture : ::testing::Test {
             if (entry.path().extension() != ".txt")
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            register_source(entry.path().stem().string(), text.str());
+            std::string text, line;
+            // The sample's own menu bar and toolbar (its menu script, a library member these
+            // tests do not load) stay out: the tests install the bars they play with.
+            while (std::getline(in, line))
+                if (line.rfind("  edit menu_script_file ", 0) != 0 && line.rfind("  edit menu_name ", 0) != 0)
+                    text += line + "\n";
+            register_source(entry.path().stem().string(), text);
         }
     }
 

@@ -91,3 +91,29 @@ TEST(FormStyle, KeepInMdiClampsIntoTheClient)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormStyle, SnapPointIsTheButtonCentreWhenTheFormHoldsIt)
+{
+    struct Case {
+        WcRect button;
+        int snapped;
+        int32_t x, y;
+    } cases[] = {
+        {{120, 200, 200, 224}, 1, 160, 212},  // inside
+        {{260, 200, 340, 224}, 1, 300, 212},  // centre on the right edge: edges count
+        {{280, 200, 360, 224}, 0, 0, 0},      // centre outside
+        {{120, -40, 200, -10}, 0, 0, 0},      // above the form
+    };
+    const WcRect form{100, 50, 300, 250};
+    for (const Case &c : cases) {
+        WcPoint point{0, 0};
+        EXPECT_EQ(wc_form_snap_point(&form, &c.button, &point), c.snapped);
+        EXPECT_EQ(point.x, c.x);
+        EXPECT_EQ(point.y, c.y);
+    }
+    EXPECT_EQ(wc_form_snap_point(&form, nullptr, nullptr), 0);
+}
+
+} // namespace

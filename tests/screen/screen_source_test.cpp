@@ -203,6 +203,9 @@ TEST(ScreenSources, BadSourcesAreRefusedWithTheLine)
         {"group of a missing field", screen_line + field_line + "group 1 flags=0x00 members=1,2\n", "line 3: no field 2"},
         {"card that is no card", screen_line + field_line + "label start_row=0 start_column=0 attrib=0x0007 text=\"x\"\n  card 1\n",
          "line 4: field 1 is no tab card"},
+        {"pane without a splitter", screen_line + "pane row=0 col=0\n", "line 2: a pane follows its splitter"},
+        {"splitter of no rows", screen_line + "splitter rows=0 cols=3\n", "line 2: bad rows 0"},
+        {"pane outside its splitter", screen_line + "splitter rows=2 cols=3\npane row=1 col=3\n", "line 3: bad col 3"},
         {"box data of missing fields", screen_line + "box start_row=0 start_column=0 end_row=3 end_column=9 attrib=0x0007 flags=0x0040\n  data \"\\x00\\x01\\x00\\x07\"\n",
          "line 3: box data names fields that are not there"},
     };
@@ -583,3 +586,45 @@ TEST(ScreenSources, TheDocumentedExampleCompiles)
     EXPECT_EQ(screen->rows, 12);
     screen_free(screen);
 }
+
+// Splitter lines compile into the records the splitter module reads: the frame's rows, columns,
+// name and sizes, and the pane that names its form.
+#include "manager/windows/splitter.h"
+#include "screen/objects/edit_list.h"
+
+namespace {
+
+TEST(ScreenSources, SplitterLinesAreTheRecordsTheSplitterModuleReads)
+{
+    const std::string source = read_text(kSources + "tsplit.txt");
+    KFILE *file = kw_mem_new();
+    std::string error;
+    ASSERT_EQ(screen_source_compile(source, file, &error), 0) << error;
+    SmSplitterHook previous = sm_splitter_set_hook(nullptr);
+    sm_splitter_install();
+    SmScreen *screen = nullptr;
+    ASSERT_EQ(kw_seek(file, 0, SEEK_SET), 0);
+    ASSERT_EQ(screen_file_load(file, &screen), 0);
+    SplitList *list = sm_splitter_list(screen, false);
+    ASSERT_NE(list, nullptr);
+    SplitFrame *frame = list->first;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->rows, 2);
+    EXPECT_EQ(frame->cols, 3);
+    EXPECT_EQ(frame->next, nullptr);
+    int length = 0;
+    const unsigned char *height = edit_find_nth(frame->head.ext, 117, -1, 2, &length);
+    ASSERT_NE(height, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(height), "4.00");
+    const unsigned char *form = edit_find_sub(split_frame_pane(frame, 1, 1)->head.ext, 116, 0, &length);
+    ASSERT_NE(form, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(form), "twindow");
+    EXPECT_EQ(edit_find_sub(split_frame_pane(frame, 0, 0)->head.ext, 116, 0, &length), nullptr);
+    // Printed from the module's frames, the screen is its source again.
+    EXPECT_EQ(screen_source_print(screen), screen_source_without_comments(source));
+    screen_free(screen);
+    sm_splitter_set_hook(previous);
+    kw_close(file, 0);
+}
+
+} // namespace

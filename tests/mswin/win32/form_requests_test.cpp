@@ -56,3 +56,33 @@ TEST_F(FormRequests, FormWithoutRecordOrWindow)
 }
 
 } // namespace
+
+namespace {
+
+// Snap to the default button: the pointer goes to the centre of a control the form shows whole,
+// never to one lying outside the form window.
+TEST(FormSnap, PointerToTheCentreOfAControlInsideTheForm)
+{
+    HWND form = CreateWindowExA(0, "STATIC", "form", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(form, nullptr);
+    HWND inside = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE, 20, 140, 80, 24, form, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    HWND outside = CreateWindowExA(0, "BUTTON", "Far", WS_CHILD | WS_VISIBLE, 400, 140, 80, 24, form, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(inside, nullptr);
+    ASSERT_NE(outside, nullptr);
+    RECT button{};
+    GetWindowRect(inside, &button);
+    ASSERT_EQ(SetCursorPos(5, 5), TRUE);
+    EXPECT_EQ(wc_form_snap_to_control(form, outside), 0);
+    EXPECT_EQ(wc_form_snap_to_control(form, nullptr), 0);
+    ASSERT_EQ(wc_form_snap_to_control(form, inside), 1);
+    POINT at{};
+    GetCursorPos(&at);
+    EXPECT_EQ(at.x, button.left + (button.right - button.left) / 2);
+    EXPECT_EQ(at.y, button.top + (button.bottom - button.top) / 2);
+    DestroyWindow(form);
+}
+
+} // namespace

@@ -126,3 +126,104 @@ TEST_F(QapBridge, IncompleteOrRefusingAgentGetsNothing)
 }
 
 } // namespace
+
+// The grid functions on a real grid window: the test library's grid (tgrid, columns Code, Drug,
+// Dose) shown by the grid control, the agent calling them with that window.
+#include "tests/manager/display_support.h"
+
+#include "mswin/win32/wc_grid_win32.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_library.h"
+
+namespace {
+
+LRESULT CALLBACK grid_parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+struct QapGrid : display_test::DisplayFixture {
+    HWND parent = nullptr, grid = nullptr;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
+        kw_lib_install();
+        const int library = sm_l_open(VNT_TEST_BINARY_DIR "/data/screens/vnttest.lib");
+        ASSERT_GT(library, 0);
+        ASSERT_EQ(sm_l_form(library, "tgrid"), 0);
+        SmArea *area = nullptr;
+        for (SmArea *a = sm_cur_screen->areas; a; a = a->next)
+            if (a->flags & AREA_GRID)
+                area = a;
+        ASSERT_NE(area, nullptr);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = grid_parent_proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "qapgridtestparent";
+        RegisterClassA(&wc);
+        parent = CreateWindowExA(0, "qapgridtestparent", "grid", WS_OVERLAPPEDWINDOW, 0, 0, 640, 400, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(parent, nullptr);
+        ASSERT_EQ(wc_grid_create(parent, area, 12, 20, 400, 200, &grid), 0);
+        wc_grid_column_setup(grid);
+        mw_qap_set_library("vnttest_assist_full.dll");
+        mw_qap_init();
+    }
+    void TearDown() override
+    {
+        mw_qap_terminate();
+        mw_qap_set_library(nullptr);
+        if (parent)
+            DestroyWindow(parent);
+        DisplayFixture::TearDown();
+        sm_l_close_all();
+    }
+    std::string call(const char *name, std::vector<QapArg> args = {})
+    {
+        Agent agent("vnttest_assist_full.dll");
+        QapCall record{grid, 0, 0, args.empty() ? nullptr : args.data()};
+        return agent.call("CustomWin", name, &record);
+    }
+    static QapArg integer(int value)
+    {
+        QapArg arg{};
+        arg.value.integer = value;
+        return arg;
+    }
+    static QapArg text(const char *value)
+    {
+        QapArg arg{};
+        arg.value.text = value;
+        return arg;
+    }
+};
+
+TEST_F(QapGrid, CellsRowsAndColumnsOfTheGridBehindTheWindow)
+{
+    // Texts as the grid shows them: cells padded to their field's length, titles centred.
+    EXPECT_EQ(call("get_column_count"), "1 i:3");
+    EXPECT_EQ(call("get_cell_text", {integer(0), integer(1)}), "1 s: Code "); // row 0: the title
+    EXPECT_EQ(call("get_column_name", {integer(2)}), "1 s:    Drug    ");
+    EXPECT_EQ(call("get_cell_text", {integer(2), integer(2)}), "1 s:codeine     ");
+    EXPECT_EQ(call("get_cell_text", {integer(2), integer(9)}), "1 s:"); // no such column
+    EXPECT_EQ(call("get_row_text", {integer(3)}), "1 l:[C3    |digoxin     |250ug   |]");
+    EXPECT_EQ(call("set_cell_text", {integer(1), integer(3), text("75mg")}), "1 i:0");
+    EXPECT_EQ(call("get_cell_text", {integer(1), integer(3)}), "1 s:75mg    ");
+    EXPECT_EQ(call("set_cell_text", {integer(1), integer(9), text("x")}), "1 i:1");
+}
+
+TEST_F(QapGrid, CurrentColumnOnlyOfTheAddressedGrid)
+{
+    ASSERT_EQ(sm_gofield(4), 0); // the Drug column
+    EXPECT_EQ(call("get_current_column"), "1 i:1");
+    // A window that shows no grid: no column is current there, none counted.
+    Agent agent("vnttest_assist_full.dll");
+    QapCall none{parent, 0, 0, nullptr};
+    EXPECT_STREQ(agent.call("CustomWin", "get_current_column", &none), "1 i:0");
+    EXPECT_STREQ(agent.call("CustomWin", "get_column_count", &none), "1 i:0");
+}
+
+} // namespace
