@@ -17,7 +17,9 @@
 #include "mswin/win32/mw_dde_win32.h"
 #include "mswin/win32/mw_ole_win32.h"
 #include "mswin/win32/mw_qap_win32.h"
+#include "mswin/win32/wc_chart_win32.h"
 #include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_graph_windows_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_globals.h"
 #include "vnt/sm_memory.h"
@@ -306,6 +308,8 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     wc_dialogs_fill_routines(r);
     mw_clipboard_fill_driver();
     wc_driver_fill_forms(r);
+    wc_chart_fill_routines(r);
+    wc_grid_fill_routines(r);
 }
 
 void wc_win32_install(void)
