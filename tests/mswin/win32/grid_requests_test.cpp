@@ -12,6 +12,7 @@
 #include "mswin/win32/wc_graph_windows_win32.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"
+#include "present/input/pi_inq.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_graph.h"
 #include "screen/objects/open_screens.h"
@@ -191,4 +192,55 @@ TEST_F(GridRequests, EditingStartsOnTheCurrentCellButNotInAListBoxColumn)
     GetWindowTextA(edit, text, sizeof text);
     EXPECT_EQ(std::string(text).substr(0, 7), "codeine") << "the cell's text to edit";
     GRIDOEndEdit(grid, 1);
+}
+
+TEST_F(GridRequests, InTheScreenEditorTheGridIsInert)
+{
+    sm_grid_of(area)->stripe_current_row = 1;
+    sm_cur_screen->flags |= SCR_EDITING;
+    EXPECT_NE(SendMessageA(grid, GRIDM_INERT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(grid, GRIDM_ENTER_COLUMN, 1, 0), 1) << "the frozen column too";
+    EXPECT_EQ(SendMessageA(grid, GRIDM_ENTER_COLUMN, 0, 0), 0) << "not the row labels";
+    ASSERT_EQ(GRIDOSetCurrentCell(grid, 2, 2), 1);
+    GridCell current{2, 2};
+    auto *attr = reinterpret_cast<const GridCellAttr *>(SendMessageA(grid, GRIDM_CELL_ATTR, 0, reinterpret_cast<LPARAM>(&current)));
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(attr->background_color, GetSysColor(COLOR_WINDOW)) << "the current row is not inverted";
+    EXPECT_EQ(attr->focus, 0);
+    EXPECT_EQ(GRIDOStartEditRequest(grid, 2, 2, ""), 0);
+    EXPECT_EQ(GRIDOGetEditHandle(grid), nullptr) << "no editor";
+    sm_cur_screen->current_element = sm_grid_shown_column(area, 2)->first;
+    EXPECT_EQ(wc_grid_start_edit(sm_cur_screen), 0);
+    EXPECT_EQ(GRIDOGetEditHandle(grid), nullptr);
+
+    sm_cur_screen->flags &= ~SCR_EDITING;
+    EXPECT_EQ(SendMessageA(grid, GRIDM_INERT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(grid, GRIDM_ENTER_COLUMN, 1, 0), 0) << "frozen outside the editor";
+    attr = reinterpret_cast<const GridCellAttr *>(SendMessageA(grid, GRIDM_CELL_ATTR, 0, reinterpret_cast<LPARAM>(&current)));
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(attr->background_color, GetSysColor(COLOR_HIGHLIGHT));
+    if (attr->brush_created & 1)
+        DeleteObject(attr->background_brush);
+    sm_grid_of(area)->stripe_current_row = 0;
+}
+
+TEST_F(GridRequests, ScrollingTheGridScrollsItsArraysAndTellsTheScreen)
+{
+    pi_inq_reset();
+    ASSERT_GT(GRIDOGetRows(grid), GRIDOGetVisibleRows(grid));
+    SendMessageA(grid, WM_VSCROLL, SB_LINEDOWN, 0);
+    ASSERT_EQ(GRIDOGetFullTopRow(grid), 2);
+    ASSERT_EQ(pi_inq_count(), 7);
+    EXPECT_EQ(pi_inq_get(), PI_PKT_SCROLL);
+    pi_inq_get();
+    pi_inq_get();
+    EXPECT_EQ(pi_inq_get(), sm_grid_shown_column(area, 1)->first->field_no);
+    EXPECT_EQ(pi_inq_get(), 0);
+    EXPECT_EQ(pi_inq_get(), 2) << "the new top row";
+    EXPECT_EQ(pi_inq_get() & 0xffff, 0xffff) << "mode -1, as a queue word";
+    SendMessageA(grid, WM_VSCROLL, SB_LINEUP, 0);
+    SendMessageA(grid, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(GRIDOGetFullTopRow(grid), 1);
+    EXPECT_EQ(pi_inq_count(), 7) << "only the scroll that moved the view";
+    pi_inq_reset();
 }
