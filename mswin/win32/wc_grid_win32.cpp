@@ -67,6 +67,30 @@ PiArray *grid_column_array(HWND grid, int32_t column)
     return widget ? pi_widget_array(widget) : nullptr;
 }
 
+// The double-click timer: a press arms it for its grid for the system's double-click time, so
+// that the mouse events of field controls can tell a second press from a new one.
+struct DoubleClickTimer {
+    HWND grid = nullptr;
+    UINT_PTR id = 0;
+} double_click;
+
+void CALLBACK double_click_expired(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    if (double_click.id == id)
+        double_click = DoubleClickTimer{};
+}
+
+void arm_double_click(HWND grid)
+{
+    if (double_click.id)
+        return;
+    const UINT period = GetDoubleClickTime();
+    const UINT_PTR id = period ? SetTimer(nullptr, 0, period, double_click_expired) : 0;
+    if (id)
+        double_click = DoubleClickTimer{grid, id};
+}
+
 // The user scrolled the grid: the column arrays follow the first fully shown row, and the
 // screen manager hears of it (scroll packet of column 1's field).
 void grid_follow_scroll(HWND grid, int32_t top)
@@ -241,6 +265,10 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
     case WM_LBUTTONDOWN:
         if (track_heading(grid, area, wparam, short(LOWORD(lparam)), short(HIWORD(lparam))))
             return 0;
+        if (!grid_in_editor(area)) {
+            GRIDOSetFlags(grid, GRIDOGetFlags(grid) & ~uint32_t(0x40 | 0x400));
+            arm_double_click(grid);
+        }
         break;
     case WM_MOUSEMOVE:
         if (heading.grid == grid) {
@@ -408,6 +436,15 @@ int wc_grid_cancel_drag_on_escape(const MSG *message)
     if (heading.grid == capture)
         heading = HeadingPress{};
     SendMessageA(capture, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+    return 1;
+}
+
+int wc_grid_dblclick_check(HWND window)
+{
+    if (!window || !double_click.id || double_click.grid != window)
+        return 0;
+    KillTimer(nullptr, double_click.id);
+    double_click = DoubleClickTimer{};
     return 1;
 }
 

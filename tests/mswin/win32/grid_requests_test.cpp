@@ -244,3 +244,16 @@ TEST_F(GridRequests, ScrollingTheGridScrollsItsArraysAndTellsTheScreen)
     EXPECT_EQ(pi_inq_count(), 7) << "only the scroll that moved the view";
     pi_inq_reset();
 }
+
+TEST_F(GridRequests, APressArmsTheDoubleClickTimerForItsGrid)
+{
+    EXPECT_EQ(wc_grid_dblclick_check(grid), 0) << "not armed";
+    RECT cell{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 2, 2, &cell), 1);
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.left + 2, cell.top + 2));
+    SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(cell.left + 2, cell.top + 2));
+    EXPECT_EQ(wc_grid_dblclick_check(parent), 0) << "armed for the grid only";
+    EXPECT_EQ(wc_grid_dblclick_check(grid), 1);
+    EXPECT_EQ(wc_grid_dblclick_check(grid), 0) << "the check stops it";
+    ReleaseCapture();
+}
