@@ -5,11 +5,14 @@
 // list of tagged values and answers a status, negative on failure.
 #pragma once
 
+#include <stdint.h>
+
 enum ChartArgKind : int {
     CHART_ARG_INT = 0,
     CHART_ARG_REAL = 1,   // single precision where the library takes floats
     CHART_ARG_TEXT = 2,
     CHART_ARG_OUT_INT = 3, // the library writes an int through `out`
+    CHART_ARG_RECORD = 4,  // `record` points to a record the call names (a device record)
 };
 
 struct ChartArg {
@@ -18,6 +21,17 @@ struct ChartArg {
     double real;
     const char *text;
     int *out;
+    void *record = nullptr;
+};
+
+// The device record of the window device (the library's "WinDevice" with an empty name): the
+// kind (2, a window device context) and the context drawn into and the one measured in, both
+// device-context handles, so pointer-sized.
+constexpr intptr_t kChartDeviceWindowDc = 2;
+struct ChartWindowDevice {
+    intptr_t kind;
+    void *draw_dc;
+    void *measure_dc;
 };
 
 // tag names the call for the call log; a library loaded from outside would not see it.

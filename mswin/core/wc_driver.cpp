@@ -227,7 +227,7 @@ constexpr Row rows[] = {
     ROW(PI_OP_GRID_ROWS, wc_grid_insert_delete_rows, AD, ZERO),
     ROW(PI_OP_GRID_TOP_ROW, wc_grid_scroll_to_row, AD, ZERO),
     ROW(PI_OP_GRID_EDIT, wc_grid_start_edit, D, ZERO),
-    ROW(PI_OP_GRID_CELL_RECT, wc_grid_cell_rect, D, ZERO),
+    ROW(PI_OP_GRID_CELL_RECT, wc_grid_cell_rect, AD, ZERO),
     ROW(PI_OP_CHART_DRAW, wc_chart_draw, AD, ITS),
     ROW(PI_OP_CHARTS_SUPPORTED, wc_chart_available, V, ITS),
     ROW(PI_OP_GRAPH_COLORS, wc_graph_color_request, D, ITS),

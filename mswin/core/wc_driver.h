@@ -192,7 +192,7 @@ typedef void *(*WcRoutineP)(int kind, void *data);
     X(wc_grid_insert_delete_rows, AD)                                                          \
     X(wc_grid_scroll_to_row, AD)                                                               \
     X(wc_grid_start_edit, D)                                                                   \
-    X(wc_grid_cell_rect, D)                                                                    \
+    X(wc_grid_cell_rect, AD)                                                                   \
     X(wc_chart_draw, AD)                                                                       \
     X(wc_chart_available, V)                                                                   \
     X(wc_graph_color_request, D)                                                               \

@@ -19,8 +19,10 @@
 #include "mswin/win32/mw_dde_win32.h"
 #include "mswin/win32/mw_ole_win32.h"
 #include "mswin/win32/mw_qap_win32.h"
+#include "mswin/win32/wc_chart_win32.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_graph_win32.h"
+#include "mswin/win32/wc_graph_windows_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_globals.h"
 #include "vnt/sm_memory.h"
@@ -143,6 +145,24 @@ int status_paint_now()
 int spawn_command(void *command_line, intptr_t hidden) { return wc_spawn_command(command_line, hidden); }
 int event_flush(intptr_t block) { return wc_event_flush(block); }
 int frame_title(intptr_t flag, void *data) { return wc_frame_title(flag, data); }
+
+// A form's grid and chart areas get their windows from the grid and chart parts; the window
+// becomes the graphics record's child window.
+int graph_child_window(WcGraphRec *record, void *graph, bool chart)
+{
+    HWND form = record ? wc_form_hwnd(record->form_record) : nullptr;
+    if (!form)
+        return -2;
+    HWND window = nullptr;
+    auto *pi_graph = static_cast<PiGraph *>(graph);
+    const int result = chart ? wc_graph_chart_window(form, pi_graph, &window) : wc_graph_grid_window(form, pi_graph, &window);
+    if (result == 0)
+        record->child_window = reinterpret_cast<uintptr_t>(window);
+    return result;
+}
+
+int grid_child_window(WcGraphRec *record, void *graph) { return graph_child_window(record, graph, false); }
+int chart_child_window(WcGraphRec *record, void *graph) { return graph_child_window(record, graph, true); }
 
 } // namespace
 
@@ -312,6 +332,10 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     wc_driver_fill_forms(r);
     wc_choice_widgets_install(r);
     wc_driver_fill_graphs(r);
+    wc_chart_fill_routines(r);
+    wc_grid_fill_routines(r);
+    wc_graph_set_grid_creator(grid_child_window);
+    wc_graph_set_chart_creator(chart_child_window);
 }
 
 void wc_win32_install(void)

@@ -5,9 +5,14 @@
 #include "mswin/win32/wc_grid_win32.h"
 
 #include "manager/grid/grid.h"
+#include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_grid_cells.h"
 #include "platform/grid/grido32.h"
+#include "present/core/pi_screens.h"
 #include "present/input/pi_inq.h"
+#include "present/objects/pi_array.h"
+#include "present/objects/pi_grid.h"
+#include "present/sync/pi_changes.h"
 #include "vnt/sm_grid.h"
 
 #include <algorithm>
@@ -39,6 +44,65 @@ LRESULT call_grid(HWND grid, UINT message, WPARAM wparam, LPARAM lparam)
                            : DefWindowProcA(grid, message, wparam, lparam);
 }
 
+// In the screen editor the grid is inert: no editing, no inverted cells, any column entered.
+bool grid_in_editor(const SmArea *area) { return area && pi_screen_in_editor(area->head.owner); }
+
+int grid_char_width(HWND grid)
+{
+    HDC dc = GetDC(grid);
+    TEXTMETRICA metrics{};
+    auto font = reinterpret_cast<HFONT>(SendMessageA(grid, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    GetTextMetricsA(dc, &metrics);
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(grid, dc);
+    return std::max<int>(1, metrics.tmAveCharWidth);
+}
+
+// The column array bound to a control column, null for none.
+PiArray *grid_column_array(HWND grid, int32_t column)
+{
+    auto *widget = static_cast<SmWidget *>(GRIDOGetQelColumnPointer(grid, column));
+    return widget ? pi_widget_array(widget) : nullptr;
+}
+
+// The double-click timer: a press arms it for its grid for the system's double-click time, so
+// that the mouse events of field controls can tell a second press from a new one.
+struct DoubleClickTimer {
+    HWND grid = nullptr;
+    UINT_PTR id = 0;
+} double_click;
+
+void CALLBACK double_click_expired(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    if (double_click.id == id)
+        double_click = DoubleClickTimer{};
+}
+
+void arm_double_click(HWND grid)
+{
+    if (double_click.id)
+        return;
+    const UINT period = GetDoubleClickTime();
+    const UINT_PTR id = period ? SetTimer(nullptr, 0, period, double_click_expired) : 0;
+    if (id)
+        double_click = DoubleClickTimer{grid, id};
+}
+
+// The user scrolled the grid: the column arrays follow the first fully shown row, and the
+// screen manager hears of it (scroll packet of column 1's field).
+void grid_follow_scroll(HWND grid, int32_t top)
+{
+    auto *widget = static_cast<SmWidget *>(GRIDOGetQelColumnPointer(grid, 1));
+    if (!widget || !widget->first)
+        return;
+    if (PiArray *array = pi_widget_array(widget); array && array->objects)
+        pi_array_scroll_to(&array->objects[0], top - 1);
+    pi_put_pkt_4130(widget->head.owner, widget->first->field_no, top, -1);
+}
+
 bool bound(HWND grid, int32_t column)
 {
     return column == 0 || GRIDOGetQelColumnPointer(grid, column) != nullptr;
@@ -62,7 +126,7 @@ const GridCellAttr *answer_attributes(HWND grid, SmArea *area, const GridCell &c
     const WcGridSysColors sys{GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_HIGHLIGHT),
                               GetSysColor(COLOR_HIGHLIGHTTEXT)};
     WcGridCellColors colors{};
-    const bool inverted = sm_grid_stripe_current_row(area) && cell.row == GRIDOGetCurrentRow(grid);
+    const bool inverted = !grid_in_editor(area) && sm_grid_stripe_current_row(area) && cell.row == GRIDOGetCurrentRow(grid);
     wc_grid_cell_colors(&colors, inverted ? 1 : 0, &sys);
     cell_attr.text_color = colors.text;
     cell_attr.background_color = colors.back;
@@ -74,7 +138,7 @@ const GridCellAttr *answer_attributes(HWND grid, SmArea *area, const GridCell &c
         if (cell_attr.background_brush)
             cell_attr.brush_created = 1;
     }
-    cell_attr.focus = GetFocus() == grid && GRIDOGetCurrentRow(grid) == cell.row &&
+    cell_attr.focus = !grid_in_editor(area) && GetFocus() == grid && GRIDOGetCurrentRow(grid) == cell.row &&
                       GRIDOGetCurrentColumn(grid) == cell.column;
     return &cell_attr;
 }
@@ -148,23 +212,40 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
         const auto *cell = reinterpret_cast<const GridCell *>(lparam);
         return cell ? reinterpret_cast<LRESULT>(answer_attributes(grid, area, *cell)) : 0;
     }
-    case GRIDM_PAINT_START:
     case GRIDM_INERT:
+        return grid_in_editor(area) ? 1 : 0;
+    case GRIDM_PAINT_START:
     case GRIDM_DBLCLICK_EDITS:
         return 0;
+    case GRIDM_MOVE_COLUMN: {
+        // The screen's columns move first; a refusal keeps the control's too.
+        PiArray *array = grid_column_array(grid, int32_t(LOWORD(lparam)));
+        if (!array || !pi_grid_column_moved(array, int(HIWORD(lparam)) - 1))
+            return 0;
+        break;
+    }
+    case GRIDM_RESIZE_COLUMN: {
+        PiArray *array = grid_column_array(grid, int32_t(wparam));
+        const int chars = std::max(1, int(lparam) / grid_char_width(grid));
+        if (!array || !pi_grid_column_resized(array, chars))
+            return 0;
+        break;
+    }
     case GRIDM_PRESS_MAY_MOVE:
     case GRIDM_KEYS_MAY_MOVE:
         return 1;
     case GRIDM_USER_LAYOUT:
         return sm_grid_column_move_resize(area) ? 1 : 0;
     case GRIDM_ENTER_COLUMN: {
-        // Frozen columns and unbound ones are not entered.
+        // Frozen columns and unbound ones are not entered; in the screen editor any bound one is.
         const auto column = int32_t(wparam);
         SmGrid *g = sm_grid_of(area);
-        return column > (g ? g->frozen_columns : 0) && GRIDOGetQelColumnPointer(grid, column) ? 1 : 0;
+        if (!GRIDOGetQelColumnPointer(grid, column))
+            return 0;
+        return grid_in_editor(area) ? column > 0 : column > (g ? g->frozen_columns : 0) ? 1 : 0;
     }
     case GRIDM_MAKE_EDITOR:
-        if (!GRIDOGetQelColumnPointer(grid, int32_t(wparam)))
+        if (grid_in_editor(area) || !GRIDOGetQelColumnPointer(grid, int32_t(wparam)))
             return 0;
         return reinterpret_cast<LRESULT>(make_editor(grid, reinterpret_cast<const GridEditRecord *>(lparam)));
     case GRIDM_EDIT_ENDED:
@@ -172,9 +253,22 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
         return 0;
     case GRIDM_EDIT_CANCELLED:
         return 0;
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL: {
+        const int32_t before = GRIDOGetFullTopRow(grid);
+        const LRESULT answer = call_grid(grid, message, wparam, lparam);
+        const int32_t after = GRIDOGetFullTopRow(grid);
+        if (after != before)
+            grid_follow_scroll(grid, after);
+        return answer;
+    }
     case WM_LBUTTONDOWN:
         if (track_heading(grid, area, wparam, short(LOWORD(lparam)), short(HIWORD(lparam))))
             return 0;
+        if (!grid_in_editor(area)) {
+            GRIDOSetFlags(grid, GRIDOGetFlags(grid) & ~uint32_t(0x40 | 0x400));
+            arm_double_click(grid);
+        }
         break;
     case WM_MOUSEMOVE:
         if (heading.grid == grid) {
@@ -234,6 +328,9 @@ int wc_grid_create(HWND parent, SmArea *area, int x, int y, int width, int heigh
     auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(grid, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(grid_subclass_proc)));
     if (previous != grid_subclass_proc)
         saved_grid_proc = previous;
+    // The grid's cells get the layer's tooltips, but not in the screen editor.
+    if (!grid_in_editor(area) && wc_globals()->tooltip_window)
+        SendMessageA(grid, GRIDM_TOOLTIP, 0, static_cast<LPARAM>(wc_globals()->tooltip_window));
     if (out)
         *out = grid;
     return 0;
@@ -252,15 +349,7 @@ int wc_grid_column_setup(HWND grid)
     // One control row per occurrence the grid may hold; an unlimited grid starts with its view.
     const int rows = g->max_occurrences == GRID_UNLIMITED ? g->onscreen_rows : g->max_occurrences;
     GRIDOSetRows(grid, std::max(1, rows));
-    HDC dc = GetDC(grid);
-    TEXTMETRICA metrics{};
-    auto font = reinterpret_cast<HFONT>(SendMessageA(grid, WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    GetTextMetricsA(dc, &metrics);
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(grid, dc);
-    const int char_width = std::max<int>(1, metrics.tmAveCharWidth);
+    const int char_width = grid_char_width(grid);
     for (int n = 1; n <= shown; n++) {
         SmWidget *widget = sm_grid_shown_column(area, n);
         if (!widget) {
@@ -347,6 +436,15 @@ int wc_grid_cancel_drag_on_escape(const MSG *message)
     if (heading.grid == capture)
         heading = HeadingPress{};
     SendMessageA(capture, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+    return 1;
+}
+
+int wc_grid_dblclick_check(HWND window)
+{
+    if (!window || !double_click.id || double_click.grid != window)
+        return 0;
+    KillTimer(nullptr, double_click.id);
+    double_click = DoubleClickTimer{};
     return 1;
 }
 

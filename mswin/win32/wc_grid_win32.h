@@ -38,6 +38,10 @@ int wc_grid_repaint_title(HWND grid, const SmWidget *column);
  * holds the capture ends the drag without moving anything; 1 when it did, else 0. */
 int wc_grid_cancel_drag_on_escape(const MSG *message);
 
+/* Mouse events of field controls: 1 when a press in this grid window armed the double-click
+ * timer and it has not run out (the timer is then stopped), else 0. */
+int wc_grid_dblclick_check(HWND window);
+
 /* The grid area of a grid window, null for any other window. */
 SmArea *wc_grid_area(HWND grid);
 

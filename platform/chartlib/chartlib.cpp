@@ -1,6 +1,7 @@
 // The chart library's entry points by ordinal. Each call is logged first, then applied to the
 // model; a call with too few arguments or of the wrong kind answers -1 and changes nothing.
 #include "platform/chartlib/chartlib.h"
+#include "platform/chartlib/chartlib_canvas.h"
 #include "platform/chartlib/chartlib_model.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@ namespace {
 
 std::vector<std::string> call_log;
 bool started = false;
-std::string device, device_target;
+std::string device, device_target; // "txt", "ppm" or "window" (the device record below)
+ChartWindowDevice window_device{};
 int next_colour = 20;
 int text_columns = 64, text_rows = 18; // the text device's size, set by "WinDevice"
 constexpr std::size_t kLogLines = 20000;  // a long run keeps the latest calls
@@ -58,8 +60,8 @@ bool kinds(const ChartArg *args, int count, const char *wanted)
         if (i >= count)
             return false;
         int kind = wanted[i] == 'i' ? CHART_ARG_INT : wanted[i] == 'r' ? CHART_ARG_REAL
-                 : wanted[i] == 't' ? CHART_ARG_TEXT : CHART_ARG_OUT_INT;
-        if (args[i].kind != kind || (kind == CHART_ARG_OUT_INT && !args[i].out))
+                 : wanted[i] == 't' ? CHART_ARG_TEXT : wanted[i] == 'p' ? CHART_ARG_RECORD : CHART_ARG_OUT_INT;
+        if (args[i].kind != kind || (kind == CHART_ARG_OUT_INT && !args[i].out) || (kind == CHART_ARG_RECORD && !args[i].record))
             return false;
     }
     return true;
@@ -89,6 +91,8 @@ ChartModelSeries &series_at(int set)
 int draw()
 {
     const ChartModel &model = chartlib_model();
+    if (device == "window")
+        return chartlib_window_draw(model, window_device);
     if (device_target.empty())
         return 0;
     if (device == "ppm")
@@ -237,11 +241,25 @@ int apply(int ordinal, const ChartArg *a, int n)
             if (a[i].kind == CHART_ARG_TEXT)
                 model.lists.push_back(as_text(a[i]));
         return 0;
-    case 53: // WinDevice: the text device's columns and rows
+    case 53: // WinDevice: an empty name and a window device record, or the text device's size
+        if (kinds(a, n, "tp")) {
+            const auto &record = *static_cast<const ChartWindowDevice *>(a[1].record);
+            if (!as_text(a[0]).empty() || record.kind != kChartDeviceWindowDc || !record.draw_dc)
+                return -1;
+            device = "window";
+            device_target.clear();
+            window_device = record;
+            return 0;
+        }
         if (!kinds(a, n, "ii") || as_int(a[0]) < 8 || as_int(a[0]) > 250 || as_int(a[1]) < 4 || as_int(a[1]) > 250)
             return -1;
         text_columns = as_int(a[0]), text_rows = as_int(a[1]);
         return 0;
+    case 166: // ExportToMetafile: the file, then 1 and the picture's width and height
+        if (!kinds(a, n, "tiii") || as_text(a[0]).empty() || as_int(a[2]) < 1 || as_int(a[2]) > 4096 ||
+            as_int(a[3]) < 1 || as_int(a[3]) > 4096)
+            return -1;
+        return chartlib_metafile(model, as_text(a[0]), as_int(a[2]), as_int(a[3]));
     default: return 0; // settings the drawing does not use
     }
 }
@@ -283,6 +301,7 @@ void chartlib_unload()
     started = false;
     device.clear();
     device_target.clear();
+    window_device = ChartWindowDevice{};
     text_columns = 64, text_rows = 18;
     // The model stays: unloading may run at process exit, and "New" starts every chart afresh.
 }

@@ -1,6 +1,7 @@
 // Drawing the chart library's model: as text in character cells (bars, lines or points, pie
-// shares, titles, legend) and as a PPM picture (bars, lines and points, pie sectors; texts are
-// left to the text drawing).
+// shares, titles, legend), and through a canvas in pixels (the plot frame, bars, lines, points,
+// areas, pie sectors, titles and legend) that the PPM picture and the window device carry out.
+#include "platform/chartlib/chartlib_canvas.h"
 #include "platform/chartlib/chartlib_model.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 constexpr int kPie = 2, kXY = 3;
 constexpr const char *kMarks = "#*+o%@=x&$~^";
 // Data styles of the library: bar 1, line 2, point 3, trend 4, curve 5, area 6.
-constexpr int kStyleBar = 1, kStylePoint = 3;
+constexpr int kStyleBar = 1, kStylePoint = 3, kStyleArea = 6;
 
 char mark_of(std::size_t set) { return kMarks[set % 12]; }
 
@@ -212,120 +213,138 @@ std::string chartlib_text(const ChartModel &model, int width, int height)
 
 namespace {
 
-struct Picture {
-    int width, height;
-    std::vector<unsigned char> pixels;
-    void set(int x, int y, const std::array<int, 3> &rgb)
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return;
-        auto at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
-        for (std::size_t c = 0; c < 3; c++)
-            pixels[at + c] = static_cast<unsigned char>(std::clamp(rgb[c], 0, 255));
-    }
-};
-
-std::array<int, 3> colour_of(const ChartModel &model, int colour, std::array<int, 3> fallback)
+ChartRgb colour_of(const ChartModel &model, int colour, ChartRgb fallback)
 {
     auto found = model.colours.find(colour);
     return found == model.colours.end() ? fallback : found->second;
 }
 
-const std::array<int, 3> kSeriesFallback[6] = {{0, 0, 168}, {168, 0, 0}, {0, 168, 0},
-                                               {168, 0, 168}, {0, 168, 168}, {168, 84, 0}};
+const ChartRgb kSeriesFallback[6] = {{0, 0, 168}, {168, 0, 0}, {0, 168, 0},
+                                     {168, 0, 168}, {0, 168, 168}, {168, 84, 0}};
 
-std::array<int, 3> series_colour(const ChartModel &model, std::size_t set)
+std::vector<std::string> legend_entries(const ChartModel &model)
 {
-    std::array<int, 3> fallback = kSeriesFallback[set % 6];
+    std::vector<std::string> entries;
+    bool any = false;
+    for (const std::string &entry : model.legend) {
+        if (model.type == kXY && entry.empty())
+            continue; // the XY legend pairs each text with an empty one
+        any = any || !entry.empty();
+        entries.push_back(entry);
+    }
+    return any ? entries : std::vector<std::string>{};
+}
+
+void paint_pie(const ChartModel &model, ChartCanvas &canvas, int width, int top, int bottom)
+{
+    std::vector<double> values = model.lists.empty() ? std::vector<double>{} : chartlib_values(model.lists[0]);
+    double total = 0;
+    for (double value : values)
+        total += std::max(0.0, value);
+    if (total <= 0)
+        return;
+    int cx = width / 2, cy = (top + bottom) / 2, radius = std::min(width, bottom - top) * 2 / 5;
+    double upto = 0;
+    for (std::size_t i = 0; i < values.size(); i++) {
+        double share = std::max(0.0, values[i]) / total * 360;
+        if (share <= 0)
+            continue;
+        // Direction 1 turns clockwise from the start angle.
+        double from = model.pie_direction == 1 ? model.pie_start - upto - share : model.pie_start + upto;
+        canvas.sector(cx, cy, radius, from, from + share, chartlib_series_rgb(model, i));
+        upto += share;
+    }
+}
+
+void paint_plot(const ChartModel &model, ChartCanvas &canvas, int width, int top, int bottom)
+{
+    Plot plot = plot_of(model);
+    int left = 20, right = width - 10;
+    ChartRgb axis = colour_of(model, model.foreground, {0, 0, 0});
+    canvas.line(left, bottom, right, bottom, axis);
+    canvas.line(left, top, left, bottom, axis);
+    auto y_of = [&](double value) {
+        int y = bottom - static_cast<int>(std::lround((value - plot.low) / (plot.high - plot.low) * (bottom - top)));
+        return std::clamp(y, top, bottom);
+    };
+    std::size_t points = 0;
+    for (const auto &ys : plot.ys)
+        points = std::max(points, ys.size());
+    std::size_t sets = std::max<std::size_t>(plot.ys.size(), 1);
+    int group = (right - left) / static_cast<int>(std::max<std::size_t>(points, 1));
+    int bar = std::max(1, (group - 4) / static_cast<int>(sets));
+    int base = y_of(std::max(plot.low, 0.0));
+    for (std::size_t s = 0; s < plot.ys.size(); s++) {
+        ChartRgb rgb = chartlib_series_rgb(model, s);
+        int style = series_style(model, s);
+        bool bars = model.type != kXY && style == kStyleBar;
+        std::vector<ChartPoint> line;
+        for (std::size_t k = 0; k < plot.ys[s].size(); k++) {
+            int y = y_of(plot.ys[s][k]);
+            int x = model.type == kXY
+                        ? left + static_cast<int>(std::lround((plot.xs[s][k] - plot.left) / (plot.right - plot.left) * (right - left)))
+                        : left + 2 + static_cast<int>(k) * group + static_cast<int>(s) * bar;
+            if (bars)
+                canvas.fill(x, std::min(y, base), x + bar, std::max(y, base) + 1, rgb);
+            else
+                line.push_back({x, y});
+        }
+        if (line.empty())
+            continue;
+        if (style == kStyleArea && line.size() > 1) {
+            std::vector<ChartPoint> area = line;
+            area.push_back({line.back().x, base});
+            area.push_back({line.front().x, base});
+            canvas.polygon(area, rgb);
+        }
+        for (std::size_t k = 0; k < line.size(); k++) {
+            canvas.line(line[k].x - 2, line[k].y, line[k].x + 2, line[k].y, rgb);
+            canvas.line(line[k].x, line[k].y - 2, line[k].x, line[k].y + 2, rgb);
+            if (k > 0 && style != kStylePoint)
+                canvas.line(line[k - 1].x, line[k - 1].y, line[k].x, line[k].y, rgb);
+        }
+    }
+    if (!model.axes[0].label.empty())
+        canvas.text((left + right) / 2, bottom + 3, model.axes[0].label, true, axis);
+}
+
+} // namespace
+
+ChartRgb chartlib_series_rgb(const ChartModel &model, std::size_t set)
+{
+    ChartRgb fallback = kSeriesFallback[set % 6];
     if (model.type == kPie && set < model.segments.size())
         return colour_of(model, model.segments[set].pattern, fallback);
     return set < model.series.size() ? colour_of(model, model.series[set].colour, fallback) : fallback;
 }
 
-} // namespace
+ChartRgb chartlib_background_rgb(const ChartModel &model) { return colour_of(model, model.background, {255, 255, 255}); }
 
-int chartlib_ppm(const ChartModel &model, const std::string &file, int width, int height)
+void chartlib_paint(const ChartModel &model, ChartCanvas &canvas, int width, int height)
 {
-    Picture picture{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width * height * 3))};
-    std::array<int, 3> background = colour_of(model, model.background, {255, 255, 255});
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            picture.set(x, y, background);
-    if (model.type == kPie) {
-        std::vector<double> values = model.lists.empty() ? std::vector<double>{} : chartlib_values(model.lists[0]);
-        double total = 0;
-        for (double value : values)
-            total += std::max(0.0, value);
-        int cx = width / 2, cy = height / 2, radius = std::min(width, height) * 2 / 5;
-        for (int y = cy - radius; y <= cy + radius; y++)
-            for (int x = cx - radius; x <= cx + radius; x++) {
-                int dx = x - cx, dy = cy - y;
-                if (dx * dx + dy * dy > radius * radius || total <= 0)
-                    continue;
-                double angle = std::atan2(dy, dx) * 180 / std::numbers::pi - model.pie_start;
-                if (model.pie_direction == 1)
-                    angle = -angle;
-                angle = std::fmod(angle + 720.0, 360.0);
-                double upto = 0;
-                for (std::size_t i = 0; i < values.size(); i++) {
-                    upto += std::max(0.0, values[i]) / total * 360;
-                    if (angle <= upto) {
-                        picture.set(x, y, series_colour(model, i));
-                        break;
-                    }
-                }
-            }
-    } else {
-        Plot plot = plot_of(model);
-        int left = 20, right = width - 10, top = 10, bottom = height - 20;
-        std::array<int, 3> axis = colour_of(model, model.foreground, {0, 0, 0});
-        for (int x = left; x <= right; x++)
-            picture.set(x, bottom, axis);
-        for (int y = top; y <= bottom; y++)
-            picture.set(left, y, axis);
-        auto y_of = [&](double value) {
-            return bottom - static_cast<int>(std::lround((value - plot.low) / (plot.high - plot.low) * (bottom - top)));
-        };
-        std::size_t points = 0;
-        for (const auto &ys : plot.ys)
-            points = std::max(points, ys.size());
-        std::size_t sets = std::max<std::size_t>(plot.ys.size(), 1);
-        int group = (right - left) / static_cast<int>(std::max<std::size_t>(points, 1));
-        int bar = std::max(1, (group - 4) / static_cast<int>(sets));
-        for (std::size_t s = 0; s < plot.ys.size(); s++) {
-            std::array<int, 3> rgb = series_colour(model, s);
-            bool bars = model.type != kXY && series_style(model, s) == kStyleBar;
-            int last_x = -1, last_y = -1;
-            for (std::size_t k = 0; k < plot.ys[s].size(); k++) {
-                int y = std::clamp(y_of(plot.ys[s][k]), top, bottom);
-                int x;
-                if (model.type == kXY)
-                    x = left + static_cast<int>(std::lround((plot.xs[s][k] - plot.left) / (plot.right - plot.left) * (right - left)));
-                else
-                    x = left + 2 + static_cast<int>(k) * group + static_cast<int>(s) * bar;
-                if (bars) {
-                    int base = std::clamp(y_of(std::max(plot.low, 0.0)), top, bottom);
-                    for (int yy = std::min(y, base); yy <= std::max(y, base); yy++)
-                        for (int xx = x; xx < x + bar; xx++)
-                            picture.set(xx, yy, rgb);
-                    continue;
-                }
-                for (int d = -2; d <= 2; d++)
-                    picture.set(x + d, y, rgb), picture.set(x, y + d, rgb);
-                if (last_x >= 0 && series_style(model, s) != kStylePoint) {
-                    int steps = std::max(std::abs(x - last_x), std::abs(y - last_y));
-                    for (int i = 0; i <= steps; i++)
-                        picture.set(last_x + (x - last_x) * i / std::max(steps, 1),
-                                    last_y + (y - last_y) * i / std::max(steps, 1), rgb);
-                }
-                last_x = x, last_y = y;
-            }
+    canvas.fill(0, 0, width, height, chartlib_background_rgb(model));
+    ChartRgb ink = colour_of(model, model.foreground, {0, 0, 0});
+    int top = 10;
+    for (const std::string *line : {&model.title, &model.subtitle})
+        if (!line->empty()) {
+            canvas.text(width / 2, top - 6, *line, true, ink);
+            top += kChartTextRow;
         }
+    std::vector<std::string> legend = legend_entries(model);
+    int bottom = height - 20 - (legend.empty() ? 0 : kChartTextRow);
+    if (model.type == kPie)
+        paint_pie(model, canvas, width, top, bottom + 10);
+    else
+        paint_plot(model, canvas, width, top, bottom);
+    // The legend: a square in each set's colour before its text, on the last row.
+    int x = 20, y = height - kChartTextRow - 2;
+    if (!legend.empty() && !model.legend_title.empty()) {
+        canvas.text(x, y, model.legend_title + ":", false, ink);
+        x += 8 * static_cast<int>(model.legend_title.size() + 2);
     }
-    std::FILE *out = std::fopen(file.c_str(), "wb");
-    if (!out)
-        return -1;
-    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
-    bool written = std::fwrite(picture.pixels.data(), 1, picture.pixels.size(), out) == picture.pixels.size();
-    return std::fclose(out) == 0 && written ? 0 : -1;
+    for (std::size_t set = 0; set < legend.size(); set++) {
+        canvas.fill(x, y + 3, x + 10, y + 13, chartlib_series_rgb(model, set));
+        canvas.text(x + 14, y, legend[set], false, ink);
+        x += 14 + 8 * static_cast<int>(legend[set].size()) + 12;
+    }
 }

@@ -259,7 +259,7 @@ const Row table[] = {
         {PI_OP_GRID_ROWS, WC_R_wc_grid_insert_delete_rows, Form::AD, Policy::ZERO},
         {PI_OP_GRID_TOP_ROW, WC_R_wc_grid_scroll_to_row, Form::AD, Policy::ZERO},
         {PI_OP_GRID_EDIT, WC_R_wc_grid_start_edit, Form::D, Policy::ZERO},
-        {PI_OP_GRID_CELL_RECT, WC_R_wc_grid_cell_rect, Form::D, Policy::ZERO},
+        {PI_OP_GRID_CELL_RECT, WC_R_wc_grid_cell_rect, Form::AD, Policy::ZERO},
         {PI_OP_CHART_DRAW, WC_R_wc_chart_draw, Form::AD, Policy::ITS},
         {PI_OP_CHARTS_SUPPORTED, WC_R_wc_chart_available, Form::V, Policy::ITS},
         {PI_OP_GRAPH_COLORS, WC_R_wc_graph_color_request, Form::D, Policy::ITS},

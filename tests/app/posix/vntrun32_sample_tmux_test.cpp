@@ -70,6 +70,24 @@ TEST_F(SampleTmux, ThePatientFormKeepsWhatWasTypedAcrossTheNotesForm)
     end_with_esc(status);
 }
 
+TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    std::vector<std::string> tabs(12, "Tab");
+    tabs.insert(tabs.end(), {"-l", "5."});
+    play({
+        {{"F3"}, 2, "Patient:"},
+        {{"F8"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {tabs, 4, "\u25025.13.8  \u2502g/dL"},
+        {{"Down", "Down", "Down", "Down", "Down", "Down"}, 9, "2026-12-01\u2502Haemoglobin   \u250213.1"},
+        {{"Escape"}, 2, "Patient:"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
 TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
 {
     const std::string status = dir.file("status");

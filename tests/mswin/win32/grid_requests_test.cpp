@@ -1,0 +1,259 @@
+// The grid window of a form's grid area (made for its PiGraph) and the grid class's driver
+// requests on it: rows inserted and deleted, the view's top row, a cell's rectangle in the
+// form, a column title repainted, and in-place editing started on the screen's current cell
+// (never in a list-box column).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/manager/display_support.h"
+
+#include "manager/grid/grid.h"
+#include "mswin/win32/wc_graph_windows_win32.h"
+#include "mswin/win32/wc_grid_win32.h"
+#include "platform/grid/grido32.h"
+#include "present/input/pi_inq.h"
+#include "present/objects/pi_array.h"
+#include "present/objects/pi_graph.h"
+#include "screen/objects/open_screens.h"
+#include "vnt/pi_driver.h"
+#include "vnt/sm_grid.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_library.h"
+
+using display_test::DisplayFixture;
+
+namespace {
+
+HWND noted_grid = nullptr;
+int note_driver(int operation, intptr_t argument, void *)
+{
+    if (operation == PI_NOTE_GRID_WINDOW)
+        noted_grid = reinterpret_cast<HWND>(argument);
+    return 0;
+}
+
+LRESULT CALLBACK parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+struct GridRequests : DisplayFixture {
+    int library = -1;
+    SmArea *area = nullptr;
+    PiGraph graph{};
+    PiArray array{};
+    PiObject column{};
+    HWND parent = nullptr, grid = nullptr;
+    PiDriverProc old_driver = nullptr;
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        sm_display_set_size(24, 80);
+        sm_display_image_reset();
+        kw_lib_install();
+        library = sm_l_open(VNT_TEST_BINARY_DIR "/data/screens/vnttest.lib");
+        ASSERT_GT(library, 0);
+        ASSERT_EQ(sm_l_form(library, "tgrid"), 0);
+        for (SmArea *a = sm_cur_screen->areas; a; a = a->next)
+            if (a->flags & AREA_GRID)
+                area = a;
+        ASSERT_NE(area, nullptr);
+        graph.object = area;
+        graph.style = PI_GRAPH_GRID;
+        graph.x_override = 16;
+        graph.y_override = 24;
+        graph.width_override = 420;
+        graph.height_override = 180;
+        array.widget = sm_grid_shown_column(area, 2);
+        column.array = &array;
+        column.kind = PI_KIND_GRID_COLUMN;
+        HINSTANCE instance = GetModuleHandleA(nullptr);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = parent_proc;
+        wc.hInstance = instance;
+        wc.lpszClassName = "gridrequeststestparent";
+        RegisterClassA(&wc);
+        parent = CreateWindowExA(0, "gridrequeststestparent", "grid", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 400,
+                                 nullptr, nullptr, instance, nullptr);
+        ASSERT_NE(parent, nullptr);
+        old_driver = pi_get_driver();
+        pi_set_driver(note_driver);
+        noted_grid = nullptr;
+        ASSERT_EQ(wc_graph_grid_window(parent, &graph, &grid), 0);
+        ASSERT_NE(grid, nullptr);
+    }
+    void TearDown() override
+    {
+        pi_set_driver(old_driver);
+        if (parent)
+            DestroyWindow(parent);
+        DisplayFixture::TearDown();
+        sm_l_close_all();
+    }
+};
+
+} // namespace
+
+TEST_F(GridRequests, TheGridWindowOfAGridAreaAtItsPlace)
+{
+    EXPECT_EQ(noted_grid, grid) << "the driver entry is told";
+    EXPECT_EQ(wc_grid_window_of(&graph), grid);
+    EXPECT_TRUE(IsWindowVisible(grid));
+    RECT r{};
+    GetWindowRect(grid, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&r), 2);
+    EXPECT_EQ(r.left, 16);
+    EXPECT_EQ(r.top, 24);
+    EXPECT_EQ(r.right - r.left, 420);
+    EXPECT_EQ(GRIDOGetQelColumnPointer(grid, 2), sm_grid_shown_column(area, 2)) << "columns bound";
+    PiGraph other{};
+    EXPECT_EQ(wc_grid_window_of(&other), nullptr);
+    HWND none = nullptr;
+    EXPECT_EQ(wc_graph_grid_window(parent, &other, &none), -2) << "no grid behind the record";
+    EXPECT_EQ(none, nullptr);
+    DestroyWindow(grid);
+    EXPECT_EQ(wc_grid_window_of(&graph), nullptr) << "a destroyed window is forgotten";
+}
+
+TEST_F(GridRequests, RowsAndTheViewFollowTheirRequests)
+{
+    const int32_t rows = GRIDOGetRows(grid);
+    struct {
+        PiGraph *grid;
+        int occurrence;
+    } request{&graph, 2};
+    EXPECT_EQ(wc_grid_insert_delete_rows(3, &request), 0);
+    EXPECT_EQ(GRIDOGetRows(grid), rows + 3);
+    EXPECT_EQ(wc_grid_insert_delete_rows(-2, &request), 0);
+    EXPECT_EQ(GRIDOGetRows(grid), rows + 1);
+    PiGraph other{};
+    request.grid = &other;
+    EXPECT_EQ(wc_grid_insert_delete_rows(1, &request), -2);
+    EXPECT_EQ(wc_grid_insert_delete_rows(1, nullptr), -2);
+
+    EXPECT_EQ(wc_grid_scroll_to_row(3, &graph), 0);
+    EXPECT_EQ(GRIDOGetTopRow(grid), 4) << "row 3 counted from 0 is control row 4";
+    EXPECT_EQ(wc_grid_scroll_to_row(0, &other), -2);
+}
+
+TEST_F(GridRequests, ACellsRectangleInTheFormAndATitleRepainted)
+{
+    RECT cell{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 2, 2, &cell), 1);
+    PiRectRecord record{&column, 0, 0, 0, 0};
+    EXPECT_EQ(wc_grid_cell_rect(2, &record), 0);
+    RECT client{};
+    GetClientRect(grid, &client);
+    POINT origin{0, 0};
+    MapWindowPoints(grid, parent, &origin, 1);
+    EXPECT_EQ(record.left, cell.left + origin.x);
+    EXPECT_EQ(record.top, cell.top + origin.y);
+    EXPECT_EQ(record.right, std::min(cell.right, client.right) + origin.x);
+    EXPECT_EQ(record.bottom, cell.bottom + origin.y);
+    PiRectRecord unbound{nullptr, -1, -1, -1, -1};
+    EXPECT_EQ(wc_grid_cell_rect(2, &unbound), 0);
+    EXPECT_EQ(unbound.left, -1) << "left alone without a column";
+
+    UpdateWindow(grid);
+    ValidateRect(grid, nullptr);
+    EXPECT_EQ(wc_grid_invalidate_cell(&column), 0);
+    RECT title{}, update{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 0, 2, &title), 1);
+    ASSERT_TRUE(GetUpdateRect(grid, &update, FALSE));
+    EXPECT_EQ(update.top, title.top) << "the title cell, not a data cell";
+    EXPECT_EQ(update.bottom, title.bottom);
+    EXPECT_EQ(update.left, title.left);
+    PiObject plain = column;
+    plain.kind = PI_KIND_SINGLE_LINE_TEXT;
+    EXPECT_EQ(wc_grid_invalidate_cell(&plain), -2);
+    EXPECT_EQ(wc_grid_invalidate_cell(nullptr), -2);
+}
+
+TEST_F(GridRequests, EditingStartsOnTheCurrentCellButNotInAListBoxColumn)
+{
+    SmWidget *drug = sm_grid_shown_column(area, 2);
+    sm_cur_screen->current_element = drug->first + 1;
+    EXPECT_EQ(wc_grid_start_edit(nullptr), 0);
+    EXPECT_EQ(GRIDOGetEditHandle(grid), nullptr);
+
+    const unsigned char type = drug->type;
+    drug->type = WT_LIST_BOX;
+    EXPECT_EQ(wc_grid_start_edit(sm_cur_screen), 0);
+    EXPECT_EQ(GRIDOGetEditHandle(grid), nullptr) << "no editor in a list-box column";
+    drug->type = type;
+
+    EXPECT_EQ(wc_grid_start_edit(sm_cur_screen), 0);
+    HWND edit = GRIDOGetEditHandle(grid);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(GRIDOGetCurrentColumn(grid), 2);
+    char text[64] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_EQ(std::string(text).substr(0, 7), "codeine") << "the cell's text to edit";
+    GRIDOEndEdit(grid, 1);
+}
+
+TEST_F(GridRequests, InTheScreenEditorTheGridIsInert)
+{
+    sm_grid_of(area)->stripe_current_row = 1;
+    sm_cur_screen->flags |= SCR_EDITING;
+    EXPECT_NE(SendMessageA(grid, GRIDM_INERT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(grid, GRIDM_ENTER_COLUMN, 1, 0), 1) << "the frozen column too";
+    EXPECT_EQ(SendMessageA(grid, GRIDM_ENTER_COLUMN, 0, 0), 0) << "not the row labels";
+    ASSERT_EQ(GRIDOSetCurrentCell(grid, 2, 2), 1);
+    GridCell current{2, 2};
+    auto *attr = reinterpret_cast<const GridCellAttr *>(SendMessageA(grid, GRIDM_CELL_ATTR, 0, reinterpret_cast<LPARAM>(&current)));
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(attr->background_color, GetSysColor(COLOR_WINDOW)) << "the current row is not inverted";
+    EXPECT_EQ(attr->focus, 0);
+    EXPECT_EQ(GRIDOStartEditRequest(grid, 2, 2, ""), 0);
+    EXPECT_EQ(GRIDOGetEditHandle(grid), nullptr) << "no editor";
+    sm_cur_screen->current_element = sm_grid_shown_column(area, 2)->first;
+    EXPECT_EQ(wc_grid_start_edit(sm_cur_screen), 0);
+    EXPECT_EQ(GRIDOGetEditHandle(grid), nullptr);
+
+    sm_cur_screen->flags &= ~SCR_EDITING;
+    EXPECT_EQ(SendMessageA(grid, GRIDM_INERT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(grid, GRIDM_ENTER_COLUMN, 1, 0), 0) << "frozen outside the editor";
+    attr = reinterpret_cast<const GridCellAttr *>(SendMessageA(grid, GRIDM_CELL_ATTR, 0, reinterpret_cast<LPARAM>(&current)));
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(attr->background_color, GetSysColor(COLOR_HIGHLIGHT));
+    if (attr->brush_created & 1)
+        DeleteObject(attr->background_brush);
+    sm_grid_of(area)->stripe_current_row = 0;
+}
+
+TEST_F(GridRequests, ScrollingTheGridScrollsItsArraysAndTellsTheScreen)
+{
+    pi_inq_reset();
+    ASSERT_GT(GRIDOGetRows(grid), GRIDOGetVisibleRows(grid));
+    SendMessageA(grid, WM_VSCROLL, SB_LINEDOWN, 0);
+    ASSERT_EQ(GRIDOGetFullTopRow(grid), 2);
+    ASSERT_EQ(pi_inq_count(), 7);
+    EXPECT_EQ(pi_inq_get(), PI_PKT_SCROLL);
+    pi_inq_get();
+    pi_inq_get();
+    EXPECT_EQ(pi_inq_get(), sm_grid_shown_column(area, 1)->first->field_no);
+    EXPECT_EQ(pi_inq_get(), 0);
+    EXPECT_EQ(pi_inq_get(), 2) << "the new top row";
+    EXPECT_EQ(pi_inq_get() & 0xffff, 0xffff) << "mode -1, as a queue word";
+    SendMessageA(grid, WM_VSCROLL, SB_LINEUP, 0);
+    SendMessageA(grid, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(GRIDOGetFullTopRow(grid), 1);
+    EXPECT_EQ(pi_inq_count(), 7) << "only the scroll that moved the view";
+    pi_inq_reset();
+}
+
+TEST_F(GridRequests, APressArmsTheDoubleClickTimerForItsGrid)
+{
+    EXPECT_EQ(wc_grid_dblclick_check(grid), 0) << "not armed";
+    RECT cell{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 2, 2, &cell), 1);
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.left + 2, cell.top + 2));
+    SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(cell.left + 2, cell.top + 2));
+    EXPECT_EQ(wc_grid_dblclick_check(parent), 0) << "armed for the grid only";
+    EXPECT_EQ(wc_grid_dblclick_check(grid), 1);
+    EXPECT_EQ(wc_grid_dblclick_check(grid), 0) << "the check stops it";
+    ReleaseCapture();
+}
