@@ -164,6 +164,13 @@ int graph_child_window(WcGraphRec *record, void *graph, bool chart)
 int grid_child_window(WcGraphRec *record, void *graph) { return graph_child_window(record, graph, false); }
 int chart_child_window(WcGraphRec *record, void *graph) { return graph_child_window(record, graph, true); }
 
+// What an application gets as a box's window: its grid, chart or tab control, if it has one.
+HWND box_window(void *record)
+{
+    auto *graph = static_cast<WcGraphRec *>(record);
+    return graph ? reinterpret_cast<HWND>(graph->child_window) : nullptr;
+}
+
 } // namespace
 
 extern "C" {
@@ -336,6 +343,7 @@ void wc_driver_fill_win32(WcDriverRoutines *r)
     wc_grid_fill_routines(r);
     wc_graph_set_grid_creator(grid_child_window);
     wc_graph_set_chart_creator(chart_child_window);
+    wc_window_access_set_graph_slot(box_window);
 }
 
 void wc_win32_install(void)

@@ -65,8 +65,8 @@ void wc_driver_fill_caret(WcDriverRoutines *routines);
 void wc_window_access_install(void);
 /* The window that stands for a graphics object's window-layer record (a grid's control window,
  * else its own), filled by the graphics widgets; without it boxes have no window to hand out. */
-typedef HWND (*WcGraphWindowFn)(void *graph_record);
-void wc_window_access_set_graph_slot(WcGraphWindowFn fn);
+typedef HWND (*WcGraphRecordWindowFn)(void *graph_record);
+void wc_window_access_set_graph_slot(WcGraphRecordWindowFn fn);
 
 /* --- field records (wc_field_win32.cpp) --- */
 /* The field's foreground and background brush pairs from its object's colours (the old ones

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "mswin/core/wc_edge3d.h"
 #include "mswin/core/wc_field_size.h"
 #include "present/objects/pi_array.h"
 #include "vnt/pi_changes.h"

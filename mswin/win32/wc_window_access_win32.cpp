@@ -26,7 +26,7 @@ namespace {
 constexpr int kNoRecord = -2;
 constexpr int kKindScreen = 0, kKindWidget = 2, kKindLabel = 3, kKindBox = 4;
 
-WcGraphWindowFn graph_window_slot = nullptr;
+WcGraphRecordWindowFn graph_window_slot = nullptr;
 
 HWND form_window_of(SmScreen *screen)
 {
@@ -132,7 +132,7 @@ const FuncEntry window_access_functions[] = {
 
 extern "C" {
 
-void wc_window_access_set_graph_slot(WcGraphWindowFn fn) { graph_window_slot = fn; }
+void wc_window_access_set_graph_slot(WcGraphRecordWindowFn fn) { graph_window_slot = fn; }
 
 void wc_window_access_install(void)
 {
