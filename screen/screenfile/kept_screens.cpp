@@ -13,7 +13,7 @@
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "manager/display/sm_display.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_kept.h"
