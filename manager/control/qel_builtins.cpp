@@ -11,7 +11,7 @@
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"

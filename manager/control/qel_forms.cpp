@@ -14,7 +14,7 @@
 #include "manager/display/sm_display.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"

@@ -32,7 +32,7 @@
 #include "manager/windows/window_viewport.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_model.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"

@@ -13,7 +13,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_memory.h"

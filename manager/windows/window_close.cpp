@@ -12,7 +12,7 @@
 #include "manager/messages/status_line.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
-#include "screen/screenfile/kept_screens.h"
+#include "manager/windows/kept_screens.h"
 #include "manager/windows/zoom.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_model.h"

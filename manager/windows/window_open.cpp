@@ -19,7 +19,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
-#include "screen/screenfile/kept_screens.h"
+#include "manager/windows/kept_screens.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_edit_keys.h"

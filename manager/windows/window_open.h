@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "vnt/sm_kfile.h"
 
 extern "C" {

@@ -26,7 +26,7 @@
 #include "foundation/hooks/pi_hooks.h"
 #include "property/core/pr_request.h"
 #include "screen/objects/sm_screen.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"

@@ -1,6 +1,6 @@
 // manager/windows/ owns the open screens as windows: the window stack and selection, opening
-// and closing, viewports and the display size, the window sizer, zoom, shrink to fit, and the
-// states a shown screen keeps about its objects.
+// and closing (with the screens kept in memory between openings), viewports and the display size,
+// the window sizer, zoom, shrink to fit, and the states a shown screen keeps about its objects.
 //
 // The window stack: every open screen is a window on one stack, from the base form at the
 // bottom to the current window at the top. This module keeps the links, the window numbers and

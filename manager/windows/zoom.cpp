@@ -38,7 +38,7 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"

@@ -11,7 +11,7 @@
 #include "present/core/pi_screens.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "vnt/sm_memory.h"
 
 #include <cstring>

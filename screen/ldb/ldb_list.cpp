@@ -23,7 +23,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"

@@ -13,7 +13,7 @@
 #include "manager/term/video_strings.h"
 #include "manager/windows/window_viewport.h"
 #include "screen/rules/rules.h"
-#include "screen/screenfile/kept_screens.h"
+#include "manager/windows/kept_screens.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_install.h"

@@ -5,7 +5,7 @@
 
 #include "manager/windows/window_close.h"
 #include "screen/objects/obj_lifecycle.h"
-#include "screen/screenfile/kept_screens.h"
+#include "manager/windows/kept_screens.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_kept.h"
 #include "vnt/sm_options.h"

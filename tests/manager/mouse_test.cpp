@@ -25,7 +25,7 @@
 #include "manager/term/term_attrs.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "platform/term/mouse_record.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_source.h"

@@ -178,7 +178,7 @@ TEST_F(Splitters, NestedSplittersAreLinkedFoundWalkedAndFreedIntoTheirParentPane
 #include "display_support.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 
 namespace {
 

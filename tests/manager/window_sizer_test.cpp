@@ -12,7 +12,7 @@
 #include "manager/term/sm_keys.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "manager/windows/window_sizer.h"
 #include "manager/windows/window_viewport.h"
 #include "property/core/pr_request.h"

@@ -10,7 +10,7 @@
 #include "manager/widgets/field_timers.h"
 #include "manager/term/video_strings.h"
 #include "manager/windows/window_close.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"

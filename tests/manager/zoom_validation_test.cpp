@@ -13,7 +13,7 @@
 #include "manager/input/input_loop.h"
 #include "manager/term/sm_keys.h"
 #include "manager/windows/zoom.h"
-#include "screen/screenfile/kept_screens.h"
+#include "manager/windows/kept_screens.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"

@@ -14,7 +14,7 @@
 #include "present/objects/pi_label.h"
 #include "present/sync/pi_sync.h"
 #include "screen/objects/pi_flags.h"
-#include "screen/screenfile/kept_screens.h"
+#include "manager/windows/kept_screens.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_kept.h"
 #include "vnt/sm_msgbox.h"

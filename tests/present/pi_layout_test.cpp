@@ -22,7 +22,7 @@
 #include "present/layout/pi_viewport.h"
 #include "present/sync/pi_sync.h"
 #include "screen/objects/pi_flags.h"
-#include "screen/screenfile/kept_screens.h"
+#include "manager/windows/kept_screens.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/rw_hooks.h"
 

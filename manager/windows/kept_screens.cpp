@@ -3,7 +3,7 @@
 // A node owns its kept record only while no window has it open; an open record belongs to its
 // window. Every kept record carries a free-callback, so a record freed by any other path (a
 // window stack reset) can never be reached through the registry afterwards.
-#include "screen/screenfile/kept_screens.h"
+#include "manager/windows/kept_screens.h"
 
 #include "manager/arrays/array_scroll.h"
 #include "manager/windows/window_open.h"
@@ -13,7 +13,7 @@
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 #include "manager/display/sm_display.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_kept.h"

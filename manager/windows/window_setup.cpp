@@ -3,7 +3,7 @@
 // Entry and exit processing may do anything, closing the very window they run for included: so
 // every step after a call-out first checks, by window number, that the window is still on the
 // stack before it touches the record again.
-#include "screen/objects/window_setup.h"
+#include "manager/windows/window_setup.h"
 
 #include <cstring>
 
