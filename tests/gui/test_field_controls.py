@@ -1,12 +1,21 @@
 """Fields as native controls under wine64: the sample's first form shows each text field as the
-layer's own text control inside the form, and a click into a field puts the runtime's cursor
-there, so what is typed next lands in the clicked field.
+layer's own text control inside the form, a click into a field puts the runtime's cursor there,
+so what is typed next lands in the clicked field, and each text field shows its own colours.
 
     test_field_controls.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
 import sys
 
 from gui_harness import main
+
+
+# Basic colours of the attribute word on a display without the application palette.
+RED_BASIC = (128, 0, 0)
+BLACK_BASIC = (128, 128, 128)
+
+
+def near(a, b, slack=8):
+    return all(abs(p - q) <= slack for p, q in zip(a, b))
 
 
 def expect(condition, text):
@@ -49,7 +58,7 @@ def first_form_fields(run):
 def click_places_cursor(run):
     screens = run.build / "data" / "screens" / "vnttest.lib"
     run.start(run.ini({}), app="tdump", libs=[run.build / "data" / "system" / "vntrun4.lib", screens])
-    log = wait_fields(run, 2)
+    log = wait_fields(run, 3)
     run.wait_quiet()
     fields = fields_of(log)
     name, quantity = fields[1], fields[2]
@@ -68,7 +77,13 @@ def click_places_cursor(run):
         if dump.exists() and len(dump.read_text().splitlines()) >= 2:
             break
         run.wait_quiet(0.5)
-    run.screenshot("clicked")
+    screen = run.screenshot("clicked")
+    # The note's own colours: the basic red of its attribute behind its text, not the form's grey.
+    ox, oy, ow, oh = fields[3]["client"]
+    inside = screen.pixel(ox + ow - 3, oy + oh // 2)
+    expect(near(inside, RED_BASIC), f"the note field's own background: {inside}")
+    name_inside = screen.pixel(nx + nw - 3, ny + nh // 2)
+    expect(near(name_inside, BLACK_BASIC), f"the name field's background, basic black: {name_inside}")
     expect(dump.exists(), "F5 wrote the dump file")
     lines = [line.strip() for line in dump.read_text().splitlines()]
     expect(lines[:2] == ["Jones", "12"], f"each text went where the click put the cursor: {lines}")
