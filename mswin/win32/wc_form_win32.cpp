@@ -290,7 +290,10 @@ int wc_form_create_window(void *data)
     WcFormRec *record = wc_form_rec(form);
     if (!record)
         return -1;
-    HWND window = pi_form_is_dialog(form) ? form_create_dialog(record) : form_create_mdi_child(record);
+    // A screen shown in a splitter cell gets its window in the cell, else its own.
+    HWND window = form_marked_splitter_cell(form->screen) ? wc_splitter_create_pane_form(form->screen) : nullptr;
+    if (!window)
+        window = pi_form_is_dialog(form) ? form_create_dialog(record) : form_create_mdi_child(record);
     if (!window)
         return -1;
     // Word 0 is set only now: messages of the creation itself find no record and go by default.
@@ -316,7 +319,9 @@ int mw_form_destroy_window(void *data)
         if (HICON icon = reinterpret_cast<HICON>(SendMessageA(window, WM_SETICON, which, 0)))
             if (icon != reinterpret_cast<HICON>(record->icon))
                 DestroyIcon(icon);
-    if (mw_is_mdi_child(window)) {
+    if (wc_splitter_remove_pane_form(window)) {
+        // A pane form's cell shows its blank pane again.
+    } else if (mw_is_mdi_child(window)) {
         SendMessageA(wc_client_hwnd(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
     } else {
         if (GetActiveWindow() == window) {

@@ -8,6 +8,7 @@
 // form window goes, which also clears the record's pointer, so 0x1103 never meets it twice);
 // each pane object belongs to its splitter and goes with its window.
 #include "mswin/win32/wc_win32.h"
+#include "mswin/win32/wc_form_win32.h"
 
 #include <windowsx.h>
 
@@ -257,7 +258,8 @@ int build_static(PiSplit *split)
             return -1;
         parent = s->parent_object->m_hWnd;
     } else {
-        HWND form = forms.form_window ? forms.form_window(split->form) : nullptr;
+        HWND form = forms.form_window ? forms.form_window(split->form)
+                                      : wc_form_hwnd(wc_form_rec(static_cast<PiForm *>(split->form)));
         if (!form)
             return -1;
         PiSplit *holder = pi_split_holding_screen(pi_form_screen(static_cast<PiForm *>(split->form)), &index);
@@ -351,6 +353,7 @@ int create_splitter(void *data)
     if (!s)
         return -1;
     split->driver_object = s;
+    wc_splitter_log_install();
     return 0;
 }
 

@@ -451,6 +451,8 @@ int wc_splitter_row_at(void *splitter, int y);
 int wc_splitter_col_at(void *splitter, int x);
 HWND wc_splitter_window(void *splitter);
 void wc_splitter_fill_win32(WcDriverRoutines *routines);
+/* The splitter windows and their panes join the window log (wc_splitter_log_win32.cpp). */
+void wc_splitter_log_install(void);
 
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */

@@ -85,7 +85,9 @@ def splitter_screen(run):
     sx, sy, sw, sh = top["screen"]
     for p in panes:
         px, py, pw, ph = log[f"split.e900.{p}"]["screen"]
-        expect(sx <= px and sy <= py and px + pw <= sx + sw and py + ph <= sy + sh, f"pane {p} inside: {log}")
+        expect(sx <= px < sx + sw and sy <= py < sy + sh, f"pane {p} inside: {log}")
+        if p != "e911":  # the pane form keeps the size its form asks for
+            expect(px + pw <= sx + sw and py + ph <= sy + sh, f"blank pane {p} inside: {log}")
     left, middle = log["split.e900.e910"]["screen"], log["split.e900.e911"]["screen"]
     expect(left[1] == middle[1] and left[0] + left[2] < middle[0], f"columns side by side: {left} {middle}")
     top_left = log["split.e900.e900"]["screen"]
