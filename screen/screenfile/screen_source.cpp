@@ -31,7 +31,7 @@
 #include "screen/objects/oprop.h"
 #include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source_splitter.h"
-#include "property/handlers/pr_splitter.h"
+#include "screen/objects/split_model.h"
 #include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
