@@ -5,6 +5,7 @@ find window as a modal dialog form.
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
 import sys
+import time
 
 from gui_harness import main, windows_path, write_bmp
 
@@ -167,9 +168,27 @@ VISITS_FIELDS = ["f10", "f13", "f14"]
 BILLING_FIELDS = ["f11", "f12", "f15"]
 
 
+def poll_card(run, current, timeout=60):
+    """The last block once the deck's current card is this one: polled without waiting for the
+    log to settle (while a card other than the current field's is up, the program keeps syncing)."""
+    end = time.time() + timeout
+    while time.time() < end:
+        blocks = run.blocks()
+        if blocks and blocks[-1].get("tab.0", {}).get("current") == str(current):
+            return blocks[-1]
+        time.sleep(0.3)
+    raise AssertionError(f"card {current} expected: {run.blocks()[-1].get('tab.0')}")
+
+
+def click_tab(run, log, index):
+    x, y, w, h = [int(v) for v in log["tab.0"][f"item{index}"].split(",")]
+    # Near the tab's left edge: the card's first row of widgets may overlap the tab row.
+    run.click(x + 8, y + h // 2)
+
+
 def notes_deck(run):
     """The notes form's deck: one tab control with a tab per card, the current card's windows
-    above it and the other card's below it."""
+    above it and the other card's below it; a click on a tab raises its card."""
     start_on_red(run)
     run.wait_quiet()
     run.keys("F3")
@@ -181,6 +200,15 @@ def notes_deck(run):
     expect("visible" in tab["flags"] and tab["selected"] == "0", f"shown, Visits selected: {tab}")
     expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
     run.screenshot("visits")
+    click_tab(run, log, 1)
+    log = poll_card(run, 1)
+    expect(log["tab.0"]["selected"] == "1", f"Billing selected: {log['tab.0']}")
+    expect_card_on_top(log, BILLING_FIELDS, VISITS_FIELDS)
+    run.screenshot("billing")
+    click_tab(run, log, 0)
+    log = poll_card(run, 0)
+    expect(log["tab.0"]["selected"] == "0", f"Visits selected again: {log['tab.0']}")
+    expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
 
 
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, first_form_whole, notes_deck)}
