@@ -13,6 +13,7 @@
 #include "mswin/win32/wc_statusctl_win32.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "present/core/pi_access.h"
+#include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_colors.h"
 #include "present/objects/pi_form.h"
@@ -267,7 +268,7 @@ int graph_apply_changes(void *data)
     if ((bits & PI_GRAPH_UPD_HIDDEN) && r->child_window) {
         if (r->style == WC_GRAPH_TAB_DECK)
             wc_tabdeck_show_hide_cards(graph);
-        ShowWindow(reinterpret_cast<HWND>(r->child_window), pi_graph_is_hidden(graph) ? SW_HIDE : SW_SHOW);
+        ShowWindow(reinterpret_cast<HWND>(r->child_window), wc_graph_hidden_itself(graph) ? SW_HIDE : SW_SHOW);
     }
     if ((bits & PI_GRAPH_UPD_DECK) && graph->form)
         wc_tabcard_restack_widgets(graph->form->screen);
@@ -438,6 +439,21 @@ extern "C" {
 
 WcGraphRec *wc_graph_rec(void *graph) { return graph ? static_cast<WcGraphRec *>(pi_graph_drvobj(pi_graph_ptr(graph))) : nullptr; }
 
+int wc_graph_hidden_itself(void *data)
+{
+    auto *graph = pi_graph_ptr(data);
+    SmArea *area = graph ? graph->object : nullptr;
+    SmScreen *screen = area ? area->head.owner : nullptr;
+    if (!area || (screen && pi_screen_in_editor(screen)))
+        return 0;
+    // A screen not shown yet hides its form window, and the child windows with it. The screen
+    // model marks every deck with the second hidden state, which its tabs do not follow: a deck
+    // is hidden by the first state or by a hidden card it lies on.
+    if (area->flags & AREA_TAB_DECK)
+        return (area->flags & AREA_HIDDEN) || sm_obj_card_hidden(area) ? 1 : 0;
+    return pi_graph_is_hidden(graph) && !(screen && pi_screen_is_hidden(screen)) ? 1 : 0;
+}
+
 void wc_graph_set_grid_creator(WcGraphWindowFn fn) { grid_creator = fn; }
 void wc_graph_set_chart_creator(WcGraphWindowFn fn) { chart_creator = fn; }
 void wc_graph_set_title_seam(WcGraphTitleSeam seam) { title_seam = seam; }
@@ -505,6 +521,7 @@ void wc_driver_fill_graphs(WcDriverRoutines *r)
         status_class_listed = wc_register_class_add([](HINSTANCE) { mw_statusctl_register("vntmessagetext"); }) == 0;
     wc_driver_fill_labels(r);
     wc_driver_fill_tabs(r);
+    wc_graph_log_install();
 }
 
 } // extern "C"

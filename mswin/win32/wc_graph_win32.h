@@ -51,6 +51,8 @@ WcGraphRec *wc_graph_rec(void *graph);
  * device context, whose origin is the form window's client origin. */
 void wc_graph_draw_form(WcFormRec *form, HDC dc, void *card);
 void wc_graph_draw_record(WcGraphRec *record, HDC dc);
+/* 1 when the object is hidden in its own right (not only because its screen is not shown yet). */
+int wc_graph_hidden_itself(void *graph);
 /* Invalidates the record's area of its form window. */
 void wc_graph_invalidate(WcGraphRec *record);
 /* Styles 4 (grid) and 5 (chart) of request 0x601 go to the parts that own those windows: a
@@ -61,6 +63,9 @@ void wc_graph_set_chart_creator(WcGraphWindowFn fn);
 /* Every box title drawn, with the flags it was drawn with (tests); null: none. */
 typedef void (*WcGraphTitleSeam)(const char *text, UINT format);
 void wc_graph_set_title_seam(WcGraphTitleSeam seam);
+
+/* The window log's lines of labels, boxes, lines and tab decks (wc_graph_log_win32.cpp). */
+void wc_graph_log_install(void);
 
 /* --- labels (wc_label_win32.cpp) --- */
 void wc_driver_fill_labels(WcDriverRoutines *routines);

@@ -57,13 +57,19 @@ HFONT label_font(const WcLabelRec *r)
         return reinterpret_cast<HFONT>(r->font);
     if (r->form_record && r->form_record->font_handle)
         return reinterpret_cast<HFONT>(r->form_record->font_handle);
-    return mw_get_widget_font(WC_FONT_KIND_FORM, r->form_record);
+    if (HFONT inherited = mw_get_widget_font(WC_FONT_KIND_FORM, r->form_record))
+        return inherited;
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 SIZE label_text_extent(const WcLabelRec *r, const std::string &text)
 {
     SIZE size{0, 0};
+    // The layer's display context once it is up; the screen's before (or without) it.
     HDC dc = reinterpret_cast<HDC>(wc_globals()->display_ic);
+    HDC screen = dc ? nullptr : GetDC(nullptr);
+    if (!dc)
+        dc = screen;
     if (!dc)
         return size;
     HGDIOBJ old = SelectObject(dc, label_font(r));
@@ -75,6 +81,8 @@ SIZE label_text_extent(const WcLabelRec *r, const std::string &text)
         size.cy = tm.tmHeight;
     }
     SelectObject(dc, old);
+    if (screen)
+        ReleaseDC(nullptr, screen);
     return size;
 }
 

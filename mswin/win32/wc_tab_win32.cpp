@@ -257,6 +257,8 @@ int tab_select(void *data)
     TabDeck *deck = tab_deck_of(tab);
     if (!deck)
         return 0;
+    if (!IsWindowVisible(tab) && !wc_graph_hidden_itself(pi_graph_of(static_cast<SmArea *>(data))))
+        ShowWindow(tab, SW_SHOWNA);
     if (deck->current >= 0 && tab_concealed(deck))
         tab_restack_deck_twice(tab);
     TabCard *current = deck->current >= 0 && deck->current < deck->card_count ? tab_card_of_widget(deck->cards[deck->current])
@@ -437,7 +439,7 @@ int wc_tab_create(WcGraphRec *record, void *graph)
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
         controls_ready = InitCommonControlsEx(&controls) != FALSE;
     }
-    const bool hidden = pi_graph_is_hidden(static_cast<PiGraph *>(graph)) != 0;
+    const bool hidden = wc_graph_hidden_itself(graph) != 0;
     HWND tab = CreateWindowExA(0, "SysTabControl32", "", WS_CHILD | WS_CLIPSIBLINGS | (hidden ? 0 : WS_VISIBLE), 0, 0,
                                100, 100, parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(kTabControlId)),
                                wc_instance(), nullptr);

@@ -1,11 +1,12 @@
-"""Form windows of the sample under wine64: the first form as an MDI child in the frame, the
-notes form in its place and back, the find window as a modal dialog form; the Find button
-drawn with the 3-D look; the notes form's visit type picked with the mouse from its drop-down
-list.
+"""Form windows of the sample under wine64: the first form as an MDI child in the frame, its
+labels and its framing box, the notes form in its place and back with its deck of tab cards, the
+find window as a modal dialog form; the Find button drawn with the 3-D look; the notes form's
+visit type picked with the mouse from its drop-down list.
 
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
 import sys
+import time
 
 from gui_harness import main, windows_path, write_bmp
 
@@ -57,7 +58,8 @@ def first_form(run):
     expect(lw > 100 and lh > 100, f"the layout's size, not the first 100 x 100: {form}")
     run.wait_quiet()
     screen = run.screenshot("first-form")
-    inside = screen.pixel(lx + lw - 3, ly + lh - 3)
+    # Inside the framing box, whose 3-D edge runs along the client's right and bottom edges.
+    inside = screen.pixel(lx + lw - 8, ly + lh - 8)
     expect(near(inside, FORM_GREY), f"the form's background at its bottom right: {inside}")
     outside = screen.pixel(cx + cw - 3, cy + ch - 3)
     expect(near(outside, RED), f"the MDI client outside the form: {outside}")
@@ -147,7 +149,129 @@ def visit_type(run):
     expect(log["form.field.10"].get("text") == "Follow-up", f"the box shows it: {log['form.field.10']}")
 
 
-TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type)}
+FIRST_FORM_LABELS = ["Vellumcast sample", "Today:", "Form:", "Name:", "Address:", "Phone:", "Born:", "Weight:",
+                     "kg", "Height:", "cm", "Sex:", "female", "male", "Age:", "insured", "BMI:", "F7 patients list"]
+
+
+def labels(log):
+    return {entry.get("text"): entry for what, entry in log.items() if what.startswith("label.")}
+
+
+def first_form_whole(run):
+    """Every label a static window at its place with its text; the framing box's 3-D border."""
+    log = start_on_red(run)
+    run.wait_quiet()
+    log = run.wait_log()
+    form = log["form"]
+    lx, ly, lw, lh = form["client"]
+    shown = labels(log)
+    for text in FIRST_FORM_LABELS:
+        expect(text in shown, f"label {text!r} as a window: {sorted(shown)}")
+        label = shown[text]
+        expect(label["class"] == "Static" and "visible" in label["flags"], f"a visible static window: {label}")
+        x, y, w, h = label["screen"]
+        expect(w > 0 and h > 0 and x >= lx and y >= ly and x + w <= lx + lw and y + h <= ly + lh,
+               f"{text!r} inside the form: {label}")
+    # Labels of one column of the layout share their left edge, those of one row their top.
+    expect(len({shown[t]["layout"][0] for t in ("Name:", "Address:", "Born:", "Sex:")}) == 1, "column 2 lines up")
+    expect(len({shown[t]["layout"][1] for t in ("Born:", "Weight:", "kg", "Height:", "cm")}) == 1, "row 9 lines up")
+    expect(shown["Name:"]["layout"][0] < shown["Phone:"]["layout"][0], "columns in order")
+    box = log["graph.0"]
+    expect(box["class"] == "box" and box["border"] == "11", f"the framing box, default border: {box}")
+    bx, by, bw, bh = box["screen"]
+    expect(box["layout"][:2] == [0, 0] and bw > lw * 0.9 and bh > lh * 0.9, f"the box frames the form: {box}")
+    # Drawn in 3-D (the sample's forms have the 3-D look): no pen outline, an etched frame whose
+    # highlight runs along the right and bottom edges with the shadow just inside it.
+    expect(box["pen_style"] == "5", f"no pen outline in 3-D: {box}")
+    screen = run.screenshot("first-form-whole")
+    for k in (1, 2, 3):
+        x_mid, y_mid = bx + bw * k // 4, by + bh * k // 4
+        for where, light, dark in (("right", (bx + bw, y_mid), (bx + bw - 1, y_mid)),
+                                   ("bottom", (x_mid, by + bh), (x_mid, by + bh - 1))):
+            if light[0] >= lx + lw or light[1] >= ly + lh:
+                continue
+            hi, lo = screen.pixel(*light), screen.pixel(*dark)
+            expect(sum(hi) > sum(lo) and not near(lo, FORM_GREY), f"{where} edge at {dark}: {lo} under {hi}")
+
+
+def tab_order(log):
+    """The child windows, top first, of the form that holds the deck."""
+    for what, entry in log.items():
+        if what.startswith("zorder.") and "tab" in entry["text"].split("|"):
+            return entry["text"].split("|")
+    raise AssertionError(f"no form with a tab control: {log}")
+
+
+def wait_card(run, current, tries=60):
+    """The log's last block once the deck's current card is this one."""
+    log = run.wait_log()
+    for _ in range(tries):
+        tab = log.get("tab.0")
+        if tab and tab.get("current") == str(current):
+            return log
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    raise AssertionError(f"card {current} expected: {log.get('tab.0')}")
+
+
+def expect_card_on_top(log, above, below):
+    order = tab_order(log)
+    tab = order.index("tab")
+    for name in above:
+        expect(order.index(name) < tab, f"{name} above the tab control: {order}")
+    for name in below:
+        expect(order.index(name) > tab, f"{name} below the tab control: {order}")
+
+
+VISITS_FIELDS = ["f10", "f13", "f14"]
+BILLING_FIELDS = ["f11", "f12", "f15"]
+
+
+def poll_card(run, current, timeout=60):
+    """The last block once the deck's current card is this one: polled without waiting for the
+    log to settle (while a card other than the current field's is up, the program keeps syncing)."""
+    end = time.time() + timeout
+    while time.time() < end:
+        blocks = run.blocks()
+        if blocks and blocks[-1].get("tab.0", {}).get("current") == str(current):
+            return blocks[-1]
+        time.sleep(0.3)
+    raise AssertionError(f"card {current} expected: {run.blocks()[-1].get('tab.0')}")
+
+
+def click_tab(run, log, index):
+    x, y, w, h = [int(v) for v in log["tab.0"][f"item{index}"].split(",")]
+    # Near the tab's left edge: the card's first row of widgets may overlap the tab row.
+    run.click(x + 8, y + h // 2)
+
+
+def notes_deck(run):
+    """The notes form's deck: one tab control with a tab per card, the current card's windows
+    above it and the other card's below it; a click on a tab raises its card."""
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    log = wait_card(run, 0)
+    tab = log["tab.0"]
+    expect(tab["class"] == "SysTabControl32" and tab["text"] == "Visits|Billing", f"the deck's tabs: {tab}")
+    expect("visible" in tab["flags"] and tab["selected"] == "0", f"shown, Visits selected: {tab}")
+    expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
+    run.screenshot("visits")
+    click_tab(run, log, 1)
+    log = poll_card(run, 1)
+    expect(log["tab.0"]["selected"] == "1", f"Billing selected: {log['tab.0']}")
+    expect_card_on_top(log, BILLING_FIELDS, VISITS_FIELDS)
+    run.screenshot("billing")
+    click_tab(run, log, 0)
+    log = poll_card(run, 0)
+    expect(log["tab.0"]["selected"] == "0", f"Visits selected again: {log['tab.0']}")
+    expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
+
+
+TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
+                                  notes_deck)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
