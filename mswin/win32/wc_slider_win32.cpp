@@ -28,7 +28,7 @@ namespace {
 constexpr int kEditId = 100, kBarId = 101;
 constexpr UINT kLayout = WM_USER, kEditHeight = WM_USER + 1, kDeferredLayout = WM_USER + 5,
                kEditWindow = WM_USER + 6, kAttributes = WM_USER + 7;
-constexpr char kDefaultClass[] = "KWOBBslider";
+constexpr char kSliderDefaultClass[] = "KWOBBslider";
 
 enum : uint32_t { kScrolling = 0x1, kLayoutPosted = 0x2, kHorizontal = 0x4 };
 
@@ -435,7 +435,7 @@ extern "C" {
 
 int mw_slider_register(const char *class_name)
 {
-    slider_class = class_name ? class_name : kDefaultClass;
+    slider_class = class_name ? class_name : kSliderDefaultClass;
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = slider_wndproc;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char *kDefaultClass = "KWOBBstatusBAR";
+constexpr const char *kStatusDefaultClass = "KWOBBstatusBAR";
 constexpr uint16_t kHeightFromFont = 0xFFFF;
 constexpr int kTextIndent = 3;
 constexpr int kPaneGap = 2;
@@ -640,7 +640,7 @@ ATOM mw_statusctl_register(const char *name)
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hInstance = wc_instance();
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = name ? name : kDefaultClass;
+    wc.lpszClassName = name ? name : kStatusDefaultClass;
     const ATOM atom = RegisterClassA(&wc);
     return atom ? atom : (GetLastError() == ERROR_CLASS_ALREADY_EXISTS ? 1 : 0);
 }
