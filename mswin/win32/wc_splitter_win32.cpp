@@ -62,6 +62,15 @@ SmSplitterWnd *splitter_of(HWND window)
     return window ? dynamic_cast<SmSplitterWnd *>(ClWnd::FromHandlePermanent(window)) : nullptr;
 }
 
+// The splitter among a form's children: labels and other controls share the form with it.
+SmSplitterWnd *splitter_child(HWND form)
+{
+    for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (SmSplitterWnd *s = splitter_of(child))
+            return s;
+    return nullptr;
+}
+
 SmSplitterWnd *driver_splitter(PiSplit *split)
 {
     return split ? static_cast<SmSplitterWnd *>(split->driver_object) : nullptr;
@@ -497,7 +506,7 @@ LRESULT CALLBACK wc_splitter_child_wndproc(HWND window, UINT message, WPARAM wpa
 LRESULT CALLBACK wc_splitter_pane_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     auto saved = reinterpret_cast<WNDPROC>(GetPropA(window, kSavedProcProp));
-    SmSplitterWnd *s = splitter_of(GetWindow(window, GW_CHILD));
+    SmSplitterWnd *s = splitter_child(window);
     if (!s || !saved)
         return saved ? CallWindowProcA(saved, window, message, wparam, lparam)
                      : default_proc(window, message, wparam, lparam);

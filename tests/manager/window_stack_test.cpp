@@ -108,7 +108,8 @@ TEST_F(WindowStack, WindowEventsGoToTheScreenEventHook)
     ASSERT_EQ(sm_r_window("one", 1, 1), 0);
     EXPECT_EQ(sm_close_window(), 0);
     sm_screen_event_hook = nullptr;
-    EXPECT_EQ(events, (Names{"5 272 base", "5 16 one", "5 384 base"}));
+    // Each opening screen is announced (12) before its window event.
+    EXPECT_EQ(events, (Names{"12 0 ", "5 272 base", "12 0 ", "5 16 one", "5 384 base"}));
 }
 
 TEST_F(WindowStack, SelectionRaisesAndDeselectionRestores)
