@@ -114,6 +114,7 @@ int qdb_close(QdbDatabase *db)
             s->database = nullptr;
         }
     int code = 0;
+    qdb_journal_abandon(db); // a failed commit was reported already: what it left goes
     if (qdb_journal_commit(db) != 0)
         code = qdb_error();
     qdb_put_error(0);
@@ -258,10 +259,16 @@ int qdb_commit(QdbDatabase *db)
         return qdb_set_error(QDB_ENOFILE), answer();
     if (is_system(db))
         return 0;
-    if (qdb_journal_commit(db) == 0)
+    // A commit that fails rolls the transaction back, keeping its error, and the handle goes on.
+    if (qdb_journal_commit(db) == 0) {
         qdb_journal_begin(db);
-    if (!qdb_error() && db->broken)
-        qdb_set_error(QDB_EOPEN);
+    } else if (db->broken) {
+        int code = qdb_error();
+        qdb_put_error(0);
+        qdb_journal_abandon(db);
+        if (!qdb_error())
+            qdb_put_error(code);
+    }
     return answer();
 }
 
@@ -272,7 +279,7 @@ int qdb_rollback(QdbDatabase *db)
         return qdb_set_error(QDB_ENOFILE), answer();
     if (is_system(db))
         return 0;
-    if (qdb_journal_rollback(db) == 0)
+    if (qdb_journal_rollback(db) == 0) // 1: dropped after a failed write, begun again already
         qdb_journal_begin(db);
     return answer();
 }

@@ -1,7 +1,7 @@
 // The support routine of the built-in SQL engine, registered as "qdb": each request of the
 // database manager answered through the engine's interface (vnt/qdb.h), and the engine's codes
-// turned into the engine status. Commit and rollback report what the journal answers, so a
-// failed commit reaches the script as 53262 rather than passing as success.
+// turned into the engine status. A failed commit or rollback answers -1 without an engine status,
+// so the script sees the manager's 53262 (53263) and its text rather than passing as success.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -421,8 +421,9 @@ int dm_qdbsup(int request)
         return 0;
     }
     case DM_REQ_EXEC_IMMEDIATE: return execute_immediate();
-    case DM_REQ_COMMIT: return report(qdb_commit(database_of(engine->cur_conn)));
-    case DM_REQ_ROLLBACK: return report(qdb_rollback(database_of(engine->cur_conn)));
+    // The engine status is left alone: the manager's own message (53262, 53263) says what failed.
+    case DM_REQ_COMMIT: return qdb_commit(database_of(engine->cur_conn)) != 0 ? -1 : 0;
+    case DM_REQ_ROLLBACK: return qdb_rollback(database_of(engine->cur_conn)) != 0 ? -1 : 0;
     case DM_REQ_DECLARE_CURSOR: return prepare(cursor);
     case DM_REQ_BIND: return bind(cursor);
     case DM_REQ_EXECUTE: {

@@ -6,8 +6,9 @@
  * 2. "C" (or "R" for a rollback, whose undo changed the images), then sync the journal: from
  *    here the transaction survives anything, since open redoes it;
  * 3. the images into the database file, then sync the file.
- * A failure before 2 is done leaves the file as it was (the handle is then broken: only close
- * works); a failure after it is mended by the next open's redo. */
+ * A failure before 2 is done leaves the file as it was (the handle is broken until the journal
+ * drops the transaction); a failure after it is mended by the next open's redo, and until then
+ * the images, read from the journal, stand for the file. */
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -91,6 +92,18 @@ int qdb_images_init(QdbDatabase *db)
     long size = kw_size(db->file);
     db->images->file_size = db->images->logical_size = size < 0 ? 0 : size;
     return 0;
+}
+
+// Lets every image of the transaction go: reads see the file again.
+void qdb_images_drop(QdbDatabase *db)
+{
+    QdbImageStore *store = db->images;
+    if (!store)
+        return;
+    store->blocks.clear();
+    store->in_memory = 0;
+    store->logical_size = store->file_size;
+    forget_cached_blocks(store);
 }
 
 void qdb_images_free(QdbDatabase *db)
@@ -198,16 +211,17 @@ int qdb_images_commit(QdbDatabase *db, int end_kind)
     // 3. The images into the file. A failure here loses nothing: the next open redoes them.
     forget_cached_blocks(store);
     unsigned char block[QDB_BLOCK_SIZE];
-    for (auto &[position, entry] : store->blocks) {
+    // The commit stands whatever happens here: the images, now in the journal, keep serving reads
+    // and go into the file again at the next commit.
+    for (auto &[position, entry] : store->blocks)
         if (qdb_journal_read_at(db, entry.journal_offset, block, QDB_BLOCK_SIZE) != 0 ||
             kw_seek(db->file, position, SEEK_SET) < 0 || kw_write(db->file, block, QDB_BLOCK_SIZE) != QDB_BLOCK_SIZE) {
-            db->broken = 1;
-            return qdb_set_error(QDB_EOPEN);
+            kw_clear_error(db->file);
+            return 0;
         }
-    }
     if (qdb_sync_file(db->file) != 0) {
-        db->broken = 1;
-        return qdb_set_error(QDB_EOPEN);
+        kw_clear_error(db->file);
+        return 0;
     }
     store->blocks.clear();
     store->in_memory = 0;

@@ -11,6 +11,7 @@
  * undo because their blocks never left the images. At open, the images ("M") of every
  * transaction that ended in "C" or "R" are redone, so a commit cut short by a crash ends as
  * if it had finished. */
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -236,10 +237,32 @@ int qdb_journal_rollback(QdbDatabase *db)
     if (int state = mark_state(db))
         return state > 0 ? 0 : -1;
     if (db->broken)
-        return qdb_set_error(QDB_EOPEN);
+        return qdb_journal_abandon(db) == 0 ? 1 : -1; // begun again already
     if (undo_to(db, db->journal_begin) != 0)
         return -1;
     return qdb_images_commit(db, 'R');
+}
+
+// After a failed write the transaction cannot end well: its images go, and the journal is cut
+// back to its "B" (nothing after it was committed; what a torn write left there must not be
+// redone at open), so the handle goes on as if the transaction had been rolled back. The next
+// transaction's "B" waits with the records that follow it, so a disk still full fails nothing
+// more until something is written.
+int qdb_journal_abandon(QdbDatabase *db)
+{
+    if (!db->broken || !db->jbuf)
+        return 0;
+    long back = std::min(db->journal_begin, db->jbuf->file_end);
+    kw_clear_error(db->journal); // the failed write's error is spent
+    if (kw_truncate(db->journal, back) != 0)
+        return qdb_set_error(QDB_EOPEN);
+    db->jbuf->pending.clear();
+    db->jbuf->file_end = back;
+    db->journal_end = db->journal_begin = db->statement_begin = back;
+    qdb_images_drop(db);
+    db->broken = 0;
+    qdb_forget_buffers(db);
+    return write_mark(db, 'B');
 }
 
 int qdb_statement_begin(QdbDatabase *db)

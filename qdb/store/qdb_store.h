@@ -152,7 +152,10 @@ long qdb_db_size(QdbDatabase *db);
 /* ---- Journal, commit and rollback ---- */
 int qdb_journal_begin(QdbDatabase *db);
 int qdb_journal_commit(QdbDatabase *db);
+/* 1: the transaction was lost to a failed write and dropped, the next one begun already. */
 int qdb_journal_rollback(QdbDatabase *db);
+/* Drops a transaction a failed write broke and begins the next; 0 when there was none. */
+int qdb_journal_abandon(QdbDatabase *db);
 int qdb_statement_begin(QdbDatabase *db);
 int qdb_statement_commit(QdbDatabase *db);
 int qdb_statement_rollback(QdbDatabase *db);

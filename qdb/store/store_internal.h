@@ -50,6 +50,7 @@ int qdb_journal_read_at(QdbDatabase *db, long offset, void *bytes, long n);
 // Ends a transaction durably with "C" or "R" (see qdb_store.h); 0 or -1.
 int qdb_images_commit(QdbDatabase *db, int end_kind);
 void qdb_images_free(QdbDatabase *db);
+void qdb_images_drop(QdbDatabase *db);
 int qdb_images_init(QdbDatabase *db);
 
 // Tables (catalog.cpp): write every cached buffer of the database into the store, and forget

@@ -631,6 +631,34 @@ TEST_F(ScreenMenus, TheViewportResizeItemFollowsTheTopWindowsFixedSize)
     EXPECT_EQ(sm_mnscript_unload(MNL_APPLIC, "smsysmen"), MNERR_OK);
 }
 
+// Every submenu the menu bar names is in the system menu scripts, so moving across the bar
+// never meets a menu that is not there.
+TEST_F(ScreenMenus, EverySubmenuOfTheMenuBarExists)
+{
+    const char *scripts[] = {"smsysmen", "smoptmen"};
+    for (const char *script : scripts) {
+        std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/menus/" + script + ".txt", std::ios::binary);
+        std::stringstream source;
+        source << in.rdbuf();
+        register_menus(script, source.str());
+        ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, script), MNERR_OK) << script;
+    }
+    int submenus = 0;
+    for (int item = 0; sm_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", item, MNI_TYPE) > 0; item++) {
+        if (sm_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", item, MNI_TYPE) != 2)
+            continue;
+        const char *got = sm_mnitem_get_str(MNL_APPLIC, "smsysmen", "sm_main_menu", item, MNI_SUBMENU);
+        std::string name = got ? got : "";
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(sm_mnitem_get_int(MNL_APPLIC, "smsysmen", name.c_str(), 0, MNI_TYPE) > 0 ||
+                    sm_mnitem_get_int(MNL_APPLIC, "smoptmen", name.c_str(), 0, MNI_TYPE) > 0);
+        submenus++;
+    }
+    EXPECT_EQ(submenus, 4); // Options, Windows, Transaction, Database
+    for (const char *script : scripts)
+        EXPECT_EQ(sm_mnscript_unload(MNL_APPLIC, script), MNERR_OK) << script;
+}
+
 TEST(WindowCancel, CancelEndsWithAFailureStatus)
 {
     EXPECT_EXIT(sm_cancel(0), ::testing::ExitedWithCode(1), "");

@@ -10,9 +10,11 @@
 //   VNT_QDB_POWER_CUT_TRANSACTIONS=400 ./tests/test_qdb --gtest_filter='StoreCrash.*'
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "tests/foundation/power_cut_file.h"
 #include "tests/qdb/store_support.h"
@@ -248,7 +250,8 @@ TEST(StoreCrash, FullDiskDuringCommit)
 }
 
 // Through the interface: a commit that cannot be written answers the journal's error (no
-// success), the handle takes nothing more, and a reopen shows the last commit.
+// success) and rolls back; while the disk is full every commit fails so, once it has room the
+// same handle goes on, and a reopen shows the commits that succeeded.
 TEST(StoreCrash, InterfaceCommitOnAFullDiskAnswersItsError)
 {
     test_support::TempDir dir;
@@ -277,9 +280,13 @@ TEST(StoreCrash, InterfaceCommitOnAFullDiskAnswersItsError)
     ASSERT_EQ(run(db, "INSERT INTO t VALUES (2)"), 0);
     bytes_left = 0;
     EXPECT_EQ(qdb_commit(db), QDB_EOPEN);
-    EXPECT_NE(run(db, "INSERT INTO t VALUES (3)"), 0);
+    EXPECT_EQ(run(db, "INSERT INTO t VALUES (3)"), 0); // gathered, not yet written
+    EXPECT_EQ(qdb_commit(db), QDB_EOPEN);
     bytes_left = 1L << 30;
-    qdb_close(db);
+    ASSERT_EQ(qdb_rollback(db), 0);
+    ASSERT_EQ(run(db, "INSERT INTO t VALUES (4)"), 0);
+    ASSERT_EQ(qdb_commit(db), 0);
+    EXPECT_EQ(qdb_close(db), 0);
     qdb_set_file_opener(previous);
     ASSERT_EQ(qdb_open(&db, "full"), 0);
     QdbStatement *count = nullptr;
@@ -289,9 +296,11 @@ TEST(StoreCrash, InterfaceCommitOnAFullDiskAnswersItsError)
     QdbColumnArray *target = qdb_new_column_array(1);
     int x = 0;
     target->entries[0] = {QDB_INTEGER, 4, &x, nullptr, ""};
-    EXPECT_EQ(qdb_fetch(count, target), 0);
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(qdb_fetch(count, target), 6);
+    std::vector<int> found;
+    while (qdb_fetch(count, target) == 0)
+        found.push_back(x);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<int>{1, 4}));
     qdb_free_column_array(target);
     qdb_free_statement(count);
     EXPECT_EQ(qdb_close(db), 0);

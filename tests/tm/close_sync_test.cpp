@@ -22,6 +22,7 @@
 #include "tm/events/tm_events.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_screen_event.h"
 
 namespace tm_test {
@@ -422,8 +423,9 @@ protected:
     QdbFileOpener previous_opener_ = nullptr;
 };
 
-// A commit that fails is reported and rolled back: the screen keeps the user's changes, the
-// database holds none of them.
+// A commit that fails is reported with the database manager's own text and rolled back: the
+// screen keeps the user's changes, the database holds none of them, and the same connection
+// saves them once the disk has room.
 TEST_F(TmFullDisk, AFailedCommitRollsBackAndKeepsTheChanges)
 {
     ASSERT_EQ(sm_i_putfield("family", 2, "Baker"), 0);
@@ -432,16 +434,27 @@ TEST_F(TmFullDisk, AFailedCommitRollsBackAndKeepsTheChanges)
     bytes_left = 0;
     EXPECT_NE(sm_tm_command("SAVE"), 0);
     bytes_left = 1L << 30;
-    EXPECT_NE(shown().find("commit"), std::string::npos) << shown() << log();
+    const char *commit_failed = sm_msg_get(DM_COMMIT);
+    ASSERT_NE(commit_failed, nullptr);
+    EXPECT_NE(shown().find(commit_failed), std::string::npos) << shown() << log();
+    EXPECT_EQ(shown().find("Reported by engine"), std::string::npos) << shown();
     EXPECT_EQ(rows("num", "family"), "1 Adams|2 Baker|3 Clark|");
     EXPECT_EQ(tm_current_mode(), TM_UPDATE_MODE);
-    // The database as a new connection on a sound disk finds it.
+    // Nothing of the failed save is in the database, what was committed before is.
     ASSERT_EQ(sm_tm_command("FORCE_CLOSE"), 0);
-    dbms("CLOSE CONNECTION c"); // the disk that failed may refuse the close as well
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << shown() << log();
+    EXPECT_EQ(rows("num", "family"), "1 Adams|2 Brown|");
+    ASSERT_EQ(sm_i_putfield("family", 2, "Baker"), 0);
+    ASSERT_EQ(sm_i_putfield("num", 3, "3"), 0);
+    ASSERT_EQ(sm_i_putfield("family", 3, "Clark"), 0);
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << shown() << log();
+    ASSERT_EQ(sm_tm_command("FORCE_CLOSE"), 0);
+    EXPECT_EQ(dbms("CLOSE CONNECTION c"), 0) << log();
+    // The database as a new connection on a sound disk finds the second save.
     qdb_set_file_opener(previous_opener_);
     ASSERT_EQ(dbms("DECLARE CONNECTION d WITH DATABASE = 'clinic'"), 0) << log();
     ASSERT_EQ(sm_tm_command("SELECT"), 0) << shown() << log();
-    EXPECT_EQ(rows("num", "family"), "1 Adams|2 Brown|");
+    EXPECT_EQ(rows("num", "family"), "1 Adams|2 Baker|3 Clark|");
 }
 
 } // namespace
