@@ -48,7 +48,7 @@ Kind kind_of(int type)
 
 template <typename T> int order_of(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-bool null_type(int32_t type) { return type == QDB_NULL || type == QDB_UNSET || type == QDB_NO_TYPE; }
+inline bool null_type(int32_t type) { return type == QDB_NULL || type == QDB_UNSET || type == QDB_NO_TYPE; }
 
 int compare_records(const unsigned char *a, const unsigned char *b, void *context)
 {
@@ -61,8 +61,9 @@ int compare_records(const unsigned char *a, const unsigned char *b, void *contex
         x += kWords;
         y += kWords;
         int c = 0;
-        if (null_type(tx) || null_type(ty)) {
-            c = null_type(tx) && null_type(ty) ? 0 : null_type(tx) ? -1 : 1; // nulls first
+        const bool nx = null_type(tx), ny = null_type(ty);
+        if (nx || ny) {
+            c = nx && ny ? 0 : nx ? -1 : 1; // nulls first
         } else if (k.kind == kInt) {
             int32_t i, j;
             std::memcpy(&i, x, sizeof i);
