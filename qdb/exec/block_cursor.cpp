@@ -371,13 +371,38 @@ void BlockCursor::begin_level(size_t index)
         r.index.reserve(r.count);
         std::string key;
         QdbColumns &columns = r.range->table->columns;
+        // The key column read where it is packed, rather than every kept column loaded a row;
+        // a date, kept unaligned there, goes through the load.
+        long offset = -1;
+        if (r.lookup_class != KEY_DATE) {
+            long at = 0;
+            for (int c : r.kept_columns) {
+                const QdbColumn &column = columns.columns[c];
+                if (c == r.lookup_column) {
+                    offset = at;
+                    break;
+                }
+                at += static_cast<long>(sizeof column.indicator) + (column.value ? column.length + 1 : 0);
+            }
+        }
+        QdbColumn packed = columns.columns[r.lookup_column];
         for (uint32_t row = 0; row < r.count; ++row) {
-            load(r, row);
-            if (make_key(column_value_of(columns.columns[r.lookup_column]), r.lookup_class, key))
+            if (offset >= 0 && packed.value) {
+                unsigned char *p = r.row_at(row) + offset;
+                std::memcpy(&packed.indicator, p, sizeof packed.indicator);
+                packed.value = p + sizeof packed.indicator;
+            } else {
+                load(r, row);
+                packed = columns.columns[r.lookup_column];
+            }
+            if (make_key(column_value_of(packed), r.lookup_class, key))
                 r.index.emplace_back(key, row);
         }
-        std::stable_sort(r.index.begin(), r.index.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        // Rows were added in storage order: ordering by key then row keeps it within a key.
+        std::sort(r.index.begin(), r.index.end(), [](const auto &a, const auto &b) {
+            int c = a.first.compare(b.first);
+            return c < 0 || (c == 0 && a.second < b.second);
+        });
         r.index_built = true;
     }
     set_live(static_cast<int>(index) - 1);

@@ -48,7 +48,7 @@ Kind kind_of(int type)
 
 template <typename T> int order_of(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-bool null_type(int32_t type) { return type == QDB_NULL || type == QDB_UNSET || type == QDB_NO_TYPE; }
+inline bool null_type(int32_t type) { return type == QDB_NULL || type == QDB_UNSET || type == QDB_NO_TYPE; }
 
 int compare_records(const unsigned char *a, const unsigned char *b, void *context)
 {
@@ -61,8 +61,9 @@ int compare_records(const unsigned char *a, const unsigned char *b, void *contex
         x += kWords;
         y += kWords;
         int c = 0;
-        if (null_type(tx) || null_type(ty)) {
-            c = null_type(tx) && null_type(ty) ? 0 : null_type(tx) ? -1 : 1; // nulls first
+        const bool nx = null_type(tx), ny = null_type(ty);
+        if (nx || ny) {
+            c = nx && ny ? 0 : nx ? -1 : 1; // nulls first
         } else if (k.kind == kInt) {
             int32_t i, j;
             std::memcpy(&i, x, sizeof i);
@@ -243,19 +244,31 @@ int sort_rows_on_disk(std::vector<Row> &rows, const std::vector<std::pair<int, b
     result->per_block = std::max<size_t>(1, 65536 / static_cast<size_t>(layout.length));
     result->block.resize(result->per_block * static_cast<size_t>(layout.length));
     result->count = rows.size();
+    // Each block is sorted before it is written, so the disk sort is left only the merges of
+    // these runs: fewer passes over the file.
+    const size_t length = static_cast<size_t>(layout.length);
+    std::vector<unsigned char> packed(result->block.size());
+    std::vector<uint32_t> by_key(result->per_block);
     for (size_t first = 0; first < rows.size(); first += result->per_block) {
         size_t n = std::min(result->per_block, rows.size() - first);
         for (size_t i = 0; i < n; ++i) {
-            pack(rows[first + i], static_cast<uint32_t>(first + i), layout,
-                 result->block.data() + i * static_cast<size_t>(layout.length));
+            pack(rows[first + i], static_cast<uint32_t>(first + i), layout, packed.data() + i * length);
             Row().swap(rows[first + i]); // written: its memory goes
+            by_key[i] = static_cast<uint32_t>(i);
         }
+        std::sort(by_key.begin(), by_key.begin() + static_cast<long>(n), [&](uint32_t a, uint32_t b) {
+            return compare_records(packed.data() + a * length, packed.data() + b * length, &layout) < 0;
+        });
+        for (size_t i = 0; i < n; ++i)
+            std::memcpy(result->block.data() + i * length, packed.data() + by_key[i] * length, length);
         long bytes = static_cast<long>(n) * layout.length;
         if (kw_write(result->file, result->block.data(), bytes) != bytes)
             return file_error();
     }
     std::vector<Row>().swap(rows);
-    if (qdb_disk_sort(result->file, layout.length, static_cast<long>(result->count), compare_records, &layout) != 0)
+    std::vector<unsigned char>().swap(packed);
+    if (qdb_disk_sort_runs(result->file, layout.length, static_cast<long>(result->count),
+                           static_cast<long>(result->per_block), compare_records, &layout) != 0)
         return qdb_error() ? qdb_error() : file_error();
     if (kw_seek(result->file, 0, SEEK_SET) < 0)
         return file_error();

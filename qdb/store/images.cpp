@@ -17,38 +17,66 @@
 
 namespace {
 
-int load_block(QdbDatabase *db, long block, unsigned char *out)
+// The bytes of a block: its image, its cached copy, or `scratch` filled from the journal or
+// the file. The answer points into the store, so a read takes only the bytes it wants rather
+// than a copy of the whole block; it stays valid until the store changes.
+const unsigned char *block_bytes(QdbDatabase *db, long block, unsigned char *scratch)
 {
     QdbImageStore *store = db->images;
     if (store) {
         auto it = store->blocks.find(block);
         if (it != store->blocks.end()) {
-            if (it->second.bytes) {
-                std::memcpy(out, it->second.bytes.get(), QDB_BLOCK_SIZE);
-                return 0;
-            }
-            return qdb_journal_read_at(db, it->second.journal_offset, out, QDB_BLOCK_SIZE);
+            if (it->second.bytes)
+                return it->second.bytes.get();
+            if (qdb_journal_read_at(db, it->second.journal_offset, scratch, QDB_BLOCK_SIZE) != 0)
+                return nullptr;
+            return scratch;
         }
     }
     size_t slot = static_cast<size_t>(block / QDB_BLOCK_SIZE) % QdbImageStore::kCachedBlocks;
-    if (store && !store->cached_at.empty() && store->cached_at[slot] == block) {
-        std::memcpy(out, &store->cached[slot * QDB_BLOCK_SIZE], QDB_BLOCK_SIZE);
-        return 0;
-    }
-    std::memset(out, 0, QDB_BLOCK_SIZE);
-    if (kw_seek(db->file, block, SEEK_SET) < 0)
-        return qdb_set_error(QDB_EBADFILE);
-    long got = kw_read(db->file, out, QDB_BLOCK_SIZE);
-    if (got < 0)
-        return qdb_set_error(QDB_EBADFILE);
-    if (store && got == QDB_BLOCK_SIZE) {
-        if (store->cached_at.empty()) {
-            store->cached_at.assign(QdbImageStore::kCachedBlocks, -1);
-            store->cached.assign(static_cast<size_t>(QdbImageStore::kCachedBlocks) * QDB_BLOCK_SIZE, 0);
+    if (store && !store->cached_at.empty() && store->cached_at[slot] == block)
+        return &store->cached[slot * QDB_BLOCK_SIZE];
+    std::memset(scratch, 0, QDB_BLOCK_SIZE);
+    if (!store) {
+        if (kw_seek(db->file, block, SEEK_SET) < 0 || kw_read(db->file, scratch, QDB_BLOCK_SIZE) < 0) {
+            qdb_set_error(QDB_EBADFILE);
+            return nullptr;
         }
-        store->cached_at[slot] = block;
-        std::memcpy(&store->cached[slot * QDB_BLOCK_SIZE], out, QDB_BLOCK_SIZE);
+        return scratch;
     }
+    // The blocks that follow come in the same read: a table's chain mostly runs forward
+    // through the file, so a scan makes one read a run of blocks rather than one a block.
+    if (store->cached_at.empty()) {
+        store->cached_at.assign(QdbImageStore::kCachedBlocks, -1);
+        store->cached.assign(static_cast<size_t>(QdbImageStore::kCachedBlocks) * QDB_BLOCK_SIZE, 0);
+    }
+    unsigned char ahead[QdbImageStore::kReadAhead * QDB_BLOCK_SIZE];
+    if (kw_seek(db->file, block, SEEK_SET) < 0) {
+        qdb_set_error(QDB_EBADFILE);
+        return nullptr;
+    }
+    long got = kw_read(db->file, ahead, sizeof ahead);
+    if (got < 0) {
+        qdb_set_error(QDB_EBADFILE);
+        return nullptr;
+    }
+    std::memcpy(scratch, ahead, static_cast<size_t>(std::min<long>(got, QDB_BLOCK_SIZE)));
+    for (long i = 0; (i + 1) * QDB_BLOCK_SIZE <= got; ++i) {
+        long at = block + i * QDB_BLOCK_SIZE;
+        size_t s = static_cast<size_t>(at / QDB_BLOCK_SIZE) % QdbImageStore::kCachedBlocks;
+        store->cached_at[s] = at;
+        std::memcpy(&store->cached[s * QDB_BLOCK_SIZE], ahead + i * QDB_BLOCK_SIZE, QDB_BLOCK_SIZE);
+    }
+    return scratch;
+}
+
+int load_block(QdbDatabase *db, long block, unsigned char *out)
+{
+    const unsigned char *bytes = block_bytes(db, block, out);
+    if (!bytes)
+        return -1;
+    if (bytes != out)
+        std::memcpy(out, bytes, QDB_BLOCK_SIZE);
     return 0;
 }
 
@@ -128,9 +156,10 @@ extern "C" int qdb_db_read(QdbDatabase *db, long position, void *bytes, long n)
         long start = position - position % QDB_BLOCK_SIZE;
         long offset = position - start;
         long take = std::min(n, QDB_BLOCK_SIZE - offset);
-        if (load_block(db, start, block) != 0)
+        const unsigned char *from = block_bytes(db, start, block);
+        if (!from)
             return -1;
-        std::memcpy(out, block + offset, static_cast<size_t>(take));
+        std::memcpy(out, from + offset, static_cast<size_t>(take));
         out += take;
         position += take;
         n -= take;

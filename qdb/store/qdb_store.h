@@ -211,6 +211,10 @@ int qdb_is_reserved_name(const char *name);
 /* ---- Disk sort and saved positions ---- */
 typedef int (*QdbRecordCompare)(const unsigned char *a, const unsigned char *b, void *context);
 int qdb_disk_sort(KFILE *file, int record_length, long record_count, QdbRecordCompare compare, void *context);
+/* The same for a file already in sorted runs of `run` records (the last may be shorter): only
+ * the merges are left. */
+int qdb_disk_sort_runs(KFILE *file, int record_length, long record_count, long run, QdbRecordCompare compare,
+                       void *context);
 char *qdb_temp_name(char *buffer);
 /* The sort work file of an ordered scan (one at a time): open; add each live row with its
  * position; run; read back in order (1 while records remain; with row_out, the key columns

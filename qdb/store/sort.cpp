@@ -6,7 +6,9 @@
  *
  * Without memory for even two records the answer is error 1 and the file is left as it was:
  * an unsorted file is never handed back as sorted. */
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "qdb/store/store_internal.h"
 #include "vnt/sm_os.h"
@@ -143,6 +145,51 @@ bool sort_range(Sort &s, KFILE *from, KFILE *to, long low, long high)
     return write_records(to, low, count, s.buffer, s.length);
 }
 
+// The run buffer and its spare for a sort: about 8 KB, halved while memory is short.
+int start_sort(Sort &s, long record_count)
+{
+    s.m = (8192 / s.length) & ~1L;
+    if (s.m == 0)
+        s.m = 2;
+    if (record_count < s.m)
+        s.m = record_count;
+    s.spare = static_cast<unsigned char *>(qdb_alloc(2 * static_cast<size_t>(s.length)));
+    while (s.spare && s.m >= 2) {
+        s.buffer = static_cast<unsigned char *>(qdb_alloc(static_cast<size_t>(s.m) * s.length));
+        if (s.buffer)
+            break;
+        s.m /= 2;
+    }
+    if (!s.buffer || s.m < 2) {
+        qdb_free(s.buffer);
+        qdb_free(s.spare);
+        qdb_put_error(0);
+        return qdb_set_error(QDB_ENOMEM);
+    }
+    qdb_put_error(0); // a halving that found memory is no failure
+    return 0;
+}
+
+KFILE *open_copy()
+{
+    char name[1024];
+    return qdb_temp_name(name) ? kw_disk_open(name, KF_WRITE | KF_CREATE) : nullptr;
+}
+
+// The copy goes through the run buffer: no memory beyond it.
+bool copy_records(Sort &s, KFILE *from, KFILE *to, long record_count)
+{
+    long total = record_count * s.length, done = 0, chunk = s.m * s.length;
+    while (done < total) {
+        long n = std::min(chunk, total - done);
+        if (kw_seek(from, done, SEEK_SET) < 0 || kw_read(from, s.buffer, n) != n || kw_seek(to, done, SEEK_SET) < 0 ||
+            kw_write(to, s.buffer, n) != n)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -172,42 +219,53 @@ int qdb_disk_sort(KFILE *file, int record_length, long record_count, QdbRecordCo
     if (!file || record_length <= 0 || record_count < 2 || kw_size(file) <= 0)
         return 0;
     Sort s{record_length, 0, nullptr, nullptr, compare, context};
-    s.m = (8192 / record_length) & ~1L;
-    if (s.m == 0)
-        s.m = 2;
-    if (record_count < s.m)
-        s.m = record_count;
-    s.spare = static_cast<unsigned char *>(qdb_alloc(2 * static_cast<size_t>(record_length)));
-    while (s.spare && s.m >= 2) {
-        s.buffer = static_cast<unsigned char *>(qdb_alloc(static_cast<size_t>(s.m) * record_length));
-        if (s.buffer)
-            break;
-        s.m /= 2;
-    }
-    if (!s.buffer || s.m < 2) {
-        qdb_free(s.spare);
-        qdb_put_error(0);
-        return qdb_set_error(QDB_ENOMEM);
-    }
-    qdb_put_error(0); // a halving that found memory is no failure
-    char name[1024];
-    KFILE *copy = nullptr;
-    if (qdb_temp_name(name))
-        copy = kw_disk_open(name, KF_WRITE | KF_CREATE);
+    if (int code = start_sort(s, record_count))
+        return code;
+    KFILE *copy = open_copy();
     int result = 0;
     if (!copy) {
         result = qdb_set_error(QDB_EOPEN);
     } else {
-        // The copy goes through the run buffer: no memory beyond it.
-        long total = record_count * record_length, done = 0, chunk = s.m * record_length;
-        while (result == 0 && done < total) {
-            long n = std::min(chunk, total - done);
-            if (kw_seek(file, done, SEEK_SET) < 0 || kw_read(file, s.buffer, n) != n ||
-                kw_seek(copy, done, SEEK_SET) < 0 || kw_write(copy, s.buffer, n) != n)
-                result = qdb_set_error(QDB_EOPEN);
-            done += n;
+        if (!copy_records(s, file, copy, record_count) || !sort_range(s, copy, file, 0, record_count - 1))
+            result = qdb_set_error(QDB_EOPEN);
+        kw_close(copy, 1);
+    }
+    qdb_free(s.buffer);
+    qdb_free(s.spare);
+    return result;
+}
+
+int qdb_disk_sort_runs(KFILE *file, int record_length, long record_count, long run, QdbRecordCompare compare,
+                       void *context)
+{
+    if (run < 2)
+        return qdb_disk_sort(file, record_length, record_count, compare, context);
+    if (!file || record_length <= 0 || record_count <= run || kw_size(file) <= 0)
+        return 0;
+    Sort s{record_length, 0, nullptr, nullptr, compare, context};
+    if (int code = start_sort(s, record_count))
+        return code;
+    // Runs double a pass, merged bottom-up; the first pass reads the copy when the number of
+    // passes is odd, so that the last one writes the file.
+    int passes = 0;
+    for (long width = run; width < record_count; width *= 2)
+        ++passes;
+    KFILE *copy = open_copy();
+    int result = 0;
+    if (!copy) {
+        result = qdb_set_error(QDB_EOPEN);
+    } else {
+        bool ok = passes % 2 == 0 || copy_records(s, file, copy, record_count);
+        KFILE *from = passes % 2 ? copy : file, *to = passes % 2 ? file : copy;
+        for (long width = run; ok && width < record_count; width *= 2) {
+            for (long low = 0; ok && low < record_count; low += 2 * width) {
+                long mid = std::min(low + width - 1, record_count - 1);
+                long high = std::min(low + 2 * width - 1, record_count - 1);
+                ok = merge(s, from, to, low, mid, high);
+            }
+            std::swap(from, to);
         }
-        if (result == 0 && !sort_range(s, copy, file, 0, record_count - 1))
+        if (!ok)
             result = qdb_set_error(QDB_EOPEN);
         kw_close(copy, 1);
     }

@@ -27,6 +27,7 @@ struct QdbImageStore {
     // Blocks read from the file as committed, direct-mapped by position: a scan reads each
     // block once rather than once a row. Only a commit writes the file, and it forgets them.
     static constexpr int kCachedBlocks = 64;
+    static constexpr int kReadAhead = 16; // blocks a read from the file brings, at most
     std::vector<long> cached_at;
     std::vector<unsigned char> cached;
 };

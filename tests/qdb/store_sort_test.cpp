@@ -27,12 +27,23 @@ std::vector<std::string> sorted_records(const std::string &data, int length)
     return out;
 }
 
-// Sorts `count` random records of `length` bytes in a file; answers the sort's result.
-int sort_random_file(const TempDir &dir, int length, long count, std::mt19937 &random, int alphabet = 256)
+// Sorts `count` random records of `length` bytes in a file; answers the sort's result. With
+// `run`, the file is written in sorted runs of that many records and only merged.
+int sort_random_file(const TempDir &dir, int length, long count, std::mt19937 &random, int alphabet = 256,
+                     long run = 0)
 {
     std::string data(static_cast<size_t>(length * count), '\0');
     for (char &c : data)
         c = static_cast<char>(std::uniform_int_distribution<int>(0, alphabet - 1)(random));
+    if (run > 0) {
+        std::vector<std::string> records = sorted_records(data, length);
+        for (size_t first = 0; first < records.size(); first += static_cast<size_t>(run))
+            std::sort(records.begin() + static_cast<long>(first),
+                      records.begin() + static_cast<long>(std::min(records.size(), first + static_cast<size_t>(run))));
+        data.clear();
+        for (const std::string &r : records)
+            data += r;
+    }
     std::string path = dir.file("records");
     KFILE *file = kw_disk_open(path.c_str(), KF_WRITE | KF_CREATE);
     EXPECT_NE(file, nullptr);
@@ -40,7 +51,8 @@ int sort_random_file(const TempDir &dir, int length, long count, std::mt19937 &r
         return -1;
     kw_write(file, data.data(), static_cast<long>(data.size()));
     qdb_clear_error();
-    int result = qdb_disk_sort(file, length, count, compare_bytes, &length);
+    int result = run > 0 ? qdb_disk_sort_runs(file, length, count, run, compare_bytes, &length)
+                         : qdb_disk_sort(file, length, count, compare_bytes, &length);
     kw_seek(file, 0, SEEK_SET);
     std::string after(data.size(), '\0');
     kw_read(file, after.data(), static_cast<long>(after.size()));
@@ -70,6 +82,22 @@ TEST(StoreSort, RandomFilesComeBackOrdered)
         long count = std::uniform_int_distribution<long>(0, length > 1000 ? 60 : 2000)(random);
         EXPECT_EQ(sort_random_file(dir, length, count, random), 0);
     }
+}
+
+// Runs already sorted are only merged: an odd and an even number of passes, a last short run,
+// a file of one run, runs of one record (a plain sort), runs longer than the run buffer.
+TEST(StoreSort, SortedRunsAreMerged)
+{
+    TempDir dir;
+    std::mt19937 random(17);
+    const struct {
+        int length;
+        long count, run;
+    } cases[] = {{8, 1000, 64}, {8, 1024, 128}, {7, 2000, 3}, {13, 777, 250}, {20, 5, 10}, {20, 10, 10},
+                 {100, 300, 1}, {4, 3000, 2048}, {4, 1500, 7}};
+    for (const auto &c : cases)
+        EXPECT_EQ(sort_random_file(dir, c.length, c.count, random, c.length == 4 ? 3 : 256, c.run), 0)
+            << c.length << " " << c.count << " " << c.run;
 }
 
 TEST(StoreSort, MemoryStaysWithinTheBudget)
