@@ -3,6 +3,7 @@
 // operands that cannot be read, and the lookup select of a validation link.
 #include "screen/objects/obj_model.h"
 #include "tests/tm/tm_support.h"
+#include "tm/commands/tm_commands.h"
 #include "tm/sqlgen/tm_sqlgen.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_rules.h"
@@ -131,6 +132,31 @@ TEST_F(TmRelations, OperandsThatCannotBeRead)
               std::string::npos);
     relations("visit_doctor", {"::visit_date[2] doctor_id join"});
     EXPECT_NE(generate().find("(doctor.doctor_id = ::l1)"), std::string::npos);
+}
+
+// A server view's SELECT fetches one row into the parent occurrence only while a key is being
+// validated, and only through a link that is not sequential; otherwise it fetches every row.
+TEST_F(TmRelations, OneRowOnlyWhileValidatingThroughALinkNotSequential)
+{
+    ASSERT_EQ(tm_tag_set(tm_find_link("drug_check"), DM_CHTABLE, "ward", 0), 0);
+    const struct {
+        const char *ltype; // "" leaves the link without a type
+        bool validating;
+        bool one_row;
+    } cases[] = {
+        {"", true, true},   {"srv", true, true},   {"SEQ", true, false}, {"seq", true, false},
+        {"", false, false}, {"srv", false, false}, {"seq", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ltype) + (c.validating ? " validating" : " not validating"));
+        ASSERT_EQ(tm_tag_set(tm_find_link("drug_check"), DM_LTYPE, c.ltype, 0), 0);
+        current("ward", "drug_check");
+        sm_tm_curinfo_store(TM_PARENT_OCC, nullptr, 2);
+        tm_set_key_validation(c.validating);
+        std::string out = generate();
+        tm_set_key_validation(false);
+        EXPECT_EQ(out.find("\ndbms with cursor c occur 2 max 1\n") != std::string::npos, c.one_row) << out;
+    }
 }
 
 TEST_F(TmRelations, LookupOfAValidationLink)

@@ -49,6 +49,7 @@ void restore(const std::string &child, const Saved &saved)
 } // namespace
 
 void tm_set_key_validation(bool on) { key_validation = on; }
+bool tm_key_validation() { return key_validation; }
 
 int gen_validating_through_server_link()
 {

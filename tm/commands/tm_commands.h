@@ -48,6 +48,7 @@ int tm_fetch_directions();
 // The key validation of a link (key_validation.cpp): while on, a table view reached through a
 // link that is not sequential is selected into its one parent occurrence.
 void tm_set_key_validation(bool on);
+bool tm_key_validation();
 int gen_validating_through_server_link();
 // Checks a field against its validation link: 0 valid or nothing to check, 1 key incomplete,
 // -1 not found (cursor on the field, message shown) or the select failed.

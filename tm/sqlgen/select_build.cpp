@@ -40,6 +40,7 @@ int generate_lookup()
     std::string type = ltype ? ltype : "";
     for (char &c : type)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Unlike a server view's select, the lookup takes one row whether a key is validated or not.
     parts->single_row = link && type != "seq" ? 1 : 0;
     int result = dm_gen_d_select(view, link, parts, 1, true);
     if (result != 0) {

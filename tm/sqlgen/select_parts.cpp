@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "screen/objects/obj_model.h"
+#include "tm/commands/tm_commands.h"
 #include "tm/props/tm_props.h"
 #include "tm/walks/tm_walks.h"
 #include "vnt/sm_field.h"
@@ -320,6 +321,10 @@ int dm_gen_select(const std::string &view, SmWidget *link, TmSqlInfo **out)
     auto *parts = new TmSqlInfo;
     parts->child_occ = item_value(TM_OCC);
     parts->parent_occ = item_value(TM_PARENT_OCC);
+    // A key being validated through a link that is not sequential selects one row into the
+    // parent occurrence; any other select fetches every row.
+    const char *ltype = link ? tm_link_tag(link, DM_LTYPE, 0) : nullptr;
+    parts->single_row = tm_key_validation() && link && lower(ltype ? ltype : "") != "seq" ? 1 : 0;
     std::vector<TmWalkEntry> members;
     int result = tm_build_walk(TM_WALK_MEMBERS, view, link, &members);
     for (std::size_t i = 0; result == 0 && i < members.size(); ++i)
