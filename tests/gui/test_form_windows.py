@@ -247,7 +247,8 @@ def click_tab(run, log, index):
 
 def notes_deck(run):
     """The notes form's deck: one tab control with a tab per card, the current card's windows
-    above it and the other card's below it; a click on a tab raises its card."""
+    above it and the other card's below it; Ctrl+Tab, Ctrl+Shift+Tab and a click on a tab raise
+    a card."""
     start_on_red(run)
     run.wait_quiet()
     run.keys("F3")
@@ -259,6 +260,15 @@ def notes_deck(run):
     expect("visible" in tab["flags"] and tab["selected"] == "0", f"shown, Visits selected: {tab}")
     expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
     run.screenshot("visits")
+    # From the keyboard: Ctrl+Tab is the next card and Ctrl+Shift+Tab the previous one.
+    run.keys("ctrl+Tab")
+    log = poll_card(run, 1)
+    expect(log["tab.0"]["selected"] == "1", f"Billing selected by Ctrl+Tab: {log['tab.0']}")
+    expect_card_on_top(log, BILLING_FIELDS, VISITS_FIELDS)
+    run.keys("ctrl+shift+Tab")
+    log = poll_card(run, 0)
+    expect(log["tab.0"]["selected"] == "0", f"Visits selected by Ctrl+Shift+Tab: {log['tab.0']}")
+    expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
     click_tab(run, log, 1)
     log = poll_card(run, 1)
     expect(log["tab.0"]["selected"] == "1", f"Billing selected: {log['tab.0']}")

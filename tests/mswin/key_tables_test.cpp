@@ -43,7 +43,11 @@ TEST(KeyTables, MainTableRows)
         {vk(0x22, 0x01), SPGU, "PgDn"},
         {vk(0x28, 0x01), DARR, "DnArrow"},
         {vk(0x27, 0x0d), LSHF, "ShAlt RtArrow"},
+        // Cards switch by Ctrl+Tab here; Ctrl+PgDn and Ctrl+PgUp keep their field meanings.
+        {vk(0x09, 0x05), NCARD, "Ctrl Tab"},
         {vk(0x09, 0x07), PCARD, "ShCtrl Tab"},
+        {vk(0x22, 0x05), CLR, "Ctrl PgDn"},
+        {vk(0x21, 0x05), REFR, "Ctrl PgUP"},
         {vk(0x77, 0x03), ADDM, "ShF8"},
         {"\x01", SLALL, "Ctrl A"},
         {vk(0x71, 0x01), 0x6201, "F2"},
