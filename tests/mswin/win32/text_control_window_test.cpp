@@ -174,14 +174,21 @@ TEST_F(TextControlWindow, DragBelowByPostedMovesStopsAtTheEnd)
     ASSERT_EQ(GetCapture(), control);
     PostMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 200));
     // Each move re-posts the next one, but a move the display server sends for the real
-    // pointer ends the chain (as a real mouse would); the user's hand stays below, so move again.
+    // pointer ends the chain (as a real mouse would), and another test's window on the shared
+    // display may take the focus and the capture: the user's hand stays below, so the control
+    // gets them back and the move comes again.
     const DWORD deadline = GetTickCount() + 10000;
     MSG msg;
     pump(200);
     while (SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0) < 12 - visible && GetTickCount() < deadline) {
+        if (GetFocus() != control)
+            SetFocus(control);
+        if (GetCapture() != control)
+            SetCapture(control);
         if (!PeekMessageA(&msg, control, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE))
             PostMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 200));
         pump(200);
+        Sleep(1);
     }
     pump(200);
     EXPECT_EQ(SendMessageA(control, EM_GETFIRSTVISIBLELINE, 0, 0), 12 - visible);
