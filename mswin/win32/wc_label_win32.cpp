@@ -181,15 +181,15 @@ int label_data_create(void *data)
         return -1;
     r->label = label;
     r->form_record = wc_form_rec(static_cast<PiForm *>(op->form ? op->form : label->form));
-    if (const char *spec = pi_label_str_attr(label, kFontAttr); spec && *spec) {
+    if (const char *font_text = pi_label_str_attr(label, kFontAttr); font_text && *font_text) {
         auto *logfont = static_cast<WcLogFont *>(sm_zalloc(sizeof(WcLogFont)));
         WcFontDisplay display{};
         wc_font_display_win32(&display);
-        if (logfont && mw_font_spec_to_logfont(logfont, spec, &display)) {
+        if (logfont && mw_font_spec_to_logfont(logfont, font_text, &display)) {
             r->logfont = logfont;
             r->font = mw_gdi_get_font(logfont);
         } else {
-            sm_ffree(logfont); // a specification that does not parse: the inherited font
+            sm_ffree(logfont); // a font text that does not parse: the inherited font
         }
     }
     if (const char *picture = pi_label_str_attr(label, kPixmapAttr); picture && *picture)
