@@ -82,6 +82,7 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"wrapped-values-listed-backwards.bin", 0},       // see below
         {"grid-column-circular-against-its-group.bin", 0}, // grid circular, its group not
         {"deck-card-that-is-an-array.bin", -1},           // a tab deck's card of two elements
+        {"grid-settings-edit-cut-short.bin", 0},          // grid settings too short to read
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);
