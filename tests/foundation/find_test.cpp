@@ -175,7 +175,7 @@ TEST_F(SearchFixture, FoldersOfTheNameArePassedOver)
     kw_close(f, 0);
     errno = 0;
     EXPECT_EQ(kw_disk_open(start_dir.file("notes.txt").c_str(), 0), nullptr);
-    EXPECT_EQ(errno, EISDIR);
+    EXPECT_TRUE(errno == EISDIR || errno == EACCES) << errno; // Windows refuses the open itself
 }
 
 // A search that finds nothing says whether any file of the name was there, so that a caller
