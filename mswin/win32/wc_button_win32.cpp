@@ -18,6 +18,7 @@
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_form.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
@@ -132,7 +133,9 @@ int toggle_update(WcFieldRec *field, int created)
     SmScreen *screen = button_screen(field);
     if (!screen || !object || !object->element)
         return 0;
-    const bool selected = sm_fld_is_selected(screen, object->element->field_no, qi_elem_occ_no(object->element)) == 1;
+    // The field's selected bit (sm_fld_is_selected tests the tab protection, the button's
+    // active state, despite its name).
+    const bool selected = qi_field_bitop(screen, object->element->field_no, BIT_TST, SM_NBIT_SELECTED) == 1;
     wc_button_set_held(field, selected ? 1 : 0);
     return 0;
 }
