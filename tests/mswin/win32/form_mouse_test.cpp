@@ -3,7 +3,8 @@
 // counted), a point outside the grid sends nothing, a right click posts its popup key once (its
 // release brings no second one), a double click's release is swallowed; a left click on a
 // tab-protected radio button reaches neither the button nor the screen manager, while a right
-// click on it still does.
+// click on it still does. A word-wrapped text scrolled so that its cursor's line went out of view
+// brings the cursor back onto the lines it shows.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,23 +12,29 @@
 #include <map>
 #include <vector>
 
+#include "manager/arrays/array_scroll.h"
 #include "mswin/core/wc_mouse_rules.h"
 #include "mswin/win32/wc_controls_win32.h"
+#include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_access.h"
 #include "present/input/pi_mouse.h"
+#include "screen/stores/wrap_engine.h"
+#include "tests/mswin/mltext_support.h"
 #include "tests/present/pi_input_support.h"
 #include "vnt/sm_rules.h"
 
 namespace {
 
 const char kForm[] = R"(
-screen height=12 width=40 numflds=3 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+screen height=12 width=40 numflds=6 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
 field 1 start_row=2 start_column=4 length=1 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=6 hidden=0
   edit name "yes"
 field 2 start_row=2 start_column=10 length=1 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=6 hidden=0
   edit name "no"
 field 3 start_row=5 start_column=4 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
   edit name "name"
+field 4 start_row=7 start_column=4 length=10 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00400000 widget_type=3 hidden=0 max_occurrences=9 scroll_increment=1 scroll_flags=0x00
+  edit name "notes"
 group 1 flags=0x01 members=1,2
   edit name "answer"
 )";
@@ -73,6 +80,10 @@ protected:
     void TearDown() override
     {
         for (auto &[n, button] : buttons) {
+            // A control on a class procedure of its own gets it back, to free what it holds.
+            const uintptr_t own = fields[n].saved_proc;
+            if (own && own != reinterpret_cast<uintptr_t>(counting_proc))
+                SetWindowLongPtrA(button, GWLP_WNDPROC, static_cast<LONG_PTR>(own));
             mw_remove_prop(button, 0);
             DestroyWindow(button);
         }
@@ -198,6 +209,71 @@ TEST_F(FormMouse, TabProtectedRadioButtonIsNotPickedWithTheMouse)
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].field, 1);
     EXPECT_EQ(got[0].bits, PI_MOUSE_BUTTON_1);
+}
+
+TEST_F(FormMouse, ScrolledWrappedTextKeepsTheCursorOnTheLinesItShows)
+{
+    // Eight lines of ten characters, the cursor on the sixth (from 0: line 5), column 2.
+    mltext_test::Owner owner;
+    owner.text = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp";
+    SmWidget *widget = element(4)->widget;
+    ScrollStoreRecord *store = array_store_of(widget->scroll);
+    ASSERT_NE(store, nullptr);
+    ASSERT_GE(ww_write_text(store, owner.text.data(), static_cast<int>(owner.text.size())), 0);
+    ASSERT_EQ(sm_gofield(4), 0);
+    ASSERT_EQ(ww_place_cursor(screen->current_element, 52), 0);
+    ASSERT_EQ(qi_elem_cursor_offset(screen->current_element), 52);
+    ASSERT_NE(wc_mltext_register(GetModuleHandleA(nullptr)), 0);
+    WcMltextCreate create{};
+    create.read = mltext_test::read;
+    create.context = &owner;
+    create.chars_per_line = 10;
+    create.options = WC_MLOPT_WORDWRAP;
+    // Word-wrapped controls lack ES_AUTOHSCROLL.
+    HWND text = CreateWindowExA(0, WC_MLTEXT_CLASS, "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 300, 60, window,
+                                reinterpret_cast<HMENU>(4), GetModuleHandleA(nullptr), &create);
+    ASSERT_NE(text, nullptr);
+    // A fixed font and a width of ten and a half characters: the control wraps as the field does.
+    SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), TRUE);
+    HDC dc = GetDC(text);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+    SIZE ten{};
+    GetTextExtentPoint32A(dc, "aaaaaaaaaa", 10, &ten);
+    SelectObject(dc, old);
+    ReleaseDC(text, dc);
+    RECT inner{};
+    SendMessageA(text, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&inner));
+    const int margin = 300 - (inner.right - inner.left);
+    SetWindowPos(text, nullptr, 0, 0, margin + ten.cx + ten.cx / 20, 30, SWP_NOMOVE | SWP_NOZORDER);
+    WcFieldRec &field = fields[4];
+    field.object = control(4);
+    field.form_record = &record;
+    field.window = reinterpret_cast<uintptr_t>(text);
+    mw_set_prop(text, 0, &field);
+    field.saved_proc = static_cast<uintptr_t>(
+        SetWindowLongPtrA(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_control_subclass_proc)));
+    buttons[4] = text;
+    const WcMltext *m = wc_mltext_of(text);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(SendMessageA(text, EM_LINEFROMCHAR, 52, 0), 5);
+    const int visible = m->visible_lines;
+    ASSERT_TRUE(visible >= 1 && visible < 5) << visible;
+    ASSERT_EQ(m->first_line, 0);
+    pi_inq_reset();
+    SendMessageA(text, WM_VSCROLL, SB_ENDSCROLL, 0);
+    // Moved up onto the last line shown (1-based `visible`), at the same column.
+    const std::vector<int> words = queued_words();
+    ASSERT_EQ(words.size(), 6u);
+    EXPECT_EQ(words[0], PI_PKT_GOTO);
+    EXPECT_TRUE(words[3] >= 4 && words[3] <= 6) << "a field of the array: " << words[3];
+    EXPECT_EQ(words[4], visible) << "the line";
+    EXPECT_EQ(words[5], 2) << "the column";
+    // With the cursor's line in view the cursor stays, and the text's lines are not the array's
+    // rows: nothing more goes to the screen manager.
+    SendMessageA(text, EM_LINESCROLL, 0, 5);
+    pi_inq_reset();
+    SendMessageA(text, WM_VSCROLL, SB_ENDSCROLL, 0);
+    EXPECT_TRUE(queued_words().empty());
 }
 
 } // namespace
