@@ -17,6 +17,9 @@ void wc_choice_widgets_install(WcDriverRoutines *routines);
 /* --- buttons --- */
 void wc_buttons_install(WcDriverRoutines *routines);
 int wc_button_update(WcFieldRec *field, int created);
+/* The selected state of a check box, radio or toggle button (request 0x40f): the system's own
+ * button is checked; an owner-drawn one keeps it in its record and is redrawn when it changes. */
+int wc_button_set_held(WcFieldRec *field, int held);
 void wc_button_destroy(WcFieldRec *field);
 void wc_button_load_pixmaps(WcFieldRec *field);
 void wc_button_realize_palettes(WcFieldRec *field);

@@ -11,6 +11,7 @@
 
 #include "mswin/core/wc_mltext.h"
 #include "mswin/core/wc_widget_kinds.h"
+#include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_access.h"
 #include "present/objects/pi_array.h"
@@ -138,11 +139,7 @@ int set_selected(intptr_t selected, void *data)
     case PI_KIND_CHECK_BOX:
     case PI_KIND_RADIO_BUTTON:
     case PI_KIND_TOGGLE_BUTTON:
-        if ((GetWindowLongPtrA(window, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW)
-            InvalidateRect(window, nullptr, TRUE); // the button draws its state from the data
-        else
-            SendMessageA(window, BM_SETCHECK, selected ? BST_CHECKED : BST_UNCHECKED, 0);
-        return 0;
+        return wc_button_set_held(field_of(object), selected ? 1 : 0);
     case PI_KIND_LIST_BOX:
         list_select(window, std::max(0, op->occurrence - 1), selected != 0);
         return 0;
