@@ -284,6 +284,12 @@ TEST_F(ChoiceWidgets, ValueNotAmongTheItemsIsTheSelectedExtraItem)
     EXPECT_EQ(SendMessageA(window, CB_GETCOUNT, 0, 0), 3);
     wc_optmenu_put_text(&field, "Check-up");
     EXPECT_EQ(combo_item(window, static_cast<int>(SendMessageA(window, CB_GETCURSEL, 0, 0))), "Check-up");
+    // The extra item lasts until the next fill.
+    wc_optmenu_put_text(&field, "Urgent");
+    ASSERT_EQ(SendMessageA(window, CB_GETCOUNT, 0, 0), 3);
+    wc_optmenu_fill(&field, 1);
+    EXPECT_EQ(SendMessageA(window, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(combo_item(window, 0), "Check-up");
 }
 
 TEST_F(ChoiceWidgets, ComboEditTextReplacedWhereItDiffers)
