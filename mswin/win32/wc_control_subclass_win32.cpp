@@ -6,6 +6,7 @@
 // field's record. The procedure is installed with SetWindowLongPtr (GWLP_WNDPROC), so the saved
 // procedure is pointer-sized on 64-bit builds.
 #include "mswin/win32/wc_controls_win32.h"
+#include "mswin/win32/wc_choice_win32.h"
 
 #include <windowsx.h>
 
@@ -268,7 +269,7 @@ int wc_control_first_row(const WcFieldRec *field, int kind)
     if (kind == PI_KIND_LIST_BOX)
         return static_cast<int>(SendMessageA(window, LB_GETTOPINDEX, 0, 0));
     if (kind == PI_KIND_MULTILINE_TEXT)
-        return static_cast<int>(SendMessageA(window, EM_GETFIRSTVISIBLELINE, 0, 0));
+        return wc_text_first_visible_line(field);
     return -1;
 }
 

@@ -335,6 +335,11 @@ int field_put_text(intptr_t kind, void *data)
     case 14:
         wc_combo_edit_replace(field_record(object), op->text);
         return 0;
+    case 3:
+        // A list's row of the occurrence; without the list's record, its label as before.
+        if (wc_list_replace_item(field_record(object), op->occurrence - 1, op->text) == 0)
+            return 0;
+        [[fallthrough]];
     default: {
         std::string label = op->text;
         while (!label.empty() && label.back() == ' ')

@@ -131,6 +131,40 @@ TEST_F(FieldRows, TextLinesShownTheirHeightAndTheTopLine)
     EXPECT_EQ(shown.count, text->visible_lines);
 }
 
+TEST_F(FieldRows, TextLinesInsertedAndDeletedGrowTheControlAndTheLineTotal)
+{
+    ASSERT_NE(wc_mltext_register(GetModuleHandleA(nullptr)), 0);
+    for (int i = 0; i < 8; i++)
+        owner.lines.push_back("line" + std::to_string(i));
+    WcMltextCreate create{};
+    create.initial_last_line = 7;
+    create.fetch = fetch;
+    create.context = &owner;
+    create.chars_per_line = 10;
+    window = CreateWindowExA(0, WC_MLTEXT_CLASS, "", WS_POPUP | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL, 0, 0,
+                             200, 104, nullptr, nullptr, GetModuleHandleA(nullptr), &create);
+    ASSERT_NE(window, nullptr);
+    field.window = reinterpret_cast<uintptr_t>(window);
+    object.kind = PI_KIND_MULTILINE_TEXT;
+    int32_t record[3] = {7, 0, 0}; // the text widget's record: line total first
+    field.kind_data = record;
+    const WcMltext *text = wc_mltext_of(window);
+    owner.lines.insert(owner.lines.begin() + 2, {"new a", "new b"});
+    PiRowOp insert{&object, 3, nullptr};
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_ROWS, 2, &insert), 0);
+    EXPECT_EQ(text->last_line, 9);
+    EXPECT_EQ(record[0], 9);
+    char shown[64] = "";
+    SendMessageA(window, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(std::string(shown).substr(20, 5), "new a") << "the lines from the insertion fetched again";
+    owner.lines.erase(owner.lines.begin(), owner.lines.begin() + 3);
+    PiRowOp remove{&object, 1, nullptr};
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_ROWS, -3, &remove), 0);
+    EXPECT_EQ(text->last_line, 6);
+    EXPECT_EQ(record[0], 6);
+    field.kind_data = nullptr;
+}
+
 TEST_F(FieldRows, LengthsInPixelsAndANaturalSizeKeepingTheCallersWidth)
 {
     HDC screen = GetDC(nullptr);
