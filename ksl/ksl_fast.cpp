@@ -1305,6 +1305,21 @@ bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
     return true;
 }
 
+// The text the math assignment writes into a variable through a number format ("%.2f"): any
+// value that reads as a number, formatted as a variable (which has no edits) takes it; false
+// for what the full path reports.
+bool formatted_text(const Value &v, const std::string &format, std::string *out)
+{
+    double number = 0;
+    if (!as_double(v, &number))
+        return false;
+    const char *made = format_number(number, format.c_str(), sm_option(DECIMAL_PLACES, SM_OPTION_QUERY), 0, nullptr);
+    if (!made)
+        return false;
+    out->assign(made);
+    return true;
+}
+
 // The value as the math assignment's store takes it; a text's characters stay the value's.
 KslValue borrowed(const Value &v)
 {
@@ -1413,13 +1428,16 @@ bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed
             return false;
         return assign_field(runner, *code, text, failed, errpos);
     }
-    if (!code->format.empty())
-        return false; // a formatted number in a variable: the full path
+    if (!code->format.empty() && code->calls)
+        return false; // a formatted number that may fail after a call: the full path
     bool done = runner.eval(code->root, &value);
     // A call may have made or freed variables: the target is found again.
     if (done && runner.committed())
         done = runner.locate(code->target, &var, &occurrence);
-    done = done && stored_text(value, &stored, &is_whole, &whole);
+    if (code->format.empty())
+        done = done && stored_text(value, &stored, &is_whole, &whole);
+    else
+        done = done && formatted_text(value, code->format, &stored);
     if (!done) {
         if (!runner.committed())
             return false;

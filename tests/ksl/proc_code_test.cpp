@@ -249,4 +249,40 @@ TEST_F(KslProcCode, RefusedSubstringsShowWhatTheFullEvaluatorShows)
     }
 }
 
+// Numbers stored through a math statement's format give the texts the full evaluator gives.
+TEST_F(KslProcCode, FormattedNumbersAgreeWithTheFullEvaluator)
+{
+    const struct Case {
+        const char *name;
+        const char *body;
+        const char *expected;
+    } cases[] = {
+        {"money to two places in a loop",
+         "vars i c amount tax total\ntotal = 0\nc = 0\nfor i = 1 while i <= 2500 step 1\n{\n c = c + 1\n if c > 999\n  c = 1\n"
+         " math %.2 amount = c / 100\n math %.2 tax = amount * 7 / 100\n math %.2 total = total + amount + tax\n}\n"
+         "call emit(amount ## \" \" ## tax ## \" \" ## total)",
+         "5.02 0.35 12040.22"},
+        {"whole numbers, truths, texts that read as numbers, widths",
+         "vars x t n(4)\nmath %.2 x = 7\ncall emit(x)\nmath %.1 x = 2 < 3\ncall emit(x)\nt = \" 4.567 \"\nmath %.2 x = t\ncall emit(x)\n"
+         "t = \"12\" ## \"5\"\nmath %.1 x = t\ncall emit(x)\nmath %8.3 x = 1 / 3\ncall emit(\"[\" ## x ## \"]\")\nmath %.2 n = 123.456\ncall emit(n)",
+         "7.00|1.0|4.57|125.0|[   0.333]|123."},
+        {"negative numbers and halves",
+         "vars x i\nfor i = 1 while i <= 3 step 1\n{\n math %.1 x = 0 - i * 1.25\n call emit(x)\n}\nmath %.0 x = 2.5\ncall emit(x)",
+         "-1.2|-2.5|-3.8|2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run r = against_full(c.body);
+        EXPECT_EQ(r.out, c.expected);
+        EXPECT_EQ(r.messages, "");
+    }
+    // a text that reads as no number is refused as the full evaluator refuses it
+    Run r = against_full("vars x t\nt = \"abc\"\nmath %.2 x = t\ncall emit(x)");
+    EXPECT_NE(r.messages, "");
+    int before = sm_option(DECIMAL_PLACES, 3);
+    r = against_full("vars x\nmath %.1 x = 1 / 4\ncall emit(x)\nmath x = 1 / 4\ncall emit(x)");
+    sm_option(DECIMAL_PLACES, before);
+    EXPECT_EQ(r.out, "0.2|0.250");
+}
+
 } // namespace
