@@ -285,4 +285,23 @@ TEST_F(KslProcCode, FormattedNumbersAgreeWithTheFullEvaluator)
     EXPECT_EQ(r.out, "0.2|0.250");
 }
 
+// Declarations made at once by compiled code give the variables, and the messages, the
+// statement gives.
+TEST_F(KslProcCode, DeclarationsAgreeWithTheExecutor)
+{
+    Run r = both("vars a b(3) c[4], d(2)[3] e ( 4 ) [ 2 ]\nb = \"abcdef\"\nc[4] = \"x\"\nd[3] = \"xyz\"\ne[2] = \"12345\"\n"
+                 "call emit(b ## c[4] ## d[3] ## e[2] ## \"|\" ## @length(a))\nvars i\nfor i = 1 while i <= 3\n{\n vars t(5)\n"
+                 " t = t ## i\n call emit(t)\n}");
+    EXPECT_EQ(r.out, "abcxxy1234|0|1|2|3");
+    EXPECT_EQ(r.messages, "");
+    r = both("vars n = 5, m(2) = \"abc\"\ncall emit(n ## m)");
+    EXPECT_EQ(r.out, "5ab");
+    for (const char *declaration : {"vars a(0)", "vars a(256)", "vars a(255)[40000]", "vars a(3) b(", "vars a(2)(3)", "vars a + b"}) {
+        SCOPED_TRACE(declaration);
+        r = both(std::string(declaration) + "\ncall emit(\"after\")");
+        EXPECT_EQ(r.result, -1);
+        EXPECT_NE(r.messages, "");
+    }
+}
+
 } // namespace
