@@ -19,6 +19,7 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_options.h"
 
 namespace {
 
@@ -257,6 +258,26 @@ struct WrapCollection {
     int owed = 0;     // blanks owed for the rest of the previous line
 };
 
+// The columns a value takes when laid out: a tab reaches the next tab stop (or the line's
+// end), as the wrap engine lays it out, so the blanks owed to a line's end are counted in
+// columns, not bytes (counted in bytes, the values after a tab moved on each reload).
+long laid_out_columns(const std::string &value, int line_length)
+{
+    const int tab = sm_option(WWTAB, SM_OPTION_QUERY);
+    long columns = 0;
+    for (char c : value) {
+        if (c != '\t') {
+            columns++;
+            continue;
+        }
+        if (tab <= 0)
+            continue;
+        long column = columns % line_length;
+        columns += std::min<long>((column / tab + 1) * tab, line_length) - column;
+    }
+    return columns;
+}
+
 int flush(WrapCollection &collection)
 {
     if (!collection.widget)
@@ -336,12 +357,13 @@ int screen_read_long_values(SmScreen *screen, const unsigned char *payload, long
             return kBadRecord;
         collection.text.append(static_cast<size_t>(gap), ' ');
         collection.text += value;
-        int lines = value.empty() ? 1 : static_cast<int>((value.size() + static_cast<size_t>(line_length) - 1) / static_cast<size_t>(line_length));
+        long columns = laid_out_columns(value, line_length);
+        int lines = columns == 0 ? 1 : static_cast<int>((columns + line_length - 1) / line_length);
         collection.expected = line + lines;
         collection.owed = 0;
         if (value.empty() || value.back() != '\n') {
-            int used = static_cast<int>(value.size() % static_cast<size_t>(line_length));
-            collection.owed = used ? line_length - used : (value.empty() ? line_length : 0);
+            int used = static_cast<int>(columns % line_length);
+            collection.owed = used ? line_length - used : (columns == 0 ? line_length : 0);
         }
     }
     return flush(collection);

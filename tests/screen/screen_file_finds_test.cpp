@@ -83,6 +83,7 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"grid-column-circular-against-its-group.bin", 0}, // grid circular, its group not
         {"deck-card-that-is-an-array.bin", -1},           // a tab deck's card of two elements
         {"grid-settings-edit-cut-short.bin", 0},          // grid settings too short to read
+        {"wrapped-values-after-a-tab-drift.bin", 0},      // a tab in a word-wrapped value
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);
