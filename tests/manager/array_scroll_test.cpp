@@ -24,6 +24,7 @@
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_options.h"
 
 namespace {
 
@@ -782,6 +783,33 @@ TEST_F(ArrayScroll, LongValuesCompleteFieldsAndFillWrappedTexts)
     long_value(bad, 2, 31, "past the maximum");
     EXPECT_EQ(screen_read_long_values(screen, bad.data(), static_cast<long>(bad.size()), 1), -1);
     EXPECT_EQ(screen_read_long_values(screen, record.data(), static_cast<long>(record.size()), 5), -1);
+}
+
+// A tab lays out to the next tab stop: the blanks owed to the end of its line are counted in
+// columns, or the next value gained leading blanks (or moved down a line) on every reload.
+TEST_F(ArrayScroll, LongValuesWithATabKeepTheNextValueOnItsLine)
+{
+    SmWidget *notes = widget_new(screen, 1, 3, 8, 5, 1, 0, 10, WT_FIELD);
+    for (int i = 0; i < 3; i++)
+        notes->first[i].bits[1] |= ATTR1_WRAP;
+    unsigned char wrap_lengths[] = {0, 1, 0, 20, 0, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(screen, wrap_lengths, sizeof wrap_lengths, 1), 0);
+    const int previous_tab = sm_option(WWTAB, SM_OPTION_QUERY);
+    const struct {
+        int tab;
+        const char *first; // the first line as laid out
+    } cases[] = {{8, "a       b"}, {3, "a  b"}, {0, "ab"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tab);
+        sm_option(WWTAB, c.tab);
+        std::vector<unsigned char> record;
+        long_value(record, 1, 1, "a\tb");
+        long_value(record, 1, 2, "next");
+        long_value(record, 1, 3, "third");
+        ASSERT_EQ(screen_read_long_values(screen, record.data(), static_cast<long>(record.size()), 3), 0);
+        EXPECT_EQ(shown(notes), (std::vector<std::string>{c.first, "next", "third"}));
+    }
+    sm_option(WWTAB, previous_tab);
 }
 
 } // namespace
