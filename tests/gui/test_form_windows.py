@@ -1,8 +1,8 @@
 """Form windows of the sample under wine64: the first form as an MDI child in the frame, its
 labels and its framing box, the notes form in its place (its notes one multi-line text window
 that takes what is typed) and back with its deck of tab cards, the find window as a modal dialog
-form; the Find button drawn with the 3-D look; the notes form's visit type picked with the mouse
-from its drop-down list.
+form; the Find button drawn with the 3-D look, opening the find window when clicked; the notes
+form's visit type picked with the mouse from its drop-down list.
 
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -138,6 +138,10 @@ def find_button(run):
     expect(frame not in (face, shadow, highlight), f"the frame outside the shadow: {frame}")
     expect(screen.pixel(x + 2, y) == highlight, "the top edge in the highlight")
     expect(screen.pixel(x + 2, y + h - 2) == shadow, "the bottom edge in the shadow")
+    # A click on it opens the find window, as F2 does.
+    run.click(x + w // 2, middle)
+    wait_forms(run, ["Patient", "Find patient"])
+    run.screenshot("find-button-clicked")
 
 
 def visit_type(run):
