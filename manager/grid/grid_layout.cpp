@@ -370,9 +370,13 @@ int sm_grid_attach_column(SmArea *area, SmWidget *widget, int n)
         if (sm_sync_add_array(joined, widget) == -1)
             return -1;
     renumber(area, widget, n);
-    if (widget->scroll)
-        widget->scroll->store.flags = static_cast<unsigned char>(
-            (widget->scroll->store.flags & ~(0x01 | SCROLL_CIRCULAR)) | (grid->circular ? SCROLL_CIRCULAR : 0));
+    // A column kept in a group the grid's settings do not match scrolls as the group does, as
+    // the group's other members do (and as the screen builds again from its source).
+    if (ScrollRecord *scroll = widget->scroll) {
+        const bool circular = scroll->sync ? (scroll->sync->sync_words[3] & SCROLL_CIRCULAR) != 0 : grid->circular != 0;
+        scroll->store.flags =
+            static_cast<unsigned char>((scroll->store.flags & ~(0x01 | SCROLL_CIRCULAR)) | (circular ? SCROLL_CIRCULAR : 0));
+    }
     grid->thumb = 0;
     on_grids_card(area, widget);
     return sm_grid_layout(area);

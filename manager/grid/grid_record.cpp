@@ -92,10 +92,13 @@ int sm_grid_new(SmArea *area)
         read_settings(grid, stored - 2);
         grid->onscreen_rows = std::max(1, grid->onscreen_rows);
         grid->width = std::max(1, grid->width);
-        edit_set(area, GRID_SETTINGS_EDIT, nullptr, 0);
     } else {
         default_settings(grid, area);
     }
+    // The record holds the settings from now on and is written in their place; a stored edit
+    // too short to read would otherwise be written beside it.
+    if (stored)
+        edit_set(area, GRID_SETTINGS_EDIT, nullptr, 0);
     area->flags |= AREA_GRID;
     ext_attach(area, &grid->ext);
     // The columns the screen listed take the grid's rows and settings and its shared place.

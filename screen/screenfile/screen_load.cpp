@@ -475,8 +475,10 @@ int make_tab_deck(SmArea *area, const std::vector<SmWidget *> &cards)
         deck->current = card_number - 1;
     for (SmWidget *widget : cards) {
         // A card belongs to one deck, and is no grid column: the deck's layout would move
-        // the column's cells to its tab and renumber the fields on the next read.
-        if (ext_find(widget->head.ext, EXT_TAB_CARD) || ext_find(widget->head.ext, EXT_GRID_COLUMN))
+        // the column's cells to its tab and renumber the fields on the next read. A card is
+        // one tab: the layout would move an array's first element and leave the others.
+        if (ext_find(widget->head.ext, EXT_TAB_CARD) || ext_find(widget->head.ext, EXT_GRID_COLUMN) ||
+            widget->element_count != 1)
             return kFormat;
         auto *card = reinterpret_cast<TabCard *>(
             ext_get_or_add(widget, EXT_TAB_CARD, sizeof(TabCard)));

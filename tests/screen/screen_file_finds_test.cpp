@@ -80,6 +80,9 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"sparse-field-count-grows-in-source.bin", 0},    // an array numbered below its first
         {"value-index-past-occurrences-in-source.bin", -1}, // a wrapped text past line 65535
         {"wrapped-values-listed-backwards.bin", 0},       // see below
+        {"grid-column-circular-against-its-group.bin", 0}, // grid circular, its group not
+        {"deck-card-that-is-an-array.bin", -1},           // a tab deck's card of two elements
+        {"grid-settings-edit-cut-short.bin", 0},          // grid settings too short to read
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);
