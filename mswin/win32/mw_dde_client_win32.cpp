@@ -365,6 +365,35 @@ void mw_dde_client_unlink_field(DdeLinkSpec *link_spec, const char *field, void 
     mw_dde_link_spec_clear(link_spec);
 }
 
+void mw_dde_client_forget_link(DdeLinkSpec *link_spec)
+{
+    DdeState *dde = mw_dde_state();
+    if (!link_spec)
+        return;
+    for (DdeClientConv **at = dde ? &dde->clients : nullptr; at && *at;) {
+        DdeClientConv *entry = *at;
+        for (DdeClientItem **i = &entry->items; *i;) {
+            if ((*i)->link_spec == link_spec) {
+                DdeClientItem *gone = *i;
+                *i = gone->next;
+                mw_dde_free_string_handle(gone->item);
+                sm_ffree(gone->field);
+                sm_ffree(gone);
+            } else {
+                i = &(*i)->next;
+            }
+        }
+        if (!entry->items) {
+            *at = entry->next;
+            free_entry(entry);
+        } else {
+            at = &entry->next;
+        }
+    }
+    link_spec->conversations = nullptr;
+    mw_dde_link_spec_clear(link_spec);
+}
+
 void mw_dde_client_forget_all(void)
 {
     DdeState *dde = mw_dde_state();
