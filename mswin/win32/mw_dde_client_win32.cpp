@@ -251,6 +251,9 @@ void *mw_dde_client_link(DdeLinkSpec *link_spec, const char *field, void *screen
     }
     // Set only while this connect runs: afterwards other programs' unknown topics open again.
     dde->client_connecting = 1;
+    // DDEML keeps the last error until it is read: one left by an earlier failed link would
+    // fail this one too.
+    DdeGetLastError(dde->instance);
     HCONVLIST list = DdeConnectList(dde->instance, service, topic, entry->conversations, nullptr);
     UINT error = DdeGetLastError(dde->instance);
     if (list && !DdeQueryNextServer(list, nullptr) && !entry->single)
