@@ -1,10 +1,13 @@
 // The DDE links of field windows. A field's link lives in its window-layer record (WcFieldRec):
-// when the field's window is made the link is made again, or the link saved in "Vantorell Dde"
-// for that screen and field is restored, and it stays until the record goes, when the field's
+// once the field's window is made (at the event loop's next turn) the link is made again, or the
+// link saved in "Vantorell Dde" for that screen and field is restored, and it stays until the record goes, when the field's
 // client items go with it (they point at the record). A field's text written into its window
 // feeds other programs' advise loops on it. The script functions reach a field's record through
 // the finder installed here: the first element of the widget of that name on the screen.
 #include "mswin/win32/mw_dde_win32.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "mswin/core/mw_dde_fields.h"
 #include "mswin/core/wc_form_rec.h"
@@ -46,22 +49,51 @@ bool dde_running()
     return dde && dde->callback;
 }
 
-void dde_field_created(WcFieldRec *field)
+// Links wait for the event loop: a link's synchronous transactions run a modal loop that would
+// dispatch the program's own messages in the middle of the form's creation.
+std::vector<WcFieldRec *> pending_links;
+UINT_PTR pending_timer = 0;
+
+void dde_link_field(WcFieldRec *field)
 {
     PiObject *object = dde_field_object(field);
     const char *name = dde_field_name(object);
     SmScreen *screen = dde_field_screen(object);
-    if (!name || !screen || !dde_first_element(object) || !dde_running() || mw_dde_fields()->in_editor())
-        return;
     DdeLinkSpec *link = &field->link;
-    link->link_type = MW_DDE_HOT;
-    // A window made again over a record whose link still holds keeps that link.
-    if (link->conversations)
+    if (!name || !screen || link->conversations || !dde_running())
         return;
     if (link->application && link->topic && link->item)
         link->conversations = mw_dde_client_link(link, name, screen);
     if (!link->conversations)
         link->conversations = mw_dde_restore_link(link, name, screen);
+}
+
+void CALLBACK dde_link_pending(HWND, UINT, UINT_PTR, DWORD)
+{
+    KillTimer(nullptr, pending_timer);
+    pending_timer = 0;
+    // One at a time from the live list: a record released meanwhile has left it.
+    while (!pending_links.empty()) {
+        WcFieldRec *field = pending_links.front();
+        pending_links.erase(pending_links.begin());
+        dde_link_field(field);
+    }
+}
+
+void dde_field_created(WcFieldRec *field)
+{
+    PiObject *object = dde_field_object(field);
+    if (!dde_field_name(object) || !dde_field_screen(object) || !dde_first_element(object) || !dde_running() ||
+        mw_dde_fields()->in_editor())
+        return;
+    field->link.link_type = MW_DDE_HOT;
+    // A window made again over a record whose link still holds keeps that link.
+    if (field->link.conversations)
+        return;
+    if (std::find(pending_links.begin(), pending_links.end(), field) == pending_links.end())
+        pending_links.push_back(field);
+    if (!pending_timer)
+        pending_timer = SetTimer(nullptr, 0, 0, dde_link_pending);
 }
 
 void dde_field_text_written(WcFieldRec *field)
@@ -75,6 +107,7 @@ void dde_field_text_written(WcFieldRec *field)
 
 void dde_field_released(WcFieldRec *field)
 {
+    pending_links.erase(std::remove(pending_links.begin(), pending_links.end(), field), pending_links.end());
     // After DDE's shutdown (its record gone) only the names are left to free.
     if (!wc_globals()->dde_state) {
         mw_dde_link_spec_clear(&field->link);

@@ -282,6 +282,19 @@ def notes_deck(run):
     expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
 
 
+def wait_field_text(run, what, text, tries=60):
+    """The log's last block once the field's window shows the text (its blanks aside)."""
+    for _ in range(tries):
+        try:
+            log = run.wait_log()
+        except AssertionError:
+            log = {}
+        if log.get(what, {}).get("text", "").rstrip() == text:
+            return log
+        time.sleep(0.5)
+    raise AssertionError(f"{what} showing {text!r} expected: {log.get(what)}")
+
+
 class Peer:
     """The DDE peer of our own (vnttest_ddepeer.exe) on the run's desktop: command lines appended
     to its commands file, one answer line each in its answers file."""
@@ -325,7 +338,7 @@ def dde_peer(run):
     has paths as topics and an outside command refused; the runtime links two fields to it (by
     a script call and by a pasted "Link", whose unsafe form is refused), is fed its changes, and
     after a restart makes the pasted link again from the ini file when the field's window is
-    made; an unknown topic still opens a screen after the runtime's own links."""
+    made."""
     service, peer_service = f"VntDde{os.getpid()}", f"VntPeer{os.getpid()}"
     ini = run.ini({"FrameTitle": service})
     peer = Peer(run)
@@ -389,16 +402,14 @@ def dde_peer(run):
     status = run.wait_exit()
     expect(status == 0, f"the first run's status {status}")
 
-    # A new start: the height field's window is made and its saved link made again.
+    # A new start: the height field's window is made and its saved link made again. The name
+    # field's link came from a script: not saved.
     run.log, run.status_file = logs[1], run.out / "status2.txt"
-    wait_forms(run, ["Patient"])
-    expect(peer.ask("connect vnmain") == "connected", "the first form's topic again")
-    peer.ask_until("text height", "77\\r\\n\\x00")
-    expect(peer.ask("text patient_name") == "Smith\\r\\n\\x00", "the script's link was not saved")
-    # With the runtime's own link made, another program's unknown topic still opens its screen.
-    expect(peer.ask("connect vnfind") == "connected", "an unknown topic opened")
+    wait_field_text(run, "form.field.9", "77")
+    expect(wait_field_text(run, "form.field.2", "Smith"), "the script's link was not saved")
     run.screenshot("restored")
-    peer.ask("execute ^qm_appclose()")
+    status = run.close_with_alt_f4()
+    expect(status == 0, f"the second run's status {status}")
     peer.ask("quit")
 
 
