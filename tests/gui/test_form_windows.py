@@ -283,7 +283,7 @@ def notes_deck(run):
 
 
 def wait_field_text(run, what, text, tries=60):
-    """The log's last block once the field's window shows the text (its blanks aside)."""
+    """The log's last block once that window shows the text (its trailing blanks aside)."""
     for _ in range(tries):
         try:
             log = run.wait_log()
@@ -379,6 +379,7 @@ def dde_peer(run):
     expect(peer.ask("advised 20") == "x\\r\\ny\\r\\n\\r\\n\\x00", "the new address fed to the peer")
     # An outside command while SMEXTCMDS allows none: refused.
     expect(peer.ask("execute !echo outside") == "not processed", "a command from outside refused")
+    wait_field_text(run, "statusline", "A command sent by another program was refused: !echo outside")
 
     # Client: a script links a field to the peer; a pasted "Link" with "]" in its topic is refused
     # and leaves the ini file alone; a sound one links and is saved.
