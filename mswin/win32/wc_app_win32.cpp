@@ -255,6 +255,7 @@ int mw_startup(void *data)
     mw_wallpaper_init();
     mw_msgfilter_hook_install(1);
     mw_prop_atoms_create();
+    mw_dde_field_windows_install(1);
     mw_dde_init();
     wc_window_access_install();
     mw_ole_init();

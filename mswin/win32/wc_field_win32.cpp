@@ -74,7 +74,12 @@ std::string escaped_label(const std::string &text)
 
 bool edit_kind(int kind) { return kind == 4 || kind == 9; }
 
+const WcFieldDdeSlots *dde_slots = nullptr;
+
 } // namespace
+
+extern "C" const WcFieldDdeSlots *wc_field_dde_slots(void) { return dde_slots; }
+extern "C" void wc_field_set_dde_slots(const WcFieldDdeSlots *slots) { dde_slots = slots; }
 
 extern "C" void wc_field_text_update(WcFieldRec *field)
 {
@@ -200,6 +205,9 @@ int field_ext_destroy(void *data)
     wc_color_brush_pair_release(source, 1, &field->background_pair);
     if (HWND window = field_hwnd(field))
         mw_remove_prop(window, 0);
+    // The DDE layer's items point at the record's link: they go before it.
+    if (dde_slots && dde_slots->released)
+        dde_slots->released(field);
     sm_ffree(field->kind_data);
     sm_ffree(field);
     object->driver_object = nullptr;
@@ -221,6 +229,9 @@ int field_create(intptr_t kind, void *data)
         wc_tooltip_add_window_tree(window);
     if (object->array && pi_array_show_on_create(object->array) && !pi_obj_is_hidden(object))
         ShowWindow(window, SW_SHOW);
+    // The field's DDE link made again (or its saved link restored); it stays with the record.
+    if (dde_slots && dde_slots->created)
+        dde_slots->created(field);
     return 0;
 }
 
@@ -364,6 +375,17 @@ int field_put_text(intptr_t kind, void *data)
     }
 }
 
+// Request 0x40e as a whole: other programs' advise loops on the field are fed its new text.
+int field_put_text_and_advise(intptr_t kind, void *data)
+{
+    const int rc = field_put_text(kind, data);
+    auto *op = static_cast<PiTextOp *>(data);
+    WcFieldRec *field = rc == 0 && op ? field_record(field_object(op->object)) : nullptr;
+    if (field && dde_slots && dde_slots->text_written)
+        dde_slots->text_written(field);
+    return rc;
+}
+
 int field_show(intptr_t hide, void *data)
 {
     HWND window = field_hwnd(field_record(field_object(data)));
@@ -504,7 +526,7 @@ void wc_driver_fill_fields(WcDriverRoutines *r)
     r->wc_field_get_size = field_get_size;
     r->wc_field_get_position = field_get_position;
     r->wc_field_move = field_move;
-    r->wc_field_put_text = field_put_text;
+    r->wc_field_put_text = field_put_text_and_advise;
     r->wc_field_show = field_show;
     r->wc_field_unhide = field_unhide;
     r->wc_field_get_origin = field_get_origin;

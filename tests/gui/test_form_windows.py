@@ -6,6 +6,8 @@ form's visit type picked with the mouse from its drop-down list.
 
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
+import os
+import subprocess
 import sys
 import time
 
@@ -304,8 +306,140 @@ def notes_deck(run):
     expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
 
 
+def wait_field_text(run, what, text, tries=60):
+    """The log's last block once that window shows the text (its trailing blanks aside)."""
+    for _ in range(tries):
+        try:
+            log = run.wait_log()
+        except AssertionError:
+            log = {}
+        if log.get(what, {}).get("text", "").rstrip() == text:
+            return log
+        time.sleep(0.5)
+    raise AssertionError(f"{what} showing {text!r} expected: {log.get(what)}")
+
+
+class Peer:
+    """The DDE peer of our own (vnttest_ddepeer.exe) on the run's desktop: command lines appended
+    to its commands file, one answer line each in its answers file."""
+
+    def __init__(self, run):
+        self.dir = run.out / "peer"
+        self.dir.mkdir()
+        self.commands = self.dir / "commands.txt"
+        self.answers = self.dir / "answers.txt"
+        self.commands.write_bytes(b"")
+        self.asked = 0
+
+    def next_answer(self, timeout=60):
+        end = time.time() + timeout
+        while time.time() < end:
+            lines = self.answers.read_text(errors="replace").splitlines() if self.answers.exists() else []
+            if len(lines) > self.asked:
+                self.asked += 1
+                return lines[self.asked - 1]
+            time.sleep(0.1)
+        raise AssertionError(f"the peer did not answer ({self.dir})")
+
+    def ask(self, command):
+        with open(self.commands, "ab") as f:
+            f.write(command.encode() + b"\r\n")
+        return self.next_answer()
+
+    def ask_until(self, command, expected, tries=40):
+        answer = None
+        for _ in range(tries):
+            answer = self.ask(command)
+            if answer == expected:
+                return answer
+            time.sleep(0.25)
+        raise AssertionError(f"{command}: {expected!r} expected, the peer got {answer!r}")
+
+
+def dde_peer(run):
+    """Another program talks DDE with the running sample, in both roles: it reads a field's
+    occurrences as text and XlTable, pokes an array and is fed its new data by an advise loop,
+    has paths as topics and an outside command refused; the runtime links two fields to it (by
+    a script call and by a pasted "Link", whose unsafe form is refused), is fed its changes, and
+    after a restart makes the pasted link again from the ini file when the field's window is
+    made."""
+    service, peer_service = f"VntDde{os.getpid()}", f"VntPeer{os.getpid()}"
+    ini = run.ini({"FrameTitle": service})
+    peer = Peer(run)
+    runtime = [windows_path(run.build / "vntrun32.exe"), "-ini", windows_path(ini)]
+    for lib in (run.build / "data" / "system" / "vntrun4.lib", run.build / "data" / "sample" / "sample.lib"):
+        runtime += ["--lib", windows_path(lib)]
+    runtime += ["--app", "vnmain"]
+    logs = [run.out / "gui1.log", run.out / "gui2.log"]
+    # One desktop for both: the peer in the background, then the sample twice with one ini file.
+    peer_program = [windows_path(run.build / "tests" / "vnttest_ddepeer.exe"), windows_path(peer.dir), service,
+                    peer_service]
+    lines = ["@echo off", 'start "" /b ' + " ".join(f'"{a}"' for a in peer_program)]
+    for i, log in enumerate(logs, 1):
+        lines.append(" ".join(f'"{a}"' for a in runtime + ["--gui-log", windows_path(log)]) +
+                     f' > "{windows_path(run.out / f"stdout{i}.txt")}" 2> "{windows_path(run.out / f"stderr{i}.txt")}"')
+        lines.append(f'echo %ERRORLEVEL% > "{windows_path(run.out / f"status{i}.txt")}"')
+    batch = run.out / "dde.bat"
+    batch.write_bytes(("\r\n".join(lines) + "\r\n").encode())
+    command = [str(run.source / "scripts" / "wine-run.sh"), str(run.build / "wine"), "explorer",
+               f"/desktop={run.name},1024x768", "cmd", "/c", windows_path(batch)]
+    run.process = subprocess.Popen(command, cwd=run.out, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+    run.log, run.status_file = logs[0], run.out / "status1.txt"
+    expect(peer.next_answer() == "ready", "the peer starts")
+    wait_forms(run, ["Patient"])
+
+    # Server: topics that are paths are refused; a field's occurrences as text and XlTable.
+    for topic in ("..\\x", "C:\\x", "a/b"):
+        expect(peer.ask(f"connect {topic}") == "refused", f"topic {topic} refused")
+    expect(peer.ask("connect vnmain") == "connected", "the first form's topic")
+    expect(peer.ask("text address") == "12 High Street\\r\\n\\r\\n\\r\\n\\x00", "the address as text")
+    expect(peer.ask("xltable address") ==
+           "\\x10\\x00\\x04\\x00\\x03\\x00\\x01\\x00\\x02\\x00\\x11\\x00\\x0E12 High Street\\x00\\x00",
+           "the address as XlTable")
+    # An advise loop on the address, then a poke of two occurrences: both set, the peer fed.
+    expect(peer.ask("advise address") == "advising", "advise loop started")
+    expect(peer.ask("poke address x\\ty") == "acked", "the poke taken")
+    expect(peer.ask("advised 20") == "x\\r\\ny\\r\\n\\r\\n\\x00", "the new address fed to the peer")
+    # An outside command while SMEXTCMDS allows none: refused.
+    expect(peer.ask("execute !echo outside") == "not processed", "a command from outside refused")
+    wait_field_text(run, "statusline", "A command sent by another program was refused: !echo outside")
+
+    # Client: a script links a field to the peer; a pasted "Link" with "]" in its topic is refused
+    # and leaves the ini file alone; a sound one links and is saved.
+    expect(peer.ask(f'execute ^sm_dde_client_connect_hot("{peer_service}", "Sheet", "R1C1", "patient_name")') ==
+           "acked", "the link's script call queued")
+    peer.ask_until("text patient_name", "42\\r\\n\\x00")
+    expect(peer.ask("link She]et") == "linked", "a bad link on the clipboard")
+    expect(peer.ask('execute ^sm_dde_client_paste_link_hot("weight")') == "acked", "the paste queued")
+    expect(peer.ask("link") == "linked", "a link on the clipboard")
+    expect(peer.ask('execute ^sm_dde_client_paste_link_hot("height")') == "acked", "the paste queued")
+    peer.ask_until("text height", "42\\r\\n\\x00")
+    text = ini.read_text(errors="replace")
+    expect(f"vnmain!height={peer_service}|Sheet!R1C1" in text and "She]et" not in text and "weight" not in text,
+           f"only the sound link saved: {text!r}")
+    # The peer's new value reaches both hot links.
+    expect(peer.ask("value 77") == "posted", "a new value")
+    peer.ask_until("text patient_name", "77\\r\\n\\x00")
+    peer.ask_until("text height", "77\\r\\n\\x00")
+    run.screenshot("linked")
+    expect(peer.ask("execute ^qm_appclose()") == "acked", "the close queued")
+    status = run.wait_exit()
+    expect(status == 0, f"the first run's status {status}")
+
+    # A new start: the height field's window is made and its saved link made again. The name
+    # field's link came from a script: not saved.
+    run.log, run.status_file = logs[1], run.out / "status2.txt"
+    wait_field_text(run, "form.field.9", "77")
+    expect(wait_field_text(run, "form.field.2", "Smith"), "the script's link was not saved")
+    run.screenshot("restored")
+    status = run.close_with_alt_f4()
+    expect(status == 0, f"the second run's status {status}")
+    peer.ask("quit")
+
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck)}
+                                  notes_deck, dde_peer)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
