@@ -3,7 +3,8 @@
 // the cell being edited, the column of the last heading click, and where the cells of the title row and first rows are on the screen,
 // "r<row>c<column>"), "gridcells.N" (the texts the control was given for its title row and first
 // rows as it asked for them, rows separated by ";") and "gridvalues.N" (the occurrences of each
-// bound column as the screen holds them, columns separated by ";"). For each chart window:
+// bound column as the screen holds them, columns separated by ";"), and "gridedit.N" (the open
+// in-place editor). For each chart window:
 // "chart.N" (the window, its area's rectangle in the form, whether it was drawn) with the name
 // of a PPM picture the chart library draws of the same chart at the window's size, written into
 // the working folder when the chart was rendered again, so that a test compares the two.
@@ -109,6 +110,8 @@ void log_grid(GridLog &log, HWND grid)
         }
     }
     *log.out += "gridcells." + n + " class=cells text=\"" + cells + "\"\n";
+    if (HWND editor = GRIDOGetEditHandle(grid))
+        wc_gui_log_window(*log.out, ("gridedit." + n).c_str(), editor);
     *log.out += "gridvalues." + n + " class=values text=\"" + values + "\"\n";
 }
 

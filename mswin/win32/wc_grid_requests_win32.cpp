@@ -150,8 +150,7 @@ int wc_grid_start_edit(void *data)
         // The cursor stayed in the cell being edited: its editor keeps the focus. It moved to
         // another cell: the edit ends there (the screen manager has its text).
         if (edit_row == row && edit_column == column) {
-            if (HWND edit = GRIDOGetEditHandle(grid); GetFocus() != edit)
-                SetFocus(edit);
+            wc_grid_focus_editor(grid);
             return 0;
         }
         GRIDOEndEdit(grid, 0);

@@ -44,9 +44,9 @@ HBRUSH last_brush = nullptr;
 GridCell editing{}; // the cell of the open in-place editor (one editor at a time)
 bool suppress = false; // a synthetic release is on its way: no cell events, moves or resizes
 
-// The open kind-9 editor: the element's object that shows the cell (kind 9 while it is open
-// unless it is the column's first object), and the text control's own procedure, which the
-// editor's watch sits in front of.
+// The open kind-9 editor: the element's object that shows the cell (its record holds the editor
+// while it is open), and the text control's own procedure, which the editor's watch sits in
+// front of.
 struct CellEditor {
     HWND grid = nullptr;
     HWND window = nullptr;
@@ -187,6 +187,13 @@ HWND plain_editor(HWND grid, const GridEditRecord *record)
     return edit;
 }
 
+std::string without_trailing_blanks(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 const UINT kEndEditLater = WM_APP + 0x91; // posted to the grid: its editor lost the focus
 
 // In front of the text control's own procedure while it edits a cell: the focus leaving for
@@ -194,6 +201,14 @@ const UINT kEndEditLater = WM_APP + 0x91; // posted to the grid: its editor lost
 LRESULT CALLBACK editor_watch_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     const WNDPROC own = cell_editor.window == window ? cell_editor.own_proc : nullptr;
+    if (message == WM_SETTEXT && own) {
+        // A refresh of the whole text: the cell's occurrence as the grid shows it (the element's
+        // own data need not hold it while the column shows its occurrences in the grid).
+        char now[WC_GRID_TEXT_SIZE] = {};
+        const char *shown = wc_grid_cell_text(wc_grid_area(cell_editor.grid), editing.row, editing.column, now);
+        const std::string text = without_trailing_blanks(shown ? shown : "");
+        return CallWindowProcA(own, window, message, wparam, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     if (message == WM_KILLFOCUS && own) {
         auto to = reinterpret_cast<HWND>(wparam);
         if (to != window && to != cell_editor.grid && !IsChild(window, to))
@@ -233,9 +248,10 @@ HWND text_editor(HWND grid, const GridEditRecord *record)
     object->kind = first->kind = PI_KIND_SINGLE_LINE_TEXT;
     WcFieldData data{field, nullptr, object, pi_obj_fldno(object), nullptr};
     HWND window = mw_widget_create_window(PI_KIND_SINGLE_LINE_TEXT, &data);
+    // Both keep the grid column's kind: text requests of the cell's element come to the grid,
+    // which hands the editor the cell's occurrence (the element's own data need not hold it).
     first->kind = first_kind;
-    if (!window || object == first)
-        object->kind = own_kind; // the first object answers for the column at once
+    object->kind = own_kind;
     if (!window)
         return nullptr;
     // The text control's own procedure back: the subclass comes once the control has it.
@@ -244,10 +260,7 @@ HWND text_editor(HWND grid, const GridEditRecord *record)
     if (own)
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
     // The cell's text as the grid shows it (the element's own may not be formatted for it yet).
-    std::string text = record->text ? record->text : "";
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    SetWindowTextA(window, text.c_str());
+    SetWindowTextA(window, without_trailing_blanks(record->text ? record->text : "").c_str());
     SetParent(window, record->parent);
     const int j = object->element && qi_elem_right_justified(object->element) ? 1 : 0;
     SetWindowPos(window, nullptr, record->left - j, record->top, record->width + j + 1, record->height,
@@ -282,7 +295,7 @@ void editor_started(HWND grid)
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editor_watch_proc)));
     field->saved_proc = static_cast<uintptr_t>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_control_subclass_proc)));
-    SetFocus(window);
+    wc_grid_focus_editor(grid);
 }
 
 // Editing ended: the cell's object is a grid column again, the window forgets its record and
@@ -302,13 +315,6 @@ void editor_released(HWND grid)
     if (cell_editor.object)
         cell_editor.object->kind = PI_KIND_GRID_COLUMN;
     cell_editor = CellEditor{};
-}
-
-std::string without_trailing_blanks(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
 }
 
 // A plain editor's text goes to the occurrence (a kind-9 editor's went through the screen
@@ -764,13 +770,28 @@ int wc_grid_put_text(HWND grid, int32_t column, const PiTextOp *op)
     HWND edit = GRIDOGetEditHandle(grid);
     if (edit && edit == cell_editor.window && cell_editor.grid == grid && editing.row == op->occurrence &&
         editing.column == column) {
-        // The cell being edited: its text control shows the change.
+        // The cell being edited: its text control shows the change, read from the occurrence as
+        // the grid shows it (the element's own data need not hold it).
+        char now[WC_GRID_TEXT_SIZE] = {};
+        const char *shown = wc_grid_cell_text(wc_grid_area(grid), editing.row, editing.column, now);
         PiTextOp forwarded = *op;
         forwarded.object = cell_editor.object;
+        forwarded.text = shown ? shown : "";
         return wc_driver_routines()->wc_field_put_text(PI_KIND_SINGLE_LINE_TEXT, &forwarded);
     }
     GRIDOInvalidateAndEraseCell(grid, op->occurrence, column);
     return 0;
+}
+
+void wc_grid_focus_editor(HWND grid)
+{
+    HWND window = GRIDOGetEditHandle(grid);
+    if (!window || window != cell_editor.window || GetFocus() == window)
+        return;
+    SetFocus(window);
+    // Taking the focus reloads the control from its element, whose own data need not hold the
+    // cell's occurrence: the cell's text again (the watch reads it from the occurrence).
+    SetWindowTextA(window, "");
 }
 
 int wc_grid_edit_cell(HWND grid, int32_t *row, int32_t *column)

@@ -57,6 +57,9 @@ int wc_grid_dblclick_check(HWND window);
  * in-place editor when it edits that cell, else the cell is repainted. 0, -2 for no grid. */
 int wc_grid_put_text(HWND grid, int32_t column, const PiTextOp *op);
 
+/* Gives the open in-place editor the focus (its text is the cell's occurrence again). */
+void wc_grid_focus_editor(HWND grid);
+
 /* 1 with the cell of the open in-place editor, 0 when none is open. */
 int wc_grid_edit_cell(HWND grid, int32_t *row, int32_t *column);
 

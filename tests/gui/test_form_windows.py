@@ -360,7 +360,8 @@ def grid_columns(log):
 
 def lab_grid(run):
     """The lab results: a "GRIDO32" window at the grid's area, its titles and first rows as the
-    control asked for them, data cells in the window colour; a click on a value cell, Ctrl+Del,
+    control asked for them, data cells in the window colour; a click on a value cell opens its
+    editor (the layer's text control) with the cell's text, and Ctrl+Del,
     "5.4" and Enter store 5.4 in that occurrence; a click on a column title is the grid's heading
     click of that column."""
     run.keys("F8")
@@ -379,7 +380,10 @@ def lab_grid(run):
 
     vx, vy, vw, vh = rect_of(grid, "r2c3")
     run.click(vx + 3, vy + vh // 2)
-    run.wait_quiet()
+    log = poll_log(run, lambda l: l.get("gridedit.0", {}).get("text", "").strip() == "6.1",
+                   "the cell's editor over the clicked cell, with its text")
+    ex, ey = log["gridedit.0"]["screen"][:2]
+    expect(abs(ex - vx) <= 2 and abs(ey - vy) <= 2, f"the editor at the cell: {log['gridedit.0']} / {(vx, vy)}")
     run.keys("ctrl+Delete")
     run.type("5.4")
     run.keys("Return")
