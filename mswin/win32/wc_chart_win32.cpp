@@ -118,6 +118,14 @@ LRESULT CALLBACK chart_window_proc(HWND window, UINT message, WPARAM wparam, LPA
         EndPaint(window, &paint);
         return 0;
     }
+    case WM_WINDOWPOSCHANGED: {
+        // The layer raises a card by putting its windows above the tab control: a chart
+        // rendered while its card was down is shown then, and its paint copies the rendering.
+        const WcChartRec *rec = wc_chart_window_record(window);
+        if (rec && rec->drawn && !IsWindowVisible(window) && !chart_on_hidden_card(rec) && !pi_graph_is_hidden(rec->graph))
+            ShowWindow(window, SW_SHOWNA);
+        break;
+    }
     case WM_PRINTCLIENT: {
         const WcChartRec *rec = wc_chart_window_record(window);
         if (rec && rec->drawn)

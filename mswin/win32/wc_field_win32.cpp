@@ -7,6 +7,7 @@
 #include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_graph_win32.h"
+#include "mswin/win32/wc_graph_windows_win32.h"
 
 #include <cstring>
 #include <string>
@@ -216,6 +217,10 @@ int field_ext_destroy(void *data)
 
 int field_create(intptr_t kind, void *data)
 {
+    // A grid column has no window of its own: its grid's window shows it (bound when the grid's
+    // window is made). Its object stays, so that its cells' changes and mouse events reach it.
+    if (kind == PI_KIND_GRID_COLUMN)
+        return field_record(field_object(data)) ? 0 : -1;
     PiObject *object = field_object(data);
     WcFieldRec *field = field_record(object);
     if (!field)
@@ -329,6 +334,8 @@ int field_move(void *data)
 // belongs to the caller and is never written into.
 int field_put_text(intptr_t kind, void *data)
 {
+    if (kind == PI_KIND_GRID_COLUMN)
+        return wc_grid_field_text(data); // a grid column has no window of its own
     auto *op = static_cast<PiTextOp *>(data);
     PiObject *object = op ? field_object(op->object) : nullptr;
     if (SmWidget *card = card_widget_of(object))

@@ -2,7 +2,8 @@
 labels and its framing box, the notes form in its place (its notes one multi-line text window
 that takes what is typed) and back with its deck of tab cards, the find window as a modal dialog
 form; the Find button drawn with the 3-D look, opening the find window when clicked; the notes
-form's visit type picked with the mouse from its drop-down list.
+form's visit type picked with the mouse from its drop-down list; the Billing card's chart and the
+lab results grid; a DDE peer talking with the sample.
 
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -438,8 +439,134 @@ def dde_peer(run):
     peer.ask("quit")
 
 
+def poll_log(run, check, what, timeout=60):
+    """The last block once check accepts it, polled without waiting for the log to settle."""
+    end, last = time.time() + timeout, None
+    while time.time() < end:
+        blocks = run.blocks()
+        if blocks:
+            last = blocks[-1]
+            if check(last):
+                return last
+        time.sleep(0.3)
+    raise AssertionError(f"{what}: {last}")
+
+
+def rect_of(entry, key):
+    return [int(v) for v in entry[key].split(",")]
+
+
+def read_ppm(path):
+    """Width, height and rows of (r, g, b) of a binary PPM; None while it is being written."""
+    data = path.read_bytes()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    at += 1
+    width, height = int(fields[1]), int(fields[2])
+    body = data[at:]
+    if fields[0] != b"P6" or len(body) < width * height * 3:
+        return None
+    rows = [[tuple(body[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+    return width, height, rows
+
+
+def billing_chart(run):
+    """The Billing card's chart: a "graphchart" window at the chart's box, shown once its card is
+    up, whose bars have the colours the chart library's PPM of the same chart at the same size
+    has at the same places."""
+    run.keys("ctrl+Tab")
+    log = poll_log(run, lambda l: "ppm" in l.get("chart.0", {}) and "visible" in l["chart.0"]["flags"],
+                   "the chart drawn and shown on the Billing card")
+    chart = log["chart.0"]
+    expect(chart["class"] == "graphchart" and chart["layout"] == rect_of(chart, "area"), f"the chart window: {chart}")
+    x, y, w, h = chart["client"]
+    expect(w > 100 and h > 50, f"the chart's size: {chart}")
+    run.wait_quiet()
+    screen = run.screenshot("chart")
+    for _ in range(20):
+        picture = read_ppm(run.out / chart["ppm"])
+        if picture:
+            break
+        time.sleep(0.3)
+    expect(picture and picture[:2] == (w, h), f"the PPM of the chart at the window's size: {chart}")
+    # The bars' insides: pixels amid a 5 x 5 block of one colour other than the background
+    # (text, whose shapes the two pictures draw with their own fonts, has no such blocks).
+    rows = picture[2]
+    counts = {}
+    for row in rows:
+        for rgb in row:
+            counts[rgb] = counts.get(rgb, 0) + 1
+    background = max(counts, key=counts.get)
+    bars = [(px, py, rgb) for py in range(2, h - 2) for px in range(2, w - 2)
+            for rgb in (rows[py][px],)
+            if rgb != background and all(rows[py + dy][px + dx] == rgb for dy in range(-2, 3) for dx in range(-2, 3))]
+    expect(len(bars) > 500, f"the PPM has bars: {len(bars)} pixels inside them")
+    wrong = [(px, py, rgb, screen.pixel(x + px, y + py)) for px, py, rgb in bars
+             if not near(rgb, screen.pixel(x + px, y + py))]
+    expect(len(wrong) * 50 <= len(bars), f"{len(wrong)} of {len(bars)} bar pixels differ, e.g. {wrong[:5]}")
+
+
+def grid_columns(log):
+    return [column.split("|") for column in log["gridvalues.0"]["text"].split(";")]
+
+
+def lab_grid(run):
+    """The lab results: a "GRIDO32" window at the grid's area, its titles and first rows as the
+    control asked for them, data cells in the window colour; a click on a value cell opens its
+    editor (the layer's text control) with the cell's text, and Ctrl+Del,
+    "5.4" and Enter store 5.4 in that occurrence; a click on a column title is the grid's heading
+    click of that column."""
+    run.keys("F8")
+    poll_log(run, lambda l: "visible" in l.get("grid.0", {}).get("flags", ()), "the lab results grid")
+    run.wait_quiet()
+    log = run.wait_log()
+    grid = log["grid.0"]
+    expect(grid["class"] == "GRIDO32" and grid["layout"] == rect_of(grid, "area"), f"the grid window: {grid}")
+    rows = [[text.strip() for text in row.split("|")] for row in log["gridcells.0"]["text"].split(";")]
+    expect(rows[0] == ["Date", "Test", "Value", "Unit"], f"the titles: {rows}")
+    expect(rows[1] == ["2026-11-02", "Haemoglobin", "13.8", "g/dL"], f"the first row: {rows}")
+    screen = run.screenshot("labs")
+    ux, uy, uw, uh = rect_of(grid, "r3c4")
+    inside = screen.pixel(ux + uw - 4, uy + uh // 2)
+    expect(near(inside, (255, 255, 255), 4), f"a data cell in the window colour: {inside}")
+
+    vx, vy, vw, vh = rect_of(grid, "r2c3")
+    run.click(vx + 3, vy + vh // 2)
+    log = poll_log(run, lambda l: l.get("gridedit.0", {}).get("text", "").strip() == "6.1",
+                   "the cell's editor over the clicked cell, with its text")
+    ex, ey = log["gridedit.0"]["screen"][:2]
+    expect(abs(ex - vx) <= 2 and abs(ey - vy) <= 2, f"the editor at the cell: {log['gridedit.0']} / {(vx, vy)}")
+    run.keys("ctrl+Delete")
+    run.type("5.4")
+    run.keys("Return")
+    log = poll_log(run, lambda l: grid_columns(l)[2][1] == "5.4", "occurrence 2 of the value holds 5.4")
+    run.screenshot("typed")
+
+    tx, ty, tw, th = rect_of(log["grid.0"], "r0c2")
+    run.click(tx + tw // 2, ty + th // 2)
+    log = poll_log(run, lambda l: l["grid.0"].get("heading") == "2", "the heading click of the test column")
+    expect(grid_columns(log)[2][1] == "5.4", f"the value kept: {grid_columns(log)}")
+    run.screenshot("title-clicked")
+
+
+def grid_and_chart(run):
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    billing_chart(run)
+    lab_grid(run)
+
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck, dde_peer)}
+                                  notes_deck, grid_and_chart, dde_peer)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

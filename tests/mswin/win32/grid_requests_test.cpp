@@ -1,7 +1,8 @@
 // The grid window of a form's grid area (made for its PiGraph) and the grid class's driver
 // requests on it: rows inserted and deleted, the view's top row, a cell's rectangle in the
 // form, a column title repainted, and in-place editing started on the screen's current cell
-// (never in a list-box column).
+// (never in a list-box column); a cell's text request repainting the cell; presses, double
+// clicks, moves and releases over data cells becoming the screen manager's mouse events.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,15 +13,23 @@
 #include "mswin/win32/wc_graph_windows_win32.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"
+#include "mswin/core/wc_globals.h"
+#include "mswin/core/wc_mouse_rules.h"
+#include "present/core/pi_ext.h"
 #include "present/input/pi_inq.h"
+#include "present/input/pi_mouse.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_graph.h"
 #include "screen/objects/open_screens.h"
+#include "vnt/pi_changes.h"
 #include "vnt/pi_driver.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_grid.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_library.h"
+
+#include <vector>
 
 using display_test::DisplayFixture;
 
@@ -256,4 +265,80 @@ TEST_F(GridRequests, APressArmsTheDoubleClickTimerForItsGrid)
     EXPECT_EQ(wc_grid_dblclick_check(grid), 1);
     EXPECT_EQ(wc_grid_dblclick_check(grid), 0) << "the check stops it";
     ReleaseCapture();
+}
+
+TEST_F(GridRequests, ACellsTextRequestRepaintsTheCell)
+{
+    UpdateWindow(grid);
+    ValidateRect(grid, nullptr);
+    PiTextOp op{&column, "5.4", 0, 2, 3};
+    EXPECT_EQ(wc_grid_field_text(&op), 0);
+    RECT cell{}, update{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 3, 2, &cell), 1);
+    ASSERT_TRUE(GetUpdateRect(grid, &update, FALSE));
+    EXPECT_EQ(update.top, cell.top) << "occurrence 3's cell";
+    EXPECT_EQ(update.left, cell.left);
+    EXPECT_EQ(update.bottom, cell.bottom);
+    PiObject plain{};
+    PiTextOp none{&plain, "x", 0, 0, 1};
+    EXPECT_EQ(wc_grid_field_text(&none), -2) << "no grid shows it";
+    EXPECT_EQ(wc_grid_field_text(nullptr), -2);
+}
+
+TEST_F(GridRequests, CellPressesAndReleasesBecomeMouseEvents)
+{
+    // The column's presentation array, as the form's creation hangs it on the widget.
+    SmWidget *drug = sm_grid_shown_column(area, 2);
+    std::vector<PiObject> objects(static_cast<std::size_t>(drug->element_count));
+    for (int i = 0; i < drug->element_count; i++)
+        objects[static_cast<std::size_t>(i)] = PiObject{drug->first + i, nullptr, &array, PI_KIND_GRID_COLUMN, nullptr};
+    array.ext = ExtRecord{EXT_PRESENTATION, PI_REC_ARRAY, nullptr};
+    array.objects = objects.data();
+    qi_widget_ext_add(drug, &array.ext);
+    pi_mouse_state = PiMouseState{};
+    pi_mouse_state.flags |= PI_MOUSE_ENABLED;
+    WcGlobals *g = wc_globals();
+    g->flags &= ~WC_FLAG_LEFT_PENDING;
+    const PiMouseEvent &last = pi_mouse_state.previous;
+    auto bits = [](int buttons, int offset, int control_column) {
+        return static_cast<WPARAM>(buttons | (offset << 16) | (control_column << 24));
+    };
+
+    SendMessageA(grid, GRIDM_CELL_PRESS, bits(1 | 4, 3, 2), 4);
+    EXPECT_EQ(last.object, &objects[0]) << "the column's first object";
+    EXPECT_EQ(last.occurrence, 4);
+    EXPECT_EQ(last.column, 4) << "the character offset counted from 1";
+    EXPECT_EQ(last.button[0], 1);
+    EXPECT_EQ(last.shift, 1);
+    EXPECT_EQ(last.double_click, 0);
+    EXPECT_NE(g->flags & WC_FLAG_LEFT_PENDING, 0u) << "a button is held in the grid";
+
+    SendMessageA(grid, GRIDM_CELL_MOVE, bits(1, 5, 2), 4);
+    EXPECT_EQ(last.column, 4) << "moves only for list-box columns";
+    SendMessageA(grid, GRIDM_CELL_RELEASE, bits(0, 3, 2), 4);
+    EXPECT_EQ(last.button[0], 0);
+    EXPECT_EQ(g->flags & WC_FLAG_LEFT_PENDING, 0u);
+
+    SendMessageA(grid, GRIDM_CELL_DBLCLICK, bits(1, 0, 2), 5);
+    EXPECT_EQ(last.double_click, 1);
+    EXPECT_EQ(last.occurrence, 5);
+    EXPECT_NE(g->flags & WC_FLAG_LEFT_PENDING, 0u);
+    const unsigned char type = drug->type;
+    drug->type = WT_LIST_BOX;
+    SendMessageA(grid, GRIDM_CELL_MOVE, bits(1, 0, 2), 6);
+    EXPECT_EQ(last.occurrence, 6) << "a list-box column hears moves while the button is held";
+    SendMessageA(grid, GRIDM_CELL_MOVE, bits(0, 0, 2), 2);
+    EXPECT_EQ(last.occurrence, 6) << "not without a button";
+    drug->type = type;
+    SendMessageA(grid, GRIDM_CELL_RELEASE, bits(0, 0, 2), 5);
+
+    const PiMouseEvent before = last;
+    SendMessageA(grid, GRIDM_CELL_PRESS, bits(1, 0, 2), 0);
+    SendMessageA(grid, GRIDM_CELL_PRESS, bits(1, 0, 3), 2);
+    EXPECT_EQ(last.occurrence, before.occurrence) << "no event for a title or another column's cell";
+    EXPECT_EQ(last.object, before.object);
+
+    qi_widget_ext_remove(drug, &array.ext);
+    pi_mouse_state = PiMouseState{};
+    g->flags &= ~WC_FLAG_LEFT_PENDING;
 }
