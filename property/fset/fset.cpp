@@ -5,7 +5,7 @@
 // table is in field order again.
 #include "property/fset/fset.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid_columns.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "screen/objects/open_screens.h"

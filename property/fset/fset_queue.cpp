@@ -5,7 +5,7 @@
 // failure leaves the field's data where it was.
 #include "property/fset/fset.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display_colours.h"
 #include "screen/field/field_text.h"
 #include "screen/field/field_wrap.h"
