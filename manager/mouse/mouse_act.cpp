@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/edit_modes.h"
 #include "manager/input/arrow_keys.h"
 #include "manager/input/input_loop.h"

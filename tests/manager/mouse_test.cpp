@@ -11,7 +11,7 @@
 
 #include "display_support.h"
 #include "foundation/hooks/hooks_internal.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/input_loop.h"
 #include "manager/term/keysets.h"
 #include "manager/mouse/mouse_internal.h"
