@@ -8,7 +8,7 @@
 // screen manager's mouse events.
 #include "mswin/win32/wc_grid_win32.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_grid_cells.h"
