@@ -45,6 +45,9 @@ int wc_grid_invalidate_cell(void *object);
  * of the occurrence repainted, or its text given to the in-place editor editing it; 0, -2 when
  * no grid shows the column. */
 int wc_grid_field_text(void *op);
+/* The view request 0x425 of a grid column (its PiObject): the top row - 1 and the rows shown
+ * kept as the column array's shown rows; 0, -2 when no grid shows the column. */
+int wc_grid_report_view(void *object);
 /* Fills the grid's driver slots. */
 void wc_grid_fill_routines(WcDriverRoutines *routines);
 #ifdef __cplusplus

@@ -84,6 +84,7 @@ int wc_graph_grid_window(HWND form_window, PiGraph *graph, HWND *out)
         return -2;
     wc_grid_column_setup(grid);
     wc_grid_set_size(grid, width, height);
+    wc_grid_apply_colors(grid);
     wc_grid_window_of(graph); // drops windows since destroyed
     grid_windows.emplace_back(graph, grid);
     if (PiDriverProc driver = pi_get_driver())
@@ -198,6 +199,17 @@ int wc_grid_invalidate_cell(void *object)
     return grid ? wc_grid_repaint_title(grid, column_widget_of(obj)) : -2;
 }
 
+int wc_grid_report_view(void *object)
+{
+    auto *obj = static_cast<PiObject *>(object);
+    int32_t column = 0;
+    HWND grid = obj && obj->kind == PI_KIND_GRID_COLUMN ? grid_showing_column(column_widget_of(obj), &column) : nullptr;
+    if (!grid)
+        return -2;
+    pi_array_set_shown_rows(obj, GRIDOGetTopRow(grid) - 1, std::max<int32_t>(1, GRIDOGetVisibleRows(grid)));
+    return 0;
+}
+
 int wc_grid_field_text(void *data)
 {
     const auto *op = static_cast<const PiTextOp *>(data);
@@ -213,6 +225,11 @@ void wc_grid_fill_routines(WcDriverRoutines *r)
     r->wc_grid_start_edit = wc_grid_start_edit;
     r->wc_grid_cell_rect = wc_grid_cell_rect;
     r->wc_grid_invalidate_cell = wc_grid_invalidate_cell;
+    // The view of a grid column; other fields' top lines are their own part's.
+    if (!r->wc_field_sync_scroll_pos)
+        r->wc_field_sync_scroll_pos = [](intptr_t kind, void *object) {
+            return kind == PI_KIND_GRID_COLUMN ? wc_grid_report_view(object) : 0;
+        };
 }
 
 } // extern "C"

@@ -12,9 +12,12 @@
 #include "manager/grid/grid.h"
 #include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_grid_cells.h"
+#include "mswin/core/wc_mltext.h"
 #include "mswin/core/wc_mouse_rules.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_graph_win32.h"
+#include "mswin/win32/wc_graph_windows_win32.h"
 #include "platform/grid/grido32.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
@@ -22,6 +25,7 @@
 #include "present/input/pi_mouse.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_form.h"
+#include "present/objects/pi_graph.h"
 #include "present/objects/pi_grid.h"
 #include "present/sync/pi_changes.h"
 #include "vnt/pi_changes.h"
@@ -265,6 +269,13 @@ HWND text_editor(HWND grid, const GridEditRecord *record)
     const int j = object->element && qi_elem_right_justified(object->element) ? 1 : 0;
     SetWindowPos(window, nullptr, record->left - j, record->top, record->width + j + 1, record->height,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (j) {
+        // Right-justified data is typed at its end: the caret goes past the data's length.
+        const WPARAM length = static_cast<WPARAM>(qi_elem_length(object->element));
+        SendMessageA(window, WC_MLM_SET_ANCHOR, length, 0);
+        SendMessageA(window, WC_MLM_SET_CARET, length, 0);
+        SendMessageA(window, WC_MLM_SCROLL_CARET, 0, 0);
+    }
     cell_editor = CellEditor{grid, window, object, own_kind, nullptr};
     return window;
 }
@@ -699,6 +710,22 @@ int wc_grid_set_size(HWND grid, int width, int height)
     return 0;
 }
 
+namespace {
+
+// Selections reach to the last row.
+void extend_selections(HWND grid)
+{
+    for (int32_t i = 1; i <= GRIDOGetSelectionSize(grid); i++) {
+        RECT cells{};
+        if (GRIDOGetSelection(grid, &cells, i)) {
+            cells.bottom = GRIDOGetRows(grid);
+            GRIDOChangeSelection(grid, &cells, i);
+        }
+    }
+}
+
+} // namespace
+
 int wc_grid_rows_changed(HWND grid, int row, int count)
 {
     if (!wc_grid_area(grid))
@@ -715,15 +742,78 @@ int wc_grid_rows_changed(HWND grid, int row, int count)
         if (height > 0)
             GRIDOSetRowHeight(grid, -1, height);
     }
-    // Selections reach to the last row.
-    for (int32_t i = 1; i <= GRIDOGetSelectionSize(grid); i++) {
-        RECT cells{};
-        if (GRIDOGetSelection(grid, &cells, i)) {
-            cells.bottom = GRIDOGetRows(grid);
-            GRIDOChangeSelection(grid, &cells, i);
-        }
-    }
+    extend_selections(grid);
     return 0;
+}
+
+void wc_grid_apply_colors(HWND grid)
+{
+    SmArea *area = wc_grid_area(grid);
+    auto *graph = const_cast<PiGraph *>(wc_grid_graph_of(grid));
+    if (!graph && area)
+        graph = pi_graph_of(area);
+    const WcGraphRec *record = graph ? wc_graph_rec(graph) : nullptr;
+    if (!record)
+        return;
+    GRIDOSetOutsideColor(grid, wc_graph_outside_colour(record));
+    if (record->has_pen_color)
+        GRIDOSetGridColor(grid, record->pen_color, record->pen_color);
+    InvalidateRect(grid, nullptr, TRUE);
+}
+
+void wc_grid_form_colors(HWND form_window)
+{
+    if (!form_window)
+        return;
+    EnumChildWindows(
+        form_window,
+        [](HWND child, LPARAM) -> BOOL {
+            if (GetDlgCtrlID(child) == WC_GRID_CONTROL_ID && wc_grid_area(child))
+                wc_grid_apply_colors(child);
+            return TRUE;
+        },
+        0);
+}
+
+void wc_grid_apply_changes(HWND grid, uint32_t bits, int width, int height)
+{
+    SmArea *area = wc_grid_area(grid);
+    SmGrid *g = sm_grid_of(area);
+    if (!g)
+        return;
+    if (bits & (64 | 256)) {
+        // The rows follow the occurrences: the view's rows at least, and every held occurrence.
+        int held = 0, width = 0;
+        sm_grid_data_size(area, &held, &width);
+        const int32_t target = g->max_occurrences == GRID_UNLIMITED ? std::max({1, g->onscreen_rows, held})
+                                                                    : std::max(1, g->max_occurrences);
+        const int32_t rows = GRIDOGetRows(grid);
+        if (rows < target)
+            GRIDOInsertRowsAfter(grid, rows, target - rows);
+        else if (rows > target)
+            GRIDORemoveRows(grid, target + 1, rows);
+        extend_selections(grid);
+    }
+    if (bits & (128 | 512))
+        GRIDOSetFixedColumns(grid, g->frozen_columns + 1);
+    if (bits & 8192) {
+        // Heights measured on a column of some width: an unbound first column is widened meanwhile.
+        const bool unbound = GRIDOGetQelColumnPointer(grid, 1) == nullptr;
+        const int32_t width1 = GRIDOGetColumnWidth(grid, 1);
+        if (unbound)
+            GRIDOSetColumnWidth(grid, 1, 14);
+        if (g->column_titles)
+            GRIDOUpdateRowHeight(grid, 0);
+        const int32_t row_height = GRIDOUpdateRowHeight(grid, 1);
+        if (row_height > 0 && row_height != GRIDOGetDefaultRowHeight(grid)) {
+            GRIDOSetRowHeight(grid, -1, row_height);
+            GRIDOSetDefaultRowHeight(grid, row_height);
+        }
+        if (unbound)
+            GRIDOSetColumnWidth(grid, 1, width1);
+        wc_grid_set_size(grid, width, height);
+        wc_grid_apply_changes(grid, 64, width, height);
+    }
 }
 
 int wc_grid_repaint_title(HWND grid, const SmWidget *column)

@@ -70,6 +70,17 @@ int32_t wc_grid_last_heading_click(HWND grid);
  * the window log; empty when none was asked. */
 std::string wc_grid_asked_text(HWND grid, int32_t row, int32_t column);
 
+/* The control's outside colour and grid-line colour from its area's record (the fill or the
+ * form's background, and the area's pen colour when it has one). */
+void wc_grid_apply_colors(HWND grid);
+
+/* The form's colours changed: every grid window of the form window takes its colours again. */
+void wc_grid_form_colors(HWND form_window);
+
+/* The grid class's change bits of an area (rows 64/256, frozen columns 128/512, 1024 nothing,
+ * row heights and size 8192, the size asked being the area's) carried out on its grid window. */
+void wc_grid_apply_changes(HWND grid, uint32_t bits, int width, int height);
+
 /* The grid windows and chart windows of forms join the window log (wc_grid_log_win32.cpp). */
 void wc_grid_log_install(void);
 

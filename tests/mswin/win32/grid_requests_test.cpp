@@ -2,7 +2,8 @@
 // requests on it: rows inserted and deleted, the view's top row, a cell's rectangle in the
 // form, a column title repainted, and in-place editing started on the screen's current cell
 // (never in a list-box column); a cell's text request repainting the cell; presses, double
-// clicks, moves and releases over data cells becoming the screen manager's mouse events.
+// clicks, moves and releases over data cells becoming the screen manager's mouse events; the
+// view reported as a column's shown rows; the form's colours and the area's change bits.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "tests/manager/display_support.h"
 
 #include "manager/grid/grid.h"
+#include "mswin/win32/wc_graph_win32.h"
 #include "mswin/win32/wc_graph_windows_win32.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"
@@ -341,4 +343,94 @@ TEST_F(GridRequests, CellPressesAndReleasesBecomeMouseEvents)
     qi_widget_ext_remove(drug, &array.ext);
     pi_mouse_state = PiMouseState{};
     g->flags &= ~WC_FLAG_LEFT_PENDING;
+}
+
+TEST_F(GridRequests, TheViewOfAColumnIsReportedAsItsShownRows)
+{
+    WcDriverRoutines routines{};
+    wc_grid_fill_routines(&routines);
+    ASSERT_NE(routines.wc_field_sync_scroll_pos, nullptr);
+    const int32_t visible = GRIDOGetVisibleRows(grid);
+    ASSERT_GT(visible, 0);
+    for (const int32_t top : {0, 3, 1}) {
+        ASSERT_EQ(wc_grid_scroll_to_row(top, &graph), 0);
+        array.first_shown_row = -1;
+        EXPECT_EQ(routines.wc_field_sync_scroll_pos(PI_KIND_GRID_COLUMN, &column), 0);
+        EXPECT_EQ(array.first_shown_row, GRIDOGetTopRow(grid) - 1) << top;
+        EXPECT_EQ(array.first_shown_row, top);
+        EXPECT_EQ(array.shown_row_count, visible);
+    }
+    PiObject text{};
+    text.array = &array;
+    text.kind = PI_KIND_SINGLE_LINE_TEXT;
+    EXPECT_EQ(wc_grid_report_view(&text), -2) << "no grid column";
+    EXPECT_EQ(wc_grid_report_view(nullptr), -2);
+}
+
+TEST_F(GridRequests, FormColoursAndTheAreasChangeBitsReachTheControl)
+{
+    WcDriverRoutines routines{};
+    wc_driver_fill_graphs(&routines);
+    WcGraphRec record{};
+    record.graph = &graph;
+    record.style = WC_GRAPH_GRID;
+    record.child_window = reinterpret_cast<uintptr_t>(grid);
+    pi_graph_set_drvobj(&graph, &record);
+
+    const COLORREF lines = GRIDOGetGridColor(grid);
+    struct Colours {
+        int hollow;
+        COLORREF fill, pen;
+        int has_pen;
+        COLORREF outside, grid_lines;
+    };
+    const Colours colours[] = {
+        {1, 0, 0, 0, GetSysColor(COLOR_WINDOW), lines},                               // nothing of its own
+        {0, RGB(200, 10, 10), RGB(0, 0, 255), 1, RGB(200, 10, 10), RGB(0, 0, 255)}, // fill and pen
+    };
+    for (const Colours &c : colours) {
+        record.fill_hollow = c.hollow;
+        record.fill_color = c.fill;
+        record.pen_color = c.pen;
+        record.has_pen_color = c.has_pen;
+        wc_grid_form_colors(parent);
+        EXPECT_EQ(GRIDOGetOutsideColor(grid), c.outside) << c.hollow;
+        EXPECT_EQ(GRIDOGetGridColor(grid), c.grid_lines) << c.hollow;
+    }
+
+    SmGrid *g = sm_grid_of(area);
+    const int32_t rows = GRIDOGetRows(grid), height = GRIDOGetRowHeight(grid, 1);
+    struct Change {
+        uint32_t bits;
+        void (*disturb)(HWND grid, SmGrid *g);
+    };
+    const Change changes[] = {
+        {64, [](HWND grid, SmGrid *) { GRIDORemoveRows(grid, 2, GRIDOGetRows(grid)); }},
+        {256, [](HWND grid, SmGrid *) { GRIDOInsertRowsAfter(grid, GRIDOGetRows(grid), 30); }},
+        {128, [](HWND, SmGrid *g) { g->frozen_columns = 1; }},
+        {512, [](HWND, SmGrid *g) { g->frozen_columns = 0; }},
+        {1024, [](HWND grid, SmGrid *) { GRIDOSetRows(grid, 1); }},
+        {8192, [](HWND grid, SmGrid *) {
+             GRIDOSetRowHeight(grid, -1, 3);
+             GRIDOSetDefaultRowHeight(grid, 3);
+             GRIDOSetRows(grid, 1);
+         }},
+    };
+    for (const Change &change : changes) {
+        change.disturb(grid, g);
+        graph.update = change.bits;
+        EXPECT_EQ(routines.wc_graph_apply_changes(&graph), 0);
+        if (change.bits == 1024) {
+            EXPECT_EQ(GRIDOGetRows(grid), 1) << "bit 1024 does nothing";
+            continue;
+        }
+        EXPECT_EQ(GRIDOGetRows(grid), rows) << change.bits;
+        EXPECT_EQ(GRIDOGetFixedColumns(grid), g->frozen_columns + 1) << change.bits;
+        EXPECT_EQ(GRIDOGetRowHeight(grid, 1), height) << change.bits;
+    }
+    RECT outer{};
+    GetWindowRect(grid, &outer);
+    EXPECT_EQ(outer.right - outer.left, 420) << "the area's own size kept";
+    graph.update = 0;
+    pi_graph_set_drvobj(&graph, nullptr);
 }
