@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/messages/yes_no_decimal.h"
@@ -406,6 +407,23 @@ bool calls_in_order(const KslFastCode &code, int index, bool variables)
     }
 }
 
+// Whether every call of a tree has the form of a substring, name(start) or name(start, length)
+// with arguments that call nothing: when each name turns out to be a frame variable, the tree
+// runs no calls at all, and its order does not matter.
+bool substrings_only(const KslFastCode &code)
+{
+    for (const Node &node : code.nodes) {
+        if (node.kind != NODE_CALL)
+            continue;
+        if (node.args.empty() || node.args.size() > 2)
+            return false;
+        for (int arg : node.args)
+            if (has_call(code, arg))
+                return false;
+    }
+    return true;
+}
+
 // Marks the nodes whose subtree is numbers alone; a node's operands come before it.
 void mark_numeric(KslFastCode *code)
 {
@@ -434,8 +452,11 @@ KslFastCode *code_for(KslStmt *stmt, const char *text, bool assignment)
         fresh->assignment = assignment;
         Parser parser(text, fresh.get());
         fresh->usable = assignment ? parser.assignment() : parser.whole_expression();
-        if (fresh->usable && fresh->calls)
-            fresh->usable = calls_in_order(*fresh, fresh->root, false);
+        if (fresh->usable && fresh->calls) {
+            fresh->calls_ordered = calls_in_order(*fresh, fresh->root, false);
+            if (!fresh->calls_ordered)
+                fresh->usable = substrings_only(*fresh);
+        }
         mark_numeric(fresh.get());
         if (!fresh->usable)
             fresh->nodes.clear();
@@ -481,6 +502,21 @@ const std::string &text_in(const Value &v)
         v.source = nullptr;
     }
     return v.text;
+}
+
+// The characters of a text value where they are: a variable's text is not copied.
+std::string_view text_view(const Value &v)
+{
+    // (a variable's text holds no NUL; any other is read up to one, as strcmp reads it)
+    return v.source ? ksl_var_view(v.source, v.source_occurrence) : std::string_view(v.text.c_str());
+}
+
+// A text brought to a string for a comparison alone: a variable's text stays where it is, as
+// the comparison reads it through text_view.
+void compared_as_string(Value *v)
+{
+    v->type = KSL_STRING;
+    v->read = false;
 }
 
 // The reading of a text read from a variable: the variable's own while its text is not copied
@@ -684,6 +720,11 @@ bool match_types(Value *a, Value *b)
         int target = ka == KSL_TEXT || kb == KSL_TEXT        ? KSL_STRING
                      : ka == KSL_INTEGER && kb == KSL_INTEGER ? KSL_INTEGER
                                                                : KSL_DOUBLE;
+        if (target == KSL_STRING) {
+            compared_as_string(a);
+            compared_as_string(b);
+            return true;
+        }
         return want(a, target) && want(b, target);
     }
     if (ta == KSL_TEXT || tb == KSL_TEXT) {
@@ -693,6 +734,10 @@ bool match_types(Value *a, Value *b)
             if (!want(text, KSL_NUMBER))
                 return false;
             return text->type != KSL_DOUBLE || want(typed, KSL_DOUBLE);
+        }
+        if (typed->type == KSL_STRING) {
+            compared_as_string(text);
+            return true;
         }
         return want(text, typed->type);
     }
@@ -713,7 +758,8 @@ bool compare(Value *a, Value *b, int *order)
         return false;
     switch (a->type) {
     case KSL_STRING: {
-        int c = std::strcmp(a->text.c_str(), b->text.c_str());
+        // As strcmp orders them: the texts hold no NUL.
+        int c = text_view(*a).compare(text_view(*b));
         *order = c < 0 ? -1 : c > 0;
         return true;
     }
@@ -748,18 +794,31 @@ public:
 
     // Every call of the tree goes to a KSL procedure of the running module, as the evaluator
     // would send it: checked before anything runs.
+    // A tree whose every call names a frame variable takes substrings of them instead, and runs
+    // no calls: the field-reference builder finds a frame variable before anything else.
     bool calls_resolve()
     {
+        int substrings = 0, calls = 0;
         for (const Node &node : code_.nodes) {
             if (node.kind != NODE_CALL)
                 continue;
+            if (node.args.size() >= 1 && node.args.size() <= 2 && frame_variable(node)) {
+                substrings++;
+                continue;
+            }
             // a substring of a field or variable, or a native function
             if (ksl_call_site_elsewhere(&node.site, node.callee.get(), node.text.c_str(),
                                         frame_->context_occurrence))
                 return false;
             if (!ksl_call_site_proc(&node.site, node.text.c_str()))
                 return false;
+            calls++;
         }
+        if (substrings > 0 && calls > 0)
+            return false; // the full path keeps the order of the two
+        if (calls > 0 && !code_.calls_ordered)
+            return false;
+        substrings_ = substrings > 0;
         return true;
     }
 
@@ -787,7 +846,13 @@ public:
         if (!*var)
             return false;
         int k = 0;
-        if (node.left >= 0) {
+        Entry number{};
+        if (node.left >= 0 && code_.nodes[static_cast<std::size_t>(node.left)].numeric &&
+            number_of(node.left, &number) && number.tag != TAG_TRUTH) {
+            // A subscript of numbers alone, read without values: the whole number it is.
+            if (!double_to_integer(number.value, &k) || k < 0)
+                return false;
+        } else if (node.left >= 0) {
             Value subscript;
             if (!eval(node.left, &subscript) || !want(&subscript, KSL_INTEGER) ||
                 subscript.type != KSL_INTEGER)
@@ -980,7 +1045,7 @@ public:
             set_integer(out, KSL_INTEGER, static_cast<int>(std::strlen(out->text.c_str())));
             return true;
         case NODE_CALL:
-            return call(node, out);
+            return substrings_ ? substring(index, out) : call(node, out);
         case NODE_DATE:
             return date_of(node, out);
         case NODE_BINARY:
@@ -1022,9 +1087,16 @@ public:
             return true;
         }
         case OP_CONCAT:
-            if (!want(out, KSL_STRING) || !want(&right, KSL_STRING))
+            if (!want(out, KSL_STRING))
                 return false;
-            out->text += right.text;
+            if (right.type == KSL_TEXT) {
+                // a variable's text joined where it is
+                out->text += right.source ? text_view(right) : std::string_view(right.text);
+            } else {
+                if (!want(&right, KSL_STRING))
+                    return false;
+                out->text += right.text;
+            }
             out->type = KSL_STRING;
             return true;
         default:
@@ -1046,7 +1118,41 @@ public:
 private:
     const KslFastCode &code_;
     KslFrame *frame_;
+    bool substrings_ = false; // the calls of the tree are substrings (calls_resolve)
     bool committed_ = false;
+
+    // name(start[, length]) of a frame variable, as the evaluator fetches it: the variable's text
+    // from character start (from 1), at most length characters of it; a text, read as a number
+    // when one is wanted. False for what the full path reports (a start below 1, a negative
+    // length, an argument that is no whole number).
+    bool substring(int index, Value *out)
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        KslVar *var = nullptr;
+        int occurrence = 0;
+        if (!locate(index, &var, &occurrence))
+            return false;
+        int bounds[2] = {1, -1};
+        for (std::size_t i = 0; i < node.args.size(); i++) {
+            Value arg;
+            if (!eval(node.args[i], &arg) || !want(&arg, KSL_INTEGER) || arg.type != KSL_INTEGER)
+                return false;
+            bounds[i] = arg.integer;
+        }
+        if (bounds[0] < 1 || (node.args.size() == 2 && bounds[1] < 0))
+            return false;
+        std::string_view text = ksl_var_view(var, occurrence);
+        auto start = static_cast<std::size_t>(bounds[0]) - 1;
+        text = start >= text.size() ? std::string_view() : text.substr(start);
+        if (bounds[1] >= 0 && static_cast<std::size_t>(bounds[1]) < text.size())
+            text = text.substr(0, static_cast<std::size_t>(bounds[1]));
+        out->type = KSL_TEXT;
+        out->text.assign(text.data(), text.size());
+        out->read = false;
+        out->reading_known = false;
+        out->source = nullptr;
+        return true;
+    }
     int failed_ = 0;
     int failed_at_ = 0;
 
@@ -1199,6 +1305,21 @@ bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
     return true;
 }
 
+// The text the math assignment writes into a variable through a number format ("%.2f"): any
+// value that reads as a number, formatted as a variable (which has no edits) takes it; false
+// for what the full path reports.
+bool formatted_text(const Value &v, const std::string &format, std::string *out)
+{
+    double number = 0;
+    if (!as_double(v, &number))
+        return false;
+    const char *made = format_number(number, format.c_str(), sm_option(DECIMAL_PLACES, SM_OPTION_QUERY), 0, nullptr);
+    if (!made)
+        return false;
+    out->assign(made);
+    return true;
+}
+
 // The value as the math assignment's store takes it; a text's characters stay the value's.
 KslValue borrowed(const Value &v)
 {
@@ -1307,13 +1428,16 @@ bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed
             return false;
         return assign_field(runner, *code, text, failed, errpos);
     }
-    if (!code->format.empty())
-        return false; // a formatted number in a variable: the full path
+    if (!code->format.empty() && code->calls)
+        return false; // a formatted number that may fail after a call: the full path
     bool done = runner.eval(code->root, &value);
     // A call may have made or freed variables: the target is found again.
     if (done && runner.committed())
         done = runner.locate(code->target, &var, &occurrence);
-    done = done && stored_text(value, &stored, &is_whole, &whole);
+    if (code->format.empty())
+        done = done && stored_text(value, &stored, &is_whole, &whole);
+    else
+        done = done && formatted_text(value, code->format, &stored);
     if (!done) {
         if (!runner.committed())
             return false;
@@ -1614,7 +1738,25 @@ bool context_ready(KslSimpleContext *context)
 
 } // namespace
 
+namespace {
+bool simple_assign(KslFastCode *code, KslSimpleContext *context);
+} // namespace
+
 bool ksl_fast_simple_assign(KslFastCode *code, KslSimpleContext *context)
+{
+    if (code->simple_misses >= kNumericMisses)
+        return false;
+    if (simple_assign(code, context)) {
+        code->simple_misses = 0;
+        return true;
+    }
+    code->simple_misses++;
+    return false;
+}
+
+namespace {
+
+bool simple_assign(KslFastCode *code, KslSimpleContext *context)
 {
     // The math assignment refuses this occurrence before anything else.
     if (!context_ready(context) || context->frame->context_occurrence == -1)
@@ -1625,7 +1767,7 @@ bool ksl_fast_simple_assign(KslFastCode *code, KslSimpleContext *context)
     if (!var || var->values.empty())
         return false;
     if (!program->join.empty()) {
-        static thread_local std::string joined, part;
+        static thread_local std::string joined;
         joined.clear();
         for (const KslNumProgram::Part &p : program->join) {
             if (p.node < 0) {
@@ -1635,8 +1777,7 @@ bool ksl_fast_simple_assign(KslFastCode *code, KslSimpleContext *context)
             KslVar *source = runner.variable(p.node);
             if (!source || source->values.empty())
                 return false;
-            ksl_var_read(source, 1, &part);
-            joined += part;
+            joined += ksl_var_view(source, 1);
         }
         ksl_var_write(var, 1, joined.c_str());
         return true;
@@ -1667,16 +1808,23 @@ bool ksl_fast_simple_assign(KslFastCode *code, KslSimpleContext *context)
     return true;
 }
 
+} // namespace
+
 int ksl_fast_simple_truth(KslFastCode *code, KslSimpleContext *context)
 {
-    if (!context_ready(context))
+    if (code->simple_misses >= kNumericMisses || !context_ready(context))
         return -1;
     const KslNumProgram *program = code->numeric.get();
     NumberRunner runner(*code, *context);
-    if (!runner.run(*program, 0, program->ops.size()))
+    if (!runner.run(*program, 0, program->ops.size())) {
+        code->simple_misses++;
         return -1;
+    }
     Entry value = runner.pop();
-    if (value.tag != TAG_TRUTH)
+    if (value.tag != TAG_TRUTH) {
+        code->simple_misses++;
         return -1;
+    }
+    code->simple_misses = 0;
     return value.value != 0.0 ? 1 : 0;
 }

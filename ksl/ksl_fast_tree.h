@@ -162,7 +162,12 @@ struct KslFastCode {
     std::string format;    // an assignment's number format ("%.2f"), empty for none
     int root = -1;
     bool calls = false;
+    // Its calls run in the evaluator's order (see calls_in_order); a tree whose calls do not is
+    // run only when every one of them is a substring of a frame variable.
+    bool calls_ordered = true;
     std::vector<Node> nodes;
+    // Runs in a row that the numeric program could not decide: past a few, it is left for good.
+    unsigned char simple_misses = 0;
     // The numeric program of the tree (made on first use; null when the tree has none).
     bool numeric_tried = false;
     std::shared_ptr<KslNumProgram> numeric;

@@ -88,6 +88,64 @@ bool plan_cat(const char *text, CatPlan *plan)
     return true;
 }
 
+// A number in a declaration's brackets that the evaluator reads as the same decimal number:
+// digits without a leading zero, blanks around them.
+bool plain_count(const char **cursor, char close, int *value)
+{
+    const char *p = sm_skip_space(*cursor);
+    if (*p < '1' || *p > '9')
+        return false;
+    long n = 0;
+    int digits = 0;
+    while (is_digit(*p) && digits < 8) {
+        n = n * 10 + (*p++ - '0');
+        digits++;
+    }
+    p = sm_skip_space(p);
+    if (*p != close)
+        return false;
+    *value = static_cast<int>(n);
+    *cursor = p + 1;
+    return true;
+}
+
+// "vars a b(10) c[5], d(3)[2]" as the statement declares them, when every part is that plain
+// (no initial values, lengths and occurrences the statement would take): false otherwise, and
+// the statement path runs it.
+bool plan_vars(const char *text, std::vector<VarsPart> *plan)
+{
+    const char *p = sm_skip_space(text);
+    while (*p) {
+        int n = ksl_ident_len(p);
+        if (n <= 0)
+            return false;
+        VarsPart part;
+        part.name.assign(p, static_cast<std::size_t>(n > static_cast<int>(kMaxName) ? kMaxName : n));
+        part.hash = ksl_var_hash(part.name.c_str());
+        p = sm_skip_space(p + n);
+        while (*p == '(' || *p == '[') {
+            int *into = *p == '(' ? &part.length : &part.occurrences;
+            if (*into != 0)
+                return false;
+            char close = *p == '(' ? ')' : ']';
+            p++;
+            if (!plain_count(&p, close, into))
+                return false;
+            p = sm_skip_space(p);
+        }
+        if (part.length > KSL_VAR_MAX_LENGTH)
+            return false;
+        long bytes = static_cast<long>(part.length > 0 ? part.length : KSL_VAR_MAX_LENGTH) *
+                     (part.occurrences > 0 ? part.occurrences : 1);
+        if (bytes > KSL_VAR_MAX_BYTES)
+            return false;
+        plan->push_back(std::move(part));
+        if (*p == ',')
+            p = sm_skip_space(p + 1);
+    }
+    return !plan->empty();
+}
+
 class Compiler {
 public:
     explicit Compiler(KslProcCode *code) : code_(code) {}
@@ -324,6 +382,15 @@ private:
             }
             break;
         }
+        case KSL_VARS: {
+            std::vector<VarsPart> plan;
+            int at = emit(OP_RUN, stmt);
+            if (stmt->colon_count == 0 && plan_vars(stmt->text.c_str(), &plan)) {
+                code_->vars.push_back(std::move(plan));
+                code_->ops[static_cast<std::size_t>(at)].vars = static_cast<int>(code_->vars.size()) - 1;
+            }
+            break;
+        }
         default:
             if (stmt->type < 0 || stmt->type > KSL_LAST_TYPE)
                 return false;
@@ -348,6 +415,7 @@ KslProcCode *code_of(KslProc *proc)
     if (!made->usable) {
         made->ops.clear();
         made->cats.clear();
+        made->vars.clear();
     }
     proc->code = std::move(made);
     return proc->code.get();
@@ -395,6 +463,16 @@ bool run_cat(const CatPlan &plan, KslFrame *frame)
         }
     }
     ksl_var_write(destination, 1, joined.c_str());
+    return true;
+}
+
+// Makes the variables of a planned "vars": false when one cannot be made, and the statement
+// path runs the whole statement again (making them anew, as it would) to say why.
+bool run_vars(const std::vector<VarsPart> &plan, KslFrame *frame)
+{
+    for (const VarsPart &part : plan)
+        if (ksl_var_create_hashed(frame, false, part.name, part.hash, part.length, part.occurrences, nullptr) != 0)
+            return false;
     return true;
 }
 
@@ -506,7 +584,7 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             break;
         case OP_RUN:
             numbers.ready = false;
-            by_statement = true;
+            by_statement = op.vars < 0 || !run_vars(code->vars[static_cast<std::size_t>(op.vars)], frame);
             break;
         case OP_COND: {
             int truth = op.numbers ? ksl_fast_simple_truth(op.numbers.get(), &numbers) : -1;

@@ -42,12 +42,21 @@ struct CatPlan {
     std::vector<CatPart> values;
 };
 
+// "vars" of names with plain lengths and occurrences, without initial values: made at once.
+struct VarsPart {
+    std::string name;
+    int hash = 0;
+    int length = 0;      // 0: none given
+    int occurrences = 0; // 0: none given
+};
+
 struct Op {
     OpKind kind = OP_END;
     int loop = -1;   // the loop of OP_FOR, OP_STEP, OP_ADVANCE
     int target = -1; // where OP_COND and OP_JUMP go on
     int offset = 0;  // where the text behind the keyword starts, blanks skipped
     int cat = -1;    // the plan of OP_CAT
+    int vars = -1;   // the plan of an OP_RUN that is "vars", if it has one
     KslStmt *stmt = nullptr;
     std::shared_ptr<KslFastCode> numbers; // OP_ASSIGN, OP_COND: the numeric short cut, if any
     std::shared_ptr<KslFastCode> fast;    // OP_ASSIGN, OP_COND: the compiled expressions, if any
@@ -62,6 +71,7 @@ struct KslProcCode {
     int loops = 0;
     std::vector<Op> ops;
     std::vector<CatPlan> cats;
+    std::vector<std::vector<VarsPart>> vars;
     // The procedure as a number-only program (ksl_pure.h), made on its first run.
     bool pure_tried = false;
     std::shared_ptr<KslPureCode> pure;

@@ -276,7 +276,7 @@ private:
 
     static bool usable(const KslFastCode *tree, bool assignment)
     {
-        return tree && tree->usable && tree->assignment == assignment && tree->root >= 0 &&
+        return tree && tree->usable && tree->calls_ordered && tree->assignment == assignment && tree->root >= 0 &&
                (!assignment || (tree->format.empty() && tree->target >= 0));
     }
 

@@ -66,7 +66,7 @@ KslVar *ksl_ref_frame_variable(const RefSpec *ref, int *occurrence)
     return var;
 }
 
-int ksl_var_read(const KslVar *var, int occurrence, std::string *out)
+std::string_view ksl_var_view(const KslVar *var, int occurrence)
 {
     // As a field reference reads it: up to a NUL and the variable's length, no trailing blanks.
     ksl_var_settle_text(var, occurrence);
@@ -78,8 +78,14 @@ int ksl_var_read(const KslVar *var, int occurrence, std::string *out)
     std::size_t end = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - data) : limit;
     while (end > 0 && data[end - 1] == ' ')
         end--;
-    out->assign(data, end);
-    return static_cast<int>(end);
+    return std::string_view(data, end);
+}
+
+int ksl_var_read(const KslVar *var, int occurrence, std::string *out)
+{
+    std::string_view text = ksl_var_view(var, occurrence);
+    out->assign(text.data(), text.size());
+    return static_cast<int>(text.size());
 }
 
 int ksl_var_write(KslVar *var, int occurrence, const char *text)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "vnt/sm_calc.h"
 
@@ -19,6 +20,8 @@ KslVar *ksl_ref_frame_variable(const RefSpec *ref, int *occurrence);
 // An occurrence's text as a field reference reads it (cut at a NUL and at the variable's length,
 // trailing blanks dropped): its length.
 int ksl_var_read(const KslVar *var, int occurrence, std::string *out);
+// The same text where the occurrence holds it, not copied: good until the occurrence changes.
+std::string_view ksl_var_view(const KslVar *var, int occurrence);
 // Stores a text as a field reference writes it (cut at a NUL and at the variable's length): the
 // number of characters stored.
 int ksl_var_write(KslVar *var, int occurrence, const char *text);

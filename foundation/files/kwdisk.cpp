@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "foundation/files/kw_internal.h"
 #include "vnt/sm_flock.h"
@@ -370,6 +371,17 @@ extern "C" KFILE *kw_disk_open(const char *path, int flags)
     FILE *stream = path && *path ? disk_fopen(path, flags, &lock) : nullptr;
     if (!stream)
         return nullptr;
+    // A folder opens for reading on some systems, then fails every read: it is no file, and
+    // a search for a file of that name goes on past it.
+    struct stat status;
+    if (fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+        if (lock)
+            sm_flock_close(lock);
+        else
+            std::fclose(stream);
+        errno = EISDIR;
+        return nullptr;
+    }
     auto *d = static_cast<KwDiskFile *>(sm_zalloc(sizeof(KwDiskFile)));
     char *copy = sm_strdup(path);
     if (!d || !copy) {

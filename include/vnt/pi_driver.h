@@ -616,6 +616,14 @@ typedef struct PiRectRecord {
     int32_t left, top, right, bottom;
 } PiRectRecord;
 
+/* PI_OP_GRAPH_COLORS: a box's or line's colours as the display shows them, each channel a
+   16-bit value (the 8-bit value times 256) */
+typedef struct PiGraphColorsRecord {
+    void *object; /* the box or line (object kind 4) */
+    uint16_t fill[3];
+    uint16_t pen[3];
+} PiGraphColorsRecord;
+
 /* PI_OP_CARET_PLACE (argument: the widget kind of the current field's object) */
 #define PI_CARET_PLACE_ONE_WINDOW 0x3     /* the field's one window shows every occurrence */
 #define PI_CARET_PLACE_BUTTON_DOWN 0x4    /* a mouse button is down */

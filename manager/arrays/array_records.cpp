@@ -5,6 +5,7 @@
 // The records come from files: every element number is checked against the screen's element
 // count and every length against the record before anything is used, and a bad record is
 // refused with nothing read past its end.
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -24,6 +25,7 @@ namespace {
 constexpr int kBadRecord = -1;
 constexpr int kNoMemory = -5;
 constexpr unsigned char kRightJustified = 0x40; // third attribute byte
+constexpr int kMostLines = 65535;               // the long-values record numbers lines in 16 bits
 
 int be16(const unsigned char *p)
 {
@@ -264,6 +266,9 @@ int flush(WrapCollection &collection)
     if (core) {
         if (ww_write_text(core, collection.text.data(), static_cast<int>(collection.text.size())) < 0)
             result = kNoMemory;
+        // Text wrapping past the last line a record can number could never be written back.
+        else if (sm_array_last_used(collection.widget->scroll) > kMostLines)
+            result = kBadRecord;
     }
     collection = WrapCollection{};
     return result;
@@ -322,6 +327,9 @@ int screen_read_long_values(SmScreen *screen, const unsigned char *payload, long
         int line = k > 0 ? k : 1;
         if (line_length < 1 || line > widget->scroll->store.maximum)
             return kBadRecord;
+        // A line the text has already passed continues it where it is, and the lines counted
+        // go on from there (counted from the line given, later values landed too far down).
+        line = std::max(line, collection.expected);
         long gap = line > collection.expected ? static_cast<long>(line - collection.expected) * line_length : 0;
         gap += collection.owed;
         if (gap + static_cast<long>(collection.text.size()) + static_cast<long>(value.size()) > 0x7fffffffL / 2)

@@ -132,14 +132,21 @@ void on_grids_card(SmArea *area, SmWidget *widget)
         member->card = card;
 }
 
-void push_settings(const SmGrid *grid, SyncGroup *group)
+void push_settings(SmArea *area, SyncGroup *group)
 {
     // The group hands each value back to the grid as it takes it: the grid's own are read first.
-    const SmGrid own = *grid;
+    const SmGrid own = *sm_grid_of(area);
     sm_sync_group_set(group, 1, own.onscreen_rows);
     sm_sync_group_set(group, 2, std::max(own.max_occurrences, own.onscreen_rows));
     sm_sync_group_set(group, 3, std::max(1, own.scroll_increment));
     sm_sync_group_set(group, 4, own.circular);
+    // A group without members yet told no grid: the grid takes what the group keeps (a page
+    // step of at most one less than its rows), or it would write a step its group never used.
+    if (group->first_member)
+        return;
+    const int values[4] = {group->sync_words[0], group->sync_words[1], group->sync_words[2],
+                           (group->sync_words[3] & SCROLL_CIRCULAR) != 0};
+    sm_grid_apply_sync(area, values);
 }
 
 bool compatible(const SmGrid *grid, const SyncGroup *group)
@@ -350,14 +357,14 @@ int sm_grid_attach_column(SmArea *area, SmWidget *widget, int n)
             sm_sync_remove_array(widget);
         } else {
             joined = own;
-            push_settings(grid, joined);
+            push_settings(area, joined);
         }
     }
     if (!joined) {
         joined = sm_sync_group_new(screen, nullptr);
         if (!joined)
             return -1;
-        push_settings(grid, joined);
+        push_settings(area, joined);
     }
     if (!widget->scroll || widget->scroll->sync != joined)
         if (sm_sync_add_array(joined, widget) == -1)
@@ -613,6 +620,6 @@ int sm_grid_sync_ok(SmArea *area, SyncGroup *group) { return sm_grid_sync_compat
 
 void sm_grid_push_sync(SmArea *area, SyncGroup *group)
 {
-    if (const SmGrid *grid = sm_grid_of(area); grid && group)
-        push_settings(grid, group);
+    if (sm_grid_of(area) && group)
+        push_settings(area, group);
 }

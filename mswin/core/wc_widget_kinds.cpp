@@ -13,12 +13,15 @@ constexpr uint32_t kTabControl = 0x54000000;
 // Private records: button and picture states, lists, multi-line text, combo boxes, sliders and
 // drawing areas.
 constexpr size_t kButtonData = 60;
+// A list's record: its rows, the state saved while drawing is suspended and the nesting of the
+// suspensions.
+constexpr size_t kListData = 52;
 
 WidgetKindDesc table[WC_WIDGET_KIND_ROWS] = {
     {0, nullptr, 0, 0, nullptr, nullptr, nullptr},
     {1, "button", 0, kButtonData, nullptr, nullptr, nullptr},           // check box
     {2, "static", 0, kButtonData, nullptr, nullptr, nullptr},           // dynamic label
-    {3, "listbox", 0x800100, 36, nullptr, nullptr, nullptr},
+    {3, "listbox", 0x800100, kListData, nullptr, nullptr, nullptr},
     {4, "KWOBBmultitext", 0x8000C4, 12, nullptr, nullptr, nullptr},     // multi-line text
     {5, "combobox", 0x200003, 20, nullptr, nullptr, nullptr},           // option menu
     {14, "combobox", 0x200042, 20, nullptr, nullptr, nullptr},          // combo box

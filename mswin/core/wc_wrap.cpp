@@ -268,4 +268,14 @@ int32_t wc_wrap_offset_by_lines(const WcMltext* m, int32_t from_first_visible, i
     return 0;
 }
 
+int32_t wc_wrap_lines_into_view(int32_t line, int32_t first, int32_t visible)
+{
+    const int32_t last = first + std::max<int32_t>(1, visible) - 1;
+    if (line < first)
+        return first - line;
+    if (line > last)
+        return last - line;
+    return 0;
+}
+
 } // extern "C"

@@ -44,6 +44,9 @@ int32_t wc_wrap_line_bounds(const WcMltext* m, int32_t exclude_blank, int32_t of
  * start with from_first_visible). -2 when not word-wrapped. */
 int32_t wc_wrap_offset_by_lines(const WcMltext* m, int32_t from_first_visible, int32_t lines, int32_t offset,
                                 int32_t* out);
+/* The lines a caret on `line` moves to come into the `visible` lines shown from `first`: down
+ * (positive) when it lies above them, up (negative) when below, 0 when it is shown. */
+int32_t wc_wrap_lines_into_view(int32_t line, int32_t first, int32_t visible);
 
 #ifdef __cplusplus
 }

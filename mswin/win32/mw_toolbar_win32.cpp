@@ -193,18 +193,26 @@ LRESULT SMPiMwToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_NCCALCSIZE: {
         auto *rect = reinterpret_cast<RECT *>(lparam);
+        const RECT window = *rect;
         if (!flat()) {
             rect->left -= 6;
             rect->right -= 6;
         }
         if (docked() && gripper) {
+            // The buttons begin after the gripper's two ridges (drawn 2 + 3 .. 2 + 10 pixels in
+            // from the window's edge), and the client stays inside the window.
+            constexpr int kGripperRoom = 14;
             if (bar.style & CL_CBRS_ORIENT_HORZ) {
                 rect->left += 4;
                 rect->right += 4;
+                rect->left = std::max(rect->left, window.left + kGripperRoom);
             } else {
                 rect->top += 5;
                 rect->bottom += 5;
+                rect->top = std::max(rect->top, window.top + kGripperRoom);
             }
+            rect->right = std::min(rect->right, window.right);
+            rect->bottom = std::min(rect->bottom, window.bottom);
         }
         return Default(message, wparam, lparam);
     }
@@ -219,6 +227,18 @@ LRESULT SMPiMwToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
             OffsetRect(&window, -window.left, -window.top);
             InflateRect(&window, -2, -2);
             const bool horizontal = (bar.style & CL_CBRS_ORIENT_HORZ) != 0;
+            // The room left for the gripper is cleared first: nothing else paints it.
+            RECT outer{};
+            POINT client{0, 0};
+            GetWindowRect(m_hWnd, &outer);
+            ClientToScreen(m_hWnd, &client);
+            RECT room = window;
+            if (horizontal)
+                room.right = client.x - outer.left;
+            else
+                room.bottom = client.y - outer.top;
+            if (room.right > room.left && room.bottom > room.top)
+                FillRect(dc, &room, GetSysColorBrush(COLOR_BTNFACE));
             for (int offset : {3, 7}) {
                 RECT grip = horizontal ? RECT{window.left + offset, window.top, window.left + offset + 3, window.bottom}
                                        : RECT{window.left, window.top + offset, window.right, window.top + offset + 3};

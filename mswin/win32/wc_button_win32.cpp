@@ -18,6 +18,7 @@
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_form.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
@@ -132,11 +133,10 @@ int toggle_update(WcFieldRec *field, int created)
     SmScreen *screen = button_screen(field);
     if (!screen || !object || !object->element)
         return 0;
-    const bool selected = sm_fld_is_selected(screen, object->element->field_no, qi_elem_occ_no(object->element)) == 1;
-    if (ButtonData *data = button_data(field))
-        data->flags = selected ? data->flags | kHeldDown : data->flags & ~kHeldDown;
-    else
-        SendMessageA(button_hwnd(field), BM_SETCHECK, selected ? BST_CHECKED : BST_UNCHECKED, 0);
+    // The field's selected bit (sm_fld_is_selected tests the tab protection, the button's
+    // active state, despite its name).
+    const bool selected = qi_field_bitop(screen, object->element->field_no, BIT_TST, SM_NBIT_SELECTED) == 1;
+    wc_button_set_held(field, selected ? 1 : 0);
     return 0;
 }
 
@@ -353,6 +353,25 @@ void wc_button_load_pixmaps(WcFieldRec *field)
 // The pictures are drawn through device bitmaps of the display's format: nothing to merge into a
 // palette of their own.
 void wc_button_realize_palettes(WcFieldRec *) {}
+
+int wc_button_set_held(WcFieldRec *field, int held)
+{
+    HWND window = button_hwnd(field);
+    if (!window)
+        return 0;
+    // Check boxes and radio buttons of the system's own keep a record too: the window's style,
+    // not the record, tells who draws the state.
+    if (!owner_drawn(window)) {
+        SendMessageA(window, BM_SETCHECK, held ? BST_CHECKED : BST_UNCHECKED, 0);
+        return 0;
+    }
+    ButtonData *data = button_data(field);
+    if (!data || ((data->flags & kHeldDown) != 0) == (held != 0))
+        return 0;
+    data->flags ^= kHeldDown;
+    InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}
 
 int wc_button_update(WcFieldRec *field, int created)
 {

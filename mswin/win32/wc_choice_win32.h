@@ -1,7 +1,7 @@
-/* The widgets a user presses and picks from on Win32: buttons (wc_button_win32.cpp), option
- * menus and combo boxes (wc_optmenu_win32.cpp), list boxes (wc_listbox_win32.cpp), sliders
- * (wc_slider_win32.cpp). Their routines join the widget-kind table and the driver's slots at
- * start-up (wc_choice_widgets_install). */
+/* The widgets a user presses, picks from and types into on Win32: buttons (wc_button_win32.cpp),
+ * option menus and combo boxes (wc_optmenu_win32.cpp), list boxes (wc_listbox_win32.cpp), text
+ * widgets (wc_text_win32.cpp), sliders (wc_slider_win32.cpp). Their routines join the
+ * widget-kind table and the driver's slots at start-up (wc_choice_widgets_install). */
 #ifndef VNT_MSWIN_WC_CHOICE_WIN32_H
 #define VNT_MSWIN_WC_CHOICE_WIN32_H
 
@@ -17,6 +17,9 @@ void wc_choice_widgets_install(WcDriverRoutines *routines);
 /* --- buttons --- */
 void wc_buttons_install(WcDriverRoutines *routines);
 int wc_button_update(WcFieldRec *field, int created);
+/* The selected state of a check box, radio or toggle button (request 0x40f): the system's own
+ * button is checked; an owner-drawn one keeps it in its record and is redrawn when it changes. */
+int wc_button_set_held(WcFieldRec *field, int held);
 void wc_button_destroy(WcFieldRec *field);
 void wc_button_load_pixmaps(WcFieldRec *field);
 void wc_button_realize_palettes(WcFieldRec *field);
@@ -41,6 +44,42 @@ int wc_optmenu_command(WcFieldRec *field, int code);
 
 /* --- list boxes --- */
 void wc_listboxes_install(WcDriverRoutines *routines);
+/* The rows of a list box with its record (kind 3); each answers -2 without one (the caller then
+ * drives the list directly). Rows and indexes count from 0 unless said. */
+/* Inserts count copies of the text before row (from 1), or deletes -count rows there. */
+int wc_list_insert_delete(WcFieldRec *field, int row, int count, const char *text);
+/* Replaces one item, keeping its selected state. */
+int wc_list_replace_item(WcFieldRec *field, int index, const char *text);
+/* Selects (1) or deselects (0) one item; only a change acts. */
+int wc_list_set_item_selected(WcFieldRec *field, int index, int state);
+/* Suspends (1) or resumes (0) the list's drawing, nested. A suspension while a single-selection
+ * list holds the capture is skipped and so is its resume; a resume without a suspension is
+ * logged and changes nothing. */
+int wc_list_redraw_suspend(int state, WcFieldRec *field);
+/* The top row, also while drawing is suspended. */
+int wc_list_scroll_to(WcFieldRec *field, int top);
+/* Rows (first -1: every visible row) to repaint: kept for the resume while drawing is
+ * suspended, else repainted now. */
+int wc_list_invalidate_rows(WcFieldRec *field, int first, int count);
+/* Suspension depth and top saved at the first suspension, for tests and the window log. */
+int wc_list_suspension(const WcFieldRec *field, int *saved_top);
+
+/* --- text widgets (kinds 4 and 9 on the layer's own text control) --- */
+void wc_texts_install(void);
+/* Row request of kind 4: count lines inserted (or -count deleted) at line (from 1). 0, -2. */
+int wc_text_insert_delete_lines(WcFieldRec *field, int line, int count);
+/* The first occurrence shown (from 0); -1 without a window. */
+int wc_text_first_visible_line(const WcFieldRec *field);
+
+/* --- drop targets: combo boxes and text widgets offer themselves to the drag-and-drop layer,
+ * which fills the slot; without it nothing is registered. --- */
+typedef HRESULT (*WcDropRegisterFn)(HWND window);
+typedef void (*WcDropRevokeFn)(HWND window);
+void wc_drop_target_set_slot(WcDropRegisterFn register_fn, WcDropRevokeFn revoke_fn);
+/* 0 when the window was registered now; -1 without a slot, when it failed or was done before. */
+int wc_drop_target_register(HWND window);
+/* Takes back a registration made here (at the window's release); else nothing. */
+void wc_drop_target_revoke(HWND window);
 
 /* --- sliders --- */
 /* Registers the slider class under the name (null: "KWOBBslider"): 0, -1. */

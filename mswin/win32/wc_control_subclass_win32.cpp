@@ -6,6 +6,7 @@
 // field's record. The procedure is installed with SetWindowLongPtr (GWLP_WNDPROC), so the saved
 // procedure is pointer-sized on 64-bit builds.
 #include "mswin/win32/wc_controls_win32.h"
+#include "mswin/win32/wc_choice_win32.h"
 
 #include <windowsx.h>
 
@@ -13,9 +14,12 @@
 #include "mswin/core/wc_mltext.h"
 #include "mswin/core/wc_mouse_rules.h"
 #include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/wc_wrap.h"
+#include "mswin/win32/wc_mltext_win32.h"
 #include "mswin/win32/mw_ole_win32.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "present/core/pi_access.h"
+#include "present/core/pi_screens.h"
 #include "present/input/pi_inq.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_form.h"
@@ -92,6 +96,36 @@ LRESULT set_cursor(LRESULT result, UINT message, const WcFormRec *form)
     return 1;
 }
 
+// A word-wrapped text holding the cursor keeps it on the lines it shows after a scroll: the
+// cursor moves by as many lines as it went out of view, at the same pixel column, and the screen
+// manager is told where it went. False for any other control (its rows are the array's).
+bool wrapped_caret_in_view(WcFieldRec *field, HWND window, SmScreen *screen)
+{
+    PiObject *object = object_of(field);
+    SmElement *element = object ? object->element : nullptr;
+    if (kind_of(field) != PI_KIND_MULTILINE_TEXT || (GetWindowLongPtrA(window, GWL_STYLE) & ES_AUTOHSCROLL) ||
+        !element || !qi_elem_is_wordwrap(element))
+        return false;
+    SmElement *current = qi_current_elem();
+    if (screen != pi_current_screen() || !current || current->widget != element->widget)
+        return false;
+    const WcMltext *text = wc_mltext_of(window);
+    if (!text)
+        return false;
+    const int offset = qi_elem_cursor_offset(current);
+    const int line = static_cast<int>(SendMessageA(window, EM_LINEFROMCHAR, static_cast<WPARAM>(offset), 0));
+    const int lines = wc_wrap_lines_into_view(line, text->first_line, text->visible_lines);
+    if (lines == 0)
+        return true;
+    int32_t moved = offset;
+    if (wc_wrap_window_offset_by_lines(window, 0, lines, offset, &moved) != 0)
+        return true;
+    int at_line = 0, at_column = 0;
+    if (qi_ww_offset_to_line(current, moved, &at_line, &at_column) == 0)
+        pi_put_pkt_4131_at(screen, current->field_no, at_line, at_column);
+    return true;
+}
+
 LRESULT vscroll(WNDPROC saved, WcFormRec *form, WcFieldRec *field, HWND window, UINT message, WPARAM wparam,
                 LPARAM lparam)
 {
@@ -105,8 +139,12 @@ LRESULT vscroll(WNDPROC saved, WcFormRec *form, WcFieldRec *field, HWND window, 
     // Every wheel turn ends its scroll, as the end of a scroll-bar drag does.
     if (after == -1 || !wc_vscroll_ends(message == WM_MOUSEWHEEL, wparam))
         return result;
-    if (SmScreen *screen = screen_of(form))
-        pi_put_pkt_4130(screen, field_number(field), after + 1, -1);
+    SmScreen *screen = screen_of(form);
+    if (!screen)
+        return result;
+    if (wrapped_caret_in_view(field, window, screen))
+        return result;
+    pi_put_pkt_4130(screen, field_number(field), after + 1, -1);
     return result;
 }
 
@@ -152,6 +190,11 @@ LRESULT mouse(WNDPROC saved, WcFormRec *form, WcFieldRec *field, HWND window, UI
     SmElement *element = object ? object->element : nullptr;
     if (element && element->widget && sm_obj_on_hidden_card(element->widget))
         return 0;
+    // A tab-protected radio button is not to be picked with the mouse: neither the button nor the
+    // screen manager sees the click (a right click still brings the popup menu).
+    if (message != WM_RBUTTONDOWN && element && element->widget && qi_widget_single_select(element->widget) &&
+        !qi_elem_active(element))
+        return 0;
     CallWindowProcA(saved, window, message, wparam, lparam);
     // The control's own procedure may have destroyed it (a field that closes its screen).
     if (IsWindow(window) && mw_get_prop(window, 0) == field)
@@ -188,6 +231,36 @@ void release(HWND window, WcFieldRec *field, WNDPROC saved)
 
 extern "C" {
 
+LRESULT wc_field_colors(HDC dc, const WcFieldRec *field, LRESULT fallback)
+{
+    if (!field)
+        return fallback;
+    PiObject *object = object_of(field);
+    const int kind = pi_obj_kind(object);
+    // Texts, combo boxes and grid cells fill their background with the colour as displayed;
+    // every other control is drawn over the form in the exact colour.
+    const bool filled = kind == PI_KIND_MULTILINE_TEXT || kind == PI_KIND_SINGLE_LINE_TEXT ||
+                        kind == PI_KIND_COMBO_BOX || kind == PI_KIND_GRID_COLUMN;
+    const WcBrushPair &fg = field->foreground_pair;
+    const WcBrushPair &bg = field->background_pair;
+    HBRUSH brush = reinterpret_cast<HBRUSH>(filled ? bg.display_brush : bg.exact_brush);
+    COLORREF text = filled ? fg.display.color : fg.exact.color;
+    bool has_text = filled ? fg.display_brush != 0 : fg.exact_brush != 0;
+    if ((kind == PI_KIND_OPTION_MENU || kind == PI_KIND_COMBO_BOX) && object && object->element &&
+        !qi_elem_active(object->element)) {
+        text = GetSysColor(COLOR_GRAYTEXT);
+        has_text = true;
+    }
+    wc_palette_select(dc);
+    if (has_text)
+        SetTextColor(dc, text);
+    if (!brush)
+        return fallback;
+    SetBkMode(dc, filled ? OPAQUE : TRANSPARENT);
+    SetBkColor(dc, filled ? bg.display.color : bg.exact.color);
+    return reinterpret_cast<LRESULT>(brush);
+}
+
 int wc_control_first_row(const WcFieldRec *field, int kind)
 {
     HWND window = field ? reinterpret_cast<HWND>(field->window) : nullptr;
@@ -196,7 +269,7 @@ int wc_control_first_row(const WcFieldRec *field, int kind)
     if (kind == PI_KIND_LIST_BOX)
         return static_cast<int>(SendMessageA(window, LB_GETTOPINDEX, 0, 0));
     if (kind == PI_KIND_MULTILINE_TEXT)
-        return static_cast<int>(SendMessageA(window, EM_GETFIRSTVISIBLELINE, 0, 0));
+        return wc_text_first_visible_line(field);
     return -1;
 }
 
@@ -214,6 +287,21 @@ LRESULT wc_control_message(WNDPROC saved, WcFormRec *form, WcFieldRec *field, HW
         if (kind_of(field) == PI_KIND_DRAWN_LABEL)
             return drawing_area_paint(field, window);
         break;
+    case WM_ERASEBKGND:
+        // An owner-drawn button paints all of itself.
+        if ((GetWindowLongPtrA(window, GWL_STYLE) & 0xB) == 0xB)
+            return 0;
+        break;
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: {
+        // The list and edit parts of option menus and combo boxes ask their box, which hands the
+        // question on to the form: the parts take the field's colours too.
+        const LRESULT result = CallWindowProcA(saved, window, message, wparam, lparam);
+        const int kind = kind_of(field);
+        if (kind == PI_KIND_OPTION_MENU || kind == PI_KIND_COMBO_BOX)
+            return wc_field_colors(reinterpret_cast<HDC>(wparam), field, result);
+        return result;
+    }
     case WM_NOTIFY:
         if (wc_tooltip_need_text(window, reinterpret_cast<NMHDR *>(lparam)))
             return 1;

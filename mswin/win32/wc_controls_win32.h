@@ -24,6 +24,10 @@ LRESULT wc_control_message(WNDPROC saved, WcFormRec *form, WcFieldRec *field, HW
                            WPARAM wparam, LPARAM lparam);
 /* The first row a control shows: list box top index (kind 3), first visible line (kind 4), else -1. */
 int wc_control_first_row(const WcFieldRec *field, int kind);
+/* The colours a field control is drawn with (WM_CTLCOLOR...): the text colour into the device
+ * context, the background brush as the answer (the fallback without one); option menus and combo
+ * boxes that are tab-protected show grey text. */
+LRESULT wc_field_colors(HDC dc, const WcFieldRec *field, LRESULT fallback);
 /* Fills the layer's table of subclass procedures (start-up; again is harmless). */
 void wc_control_procs_install(void);
 
@@ -31,6 +35,12 @@ void wc_control_procs_install(void);
 /* A field control's mouse message as the screen manager's mouse event; field null: a tab
  * control. */
 void wc_mouse_event(WcFormRec *form, WcFieldRec *field, HWND window, UINT message, WPARAM wparam, int x, int y);
+/* A form window's own mouse message (x, y in its client area): 1 when an event was sent; a
+ * point outside the form's grid sends nothing (a right press still posts its click). */
+int wc_form_mouse_message(HWND window, UINT message, WPARAM wparam, int x, int y);
+/* The status control's mouse message: the control tells the part and the message (WM_USER+103);
+ * the event has row 255 and the part as its column. 1. */
+int wc_mouse_event_from_control(HWND window);
 /* The idle check: when the left button is up and a press is pending, a release is sent. */
 void wc_mouse_release_pending(void);
 /* When a press is pending: clears it and sends a release holding only the current form. */

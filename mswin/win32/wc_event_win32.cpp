@@ -174,7 +174,11 @@ int wc_event_step(int block)
         if (got == -1)
             return 0; // nothing was filled in: nothing to dispatch
         // A caret's blink (the system timer of its window) is no input: a blocking wait goes on.
-        if (msg.message != WM_ENTERIDLE && msg.message != kCaretBlink)
+        // Nor is a native control's own timer (a tab control's hot-tracking timer runs ten times
+        // a second while the pointer rests on it): the layer's timers are the thread's, or the
+        // frame's within a menu loop.
+        const bool control_timer = msg.message == WM_TIMER && msg.hwnd && msg.hwnd != wc_frame_hwnd();
+        if (msg.message != WM_ENTERIDLE && msg.message != kCaretBlink && !control_timer)
             break;
         DispatchMessageA(&msg);
         if (!block)

@@ -5,12 +5,14 @@
 // resized (0x414) and the kind's refresh (0x415). List boxes are driven with the system's own
 // list messages; grid columns answer through the grid widget, not here.
 #include "mswin/win32/wc_controls_win32.h"
+#include "mswin/win32/wc_choice_win32.h"
 
 #include <algorithm>
 #include <string>
 
 #include "mswin/core/wc_mltext.h"
 #include "mswin/core/wc_widget_kinds.h"
+#include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_access.h"
 #include "present/objects/pi_array.h"
@@ -66,6 +68,8 @@ int insert_delete_rows(intptr_t count, void *data)
     const int at = std::max(0, op->occurrence - 1);
     switch (pi_obj_kind(object)) {
     case PI_KIND_LIST_BOX: {
+        if (field_of(object)->kind_data)
+            return wc_list_insert_delete(field_of(object), op->occurrence, static_cast<int>(count), op->text);
         const std::string text = trimmed(op->text);
         if (count < 0)
             for (intptr_t i = 0; i < -count; i++)
@@ -76,8 +80,7 @@ int insert_delete_rows(intptr_t count, void *data)
         return 0;
     }
     case PI_KIND_MULTILINE_TEXT:
-        SendMessageA(window, WC_MLM_LINES_CHANGED, static_cast<WPARAM>(at), static_cast<LPARAM>(count));
-        return 0;
+        return wc_text_insert_delete_lines(field_of(object), at + 1, static_cast<int>(count));
     default:
         return 0;
     }
@@ -102,7 +105,7 @@ int get_scroll_rows(void *data)
     }
     case PI_KIND_MULTILINE_TEXT:
         if (const WcMltext *text = wc_mltext_of(window)) {
-            shown->first = text->first_line;
+            shown->first = wc_text_first_visible_line(field_of(object));
             shown->count = text->visible_lines;
             return 0;
         }
@@ -138,12 +141,10 @@ int set_selected(intptr_t selected, void *data)
     case PI_KIND_CHECK_BOX:
     case PI_KIND_RADIO_BUTTON:
     case PI_KIND_TOGGLE_BUTTON:
-        if ((GetWindowLongPtrA(window, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW)
-            InvalidateRect(window, nullptr, TRUE); // the button draws its state from the data
-        else
-            SendMessageA(window, BM_SETCHECK, selected ? BST_CHECKED : BST_UNCHECKED, 0);
-        return 0;
+        return wc_button_set_held(field_of(object), selected ? 1 : 0);
     case PI_KIND_LIST_BOX:
+        if (field_of(object)->kind_data)
+            return wc_list_set_item_selected(field_of(object), std::max(0, op->occurrence - 1), selected != 0);
         list_select(window, std::max(0, op->occurrence - 1), selected != 0);
         return 0;
     default:
@@ -158,6 +159,8 @@ int list_freeze(intptr_t suspend, void *data)
     HWND window = window_of(object);
     if (!window || pi_obj_kind(object) != PI_KIND_LIST_BOX)
         return 0;
+    if (field_of(object)->kind_data)
+        return wc_list_redraw_suspend(suspend ? 1 : 0, field_of(object));
     intptr_t depth = reinterpret_cast<intptr_t>(GetPropA(window, kFreezeProperty));
     if (suspend) {
         if (depth++ == 0)
@@ -182,6 +185,8 @@ int set_top_row(intptr_t row, void *data)
         return -2;
     switch (pi_obj_kind(object)) {
     case PI_KIND_LIST_BOX:
+        if (field_of(object)->kind_data)
+            return wc_list_scroll_to(field_of(object), static_cast<int>(row));
         SendMessageA(window, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
         return 0;
     case PI_KIND_MULTILINE_TEXT: {
@@ -253,7 +258,10 @@ int update_colors(intptr_t, void *data)
     if (!field || pi_obj_kind(object) == PI_KIND_GRID_COLUMN)
         return 0;
     wc_field_make_brushes(field);
-    if (HWND window = window_of(object))
+    // A list repaints its rows (kept for later while its drawing is suspended).
+    if (pi_obj_kind(object) == PI_KIND_LIST_BOX && field->kind_data)
+        wc_list_invalidate_rows(field, -1, 0);
+    else if (HWND window = window_of(object))
         InvalidateRect(window, nullptr, TRUE);
     return 0;
 }

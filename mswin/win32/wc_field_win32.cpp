@@ -6,6 +6,7 @@
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_choice_win32.h"
+#include "mswin/win32/wc_graph_win32.h"
 
 #include <cstring>
 #include <string>
@@ -35,6 +36,13 @@ WcFieldRec *field_record(PiObject *object)
 }
 
 HWND field_hwnd(const WcFieldRec *field) { return field ? reinterpret_cast<HWND>(field->window) : nullptr; }
+
+// A tab card's widget has no window: its size, position and text are its tab and page's.
+SmWidget *card_widget_of(PiObject *object)
+{
+    SmWidget *widget = object && object->array ? object->array->widget : nullptr;
+    return widget && widget->type == WT_TAB_CARD ? widget : nullptr;
+}
 
 bool class_registered(const char *name)
 {
@@ -270,6 +278,8 @@ int field_compute_size(intptr_t kind, void *data)
 int field_get_size(void *data)
 {
     auto *pair = static_cast<PiPairRecord *>(data);
+    if (SmWidget *card = pair ? card_widget_of(field_object(pair->object)) : nullptr)
+        return wc_tabcard_page_size(card, &pair->x, &pair->y);
     HWND window = pair ? field_hwnd(field_record(field_object(pair->object))) : nullptr;
     if (!window)
         return -2;
@@ -283,6 +293,8 @@ int field_get_size(void *data)
 int field_get_position(intptr_t relative, void *data)
 {
     auto *pair = static_cast<PiPairRecord *>(data);
+    if (SmWidget *card = pair && !relative ? card_widget_of(field_object(pair->object)) : nullptr)
+        return wc_tabcard_page_origin(card, &pair->x, &pair->y);
     HWND window = pair ? field_hwnd(field_record(field_object(pair->object))) : nullptr;
     if (!window)
         return -2;
@@ -319,6 +331,8 @@ int field_put_text(intptr_t kind, void *data)
 {
     auto *op = static_cast<PiTextOp *>(data);
     PiObject *object = op ? field_object(op->object) : nullptr;
+    if (SmWidget *card = card_widget_of(object))
+        return wc_tabcard_update_tab(card, op->text);
     HWND window = field_hwnd(field_record(object));
     if (!window || !op->text)
         return -2;
@@ -346,6 +360,11 @@ int field_put_text(intptr_t kind, void *data)
     case 14:
         wc_combo_edit_replace(field_record(object), op->text);
         return 0;
+    case 3:
+        // A list's row of the occurrence; without the list's record, its label as before.
+        if (wc_list_replace_item(field_record(object), op->occurrence - 1, op->text) == 0)
+            return 0;
+        [[fallthrough]];
     default: {
         std::string label = op->text;
         while (!label.empty() && label.back() == ' ')

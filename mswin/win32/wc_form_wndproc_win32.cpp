@@ -11,8 +11,11 @@
 
 #include <cctype>
 
+#include <windowsx.h>
+
 #include "mswin/core/wc_form_scroll.h"
 #include "mswin/win32/wc_choice_win32.h"
+#include "mswin/win32/wc_controls_win32.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_inq.h"
@@ -122,24 +125,7 @@ LRESULT form_control_colors(HDC dc, HWND control, LRESULT fallback)
 {
     if (GetDlgCtrlID(control) < 1)
         return fallback;
-    auto *field = static_cast<WcFieldRec *>(mw_get_prop(control, 0));
-    if (!field)
-        return fallback;
-    const int kind = pi_obj_kind(static_cast<PiObject *>(field->object));
-    const bool filled = kind == 4 || kind == 9 || kind == 14 || kind == 15;
-    const WcBrushPair &fg = field->foreground_pair;
-    const WcBrushPair &bg = field->background_pair;
-    HBRUSH brush = reinterpret_cast<HBRUSH>(filled ? bg.display_brush : bg.exact_brush);
-    COLORREF text = filled ? fg.display.color : fg.exact.color;
-    const bool has_text = filled ? fg.display_brush != 0 : fg.exact_brush != 0;
-    wc_palette_select(dc);
-    if (has_text)
-        SetTextColor(dc, text);
-    if (!brush)
-        return fallback;
-    SetBkMode(dc, filled ? OPAQUE : TRANSPARENT);
-    SetBkColor(dc, filled ? bg.display.color : bg.exact.color);
-    return reinterpret_cast<LRESULT>(brush);
+    return wc_field_colors(dc, static_cast<WcFieldRec *>(mw_get_prop(control, 0)), fallback);
 }
 
 // WM_COMMAND: menu items and accelerators go to the frame's menus; of the controls, a
@@ -439,6 +425,26 @@ LRESULT mw_form_wndproc_common(HWND window, UINT message, WPARAM wparam, LPARAM 
     case WM_NCLBUTTONDOWN:
         wc_close_focus_dropdown(window);
         break;
+    case WM_LBUTTONDOWN:
+        wc_close_focus_dropdown(window);
+        [[fallthrough]];
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+        if (wc_form_mouse_message(window, message, wparam, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)))
+            return 0;
+        break;
+    case WM_RBUTTONUP:
+        return 0; // the press was the click: no context menu from the release
+    case WM_CONTEXTMENU: {
+        // From the keyboard the point is -1, -1: the popup key goes to the cursor all the same.
+        POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+        if (at.x != -1 || at.y != -1)
+            ScreenToClient(window, &at);
+        wc_form_mouse_message(window, WM_RBUTTONDOWN, MK_RBUTTON, at.x, at.y);
+        return 0;
+    }
     case WM_COMMAND:
         if (form_command(window, wparam, lparam))
             return 0;

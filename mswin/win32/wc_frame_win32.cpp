@@ -7,7 +7,9 @@
 #include <string>
 
 #include "mswin/core/wc_frame_rules.h"
+#include "mswin/core/wc_statusline_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
+#include "mswin/win32/wc_statusctl_win32.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_caret.h"
 #include "present/objects/pi_form.h"
@@ -145,10 +147,18 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
             EnumChildWindows(client, wc_frame_syscolor_child, 0);
         break;
     case WM_ACTIVATEAPP:
-        // Back in the application: the caret is placed again (the lock indicators of the status
-        // line follow with the status line).
-        if (wparam)
+        // Back in the application: the caret is placed again, the lock keys may have changed.
+        if (wparam) {
             pi_activation_reset();
+            wc_statusline_set_indicator(VK_CAPITAL);
+            wc_statusline_set_indicator(VK_NUMLOCK);
+            wc_statusline_set_indicator(VK_SCROLL);
+        }
+        break;
+    case WM_DRAWITEM:
+        // The status line's panes are owner-drawn: their texts and ranges come from its control.
+        if (wparam == WC_STATUSLINE_ID)
+            return wc_statusline_draw_part(reinterpret_cast<const DRAWITEMSTRUCT *>(lparam));
         break;
     case WM_NOTIFY: {
         auto *header = reinterpret_cast<NMHDR *>(lparam);
@@ -164,6 +174,9 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         wc_close_focus_dropdown(window);
         break;
     case WM_COMMAND:
+        // A click on the status line is reported by its control; no menu command.
+        if (LOWORD(wparam) == WC_STATUSLINE_ID && HIWORD(wparam) == 1)
+            return 0;
         if (menu_slots.command && menu_slots.command(wparam))
             return 0;
         break;

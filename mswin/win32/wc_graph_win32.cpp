@@ -428,6 +428,33 @@ void graph_draw_box(WcGraphRec *r, HDC dc, int x, int y)
         DeleteObject(brush);
 }
 
+void graph_put_triple(uint16_t out[3], COLORREF colour)
+{
+    out[0] = static_cast<uint16_t>(GetRValue(colour) * 256);
+    out[1] = static_cast<uint16_t>(GetGValue(colour) * 256);
+    out[2] = static_cast<uint16_t>(GetBValue(colour) * 256);
+}
+
+// Request 0xf00 on a box or line: its colours again from its colour texts, as shown.
+int graph_query_colors(void *data)
+{
+    auto *request = static_cast<PiGraphColorsRecord *>(data);
+    auto *area = request ? static_cast<SmArea *>(request->object) : nullptr;
+    PiGraph *graph = area ? pi_graph_of(area) : nullptr;
+    WcGraphRec *r = graph ? wc_graph_rec(graph) : nullptr;
+    if (!r)
+        return -2;
+    graph_apply_colours(r);
+    COLORREF fill = GetSysColor(COLOR_WINDOW);
+    if (!r->fill_hollow)
+        fill = wc_palette_map_color(r->fill_color);
+    else if (r->form_record && r->form_record->background.exact_brush)
+        fill = wc_palette_map_color(r->form_record->background.exact.color);
+    graph_put_triple(request->fill, fill);
+    graph_put_triple(request->pen, wc_palette_map_color(r->pen_color));
+    return 0;
+}
+
 void paint_form_graphs(WcFormRec *record, HDC dc, const RECT *)
 {
     wc_graph_draw_form(record, dc, nullptr);
@@ -516,6 +543,7 @@ void wc_driver_fill_graphs(WcDriverRoutines *r)
     r->wc_graph_destroy_field_object = graph_destroy_field_object;
     r->wc_graph_set_field_rect = graph_set_field_rect;
     wc_form_set_graphs_painter(paint_form_graphs);
+    wc_graph_set_query_colors(graph_query_colors);
     static bool status_class_listed = false;
     if (!status_class_listed)
         status_class_listed = wc_register_class_add([](HINSTANCE) { mw_statusctl_register("vntmessagetext"); }) == 0;

@@ -89,6 +89,17 @@ void *wc_tab_current_card(HWND tab_control);
 void wc_tabdeck_show_hide_cards(void *graph);
 /* Graphics change 0x4000 and request 0x31f: the screen's areas and decks restacked. */
 int wc_tabcard_restack_widgets(void *screen);
+/* Text request 0x40e on a card widget: its tab's new text, or with a null text its image made
+ * again from the card's picture. Nothing for a card without tab. 0. */
+int wc_tabcard_update_tab(void *card_widget, const char *text);
+/* The page of a card widget (which has no window) in form coordinates: the deck's tab control's
+ * client rectangle less its tabs and border (TCM_ADJUSTRECT). 0, or -1 for a widget that is not
+ * a card of a deck with a control. */
+int wc_tabcard_page_rect(void *card_widget, RECT *page);
+/* Position 0x409 and size 0x408 of a card widget: the page's origin, (-1, -1) on failure, and
+ * its size, (0, 0) on failure; 0 or -1. */
+int wc_tabcard_page_origin(void *card_widget, int16_t *x, int16_t *y);
+int wc_tabcard_page_size(void *card_widget, int16_t *width, int16_t *height);
 
 #ifdef __cplusplus
 }

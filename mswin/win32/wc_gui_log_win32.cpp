@@ -1,9 +1,9 @@
 // The window log of the GUI tests (vntrun32 --gui-log LOG): at the end of start-up and before
 // each wait for input (after the sync pass) one block is added: "pass N", one line per window of
-// the layer (what it shows, its class, the rectangle the layout gave it in its parent's client
-// coordinates, its rectangle on the screen, its client area on the screen, whether it is
-// visible, its text), then "end". A reader takes the last whole block. Forms, widgets, labels
-// and graphics objects join with their parts.
+// the layer (what it shows, its class, a button's type and checked state, the rectangle the
+// layout gave it in its parent's client coordinates, its rectangle on the screen, its client
+// area on the screen, whether it is visible, its text), then "end". A reader takes the last
+// whole block. Forms, widgets, labels and graphics objects join with their parts.
 #include "mswin/win32/wc_win32.h"
 
 #include <cstdio>
@@ -44,7 +44,14 @@ extern "C" void wc_gui_log_window(std::string &out, const char *what, HWND windo
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
     char text[256] = "";
     GetWindowTextA(window, text, sizeof text);
-    out += std::string(what) + " class=" + class_name + " layout=" + rect_text(layout) +
+    // Buttons: their type (check box, radio button, owner-drawn) and whether they show checked.
+    std::string button;
+    if (lstrcmpiA(class_name, "button") == 0) {
+        button = " type=" + std::to_string(GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK);
+        if (SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            button += " checked";
+    }
+    out += std::string(what) + " class=" + class_name + button + " layout=" + rect_text(layout) +
            " screen=" + rect_text(screen) + " client=" + rect_text(client) +
            (IsWindowVisible(window) ? " visible" : " hidden") +
            ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? " topmost" : "") +

@@ -11,6 +11,7 @@
 #include "manager/widgets/tab_deck_edit.h"
 #include "mswin/core/wc_mltext.h"
 #include "mswin/core/wc_mouse_rules.h"
+#include "mswin/win32/wc_form_win32.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_inq.h"
@@ -147,6 +148,71 @@ void wc_mouse_event(WcFormRec *form, WcFieldRec *field, HWND window, UINT messag
         pi_post_click(&event);
     else
         pi_mouse_event(&event);
+}
+
+int wc_form_mouse_message(HWND window, UINT message, WPARAM wparam, int x, int y)
+{
+    auto *form = static_cast<PiForm *>(wc_find_by_window(WC_FORM_BY_WINDOW, window));
+    const int which = mouse_message(message);
+    if (!form || !which)
+        return 0;
+    WcGlobals *g = wc_globals();
+    const WcMouseStep step = wc_mouse_step(&g->flags, &double_click_flag, which, static_cast<uint32_t>(wparam));
+    if (!step.send)
+        return 0;
+    if (step.release_first)
+        send_release_event();
+    PiMouseEvent event{};
+    event.form = form;
+    event.double_click = step.double_click;
+    for (int b = 0; b < 3; b++)
+        event.button[b] = step.button[b];
+    event.shift = (wparam & MK_SHIFT) ? 1 : 0;
+    event.control = (wparam & MK_CONTROL) ? 1 : 0;
+    // The point in the form's contents: the client point moved by the scroll offset.
+    if (const WcFormRec *record = wc_form_rec_of_window(window)) {
+        x += record->scroll_x;
+        y += record->scroll_y;
+    }
+    const bool placed = pi_form_point_to_pos(form, x, y, &event) == 0;
+    if (step.post_click) {
+        pi_post_click(&event); // the popup key comes even from outside the form's grid
+        return 1;
+    }
+    if (!placed)
+        return 0;
+    pi_mouse_event(&event);
+    return 1;
+}
+
+int wc_mouse_event_from_control(HWND window)
+{
+    const LRESULT answer = SendMessageA(window, WM_USER + 103, 0, 0);
+    const int part = static_cast<int16_t>(LOWORD(answer));
+    const UINT message = HIWORD(answer);
+    PiMouseEvent event{};
+    event.form = pi_screen_form(pi_current_screen());
+    event.row = 255;
+    event.column = part;
+    WcGlobals *g = wc_globals();
+    switch (message) {
+    case WM_LBUTTONDBLCLK:
+        event.double_click = 1;
+        [[fallthrough]];
+    case WM_LBUTTONDOWN:
+        g->flags |= WC_FLAG_LEFT_PENDING;
+        event.button[0] = 1;
+        break;
+    case WM_LBUTTONUP:
+        if (!(g->flags & WC_FLAG_LEFT_PENDING))
+            return 1;
+        g->flags &= ~WC_FLAG_LEFT_PENDING;
+        break;
+    default:
+        break;
+    }
+    pi_mouse_event(&event);
+    return 1;
 }
 
 void wc_mouse_send_release(void)

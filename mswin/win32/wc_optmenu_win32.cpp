@@ -183,6 +183,9 @@ int optmenu_update(WcFieldRec *field, int created)
             procs->procs[2])
             data->edit_proc = reinterpret_cast<WNDPROC>(
                 SetWindowLongPtrA(data->edit, GWLP_WNDPROC, static_cast<LONG_PTR>(procs->procs[2])));
+        SmScreen *screen = combo_screen(field);
+        if (has_edit_part(window) && !(screen && pi_screen_in_editor(screen)))
+            wc_drop_target_register(window);
         HFONT font = mw_get_widget_font(WC_FONT_KIND_FIELD, object);
         if (font && font != static_cast<HFONT>(GetStockObject(SYSTEM_FONT)))
             SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -202,6 +205,8 @@ int optmenu_update(WcFieldRec *field, int created)
         show_extra_item(field, text);
     return 0;
 }
+
+void optmenu_release(WcFieldRec *field) { wc_drop_target_revoke(combo_hwnd(field)); }
 
 int show_list(intptr_t open, void *data)
 {
@@ -380,7 +385,7 @@ int wc_optmenu_command(WcFieldRec *field, int code)
 void wc_optmenus_install(WcDriverRoutines *r)
 {
     wc_widget_kind_set_routines(5, nullptr, optmenu_update, nullptr);
-    wc_widget_kind_set_routines(14, nullptr, optmenu_update, nullptr);
+    wc_widget_kind_set_routines(14, nullptr, optmenu_update, optmenu_release);
     r->wc_optmenu_show_list = show_list;
     r->wc_optmenu_set_selection = set_selection;
     static bool logged = false;
@@ -393,6 +398,7 @@ void wc_choice_widgets_install(WcDriverRoutines *r)
     wc_buttons_install(r);
     wc_optmenus_install(r);
     wc_listboxes_install(r);
+    wc_texts_install();
     wc_sliders_install();
 }
 

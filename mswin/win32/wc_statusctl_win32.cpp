@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -235,8 +236,10 @@ void status_draw_pane_text(HWND window, HDC dc, size_t pane, RECT rect)
         RECT at = rect;
         at.left = rect.left + kTextIndent + before.cx;
         SetBkMode(dc, range.background_mode == WC_STATUS_OPAQUE ? OPAQUE : TRANSPARENT);
-        SetBkColor(dc, range.background_color);
-        SetTextColor(dc, range.text_color);
+        StatusRecord colours = *r.get();
+        colours.color_flags = static_cast<uint16_t>(range.color_flags);
+        SetBkColor(dc, status_colour(&colours, range.background_color, COLOR_BTNFACE));
+        SetTextColor(dc, status_colour(&colours, range.text_color, COLOR_BTNTEXT));
         DrawTextA(dc, text + from, to - from, &at, DT_NOPREFIX | DT_EXTERNALLEADING | DT_SINGLELINE | DT_VCENTER);
     }
     SelectObject(dc, old_font);
@@ -579,6 +582,21 @@ LRESULT CALLBACK wc_statusctl_proc(HWND window, UINT message, WPARAM wparam, LPA
             InvalidateRect(window, nullptr, TRUE);
         return status_pass_on(window, message, wparam, lparam);
     }
+    case WM_GETTEXT: {
+        // The stored text: the native bar's own copy is the owner-drawn panes' data.
+        StatusLocked r(window);
+        auto *out = reinterpret_cast<char *>(lparam);
+        if (!r || !out || wparam == 0)
+            return 0;
+        const size_t length = std::min(std::strlen(r->text), static_cast<size_t>(wparam - 1));
+        std::memcpy(out, r->text, length);
+        out[length] = '\0';
+        return static_cast<LRESULT>(length);
+    }
+    case WM_GETTEXTLENGTH: {
+        StatusLocked r(window);
+        return r ? static_cast<LRESULT>(std::strlen(r->text)) : 0;
+    }
     case WM_GETFONT: {
         StatusLocked r(window);
         if (!r || r->font == GetStockObject(SYSTEM_FONT))
@@ -616,6 +634,9 @@ LRESULT CALLBACK wc_statusctl_proc(HWND window, UINT message, WPARAM wparam, LPA
             status_recompute_frame(window);
             InvalidateRect(window, nullptr, TRUE);
         }
+        // The native bar places and sizes itself along its parent's bottom first.
+        if (!own)
+            CallWindowProcA(native_proc, window, message, wparam, lparam);
         wc_statusline_layout(0);
         return 0;
     }

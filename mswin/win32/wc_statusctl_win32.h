@@ -21,12 +21,14 @@ extern "C" {
 #define WC_STATUS_RANGE_ADD (WM_USER + 105)
 #define WC_STATUS_PANE_TYPES (WM_USER + 111)
 
-/* Pane types of WC_STATUS_PANE_TYPES: a blank pane and the indicators; others are text panes. */
+/* Pane types of WC_STATUS_PANE_TYPES: a blank pane and the indicators; others are text panes.
+ * They are the screen manager's pane kinds, which the frame's status line hands over as they
+ * stand, so that each indicator pane shows its own word. */
 #define WC_STATUS_PANE_BLANK 2
-#define WC_STATUS_PANE_NUM 5
+#define WC_STATUS_PANE_OVR 5
 #define WC_STATUS_PANE_CAP 6
-#define WC_STATUS_PANE_SCR 7
-#define WC_STATUS_PANE_OVR 8
+#define WC_STATUS_PANE_NUM 7
+#define WC_STATUS_PANE_SCR 8
 
 /* Colour flags of the creation record and of ranges. */
 #define WC_STATUS_SYSTEM_COLORS 0x1u

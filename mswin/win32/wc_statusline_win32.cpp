@@ -1,6 +1,8 @@
-// The frame's status line: the native status bar made from the ini section, its panes from the
-// screen manager's status bar, its texts from the presentation layer's status line, the lock-key
-// indicators, and its share of the frame beside the MDI client.
+// The frame's status line: a native status bar made from the ini section whose procedure is the
+// layer's status control (owner-drawn panes, coloured ranges, 3-D borders in the ini colours),
+// its panes from the screen manager's status bar, its texts and their ranges from the
+// presentation layer's status line, the lock-key indicators, and its share of the frame beside
+// the MDI client.
 #include "mswin/win32/wc_win32.h"
 
 #include <commctrl.h>
@@ -10,29 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "mswin/core/mw_font_logfont.h"
+#include "mswin/core/mw_gdi_cache.h"
+#include "mswin/core/wc_color.h"
+#include "mswin/core/wc_draw.h"
 #include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_statusline_rules.h"
+#include "mswin/win32/wc_statusctl_win32.h"
 #include "present/menus/pi_status.h"
+#include "present/objects/pi_colors.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_statbar.h"
 
 namespace {
 
-WNDPROC previous_proc = nullptr;
-
 HWND status_hwnd() { return reinterpret_cast<HWND>(wc_globals()->status_window); }
-
-// The status control: the class library's bar messages first, the native bar for the rest,
-// the panes again after a size change.
-LRESULT CALLBACK status_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (mw_statusbar_route_message(window, message, wparam, lparam))
-        return 1;
-    const LRESULT answer = CallWindowProcA(previous_proc, window, message, wparam, lparam);
-    if (message == WM_SIZE)
-        wc_statusline_layout(0);
-    return answer;
-}
 
 HFONT stock_font(const std::string &name)
 {
@@ -45,30 +39,52 @@ HFONT stock_font(const std::string &name)
     for (const auto &s : stock)
         if (_stricmp(s.name, name.c_str()) == 0)
             return static_cast<HFONT>(GetStockObject(s.id));
-    return nullptr;
+    // Any other name is a font text; one that does not parse leaves the control's own font.
+    WcLogFont logfont{};
+    WcFontDisplay display{};
+    wc_font_display_win32(&display);
+    if (!mw_font_spec_to_logfont(&logfont, name.c_str(), &display))
+        return nullptr;
+    return reinterpret_cast<HFONT>(mw_gdi_get_font(&logfont));
 }
 
-// The text of each pane from the status line's columns.
-void show_pane_texts(HWND status, const std::string &line)
+// A colour of the ini section: a triple through the palette, else its shade of the background
+// (mode -1: none, the colour stays 0).
+COLORREF ini_colour(const char *key, const char *fallback, COLORREF background, int shade)
 {
-    const SmStatusBar *sb = sm_statbar_get();
-    if (!sb || sb->pane_count <= 0) {
-        SendMessageA(status, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(line.c_str()));
-        return;
+    const std::string text = wc_ini_get_string(WC_STATUSLINE_SECTION, key, fallback);
+    WcColorRef colour = 0;
+    if (wc_color_parse_triple(text.c_str(), &colour))
+        return wc_palette_get_color(GetRValue(colour), GetGValue(colour), GetBValue(colour), 0);
+    if (!text.empty() || shade < 0)
+        return 0;
+    const COLORREF shaded = wc_color_shade(wc_palette_map_color(background), shade);
+    return wc_palette_get_color(GetRValue(shaded), GetGValue(shaded), GetBValue(shaded), 0);
+}
+
+// The ranges of the runs from the first changed position on, then every range past the text.
+void send_ranges(HWND status, const PiStatusLine *line, int first_changed, int length)
+{
+    const int runs = qi_status_run_count(line);
+    for (int i = 0; i < runs; ++i) {
+        PiStatusRun run{};
+        if (qi_status_run(line, &run, i) != 0 || run.start + run.length < first_changed)
+            continue;
+        const char *fore = nullptr, *back = nullptr;
+        pi_attr_colors(run.attribute, &fore, &back);
+        WcColorRef fg = 0, bg = 0;
+        if (run.attribute != 7 && wc_color_parse_triple(fore, &fg) && wc_color_parse_triple(back, &bg)) {
+            WcStatusRange range{};
+            range.start = static_cast<uint16_t>(run.start);
+            range.background_mode = (run.attribute & 0xc700u) ? WC_STATUS_OPAQUE : WC_STATUS_TRANSPARENT;
+            range.text_color = fg;
+            range.background_color = bg;
+            SendMessageA(status, WC_STATUS_RANGE_ADD, 0, reinterpret_cast<LPARAM>(&range));
+        } else {
+            SendMessageA(status, WC_STATUS_RANGE_ADD, static_cast<WPARAM>(run.start), 0);
+        }
     }
-    int first = 0;
-    for (int i = 0; i < sb->pane_count && i < 255; ++i) {
-        const int last = sb->panes[i].last_column;
-        std::string part;
-        if (first < static_cast<int>(line.size()) && last >= first)
-            part = line.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1));
-        while (!part.empty() && part.back() == ' ')
-            part.pop_back();
-        const size_t lead = part.find_first_not_of(' ');
-        part = lead == std::string::npos ? std::string() : part.substr(lead);
-        SendMessageA(status, SB_SETTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(part.c_str()));
-        first = last + 1;
-    }
+    SendMessageA(status, WC_STATUS_RANGES_REMOVE, static_cast<WPARAM>(length), 0);
 }
 
 } // namespace
@@ -84,7 +100,23 @@ HWND mw_statusline_create(void)
     const std::string height = wc_ini_get_string(WC_STATUSLINE_SECTION, "Height", "DEFAULT");
     const std::string flags = wc_ini_get_string(WC_STATUSLINE_SECTION, "Flags", "");
     const std::string font = wc_ini_get_string(WC_STATUSLINE_SECTION, "Font", "SYSTEM_FIXED_FONT");
-    (void)wc_statusline_parse_flags(flags.c_str(), g->palette_in_use);
+    const int shadow = std::abs(std::atoi(wc_ini_get_string(WC_STATUSLINE_SECTION, "ShadowWidth", "2")));
+
+    WcStatusCreate settings{};
+    const COLORREF back = ini_colour("BackColor", wc_statusline_default_back(g->palette_in_use), 0, -1);
+    settings.background = back;
+    settings.highlight = ini_colour("HighLightColor", "", back, WC_SHADE_LIGHTER);
+    settings.shadow = ini_colour("ShadowColor", "", back, WC_SHADE_DARKER);
+    settings.text = ini_colour("TextColor", "", back, WC_SHADE_CONTRAST);
+    settings.palette = wc_palette_handle();
+    settings.frame_width = static_cast<uint16_t>(shadow);
+    settings.color_flags = static_cast<uint16_t>(wc_statusline_parse_flags(flags.c_str(), g->palette_in_use));
+    settings.min_height = 0xFFFF;
+    if (_stricmp(height.c_str(), "DEFAULT") != 0) {
+        const int pixels = std::atoi(height.c_str());
+        if (pixels > 0 && pixels < 0xFFFF)
+            settings.min_height = static_cast<uint16_t>(pixels);
+    }
 
     RECT area;
     GetClientRect(frame, &area);
@@ -94,20 +126,23 @@ HWND mw_statusline_create(void)
                                   wc_instance(), nullptr);
     if (!status)
         return nullptr;
-    previous_proc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(status_proc)));
+    // The native bar keeps drawing its frame and panes; the status control draws their texts.
+    settings.saved_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_statusctl_proc)));
+    WcStatusCreateParams params{&settings, nullptr};
+    if (SendMessageA(status, WC_STATUS_CREATE, 0, reinterpret_cast<LPARAM>(&params)) != 0) {
+        DestroyWindow(status);
+        return nullptr;
+    }
     if (HFONT f = stock_font(font))
         SendMessageA(status, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
     g->status_window = reinterpret_cast<uintptr_t>(status);
     ShowWindow(status, SW_SHOW);
     SendMessageA(status, WM_SIZE, SIZE_RESTORED, 0); // its own height before the first layout
     mw_statusbar_attach(status);
-    // An explicit height in pixels; DEFAULT leaves the control's own.
-    if (_stricmp(height.c_str(), "DEFAULT") != 0) {
-        const int pixels = std::atoi(height.c_str());
-        if (pixels > 0)
-            SendMessageA(status, WM_USER + 8, static_cast<WPARAM>(pixels), 0);
-    }
+    // An explicit height goes to the class library's bar (the layout's height).
+    if (settings.min_height != 0xFFFF)
+        SendMessageA(status, SB_SETMINHEIGHT, settings.min_height, 0);
     wc_statusline_layout(1);
     return status;
 }
@@ -150,7 +185,15 @@ int wc_statusline_layout(intptr_t flag)
     wc_statusline_pane_edges(&row, kinds.data(), widths.data(), count, edges.data());
     std::vector<int> parts(edges.begin(), edges.end());
     SendMessageA(status, SB_SETPARTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(parts.data()));
+    std::vector<int> types(kinds.begin(), kinds.end());
+    SendMessageA(status, WC_STATUS_PANE_TYPES, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(types.data()));
     if (flag == 1) {
+        // The control's own copy of its text again: the new panes become owner-drawn.
+        const int length = GetWindowTextLengthA(status);
+        std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+        GetWindowTextA(status, text.data(), length + 1);
+        SetWindowTextA(status, text.c_str());
+        SendMessageA(status, SB_SETPARTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(parts.data()));
         wc_statusline_set_indicator(VK_NUMLOCK);
         wc_statusline_set_indicator(VK_CAPITAL);
         wc_statusline_set_indicator(VK_SCROLL);
@@ -191,12 +234,12 @@ int wc_statusline_set_text(intptr_t form, void *data)
     }
     if (length > 0)
         qi_status_text(range->line, text.data(), length);
-    SetWindowTextA(status, text.c_str());
     // Panes added since the last layout get their parts first.
     const SmStatusBar *sb = sm_statbar_get();
     if (sb && sb->pane_count > 0 && SendMessageA(status, SB_GETPARTS, 0, 0) != sb->pane_count)
         wc_statusline_layout(0);
-    show_pane_texts(status, text);
+    SetWindowTextA(status, text.c_str());
+    send_ranges(status, range->line, range->first, static_cast<int>(text.size()));
     return 0;
 }
 
@@ -205,6 +248,9 @@ void wc_statusline_frame_resize(const RECT *rect)
     HWND status = status_hwnd();
     if (!status || !rect || IsIconic(wc_frame_hwnd()))
         return;
+    const int wanted = HIWORD(SendMessageA(status, WC_STATUS_SIZE_FOR, 0, 0));
+    if (wanted > 0)
+        SendMessageA(status, SB_SETMINHEIGHT, static_cast<WPARAM>(wanted), 0);
     SendMessageA(status, WM_SIZE, SIZE_RESTORED, 0);
     if (HWND client = wc_client_hwnd())
         MoveWindow(client, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);

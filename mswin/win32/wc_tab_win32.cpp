@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "mswin/core/mw_bitmap.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "manager/widgets/tab_cards.h"
 #include "manager/widgets/tab_deck_edit.h"
@@ -26,8 +27,18 @@ constexpr int kTabControlId = -4;
 constexpr int kImageSize = 22;
 constexpr uint32_t kConcealTabs = 0x1;
 constexpr int kTabTextMax = 256;
+constexpr int kCardPictureAttr = 28;
 
 WNDPROC saved_tab_proc = nullptr;
+
+void tab_classes_ready()
+{
+    static bool ready = false;
+    if (!ready) {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
+        ready = InitCommonControlsEx(&controls) != FALSE;
+    }
+}
 
 WcGraphRec *tab_record(HWND tab) { return tab ? static_cast<WcGraphRec *>(mw_get_prop(tab, 0)) : nullptr; }
 
@@ -55,9 +66,15 @@ bool tab_in_editor(const TabDeck *deck)
 bool tab_concealed(const TabDeck *deck) { return deck && (deck->flags & kConcealTabs) && !tab_in_editor(deck); }
 
 // The card widget's label: its element's text, blanks cut at both ends.
+std::string tab_trimmed(const char *text);
+
 std::string tab_card_text(SmWidget *widget)
 {
-    const char *text = widget && widget->first ? pi_elem_text(QI_VALUE_ELEMENT, widget->first, 0) : nullptr;
+    return tab_trimmed(widget && widget->first ? pi_elem_text(QI_VALUE_ELEMENT, widget->first, 0) : nullptr);
+}
+
+std::string tab_trimmed(const char *text)
+{
     std::string out = text ? text : "";
     const size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -68,13 +85,53 @@ std::string tab_card_text(SmWidget *widget)
     return out;
 }
 
+// The card widget's picture (its edit 28) rendered at the image list's size and added to it:
+// its index, -1 for a card without picture or one that cannot be made.
+int tab_card_image(HWND tab, SmWidget *widget)
+{
+    PiArray *array = pi_widget_array(widget);
+    if (!array || !array->objects)
+        return -1;
+    const char *name = nullptr;
+    PiWidgetAttrQuery query{kCardPictureAttr, &name, 2, &array->objects[0], 0};
+    if (pi_widget_str_attr(&query) != 0 || !name || !*name)
+        return -1;
+    auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(tab, TCM_GETIMAGELIST, 0, 0));
+    WcBitmap *picture = images ? mw_bitmap_load(std::string(name).c_str(), MW_BITMAP_PLAIN) : nullptr;
+    if (!picture)
+        return -1;
+    int index = -1;
+    HDC screen = GetDC(nullptr);
+    HBITMAP natural = wc_bitmap_create_hbitmap(picture, screen);
+    HBITMAP sized = natural ? CreateCompatibleBitmap(screen, kImageSize, kImageSize) : nullptr;
+    if (sized) {
+        HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+        BITMAP shape{};
+        GetObjectA(natural, sizeof shape, &shape);
+        HGDIOBJ old_from = SelectObject(from, natural), old_to = SelectObject(to, sized);
+        SetStretchBltMode(to, COLORONCOLOR);
+        StretchBlt(to, 0, 0, kImageSize, kImageSize, from, 0, 0, shape.bmWidth, shape.bmHeight, SRCCOPY);
+        SelectObject(from, old_from);
+        SelectObject(to, old_to);
+        DeleteDC(from);
+        DeleteDC(to);
+        index = ImageList_Add(images, sized, nullptr);
+        DeleteObject(sized);
+    }
+    if (natural)
+        DeleteObject(natural);
+    ReleaseDC(nullptr, screen);
+    mw_bitmap_release(picture);
+    return index;
+}
+
 void tab_insert_tab(HWND tab, SmWidget *widget, int index)
 {
     std::string text = tab_card_text(widget);
     TCITEMA item{};
     item.mask = TCIF_TEXT | TCIF_IMAGE | TCIF_PARAM;
     item.pszText = text.data();
-    item.iImage = -1;
+    item.iImage = tab_card_image(tab, widget);
     item.lParam = reinterpret_cast<LPARAM>(widget);
     SendMessageA(tab, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
@@ -434,11 +491,7 @@ int wc_tab_create(WcGraphRec *record, void *graph)
     HWND parent = record ? wc_form_hwnd(record->form_record) : nullptr;
     if (!parent)
         return -2;
-    static bool controls_ready = false;
-    if (!controls_ready) {
-        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
-        controls_ready = InitCommonControlsEx(&controls) != FALSE;
-    }
+    tab_classes_ready();
     const bool hidden = wc_graph_hidden_itself(graph) != 0;
     HWND tab = CreateWindowExA(0, "SysTabControl32", "", WS_CHILD | WS_CLIPSIBLINGS | (hidden ? 0 : WS_VISIBLE), 0, 0,
                                100, 100, parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(kTabControlId)),
@@ -561,6 +614,63 @@ int wc_tabcard_restack_widgets(void *screen_data)
             tab_restack_deck_twice(tab);
     }
     return 0;
+}
+
+int wc_tabcard_update_tab(void *card_widget, const char *text)
+{
+    auto *widget = static_cast<SmWidget *>(card_widget);
+    TabCard *c = tab_card_of_widget(widget);
+    HWND tab = c && c->deck ? tab_of_area(c->deck->area) : nullptr;
+    const int index = c ? c->tab_position - 1 : -1;
+    if (!tab || index < 0)
+        return 0; // a card without tab
+    std::string label;
+    TCITEMA item{};
+    if (text) {
+        label = tab_trimmed(text);
+        item.mask = TCIF_TEXT;
+        item.pszText = label.data();
+    } else {
+        item.mask = TCIF_IMAGE;
+        item.iImage = tab_card_image(tab, widget);
+    }
+    SendMessageA(tab, TCM_SETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    return 0;
+}
+
+int wc_tabcard_page_rect(void *card_widget, RECT *out)
+{
+    auto *widget = static_cast<SmWidget *>(card_widget);
+    TabCard *c = widget && widget->type == WT_TAB_CARD ? tab_card_of_widget(widget) : nullptr;
+    HWND tab = c && c->deck ? tab_of_area(c->deck->area) : nullptr;
+    if (!tab || !out)
+        return -1;
+    RECT page{};
+    GetClientRect(tab, &page);
+    SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+    int16_t x = 0, y = 0;
+    wc_window_get_position(tab, &x, &y);
+    OffsetRect(&page, x, y);
+    *out = page;
+    return 0;
+}
+
+int wc_tabcard_page_origin(void *card_widget, int16_t *x, int16_t *y)
+{
+    RECT page{};
+    const int answer = wc_tabcard_page_rect(card_widget, &page);
+    *x = static_cast<int16_t>(answer == 0 ? page.left : -1);
+    *y = static_cast<int16_t>(answer == 0 ? page.top : -1);
+    return answer;
+}
+
+int wc_tabcard_page_size(void *card_widget, int16_t *width, int16_t *height)
+{
+    RECT page{};
+    const int answer = wc_tabcard_page_rect(card_widget, &page);
+    *width = static_cast<int16_t>(answer == 0 ? page.right - page.left : 0);
+    *height = static_cast<int16_t>(answer == 0 ? page.bottom - page.top : 0);
+    return answer;
 }
 
 void wc_driver_fill_tabs(WcDriverRoutines *r)

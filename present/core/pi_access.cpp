@@ -451,6 +451,27 @@ int qi_elem_enabled(SmElement *element)
     return 1;
 }
 
+int qi_elem_active(SmElement *element)
+{
+    SmScreen *screen = screen_of(element);
+    if (!screen)
+        return 0;
+    switch (element->widget->type) {
+    case WT_DYNAMIC_LABEL:
+    case WT_PUSH_BUTTON:
+    case WT_TOGGLE_BUTTON:
+    case WT_RADIO_BUTTON:
+    case WT_CHECK_BOX:
+        // The occurrence the element shows.
+        return screen_occ_protected(screen, element->field_no, 0, kProtectTab) ? 0 : 1;
+    case WT_OPTION_MENU:
+    case WT_COMBO_BOX:
+        return screen_occ_protected(screen, element->field_no, 1, kProtectTab) ? 0 : 1;
+    default:
+        return 1;
+    }
+}
+
 const unsigned char *qi_elem_help_edit(const SmElement *element)
 {
     SmWidget *widget = qi_elem_descriptor(element);

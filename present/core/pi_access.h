@@ -67,6 +67,9 @@ int qi_elem_shift_offset(const SmElement *element);
 int qi_elem_display_start(const SmElement *element);
 int qi_elem_default_look(SmElement *element);
 int qi_elem_enabled(SmElement *element);
+// 1 when the element may be used or entered, 0 when it is tab-protected (labels and buttons
+// by the occurrence they show, option menus and combo boxes by their first) or has no screen.
+int qi_elem_active(SmElement *element);
 const unsigned char *qi_elem_help_edit(const SmElement *element);
 const char *qi_elem_group_name(const SmElement *element);
 int qi_group_first_selected(const SmElement *element, int *occurrence);

@@ -17,6 +17,7 @@
 #include "present/core/pi_globals.h"
 #include "present/input/pi_inq.h"
 #include "present/core/pi_screens.h"
+#include "present/layout/pi_placement_facts.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_array.h"
@@ -428,6 +429,20 @@ int pi_obj_is_selection_list(const PiObject *object)
     if (!element || (kind != PI_KIND_LIST_BOX && kind != PI_KIND_GRID_COLUMN))
         return 0;
     return qi_widget_single_select(element->widget) || qi_widget_multi_select(element->widget) ? 1 : 0;
+}
+
+int pi_form_point_to_pos(PiForm *form, int x, int y, PiMouseEvent *event)
+{
+    SmScreen *screen = pi_form_screen(form);
+    if (!screen || !event || x < 0 || y < 0)
+        return -1;
+    int line = 0, column = 0;
+    pi_pixel_to_cell(form, &x, &y, &line, &column);
+    if (line >= screen->rows || column >= screen->cols)
+        return -1;
+    event->row = line;
+    event->column = column;
+    return 0;
 }
 
 int pi_post_click(const PiMouseEvent *given)

@@ -68,6 +68,9 @@ int pi_is_list_packet(int key);
 int pi_obj_shown_kind(const PiObject *object);
 // Lists and grids whose element belongs to a single- or multiple-selection group.
 int pi_obj_is_selection_list(const PiObject *object);
+// A pixel point of a form (its contents' coordinates, the scroll offset included) as the event's
+// row and column of the form grid: 0, or -1 when it lies outside the grid (nothing is set).
+int pi_form_point_to_pos(PiForm *form, int x, int y, PiMouseEvent *event);
 // A click of the second button where the event says, then the popup key at the cursor.
 int pi_post_click(const PiMouseEvent *event);
 // Whether the last event had a button down (the caret's placement tells the driver).

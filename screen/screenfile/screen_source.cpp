@@ -968,7 +968,7 @@ bool build_value(Builder &b, const Line &line)
     auto *widget = static_cast<SmWidget *>(b.current);
     const std::string &text = line.tokens[2].value;
     int maximum = widget->scroll ? widget->scroll->store.maximum : widget->element_count;
-    if (k < 1 || k > maximum || text.size() > 65000)
+    if (k < 1 || k > maximum || k > 65535 || text.size() > 65000)
         return b.fail("occurrence outside the field");
     std::vector<unsigned char> entry;
     be16(entry, static_cast<long>(text.size()) + 7);
@@ -1147,21 +1147,26 @@ int highest_field_of(const std::string &text)
         long long field = 0, size = 1;
         if (!number(line.tokens[1].value, field) || field < 1 || field > 65535)
             continue;
-        long long last = field;
+        // Elements follow the field's own number, unless listed (a listed array may number
+        // its other elements below the first).
+        long long last = field, listed_last = field;
+        bool listed_numbers = false;
         for (const Token &token : line.tokens) {
             if (token.key == "array_size" && number(token.value, size) && size >= 1 && size <= 255)
                 last = std::max(last, field + size - 1);
-            if (token.key == "fields")
+            if (token.key == "fields") {
+                listed_numbers = true;
                 for (std::size_t comma = 0; comma != std::string::npos;) {
                     long long listed = 0;
                     std::size_t next = token.value.find(',', comma);
                     if (number(token.value.substr(comma, next == std::string::npos ? next : next - comma), listed) &&
                         listed <= 65535)
-                        last = std::max(last, listed);
+                        listed_last = std::max(listed_last, listed);
                     comma = next == std::string::npos ? next : next + 1;
                 }
+            }
         }
-        highest = std::max(highest, static_cast<int>(last));
+        highest = std::max(highest, static_cast<int>(listed_numbers ? listed_last : last));
     }
     return highest;
 }

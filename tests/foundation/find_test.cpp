@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,23 @@ TEST_F(SearchFixture, FilesOfTheWrongKindArePassedOver)
     sm_rw_set_ctrl_hook([](int, long, void *) { return 0; });
     EXPECT_EQ(found("m.rpt", KW_KIND_SCREEN).first, 52);
     sm_rw_set_ctrl_hook(nullptr);
+}
+
+// A folder of the name is no file: the search goes on past it (a text read from a folder
+// failed every read).
+TEST_F(SearchFixture, FoldersOfTheNameArePassedOver)
+{
+    std::filesystem::create_directory(start_dir.file("notes.txt"));
+    test_support::write_file(dir1.file("notes.txt"), "abc");
+    KFILE *f = sm_find_file_path("notes.txt", KW_KIND_ANY, 0);
+    ASSERT_NE(f, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(kw_read(f, text, sizeof text - 1), 3);
+    EXPECT_STREQ(text, "abc");
+    kw_close(f, 0);
+    errno = 0;
+    EXPECT_EQ(kw_disk_open(start_dir.file("notes.txt").c_str(), 0), nullptr);
+    EXPECT_TRUE(errno == EISDIR || errno == EACCES) << errno; // Windows refuses the open itself
 }
 
 // A search that finds nothing says whether any file of the name was there, so that a caller

@@ -39,9 +39,28 @@ def wait_fields(run, count, tries=60):
     raise AssertionError(f"{count} field windows expected: {log}")
 
 
+BS_CHECKBOX, BS_RADIOBUTTON = 2, 4
+
+
+def wait_text(run, number, text, tries=60):
+    """The log's last block once field `number` shows this text (blanks cut)."""
+    log = run.wait_log()
+    for _ in range(tries):
+        if fields_of(log).get(number, {}).get("text", "").strip() == text:
+            return log
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    raise AssertionError(f"field {number} showing {text!r} expected: {fields_of(log).get(number)}")
+
+
 def first_form_fields(run):
+    """The sample's first form: each field the control of its kind inside the form, showing what
+    the terminal shows (the "female" radio button of the group's selection checked); a click into
+    the second address line and one into the weight put what is typed next there."""
     run.start(run.ini({}))
     log = wait_fields(run, 2)
+    run.wait_quiet()
+    log = run.wait_log()
     form = log["form"]
     fields = fields_of(log)
     lx, ly, lw, lh = form["client"]
@@ -51,8 +70,28 @@ def first_form_fields(run):
         x, y, w, h = f["screen"]
         expect(w > 0 and h > 0, f"field {n} has a size: {f}")
         expect(lx <= x and x + w <= lx + lw + 1 and ly <= y, f"field {n} lies inside the form: {f} {form}")
-    run.wait_quiet()
+    expect(fields[2].get("text", "").strip() == "Smith", f"the name as the terminal shows it: {fields[2]}")
+    expect(fields[3].get("text", "").strip() == "12 High Street", f"the first address line: {fields[3]}")
+    female, male, insured = fields[11], fields[12], fields[13]
+    for f, kind in ((female, BS_RADIOBUTTON), (male, BS_RADIOBUTTON), (insured, BS_CHECKBOX)):
+        expect(f["class"].lower() == "button" and f.get("type") == str(kind), f"a system button of its kind: {f}")
+    expect("checked" in female["flags"], f"female, the group's selection, checked: {female}")
+    expect("checked" not in male["flags"] and "checked" not in insured["flags"], f"the others not: {male} {insured}")
     run.screenshot("first-form-fields")
+    ax, ay, aw, ah = fields[4]["client"]
+    run.click(ax + 4, ay + ah // 2)
+    run.wait_quiet()
+    run.type("Flat 2")
+    wx, wy, ww, wh = fields[8]["client"]
+    run.click(wx + 4, wy + wh // 2)
+    run.wait_quiet()
+    run.type("70")
+    run.keys("Tab")
+    wait_text(run, 4, "Flat 2")
+    log = wait_text(run, 8, "70")
+    run.screenshot("typed")
+    expect(fields_of(log)[3].get("text", "").strip() == "12 High Street", "the first line as it was")
+    expect("checked" in fields_of(log)[11]["flags"], "female still checked")
 
 
 def click_places_cursor(run):

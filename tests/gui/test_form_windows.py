@@ -1,7 +1,8 @@
 """Form windows of the sample under wine64: the first form as an MDI child in the frame, its
-labels and its framing box, the notes form in its place and back with its deck of tab cards, the
-find window as a modal dialog form; the Find button drawn with the 3-D look; the notes form's
-visit type picked with the mouse from its drop-down list.
+labels and its framing box, the notes form in its place (its notes one multi-line text window
+that takes what is typed) and back with its deck of tab cards, the find window as a modal dialog
+form; the Find button drawn with the 3-D look; the notes form's visit type picked with the mouse
+from its drop-down list.
 
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -67,12 +68,31 @@ def first_form(run):
     expect(near(outside, RED), f"the MDI client outside the form: {outside}")
 
 
+def notes_text(log):
+    entry = field_entry(log, 3)  # the notes: five lines of 60 characters, one text window
+    text = entry.get("text", "")
+    return entry, [text[i:i + 60].rstrip() for i in range(0, len(text), 60)]
+
+
 def notes_and_back(run):
     start_on_red(run)
     run.wait_quiet()
     run.keys("F3")
     log = wait_forms(run, ["Notes"])
     expect(log["form"]["class"] == "vntform", f"the notes form: {log}")
+    # The notes are one multi-line text: each line an occurrence, read from the screen manager.
+    notes, lines = notes_text(log)
+    expect(notes["class"] == "KWOBBmultitext" and "visible" in notes["flags"], f"the notes' text window: {notes}")
+    expect(lines[:3] == ["First visit.", "Blood pressure normal.", ""], f"the notes' lines: {lines}")
+    # The cursor starts in the notes: what is typed lands in the first line.
+    run.type("Seen ")
+    for _ in range(60):
+        notes, lines = notes_text(run.wait_log())
+        if lines and lines[0].startswith("Seen "):
+            break
+        run.wait_quiet(0.5)
+    run.screenshot("notes-typed")
+    expect(lines[:2] == ["Seen First visit.", "Blood pressure normal."], f"typed into the first line: {lines}")
     run.keys("Escape")
     wait_forms(run, ["Patient"])
     run.screenshot("back")

@@ -4,6 +4,7 @@
 // Values, texts and messages (with their lines) must agree, and match what the program says.
 #include <string>
 
+#include "ksl/ksl_fast.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_calc.h"
@@ -46,6 +47,26 @@ protected:
         EXPECT_EQ(compiled.out, walked.out);
         EXPECT_EQ(compiled.messages, walked.messages);
         return compiled;
+    }
+
+    // The program compiled with the short cuts, and with every statement left to the full
+    // evaluator: both runs, checked to agree.
+    Run against_full(const std::string &body, const std::string &more = "")
+    {
+        Run fast = run(body, more);
+        ksl_fast_enable(false);
+        Run full = run(body, more);
+        ksl_fast_enable(true);
+        EXPECT_EQ(fast.result, full.result);
+        EXPECT_EQ(fast.out, full.out);
+        EXPECT_EQ(fast.messages, full.messages);
+        return fast;
+    }
+
+    void TearDown() override
+    {
+        ksl_fast_enable(true);
+        KslTest::TearDown();
     }
 };
 
@@ -148,6 +169,138 @@ TEST_F(KslProcCode, FailuresShowTheStatementAndLineTheExecutorShows)
         EXPECT_EQ(r.result, -1);
         EXPECT_EQ(r.out, c.expected);
         EXPECT_NE(r.messages.find(sm_msg_get(c.message)), std::string::npos) << r.messages;
+    }
+}
+
+// Texts, substrings, subscripts and numbers past 2^31 in procedures that are not number-only
+// give what the full evaluator gives, on every pass of their loops.
+TEST_F(KslProcCode, TextsSubstringsAndSubscriptsAgreeWithTheFullEvaluator)
+{
+    const struct Case {
+        const char *name;
+        const char *body;
+        const char *expected;
+    } cases[] = {
+        {"substrings of a variable",
+         "vars s x\ns = \"abcdef\"\ncall emit(s(2, 3) ## \"|\" ## s(4) ## \"|\" ## s(9) ## \"|\" ## s(3, 0) ## \"|\" ## s(5, 9))\n"
+         "x = s(6, 1)\ncall emit(x)",
+         "bcd|def|||ef|f"},
+        {"a substring scanned for in a loop",
+         "vars s i p n\ns = \"\"\nfor i = 1 while i <= 30 step 1\n s = s ## \"k\" ## i ## \";\"\nn = 0\n"
+         "for p = 1 while p <= @length(s) - 3 step 1\n{\n if s(p, 4) == \"k27;\"\n {\n  n = p\n  break\n }\n}\ncall emit(n)",
+         "96"},
+        {"substrings that read as numbers",
+         "vars s n\ns = \"12ab 7\"\nn = s(1, 2) + 1\ncall emit(n)\nif s(1, 2) == 12\n call emit(\"number\")\n"
+         "if s(1, 2) > s(6)\n call emit(\"greater\")\nif s(1, 1) < \"2\"\n call emit(\"text\")",
+         "13|number|greater|text"},
+        {"a substring of an array takes the first occurrence",
+         "vars a[3]\na[1] = \"first\"\na[2] = \"second\"\ncall emit(a(2, 3))", "irs"},
+        {"a variable takes the name from a procedure",
+         "vars half\nhalf = \"abc\"\ncall emit(half(2))\ncall emit(half(2) ## half(3, 1))", "bc|bcc"},
+        {"a substring beside a call",
+         "vars s\ns = \"xyz\"\ncall emit(s(2, 1) ## half(5) ## s(3))", "y2.5z"},
+        {"texts compared as they read: blanks at the end dropped, numbers as numbers",
+         "vars a b n\na = \"ab  \"\nb = \"ab\"\nif a == b\n call emit(\"same\")\nif a == \"ab\"\n call emit(\"literal\")\n"
+         "a = \"10\"\nb = \"9.5\"\nif a > b\n call emit(\"numbers\")\nb = \"9x\"\nif a < b\n call emit(\"texts\")\n"
+         "n = 5 * 2\nif n == \"10\"\n call emit(\"digits\")\nif \"abc\" < a\n call emit(\"no\")\nelse\n call emit(\"order\")",
+         "same|literal|numbers|texts|digits|order"},
+        {"a linear scan of names",
+         "vars names[300] i k name n\nfor i = 1 while i <= 300 step 1\n names[i] = \"name\" ## i\nn = 0\n"
+         "for k = 1 while k <= 5 step 1\n{\n name = \"name\" ## (k * 50)\n for i = 1 while i <= 300 step 1\n {\n"
+         "  if names[i] == name\n  {\n   n = n + i\n   break\n  }\n }\n}\ncall emit(n)",
+         "750"},
+        {"a comparison the numbers cannot decide at first, later can",
+         "vars a[40] i n b c\nfor i = 1 while i <= 40 step 1\n{\n if i <= 20\n  a[i] = \"x\" ## i\n else\n  a[i] = i\n}\nn = 0\n"
+         "b = 35\nc = 30\nfor i = 1 while i <= 40 step 1\n{\n if a[i] == c\n  n = n + i\n if a[i] > b\n  n = n + 1000\n}\ncall emit(n)",
+         "25030"},
+        {"subscripts computed, read from texts and from lengths",
+         "vars a[6] i t\nfor i = 1 while i <= 6\n a[i] = \"v\" ## i\ni = 2\nt = \"3\"\n"
+         "call emit(a[i + 1] ## a[t] ## a[@length(t) + 4] ## a[0] ## a[t * 2 - 1])",
+         "v3v3v5v1v5"},
+        {"joins keep the texts as the variables read them",
+         "vars a b n s\na = \"x  \"\nb = \"y\"\nn = 6 * 7\ns = a ## b ## n ## a(1, 1) ## n\ncall emit(\"[\" ## s ## \"]\")",
+         "[xy42x42]"},
+        {"a large array of texts",
+         "vars a(8)[70000] i n\nfor i = 1 while i <= 70000 step 1\n a[i] = \"t\" ## i\nn = 0\n"
+         "for i = 69990 while i <= 70000 step 1\n{\n if a[i] == \"t69999\"\n  n = i\n}\ncall emit(n ## a[70000])",
+         "69999t70000"},
+        {"a total past 2^31 beside texts",
+         "vars i t s\nt = 0\nfor i = 1 while i <= 100000 step 1\n{\n t = t + i * 1000\n s = \"t\" ## t\n}\n"
+         "call emit(s)\ncall emit(t - 5000000000000)",
+         "t5000050000000|50000000"},
+    };
+    const std::string more = "double proc half(n)\nreturn n / 2\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run r = against_full(c.body, more);
+        EXPECT_EQ(r.out, c.expected);
+        EXPECT_EQ(r.messages, "");
+    }
+}
+
+// A substring the evaluator refuses shows its message, as the full evaluator shows it.
+TEST_F(KslProcCode, RefusedSubstringsShowWhatTheFullEvaluatorShows)
+{
+    for (const char *statement :
+         {"x = s(0, 2)", "x = s(2, 0 - 1)", "x = s(1.5)", "x = s(\"a\")", "if s(1, 2, 3) == 1\n x = 1"}) {
+        SCOPED_TRACE(statement);
+        Run r = against_full(std::string("vars s x\ns = \"abc\"\n") + statement + "\ncall emit(x)");
+        EXPECT_NE(r.messages, "");
+    }
+}
+
+// Numbers stored through a math statement's format give the texts the full evaluator gives.
+TEST_F(KslProcCode, FormattedNumbersAgreeWithTheFullEvaluator)
+{
+    const struct Case {
+        const char *name;
+        const char *body;
+        const char *expected;
+    } cases[] = {
+        {"money to two places in a loop",
+         "vars i c amount tax total\ntotal = 0\nc = 0\nfor i = 1 while i <= 2500 step 1\n{\n c = c + 1\n if c > 999\n  c = 1\n"
+         " math %.2 amount = c / 100\n math %.2 tax = amount * 7 / 100\n math %.2 total = total + amount + tax\n}\n"
+         "call emit(amount ## \" \" ## tax ## \" \" ## total)",
+         "5.02 0.35 12040.22"},
+        {"whole numbers, truths, texts that read as numbers, widths",
+         "vars x t n(4)\nmath %.2 x = 7\ncall emit(x)\nmath %.1 x = 2 < 3\ncall emit(x)\nt = \" 4.567 \"\nmath %.2 x = t\ncall emit(x)\n"
+         "t = \"12\" ## \"5\"\nmath %.1 x = t\ncall emit(x)\nmath %8.3 x = 1 / 3\ncall emit(\"[\" ## x ## \"]\")\nmath %.2 n = 123.456\ncall emit(n)",
+         "7.00|1.0|4.57|125.0|[   0.333]|123."},
+        {"negative numbers and halves",
+         "vars x i\nfor i = 1 while i <= 3 step 1\n{\n math %.1 x = 0 - i * 1.25\n call emit(x)\n}\nmath %.0 x = 2.5\ncall emit(x)",
+         "-1.2|-2.5|-3.8|2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run r = against_full(c.body);
+        EXPECT_EQ(r.out, c.expected);
+        EXPECT_EQ(r.messages, "");
+    }
+    // a text that reads as no number is refused as the full evaluator refuses it
+    Run r = against_full("vars x t\nt = \"abc\"\nmath %.2 x = t\ncall emit(x)");
+    EXPECT_NE(r.messages, "");
+    int before = sm_option(DECIMAL_PLACES, 3);
+    r = against_full("vars x\nmath %.1 x = 1 / 4\ncall emit(x)\nmath x = 1 / 4\ncall emit(x)");
+    sm_option(DECIMAL_PLACES, before);
+    EXPECT_EQ(r.out, "0.2|0.250");
+}
+
+// Declarations made at once by compiled code give the variables, and the messages, the
+// statement gives.
+TEST_F(KslProcCode, DeclarationsAgreeWithTheExecutor)
+{
+    Run r = both("vars a b(3) c[4], d(2)[3] e ( 4 ) [ 2 ]\nb = \"abcdef\"\nc[4] = \"x\"\nd[3] = \"xyz\"\ne[2] = \"12345\"\n"
+                 "call emit(b ## c[4] ## d[3] ## e[2] ## \"|\" ## @length(a))\nvars i\nfor i = 1 while i <= 3\n{\n vars t(5)\n"
+                 " t = t ## i\n call emit(t)\n}");
+    EXPECT_EQ(r.out, "abcxxy1234|0|1|2|3");
+    EXPECT_EQ(r.messages, "");
+    r = both("vars n = 5, m(2) = \"abc\"\ncall emit(n ## m)");
+    EXPECT_EQ(r.out, "5ab");
+    for (const char *declaration : {"vars a(0)", "vars a(256)", "vars a(255)[40000]", "vars a(3) b(", "vars a(2)(3)", "vars a + b"}) {
+        SCOPED_TRACE(declaration);
+        r = both(std::string(declaration) + "\ncall emit(\"after\")");
+        EXPECT_EQ(r.result, -1);
+        EXPECT_NE(r.messages, "");
     }
 }
 

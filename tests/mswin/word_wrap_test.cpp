@@ -263,6 +263,17 @@ TEST(WordWrapTest, OffsetByLinesKeepsThePixelColumnAndClamps)
     wc_mltext_free(plain);
 }
 
+TEST(WordWrapTest, CaretOutOfViewMovesByTheLinesItIsOut)
+{
+    // Lines 10 to 14 shown.
+    struct Case {
+        int32_t line, expected;
+    } cases[] = {{7, 3}, {9, 1}, {10, 0}, {14, 0}, {15, -1}, {20, -6}};
+    for (const Case& c : cases)
+        EXPECT_EQ(wc_wrap_lines_into_view(c.line, 10, 5), c.expected) << c.line;
+    EXPECT_EQ(wc_wrap_lines_into_view(3, 2, 0), -1) << "a control showing no line counts one";
+}
+
 TEST(WordWrapTest, LineBoundsLeaveOutATrailingBlankOnRequest)
 {
     Owner owner;

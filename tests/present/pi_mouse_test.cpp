@@ -180,6 +180,32 @@ TEST_F(PiMouse, AClickMovesTheCursorIntoTheClickedField)
     EXPECT_EQ(view.element, element(9));
 }
 
+TEST_F(PiMouse, AFormPointIsTheCellOfTheFormGridItLiesIn)
+{
+    // Cells of 8 x 16 pixels; the form is 12 rows of 40 columns.
+    PiMouseEvent e{};
+    e.form = form;
+    ASSERT_EQ(pi_form_point_to_pos(form, 8 * 12 + 7, 16 * 10 + 3, &e), 0);
+    EXPECT_EQ(e.row, 10);
+    EXPECT_EQ(e.column, 12);
+    e.button[0] = 1;
+    pi_mouse_event(&e);
+    const std::vector<Packet> got = packets();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].field, 0) << "no object: the form itself";
+    EXPECT_EQ(got[0].position, 10 << 8 | 12);
+    struct Outside {
+        int x, y;
+    } outside[] = {{-1, 5}, {5, -1}, {8 * 40, 0}, {0, 16 * 12}};
+    for (const Outside &o : outside) {
+        PiMouseEvent untouched{};
+        untouched.row = 77;
+        EXPECT_NE(pi_form_point_to_pos(form, o.x, o.y, &untouched), 0) << o.x << "," << o.y;
+        EXPECT_EQ(untouched.row, 77);
+    }
+    EXPECT_NE(pi_form_point_to_pos(nullptr, 1, 1, &e), 0);
+}
+
 TEST_F(PiMouse, TheRememberedFieldAndItsArray)
 {
     pi_control_hook(PI_CTL_MOUSE_SET_FIELD, 9, nullptr);

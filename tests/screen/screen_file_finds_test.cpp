@@ -76,6 +76,10 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"sync-group-maximum-by-count.bin", 0},           // a member holding more than the group
         {"grid-columns-interleaved-renumbered.bin", -1},  // a grid column that is a deck's card
         {"arrays-at-column-255-renumbered.bin", -1},      // the same, two synchronised arrays
+        {"grid-page-step-after-reload.bin", 0},           // a grid's page step past its rows
+        {"sparse-field-count-grows-in-source.bin", 0},    // an array numbered below its first
+        {"value-index-past-occurrences-in-source.bin", -1}, // a wrapped text past line 65535
+        {"wrapped-values-listed-backwards.bin", 0},       // see below
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);
@@ -103,6 +107,19 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
     }
     screen_read_hook_set(kept[0], SCREEN_HOOK_DEFAULT);
     screen_read_hook_set(kept[1], SCREEN_HOOK_CTRLSTR);
+}
+
+// A word-wrapped array's values listed at lines 10, 2, 3, 40 and 5: a line the text has passed
+// continues it, and the next listed line still lands where the file puts it (counting lines from
+// the passed line put "D4" nine lines further down).
+TEST(ScreenFileFinds, WrappedValuesListedBackwardsContinueTheText)
+{
+    SmScreen *screen = nullptr;
+    ASSERT_EQ(load(read_corpus("wrapped-values-listed-backwards.bin"), &screen), 0);
+    const std::string source = screen_source_print(screen);
+    screen_free(screen);
+    for (const char *line : {"value 10 \"A1\"", "value 11 \"B2\"", "value 12 \"C3\"", "value 40 \"D4\"", "value 41 \"E5\""})
+        EXPECT_NE(source.find(line), std::string::npos) << line << "\n" << source;
 }
 
 } // namespace screen_file_finds

@@ -3,8 +3,9 @@
 // the popup key, a double click one press marked double and nothing for its release, a press
 // whose release went elsewhere is released at the idle check, and every wheel turn over a
 // multi-line text reports the new top once and queues the end-of-scroll packet. The caret is
-// never placed while another thread's window has the focus, and a text request never writes
-// into the caller's buffer.
+// never placed while another thread's window has the focus, a text request never writes into
+// the caller's buffer, an option menu's drop-down list takes the field's colours, and a click on
+// the status control is an event on its part.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -336,6 +337,73 @@ TEST_F(FieldControls, SelectionCollapsesOnlyWhenAnotherControlTakesTheFocus)
     DestroyWindow(second);
     EXPECT_EQ(other_field.window, 0u) << "the record lets go of its window";
     EXPECT_EQ(mw_get_prop(second, 0), nullptr);
+}
+
+TEST_F(FieldControls, ListPartOfAnOptionMenuTakesTheFieldsColours)
+{
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 120, 100,
+                                 parent, reinterpret_cast<HMENU>(5), GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(combo, nullptr);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    object.kind = PI_KIND_OPTION_MENU;
+    object.driver_object = &field;
+    field.object = &object;
+    field.form_record = &form_record;
+    field.window = reinterpret_cast<uintptr_t>(combo);
+    HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+    field.background_pair.exact_brush = reinterpret_cast<uintptr_t>(red);
+    field.background_pair.exact.color = RGB(200, 0, 0);
+    field.foreground_pair.exact_brush = reinterpret_cast<uintptr_t>(GetStockObject(WHITE_BRUSH));
+    field.foreground_pair.exact.color = RGB(0, 0, 255);
+    mw_set_prop(combo, 0, &field);
+    field.saved_proc = static_cast<uintptr_t>(
+        SetWindowLongPtrA(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_control_subclass_proc)));
+    // The drop-down list asks its box; the box asks the form, which knows nothing of the list.
+    HDC dc = CreateCompatibleDC(nullptr);
+    const LRESULT brush = SendMessageA(combo, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(info.hwndList));
+    EXPECT_EQ(brush, reinterpret_cast<LRESULT>(red));
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255));
+    EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+    DeleteDC(dc);
+    SetWindowLongPtrA(combo, GWLP_WNDPROC, static_cast<LONG_PTR>(field.saved_proc));
+    mw_remove_prop(combo, 0);
+    DestroyWindow(combo);
+    DeleteObject(red);
+}
+
+// A status control that tells which part the mouse went to and with which message.
+LPARAM status_answer = 0;
+LRESULT CALLBACK status_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_USER + 103)
+        return status_answer;
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST_F(FieldControls, StatusControlClickIsAnEventOnItsPart)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = status_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "statusmousetest";
+    RegisterClassA(&wc);
+    HWND status = CreateWindowExA(0, "statusmousetest", "", WS_CHILD, 0, 0, 100, 20, parent, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(status, nullptr);
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONUP}) {
+        status_answer = MAKELPARAM(2, message);
+        EXPECT_EQ(wc_mouse_event_from_control(status), 1);
+    }
+    const Queued q = drain();
+    ASSERT_EQ(q.keys.size(), 2u) << "a press and its release; a release without a press sends nothing";
+    EXPECT_EQ(q.columns[0], 2) << "the part";
+    EXPECT_TRUE(q.bits[0] & PI_MOUSE_BUTTON_1);
+    EXPECT_FALSE(q.bits[1] & PI_MOUSE_BUTTON_1);
+    EXPECT_FALSE(wc_globals()->flags & WC_FLAG_LEFT_PENDING);
+    DestroyWindow(status);
 }
 
 TEST_F(FieldControls, TextRequestLeavesTheCallersBufferAlone)

@@ -1,12 +1,15 @@
 // The row requests of fields on their controls: a list box's rows inserted, deleted, selected,
 // counted and scrolled, its drawing held over nested freezes; a multi-line text's shown lines,
-// line height and top line; a field without a window answers -2 where the request says so.
+// line height and top line; the selected state of system and owner-drawn buttons; a field without
+// a window answers -2 where the request says so.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "mswin/core/wc_globals.h"
+#include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/objects/pi_array.h"
@@ -128,6 +131,40 @@ TEST_F(FieldRows, TextLinesShownTheirHeightAndTheTopLine)
     EXPECT_EQ(shown.count, text->visible_lines);
 }
 
+TEST_F(FieldRows, TextLinesInsertedAndDeletedGrowTheControlAndTheLineTotal)
+{
+    ASSERT_NE(wc_mltext_register(GetModuleHandleA(nullptr)), 0);
+    for (int i = 0; i < 8; i++)
+        owner.lines.push_back("line" + std::to_string(i));
+    WcMltextCreate create{};
+    create.initial_last_line = 7;
+    create.fetch = fetch;
+    create.context = &owner;
+    create.chars_per_line = 10;
+    window = CreateWindowExA(0, WC_MLTEXT_CLASS, "", WS_POPUP | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL, 0, 0,
+                             200, 104, nullptr, nullptr, GetModuleHandleA(nullptr), &create);
+    ASSERT_NE(window, nullptr);
+    field.window = reinterpret_cast<uintptr_t>(window);
+    object.kind = PI_KIND_MULTILINE_TEXT;
+    int32_t record[3] = {7, 0, 0}; // the text widget's record: line total first
+    field.kind_data = record;
+    const WcMltext *text = wc_mltext_of(window);
+    owner.lines.insert(owner.lines.begin() + 2, {"new a", "new b"});
+    PiRowOp insert{&object, 3, nullptr};
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_ROWS, 2, &insert), 0);
+    EXPECT_EQ(text->last_line, 9);
+    EXPECT_EQ(record[0], 9);
+    char shown[64] = "";
+    SendMessageA(window, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(std::string(shown).substr(20, 5), "new a") << "the lines from the insertion fetched again";
+    owner.lines.erase(owner.lines.begin(), owner.lines.begin() + 3);
+    PiRowOp remove{&object, 1, nullptr};
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_ROWS, -3, &remove), 0);
+    EXPECT_EQ(text->last_line, 6);
+    EXPECT_EQ(record[0], 6);
+    field.kind_data = nullptr;
+}
+
 TEST_F(FieldRows, LengthsInPixelsAndANaturalSizeKeepingTheCallersWidth)
 {
     HDC screen = GetDC(nullptr);
@@ -155,6 +192,67 @@ TEST_F(FieldRows, LengthsInPixelsAndANaturalSizeKeepingTheCallersWidth)
     EXPECT_EQ(wc_driver(PI_OP_NATURAL_SIZE, 2, &size), 0);
     EXPECT_EQ(size.width, 100) << "the caller's width stays";
     EXPECT_GT(size.height, 0) << "the height is filled";
+}
+
+TEST_F(FieldRows, SelectedStateOfSystemAndOwnerDrawnButtons)
+{
+    if (!wc_globals()->atoms[0])
+        mw_prop_atoms_create();
+    // Both kinds of button carry the record the kind table gives them.
+    alignas(8) unsigned char data[60] = {};
+    field.kind_data = data;
+    object.kind = PI_KIND_RADIO_BUTTON;
+    window = CreateWindowExA(0, "BUTTON", "", WS_POPUP | WS_VISIBLE | BS_RADIOBUTTON, 0, 0, 60, 24, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    field.window = reinterpret_cast<uintptr_t>(window);
+    PiRowOp op{&object, 1, nullptr};
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_SELECT, 1, &op), 0);
+    EXPECT_EQ(SendMessageA(window, BM_GETCHECK, 0, 0), BST_CHECKED) << "the system's radio button shows it";
+    wc_driver(PI_OP_FIELD_SELECT, 0, &op);
+    EXPECT_EQ(SendMessageA(window, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    DestroyWindow(window);
+
+    // An owner-drawn toggle button draws itself pressed from its record.
+    const uint32_t saved_flags = wc_globals()->flags;
+    wc_globals()->flags |= WC_FLAG_3D;
+    object.kind = PI_KIND_TOGGLE_BUTTON;
+    window = CreateWindowExA(0, "BUTTON", "", WS_POPUP | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 60, 24, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    field.window = reinterpret_cast<uintptr_t>(window);
+    mw_set_prop(window, 0, &field);
+    auto left_edge = [&] {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 60, 24);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_BUTTON;
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = window;
+        item.hDC = dc;
+        item.rcItem = RECT{0, 0, 60, 24};
+        wc_button_draw_item(&item);
+        const COLORREF edge = GetPixel(dc, 0, 12);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return edge;
+    };
+    EXPECT_EQ(left_edge(), GetSysColor(COLOR_BTNHIGHLIGHT)) << "raised";
+    ValidateRect(window, nullptr);
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_SELECT, 1, &op), 0);
+    EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "redrawn for the change";
+    EXPECT_EQ(left_edge(), GetSysColor(COLOR_WINDOWFRAME)) << "pressed";
+    ValidateRect(window, nullptr);
+    wc_driver(PI_OP_FIELD_SELECT, 1, &op);
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "no change, no redrawing";
+    wc_driver(PI_OP_FIELD_SELECT, 0, &op);
+    EXPECT_EQ(left_edge(), GetSysColor(COLOR_BTNHIGHLIGHT));
+    mw_remove_prop(window, 0);
+    wc_globals()->flags = saved_flags;
 }
 
 TEST_F(FieldRows, FieldWithoutWindow)

@@ -4,6 +4,8 @@
 // placement and the exit handler. Start-up runs hidden (show command 0): nothing is drawn.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "mswin/core/wc_ini.h"
 #include "mswin/core/wc_setup.h"
+#include "mswin/win32/wc_statusctl_win32.h"
 #include "mswin/win32/wc_win32.h"
 #include "present/core/pi_globals.h"
 #include "present/input/pi_inq.h"
@@ -125,6 +128,52 @@ TEST_F(FrameWindow, FrameTitleIsSetAndRead)
     char text[32] = "";
     GetWindowTextA(wc_frame_hwnd(), text, sizeof text);
     EXPECT_STREQ(text, "Orders");
+}
+
+TEST_F(FrameWindow, StatusLineIsTheStatusControlOverTheNativeBar)
+{
+    start("[Vantorell StatusLine]\r\nShadowWidth=-3\r\nBackColor=0/0/128\r\n");
+    HWND status = reinterpret_cast<HWND>(wc_globals()->status_window);
+    ASSERT_TRUE(IsWindow(status));
+    char name[32] = "";
+    GetClassNameA(status, name, sizeof name);
+    EXPECT_STREQ(CharLowerA(name), "msctls_statusbar32");
+    EXPECT_EQ(GetDlgCtrlID(status), 0xE8FE);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(status, GWLP_WNDPROC)), wc_statusctl_proc);
+    EXPECT_NE(GetWindowLongPtrA(status, GWLP_USERDATA), 0) << "its record";
+    // The height it asks for: the font's and twice the shadow's width (its absolute value).
+    TEXTMETRICA tm{};
+    HDC dc = GetDC(status);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(status, dc);
+    EXPECT_EQ(HIWORD(SendMessageA(status, WM_USER + 102, 0, 0)), tm.tmHeight + 6);
+    // Its texts are the control's: owner-drawn panes, the whole text read back as set.
+    int edges[] = {100, -1};
+    SendMessageA(status, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+    SetWindowTextA(status, "Ready to go");
+    char text[32] = "";
+    EXPECT_EQ(GetWindowTextA(status, text, sizeof text), 11);
+    EXPECT_STREQ(text, "Ready to go");
+    EXPECT_EQ(GetWindowTextLengthA(status), 11);
+    EXPECT_EQ(GetWindowTextA(status, text, 6), 5);
+    EXPECT_STREQ(text, "Ready");
+    for (WPARAM pane : {0, 1})
+        EXPECT_TRUE(HIWORD(SendMessageA(status, SB_GETTEXTLENGTHA, pane, 0)) & SBT_OWNERDRAW) << pane;
+    // The frame hands the panes' drawing to it; a pane past the count is not drawn.
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_STATIC;
+    item.CtlID = 0xE8FE;
+    item.hwndItem = status;
+    item.hDC = GetDC(status);
+    item.itemID = 1;
+    EXPECT_EQ(SendMessageA(wc_frame_hwnd(), WM_DRAWITEM, 0xE8FE, reinterpret_cast<LPARAM>(&item)), 1);
+    item.itemID = 5;
+    EXPECT_EQ(SendMessageA(wc_frame_hwnd(), WM_DRAWITEM, 0xE8FE, reinterpret_cast<LPARAM>(&item)), 0);
+    ReleaseDC(status, item.hDC);
+    // A click on it is its control's report, no menu command.
+    EXPECT_EQ(SendMessageA(wc_frame_hwnd(), WM_COMMAND, MAKEWPARAM(0xE8FE, 1), reinterpret_cast<LPARAM>(status)), 0);
 }
 
 std::vector<std::pair<WPARAM, HMENU>> menu_helps;
@@ -259,6 +308,42 @@ TEST_F(FrameWindow, GetMessageFailingSkipsTheStep)
     EXPECT_EQ(wc_event_step(0), 0);
     wc_event_set_get_message(nullptr);
     EXPECT_EQ(queued(), std::vector<int>{}); // no WM_CLOSE reached the frame
+}
+
+// A control's own timer, then a key: the wait goes on past the timer to the key.
+int control_timer_ticks = 0;
+void CALLBACK control_timer_proc(HWND, UINT, UINT_PTR, DWORD) { ++control_timer_ticks; }
+int messages_given = 0;
+HWND timer_window = nullptr;
+BOOL WINAPI timer_then_key(LPMSG message, HWND, UINT, UINT)
+{
+    *message = MSG{};
+    if (messages_given++ == 0) {
+        message->hwnd = timer_window;
+        message->message = WM_TIMER;
+        message->wParam = 1;
+        message->lParam = reinterpret_cast<LPARAM>(control_timer_proc);
+    } else {
+        message->hwnd = wc_frame_hwnd();
+        message->message = WM_KEYDOWN;
+        message->wParam = VK_F5;
+    }
+    return TRUE;
+}
+
+TEST_F(FrameWindow, ControlsOwnTimerIsNoInputForABlockingWait)
+{
+    start("");
+    timer_window = CreateWindowExA(0, "static", "", WS_CHILD, 0, 0, 10, 10, wc_frame_hwnd(), nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(timer_window, nullptr);
+    control_timer_ticks = messages_given = 0;
+    wc_event_set_get_message(timer_then_key);
+    EXPECT_EQ(wc_event_step(1), 1);
+    wc_event_set_get_message(nullptr);
+    EXPECT_EQ(control_timer_ticks, 1) << "the timer ran";
+    EXPECT_EQ(messages_given, 2) << "the wait went on to the key";
+    DestroyWindow(timer_window);
 }
 
 TEST_F(FrameWindow, StartedProgramsAreWaitedForAndTheFrameEnabledAgain)
