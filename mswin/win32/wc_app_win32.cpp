@@ -264,7 +264,7 @@ int mw_startup(void *data)
     mw_dde_field_windows_install(1);
     mw_dde_init();
     wc_window_access_install();
-    mw_ole_init();
+    mw_drag_fields_install(mw_ole_init() == 0);
     if (qap_requested()) {
         mw_qap_init();
         qap_running = true;
