@@ -521,6 +521,17 @@ int wc_window_move(HWND window, int x, int y)
     return 0;
 }
 
+// Request 0x425: the part of a field's occurrences its window shows, back to its array.
+int field_sync_scroll_pos(intptr_t kind, void *data)
+{
+    if (kind == PI_KIND_GRID_COLUMN)
+        return wc_grid_report_view(data);
+    if (kind != PI_KIND_MULTILINE_TEXT)
+        return -14;
+    WcFieldRec *field = field_record(field_object(data));
+    return field ? wc_text_report_view(field) : -2;
+}
+
 void wc_driver_fill_fields(WcDriverRoutines *r)
 {
     r->wc_field_ext_create = field_ext_create;
@@ -537,6 +548,7 @@ void wc_driver_fill_fields(WcDriverRoutines *r)
     r->wc_field_show = field_show;
     r->wc_field_unhide = field_unhide;
     r->wc_field_get_origin = field_get_origin;
+    r->wc_field_sync_scroll_pos = field_sync_scroll_pos;
     // Typing asks the field's edit control for its selection: served with the windows.
     wc_driver_fill_edit_selection(r);
     wc_driver_fill_caret(r);
