@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"

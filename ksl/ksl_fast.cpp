@@ -48,6 +48,8 @@ namespace {
 constexpr int kMaxDepth = 48;
 constexpr std::size_t kMaxName = 31; // longer names are cut by the reference parser
 constexpr int kAllPlaces = 257;      // the decimal places setting that keeps every place
+// Below it a whole number is written as its digits alone, whatever its size ("%.15g" is exact).
+constexpr double kDigitsLimit = 1000000000000000.0;
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -1258,7 +1260,7 @@ bool as_double(const Value &v, double *out)
 // The text the math assignment writes into a variable for a value (no format, no edits): false
 // when it would fail, which the full path then reports. *whole is set when the text is the
 // digits of a whole number, which it then holds.
-bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
+bool stored_text(const Value &v, std::string *out, bool *is_whole, long long *whole)
 {
     int kind = v.type;
     if (kind == KSL_TEXT)
@@ -1272,11 +1274,11 @@ bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
         if (v.type != KSL_DOUBLE && !as_double(v, &number))
             return false;
         int places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
-        if ((places == 0 || places == kAllPlaces) && std::fabs(number) < 2147483648.0 &&
+        if ((places == 0 || places == kAllPlaces) && std::fabs(number) < kDigitsLimit &&
             number == std::floor(number)) {
             // format_number's whole-number form without decimals: the digits alone
             *is_whole = true;
-            *whole = static_cast<long>(number);
+            *whole = static_cast<long long>(number);
         } else {
             const char *made = format_number(number, nullptr, places, 0, nullptr);
             if (!made)
@@ -1287,10 +1289,10 @@ bool stored_text(const Value &v, std::string *out, bool *is_whole, long *whole)
         double number = 0;
         if (v.type == KSL_INTEGER || v.type == KSL_TRUTH) {
             *is_whole = true;
-            *whole = static_cast<long>(v.integer);
+            *whole = v.integer;
         } else if (as_double(v, &number)) {
             *is_whole = true;
-            *whole = static_cast<long>(number);
+            *whole = static_cast<long long>(number);
         } else {
             *out = text_of(v);
         }
@@ -1420,7 +1422,7 @@ bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed
     Value value;
     static thread_local std::string stored; // kept: most texts fit the room of the last
     bool is_whole = false;
-    long whole = 0;
+    long long whole = 0;
     if (!runner.locate(code->target, &var, &occurrence)) {
         // A field of the current screen, in a statement without calls (nothing it runs can
         // change what the name finds between the check and the store).
@@ -1792,15 +1794,15 @@ bool simple_assign(KslFastCode *code, KslSimpleContext *context)
     Entry value = runner.pop();
     // The texts the math assignment writes: the digits of a truth, or of a whole number when
     // no decimal places are set; anything else is formatted by the usual way.
-    long whole = 0;
+    long long whole = 0;
     if (value.tag == TAG_TRUTH || value.tag == TAG_INTEGER) {
-        whole = static_cast<long>(value.value);
+        whole = static_cast<long long>(value.value);
     } else if (value.tag == TAG_NUMBER) {
         int places = context->places;
-        if ((places != 0 && places != kAllPlaces) || !(std::fabs(value.value) < 2147483648.0) ||
+        if ((places != 0 && places != kAllPlaces) || !(std::fabs(value.value) < kDigitsLimit) ||
             value.value != std::floor(value.value))
             return false;
-        whole = static_cast<long>(value.value);
+        whole = static_cast<long long>(value.value);
     } else {
         return false;
     }

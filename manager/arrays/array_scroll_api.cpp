@@ -1,12 +1,12 @@
 // The script-callable scrolling functions: whether a field scrolls, its maximum, relative and
-// absolute scrolling, and the next array of a synchronised ring.
+// absolute scrolling.
 #include "vnt/sm_array.h"
 
 #include <algorithm>
 #include <climits>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/arrow_keys.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_model.h"
@@ -29,17 +29,6 @@ int field_of_name(const char *name)
 }
 
 } // namespace
-
-std::vector<ScrollRecord *> scroll_ring_members(ScrollRecord *scroll)
-{
-    std::vector<ScrollRecord *> ring;
-    ScrollRecord *member = scroll;
-    do {
-        ring.push_back(member);
-        member = member->store.ring && static_cast<SmWidget *>(member->store.ring->widget) ? static_cast<SmWidget *>(member->store.ring->widget)->scroll : member;
-    } while (member != scroll && ring.size() < 4096);
-    return ring;
-}
 
 int sm_widget_ascroll(SmWidget *widget, int occurrence)
 {

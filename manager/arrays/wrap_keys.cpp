@@ -1,6 +1,7 @@
 // Editing keys of word-wrapped fields: typing a character at the cursor, the deleting keys,
 // visible control characters, deleting a range, placing the cursor at a text offset, the line
-// test of field entry, and upgrading the word-wrapped fields of older screens.
+// test of field entry (the word-wrapped fields of older screens are upgraded as they load,
+// screen/arrays/array_records.cpp).
 //
 // The cursor is the current screen's current element and cursor column; its text offset comes
 // from the laid-out line the element shows. Every edit changes the text first and re-wraps from
@@ -8,7 +9,7 @@
 // a refused key leaves the text as it was.
 #include <cstring>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
 #include "screen/stores/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kNullEdit = 52;      // NULLFLD
-constexpr int kMemoryMessage = 32769;
 constexpr int kNoChanges = 0x1;    // field-state flags of the input loop
 constexpr int kNoErase = 0x4;
 constexpr int kFirstLineOnly = 0x080; // motion flag of the line test
@@ -315,36 +315,4 @@ int ww_line_can_enter(const SmElement *element, int occurrence, int motion_flags
     if (motion_flags & kFirstLineOnly)
         return occurrence == core->first_displayed ? 1 : 0;
     return occurrence >= 1 && occurrence <= ww_line_count(core) ? 1 : 0;
-}
-
-int ww_screen_upgrade(SmScreen *screen)
-{
-    if (!screen)
-        return -1;
-    int result = 0;
-    for (int i = 0; i < screen->element_count; i++) {
-        SmElement *element = screen->elements[i];
-        if (!element || !element->widget || !(element->bits[1] & ATTR1_WRAP))
-            continue;
-        SmWidget *widget = element->widget;
-        if (widget->scroll)
-            continue;
-        ScrollRecord *scroll = widget_scroll_record(widget, widget->element_count);
-        if (scroll) {
-            scroll->store.flags = 0;
-            scroll->increment = 0;
-            std::memcpy(scroll->store.attributes, widget->first->bits, 4);
-            scroll->store.attributes[1] |= ATTR1_WRAP;
-        }
-        if (!scroll || sm_scroll_store_init(scroll) < 0) {
-            // Without its store the field stays an ordinary one.
-            if (scroll)
-                sm_scroll_store_release(scroll);
-            sm_fquiet_err(kMemoryMessage, nullptr);
-            for (int e = 0; e < widget->element_count; e++)
-                widget->first[e].bits[1] &= static_cast<unsigned char>(~ATTR1_WRAP);
-            result = -1;
-        }
-    }
-    return result;
 }

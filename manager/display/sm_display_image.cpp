@@ -8,7 +8,7 @@
 // span request. The image of what was sent is kept so that a screen print and the tests can
 // read the display as the terminal shows it.
 #include "manager/display/sm_display_image.h"
-#include "screen/display/display_marks.h"
+#include "manager/display/model_slots.h"
 
 #include "manager/grid/grid_draw.h"
 
@@ -1084,20 +1084,10 @@ void sm_display_image_reset()
 
 namespace {
 
-// The model marks the display through its slots (screen/display/display_marks.h), filled as
-// the display image is linked, before anything runs.
-struct FillDisplayMarks {
-    FillDisplayMarks()
-    {
-        DisplayMarkSlots slots{};
-        slots.widget = sm_fld_mark_dirty;
-        slots.element = sm_elem_mark_dirty;
-        slots.window_span = sm_win_dirty_span;
-        slots.window_rect = sm_win_mark_rect;
-        slots.display_rect = sm_dirty_rect;
-        slots.display_span = sm_dirty_span;
-        display_mark_slots_install(slots);
-    }
-} fill_display_marks;
+// The model marks the display and tells the manager of its arrays through its slots
+// (manager/display/model_slots.h), filled as the display image is linked, before anything runs.
+struct FillModelSlots {
+    FillModelSlots() { sm_model_slots_fill(); }
+} fill_model_slots;
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/windows/window_stack.h"

@@ -13,6 +13,7 @@
 // All columns scroll together through one synchronised group: one occurrence is one grid row.
 #pragma once
 
+#include "screen/objects/grid_settings.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_grid.h"
 
@@ -52,8 +53,6 @@ struct SmGrid {
 
 enum : int {
     GRID_UNLIMITED = 2147483647,
-    GRID_SETTINGS_EDIT = 93,
-    GRID_SETTINGS_SIZE = 26,
 };
 
 // The record of a grid area, null when none.
@@ -67,7 +66,8 @@ void sm_grid_record_free(ExtRecord *record);
 int sm_grid_copy(const SmArea *from, SmArea *to);
 // Grids of a screen just read: each grid area gets its record and its columns placed.
 void sm_screen_grids_new(SmScreen *screen);
-// The 26-byte settings record (edit 93) of a grid; 0 without a grid record, else its length.
+// The settings record (GRID_SETTINGS_EDIT, GRID_SETTINGS_SIZE bytes) of a grid; 0 without a
+// grid record, else its length.
 int sm_grid_settings_edit(const SmArea *area, unsigned char *out);
 
 // Queries.

@@ -3,7 +3,7 @@
 // a cell shows, and the grid's current row.
 #include "manager/grid/grid.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display_texts.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset_layout.h"

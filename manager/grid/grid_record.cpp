@@ -3,7 +3,7 @@
 // grid, and its synchronised group.
 #include "manager/grid/grid.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display_texts.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"

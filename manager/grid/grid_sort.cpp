@@ -10,7 +10,7 @@
 
 #include "foundation/hooks/find_function.h"
 #include "ksl/ksl_invoke.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_ids.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/arrow_keys.h"
 #include "foundation/options/manager_flags.h"
 #include "manager/input/motion.h"

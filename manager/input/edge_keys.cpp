@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/arrow_keys.h"
 #include "manager/input/motion.h"
 #include "manager/mouse/mouse_state.h"

@@ -8,7 +8,7 @@
 // next starts. Every failure leaves the current field as it was.
 #include <algorithm>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_image.h"

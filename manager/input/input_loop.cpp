@@ -15,7 +15,7 @@
 #include <iterator>
 #include <map>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/edit_modes.h"
 #include "manager/mouse/mouse_support.h"
 #include "manager/windows/zoom.h"

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/input/motion.h"
 #include "manager/term/sm_keys.h"

@@ -2,7 +2,7 @@
 // EMOH (sm_last). Each asks the motion engine for a stop and enters it; none runs exit or entry
 // processing. TAB and BACK take their motion bits from their key option bytes, so a script
 // changes how they travel with sm_keyoption.
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/motion.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_text.h"

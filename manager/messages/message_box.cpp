@@ -20,7 +20,7 @@
 #include "manager/windows/window_stack.h"
 #include "manager/windows/window_viewport.h"
 #include "manager/windows/zoom.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "vnt/pi_driver.h"
 #include "property/fset/fset.h"
 #include "screen/objects/edit_list.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/edit_modes.h"
 #include "manager/input/arrow_keys.h"
 #include "manager/input/input_loop.h"
@@ -479,7 +479,9 @@ int sm_mouse_click(SmElement *element, int *key)
     bool on_current = screen->current_element && screen->current_element->widget == widget &&
                       screen->current_element == element;
     if (went_up && on_current) {
-        if (!character_mode() && pi_control(PI_CTL_MOUSE_SAME_FIELD, element->field_no, nullptr) != 0)
+        // With a window system a release acts only on the field its press went to: a press
+        // elsewhere dragged onto this field presses nothing.
+        if (!character_mode() && pi_control(PI_CTL_MOUSE_SAME_FIELD, element->field_no, nullptr) == 0)
             return MOUSE_ACT_NOTHING;
         int kind = widget_select_kind(widget);
         if (widget->type == WT_LIST_BOX && kind == 2) {

@@ -6,7 +6,7 @@
 // column before and after a shifting field, the drop-down mark after an option menu's or combo
 // box's first element; the scroll bar in the column after an array, the shift bar on the row
 // below a shifting field. Hidden widgets and widgets on hidden tab cards are never hit.
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/mouse/mouse_support.h"
 

@@ -5,7 +5,7 @@
 // window stack reset) can never be reached through the registry afterwards.
 #include "manager/windows/kept_screens.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_open.h"
 #include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"

@@ -17,7 +17,7 @@
 #include <map>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/arrow_keys.h"
 #include "manager/grid/grid.h"
 #include "manager/input/motion.h"

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/libraries/builtin_screens.h"
 #include "foundation/options/manager_flags.h"
 #include "manager/display/sm_display.h"

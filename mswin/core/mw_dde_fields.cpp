@@ -120,7 +120,16 @@ int rt_put_occurrence(void *screen, const char *field, int32_t occurrence, const
 
 void rt_message(const char *text) { sm_d_msg_line(text, 10); }
 
-int rt_queue_execute(const char *text) { return pi_put_pkt_4137(text, PI_ORIGIN_OUTSIDE); }
+// A refusal is told on the message line: an error message box would wait for the user inside the
+// other program's transaction, which then times out.
+int rt_queue_execute(const char *text)
+{
+    if (pi_pkt_4137_refused(text, PI_ORIGIN_OUTSIDE)) {
+        sm_d_msg_line((std::string("A command sent by another program was refused: ") + text).c_str(), 10);
+        return -3;
+    }
+    return pi_put_pkt_4137(text, PI_ORIGIN_OUTSIDE);
+}
 
 const MwDdeFields runtime_fields = {
     rt_in_editor,      rt_find_topic,     rt_is_current,     rt_current_screen, rt_open_topic,

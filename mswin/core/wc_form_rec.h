@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "mswin/core/mw_dde_link.h"
 #include "mswin/core/mw_gdi_cache.h"
 #include "mswin/core/wc_color_resolve.h"
 
@@ -60,14 +61,6 @@ typedef struct WcArrayRec {
     WcFormRec *form_record;
 } WcArrayRec;
 
-/* DDE link of a field (kept with the field; dropped when its window goes). */
-typedef struct WcFieldLink {
-    char *application;
-    char *topic;
-    char *item;
-    int32_t type; /* 0 cold, 1 warm, 2 hot */
-    void *conversations;
-} WcFieldLink;
 
 typedef struct WcFieldRec {
     int32_t own_size;        /* sizeof (WcFieldRec) */
@@ -82,8 +75,19 @@ typedef struct WcFieldRec {
     WcBrushPair background_pair;
     WcColorRef foreground;
     WcColorRef background;
-    WcFieldLink link;
+    DdeLinkSpec link;        /* the field's DDE link: made again with its window, gone with the record */
 } WcFieldRec;
+
+/* What the field windows tell the DDE layer, which fills the slots at start-up (null: no DDE):
+ * a field's window was made (its link is made again, or its saved link restored), its text was
+ * written (the server's advise loops on it are fed), its record goes (its links go with it). */
+typedef struct WcFieldDdeSlots {
+    void (*created)(WcFieldRec *field);
+    void (*text_written)(WcFieldRec *field);
+    void (*released)(WcFieldRec *field);
+} WcFieldDdeSlots;
+const WcFieldDdeSlots *wc_field_dde_slots(void);
+void wc_field_set_dde_slots(const WcFieldDdeSlots *slots);
 
 /* The field-data object of one request on a widget. */
 typedef struct WcFieldData {

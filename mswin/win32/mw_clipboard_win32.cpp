@@ -177,8 +177,13 @@ private:
             drag.dropped = medium.hGlobal;
             POINT at{point.x, point.y};
             ScreenToClient(drag.hit, &at);
+            // The press only places the caret: inside the target's selection it must not start
+            // a drag of its own.
+            const int was_in_drag = drag.in_drag;
+            drag.in_drag = 1;
             SendMessageA(drag.hit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
             SendMessageA(drag.hit, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+            drag.in_drag = was_in_drag;
             done = drop_ops->paste(drag.hit) == 0;
             drag.dropped = nullptr;
         }

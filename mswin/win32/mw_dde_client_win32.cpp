@@ -251,6 +251,9 @@ void *mw_dde_client_link(DdeLinkSpec *link_spec, const char *field, void *screen
     }
     // Set only while this connect runs: afterwards other programs' unknown topics open again.
     dde->client_connecting = 1;
+    // DDEML keeps the last error until it is read: one left by an earlier failed link would
+    // fail this one too.
+    DdeGetLastError(dde->instance);
     HCONVLIST list = DdeConnectList(dde->instance, service, topic, entry->conversations, nullptr);
     UINT error = DdeGetLastError(dde->instance);
     if (list && !DdeQueryNextServer(list, nullptr) && !entry->single)
@@ -362,6 +365,35 @@ void mw_dde_client_unlink_field(DdeLinkSpec *link_spec, const char *field, void 
         mw_dde_free_string_handle(topic);
         mw_dde_free_string_handle(item);
     }
+    mw_dde_link_spec_clear(link_spec);
+}
+
+void mw_dde_client_forget_link(DdeLinkSpec *link_spec)
+{
+    DdeState *dde = mw_dde_state();
+    if (!link_spec)
+        return;
+    for (DdeClientConv **at = dde ? &dde->clients : nullptr; at && *at;) {
+        DdeClientConv *entry = *at;
+        for (DdeClientItem **i = &entry->items; *i;) {
+            if ((*i)->link_spec == link_spec) {
+                DdeClientItem *gone = *i;
+                *i = gone->next;
+                mw_dde_free_string_handle(gone->item);
+                sm_ffree(gone->field);
+                sm_ffree(gone);
+            } else {
+                i = &(*i)->next;
+            }
+        }
+        if (!entry->items) {
+            *at = entry->next;
+            free_entry(entry);
+        } else {
+            at = &entry->next;
+        }
+    }
+    link_spec->conversations = nullptr;
     mw_dde_link_spec_clear(link_spec);
 }
 

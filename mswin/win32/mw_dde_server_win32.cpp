@@ -269,6 +269,12 @@ int mw_dde_post_advise(const char *screen_name, const char *field)
     DdeState *dde = mw_dde_state();
     if (!dde || !dde->callback || !screen_name || !field || fields()->in_editor())
         return 0;
+    // Every text written into a field comes here: without advise loops there is nobody to tell.
+    bool advised = false;
+    for (const DdeServerConv *entry = dde->servers; entry && !advised; entry = entry->next)
+        advised = entry->advise != nullptr;
+    if (!advised)
+        return 0;
     HSZ topic = mw_dde_string_handle(mw_clip_base_name(screen_name));
     HSZ item = mw_dde_string_handle(field);
     const BOOL rc = DdePostAdvise(dde->instance, topic, item);

@@ -114,6 +114,14 @@ HDDEDATA mw_dde_client_data(UINT type, UINT format, HCONV conversation, HSZ topi
                             HDDEDATA data);
 /* Disconnects and frees every client link (shutdown). */
 void mw_dde_client_forget_all(void);
+/* Removes every client item that points at the link record (its owner goes), disconnecting
+ * lists left without items, and clears the record. */
+void mw_dde_client_forget_link(DdeLinkSpec *link_spec);
+
+/* --- field windows (mw_dde_field_win32.cpp) --- */
+/* Fills (on) or empties the field windows' DDE slots and the finder of a field's link record:
+ * the running runtime's start-up; tests of the DDE layer alone keep their own records. */
+void mw_dde_field_windows_install(int on);
 
 #ifdef __cplusplus
 }

@@ -75,6 +75,9 @@ HWND mw_get_hit_window(void);
 /* 0, or 2 when OLE is not available. */
 int mw_ole_init(void);
 void mw_ole_flush_clipboard(void);
+/* Field windows register as drop targets and the layer's text control starts drags (on 1),
+ * or neither (on 0): fills or empties the widgets' slots and the tables above. */
+void mw_drag_fields_install(int on);
 /* Fills the driver slots of the clipboard requests. */
 void mw_clipboard_fill_driver(void);
 

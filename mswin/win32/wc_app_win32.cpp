@@ -158,6 +158,12 @@ int graph_child_window(WcGraphRec *record, void *graph, bool chart)
     const int result = chart ? wc_graph_chart_window(form, pi_graph, &window) : wc_graph_grid_window(form, pi_graph, &window);
     if (result == 0)
         record->child_window = reinterpret_cast<uintptr_t>(window);
+    // A chart placed before its window was made goes to its place now.
+    if (result == 0 && chart && record->width > 0 && record->height > 0) {
+        const int sx = record->form_record ? record->form_record->scroll_x : 0;
+        const int sy = record->form_record ? record->form_record->scroll_y : 0;
+        wc_chart_move(pi_graph, record->x - sx, record->y - sy, record->width, record->height);
+    }
     return result;
 }
 
@@ -255,9 +261,10 @@ int mw_startup(void *data)
     mw_wallpaper_init();
     mw_msgfilter_hook_install(1);
     mw_prop_atoms_create();
+    mw_dde_field_windows_install(1);
     mw_dde_init();
     wc_window_access_install();
-    mw_ole_init();
+    mw_drag_fields_install(mw_ole_init() == 0);
     if (qap_requested()) {
         mw_qap_init();
         qap_running = true;

@@ -6,6 +6,7 @@
 
 #include "foundation/os/chart_library.h"
 #include "manager/widgets/tab_deck_edit.h"
+#include "mswin/win32/wc_graph_win32.h"
 #include "mswin/win32/wc_win32.h"
 #include "present/objects/pi_form.h"
 #include "present/objects/pi_graph.h"
@@ -117,6 +118,14 @@ LRESULT CALLBACK chart_window_proc(HWND window, UINT message, WPARAM wparam, LPA
             chart_copy_bitmap(rec, dc);
         EndPaint(window, &paint);
         return 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+        // The layer raises a card by putting its windows above the tab control: a chart
+        // rendered while its card was down is shown then, and its paint copies the rendering.
+        const WcChartRec *rec = wc_chart_window_record(window);
+        if (rec && rec->drawn && !IsWindowVisible(window) && !chart_on_hidden_card(rec) && !pi_graph_is_hidden(rec->graph))
+            ShowWindow(window, SW_SHOWNA);
+        break;
     }
     case WM_PRINTCLIENT: {
         const WcChartRec *rec = wc_chart_window_record(window);
@@ -284,6 +293,12 @@ void wc_chart_fill_routines(WcDriverRoutines *r)
     static bool class_added = false;
     if (!class_added)
         class_added = wc_register_class_add(wc_chart_register_class) == 0;
+    // The graphics layer moves and drops a chart area's window through this part.
+    wc_graph_set_chart_handlers(
+        [](WcGraphRec *record, int x, int y, int width, int height) {
+            return wc_chart_move(static_cast<PiGraph *>(record->graph), x, y, width, height);
+        },
+        [](WcGraphRec *record) { wc_chart_destroy(static_cast<PiGraph *>(record->graph)); });
     r->wc_chart_init = wc_chart_init;
     r->wc_chart_draw = wc_chart_draw;
     r->wc_chart_available = wc_chart_available;

@@ -70,6 +70,9 @@ void wc_texts_install(void);
 int wc_text_insert_delete_lines(WcFieldRec *field, int line, int count);
 /* The first occurrence shown (from 0); -1 without a window. */
 int wc_text_first_visible_line(const WcFieldRec *field);
+/* Request 0x425 of kind 4: the first line shown and the lines that fit, back to the field's
+ * array; a word-wrapped text's lines are not its occurrences: nothing told. 0, -2. */
+int wc_text_report_view(WcFieldRec *field);
 
 /* --- drop targets: combo boxes and text widgets offer themselves to the drag-and-drop layer,
  * which fills the slot; without it nothing is registered. --- */

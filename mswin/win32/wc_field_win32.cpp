@@ -7,6 +7,7 @@
 #include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_graph_win32.h"
+#include "mswin/win32/wc_graph_windows_win32.h"
 
 #include <cstring>
 #include <string>
@@ -74,7 +75,12 @@ std::string escaped_label(const std::string &text)
 
 bool edit_kind(int kind) { return kind == 4 || kind == 9; }
 
+const WcFieldDdeSlots *dde_slots = nullptr;
+
 } // namespace
+
+extern "C" const WcFieldDdeSlots *wc_field_dde_slots(void) { return dde_slots; }
+extern "C" void wc_field_set_dde_slots(const WcFieldDdeSlots *slots) { dde_slots = slots; }
 
 extern "C" void wc_field_text_update(WcFieldRec *field)
 {
@@ -200,6 +206,9 @@ int field_ext_destroy(void *data)
     wc_color_brush_pair_release(source, 1, &field->background_pair);
     if (HWND window = field_hwnd(field))
         mw_remove_prop(window, 0);
+    // The DDE layer's items point at the record's link: they go before it.
+    if (dde_slots && dde_slots->released)
+        dde_slots->released(field);
     sm_ffree(field->kind_data);
     sm_ffree(field);
     object->driver_object = nullptr;
@@ -208,6 +217,10 @@ int field_ext_destroy(void *data)
 
 int field_create(intptr_t kind, void *data)
 {
+    // A grid column has no window of its own: its grid's window shows it (bound when the grid's
+    // window is made). Its object stays, so that its cells' changes and mouse events reach it.
+    if (kind == PI_KIND_GRID_COLUMN)
+        return field_record(field_object(data)) ? 0 : -1;
     PiObject *object = field_object(data);
     WcFieldRec *field = field_record(object);
     if (!field)
@@ -221,6 +234,9 @@ int field_create(intptr_t kind, void *data)
         wc_tooltip_add_window_tree(window);
     if (object->array && pi_array_show_on_create(object->array) && !pi_obj_is_hidden(object))
         ShowWindow(window, SW_SHOW);
+    // The field's DDE link made again (or its saved link restored); it stays with the record.
+    if (dde_slots && dde_slots->created)
+        dde_slots->created(field);
     return 0;
 }
 
@@ -318,6 +334,8 @@ int field_move(void *data)
 // belongs to the caller and is never written into.
 int field_put_text(intptr_t kind, void *data)
 {
+    if (kind == PI_KIND_GRID_COLUMN)
+        return wc_grid_field_text(data); // a grid column has no window of its own
     auto *op = static_cast<PiTextOp *>(data);
     PiObject *object = op ? field_object(op->object) : nullptr;
     if (SmWidget *card = card_widget_of(object))
@@ -362,6 +380,17 @@ int field_put_text(intptr_t kind, void *data)
         return 0;
     }
     }
+}
+
+// Request 0x40e as a whole: other programs' advise loops on the field are fed its new text.
+int field_put_text_and_advise(intptr_t kind, void *data)
+{
+    const int rc = field_put_text(kind, data);
+    auto *op = static_cast<PiTextOp *>(data);
+    WcFieldRec *field = rc == 0 && op ? field_record(field_object(op->object)) : nullptr;
+    if (field && dde_slots && dde_slots->text_written)
+        dde_slots->text_written(field);
+    return rc;
 }
 
 int field_show(intptr_t hide, void *data)
@@ -492,6 +521,17 @@ int wc_window_move(HWND window, int x, int y)
     return 0;
 }
 
+// Request 0x425: the part of a field's occurrences its window shows, back to its array.
+int field_sync_scroll_pos(intptr_t kind, void *data)
+{
+    if (kind == PI_KIND_GRID_COLUMN)
+        return wc_grid_report_view(data);
+    if (kind != PI_KIND_MULTILINE_TEXT)
+        return -14;
+    WcFieldRec *field = field_record(field_object(data));
+    return field ? wc_text_report_view(field) : -2;
+}
+
 void wc_driver_fill_fields(WcDriverRoutines *r)
 {
     r->wc_field_ext_create = field_ext_create;
@@ -504,10 +544,11 @@ void wc_driver_fill_fields(WcDriverRoutines *r)
     r->wc_field_get_size = field_get_size;
     r->wc_field_get_position = field_get_position;
     r->wc_field_move = field_move;
-    r->wc_field_put_text = field_put_text;
+    r->wc_field_put_text = field_put_text_and_advise;
     r->wc_field_show = field_show;
     r->wc_field_unhide = field_unhide;
     r->wc_field_get_origin = field_get_origin;
+    r->wc_field_sync_scroll_pos = field_sync_scroll_pos;
     // Typing asks the field's edit control for its selection: served with the windows.
     wc_driver_fill_edit_selection(r);
     wc_driver_fill_caret(r);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mswin/core/wc_widget_kinds.h"
+#include "mswin/win32/wc_grid_win32.h"
 #include "present/objects/pi_attr.h"
 #include "present/objects/pi_form.h"
 #include "vnt/sm_options.h"
@@ -154,8 +155,10 @@ int req_update_colors(void *data)
     if (!t.record)
         return 0;
     wc_form_make_background(t.record);
-    if (t.live())
+    if (t.live()) {
+        wc_grid_form_colors(t.window);
         InvalidateRect(t.window, nullptr, TRUE);
+    }
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_grid_win32.h"
 #include "mswin/win32/wc_statusctl_win32.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "present/core/pi_access.h"
@@ -24,6 +25,8 @@ namespace {
 
 WcGraphWindowFn grid_creator = nullptr;
 WcGraphWindowFn chart_creator = nullptr;
+WcGraphMoveFn chart_mover = nullptr;
+WcGraphDropFn chart_dropper = nullptr;
 WcGraphTitleSeam title_seam = nullptr;
 
 PiGraph *pi_graph_ptr(void *data) { return static_cast<PiGraph *>(data); }
@@ -150,6 +153,8 @@ void graph_destroy_record(WcGraphRec *r)
 {
     graph_notify(PI_NOTE_GRAPH_DESTROYED, 0, r);
     if (HWND child = reinterpret_cast<HWND>(r->child_window)) {
+        if (r->style == WC_GRAPH_CHART && chart_dropper)
+            chart_dropper(r);
         if (r->style == WC_GRAPH_TAB_DECK)
             wc_tooltip_remove_tab_tools(child);
         if (IsWindow(child))
@@ -206,6 +211,16 @@ int graph_store_rect(WcGraphRec *r, const PiRectRecord *rect)
     wc_graph_normalize_line(r->style, &at);
     if (at.left == r->x && at.top == r->y && at.right - at.left == r->width && at.bottom - at.top == r->height)
         return 0;
+    if (r->style == WC_GRAPH_CHART && r->child_window && chart_mover) {
+        // The chart's part erases the old place and renders the chart again at the new size.
+        r->x = at.left;
+        r->y = at.top;
+        r->width = at.right - at.left;
+        r->height = at.bottom - at.top;
+        const int sx = r->form_record ? r->form_record->scroll_x : 0;
+        const int sy = r->form_record ? r->form_record->scroll_y : 0;
+        return chart_mover(r, r->x - sx, r->y - sy, r->width, r->height);
+    }
     wc_graph_invalidate(r);
     r->x = at.left;
     r->y = at.top;
@@ -269,6 +284,11 @@ int graph_apply_changes(void *data)
         if (r->style == WC_GRAPH_TAB_DECK)
             wc_tabdeck_show_hide_cards(graph);
         ShowWindow(reinterpret_cast<HWND>(r->child_window), wc_graph_hidden_itself(graph) ? SW_HIDE : SW_SHOW);
+    }
+    if (r->style == WC_GRAPH_GRID && r->child_window) {
+        int width = 0, height = 0;
+        pi_graph_size(graph, &width, &height);
+        wc_grid_apply_changes(reinterpret_cast<HWND>(r->child_window), bits, width, height);
     }
     if ((bits & PI_GRAPH_UPD_DECK) && graph->form)
         wc_tabcard_restack_widgets(graph->form->screen);
@@ -481,8 +501,15 @@ int wc_graph_hidden_itself(void *data)
     return pi_graph_is_hidden(graph) && !(screen && pi_screen_is_hidden(screen)) ? 1 : 0;
 }
 
+COLORREF wc_graph_outside_colour(const WcGraphRec *record) { return graph_background_colour(record); }
+
 void wc_graph_set_grid_creator(WcGraphWindowFn fn) { grid_creator = fn; }
 void wc_graph_set_chart_creator(WcGraphWindowFn fn) { chart_creator = fn; }
+void wc_graph_set_chart_handlers(WcGraphMoveFn move, WcGraphDropFn drop)
+{
+    chart_mover = move;
+    chart_dropper = drop;
+}
 void wc_graph_set_title_seam(WcGraphTitleSeam seam) { title_seam = seam; }
 
 void wc_graph_invalidate(WcGraphRec *r)

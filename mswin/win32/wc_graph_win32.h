@@ -53,6 +53,9 @@ void wc_graph_draw_form(WcFormRec *form, HDC dc, void *card);
 void wc_graph_draw_record(WcGraphRec *record, HDC dc);
 /* 1 when the object is hidden in its own right (not only because its screen is not shown yet). */
 int wc_graph_hidden_itself(void *graph);
+/* The colour around the record's drawing: its fill, else the form's background, else
+ * COLOR_WINDOW. */
+COLORREF wc_graph_outside_colour(const WcGraphRec *record);
 /* Invalidates the record's area of its form window. */
 void wc_graph_invalidate(WcGraphRec *record);
 /* Styles 4 (grid) and 5 (chart) of request 0x601 go to the parts that own those windows: a
@@ -60,6 +63,11 @@ void wc_graph_invalidate(WcGraphRec *record);
 typedef int (*WcGraphWindowFn)(WcGraphRec *record, void *graph);
 void wc_graph_set_grid_creator(WcGraphWindowFn fn);
 void wc_graph_set_chart_creator(WcGraphWindowFn fn);
+/* A chart's window moves through its own part (it must be rendered again at the new size), at
+ * (x, y) in the form window's client; its part forgets the chart before the window goes. */
+typedef int (*WcGraphMoveFn)(WcGraphRec *record, int x, int y, int width, int height);
+typedef void (*WcGraphDropFn)(WcGraphRec *record);
+void wc_graph_set_chart_handlers(WcGraphMoveFn move, WcGraphDropFn drop);
 /* Every box title drawn, with the flags it was drawn with (tests); null: none. */
 typedef void (*WcGraphTitleSeam)(const char *text, UINT format);
 void wc_graph_set_title_seam(WcGraphTitleSeam seam);

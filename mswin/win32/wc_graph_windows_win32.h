@@ -22,8 +22,10 @@ int wc_graph_grid_window(HWND form_window, PiGraph *graph, HWND *out);
  * rendering; the area's move places it). 0 with the window in *out, -2 when it cannot be made. */
 int wc_graph_chart_window(HWND form_window, PiGraph *graph, HWND *out);
 
-/* The grid window of a grid area's PiGraph, null when there is none. */
+/* The grid window of a grid area's PiGraph, null when there is none; the PiGraph a grid window
+ * was made for, null for any other window. */
 HWND wc_grid_window_of(const PiGraph *graph);
+const PiGraph *wc_grid_graph_of(HWND grid);
 
 #ifdef __cplusplus
 extern "C" {
@@ -39,6 +41,13 @@ int wc_grid_scroll_to_row(intptr_t row, void *data);
 int wc_grid_start_edit(void *screen);
 int wc_grid_cell_rect(intptr_t element, void *data);
 int wc_grid_invalidate_cell(void *object);
+/* The text request 0x40e of a grid column (data a PiTextOp of the column's PiObject): the cell
+ * of the occurrence repainted, or its text given to the in-place editor editing it; 0, -2 when
+ * no grid shows the column. */
+int wc_grid_field_text(void *op);
+/* The view request 0x425 of a grid column (its PiObject): the top row - 1 and the rows shown
+ * kept as the column array's shown rows; 0, -2 when no grid shows the column. */
+int wc_grid_report_view(void *object);
 /* Fills the grid's driver slots. */
 void wc_grid_fill_routines(WcDriverRoutines *routines);
 #ifdef __cplusplus

@@ -10,6 +10,8 @@
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_graph.h"
+#include "vnt/pi_changes.h"
+#include "vnt/sm_chart.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_field.h"
 
@@ -59,8 +61,17 @@ HWND wc_grid_window_of(const PiGraph *graph)
     return nullptr;
 }
 
+const PiGraph *wc_grid_graph_of(HWND grid)
+{
+    for (const auto &[graph, window] : grid_windows)
+        if (window == grid && IsWindow(grid) && wc_grid_area(grid) == pi_graph_object(graph))
+            return graph;
+    return nullptr;
+}
+
 int wc_graph_grid_window(HWND form_window, PiGraph *graph, HWND *out)
 {
+    wc_grid_log_install();
     if (out)
         *out = nullptr;
     SmArea *area = pi_graph_object(graph);
@@ -72,6 +83,8 @@ int wc_graph_grid_window(HWND form_window, PiGraph *graph, HWND *out)
     if (wc_grid_create(form_window, area, graph->x_override, graph->y_override, width, height, &grid) != 0)
         return -2;
     wc_grid_column_setup(grid);
+    wc_grid_set_size(grid, width, height);
+    wc_grid_apply_colors(grid);
     wc_grid_window_of(graph); // drops windows since destroyed
     grid_windows.emplace_back(graph, grid);
     if (PiDriverProc driver = pi_get_driver())
@@ -85,7 +98,13 @@ int wc_graph_grid_window(HWND form_window, PiGraph *graph, HWND *out)
 
 int wc_graph_chart_window(HWND form_window, PiGraph *graph, HWND *out)
 {
+    wc_grid_log_install();
     HWND chart = wc_chart_create(form_window, graph);
+    // The chart library starts with the first chart window (the character display starts it
+    // with the first chart it draws as text); the chart is then drawn at the next update, or
+    // rendered without being shown when its card is not up.
+    if (chart && sm_ChartWarning(1))
+        pi_graph_mark_dirty(pi_graph_object(graph), PI_GRAPH_UPD_CHART_DATA);
     if (out)
         *out = chart;
     return chart ? 0 : -2;
@@ -123,10 +142,20 @@ int wc_grid_start_edit(void *data)
     SmWidget *widget = screen->current_element->widget;
     int32_t column = 0;
     HWND grid = widget && widget->type != WT_LIST_BOX ? grid_showing_column(widget, &column) : nullptr;
-    if (!grid || GRIDOGetEditHandle(grid) || GRIDOIsMoveResizing(grid))
+    if (!grid || GRIDOIsMoveResizing(grid))
         return 0;
     const int32_t row = screen == pi_current_screen() ? sm_occur_no()
                                                 : static_cast<int32_t>(screen->current_element - widget->first + 1);
+    int32_t edit_row = 0, edit_column = 0;
+    if (wc_grid_edit_cell(grid, &edit_row, &edit_column)) {
+        // The cursor stayed in the cell being edited: its editor keeps the focus. It moved to
+        // another cell: the edit ends there (the screen manager has its text).
+        if (edit_row == row && edit_column == column) {
+            wc_grid_focus_editor(grid);
+            return 0;
+        }
+        GRIDOEndEdit(grid, 0);
+    }
     const int32_t top = GRIDOGetTopRow(grid);
     if (row < 1 || row < top || row >= top + std::max<int32_t>(1, GRIDOGetVisibleRows(grid)) ||
         !GRIDOTestColumnFullyVisible(grid, column))
@@ -170,6 +199,25 @@ int wc_grid_invalidate_cell(void *object)
     return grid ? wc_grid_repaint_title(grid, column_widget_of(obj)) : -2;
 }
 
+int wc_grid_report_view(void *object)
+{
+    auto *obj = static_cast<PiObject *>(object);
+    int32_t column = 0;
+    HWND grid = obj && obj->kind == PI_KIND_GRID_COLUMN ? grid_showing_column(column_widget_of(obj), &column) : nullptr;
+    if (!grid)
+        return -2;
+    pi_array_set_shown_rows(obj, GRIDOGetTopRow(grid) - 1, std::max<int32_t>(1, GRIDOGetVisibleRows(grid)));
+    return 0;
+}
+
+int wc_grid_field_text(void *data)
+{
+    const auto *op = static_cast<const PiTextOp *>(data);
+    int32_t column = 0;
+    HWND grid = op ? grid_showing_column(column_widget_of(op->object), &column) : nullptr;
+    return grid ? wc_grid_put_text(grid, column, op) : -2;
+}
+
 void wc_grid_fill_routines(WcDriverRoutines *r)
 {
     r->wc_grid_insert_delete_rows = wc_grid_insert_delete_rows;
@@ -177,6 +225,11 @@ void wc_grid_fill_routines(WcDriverRoutines *r)
     r->wc_grid_start_edit = wc_grid_start_edit;
     r->wc_grid_cell_rect = wc_grid_cell_rect;
     r->wc_grid_invalidate_cell = wc_grid_invalidate_cell;
+    // The view of a grid column; other fields' top lines are their own part's.
+    if (!r->wc_field_sync_scroll_pos)
+        r->wc_field_sync_scroll_pos = [](intptr_t kind, void *object) {
+            return kind == PI_KIND_GRID_COLUMN ? wc_grid_report_view(object) : 0;
+        };
 }
 
 } // extern "C"

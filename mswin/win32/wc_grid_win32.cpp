@@ -1,23 +1,42 @@
 // The grid widget on Windows: creation of the "GRIDO32" control, its column binding and the
 // subclass answering the control's questions. Cell texts and colours come from the screen
-// manager through mswin/core/wc_grid_cells.*; the in-place editor is a plain edit control whose
-// text goes back to the cell's occurrence when the control ends the edit.
+// manager through mswin/core/wc_grid_cells.*. The in-place editor is the layer's own text
+// control of kind 9 made for the element that shows the cell's row, so that typing reaches the
+// screen manager as in any text field; a cell whose field has no window-layer record (no form
+// around the grid) gets a plain edit control whose text goes back to the occurrence when the
+// control ends the edit. Presses, double clicks, moves and releases over cells become the
+// screen manager's mouse events.
 #include "mswin/win32/wc_grid_win32.h"
 
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_grid_cells.h"
+#include "mswin/core/wc_mltext.h"
+#include "mswin/core/wc_mouse_rules.h"
+#include "mswin/win32/wc_controls_win32.h"
+#include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_graph_win32.h"
+#include "mswin/win32/wc_graph_windows_win32.h"
 #include "platform/grid/grido32.h"
+#include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_inq.h"
+#include "present/input/pi_mouse.h"
 #include "present/objects/pi_array.h"
+#include "present/objects/pi_form.h"
+#include "present/objects/pi_graph.h"
 #include "present/objects/pi_grid.h"
 #include "present/sync/pi_changes.h"
+#include "vnt/pi_changes.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_grid.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -27,6 +46,22 @@ char cell_text[WC_GRID_TEXT_SIZE];
 GridCellAttr cell_attr;
 HBRUSH last_brush = nullptr;
 GridCell editing{}; // the cell of the open in-place editor (one editor at a time)
+bool suppress = false; // a synthetic release is on its way: no cell events, moves or resizes
+
+// The open kind-9 editor: the element's object that shows the cell (its record holds the editor
+// while it is open), and the text control's own procedure, which the editor's watch sits in
+// front of.
+struct CellEditor {
+    HWND grid = nullptr;
+    HWND window = nullptr;
+    PiObject *object = nullptr;
+    int32_t own_kind = 0;
+    WNDPROC own_proc = nullptr;
+} cell_editor;
+
+// Texts answered for the first rows, for the window log.
+std::map<std::tuple<HWND, int32_t, int32_t>, std::string> asked;
+const int32_t kAskedRows = 3;
 
 // A press on a column title, held back from the control until it turns out to be a click
 // (the sort packet) or the start of a column drag (replayed to the control).
@@ -37,6 +72,7 @@ struct HeadingPress {
     int32_t column = 0;
 } heading;
 const int kDragSlop = 3;
+std::map<HWND, int32_t> last_heading; // the column of each grid's last heading click
 
 LRESULT call_grid(HWND grid, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -143,11 +179,8 @@ const GridCellAttr *answer_attributes(HWND grid, SmArea *area, const GridCell &c
     return &cell_attr;
 }
 
-HWND make_editor(HWND grid, const GridEditRecord *record)
+HWND plain_editor(HWND grid, const GridEditRecord *record)
 {
-    if (!record || !record->parent)
-        return nullptr;
-    editing = GridCell{record->row, record->column};
     HWND edit = CreateWindowExA(0, "EDIT", record->text ? record->text : "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
                                 record->left, record->top, record->width + 1, record->height, record->parent,
                                 nullptr, reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(grid, GWLP_HINSTANCE)), nullptr);
@@ -158,14 +191,232 @@ HWND make_editor(HWND grid, const GridEditRecord *record)
     return edit;
 }
 
+std::string without_trailing_blanks(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+const UINT kEndEditLater = WM_APP + 0x91; // posted to the grid: its editor lost the focus
+
+// In front of the text control's own procedure while it edits a cell: the focus leaving for
+// another window ends the edit (the text is the screen manager's already).
+LRESULT CALLBACK editor_watch_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    const WNDPROC own = cell_editor.window == window ? cell_editor.own_proc : nullptr;
+    if (message == WM_SETTEXT && own) {
+        // A refresh of the whole text: the cell's occurrence as the grid shows it (the element's
+        // own data need not hold it while the column shows its occurrences in the grid).
+        char now[WC_GRID_TEXT_SIZE] = {};
+        const char *shown = wc_grid_cell_text(wc_grid_area(cell_editor.grid), editing.row, editing.column, now);
+        const std::string text = without_trailing_blanks(shown ? shown : "");
+        return CallWindowProcA(own, window, message, wparam, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    if (message == WM_KILLFOCUS && own) {
+        auto to = reinterpret_cast<HWND>(wparam);
+        if (to != window && to != cell_editor.grid && !IsChild(window, to))
+            PostMessageA(cell_editor.grid, kEndEditLater, 0, reinterpret_cast<LPARAM>(window));
+    }
+    return own ? CallWindowProcA(own, window, message, wparam, lparam) : DefWindowProcA(window, message, wparam, lparam);
+}
+
+// The element's object that shows occurrence row of a column, null when none is in view.
+PiObject *object_showing(SmWidget *widget, int32_t row)
+{
+    PiArray *array = widget ? pi_widget_array(widget) : nullptr;
+    if (!array || !array->objects || !widget->first)
+        return nullptr;
+    const int at = sm_occ_to_elem(row, widget->first);
+    if (at < 1 || at > widget->element_count)
+        return nullptr;
+    PiObject *object = &array->objects[at - 1];
+    return object->element ? object : nullptr;
+}
+
+// The kind-9 text control for the cell, or null when its element has no window-layer record.
+HWND text_editor(HWND grid, const GridEditRecord *record)
+{
+    auto *widget = static_cast<SmWidget *>(GRIDOGetQelColumnPointer(grid, record->column));
+    PiObject *object = object_showing(widget, record->row);
+    if (!object)
+        return nullptr;
+    PiObject *first = &pi_widget_array(widget)->objects[0];
+    if (!object->driver_object)
+        if (PiDriverProc driver = pi_get_driver())
+            driver(PI_OP_FIELD_DATA_CREATE, 0, object);
+    auto *field = static_cast<WcFieldRec *>(object->driver_object);
+    if (!field || !field->form_record || field->window)
+        return nullptr;
+    const int32_t own_kind = object->kind, first_kind = first->kind;
+    object->kind = first->kind = PI_KIND_SINGLE_LINE_TEXT;
+    WcFieldData data{field, nullptr, object, pi_obj_fldno(object), nullptr};
+    HWND window = mw_widget_create_window(PI_KIND_SINGLE_LINE_TEXT, &data);
+    // Both keep the grid column's kind: text requests of the cell's element come to the grid,
+    // which hands the editor the cell's occurrence (the element's own data need not hold it).
+    first->kind = first_kind;
+    object->kind = own_kind;
+    if (!window)
+        return nullptr;
+    // The text control's own procedure back: the subclass comes once the control has it.
+    const auto own = reinterpret_cast<WNDPROC>(field->saved_proc);
+    field->saved_proc = 0;
+    if (own)
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+    // The cell's text as the grid shows it (the element's own may not be formatted for it yet).
+    SetWindowTextA(window, without_trailing_blanks(record->text ? record->text : "").c_str());
+    SetParent(window, record->parent);
+    const int j = object->element && qi_elem_right_justified(object->element) ? 1 : 0;
+    SetWindowPos(window, nullptr, record->left - j, record->top, record->width + j + 1, record->height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (j) {
+        // Right-justified data is typed at its end: the caret goes past the data's length.
+        const WPARAM length = static_cast<WPARAM>(qi_elem_length(object->element));
+        SendMessageA(window, WC_MLM_SET_ANCHOR, length, 0);
+        SendMessageA(window, WC_MLM_SET_CARET, length, 0);
+        SendMessageA(window, WC_MLM_SCROLL_CARET, 0, 0);
+    }
+    cell_editor = CellEditor{grid, window, object, own_kind, nullptr};
+    return window;
+}
+
+HWND make_editor(HWND grid, const GridEditRecord *record)
+{
+    if (!record || !record->parent)
+        return nullptr;
+    if (cell_editor.window && !IsWindow(cell_editor.window))
+        cell_editor = CellEditor{};
+    editing = GridCell{record->row, record->column};
+    if (HWND window = text_editor(grid, record))
+        return window;
+    return plain_editor(grid, record);
+}
+
+// The control has its editor: the kind-9 control gets the layer's subclass (its own procedure
+// kept in its record) with the focus watch in front of its own procedure, and the focus.
+void editor_started(HWND grid)
+{
+    HWND window = GRIDOGetEditHandle(grid);
+    if (!window || window != cell_editor.window)
+        return;
+    auto *field = static_cast<WcFieldRec *>(mw_get_prop(window, 0));
+    if (!field)
+        return;
+    cell_editor.own_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editor_watch_proc)));
+    field->saved_proc = static_cast<uintptr_t>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_control_subclass_proc)));
+    wc_grid_focus_editor(grid);
+}
+
+// Editing ended: the cell's object is a grid column again, the window forgets its record and
+// gets its own procedure back before the control destroys it.
+void editor_released(HWND grid)
+{
+    HWND window = GRIDOGetEditHandle(grid);
+    if (!window || window != cell_editor.window)
+        return;
+    if (auto *field = static_cast<WcFieldRec *>(mw_get_prop(window, 0))) {
+        field->window = 0;
+        field->saved_proc = 0;
+        mw_remove_prop(window, 0);
+    }
+    if (cell_editor.own_proc)
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(cell_editor.own_proc));
+    if (cell_editor.object)
+        cell_editor.object->kind = PI_KIND_GRID_COLUMN;
+    cell_editor = CellEditor{};
+}
+
+// A plain editor's text goes to the occurrence (a kind-9 editor's went through the screen
+// manager as it was typed); an unchanged text is not stored again.
 void store_edit(HWND grid, SmArea *area)
 {
     HWND edit = GRIDOGetEditHandle(grid);
-    if (!edit)
+    if (!edit || edit == cell_editor.window)
         return;
     std::string text(size_t(GetWindowTextLengthA(edit)) + 1, '\0');
     text.resize(size_t(GetWindowTextA(edit, text.data(), int(text.size()))));
+    char now[WC_GRID_TEXT_SIZE] = {};
+    const char *shown = wc_grid_cell_text(area, editing.row, editing.column, now);
+    if (shown && without_trailing_blanks(shown) == without_trailing_blanks(text))
+        return;
     wc_grid_put_cell_text(area, editing.row, editing.column, text.c_str());
+}
+
+// A cell notification as the screen manager's mouse event; true when the message is swallowed.
+bool cell_mouse_event(HWND grid, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (suppress)
+        return false;
+    const auto row = static_cast<int32_t>(lparam);
+    auto column = static_cast<int32_t>((wparam >> 24) & 0xff);
+    if (column == 255) {
+        const DWORD at = GetMessagePos();
+        POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+        ScreenToClient(grid, &p);
+        GridCell cell{};
+        if (GRIDOGetCellUnderPoint(grid, p.x, p.y, &cell))
+            column = cell.column;
+    }
+    auto *widget = static_cast<SmWidget *>(GRIDOGetQelColumnPointer(grid, column));
+    PiArray *array = widget ? pi_widget_array(widget) : nullptr;
+    const bool right_press = message == GRIDM_CELL_PRESS && (wparam & 2);
+    if (row == 0 || !array || !array->objects || !widget->first) {
+        if (right_press) {
+            wc_right_button_event(grid);
+            return true;
+        }
+        return false;
+    }
+    WcGlobals *g = wc_globals();
+    const bool list_box = widget->type == WT_LIST_BOX;
+    const bool button = (wparam & 3) != 0;
+    if (message == GRIDM_CELL_MOVE && (!list_box || !(g->flags & WC_FLAG_LEFT_PENDING) || !button))
+        return false;
+    PiMouseEvent event{};
+    event.form = pi_screen_form(widget->head.owner);
+    event.object = &array->objects[0];
+    event.occurrence = row;
+    int line = row - 1, offset = static_cast<int>((wparam >> 16) & 0xff), position = offset;
+    qi_caret_pos_adjust(widget->first, &line, &position);
+    if (position < offset)
+        position++;
+    event.column = position + 1;
+    event.shift = (wparam & 4) ? 1 : 0;
+    event.control = (wparam & 8) ? 1 : 0;
+    if (message != GRIDM_CELL_RELEASE) {
+        event.button[0] = (wparam & 1) ? 1 : 0;
+        event.button[2] = (wparam & 2) ? 1 : 0;
+    }
+    switch (message) {
+    case GRIDM_CELL_DBLCLICK:
+        g->flags |= WC_FLAG_LEFT_PENDING;
+        event.double_click = 1;
+        break;
+    case GRIDM_CELL_PRESS:
+        if (right_press) {
+            pi_post_click(&event);
+            return true;
+        }
+        g->flags |= WC_FLAG_LEFT_PENDING;
+        break;
+    case GRIDM_CELL_RELEASE:
+        g->flags &= ~WC_FLAG_LEFT_PENDING;
+        break;
+    default:
+        break;
+    }
+    pi_mouse_event(&event);
+    return false;
+}
+
+// Sends the grid a release at (-1, -1), which ends its capture without moving anything.
+void synthetic_release(HWND grid)
+{
+    suppress = true;
+    SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+    suppress = false;
 }
 
 // A title press away from the column's resize edge starts tracking; true when it did.
@@ -192,8 +443,8 @@ void heading_released(HWND grid, int x, int y)
     if (press.grid != grid || !GRIDOGetCellUnderPoint(grid, x, y, &cell) || cell.row != 0 || cell.column != press.column)
         return;
     auto *widget = static_cast<SmWidget *>(GRIDOGetQelColumnPointer(grid, press.column));
-    if (widget && widget->first)
-        pi_put_pkt_4144_at(widget->head.owner, widget->first->field_no);
+    if (widget && widget->first && pi_put_pkt_4144_at(widget->head.owner, widget->first->field_no) == 0)
+        last_heading[grid] = press.column;
 }
 
 LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPARAM lparam)
@@ -206,7 +457,10 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
         const auto *cell = reinterpret_cast<const GridCell *>(lparam);
         if (!cell || !bound(grid, cell->column))
             return 0;
-        return reinterpret_cast<LRESULT>(wc_grid_cell_text(area, cell->row, cell->column, cell_text));
+        const char *text = wc_grid_cell_text(area, cell->row, cell->column, cell_text);
+        if (cell->row <= kAskedRows)
+            asked[{grid, cell->row, cell->column}] = text ? text : "";
+        return reinterpret_cast<LRESULT>(text);
     }
     case GRIDM_CELL_ATTR: {
         const auto *cell = reinterpret_cast<const GridCell *>(lparam);
@@ -219,12 +473,16 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
         return 0;
     case GRIDM_MOVE_COLUMN: {
         // The screen's columns move first; a refusal keeps the control's too.
+        if (suppress)
+            return 0;
         PiArray *array = grid_column_array(grid, int32_t(LOWORD(lparam)));
         if (!array || !pi_grid_column_moved(array, int(HIWORD(lparam)) - 1))
             return 0;
         break;
     }
     case GRIDM_RESIZE_COLUMN: {
+        if (suppress)
+            return 0;
         PiArray *array = grid_column_array(grid, int32_t(wparam));
         const int chars = std::max(1, int(lparam) / grid_char_width(grid));
         if (!array || !pi_grid_column_resized(array, chars))
@@ -248,11 +506,32 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
         if (grid_in_editor(area) || !GRIDOGetQelColumnPointer(grid, int32_t(wparam)))
             return 0;
         return reinterpret_cast<LRESULT>(make_editor(grid, reinterpret_cast<const GridEditRecord *>(lparam)));
+    case GRIDM_EDIT_STARTED: {
+        const LRESULT answer = call_grid(grid, message, wparam, lparam);
+        editor_started(grid);
+        return answer;
+    }
     case GRIDM_EDIT_ENDED:
         store_edit(grid, area);
+        editor_released(grid);
         return 0;
     case GRIDM_EDIT_CANCELLED:
+        editor_released(grid);
         return 0;
+    case kEndEditLater:
+        if (GRIDOGetEditHandle(grid) == reinterpret_cast<HWND>(lparam) && GetFocus() != reinterpret_cast<HWND>(lparam))
+            GRIDOEndEdit(grid, 0);
+        return 0;
+    case GRIDM_END_CAPTURE:
+        synthetic_release(grid);
+        return 0;
+    case GRIDM_CELL_PRESS:
+    case GRIDM_CELL_DBLCLICK:
+    case GRIDM_CELL_MOVE:
+    case GRIDM_CELL_RELEASE:
+        if (cell_mouse_event(grid, message, wparam, lparam))
+            return 0;
+        break;
     case WM_VSCROLL:
     case WM_MOUSEWHEEL: {
         const int32_t before = GRIDOGetFullTopRow(grid);
@@ -263,7 +542,7 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
         return answer;
     }
     case WM_LBUTTONDOWN:
-        if (track_heading(grid, area, wparam, short(LOWORD(lparam)), short(HIWORD(lparam))))
+        if (!suppress && track_heading(grid, area, wparam, short(LOWORD(lparam)), short(HIWORD(lparam))))
             return 0;
         if (!grid_in_editor(area)) {
             GRIDOSetFlags(grid, GRIDOGetFlags(grid) & ~uint32_t(0x40 | 0x400));
@@ -288,6 +567,8 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
     case WM_NCDESTROY: {
         if (heading.grid == grid)
             heading = HeadingPress{};
+        std::erase_if(asked, [grid](const auto &entry) { return std::get<0>(entry.first) == grid; });
+        last_heading.erase(grid);
         RemovePropA(grid, kGridProp);
         return call_grid(grid, message, wparam, lparam);
     }
@@ -384,6 +665,67 @@ int wc_grid_column_setup(HWND grid)
     return -14;
 }
 
+int wc_grid_set_size(HWND grid, int width, int height)
+{
+    SmArea *area = wc_grid_area(grid);
+    SmGrid *g = sm_grid_of(area);
+    if (!g)
+        return -2;
+    RECT outer{};
+    GetWindowRect(grid, &outer);
+    if (width > 0 && height > 0) {
+        if (width != outer.right - outer.left || height != outer.bottom - outer.top)
+            SetWindowPos(grid, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    const uint32_t flags = GRIDOGetFlags(grid);
+    if (width <= 0) {
+        // The columns' widths as formatted, then the characters the grid shows beyond them.
+        const bool three_d = (wc_globals()->flags & WC_FLAG_3D) != 0;
+        width = (flags & GRIDF_VSCROLL_SHOWN) ? GetSystemMetrics(SM_CXVSCROLL) + 1 + (three_d ? 0 : 3) : 2;
+        width += GRIDOGetColumnWidth(grid, 0);
+        const int char_width = grid_char_width(grid);
+        int remaining = sm_grid_shown_chars(area);
+        for (int32_t c = 1; c <= GRIDOGetColumns(grid) && remaining > 0; c++) {
+            auto *widget = static_cast<SmWidget *>(GRIDOGetQelColumnPointer(grid, c));
+            const int length = widget ? widget->length : remaining;
+            if (remaining < length) {
+                width += remaining * char_width + 2;
+                remaining = 0;
+            } else {
+                width += length * char_width + 5;
+                remaining -= length;
+            }
+        }
+        width += std::max(0, remaining) * char_width;
+    }
+    if (height <= 0) {
+        // The rows the grid shows under its title row, and the horizontal bar when shown.
+        const int32_t row_height = std::max<int32_t>(1, GRIDOGetRowHeight(grid, 1));
+        height = std::max(1, g->onscreen_rows) * row_height + GRIDOGetRowHeight(grid, 0) + 3;
+        if (flags & GRIDF_HSCROLL)
+            height += GetSystemMetrics(SM_CYHSCROLL);
+    }
+    SetWindowPos(grid, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
+namespace {
+
+// Selections reach to the last row.
+void extend_selections(HWND grid)
+{
+    for (int32_t i = 1; i <= GRIDOGetSelectionSize(grid); i++) {
+        RECT cells{};
+        if (GRIDOGetSelection(grid, &cells, i)) {
+            cells.bottom = GRIDOGetRows(grid);
+            GRIDOChangeSelection(grid, &cells, i);
+        }
+    }
+}
+
+} // namespace
+
 int wc_grid_rows_changed(HWND grid, int row, int count)
 {
     if (!wc_grid_area(grid))
@@ -400,15 +742,78 @@ int wc_grid_rows_changed(HWND grid, int row, int count)
         if (height > 0)
             GRIDOSetRowHeight(grid, -1, height);
     }
-    // Selections reach to the last row.
-    for (int32_t i = 1; i <= GRIDOGetSelectionSize(grid); i++) {
-        RECT cells{};
-        if (GRIDOGetSelection(grid, &cells, i)) {
-            cells.bottom = GRIDOGetRows(grid);
-            GRIDOChangeSelection(grid, &cells, i);
-        }
-    }
+    extend_selections(grid);
     return 0;
+}
+
+void wc_grid_apply_colors(HWND grid)
+{
+    SmArea *area = wc_grid_area(grid);
+    auto *graph = const_cast<PiGraph *>(wc_grid_graph_of(grid));
+    if (!graph && area)
+        graph = pi_graph_of(area);
+    const WcGraphRec *record = graph ? wc_graph_rec(graph) : nullptr;
+    if (!record)
+        return;
+    GRIDOSetOutsideColor(grid, wc_graph_outside_colour(record));
+    if (record->has_pen_color)
+        GRIDOSetGridColor(grid, record->pen_color, record->pen_color);
+    InvalidateRect(grid, nullptr, TRUE);
+}
+
+void wc_grid_form_colors(HWND form_window)
+{
+    if (!form_window)
+        return;
+    EnumChildWindows(
+        form_window,
+        [](HWND child, LPARAM) -> BOOL {
+            if (GetDlgCtrlID(child) == WC_GRID_CONTROL_ID && wc_grid_area(child))
+                wc_grid_apply_colors(child);
+            return TRUE;
+        },
+        0);
+}
+
+void wc_grid_apply_changes(HWND grid, uint32_t bits, int width, int height)
+{
+    SmArea *area = wc_grid_area(grid);
+    SmGrid *g = sm_grid_of(area);
+    if (!g)
+        return;
+    if (bits & (64 | 256)) {
+        // The rows follow the occurrences: the view's rows at least, and every held occurrence.
+        int held = 0, width = 0;
+        sm_grid_data_size(area, &held, &width);
+        const int32_t target = g->max_occurrences == GRID_UNLIMITED ? std::max({1, g->onscreen_rows, held})
+                                                                    : std::max(1, g->max_occurrences);
+        const int32_t rows = GRIDOGetRows(grid);
+        if (rows < target)
+            GRIDOInsertRowsAfter(grid, rows, target - rows);
+        else if (rows > target)
+            GRIDORemoveRows(grid, target + 1, rows);
+        extend_selections(grid);
+    }
+    if (bits & (128 | 512))
+        GRIDOSetFixedColumns(grid, g->frozen_columns + 1);
+    if (bits & 8192) {
+        // Heights measured on a column of some width: an unbound first column is widened meanwhile.
+        const bool unbound = GRIDOGetQelColumnPointer(grid, 1) == nullptr;
+        const int32_t width1 = GRIDOGetColumnWidth(grid, 1);
+        if (unbound)
+            GRIDOSetColumnWidth(grid, 1, 14);
+        if (g->column_titles)
+            GRIDOUpdateRowHeight(grid, 0);
+        const int32_t row_height = GRIDOUpdateRowHeight(grid, 1);
+        if (row_height > 0 && row_height != GRIDOGetDefaultRowHeight(grid)) {
+            GRIDOSetRowHeight(grid, -1, row_height);
+            GRIDOSetDefaultRowHeight(grid, row_height);
+        }
+        if (unbound)
+            GRIDOSetColumnWidth(grid, 1, width1);
+        wc_grid_set_size(grid, width, height);
+        wc_grid_apply_changes(grid, 64, width, height);
+    }
 }
 
 int wc_grid_repaint_title(HWND grid, const SmWidget *column)
@@ -435,7 +840,7 @@ int wc_grid_cancel_drag_on_escape(const MSG *message)
         return 0;
     if (heading.grid == capture)
         heading = HeadingPress{};
-    SendMessageA(capture, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+    synthetic_release(capture);
     return 1;
 }
 
@@ -446,6 +851,59 @@ int wc_grid_dblclick_check(HWND window)
     KillTimer(nullptr, double_click.id);
     double_click = DoubleClickTimer{};
     return 1;
+}
+
+int wc_grid_put_text(HWND grid, int32_t column, const PiTextOp *op)
+{
+    if (!wc_grid_area(grid) || !op || column < 1)
+        return -2;
+    HWND edit = GRIDOGetEditHandle(grid);
+    if (edit && edit == cell_editor.window && cell_editor.grid == grid && editing.row == op->occurrence &&
+        editing.column == column) {
+        // The cell being edited: its text control shows the change, read from the occurrence as
+        // the grid shows it (the element's own data need not hold it).
+        char now[WC_GRID_TEXT_SIZE] = {};
+        const char *shown = wc_grid_cell_text(wc_grid_area(grid), editing.row, editing.column, now);
+        PiTextOp forwarded = *op;
+        forwarded.object = cell_editor.object;
+        forwarded.text = shown ? shown : "";
+        return wc_driver_routines()->wc_field_put_text(PI_KIND_SINGLE_LINE_TEXT, &forwarded);
+    }
+    GRIDOInvalidateAndEraseCell(grid, op->occurrence, column);
+    return 0;
+}
+
+void wc_grid_focus_editor(HWND grid)
+{
+    HWND window = GRIDOGetEditHandle(grid);
+    if (!window || window != cell_editor.window || GetFocus() == window)
+        return;
+    SetFocus(window);
+    // Taking the focus reloads the control from its element, whose own data need not hold the
+    // cell's occurrence: the cell's text again (the watch reads it from the occurrence).
+    SetWindowTextA(window, "");
+}
+
+int wc_grid_edit_cell(HWND grid, int32_t *row, int32_t *column)
+{
+    HWND edit = GRIDOGetEditHandle(grid);
+    if (!edit)
+        return 0;
+    *row = editing.row;
+    *column = editing.column;
+    return 1;
+}
+
+int32_t wc_grid_last_heading_click(HWND grid)
+{
+    const auto found = last_heading.find(grid);
+    return found == last_heading.end() ? 0 : found->second;
+}
+
+std::string wc_grid_asked_text(HWND grid, int32_t row, int32_t column)
+{
+    const auto found = asked.find({grid, row, column});
+    return found == asked.end() ? std::string() : found->second;
 }
 
 SmArea *wc_grid_area(HWND grid) { return grid ? static_cast<SmArea *>(GetPropA(grid, kGridProp)) : nullptr; }

@@ -8,8 +8,13 @@
 
 #include <windows.h>
 
+#include <stdint.h>
+
+#include <string>
+
 struct SmArea;
 struct SmWidget;
+struct PiTextOp;
 
 /* Control id of every grid window in its form. */
 #define WC_GRID_CONTROL_ID (-3)
@@ -23,6 +28,12 @@ int wc_grid_create(HWND parent, SmArea *area, int x, int y, int width, int heigh
  * row-label column and title row the grid does not show, and measures the row height. Always
  * -14: a grid column field makes no window of its own. */
 int wc_grid_column_setup(HWND grid);
+
+/* Sizes the grid window: a width and height both given are taken as they are; a width of 0
+ * is the columns' widths (and the characters the grid shows beyond them), a height of 0 the
+ * rows the grid shows under its title row (and the horizontal scroll bar when shown). 0, -2
+ * for a window that is no grid. */
+int wc_grid_set_size(HWND grid, int width, int height);
 
 /* Rows of the control follow the occurrences (the grid class's rows request): count > 0 inserts
  * count rows before row, count < 0 deletes rows row .. row - count - 1, keeping the last row at
@@ -41,6 +52,37 @@ int wc_grid_cancel_drag_on_escape(const MSG *message);
 /* Mouse events of field controls: 1 when a press in this grid window armed the double-click
  * timer and it has not run out (the timer is then stopped), else 0. */
 int wc_grid_dblclick_check(HWND window);
+
+/* Text request of a grid column's cell (op->occurrence, control column): forwarded to the
+ * in-place editor when it edits that cell, else the cell is repainted. 0, -2 for no grid. */
+int wc_grid_put_text(HWND grid, int32_t column, const PiTextOp *op);
+
+/* Gives the open in-place editor the focus (its text is the cell's occurrence again). */
+void wc_grid_focus_editor(HWND grid);
+
+/* 1 with the cell of the open in-place editor, 0 when none is open. */
+int wc_grid_edit_cell(HWND grid, int32_t *row, int32_t *column);
+
+/* The control column of the grid's last heading click (its packet queued), 0 before any. */
+int32_t wc_grid_last_heading_click(HWND grid);
+
+/* The text last answered for a cell of the first rows (titles and the first data rows), for
+ * the window log; empty when none was asked. */
+std::string wc_grid_asked_text(HWND grid, int32_t row, int32_t column);
+
+/* The control's outside colour and grid-line colour from its area's record (the fill or the
+ * form's background, and the area's pen colour when it has one). */
+void wc_grid_apply_colors(HWND grid);
+
+/* The form's colours changed: every grid window of the form window takes its colours again. */
+void wc_grid_form_colors(HWND form_window);
+
+/* The grid class's change bits of an area (rows 64/256, frozen columns 128/512, 1024 nothing,
+ * row heights and size 8192, the size asked being the area's) carried out on its grid window. */
+void wc_grid_apply_changes(HWND grid, uint32_t bits, int width, int height);
+
+/* The grid windows and chart windows of forms join the window log (wc_grid_log_win32.cpp). */
+void wc_grid_log_install(void);
 
 /* The grid area of a grid window, null for any other window. */
 SmArea *wc_grid_area(HWND grid);

@@ -17,6 +17,7 @@
 #include "mswin/core/wc_color.h"
 #include "mswin/core/wc_draw.h"
 #include "mswin/core/wc_ini.h"
+#include "mswin/core/wc_statusctl_rules.h"
 #include "mswin/core/wc_statusline_rules.h"
 #include "mswin/win32/wc_statusctl_win32.h"
 #include "present/menus/pi_status.h"

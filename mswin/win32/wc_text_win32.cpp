@@ -252,6 +252,20 @@ int wc_text_first_visible_line(const WcFieldRec *field)
     return column > 0 ? line : line - 1;
 }
 
+int wc_text_report_view(WcFieldRec *field)
+{
+    HWND window = text_hwnd(field);
+    PiObject *object = text_object(field);
+    if (!window || !object)
+        return -2;
+    if (!(GetWindowLongPtrA(window, GWL_STYLE) & ES_AUTOHSCROLL))
+        return 0;
+    const WcMltext *text = wc_mltext_of(window);
+    const int lines = text ? std::max(1, text->visible_lines) : 1;
+    pi_array_set_shown_rows(object, wc_text_first_visible_line(field), lines);
+    return 0;
+}
+
 void wc_texts_install(void)
 {
     for (int kind : {PI_KIND_MULTILINE_TEXT, PI_KIND_SINGLE_LINE_TEXT})

@@ -152,6 +152,7 @@ int GRIDOAddQelColumnPointer(HWND grid, int32_t column, void *pointer);
 int GRIDORemoveQelColumnPointer(HWND grid, int32_t column);
 void *GRIDOGetQelColumnPointer(HWND grid, int32_t column);
 int GRIDOSetFixedColumns(HWND grid, int32_t count);
+int32_t GRIDOGetFixedColumns(HWND grid);
 int GRIDOSetColumnWidth(HWND grid, int32_t column, int32_t pixels);
 int32_t GRIDOGetColumnWidth(HWND grid, int32_t column);
 int GRIDOSetRowHeight(HWND grid, int32_t row, int32_t pixels);
@@ -165,6 +166,8 @@ int GRIDOModifyAttr(HWND grid, int32_t row, int32_t column, const GridAttrRecord
                     uint32_t flag_mask);
 int GRIDOSetOutsideColor(HWND grid, COLORREF color);
 int GRIDOSetGridColor(HWND grid, COLORREF lines, COLORREF title_lines);
+COLORREF GRIDOGetOutsideColor(HWND grid);
+COLORREF GRIDOGetGridColor(HWND grid);
 uint32_t GRIDOGetFlags(HWND grid);
 int GRIDOSetFlags(HWND grid, uint32_t flags);
 int32_t GRIDOGetTopRow(HWND grid);

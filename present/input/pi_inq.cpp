@@ -306,6 +306,11 @@ int pi_put_pkt_4135(SmScreen *screen, int field, int occurrence)
     return put_list({PI_PKT_CHOOSE, high_word(id), low_word(id), field, occurrence});
 }
 
+int pi_pkt_4137_refused(const char *text, int origin)
+{
+    return origin != PI_ORIGIN_OWN && text && reaches_command(text) && !outside_commands_allowed() ? 1 : 0;
+}
+
 int pi_put_pkt_4137(const char *text, int origin)
 {
     if (!text)

@@ -77,6 +77,9 @@ int pi_put_pkt_4134(SmScreen *screen, int field, int occurrence, const char *tex
 int pi_put_pkt_4135(SmScreen *screen, int field, int occurrence);
 // -3: an outside command refused (a message says so; nothing is queued).
 int pi_put_pkt_4137(const char *text, int origin);
+// 1 when pi_put_pkt_4137 would refuse the control string (a command from outside that the setup
+// does not allow): a caller that must not wait for the user (a DDE transaction) tells its own way.
+int pi_pkt_4137_refused(const char *text, int origin);
 // Only for the current screen or one stacked together with it, else -1.
 int pi_put_pkt_4140(SmScreen *screen, int field);
 int pi_put_pkt_4144_at(SmScreen *screen, int field); // the grid column's field number

@@ -5,7 +5,7 @@
 // nothing and keeps the units the designer wrote.
 #include "present/layout/pi_place.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "present/core/pi_access.h"
 #include "present/objects/pi_array.h"
 #include "present/core/pi_globals.h"

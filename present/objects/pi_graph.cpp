@@ -485,7 +485,12 @@ void pi_form_graph_lists_drop(PiForm *form)
 
 void pi_chart_draw(PiGraph *graph)
 {
-    if (!graph || !sm_chart_active() || pi_graph_is_hidden(graph))
+    // A chart on a card that is not up is drawn all the same: the driver keeps the drawing
+    // and shows it once the card is raised.
+    if (!graph || !graph->object || !sm_chart_active())
+        return;
+    SmScreen *owner = graph->object->head.owner;
+    if (!pi_screen_in_editor(owner) && (pi_screen_is_hidden(owner) || sm_area_hidden(graph->object, -1) > 0))
         return;
     pi_driver_call(PI_OP_CHART_PREPARE, 0, graph);
     const bool changed = (graph->flags & PI_GRAPH_CHART_CHANGED) != 0;

@@ -4,7 +4,7 @@
 // driver does not report as visible, and list values while a hold bit is set, are not recorded.
 #include "present/sync/pi_changes.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/term/term_attrs.h"
 #include "manager/windows/zoom.h"
 #include "present/input/pi_caret.h"

@@ -4,7 +4,7 @@
 // when the data refuses it, the window's marks put back to what the data holds).
 #include "present/sync/pi_changes.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/motion.h"
 #include "manager/mouse/mouse_support.h"
 #include "present/core/pi_access.h"

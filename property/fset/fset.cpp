@@ -5,9 +5,8 @@
 // table is in field order again.
 #include "property/fset/fset.h"
 
-#include "manager/arrays/array_scroll.h"
-#include "manager/grid/grid_columns.h"
-#include "manager/widgets/tab_deck_edit.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_ids.h"
@@ -83,7 +82,7 @@ bool precondition(const FieldRef *ref, int code, int value, int internal)
     case FD_ECOLM: return widget->type == WT_HORIZONTAL_SCALE;
     case FD_WIDGET:
         if (!internal && grid_column(widget))
-            return sm_grid_column_type_ok(value) != 0;
+            return manager_grid_column_type_ok(value) != 0;
         return true;
     case FD_ATTR: case FD_SCATTR:
         return true;
@@ -200,7 +199,7 @@ int apply_on_screen(FieldRef *ref, int code, int value, int internal)
     }
     // A field moved or sized off its card's deck leaves the card.
     if (result == 0 && code != FD_SHLENG && code != FD_WIDGET)
-        sm_tabcard_reassign(widget, 0);
+        manager_tabcard_reassign(widget, 0);
     if (result == 0 && !internal && screen)
         screen_refresh_tables(screen);
     return result;

@@ -6,7 +6,7 @@
 // Element rows and columns are single bytes: positions past 255 stop there instead of wrapping.
 #include "property/fset/fset_layout.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display.h"
 #include "screen/display/display_marks.h"
 #include "manager/display/sm_display_indicators.h"

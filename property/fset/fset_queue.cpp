@@ -5,8 +5,8 @@
 // failure leaves the field's data where it was.
 #include "property/fset/fset.h"
 
-#include "manager/arrays/array_scroll.h"
-#include "manager/display/sm_display_colours.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/field/field_text.h"
 #include "screen/field/field_wrap.h"
 #include "screen/objects/obj_model.h"
@@ -305,7 +305,7 @@ int widget_restore_occurrences(SmWidget *widget, OccQueue *queue)
         for (int b = 0; b < 4; b++)
             attribute = attribute << 8 | header.attribute[b];
         if (SmElement *element = fref_element(&ref); element && fref_kind(&ref) == FREF_ELEMENT)
-            sm_elem_set_attr(element, attribute);
+            manager_elem_set_attr(element, attribute);
         fref_release(&ref, 0);
     }
     occ_queue_free(queue);

@@ -8,7 +8,7 @@
 // vertical lines stretch instead.
 #include "property/handlers/pr_handlers.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/widgets/chart_props.h"
 #include "manager/display/font_props.h"
 #include "manager/grid/grid_columns.h"

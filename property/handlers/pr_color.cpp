@@ -6,7 +6,7 @@
 // bits, so the number properties refuse to read bits that a colour edit hides.
 #include "property/handlers/pr_handlers.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display_colours.h"
 #include "property/core/pr_shared.h"
 #include "screen/field/field_ref.h"

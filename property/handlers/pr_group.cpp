@@ -4,7 +4,7 @@
 // the group and every member array together.
 #include "property/handlers/pr_handlers.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "property/core/pr_members.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"

@@ -7,7 +7,7 @@
 // byte; upper and lower case and word-wrapped in the second; right-justified in the third.
 #include "property/handlers/pr_widget.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/display/display_marks.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"

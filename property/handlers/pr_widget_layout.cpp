@@ -7,7 +7,7 @@
 
 #include "property/handlers/pr_field_settings.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/display/display_marks.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"

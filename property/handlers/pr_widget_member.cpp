@@ -13,7 +13,7 @@
 
 #include "property/handlers/pr_field_settings.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid_columns.h"
 #include "screen/display/display_marks.h"
 #include "manager/display/sm_display_texts.h"

@@ -8,7 +8,7 @@
 // a widget of a second open screen must never read or write a field of the current one.
 #include "property/handlers/pr_widget.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/display/display_marks.h"
 #include "manager/display/sm_display_indicators.h"
 #include "screen/field/field_array.h"

@@ -5,7 +5,7 @@
 // and the element choice that every widget handler file shares (pr_widget.h).
 #include "property/handlers/pr_widget.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/menu/menu_services.h"
 #include "screen/display/display_marks.h"
 #include "manager/windows/sm_object_state.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"

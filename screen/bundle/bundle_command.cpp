@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/bundle/bundle.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_text.h"

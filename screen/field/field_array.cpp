@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "screen/rules/script_slots.h"
-#include "manager/arrays/array_scroll.h"
-#include "manager/display/sm_display_colours.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_ids.h"
@@ -343,7 +343,7 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
                                                                : element->bits[2] & kProtection;
         if (!(protection & protection_mask)) {
             element_put_text(element, "");
-            sm_elem_set_attr_override(element, 0);
+            manager_elem_set_attr_override(element, 0);
             if (element->bits[2] & kSelected) {
                 element->bits[2] = static_cast<unsigned char>(element->bits[2] & ~kSelected);
                 announce_selected(element);

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "manager/arrays/array_scroll.h"
-#include "manager/display/sm_display_indicators.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/arrays/array_slots.h"
 #include "screen/objects/open_screens.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_number.h"
@@ -292,7 +292,7 @@ int sm_oshift(int n, int amount)
     shift->offset = static_cast<unsigned char>(wanted);
     ElementAnnouncement what{sm_cur_screen->elements[n - 1], wanted, 0};
     pi_control(PI_CTL_VALUE_WORD_CHANGED, 0, &what);
-    sm_shift_indicators_update(widget);
+    array_view_shift_indicators(widget);
     return static_cast<int>(wanted) - old_offset;
 }
 

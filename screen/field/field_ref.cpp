@@ -13,7 +13,7 @@
 #include <string>
 
 #include "screen/rules/script_slots.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/objects/open_screens.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/property_slots.h"

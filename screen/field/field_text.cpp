@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "screen/rules/script_slots.h"
-#include "manager/arrays/array_scroll.h"
-#include "manager/input/input_loop.h"
-#include "manager/input/motion.h"
-#include "manager/display/sm_display_colours.h"
-#include "manager/term/term_attrs.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/open_screens.h"
 #include "screen/objects/property_slots.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -89,7 +86,7 @@ bool block_store(const FieldRef *ref)
 bool drawn_hidden(const FieldRef *ref)
 {
     SmElement *element = fref_element(ref);
-    return element && (sm_elem_draw(element) & SM_ATTR_BLANK);
+    return element && manager_elem_drawn_blank(element);
 }
 
 void announce_text_change(const FieldRef *ref)
@@ -459,8 +456,8 @@ int fref_clear_text(FieldRef *ref, int start, char *work, int mode)
     SmElement *element = fref_element(ref);
     SmScreen *screen = fref_screen(ref);
     if (start == 0 && fref_kind(ref) <= FREF_SHOWN && element && screen && screen->current_element == element) {
-        sm_field_entry_offset(element->widget);
-        motion_place_cursor(screen, element, element->widget->cursor_offset);
+        manager_field_entry_offset(element->widget);
+        manager_place_cursor(screen, element, element->widget->cursor_offset);
     }
     return result;
 }
@@ -474,7 +471,7 @@ int field_clear_from_cursor(int mode)
     // The cursor's place in the data is the display offset kept in the widget plus the shift.
     // The reference holds a masked field's data without the mask's literals, which that place
     // counts, so it is mapped to the data position first.
-    int position = mask_data_pos(element, sm_input_cursor_pos());
+    int position = mask_data_pos(element, manager_input_cursor_pos());
     FieldRef ref;
     fref_init(&ref);
     int result = -1;

@@ -17,7 +17,7 @@
 #include "screen/field/field_text.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/objects/open_screens.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/objects/open_screens.h"
 #include "screen/bundle/bundle.h"
 #include "screen/field/field_array.h"

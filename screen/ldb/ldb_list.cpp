@@ -13,17 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "manager/display/sm_display.h"
+#include "screen/objects/manager_slots.h"
+#include "screen/objects/open_screens.h"
 #include "screen/display/display_marks.h"
-#include "manager/windows/window_open.h"
-#include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "foundation/messages/msg_state.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
-#include "manager/windows/window_setup.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_binfile.h"
@@ -194,14 +192,14 @@ struct HiddenWindowScope {
     SmScreen *top = sm_top_window;
     std::uint32_t current_active = active_bit(sm_cur_screen);
     std::uint32_t top_active = active_bit(sm_top_window);
-    int display = sm_display_suppress(1);
+    int display = manager_display_suppress(1);
     // Nobody sees this opening: a message box its processing raises takes its default button.
     int interaction = msg_set_no_interaction(1);
     static std::uint32_t active_bit(const SmScreen *screen) { return screen ? screen->flags & SCR_ACTIVE : 0; }
     ~HiddenWindowScope()
     {
         msg_set_no_interaction(interaction);
-        sm_display_suppress(display);
+        manager_display_suppress(display);
         if (top)
             top->flags = (top->flags & ~SCR_ACTIVE) | top_active;
         if (current)
@@ -221,8 +219,8 @@ void close_hidden(SmScreen *entry)
     entry->name = nullptr;
     entry->flags |= SCR_SYSTEM_WINDOW;
     entry->flags &= ~SCR_MENU_WINDOW; // closing a menu window would count a submenu closed
-    window_push(entry);
-    sm_close_top_window(1);
+    manager_window_push(entry);
+    manager_close_top_window(1);
     if (scope.current == entry) { // never left pointing at the freed record
         scope.current = sm_top_window;
         scope.current_active = HiddenWindowScope::active_bit(sm_top_window);
@@ -238,13 +236,13 @@ SmScreen *open_hidden(Open open)
     int result = -1;
     {
         HiddenWindowScope scope;
-        bool internal = window_internal_open(true);
+        bool internal = manager_window_internal_open(true);
         result = open();
-        window_internal_open(internal);
+        manager_window_internal_open(internal);
         opened = sm_top_window != scope.top ? sm_top_window : nullptr;
         if (!opened)
             return nullptr;
-        window_pop(opened);
+        manager_window_pop(opened);
         // Opened on an empty stack it was the base form for a moment.
         opened->flags &= ~(SCR_BASE_FORM | SCR_ACTIVE);
         // Its opening took the marks of the cells it covered (a window's clear would have
@@ -335,7 +333,7 @@ int load_library(const char *name)
             member_names.emplace_back(member->name);
     kw_eiter_free(members);
     for (const std::string &member : member_names) {
-        SmScreen *screen = open_hidden([&] { return sm_l_window(number, member.c_str(), 0, 0); });
+        SmScreen *screen = open_hidden([&] { return manager_l_window(number, member.c_str(), 0, 0); });
         if (!screen)
             break; // the first member that cannot be opened ends the library
         register_entry(screen, member.c_str(), true);
@@ -418,7 +416,7 @@ int sm_ldb_load(const char *name)
     if (!name || !*name)
         name = "ldb";
     std::string kept_name = name; // the caller's text may live in a buffer the opening reuses
-    return register_entry(open_hidden([&] { return sm_r_window(kept_name.c_str(), 0, 0); }),
+    return register_entry(open_hidden([&] { return manager_r_window(kept_name.c_str(), 0, 0); }),
                           kept_name.c_str(), false);
 }
 

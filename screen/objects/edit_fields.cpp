@@ -7,7 +7,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/ldb/ldb.h"
 
-#include "manager/messages/status_line.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/open_screens.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
@@ -49,7 +49,7 @@ int store(void *object, int key, const unsigned char *records)
         ldb_widget_renamed(widget);
     }
     if (key == 6)
-        sm_statline_refresh();
+        manager_statline_refresh();
     return 0;
 }
 

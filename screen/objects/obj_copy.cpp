@@ -7,10 +7,8 @@
 // members copied one after the other stay together.
 #include "screen/objects/obj_lifecycle.h"
 
-#include "manager/arrays/array_scroll.h"
-#include "manager/grid/grid.h"
-#include "manager/grid/grid_columns.h"
-#include "manager/widgets/tab_deck_edit.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/obj_ids.h"
@@ -336,7 +334,7 @@ namespace {
 // columns yet), a chart its whole record, a deck its flags (its cards are not copied with it).
 int copy_area_records(const SmArea *from, SmArea *to)
 {
-    if ((from->flags & AREA_GRID) && sm_grid_of(from) && sm_grid_copy(from, to) != 0)
+    if ((from->flags & AREA_GRID) && manager_grid_has_record(from) && manager_grid_copy(from, to) != 0)
         return -1;
     auto *chart_from = const_cast<SmArea *>(from);
     if ((from->flags & AREA_CHART) && ext_find(from->head.ext, EXT_CHART) && sm_chart_copy(chart_from, to) != 0)
@@ -489,7 +487,7 @@ int placement(int container_kind, void *container, int kind, void *object)
         bool widget = kind == SM_OBJ_WIDGET || kind == SM_OBJ_WIDGET_LIKE;
         if (area->flags & AREA_GRID) {
             int type = widget ? static_cast<SmWidget *>(object)->type : -1;
-            return widget && sm_grid_column_type_ok(type) ? PLACE_GRID_COLUMN : -10;
+            return widget && manager_grid_column_type_ok(type) ? PLACE_GRID_COLUMN : -10;
         }
         if (area->flags & AREA_TAB_DECK)
             return is_tab_card(kind, object) ? PLACE_DECK_CARD : -10;
@@ -596,22 +594,22 @@ int copy_object(int object_id, int container_id)
     }
     if (place == PLACE_ON_CARD) {
         // Joins the card's member list too, so that it goes and comes with the card.
-        if (sm_tabcard_assign(nullptr, static_cast<SmWidget *>(container), nullptr, copy) != 0) {
+        if (manager_tabcard_assign(nullptr, static_cast<SmWidget *>(container), nullptr, copy) != 0) {
             obj_delete_by_kind(kind, copy);
             screen_refresh_tables(screen);
             return -2;
         }
     } else if (place == PLACE_INSIDE) {
-        sm_tabcard_reassign(copy, 1); // landing inside a deck, it goes onto the deck's current card
+        manager_tabcard_reassign(copy, 1); // landing inside a deck, it goes onto the deck's current card
     } else if (place == PLACE_GRID_COLUMN) {
         // The new last column joins the grid's synchronised group and is laid out in its cells.
-        if (sm_grid_attach_column(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy), 0) != 0) {
+        if (manager_grid_attach_column(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy), 0) != 0) {
             obj_delete_by_kind(kind, copy);
             screen_refresh_tables(screen);
             return -2;
         }
     } else if (place == PLACE_DECK_CARD) {
-        if (sm_tabdeck_add_card(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy), -1) < 0) {
+        if (manager_tabdeck_add_card(static_cast<SmArea *>(container), static_cast<SmWidget *>(copy), -1) < 0) {
             obj_delete_by_kind(kind, copy);
             screen_refresh_tables(screen);
             return -2;

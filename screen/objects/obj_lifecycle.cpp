@@ -6,14 +6,10 @@
 // slots follow their first members; one-selection groups keep only their first selection.
 #include "screen/objects/obj_lifecycle.h"
 
-#include "manager/grid/grid.h"
-#include "manager/grid/grid_events.h"
+#include "screen/objects/manager_slots.h"
 
-#include "manager/arrays/array_scroll.h"
-#include "manager/input/motion.h"
-#include "manager/display/sm_display_colours.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/display/display_marks.h"
-#include "manager/widgets/tab_deck_edit.h"
 #include "screen/objects/tab_deck_layout.h"
 #include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -268,7 +264,7 @@ void screen_sort_fields(SmScreen *screen)
             screen->elements[kept++] = screen->elements[i];
     screen->element_count = kept;
     // The screen manager's field order, the one the loader and the motion keys use too.
-    sm_screen_sort_fields(screen);
+    manager_screen_sort_fields(screen);
     screen_renumber_specials(screen);
 }
 
@@ -282,7 +278,7 @@ void screen_refresh_tables(SmScreen *screen)
     screen_build_groups(screen);
     table_view_rebuild_members(screen);
     screen_build_name_index(screen);
-    sm_screen_recolor(screen);
+    manager_screen_recolor(screen);
     sm_sync_reapply_all(screen);
     screen->flags |= SCR_REDRAW_ALL;
     display_mark_window_rect(screen);
@@ -296,7 +292,7 @@ void widget_free(SmWidget *widget)
     if (widget->type == WT_TAB_CARD) {
         // The card leaves its deck (its exit and hide functions run while its objects are still
         // there, the deck's indices close up) and the objects on it go.
-        sm_tabcard_destroy(widget);
+        manager_tabcard_destroy(widget);
     }
     pi_control(PI_CTL_ARRAY_UNREGISTER, 0, widget);
     if (screen && screen->pi_last_widget == widget)
@@ -477,7 +473,7 @@ void area_delete(SmArea *area)
 {
     if (!area)
         return;
-    sm_grid_area_release(area);
+    manager_grid_area_release(area);
     SmScreen *screen = area->head.owner;
     for (SmArea **link = screen ? &screen->areas : nullptr; link && *link; link = &(*link)->next)
         if (*link == area) {

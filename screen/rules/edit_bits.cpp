@@ -9,9 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "manager/arrays/array_scroll.h"
-#include "manager/input/motion.h"
-#include "manager/display/sm_display_colours.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/open_screens.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/field/field_text.h"
@@ -399,11 +398,11 @@ int mod_attr_of(const char *name, int field_no, int element, int occurrence, int
         return -1;
     // The masked-out bits keep what the element shows now: its colour edits and the background
     // it inherits from the screen, not merely the attribute it stores.
-    unsigned int current = sm_elem_effective_attr(target);
+    unsigned int current = manager_elem_effective_attr(target);
     unsigned int now = static_cast<unsigned int>(attribute) | (current & ~static_cast<unsigned int>(mask));
     if (now == current)
         return 0;
-    sm_elem_set_attr(target, now);
+    manager_elem_set_attr(target, now);
     rules_mark_redraw(target);
     return 0;
 }
@@ -411,7 +410,7 @@ int mod_attr_of(const char *name, int field_no, int element, int occurrence, int
 // The override an element or stored occurrence shows: its own, else the element's colour.
 unsigned int effective_override(unsigned int own, SmElement *element)
 {
-    return own ? own : sm_elem_effective_attr(element);
+    return own ? own : manager_elem_effective_attr(element);
 }
 
 } // namespace
@@ -435,9 +434,9 @@ int occurrence_attr_change(const char *name, int field_no, int element, int occu
         unsigned int current = effective_override(target->run_attr, target);
         unsigned int now = (static_cast<unsigned int>(attribute) & 0xffff) | (current & keep);
         if (now != current) {
-            sm_elem_set_attr_override(target, now);
+            manager_elem_set_attr_override(target, now);
             if (screen)
-                sm_screen_recolor(screen);
+                manager_screen_recolor(screen);
             rules_mark_redraw(target);
         }
     }
@@ -721,7 +720,7 @@ int screen_clear_unprotected(int mask)
         default: break;
         }
         if (element_is_first(element)) {
-            sm_field_entry_offset(widget);
+            manager_field_entry_offset(widget);
             // The occurrences scrolled out of view are cleared with the array (those protected
             // from clearing stay when the mask asks for it); the elements follow below.
             if (widget->scroll && array_store_of(widget->scroll)) {

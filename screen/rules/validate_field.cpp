@@ -18,7 +18,7 @@
 #include "foundation/options/active_call.h"
 #include "foundation/hooks/find_function.h"
 #include "screen/rules/script_slots.h"
-#include "manager/grid/grid_rows.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/open_screens.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/field/field_array.h"
@@ -28,7 +28,6 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/ext_chain.h"
-#include "manager/input/motion.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_calc.h"
@@ -365,7 +364,7 @@ int fref_validate(FieldRef *ref, int flags)
     SmWidget *widget = element->widget;
     int field_no = element->field_no;
     int occurrence = ref->occurrence;
-    if (grid_column_exempt(element))
+    if (manager_grid_column_exempt(element))
         return 0; // its grid is validating the row
     if (debug_hook) {
         debug_hook(7, 2, element, 0);
@@ -447,7 +446,7 @@ int fref_validate(FieldRef *ref, int flags)
                     return -1;
             }
             if (const char *lookup = edit_text_raw(widget->head.ext, TABLOOK))
-                if (table_lookup_check(field_no, occurrence, text, lookup, widget->length) != 0)
+                if (manager_table_lookup_check(field_no, occurrence, text, lookup, widget->length) != 0)
                     return -1;
         }
         unsigned char amount_copy[AMT_SIZE];
@@ -574,7 +573,7 @@ int validate_current_element(int flags)
     if (result >= 0 && sm_o_fldno(field_no, occurrence) <= 0)
         return 1;
     // A grid cell that passes has its row validated by the grid.
-    if (result >= 0 && sm_grid_fld_validate(field_no, flags) != 0)
+    if (result >= 0 && manager_grid_fld_validate(field_no, flags) != 0)
         return -1;
     return result;
 }

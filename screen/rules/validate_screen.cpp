@@ -9,11 +9,9 @@
 #include "foundation/options/active_call.h"
 #include "foundation/hooks/find_function.h"
 #include "screen/rules/script_slots.h"
-#include "manager/arrays/array_scroll.h"
-#include "manager/grid/grid_rows.h"
-#include "manager/widgets/option_menu.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/open_screens.h"
-#include "manager/windows/zoom.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
@@ -103,9 +101,9 @@ int collect_card_member(int kind, void *object, void *data)
         // A grid on the card brings all its cells, whether or not its columns are recorded
         // on the card themselves.
         auto *area = static_cast<SmArea *>(object);
-        if (sm_grid_of(area))
-            for (int c = 1, n = sm_grid_column_count(area); c <= n; c++)
-                if (SmWidget *column = sm_grid_column(area, c))
+        if (manager_grid_has_record(area))
+            for (int c = 1, n = manager_grid_column_count(area); c <= n; c++)
+                if (SmWidget *column = manager_grid_column(area, c))
                     collect_widget_fields(collect, column);
     }
     return 0;
@@ -269,9 +267,9 @@ int object_validate(void *object, int occurrence)
                     return -1;
             return 0;
         }
-        if (sm_grid_of(area)) {
-            SmWidget *column = sm_grid_column(area, 1);
-            return column && sm_grid_row_validate(column->first, K_USER) != 0 ? -1 : 0;
+        if (manager_grid_has_record(area)) {
+            SmWidget *column = manager_grid_column(area, 1);
+            return column && manager_grid_row_validate(column->first, K_USER) != 0 ? -1 : 0;
         }
         return -2;
     }
@@ -282,11 +280,11 @@ int object_validate(void *object, int occurrence)
 
 } // namespace
 
-ZoomStepOut::ZoomStepOut() : acted(sm_zoom_step_out()) {}
+ZoomStepOut::ZoomStepOut() : acted(manager_zoom_step_out()) {}
 ZoomStepOut::~ZoomStepOut()
 {
     if (acted)
-        sm_zoom_unwind();
+        manager_zoom_unwind();
 }
 
 int element_validate(SmScreen *screen, SmElement *element, int flags)
@@ -327,8 +325,8 @@ int element_validate(SmScreen *screen, SmElement *element, int flags)
             return -1;
     }
     // The last element of a grid's last column closes the row: the grid validates it.
-    if (element == widget_last_element(widget) && sm_grid_last_column(widget) &&
-        sm_grid_row_validate(element, flags) != 0)
+    if (element == widget_last_element(widget) && manager_grid_last_column(widget) &&
+        manager_grid_row_validate(element, flags) != 0)
         return -1;
     return 0;
 }
@@ -384,7 +382,7 @@ namespace {
 int owner_field_of(SmWidget *zoom_widget, int occurrence)
 {
     SmWidget *widget = zoom_widget;
-    for (SmWidget *next = sm_zoom_owner_widget(widget); next != widget; next = sm_zoom_owner_widget(widget))
+    for (SmWidget *next = manager_zoom_owner_widget(widget); next != widget; next = manager_zoom_owner_widget(widget))
         widget = next;
     SmScreen *owner = sm_cur_screen;
     if (widget == zoom_widget || !owner || widget->head.owner != owner || !widget->first)
@@ -499,7 +497,7 @@ int run_exit_functions(SmScreen *entered, int field_no, int occurrence, int flag
         return -1;
     // What was chosen may change what an option menu lists: its list is read afresh next time.
     if (result >= 0)
-        sm_optmnu_list_invalidate(widget, 0);
+        manager_optmnu_list_invalidate(widget, 0);
     *left = element;
     return result;
 }
@@ -653,7 +651,7 @@ int sm_o_fval(int field_no, int occurrence)
     if (fval_occ(field_no, occurrence, K_USER) < 0)
         return -1;
     // A grid cell that passes closes its row: the grid validates the row.
-    return sm_grid_fld_validate(field_no, K_USER);
+    return manager_grid_fld_validate(field_no, K_USER);
 }
 
 int sm_fval(int field_no) { return sm_o_fval(field_no, 0); }

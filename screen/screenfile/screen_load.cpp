@@ -27,12 +27,10 @@
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/oprop.h"
 #include "screen/objects/pi_flags.h"
-#include "manager/arrays/array_scroll.h"
-#include "manager/libraries/font_upgrade.h"
-#include "manager/input/motion.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/screenfile/screen_text_old.h"
 #include "screen/stores/wrap_engine.h"
-#include "manager/grid/grid.h"
 #include "screen/objects/tab_deck_layout.h"
 #include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
@@ -744,7 +742,7 @@ int dispatch(Loader &loader, const BinRecordHeader &header, Cursor body)
 void fields_follow_positions(SmScreen *screen)
 {
     std::vector<SmElement *> before(screen->elements, screen->elements + screen->element_count);
-    if (!sm_screen_sort_fields(screen))
+    if (!manager_screen_sort_fields(screen))
         return;
     screen_renumber_specials(screen);
     auto renumbered = [&before](int field) {
@@ -792,7 +790,7 @@ void fields_follow_positions(SmScreen *screen)
 
 int upgrade_font(int kind, void *object, void *)
 {
-    sm_font_upgrade_edits(kind, object);
+    manager_font_upgrade_edits(kind, object);
     return 0;
 }
 
@@ -950,7 +948,7 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
         return result;
     }
     sm_screen_tabdecks_layout(loader.screen);
-    sm_screen_grids_new(loader.screen);
+    manager_grid_new_all(loader.screen);
     // The tabs may have moved: field numbers follow the positions again (grid columns that
     // share a place by their order in the grid).
     if (loader.screen->flags & SCR_HAS_TAB_DECKS)

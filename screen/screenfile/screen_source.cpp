@@ -20,10 +20,11 @@
 // printed, so a printed source is complete and building it gives the same screen file.
 #include "screen/screenfile/screen_source.h"
 
-#include "manager/grid/grid.h"
+#include "screen/objects/grid_settings.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/rules/rules.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
@@ -311,7 +312,7 @@ void print_box(std::string &out, SmArea *area)
     print_edits(out, area->head.ext);
     // A grid keeps its settings in its record while the screen is loaded.
     unsigned char settings[GRID_SETTINGS_SIZE];
-    if (sm_grid_settings_edit(area, settings))
+    if (manager_grid_settings_edit(area, settings))
         print_edit(out, settings);
     print_card(out, area);
 }

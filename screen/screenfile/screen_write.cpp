@@ -14,7 +14,8 @@
 #include "screen/rules/rules.h"
 
 #include "screen/objects/edit_list.h"
-#include "manager/grid/grid.h"
+#include "screen/objects/grid_settings.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
@@ -22,7 +23,7 @@
 #include "screen/objects/pi_flags.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_ref.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/stores/scroll_store.h"
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
@@ -391,7 +392,7 @@ bool grid_box_parts(const SmArea *area, const unsigned char *run, std::vector<un
                     std::vector<unsigned char> &out_data)
 {
     unsigned char settings[GRID_SETTINGS_SIZE];
-    if (!(area->flags & AREA_GRID) || sm_grid_settings_edit(area, settings) == 0)
+    if (!(area->flags & AREA_GRID) || manager_grid_settings_edit(area, settings) == 0)
         return false;
     for (const unsigned char *at = run; *at; at += *at)
         if (at[1] != GRID_SETTINGS_EDIT)
@@ -713,14 +714,14 @@ int write_kept_records(SmScreen *screen, KFILE *file)
 bool screen_grid_columns(const SmArea *area, std::vector<unsigned char> &out)
 {
     unsigned char settings[GRID_SETTINGS_SIZE];
-    if (!(area->flags & AREA_GRID) || sm_grid_settings_edit(area, settings) == 0)
+    if (!(area->flags & AREA_GRID) || manager_grid_settings_edit(area, settings) == 0)
         return false;
     auto *grid = const_cast<SmArea *>(area);
-    int count = sm_grid_column_count(grid);
+    int count = manager_grid_column_count(grid);
     out.push_back(static_cast<unsigned char>(count >> 8));
     out.push_back(static_cast<unsigned char>(count & 0xff));
     for (int n = 1; n <= count; n++) {
-        int field = sm_grid_column(grid, n)->first->field_no - 1;
+        int field = manager_grid_column(grid, n)->first->field_no - 1;
         out.push_back(static_cast<unsigned char>(field >> 8));
         out.push_back(static_cast<unsigned char>(field & 0xff));
     }

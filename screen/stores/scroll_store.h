@@ -1,7 +1,7 @@
 // screen/stores/ owns where the occurrences of arrays are kept: the scrolling stores (in memory
-// blocks or a vector), the text store of word wrap and the lines wrapped from it. What the
-// screen manager does with them (their client operations, scrolling on screen, the word-wrap
-// keys) is in manager/arrays/.
+// blocks or a vector), the text store of word wrap and the lines wrapped from it (the line
+// store, wrap_line_store.cpp), and the stores' client operations (scroll_client.cpp). Arrays on screens use them (screen/arrays/);
+// the word-wrap keys are the screen manager's (manager/arrays/).
 //
 // Scrolling stores and their client operations.
 //

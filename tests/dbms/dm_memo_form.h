@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/stores/scroll_store.h"
 #include "tests/dbms/dm_field_screen.h"
 #include "tests/manager/display_support.h"

@@ -1,11 +1,14 @@
 """Form windows of the sample under wine64: the first form as an MDI child in the frame, its
 labels and its framing box, the notes form in its place (its notes one multi-line text window
 that takes what is typed) and back with its deck of tab cards, the find window as a modal dialog
-form; the Find button drawn with the 3-D look; the notes form's visit type picked with the mouse
-from its drop-down list.
+form; the Find button drawn with the 3-D look, opening the find window when clicked; the notes
+form's visit type picked with the mouse from its drop-down list; the Billing card's chart and the
+lab results grid; a DDE peer talking with the sample.
 
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
+import os
+import subprocess
 import sys
 import time
 
@@ -138,6 +141,10 @@ def find_button(run):
     expect(frame not in (face, shadow, highlight), f"the frame outside the shadow: {frame}")
     expect(screen.pixel(x + 2, y) == highlight, "the top edge in the highlight")
     expect(screen.pixel(x + 2, y + h - 2) == shadow, "the bottom edge in the shadow")
+    # A click on it opens the find window, as F2 does.
+    run.click(x + w // 2, middle)
+    wait_forms(run, ["Patient", "Find patient"])
+    run.screenshot("find-button-clicked")
 
 
 def visit_type(run):
@@ -300,8 +307,266 @@ def notes_deck(run):
     expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
 
 
+def wait_field_text(run, what, text, tries=60):
+    """The log's last block once that window shows the text (its trailing blanks aside)."""
+    for _ in range(tries):
+        try:
+            log = run.wait_log()
+        except AssertionError:
+            log = {}
+        if log.get(what, {}).get("text", "").rstrip() == text:
+            return log
+        time.sleep(0.5)
+    raise AssertionError(f"{what} showing {text!r} expected: {log.get(what)}")
+
+
+class Peer:
+    """The DDE peer of our own (vnttest_ddepeer.exe) on the run's desktop: command lines appended
+    to its commands file, one answer line each in its answers file."""
+
+    def __init__(self, run):
+        self.dir = run.out / "peer"
+        self.dir.mkdir()
+        self.commands = self.dir / "commands.txt"
+        self.answers = self.dir / "answers.txt"
+        self.commands.write_bytes(b"")
+        self.asked = 0
+
+    def next_answer(self, timeout=60):
+        end = time.time() + timeout
+        while time.time() < end:
+            lines = self.answers.read_text(errors="replace").splitlines() if self.answers.exists() else []
+            if len(lines) > self.asked:
+                self.asked += 1
+                return lines[self.asked - 1]
+            time.sleep(0.1)
+        raise AssertionError(f"the peer did not answer ({self.dir})")
+
+    def ask(self, command):
+        with open(self.commands, "ab") as f:
+            f.write(command.encode() + b"\r\n")
+        return self.next_answer()
+
+    def ask_until(self, command, expected, tries=40):
+        answer = None
+        for _ in range(tries):
+            answer = self.ask(command)
+            if answer == expected:
+                return answer
+            time.sleep(0.25)
+        raise AssertionError(f"{command}: {expected!r} expected, the peer got {answer!r}")
+
+
+def dde_peer(run):
+    """Another program talks DDE with the running sample, in both roles: it reads a field's
+    occurrences as text and XlTable, pokes an array and is fed its new data by an advise loop,
+    has paths as topics and an outside command refused; the runtime links two fields to it (by
+    a script call and by a pasted "Link", whose unsafe form is refused), is fed its changes, and
+    after a restart makes the pasted link again from the ini file when the field's window is
+    made."""
+    service, peer_service = f"VntDde{os.getpid()}", f"VntPeer{os.getpid()}"
+    ini = run.ini({"FrameTitle": service})
+    peer = Peer(run)
+    runtime = [windows_path(run.build / "vntrun32.exe"), "-ini", windows_path(ini)]
+    for lib in (run.build / "data" / "system" / "vntrun4.lib", run.build / "data" / "sample" / "sample.lib"):
+        runtime += ["--lib", windows_path(lib)]
+    runtime += ["--app", "vnmain"]
+    logs = [run.out / "gui1.log", run.out / "gui2.log"]
+    # One desktop for both: the peer in the background, then the sample twice with one ini file.
+    peer_program = [windows_path(run.build / "tests" / "vnttest_ddepeer.exe"), windows_path(peer.dir), service,
+                    peer_service]
+    lines = ["@echo off", 'start "" /b ' + " ".join(f'"{a}"' for a in peer_program)]
+    for i, log in enumerate(logs, 1):
+        lines.append(" ".join(f'"{a}"' for a in runtime + ["--gui-log", windows_path(log)]) +
+                     f' > "{windows_path(run.out / f"stdout{i}.txt")}" 2> "{windows_path(run.out / f"stderr{i}.txt")}"')
+        lines.append(f'echo %ERRORLEVEL% > "{windows_path(run.out / f"status{i}.txt")}"')
+    batch = run.out / "dde.bat"
+    batch.write_bytes(("\r\n".join(lines) + "\r\n").encode())
+    command = [str(run.source / "scripts" / "wine-run.sh"), str(run.build / "wine"), "explorer",
+               f"/desktop={run.name},1024x768", "cmd", "/c", windows_path(batch)]
+    run.process = subprocess.Popen(command, cwd=run.out, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+    run.log, run.status_file = logs[0], run.out / "status1.txt"
+    expect(peer.next_answer() == "ready", "the peer starts")
+    wait_forms(run, ["Patient"])
+
+    # Server: topics that are paths are refused; a field's occurrences as text and XlTable.
+    for topic in ("..\\x", "C:\\x", "a/b"):
+        expect(peer.ask(f"connect {topic}") == "refused", f"topic {topic} refused")
+    expect(peer.ask("connect vnmain") == "connected", "the first form's topic")
+    expect(peer.ask("text address") == "12 High Street\\r\\n\\r\\n\\r\\n\\x00", "the address as text")
+    expect(peer.ask("xltable address") ==
+           "\\x10\\x00\\x04\\x00\\x03\\x00\\x01\\x00\\x02\\x00\\x11\\x00\\x0E12 High Street\\x00\\x00",
+           "the address as XlTable")
+    # An advise loop on the address, then a poke of two occurrences: both set, the peer fed.
+    expect(peer.ask("advise address") == "advising", "advise loop started")
+    expect(peer.ask("poke address x\\ty") == "acked", "the poke taken")
+    expect(peer.ask("advised 20") == "x\\r\\ny\\r\\n\\r\\n\\x00", "the new address fed to the peer")
+    # An outside command while SMEXTCMDS allows none: refused.
+    expect(peer.ask("execute !echo outside") == "not processed", "a command from outside refused")
+    wait_field_text(run, "statusline", "A command sent by another program was refused: !echo outside")
+
+    # Client: a script links a field to the peer; a pasted "Link" with "]" in its topic is refused
+    # and leaves the ini file alone; a sound one links and is saved.
+    expect(peer.ask(f'execute ^sm_dde_client_connect_hot("{peer_service}", "Sheet", "R1C1", "patient_name")') ==
+           "acked", "the link's script call queued")
+    peer.ask_until("text patient_name", "42\\r\\n\\x00")
+    expect(peer.ask("link She]et") == "linked", "a bad link on the clipboard")
+    expect(peer.ask('execute ^sm_dde_client_paste_link_hot("weight")') == "acked", "the paste queued")
+    expect(peer.ask("link") == "linked", "a link on the clipboard")
+    expect(peer.ask('execute ^sm_dde_client_paste_link_hot("height")') == "acked", "the paste queued")
+    peer.ask_until("text height", "42\\r\\n\\x00")
+    text = ini.read_text(errors="replace")
+    expect(f"vnmain!height={peer_service}|Sheet!R1C1" in text and "She]et" not in text and "weight" not in text,
+           f"only the sound link saved: {text!r}")
+    # The peer's new value reaches both hot links.
+    expect(peer.ask("value 77") == "posted", "a new value")
+    peer.ask_until("text patient_name", "77\\r\\n\\x00")
+    peer.ask_until("text height", "77\\r\\n\\x00")
+    run.screenshot("linked")
+    expect(peer.ask("execute ^qm_appclose()") == "acked", "the close queued")
+    status = run.wait_exit()
+    expect(status == 0, f"the first run's status {status}")
+
+    # A new start: the height field's window is made and its saved link made again. The name
+    # field's link came from a script: not saved.
+    run.log, run.status_file = logs[1], run.out / "status2.txt"
+    wait_field_text(run, "form.field.9", "77")
+    expect(wait_field_text(run, "form.field.2", "Smith"), "the script's link was not saved")
+    run.screenshot("restored")
+    status = run.close_with_alt_f4()
+    expect(status == 0, f"the second run's status {status}")
+    peer.ask("quit")
+
+
+def poll_log(run, check, what, timeout=60):
+    """The last block once check accepts it, polled without waiting for the log to settle."""
+    end, last = time.time() + timeout, None
+    while time.time() < end:
+        blocks = run.blocks()
+        if blocks:
+            last = blocks[-1]
+            if check(last):
+                return last
+        time.sleep(0.3)
+    raise AssertionError(f"{what}: {last}")
+
+
+def rect_of(entry, key):
+    return [int(v) for v in entry[key].split(",")]
+
+
+def read_ppm(path):
+    """Width, height and rows of (r, g, b) of a binary PPM; None while it is being written."""
+    data = path.read_bytes()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    at += 1
+    width, height = int(fields[1]), int(fields[2])
+    body = data[at:]
+    if fields[0] != b"P6" or len(body) < width * height * 3:
+        return None
+    rows = [[tuple(body[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+    return width, height, rows
+
+
+def billing_chart(run):
+    """The Billing card's chart: a "graphchart" window at the chart's box, shown once its card is
+    up, whose bars have the colours the chart library's PPM of the same chart at the same size
+    has at the same places."""
+    run.keys("ctrl+Tab")
+    log = poll_log(run, lambda l: "ppm" in l.get("chart.0", {}) and "visible" in l["chart.0"]["flags"],
+                   "the chart drawn and shown on the Billing card")
+    chart = log["chart.0"]
+    expect(chart["class"] == "graphchart" and chart["layout"] == rect_of(chart, "area"), f"the chart window: {chart}")
+    x, y, w, h = chart["client"]
+    expect(w > 100 and h > 50, f"the chart's size: {chart}")
+    run.wait_quiet()
+    screen = run.screenshot("chart")
+    for _ in range(20):
+        picture = read_ppm(run.out / chart["ppm"])
+        if picture:
+            break
+        time.sleep(0.3)
+    expect(picture and picture[:2] == (w, h), f"the PPM of the chart at the window's size: {chart}")
+    # The bars' insides: pixels amid a 5 x 5 block of one colour other than the background
+    # (text, whose shapes the two pictures draw with their own fonts, has no such blocks).
+    rows = picture[2]
+    counts = {}
+    for row in rows:
+        for rgb in row:
+            counts[rgb] = counts.get(rgb, 0) + 1
+    background = max(counts, key=counts.get)
+    bars = [(px, py, rgb) for py in range(2, h - 2) for px in range(2, w - 2)
+            for rgb in (rows[py][px],)
+            if rgb != background and all(rows[py + dy][px + dx] == rgb for dy in range(-2, 3) for dx in range(-2, 3))]
+    expect(len(bars) > 500, f"the PPM has bars: {len(bars)} pixels inside them")
+    wrong = [(px, py, rgb, screen.pixel(x + px, y + py)) for px, py, rgb in bars
+             if not near(rgb, screen.pixel(x + px, y + py))]
+    expect(len(wrong) * 50 <= len(bars), f"{len(wrong)} of {len(bars)} bar pixels differ, e.g. {wrong[:5]}")
+
+
+def grid_columns(log):
+    return [column.split("|") for column in log["gridvalues.0"]["text"].split(";")]
+
+
+def lab_grid(run):
+    """The lab results: a "GRIDO32" window at the grid's area, its titles and first rows as the
+    control asked for them, data cells in the window colour; a click on a value cell opens its
+    editor (the layer's text control) with the cell's text, and Ctrl+Del,
+    "5.4" and Enter store 5.4 in that occurrence; a click on a column title is the grid's heading
+    click of that column."""
+    run.keys("F8")
+    poll_log(run, lambda l: "visible" in l.get("grid.0", {}).get("flags", ()), "the lab results grid")
+    run.wait_quiet()
+    log = run.wait_log()
+    grid = log["grid.0"]
+    expect(grid["class"] == "GRIDO32" and grid["layout"] == rect_of(grid, "area"), f"the grid window: {grid}")
+    rows = [[text.strip() for text in row.split("|")] for row in log["gridcells.0"]["text"].split(";")]
+    expect(rows[0] == ["Date", "Test", "Value", "Unit"], f"the titles: {rows}")
+    expect(rows[1] == ["2026-11-02", "Haemoglobin", "13.8", "g/dL"], f"the first row: {rows}")
+    screen = run.screenshot("labs")
+    ux, uy, uw, uh = rect_of(grid, "r3c4")
+    inside = screen.pixel(ux + uw - 4, uy + uh // 2)
+    expect(near(inside, (255, 255, 255), 4), f"a data cell in the window colour: {inside}")
+
+    vx, vy, vw, vh = rect_of(grid, "r2c3")
+    run.click(vx + 3, vy + vh // 2)
+    log = poll_log(run, lambda l: l.get("gridedit.0", {}).get("text", "").strip() == "6.1",
+                   "the cell's editor over the clicked cell, with its text")
+    ex, ey = log["gridedit.0"]["screen"][:2]
+    expect(abs(ex - vx) <= 2 and abs(ey - vy) <= 2, f"the editor at the cell: {log['gridedit.0']} / {(vx, vy)}")
+    run.keys("ctrl+Delete")
+    run.type("5.4")
+    run.keys("Return")
+    log = poll_log(run, lambda l: grid_columns(l)[2][1] == "5.4", "occurrence 2 of the value holds 5.4")
+    run.screenshot("typed")
+
+    tx, ty, tw, th = rect_of(log["grid.0"], "r0c2")
+    run.click(tx + tw // 2, ty + th // 2)
+    log = poll_log(run, lambda l: l["grid.0"].get("heading") == "2", "the heading click of the test column")
+    expect(grid_columns(log)[2][1] == "5.4", f"the value kept: {grid_columns(log)}")
+    run.screenshot("title-clicked")
+
+
+def grid_and_chart(run):
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    billing_chart(run)
+    lab_grid(run)
+
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck)}
+                                  notes_deck, grid_and_chart, dde_peer)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/stores/scroll_store.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"

@@ -228,6 +228,11 @@ TEST_F(KslProcCode, TextsSubstringsAndSubscriptsAgreeWithTheFullEvaluator)
          "vars i t s\nt = 0\nfor i = 1 while i <= 100000 step 1\n{\n t = t + i * 1000\n s = \"t\" ## t\n}\n"
          "call emit(s)\ncall emit(t - 5000000000000)",
          "t5000050000000|50000000"},
+        {"whole numbers up to and past fifteen digits beside texts",
+         "vars i t s\nt = 999999999 * 1000000 + 999990\nfor i = 1 while i <= 12 step 1\n{\n t = t + 1\n s = \"t\" ## t\n call emit(s)\n}\n"
+         "t = 0 - t\ncall emit(t)",
+         "t999999999999991|t999999999999992|t999999999999993|t999999999999994|t999999999999995|t999999999999996|"
+         "t999999999999997|t999999999999998|t999999999999999|t1000000000000000|t1000000000000000|t1000000000000000|-1000000000000000"},
     };
     const std::string more = "double proc half(n)\nreturn n / 2\n";
     for (const Case &c : cases) {

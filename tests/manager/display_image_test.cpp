@@ -3,7 +3,7 @@
 #include "tests/manager/display_support.h"
 
 #include "foundation/hooks/hooks_internal.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display_draw.h"
 #include "manager/display/sm_display_indicators.h"
 #include "manager/term/video_strings.h"

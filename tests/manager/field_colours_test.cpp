@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/colour_map_file.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/display/sm_display_image.h"

@@ -4,7 +4,7 @@
 // made through the object model.
 #include "tests/manager/display_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/grid/grid_events.h"
 #include "manager/grid/grid_mouse.h"

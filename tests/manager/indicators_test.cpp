@@ -3,7 +3,7 @@
 // (putting values, shifting, scrolling), and the marker cells read from the display image.
 #include "tests/manager/display_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display_indicators.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/ext_chain.h"

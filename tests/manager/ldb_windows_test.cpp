@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display.h"
 #include "screen/ldb/ldb.h"
 #include "vnt/pi_driver.h"

@@ -287,7 +287,7 @@ TEST_F(Motion, CursorToAPositionBetweenFieldsLeavesNoCurrentField)
 } // namespace
 
 // ---- Arrow, word, line and edge keys ----
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/arrow_keys.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // the page keys do.
 #include "tests/manager/qel_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/mouse/mouse_support.h"
 #include "platform/term/term_mouse.h"
 #include "vnt/sm_array.h"

@@ -11,7 +11,7 @@
 
 #include "display_support.h"
 #include "foundation/hooks/hooks_internal.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/input_loop.h"
 #include "manager/term/keysets.h"
 #include "manager/mouse/mouse_internal.h"
@@ -41,6 +41,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/pr_compat.h"
 
@@ -545,6 +546,34 @@ TEST_F(Mouse, ADoubleClickOnTheCurrentFieldTakesTheCursorThereWithAWindowSystem)
         pi_set_control_hook(nullptr);
         sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
     }
+}
+
+// With a window system the presentation layer remembers the field a press went to; a release on
+// that field, now current, presses a push button (the Find button of the sample).
+int remembered_press = 0;
+int press_memory(int code, long value, void *)
+{
+    if (code == PI_CTL_MOUSE_SET_FIELD)
+        remembered_press = static_cast<int>(value);
+    return code == PI_CTL_MOUSE_SAME_FIELD && value == remembered_press ? 1 : 0;
+}
+
+TEST_F(Mouse, WithAWindowSystemAReleaseOnThePressedButtonPressesIt)
+{
+    open_array_form();
+    sm_cur_screen->elements[3]->widget->type = WT_PUSH_BUTTON;
+    ASSERT_EQ(sm_gofield(1), 0);
+    pi_set_control_hook(press_memory);
+    unsigned time = 1000;
+    click(7, 6, 0, time += 1000); // the pointer comes over the button first
+    EXPECT_EQ(click(7, 6, B1, time += 100), MOUSE_ACT_HANDLED);
+    EXPECT_EQ(sm_cur_screen->current_element, sm_cur_screen->elements[3]) << "the press took the cursor there";
+    EXPECT_EQ(remembered_press, 4);
+    int key = 0;
+    EXPECT_EQ(click(7, 6, 0, time += 10, &key), MOUSE_ACT_RETURN);
+    EXPECT_EQ(key, ACTIVATE);
+    pi_set_control_hook(nullptr);
+    sm_mouse_hook(MOUSE_REQ_RESET, nullptr);
 }
 
 TEST_F(Mouse, DraggingTheTopBorderMovesTheWindow)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/windows/shrink_fit.h"
 #include "manager/windows/window_viewport.h"

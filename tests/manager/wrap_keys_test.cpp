@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/edit_modes.h"
 #include "manager/windows/window_stack.h"
 #include "screen/stores/wrap_engine.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display_indicators.h"
 #include "manager/term/sm_keys.h"
 #include "manager/windows/window_stack.h"

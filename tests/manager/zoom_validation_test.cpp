@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display_support.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/input/input_loop.h"
 #include "manager/term/sm_keys.h"
 #include "manager/windows/zoom.h"

@@ -3,7 +3,7 @@
 // manager end to end, field sizes, synchronised scrolling and list selections.
 #include "tests/present/present_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/stores/wrap_engine.h"
 #include "present/objects/pi_array.h"
 #include "present/sync/pi_changes.h"

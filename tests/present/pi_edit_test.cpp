@@ -3,7 +3,7 @@
 // and a clipboard text (see pi_input_support.h).
 #include "tests/present/pi_input_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/stores/scroll_store.h"
 #include "present/input/pi_caret.h"
 #include "present/core/pi_control.h"

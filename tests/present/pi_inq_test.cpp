@@ -231,6 +231,8 @@ TEST_F(PiInq, CommandsFromOtherProgramsAreRefusedUnlessTheSetupAllowsThem)
         environment.set("SMEXTCMDS", c.setting);
         printed.clear();
         pi_inq_reset();
+        EXPECT_EQ(pi_pkt_4137_refused(c.text, c.origin), c.result == -3 ? 1 : 0);
+        EXPECT_TRUE(printed.empty()) << "asking tells nobody";
         EXPECT_EQ(pi_put_pkt_4137(c.text, c.origin), c.result);
         if (c.result == 0) {
             EXPECT_EQ(pi_inq_count(), 2 + static_cast<int>(std::strlen(c.text)));

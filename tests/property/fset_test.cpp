@@ -3,7 +3,7 @@
 // the edge cases of moving, resizing, lengths, scales and widget types.
 #include <gtest/gtest.h>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ksl/ksl_engine.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/stores/wrap_engine.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_bundle.h"

@@ -4,7 +4,7 @@
 // of word-wrapped arrays.
 #include "screen_test_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/stores/wrap_engine.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"

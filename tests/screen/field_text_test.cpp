@@ -2,7 +2,7 @@
 // get/put families.
 #include "screen_test_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/term/term_attrs.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"

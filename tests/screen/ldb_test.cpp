@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "foundation/messages/msg_state.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/field/field_ref.h"

@@ -1,7 +1,7 @@
 // Attribute bits, protection, display attributes and the modified-data sweeps of fields.
 #include "rules_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/display/sm_display_colours.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_build.h"

@@ -1,7 +1,7 @@
 // Edit masks, character masks and the check of typed characters.
 #include "rules_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"

@@ -9,7 +9,7 @@
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "screen/objects/obj_ids.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid_rows.h"
 #include "screen/stores/wrap_engine.h"
 #include "screen/objects/ext_chain.h"

@@ -2,7 +2,7 @@
 // their stored occurrences, group selections) and their restore; only live snapshots restore.
 #include "screen_test_support.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_kept.h"

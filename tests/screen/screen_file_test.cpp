@@ -4,7 +4,7 @@
 
 #include "manager/display/colour_map_file.h"
 #include "manager/display/sm_display_colours.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"

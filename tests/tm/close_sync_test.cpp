@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "foundation/hooks/pi_hooks.h"
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "manager/term/sm_keys.h"
 #include "qdb/store/qdb_store.h"
 #include "tests/foundation/test_support.h"

@@ -7,7 +7,7 @@
 
 #include <cctype>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "tm/errors/tm_errors.h"
 #include "tm/lists/tm_lists.h"
 #include "tm/props/tm_props.h"

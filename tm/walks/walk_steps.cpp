@@ -4,7 +4,7 @@
 // occurrence and link, the scope) is the same after the walk as before it.
 #include "tm/walks/tm_walks.h"
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "vnt/sm_calc.h"
 
 namespace {

@@ -145,6 +145,7 @@ void *GRIDOGetQelColumnPointer(HWND grid, int32_t column)
     });
 }
 
+int32_t GRIDOGetFixedColumns(HWND grid) { return get(grid, int32_t(0), [](GridWindow *w) { return w->model.fixed; }); }
 int GRIDOSetFixedColumns(HWND grid, int32_t count)
 {
     return change(grid, [&](GridWindow *w) { return count >= 1 && (grid_set_fixed(w->model, count), true); });
@@ -220,6 +221,8 @@ int GRIDOSetGridColor(HWND grid, COLORREF lines, COLORREF title_lines)
 {
     return change(grid, [&](GridWindow *w) { return w->lines = lines, w->title_lines = title_lines, true; });
 }
+COLORREF GRIDOGetOutsideColor(HWND grid) { return get(grid, COLORREF(0), [](GridWindow *w) { return w->outside; }); }
+COLORREF GRIDOGetGridColor(HWND grid) { return get(grid, COLORREF(0), [](GridWindow *w) { return w->lines; }); }
 uint32_t GRIDOGetFlags(HWND grid) { return get(grid, 0u, [](GridWindow *w) { return w->flags; }); }
 int GRIDOSetFlags(HWND grid, uint32_t flags)
 {

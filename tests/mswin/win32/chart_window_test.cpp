@@ -14,6 +14,7 @@
 #include "manager/widgets/tab_cards.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "mswin/win32/wc_chart_win32.h"
+#include "mswin/win32/wc_graph_win32.h"
 #include "mswin/win32/wc_graph_windows_win32.h"
 #include "platform/chartlib/chartlib.h"
 #include "platform/chartlib/chartlib_canvas.h"
@@ -275,6 +276,52 @@ TEST_F(ChartWindow, ShowsTheLibrarysDrawingInThePpmsColours)
     EXPECT_EQ(info.bmHeight, 150);
     EXPECT_EQ(wc_chart_move(nullptr, 0, 0, 1, 1), -2);
     EXPECT_EQ(wc_chart_draw(1, nullptr), -2);
+}
+
+// The area's rectangle request of the graphics layer moves the chart through its own part.
+TEST_F(ChartWindow, TheAreasRectangleRequestMovesItAndAsksForANewRendering)
+{
+    WcDriverRoutines routines{};
+    wc_driver_fill_graphs(&routines);
+    wc_chart_fill_routines(&routines);
+    WcGraphRec record{};
+    record.graph = &graph;
+    record.style = WC_GRAPH_CHART;
+    record.child_window = reinterpret_cast<uintptr_t>(chart);
+    pi_graph_set_drvobj(&graph, &record);
+    ASSERT_EQ(sm_tabcard_select(chart_card()), 0);
+
+    struct Step {
+        PiRectRecord rect;
+        bool changed;
+        RECT update; // of the form window, after the form was painted
+    };
+    const Step steps[] = {
+        {{&graph, 10, 20, 330, 260}, true, {0, 0, 330, 260}},    // from (0, 0) 100 x 100
+        {{&graph, 10, 20, 330, 260}, false, {0, 0, 0, 0}},       // the same rectangle
+        {{&graph, 200, 100, 400, 250}, true, {10, 20, 400, 260}}, // old and new places
+    };
+    for (const Step &step : steps) {
+        pump();
+        UpdateWindow(parent);
+        graph.flags = 0;
+        ASSERT_EQ(routines.wc_graph_set_rect(PI_GRAPH_CHART, const_cast<PiRectRecord *>(&step.rect)), 0);
+        EXPECT_EQ((graph.flags & PI_GRAPH_CHART_CHANGED) != 0, step.changed) << step.rect.left;
+        RECT update{};
+        GetUpdateRect(parent, &update, FALSE);
+        EXPECT_TRUE(EqualRect(&update, &step.update))
+            << update.left << "," << update.top << "," << update.right << "," << update.bottom;
+        RECT at{};
+        GetWindowRect(chart, &at);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&at), 2);
+        EXPECT_EQ(at.left, step.rect.left);
+        EXPECT_EQ(at.bottom, step.rect.bottom);
+        ASSERT_EQ(wc_chart_draw(1, &graph), 0);
+        BITMAP info{};
+        ASSERT_TRUE(GetObjectA(wc_chart_record(&graph)->bitmap, sizeof info, &info));
+        EXPECT_EQ(info.bmWidth, step.rect.right - step.rect.left) << "rendered at the new size";
+    }
+    pi_graph_set_drvobj(&graph, nullptr);
 }
 
 TEST_F(ChartWindow, OnAHiddenCardRenderedButCopiedOnlyWhenShown)

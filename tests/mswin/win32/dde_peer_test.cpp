@@ -503,6 +503,14 @@ TEST_F(DdePeer, ClientLinksToThePeer)
     EXPECT_EQ(messages.back(), "Unknown transaction type!");
     // No server: no link.
     EXPECT_EQ(sm_dde_client_connect_cold("NoSuchService", "Sheet", "R1C1", "cust"), 0);
+    // A field record that goes takes its items with it, and the list with its last item.
+    EXPECT_EQ(sm_dde_client_connect_hot(peer_name.c_str(), "Sheet", "R1C1", "cust"), 1);
+    DdeLinkSpec *cust = mw_dde_link_spec_of(&orders, "cust", 0);
+    ASSERT_NE(cust, nullptr);
+    mw_dde_client_forget_link(cust);
+    EXPECT_EQ(dde->clients, nullptr);
+    EXPECT_EQ(cust->application, nullptr);
+    EXPECT_EQ(cust->conversations, nullptr);
     stop_peer();
 }
 

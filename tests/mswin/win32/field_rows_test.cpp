@@ -129,6 +129,15 @@ TEST_F(FieldRows, TextLinesShownTheirHeightAndTheTopLine)
     EXPECT_EQ(wc_driver(PI_OP_FIELD_SCROLL_ROWS, 0, &shown), 0);
     EXPECT_EQ(shown.first, 6);
     EXPECT_EQ(shown.count, text->visible_lines);
+    // The view told back to the field's array (request 0x425); other kinds have none to tell.
+    PiArray array{};
+    object.array = &array;
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_SCROLL_POS, PI_KIND_MULTILINE_TEXT, &object), 0);
+    EXPECT_TRUE(array.flags & PI_ARRAY_ROWS_KNOWN);
+    EXPECT_EQ(array.first_shown_row, 6);
+    EXPECT_EQ(array.shown_row_count, text->visible_lines);
+    EXPECT_EQ(wc_driver(PI_OP_FIELD_SCROLL_POS, PI_KIND_LIST_BOX, &object), -14);
+    object.array = nullptr;
 }
 
 TEST_F(FieldRows, TextLinesInsertedAndDeletedGrowTheControlAndTheLineTotal)

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "mswin/core/wc_mouse_rules.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"

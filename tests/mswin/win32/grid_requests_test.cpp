@@ -1,7 +1,9 @@
 // The grid window of a form's grid area (made for its PiGraph) and the grid class's driver
 // requests on it: rows inserted and deleted, the view's top row, a cell's rectangle in the
 // form, a column title repainted, and in-place editing started on the screen's current cell
-// (never in a list-box column).
+// (never in a list-box column); a cell's text request repainting the cell; presses, double
+// clicks, moves and releases over data cells becoming the screen manager's mouse events; the
+// view reported as a column's shown rows; the form's colours and the area's change bits.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,18 +11,27 @@
 #include "tests/manager/display_support.h"
 
 #include "manager/grid/grid.h"
+#include "mswin/win32/wc_graph_win32.h"
 #include "mswin/win32/wc_graph_windows_win32.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"
+#include "mswin/core/wc_globals.h"
+#include "mswin/core/wc_mouse_rules.h"
+#include "present/core/pi_ext.h"
 #include "present/input/pi_inq.h"
+#include "present/input/pi_mouse.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_graph.h"
 #include "screen/objects/open_screens.h"
+#include "vnt/pi_changes.h"
 #include "vnt/pi_driver.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_grid.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_library.h"
+
+#include <vector>
 
 using display_test::DisplayFixture;
 
@@ -256,4 +267,170 @@ TEST_F(GridRequests, APressArmsTheDoubleClickTimerForItsGrid)
     EXPECT_EQ(wc_grid_dblclick_check(grid), 1);
     EXPECT_EQ(wc_grid_dblclick_check(grid), 0) << "the check stops it";
     ReleaseCapture();
+}
+
+TEST_F(GridRequests, ACellsTextRequestRepaintsTheCell)
+{
+    UpdateWindow(grid);
+    ValidateRect(grid, nullptr);
+    PiTextOp op{&column, "5.4", 0, 2, 3};
+    EXPECT_EQ(wc_grid_field_text(&op), 0);
+    RECT cell{}, update{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 3, 2, &cell), 1);
+    ASSERT_TRUE(GetUpdateRect(grid, &update, FALSE));
+    EXPECT_EQ(update.top, cell.top) << "occurrence 3's cell";
+    EXPECT_EQ(update.left, cell.left);
+    EXPECT_EQ(update.bottom, cell.bottom);
+    PiObject plain{};
+    PiTextOp none{&plain, "x", 0, 0, 1};
+    EXPECT_EQ(wc_grid_field_text(&none), -2) << "no grid shows it";
+    EXPECT_EQ(wc_grid_field_text(nullptr), -2);
+}
+
+TEST_F(GridRequests, CellPressesAndReleasesBecomeMouseEvents)
+{
+    // The column's presentation array, as the form's creation hangs it on the widget.
+    SmWidget *drug = sm_grid_shown_column(area, 2);
+    std::vector<PiObject> objects(static_cast<std::size_t>(drug->element_count));
+    for (int i = 0; i < drug->element_count; i++)
+        objects[static_cast<std::size_t>(i)] = PiObject{drug->first + i, nullptr, &array, PI_KIND_GRID_COLUMN, nullptr};
+    array.ext = ExtRecord{EXT_PRESENTATION, PI_REC_ARRAY, nullptr};
+    array.objects = objects.data();
+    qi_widget_ext_add(drug, &array.ext);
+    pi_mouse_state = PiMouseState{};
+    pi_mouse_state.flags |= PI_MOUSE_ENABLED;
+    WcGlobals *g = wc_globals();
+    g->flags &= ~WC_FLAG_LEFT_PENDING;
+    const PiMouseEvent &last = pi_mouse_state.previous;
+    auto bits = [](int buttons, int offset, int control_column) {
+        return static_cast<WPARAM>(buttons | (offset << 16) | (control_column << 24));
+    };
+
+    SendMessageA(grid, GRIDM_CELL_PRESS, bits(1 | 4, 3, 2), 4);
+    EXPECT_EQ(last.object, &objects[0]) << "the column's first object";
+    EXPECT_EQ(last.occurrence, 4);
+    EXPECT_EQ(last.column, 4) << "the character offset counted from 1";
+    EXPECT_EQ(last.button[0], 1);
+    EXPECT_EQ(last.shift, 1);
+    EXPECT_EQ(last.double_click, 0);
+    EXPECT_NE(g->flags & WC_FLAG_LEFT_PENDING, 0u) << "a button is held in the grid";
+
+    SendMessageA(grid, GRIDM_CELL_MOVE, bits(1, 5, 2), 4);
+    EXPECT_EQ(last.column, 4) << "moves only for list-box columns";
+    SendMessageA(grid, GRIDM_CELL_RELEASE, bits(0, 3, 2), 4);
+    EXPECT_EQ(last.button[0], 0);
+    EXPECT_EQ(g->flags & WC_FLAG_LEFT_PENDING, 0u);
+
+    SendMessageA(grid, GRIDM_CELL_DBLCLICK, bits(1, 0, 2), 5);
+    EXPECT_EQ(last.double_click, 1);
+    EXPECT_EQ(last.occurrence, 5);
+    EXPECT_NE(g->flags & WC_FLAG_LEFT_PENDING, 0u);
+    const unsigned char type = drug->type;
+    drug->type = WT_LIST_BOX;
+    SendMessageA(grid, GRIDM_CELL_MOVE, bits(1, 0, 2), 6);
+    EXPECT_EQ(last.occurrence, 6) << "a list-box column hears moves while the button is held";
+    SendMessageA(grid, GRIDM_CELL_MOVE, bits(0, 0, 2), 2);
+    EXPECT_EQ(last.occurrence, 6) << "not without a button";
+    drug->type = type;
+    SendMessageA(grid, GRIDM_CELL_RELEASE, bits(0, 0, 2), 5);
+
+    const PiMouseEvent before = last;
+    SendMessageA(grid, GRIDM_CELL_PRESS, bits(1, 0, 2), 0);
+    SendMessageA(grid, GRIDM_CELL_PRESS, bits(1, 0, 3), 2);
+    EXPECT_EQ(last.occurrence, before.occurrence) << "no event for a title or another column's cell";
+    EXPECT_EQ(last.object, before.object);
+
+    qi_widget_ext_remove(drug, &array.ext);
+    pi_mouse_state = PiMouseState{};
+    g->flags &= ~WC_FLAG_LEFT_PENDING;
+}
+
+TEST_F(GridRequests, TheViewOfAColumnIsReportedAsItsShownRows)
+{
+    WcDriverRoutines routines{};
+    wc_grid_fill_routines(&routines);
+    ASSERT_NE(routines.wc_field_sync_scroll_pos, nullptr);
+    const int32_t visible = GRIDOGetVisibleRows(grid);
+    ASSERT_GT(visible, 0);
+    for (const int32_t top : {0, 3, 1}) {
+        ASSERT_EQ(wc_grid_scroll_to_row(top, &graph), 0);
+        array.first_shown_row = -1;
+        EXPECT_EQ(routines.wc_field_sync_scroll_pos(PI_KIND_GRID_COLUMN, &column), 0);
+        EXPECT_EQ(array.first_shown_row, GRIDOGetTopRow(grid) - 1) << top;
+        EXPECT_EQ(array.first_shown_row, top);
+        EXPECT_EQ(array.shown_row_count, visible);
+    }
+    PiObject text{};
+    text.array = &array;
+    text.kind = PI_KIND_SINGLE_LINE_TEXT;
+    EXPECT_EQ(wc_grid_report_view(&text), -2) << "no grid column";
+    EXPECT_EQ(wc_grid_report_view(nullptr), -2);
+}
+
+TEST_F(GridRequests, FormColoursAndTheAreasChangeBitsReachTheControl)
+{
+    WcDriverRoutines routines{};
+    wc_driver_fill_graphs(&routines);
+    WcGraphRec record{};
+    record.graph = &graph;
+    record.style = WC_GRAPH_GRID;
+    record.child_window = reinterpret_cast<uintptr_t>(grid);
+    pi_graph_set_drvobj(&graph, &record);
+
+    const COLORREF lines = GRIDOGetGridColor(grid);
+    struct Colours {
+        int hollow;
+        COLORREF fill, pen;
+        int has_pen;
+        COLORREF outside, grid_lines;
+    };
+    const Colours colours[] = {
+        {1, 0, 0, 0, GetSysColor(COLOR_WINDOW), lines},                               // nothing of its own
+        {0, RGB(200, 10, 10), RGB(0, 0, 255), 1, RGB(200, 10, 10), RGB(0, 0, 255)}, // fill and pen
+    };
+    for (const Colours &c : colours) {
+        record.fill_hollow = c.hollow;
+        record.fill_color = c.fill;
+        record.pen_color = c.pen;
+        record.has_pen_color = c.has_pen;
+        wc_grid_form_colors(parent);
+        EXPECT_EQ(GRIDOGetOutsideColor(grid), c.outside) << c.hollow;
+        EXPECT_EQ(GRIDOGetGridColor(grid), c.grid_lines) << c.hollow;
+    }
+
+    SmGrid *g = sm_grid_of(area);
+    const int32_t rows = GRIDOGetRows(grid), height = GRIDOGetRowHeight(grid, 1);
+    struct Change {
+        uint32_t bits;
+        void (*disturb)(HWND grid, SmGrid *g);
+    };
+    const Change changes[] = {
+        {64, [](HWND grid, SmGrid *) { GRIDORemoveRows(grid, 2, GRIDOGetRows(grid)); }},
+        {256, [](HWND grid, SmGrid *) { GRIDOInsertRowsAfter(grid, GRIDOGetRows(grid), 30); }},
+        {128, [](HWND, SmGrid *g) { g->frozen_columns = 1; }},
+        {512, [](HWND, SmGrid *g) { g->frozen_columns = 0; }},
+        {1024, [](HWND grid, SmGrid *) { GRIDOSetRows(grid, 1); }},
+        {8192, [](HWND grid, SmGrid *) {
+             GRIDOSetRowHeight(grid, -1, 3);
+             GRIDOSetDefaultRowHeight(grid, 3);
+             GRIDOSetRows(grid, 1);
+         }},
+    };
+    for (const Change &change : changes) {
+        change.disturb(grid, g);
+        graph.update = change.bits;
+        EXPECT_EQ(routines.wc_graph_apply_changes(&graph), 0);
+        if (change.bits == 1024) {
+            EXPECT_EQ(GRIDOGetRows(grid), 1) << "bit 1024 does nothing";
+            continue;
+        }
+        EXPECT_EQ(GRIDOGetRows(grid), rows) << change.bits;
+        EXPECT_EQ(GRIDOGetFixedColumns(grid), g->frozen_columns + 1) << change.bits;
+        EXPECT_EQ(GRIDOGetRowHeight(grid, 1), height) << change.bits;
+    }
+    RECT outer{};
+    GetWindowRect(grid, &outer);
+    EXPECT_EQ(outer.right - outer.left, 420) << "the area's own size kept";
+    graph.update = 0;
+    pi_graph_set_drvobj(&graph, nullptr);
 }

@@ -2,14 +2,18 @@
 // for the grid area with its columns bound, cell texts and colours answered from the screen,
 // the cell brushes deleted by the control after painting, and an in-place edit stored back to
 // its occurrence, a click on a column title asking for its sort (packet 4144) and a drag from
-// a title moving the column instead.
+// a title moving the column instead; a grid whose columns are all hidden keeps one hidden column
+// and a measured row height, and a grid made in the screen editor gets no tooltips.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include "tests/manager/display_support.h"
 
 #include "manager/grid/grid.h"
+#include "mswin/core/wc_globals.h"
 #include "mswin/core/wc_grid_cells.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"
@@ -22,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using display_test::DisplayFixture;
 
@@ -284,4 +289,42 @@ TEST_F(GridWidget, EscapeEndsAColumnDragWithoutMovingIt)
     EXPECT_EQ(GRIDOGetQelColumnPointer(grid, 2), second) << "nothing moved";
     EXPECT_EQ(pi_inq_count(), 0);
     EXPECT_EQ(wc_grid_cancel_drag_on_escape(&escape), 0) << "no capture left";
+}
+
+TEST_F(GridWidget, AGridWithoutColumnsAndAGridMadeInTheScreenEditor)
+{
+    HWND tips = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, parent, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(tips, nullptr);
+    const uintptr_t kept_tips = wc_globals()->tooltip_window;
+    wc_globals()->tooltip_window = reinterpret_cast<uintptr_t>(tips);
+    auto tools = [&] { return SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0); };
+    const int32_t height = GRIDOGetRowHeight(grid, 1);
+
+    // Every column hidden: one hidden column, the row height measured as with a column.
+    std::vector<SmWidget *> columns;
+    for (int n = 1; SmWidget *widget = sm_grid_shown_column(area, n); n++)
+        columns.push_back(widget);
+    for (SmWidget *widget : columns)
+        widget->ext_mask |= WIDGET_HIDDEN_MASK;
+    HWND empty = nullptr;
+    ASSERT_EQ(wc_grid_create(parent, area, 12, 240, 200, 100, &empty), 0);
+    EXPECT_EQ(wc_grid_column_setup(empty), -14);
+    EXPECT_EQ(GRIDOGetQelColumnPointer(empty, 1), nullptr);
+    EXPECT_EQ(GRIDOGetColumnWidth(empty, 1), 1) << "the one column hidden";
+    EXPECT_EQ(GRIDOGetRowHeight(empty, 1), height) << "measured at width 14";
+    EXPECT_EQ(tools(), 1) << "the grid is a tool of the tooltips";
+    for (SmWidget *widget : columns)
+        widget->ext_mask &= ~WIDGET_HIDDEN_MASK;
+
+    // In the screen editor: no tooltips.
+    sm_cur_screen->flags |= SCR_EDITING;
+    HWND edited = nullptr;
+    ASSERT_EQ(wc_grid_create(parent, area, 220, 240, 200, 100, &edited), 0);
+    EXPECT_EQ(tools(), 1) << "no tool for a grid in the screen editor";
+    sm_cur_screen->flags &= ~SCR_EDITING;
+    wc_globals()->tooltip_window = kept_tips;
+    DestroyWindow(edited);
+    DestroyWindow(empty);
+    DestroyWindow(tips);
 }

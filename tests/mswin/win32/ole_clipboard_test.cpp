@@ -13,6 +13,7 @@
 
 #include "mswin/core/wc_globals.h"
 #include "mswin/win32/mw_ole_win32.h"
+#include "mswin/win32/wc_choice_win32.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 
@@ -298,6 +299,48 @@ TEST_F(OleClipboard, DropTargetRegistration)
     RevokeDragDrop(field);
     mw_release_drop_target();
     EXPECT_EQ(wc_globals()->drop_target, nullptr);
+    DestroyWindow(field);
+}
+
+// The field windows' tables installed: a widget's window offered through the slot becomes an
+// OLE drop target and stops being one at its release; a window that shows no field takes no
+// drop and starts no drag; uninstalled, nothing is registered.
+TEST_F(OleClipboard, FieldWindowsOfferedAsDropTargetsOnceInstalled)
+{
+    mw_drag_fields_install(1);
+    HWND field = CreateWindowA("EDIT", "abc", WS_OVERLAPPEDWINDOW, 0, 0, 200, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(wc_drop_target_register(field), 0);
+    IDropTarget *other = mw_drop_target_new();
+    other->AddRef();
+    EXPECT_EQ(RegisterDragDrop(field, other), DRAGDROP_E_ALREADYREGISTERED);
+    wc_drop_target_revoke(field);
+    EXPECT_EQ(RevokeDragDrop(field), DRAGDROP_E_NOTREGISTERED);
+
+    // No field record behind the window: no effect, the drop refused, no drag.
+    mw_set_hit_window(field);
+    auto *formats = static_cast<FORMATETC *>(sm_fmalloc(sizeof(FORMATETC)));
+    auto *media = static_cast<STGMEDIUM *>(sm_fmalloc(sizeof(STGMEDIUM)));
+    formats[0] = mw_formatetc(CF_TEXT);
+    media[0] = STGMEDIUM{TYMED_HGLOBAL, {}, nullptr};
+    media[0].hGlobal = global_text(std::string("x", 2));
+    IDataObject *data = mw_data_object_new(formats, media, 1);
+    data->AddRef();
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(other->DragEnter(data, 0, POINTL{400, 400}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(other->Drop(data, 0, POINTL{400, 400}, &effect), E_FAIL);
+    SendMessageA(field, EM_SETSEL, 0, 3);
+    EXPECT_EQ(mw_edit_begin_drag(field, MAKELPARAM(2, 2)), 1);
+    EXPECT_EQ(mw_drag_in_progress(), 0);
+    EXPECT_EQ(data->Release(), 0u);
+    EXPECT_EQ(other->Release(), 0u);
+
+    mw_drag_fields_install(0);
+    EXPECT_EQ(wc_drop_target_register(field), -1);
+    mw_set_hit_window(nullptr);
+    mw_release_drop_target();
     DestroyWindow(field);
 }
 

@@ -1,6 +1,7 @@
 // Screen-file records that set up shifting and scrolling: field lengths and scrolling (13),
 // synchronised groups by element number (17 and 18), long values (22) and synchronised groups
-// with their edit lists (35). All numbers are big-endian.
+// with their edit lists (35). All numbers are big-endian. Word-wrapped fields of older screens
+// get their scroll record and text store as the screen loads (ww_screen_upgrade).
 //
 // The records come from files: every element number is checked against the screen's element
 // count and every length against the record before anything is used, and a bad record is
@@ -12,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
+#include "screen/arrays/array_scroll.h"
 #include "screen/stores/wrap_engine.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -27,6 +29,7 @@ constexpr int kBadRecord = -1;
 constexpr int kNoMemory = -5;
 constexpr unsigned char kRightJustified = 0x40; // third attribute byte
 constexpr int kMostLines = 65535;               // the long-values record numbers lines in 16 bits
+constexpr int kMemoryMessage = 32769; // the memory message of the base
 
 int be16(const unsigned char *p)
 {
@@ -367,4 +370,36 @@ int screen_read_long_values(SmScreen *screen, const unsigned char *payload, long
         }
     }
     return flush(collection);
+}
+
+int ww_screen_upgrade(SmScreen *screen)
+{
+    if (!screen)
+        return -1;
+    int result = 0;
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || !element->widget || !(element->bits[1] & ATTR1_WRAP))
+            continue;
+        SmWidget *widget = element->widget;
+        if (widget->scroll)
+            continue;
+        ScrollRecord *scroll = widget_scroll_record(widget, widget->element_count);
+        if (scroll) {
+            scroll->store.flags = 0;
+            scroll->increment = 0;
+            std::memcpy(scroll->store.attributes, widget->first->bits, 4);
+            scroll->store.attributes[1] |= ATTR1_WRAP;
+        }
+        if (!scroll || sm_scroll_store_init(scroll) < 0) {
+            // Without its store the field stays an ordinary one.
+            if (scroll)
+                sm_scroll_store_release(scroll);
+            sm_fquiet_err(kMemoryMessage, nullptr);
+            for (int e = 0; e < widget->element_count; e++)
+                widget->first[e].bits[1] &= static_cast<unsigned char>(~ATTR1_WRAP);
+            result = -1;
+        }
+    }
+    return result;
 }

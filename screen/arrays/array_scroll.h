@@ -1,6 +1,8 @@
-// manager/arrays/ owns arrays that hold more than they show: scrolling arrays and their keys,
-// the client operations of the scrolling stores (the stores are screen/stores/), synchronised
-// groups, and the keys and line store of word wrap (its lines are screen/stores/).
+// screen/arrays/ owns arrays that hold more than they show: the scroll record of an array and
+// its store, moving data between elements and the store, scrolling a ring, synchronised groups
+// and the screen-file records that set them up. What the screen manager does with them (drawing,
+// the grid over a group, the cursor's reach) it is told through array_slots.h; the array keys,
+// the script functions of scrolling and the word-wrap keys are the manager's (manager/arrays/).
 //
 // Scrolling arrays on screens: the scroll record of a widget (extension 257) with its store,
 // moving data between the on-screen elements and the store, scrolling, the occurrence count

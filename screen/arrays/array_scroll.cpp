@@ -3,19 +3,15 @@
 //
 // The scroll record (extension 257) holds the store part that the stores keep; freeing the
 // record releases its store and takes it out of its ring.
-#include "manager/arrays/array_scroll.h"
-#include "manager/display/sm_display_colours.h"
-#include "manager/grid/grid.h"
-#include "manager/display/sm_display_image.h"
-#include "manager/display/sm_display_indicators.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/arrays/array_slots.h"
 
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "manager/input/motion.h"
-#include "manager/windows/window_stack.h"
+#include "screen/objects/open_screens.h"
 #include "screen/stores/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_text.h"
@@ -83,7 +79,7 @@ void tell_array(const SmWidget *widget, int request, long argument, void *data)
 void mark_for_redraw(SmElement *element)
 {
     if (!on_block_screen(element))
-        sm_elem_mark_redraw(element);
+        array_view_mark_redraw(element);
 }
 
 // The element of a widget showing line or occurrence k, null when it is scrolled out.
@@ -135,7 +131,7 @@ void reload_array(ScrollStoreRecord *record)
 void array_moved(ScrollStoreRecord *record)
 {
     if (SmWidget *widget = widget_of(record))
-        sm_scroll_changed(widget->first);
+        array_view_scroll_changed(widget->first);
 }
 
 const ScrollView kArrayView = {nullptr, show_wrapped_line, reload_array, array_hidden, array_moved};
@@ -341,7 +337,7 @@ void sm_array_set_maximum(ScrollRecord *scroll, int maximum)
     }
     // A circular array's indicators show the way round past the maximum.
     if (scroll->store.flags & SCROLL_CIRCULAR)
-        sm_scroll_changed(widget->first);
+        array_view_scroll_changed(widget->first);
 }
 
 void sm_array_note_write(ScrollRecord *scroll, int occurrence)
@@ -426,7 +422,7 @@ void sm_elem_load(SmElement *element)
         ElementAnnouncement selected{element, 0, occurrence.attributes[2] & ATTR2_SELECTED};
         pi_control(PI_CTL_ELEM_STATE_CHANGED, 25, &selected);
     }
-    sm_elem_override_store(element, attr); // told above, with the colour it replaces
+    array_view_override_store(element, attr); // told above, with the colour it replaces
     element->bits[0] = static_cast<unsigned char>((element->bits[0] & ~(ATTR0_VALIDED | ATTR0_MDT)) |
                                                   (occurrence.attributes[0] & (ATTR0_VALIDED | ATTR0_MDT)));
     element->bits[2] = static_cast<unsigned char>((element->bits[2] & ~(ATTR2_SELECTED | ATTR2_OPROTECT)) |
@@ -465,7 +461,7 @@ SmElement *sm_array_occ_elem(SmWidget *widget, int occurrence)
             return nullptr;
         return widget->first + (occurrence - 1);
     }
-    int maximum = motion_max_occurrence(widget);
+    int maximum = array_view_max_occurrence(widget);
     bool circular = scroll->store.flags & SCROLL_CIRCULAR;
     if (circular && scroll->store.count == maximum && maximum > 0)
         occurrence = (occurrence - 1) % maximum + 1;
@@ -611,7 +607,7 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
             shifter->offset = static_cast<unsigned char>(shift);
             ElementAnnouncement what{screen->elements[field_no - 1], shift, 0};
             tell_array(widget, PI_CTL_VALUE_WORD_CHANGED, 0, &what);
-            sm_shift_indicators_update(widget);
+            array_view_shift_indicators(widget);
         }
     }
     if (!scroll || !scroll->store.store)
@@ -653,9 +649,9 @@ int sm_array_scroll_on(SmScreen *screen, int field_no, int first, int shift)
     }
     int result = sm_ring_load_visible(scroll);
     tell_array(widget, PI_CTL_HOLD_LIST_CHANGES, 0, nullptr);
-    sm_scroll_changed(screen->elements[field_no - 1]);
+    array_view_scroll_changed(screen->elements[field_no - 1]);
     for (ScrollRecord *member : ring_of(scroll))
-        sm_shift_indicators_update(member->widget);
+        array_view_shift_indicators(member->widget);
     return result;
 }
 
@@ -676,8 +672,8 @@ int sm_ring_insert_delete(ScrollRecord *scroll, int occurrence, int count)
     sm_ring_load_visible(scroll);
     tell_array(scroll->widget, PI_CTL_HOLD_LIST_CHANGES_2, 0, nullptr);
     if (scroll->widget)
-        sm_scroll_changed(scroll->widget->first);
+        array_view_scroll_changed(scroll->widget->first);
     if (result > 0 && scroll->widget) // a grid over the ring keeps its current row on its data
-        sm_grid_occ_shift(scroll->widget, occurrence, count > 0 ? result : -result);
+        array_view_grid_occ_shift(scroll->widget, occurrence, count > 0 ? result : -result);
     return result;
 }

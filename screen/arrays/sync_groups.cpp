@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "manager/arrays/array_scroll.h"
-#include "manager/grid/grid.h"
-#include "manager/windows/window_stack.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/arrays/array_slots.h"
+#include "screen/objects/open_screens.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "property/fset/fset.h"
+#include "screen/objects/property_slots.h"
 #include "vnt/sm_options.h"
 #include "vnt/pr_compat.h"
 #include "screen/field/field_ref.h"
@@ -99,8 +99,8 @@ void link_ring(SyncGroup *group, ScrollRecord *scroll)
 // the widget out itself).
 int array_rows_room(const SmWidget *widget)
 {
-    if (SmArea *grid = sm_widget_grid(widget))
-        return sm_grid_max_onscreen_rows(grid);
+    if (SmArea *grid = array_view_widget_grid(widget))
+        return array_view_grid_max_rows(grid);
     if (pi_control_installed())
         return INT_MAX;
     const SmScreen *screen = widget->head.owner;
@@ -190,7 +190,7 @@ int sm_sync_add_array(SyncGroup *group, SmWidget *widget)
         int wanted = group->sync_words[kElements];
         if (!array_has_rows(widget, wanted))
             return -2;
-        if (fset_widget(widget, FD_ASIZE, wanted) != 0 || widget->element_count != wanted)
+        if (prop_fset_widget(widget, FD_ASIZE, wanted) != 0 || widget->element_count != wanted)
             return -2;
     }
     ScrollRecord *scroll = widget->scroll;
@@ -288,14 +288,14 @@ int sm_sync_group_set(SyncGroup *group, int what, int value)
     // Every grid whose columns are members takes the group's values, once.
     std::vector<SmArea *> grids;
     for (SmWidget *widget : group_members(group)) {
-        SmArea *grid = sm_widget_grid(widget);
+        SmArea *grid = array_view_widget_grid(widget);
         if (grid && std::find(grids.begin(), grids.end(), grid) == grids.end())
             grids.push_back(grid);
     }
     const int values[4] = {group->sync_words[kElements], group->sync_words[kMaximum], group->sync_words[kPageStep],
                            (group->sync_words[kFlags] & SCROLL_CIRCULAR) != 0};
     for (SmArea *grid : grids)
-        sm_grid_apply_sync(grid, values);
+        array_view_grid_apply_sync(grid, values);
     return result;
 }
 

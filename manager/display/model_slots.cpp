@@ -1,0 +1,92 @@
+// The screen manager's functions in the screen model's slots (see model_slots.h).
+#include "manager/display/model_slots.h"
+
+#include "manager/display/sm_display.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/display/sm_display_image.h"
+#include "manager/display/sm_display_indicators.h"
+#include "manager/grid/grid.h"
+#include "manager/grid/grid_columns.h"
+#include "manager/grid/grid_events.h"
+#include "manager/input/input_loop.h"
+#include "manager/input/motion.h"
+#include "manager/libraries/font_upgrade.h"
+#include "manager/messages/status_line.h"
+#include "manager/term/term_attrs.h"
+#include "manager/widgets/option_menu.h"
+#include "manager/widgets/tab_deck_edit.h"
+#include "manager/windows/window_open.h"
+#include "manager/windows/window_setup.h"
+#include "manager/windows/window_stack.h"
+#include "manager/windows/zoom.h"
+#include "screen/arrays/array_slots.h"
+#include "screen/display/display_marks.h"
+#include "screen/objects/manager_slots.h"
+#include "vnt/sm_grid.h"
+
+void sm_model_slots_fill()
+{
+    DisplayMarkSlots marks{};
+    marks.widget = sm_fld_mark_dirty;
+    marks.element = sm_elem_mark_dirty;
+    marks.window_span = sm_win_dirty_span;
+    marks.window_rect = sm_win_mark_rect;
+    marks.display_rect = sm_dirty_rect;
+    marks.display_span = sm_dirty_span;
+    display_mark_slots_install(marks);
+
+    ArrayViewSlots arrays{};
+    arrays.mark_redraw = sm_elem_mark_redraw;
+    arrays.scroll_changed = sm_scroll_changed;
+    arrays.shift_indicators = sm_shift_indicators_update;
+    arrays.override_store = sm_elem_override_store;
+    arrays.max_occurrence = motion_max_occurrence;
+    arrays.widget_grid = sm_widget_grid;
+    arrays.grid_max_rows = sm_grid_max_onscreen_rows;
+    arrays.grid_apply_sync = sm_grid_apply_sync;
+    arrays.grid_occ_shift = sm_grid_occ_shift;
+    array_view_slots_install(arrays);
+
+    ScreenManagerSlots slots{};
+    slots.elem_drawn_blank = [](SmElement *element) { return (sm_elem_draw(element) & SM_ATTR_BLANK) != 0; };
+    slots.elem_effective_attr = sm_elem_effective_attr;
+    slots.elem_set_attr = sm_elem_set_attr;
+    slots.elem_set_attr_override = sm_elem_set_attr_override;
+    slots.screen_recolor = sm_screen_recolor;
+    slots.display_suppress = sm_display_suppress;
+    slots.statline_refresh = sm_statline_refresh;
+    slots.input_cursor_pos = sm_input_cursor_pos;
+    slots.place_cursor = motion_place_cursor;
+    slots.field_entry_offset = sm_field_entry_offset;
+    slots.screen_sort_fields = sm_screen_sort_fields;
+    slots.table_lookup_check = table_lookup_check;
+    slots.r_window = sm_r_window;
+    slots.l_window = sm_l_window;
+    slots.close_top_window = sm_close_top_window;
+    slots.window_push = window_push;
+    slots.window_pop = window_pop;
+    slots.window_internal_open = window_internal_open;
+    slots.zoom_owner_widget = sm_zoom_owner_widget;
+    slots.zoom_step_out = sm_zoom_step_out;
+    slots.zoom_unwind = sm_zoom_unwind;
+    slots.optmnu_list_invalidate = sm_optmnu_list_invalidate;
+    slots.grid_has_record = [](const SmArea *area) { return sm_grid_of(area) != nullptr; };
+    slots.grid_new_all = sm_screen_grids_new;
+    slots.grid_copy = sm_grid_copy;
+    slots.grid_area_release = sm_grid_area_release;
+    slots.grid_attach_column = sm_grid_attach_column;
+    slots.grid_column_type_ok = sm_grid_column_type_ok;
+    slots.grid_column_count = sm_grid_column_count;
+    slots.grid_column = sm_grid_column;
+    slots.grid_settings_edit = sm_grid_settings_edit;
+    slots.grid_row_validate = sm_grid_row_validate;
+    slots.grid_fld_validate = sm_grid_fld_validate;
+    slots.grid_last_column = sm_grid_last_column;
+    slots.grid_column_exempt = grid_column_exempt;
+    slots.tabdeck_add_card = sm_tabdeck_add_card;
+    slots.tabcard_assign = sm_tabcard_assign;
+    slots.tabcard_reassign = sm_tabcard_reassign;
+    slots.tabcard_destroy = sm_tabcard_destroy;
+    slots.font_upgrade_edits = sm_font_upgrade_edits;
+    screen_manager_slots_install(slots);
+}
