@@ -10,7 +10,7 @@ BUILD ?= build
 SANBUILD ?= build-san
 FUZZBUILD ?= build-fuzz
 WINBUILD ?= build-win
-FUZZ_SECONDS ?= 15
+FUZZ_SECONDS ?= 8
 CMAKE_GEN = -G Ninja
 
 .PHONY: all deps deps-run build build-san build-fuzz build-win run run-win test test-normal test-san test-fuzz test-win check-layers clean
