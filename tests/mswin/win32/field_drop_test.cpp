@@ -236,13 +236,6 @@ TEST_F(FieldDragDrop, TextDroppedOnAFieldWindowLandsInTheFieldWhereItWasDropped)
     IDataObject *data = text_object("XY");
     ASSERT_EQ(sm_gofield(3), 0);
     const POINTL at = screen_point(name, 3);
-    {
-        POINT c{at.x, at.y};
-        ScreenToClient(name, &c);
-        fprintf(stderr, "DBG client %ld %ld offset %d\n", c.x, c.y, (int)wc_mltext_point_to_offset(wc_mltext_of(name), c.x, c.y));
-        for (int x = 0; x < 40; x += 4) fprintf(stderr, "%d:%d ", x, (int)wc_mltext_point_to_offset(wc_mltext_of(name), x, 8));
-        fprintf(stderr, "\n");
-    }
     const DWORD both = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     DWORD effect = both;
     run([&] {
@@ -255,10 +248,7 @@ TEST_F(FieldDragDrop, TextDroppedOnAFieldWindowLandsInTheFieldWhereItWasDropped)
         effect = both;
         EXPECT_EQ(target->Drop(data, MK_CONTROL, at, &effect), S_OK);
         EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
-        for (int w : queued()) fprintf(stderr, "%x ", w);
-        fprintf(stderr, "\n");
     });
-    fprintf(stderr, "DBG cur %d col %d elemcol %d\n", sm_getcurno(), screen->cursor_col, element(1)->col);
     EXPECT_EQ(field(1), "abcXYf") << "typed in where it was dropped, over what was there";
     EXPECT_EQ(data->Release(), 0u) << "the target keeps no reference";
 }
