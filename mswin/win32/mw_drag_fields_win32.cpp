@@ -9,6 +9,7 @@
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "mswin/win32/wc_win32.h"
+#include "manager/input/motion.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_edit.h"
@@ -41,12 +42,20 @@ bool has_bit(const FieldOf &f, int bit) { return qi_field_bitop(f.screen, f.fiel
 // The presentation layer edits the current screen only: a field of another window takes nothing.
 bool editable_now(const FieldOf &f) { return f.field_no > 0 && f.screen == pi_current_screen(); }
 
+// The click that places the caret before a drop moves the cursor only into a field it can
+// enter; the dropped text would otherwise be typed into the field the cursor stayed in.
+bool cursor_can_enter(const FieldOf &f)
+{
+    const SmElement *current = f.screen->current_element;
+    return (current && current->field_no == f.field_no) || sm_fld_can_enter(f.field_no - 1, 0, 0) == 1;
+}
+
 int field_state(HWND window)
 {
     const FieldOf f = field_of(window);
     if (!editable_now(f))
         return -1;
-    return has_bit(f, SM_NBIT_EPROTECT) ? 1 : 0;
+    return has_bit(f, SM_NBIT_EPROTECT) || !cursor_can_enter(f) ? 1 : 0;
 }
 
 int paste_dropped(HWND window)

@@ -294,10 +294,10 @@ TEST_F(FieldDragDrop, CopiedFromOneFieldPastedIntoAnotherThroughTheSystemClipboa
     mw_ole_flush_clipboard();
 }
 
-TEST_F(FieldDragDrop, AProtectedFieldTakesNoDrop)
+TEST_F(FieldDragDrop, AFieldProtectedFromEntryOrFromTheCursorTakesNoDrop)
 {
     ASSERT_EQ(sm_putfield(2, "kept"), 0);
-    ASSERT_EQ(sm_bitop(2, BIT_SET, SM_NBIT_EPROTECT), 0);
+    sm_bitop(2, BIT_SET, SM_NBIT_EPROTECT);
     HWND locked = make_window(2);
     ASSERT_NE(locked, nullptr);
     IDropTarget *target = registered_target();
@@ -314,6 +314,23 @@ TEST_F(FieldDragDrop, AProtectedFieldTakesNoDrop)
         EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
     });
     EXPECT_EQ(field(2), "kept");
+
+    // A field the cursor cannot enter: the click placing the caret would leave the cursor where
+    // it was, and the text would be typed into that other field.
+    sm_bitop(2, BIT_CLR, SM_NBIT_EPROTECT);
+    sm_bitop(2, BIT_SET, SM_NBIT_TPROTECT);
+    ASSERT_EQ(sm_putfield(3, "there"), 0);
+    ASSERT_EQ(sm_gofield(3), 0);
+    run([&] {
+        hit(locked, at);
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, at, &effect), S_OK);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        EXPECT_EQ(target->Drop(data, 0, at, &effect), E_FAIL);
+    });
+    EXPECT_EQ(field(2), "kept");
+    EXPECT_EQ(field(3), "there");
     EXPECT_EQ(data->Release(), 0u);
 }
 
