@@ -3,7 +3,7 @@ labels and its framing box, the notes form in its place (its notes one multi-lin
 that takes what is typed) and back with its deck of tab cards, the find window as a modal dialog
 form; the Find button drawn with the 3-D look, opening the find window when clicked; the notes
 form's visit type picked with the mouse from its drop-down list; the Billing card's chart and the
-lab results grid; a DDE peer talking with the sample.
+lab results grid; a DDE peer talking with the sample; text dragged from one field to another.
 
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -439,6 +439,65 @@ def dde_peer(run):
     peer.ask("quit")
 
 
+def form_fields(log):
+    return {int(what[len("form.field."):]): entry for what, entry in log.items() if what.startswith("form.field.")}
+
+
+def wait_texts(run, expected, tries=60):
+    """The log's last block once these fields show these texts (trailing blanks aside)."""
+    for _ in range(tries):
+        log = run.wait_log()
+        got = {n: form_fields(log).get(n, {}).get("text", "").rstrip() for n in expected}
+        if got == expected:
+            return log
+        run.wait_quiet(0.5)
+    raise AssertionError(f"fields showing {expected} expected, they show {got}")
+
+
+def drag(run, start, end, keys=()):
+    """Presses the left button at start, moves there to end in steps, releases it, with the
+    keys held throughout."""
+    for key in keys:
+        run.xdotool("keydown", key)
+    run.xdotool("mousemove", *start)
+    time.sleep(0.2)
+    run.xdotool("mousedown", 1)
+    time.sleep(0.2)
+    for i in range(1, 9):
+        run.xdotool("mousemove", start[0] + (end[0] - start[0]) * i // 8, start[1] + (end[1] - start[1]) * i // 8)
+        time.sleep(0.1)
+    run.xdotool("mouseup", 1)
+    for key in keys:
+        run.xdotool("keyup", key)
+
+
+def drag_between_fields(run):
+    """Text dragged with the mouse from one field of the first form to another through OLE drag
+    and drop: a plain drag moves the selection (the source field loses it), one with Ctrl held
+    copies it."""
+    start_on_red(run)
+    run.wait_quiet()
+    fields = form_fields(run.wait_log())
+    name, second, third = fields[2]["client"], fields[4]["client"], fields[5]["client"]
+    middle = lambda rect, x: (rect[0] + x, rect[1] + rect[3] // 2)
+    # "Smith" selected in the name (the cursor at its start, then Shift+End), dragged into the
+    # empty second address line.
+    run.click(*middle(name, 4))
+    run.wait_quiet()
+    run.keys("shift+End")
+    run.wait_quiet()
+    drag(run, middle(name, 12), middle(second, 20))
+    wait_texts(run, {2: "", 4: "Smith", 5: ""})
+    run.screenshot("moved")
+    run.click(*middle(second, 4))
+    run.wait_quiet()
+    run.keys("shift+End")
+    run.wait_quiet()
+    drag(run, middle(second, 12), middle(third, 20), keys=("ctrl",))
+    wait_texts(run, {2: "", 4: "Smith", 5: "Smith"})
+    run.screenshot("copied")
+
+
 def poll_log(run, check, what, timeout=60):
     """The last block once check accepts it, polled without waiting for the log to settle."""
     end, last = time.time() + timeout, None
@@ -566,7 +625,7 @@ def grid_and_chart(run):
 
 
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck, grid_and_chart, dde_peer)}
+                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
