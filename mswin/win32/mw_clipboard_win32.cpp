@@ -147,7 +147,7 @@ public:
         const DWORD chosen = effect_for(data != nullptr, keys, offered);
         if (effect)
             *effect = chosen;
-        if (!data || chosen == DROPEFFECT_NONE || !drop(data, point)) {
+        if (!data || chosen == DROPEFFECT_NONE || !drop(data, point, chosen)) {
             if (effect)
                 *effect = DROPEFFECT_NONE;
             return E_FAIL;
@@ -163,7 +163,27 @@ private:
         // A place that is no field takes nothing, as a protected field does.
         return mw_drop_effect(has_data, state != 0, keys, offered);
     }
-    static bool drop(IDataObject *data, POINTL point)
+    // A move within the drag's own one-line control: the click that places the caret would end
+    // the selection the move deletes afterwards, so the selection leaves the field first and the
+    // caret goes where the point is in the text that is left. False when nothing can move: the
+    // point on the selection itself, or a control of several lines.
+    static bool move_within(HWND control, POINT *at)
+    {
+        int32_t start = 0, end = 0, x = 0;
+        if (!source_ops || !source_ops->selection || !source_ops->char_at || !source_ops->moved ||
+            !source_ops->x_of || source_ops->selection(control, &start, &end) != 0)
+            return true;
+        const int32_t under = source_ops->char_at(control, *at);
+        if (under >= start && under <= end)
+            return false;
+        const int32_t target = under > end ? under - (end - start) : under;
+        if (source_ops->x_of(control, target, &x) != 0)
+            return false;
+        source_ops->moved(control);
+        at->x = x;
+        return true;
+    }
+    static bool drop(IDataObject *data, POINTL point, DWORD effect)
     {
         // Within the threshold of our own drag's start the gesture was a click, not a drop.
         if (drag.in_drag && !mw_drag_moved_away(drag.start.x, drag.start.y, point.x, point.y, move_threshold()))
@@ -173,10 +193,12 @@ private:
         if (FAILED(data->GetData(&wanted, &medium)))
             return false;
         bool done = false;
-        if (medium.hGlobal && drag.hit && drop_ops && drop_ops->paste) {
-            drag.dropped = medium.hGlobal;
-            POINT at{point.x, point.y};
+        POINT at{point.x, point.y};
+        if (drag.hit)
             ScreenToClient(drag.hit, &at);
+        const bool own_move = effect == DROPEFFECT_MOVE && drag.in_drag && drag.hit == drag.source;
+        if (medium.hGlobal && drag.hit && drop_ops && drop_ops->paste && (!own_move || move_within(drag.hit, &at))) {
+            drag.dropped = medium.hGlobal;
             // The press only places the caret: inside the target's selection it must not start
             // a drag of its own.
             const int was_in_drag = drag.in_drag;

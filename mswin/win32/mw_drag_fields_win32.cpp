@@ -86,6 +86,15 @@ int32_t char_at(HWND control, POINT point)
     return model ? wc_mltext_point_to_offset(model, point.x, point.y) : -1;
 }
 
+int x_of(HWND control, int32_t offset, int32_t *x)
+{
+    WcMltext *model = wc_mltext_of(control);
+    if (!model || model->last_line != 0 || (model->flags & WC_MLF_WORDWRAP))
+        return -1;
+    *x = wc_mltext_column_x(model, 0, offset);
+    return 0;
+}
+
 int protected_from_clearing(HWND control)
 {
     const FieldOf f = field_of(control);
@@ -107,7 +116,7 @@ int text_drag(HWND window, POINT point)
 void revoke(HWND window) { RevokeDragDrop(window); }
 
 const MwDropFieldOps drop_fields = {field_state, paste_dropped};
-const MwDragSourceOps drag_fields = {selection, char_at, protected_from_clearing, moved};
+const MwDragSourceOps drag_fields = {selection, char_at, protected_from_clearing, moved, x_of};
 
 } // namespace field_drag
 

@@ -44,12 +44,14 @@ const MwDropFieldOps *mw_drop_field_ops(void);
 /* What a drag needs of its source control (the widget layer fills it): the selection as
  * character offsets [start, end) of the control's text, 0, or -1 when there is none; the
  * offset of the character at a client point; 1 when the field is protected from clearing;
- * bringing the field up to date after a move. */
+ * bringing the field up to date after a move (its selection deleted); the client x of an offset
+ * of a one-line control, 0, or -1 when the control has more lines. */
 typedef struct MwDragSourceOps {
     int (*selection)(HWND control, int32_t *start, int32_t *end);
     int32_t (*char_at)(HWND control, POINT point);
     int (*protected_from_clearing)(HWND control);
     void (*moved)(HWND control);
+    int (*x_of)(HWND control, int32_t offset, int32_t *x);
 } MwDragSourceOps;
 void mw_drag_set_source_ops(const MwDragSourceOps *ops);
 

@@ -21,6 +21,7 @@
 #include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_control.h"
+#include "present/input/pi_edit.h"
 #include "present/input/pi_mouse.h"
 #include "tests/present/pi_input_support.h"
 #include "vnt/sm_rules.h"
@@ -185,6 +186,9 @@ protected:
             SetWindowPos(made, nullptr, 10, 40 * n, 8 * 12 + 8, 24, SWP_NOZORDER | SWP_SHOWWINDOW);
         return made;
     }
+    // The field's window shows the field's data again, as the driver's text writes would have it
+    // (the recording driver makes none).
+    void refresh(int n) { SetWindowTextA(reinterpret_cast<HWND>(fields[n].window), field(n).c_str()); }
     // A point of the field's window in screen coordinates, `column` characters in.
     static POINTL screen_point(HWND control, int column)
     {
@@ -294,6 +298,47 @@ TEST_F(FieldDragDrop, CopiedFromOneFieldPastedIntoAnotherThroughTheSystemClipboa
     mw_ole_flush_clipboard();
 }
 
+// A drag of the field's own selection dropped further along the same field, as the drag does
+// it: the drop through the registered target, then the field brought up to date for the move.
+TEST_F(FieldDragDrop, AMoveWithinItsOwnFieldMovesTheText)
+{
+    ASSERT_EQ(sm_putfield(3, "hello world"), 0);
+    HWND source = make_window(3);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(sm_gofield(3), 0);
+    IDropTarget *target = registered_target();
+    ASSERT_NE(target, nullptr);
+    IDataObject *data = text_object("hello ");
+    struct Case {
+        const char *name;
+        int start, end, column;
+        HRESULT result;
+        const char *expect;
+    } cases[] = {
+        {"onto its own selection: nothing moves", 0, 6, 3, E_FAIL, "hello world"},
+        {"after it", 0, 6, 11, S_OK, "worldhello"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        refresh(3);
+        SendMessageA(source, EM_SETSEL, c.start, c.end);
+        const POINTL at = screen_point(source, c.column);
+        run([&] {
+            mw_drag_note_start(source, POINT{-1000, -1000});
+            hit(source, at);
+            DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, at, &effect), S_OK);
+            EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+            EXPECT_EQ(target->Drop(data, 0, at, &effect), c.result);
+            if (effect == DROPEFFECT_MOVE)
+                pi_edit_sync(2, 0);
+            mw_drag_note_end();
+        });
+        EXPECT_EQ(field(3), c.expect);
+    }
+    EXPECT_EQ(data->Release(), 0u);
+}
+
 TEST_F(FieldDragDrop, AFieldProtectedFromEntryOrFromTheCursorTakesNoDrop)
 {
     ASSERT_EQ(sm_putfield(2, "kept"), 0);
@@ -369,7 +414,7 @@ TEST_F(FieldDragDrop, DragOutOfAFieldGivesItsSelectionToADropTarget)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(sm_putfield(3, "hello world"), 0);
-        wc_field_text_update(&fields[3]);
+        refresh(3);
         sm_bitop(3, c.clear_protected ? BIT_SET : BIT_CLR, SM_NBIT_CPROTECT);
         target.answer = c.answer;
         target.text.clear();
