@@ -1,9 +1,11 @@
 // Drag and drop on the field windows of a form the screen manager opened: the windows are made
 // by the layer itself (mw_widget_create_window), which offers them as OLE drop targets. Text
 // dropped through the registered target lands in the screen manager's field where it was
-// dropped; Ctrl makes a drop a copy, a protected field takes nothing. A drag out of a field
+// dropped; Ctrl makes a drop a copy; a field protected from entry, or one the cursor cannot
+// enter, takes nothing; a move within its own field moves the text. A drag out of a field
 // (mw_edit_begin_drag, OLE's own modal loop) gives the selected text to a drop target of the
 // test; a move takes it out of the field, a field protected from clearing offers a copy only.
+// A field copied to the system clipboard is pasted into another.
 #include <windows.h>
 #include <ole2.h>
 
