@@ -199,9 +199,19 @@ private:
         return add(std::move(node));
     }
 
+    // An operand, with where it begins (a bracketed one begins where its first operand does).
     int operand()
     {
         blanks();
+        const char *begin = p_;
+        int index = bare_operand();
+        if (index >= 0 && *begin != '(')
+            code_->nodes[static_cast<std::size_t>(index)].start = static_cast<int>(begin - start_);
+        return index;
+    }
+
+    int bare_operand()
+    {
         char c = *p_;
         if (c == '(') {
             p_++;
@@ -365,6 +375,7 @@ private:
             node.op = op;
             node.left = left;
             node.right = right;
+            node.start = code_->nodes[static_cast<std::size_t>(left)].start;
             left = add(std::move(node));
         }
         depth_--;
@@ -827,7 +838,7 @@ public:
     // The frame variable a variable node's name names, or null.
     KslVar *frame_variable(const Node &node)
     {
-        std::uint64_t generation = ksl_var_generation();
+        std::uint64_t generation = ksl_var_scope_generation(frame_);
         if (node.found_frame == frame_ && node.found_generation == generation &&
             !(frame_->scope & KSL_SCOPE_IN_NATIVE))
             return node.found;
@@ -1075,8 +1086,10 @@ public:
         case OP_SUBTRACT:
         case OP_MULTIPLY:
         case OP_DIVIDE: {
-            if (!want(out, KSL_DOUBLE) || !want(&right, KSL_DOUBLE))
-                return false;
+            if (!want(out, KSL_DOUBLE))
+                return mismatch(node.left);
+            if (!want(&right, KSL_DOUBLE))
+                return mismatch(node.right);
             double a = out->real, b = right.real;
             double result = node.op == OP_ADD        ? a + b
                             : node.op == OP_SUBTRACT ? a - b
@@ -1168,8 +1181,7 @@ private:
             Value value;
             if (!eval(arg, &value) || !want(&value, KSL_PLAIN))
                 return false;
-            if (value.type == KSL_TEXT)
-                settle_text(&value);
+            // a text goes as it is (" 3", "3.0"), not as the number it reads as
             texts.push_back(text_of(value));
         }
         KslProc *proc = ksl_call_site_proc(&node.site, node.text.c_str());
@@ -1199,6 +1211,17 @@ private:
             set_integer(out, KSL_INTEGER, 0);
             return true;
         }
+    }
+
+    // An operand of arithmetic that is no number, once a call ran: the evaluator's message,
+    // at the operand.
+    bool mismatch(int index)
+    {
+        if (committed_ && failed_ == 0) {
+            failed_ = SM_MISMATCH;
+            failed_at_ = code_.nodes[static_cast<std::size_t>(index)].start;
+        }
+        return false;
     }
 
     bool fail(int message, const Node &node)
@@ -1615,7 +1638,7 @@ const KslNumProgram *numeric_program(KslFastCode *code)
 bool occurrence_of(const Entry &entry, const KslVar *var, int *occurrence)
 {
     int k = 0;
-    if (!double_to_integer(entry.value, &k) || k < 0)
+    if (entry.tag == TAG_VAR_TEXT || !double_to_integer(entry.value, &k) || k < 0)
         return false;
     if (k == 0)
         k = 1;
@@ -1674,18 +1697,30 @@ public:
                     break;
                 }
                 const KslVarReading *kept = ksl_var_kept_reading(var, k, decimal_point_);
-                if (!reading_entry(kept ? *kept : ksl_var_reading(var, k), top++))
-                    return false;
+                const KslVarReading &reading = kept ? *kept : ksl_var_reading(var, k);
+                if (!reading_entry(reading, top)) {
+                    if (reading.numeric_kind != KSL_TEXT)
+                        return false;
+                    top->tag = TAG_VAR_TEXT;
+                    top->value = 0.0;
+                }
+                top->var = var;
+                top->occurrence = k;
+                top++;
                 break;
             }
             case NUM_BINARY: {
                 --top;
-                if (!number_binary(op->op, top - 1, *top))
+                if (top[-1].tag == TAG_VAR_TEXT || top->tag == TAG_VAR_TEXT) {
+                    if (!text_comparison(op->op, top - 1, *top))
+                        return false;
+                } else if (!number_binary(op->op, top - 1, *top)) {
                     return false;
+                }
                 break;
             }
             case NUM_BINARY_CONST:
-                if (!number_binary(op->op, top - 1, Entry{op->number, TAG_NUMBER}))
+                if (top[-1].tag == TAG_VAR_TEXT || !number_binary(op->op, top - 1, Entry{op->number, TAG_NUMBER}))
                     return false;
                 break;
             }
@@ -1697,6 +1732,23 @@ public:
     Entry pop() { return stack_[--size_]; }
 
 private:
+    // Two variables compared where one of them holds no number: both are brought to strings
+    // and ordered as strcmp orders them (calc_match_types, calc_compare). Anything else (a
+    // text against a number the tree made, arithmetic on a text) is the evaluator's to decide.
+    static bool text_comparison(BinaryOp op, Entry *a, const Entry &b)
+    {
+        bool variables = (a->tag == TAG_VAR_TEXT || a->tag == TAG_VAR_INTEGER || a->tag == TAG_VAR_DOUBLE) &&
+                         (b.tag == TAG_VAR_TEXT || b.tag == TAG_VAR_INTEGER || b.tag == TAG_VAR_DOUBLE);
+        if (!variables)
+            return false;
+        int c = ksl_var_view(a->var, a->occurrence).compare(ksl_var_view(b.var, b.occurrence));
+        bool truth = false;
+        if (!comparison_holds(op, c < 0 ? -1 : c > 0, &truth))
+            return false;
+        *a = Entry{truth ? 1.0 : 0.0, TAG_TRUTH};
+        return true;
+    }
+
     const KslFastCode &code_;
     KslFrame *frame_;
     int decimal_point_;
@@ -1729,7 +1781,7 @@ bool context_ready(KslSimpleContext *context)
         context->usable = fast_enabled && context->frame && engine_resolves();
         if (context->usable) {
             context->decimal_point = sm_decimal_point();
-            context->generation = ksl_var_generation();
+            context->generation = ksl_var_scope_generation(context->frame);
             context->native = (context->frame->scope & KSL_SCOPE_IN_NATIVE) != 0;
             context->places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
         }

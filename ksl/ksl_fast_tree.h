@@ -45,6 +45,7 @@ struct Node {
     std::vector<int> args;           // a call's arguments
     std::shared_ptr<RefSpec> callee; // a call's name as the evaluator's reference to it
     int position = 0;                // a call's offset in the text, where its errors point
+    int start = 0; // where the evaluator's operand for it begins (its leftmost operand's start)
     // A variable's last lookup: good for the same frame while no variable came or went.
     mutable KslFrame *found_frame = nullptr;
     mutable std::uint64_t found_generation = 0;
@@ -77,12 +78,16 @@ struct NumOp {
     double number = 0.0;
 };
 
-// A number the tree made (a double), a variable's reading, a truth, or an integer (@length).
-enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUTH, TAG_INTEGER };
+// A number the tree made (a double), a variable's reading, a truth, an integer (@length), or a
+// variable whose text compares as a text (no number: only a comparison takes it).
+enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUTH, TAG_INTEGER, TAG_VAR_TEXT };
 
 struct Entry {
     double value;
     Tag tag;
+    // A variable's reading: the occurrence it was read from (a comparison of texts reads them).
+    const KslVar *var = nullptr;
+    int occurrence = 0;
 };
 
 constexpr int kStackDepth = 32;

@@ -424,7 +424,7 @@ KslProcCode *code_of(KslProc *proc)
 // The frame variable of a name, found again only when variables came or went.
 KslVar *variable_of(const CatPart &part, KslFrame *frame)
 {
-    std::uint64_t generation = ksl_var_generation();
+    std::uint64_t generation = ksl_var_scope_generation(frame);
     if (part.found_frame == frame && part.found_generation == generation &&
         !(frame->scope & KSL_SCOPE_IN_NATIVE))
         return part.found;
