@@ -1704,15 +1704,14 @@ public:
                     top->tag = TAG_VAR_TEXT;
                     top->value = 0.0;
                 }
-                top->var = var;
-                top->occurrence = k;
+                read_from_[top - stack_] = {var, k};
                 top++;
                 break;
             }
             case NUM_BINARY: {
                 --top;
                 if (top[-1].tag == TAG_VAR_TEXT || top->tag == TAG_VAR_TEXT) {
-                    if (!text_comparison(op->op, top - 1, *top))
+                    if (!text_comparison(op->op, top - 1))
                         return false;
                 } else if (!number_binary(op->op, top - 1, *top)) {
                     return false;
@@ -1735,13 +1734,16 @@ private:
     // Two variables compared where one of them holds no number: both are brought to strings
     // and ordered as strcmp orders them (calc_match_types, calc_compare). Anything else (a
     // text against a number the tree made, arithmetic on a text) is the evaluator's to decide.
-    static bool text_comparison(BinaryOp op, Entry *a, const Entry &b)
+    bool text_comparison(BinaryOp op, Entry *a)
     {
+        const Entry &b = a[1];
         bool variables = (a->tag == TAG_VAR_TEXT || a->tag == TAG_VAR_INTEGER || a->tag == TAG_VAR_DOUBLE) &&
                          (b.tag == TAG_VAR_TEXT || b.tag == TAG_VAR_INTEGER || b.tag == TAG_VAR_DOUBLE);
         if (!variables)
             return false;
-        int c = ksl_var_view(a->var, a->occurrence).compare(ksl_var_view(b.var, b.occurrence));
+        const ReadFrom &x = read_from_[a - stack_];
+        const ReadFrom &y = read_from_[a - stack_ + 1];
+        int c = ksl_var_view(x.var, x.occurrence).compare(ksl_var_view(y.var, y.occurrence));
         bool truth = false;
         if (!comparison_holds(op, c < 0 ? -1 : c > 0, &truth))
             return false;
@@ -1755,6 +1757,13 @@ private:
     std::uint64_t generation_;
     bool native_;
     Entry stack_[kStackDepth];
+    // Where each variable's reading on the stack came from (set when it is pushed; a
+    // comparison of texts reads them there). No initialisers: made for every statement run.
+    struct ReadFrom {
+        const KslVar *var;
+        int occurrence;
+    };
+    ReadFrom read_from_[kStackDepth];
     int size_ = 0;
 };
 

@@ -85,9 +85,6 @@ enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUT
 struct Entry {
     double value;
     Tag tag;
-    // A variable's reading: the occurrence it was read from (a comparison of texts reads them).
-    const KslVar *var = nullptr;
-    int occurrence = 0;
 };
 
 constexpr int kStackDepth = 32;
