@@ -1062,6 +1062,8 @@ public:
         case NODE_DATE:
             return date_of(node, out);
         case NODE_BINARY:
+            if (node.op == OP_CONCAT)
+                return join(index, out);
             break;
         }
         if (node.numeric && node.numeric_misses < kNumericMisses) {
@@ -1211,6 +1213,50 @@ private:
             set_integer(out, KSL_INTEGER, 0);
             return true;
         }
+    }
+
+    // A join and the joins on its left, operand by operand in the evaluator's order (the left
+    // operand is brought to a string once the right one is worked out, as the operator is
+    // reduced); quoted texts and variables on the right are appended where they are, without
+    // a value of their own.
+    bool join(int index, Value *out)
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        if (node.kind != NODE_BINARY || node.op != OP_CONCAT)
+            return eval(index, out);
+        if (!join(node.left, out))
+            return false;
+        const Node &right = code_.nodes[static_cast<std::size_t>(node.right)];
+        if (right.kind == NODE_STRING) {
+            if (!want(out, KSL_STRING))
+                return false;
+            out->text += right.text;
+            out->type = KSL_STRING;
+            return true;
+        }
+        if (right.kind == NODE_VARIABLE) {
+            KslVar *var = nullptr;
+            int occurrence = 0;
+            if (locate(node.right, &var, &occurrence)) {
+                if (!want(out, KSL_STRING))
+                    return false;
+                out->text += ksl_var_view(var, occurrence);
+                out->type = KSL_STRING;
+                return true;
+            }
+        }
+        Value value;
+        if (!eval(node.right, &value) || !want(out, KSL_STRING))
+            return false;
+        if (value.type == KSL_TEXT) {
+            out->text += value.source ? text_view(value) : std::string_view(value.text);
+        } else {
+            if (!want(&value, KSL_STRING))
+                return false;
+            out->text += value.text;
+        }
+        out->type = KSL_STRING;
+        return true;
     }
 
     // An operand of arithmetic that is no number, once a call ran: the evaluator's message,
