@@ -1937,3 +1937,20 @@ int ksl_fast_simple_truth(KslFastCode *code, KslSimpleContext *context)
     code->simple_misses = 0;
     return value.value != 0.0 ? 1 : 0;
 }
+
+int ksl_fast_loop_truth(KslFastCode *code, const KslVar *var, int occurrence, KslSimpleContext *context)
+{
+    const KslNumProgram *program = code->numeric.get();
+    if (occurrence != 1 || code->simple_misses >= kNumericMisses || !program || program->ops.size() != 2 ||
+        program->ops[0].kind != NUM_VAR || program->ops[0].subscript || program->ops[1].kind != NUM_BINARY_CONST ||
+        !context_ready(context))
+        return -1;
+    NumberRunner runner(*code, *context);
+    const KslVarReading *kept = ksl_var_kept_reading(var, 1, context->decimal_point);
+    Entry value{};
+    if (runner.variable(program->ops[0].node) != var || !kept || !reading_entry(*kept, &value) ||
+        !number_binary(program->ops[1].op, &value, Entry{program->ops[1].number, TAG_NUMBER}) ||
+        value.tag != TAG_TRUTH)
+        return -1;
+    return value.value != 0.0 ? 1 : 0;
+}

@@ -619,12 +619,29 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             errpos = ctx.errpos;
             break;
         }
-        case OP_ADVANCE:
-            failure = ksl_loop_advance(frame, &loops[static_cast<std::size_t>(op.loop)]);
+        case OP_ADVANCE: {
+            KslBlock &loop = loops[static_cast<std::size_t>(op.loop)];
+            failure = ksl_loop_advance(frame, &loop);
             // A loop variable of the frame moves on without anything else running.
-            if (!loops[static_cast<std::size_t>(op.loop)].found)
+            if (!loop.found) {
                 numbers.ready = false;
+                break;
+            }
+            // The way back and the loop's condition on the value just stored, when the condition
+            // is that variable against a number.
+            const Op &back = code->ops[pc];
+            if (failure || back.kind != OP_JUMP)
+                break;
+            const Op &condition = code->ops[static_cast<std::size_t>(back.target)];
+            if (condition.kind != OP_COND || !condition.numbers)
+                break;
+            int truth = ksl_fast_loop_truth(condition.numbers.get(), loop.found, loop.found_occurrence, &numbers);
+            if (truth >= 0) {
+                pc = static_cast<std::size_t>(truth ? back.target + 1 : condition.target);
+                continue;
+            }
             break;
+        }
         default:
             break;
         }
