@@ -842,7 +842,7 @@ public:
         if (node.found_frame == frame_ && node.found_generation == generation &&
             !(frame_->scope & KSL_SCOPE_IN_NATIVE))
             return node.found;
-        KslVar *var = ksl_var_lookup_name(frame_, node.text.c_str());
+        KslVar *var = frame_variable_of(frame_, node);
         node.found_frame = frame_;
         node.found_generation = generation;
         node.found = var;
@@ -1707,7 +1707,7 @@ public:
     {
         const Node &node = code_.nodes[static_cast<std::size_t>(index)];
         if (node.found_frame != frame_ || node.found_generation != generation_ || native_) {
-            node.found = ksl_var_lookup_name(frame_, node.text.c_str());
+            node.found = frame_variable_of(frame_, node);
             node.found_frame = frame_;
             node.found_generation = generation_;
         }
