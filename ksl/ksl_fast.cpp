@@ -1517,7 +1517,10 @@ bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed
         return true;
     }
     int kept = ksl_var_write(var, occurrence, stored.c_str());
-    if (is_whole && static_cast<std::size_t>(kept) == stored.size())
+    // A text of a whole number's digits (a procedure's text result) is noted as that number
+    // too, as an argument is: the next reading of it need not read the text.
+    if (static_cast<std::size_t>(kept) == stored.size() &&
+        (is_whole || (value.type != KSL_INTEGER && value.type != KSL_DOUBLE && ksl_whole_digits(stored, 9, &whole))))
         ksl_var_note_whole(var, occurrence, whole);
     return true;
 }
