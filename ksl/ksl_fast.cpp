@@ -1941,11 +1941,17 @@ int ksl_fast_simple_truth(KslFastCode *code, KslSimpleContext *context)
     return value.value != 0.0 ? 1 : 0;
 }
 
+bool ksl_fast_loop_form(const KslFastCode *code)
+{
+    const KslNumProgram *program = code->numeric.get();
+    return program && !code->assignment && program->ops.size() == 2 && program->ops[0].kind == NUM_VAR &&
+           !program->ops[0].subscript && program->ops[1].kind == NUM_BINARY_CONST;
+}
+
 int ksl_fast_loop_truth(KslFastCode *code, const KslVar *var, int occurrence, KslSimpleContext *context)
 {
     const KslNumProgram *program = code->numeric.get();
-    if (occurrence != 1 || code->simple_misses >= kNumericMisses || !program || program->ops.size() != 2 ||
-        program->ops[0].kind != NUM_VAR || program->ops[0].subscript || program->ops[1].kind != NUM_BINARY_CONST ||
+    if (occurrence != 1 || code->simple_misses >= kNumericMisses || !ksl_fast_loop_form(code) ||
         !context_ready(context))
         return -1;
     NumberRunner runner(*code, *context);
