@@ -33,10 +33,14 @@ struct SpareFrames : std::vector<KslFrame *> {
 
 KslFrame *new_frame()
 {
-    if (spare_frames.empty())
-        return new KslFrame;
-    KslFrame *frame = spare_frames.back();
-    spare_frames.pop_back();
+    KslFrame *frame = nullptr;
+    if (spare_frames.empty()) {
+        frame = new KslFrame;
+    } else {
+        frame = spare_frames.back();
+        spare_frames.pop_back();
+    }
+    ksl_var_new_frame_stamp(frame); // lookups kept for an earlier frame here no longer hold
     return frame;
 }
 
@@ -490,7 +494,7 @@ void ksl_pop_frame(KslFrame *frame)
     // on top by now.
     if (current_frame == frame)
         current_frame = frame->caller;
-    ksl_free_vars(frame->locals);
+    ksl_free_frame_vars(frame);
     if ((frame->scope & 0xb) == KSL_SCOPE_OWN_VARS) {
         if (!(frame->scope & KSL_SCOPE_EXPLICIT))
             ksl_free_procs(frame->module_procs);

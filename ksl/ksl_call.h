@@ -79,6 +79,10 @@ struct KslFrame {
     std::string module_name;
     bool has_return_target = false; // "retvar": call results also go to return_target
     RefSpec return_target{};
+    // Changes (to a value never used before) whenever the frame's own variables come or go,
+    // and when the frame is taken for another call: with the module variables' generation it
+    // tells a lookup in this frame kept from before whether it still holds.
+    std::uint64_t vars_stamp = 0;
 };
 
 // What a lookup found, and what the next frame gets from it.

@@ -81,6 +81,12 @@ KslVar *ksl_var_lookup_name(KslFrame *frame, const char *name, int mode = KSL_VA
 // A number that changes whenever a variable is made, replaced or freed: a variable found by name
 // stays the one the name finds while it and the scope flags of the frame are unchanged.
 std::uint64_t ksl_var_generation();
+// What a lookup of a name in the frame depends on (its own variables, the module and global
+// ones): a value that grows whenever any of them came or went, so a lookup kept with it holds
+// while it is the same. Unlike ksl_var_generation, other frames' variables leave it alone.
+std::uint64_t ksl_var_scope_generation(const KslFrame *frame);
+// A fresh stamp for a frame taken for a call (KslFrame::vars_stamp).
+void ksl_var_new_frame_stamp(KslFrame *frame);
 // Local, module, then global: the variable a name in an expression denotes.
 KslVar *ksl_var_find(const std::string &name);
 // Creates a variable (an existing one of the name in that store is replaced): 0 or a message.
@@ -119,6 +125,8 @@ void ksl_var_forget_reading(const KslVar *var, int occurrence);
 // calc_text_number answers for them, without reading them again.
 void ksl_var_note_whole(const KslVar *var, int occurrence, long long n);
 void ksl_free_vars(KslVar *vars);
+// Frees a frame's own variables (they are module or global ones to no other frame).
+void ksl_free_frame_vars(KslFrame *frame);
 // False when no variable of the hash exists in the global store nor among the frame's local and
 // module variables (a frame may be null); true when one may.
 bool ksl_var_hash_present(KslFrame *frame, int hash);

@@ -84,7 +84,7 @@ int ksl_loop_advance(const KslFrame *frame, KslBlock *block)
 {
     if (block->kind != KSL_BLOCK_FOR || !block->has_variable)
         return 0;
-    std::uint64_t generation = ksl_var_generation();
+    std::uint64_t generation = ksl_var_scope_generation(frame);
     if (block->found_frame != frame || block->found_generation != generation ||
         (frame->scope & KSL_SCOPE_IN_NATIVE)) {
         block->found = ksl_ref_frame_variable(&block->variable, &block->found_occurrence);

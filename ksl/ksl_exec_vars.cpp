@@ -17,6 +17,10 @@ namespace {
 
 // Counts the changes of which variables exist (made, replaced or freed anywhere).
 std::uint64_t generation = 1;
+// Counts the changes of module and global variables; frames' own variables have their stamps
+// (KslFrame::vars_stamp), taken from frame_stamps.
+std::uint64_t module_generation = 1;
+std::uint64_t frame_stamps = 1;
 
 // Freed variables kept for the next ones made: a call makes and frees its parameters every
 // time, and a kept record brings its buffers along. Only small ones are kept.
@@ -238,6 +242,7 @@ int ksl_var_create_hashed(KslFrame *frame, bool global, const std::string &name,
     if (static_cast<long>(length) * occurrences > KSL_VAR_MAX_BYTES)
         return SM_MALLOC;
     Store store;
+    bool local = false;
     if (global)
         store = global_store(hash);
     else if (!frame)
@@ -245,8 +250,12 @@ int ksl_var_create_hashed(KslFrame *frame, bool global, const std::string &name,
     else if ((frame->scope & KSL_SCOPE_OWN_VARS) && module_store(frame, hash, &store))
         ;
     else
-        store = local_store(frame, hash);
+        store = local_store(frame, hash), local = true;
     generation++;
+    if (local)
+        frame->vars_stamp = ++frame_stamps;
+    else
+        module_generation++;
     if (KslVar *old = find_in(store, hash, name.c_str(), false)) {
         remove_from(store, old);
         retire_var(old);
@@ -375,6 +384,24 @@ void ksl_var_note_whole(const KslVar *var, int occurrence, long long n)
 
 std::uint64_t ksl_var_generation() { return generation; }
 
+// Both parts only grow, so their sum grows whenever either changes.
+std::uint64_t ksl_var_scope_generation(const KslFrame *frame) { return frame->vars_stamp + module_generation; }
+
+void ksl_var_new_frame_stamp(KslFrame *frame) { frame->vars_stamp = ++frame_stamps; }
+
+void ksl_free_frame_vars(KslFrame *frame)
+{
+    generation++;
+    frame->vars_stamp = ++frame_stamps;
+    KslVar *vars = frame->locals;
+    frame->locals = nullptr;
+    while (vars) {
+        KslVar *next = vars->next;
+        retire_var(vars);
+        vars = next;
+    }
+}
+
 bool ksl_var_hash_present(KslFrame *frame, int hash)
 {
     if (*global_store(hash).bitmap & bit_of(hash))
@@ -391,6 +418,7 @@ void ksl_free_vars(KslVar *vars)
 {
     // Also the mark of a frame going away: a frame made later at its address is another.
     generation++;
+    module_generation++;
     while (vars) {
         KslVar *next = vars->next;
         retire_var(vars);

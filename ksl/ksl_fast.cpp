@@ -199,9 +199,19 @@ private:
         return add(std::move(node));
     }
 
+    // An operand, with where it begins (a bracketed one begins where its first operand does).
     int operand()
     {
         blanks();
+        const char *begin = p_;
+        int index = bare_operand();
+        if (index >= 0 && *begin != '(')
+            code_->nodes[static_cast<std::size_t>(index)].start = static_cast<int>(begin - start_);
+        return index;
+    }
+
+    int bare_operand()
+    {
         char c = *p_;
         if (c == '(') {
             p_++;
@@ -365,6 +375,7 @@ private:
             node.op = op;
             node.left = left;
             node.right = right;
+            node.start = code_->nodes[static_cast<std::size_t>(left)].start;
             left = add(std::move(node));
         }
         depth_--;
@@ -827,11 +838,11 @@ public:
     // The frame variable a variable node's name names, or null.
     KslVar *frame_variable(const Node &node)
     {
-        std::uint64_t generation = ksl_var_generation();
+        std::uint64_t generation = ksl_var_scope_generation(frame_);
         if (node.found_frame == frame_ && node.found_generation == generation &&
             !(frame_->scope & KSL_SCOPE_IN_NATIVE))
             return node.found;
-        KslVar *var = ksl_var_lookup_name(frame_, node.text.c_str());
+        KslVar *var = frame_variable_of(frame_, node);
         node.found_frame = frame_;
         node.found_generation = generation;
         node.found = var;
@@ -1051,6 +1062,8 @@ public:
         case NODE_DATE:
             return date_of(node, out);
         case NODE_BINARY:
+            if (node.op == OP_CONCAT)
+                return join(index, out);
             break;
         }
         if (node.numeric && node.numeric_misses < kNumericMisses) {
@@ -1075,8 +1088,10 @@ public:
         case OP_SUBTRACT:
         case OP_MULTIPLY:
         case OP_DIVIDE: {
-            if (!want(out, KSL_DOUBLE) || !want(&right, KSL_DOUBLE))
-                return false;
+            if (!want(out, KSL_DOUBLE))
+                return mismatch(node.left);
+            if (!want(&right, KSL_DOUBLE))
+                return mismatch(node.right);
             double a = out->real, b = right.real;
             double result = node.op == OP_ADD        ? a + b
                             : node.op == OP_SUBTRACT ? a - b
@@ -1168,8 +1183,7 @@ private:
             Value value;
             if (!eval(arg, &value) || !want(&value, KSL_PLAIN))
                 return false;
-            if (value.type == KSL_TEXT)
-                settle_text(&value);
+            // a text goes as it is (" 3", "3.0"), not as the number it reads as
             texts.push_back(text_of(value));
         }
         KslProc *proc = ksl_call_site_proc(&node.site, node.text.c_str());
@@ -1199,6 +1213,61 @@ private:
             set_integer(out, KSL_INTEGER, 0);
             return true;
         }
+    }
+
+    // A join and the joins on its left, operand by operand in the evaluator's order (the left
+    // operand is brought to a string once the right one is worked out, as the operator is
+    // reduced); quoted texts and variables on the right are appended where they are, without
+    // a value of their own.
+    bool join(int index, Value *out)
+    {
+        const Node &node = code_.nodes[static_cast<std::size_t>(index)];
+        if (node.kind != NODE_BINARY || node.op != OP_CONCAT)
+            return eval(index, out);
+        if (!join(node.left, out))
+            return false;
+        const Node &right = code_.nodes[static_cast<std::size_t>(node.right)];
+        if (right.kind == NODE_STRING) {
+            if (!want(out, KSL_STRING))
+                return false;
+            out->text += right.text;
+            out->type = KSL_STRING;
+            return true;
+        }
+        if (right.kind == NODE_VARIABLE) {
+            KslVar *var = nullptr;
+            int occurrence = 0;
+            if (locate(node.right, &var, &occurrence)) {
+                if (!want(out, KSL_STRING))
+                    return false;
+                out->text += ksl_var_view(var, occurrence);
+                out->type = KSL_STRING;
+                return true;
+            }
+        }
+        Value value;
+        if (!eval(node.right, &value) || !want(out, KSL_STRING))
+            return false;
+        if (value.type == KSL_TEXT) {
+            out->text += value.source ? text_view(value) : std::string_view(value.text);
+        } else {
+            if (!want(&value, KSL_STRING))
+                return false;
+            out->text += value.text;
+        }
+        out->type = KSL_STRING;
+        return true;
+    }
+
+    // An operand of arithmetic that is no number, once a call ran: the evaluator's message,
+    // at the operand.
+    bool mismatch(int index)
+    {
+        if (committed_ && failed_ == 0) {
+            failed_ = SM_MISMATCH;
+            failed_at_ = code_.nodes[static_cast<std::size_t>(index)].start;
+        }
+        return false;
     }
 
     bool fail(int message, const Node &node)
@@ -1448,7 +1517,10 @@ bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed
         return true;
     }
     int kept = ksl_var_write(var, occurrence, stored.c_str());
-    if (is_whole && static_cast<std::size_t>(kept) == stored.size())
+    // A text of a whole number's digits (a procedure's text result) is noted as that number
+    // too, as an argument is: the next reading of it need not read the text.
+    if (static_cast<std::size_t>(kept) == stored.size() &&
+        (is_whole || (value.type != KSL_INTEGER && value.type != KSL_DOUBLE && ksl_whole_digits(stored, 9, &whole))))
         ksl_var_note_whole(var, occurrence, whole);
     return true;
 }
@@ -1615,7 +1687,7 @@ const KslNumProgram *numeric_program(KslFastCode *code)
 bool occurrence_of(const Entry &entry, const KslVar *var, int *occurrence)
 {
     int k = 0;
-    if (!double_to_integer(entry.value, &k) || k < 0)
+    if (entry.tag == TAG_VAR_TEXT || !double_to_integer(entry.value, &k) || k < 0)
         return false;
     if (k == 0)
         k = 1;
@@ -1638,7 +1710,7 @@ public:
     {
         const Node &node = code_.nodes[static_cast<std::size_t>(index)];
         if (node.found_frame != frame_ || node.found_generation != generation_ || native_) {
-            node.found = ksl_var_lookup_name(frame_, node.text.c_str());
+            node.found = frame_variable_of(frame_, node);
             node.found_frame = frame_;
             node.found_generation = generation_;
         }
@@ -1674,18 +1746,29 @@ public:
                     break;
                 }
                 const KslVarReading *kept = ksl_var_kept_reading(var, k, decimal_point_);
-                if (!reading_entry(kept ? *kept : ksl_var_reading(var, k), top++))
-                    return false;
+                const KslVarReading &reading = kept ? *kept : ksl_var_reading(var, k);
+                if (!reading_entry(reading, top)) {
+                    if (reading.numeric_kind != KSL_TEXT)
+                        return false;
+                    top->tag = TAG_VAR_TEXT;
+                    top->value = 0.0;
+                }
+                read_from_[top - stack_] = {var, k};
+                top++;
                 break;
             }
             case NUM_BINARY: {
                 --top;
-                if (!number_binary(op->op, top - 1, *top))
+                if (top[-1].tag == TAG_VAR_TEXT || top->tag == TAG_VAR_TEXT) {
+                    if (!text_comparison(op->op, top - 1))
+                        return false;
+                } else if (!number_binary(op->op, top - 1, *top)) {
                     return false;
+                }
                 break;
             }
             case NUM_BINARY_CONST:
-                if (!number_binary(op->op, top - 1, Entry{op->number, TAG_NUMBER}))
+                if (top[-1].tag == TAG_VAR_TEXT || !number_binary(op->op, top - 1, Entry{op->number, TAG_NUMBER}))
                     return false;
                 break;
             }
@@ -1697,12 +1780,39 @@ public:
     Entry pop() { return stack_[--size_]; }
 
 private:
+    // Two variables compared where one of them holds no number: both are brought to strings
+    // and ordered as strcmp orders them (calc_match_types, calc_compare). Anything else (a
+    // text against a number the tree made, arithmetic on a text) is the evaluator's to decide.
+    bool text_comparison(BinaryOp op, Entry *a)
+    {
+        const Entry &b = a[1];
+        bool variables = (a->tag == TAG_VAR_TEXT || a->tag == TAG_VAR_INTEGER || a->tag == TAG_VAR_DOUBLE) &&
+                         (b.tag == TAG_VAR_TEXT || b.tag == TAG_VAR_INTEGER || b.tag == TAG_VAR_DOUBLE);
+        if (!variables)
+            return false;
+        const ReadFrom &x = read_from_[a - stack_];
+        const ReadFrom &y = read_from_[a - stack_ + 1];
+        int c = ksl_var_view(x.var, x.occurrence).compare(ksl_var_view(y.var, y.occurrence));
+        bool truth = false;
+        if (!comparison_holds(op, c < 0 ? -1 : c > 0, &truth))
+            return false;
+        *a = Entry{truth ? 1.0 : 0.0, TAG_TRUTH};
+        return true;
+    }
+
     const KslFastCode &code_;
     KslFrame *frame_;
     int decimal_point_;
     std::uint64_t generation_;
     bool native_;
     Entry stack_[kStackDepth];
+    // Where each variable's reading on the stack came from (set when it is pushed; a
+    // comparison of texts reads them there). No initialisers: made for every statement run.
+    struct ReadFrom {
+        const KslVar *var;
+        int occurrence;
+    };
+    ReadFrom read_from_[kStackDepth];
     int size_ = 0;
 };
 
@@ -1729,7 +1839,7 @@ bool context_ready(KslSimpleContext *context)
         context->usable = fast_enabled && context->frame && engine_resolves();
         if (context->usable) {
             context->decimal_point = sm_decimal_point();
-            context->generation = ksl_var_generation();
+            context->generation = ksl_var_scope_generation(context->frame);
             context->native = (context->frame->scope & KSL_SCOPE_IN_NATIVE) != 0;
             context->places = sm_option(DECIMAL_PLACES, SM_OPTION_QUERY);
         }
@@ -1828,5 +1938,28 @@ int ksl_fast_simple_truth(KslFastCode *code, KslSimpleContext *context)
         return -1;
     }
     code->simple_misses = 0;
+    return value.value != 0.0 ? 1 : 0;
+}
+
+bool ksl_fast_loop_form(const KslFastCode *code)
+{
+    const KslNumProgram *program = code->numeric.get();
+    return program && !code->assignment && program->ops.size() == 2 && program->ops[0].kind == NUM_VAR &&
+           !program->ops[0].subscript && program->ops[1].kind == NUM_BINARY_CONST;
+}
+
+int ksl_fast_loop_truth(KslFastCode *code, const KslVar *var, int occurrence, KslSimpleContext *context)
+{
+    const KslNumProgram *program = code->numeric.get();
+    if (occurrence != 1 || code->simple_misses >= kNumericMisses || !ksl_fast_loop_form(code) ||
+        !context_ready(context))
+        return -1;
+    NumberRunner runner(*code, *context);
+    const KslVarReading *kept = ksl_var_kept_reading(var, 1, context->decimal_point);
+    Entry value{};
+    if (runner.variable(program->ops[0].node) != var || !kept || !reading_entry(*kept, &value) ||
+        !number_binary(program->ops[1].op, &value, Entry{program->ops[1].number, TAG_NUMBER}) ||
+        value.tag != TAG_TRUTH)
+        return -1;
     return value.value != 0.0 ? 1 : 0;
 }

@@ -63,3 +63,8 @@ struct KslSimpleContext {
 bool ksl_fast_simple_assign(KslFastCode *code, KslSimpleContext *context);
 // A condition of such a form that is a comparison: 1 or 0; -1 to decide it the usual way.
 int ksl_fast_simple_truth(KslFastCode *code, KslSimpleContext *context);
+// The same for a condition that is the variable var (occurrence 1, just stored by a loop's
+// step) compared with a number: 1 or 0; -1 when the condition is of another form.
+int ksl_fast_loop_truth(KslFastCode *code, const KslVar *var, int occurrence, KslSimpleContext *context);
+// Whether a simple short cut's condition is of that form (a variable against a number).
+bool ksl_fast_loop_form(const KslFastCode *code);

@@ -45,10 +45,14 @@ struct Node {
     std::vector<int> args;           // a call's arguments
     std::shared_ptr<RefSpec> callee; // a call's name as the evaluator's reference to it
     int position = 0;                // a call's offset in the text, where its errors point
+    int start = 0; // where the evaluator's operand for it begins (its leftmost operand's start)
     // A variable's last lookup: good for the same frame while no variable came or went.
     mutable KslFrame *found_frame = nullptr;
     mutable std::uint64_t found_generation = 0;
     mutable KslVar *found = nullptr;
+    // Where in its frame's own variables the name was last found (-1: not among the first
+    // few): a frame of the same procedure made later has its variables in the same order.
+    mutable int local_index = -1;
     // A field's last lookup by name: good for the same screen while no name index changed.
     mutable SmScreen *field_screen = nullptr;
     mutable std::uint64_t field_generation = 0;
@@ -60,6 +64,30 @@ struct Node {
     // no numbers): past a few, the node is left to the values' way for good.
     mutable unsigned char numeric_misses = 0;
 };
+
+// The frame variable a variable node's name names (ksl_var_lookup_name), tried first where the
+// node found it in an earlier frame: a frame holds one variable of a name, and its own come
+// before any other, so a variable of the name there is the one the lookup finds.
+inline KslVar *frame_variable_of(KslFrame *frame, const Node &node)
+{
+    constexpr int kLocalHints = 16;
+    if (node.local_index >= 0 && !(frame->scope & KSL_SCOPE_IN_NATIVE)) {
+        KslVar *v = frame->locals;
+        for (int i = 0; v && i < node.local_index; i++)
+            v = v->next;
+        if (v && v->name == node.text)
+            return v;
+    }
+    KslVar *var = ksl_var_lookup_name(frame, node.text.c_str());
+    node.local_index = -1;
+    int i = 0;
+    for (KslVar *v = var ? frame->locals : nullptr; v && i < kLocalHints; v = v->next, i++)
+        if (v == var) {
+            node.local_index = i;
+            break;
+        }
+    return var;
+}
 
 } // namespace ksl_fast_nodes
 using namespace ksl_fast_nodes;
@@ -77,8 +105,9 @@ struct NumOp {
     double number = 0.0;
 };
 
-// A number the tree made (a double), a variable's reading, a truth, or an integer (@length).
-enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUTH, TAG_INTEGER };
+// A number the tree made (a double), a variable's reading, a truth, an integer (@length), or a
+// variable whose text compares as a text (no number: only a comparison takes it).
+enum Tag : unsigned char { TAG_NUMBER, TAG_VAR_INTEGER, TAG_VAR_DOUBLE, TAG_TRUTH, TAG_INTEGER, TAG_VAR_TEXT };
 
 struct Entry {
     double value;

@@ -193,6 +193,14 @@ private:
 
     int here() const { return static_cast<int>(code_->ops.size()); }
 
+    // A loop's step that can decide the loop's condition itself (ksl_fast_loop_truth).
+    void note_condition(int advance, int condition)
+    {
+        const Op &cond = code_->ops[static_cast<std::size_t>(condition)];
+        if (cond.numbers && ksl_fast_loop_form(cond.numbers.get()))
+            code_->ops[static_cast<std::size_t>(advance)].condition = condition;
+    }
+
     // A statement of a loop's header or a condition: its own text only, no colons.
     static bool plain(const KslStmt *stmt, int type) { return stmt && stmt->type == type && stmt->colon_count == 0; }
 
@@ -209,6 +217,7 @@ private:
             if (loops_.back().counted) {
                 int advance = emit(OP_ADVANCE, last_);
                 code_->ops[static_cast<std::size_t>(advance)].loop = loops_.back().index;
+                note_condition(advance, loops_.back().again);
             }
             code_->ops[static_cast<std::size_t>(emit(OP_JUMP, nullptr))].target = loops_.back().again;
             int end = here();
@@ -324,8 +333,11 @@ private:
         if (loops_.empty())
             return false;
         const Loop &loop = loops_.back();
-        if (loop.counted)
-            code_->ops[static_cast<std::size_t>(emit(OP_ADVANCE, cur_))].loop = loop.index;
+        if (loop.counted) {
+            int advance = emit(OP_ADVANCE, cur_);
+            code_->ops[static_cast<std::size_t>(advance)].loop = loop.index;
+            note_condition(advance, loop.again);
+        }
         code_->ops[static_cast<std::size_t>(emit(OP_JUMP, cur_))].target = loop.again;
         last_ = cur_;
         cur_ = cur_->next;
@@ -424,7 +436,7 @@ KslProcCode *code_of(KslProc *proc)
 // The frame variable of a name, found again only when variables came or went.
 KslVar *variable_of(const CatPart &part, KslFrame *frame)
 {
-    std::uint64_t generation = ksl_var_generation();
+    std::uint64_t generation = ksl_var_scope_generation(frame);
     if (part.found_frame == frame && part.found_generation == generation &&
         !(frame->scope & KSL_SCOPE_IN_NATIVE))
         return part.found;
@@ -619,12 +631,26 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             errpos = ctx.errpos;
             break;
         }
-        case OP_ADVANCE:
-            failure = ksl_loop_advance(frame, &loops[static_cast<std::size_t>(op.loop)]);
+        case OP_ADVANCE: {
+            KslBlock &loop = loops[static_cast<std::size_t>(op.loop)];
+            failure = ksl_loop_advance(frame, &loop);
             // A loop variable of the frame moves on without anything else running.
-            if (!loops[static_cast<std::size_t>(op.loop)].found)
+            if (!loop.found) {
                 numbers.ready = false;
+                break;
+            }
+            // The way back and the loop's condition on the value just stored, when the condition
+            // is that variable against a number.
+            if (failure || op.condition < 0)
+                break;
+            const Op &condition = code->ops[static_cast<std::size_t>(op.condition)];
+            int truth = ksl_fast_loop_truth(condition.numbers.get(), loop.found, loop.found_occurrence, &numbers);
+            if (truth >= 0) {
+                pc = static_cast<std::size_t>(truth ? op.condition + 1 : condition.target);
+                continue;
+            }
             break;
+        }
         default:
             break;
         }

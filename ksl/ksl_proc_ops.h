@@ -57,6 +57,7 @@ struct Op {
     int offset = 0;  // where the text behind the keyword starts, blanks skipped
     int cat = -1;    // the plan of OP_CAT
     int vars = -1;   // the plan of an OP_RUN that is "vars", if it has one
+    int condition = -1; // OP_ADVANCE: its loop's condition, when that is the variable against a number
     KslStmt *stmt = nullptr;
     std::shared_ptr<KslFastCode> numbers; // OP_ASSIGN, OP_COND: the numeric short cut, if any
     std::shared_ptr<KslFastCode> fast;    // OP_ASSIGN, OP_COND: the compiled expressions, if any

@@ -104,6 +104,114 @@ private:
     }
 };
 
+// Programs of ordinary text work, made the same way: texts of declared lengths (cut on store),
+// decimals, text and number occurrences with computed subscripts (some out of range), joins,
+// substrings, comparisons that go by text or by number, cat, formatted math, and calls with
+// text arguments and text results; with values that run into errors (a text where a number is
+// wanted, a division by zero). Each procedure shows what it holds through "call emit(...)".
+class TextMaker {
+public:
+    TextMaker(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+
+    std::string program()
+    {
+        std::string text = "proc main\nvars s t(6) u(12) w(8)[4] d n i j\ns = " + literal() + "\nt = " +
+                           literal() + "\nu = " + literal() + "\nd = 2.5\nn = " + literal() + "\n";
+        for (int k = 1 + pick(6); k > 0 && at_ < size_; k--)
+            text += statement(0);
+        text += "call emit(s ## \"|\" ## t ## \"|\" ## u ## \"|\" ## w[1] ## \"|\" ## w[2] ## \"|\" ## w[3] ## \"|\" ## "
+                "w[4] ## \"|\" ## d ## \"|\" ## n)\nreturn @length(s) + @length(u) * 10\n@W\n";
+        text += "string proc lab(a, b, c)\nreturn a ## \" \" ## b ## \"/\" ## c\n@W\n";
+        text += "string proc lower(x, y)\nvars r(5)\nif x < y\n r = x ## y\nelse\n r = y\nreturn r\n@W\n";
+        text += "proc twice(x)\nvars v\nv = x * 2\nreturn v\n@W\n";
+        return text;
+    }
+
+private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+
+    int pick(int count) { return at_ < size_ ? data_[at_++] % count : 0; }
+
+    std::string literal()
+    {
+        static const char *const texts[] = {"\"ab\"", "\"7\"", "\"007\"", "\" 3\"", "\"1.5\"", "\"-2\"", "\"\"",
+                                            "\"abcdefghij\"", "\"x y\"", "3", "2.75", "0.1", "12345678"};
+        return texts[pick(13)];
+    }
+
+    std::string occurrence()
+    {
+        switch (pick(4)) {
+        case 0: return "w[i]";
+        case 1: return "w[" + std::to_string(pick(6)) + "]";
+        default: return "w[" + std::to_string(1 + pick(4)) + "]";
+        }
+    }
+
+    std::string operand(int depth)
+    {
+        switch (depth > 0 ? pick(14) : pick(9)) {
+        case 0:
+        case 1: return literal();
+        case 2: return "s";
+        case 3: return "t";
+        case 4: return "u";
+        case 5: return occurrence();
+        case 6: return "d";
+        case 7: return "n";
+        case 8: return "@length(" + std::string(pick(2) ? "s" : "u") + ")";
+        case 9: return "s(" + std::to_string(1 + pick(3)) + (pick(2) ? ", " + std::to_string(pick(4)) : "") + ")";
+        case 10: return "lab(" + operand(depth - 1) + ", " + operand(depth - 1) + ", " + operand(depth - 1) + ")";
+        case 11: return "lower(" + operand(depth - 1) + ", " + operand(depth - 1) + ")";
+        case 12: return "twice(" + operand(depth - 1) + ")";
+        default: return "u(" + std::to_string(1 + pick(2)) + ", 3)";
+        }
+    }
+
+    std::string expression(int depth)
+    {
+        if (depth == 0 || pick(3) == 0)
+            return operand(1);
+        static const char *const ops[] = {" ## ", " ## ", " + ", " - ", " * ", " / "};
+        return "(" + expression(depth - 1) + ops[pick(6)] + expression(depth - 1) + ")";
+    }
+
+    std::string condition()
+    {
+        static const char *const ops[] = {" < ", " <= ", " > ", " >= ", " == ", " != "};
+        return operand(1) + ops[pick(6)] + operand(1);
+    }
+
+    std::string target()
+    {
+        static const char *const names[] = {"s", "t", "u", "d", "n"};
+        return pick(4) == 0 ? occurrence() : names[pick(5)];
+    }
+
+    std::string statement(int depth)
+    {
+        std::string pad(static_cast<std::size_t>(depth + 1), ' ');
+        std::string loop = depth == 0 ? "i" : "j";
+        switch (depth >= 2 ? pick(2) * 5 : pick(7)) {
+        case 1: {
+            std::string text = pad + "if " + condition() + "\n" + statement(depth + 1);
+            if (pick(2))
+                text += pad + "else\n" + statement(depth + 1);
+            return text;
+        }
+        case 2:
+            return pad + "for " + loop + " = 1 while " + loop + " <= " + std::to_string(1 + pick(4)) + "\n" + pad +
+                   "{\n" + statement(depth + 1) + statement(depth + 1) + pad + "}\n";
+        case 3: return pad + "cat " + target() + " " + (pick(2) ? "s" : "\"q\"") + " " + (pick(2) ? "n" : "t") + "\n";
+        case 4: return pad + "math %." + std::to_string(pick(3)) + " " + target() + " = " + expression(1) + "\n";
+        case 5: return pad + "call emit(" + expression(1) + ")\n";
+        default: return pad + target() + " = " + expression(2) + "\n";
+        }
+    }
+};
+
 // The program with its "@W" marks replaced by walk.
 inline std::string with_walk(std::string program, const std::string &walk)
 {

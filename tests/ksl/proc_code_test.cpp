@@ -2,9 +2,14 @@
 // twice: as written (compiled), and with a never-run "atch" statement behind it, which keeps
 // the procedure out of the compiled forms so that the executor walks it statement by statement.
 // Values, texts and messages (with their lines) must agree, and match what the program says.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "ksl/ksl_fast.h"
+#include "tests/ksl/ksl_program_maker.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_calc.h"
@@ -307,6 +312,37 @@ TEST_F(KslProcCode, DeclarationsAgreeWithTheExecutor)
         EXPECT_EQ(r.result, -1);
         EXPECT_NE(r.messages, "");
     }
+}
+
+// Random programs of text work (ksl_program::TextMaker) run three ways: compiled, walked by the
+// executor, and compiled with every statement left to the full evaluator.
+TEST_F(KslProcCode, RandomTextProgramsAgreeThreeWays)
+{
+    std::mt19937 random(20261216 + (std::getenv("KSL_SEED") ? std::atoi(std::getenv("KSL_SEED")) : 0));
+    int programs = std::getenv("KSL_PROGRAMS") ? std::atoi(std::getenv("KSL_PROGRAMS")) : 200;
+    std::uniform_int_distribution<int> byte(0, 255);
+    int clean = 0;
+    for (int n = 0; n < programs; n++) {
+        std::uint8_t choices[64];
+        for (std::uint8_t &choice : choices)
+            choice = static_cast<std::uint8_t>(byte(random));
+        std::string program = ksl_program::TextMaker(choices, sizeof choices).program();
+        SCOPED_TRACE(program);
+        std::string body = program.substr(std::strlen("proc main\n"));
+        Run compiled = run(ksl_program::with_walk(body, "\n\n"), ""); // the walked program's lines
+        Run walked = run(ksl_program::with_walk(body, "if 0\n atch nothing\n"), "");
+        ksl_fast_enable(false);
+        Run full = run(ksl_program::with_walk(body, "\n\n"), "");
+        ksl_fast_enable(true);
+        for (const Run *other : {&walked, &full}) {
+            EXPECT_EQ(compiled.result, other->result);
+            EXPECT_EQ(compiled.out, other->out);
+            EXPECT_EQ(compiled.messages, other->messages);
+        }
+        clean += compiled.messages.empty();
+    }
+    // Most run to their end; the rest stop at an error, and agree on it.
+    EXPECT_GT(clean, 40);
 }
 
 } // namespace
