@@ -71,6 +71,8 @@ bool reaches(Lib8 *l, long end)
     return end <= 0 || read_at(l, end - 1, &byte, 1) == 0;
 }
 
+bool holds_lock(Lib8 *l) { return (kw_mode(l->file) & KF_LOCK) && kw_lock(l->file, LOCK_QUERY) != LOCK_NONE; }
+
 int load_full(Lib8 *l, LibMember *member)
 {
     return (member->flags & LM_FULL_NAME) ? 0 : ops.load_full_name(l, member);
@@ -525,8 +527,14 @@ int load(Lib8 *l)
     const unsigned char *payload = head + PAYLOAD_AT;
     const long generation = static_cast<long>(get32(payload));
     const bool repair = may_repair(l);
-    if (l->loaded && generation == l->generation && !(l->needs_repair && repair))
-        return 0; // current: the next operation checks the header again
+    if (l->loaded && generation == l->generation && !(l->needs_repair && repair)) {
+        // Current. While this process holds the file's lock no other process can commit, so the
+        // operations nested inside that lock need not read the header again; the flag goes when
+        // the last lock is dropped (a file without locks drops it after every operation).
+        if (!l->needs_repair && holds_lock(l))
+            l->flags |= KLIB_DIR_VALID;
+        return 0;
+    }
     if (record_length > MAX_FILE) {
         LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;
