@@ -1,6 +1,6 @@
 // The TIFF page splitter against the distribution's tiffsplit: a 100-page scan (A4 at 300 dpi)
-// split into single-page files, once bilevel with Group 4 compression and once greyscale with
-// LZW. Both copy raw strips, so the times should be close; tiffsplit's includes starting its
+// split into single-page files: bilevel with Group 4 compression, greyscale with LZW and
+// greyscale with JPEG (whose pages carry their tables). Both copy raw strips, so the times should be close; tiffsplit's includes starting its
 // process. Before timing, both outputs are compared page by page, strip by strip. The files
 // live in VNT_BENCH_DIR (default: the current folder). Without tiffsplit on the PATH its side
 // is skipped with a note.
@@ -31,8 +31,9 @@ constexpr int kPages = 100;
 constexpr uint32_t kWidth = 2480;  // A4 at 300 dpi
 constexpr uint32_t kHeight = 3508;
 
-enum Variant { kBilevelG4, kGreyLzw };
-const char *const kVariantNames[] = {"tiff_split_100_a4_g4", "tiff_split_100_a4_grey_lzw"};
+enum Variant { kBilevelG4, kGreyLzw, kGreyJpeg };
+const char *const kVariantNames[] = {"tiff_split_100_a4_g4", "tiff_split_100_a4_grey_lzw",
+                                     "tiff_split_100_a4_grey_jpeg"};
 
 std::string bench_folder()
 {
@@ -80,6 +81,12 @@ bool write_scan(const std::string &path, Variant variant)
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kHeight);
+        } else if (variant == kGreyJpeg) {
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+            TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 75);
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
         } else {
             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
@@ -100,7 +107,7 @@ bool write_scan(const std::string &path, Variant variant)
 // The scan of a variant, written once per run.
 std::string scan_file(Variant variant)
 {
-    static std::string made[2];
+    static std::string made[3];
     if (made[variant].empty()) {
         std::string path = bench_folder() + "/" + kVariantNames[variant] + ".tif";
         if (write_scan(path, variant))
@@ -233,7 +240,7 @@ void split_tiffsplit(benchmark::State &state, Variant variant)
 }
 
 const bool registered = [] {
-    for (Variant variant : {kBilevelG4, kGreyLzw}) {
+    for (Variant variant : {kBilevelG4, kGreyLzw, kGreyJpeg}) {
         std::string work = kVariantNames[variant];
         benchmark::RegisterBenchmark((work + "/vnt").c_str(), split_ours, variant)
             ->Unit(benchmark::kMillisecond);

@@ -83,10 +83,20 @@ void stream_failed(KwDiskFile *d)
         std::clearerr(d->stream);
 }
 
-// The size from the stream's end; the stream is left at the start.
+// The size from the stream's end; the stream is left at the start. A positioned file asks the
+// system: seeking a read stream to its end would read the file's last block into the buffer
+// (every time a lock is taken), and a positioned file never uses the stream's position.
 void learn_size(KwDiskFile *d)
 {
     errno = 0;
+    if (d->positioned) {
+        long size = sm_fsize(d->stream);
+        if (size < 0)
+            stream_failed(d);
+        else
+            d->size = size;
+        return;
+    }
     if (std::fseek(d->stream, 0, SEEK_END) != 0) {
         stream_failed(d);
         return;

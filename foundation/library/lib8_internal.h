@@ -101,6 +101,10 @@ struct Lib8 : KLIB {
     std::vector<AllocUnit *> merge_candidates;
     bool space_index_stale = true;
     unsigned int empty_hint = 0; // no map slot below it is empty
+    // The units read by a load, made in one piece; units made later are allocated one by one.
+    AllocUnit *loaded_units = nullptr;
+    size_t loaded_unit_count = 0;
+    size_t loaded_units_capacity = 0; // bytes
 };
 
 inline Lib8 *as8(KLIB *library) { return static_cast<Lib8 *>(library); }
@@ -150,6 +154,8 @@ bool slot_free_when_committed(Lib8 *l, int slot);
 int empty_slot(Lib8 *l);
 int allocate(Lib8 *l, long n, AllocUnit **out, bool for_member = false, long keep = 0);
 int free_unit(Lib8 *l, AllocUnit *unit, bool held);
+// Gives a unit record back (one of the load's block stays until the tables are dropped).
+void release_unit(Lib8 *l, AllocUnit *unit);
 int unit_index(Lib8 *l, const AllocUnit *unit);
 // Every change of a unit's header or of its type to free goes through these, so that the
 // commit finds it.

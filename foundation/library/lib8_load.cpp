@@ -13,13 +13,16 @@
 // received content, and broken pairs of private copies. Repairs are written back only while the
 // file holds the write lock; a directory repaired in memory only is read again from the file
 // as soon as the write lock is taken, so no stale entry can outlive a change of its slots.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "foundation/library/lib8_internal.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
 
 #undef LIB_MODULE // a unity batch may hold another module's files
@@ -71,6 +74,8 @@ bool reaches(Lib8 *l, long end)
     return end <= 0 || read_at(l, end - 1, &byte, 1) == 0;
 }
 
+bool holds_lock(Lib8 *l) { return (kw_mode(l->file) & KF_LOCK) && kw_lock(l->file, LOCK_QUERY) != LOCK_NONE; }
+
 int load_full(Lib8 *l, LibMember *member)
 {
     return (member->flags & LM_FULL_NAME) ? 0 : ops.load_full_name(l, member);
@@ -107,6 +112,19 @@ int read_trailer(Lib8 *l)
     std::vector<unsigned char> entries(static_cast<size_t>(slots * l->unit_entry_size));
     if (read_at(l, l->trailer_position + TRAILER_FIXED, entries.data(), static_cast<long>(entries.size())) != 0)
         return -1;
+    // The unit records in one piece, and the position order made by one sort of them.
+    size_t used = 0;
+    for (long slot = 0; slot < slots; slot++)
+        used += get32(entries.data() + slot * l->unit_entry_size) != 0;
+    l->loaded_units = static_cast<AllocUnit *>(lib_block_take((used ? used : 1) * sizeof(AllocUnit), &l->loaded_units_capacity));
+    l->loaded_unit_count = l->loaded_units ? used : 0;
+    if (l->loaded_units)
+        std::memset(static_cast<void *>(l->loaded_units), 0, used * sizeof(AllocUnit));
+    if (!l->loaded_units || sm_vec_resize(l->units, static_cast<unsigned int>(used)) != 0) {
+        LIB_FAIL(l, KLIB_ERR_MEMORY);
+        return -1;
+    }
+    sm_vec_resize(l->units, 0); // filled in map order below, sorted by position after
     l->flags &= ~KLIB_PRIVATE_COPIES;
     for (long slot = 0; slot < slots; slot++) {
         const unsigned long value = get32(entries.data() + slot * l->unit_entry_size);
@@ -130,9 +148,8 @@ int read_trailer(Lib8 *l)
         }
         if (type == UNIT_CM && (l->format_word & 0xFF) && !(l->user_state & 0x04))
             l->flags |= KLIB_PRIVATE_COPIES;
-        auto *unit = static_cast<AllocUnit *>(sm_zalloc(sizeof(AllocUnit)));
-        if (!unit || sm_vec_insert_ptr(l->units, unit, l->units->size) != 0) {
-            sm_ffree(unit);
+        AllocUnit *unit = &l->loaded_units[l->units->size];
+        if (sm_vec_insert_ptr(l->units, unit, l->units->size) != 0) {
             LIB_FAIL(l, KLIB_ERR_MEMORY);
             return -1;
         }
@@ -145,10 +162,8 @@ int read_trailer(Lib8 *l)
         LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;
     }
-    sm_vec_sort(l->units, [](const void *a, const void *b) {
-        long x = static_cast<const AllocUnit *>(a)->start, y = static_cast<const AllocUnit *>(b)->start;
-        return x < y ? -1 : x > y ? 1 : 0;
-    });
+    auto **units = static_cast<AllocUnit **>(l->units->data);
+    std::sort(units, units + l->units->size, [](const AllocUnit *a, const AllocUnit *b) { return a->start < b->start; });
     if (at<AllocUnit>(l->units, 0)->start != l->header_end || l->trailer_offset % 16 != 0 ||
         l->trailer_offset > MAX_FILE || !reaches(l, l->trailer_offset)) {
         if (!l->error.code)
@@ -171,22 +186,17 @@ int read_trailer(Lib8 *l)
     return 0;
 }
 
-LibMember *member_from_entry(Lib8 *l, const unsigned char *entry, int slot)
+// Fills a record of the load's block (its name has room for the stored name) from an entry.
+bool member_from_entry(Lib8 *l, const unsigned char *entry, int slot, LibMember *member)
 {
     const long name_length = static_cast<long>(get16(entry));
     const long stored = name_length < STORED_NAME ? name_length : STORED_NAME;
     if (std::memchr(entry + 2, '\0', static_cast<size_t>(stored))) {
         LIB_FAIL(l, KLIB_ERR_FORMAT); // the length and the stored name disagree
-        return nullptr;
+        return false;
     }
-    auto *member = static_cast<LibMember *>(sm_zalloc(sizeof(LibMember)));
-    char *name = member ? sm_strndup(reinterpret_cast<const char *>(entry + 2), static_cast<size_t>(stored) + 1) : nullptr;
-    if (!member || !name) {
-        sm_ffree(member);
-        LIB_FAIL(l, KLIB_ERR_MEMORY);
-        return nullptr;
-    }
-    member->name = name;
+    std::memcpy(member->name, entry + 2, static_cast<size_t>(stored));
+    member->name[stored] = '\0';
     member->name_length = static_cast<int>(name_length);
     member->info_slot = slot;
     member->kind = entry[34];
@@ -205,7 +215,7 @@ LibMember *member_from_entry(Lib8 *l, const unsigned char *entry, int slot)
     if ((l->header_flags & 1) && l->info_entry_size >= INFO_ENTRY_SIZE)
         member->sequence = static_cast<long>(get32(entry + 78));
     member->replacement_slot = NO_SLOT;
-    return member;
+    return true;
 }
 
 int read_directory(Lib8 *l, bool repair)
@@ -229,17 +239,46 @@ int read_directory(Lib8 *l, bool repair)
         LIB_FAIL(l, KLIB_ERR_MEMORY);
         return -1;
     }
-    std::vector<unsigned char> entries(static_cast<size_t>(count * l->info_entry_size));
-    if (read_at(l, table->start + INFO_FIXED, entries.data(), static_cast<long>(entries.size())) != 0)
+    // Read whole and not zeroed first: every byte is read over.
+    const size_t entries_size = static_cast<size_t>(count * l->info_entry_size);
+    std::unique_ptr<unsigned char[]> entries(new (std::nothrow) unsigned char[entries_size ? entries_size : 1]);
+    if (!entries) {
+        LIB_FAIL(l, KLIB_ERR_MEMORY);
         return -1;
+    }
+    if (read_at(l, table->start + INFO_FIXED, entries.get(), static_cast<long>(entries_size)) != 0)
+        return -1;
+    // The member records in one piece; those not handed out when the reading stops are freed.
+    unsigned int named = 0;
+    for (long slot = 0; slot < count; slot++)
+        named += get16(entries.get() + slot * l->info_entry_size) != 0;
+    LibMember *records = lib_member_block(named, STORED_NAME + 1);
+    unsigned int handed = 0;
+    struct Unused {
+        LibMember *records;
+        const unsigned int &handed, named;
+        ~Unused()
+        {
+            for (unsigned int i = handed; records && i < named; i++)
+                kw_lib_member_free(&records[i]);
+        }
+    } unused{records, handed, named};
+    // The member vector grown once, not step by step.
+    const bool reserved = sm_vec_resize(l->members, named) == 0 && sm_vec_resize(l->members, 0) == 0;
+    if ((named && !records) || !reserved) {
+        LIB_FAIL(l, KLIB_ERR_MEMORY);
+        return -1;
+    }
     bool cleared_any = false;
     for (long slot = 0; slot < count; slot++) {
-        const unsigned char *entry = entries.data() + slot * l->info_entry_size;
+        const unsigned char *entry = entries.get() + slot * l->info_entry_size;
         if (get16(entry) == 0)
             continue;
-        LibMember *member = member_from_entry(l, entry, static_cast<int>(slot));
-        if (!member)
+        LibMember *member = &records[handed++];
+        if (!member_from_entry(l, entry, static_cast<int>(slot), member)) {
+            kw_lib_member_free(member);
             return -1;
+        }
         AllocUnit *unit = unit_at(l, member->unit_slot);
         if (!unit || unit->type == UNIT_FREE) {
             // A change that stopped before its commit: the entry names a unit that is not there.
@@ -266,6 +305,7 @@ int read_directory(Lib8 *l, bool repair)
         unit->member = member;
         put<LibMember>(l->info, static_cast<unsigned int>(slot), member);
         if (sm_vec_insert_ptr(l->members, member, l->members->size) != 0) {
+            kw_lib_member_free(member); // listed nowhere that frees it
             LIB_FAIL(l, KLIB_ERR_MEMORY);
             return -1;
         }
@@ -290,8 +330,12 @@ bool beginnings_agree(const LibMember *a, const LibMember *b)
 int sort_members(Lib8 *l)
 {
     // Every round loads at least one more name, so this ends.
+    const bool exact_case = sm_option(FCASE, SM_OPTION_QUERY) != 0;
+    auto before = [exact_case](const LibMember *a, const LibMember *b) { return lib_member_before(a, b, exact_case); };
     for (bool loaded = true; loaded;) {
-        sm_vec_sort(l->members, kw_lib_member_order);
+        auto **members = static_cast<LibMember **>(l->members->data);
+        if (!std::is_sorted(members, members + l->members->size, before)) // often in order already
+            std::sort(members, members + l->members->size, before);
         loaded = false;
         for (unsigned int i = 0; i + 1 < l->members->size; i++) {
             LibMember *a = at<LibMember>(l->members, i), *b = at<LibMember>(l->members, i + 1);
@@ -488,9 +532,12 @@ void drop_tables(Lib8 *l)
     }
     if (l->units) {
         for (unsigned int i = 0; i < l->units->size; i++)
-            sm_ffree(at<AllocUnit>(l->units, i));
+            release_unit(l, at<AllocUnit>(l->units, i));
         sm_vec_resize(l->units, 0);
     }
+    lib_block_give(l->loaded_units, l->loaded_units_capacity);
+    l->loaded_units = nullptr;
+    l->loaded_unit_count = 0;
     l->free_units.clear();
     l->dirty_units.clear();
     l->merge_candidates.clear();
@@ -525,8 +572,14 @@ int load(Lib8 *l)
     const unsigned char *payload = head + PAYLOAD_AT;
     const long generation = static_cast<long>(get32(payload));
     const bool repair = may_repair(l);
-    if (l->loaded && generation == l->generation && !(l->needs_repair && repair))
-        return 0; // current: the next operation checks the header again
+    if (l->loaded && generation == l->generation && !(l->needs_repair && repair)) {
+        // Current. While this process holds the file's lock no other process can commit, so the
+        // operations nested inside that lock need not read the header again; the flag goes when
+        // the last lock is dropped (a file without locks drops it after every operation).
+        if (!l->needs_repair && holds_lock(l))
+            l->flags |= KLIB_DIR_VALID;
+        return 0;
+    }
     if (record_length > MAX_FILE) {
         LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;

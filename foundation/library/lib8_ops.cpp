@@ -405,8 +405,7 @@ int load_full_name(KLIB *library, LibMember *member)
         LIB_FAIL(l, KLIB_ERR_FORMAT);
         return -1;
     }
-    sm_ffree(member->name);
-    member->name = name;
+    lib_member_rename(member, name);
     member->flags |= LM_FULL_NAME;
     return 0;
 }

@@ -75,7 +75,7 @@ int remove_unit(Lib8 *l, AllocUnit *unit)
         put<AllocUnit>(l->map, static_cast<unsigned int>(unit->slot), nullptr);
         l->empty_hint = std::min(l->empty_hint, static_cast<unsigned int>(unit->slot));
     }
-    sm_ffree(unit);
+    release_unit(l, unit);
     return index;
 }
 
@@ -90,6 +90,17 @@ void absorb(Lib8 *l, AllocUnit *first, AllocUnit *second)
     mark_dirty(l, first);
     remove_unit(l, second);
 }
+
+} // namespace
+
+void release_unit(Lib8 *l, AllocUnit *unit)
+{
+    const AllocUnit *block = l->loaded_units;
+    if (!block || unit < block || unit >= block + l->loaded_unit_count)
+        sm_ffree(unit);
+}
+
+namespace {
 
 int write_header_of(Lib8 *l, const AllocUnit *unit)
 {

@@ -77,6 +77,23 @@ void lib_set_open_hint(KFILE *file, int mode);
 // Whether a stamp names the user (a non-empty name equal to the stamp's).
 bool lib_stamp_names(const LibOwnerStamp *stamp, const char *user);
 
+// Large blocks for directory loads: taken from those the last loads gave back when one is large
+// enough (*capacity tells its size), else allocated; given back when no longer used. Null when
+// memory is short.
+void *lib_block_take(size_t size, size_t *capacity);
+void lib_block_give(void *block, size_t capacity);
+
+// The member records of a directory load, made in one allocation: count zeroed records, each
+// with room for a name of name_room bytes (its name points there). Each is freed by
+// kw_lib_member_free as any other member; the block goes with the last of them. Null when
+// memory is short.
+LibMember *lib_member_block(unsigned int count, size_t name_room);
+// Gives a member a new name (allocated by the caller), freeing the old one where it owns it.
+void lib_member_rename(LibMember *member, char *name);
+// Member order (kw_lib_member_order) with the name comparison's case rule given: a sort asks
+// the option once, not at every comparison.
+bool lib_member_before(const LibMember *a, const LibMember *b, bool exact_case);
+
 // Inserts a member into the member vector at its place in member order; -1 (error 5) on failure.
 int lib_insert_member(KLIB *library, LibMember *member);
 

@@ -7,12 +7,15 @@
 // who checked it out) and the copy (marked 0x08, created by that user). The search answers the
 // copy to that user and the original to everybody else.
 #include <cstring>
+#include <mutex>
+#include <utility>
 #include <string>
 
 #include "foundation/library/lib_internal.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_cm.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_options.h"
 
 #undef LIB_MODULE // a unity batch may hold another module's files
 #define LIB_MODULE "kwlib"
@@ -53,7 +56,119 @@ bool visible(KLIB *library, const LibMember *member)
 
 int name_cmp(const char *a, const char *b) { return sm_name_cmp(a, b); }
 
+int order_of(const LibMember *x, const LibMember *y, bool exact_case)
+{
+    int order = exact_case ? std::strcmp(x->name, y->name) : sm_nistrcmp(x->name, y->name, 4000);
+    if (order == 0)
+        order = std::strcmp(x->name, y->name);
+    return order != 0 ? order : mark_rank(x->flags) - mark_rank(y->flags);
+}
+
+bool exact_case() { return sm_option(FCASE, SM_OPTION_QUERY) != 0; }
+
+// The head of a block of member records; the records and their names follow it.
+struct MemberBlock {
+    unsigned int live; // records not freed yet
+    size_t capacity;   // bytes of the whole block
+    const char *names;
+    const char *names_end;
+};
+
+// Blocks of directory loads kept for the next load: a library read again after another
+// process's commit, or opened again, gets memory already in use instead of fresh pages (the
+// heap would give large freed blocks back to the system). Two are kept: the member records
+// and the unit records of the last load.
+std::mutex spare_mutex;
+struct Spare {
+    void *block;
+    size_t capacity;
+} spares[2];
+
+constexpr size_t kRecordsAt = (sizeof(MemberBlock) + alignof(LibMember) - 1) / alignof(LibMember) * alignof(LibMember);
+
+void free_name(LibMember *member)
+{
+    const auto *block = static_cast<const MemberBlock *>(member->pool);
+    if (!block || member->name < block->names || member->name >= block->names_end)
+        sm_ffree(member->name);
+}
+
 } // namespace
+
+void *lib_block_take(size_t size, size_t *capacity)
+{
+    {
+        std::lock_guard<std::mutex> hold(spare_mutex);
+        Spare *best = nullptr;
+        for (Spare &spare : spares)
+            if (spare.block && spare.capacity >= size && (!best || spare.capacity < best->capacity))
+                best = &spare;
+        if (best) {
+            *capacity = best->capacity;
+            return std::exchange(best->block, nullptr);
+        }
+    }
+    *capacity = size;
+    return sm_fmalloc(size);
+}
+
+void lib_block_give(void *block, size_t capacity)
+{
+    if (!block)
+        return;
+    void *dropped = block;
+    {
+        std::lock_guard<std::mutex> hold(spare_mutex);
+        Spare *slot = !spares[0].block ? &spares[0] : !spares[1].block ? &spares[1] : nullptr;
+        if (!slot) {
+            // Both kept: the smaller goes if this one is larger.
+            slot = spares[0].capacity <= spares[1].capacity ? &spares[0] : &spares[1];
+            if (slot->capacity >= capacity)
+                slot = nullptr;
+        }
+        if (slot) {
+            dropped = slot->block;
+            *slot = Spare{block, capacity};
+        }
+    }
+    sm_ffree(dropped);
+}
+
+LibMember *lib_member_block(unsigned int count, size_t name_room)
+{
+    if (count == 0)
+        return nullptr;
+    const size_t records = static_cast<size_t>(count) * sizeof(LibMember);
+    const size_t names = static_cast<size_t>(count) * name_room;
+    size_t capacity = 0;
+    auto *bytes = static_cast<char *>(lib_block_take(kRecordsAt + records + names, &capacity));
+    if (!bytes)
+        return nullptr;
+    std::memset(bytes + kRecordsAt, 0, records); // names are written with their ends
+    auto *block = reinterpret_cast<MemberBlock *>(bytes);
+    block->live = count;
+    block->capacity = capacity;
+    block->names = bytes + kRecordsAt + records;
+    block->names_end = block->names + names;
+    auto *members = reinterpret_cast<LibMember *>(bytes + kRecordsAt);
+    char *name = bytes + kRecordsAt + records;
+    for (unsigned int i = 0; i < count; i++, name += name_room) {
+        members[i].pool = block;
+        members[i].name = name;
+    }
+    return members;
+}
+
+void lib_member_rename(LibMember *member, char *name)
+{
+    free_name(member);
+    member->name = name;
+}
+
+bool lib_member_before(const LibMember *a, const LibMember *b, bool exact_case)
+{
+    return order_of(a, b, exact_case) < 0;
+}
 
 int lib_insert_member(KLIB *library, LibMember *member)
 {
@@ -107,18 +222,19 @@ int kw_lib_member_cmp(const char *a, const char *b)
 
 int kw_lib_member_order(const void *a, const void *b)
 {
-    const auto *x = static_cast<const LibMember *>(a);
-    const auto *y = static_cast<const LibMember *>(b);
-    int order = kw_lib_member_cmp(x->name, y->name);
-    return order != 0 ? order : mark_rank(x->flags) - mark_rank(y->flags);
+    return order_of(static_cast<const LibMember *>(a), static_cast<const LibMember *>(b), exact_case());
 }
 
 void kw_lib_member_free(LibMember *member)
 {
     if (!member)
         return;
-    sm_ffree(member->name);
-    sm_ffree(member);
+    free_name(member);
+    auto *block = static_cast<MemberBlock *>(member->pool);
+    if (!block)
+        sm_ffree(member);
+    else if (--block->live == 0)
+        lib_block_give(block, block->capacity);
 }
 
 LibMember *kw_lib_search(KLIB *library, const char *name, int *index, KlibNameCmp compare)

@@ -54,6 +54,9 @@ KFILE *find_member(const char *name, int kind, int flags)
     while (KLIB *library = kw_liter_next(iterator)) {
         if (library->error.code)
             continue;
+        // One lock over the look-up and the opening: the directory is checked once for both.
+        // A lock that cannot be had is recorded, and the look-up then fails as it would alone.
+        LibOperation hold = LIB_OPERATION_LOCK_ONLY(library, KLIB_LOCK_READ);
         LibMember *member = kw_lib_find(library, name);
         if (!member) {
             if (library->error.code >= KLIB_ERR_RECOVERABLE) {

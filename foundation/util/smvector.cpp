@@ -127,15 +127,23 @@ int sm_vec_insert(SmVector *v, const void *element, unsigned int index)
 {
     if (!v || index > v->size || v->size == UINT_MAX)
         return -1;
-    // The element may lie inside this vector, and growing moves the data: copy it first.
-    std::vector<unsigned char> copy(static_cast<const unsigned char *>(element),
-                                    static_cast<const unsigned char *>(element) + v->esize);
+    // The element may lie inside this vector, and growing moves the data: copy it first (on
+    // the stack when it is small, as pointers are: an insert allocates nothing else).
+    unsigned char small[64];
+    std::vector<unsigned char> large;
+    const unsigned char *copy = small;
+    if (v->esize <= sizeof small) {
+        std::memcpy(small, element, v->esize);
+    } else {
+        large.assign(static_cast<const unsigned char *>(element), static_cast<const unsigned char *>(element) + v->esize);
+        copy = large.data();
+    }
     unsigned int old_size = v->size;
     if (sm_vec_resize(v, old_size + 1) != 0)
         return -1;
     std::memmove(element_at(v, index + 1), element_at(v, index),
                  static_cast<size_t>(old_size - index) * v->esize);
-    std::memcpy(element_at(v, index), copy.data(), v->esize);
+    std::memcpy(element_at(v, index), copy, v->esize);
     return 0;
 }
 

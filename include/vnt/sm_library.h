@@ -159,6 +159,7 @@ typedef struct LibMember {
     int name_length;
     int replacement_slot;
     long sequence;
+    void *pool; /* the block of a directory load this record was made in, or null */
 } LibMember;
 
 /* What a format reports about its space, in bytes. */

@@ -89,6 +89,9 @@ int sm_fd_chsize(FILE *stream, long length);
  * (a read is short only at the end of the file), or -1 with errno set. */
 long sm_fpread(FILE *stream, void *buffer, long n, long offset);
 long sm_fpwrite(FILE *stream, const void *buffer, long n, long offset);
+/* The size of the file behind a stream's descriptor, asked of the system without reading it
+ * (the stream's buffer is not counted); -1 with errno set. */
+long sm_fsize(FILE *stream);
 char *sm_getcwd_dup(void);
 
 /* Creates a new empty temporary file (private to the user: mode 0600 on POSIX hosts) and

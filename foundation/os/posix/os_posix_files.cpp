@@ -122,6 +122,18 @@ long sm_fpread(FILE *stream, void *buffer, long n, long offset)
     return got;
 }
 
+long sm_fsize(FILE *stream)
+{
+    if (!stream) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat status;
+    if (fstat(fileno(stream), &status) != 0)
+        return -1;
+    return static_cast<long>(status.st_size);
+}
+
 long sm_fpwrite(FILE *stream, const void *buffer, long n, long offset)
 {
     if (!stream || n < 0 || offset < 0) {

@@ -207,6 +207,21 @@ long sm_fpread(FILE *stream, void *buffer, long n, long offset)
     return got;
 }
 
+long sm_fsize(FILE *stream)
+{
+    if (!stream) {
+        errno = EINVAL;
+        return -1;
+    }
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    LARGE_INTEGER size{};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &size)) {
+        errno = EBADF;
+        return -1;
+    }
+    return static_cast<long>(size.QuadPart);
+}
+
 long sm_fpwrite(FILE *stream, const void *buffer, long n, long offset)
 {
     if (!stream || n < 0 || offset < 0) {
