@@ -241,34 +241,46 @@ int sort_rows_on_disk(std::vector<Row> &rows, const std::vector<std::pair<int, b
     if (!result->file)
         return file_error();
     // Records go to the file and come back in blocks of about 64 KB.
-    result->per_block = std::max<size_t>(1, 65536 / static_cast<size_t>(layout.length));
-    result->block.resize(result->per_block * static_cast<size_t>(layout.length));
-    result->count = rows.size();
-    // Each block is sorted before it is written, so the disk sort is left only the merges of
-    // these runs: fewer passes over the file.
     const size_t length = static_cast<size_t>(layout.length);
-    std::vector<unsigned char> packed(result->block.size());
-    std::vector<uint32_t> by_key(result->per_block);
-    for (size_t first = 0; first < rows.size(); first += result->per_block) {
-        size_t n = std::min(result->per_block, rows.size() - first);
+    result->per_block = std::max<size_t>(1, 65536 / length);
+    result->block.resize(result->per_block * length);
+    result->count = rows.size();
+    // The rows are sorted in runs of as many as the sort in memory takes (at most 1 MB of
+    // records) before they are written, so the disk sort is left only the merges of these
+    // runs: over 100,000 rows three passes rather than six. The rows are in memory already and
+    // are freed as they are packed, so a run costs less memory than the rows it replaces.
+    const size_t per_run = static_cast<size_t>(
+        std::clamp<long>(sort_limit(), 1, std::max<long>(1, static_cast<long>((size_t{1} << 20) / length))));
+    std::vector<unsigned char> packed(std::min(per_run, rows.size()) * length);
+    std::vector<uint32_t> by_key(std::min(per_run, rows.size()));
+    size_t gathered = 0;
+    auto flush = [&]() {
+        long bytes = static_cast<long>(gathered * length);
+        gathered = 0;
+        return kw_write(result->file, result->block.data(), bytes) == bytes;
+    };
+    for (size_t first = 0; first < rows.size(); first += per_run) {
+        size_t n = std::min(per_run, rows.size() - first);
         for (size_t i = 0; i < n; ++i) {
             pack(rows[first + i], static_cast<uint32_t>(first + i), layout, packed.data() + i * length);
-            Row().swap(rows[first + i]); // written: its memory goes
+            Row().swap(rows[first + i]); // packed: its memory goes
             by_key[i] = static_cast<uint32_t>(i);
         }
         std::sort(by_key.begin(), by_key.begin() + static_cast<long>(n), [&](uint32_t a, uint32_t b) {
             return compare_records(packed.data() + a * length, packed.data() + b * length, &layout) < 0;
         });
-        for (size_t i = 0; i < n; ++i)
-            std::memcpy(result->block.data() + i * length, packed.data() + by_key[i] * length, length);
-        long bytes = static_cast<long>(n) * layout.length;
-        if (kw_write(result->file, result->block.data(), bytes) != bytes)
-            return file_error();
+        for (size_t i = 0; i < n; ++i) {
+            std::memcpy(result->block.data() + gathered * length, packed.data() + by_key[i] * length, length);
+            if (++gathered == result->per_block && !flush())
+                return file_error();
+        }
     }
+    if (gathered && !flush())
+        return file_error();
     std::vector<Row>().swap(rows);
     std::vector<unsigned char>().swap(packed);
     if (qdb_disk_sort_runs(result->file, layout.length, static_cast<long>(result->count),
-                           static_cast<long>(result->per_block), compare_records, &layout) != 0)
+                           static_cast<long>(per_run), compare_records, &layout) != 0)
         return qdb_error() ? qdb_error() : file_error();
     if (kw_seek(result->file, 0, SEEK_SET) < 0)
         return file_error();
