@@ -138,6 +138,41 @@ int spill(QdbDatabase *db)
     return qdb_journal_write_out(db);
 }
 
+// Copies every image of the store from the journal into the database file.
+bool write_images(QdbDatabase *db)
+{
+    constexpr long kWindow = 64 * 1024;
+    constexpr long kRun = 64; // blocks a write, at most
+    std::vector<unsigned char> window(static_cast<size_t>(kWindow)), run(static_cast<size_t>(kRun * QDB_BLOCK_SIZE));
+    long window_at = -1, window_length = 0;
+    long run_at = -1, run_blocks = 0;
+    const long journal_end = db->jbuf ? db->jbuf->file_end : 0;
+    auto write_run = [&]() {
+        long n = run_blocks * QDB_BLOCK_SIZE;
+        bool ok = run_blocks == 0 ||
+                  (kw_seek(db->file, run_at, SEEK_SET) >= 0 && kw_write(db->file, run.data(), n) == n);
+        run_blocks = 0;
+        return ok;
+    };
+    for (auto &[position, entry] : db->images->blocks) {
+        long from = entry.journal_offset;
+        if (window_at < 0 || from < window_at || from + QDB_BLOCK_SIZE > window_at + window_length) {
+            window_length = std::min(kWindow, journal_end - from);
+            if (window_length < QDB_BLOCK_SIZE || qdb_journal_read_at(db, from, window.data(), window_length) != 0)
+                return false;
+            window_at = from;
+        }
+        if (run_blocks == kRun || (run_blocks > 0 && position != run_at + run_blocks * QDB_BLOCK_SIZE))
+            if (!write_run())
+                return false;
+        if (run_blocks == 0)
+            run_at = position;
+        std::memcpy(run.data() + run_blocks * QDB_BLOCK_SIZE, window.data() + (from - window_at), QDB_BLOCK_SIZE);
+        ++run_blocks;
+    }
+    return write_run();
+}
+
 } // namespace
 
 int qdb_images_init(QdbDatabase *db)
@@ -267,15 +302,14 @@ int qdb_images_commit(QdbDatabase *db, int end_kind)
     }
     // 3. The images into the file. A failure here loses nothing: the next open redoes them.
     forget_cached_blocks(store);
-    unsigned char block[QDB_BLOCK_SIZE];
     // The commit stands whatever happens here: the images, now in the journal, keep serving reads
-    // and go into the file again at the next commit.
-    for (auto &[position, entry] : store->blocks)
-        if (qdb_journal_read_at(db, entry.journal_offset, block, QDB_BLOCK_SIZE) != 0 ||
-            kw_seek(db->file, position, SEEK_SET) < 0 || kw_write(db->file, block, QDB_BLOCK_SIZE) != QDB_BLOCK_SIZE) {
-            kw_clear_error(db->file);
-            return 0;
-        }
+    // and go into the file again at the next commit. The journal is read a window at a time
+    // (the images of neighbouring blocks mostly lie side by side there) and blocks that follow
+    // each other go into the file in one write.
+    if (!write_images(db)) {
+        kw_clear_error(db->file);
+        return 0;
+    }
     if (qdb_sync_file(db->file) != 0) {
         kw_clear_error(db->file);
         return 0;
