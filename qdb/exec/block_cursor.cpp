@@ -697,21 +697,46 @@ int BlockCursor::produce_grouped_at_once(std::vector<QdbExpr> &keys)
     return code;
 }
 
+// Past the sort limit the rows go to the disk sort as they come, a run at a time, instead of
+// being held first; a row that does not suit the records laid out from the first ones (another
+// kind of value, a longer text) brings every row back into memory, as when none went out.
 int BlockCursor::produce_all()
 {
-    if (ranges.size() == 1)
-        rows.reserve(ranges[0].count); // at most one row a kept row
+    const size_t columns = static_cast<size_t>(std::max(query->select.count, 0));
+    std::unique_ptr<DiskWriter> writer;
+    bool held_only = false; // the rows do not suit the disk sort
+    Row row;
     int code;
     while ((code = join_next()) == 0) {
-        Row row;
         if ((code = evaluate_select(row)) != 0)
             return code;
-        rows.push_back(std::move(row));
+        if (writer) {
+            code = writer->add(row);
+            if (code == 0)
+                continue;
+            if (code != 1)
+                return code;
+            if ((code = writer->take_back(rows)) != 0)
+                return code;
+            writer.reset();
+            held_only = true;
+        }
+        rows.push_back(row);
+        if (!held_only && !order.empty() && static_cast<long>(rows.size()) > sort_limit()) {
+            auto started = std::make_unique<DiskWriter>();
+            bool ok = false;
+            if ((code = started->start(rows, order, columns, &ok)) != 0)
+                return code;
+            if (ok)
+                writer = std::move(started);
+            else
+                held_only = true;
+        }
     }
     if (code != QDB_ENOROWS)
         return code;
     qdb_put_error(0);
-    return 0;
+    return writer ? writer->finish(&disk) : 0;
 }
 
 static bool same_row(const Row &a, const Row &b)
@@ -794,7 +819,7 @@ int BlockCursor::open()
     int code = grouped ? produce_grouped() : produce_all();
     if (code)
         return code;
-    return sort_and_dedupe();
+    return disk ? 0 : sort_and_dedupe();
 }
 
 int BlockCursor::next()

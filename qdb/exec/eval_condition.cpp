@@ -27,9 +27,54 @@ int compare_converted(const QdbValue *a, const QdbValue *b)
     return qdb_compare(&x.value, &y.value);
 }
 
+// Columns, literals and binds give values that evaluating another operand cannot change.
+bool plain_operand(const QdbExpr *node)
+{
+    return node && (node->code == QDB_NODE_COLUMN || node->code == QDB_NODE_LITERAL || node->code == QDB_NODE_BIND);
+}
+
+bool whole_number(int type) { return type == QDB_SMALLINT || type == QDB_INTEGER; }
+
+// A comparison of two plain operands of one type, or of whole numbers and doubles, decided
+// without holding copies: the same answer as the general walk below, which converts a whole
+// number to a double by its value. False when the general walk must decide.
+bool plain_comparison(const QdbOperator *body, int *truth)
+{
+    if (body->count != 2 || !plain_operand(body->operands[0]) || !plain_operand(body->operands[1]))
+        return false;
+    QdbValue a{}, b{};
+    if (qdb_eval_value(body->operands[0], &a, 0, nullptr) != 0 || qdb_value_is_null(&a)) {
+        *truth = QDB_UNKNOWN;
+        return true;
+    }
+    if (qdb_eval_value(body->operands[1], &b, 0, nullptr) != 0 || qdb_value_is_null(&b)) {
+        *truth = QDB_UNKNOWN;
+        return true;
+    }
+    int c;
+    if (a.type == b.type && a.type != QDB_FLOAT && qdb_common_type(a.type, b.type) == a.type) {
+        c = qdb_compare(&a, &b);
+    } else if ((whole_number(a.type) || a.type == QDB_DOUBLE) && (whole_number(b.type) || b.type == QDB_DOUBLE)) {
+        if (whole_number(a.type) && whole_number(b.type)) {
+            c = a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+        } else {
+            double x = a.type == QDB_DOUBLE ? a.real : static_cast<double>(a.integer);
+            double y = b.type == QDB_DOUBLE ? b.real : static_cast<double>(b.integer);
+            c = x < y ? -1 : y < x ? 1 : 0;
+        }
+    } else {
+        return false;
+    }
+    *truth = qdb_comparison_truth(body->op, c);
+    return true;
+}
+
 // Comparison, BETWEEN and LIKE: operands in order, the first null ends the walk unknown.
 int predicate(const QdbOperator *body, QdbOperatorKind kind, int no_subqueries)
 {
+    int truth;
+    if (kind == QDB_KIND_COMPARISON && plain_comparison(body, &truth))
+        return truth;
     QdbHeldValue operands[3];
     for (int i = 0; i < body->count; i++) {
         if (no_subqueries && is_subquery(body->operands[i]))

@@ -44,6 +44,29 @@ struct DiskResult;
 // memory). 0 or an error.
 int sort_rows_on_disk(std::vector<Row> &rows, const std::vector<std::pair<int, bool>> &order, size_t columns,
                       std::shared_ptr<DiskResult> *out);
+// Rows packed for the disk sort as they come, a run sorted and written whenever it fills: the
+// rows need not all be held first. The layout is taken from the rows the writer starts with.
+class DiskWriter {
+  public:
+    // Packs the rows and lets them go: 0 with *ok, or 0 with *ok false when their values do not
+    // suit the disk sort (the rows untouched), or an error.
+    int start(std::vector<Row> &rows, const std::vector<std::pair<int, bool>> &order, size_t columns, bool *ok);
+    // 0, 1 when the row does not fit the layout (nothing added), or an error.
+    int add(const Row &row);
+    // Every row added, in the order added, made again from the records.
+    int take_back(std::vector<Row> &rows);
+    // Sorts what was added: *out the sorted result; 0 or an error.
+    int finish(std::shared_ptr<DiskResult> *out);
+
+  private:
+    bool fits(const Row &row) const;
+    int write_run();
+    std::shared_ptr<DiskResult> result_;
+    size_t columns_ = 0, length_ = 0, per_run_ = 1, in_run_ = 0;
+    uint32_t count_ = 0;
+    std::vector<unsigned char> packed_;
+    std::vector<uint32_t> by_key_;
+};
 // The next row of a sorted result: 0, 6 at the end, or an error.
 int disk_result_next(DiskResult &result, Row &row);
 

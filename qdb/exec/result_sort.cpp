@@ -97,14 +97,15 @@ int compare_records(const unsigned char *a, const unsigned char *b, void *contex
 }
 
 // The keys' kinds and widths over every row; false when a column mixes kinds.
-bool lay_out(const std::vector<Row> &rows, const std::vector<std::pair<int, bool>> &order, Layout *layout)
+template <typename RowAt>
+bool lay_out(size_t count, RowAt row_at, const std::vector<std::pair<int, bool>> &order, Layout *layout)
 {
     int offset = 0;
     for (const auto &[column, descending] : order) {
         Key key{static_cast<size_t>(column), descending, kNone, offset, 0};
         size_t longest = 0;
-        for (const Row &row : rows) {
-            const QdbValue &v = row[key.column].value;
+        for (size_t r = 0; r < count; ++r) {
+            const QdbValue &v = row_at(r)[key.column].value;
             if (qdb_value_is_null(&v))
                 continue;
             Kind kind = kind_of(v.type);
@@ -123,7 +124,7 @@ bool lay_out(const std::vector<Row> &rows, const std::vector<std::pair<int, bool
     return true;
 }
 
-void pack(const Row &row, uint32_t number, const Layout &layout, unsigned char *out)
+void pack(const QdbHeldValue *row, uint32_t number, const Layout &layout, unsigned char *out)
 {
     std::memset(out, 0, static_cast<size_t>(layout.length));
     for (const Key &k : layout.keys) {
@@ -217,63 +218,159 @@ struct DiskResult {
 
 long sort_limit() { return memory_sort_limit; }
 
+bool DiskWriter::fits(const Row &row) const
+{
+    if (row.size() != columns_)
+        return false;
+    for (const Key &k : result_->layout.keys) {
+        const QdbValue &v = row[k.column].value;
+        if (qdb_value_is_null(&v))
+            continue;
+        if (kind_of(v.type) != k.kind)
+            return false;
+        if (k.kind == kText && std::strlen(v.text ? v.text : "") >= static_cast<size_t>(k.width))
+            return false;
+    }
+    return true;
+}
+
+int DiskWriter::start(std::vector<Row> &rows, const std::vector<std::pair<int, bool>> &order, size_t columns,
+                      bool *ok)
+{
+    *ok = false;
+    columns_ = columns;
+    result_ = std::make_shared<DiskResult>();
+    Layout &layout = result_->layout;
+    for (const Row &row : rows)
+        if (row.size() != columns)
+            return 0;
+    if (!lay_out(
+            rows.size(), [&](size_t r) { return rows[r].data(); }, order, &layout))
+        return 0;
+    // Every result column must be a key, or the rows could not be made again from the records.
+    result_->key_of.assign(columns, -1);
+    for (size_t k = 0; k < layout.keys.size(); ++k)
+        if (layout.keys[k].column < columns && result_->key_of[layout.keys[k].column] < 0)
+            result_->key_of[layout.keys[k].column] = static_cast<int>(k);
+    for (int k : result_->key_of)
+        if (k < 0)
+            return 0;
+    char name[1024];
+    result_->file = qdb_temp_name(name) ? kw_disk_open(name, KF_WRITE | KF_CREATE) : nullptr;
+    if (!result_->file)
+        return file_error();
+    // Records go to the file and come back in blocks of about 64 KB.
+    length_ = static_cast<size_t>(layout.length);
+    result_->per_block = std::max<size_t>(1, 65536 / length_);
+    result_->block.resize(result_->per_block * length_);
+    // Runs of as many rows as the sort in memory takes (at most 1 MB of records) are sorted
+    // before they are written, so the disk sort is left only the merges of these runs.
+    per_run_ = static_cast<size_t>(
+        std::clamp<long>(sort_limit(), 1, std::max<long>(1, static_cast<long>((size_t{1} << 20) / length_))));
+    packed_.resize(per_run_ * length_);
+    by_key_.resize(per_run_);
+    *ok = true;
+    for (Row &row : rows) {
+        if (int code = add(row))
+            return code;
+        Row().swap(row); // packed: its memory goes
+    }
+    std::vector<Row>().swap(rows);
+    return 0;
+}
+
+int DiskWriter::add(const Row &row)
+{
+    if (!fits(row))
+        return 1;
+    if (count_ == UINT32_MAX)
+        return qdb_set_error(QDB_ENOMEM), QDB_ENOMEM;
+    pack(row.data(), count_++, result_->layout, packed_.data() + in_run_ * length_);
+    by_key_[in_run_] = static_cast<uint32_t>(in_run_);
+    return ++in_run_ == per_run_ ? write_run() : 0;
+}
+
+int DiskWriter::write_run()
+{
+    Layout &layout = result_->layout;
+    std::sort(by_key_.begin(), by_key_.begin() + static_cast<long>(in_run_), [&](uint32_t a, uint32_t b) {
+        return compare_records(packed_.data() + a * length_, packed_.data() + b * length_, &layout) < 0;
+    });
+    size_t gathered = 0;
+    auto flush = [&]() {
+        long bytes = static_cast<long>(gathered * length_);
+        gathered = 0;
+        return kw_write(result_->file, result_->block.data(), bytes) == bytes;
+    };
+    for (size_t i = 0; i < in_run_; ++i) {
+        std::memcpy(result_->block.data() + gathered * length_, packed_.data() + by_key_[i] * length_, length_);
+        if (++gathered == result_->per_block && !flush())
+            return file_error();
+    }
+    in_run_ = 0;
+    if (gathered && !flush())
+        return file_error();
+    return 0;
+}
+
+int DiskWriter::take_back(std::vector<Row> &rows)
+{
+    rows.clear();
+    rows.resize(count_);
+    const Layout &layout = result_->layout;
+    auto place = [&](const unsigned char *record) {
+        uint32_t number;
+        std::memcpy(&number, record + length_ - 4, sizeof number);
+        if (number >= count_)
+            return false;
+        unpack(record, layout, result_->key_of, rows[number]);
+        return true;
+    };
+    size_t written = count_ - in_run_;
+    if (kw_seek(result_->file, 0, SEEK_SET) < 0)
+        return file_error();
+    for (size_t done = 0; done < written;) {
+        size_t n = std::min(result_->per_block, written - done);
+        long bytes = static_cast<long>(n * length_);
+        if (kw_read(result_->file, result_->block.data(), bytes) != bytes)
+            return file_error();
+        for (size_t i = 0; i < n; ++i)
+            if (!place(result_->block.data() + i * length_))
+                return file_error();
+        done += n;
+    }
+    for (size_t i = 0; i < in_run_; ++i)
+        if (!place(packed_.data() + i * length_))
+            return file_error();
+    return 0;
+}
+
+int DiskWriter::finish(std::shared_ptr<DiskResult> *out)
+{
+    if (in_run_ > 0)
+        if (int code = write_run())
+            return code;
+    std::vector<unsigned char>().swap(packed_);
+    std::vector<uint32_t>().swap(by_key_);
+    result_->count = count_;
+    if (qdb_disk_sort_runs(result_->file, result_->layout.length, static_cast<long>(count_),
+                           static_cast<long>(per_run_), compare_records, &result_->layout) != 0)
+        return qdb_error() ? qdb_error() : file_error();
+    if (kw_seek(result_->file, 0, SEEK_SET) < 0)
+        return file_error();
+    *out = std::move(result_);
+    return 0;
+}
+
 int sort_rows_on_disk(std::vector<Row> &rows, const std::vector<std::pair<int, bool>> &order, size_t columns,
                       std::shared_ptr<DiskResult> *out)
 {
     out->reset();
-    auto result = std::make_shared<DiskResult>();
-    Layout &layout = result->layout;
-    if (rows.size() > UINT32_MAX || !lay_out(rows, order, &layout))
-        return 0;
-    // Every result column must be a key, or the rows could not be made again from the records.
-    result->key_of.assign(columns, -1);
-    for (size_t k = 0; k < layout.keys.size(); ++k)
-        if (layout.keys[k].column < columns && result->key_of[layout.keys[k].column] < 0)
-            result->key_of[layout.keys[k].column] = static_cast<int>(k);
-    for (int k : result->key_of)
-        if (k < 0)
-            return 0;
-    for (const Row &row : rows)
-        if (row.size() != columns)
-            return 0;
-    char name[1024];
-    result->file = qdb_temp_name(name) ? kw_disk_open(name, KF_WRITE | KF_CREATE) : nullptr;
-    if (!result->file)
-        return file_error();
-    // Records go to the file and come back in blocks of about 64 KB.
-    result->per_block = std::max<size_t>(1, 65536 / static_cast<size_t>(layout.length));
-    result->block.resize(result->per_block * static_cast<size_t>(layout.length));
-    result->count = rows.size();
-    // Each block is sorted before it is written, so the disk sort is left only the merges of
-    // these runs: fewer passes over the file.
-    const size_t length = static_cast<size_t>(layout.length);
-    std::vector<unsigned char> packed(result->block.size());
-    std::vector<uint32_t> by_key(result->per_block);
-    for (size_t first = 0; first < rows.size(); first += result->per_block) {
-        size_t n = std::min(result->per_block, rows.size() - first);
-        for (size_t i = 0; i < n; ++i) {
-            pack(rows[first + i], static_cast<uint32_t>(first + i), layout, packed.data() + i * length);
-            Row().swap(rows[first + i]); // written: its memory goes
-            by_key[i] = static_cast<uint32_t>(i);
-        }
-        std::sort(by_key.begin(), by_key.begin() + static_cast<long>(n), [&](uint32_t a, uint32_t b) {
-            return compare_records(packed.data() + a * length, packed.data() + b * length, &layout) < 0;
-        });
-        for (size_t i = 0; i < n; ++i)
-            std::memcpy(result->block.data() + i * length, packed.data() + by_key[i] * length, length);
-        long bytes = static_cast<long>(n) * layout.length;
-        if (kw_write(result->file, result->block.data(), bytes) != bytes)
-            return file_error();
-    }
-    std::vector<Row>().swap(rows);
-    std::vector<unsigned char>().swap(packed);
-    if (qdb_disk_sort_runs(result->file, layout.length, static_cast<long>(result->count),
-                           static_cast<long>(result->per_block), compare_records, &layout) != 0)
-        return qdb_error() ? qdb_error() : file_error();
-    if (kw_seek(result->file, 0, SEEK_SET) < 0)
-        return file_error();
-    *out = std::move(result);
-    return 0;
+    DiskWriter writer;
+    bool ok = false;
+    if (int code = writer.start(rows, order, columns, &ok))
+        return code;
+    return ok ? writer.finish(out) : 0;
 }
 
 int disk_result_next(DiskResult &result, Row &row)

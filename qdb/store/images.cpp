@@ -20,53 +20,81 @@ namespace {
 // The bytes of a block: its image, its cached copy, or `scratch` filled from the journal or
 // the file. The answer points into the store, so a read takes only the bytes it wants rather
 // than a copy of the whole block; it stays valid until the store changes.
+void ensure_cache(QdbImageStore *store)
+{
+    if (store->cached_at.empty()) {
+        store->cached_at.assign(QdbImageStore::kCachedBlocks, -1);
+        store->cached_from.assign(QdbImageStore::kCachedBlocks, -1);
+        store->cached.assign(static_cast<size_t>(QdbImageStore::kCachedBlocks) * QDB_BLOCK_SIZE, 0);
+    }
+}
+
+size_t cache_slot(long block)
+{
+    return static_cast<size_t>(block / QDB_BLOCK_SIZE) % QdbImageStore::kCachedBlocks;
+}
+
+void cache_put(QdbImageStore *store, long block, long from, const unsigned char *bytes)
+{
+    ensure_cache(store);
+    size_t s = cache_slot(block);
+    store->cached_at[s] = block;
+    store->cached_from[s] = from;
+    std::memcpy(&store->cached[s * QDB_BLOCK_SIZE], bytes, QDB_BLOCK_SIZE);
+}
+
+// The bytes of a block: its image, its cached copy, or `scratch` filled from the journal or
+// the file. The answer points into the store, so a read takes only the bytes it wants rather
+// than a copy of the whole block; it stays valid until the store changes.
 const unsigned char *block_bytes(QdbDatabase *db, long block, unsigned char *scratch)
 {
     QdbImageStore *store = db->images;
-    if (store) {
-        auto it = store->blocks.find(block);
-        if (it != store->blocks.end()) {
-            if (it->second.bytes)
-                return it->second.bytes.get();
-            if (qdb_journal_read_at(db, it->second.journal_offset, scratch, QDB_BLOCK_SIZE) != 0)
-                return nullptr;
-            return scratch;
-        }
-    }
-    size_t slot = static_cast<size_t>(block / QDB_BLOCK_SIZE) % QdbImageStore::kCachedBlocks;
-    if (store && !store->cached_at.empty() && store->cached_at[slot] == block)
-        return &store->cached[slot * QDB_BLOCK_SIZE];
-    std::memset(scratch, 0, QDB_BLOCK_SIZE);
     if (!store) {
+        std::memset(scratch, 0, QDB_BLOCK_SIZE);
         if (kw_seek(db->file, block, SEEK_SET) < 0 || kw_read(db->file, scratch, QDB_BLOCK_SIZE) < 0) {
             qdb_set_error(QDB_EBADFILE);
             return nullptr;
         }
         return scratch;
     }
+    size_t slot = cache_slot(block);
+    bool cached = !store->cached_at.empty() && store->cached_at[slot] == block;
+    auto it = store->blocks.find(block);
+    if (it != store->blocks.end()) {
+        if (it->second.bytes)
+            return it->second.bytes.get();
+        // A spilled image: a large transaction touches the same few blocks (a table's first and
+        // last, the header) again and again, so they are kept rather than read once a row.
+        long from = it->second.journal_offset;
+        if (cached && store->cached_from[slot] == from)
+            return &store->cached[slot * QDB_BLOCK_SIZE];
+        if (qdb_journal_read_at(db, from, scratch, QDB_BLOCK_SIZE) != 0)
+            return nullptr;
+        cache_put(store, block, from, scratch);
+        return scratch;
+    }
+    if (cached && store->cached_from[slot] == -1)
+        return &store->cached[slot * QDB_BLOCK_SIZE];
+    std::memset(scratch, 0, QDB_BLOCK_SIZE);
+    // Past the committed end the file holds nothing of this transaction's: a new block.
+    if (block >= store->file_size)
+        return scratch;
     // The blocks that follow come in the same read: a table's chain mostly runs forward
     // through the file, so a scan makes one read a run of blocks rather than one a block.
-    if (store->cached_at.empty()) {
-        store->cached_at.assign(QdbImageStore::kCachedBlocks, -1);
-        store->cached.assign(static_cast<size_t>(QdbImageStore::kCachedBlocks) * QDB_BLOCK_SIZE, 0);
-    }
+    ensure_cache(store);
     unsigned char ahead[QdbImageStore::kReadAhead * QDB_BLOCK_SIZE];
     if (kw_seek(db->file, block, SEEK_SET) < 0) {
         qdb_set_error(QDB_EBADFILE);
         return nullptr;
     }
-    long got = kw_read(db->file, ahead, sizeof ahead);
+    long got = kw_read(db->file, ahead, std::min<long>(sizeof ahead, store->file_size - block));
     if (got < 0) {
         qdb_set_error(QDB_EBADFILE);
         return nullptr;
     }
     std::memcpy(scratch, ahead, static_cast<size_t>(std::min<long>(got, QDB_BLOCK_SIZE)));
-    for (long i = 0; (i + 1) * QDB_BLOCK_SIZE <= got; ++i) {
-        long at = block + i * QDB_BLOCK_SIZE;
-        size_t s = static_cast<size_t>(at / QDB_BLOCK_SIZE) % QdbImageStore::kCachedBlocks;
-        store->cached_at[s] = at;
-        std::memcpy(&store->cached[s * QDB_BLOCK_SIZE], ahead + i * QDB_BLOCK_SIZE, QDB_BLOCK_SIZE);
-    }
+    for (long i = 0; (i + 1) * QDB_BLOCK_SIZE <= got; ++i)
+        cache_put(store, block + i * QDB_BLOCK_SIZE, -1, ahead + i * QDB_BLOCK_SIZE);
     return scratch;
 }
 
@@ -108,6 +136,41 @@ int spill(QdbDatabase *db)
     }
     store->in_memory = 0;
     return qdb_journal_write_out(db);
+}
+
+// Copies every image of the store from the journal into the database file.
+bool write_images(QdbDatabase *db)
+{
+    constexpr long kWindow = 64 * 1024;
+    constexpr long kRun = 64; // blocks a write, at most
+    std::vector<unsigned char> window(static_cast<size_t>(kWindow)), run(static_cast<size_t>(kRun * QDB_BLOCK_SIZE));
+    long window_at = -1, window_length = 0;
+    long run_at = -1, run_blocks = 0;
+    const long journal_end = db->jbuf ? db->jbuf->file_end : 0;
+    auto write_run = [&]() {
+        long n = run_blocks * QDB_BLOCK_SIZE;
+        bool ok = run_blocks == 0 ||
+                  (kw_seek(db->file, run_at, SEEK_SET) >= 0 && kw_write(db->file, run.data(), n) == n);
+        run_blocks = 0;
+        return ok;
+    };
+    for (auto &[position, entry] : db->images->blocks) {
+        long from = entry.journal_offset;
+        if (window_at < 0 || from < window_at || from + QDB_BLOCK_SIZE > window_at + window_length) {
+            window_length = std::min(kWindow, journal_end - from);
+            if (window_length < QDB_BLOCK_SIZE || qdb_journal_read_at(db, from, window.data(), window_length) != 0)
+                return false;
+            window_at = from;
+        }
+        if (run_blocks == kRun || (run_blocks > 0 && position != run_at + run_blocks * QDB_BLOCK_SIZE))
+            if (!write_run())
+                return false;
+        if (run_blocks == 0)
+            run_at = position;
+        std::memcpy(run.data() + run_blocks * QDB_BLOCK_SIZE, window.data() + (from - window_at), QDB_BLOCK_SIZE);
+        ++run_blocks;
+    }
+    return write_run();
 }
 
 } // namespace
@@ -239,15 +302,14 @@ int qdb_images_commit(QdbDatabase *db, int end_kind)
     }
     // 3. The images into the file. A failure here loses nothing: the next open redoes them.
     forget_cached_blocks(store);
-    unsigned char block[QDB_BLOCK_SIZE];
     // The commit stands whatever happens here: the images, now in the journal, keep serving reads
-    // and go into the file again at the next commit.
-    for (auto &[position, entry] : store->blocks)
-        if (qdb_journal_read_at(db, entry.journal_offset, block, QDB_BLOCK_SIZE) != 0 ||
-            kw_seek(db->file, position, SEEK_SET) < 0 || kw_write(db->file, block, QDB_BLOCK_SIZE) != QDB_BLOCK_SIZE) {
-            kw_clear_error(db->file);
-            return 0;
-        }
+    // and go into the file again at the next commit. The journal is read a window at a time
+    // (the images of neighbouring blocks mostly lie side by side there) and blocks that follow
+    // each other go into the file in one write.
+    if (!write_images(db)) {
+        kw_clear_error(db->file);
+        return 0;
+    }
     if (qdb_sync_file(db->file) != 0) {
         kw_clear_error(db->file);
         return 0;

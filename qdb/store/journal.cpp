@@ -318,7 +318,9 @@ int qdb_journal_change(QdbDatabase *db, int kind, long position, int length, con
     bool wants_old = kind == 'U' || kind == 'D';
     if ((!wants_new && !wants_old) || (wants_new && !new_bytes) || (wants_old && !old_bytes))
         return qdb_set_internal(35);
-    std::string record(1, static_cast<char>(kind));
+    // One record a changed row: built in a buffer kept between calls, not allocated each time.
+    static std::string record;
+    record.assign(1, static_cast<char>(kind));
     qdb_append_int32(record, position);
     unsigned char len[2];
     if (qdb_put_int16_checked(len, length) != 0)

@@ -381,7 +381,10 @@ int qdb_insert_row(QdbScan *scan, const QdbColumns *values)
     unsigned char *image = qdb_build_row(values, scan->table, nullptr, &length);
     if (!image)
         return -1;
-    std::vector<unsigned char> copy(image, image + length);
+    // The image leaves the shared row buffer, which the insert may use again; the copy's
+    // buffer is kept between rows.
+    static std::vector<unsigned char> copy;
+    copy.assign(image, image + length);
     return qdb_insert_image(scan->table, copy.data());
 }
 

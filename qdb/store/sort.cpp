@@ -2,7 +2,8 @@
  * memory (M records, about 8 KB, at least two), whatever the number of records. The range is
  * split until a run fits in memory; runs are sorted there and merged back through two windows
  * (M/3 records each, the third gathering the merged records for writing), the file and a copy
- * of it taking turns as source and target.
+ * of it taking turns as source and target. Runs sorted beforehand are merged up to eight at a
+ * time, each through its own window of the same buffer.
  *
  * Without memory for even two records the answer is error 1 and the file is left as it was:
  * an unsorted file is never handed back as sorted. */
@@ -131,6 +132,83 @@ bool merge(Sort &s, KFILE *from, KFILE *to, long low, long mid, long high)
     return flush();
 }
 
+// Runs merged at once by the disk sort over presorted runs: each has a window of the run buffer
+// and one more window gathers the merged records, so the memory stays the run buffer's.
+constexpr int kMaxWays = 8;
+
+// A pass reads and writes every record once, in windows of M/(k+1) records: the reads and
+// writes of the whole merge go with passes times (k+1). The k that makes that least, windows
+// of 16 records at least.
+int ways_for(const Sort &s, long run, long record_count)
+{
+    long most = std::min<long>(kMaxWays, s.m / 16 - 1);
+    int best = 2;
+    long best_cost = -1;
+    for (int k = 2; k <= std::max<long>(2, most); ++k) {
+        long passes = 0;
+        for (long width = run; width < record_count; width *= k)
+            ++passes;
+        long cost = passes * (k + 1);
+        if (best_cost < 0 || cost < best_cost) {
+            best = k;
+            best_cost = cost;
+        }
+    }
+    return best;
+}
+
+// Merges the sorted runs of `width` records from `low` up to `high` (at most k of them), all in
+// `from`, into `to`. On equal records the earlier run's goes first, as in the two-way merge.
+bool merge_ways(Sort &s, KFILE *from, KFILE *to, long low, long width, long high, int k)
+{
+    const int len = s.length;
+    const long window = s.m / (k + 1);
+    struct Run {
+        unsigned char *records;
+        long next, end, have, at;
+    } runs[kMaxWays];
+    int n = 0;
+    for (long start = low; n < k && start <= high; start += width, ++n)
+        runs[n] = {s.buffer + n * window * len, start, std::min(start + width - 1, high), 0, 0};
+    unsigned char *gather = s.buffer + static_cast<long>(k) * window * len;
+    long gathered = 0, out = low;
+    auto refill = [&](Run &r) {
+        long count = std::min(window, r.end - r.next + 1);
+        r.at = 0;
+        r.have = count > 0 ? count : 0;
+        if (count <= 0)
+            return true;
+        if (!read_records(from, r.next, count, r.records, len))
+            return false;
+        r.next += count;
+        return true;
+    };
+    for (int i = 0; i < n; ++i)
+        if (!refill(runs[i]))
+            return false;
+    for (;;) {
+        int pick = -1;
+        for (int i = 0; i < n; ++i)
+            if (runs[i].have > 0 &&
+                (pick < 0 || s.compare(runs[i].records + runs[i].at * len, runs[pick].records + runs[pick].at * len,
+                                       s.context) < 0))
+                pick = i;
+        if (pick < 0)
+            break;
+        Run &r = runs[pick];
+        std::memcpy(gather + gathered * len, r.records + r.at * len, static_cast<size_t>(len));
+        if (++gathered == window) {
+            if (!write_records(to, out, gathered, gather, len))
+                return false;
+            out += gathered;
+            gathered = 0;
+        }
+        if (++r.at == r.have && !refill(r))
+            return false;
+    }
+    return gathered == 0 || write_records(to, out, gathered, gather, len);
+}
+
 bool sort_range(Sort &s, KFILE *from, KFILE *to, long low, long high)
 {
     long count = high - low + 1;
@@ -245,10 +323,11 @@ int qdb_disk_sort_runs(KFILE *file, int record_length, long record_count, long r
     Sort s{record_length, 0, nullptr, nullptr, compare, context};
     if (int code = start_sort(s, record_count))
         return code;
-    // Runs double a pass, merged bottom-up; the first pass reads the copy when the number of
-    // passes is odd, so that the last one writes the file.
+    // Runs grow k times a pass, merged bottom-up; the first pass reads the copy when the number
+    // of passes is odd, so that the last one writes the file.
+    const int k = ways_for(s, run, record_count);
     int passes = 0;
-    for (long width = run; width < record_count; width *= 2)
+    for (long width = run; width < record_count; width *= k)
         ++passes;
     KFILE *copy = open_copy();
     int result = 0;
@@ -257,11 +336,11 @@ int qdb_disk_sort_runs(KFILE *file, int record_length, long record_count, long r
     } else {
         bool ok = passes % 2 == 0 || copy_records(s, file, copy, record_count);
         KFILE *from = passes % 2 ? copy : file, *to = passes % 2 ? file : copy;
-        for (long width = run; ok && width < record_count; width *= 2) {
-            for (long low = 0; ok && low < record_count; low += 2 * width) {
-                long mid = std::min(low + width - 1, record_count - 1);
-                long high = std::min(low + 2 * width - 1, record_count - 1);
-                ok = merge(s, from, to, low, mid, high);
+        for (long width = run; ok && width < record_count; width *= k) {
+            for (long low = 0; ok && low < record_count; low += k * width) {
+                long high = std::min(low + k * width - 1, record_count - 1);
+                ok = k == 2 ? merge(s, from, to, low, std::min(low + width - 1, record_count - 1), high)
+                            : merge_ways(s, from, to, low, width, high, k);
             }
             std::swap(from, to);
         }

@@ -28,7 +28,10 @@ struct QdbImageStore {
     // block once rather than once a row. Only a commit writes the file, and it forgets them.
     static constexpr int kCachedBlocks = 64;
     static constexpr int kReadAhead = 16; // blocks a read from the file brings, at most
+    // A slot may also hold a spilled image: cached_from is then the journal offset it was read
+    // from (-1: the file's copy), so a block spilled again at another offset is never mistaken.
     std::vector<long> cached_at;
+    std::vector<long> cached_from;
     std::vector<unsigned char> cached;
 };
 

@@ -103,6 +103,34 @@ TEST(QdbStatement, QueriesGiveTheirRows)
     qdb_set_memory_sort_limit(20000);
 }
 
+// Past the sort limit rows go to the disk sort as they come, laid out from the first ones; a
+// later longer text, or a value where the first rows held only NULLs, brings them all back.
+// Every limit gives the rows and order of the sort in memory.
+TEST(QdbStatement, OrderedRowsStreamedToTheDiskSortGiveTheSameRows)
+{
+    QdbSession db;
+    ASSERT_EQ(db.run("CREATE TABLE t (k INT, s CHAR(12), x DOUBLE)"), 0);
+    for (int i = 0; i < 40; ++i) {
+        std::string k = i < 15 ? "NULL" : std::to_string(i * 7 % 11);
+        std::string text(static_cast<size_t>(i % 13 < 12 ? i % 13 : 1), static_cast<char>('a' + i % 3));
+        ASSERT_EQ(db.run("INSERT INTO t VALUES (" + k + ", '" + text + "', " + std::to_string(i % 5) + ".5)"), 0);
+    }
+    const char *queries[] = {
+        "SELECT s, k FROM t ORDER BY k", "SELECT k, s FROM t ORDER BY s DESC, k",
+        "SELECT DISTINCT x, k FROM t ORDER BY 2 DESC", "SELECT x FROM t WHERE k > 3 ORDER BY x",
+        "SELECT a.s, b.k FROM t a, t b WHERE a.k = b.k AND a.x < 2 ORDER BY 1, 2",
+    };
+    for (const char *sql : queries) {
+        qdb_set_memory_sort_limit(20000);
+        Rows in_memory = db.query(sql);
+        for (long limit : {0L, 3L, 20L}) {
+            qdb_set_memory_sort_limit(limit);
+            EXPECT_EQ(db.query(sql), in_memory) << sql << " limit " << limit;
+        }
+    }
+    qdb_set_memory_sort_limit(20000);
+}
+
 // A grouped block with a DISTINCT aggregate gathers its rows by group, past the sort limit in a
 // work file ordered by the disk sort (several runs merged here); one without adds each row to
 // its group as found. The groups, their order and every aggregate must be the same each way.

@@ -332,15 +332,17 @@ TEST(StoreTable, LongTransactionsKeepBoundedImages)
     EXPECT_EQ(read_rows(db, "t").size(), 0u);
     ASSERT_EQ(insert_rows(db, "t", numbered_rows(1, rows)), 0);
     ASSERT_EQ(change_rows(db, "t", [](Row &row) { return row.id % 100 == 0 ? 2 : 0; }), 0);
+    std::vector<Row> expected;
+    for (const Row &r : numbered_rows(1, rows))
+        if (r.id % 100 != 0)
+            expected.push_back(r);
+    // Read before the commit: blocks written again after their first spill are read as now.
+    EXPECT_EQ(by_id(read_rows(db, "t")), by_id(expected));
     ASSERT_EQ(commit(db), 0);
     ASSERT_EQ(close_db(db), 0);
     db = t.open();
     ASSERT_NE(db, nullptr);
     qdb_journal_begin(db);
-    std::vector<Row> expected;
-    for (const Row &r : numbered_rows(1, rows))
-        if (r.id % 100 != 0)
-            expected.push_back(r);
     EXPECT_EQ(by_id(read_rows(db, "t")), by_id(expected));
     EXPECT_EQ(close_db(db), 0);
 }
