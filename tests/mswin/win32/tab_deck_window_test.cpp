@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/manager/display_support.h"
@@ -31,7 +32,8 @@ namespace {
 
 // Cards "Visits" (field 1) and "Billing" (field 2) on the outer deck; Billing holds the inner
 // deck of cards "Due" and "Paid" (fields 3 and 4). A deck lists its cards by field number less
-// one. Each card of the outer deck has a label; the last label and the red box lie on no card.
+// one. Each card of the outer deck has a label; the last label and the red titled box lie on no
+// card.
 const char kDecks[] = R"(
 screen height=18 width=60 numflds=5 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
 field 1 start_row=1 start_column=2 length=7 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
@@ -62,6 +64,7 @@ box start_row=4 start_column=3 end_row=10 end_column=40 attrib=0x0007 flags=0x01
   card 2
 box start_row=13 start_column=1 end_row=15 end_column=20 attrib=0x0007 flags=0x0000
   edit fg_color_name "red"
+  edit box_label "Save & Exit"
 )";
 
 LRESULT CALLBACK form_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -484,6 +487,30 @@ TEST_F(TabDeckWindow, BoxColoursAreAnsweredAsTheyArePainted)
         EXPECT_EQ(channel & 0xff, 0) << "each channel is the colour's byte times 256";
     PiGraphColorsRecord nothing{nullptr, {}, {}};
     EXPECT_NE(wc_driver(PI_OP_GRAPH_COLORS, 0, &nothing), 0);
+}
+
+std::vector<std::pair<std::string, UINT>> titles_drawn;
+
+TEST_F(TabDeckWindow, ABoxTitleWithAMnemonicIsDrawnWithPrefixProcessing)
+{
+    WcGraphRec *r = wc_graph_rec(pi_graph_of(box));
+    ASSERT_NE(r, nullptr);
+    r->x = 20;
+    r->y = 20;
+    r->width = 200;
+    r->height = 60;
+    titles_drawn.clear();
+    wc_graph_set_title_seam([](const char *text, UINT format) { titles_drawn.emplace_back(text, format); });
+    r->mnemonic_position = 8;
+    drawn_triple(r, 0, 0);
+    r->mnemonic_position = -1;
+    drawn_triple(r, 0, 0);
+    wc_graph_set_title_seam(nullptr);
+    ASSERT_EQ(titles_drawn.size(), 2u);
+    EXPECT_EQ(titles_drawn[0].first, "Save && E&xit") << "the markers are drawn as prefixes";
+    EXPECT_EQ(titles_drawn[0].second & DT_NOPREFIX, 0u);
+    EXPECT_EQ(titles_drawn[1].first, "Save & Exit");
+    EXPECT_NE(titles_drawn[1].second & DT_NOPREFIX, 0u);
 }
 
 } // namespace
