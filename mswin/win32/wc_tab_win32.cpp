@@ -362,8 +362,17 @@ int tab_show_hide_objects(void *data)
     return 0;
 }
 
-void *tab_deck_graph(int, void *data)
+// The deck area to mark: sub-operation 5 names the deck, 6 the card whose members changed (the
+// card property's setter sends the card widget).
+void *tab_deck_graph(int sub, void *data)
 {
+    if (sub == PI_TAB_CARD_DIRTY) {
+        auto *widget = static_cast<SmWidget *>(data);
+        TabCard *card = widget && widget->head.kind == SM_OBJ_WIDGET && widget->type == WT_TAB_CARD
+                            ? tab_card_of_widget(widget)
+                            : nullptr;
+        return card && card->deck ? card->deck->area : nullptr;
+    }
     auto *deck = static_cast<TabDeck *>(data);
     return deck ? deck->area : nullptr;
 }

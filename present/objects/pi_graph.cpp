@@ -290,8 +290,10 @@ void pi_graph_measure(PiGraph *graph)
 
     graph->horiz_anchor = attrs->horiz_anchor;
     graph->vert_anchor = attrs->vert_anchor;
-    const bool region = !(attrs->flags & PI_ATTR_NO_POSITION_REGION) || grid || style == PI_GRAPH_CHART;
-    graph->flags = region ? graph->flags | PI_GRAPH_POSITION_REGION : graph->flags & ~PI_GRAPH_POSITION_REGION;
+    // A grid or chart is always laid out as one box; another box lays out its inside (a region)
+    // unless its position_region property is off.
+    const bool one_box = (attrs->flags & PI_ATTR_NO_POSITION_REGION) || grid || style == PI_GRAPH_CHART;
+    graph->flags = one_box ? graph->flags | PI_GRAPH_NO_POSITION_REGION : graph->flags & ~PI_GRAPH_NO_POSITION_REGION;
     graph->shrink_h = attrs->horiz_shrinking;
     graph->shrink_v = attrs->vert_shrinking;
     graph->min_horiz_space = pixels_or(graph, attrs->min_horiz_space, 0, -1);

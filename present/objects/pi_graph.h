@@ -44,7 +44,7 @@ enum : std::uint32_t {
 
 // Flags of a PiGraph
 enum : std::uint32_t {
-    PI_GRAPH_POSITION_REGION = 0x1,
+    PI_GRAPH_NO_POSITION_REGION = 0x1, // laid out as one box, its inside with the form
     PI_GRAPH_CHART_CHANGED = 0x2, // the chart's data changed, or its window could not be made
 };
 

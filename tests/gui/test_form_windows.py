@@ -268,14 +268,32 @@ def poll_card(run, current, timeout=60):
 
 def click_tab(run, log, index):
     x, y, w, h = [int(v) for v in log["tab.0"][f"item{index}"].split(",")]
-    # Near the tab's left edge: the card's first row of widgets may overlap the tab row.
-    run.click(x + 8, y + h // 2)
+    run.click(x + w // 2, y + h // 2)
+
+
+CARD_FIELDS = [10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21]
+CARD_LABELS = ["Visit type:", "Visit fee:", "Tests:", "Date", "Reason", "Total:"]
+
+
+def expect_cards_below_tab_row(log):
+    """Every window of a card lies on the card's page, below the tab row."""
+    tab = log["tab.0"]
+    row_bottom = max(int(tab[f"item{i}"].split(",")[1]) + int(tab[f"item{i}"].split(",")[3]) for i in (0, 1))
+    seen = 0
+    for what, entry in log.items():
+        on_card = ((what.startswith("form.field.") and int(what.split(".")[2]) in CARD_FIELDS) or
+                   (what.startswith("label.") and entry.get("text") in CARD_LABELS))
+        if on_card:
+            seen += 1
+            y = entry["screen"][1]
+            expect(y >= row_bottom, f"{what} at y {y} overlaps the tab row ending at {row_bottom}: {entry}")
+    expect(seen >= len(CARD_FIELDS), f"the cards' windows in the log: {seen}")
 
 
 def notes_deck(run):
     """The notes form's deck: one tab control with a tab per card, the current card's windows
-    above it and the other card's below it; Ctrl+Tab, Ctrl+Shift+Tab and a click on a tab raise
-    a card."""
+    above it and the other card's below it, all of them below the tab row; Ctrl+Tab,
+    Ctrl+Shift+Tab and a click on a tab raise a card."""
     start_on_red(run)
     run.wait_quiet()
     run.keys("F3")
@@ -286,6 +304,7 @@ def notes_deck(run):
     expect(tab["class"] == "SysTabControl32" and tab["text"] == "Visits|Billing", f"the deck's tabs: {tab}")
     expect("visible" in tab["flags"] and tab["selected"] == "0", f"shown, Visits selected: {tab}")
     expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
+    expect_cards_below_tab_row(log)
     run.screenshot("visits")
     # From the keyboard: Ctrl+Tab is the next card and Ctrl+Shift+Tab the previous one.
     run.keys("ctrl+Tab")

@@ -105,7 +105,7 @@ TEST_F(PiGraphs, LinesAndGridsGetTheirEnds)
     EXPECT_EQ(grid_graph->x2, -1);
     EXPECT_EQ(grid_graph->y2, -1);
     EXPECT_EQ(grid_graph->row_margin, 0xffff); // no row margin anywhere
-    EXPECT_TRUE(grid_graph->flags & PI_GRAPH_POSITION_REGION);
+    EXPECT_TRUE(grid_graph->flags & PI_GRAPH_NO_POSITION_REGION);
 
     pi_flag_set(grid, 38, 0, "30");
     pi_flag_set(grid, 76, 0, "4p");

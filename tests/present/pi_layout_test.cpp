@@ -112,8 +112,10 @@ SmScreen *layout_build(const std::string &source)
     return screen;
 }
 
-// A box whose position_region property is on lays out its inside.
-void make_region(SmArea *area) { ASSERT_EQ(pi_flag_set(area, 153, 1, nullptr), 0); }
+// A box whose position_region property is on (attribute bit 153 clear, as by default) lays out
+// its inside; with the property off it is laid out as one box.
+void make_region(SmArea *area) { ASSERT_EQ(pi_flag_set(area, 153, 0, nullptr), 0); }
+void make_plain_box(SmArea *area) { ASSERT_EQ(pi_flag_set(area, 153, 1, nullptr), 0); }
 
 // The regions screen's boxes lay out their inside; its first array is framed.
 void prepare_regions(SmScreen *screen)
@@ -182,6 +184,9 @@ TEST_F(Layout, ThreeScreensLayOutAsRecorded)
         ASSERT_NE(s, nullptr);
         if (c.regions)
             prepare_regions(s);
+        else
+            for (SmArea *area = s->areas; area; area = area->next)
+                make_plain_box(area);
         SmScreen *shown = open(c.name, s);
         ASSERT_NE(pi_screen_form(shown), nullptr);
         EXPECT_EQ(pi_screen_is_laid_out(shown), 1);

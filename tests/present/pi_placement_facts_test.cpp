@@ -48,6 +48,8 @@ protected:
         form->cell_height = 16;
         for (int field : {1, 4})
             ASSERT_EQ(pi_array_show(form, field, 1), 0);
+        // The box is laid out as one box, its four sides among the items: position_region off.
+        ASSERT_EQ(pi_flag_set(screen->areas, 153, 1, nullptr), 0);
         for (SmArea *area = screen->areas; area; area = area->next)
             ASSERT_EQ(pi_graph_create(form, area), 0);
         ASSERT_EQ(pi_label_create(form, screen->labels), 0);
