@@ -10,7 +10,7 @@
 
 #include "screen/arrays/array_scroll.h"
 #include "screen/display/display_marks.h"
-#include "manager/display/sm_display_indicators.h"
+#include "property/core/manager_slots.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -35,7 +35,7 @@ ShiftRecord *shift_record(SmWidget *widget)
 
 void mark_indicators(SmWidget *widget)
 {
-    sm_scroll_indicator_update(widget);
+    manager_scroll_indicator_update(widget);
     for (ScrollRecord *member : scroll_ring_members(widget->scroll))
         if (SmWidget *array = sm_array_widget(member))
             display_mark_widget(array);
@@ -164,7 +164,7 @@ int pr_wg_shift_set(PropRequest *request)
     }
     }
     // The increment is also the indicator switch: the cells beside the field are laid out anew.
-    sm_scroll_indicator_update(widget);
+    manager_scroll_indicator_update(widget);
     display_mark_widget(widget);
     return 0;
 }

@@ -1,8 +1,6 @@
 // Chart property dispatch: the record test here, the items and their values with the chart
-// record (chart_items.cpp), whose handlers fill the slot unless another set is installed.
-#include "manager/widgets/chart_props.h"
-
-#include "vnt/sm_chart.h"
+// record (the screen manager's chart_items.cpp), whose handlers it installs at start-up.
+#include "property/handlers/chart_props.h"
 
 #include "property/core/pr_request.h"
 #include "screen/objects/ext_chain.h"
@@ -10,10 +8,10 @@
 
 namespace {
 
-ChartPropHandler chart_get = sm_chart_prop_get;
-ChartPropHandler chart_set = sm_chart_prop_set;
+ChartPropHandler installed_chart_get = nullptr;
+ChartPropHandler installed_chart_set = nullptr;
 
-bool has_chart(PropRequest *request)
+bool has_chart_record(PropRequest *request)
 {
     return request->object && ext_find(obj_head(request->object)->ext, EXT_CHART) != nullptr;
 }
@@ -22,20 +20,20 @@ bool has_chart(PropRequest *request)
 
 int chart_prop_get(PropRequest *request)
 {
-    if (!has_chart(request))
+    if (!has_chart_record(request))
         return PR_E_OBJ_TYPE;
-    return chart_get ? chart_get(request) : PR_E_PROP;
+    return installed_chart_get ? installed_chart_get(request) : PR_E_PROP;
 }
 
 int chart_prop_set(PropRequest *request)
 {
-    if (!has_chart(request))
+    if (!has_chart_record(request))
         return PR_E_OBJ_TYPE;
-    return chart_set ? chart_set(request) : PR_E_PROP;
+    return installed_chart_set ? installed_chart_set(request) : PR_E_PROP;
 }
 
 void sm_chart_prop_handlers_install(ChartPropHandler get, ChartPropHandler set)
 {
-    chart_get = get;
-    chart_set = set;
+    installed_chart_get = get;
+    installed_chart_set = set;
 }

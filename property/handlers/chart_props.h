@@ -1,5 +1,6 @@
-// The chart properties of a chart box, answered on the chart's record (extension 15) by
-// sm_chart_prop_get/_set; a box without a chart record answers the object-type error.
+// The chart properties of a chart box, answered on the chart's record (extension 15) by the
+// handlers the screen manager's charts install at start-up (sm_chart_prop_get/_set); a box
+// without a chart record answers the object-type error.
 #pragma once
 
 struct PropRequest;
