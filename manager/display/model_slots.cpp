@@ -32,8 +32,13 @@
 #include "screen/arrays/array_slots.h"
 #include "screen/display/display_marks.h"
 #include "screen/objects/manager_slots.h"
+#include "vnt/sm_array.h"
 #include "vnt/sm_chart.h"
+#include "vnt/sm_fmtline.h"
 #include "vnt/sm_grid.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_motion.h"
 
 void sm_model_slots_fill()
 {
@@ -99,6 +104,19 @@ void sm_model_slots_fill()
     slots.tabcard_reassign = sm_tabcard_reassign;
     slots.tabcard_destroy = sm_tabcard_destroy;
     slots.font_upgrade_edits = sm_font_upgrade_edits;
+    slots.ascroll = sm_ascroll;
+    slots.gofield = sm_gofield;
+    slots.o_gofield = sm_o_gofield;
+    slots.o_off_gofield = sm_o_off_gofield;
+    slots.fld_timer_set = sm_fld_timer_set;
+    slots.fld_timer_clear = sm_fld_timer_clear;
+    slots.format_line = sm_format_line;
+    slots.fmtline_request = sm_fmtline_request;
+    slots.chart_new = sm_chart_new;
+    slots.chart_copy = sm_chart_copy;
+    slots.chart_serialize = sm_chart_serialize;
+    slots.l_open = sm_l_open;
+    slots.l_close = sm_l_close;
     screen_manager_slots_install(slots);
 
     PropertyManagerSlots properties{};
