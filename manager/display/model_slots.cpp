@@ -38,7 +38,9 @@
 #include "vnt/sm_grid.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_libs.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_motion.h"
+#include "vnt/sm_qel.h"
 
 void sm_model_slots_fill()
 {
@@ -157,6 +159,16 @@ void sm_model_slots_fill()
     properties.grid_resize = sm_grid_resize;
     properties.grid_layout = sm_grid_layout;
     properties.tabdeck_move = sm_tabdeck_move;
+    properties.array_scroll = sm_array_scroll;
+    properties.sc_max = sm_sc_max;
+    properties.getqctrl = sm_getqctrl;
+    properties.getqctrl_screen = sm_getqctrl_screen;
+    properties.putqctrl = sm_putqctrl;
+    properties.putqctrl_screen = sm_putqctrl_screen;
+    properties.menu_install = sm_menu_install;
+    properties.menu_remove = sm_menu_remove;
+    properties.mnscript_load = sm_mnscript_load;
+    properties.ungetkey = sm_ungetkey;
     properties.mouse_screen = [](int *field) {
         *field = sm_mouse.field;
         return sm_mouse.screen;

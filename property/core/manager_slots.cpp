@@ -221,3 +221,53 @@ int manager_tabdeck_move(SmArea *area, int rows, int columns)
 {
     return property_slots.tabdeck_move ? property_slots.tabdeck_move(area, rows, columns) : -1;
 }
+
+int manager_array_scroll(int field_no, int first, int shift)
+{
+    return property_slots.array_scroll ? property_slots.array_scroll(field_no, first, shift) : -1;
+}
+
+int manager_sc_max(int field_no, int maximum)
+{
+    return property_slots.sc_max ? property_slots.sc_max(field_no, maximum) : 0;
+}
+
+char *manager_getqctrl(int key, int flag)
+{
+    return property_slots.getqctrl ? property_slots.getqctrl(key, flag) : nullptr;
+}
+
+char *manager_getqctrl_screen(SmScreen *screen, int key)
+{
+    return property_slots.getqctrl_screen ? property_slots.getqctrl_screen(screen, key) : nullptr;
+}
+
+int manager_putqctrl(int key, const char *text, int flag)
+{
+    return property_slots.putqctrl ? property_slots.putqctrl(key, text, flag) : -1;
+}
+
+int manager_putqctrl_screen(SmScreen *screen, int key, const char *text)
+{
+    return property_slots.putqctrl_screen ? property_slots.putqctrl_screen(screen, key, text) : -1;
+}
+
+int manager_menu_install(int slot, int locations, const char *script, const char *menu)
+{
+    return property_slots.menu_install ? property_slots.menu_install(slot, locations, script, menu) : -1;
+}
+
+int manager_menu_remove(int slot)
+{
+    return property_slots.menu_remove ? property_slots.menu_remove(slot) : -1;
+}
+
+int manager_mnscript_load(int location, const char *file)
+{
+    return property_slots.mnscript_load ? property_slots.mnscript_load(location, file) : -1;
+}
+
+int manager_ungetkey(int key)
+{
+    return property_slots.ungetkey ? property_slots.ungetkey(key) : -1;
+}

@@ -2,11 +2,11 @@
 // changed (display texts, boxes, grids, tab decks, scroll indicators, colours), the font
 // properties (kept with the manager's font objects), the default and cancel buttons and the
 // hidden state of shown objects, screen sizes and viewports, leaving and entering a field, the
-// mouse, menu scripts, control strings, option-menu lists. The screen manager sits above the
-// property layer and fills these slots before anything runs (manager/display/model_slots.cpp);
-// with a slot empty the property layer does as without a display: nothing is drawn or laid out,
-// a change that needs the manager fails (-1), a query answers nothing (0, null), a font
-// property answers the property error.
+// mouse, menus and menu scripts, control strings, option-menu lists, arrays' scrolling. The
+// screen manager sits above the property layer and fills these slots before anything runs
+// (manager/display/model_slots.cpp); with a slot empty the property layer does as without a
+// display: nothing is drawn or laid out, a change that needs the manager fails (-1), a query
+// answers nothing (0, null), a font property answers the property error.
 #pragma once
 
 struct OptionList;
@@ -66,6 +66,20 @@ struct PropertyManagerSlots {
     int (*grid_resize)(SmArea *area, int rows, int width); // sm_grid_resize
     int (*grid_layout)(SmArea *area); // sm_grid_layout
     int (*tabdeck_move)(SmArea *area, int rows, int columns); // sm_tabdeck_move
+
+    // The screen manager's entry points (include/vnt/): an array's scrolling and its most
+    // occurrences, the control strings of the application and of a screen, menus and menu
+    // scripts, a key pushed back
+    int (*array_scroll)(int field_no, int first, int shift); // sm_array_scroll
+    int (*sc_max)(int field_no, int maximum); // sm_sc_max
+    char *(*getqctrl)(int key, int flag); // sm_getqctrl
+    char *(*getqctrl_screen)(SmScreen *screen, int key); // sm_getqctrl_screen
+    int (*putqctrl)(int key, const char *text, int flag); // sm_putqctrl
+    int (*putqctrl_screen)(SmScreen *screen, int key, const char *text); // sm_putqctrl_screen
+    int (*menu_install)(int slot, int locations, const char *script, const char *menu); // sm_menu_install
+    int (*menu_remove)(int slot); // sm_menu_remove
+    int (*mnscript_load)(int location, const char *file); // sm_mnscript_load
+    int (*ungetkey)(int key); // sm_ungetkey
 };
 
 // Fills the slots (a copy is kept); answers the slots filled before.
@@ -118,3 +132,14 @@ int manager_grid_move_columns(SmArea *area);
 int manager_grid_resize(SmArea *area, int rows, int width);
 int manager_grid_layout(SmArea *area);
 int manager_tabdeck_move(SmArea *area, int rows, int columns);
+// The screen manager's entry points (include/vnt/)
+int manager_array_scroll(int field_no, int first, int shift);
+int manager_sc_max(int field_no, int maximum);
+char *manager_getqctrl(int key, int flag);
+char *manager_getqctrl_screen(SmScreen *screen, int key);
+int manager_putqctrl(int key, const char *text, int flag);
+int manager_putqctrl_screen(SmScreen *screen, int key, const char *text);
+int manager_menu_install(int slot, int locations, const char *script, const char *menu);
+int manager_menu_remove(int slot);
+int manager_mnscript_load(int location, const char *file);
+int manager_ungetkey(int key);

@@ -22,7 +22,6 @@
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_objsys.h"
 #include "vnt/sm_options.h"
-#include "vnt/sm_qel.h"
 #include "vnt/sm_startup.h"
 
 #include <cstdio>
@@ -117,7 +116,7 @@ int get_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
-    const char *text = sm_getqctrl(r->item, 1);
+    const char *text = manager_getqctrl(r->item, 1);
     char *buffer = sm_scratch_buf();
     std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text ? text : "");
     r->type = PR_TYPE_STR;
@@ -129,7 +128,7 @@ int set_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
-    return sm_putqctrl(r->item, r->sval ? r->sval : "", 1) < 0 ? PR_E_MALLOC : 0;
+    return manager_putqctrl(r->item, r->sval ? r->sval : "", 1) < 0 ? PR_E_MALLOC : 0;
 }
 
 int get_provider_url(PropRequest *r)

@@ -24,7 +24,6 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
-#include "vnt/sm_motion.h"
 
 #include <climits>
 #include <cstdio>
@@ -291,7 +290,7 @@ void leave_hidden_card(SmScreen *screen, TabDeck *deck)
             }
         }
         if (target)
-            sm_gofield(target);
+            manager_gofield(target);
     }
     screen_set_current(previous);
 }

@@ -18,7 +18,6 @@
 #include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_menu.h"
-#include "vnt/sm_qel.h"
 #include "vnt/sm_splitter.h"
 
 #include <cstdio>
@@ -233,7 +232,7 @@ int get_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
-    const char *text = sm_getqctrl_screen(screen_of(r), r->item);
+    const char *text = manager_getqctrl_screen(screen_of(r), r->item);
     char *buffer = sm_scratch_buf();
     std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text ? text : "");
     r->type = PR_TYPE_STR;
@@ -246,7 +245,7 @@ int set_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
-    return sm_putqctrl_screen(screen_of(r), r->item, r->sval ? r->sval : "") < 0 ? PR_E_MALLOC : 0;
+    return manager_putqctrl_screen(screen_of(r), r->item, r->sval ? r->sval : "") < 0 ? PR_E_MALLOC : 0;
 }
 
 // The six viewport values as the getters read them, one replaced, applied to the addressed
@@ -302,12 +301,12 @@ int set_menu_name(PropRequest *r)
     const char *script = edit_text_raw(obj_chain(screen), kMenuScriptKey);
     int result = MNERR_DATA;
     if (script && *script)
-        result = sm_menu_install(MNS_SCREEN, MNL_ANY, script, name.c_str());
+        result = manager_menu_install(MNS_SCREEN, MNL_ANY, script, name.c_str());
     if (result != MNERR_OK) {
         if (!name.empty()) {
-            result = sm_menu_install(MNS_SCREEN, MNL_ANY, nullptr, name.c_str());
+            result = manager_menu_install(MNS_SCREEN, MNL_ANY, nullptr, name.c_str());
         } else {
-            sm_menu_remove(MNS_SCREEN); // nothing installed is no failure
+            manager_menu_remove(MNS_SCREEN); // nothing installed is no failure
             result = MNERR_OK;
         }
     }
@@ -326,7 +325,7 @@ int set_menu_script(PropRequest *r)
     SmScreen *screen = screen_of(r);
     SmScreen *was_current = screen_set_current(screen);
     // An empty name loads nothing and succeeds, so the previous script is let go as well.
-    int loaded = wanted.empty() ? MNERR_OK : sm_mnscript_load(MNL_SCREEN, wanted.c_str());
+    int loaded = wanted.empty() ? MNERR_OK : manager_mnscript_load(MNL_SCREEN, wanted.c_str());
     if (loaded == MNERR_OK && !old.empty() && old != wanted)
         manager_mnscript_unload(MNL_SCREEN, old.c_str());
     screen_set_current(was_current);

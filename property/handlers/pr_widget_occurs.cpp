@@ -17,7 +17,6 @@
 #include "screen/objects/oprop.h"
 #include "screen/rules/rules.h"
 #include "vnt/pi_driver.h"
-#include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_rules.h"
 
@@ -225,7 +224,7 @@ int pr_wg_scroll_change(PropRequest *request)
             maximum = INT_MAX;
         }
         PrScreenGuard guard(widget);
-        return sm_sc_max(widget->first->field_no, maximum) ? 0 : PR_E_MALLOC;
+        return manager_sc_max(widget->first->field_no, maximum) ? 0 : PR_E_MALLOC;
     }
     case PR_SCROLL_INCREMENT:
         if (int error = pr_range_check(request, 1, widget->element_count))
@@ -273,7 +272,7 @@ int pr_wg_first_occurrence_set(PropRequest *request)
     if (int error = pr_range_check(request, 1, high < 1 ? 1 : high))
         return error;
     PrScreenGuard guard(widget);
-    return sm_array_scroll(widget->first->field_no, request->ival, -1) < 0 ? PR_E_MALLOC : 0;
+    return manager_array_scroll(widget->first->field_no, request->ival, -1) < 0 ? PR_E_MALLOC : 0;
 }
 
 int pr_wg_fldnum_get(PropRequest *request)

@@ -16,7 +16,6 @@
 #include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 #include "vnt/pi_changes.h"
-#include "vnt/sm_menu.h"
 
 #include <cstring>
 #include <string>
@@ -203,7 +202,7 @@ int pr_wt_popup_script_set(PropRequest *request)
     PrScreenGuard guard(widget);
     SmElement *element = screen->current_element;
     screen->current_element = widget->first;
-    int failed = new_name.empty() ? 0 : sm_mnscript_load(kPopupScope, new_name.c_str());
+    int failed = new_name.empty() ? 0 : manager_mnscript_load(kPopupScope, new_name.c_str());
     if (!failed && !old_name.empty())
         manager_mnscript_unload(kPopupScope, old_name.c_str());
     screen->current_element = element;
