@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "mswin/core/wc_icon.h"
+#include "mswin/core/pictures/wc_icon.h"
 
 namespace {
 

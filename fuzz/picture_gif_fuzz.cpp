@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/mw_dib.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/pictures/mw_dib.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include <jpeglib.h>
 
-#include "mswin/core/mw_dib.h"
-#include "mswin/core/mw_global.h"
+#include "mswin/core/pictures/mw_dib.h"
+#include "mswin/core/pictures/mw_global.h"
 #include "platform/jpegdib/jpegdib.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "mswin/core/wc_mltext.h"
-#include "mswin/core/wc_wrap.h"
+#include "mswin/core/text/wc_mltext.h"
+#include "mswin/core/text/wc_wrap.h"
 
 namespace {
 

@@ -1,28 +1,46 @@
-// The screen manager's functions in the screen model's slots (see model_slots.h).
+// The screen manager's functions in the slots of the screen model and of the property layer (see
+// model_slots.h).
 #include "manager/display/model_slots.h"
 
+#include "manager/control/qel_mode.h"
+#include "manager/display/font_props.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/display/sm_display_indicators.h"
+#include "manager/display/sm_display_texts.h"
 #include "manager/grid/grid.h"
 #include "manager/grid/grid_columns.h"
 #include "manager/grid/grid_events.h"
 #include "manager/input/input_loop.h"
 #include "manager/input/motion.h"
 #include "manager/libraries/font_upgrade.h"
+#include "manager/menu/menu_services.h"
 #include "manager/messages/status_line.h"
+#include "manager/mouse/mouse_state.h"
 #include "manager/term/term_attrs.h"
 #include "manager/widgets/option_menu.h"
 #include "manager/widgets/tab_deck_edit.h"
+#include "manager/windows/sm_object_state.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_setup.h"
 #include "manager/windows/window_stack.h"
+#include "manager/windows/window_viewport.h"
 #include "manager/windows/zoom.h"
+#include "property/core/manager_slots.h"
+#include "property/handlers/chart_props.h"
 #include "screen/arrays/array_slots.h"
 #include "screen/display/display_marks.h"
 #include "screen/objects/manager_slots.h"
+#include "vnt/sm_array.h"
+#include "vnt/sm_chart.h"
+#include "vnt/sm_fmtline.h"
 #include "vnt/sm_grid.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_menu.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_qel.h"
 
 void sm_model_slots_fill()
 {
@@ -88,5 +106,73 @@ void sm_model_slots_fill()
     slots.tabcard_reassign = sm_tabcard_reassign;
     slots.tabcard_destroy = sm_tabcard_destroy;
     slots.font_upgrade_edits = sm_font_upgrade_edits;
+    slots.ascroll = sm_ascroll;
+    slots.gofield = sm_gofield;
+    slots.o_gofield = sm_o_gofield;
+    slots.o_off_gofield = sm_o_off_gofield;
+    slots.fld_timer_set = sm_fld_timer_set;
+    slots.fld_timer_clear = sm_fld_timer_clear;
+    slots.format_line = sm_format_line;
+    slots.fmtline_request = sm_fmtline_request;
+    slots.chart_new = sm_chart_new;
+    slots.chart_copy = sm_chart_copy;
+    slots.chart_serialize = sm_chart_serialize;
+    slots.l_open = sm_l_open;
+    slots.l_close = sm_l_close;
     screen_manager_slots_install(slots);
+
+    PropertyManagerSlots properties{};
+    properties.display_rows = sm_display_rows;
+    properties.display_cols = sm_display_cols;
+    properties.scroll_indicator_update = sm_scroll_indicator_update;
+    properties.area_mark_dirty = sm_area_mark_dirty;
+    properties.area_move = sm_area_move;
+    properties.area_resize = sm_area_resize;
+    properties.widget_color_invalidate = sm_widget_color_invalidate;
+    properties.font_prop_get = sm_font_prop_get;
+    properties.font_prop_set = sm_font_prop_set;
+    properties.area_font_prop_get = sm_area_font_prop_get;
+    properties.area_font_prop_set = sm_area_font_prop_set;
+    properties.app_font_prop_get = sm_app_font_prop_get;
+    properties.app_font_prop_set = sm_app_font_prop_set;
+    properties.default_button_set = sm_default_button_set;
+    properties.cancel_button_set = sm_cancel_button_set;
+    properties.default_button_clear = sm_default_button_clear;
+    properties.cancel_button_clear = sm_cancel_button_clear;
+    properties.widget_hidden = sm_widget_hidden;
+    properties.area_hidden = sm_area_hidden;
+    properties.screen_min_size = sm_screen_min_size;
+    properties.screen_resize = sm_screen_resize;
+    properties.viewport_set = sm_viewport_set;
+    properties.field_leave_enter = sm_field_leave_enter;
+    properties.mnscript_unload = sm_mnscript_unload;
+    properties.ctrl_largest_key = qm_ctrl_largest_key;
+    properties.optmnu_build_list = sm_optmnu_build_list;
+    properties.optmnu_find_item = sm_optmnu_find_item;
+    properties.widget_grid_column_no = sm_widget_grid_column_no;
+    properties.grid_sync_group = sm_grid_sync_group;
+    properties.grid_visible_columns = sm_grid_visible_columns;
+    properties.grid_set_current_occ = sm_grid_set_current_occ;
+    properties.grid_extent = sm_grid_extent;
+    properties.grid_set_sync_value = sm_grid_set_sync_value;
+    properties.grid_move_columns = sm_grid_move_columns;
+    properties.grid_resize = sm_grid_resize;
+    properties.grid_layout = sm_grid_layout;
+    properties.tabdeck_move = sm_tabdeck_move;
+    properties.array_scroll = sm_array_scroll;
+    properties.sc_max = sm_sc_max;
+    properties.getqctrl = sm_getqctrl;
+    properties.getqctrl_screen = sm_getqctrl_screen;
+    properties.putqctrl = sm_putqctrl;
+    properties.putqctrl_screen = sm_putqctrl_screen;
+    properties.menu_install = sm_menu_install;
+    properties.menu_remove = sm_menu_remove;
+    properties.mnscript_load = sm_mnscript_load;
+    properties.ungetkey = sm_ungetkey;
+    properties.mouse_screen = [](int *field) {
+        *field = sm_mouse.field;
+        return sm_mouse.screen;
+    };
+    property_manager_slots_install(properties);
+    sm_chart_prop_handlers_install(sm_chart_prop_get, sm_chart_prop_set);
 }

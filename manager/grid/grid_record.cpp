@@ -68,11 +68,6 @@ void default_settings(SmGrid *grid, const SmArea *area)
 
 } // namespace
 
-SmGrid *sm_grid_of(const SmArea *area)
-{
-    return area ? reinterpret_cast<SmGrid *>(ext_find(area->head.ext, EXT_GRID)) : nullptr;
-}
-
 int sm_grid_new(SmArea *area)
 {
     if (!area)

@@ -10,39 +10,10 @@
 // widget (ext_free) or when its source goes.
 #pragma once
 
-#include <string>
-
+#include "screen/objects/option_list.h"
 #include "screen/objects/sm_screen.h"
 
 struct InputKey;
-
-enum : int {
-    OPT_SOURCE_AT_OPEN = 0,
-    OPT_SOURCE_AT_POPUP = 1,
-    OPT_SOURCE_FIXED = 2,
-    OPT_SOURCE_OCCURRENCES = 3,
-};
-
-// The widget's list-source edit (87) as stored: {mode, visible lines, source screen name}, the
-// name up to its first NUL; `present` is false when the widget has none.
-struct OptListSource {
-    bool present = false;
-    int mode = 0;
-    int lines = 0;
-    std::string screen;
-};
-OptListSource sm_optmnu_list_source(const SmWidget *widget);
-
-// Extension 262 of an option menu or combo box.
-struct OptionList {
-    ExtRecord ext;
-    int count;    // items in use
-    int source;   // OPT_SOURCE_*
-    int lines;    // lines the list shows, 0 as many as items
-    char **items; // count owned texts (sm_fmalloc), item n at n - 1
-    int capacity; // slots of items
-    bool stale;   // rebuild before the next use
-};
 
 // The widget's current list, built when missing or stale; null for other widget types or on
 // failure. With at_open set only a list filled from a screen at opening (kind 0) is built.

@@ -11,10 +11,10 @@
 #include <initializer_list>
 #include <new>
 
-#include "mswin/core/mw_clip_field.h"
-#include "mswin/core/mw_clip_text.h"
-#include "mswin/core/wc_driver.h"
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/exchange/mw_clip_field.h"
+#include "mswin/core/exchange/mw_clip_text.h"
+#include "mswin/core/driver/wc_driver.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/mw_dde_win32.h"
 #include "vnt/sm_memory.h"
 

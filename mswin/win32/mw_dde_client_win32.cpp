@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
-#include "mswin/core/mw_clip_text.h"
-#include "mswin/core/mw_dde_fields.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_ini.h"
+#include "mswin/core/exchange/mw_clip_text.h"
+#include "mswin/core/exchange/mw_dde_fields.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/driver/wc_ini.h"
 #include "vnt/sm_dde.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"

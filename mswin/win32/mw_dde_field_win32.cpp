@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "mswin/core/mw_dde_fields.h"
-#include "mswin/core/wc_form_rec.h"
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/exchange/mw_dde_fields.h"
+#include "mswin/core/forms/wc_form_rec.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "mswin/core/mw_clip_text.h"
-#include "mswin/core/mw_dde_fields.h"
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/exchange/mw_clip_text.h"
+#include "mswin/core/exchange/mw_dde_fields.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"

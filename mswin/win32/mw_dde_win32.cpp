@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "mswin/core/mw_dde_fields.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_ini.h"
+#include "mswin/core/exchange/mw_dde_fields.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/driver/wc_ini.h"
 #include "vnt/sm_dde.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"

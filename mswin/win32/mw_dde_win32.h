@@ -13,8 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "mswin/core/mw_dde_data.h"
-#include "mswin/core/mw_dde_link.h"
+#include "mswin/core/exchange/mw_dde_data.h"
+#include "mswin/core/exchange/mw_dde_link.h"
 
 #ifdef __cplusplus
 extern "C" {

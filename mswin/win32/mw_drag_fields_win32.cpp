@@ -4,8 +4,8 @@
 // control and the tables the drop target and the drag read.
 #include "mswin/win32/mw_ole_win32.h"
 
-#include "mswin/core/wc_form_rec.h"
-#include "mswin/core/wc_mltext.h"
+#include "mswin/core/forms/wc_form_rec.h"
+#include "mswin/core/text/wc_mltext.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "mswin/win32/wc_win32.h"

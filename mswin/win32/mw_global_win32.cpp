@@ -2,7 +2,7 @@
 // outside JPEG library and by this layer are one kind and are freed alike.
 #include <windows.h>
 
-#include "mswin/core/mw_global.h"
+#include "mswin/core/pictures/mw_global.h"
 
 extern "C" {
 

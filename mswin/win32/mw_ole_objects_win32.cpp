@@ -9,8 +9,8 @@
 
 #include <new>
 
-#include "mswin/core/mw_clip_text.h"
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/exchange/mw_clip_text.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "vnt/sm_memory.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "mswin/core/mw_dib.h"
+#include "mswin/core/pictures/mw_dib.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/mw_toolbar_rules.h"
+#include "mswin/core/frame/mw_toolbar_rules.h"
 #include "mswin/win32/mw_classlib_win32.h"
 #include "platform/classlib/win32/cl_toolbar.h"
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "mswin/core/mw_gdi_cache.h"
-#include "mswin/core/mw_jpeg.h"
-#include "mswin/core/wc_ini.h"
-#include "mswin/core/wc_setup.h"
+#include "mswin/core/paint/mw_gdi_cache.h"
+#include "mswin/core/pictures/mw_jpeg.h"
+#include "mswin/core/driver/wc_ini.h"
+#include "mswin/core/driver/wc_setup.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_dialogs_win32.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mswin/core/mw_dib.h"
-#include "mswin/core/wc_icon.h"
+#include "mswin/core/pictures/mw_dib.h"
+#include "mswin/core/pictures/wc_icon.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "manager/windows/sm_object_state.h"
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/wc_button_rules.h"
-#include "mswin/core/wc_draw.h"
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/forms/wc_button_rules.h"
+#include "mswin/core/paint/wc_draw.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"

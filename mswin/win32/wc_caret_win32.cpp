@@ -6,10 +6,10 @@
 // by their own widgets once they exist; until then a placement there answers -1.
 #include "mswin/win32/wc_controls_win32.h"
 
-#include "mswin/core/wc_caret_rules.h"
-#include "mswin/core/wc_draw.h"
-#include "mswin/core/wc_mltext.h"
-#include "mswin/core/wc_mouse_rules.h"
+#include "mswin/core/input/wc_caret_rules.h"
+#include "mswin/core/paint/wc_draw.h"
+#include "mswin/core/text/wc_mltext.h"
+#include "mswin/core/input/wc_mouse_rules.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_globals.h"
 #include "present/input/pi_caret.h"

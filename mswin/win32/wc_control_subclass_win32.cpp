@@ -11,10 +11,10 @@
 #include <windowsx.h>
 
 #include "manager/widgets/tab_deck_edit.h"
-#include "mswin/core/wc_mltext.h"
-#include "mswin/core/wc_mouse_rules.h"
-#include "mswin/core/wc_widget_kinds.h"
-#include "mswin/core/wc_wrap.h"
+#include "mswin/core/text/wc_mltext.h"
+#include "mswin/core/input/wc_mouse_rules.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
+#include "mswin/core/text/wc_wrap.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "mswin/win32/mw_ole_win32.h"
 #include "mswin/win32/wc_dialogs_win32.h"

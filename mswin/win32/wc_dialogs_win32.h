@@ -8,8 +8,8 @@
 
 #include <stdint.h>
 
-#include "mswin/core/wc_driver.h"
-#include "mswin/core/wc_menu_rules.h"
+#include "mswin/core/driver/wc_driver.h"
+#include "mswin/core/frame/wc_menu_rules.h"
 
 struct PiMenuOp;
 

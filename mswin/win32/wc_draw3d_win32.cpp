@@ -2,8 +2,8 @@
 // metrics, bitmap sizes and system bitmaps, and the two rectangle operations of the form windows.
 #include "mswin/win32/wc_win32.h"
 
-#include "mswin/core/wc_draw.h"
-#include "mswin/core/wc_edge3d.h"
+#include "mswin/core/paint/wc_draw.h"
+#include "mswin/core/paint/wc_edge3d.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "mswin/core/wc_mltext.h"
+#include "mswin/core/text/wc_mltext.h"
 #include "present/core/pi_access.h"
 #include "present/objects/pi_array.h"
 #include "vnt/sm_memory.h"

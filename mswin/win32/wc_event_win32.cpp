@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "mswin/core/wc_keys.h"
+#include "mswin/core/input/wc_keys.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "vnt/sm_options.h"

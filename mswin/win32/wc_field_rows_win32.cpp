@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <string>
 
-#include "mswin/core/wc_mltext.h"
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/text/wc_mltext.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_access.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "mswin/core/wc_edge3d.h"
-#include "mswin/core/wc_field_size.h"
+#include "mswin/core/paint/wc_edge3d.h"
+#include "mswin/core/forms/wc_field_size.h"
 #include "present/objects/pi_array.h"
 #include "vnt/pi_changes.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_edge3d.h"
-#include "mswin/core/wc_field_size.h"
-#include "mswin/core/wc_mltext.h"
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/paint/wc_edge3d.h"
+#include "mswin/core/forms/wc_field_size.h"
+#include "mswin/core/text/wc_mltext.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "manager/display/sm_display.h"
-#include "mswin/core/wc_filebox_rules.h"
+#include "mswin/core/frame/wc_filebox_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "present/core/pi_text.h"
 #include "vnt/sm_filebox.h"

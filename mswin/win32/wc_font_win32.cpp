@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "manager/display/sm_display_fonts.h"
-#include "mswin/core/mw_font_logfont.h"
-#include "mswin/core/mw_font_spec.h"
-#include "mswin/core/mw_gdi_cache.h"
-#include "mswin/core/wc_font_sizes.h"
+#include "mswin/core/paint/mw_font_logfont.h"
+#include "mswin/core/paint/mw_font_spec.h"
+#include "mswin/core/paint/mw_gdi_cache.h"
+#include "mswin/core/paint/wc_font_sizes.h"
 #include "vnt/sm_memory.h"
 
 namespace {

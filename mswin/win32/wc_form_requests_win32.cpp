@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "present/objects/pi_attr.h"
 #include "present/objects/pi_form.h"

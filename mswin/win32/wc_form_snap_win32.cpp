@@ -4,7 +4,7 @@
 // within the form.
 #include "mswin/win32/wc_form_win32.h"
 
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"

@@ -9,9 +9,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/mw_font_logfont.h"
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/paint/mw_font_logfont.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_attr.h"

@@ -7,7 +7,7 @@
 #ifndef VNT_MSWIN_WC_FORM_WIN32_H
 #define VNT_MSWIN_WC_FORM_WIN32_H
 
-#include "mswin/core/wc_form_rec.h"
+#include "mswin/core/forms/wc_form_rec.h"
 #include "mswin/win32/wc_win32.h"
 
 #ifdef __cplusplus

@@ -13,7 +13,7 @@
 
 #include <windowsx.h>
 
-#include "mswin/core/wc_form_scroll.h"
+#include "mswin/core/forms/wc_form_scroll.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "present/core/pi_access.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "mswin/core/wc_frame_rules.h"
-#include "mswin/core/wc_statusline_rules.h"
+#include "mswin/core/frame/wc_frame_rules.h"
+#include "mswin/core/frame/wc_statusline_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "mswin/win32/wc_statusctl_win32.h"
 #include "present/core/pi_screens.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "mswin/core/mw_gdi_cache.h"
+#include "mswin/core/paint/mw_gdi_cache.h"
 
 namespace {
 

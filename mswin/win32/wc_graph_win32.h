@@ -6,8 +6,8 @@
 #ifndef VNT_MSWIN_WC_GRAPH_WIN32_H
 #define VNT_MSWIN_WC_GRAPH_WIN32_H
 
-#include "mswin/core/wc_form_rec.h"
-#include "mswin/core/wc_graph_rules.h"
+#include "mswin/core/forms/wc_form_rec.h"
+#include "mswin/core/forms/wc_graph_rules.h"
 #include "mswin/win32/wc_win32.h"
 
 #ifdef __cplusplus

@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "mswin/core/wc_driver.h"
+#include "mswin/core/driver/wc_driver.h"
 
 struct PiGraph;
 

@@ -15,7 +15,7 @@
 #include "mswin/win32/wc_grid_win32.h"
 #include "mswin/win32/wc_win32.h"
 
-#include "mswin/core/wc_grid_cells.h"
+#include "mswin/core/forms/wc_grid_cells.h"
 #include "platform/chartlib/chartlib_model.h"
 #include "platform/grid/grido32.h"
 #include "present/objects/pi_graph.h"

@@ -3,7 +3,7 @@
 #include "mswin/win32/wc_graph_windows_win32.h"
 
 #include "manager/grid/grid.h"
-#include "mswin/core/wc_grid_cells.h"
+#include "mswin/core/forms/wc_grid_cells.h"
 #include "mswin/win32/wc_chart_win32.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"

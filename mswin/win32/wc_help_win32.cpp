@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "mswin/core/wc_help.h"
+#include "mswin/core/frame/wc_help.h"
 #include "present/core/pi_screens.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_messages.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/wc_icon.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/pictures/wc_icon.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "mswin/core/mw_font_logfont.h"
+#include "mswin/core/paint/mw_font_logfont.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "present/core/pi_access.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "manager/windows/sm_object_state.h"
-#include "mswin/core/wc_choice_rules.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/forms/wc_choice_rules.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "present/core/pi_access.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_form.h"

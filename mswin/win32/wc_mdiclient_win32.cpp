@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mswin/core/wc_ini.h"
+#include "mswin/core/driver/wc_ini.h"
 #include "present/objects/pi_form.h"
 #include "present/input/pi_mouse.h"
 #include "present/core/pi_screens.h"

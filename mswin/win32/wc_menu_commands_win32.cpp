@@ -7,7 +7,7 @@
 #include <string>
 
 #include "manager/display/sm_display.h"
-#include "mswin/core/wc_menu_rules.h"
+#include "mswin/core/frame/wc_menu_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_edit.h"

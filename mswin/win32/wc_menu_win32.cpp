@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_menu_rules.h"
+#include "mswin/core/frame/wc_menu_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "present/menus/pi_menu.h"
 #include "vnt/sm_keys.h"

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "mswin/core/wc_mltext.h"
-#include "mswin/core/wc_wrap.h"
+#include "mswin/core/text/wc_mltext.h"
+#include "mswin/core/text/wc_wrap.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -9,8 +9,8 @@
 #include <windowsx.h>
 
 #include "manager/widgets/tab_deck_edit.h"
-#include "mswin/core/wc_mltext.h"
-#include "mswin/core/wc_mouse_rules.h"
+#include "mswin/core/text/wc_mltext.h"
+#include "mswin/core/input/wc_mouse_rules.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"

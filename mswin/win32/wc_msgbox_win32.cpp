@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_msgbox_rules.h"
+#include "mswin/core/frame/wc_msgbox_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_inq.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "manager/widgets/option_menu.h"
-#include "mswin/core/wc_choice_rules.h"
-#include "mswin/core/wc_edge3d.h"
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/forms/wc_choice_rules.h"
+#include "mswin/core/paint/wc_edge3d.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_caret.h"

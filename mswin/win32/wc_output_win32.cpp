@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "mswin/core/wc_output_rules.h"
+#include "mswin/core/frame/wc_output_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "vnt/sm_options.h"
 

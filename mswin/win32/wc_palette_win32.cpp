@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "mswin/core/wc_color_resolve.h"
-#include "mswin/core/wc_palette_alloc.h"
+#include "mswin/core/paint/wc_color_resolve.h"
+#include "mswin/core/paint/wc_palette_alloc.h"
 #include "vnt/sm_memory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "mswin/core/wc_draw.h"
+#include "mswin/core/paint/wc_draw.h"
 #include "present/sync/pi_sync.h"
 #include "vnt/sm_messages.h"
 

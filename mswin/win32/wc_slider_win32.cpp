@@ -14,8 +14,8 @@
 #include <string>
 
 #include "foundation/messages/yes_no_decimal.h"
-#include "mswin/core/wc_slider_math.h"
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/forms/wc_slider_math.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_inq.h"

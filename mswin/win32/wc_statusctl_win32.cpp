@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_statusctl_rules.h"
+#include "mswin/core/frame/wc_statusctl_rules.h"
 #include "vnt/sm_statbar.h"
 
 namespace {

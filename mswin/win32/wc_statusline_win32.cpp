@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/mw_font_logfont.h"
-#include "mswin/core/mw_gdi_cache.h"
-#include "mswin/core/wc_color.h"
-#include "mswin/core/wc_draw.h"
-#include "mswin/core/wc_ini.h"
-#include "mswin/core/wc_statusctl_rules.h"
-#include "mswin/core/wc_statusline_rules.h"
+#include "mswin/core/paint/mw_font_logfont.h"
+#include "mswin/core/paint/mw_gdi_cache.h"
+#include "mswin/core/paint/wc_color.h"
+#include "mswin/core/paint/wc_draw.h"
+#include "mswin/core/driver/wc_ini.h"
+#include "mswin/core/frame/wc_statusctl_rules.h"
+#include "mswin/core/frame/wc_statusline_rules.h"
 #include "mswin/win32/wc_statusctl_win32.h"
 #include "present/menus/pi_status.h"
 #include "present/objects/pi_colors.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "mswin/core/mw_bitmap.h"
+#include "mswin/core/pictures/mw_bitmap.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "manager/widgets/tab_cards.h"
 #include "manager/widgets/tab_deck_edit.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "mswin/core/wc_tooltip_text.h"
+#include "mswin/core/forms/wc_tooltip_text.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/wc_driver.h"
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/driver/wc_driver.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/wc_install.h"
 
 #ifdef __cplusplus

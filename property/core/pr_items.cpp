@@ -1,7 +1,7 @@
 // Item counts of multi-item properties: the largest item a property accepts on an object, and
 // the number of items in use. The database interface and the extension hook chain (the web
 // set) answer first for their own properties.
-#include "manager/control/qel_mode.h"
+#include "property/core/manager_slots.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_index.h"
 #include "property/core/pr_members.h"
@@ -86,8 +86,8 @@ int pr_num_items(unsigned flags, int id, int occurrence, int prop)
     case PR_MESSAGE: return kAll;
     case PR_CONTROL_STRING:
         if (node->kind == SM_OBJ_SCREEN)
-            return qm_ctrl_largest_key(static_cast<SmScreen *>(node->object));
-        return node->kind == SM_OBJ_APPLICATION ? qm_ctrl_largest_key(nullptr) : 0;
+            return manager_ctrl_largest_key(static_cast<SmScreen *>(node->object));
+        return node->kind == SM_OBJ_APPLICATION ? manager_ctrl_largest_key(nullptr) : 0;
     case PR_MEMBER: return pr_member_count(node->kind, node->object);
     case PR_COMMENTS:
         return node->kind == SM_OBJ_APPLICATION

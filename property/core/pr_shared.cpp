@@ -1,6 +1,7 @@
 // Handlers shared by the classes of the built-in set (and the sets of other subsystems):
 // dispatching descriptor handlers, range checks, object-id results, edit-list texts, names,
 // ids, object types, C types and tab-card membership.
+#include "property/core/manager_slots.h"
 #include "property/core/pr_shared.h"
 #include "screen/ldb/ldb.h"
 
@@ -16,7 +17,6 @@
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/rw_hooks.h"
-#include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
@@ -124,7 +124,7 @@ int pr_range_check(PropRequest *request, int low, int high)
     }
     sm_quiet_err(format_bounds(sm_msg_get(message), first, second).c_str());
     if (message == SM_MUSTBE)
-        sm_ungetkey(kExitKey);
+        manager_ungetkey(kExitKey);
     return PR_E_RANGE_ERR;
 }
 

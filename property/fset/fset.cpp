@@ -3,6 +3,7 @@
 //
 // A set that fails its checks changes nothing; after a set from outside the screen's element
 // table is in field order again.
+#include "property/core/manager_slots.h"
 #include "property/fset/fset.h"
 
 #include "screen/arrays/array_scroll.h"
@@ -20,7 +21,6 @@
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_field.h"
-#include "vnt/sm_array.h"
 #include "vnt/sm_fset.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
@@ -145,7 +145,7 @@ int apply_on_screen(FieldRef *ref, int code, int value, int internal)
     case FD_FELT:
         return sm_array_scroll_on(screen, element->field_no, value, -1) < 0 ? -1 : 0;
     case FD_SCOCC:
-        return sm_sc_max(element->field_no, value) <= 0 ? -1 : 0;
+        return manager_sc_max(element->field_no, value) <= 0 ? -1 : 0;
     case FD_ELINE:
     case FD_ECOLM:
         return fset_scale_end(widget, code, value);

@@ -7,9 +7,8 @@
 #include "property/fset/fset_layout.h"
 
 #include "screen/arrays/array_scroll.h"
-#include "manager/display/sm_display.h"
+#include "property/core/manager_slots.h"
 #include "screen/display/display_marks.h"
-#include "manager/display/sm_display_indicators.h"
 #include "screen/objects/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "property/fset/fset.h"
@@ -111,7 +110,7 @@ struct CurrentKeeper {
 // Drawn again where it is now; the cells its indicators may use are laid out anew.
 void mark(SmWidget *widget)
 {
-    sm_scroll_indicator_update(widget);
+    manager_scroll_indicator_update(widget);
     display_mark_widget(widget);
 }
 
@@ -494,7 +493,7 @@ int fset_scale_end(SmWidget *widget, int code, int value)
 {
     SmElement *first = widget->first;
     if (code == FD_ELINE) {
-        if (value >= sm_display_rows())
+        if (value >= manager_display_rows())
             return -1;
         int height = value + 1 - first->row;
         if (height <= 0 || height > 255)
@@ -512,7 +511,7 @@ int fset_scale_end(SmWidget *widget, int code, int value)
         mark(widget);
         return 0;
     }
-    if (value >= sm_display_cols())
+    if (value >= manager_display_cols())
         return -1;
     int width = value + 1 - first->col;
     if (width <= 0 || width > 255)

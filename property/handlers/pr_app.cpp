@@ -6,9 +6,8 @@
 // a value.
 #include "property/handlers/pr_handlers.h"
 
-#include "manager/display/font_props.h"
+#include "property/core/manager_slots.h"
 #include "foundation/options/manager_flags.h"
-#include "manager/mouse/mouse_state.h"
 #include "property/core/pr_shared.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_model.h"
@@ -23,7 +22,6 @@
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_objsys.h"
 #include "vnt/sm_options.h"
-#include "vnt/sm_qel.h"
 #include "vnt/sm_startup.h"
 
 #include <cstdio>
@@ -71,11 +69,13 @@ int replace_text(char **slot, const char *text)
     return 0;
 }
 
-SmElement *mouse_element()
+// The element under the mouse at its last event; its field number in *field.
+SmElement *mouse_element(int *field)
 {
-    if (!sm_mouse.screen || sm_mouse.field <= 0 || sm_mouse.field > sm_mouse.screen->element_count)
+    SmScreen *screen = manager_mouse_screen(field);
+    if (!screen || *field <= 0 || *field > screen->element_count)
         return nullptr;
-    return sm_mouse.screen->elements[sm_mouse.field - 1];
+    return screen->elements[*field - 1];
 }
 
 int get_in_zoom(PropRequest *r) { return answer_int(r, sm_in_zoom != 0, PR_TYPE_FLAG); }
@@ -116,7 +116,7 @@ int get_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
-    const char *text = sm_getqctrl(r->item, 1);
+    const char *text = manager_getqctrl(r->item, 1);
     char *buffer = sm_scratch_buf();
     std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text ? text : "");
     r->type = PR_TYPE_STR;
@@ -128,7 +128,7 @@ int set_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
-    return sm_putqctrl(r->item, r->sval ? r->sval : "", 1) < 0 ? PR_E_MALLOC : 0;
+    return manager_putqctrl(r->item, r->sval ? r->sval : "", 1) < 0 ? PR_E_MALLOC : 0;
 }
 
 int get_provider_url(PropRequest *r)
@@ -195,11 +195,11 @@ const PropDescriptor general_rows[] = {
     {PR_IN_WEB, 0, 0, get_in_web, nullptr},
     {PR_HAS_RW, 0, 0, get_has_rw, nullptr},
     {PR_AGENT_TYPE, 0, 0, get_agent_type, nullptr},
-    {PR_FONT_NAME, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
-    {PR_POINT_SIZE, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
-    {PR_BOLD, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
-    {PR_ITALIC, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
-    {PR_UNDERLINED, 0, 0, sm_app_font_prop_get, sm_app_font_prop_set},
+    {PR_FONT_NAME, 0, 0, manager_app_font_prop_get, manager_app_font_prop_set},
+    {PR_POINT_SIZE, 0, 0, manager_app_font_prop_get, manager_app_font_prop_set},
+    {PR_BOLD, 0, 0, manager_app_font_prop_get, manager_app_font_prop_set},
+    {PR_ITALIC, 0, 0, manager_app_font_prop_get, manager_app_font_prop_set},
+    {PR_UNDERLINED, 0, 0, manager_app_font_prop_get, manager_app_font_prop_set},
     {PR_QUERYENDSESSION, 0, 0, get_query_end, set_query_end},
     {PR_ENDSESSION, 0, 0, get_end, set_end},
     {PR_ID, 0, 0, pr_id_get, nullptr},
@@ -306,10 +306,11 @@ int call_named(const char *text, long wparam, long lparam)
 
 int pr_app_mouse_get(PropRequest *request)
 {
-    SmElement *element = mouse_element();
+    int field = 0;
+    SmElement *element = mouse_element(&field);
     switch (request->prop) {
     case PR_MOUSE_FORM_NAME: return answer_str(request, sm_mus_form());
-    case PR_MOUSE_FIELD: return answer_int(request, element ? sm_mouse.field : 0);
+    case PR_MOUSE_FIELD: return answer_int(request, element ? field : 0);
     case PR_MOUSE_FIELD_NAME:
         return answer_str(request, element && element->widget ? obj_name(element->widget) : "");
     case PR_MOUSE_FIELD_OCC:

@@ -9,17 +9,13 @@
 #include "property/handlers/pr_handlers.h"
 
 #include "screen/arrays/array_scroll.h"
-#include "manager/widgets/chart_props.h"
-#include "manager/display/font_props.h"
-#include "manager/grid/grid_columns.h"
-#include "manager/grid/grid.h"
+#include "property/handlers/chart_props.h"
+#include "screen/objects/manager_slots.h"
+#include "screen/objects/grid_record.h"
+#include "property/core/manager_slots.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/obj_model.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "manager/input/motion.h"
-#include "manager/display/sm_display_texts.h"
-#include "manager/windows/sm_object_state.h"
-#include "manager/widgets/tab_deck_edit.h"
 #include "screen/objects/tab_deck_layout.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_members.h"
@@ -28,7 +24,6 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
-#include "vnt/sm_motion.h"
 
 #include <climits>
 #include <cstdio>
@@ -132,15 +127,15 @@ int position_set(PropRequest *request)
     }
     const bool moved = nr1 != r1 || nc1 != c1;
     if (moved && (area->flags & AREA_TAB_DECK))
-        sm_tabdeck_move(area, nr1 - r1, nc1 - c1); // its tabs and what lies on its cards go along
+        manager_tabdeck_move(area, nr1 - r1, nc1 - c1); // its tabs and what lies on its cards go along
     else if (moved)
-        sm_area_move(area, nr1, nc1);
+        manager_area_move(area, nr1, nc1);
     const bool resized = nr2 - nr1 != area->last_row - area->first_row || nc2 - nc1 != area->last_col - area->first_col;
     if (resized)
-        sm_area_resize(area, nr2 - nr1 + 1, nc2 - nc1 + 1);
+        manager_area_resize(area, nr2 - nr1 + 1, nc2 - nc1 + 1);
     // A box moved or sized off its card's deck leaves the card.
     if (moved || resized)
-        sm_tabcard_reassign(area, 0);
+        manager_tabcard_reassign(area, 0);
     return 0;
 }
 
@@ -160,7 +155,7 @@ int hidden_set(PropRequest *request)
     if (hidden_state(area) == 2 && !(area->head.owner->flags & SCR_EDITING))
         return PR_E_PROP_VAL;
     // Any value other than 1 and 2 shows the box.
-    sm_area_hidden(area, request->ival == 1 || request->ival == 2 ? request->ival : 0);
+    manager_area_hidden(area, request->ival == 1 || request->ival == 2 ? request->ival : 0);
     return 0;
 }
 
@@ -170,7 +165,7 @@ int label_set(PropRequest *request)
 {
     if (int error = pr_edit_text_set(request))
         return error;
-    sm_area_mark_dirty(area_of(request));
+    manager_area_mark_dirty(area_of(request));
     pr_pi_request(PI_CTL_GRAPH_DIRTY_4, 0, request->object);
     return 0;
 }
@@ -192,7 +187,7 @@ int justification_set(PropRequest *request)
     default: return PR_E_PROP_VAL;
     }
     area->flags = flags;
-    sm_area_mark_dirty(area);
+    manager_area_mark_dirty(area);
     pr_pi_request(PI_CTL_GRAPH_DIRTY_20, 0, area);
     return 0;
 }
@@ -204,7 +199,7 @@ int sync_group_get(PropRequest *request)
         request->ival = 0;
         return 1;
     }
-    SmWidget *first = sm_grid_column(area_of(request), 1);
+    SmWidget *first = manager_grid_column(area_of(request), 1);
     if (!first)
         return PR_E_PROP;
     SyncGroup *sync = first->scroll ? first->scroll->sync : nullptr;
@@ -221,9 +216,9 @@ int sync_group_set(PropRequest *request)
     if (obj_head(node->object)->owner != area->head.owner)
         return PR_E_BEYOND_SCREEN;
     auto *group = static_cast<SyncGroup *>(node->object);
-    int count = sm_grid_column_count(area);
+    int count = manager_grid_column_count(area);
     for (int n = 1; n <= count; n++) {
-        int answer = sm_sync_add_array(group, sm_grid_column(area, n));
+        int answer = sm_sync_add_array(group, manager_grid_column(area, n));
         if (answer == -1)
             return PR_E_MALLOC;
         if (answer < 0)
@@ -238,7 +233,7 @@ int member_get(PropRequest *request)
     int kind = -1;
     void *member = pr_member_nth(SM_OBJ_AREA, request->object, request->item, &kind);
     if (sort == S_GRID) {
-        SmWidget *column = sm_grid_column(area_of(request), request->item);
+        SmWidget *column = manager_grid_column(area_of(request), request->item);
         if (!column)
             return PR_E_PROP_ITEM;
         return pr_set_obj_result(request, SM_OBJ_WIDGET, column);
@@ -282,7 +277,7 @@ void leave_hidden_card(SmScreen *screen, TabDeck *deck)
         return;
     SmScreen *previous = screen_set_current(screen);
     if (deck->flags & 0x1) {
-        sm_field_leave_enter(screen, nullptr);
+        manager_field_leave_enter(screen, nullptr);
     } else {
         SmWidget *card = deck->cards[deck->current];
         int target = card->first ? card->first->field_no : 0;
@@ -295,7 +290,7 @@ void leave_hidden_card(SmScreen *screen, TabDeck *deck)
             }
         }
         if (target)
-            sm_gofield(target);
+            manager_gofield(target);
     }
     screen_set_current(previous);
 }
@@ -342,9 +337,9 @@ int answer_flag(PropRequest *request, int value)
 int grid_rows_in_use(SmArea *area)
 {
     int most = 0;
-    int count = sm_grid_column_count(area);
+    int count = manager_grid_column_count(area);
     for (int n = 1; n <= count; n++) {
-        SmWidget *column = sm_grid_column(area, n);
+        SmWidget *column = manager_grid_column(area, n);
         SmScreen *previous = screen_set_current(column->head.owner);
         most = std::max(most, widget_num_occurs(column));
         screen_set_current(previous);
@@ -397,7 +392,7 @@ int grid_range_check(PropRequest *request, SmArea *area, const SmGrid *grid)
     case PR_LENGTH: return pr_range_check(request, 1, hook ? 250 - area->first_col : cols - area->first_col - 2);
     case PR_ONSCREEN_ROWS: {
         // With columns, as many rows as every column of the grid's group can show.
-        if (SyncGroup *group = sm_grid_column_count(area) > 0 ? sm_grid_sync_group(area) : nullptr) {
+        if (SyncGroup *group = manager_grid_column_count(area) > 0 ? manager_grid_sync_group(area) : nullptr) {
             int least = sm_sync_group_min(group);
             return pr_range_check(request, 1, least == INT_MAX ? -1 : std::max(1, least));
         }
@@ -409,10 +404,10 @@ int grid_range_check(PropRequest *request, SmArea *area, const SmGrid *grid)
     case PR_MAX_OCCURRENCES: return request->ival == 0 ? 0 : pr_range_check(request, grid->onscreen_rows, -1);
     case PR_SCROLL_INCREMENT:
         return pr_range_check(request, 1, grid->max_occurrences == GRID_UNLIMITED ? -1 : grid->max_occurrences - 1);
-    case PR_ONSCREEN_COLUMNS: return pr_range_check(request, 0, sm_grid_column_count(area));
+    case PR_ONSCREEN_COLUMNS: return pr_range_check(request, 0, manager_grid_column_count(area));
     case PR_ROW_TITLES: return pr_range_check(request, 0, 2);
     case PR_COLUMN_TITLES: return pr_range_check(request, 0, 3);
-    case PR_FROZEN_COLUMNS: return pr_range_check(request, 0, sm_grid_visible_columns(area));
+    case PR_FROZEN_COLUMNS: return pr_range_check(request, 0, manager_grid_visible_columns(area));
     case PR_GRID_CURRENT_OCC:
         return pr_range_check(request, 1, grid->max_occurrences == GRID_UNLIMITED ? -1 : grid->max_occurrences);
     default: return 0;
@@ -452,7 +447,7 @@ int grid_setting_set(PropRequest *request)
         if (v > 0) {
             int sum = 0;
             for (int n = 1; n <= v; n++)
-                sum += sm_grid_column(area, n)->length + 1;
+                sum += manager_grid_column(area, n)->length + 1;
             if (grid->row_titles)
                 sum += grid->row_title_width + 1;
             if (sum - 1 > 0) {
@@ -466,15 +461,15 @@ int grid_setting_set(PropRequest *request)
     case PR_MAX_OCCURRENCES: group_what = 2, group_value = v == 0 ? GRID_UNLIMITED : v; break;
     case PR_SCROLL_INCREMENT: group_what = 3, group_value = v; break;
     case PR_CIRCULAR: group_what = 4, group_value = v ? 1 : 0; break;
-    case PR_NUM_OCCURRENCES: sm_area_mark_dirty(area); return 0;
-    case PR_GRID_CURRENT_OCC: sm_grid_set_current_occ(area, nullptr, v); return 0;
+    case PR_NUM_OCCURRENCES: manager_area_mark_dirty(area); return 0;
+    case PR_GRID_CURRENT_OCC: manager_grid_set_current_occ(area, nullptr, v); return 0;
     default: return PR_E_PROP;
     }
     if (width || height) {
         const SmScreen *screen = area->head.owner;
         const bool hook = pi_control_installed();
         int last_row = 0, last_column = 0;
-        sm_grid_extent(area, &last_row, &last_column);
+        manager_grid_extent(area, &last_row, &last_column);
         const bool fits = width ? last_column < (hook ? 252 : screen->cols) : last_row < (hook ? 252 : screen->rows);
         if (!fits) {
             *grid = saved;
@@ -486,7 +481,7 @@ int grid_setting_set(PropRequest *request)
         pi_control(PI_CTL_PROP_CHANGED_KIND, 4, &which);
     }
     if (group_what) {
-        if (sm_grid_set_sync_value(area, group_what, group_value) != 0) {
+        if (manager_grid_set_sync_value(area, group_what, group_value) != 0) {
             *grid = saved;
             return PR_E_PROP_VAL;
         }
@@ -497,22 +492,22 @@ int grid_setting_set(PropRequest *request)
         grid->onscreen_rows = saved.onscreen_rows;
         grid->width = saved.width;
         if (replace)
-            sm_grid_move_columns(area);
-        if (sm_grid_resize(area, rows, new_width) != 0)
+            manager_grid_move_columns(area);
+        if (manager_grid_resize(area, rows, new_width) != 0)
             return PR_E_PROP_VAL;
         int last_row = 0;
-        sm_grid_extent(area, &last_row, nullptr);
+        manager_grid_extent(area, &last_row, nullptr);
         area->last_row = static_cast<unsigned char>(last_row);
         return 0;
     }
     if (height) {
         int last_row = 0;
-        sm_grid_extent(area, &last_row, nullptr);
+        manager_grid_extent(area, &last_row, nullptr);
         area->last_row = static_cast<unsigned char>(last_row);
     }
     if (relayout)
-        sm_grid_layout(area);
-    sm_area_mark_dirty(area);
+        manager_grid_layout(area);
+    manager_area_mark_dirty(area);
     return 0;
 }
 
@@ -564,11 +559,11 @@ const PropDescriptor typed_rows[] = {
     {PR_END_COLUMN, 0, S_BOX | S_HLINE | S_GRID | S_CHART | S_DECK, position_get, position_set},
     {PR_HIDDEN, 0, kNotLayout, hidden_get, hidden_set},
     {PR_NAME, 0, kAllSorts, pr_name_get, name_set},
-    {PR_FONT_NAME, 0, kAllSorts, sm_area_font_prop_get, sm_area_font_prop_set},
-    {PR_POINT_SIZE, 0, kAllSorts, sm_area_font_prop_get, sm_area_font_prop_set},
-    {PR_BOLD, 0, kAllSorts, sm_area_font_prop_get, sm_area_font_prop_set},
-    {PR_ITALIC, 0, kAllSorts, sm_area_font_prop_get, sm_area_font_prop_set},
-    {PR_UNDERLINED, 0, kAllSorts, sm_area_font_prop_get, sm_area_font_prop_set},
+    {PR_FONT_NAME, 0, kAllSorts, manager_area_font_prop_get, manager_area_font_prop_set},
+    {PR_POINT_SIZE, 0, kAllSorts, manager_area_font_prop_get, manager_area_font_prop_set},
+    {PR_BOLD, 0, kAllSorts, manager_area_font_prop_get, manager_area_font_prop_set},
+    {PR_ITALIC, 0, kAllSorts, manager_area_font_prop_get, manager_area_font_prop_set},
+    {PR_UNDERLINED, 0, kAllSorts, manager_area_font_prop_get, manager_area_font_prop_set},
     {PR_ID, 0, kAllSorts, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, kAllSorts, pr_widget_type_get, nullptr},
     {PR_LABEL, kLabelKey, S_BOX | S_GRID | S_CHART | S_LAYOUT, pr_edit_text_get, label_set},

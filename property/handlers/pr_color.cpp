@@ -7,7 +7,8 @@
 #include "property/handlers/pr_handlers.h"
 
 #include "screen/arrays/array_scroll.h"
-#include "manager/display/sm_display_colours.h"
+#include "screen/objects/manager_slots.h"
+#include "property/core/manager_slots.h"
 #include "property/core/pr_shared.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -151,7 +152,7 @@ void prepare_colour_change(PropRequest *request)
         break;
     case SM_OBJ_WIDGET:
         widget_of(request)->state |= kWidgetRecompute;
-        sm_widget_color_invalidate(widget_of(request));
+        manager_widget_color_invalidate(widget_of(request));
         if (screen)
             screen->flags |= SCR_WIDGETS_MARKED;
         break;
@@ -218,7 +219,7 @@ int pr_color_type_set(PropRequest *request)
         return PR_E_MALLOC;
     if (SmScreen *screen = obj_head(request->object)->owner) {
         screen->flags |= SCR_REDRAW_ALL;
-        sm_screen_recolor(screen);
+        manager_screen_recolor(screen);
     }
     return 0;
 }
@@ -291,7 +292,7 @@ int pr_color_name_set(PropRequest *request)
     // Screens, display texts and boxes take their colours from their edits when recoloured.
     if (request->kind != SM_OBJ_WIDGET)
         if (SmScreen *screen = obj_head(request->object)->owner)
-            sm_screen_recolor(screen);
+            manager_screen_recolor(screen);
     return 0;
 }
 
@@ -318,7 +319,7 @@ int pr_attr_get(PropRequest *request)
                 return PR_E_PROP;
         }
         // The occurrence's own attribute when it has one, else the element's colour.
-        value = plain && element->run_attr ? element->run_attr : sm_elem_effective_attr(element);
+        value = plain && element->run_attr ? element->run_attr : manager_elem_effective_attr(element);
     } else {
         unsigned *attr = plain_attr(request, mask);
         if (!attr)
@@ -351,7 +352,7 @@ int pr_attr_set(PropRequest *request)
                                    (bits & kScreenBackground);
         else
             screen->border_attr = (screen->border_attr & ~mask) | bits;
-        sm_screen_recolor(screen);
+        manager_screen_recolor(screen);
         return 0;
     }
     case SM_OBJ_LABEL:
@@ -360,7 +361,7 @@ int pr_attr_set(PropRequest *request)
         pr_obj_mark_redraw(request->object);
         *attr = (*attr & ~mask) | bits;
         if (SmScreen *screen = obj_head(request->object)->owner)
-            sm_screen_recolor(screen);
+            manager_screen_recolor(screen);
         return 0;
     }
     case SM_OBJ_WIDGET: break;
@@ -374,11 +375,11 @@ int pr_attr_set(PropRequest *request)
     auto change = [&](SmElement *element, long extra) {
         if (extra) {
             const unsigned previous = element->run_attr ? element->run_attr : element->attr;
-            sm_elem_set_attr_override(element, (previous & ~mask) | bits);
+            manager_elem_set_attr_override(element, (previous & ~mask) | bits);
             return 0u;
         }
         const unsigned previous = element->attr;
-        sm_elem_set_attr(element, (previous & ~mask) | bits);
+        manager_elem_set_attr(element, (previous & ~mask) | bits);
         element->base_attr = (element->base_attr & ~mask) | bits;
         return (previous ^ element->attr) & kContainer;
     };
@@ -405,6 +406,6 @@ int pr_attr_set(PropRequest *request)
     }
     pr_obj_mark_redraw(widget);
     if (container_changed && widget->head.owner)
-        sm_screen_recolor(widget->head.owner);
+        manager_screen_recolor(widget->head.owner);
     return 0;
 }

@@ -4,7 +4,7 @@
 // A display text keeps exactly `length` characters (blank-padded) and stays in the screen's
 // list in screen-position order; every change keeps both, and keeps the text on the screen.
 #include "property/handlers/pr_handlers.h"
-#include "manager/display/font_props.h"
+#include "property/core/manager_slots.h"
 
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
@@ -224,11 +224,11 @@ const PropDescriptor label_props[] = {
     {PR_LENGTH, 0, 0, get_geometry, set_geometry},
     {PR_SIZE_TO_CONTENTS, 0, 0, get_size_to_contents, set_size_to_contents},
     {PR_NAME, 0, 0, pr_name_get, set_name},
-    {PR_FONT_NAME, 0, 0, sm_font_prop_get, sm_font_prop_set},
-    {PR_POINT_SIZE, 0, 0, sm_font_prop_get, sm_font_prop_set},
-    {PR_BOLD, 0, 0, sm_font_prop_get, sm_font_prop_set},
-    {PR_ITALIC, 0, 0, sm_font_prop_get, sm_font_prop_set},
-    {PR_UNDERLINED, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_FONT_NAME, 0, 0, manager_font_prop_get, manager_font_prop_set},
+    {PR_POINT_SIZE, 0, 0, manager_font_prop_get, manager_font_prop_set},
+    {PR_BOLD, 0, 0, manager_font_prop_get, manager_font_prop_set},
+    {PR_ITALIC, 0, 0, manager_font_prop_get, manager_font_prop_set},
+    {PR_UNDERLINED, 0, 0, manager_font_prop_get, manager_font_prop_set},
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_LABEL, 0, 0, get_label, set_label},

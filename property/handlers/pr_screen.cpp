@@ -9,18 +9,15 @@
 #include "property/core/pr_members.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_splitter.h"
-#include "manager/display/font_props.h"
+#include "screen/objects/manager_slots.h"
+#include "property/core/manager_slots.h"
 #include "screen/display/display_marks.h"
-#include "manager/windows/sm_object_state.h"
-#include "manager/messages/status_line.h"
-#include "manager/windows/window_viewport.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_menu.h"
-#include "vnt/sm_qel.h"
 #include "vnt/sm_splitter.h"
 
 #include <cstdio>
@@ -81,7 +78,7 @@ int set_status_text(PropRequest *r)
 {
     if (int error = pr_edit_text_store(r, kStatusKey, 0))
         return error;
-    sm_statline_refresh();
+    manager_statline_refresh();
     return 0;
 }
 
@@ -235,7 +232,7 @@ int get_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
-    const char *text = sm_getqctrl_screen(screen_of(r), r->item);
+    const char *text = manager_getqctrl_screen(screen_of(r), r->item);
     char *buffer = sm_scratch_buf();
     std::snprintf(buffer, SM_SCRATCH_SIZE, "%s", text ? text : "");
     r->type = PR_TYPE_STR;
@@ -248,7 +245,7 @@ int set_control_string(PropRequest *r)
 {
     if (r->item <= 0)
         return PR_E_PROP_ITEM;
-    return sm_putqctrl_screen(screen_of(r), r->item, r->sval ? r->sval : "") < 0 ? PR_E_MALLOC : 0;
+    return manager_putqctrl_screen(screen_of(r), r->item, r->sval ? r->sval : "") < 0 ? PR_E_MALLOC : 0;
 }
 
 // The six viewport values as the getters read them, one replaced, applied to the addressed
@@ -264,7 +261,7 @@ int set_viewport(PropRequest *r)
         get_viewport(&probe);
         values[i] = props[i] == r->prop ? r->ival : probe.ival;
     }
-    sm_viewport_set(s, values[0], values[1], values[2], values[3], values[4], values[5]);
+    manager_viewport_set(s, values[0], values[1], values[2], values[3], values[4], values[5]);
     return 0;
 }
 
@@ -278,12 +275,12 @@ int set_size(PropRequest *r)
 {
     SmScreen *s = screen_of(r);
     int least_rows = 1, least_cols = 1;
-    sm_screen_min_size(s, &least_rows, &least_cols);
+    manager_screen_min_size(s, &least_rows, &least_cols);
     bool height = r->prop == PR_HEIGHT;
     int least = height ? least_rows : least_cols;
     if (int error = pr_range_check(r, least, kMaxSize))
         return error;
-    int answer = height ? sm_screen_resize(s, r->ival, s->cols) : sm_screen_resize(s, s->rows, r->ival);
+    int answer = height ? manager_screen_resize(s, r->ival, s->cols) : manager_screen_resize(s, s->rows, r->ival);
     return answer < 0 ? PR_E_RANGE : 0;
 }
 
@@ -304,12 +301,12 @@ int set_menu_name(PropRequest *r)
     const char *script = edit_text_raw(obj_chain(screen), kMenuScriptKey);
     int result = MNERR_DATA;
     if (script && *script)
-        result = sm_menu_install(MNS_SCREEN, MNL_ANY, script, name.c_str());
+        result = manager_menu_install(MNS_SCREEN, MNL_ANY, script, name.c_str());
     if (result != MNERR_OK) {
         if (!name.empty()) {
-            result = sm_menu_install(MNS_SCREEN, MNL_ANY, nullptr, name.c_str());
+            result = manager_menu_install(MNS_SCREEN, MNL_ANY, nullptr, name.c_str());
         } else {
-            sm_menu_remove(MNS_SCREEN); // nothing installed is no failure
+            manager_menu_remove(MNS_SCREEN); // nothing installed is no failure
             result = MNERR_OK;
         }
     }
@@ -328,9 +325,9 @@ int set_menu_script(PropRequest *r)
     SmScreen *screen = screen_of(r);
     SmScreen *was_current = screen_set_current(screen);
     // An empty name loads nothing and succeeds, so the previous script is let go as well.
-    int loaded = wanted.empty() ? MNERR_OK : sm_mnscript_load(MNL_SCREEN, wanted.c_str());
+    int loaded = wanted.empty() ? MNERR_OK : manager_mnscript_load(MNL_SCREEN, wanted.c_str());
     if (loaded == MNERR_OK && !old.empty() && old != wanted)
-        sm_mnscript_unload(MNL_SCREEN, old.c_str());
+        manager_mnscript_unload(MNL_SCREEN, old.c_str());
     screen_set_current(was_current);
     if (loaded == MNERR_OK)
         return 0;
@@ -442,12 +439,12 @@ int set_button(PropRequest *r)
     const bool cancel = r->prop == PR_CANCEL_BUTTON;
     if (!field) {
         if (cancel)
-            sm_cancel_button_clear(s);
+            manager_cancel_button_clear(s);
         else
-            sm_default_button_clear(s);
+            manager_default_button_clear(s);
         return 0;
     }
-    const int result = cancel ? sm_cancel_button_set(s, field, 1) : sm_default_button_set(s, field, 1);
+    const int result = cancel ? manager_cancel_button_set(s, field, 1) : manager_default_button_set(s, field, 1);
     return result < 0 ? PR_E_MALLOC : 0;
 }
 
@@ -501,11 +498,11 @@ const PropDescriptor screen_props[] = {
     {PR_CONTROL_STRING, 0, 0, get_control_string, set_control_string},
     {PR_MENU_NAME, kMenuNameKey, 0, get_menu_name, set_menu_name},
     {PR_MENU_SCRIPT_FILE, kMenuScriptKey, 0, get_text, set_menu_script},
-    {PR_FONT_NAME, 0, 0, sm_font_prop_get, sm_font_prop_set},
-    {PR_POINT_SIZE, 0, 0, sm_font_prop_get, sm_font_prop_set},
-    {PR_BOLD, 0, 0, sm_font_prop_get, sm_font_prop_set},
-    {PR_ITALIC, 0, 0, sm_font_prop_get, sm_font_prop_set},
-    {PR_UNDERLINED, 0, 0, sm_font_prop_get, sm_font_prop_set},
+    {PR_FONT_NAME, 0, 0, manager_font_prop_get, manager_font_prop_set},
+    {PR_POINT_SIZE, 0, 0, manager_font_prop_get, manager_font_prop_set},
+    {PR_BOLD, 0, 0, manager_font_prop_get, manager_font_prop_set},
+    {PR_ITALIC, 0, 0, manager_font_prop_get, manager_font_prop_set},
+    {PR_UNDERLINED, 0, 0, manager_font_prop_get, manager_font_prop_set},
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_HIDDEN, 0, 0, get_hidden, set_hidden},

@@ -14,8 +14,9 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
-#include "manager/display/font_props.h"
-#include "manager/widgets/option_menu.h"
+#include "screen/objects/option_list.h"
+#include "screen/objects/manager_slots.h"
+#include "property/core/manager_slots.h"
 
 #include <cstring>
 #include <string>
@@ -42,7 +43,7 @@ using ListSource = OptListSource;
 ListSource list_source(SmWidget *widget) { return sm_optmnu_list_source(widget); }
 
 // The option menu's item list goes stale with every change of its source.
-void list_stale(SmWidget *widget) { sm_optmnu_list_invalidate(widget, 0); }
+void list_stale(SmWidget *widget) { manager_optmnu_list_invalidate(widget, 0); }
 
 int store_source(SmWidget *widget, const ListSource &source)
 {
@@ -84,7 +85,7 @@ int get_drop_down_data(PropRequest *r)
     r->type = PR_TYPE_STR;
     if (force)
         return (r->sval = "", 1);
-    OptionList *list = sm_optmnu_build_list(widget, 0);
+    OptionList *list = manager_optmnu_build_list(widget, 0);
     if (!list) {
         ListSource source = list_source(widget);
         return source.present && source.mode == 2 && !constant_item(widget, 1) ? PR_E_PROP_ITEM : PR_E_ERROR;
@@ -132,7 +133,7 @@ int get_drop_down_index(PropRequest *r)
     SmWidget *widget = widget_of(r);
     if (!widget->first)
         return PR_E_ERROR;
-    return answer_int(r, sm_optmnu_find_item(widget->first));
+    return answer_int(r, manager_optmnu_find_item(widget->first));
 }
 
 // Choosing an item writes its text into the field; the list must have been built.
@@ -141,7 +142,7 @@ int set_drop_down_index(PropRequest *r)
     SmWidget *widget = widget_of(r);
     auto *list = reinterpret_cast<OptionList *>(ext_find(widget->head.ext, EXT_ITEM_LIST));
     if (list && list->stale)
-        list = sm_optmnu_build_list(widget, 0);
+        list = manager_optmnu_build_list(widget, 0);
     if (!list || !widget->first)
         return PR_E_NO_SET;
     if (int error = pr_range_check(r, 1, list->count))
@@ -269,11 +270,11 @@ const PropDescriptor attribute_rows[] = {
     {PR_BG_COLOR_NUM, 0xC700, kShown, pr_attr_get, pr_attr_set},
     {PR_ATTRIB, 0xD7FF, kShown, pr_attr_get, pr_attr_set},
     {PR_PASSWORD_FIELD, 0x8, kText, pr_attr_get, pr_attr_set},
-    {PR_FONT_NAME, 0, kShown, sm_font_prop_get, sm_font_prop_set},
-    {PR_POINT_SIZE, 0, kShown, sm_font_prop_get, sm_font_prop_set},
-    {PR_BOLD, 0, kShown, sm_font_prop_get, sm_font_prop_set},
-    {PR_ITALIC, 0, kShown, sm_font_prop_get, sm_font_prop_set},
-    {PR_UNDERLINED, 0, kShown, sm_font_prop_get, sm_font_prop_set},
+    {PR_FONT_NAME, 0, kShown, manager_font_prop_get, manager_font_prop_set},
+    {PR_POINT_SIZE, 0, kShown, manager_font_prop_get, manager_font_prop_set},
+    {PR_BOLD, 0, kShown, manager_font_prop_get, manager_font_prop_set},
+    {PR_ITALIC, 0, kShown, manager_font_prop_get, manager_font_prop_set},
+    {PR_UNDERLINED, 0, kShown, manager_font_prop_get, manager_font_prop_set},
     kEnd,
 };
 

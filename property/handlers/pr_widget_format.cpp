@@ -10,10 +10,10 @@
 
 #include "screen/field/field_number.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_field.h"
-#include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 
 #include <cstdio>
@@ -130,7 +130,7 @@ void stop_timers(SmWidget *widget)
     if (screen->flags & SCR_EDITING)
         return;
     for (int i = 0; i < widget->element_count; i++)
-        sm_fld_timer_clear(screen->window_id, widget->first[i].field_no);
+        manager_fld_timer_clear(screen->window_id, widget->first[i].field_no);
 }
 
 void start_timers(SmWidget *widget, int interval)
@@ -139,7 +139,7 @@ void start_timers(SmWidget *widget, int interval)
     if (screen->flags & SCR_EDITING)
         return;
     for (int i = 0; i < widget->element_count; i++)
-        sm_fld_timer_set(screen->window_id, widget->first[i].field_no, interval);
+        manager_fld_timer_set(screen->window_id, widget->first[i].field_no, interval);
 }
 
 bool interactive(const PropRequest *request) { return (request->flags & PR_REQ_INTERACTIVE) != 0; }

@@ -14,9 +14,11 @@
 #include "property/handlers/pr_field_settings.h"
 
 #include "screen/arrays/array_scroll.h"
-#include "manager/grid/grid_columns.h"
+#include "screen/objects/manager_slots.h"
+#include "screen/objects/grid_record.h"
+#include "screen/arrays/array_slots.h"
+#include "property/core/manager_slots.h"
 #include "screen/display/display_marks.h"
-#include "manager/display/sm_display_texts.h"
 #include "screen/objects/tab_deck_layout.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_members.h"
@@ -47,13 +49,13 @@ int put_column_byte(SmWidget *widget, int key, int byte)
     return answer < 0 ? PR_E_MALLOC : 0;
 }
 
-bool column_type(const SmWidget *widget) { return sm_grid_column_type_ok(widget->type) != 0; }
+bool column_type(const SmWidget *widget) { return manager_grid_column_type_ok(widget->type) != 0; }
 
 void column_changed(SmWidget *widget)
 {
     pr_pi_request(PI_CTL_ARRAY_CELL_REPAINT, 0, widget);
-    if (SmArea *grid = sm_widget_grid(widget))
-        sm_area_mark_dirty(grid);
+    if (SmArea *grid = array_view_widget_grid(widget))
+        manager_area_mark_dirty(grid);
 }
 
 int sort_value(int byte)
@@ -193,7 +195,7 @@ int pr_wm_column_title_set(PropRequest *request)
 
 int pr_wm_grid_column_get(PropRequest *request)
 {
-    int position = sm_widget_grid_column_no(pr_widget(request));
+    int position = manager_widget_grid_column_no(pr_widget(request));
     return position ? pr_answer_int(request, position) : PR_E_PROP;
 }
 
@@ -201,12 +203,12 @@ int pr_wm_grid_column_get(PropRequest *request)
 int pr_wm_grid_column_set(PropRequest *request)
 {
     SmWidget *widget = pr_widget(request);
-    SmArea *grid = sm_widget_grid(widget);
-    if (int error = pr_range_check(request, 1, sm_grid_column_count(grid)))
+    SmArea *grid = array_view_widget_grid(widget);
+    if (int error = pr_range_check(request, 1, manager_grid_column_count(grid)))
         return error;
-    if (request->ival == sm_widget_grid_column_no(widget))
+    if (request->ival == manager_widget_grid_column_no(widget))
         return 0;
-    if (sm_grid_attach_column(grid, widget, request->ival) != 0)
+    if (manager_grid_attach_column(grid, widget, request->ival) != 0)
         return PR_E_MALLOC;
     screen_refresh_tables(widget->head.owner);
     return 0;
@@ -217,7 +219,7 @@ int pr_wm_grid_get(PropRequest *request)
     SmWidget *widget = pr_widget(request);
     if (setting(request) && !column_type(widget))
         return PR_E_NO_SET;
-    return pr_set_obj_result(request, SM_OBJ_AREA, sm_widget_grid(widget));
+    return pr_set_obj_result(request, SM_OBJ_AREA, array_view_widget_grid(widget));
 }
 
 // Attaching a widget to a grid (as its last column) and taking it out again, which puts it back
@@ -226,8 +228,8 @@ int pr_wm_grid_set(PropRequest *request)
 {
     SmWidget *widget = pr_widget(request);
     if (request->ival == 0) {
-        if (sm_widget_grid(widget)) {
-            sm_grid_attach_column(nullptr, widget, 0);
+        if (array_view_widget_grid(widget)) {
+            manager_grid_attach_column(nullptr, widget, 0);
             screen_refresh_tables(widget->head.owner);
         }
         return 0;
@@ -239,7 +241,7 @@ int pr_wm_grid_set(PropRequest *request)
         return PR_E_OBJ_TYPE;
     if (obj_head(node->object)->owner != widget->head.owner)
         return PR_E_BEYOND_SCREEN;
-    if (sm_grid_attach_column(static_cast<SmArea *>(node->object), widget, 0) != 0)
+    if (manager_grid_attach_column(static_cast<SmArea *>(node->object), widget, 0) != 0)
         return PR_E_MALLOC;
     screen_refresh_tables(widget->head.owner);
     return 0;
@@ -327,7 +329,7 @@ int pr_wm_sync_group_get(PropRequest *request)
     SmWidget *widget = pr_widget(request);
     if (setting(request) && widget->type > WT_CHECK_BOX && widget->type != WT_LIST_BOX)
         return PR_E_NO_SET;
-    if ((request->flags & PR_REQ_SETTING) && sm_widget_grid(widget))
+    if ((request->flags & PR_REQ_SETTING) && array_view_widget_grid(widget))
         return PR_E_NO_SET;
     SyncGroup *sync = widget->scroll ? widget->scroll->sync : nullptr;
     if (!sync)

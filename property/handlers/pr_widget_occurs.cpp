@@ -10,14 +10,13 @@
 
 #include "screen/arrays/array_scroll.h"
 #include "screen/display/display_marks.h"
-#include "manager/display/sm_display_indicators.h"
+#include "property/core/manager_slots.h"
 #include "screen/field/field_array.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
 #include "screen/rules/rules.h"
 #include "vnt/pi_driver.h"
-#include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_rules.h"
 
@@ -35,7 +34,7 @@ ShiftRecord *shift_record(SmWidget *widget)
 
 void mark_indicators(SmWidget *widget)
 {
-    sm_scroll_indicator_update(widget);
+    manager_scroll_indicator_update(widget);
     for (ScrollRecord *member : scroll_ring_members(widget->scroll))
         if (SmWidget *array = sm_array_widget(member))
             display_mark_widget(array);
@@ -164,7 +163,7 @@ int pr_wg_shift_set(PropRequest *request)
     }
     }
     // The increment is also the indicator switch: the cells beside the field are laid out anew.
-    sm_scroll_indicator_update(widget);
+    manager_scroll_indicator_update(widget);
     display_mark_widget(widget);
     return 0;
 }
@@ -225,7 +224,7 @@ int pr_wg_scroll_change(PropRequest *request)
             maximum = INT_MAX;
         }
         PrScreenGuard guard(widget);
-        return sm_sc_max(widget->first->field_no, maximum) ? 0 : PR_E_MALLOC;
+        return manager_sc_max(widget->first->field_no, maximum) ? 0 : PR_E_MALLOC;
     }
     case PR_SCROLL_INCREMENT:
         if (int error = pr_range_check(request, 1, widget->element_count))
@@ -273,7 +272,7 @@ int pr_wg_first_occurrence_set(PropRequest *request)
     if (int error = pr_range_check(request, 1, high < 1 ? 1 : high))
         return error;
     PrScreenGuard guard(widget);
-    return sm_array_scroll(widget->first->field_no, request->ival, -1) < 0 ? PR_E_MALLOC : 0;
+    return manager_array_scroll(widget->first->field_no, request->ival, -1) < 0 ? PR_E_MALLOC : 0;
 }
 
 int pr_wg_fldnum_get(PropRequest *request)

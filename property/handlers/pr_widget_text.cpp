@@ -6,10 +6,9 @@
 #include "property/handlers/pr_widget.h"
 
 #include "screen/arrays/array_scroll.h"
-#include "manager/menu/menu_services.h"
+#include "screen/objects/manager_slots.h"
+#include "property/core/manager_slots.h"
 #include "screen/display/display_marks.h"
-#include "manager/windows/sm_object_state.h"
-#include "manager/messages/status_line.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
@@ -17,7 +16,6 @@
 #include "vnt/pi_driver.h"
 #include "vnt/sm_memory.h"
 #include "vnt/pi_changes.h"
-#include "vnt/sm_menu.h"
 
 #include <cstring>
 #include <string>
@@ -152,7 +150,7 @@ int pr_widget_edit_text_get(PropRequest *request)
 int pr_wt_status_text_set(PropRequest *request)
 {
     int answer = pr_edit_text_set(request);
-    sm_statline_refresh();
+    manager_statline_refresh();
     return answer;
 }
 
@@ -204,9 +202,9 @@ int pr_wt_popup_script_set(PropRequest *request)
     PrScreenGuard guard(widget);
     SmElement *element = screen->current_element;
     screen->current_element = widget->first;
-    int failed = new_name.empty() ? 0 : sm_mnscript_load(kPopupScope, new_name.c_str());
+    int failed = new_name.empty() ? 0 : manager_mnscript_load(kPopupScope, new_name.c_str());
     if (!failed && !old_name.empty())
-        sm_mnscript_unload(kPopupScope, old_name.c_str());
+        manager_mnscript_unload(kPopupScope, old_name.c_str());
     screen->current_element = element;
     if (failed) {
         store_string(widget, kPopupKey, old_name);
@@ -232,7 +230,7 @@ int pr_wt_hidden_set(PropRequest *request)
         return error;
     if (hidden_state(widget) == 2 && !(widget->head.owner->flags & SCR_EDITING))
         return PR_E_PROP_VAL;
-    sm_widget_hidden(widget, request->ival);
+    manager_widget_hidden(widget, request->ival);
     return 0;
 }
 
@@ -384,12 +382,12 @@ int pr_wt_default_cancel_set(PropRequest *request)
     bool want_default = value == 1 || value == 2;
     bool want_cancel = value == 1 || value == 3;
     if (is_default && !want_default)
-        sm_default_button_clear(screen);
+        manager_default_button_clear(screen);
     if (is_cancel && !want_cancel)
-        sm_cancel_button_clear(screen);
-    if (want_default && !is_default && sm_default_button_set(screen, field, 1) < 0)
+        manager_cancel_button_clear(screen);
+    if (want_default && !is_default && manager_default_button_set(screen, field, 1) < 0)
         return PR_E_MALLOC;
-    if (want_cancel && !is_cancel && sm_cancel_button_set(screen, field, 1) < 0)
+    if (want_cancel && !is_cancel && manager_cancel_button_set(screen, field, 1) < 0)
         return PR_E_MALLOC;
     if (pr_pi_running())
         screen_walk_objects(screen, redraw_buttons, nullptr);

@@ -28,7 +28,6 @@
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_ldb.h"
-#include "vnt/sm_libs.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -318,13 +317,13 @@ std::vector<std::string> names_of(const char *list)
 // Every screen of a library becomes an active entry; -1 when it cannot be opened.
 int load_library(const char *name)
 {
-    int number = sm_l_open(name);
+    int number = manager_l_open(name);
     if (number <= 0)
         return -1;
     KLIB *library = kw_lib_by_number(number);
     KEITER *members = library ? kw_eiter_new(library, kScreenKind) : nullptr;
     if (!members) {
-        sm_l_close(number);
+        manager_l_close(number);
         return -1;
     }
     std::vector<std::string> member_names;
@@ -338,7 +337,7 @@ int load_library(const char *name)
             break; // the first member that cannot be opened ends the library
         register_entry(screen, member.c_str(), true);
     }
-    sm_l_close(number);
+    manager_l_close(number);
     return 0;
 }
 

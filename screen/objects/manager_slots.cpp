@@ -230,3 +230,71 @@ int manager_font_upgrade_edits(int kind, void *object)
 {
     return manager_slots.font_upgrade_edits ? manager_slots.font_upgrade_edits(kind, object) : 0;
 }
+
+int manager_ascroll(int field_no, int occurrence)
+{
+    return manager_slots.ascroll ? manager_slots.ascroll(field_no, occurrence) : -1;
+}
+
+int manager_gofield(int field_no)
+{
+    return manager_slots.gofield ? manager_slots.gofield(field_no) : -1;
+}
+
+int manager_o_gofield(int field_no, int occurrence)
+{
+    return manager_slots.o_gofield ? manager_slots.o_gofield(field_no, occurrence) : -1;
+}
+
+int manager_o_off_gofield(int field_no, int occurrence, int offset)
+{
+    return manager_slots.o_off_gofield ? manager_slots.o_off_gofield(field_no, occurrence, offset) : -1;
+}
+
+int manager_fld_timer_set(int window, int field_no, int seconds)
+{
+    return manager_slots.fld_timer_set ? manager_slots.fld_timer_set(window, field_no, seconds) : -1;
+}
+
+int manager_fld_timer_clear(int window, int field_no)
+{
+    return manager_slots.fld_timer_clear ? manager_slots.fld_timer_clear(window, field_no) : -1;
+}
+
+int manager_format_line(SmLineRequest *request)
+{
+    return manager_slots.format_line ? manager_slots.format_line(request) : -1;
+}
+
+SmLineRequest *manager_fmtline_request(SmFmtState *state)
+{
+    return manager_slots.fmtline_request ? manager_slots.fmtline_request(state) : nullptr;
+}
+
+int manager_chart_new(SmArea *area, const unsigned char *block, int length, int fill)
+{
+    return manager_slots.chart_new ? manager_slots.chart_new(area, block, length, fill) : -1;
+}
+
+int manager_chart_copy(SmArea *from, SmArea *to)
+{
+    return manager_slots.chart_copy ? manager_slots.chart_copy(from, to) : -1;
+}
+
+unsigned char *manager_chart_serialize(SmArea *area, int *length)
+{
+    if (manager_slots.chart_serialize)
+        return manager_slots.chart_serialize(area, length);
+    *length = 0;
+    return nullptr;
+}
+
+int manager_l_open(const char *name)
+{
+    return manager_slots.l_open ? manager_slots.l_open(name) : -1;
+}
+
+int manager_l_close(int number)
+{
+    return manager_slots.l_close ? manager_slots.l_close(number) : -1;
+}

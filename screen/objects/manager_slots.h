@@ -2,14 +2,18 @@
 // view (screen/display/display_marks.h, screen/arrays/array_slots.h): drawing and colouring
 // elements, the cursor and the field order, opening and closing windows (the local data block's
 // screens, zoom windows left by validation), and the grids and tab decks the manager lays out
-// (a grid's record, columns, row validation; the cards of a deck). The screen manager sits above
-// the model and fills these slots before anything runs (manager/display/model_slots.h); with a
-// slot empty the model does as without a display: nothing is drawn, no window opens (-1), a
-// screen has no grid and no tab deck, every check passes.
+// (a grid's record, columns, row validation; the cards of a deck); and the manager's exported
+// entry points it calls (scrolling and the cursor, field timers, the line formatter, chart
+// records, libraries). The screen manager sits above the model and fills these slots before
+// anything runs (manager/display/model_slots.h); with a slot empty the model does as without a
+// display: nothing is drawn, no window opens (-1), a screen has no grid and no tab deck, every
+// check passes, an entry point fails (-1, null).
 #pragma once
 
 struct SmArea;
 struct SmElement;
+struct SmFmtState;
+struct SmLineRequest;
 struct SmScreen;
 struct SmWidget;
 struct TabCard;
@@ -66,6 +70,23 @@ struct ScreenManagerSlots {
     void (*tabcard_reassign)(void *object, int flags); // sm_tabcard_reassign
     void (*tabcard_destroy)(SmWidget *card_widget); // sm_tabcard_destroy
     int (*font_upgrade_edits)(int kind, void *object); // sm_font_upgrade_edits
+
+    // The screen manager's entry points the model calls (include/vnt/): scrolling an array and
+    // moving the cursor (validation), field timers, laying out a line of text (the word-wrap
+    // engine), the chart record of a chart box, opening and closing libraries
+    int (*ascroll)(int field_no, int occurrence); // sm_ascroll
+    int (*gofield)(int field_no); // sm_gofield
+    int (*o_gofield)(int field_no, int occurrence); // sm_o_gofield
+    int (*o_off_gofield)(int field_no, int occurrence, int offset); // sm_o_off_gofield
+    int (*fld_timer_set)(int window, int field_no, int seconds); // sm_fld_timer_set
+    int (*fld_timer_clear)(int window, int field_no); // sm_fld_timer_clear
+    int (*format_line)(SmLineRequest *request); // sm_format_line
+    SmLineRequest *(*fmtline_request)(SmFmtState *state); // sm_fmtline_request
+    int (*chart_new)(SmArea *area, const unsigned char *block, int length, int fill); // sm_chart_new
+    int (*chart_copy)(SmArea *from, SmArea *to); // sm_chart_copy
+    unsigned char *(*chart_serialize)(SmArea *area, int *length); // sm_chart_serialize
+    int (*l_open)(const char *name); // sm_l_open
+    int (*l_close)(int number); // sm_l_close
 };
 
 // Fills the slots (a copy is kept); answers the slots filled before.
@@ -117,3 +138,17 @@ int manager_tabcard_assign(SmArea *deck_area, SmWidget *card_widget, TabCard *ca
 void manager_tabcard_reassign(void *object, int flags);
 void manager_tabcard_destroy(SmWidget *card_widget);
 int manager_font_upgrade_edits(int kind, void *object);
+// The screen manager's entry points (include/vnt/)
+int manager_ascroll(int field_no, int occurrence);
+int manager_gofield(int field_no);
+int manager_o_gofield(int field_no, int occurrence);
+int manager_o_off_gofield(int field_no, int occurrence, int offset);
+int manager_fld_timer_set(int window, int field_no, int seconds);
+int manager_fld_timer_clear(int window, int field_no);
+int manager_format_line(SmLineRequest *request);
+SmLineRequest *manager_fmtline_request(SmFmtState *state);
+int manager_chart_new(SmArea *area, const unsigned char *block, int length, int fill);
+int manager_chart_copy(SmArea *from, SmArea *to);
+unsigned char *manager_chart_serialize(SmArea *area, int *length);
+int manager_l_open(const char *name);
+int manager_l_close(int number);

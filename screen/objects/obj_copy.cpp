@@ -21,7 +21,6 @@
 #include "screen/objects/oprop.h"
 #include "screen/rules/rules.h"
 #include "vnt/rw_hooks.h"
-#include "vnt/sm_chart.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_objects.h"
@@ -337,7 +336,7 @@ int copy_area_records(const SmArea *from, SmArea *to)
     if ((from->flags & AREA_GRID) && manager_grid_has_record(from) && manager_grid_copy(from, to) != 0)
         return -1;
     auto *chart_from = const_cast<SmArea *>(from);
-    if ((from->flags & AREA_CHART) && ext_find(from->head.ext, EXT_CHART) && sm_chart_copy(chart_from, to) != 0)
+    if ((from->flags & AREA_CHART) && ext_find(from->head.ext, EXT_CHART) && manager_chart_copy(chart_from, to) != 0)
         return -1;
     if (auto *deck = reinterpret_cast<TabDeck *>(ext_find(from->head.ext, EXT_TAB_DECK))) {
         auto *made = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, sizeof(TabDeck) + sizeof(SmWidget *)));

@@ -23,7 +23,6 @@
 #include "screen/rules/rules.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/rw_hooks.h"
-#include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_rules.h"
 #include "vnt/sm_splitter.h"
@@ -344,7 +343,7 @@ void widget_remove(SmWidget *widget)
             SmElement *element = screen->elements[i];
             if (element && element->widget == widget) {
                 if (screen->window_id)
-                    sm_fld_timer_clear(screen->window_id, i + 1);
+                    manager_fld_timer_clear(screen->window_id, i + 1);
                 continue;
             }
             screen->elements[kept++] = element;

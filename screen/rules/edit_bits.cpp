@@ -20,7 +20,6 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
-#include "vnt/sm_motion.h"
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/pr_compat.h"
@@ -192,8 +191,8 @@ int rules_goto(int field_no, int occurrence, int column)
     // Through the screen manager's own moves, so that the cursor drawn and the place typing goes
     // are one: the widget's cursor offset, the current group and the redraw marks all follow.
     if (column < 0)
-        return sm_o_gofield(field_no, occurrence) < 0 ? -1 : 0;
-    return sm_o_off_gofield(field_no, occurrence, column) < 0 ? -1 : 0;
+        return manager_o_gofield(field_no, occurrence) < 0 ? -1 : 0;
+    return manager_o_off_gofield(field_no, occurrence, column) < 0 ? -1 : 0;
 }
 
 int fref_bitop(FieldRef *ref, int operation, int bit, int occurrence_mode)
@@ -707,7 +706,7 @@ int screen_clear_unprotected(int mask)
     if (SmElement *current = screen->current_element;
         current && !widget_group_member(current->widget) &&
         !(protection_of(current->bits, true) & PROT_ENTRY))
-        sm_gofield(current->field_no);
+        manager_gofield(current->field_no);
     for (int i = 0; i < screen->element_count; i++) {
         SmElement *element = screen->elements[i];
         if (!element)

@@ -20,13 +20,13 @@
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
-#include "vnt/sm_array.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
@@ -421,7 +421,7 @@ int cmask_check(int field_no, const char *text, const unsigned char *mask, int m
     if (result == 0)
         return 0;
     if (occurrence > 0)
-        sm_ascroll(field_no, occurrence);
+        manager_ascroll(field_no, occurrence);
     int column = stop > 0 ? stop - 1 : 0;
     SmElement *element = sm_cur_screen && field_no >= 1 && field_no <= sm_cur_screen->element_count
                              ? sm_cur_screen->elements[field_no - 1]

@@ -32,7 +32,6 @@
 #include "screen/screenfile/screen_text_old.h"
 #include "screen/stores/wrap_engine.h"
 #include "screen/objects/tab_deck_layout.h"
-#include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
@@ -820,7 +819,7 @@ int screen_box_data_read(SmArea *area, const unsigned char *bytes, long length)
     // A chart owns its block: every chart box gets its record, with or without one.
     if (area->flags & AREA_CHART) {
         int size = length > 0 ? static_cast<int>(std::min<long>(length, INT_MAX)) : 0;
-        return sm_chart_new(area, size ? bytes : nullptr, size, 0) == 0 ? 0 : kNoMemory;
+        return manager_chart_new(area, size ? bytes : nullptr, size, 0) == 0 ? 0 : kNoMemory;
     }
     if (length <= 0)
         return 0;

@@ -33,7 +33,6 @@
 #include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source_splitter.h"
 #include "screen/objects/split_model.h"
-#include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
@@ -300,7 +299,7 @@ void print_box(std::string &out, SmArea *area)
         out += " line_style=" + std::to_string(area->style);
     out += "\n";
     int chart_length = 0;
-    unsigned char *chart = (area->flags & AREA_CHART) ? sm_chart_serialize(area, &chart_length) : nullptr;
+    unsigned char *chart = (area->flags & AREA_CHART) ? manager_chart_serialize(area, &chart_length) : nullptr;
     std::vector<unsigned char> columns;
     if (chart && chart_length > 2)
         out += "  data " + quote(chart, chart_length, true) + "\n";

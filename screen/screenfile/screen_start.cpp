@@ -1,11 +1,11 @@
 // The field start-up that follows loading a screen, once its window is open.
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
 #include "vnt/sm_edit_keys.h"
-#include "vnt/sm_keys.h"
 
 #include <cstdlib>
 #include <string>
@@ -73,7 +73,7 @@ void screen_fields_start(SmScreen *screen)
         if (const char *period = edit_text_raw(widget->head.ext, CONT_UPDATE)) {
             int seconds = std::atoi(period);
             if (seconds > 0)
-                sm_fld_timer_set(screen->window_id, element->field_no, seconds);
+                manager_fld_timer_set(screen->window_id, element->field_no, seconds);
         }
     }
 }

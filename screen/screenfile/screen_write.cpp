@@ -27,7 +27,6 @@
 #include "screen/stores/scroll_store.h"
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
-#include "vnt/sm_chart.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
@@ -407,7 +406,7 @@ bool grid_box_parts(const SmArea *area, const unsigned char *run, std::vector<un
 bool chart_box_data(SmArea *area, std::vector<unsigned char> &out_data)
 {
     int length = 0;
-    unsigned char *block = (area->flags & AREA_CHART) ? sm_chart_serialize(area, &length) : nullptr;
+    unsigned char *block = (area->flags & AREA_CHART) ? manager_chart_serialize(area, &length) : nullptr;
     if (!block)
         return false;
     if (length > 2)

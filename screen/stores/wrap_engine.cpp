@@ -7,6 +7,7 @@
 // to the count it already has (from there on nothing changed). The lines that the array shows
 // are handed to the screen side as they change.
 #include "screen/stores/wrap_engine.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/sm_screen.h"
 
 #include <cstring>
@@ -25,7 +26,7 @@ struct TextSource {
 
 int read_store_char(SmFmtState *state)
 {
-    auto *source = reinterpret_cast<TextSource *>(sm_fmtline_request(state));
+    auto *source = reinterpret_cast<TextSource *>(manager_fmtline_request(state));
     char c = 0;
     TextRequest request{source->wrap->text_handle, &c, 1, source->position};
     if (source->wrap->text_store(TEXT_READ, &request) < 0 || request.count != 1)
@@ -171,7 +172,7 @@ void ww_layout(WrapRecord *wrap, int offset, WrapLine *line)
     request.width = width;
     request.attr_mask = 0xff;
     request.flags = SM_FMT_TABS | SM_FMT_NL_ENDS | SM_FMT_CR_ENDS;
-    int result = sm_format_line(&request);
+    int result = manager_format_line(&request);
     line->taken = source.position - offset - request.remaining;
     if (line->taken < 0)
         line->taken = 0;

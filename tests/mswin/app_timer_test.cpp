@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mswin/core/wc_timer.h"
+#include "mswin/core/driver/wc_timer.h"
 
 namespace {
 

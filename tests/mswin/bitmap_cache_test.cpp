@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/mw_dib.h"
-#include "mswin/core/mw_global.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/pictures/mw_dib.h"
+#include "mswin/core/pictures/mw_global.h"
 #include "tests/foundation/library_support.h"
 #include "tests/foundation/test_support.h"
 #include "tests/mswin/picture_support.h"

@@ -1,7 +1,7 @@
 // Owner-drawn buttons: the drawing state, the 3-D edge lines of each state and the natural size.
 #include <gtest/gtest.h>
 
-#include "mswin/core/wc_button_rules.h"
+#include "mswin/core/forms/wc_button_rules.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "mswin/core/wc_caret_rules.h"
-#include "mswin/core/wc_mouse_rules.h"
+#include "mswin/core/input/wc_caret_rules.h"
+#include "mswin/core/input/wc_mouse_rules.h"
 
 namespace {
 

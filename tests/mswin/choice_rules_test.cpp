@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mswin/core/wc_choice_rules.h"
+#include "mswin/core/forms/wc_choice_rules.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/mw_clip_text.h"
+#include "mswin/core/exchange/mw_clip_text.h"
 
 namespace {
 

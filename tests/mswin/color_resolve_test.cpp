@@ -7,9 +7,9 @@
 #include <map>
 #include <vector>
 
-#include "mswin/core/mw_gdi_cache.h"
-#include "mswin/core/wc_color_resolve.h"
-#include "mswin/core/wc_palette_alloc.h"
+#include "mswin/core/paint/mw_gdi_cache.h"
+#include "mswin/core/paint/wc_color_resolve.h"
+#include "mswin/core/paint/wc_palette_alloc.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_color.h"
-#include "mswin/core/wc_draw.h"
+#include "mswin/core/paint/wc_color.h"
+#include "mswin/core/paint/wc_draw.h"
 
 namespace {
 

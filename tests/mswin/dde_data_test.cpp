@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "mswin/core/mw_clip_text.h"
-#include "mswin/core/mw_dde_data.h"
+#include "mswin/core/exchange/mw_clip_text.h"
+#include "mswin/core/exchange/mw_dde_data.h"
 #include "vnt/sm_memory.h"
 
 namespace {

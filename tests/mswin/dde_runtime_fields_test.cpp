@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "mswin/core/mw_clip_field.h"
-#include "mswin/core/mw_dde_fields.h"
+#include "mswin/core/exchange/mw_clip_field.h"
+#include "mswin/core/exchange/mw_dde_fields.h"
 #include "tests/present/pi_input_support.h"
 #include "vnt/sm_memory.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_driver.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_keys.h"
+#include "mswin/core/driver/wc_driver.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/input/wc_keys.h"
 #include "vnt/sm_keys.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_edge3d.h"
+#include "mswin/core/paint/wc_edge3d.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_field_size.h"
+#include "mswin/core/forms/wc_field_size.h"
 
 namespace {
 

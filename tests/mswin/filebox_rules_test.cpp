@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "mswin/core/wc_filebox_rules.h"
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/frame/wc_filebox_rules.h"
+#include "mswin/core/driver/wc_globals.h"
 
 namespace {
 

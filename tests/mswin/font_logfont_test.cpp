@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "manager/display/sm_display_fonts.h"
-#include "mswin/core/mw_font_logfont.h"
-#include "mswin/core/wc_driver.h"
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/paint/mw_font_logfont.h"
+#include "mswin/core/driver/wc_driver.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "present/core/pi_alias.h"
 #include "present/core/pi_globals.h"
 #include "vnt/pi_driver.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mswin/core/wc_font_sizes.h"
+#include "mswin/core/paint/wc_font_sizes.h"
 
 namespace {
 

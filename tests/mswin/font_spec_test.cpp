@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string>
 
-#include "mswin/core/mw_font_spec.h"
+#include "mswin/core/paint/mw_font_spec.h"
 #include "vnt/sm_memory.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // lets -1 clip nothing) and the 3-D look a form takes.
 #include <gtest/gtest.h>
 
-#include "mswin/core/wc_form_rec.h"
+#include "mswin/core/forms/wc_form_rec.h"
 
 namespace {
 

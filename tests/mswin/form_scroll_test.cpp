@@ -2,7 +2,7 @@
 // one), the steps of scroll requests clamped to the content, and brush origin remainders.
 #include <gtest/gtest.h>
 
-#include "mswin/core/wc_form_scroll.h"
+#include "mswin/core/forms/wc_form_scroll.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The frame window's menu time-out and WM_MENUCHAR keys.
 #include <gtest/gtest.h>
 
-#include "mswin/core/wc_frame_rules.h"
+#include "mswin/core/frame/wc_frame_rules.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "mswin/core/mw_gdi_cache.h"
+#include "mswin/core/paint/mw_gdi_cache.h"
 
 namespace {
 

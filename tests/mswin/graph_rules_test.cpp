@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "mswin/core/wc_graph_rules.h"
+#include "mswin/core/forms/wc_graph_rules.h"
 
 namespace {
 

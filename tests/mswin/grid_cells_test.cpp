@@ -5,7 +5,7 @@
 #include "tests/manager/display_support.h"
 
 #include "manager/grid/grid.h"
-#include "mswin/core/wc_grid_cells.h"
+#include "mswin/core/forms/wc_grid_cells.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_libs.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/wc_icon.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/pictures/wc_icon.h"
 #include "tests/foundation/library_support.h"
 #include "tests/foundation/test_support.h"
 #include "tests/mswin/picture_support.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_color.h"
-#include "mswin/core/wc_color_resolve.h"
-#include "mswin/core/mw_font_logfont.h"
-#include "mswin/core/wc_driver.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_ini.h"
+#include "mswin/core/paint/wc_color.h"
+#include "mswin/core/paint/wc_color_resolve.h"
+#include "mswin/core/paint/mw_font_logfont.h"
+#include "mswin/core/driver/wc_driver.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/driver/wc_ini.h"
 #include "present/core/pi_alias.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_errout.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "mswin/core/wc_keys.h"
+#include "mswin/core/input/wc_keys.h"
 #include "vnt/sm_keys.h"
 
 namespace {

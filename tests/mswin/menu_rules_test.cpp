@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_menu_rules.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/frame/wc_menu_rules.h"
 #include "tests/foundation/test_support.h"
 #include "vnt/sm_startup.h"
 

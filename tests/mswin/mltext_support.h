@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_mltext.h"
-#include "mswin/core/wc_wrap.h"
+#include "mswin/core/text/wc_mltext.h"
+#include "mswin/core/text/wc_wrap.h"
 
 namespace mltext_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_msgbox_rules.h"
+#include "mswin/core/frame/wc_msgbox_rules.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "mswin/core/wc_driver.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_setup.h"
+#include "mswin/core/driver/wc_driver.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/driver/wc_setup.h"
 #include "present/core/pi_globals.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_errout.h"

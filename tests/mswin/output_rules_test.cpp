@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_output_rules.h"
+#include "mswin/core/frame/wc_output_rules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "mswin/core/wc_palette_alloc.h"
+#include "mswin/core/paint/wc_palette_alloc.h"
 
 namespace {
 

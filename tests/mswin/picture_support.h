@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "mswin/core/mw_dib.h"
-#include "mswin/core/mw_global.h"
+#include "mswin/core/pictures/mw_dib.h"
+#include "mswin/core/pictures/mw_global.h"
 #include "tests/foundation/test_support.h"
 
 namespace picture_test {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "mswin/core/wc_cells.h"
+#include "mswin/core/forms/wc_cells.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mswin/core/wc_slider_math.h"
+#include "mswin/core/forms/wc_slider_math.h"
 
 namespace {
 

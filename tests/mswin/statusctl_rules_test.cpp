@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mswin/core/wc_statusctl_rules.h"
+#include "mswin/core/frame/wc_statusctl_rules.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "mswin/core/wc_statusline_rules.h"
+#include "mswin/core/frame/wc_statusline_rules.h"
 
 namespace {
 

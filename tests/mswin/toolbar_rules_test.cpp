@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/mw_toolbar_rules.h"
+#include "mswin/core/frame/mw_toolbar_rules.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mswin/core/wc_tooltip_text.h"
+#include "mswin/core/forms/wc_tooltip_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 
 namespace {
 

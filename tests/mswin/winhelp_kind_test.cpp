@@ -1,7 +1,7 @@
 // Help texts as WinHelp requests.
 #include <gtest/gtest.h>
 
-#include "mswin/core/wc_help.h"
+#include "mswin/core/frame/wc_help.h"
 
 namespace {
 

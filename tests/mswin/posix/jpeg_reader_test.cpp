@@ -12,8 +12,8 @@
 
 #include <jpeglib.h>
 
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/mw_jpeg.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/pictures/mw_jpeg.h"
 #include "platform/jpegdib/jpegdib.h"
 #include "tests/foundation/test_support.h"
 #include "tests/mswin/picture_support.h"

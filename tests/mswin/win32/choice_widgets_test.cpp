@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_widget_kinds.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "present/objects/pi_array.h"
 #include "tests/mswin/picture_support.h"

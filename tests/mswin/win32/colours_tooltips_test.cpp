@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_color_resolve.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_tooltip_text.h"
+#include "mswin/core/paint/wc_color_resolve.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/forms/wc_tooltip_text.h"
 #include "mswin/win32/wc_win32.h"
 #include "tests/foundation/test_support.h"
 

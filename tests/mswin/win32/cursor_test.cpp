@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/wc_win32.h"
 
 namespace {

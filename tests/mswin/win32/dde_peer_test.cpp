@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "mswin/core/mw_clip_text.h"
-#include "mswin/core/mw_dde_fields.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_ini.h"
+#include "mswin/core/exchange/mw_clip_text.h"
+#include "mswin/core/exchange/mw_dde_fields.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/driver/wc_ini.h"
 #include "mswin/win32/mw_dde_win32.h"
 #include "present/input/pi_inq.h"
 #include "tests/support/child_process.h"

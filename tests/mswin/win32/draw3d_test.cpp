@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "mswin/core/wc_edge3d.h"
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/paint/wc_edge3d.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/wc_win32.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_mouse_rules.h"
+#include "mswin/core/input/wc_mouse_rules.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/input/pi_inq.h"

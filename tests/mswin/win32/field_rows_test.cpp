@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "manager/display/sm_display_fonts.h"
-#include "mswin/core/mw_font_logfont.h"
-#include "mswin/core/mw_gdi_cache.h"
-#include "mswin/core/wc_ini.h"
-#include "mswin/core/wc_setup.h"
+#include "mswin/core/paint/mw_font_logfont.h"
+#include "mswin/core/paint/mw_gdi_cache.h"
+#include "mswin/core/driver/wc_ini.h"
+#include "mswin/core/driver/wc_setup.h"
 #include "mswin/win32/wc_win32.h"
 #include "tests/foundation/test_support.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "screen/arrays/array_scroll.h"
-#include "mswin/core/wc_mouse_rules.h"
+#include "mswin/core/input/wc_mouse_rules.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
 #include "present/core/pi_access.h"

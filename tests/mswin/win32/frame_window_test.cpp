@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_ini.h"
-#include "mswin/core/wc_setup.h"
+#include "mswin/core/driver/wc_ini.h"
+#include "mswin/core/driver/wc_setup.h"
 #include "mswin/win32/wc_statusctl_win32.h"
 #include "mswin/win32/wc_win32.h"
 #include "present/core/pi_globals.h"

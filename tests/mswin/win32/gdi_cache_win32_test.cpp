@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "mswin/core/mw_gdi_cache.h"
+#include "mswin/core/paint/mw_gdi_cache.h"
 #include "mswin/win32/wc_win32.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "tests/manager/display_support.h"
 
 #include "manager/grid/grid.h"
-#include "mswin/core/wc_globals.h"
-#include "mswin/core/wc_grid_cells.h"
+#include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/forms/wc_grid_cells.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"
 #include "present/input/pi_inq.h"

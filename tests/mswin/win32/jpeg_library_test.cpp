@@ -2,8 +2,8 @@
 // the table, and a JPEG name is read only when its file holds a BMP or GIF picture.
 #include <gtest/gtest.h>
 
-#include "mswin/core/mw_bitmap.h"
-#include "mswin/core/mw_jpeg.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/core/pictures/mw_jpeg.h"
 #include "tests/foundation/test_support.h"
 #include "tests/mswin/picture_support.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "foundation/options/manager_flags.h"
-#include "mswin/core/wc_filebox_rules.h"
-#include "mswin/core/wc_msgbox_rules.h"
-#include "mswin/core/wc_setup.h"
+#include "mswin/core/frame/wc_filebox_rules.h"
+#include "mswin/core/frame/wc_msgbox_rules.h"
+#include "mswin/core/driver/wc_setup.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "mswin/win32/wc_win32.h"
 #include "present/input/pi_inq.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/mw_ole_win32.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "vnt/pi_driver.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/mw_qap_win32.h"
 #include "vnt/sm_setup.h"
 

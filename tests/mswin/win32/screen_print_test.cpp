@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_globals.h"
+#include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/wc_win32.h"
 #include "vnt/sm_messages.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "mswin/core/wc_statusctl_rules.h"
+#include "mswin/core/frame/wc_statusctl_rules.h"
 #include "mswin/win32/wc_statusctl_win32.h"
 
 namespace {

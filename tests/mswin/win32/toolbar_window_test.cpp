@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/mw_toolbar_rules.h"
-#include "mswin/core/wc_ini.h"
-#include "mswin/core/wc_setup.h"
+#include "mswin/core/frame/mw_toolbar_rules.h"
+#include "mswin/core/driver/wc_ini.h"
+#include "mswin/core/driver/wc_setup.h"
 #include "mswin/win32/wc_win32.h"
 #include "present/core/pi_globals.h"
 #include "present/input/pi_inq.h"
