@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "mswin/core/wc_driver.h"
-#include "mswin/core/wc_mouse_rules.h"
+#include "mswin/core/driver/wc_driver.h"
+#include "mswin/core/input/wc_mouse_rules.h"
 #include "mswin/win32/mw_ole_win32.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_controls_win32.h"
