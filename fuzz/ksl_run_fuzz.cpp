@@ -2,7 +2,10 @@
 // kept as numbers run in (loops, ifs, occurrences, calls, the operators; values that run into
 // fractions, long numbers, empty variables, division by zero), and the program runs three ways:
 // kept as numbers where it can, as compiled procedures, and walked by the executor (a never-run
-// "atch" in each procedure). Results and messages must agree. Only these forms are made, so a
+// "atch" in each procedure). The same bytes also choose a program of text work (texts of declared
+// lengths, decimals, text occurrences, cat, formatted math, calls with text arguments and
+// results), run compiled, walked, and compiled with every statement left to the full evaluator.
+// Results, what the programs emit, and messages must agree. Only these forms are made, so a
 // program never reaches files, commands or the database.
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "ksl/ksl_exec.h" // ksl_fast.h needs its records
+#include "ksl/ksl_script.h"
+#include "ksl/ksl_fast.h"
 #include "ksl/ksl_pure.h"
 #include "tests/ksl/ksl_program_maker.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"
 
@@ -33,6 +40,12 @@ int record(const char *text, int number)
 {
     shown().push_back(text ? text : std::to_string(number));
     return 1;
+}
+
+int emit(const char *text)
+{
+    shown().push_back(std::string("emit ") + (text ? text : "(null)"));
+    return 0;
 }
 
 struct Outcome {
@@ -67,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static bool ready = [] {
         sm_set_msg_hook(record);
+        FuncEntry entry = {"emit(s)", SM_FUNC(emit), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0};
+        int count = 1;
+        sm_install(SM_LIST_PROTO, &entry, &count);
         return true;
     }();
     (void)ready;
@@ -79,5 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Outcome walked = run(ksl_program::with_walk(program, "if 0\n atch nothing\n"));
     require(kept.result == compiled.result && kept.result == walked.result);
     require(kept.messages == compiled.messages && kept.messages == walked.messages);
+
+    std::string text_program = ksl_program::TextMaker(data, size).program();
+    Outcome text_compiled = run(ksl_program::with_walk(text_program, "\n\n"));
+    Outcome text_walked = run(ksl_program::with_walk(text_program, "if 0\n atch nothing\n"));
+    ksl_fast_enable(false);
+    Outcome text_full = run(ksl_program::with_walk(text_program, "\n\n"));
+    ksl_fast_enable(true);
+    require(text_compiled.result == text_walked.result && text_compiled.result == text_full.result);
+    require(text_compiled.messages == text_walked.messages && text_compiled.messages == text_full.messages);
     return 0;
 }

@@ -393,12 +393,20 @@ void ksl_free_frame_vars(KslFrame *frame)
 {
     generation++;
     frame->vars_stamp = ++frame_stamps;
-    KslVar *vars = frame->locals;
-    frame->locals = nullptr;
-    while (vars) {
+    // Retired last first, so that the next call's first variable gets the record of this
+    // call's first one, whose name (and shape, as a rule) it shares.
+    KslVar *reversed = nullptr;
+    for (KslVar *vars = frame->locals; vars;) {
         KslVar *next = vars->next;
-        retire_var(vars);
+        vars->next = reversed;
+        reversed = vars;
         vars = next;
+    }
+    frame->locals = nullptr;
+    while (reversed) {
+        KslVar *next = reversed->next;
+        retire_var(reversed);
+        reversed = next;
     }
 }
 
