@@ -12,8 +12,8 @@ set -eu
 packages="cmake ninja-build g++ make libtiff-dev unixodbc-dev libjpeg62-turbo-dev openjdk-17-jdk-headless"
 if [ "${1:-all}" != "run" ]; then
   # The tests (GoogleTest, tmux for the terminal tests, tiffsplit as the splitter benchmark's
-  # reference), the fuzz targets (clang and its runtime), lld (the linker of the sanitizer and
-  # Windows builds), the Windows build: the mingw-w64
+  # reference), the fuzz targets (clang and its runtime), lld (the sanitizer build's linker),
+  # the Windows build: the mingw-w64
   # cross compiler (POSIX thread model), GoogleTest's sources, wine64 to run its programs, Xvfb
   # as the display of its window tests, xdotool and xwd (x11-apps) to drive and see them;
   # SQLite, against which the built-in engine's answers are checked.
