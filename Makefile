@@ -8,7 +8,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 SANBUILD ?= build-san
-FUZZBUILD ?= build-fuzz
+FUZZBUILD = $(SANBUILD)
 WINBUILD ?= build-win
 FUZZ_SECONDS ?= 8
 CMAKE_GEN = -G Ninja
@@ -26,10 +26,16 @@ deps-run:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# Line tables only (-g1): the sanitizers' reports name files and lines, nothing else reads more.
+# The sanitizer build is the fuzz build as well (clang): its runtime carries the fuzzer's coverage
+# instrumentation, and the tests and the fuzz targets link that one runtime, which is compiled
+# once. The runtime is optimised a little (-O1: the fuzzer runs it, the tests run faster), the
+# tests are not; asserts stay on. Line tables only: the sanitizers' reports name files and lines,
+# nothing else reads more. lld links the many large programs in a fraction of ld's time.
 $(SANBUILD)/build.ninja:
-	cmake -S . -B $(SANBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNT_SANITIZE=ON \
-		-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+	cmake -S . -B $(SANBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNT_SANITIZE=ON -DVNT_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_CXX_FLAGS_DEBUG='-O1 -gline-tables-only' -DCMAKE_C_FLAGS_DEBUG='-O1 -gline-tables-only' \
+		-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
 
 # A build folder that `make run` made has no tests: they are switched on here.
 build: deps $(BUILD)/build.ninja
@@ -39,16 +45,9 @@ build: deps $(BUILD)/build.ninja
 build-san: deps $(SANBUILD)/build.ninja
 	cmake --build $(SANBUILD) -j $(JOBS)
 
-$(FUZZBUILD)/build.ninja:
-	cmake -S . -B $(FUZZBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVNT_FUZZ=ON -DVNT_TESTS=OFF \
-		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -gline-tables-only -DNDEBUG' \
-		-DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -gline-tables-only -DNDEBUG'
-
-# Only the fuzz targets and the instrumented runtime they link: the plain runtime, its tools and
-# data are the normal build's.
-build-fuzz: deps $(FUZZBUILD)/build.ninja
-	cmake --build $(FUZZBUILD) -j $(JOBS) --target vnt_fuzz_targets
+# The fuzz targets are the sanitizer build's (FUZZBUILD is that folder).
+build-fuzz: deps $(SANBUILD)/build.ninja
+	cmake --build $(SANBUILD) -j $(JOBS) --target vnt_fuzz_targets
 
 # The Windows build: mingw-w64 cross compiler, GoogleTest from the distribution's sources; the
 # data compilers run under Wine (scripts/wine-run.sh, a prefix inside the build folder).
@@ -113,4 +112,4 @@ test: check-layers
 	$(MAKE) test-san test-fuzz test-win
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(WINBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD)

@@ -102,6 +102,9 @@ function(vnt_build_runtime subsystems)
     target_include_directories(vnt_${sub} PUBLIC ${CMAKE_SOURCE_DIR}/include PRIVATE ${CMAKE_SOURCE_DIR})
     set_target_properties(vnt_${sub} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     vnt_unity(vnt_${sub})
+    if(VNT_FUZZ)
+      target_compile_options(vnt_${sub} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     # The standard headers most of the runtime uses, parsed once per folder.
     target_precompile_headers(vnt_${sub} PRIVATE
       <cstring> <cstdio> <cstdlib> <string> <vector> <algorithm> <new>)

@@ -70,7 +70,8 @@ printf '%s\n' "$includes" | awk -F'\t' -v table="$table" -v matrix="$matrix" '
         from = owner($1); to = owner($3)
         if (to == from || to == "vnt") next
         # Only folders of the repository count; a same-named system header path is not ours.
-        if (system("test -d \"" to "\"") != 0) next
+        if (!(to in isdir)) isdir[to] = system("test -d \"" to "\"") == 0
+        if (!isdir[to]) next
         count[from " " to]++
         if ((from " " to) in may || ($1 " " to) in except) next
         if (!matrix) printf "%s:%d: #include \"%s\": %s/ may not include %s/\n", $1, $2, $3, from, to

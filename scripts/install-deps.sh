@@ -12,11 +12,12 @@ set -eu
 packages="cmake ninja-build g++ make libtiff-dev unixodbc-dev libjpeg62-turbo-dev openjdk-17-jdk-headless"
 if [ "${1:-all}" != "run" ]; then
   # The tests (GoogleTest, tmux for the terminal tests, tiffsplit as the splitter benchmark's
-  # reference), the fuzz targets (clang and its runtime), the Windows build: the mingw-w64
+  # reference), the fuzz targets (clang and its runtime), lld (the sanitizer build's linker),
+  # the Windows build: the mingw-w64
   # cross compiler (POSIX thread model), GoogleTest's sources, wine64 to run its programs, Xvfb
   # as the display of its window tests, xdotool and xwd (x11-apps) to drive and see them;
   # SQLite, against which the built-in engine's answers are checked.
-  packages="$packages libgtest-dev libgmock-dev tmux libtiff-tools clang libclang-rt-14-dev libsqlite3-dev
+  packages="$packages libgtest-dev libgmock-dev tmux libtiff-tools clang libclang-rt-14-dev libsqlite3-dev lld
     g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool x11-apps"
   # The ODBC engine's tests: SQLite's ODBC driver, and a PostgreSQL server they start
   # themselves with its ODBC driver.

@@ -127,7 +127,7 @@ TEST_F(LineDrawing, TranslationFollowsTheTableTheOutputMapAndBlankCells)
     unsigned char map[256];
     for (int i = 0; i < 256; i++)
         map[i] = static_cast<unsigned char>(i);
-    map['A'] = 0x10;
+    map[int('A')] = 0x10;
     sm_xlate_table(XLATE_OUTPUT, map);
     EXPECT_EQ(sm_char_translate('A', 7).code, 'l');
 }

@@ -96,7 +96,7 @@ TEST_F(PiAccess, TextsPassThroughTheDisplayTable)
     unsigned char table[256];
     for (int i = 0; i < 256; i++)
         table[i] = static_cast<unsigned char>(i);
-    table['a'] = 'A';
+    table[int('a')] = 'A';
     unsigned flags = 0;
     EXPECT_EQ(qi_elem_value(&flags, QI_VALUE_ELEMENT, widget->first), widget->first->data); // no table: as it is
     EXPECT_EQ(qi_label_text(label), label->text);
