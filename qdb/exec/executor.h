@@ -117,7 +117,7 @@ struct RangeRows {
         return blocks[row / rows_per_block].get() + (row % rows_per_block) * row_size;
     }
     // The join: the candidates at this level, and where the loop stands among them.
-    const std::pair<std::string, uint32_t> *candidates = nullptr; // null: every row
+    const uint32_t *candidates = nullptr; // null: every row
     size_t candidate_count = 0;
     size_t position = 0;
     uint32_t current = 0;
@@ -126,9 +126,11 @@ struct RangeRows {
     QdbExpr *lookup_expr = nullptr;
     int lookup_class = 0;
     bool index_built = false;
-    // The keys with their rows, sorted by key and each key's rows in storage order: one
-    // allocation for the whole index rather than one a key.
-    std::vector<std::pair<std::string, uint32_t>> index;
+    // The keys in order, with each key's rows beside it in storage order: numbers as the bits
+    // of their value, texts and dates as strings (one of the two is used).
+    std::vector<uint64_t> number_keys;
+    std::vector<std::string> text_keys;
+    std::vector<uint32_t> index_rows;
 };
 
 // A query block being run: the statement's top block or a subquery.
