@@ -173,6 +173,7 @@ void choose_lookups(QdbQuerySpec *query, std::vector<RangeRows> &ranges)
                 continue;
             ranges[r].lookup_column = column_ref->column;
             ranges[r].lookup_expr = other;
+            ranges[r].lookup_conjunct = expr;
             ranges[r].lookup_class = cls;
             break;
         }
@@ -389,7 +390,7 @@ void BlockCursor::begin_level(size_t index)
     RangeRows &r = ranges[index];
     r.position = 0;
     r.candidates = nullptr;
-    if (!join_lookup || !r.lookup_expr)
+    if (!use_lookup || !r.lookup_expr)
         return;
     const bool numeric = r.lookup_class == KEY_NUMBER || r.lookup_class == KEY_FLOAT;
     if (!r.index_built) {
@@ -497,6 +498,20 @@ int BlockCursor::join_next()
     if (!started) {
         started = true;
         level = 0;
+        if (where_at.size() != ranges.size() || use_lookup != join_lookup) {
+            use_lookup = join_lookup;
+            std::vector<QdbExpr *> all;
+            conjuncts(query->table.where, all);
+            where_at.assign(ranges.size(), {});
+            for (size_t l = 0; l < ranges.size(); ++l)
+                for (QdbExpr *conjunct : all) {
+                    bool proven = false;
+                    for (size_t k = 0; k <= l && use_lookup; ++k)
+                        proven = proven || (ranges[k].lookup_expr && ranges[k].lookup_conjunct == conjunct);
+                    if (!proven)
+                        where_at[l].push_back(conjunct);
+                }
+        }
         begin_level(0);
     }
     for (;;) {
@@ -516,7 +531,7 @@ int BlockCursor::join_next()
         if (level < last) {
             if (level > 0 && query->table.where) {
                 set_live(level);
-                int truth = qdb_eval_condition(query->table.where, 1);
+                int truth = where_truth(level, 1);
                 if (int code = evaluation_error())
                     return code;
                 if (truth == QDB_FALSE)
@@ -529,12 +544,25 @@ int BlockCursor::join_next()
         set_live(last);
         if (!query->table.where)
             return 0;
-        int truth = qdb_eval_condition(query->table.where, 0);
+        int truth = where_truth(last, 0);
         if (int code = evaluation_error())
             return code;
         if (truth == QDB_TRUE)
             return 0;
     }
+}
+
+// The condition at a level, its conjuncts taken in order as the AND of them is: stopping at the
+// first false.
+int BlockCursor::where_truth(int at, int no_subqueries)
+{
+    int truth = QDB_TRUE;
+    for (QdbExpr *conjunct : where_at[static_cast<size_t>(at)]) {
+        truth = qdb_truth_and(truth, qdb_eval_condition(conjunct, no_subqueries));
+        if (truth == QDB_FALSE)
+            break;
+    }
+    return truth;
 }
 
 int BlockCursor::evaluate_select(Row &row)

@@ -124,6 +124,7 @@ struct RangeRows {
     // Equality lookup: column = expression over earlier tables.
     int lookup_column = -1;
     QdbExpr *lookup_expr = nullptr;
+    QdbExpr *lookup_conjunct = nullptr; // the equality itself: true for every candidate
     int lookup_class = 0;
     bool index_built = false;
     // The keys in order, with each key's rows beside it in storage order: numbers as the bits
@@ -146,6 +147,10 @@ struct BlockCursor {
     bool started = false;
     bool done = false;
     int live = -2; // the ranges up to this one deliver their rows (-2: not known)
+    bool use_lookup = true;
+    // Each level's conjuncts of the condition, in order, less the equalities its lookups and
+    // those before it already make true.
+    std::vector<std::vector<QdbExpr *>> where_at;
     // Rows produced whole, and the one handed out last.
     std::vector<Row> rows;
     size_t next_row = 0;
@@ -164,6 +169,7 @@ struct BlockCursor {
   private:
     int prefilter(size_t r);
     int join_next();
+    int where_truth(int level, int no_subqueries);
     void begin_level(size_t r);
     void set_live(int upto);
     void load(RangeRows &r, uint32_t row);
