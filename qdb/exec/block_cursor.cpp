@@ -336,6 +336,9 @@ int BlockCursor::prefilter(size_t index)
     // Each stored column's entry found by name once, not again for every row.
     std::vector<int> positions(static_cast<size_t>(std::max(qdb_scan_table(scan)->ncols, 0)));
     qdb_column_positions(qdb_scan_table(scan), &columns, positions.data());
+    for (int &position : positions)
+        if (position >= 0 && !read[static_cast<size_t>(position)])
+            position = -1; // no reference reads it
     int code = 0;
     for (;;) {
         if (qdb_fetch_row_at(scan, &columns, positions.data()) != 0) {
