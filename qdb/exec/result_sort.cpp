@@ -5,6 +5,7 @@
 // stays small however many rows it has. A column mixing kinds of values compares through
 // conversions: such a result is left to the sort in memory.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "qdb/exec/executor.h"
@@ -198,6 +199,34 @@ int file_error()
     return QDB_EOPEN;
 }
 
+// A number key of a record as a 64-bit number in the order compare_records gives (null 0,
+// first ascending; the complement descending); false for a real that is not a number.
+bool first_key_number(const unsigned char *record, const Key &k, uint64_t *out)
+{
+    const unsigned char *x = record + k.offset;
+    int32_t type;
+    std::memcpy(&type, x, sizeof type);
+    uint64_t n = 0;
+    if (null_type(type)) {
+        n = 0;
+    } else if (k.kind == kInt) {
+        int32_t i;
+        std::memcpy(&i, x + kWords, sizeof i);
+        n = static_cast<uint64_t>(static_cast<int64_t>(i) - INT32_MIN) + 1;
+    } else {
+        double d;
+        std::memcpy(&d, x + kWords, sizeof d);
+        if (d != d)
+            return false;
+        if (d == 0)
+            d = 0; // -0 and 0 are equal
+        std::memcpy(&n, &d, sizeof n);
+        n = (n >> 63) ? ~n : n | (uint64_t{1} << 63); // never 0 for a number
+    }
+    *out = k.descending ? ~n : n;
+    return true;
+}
+
 } // namespace disk_records
 
 using namespace disk_records;
@@ -293,9 +322,31 @@ int DiskWriter::add(const Row &row)
 int DiskWriter::write_run()
 {
     Layout &layout = result_->layout;
-    std::sort(by_key_.begin(), by_key_.begin() + static_cast<long>(in_run_), [&](uint32_t a, uint32_t b) {
-        return compare_records(packed_.data() + a * length_, packed_.data() + b * length_, &layout) < 0;
-    });
+    // With a number as the first key, the run is sorted on that key as a 64-bit number first
+    // (ordered as compare_records orders it), the records compared only where two are equal.
+    std::vector<std::pair<uint64_t, uint32_t>> keyed;
+    if (!layout.keys.empty() && (layout.keys[0].kind == kInt || layout.keys[0].kind == kReal)) {
+        keyed.resize(in_run_);
+        for (size_t i = 0; i < in_run_ && !keyed.empty(); ++i) {
+            keyed[i].second = static_cast<uint32_t>(i);
+            if (!first_key_number(packed_.data() + i * length_, layout.keys[0], &keyed[i].first))
+                keyed.clear();
+        }
+    }
+    if (!keyed.empty()) {
+        std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            return compare_records(packed_.data() + a.second * length_, packed_.data() + b.second * length_,
+                                   &layout) < 0;
+        });
+        for (size_t i = 0; i < in_run_; ++i)
+            by_key_[i] = keyed[i].second;
+    } else {
+        std::sort(by_key_.begin(), by_key_.begin() + static_cast<long>(in_run_), [&](uint32_t a, uint32_t b) {
+            return compare_records(packed_.data() + a * length_, packed_.data() + b * length_, &layout) < 0;
+        });
+    }
     size_t gathered = 0;
     auto flush = [&]() {
         long bytes = static_cast<long>(gathered * length_);
