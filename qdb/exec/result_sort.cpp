@@ -51,10 +51,11 @@ template <typename T> int order_of(T a, T b) { return a < b ? -1 : (b < a ? 1 : 
 
 inline bool null_type(int32_t type) { return type == QDB_NULL || type == QDB_UNSET || type == QDB_NO_TYPE; }
 
-int compare_records(const unsigned char *a, const unsigned char *b, void *context)
+// The records compared from their key `first` on (the keys before it being equal).
+int compare_from(const unsigned char *a, const unsigned char *b, const Layout &layout, size_t first)
 {
-    const Layout &layout = *static_cast<const Layout *>(context);
-    for (const Key &k : layout.keys) {
+    for (size_t n = first; n < layout.keys.size(); ++n) {
+        const Key &k = layout.keys[n];
         const unsigned char *x = a + k.offset, *y = b + k.offset;
         int32_t tx, ty;
         std::memcpy(&tx, x, sizeof tx);
@@ -95,6 +96,11 @@ int compare_records(const unsigned char *a, const unsigned char *b, void *contex
     std::memcpy(&i, a + layout.length - 4, sizeof i);
     std::memcpy(&j, b + layout.length - 4, sizeof j);
     return order_of(i, j);
+}
+
+int compare_records(const unsigned char *a, const unsigned char *b, void *context)
+{
+    return compare_from(a, b, *static_cast<const Layout *>(context), 0);
 }
 
 // The keys' kinds and widths over every row; false when a column mixes kinds.
@@ -323,7 +329,8 @@ int DiskWriter::write_run()
 {
     Layout &layout = result_->layout;
     // With a number as the first key, the run is sorted on that key as a 64-bit number first
-    // (ordered as compare_records orders it), the records compared only where two are equal.
+    // (ordered as compare_records orders it), the records compared on the other keys only where
+    // two are equal.
     std::vector<std::pair<uint64_t, uint32_t>> keyed;
     if (!layout.keys.empty() && (layout.keys[0].kind == kInt || layout.keys[0].kind == kReal)) {
         keyed.resize(in_run_);
@@ -337,8 +344,9 @@ int DiskWriter::write_run()
         std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
             if (a.first != b.first)
                 return a.first < b.first;
-            return compare_records(packed_.data() + a.second * length_, packed_.data() + b.second * length_,
-                                   &layout) < 0;
+            // equal numbers: the first keys are equal
+            return compare_from(packed_.data() + a.second * length_, packed_.data() + b.second * length_, layout,
+                                1) < 0;
         });
         for (size_t i = 0; i < in_run_; ++i)
             by_key_[i] = keyed[i].second;
