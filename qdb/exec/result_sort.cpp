@@ -205,9 +205,9 @@ int file_error()
     return QDB_EOPEN;
 }
 
-// A number key of a record as a 64-bit number in the order compare_records gives (null 0,
+// A number key of a record (any of its keys) as a 64-bit number in the order compare_records gives (null 0,
 // first ascending; the complement descending); false for a real that is not a number.
-bool first_key_number(const unsigned char *record, const Key &k, uint64_t *out)
+bool key_number(const unsigned char *record, const Key &k, uint64_t *out)
 {
     const unsigned char *x = record + k.offset;
     int32_t type;
@@ -328,28 +328,40 @@ int DiskWriter::add(const Row &row)
 int DiskWriter::write_run()
 {
     Layout &layout = result_->layout;
-    // With a number as the first key, the run is sorted on that key as a 64-bit number first
-    // (ordered as compare_records orders it), the records compared on the other keys only where
-    // two are equal.
-    std::vector<std::pair<uint64_t, uint32_t>> keyed;
-    if (!layout.keys.empty() && (layout.keys[0].kind == kInt || layout.keys[0].kind == kReal)) {
+    // With a number as the first key (and the second), the run is sorted on those keys as 64-bit
+    // numbers first (ordered as compare_records orders them), the records compared on the other
+    // keys only where those are equal.
+    struct Keyed {
+        uint64_t first, second;
+        uint32_t row;
+    };
+    std::vector<Keyed> keyed;
+    auto number = [&](size_t k) {
+        return k < layout.keys.size() && (layout.keys[k].kind == kInt || layout.keys[k].kind == kReal);
+    };
+    const size_t numbers = number(0) ? (number(1) ? 2 : 1) : 0;
+    if (numbers) {
         keyed.resize(in_run_);
         for (size_t i = 0; i < in_run_ && !keyed.empty(); ++i) {
-            keyed[i].second = static_cast<uint32_t>(i);
-            if (!first_key_number(packed_.data() + i * length_, layout.keys[0], &keyed[i].first))
+            const unsigned char *record = packed_.data() + i * length_;
+            keyed[i] = {0, 0, static_cast<uint32_t>(i)};
+            if (!key_number(record, layout.keys[0], &keyed[i].first) ||
+                (numbers == 2 && !key_number(record, layout.keys[1], &keyed[i].second)))
                 keyed.clear();
         }
     }
     if (!keyed.empty()) {
-        std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
             if (a.first != b.first)
                 return a.first < b.first;
-            // equal numbers: the first keys are equal
-            return compare_from(packed_.data() + a.second * length_, packed_.data() + b.second * length_, layout,
-                                1) < 0;
+            if (a.second != b.second)
+                return a.second < b.second;
+            // equal numbers: those keys are equal
+            return compare_from(packed_.data() + a.row * length_, packed_.data() + b.row * length_, layout,
+                                numbers) < 0;
         });
         for (size_t i = 0; i < in_run_; ++i)
-            by_key_[i] = keyed[i].second;
+            by_key_[i] = keyed[i].row;
     } else {
         std::sort(by_key_.begin(), by_key_.begin() + static_cast<long>(in_run_), [&](uint32_t a, uint32_t b) {
             return compare_records(packed_.data() + a * length_, packed_.data() + b * length_, &layout) < 0;
