@@ -72,6 +72,26 @@ bool make_key(const QdbValue &value, int cls, std::string &key)
     }
 }
 
+// The key of a number of the class as the bits of its value (equal values, equal bits: -0 is
+// taken as 0); false for a null.
+bool number_key(const QdbValue &value, int cls, uint64_t *bits)
+{
+    if (qdb_value_is_null(&value))
+        return false;
+    if (cls == KEY_FLOAT) {
+        float f = value.single == 0 ? 0.0f : value.single;
+        uint32_t word = 0;
+        std::memcpy(&word, &f, sizeof word);
+        *bits = word;
+        return true;
+    }
+    double d = value.type == QDB_DOUBLE ? value.real : static_cast<double>(value.integer);
+    if (d == 0)
+        d = 0;
+    std::memcpy(bits, &d, sizeof *bits);
+    return true;
+}
+
 // The ranges an expression reads, as a bit set over the block's ranges (bit 63: something a
 // lookup cannot use). Outer references, literals and binds read none.
 uint64_t reads(const QdbExpr *expr, const std::vector<RangeRows> &ranges)
@@ -153,6 +173,7 @@ void choose_lookups(QdbQuerySpec *query, std::vector<RangeRows> &ranges)
                 continue;
             ranges[r].lookup_column = column_ref->column;
             ranges[r].lookup_expr = other;
+            ranges[r].lookup_conjunct = expr;
             ranges[r].lookup_class = cls;
             break;
         }
@@ -279,7 +300,9 @@ int BlockCursor::prefilter(size_t index)
     RangeRows &r = ranges[index];
     r.blocks.clear();
     r.count = 0;
-    r.index.clear();
+    r.number_keys.clear();
+    r.text_keys.clear();
+    r.index_rows.clear();
     r.index_built = false;
     QdbColumns &columns = r.range->table->columns;
     // Only the columns the statement reads are kept (SELECT * names every one).
@@ -310,9 +333,15 @@ int BlockCursor::prefilter(size_t index)
     QdbScan *scan = qdb_open_scan(statement->database, r.range->table->name, nullptr);
     if (!scan)
         return qdb_error() ? qdb_error() : QDB_ENOTABLE;
+    // Each stored column's entry found by name once, not again for every row.
+    std::vector<int> positions(static_cast<size_t>(std::max(qdb_scan_table(scan)->ncols, 0)));
+    qdb_column_positions(qdb_scan_table(scan), &columns, positions.data());
+    for (int &position : positions)
+        if (position >= 0 && !read[static_cast<size_t>(position)])
+            position = -1; // no reference reads it
     int code = 0;
     for (;;) {
-        if (qdb_fetch_row(scan, &columns) != 0) {
+        if (qdb_fetch_row_at(scan, &columns, positions.data()) != 0) {
             code = qdb_error();
             if (code == QDB_ENOROWS) {
                 qdb_put_error(0);
@@ -364,12 +393,19 @@ void BlockCursor::begin_level(size_t index)
     RangeRows &r = ranges[index];
     r.position = 0;
     r.candidates = nullptr;
-    if (!join_lookup || !r.lookup_expr)
+    if (!use_lookup || !r.lookup_expr)
         return;
+    const bool numeric = r.lookup_class == KEY_NUMBER || r.lookup_class == KEY_FLOAT;
     if (!r.index_built) {
-        r.index.clear();
-        r.index.reserve(r.count);
-        std::string key;
+        r.number_keys.clear();
+        r.text_keys.clear();
+        r.index_rows.clear();
+        std::vector<std::pair<uint64_t, uint32_t>> numbers;
+        std::vector<std::pair<std::string, uint32_t>> texts;
+        if (numeric)
+            numbers.reserve(r.count);
+        else
+            texts.reserve(r.count);
         QdbColumns &columns = r.range->table->columns;
         // The key column read where it is packed, rather than every kept column loaded a row;
         // a date, kept unaligned there, goes through the load.
@@ -386,6 +422,7 @@ void BlockCursor::begin_level(size_t index)
             }
         }
         QdbColumn packed = columns.columns[r.lookup_column];
+        std::string key;
         for (uint32_t row = 0; row < r.count; ++row) {
             if (offset >= 0 && packed.value) {
                 unsigned char *p = r.row_at(row) + offset;
@@ -395,33 +432,64 @@ void BlockCursor::begin_level(size_t index)
                 load(r, row);
                 packed = columns.columns[r.lookup_column];
             }
-            if (make_key(column_value_of(packed), r.lookup_class, key))
-                r.index.emplace_back(key, row);
+            uint64_t bits = 0;
+            if (numeric) {
+                if (number_key(column_value_of(packed), r.lookup_class, &bits))
+                    numbers.emplace_back(bits, row);
+            } else if (make_key(column_value_of(packed), r.lookup_class, key)) {
+                texts.emplace_back(key, row);
+            }
         }
         // Rows were added in storage order: ordering by key then row keeps it within a key.
-        std::sort(r.index.begin(), r.index.end(), [](const auto &a, const auto &b) {
-            int c = a.first.compare(b.first);
-            return c < 0 || (c == 0 && a.second < b.second);
-        });
+        if (numeric) {
+            std::sort(numbers.begin(), numbers.end());
+            r.number_keys.reserve(numbers.size());
+            r.index_rows.reserve(numbers.size());
+            for (const auto &entry : numbers) {
+                r.number_keys.push_back(entry.first);
+                r.index_rows.push_back(entry.second);
+            }
+        } else {
+            std::sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) {
+                int c = a.first.compare(b.first);
+                return c < 0 || (c == 0 && a.second < b.second);
+            });
+            r.text_keys.reserve(texts.size());
+            r.index_rows.reserve(texts.size());
+            for (auto &entry : texts) {
+                r.text_keys.push_back(std::move(entry.first));
+                r.index_rows.push_back(entry.second);
+            }
+        }
         r.index_built = true;
     }
     set_live(static_cast<int>(index) - 1);
     QdbHeldValue value;
     qdb_eval_held(r.lookup_expr, &value);
-    std::string key;
-    static const std::pair<std::string, uint32_t> none{};
+    static const uint32_t none = 0;
     r.candidates = &none; // not null: no row rather than every row
     r.candidate_count = 0;
-    if (evaluation_error() == 0 && make_key(value.value, r.lookup_class, key)) {
-        auto first = std::lower_bound(r.index.begin(), r.index.end(), key,
-                                      [](const auto &entry, const std::string &k) { return entry.first < k; });
-        auto last = first;
-        while (last != r.index.end() && last->first == key)
-            ++last;
-        if (last != first) {
-            r.candidates = &*first;
-            r.candidate_count = static_cast<size_t>(last - first);
-        }
+    if (evaluation_error() != 0)
+        return;
+    size_t first = 0, last = 0;
+    if (numeric) {
+        uint64_t bits = 0;
+        if (!number_key(value.value, r.lookup_class, &bits))
+            return;
+        auto range = std::equal_range(r.number_keys.begin(), r.number_keys.end(), bits);
+        first = static_cast<size_t>(range.first - r.number_keys.begin());
+        last = static_cast<size_t>(range.second - r.number_keys.begin());
+    } else {
+        std::string key;
+        if (!make_key(value.value, r.lookup_class, key))
+            return;
+        auto range = std::equal_range(r.text_keys.begin(), r.text_keys.end(), key);
+        first = static_cast<size_t>(range.first - r.text_keys.begin());
+        last = static_cast<size_t>(range.second - r.text_keys.begin());
+    }
+    if (last != first) {
+        r.candidates = r.index_rows.data() + first;
+        r.candidate_count = last - first;
     }
 }
 
@@ -433,6 +501,20 @@ int BlockCursor::join_next()
     if (!started) {
         started = true;
         level = 0;
+        if (where_at.size() != ranges.size() || use_lookup != join_lookup) {
+            use_lookup = join_lookup;
+            std::vector<QdbExpr *> all;
+            conjuncts(query->table.where, all);
+            where_at.assign(ranges.size(), {});
+            for (size_t l = 0; l < ranges.size(); ++l)
+                for (QdbExpr *conjunct : all) {
+                    bool proven = false;
+                    for (size_t k = 0; k <= l && use_lookup; ++k)
+                        proven = proven || (ranges[k].lookup_expr && ranges[k].lookup_conjunct == conjunct);
+                    if (!proven)
+                        where_at[l].push_back(conjunct);
+                }
+        }
         begin_level(0);
     }
     for (;;) {
@@ -446,13 +528,13 @@ int BlockCursor::join_next()
             --level;
             continue;
         }
-        uint32_t row = r.candidates ? r.candidates[r.position].second : static_cast<uint32_t>(r.position);
+        uint32_t row = r.candidates ? r.candidates[r.position] : static_cast<uint32_t>(r.position);
         ++r.position;
         load(r, row);
         if (level < last) {
             if (level > 0 && query->table.where) {
                 set_live(level);
-                int truth = qdb_eval_condition(query->table.where, 1);
+                int truth = where_truth(level, 1);
                 if (int code = evaluation_error())
                     return code;
                 if (truth == QDB_FALSE)
@@ -465,12 +547,25 @@ int BlockCursor::join_next()
         set_live(last);
         if (!query->table.where)
             return 0;
-        int truth = qdb_eval_condition(query->table.where, 0);
+        int truth = where_truth(last, 0);
         if (int code = evaluation_error())
             return code;
         if (truth == QDB_TRUE)
             return 0;
     }
+}
+
+// The condition at a level, its conjuncts taken in order as the AND of them is: stopping at the
+// first false.
+int BlockCursor::where_truth(int at, int no_subqueries)
+{
+    int truth = QDB_TRUE;
+    for (QdbExpr *conjunct : where_at[static_cast<size_t>(at)]) {
+        truth = qdb_truth_and(truth, qdb_eval_condition(conjunct, no_subqueries));
+        if (truth == QDB_FALSE)
+            break;
+    }
+    return truth;
 }
 
 int BlockCursor::evaluate_select(Row &row)

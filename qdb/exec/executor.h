@@ -117,18 +117,21 @@ struct RangeRows {
         return blocks[row / rows_per_block].get() + (row % rows_per_block) * row_size;
     }
     // The join: the candidates at this level, and where the loop stands among them.
-    const std::pair<std::string, uint32_t> *candidates = nullptr; // null: every row
+    const uint32_t *candidates = nullptr; // null: every row
     size_t candidate_count = 0;
     size_t position = 0;
     uint32_t current = 0;
     // Equality lookup: column = expression over earlier tables.
     int lookup_column = -1;
     QdbExpr *lookup_expr = nullptr;
+    QdbExpr *lookup_conjunct = nullptr; // the equality itself: true for every candidate
     int lookup_class = 0;
     bool index_built = false;
-    // The keys with their rows, sorted by key and each key's rows in storage order: one
-    // allocation for the whole index rather than one a key.
-    std::vector<std::pair<std::string, uint32_t>> index;
+    // The keys in order, with each key's rows beside it in storage order: numbers as the bits
+    // of their value, texts and dates as strings (one of the two is used).
+    std::vector<uint64_t> number_keys;
+    std::vector<std::string> text_keys;
+    std::vector<uint32_t> index_rows;
 };
 
 // A query block being run: the statement's top block or a subquery.
@@ -144,6 +147,10 @@ struct BlockCursor {
     bool started = false;
     bool done = false;
     int live = -2; // the ranges up to this one deliver their rows (-2: not known)
+    bool use_lookup = true;
+    // Each level's conjuncts of the condition, in order, less the equalities its lookups and
+    // those before it already make true.
+    std::vector<std::vector<QdbExpr *>> where_at;
     // Rows produced whole, and the one handed out last.
     std::vector<Row> rows;
     size_t next_row = 0;
@@ -162,6 +169,7 @@ struct BlockCursor {
   private:
     int prefilter(size_t r);
     int join_next();
+    int where_truth(int level, int no_subqueries);
     void begin_level(size_t r);
     void set_live(int upto);
     void load(RangeRows &r, uint32_t row);

@@ -5,6 +5,7 @@
 // stays small however many rows it has. A column mixing kinds of values compares through
 // conversions: such a result is left to the sort in memory.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "qdb/exec/executor.h"
@@ -50,10 +51,11 @@ template <typename T> int order_of(T a, T b) { return a < b ? -1 : (b < a ? 1 : 
 
 inline bool null_type(int32_t type) { return type == QDB_NULL || type == QDB_UNSET || type == QDB_NO_TYPE; }
 
-int compare_records(const unsigned char *a, const unsigned char *b, void *context)
+// The records compared from their key `first` on (the keys before it being equal).
+int compare_from(const unsigned char *a, const unsigned char *b, const Layout &layout, size_t first)
 {
-    const Layout &layout = *static_cast<const Layout *>(context);
-    for (const Key &k : layout.keys) {
+    for (size_t n = first; n < layout.keys.size(); ++n) {
+        const Key &k = layout.keys[n];
         const unsigned char *x = a + k.offset, *y = b + k.offset;
         int32_t tx, ty;
         std::memcpy(&tx, x, sizeof tx);
@@ -94,6 +96,11 @@ int compare_records(const unsigned char *a, const unsigned char *b, void *contex
     std::memcpy(&i, a + layout.length - 4, sizeof i);
     std::memcpy(&j, b + layout.length - 4, sizeof j);
     return order_of(i, j);
+}
+
+int compare_records(const unsigned char *a, const unsigned char *b, void *context)
+{
+    return compare_from(a, b, *static_cast<const Layout *>(context), 0);
 }
 
 // The keys' kinds and widths over every row; false when a column mixes kinds.
@@ -198,6 +205,34 @@ int file_error()
     return QDB_EOPEN;
 }
 
+// A number key of a record (any of its keys) as a 64-bit number in the order compare_records gives (null 0,
+// first ascending; the complement descending); false for a real that is not a number.
+bool key_number(const unsigned char *record, const Key &k, uint64_t *out)
+{
+    const unsigned char *x = record + k.offset;
+    int32_t type;
+    std::memcpy(&type, x, sizeof type);
+    uint64_t n = 0;
+    if (null_type(type)) {
+        n = 0;
+    } else if (k.kind == kInt) {
+        int32_t i;
+        std::memcpy(&i, x + kWords, sizeof i);
+        n = static_cast<uint64_t>(static_cast<int64_t>(i) - INT32_MIN) + 1;
+    } else {
+        double d;
+        std::memcpy(&d, x + kWords, sizeof d);
+        if (d != d)
+            return false;
+        if (d == 0)
+            d = 0; // -0 and 0 are equal
+        std::memcpy(&n, &d, sizeof n);
+        n = (n >> 63) ? ~n : n | (uint64_t{1} << 63); // never 0 for a number
+    }
+    *out = k.descending ? ~n : n;
+    return true;
+}
+
 } // namespace disk_records
 
 using namespace disk_records;
@@ -293,9 +328,45 @@ int DiskWriter::add(const Row &row)
 int DiskWriter::write_run()
 {
     Layout &layout = result_->layout;
-    std::sort(by_key_.begin(), by_key_.begin() + static_cast<long>(in_run_), [&](uint32_t a, uint32_t b) {
-        return compare_records(packed_.data() + a * length_, packed_.data() + b * length_, &layout) < 0;
-    });
+    // With a number as the first key (and the second), the run is sorted on those keys as 64-bit
+    // numbers first (ordered as compare_records orders them), the records compared on the other
+    // keys only where those are equal.
+    struct Keyed {
+        uint64_t first, second;
+        uint32_t row;
+    };
+    std::vector<Keyed> keyed;
+    auto number = [&](size_t k) {
+        return k < layout.keys.size() && (layout.keys[k].kind == kInt || layout.keys[k].kind == kReal);
+    };
+    const size_t numbers = number(0) ? (number(1) ? 2 : 1) : 0;
+    if (numbers) {
+        keyed.resize(in_run_);
+        for (size_t i = 0; i < in_run_ && !keyed.empty(); ++i) {
+            const unsigned char *record = packed_.data() + i * length_;
+            keyed[i] = {0, 0, static_cast<uint32_t>(i)};
+            if (!key_number(record, layout.keys[0], &keyed[i].first) ||
+                (numbers == 2 && !key_number(record, layout.keys[1], &keyed[i].second)))
+                keyed.clear();
+        }
+    }
+    if (!keyed.empty()) {
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            if (a.second != b.second)
+                return a.second < b.second;
+            // equal numbers: those keys are equal
+            return compare_from(packed_.data() + a.row * length_, packed_.data() + b.row * length_, layout,
+                                numbers) < 0;
+        });
+        for (size_t i = 0; i < in_run_; ++i)
+            by_key_[i] = keyed[i].row;
+    } else {
+        std::sort(by_key_.begin(), by_key_.begin() + static_cast<long>(in_run_), [&](uint32_t a, uint32_t b) {
+            return compare_records(packed_.data() + a * length_, packed_.data() + b * length_, &layout) < 0;
+        });
+    }
     size_t gathered = 0;
     auto flush = [&]() {
         long bytes = static_cast<long>(gathered * length_);

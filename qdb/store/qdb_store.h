@@ -170,6 +170,11 @@ int qdb_row_length(QdbTable *table);
 unsigned char *qdb_build_row(const QdbColumns *values, QdbTable *table, const unsigned char *old_row, int *length);
 /* Decodes a row image into the caller's column array (matching by name). */
 int qdb_decode_row(const unsigned char *row, QdbTable *table, QdbColumns *target);
+/* The same with the matching done once: positions[i] is the target entry of the table's column
+ * i, or -1 (none, or not wanted). qdb_column_positions fills them by name and answers the
+ * table's column count (positions must hold that many). */
+int qdb_decode_row_at(const unsigned char *row, QdbTable *table, QdbColumns *target, const int *positions);
+int qdb_column_positions(QdbTable *table, const QdbColumns *target, int *positions);
 unsigned char *qdb_row_buffer(void);
 
 /* ---- Catalog, tables and scans ---- */
@@ -201,6 +206,10 @@ int qdb_describe_table(QdbDatabase *db, const char *name, QdbColumns *array);
 QdbScan *qdb_open_scan(QdbDatabase *db, const char *name, const QdbColumns *order);
 int qdb_rewind_scan(QdbScan *scan, long skip, int flag);
 int qdb_fetch_row(QdbScan *scan, QdbColumns *target);
+/* The next row decoded through positions found by qdb_column_positions for this target. */
+int qdb_fetch_row_at(QdbScan *scan, QdbColumns *target, const int *positions);
+/* The table a scan reads. */
+QdbTable *qdb_scan_table(QdbScan *scan);
 int qdb_insert_row(QdbScan *scan, const QdbColumns *values);
 int qdb_update_row(QdbScan *scan, const QdbColumns *values);
 int qdb_delete_row(QdbScan *scan);

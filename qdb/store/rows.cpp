@@ -66,6 +66,32 @@ int encode_value(unsigned char *out, const QdbTableColumn &column, const void *v
     }
 }
 
+// One column of a row image into its entry.
+int decode_value(const unsigned char *row, const QdbTableColumn &column, QdbColumn *entry)
+{
+    const unsigned char *field = row + column.offset;
+    if (entry->value) {
+        switch (column.type) {
+        case QDB_SMALLINT: *static_cast<int *>(entry->value) = qdb_decode_int16(field); break;
+        case QDB_INTEGER: *static_cast<int *>(entry->value) = static_cast<int>(qdb_decode_int32(field)); break;
+        case QDB_FLOAT: *static_cast<float *>(entry->value) = qdb_decode_float(field); break;
+        case QDB_DOUBLE: *static_cast<double *>(entry->value) = qdb_decode_real(field); break;
+        case QDB_DATE: qdb_decode_date(static_cast<QdbDate *>(entry->value), field); break;
+        case QDB_CHAR: {
+            int n = std::min(column.width, entry->length);
+            if (n < 0)
+                n = 0;
+            std::memcpy(entry->value, field, static_cast<size_t>(n));
+            static_cast<char *>(entry->value)[n] = 0;
+            break;
+        }
+        default: return qdb_set_error(QDB_EBADFILE);
+        }
+    }
+    entry->indicator = static_cast<short>(qdb_decode_int16(field + column.width));
+    return 0;
+}
+
 } // namespace
 
 unsigned char *qdb_read_row(QdbDatabase *db, long position, QdbTable *table)
@@ -135,33 +161,28 @@ int qdb_decode_row(const unsigned char *row, QdbTable *table, QdbColumns *target
     if (!target)
         return 0;
     for (int i = 0; i < table->ncols; ++i) {
-        const QdbTableColumn &column = table->columns[i];
-        const QdbColumn *found = find_value(target, i, column.name);
-        if (!found)
-            continue;
-        auto *entry = const_cast<QdbColumn *>(found);
-        const unsigned char *field = row + column.offset;
-        if (entry->value) {
-            switch (column.type) {
-            case QDB_SMALLINT: *static_cast<int *>(entry->value) = qdb_decode_int16(field); break;
-            case QDB_INTEGER: *static_cast<int *>(entry->value) = static_cast<int>(qdb_decode_int32(field)); break;
-            case QDB_FLOAT: *static_cast<float *>(entry->value) = qdb_decode_float(field); break;
-            case QDB_DOUBLE: *static_cast<double *>(entry->value) = qdb_decode_real(field); break;
-            case QDB_DATE: qdb_decode_date(static_cast<QdbDate *>(entry->value), field); break;
-            case QDB_CHAR: {
-                int n = std::min(column.width, entry->length);
-                if (n < 0)
-                    n = 0;
-                std::memcpy(entry->value, field, static_cast<size_t>(n));
-                static_cast<char *>(entry->value)[n] = 0;
-                break;
-            }
-            default: return qdb_set_error(QDB_EBADFILE);
-            }
-        }
-        entry->indicator = static_cast<short>(qdb_decode_int16(field + column.width));
+        const QdbColumn *found = find_value(target, i, table->columns[i].name);
+        if (found && decode_value(row, table->columns[i], const_cast<QdbColumn *>(found)) != 0)
+            return -1;
     }
     return 0;
+}
+
+int qdb_decode_row_at(const unsigned char *row, QdbTable *table, QdbColumns *target, const int *positions)
+{
+    for (int i = 0; i < table->ncols; ++i)
+        if (positions[i] >= 0 && decode_value(row, table->columns[i], &target->columns[positions[i]]) != 0)
+            return -1;
+    return 0;
+}
+
+int qdb_column_positions(QdbTable *table, const QdbColumns *target, int *positions)
+{
+    for (int i = 0; i < table->ncols; ++i) {
+        const QdbColumn *found = find_value(target, i, table->columns[i].name);
+        positions[i] = found ? static_cast<int>(found - target->columns) : -1;
+    }
+    return table->ncols;
 }
 
 } // extern "C"

@@ -144,6 +144,54 @@ int load_scan_block(QdbScan *scan, long block)
     return 0;
 }
 
+// Moves the scan to its next live row, copied into scan->row: 0 or -1 with the error word.
+int next_row(QdbScan *scan)
+{
+    if (!scan)
+        return qdb_set_error(QDB_ENOFILE);
+    QdbTable *table = scan->table;
+    const bool ordered = scan->position_list != 0;
+    QdbDatabase *list_db = ordered ? qdb_work_database() : scan->db;
+    if (table->first_block == 0 || scan->block == 0)
+        return qdb_set_error(QDB_ENOROWS);
+    for (;;) {
+        if (scan->slot >= scan->slot_count) {
+            unsigned char link[4];
+            if (qdb_db_read(list_db, scan->block, link, 4) != 0)
+                return -1;
+            long next = qdb_decode_int32(link);
+            if (next == 0)
+                return qdb_set_error(QDB_ENOROWS);
+            if (--scan->links_left < 0)
+                return qdb_set_error(QDB_EBADFILE);
+            if (load_scan_block(scan, next) != 0)
+                return -1;
+            continue;
+        }
+        long position;
+        if (ordered) {
+            unsigned char field[4];
+            if (qdb_db_read(list_db, scan->block + QDB_BLOCK_HEADER + 4L * scan->slot, field, 4) != 0)
+                return -1;
+            position = qdb_decode_int32(field);
+            if (position < 64 || position + table->row_length > qdb_db_size(scan->db))
+                return qdb_set_error(QDB_EBADFILE);
+        } else {
+            position = scan->block + QDB_BLOCK_HEADER + static_cast<long>(scan->slot) * table->row_length;
+        }
+        scan->slot++;
+        unsigned char *row = qdb_read_row(scan->db, position, table);
+        if (!row)
+            return -1;
+        if (row[0] != 0)
+            continue; // deleted (also a row deleted since an ordered scan sorted)
+        std::memcpy(scan->row, row, static_cast<size_t>(table->row_length));
+        scan->row_position = position;
+        scan->row_length = table->row_length;
+        return 0;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -328,50 +376,19 @@ int qdb_rewind_scan(QdbScan *scan, long skip, int flag)
 
 int qdb_fetch_row(QdbScan *scan, QdbColumns *target)
 {
-    if (!scan)
-        return qdb_set_error(QDB_ENOFILE);
-    QdbTable *table = scan->table;
-    const bool ordered = scan->position_list != 0;
-    QdbDatabase *list_db = ordered ? qdb_work_database() : scan->db;
-    if (table->first_block == 0 || scan->block == 0)
-        return qdb_set_error(QDB_ENOROWS);
-    for (;;) {
-        if (scan->slot >= scan->slot_count) {
-            unsigned char link[4];
-            if (qdb_db_read(list_db, scan->block, link, 4) != 0)
-                return -1;
-            long next = qdb_decode_int32(link);
-            if (next == 0)
-                return qdb_set_error(QDB_ENOROWS);
-            if (--scan->links_left < 0)
-                return qdb_set_error(QDB_EBADFILE);
-            if (load_scan_block(scan, next) != 0)
-                return -1;
-            continue;
-        }
-        long position;
-        if (ordered) {
-            unsigned char field[4];
-            if (qdb_db_read(list_db, scan->block + QDB_BLOCK_HEADER + 4L * scan->slot, field, 4) != 0)
-                return -1;
-            position = qdb_decode_int32(field);
-            if (position < 64 || position + table->row_length > qdb_db_size(scan->db))
-                return qdb_set_error(QDB_EBADFILE);
-        } else {
-            position = scan->block + QDB_BLOCK_HEADER + static_cast<long>(scan->slot) * table->row_length;
-        }
-        scan->slot++;
-        unsigned char *row = qdb_read_row(scan->db, position, table);
-        if (!row)
-            return -1;
-        if (row[0] != 0)
-            continue; // deleted (also a row deleted since an ordered scan sorted)
-        std::memcpy(scan->row, row, static_cast<size_t>(table->row_length));
-        scan->row_position = position;
-        scan->row_length = table->row_length;
-        return qdb_decode_row(scan->row, table, target);
-    }
+    if (next_row(scan) != 0)
+        return -1;
+    return qdb_decode_row(scan->row, scan->table, target);
 }
+
+int qdb_fetch_row_at(QdbScan *scan, QdbColumns *target, const int *positions)
+{
+    if (next_row(scan) != 0)
+        return -1;
+    return qdb_decode_row_at(scan->row, scan->table, target, positions);
+}
+
+QdbTable *qdb_scan_table(QdbScan *scan) { return scan ? scan->table : nullptr; }
 
 int qdb_insert_row(QdbScan *scan, const QdbColumns *values)
 {

@@ -7,6 +7,7 @@
 #include "qdb/store/qdb_value.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "qdb/qdb_error.h"
@@ -157,6 +158,18 @@ long qdb_decode_int32(const unsigned char *bytes)
 
 double qdb_decode_real(const unsigned char *bytes)
 {
+    // A value with no more than a double's 53 bits, in a double's normal range (every value
+    // stored from a double), is built from its bits: the same value the sums below reach.
+    int exponent = (bytes[0] & 0x7F) * 512 + bytes[1] * 2 + (bytes[2] >> 7) - 31746;
+    if ((bytes[8] & 7) == 0 && bytes[9] == 0 && exponent >= 1 && exponent <= 2046) {
+        uint64_t bits = (uint64_t{bytes[0] & 0x80u} << 56) | (static_cast<uint64_t>(exponent) << 52) |
+                        (uint64_t{bytes[2] & 0x7Fu} << 45) | (uint64_t{bytes[3]} << 37) |
+                        (uint64_t{bytes[4]} << 29) | (uint64_t{bytes[5]} << 21) | (uint64_t{bytes[6]} << 13) |
+                        (uint64_t{bytes[7]} << 5) | (uint64_t{bytes[8]} >> 3);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
     static const unsigned char zero[10] = {};
     if (std::memcmp(bytes, zero, 10) == 0)
         return 0;

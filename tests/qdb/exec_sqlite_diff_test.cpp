@@ -78,10 +78,11 @@ struct Both : QdbSession {
         Rows expected = lite_query(lite_sql, &ok);
         ASSERT_TRUE(ok) << "SQLite refused: " << lite_sql << ": " << sqlite3_errmsg(lite);
         // With the lookup the results are grouped and sorted in memory; without it, through the
-        // disk sort.
-        for (int lookup = 1; lookup >= 0; --lookup) {
+        // disk sort: runs of one row each, then runs of seven (sorted on their number keys first).
+        for (int pass = 0; pass < 3; ++pass) {
+            int lookup = pass == 0;
             qdb_set_join_lookup(lookup);
-            qdb_set_memory_sort_limit(lookup ? 20000 : 0);
+            qdb_set_memory_sort_limit(pass == 0 ? 20000 : pass == 1 ? 0 : 7);
             int code = 0;
             Rows rows = query(sql, &code);
             ASSERT_EQ(code, 0) << sql;
@@ -90,7 +91,7 @@ struct Both : QdbSession {
                 std::sort(rows.begin(), rows.end());
                 std::sort(want.begin(), want.end());
             }
-            ASSERT_EQ(rows, want) << sql << " (lookup " << lookup << ")\nengine: " << show(rows)
+            ASSERT_EQ(rows, want) << sql << " (pass " << pass << ")\nengine: " << show(rows)
                                   << "\nSQLite: " << show(want);
         }
         qdb_set_join_lookup(1);
