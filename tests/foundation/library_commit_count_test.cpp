@@ -131,6 +131,10 @@ TEST_F(LibraryCommitCount, TakingALockReadsNothing)
                 return value;
         return -1L;
     };
+#ifdef _WIN32
+    // Under Wine the count is the Wine process's, its talk with the Wine server included.
+    GTEST_SKIP() << "no count of the bytes this process reads";
+#endif
     if (bytes_read() < 0)
         GTEST_SKIP() << "no count of the bytes this process reads";
     KFILE *file = kw_disk_open(path("plain.bin").c_str(), KF_WRITE | KF_CREATE);
