@@ -1,6 +1,6 @@
--- Texts: join 60 pieces into one text, then scan it for a piece; 5000 times over.
+-- Texts: join 60 pieces into one text, then scan it for a piece; 15000 times over.
 local n = 0
-for r = 1, 5000 do
+for r = 1, 15000 do
     local s = ""
     for i = 1, 60 do
         s = s .. "k" .. i .. ";"

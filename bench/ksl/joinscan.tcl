@@ -1,7 +1,7 @@
-# Texts: join 60 pieces into one text, then scan it for a piece; 5000 times over.
+# Texts: join 60 pieces into one text, then scan it for a piece; 15000 times over.
 proc main {} {
     set n 0
-    for {set r 1} {$r <= 5000} {incr r} {
+    for {set r 1} {$r <= 15000} {incr r} {
         set s ""
         for {set i 1} {$i <= 60} {incr i} {
             set s "$s[set x k]$i;"

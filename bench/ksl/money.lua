@@ -1,8 +1,8 @@
 -- Money: 100000 line amounts of 0.01 to 9.99 with a 7% tax, each to two decimal places; the
--- total in cents, twice over.
+-- total in cents, four times over.
 local function cents(x) return tonumber(string.format("%.2f", x)) end
 local total
-for r = 1, 2 do
+for r = 1, 4 do
     total = 0
     local c = 0
     for i = 1, 100000 do

@@ -1,7 +1,7 @@
 # Money: 100000 line amounts of 0.01 to 9.99 with a 7% tax, each to two decimal places; the
-# total in cents, twice over.
+# total in cents, four times over.
 proc main {} {
-    for {set r 1} {$r <= 2} {incr r} {
+    for {set r 1} {$r <= 4} {incr r} {
         set total 0
         set c 0
         for {set i 1} {$i <= 100000} {incr i} {

@@ -1,6 +1,6 @@
--- Bubble sort of 2000 numbers held in an array, shuffled by steps of 773; 3 times over.
+-- Bubble sort of 2000 numbers held in an array, shuffled by steps of 773; 9 times over.
 local a = {}
-for r = 1, 3 do
+for r = 1, 9 do
     local x = 0
     for i = 1, 2000 do
         x = x + 773

@@ -1,6 +1,6 @@
-# Bubble sort of 2000 numbers held in an array, shuffled by steps of 773; 3 times over.
+# Bubble sort of 2000 numbers held in an array, shuffled by steps of 773; 9 times over.
 proc main {} {
-    for {set r 1} {$r <= 3} {incr r} {
+    for {set r 1} {$r <= 9} {incr r} {
         set x 0
         for {set i 1} {$i <= 2000} {incr i} {
             incr x 773

@@ -1,4 +1,4 @@
--- A recursive procedure whose results pass through text variables: Fibonacci of 20, 80 times.
+-- A recursive procedure whose results pass through text variables: Fibonacci of 20, 160 times.
 local function fibt(n)
     if n < 2 then return tostring(n) end
     local a = fibt(n - 1)
@@ -6,5 +6,5 @@ local function fibt(n)
     return tostring(tonumber(a) + tonumber(b))
 end
 local x
-for r = 1, 80 do x = fibt(20) end
+for r = 1, 160 do x = fibt(20) end
 print(x)

@@ -1,4 +1,4 @@
-# A recursive procedure whose results pass through text variables: Fibonacci of 20, 80 times.
+# A recursive procedure whose results pass through text variables: Fibonacci of 20, 160 times.
 proc fibt {n} {
     if {$n < 2} { return "$n" }
     set a [fibt [expr {$n - 1}]]
@@ -6,7 +6,7 @@ proc fibt {n} {
     return [expr {$a + $b}]
 }
 proc main {} {
-    for {set r 1} {$r <= 80} {incr r} { set x [fibt 20] }
+    for {set r 1} {$r <= 160} {incr r} { set x [fibt 20] }
     return $x
 }
 puts [main]
