@@ -214,8 +214,10 @@ int dm_declare_cursor(const char *name, const char *text)
     e->req_arg = rewritten.data();
     status = dm_callsup(DM_REQ_DECLARE_CURSOR);
     e->req_arg = nullptr;
-    if (status != 0)
+    if (status != 0) {
+        c->flags &= ~DM_CURSOR_HELD; // declared, not prepared
         return status;
+    }
     c->flags |= DM_CURSOR_HELD;
     c->flags &= ~DM_CURSOR_DELIVERED;
     DmConnection *conn = c->conn;

@@ -95,7 +95,9 @@ int dm_reset_cursor(void)
     int status = 0;
     if (c->flags & DM_CURSOR_HELD)
         status = dm_callsup(DM_REQ_FREE_BUFFERS);
-    c->flags = 0;
+    // Request 29 frees buffers only: the engine still holds the statement until the next
+    // request 24 replaces it or request 30 closes it, so the mark stays for the close.
+    c->flags &= DM_CURSOR_HELD;
     dm_free_binds(c->binds);
     c->binds = nullptr;
     c->bind_count = 0;

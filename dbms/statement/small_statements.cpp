@@ -191,7 +191,7 @@ int dm_next_statement(const char *rest)
             if (!c)
                 return DM_NO_CURSOR;
         } else {
-            c = e->cur_conn ? dm_default_cursor(e->cur_conn) : nullptr;
+            c = e->cur_conn ? e->cur_conn->default_cursor : nullptr;
         }
     }
     if (!c)
@@ -215,7 +215,7 @@ int dm_cancel_flush_statement(int code, const char *rest)
                 return DM_NO_CURSOR;
             dm_select_cursor(c);
         } else if (e->cur_conn) {
-            e->cur_cursor = dm_default_cursor(e->cur_conn);
+            e->cur_cursor = e->cur_conn->default_cursor;
         }
         e = dm_current_engine();
     }

@@ -16,13 +16,11 @@
 
 namespace {
 
-// The connection's default cursor, made current.
+// The connection's default cursor, made current. It is not made here: one closed by CLOSE CURSOR
+// stays closed until a statement that declares it (SQL, DECLARE CURSOR) or a new connect.
 void select_default_cursor(DmEngine *e)
 {
-    if (!e->cur_conn)
-        return;
-    if (DmCursor *c = dm_default_cursor(e->cur_conn))
-        e->cur_cursor = c;
+    e->cur_cursor = e->cur_conn ? e->cur_conn->default_cursor : nullptr;
 }
 
 int run_expanded(const char *text, bool expand)

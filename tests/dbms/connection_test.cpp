@@ -357,10 +357,13 @@ TEST_F(DmConnectionTest, ACursorIsResetForANewStatement)
     dm_select_cursor(k1);
     EXPECT_EQ(dm_reset_cursor(), 0);
     EXPECT_EQ(e.take_log(), "rec:29 conn=c1 cursor=k1");
-    EXPECT_EQ(k1->flags, 0);
+    // Request 29 frees the engine's buffers, not its statement: the cursor keeps only the mark
+    // that the engine holds one, so that closing the cursor still lets the engine free it.
+    EXPECT_EQ(k1->flags, DM_CURSOR_HELD);
     EXPECT_EQ(k1->sql_text, nullptr);
-    EXPECT_EQ(dm_reset_cursor(), 0);
-    EXPECT_EQ(e.take_log(), "") << "the engine holds nothing for it any more";
+    ASSERT_EQ(run("CLOSE CURSOR k1"), 0);
+    EXPECT_EQ(e.take_log(), "rec:30 conn=c1 cursor=k1");
+    ASSERT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), 0);
     EXPECT_STREQ(dm_cursor_connection("k1"), "c1");
     EXPECT_STREQ(dm_cursor_connection(""), "c1");
     EXPECT_STREQ(dm_cursor_connection("k9"), "");
@@ -432,7 +435,8 @@ TEST_F(DmConnectionTest, ClosingCursors)
         {"WITH CURSOR k2 CLOSE CURSOR k2", DM_BAD_ARGS, ""},
         {"WITH CURSOR k2 CLOSE CURSOR", 0, "rec:30 conn=c1 cursor=k2"},
         {"CLOSE CURSOR default_cursor", 0, ""},
-        {"WITH CONNECTION c1 CLOSE CURSOR", 0, ""},
+        // Closed, the default cursor stays closed: the prefix selects none.
+        {"WITH CONNECTION c1 CLOSE CURSOR", DM_NO_CURSOR, ""},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(run(c.statement), c.result) << c.statement;

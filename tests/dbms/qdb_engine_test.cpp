@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/dbms/dm_field_screen.h"
 #include "tests/dbms/dm_support.h"
 #include "tests/foundation/test_support.h"
 #include "vnt/dm_qdb.h"
@@ -110,6 +111,77 @@ TEST_F(QdbEngineTest, StatementsCursorsAndErrors)
     ASSERT_EQ(dm_callsup(DM_REQ_COLUMN_COUNT), 0);
     EXPECT_EQ(dm_callsup(DM_REQ_FETCH), 0);
     EXPECT_EQ(dm_callsup(DM_REQ_FETCH), DM_NO_MORE_ROWS);
+}
+
+// The default cursor through DBMS statements: made at connect, declared by SQL; once closed it
+// stays closed (statements that need it answer 53258) until a statement declares it again, and
+// the engine then takes its statement name anew, also after a declaration that failed before the
+// engine saw it.
+TEST_F(QdbEngineTest, AClosedDefaultCursorStaysClosedUntilDeclaredAgain)
+{
+    ASSERT_EQ(run("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
+    ASSERT_EQ(immediate("CREATE DATABASE 'k.qdb'"), 0);
+    ASSERT_EQ(run("CLOSE CONNECTION sys"), 0);
+    ASSERT_EQ(run("DECLARE CONNECTION c WITH DATABASE = 'k.qdb'"), 0);
+    ASSERT_EQ(run("SQL CREATE TABLE t (x INT, s CHAR(5))"), 0);
+    ASSERT_EQ(run("SQL INSERT INTO t VALUES (1, 'a')"), 0);
+    EXPECT_EQ(run("CONTINUE"), DM_BAD_CMD) << "the default cursor has delivered nothing";
+    // The rows go nowhere (no field of that name), so the delivery ends with the rows.
+    ASSERT_EQ(run("SQL SELECT x FROM t"), DM_NO_MORE_ROWS);
+    ASSERT_EQ(run("CLOSE CURSOR default_cursor"), 0);
+    struct Case {
+        const char *statement;
+        long result;
+    } closed[] = {
+        {"CONTINUE", DM_NO_CURSOR},
+        {"OCCUR 2", DM_NO_CURSOR},
+        {"WITH CONNECTION c CLOSE CURSOR", DM_NO_CURSOR},
+        {"CLOSE CURSOR default_cursor", DM_NO_CURSOR},
+    };
+    for (const Case &c : closed)
+        EXPECT_EQ(run(c.statement), c.result) << c.statement;
+    EXPECT_EQ(dm_is_cursor("default_cursor"), 0);
+    ASSERT_EQ(run("SQL SELECT x FROM t"), DM_NO_MORE_ROWS);
+    EXPECT_EQ(dm_is_cursor("default_cursor"), 1);
+    // Declared again with a text refused before it reaches the engine, then closed: the engine
+    // lets go of the statement it still held, so the next declaration can take its name.
+    EXPECT_NE(run("SQL SELECT x FROM :{outerjoin t LEFT OUTER JOIN u ON t.x = u.x}"), 0);
+    ASSERT_EQ(run("CLOSE CURSOR default_cursor"), 0);
+    EXPECT_EQ(run("SQL SELECT x FROM t"), DM_NO_MORE_ROWS) << e->err_code;
+    ASSERT_EQ(run("CLOSE CONNECTION c"), 0);
+}
+
+// A fetched empty text and a fetched NULL stay apart in a field with a null text (the NULL
+// shows the null text, the empty text blanks), and go back to the database as they came.
+TEST_F(QdbEngineTest, AnEmptyTextAndANullStayApartInAFieldWithANullText)
+{
+    FieldScreen screen;
+    ASSERT_EQ(run("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
+    ASSERT_EQ(immediate("CREATE DATABASE 'n.qdb'"), 0);
+    ASSERT_EQ(run("CLOSE CONNECTION sys"), 0);
+    ASSERT_EQ(run("DECLARE CONNECTION c WITH DATABASE = 'n.qdb'"), 0);
+    ASSERT_EQ(run("SQL CREATE TABLE t (amount INT, maybe CHAR(6))"), 0);
+    ASSERT_EQ(run("SQL INSERT INTO t VALUES (1, '')"), 0);
+    ASSERT_EQ(run("SQL INSERT INTO t VALUES (2, NULL)"), 0);
+    for (int k : {1, 2}) {
+        std::string select = "SQL SELECT maybe FROM t WHERE amount = " + std::to_string(k);
+        ASSERT_EQ(run(select.c_str()), 0) << select;
+        char text[16] = {};
+        sm_n_getfield(text, "maybe");
+        EXPECT_STREQ(text, k == 1 ? "" : "NONE") << k;
+        EXPECT_EQ(sm_n_null("maybe"), k == 1 ? 0 : 1) << k;
+        std::string copy = "SQL INSERT INTO t VALUES (" + std::to_string(k + 10) + ", :+maybe)";
+        dm_dbms(copy.c_str());
+        ASSERT_EQ(dm_stvar_lngval(DM_SV_RETCODE, 1), 0) << copy;
+    }
+    char amount[16] = {};
+    ASSERT_EQ(run("SQL SELECT amount FROM t WHERE maybe IS NULL AND amount > 10"), 0);
+    sm_n_getfield(amount, "amount");
+    EXPECT_STREQ(amount, "12");
+    ASSERT_EQ(run("SQL SELECT amount FROM t WHERE maybe = '' AND amount > 10"), 0);
+    sm_n_getfield(amount, "amount");
+    EXPECT_STREQ(amount, "11");
+    ASSERT_EQ(run("CLOSE CONNECTION c"), 0);
 }
 
 TEST_F(QdbEngineTest, DatesBetweenTheManagerAndTheEngine)

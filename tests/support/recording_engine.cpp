@@ -61,8 +61,10 @@ DmConnection *Engine::connect(const char *conn_name)
 {
     DmConnection *conn = dm_conn_create(record, conn_name);
     if (conn) {
+        // Connected as a connect leaves it: with its default cursor.
         conn->flags |= DM_CONN_CONNECTED;
         record->connected_count++;
+        dm_default_cursor(conn);
     }
     return conn;
 }
