@@ -4,7 +4,8 @@
 // automatic indexes; no CREATE INDEX. Both live in VNT_BENCH_DIR, on the disk under test.
 //
 // Cases: 100,000 inserts in one transaction; 1,000 transactions of one row; a three-table join
-// with a condition; GROUP BY over the visits; ORDER BY over the visits. The counters give the
+// with a condition; GROUP BY over the visits; ORDER BY over the visits; UPDATE and DELETE of
+// half the visits (rolled back after each, outside the time). The counters give the
 // engine allocator's peak bytes and the process's peak resident size.
 #include <benchmark/benchmark.h>
 
@@ -262,6 +263,8 @@ const char *const kJoin = "SELECT p.name, d.name, v.fee FROM visits v, patients 
                           "WHERE v.pid = p.id AND v.did = d.id AND v.fee > 180";
 const char *const kGroup = "SELECT did, COUNT(*), SUM(fee) FROM visits GROUP BY did";
 const char *const kOrder = "SELECT id, fee FROM visits ORDER BY fee";
+const char *const kUpdate = "UPDATE visits SET fee = fee + 1 WHERE did < 50";
+const char *const kDelete = "DELETE FROM visits WHERE did >= 50";
 
 // ---- the cases ----
 
@@ -346,6 +349,36 @@ void order_by_vnt(benchmark::State &state)
 }
 void order_by_sqlite(benchmark::State &state) { query(state, lite_data(), kOrder); }
 
+// One statement changing half the visits, undone after each run.
+void change_vnt(benchmark::State &state, const char *sql)
+{
+    Qdb &q = qdb_data();
+    qdb_alloc_reset_peak();
+    for (auto _ : state) {
+        if (q.run(sql) != 0)
+            state.SkipWithError("the statement failed");
+        state.PauseTiming();
+        qdb_rollback(q.db);
+        state.ResumeTiming();
+    }
+    counters(state);
+}
+void change_sqlite(benchmark::State &state, const char *sql)
+{
+    Lite &l = lite_data();
+    for (auto _ : state) {
+        l.exec("BEGIN");
+        l.exec(sql);
+        state.PauseTiming();
+        l.exec("ROLLBACK");
+        state.ResumeTiming();
+    }
+}
+void update_vnt(benchmark::State &state) { change_vnt(state, kUpdate); }
+void update_sqlite(benchmark::State &state) { change_sqlite(state, kUpdate); }
+void delete_vnt(benchmark::State &state) { change_vnt(state, kDelete); }
+void delete_sqlite(benchmark::State &state) { change_sqlite(state, kDelete); }
+
 BENCHMARK(insert_100k_vnt)->Name("qdb_insert_100k/vnt")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(insert_100k_sqlite)->Name("qdb_insert_100k/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(commits_1000_vnt)->Name("qdb_commits_1000/vnt")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -356,5 +389,9 @@ BENCHMARK(group_by_vnt)->Name("qdb_group_by/vnt")->Unit(benchmark::kMillisecond)
 BENCHMARK(group_by_sqlite)->Name("qdb_group_by/sqlite")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(order_by_vnt)->Name("qdb_order_by/vnt")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(order_by_sqlite)->Name("qdb_order_by/sqlite")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(update_vnt)->Name("qdb_update_half/vnt")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(update_sqlite)->Name("qdb_update_half/sqlite")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(delete_vnt)->Name("qdb_delete_half/vnt")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(delete_sqlite)->Name("qdb_delete_half/sqlite")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

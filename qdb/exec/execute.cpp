@@ -209,7 +209,9 @@ int insert_rows(QdbStatement *st)
     return code;
 }
 
-// DELETE and UPDATE: every row of the target for which the condition holds.
+// DELETE and UPDATE: every row of the target for which the condition holds. Each stored
+// column's place among the target's columns is found once: a row decodes only the columns the
+// statement reads, and an update writes only the columns it sets (the others keep their bytes).
 int change_rows(QdbStatement *st, bool update)
 {
     QdbRangeVar *target = st->scopes.first->ranges.first;
@@ -222,19 +224,35 @@ int change_rows(QdbStatement *st, bool update)
     } else {
         where = reinterpret_cast<QdbDeleteStmt *>(st->parsed)->where;
     }
+    const size_t columns = static_cast<size_t>(std::max(row.count, 0));
+    std::vector<bool> read(columns, false), written(columns, false);
     for (QdbScope *scope = st->scopes.first; scope; scope = scope->next)
         for (QdbColumnSpec *column_ref = scope->specs.first; column_ref; column_ref = column_ref->next)
-            if (column_ref->range == target)
+            if (column_ref->range == target) {
                 column_ref->deliver_null = 0;
+                if (column_ref->column >= 0 && column_ref->column < row.count)
+                    read[static_cast<size_t>(column_ref->column)] = true;
+            }
+    for (int i = 0; set && i < set->columns.count; ++i)
+        written[static_cast<size_t>(set->columns.columns[i].key_position)] = true;
     long count = 0;
     int code = journal_statement(st->database, [&]() -> int {
         QdbScan *scan = qdb_open_scan(st->database, target->table->name, nullptr);
         if (!scan)
             return qdb_error() ? qdb_error() : QDB_ENOTABLE;
+        QdbTable *stored = qdb_scan_table(scan);
+        std::vector<int> places(static_cast<size_t>(std::max(stored->ncols, 0))), reads(places.size()),
+            writes(places.size());
+        qdb_column_positions(stored, &row, places.data());
+        for (size_t i = 0; i < places.size(); ++i) {
+            int place = places[i];
+            reads[i] = place >= 0 && read[static_cast<size_t>(place)] ? place : -1;
+            writes[i] = place >= 0 && written[static_cast<size_t>(place)] ? place : -1;
+        }
         int result = 0;
         std::vector<QdbHeldValue> values(set ? static_cast<size_t>(set->columns.count) : 0);
         while (result == 0) {
-            if (qdb_fetch_row(scan, &row) != 0) {
+            if (qdb_fetch_row_at(scan, &row, reads.data()) != 0) {
                 result = qdb_error();
                 break;
             }
@@ -270,13 +288,7 @@ int change_rows(QdbStatement *st, bool update)
                 column.indicator = 0;
             }
             if (!result) {
-                // A null column goes to the row builder without a value.
-                std::vector<QdbColumn> copy(row.columns, row.columns + row.count);
-                for (QdbColumn &c : copy)
-                    if (c.indicator == QDB_IND_NULL)
-                        c.value = nullptr;
-                QdbColumns image{row.count, copy.data()};
-                if (qdb_update_row(scan, &image) != 0)
+                if (qdb_update_row_at(scan, &row, writes.data()) != 0)
                     result = qdb_error();
                 else
                     ++count;

@@ -166,8 +166,12 @@ int qdb_journal_free_link(QdbDatabase *db, long link_position, long value);
 
 /* ---- Rows ---- */
 int qdb_row_length(QdbTable *table);
-/* Builds into the shared row buffer; null on failure. */
+/* Builds into the shared row buffer; null on failure. A column given with indicator -1 is NULL;
+ * one not given (or given without a value) keeps old_row's bytes, or is NULL without one. */
 unsigned char *qdb_build_row(const QdbColumns *values, QdbTable *table, const unsigned char *old_row, int *length);
+/* The same with the matching done once: positions as for qdb_decode_row_at. */
+unsigned char *qdb_build_row_at(const QdbColumns *values, QdbTable *table, const unsigned char *old_row,
+                                int *length, const int *positions);
 /* Decodes a row image into the caller's column array (matching by name). */
 int qdb_decode_row(const unsigned char *row, QdbTable *table, QdbColumns *target);
 /* The same with the matching done once: positions[i] is the target entry of the table's column
@@ -212,6 +216,8 @@ int qdb_fetch_row_at(QdbScan *scan, QdbColumns *target, const int *positions);
 QdbTable *qdb_scan_table(QdbScan *scan);
 int qdb_insert_row(QdbScan *scan, const QdbColumns *values);
 int qdb_update_row(QdbScan *scan, const QdbColumns *values);
+/* The current row rewritten from values placed by qdb_column_positions. */
+int qdb_update_row_at(QdbScan *scan, const QdbColumns *values, const int *positions);
 int qdb_delete_row(QdbScan *scan);
 int qdb_close_scan(QdbScan *scan);
 void qdb_release_database_tables(QdbDatabase *db);

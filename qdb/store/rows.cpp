@@ -92,6 +92,44 @@ int decode_value(const unsigned char *row, const QdbTableColumn &column, QdbColu
     return 0;
 }
 
+// The row image from the value given for each column (given_of(i) for the table's column i,
+// null for none). A column given as NULL (indicator -1) becomes NULL; one not given keeps the
+// old row's bytes, or is NULL in a new row.
+template <typename GivenOf>
+unsigned char *build_row(QdbTable *table, const unsigned char *old_row, int *length, GivenOf given_of)
+{
+    std::memset(row_buffer, 0, sizeof row_buffer);
+    for (int i = 0; i < table->ncols; ++i) {
+        const QdbTableColumn &column = table->columns[i];
+        unsigned char *field = row_buffer + column.offset;
+        unsigned char *indicator = field + column.width;
+        const QdbColumn *given = given_of(i);
+        const void *value = given ? given->value : nullptr;
+        bool null = given ? given->indicator == -1 : !old_row;
+        if (null && column.not_null) {
+            qdb_set_error(QDB_ENULL);
+            qdb_set_context(column.name);
+            return nullptr;
+        }
+        if (null) {
+            qdb_put_int16(indicator, -1);
+        } else if (value) {
+            if (encode_value(field, column, value) != 0) {
+                qdb_set_context(column.name);
+                return nullptr;
+            }
+            qdb_put_int16(indicator, given->indicator);
+        } else if (old_row) {
+            std::memcpy(field, old_row + column.offset, static_cast<size_t>(column.width + QDB_INDICATOR_WIDTH));
+        } else {
+            qdb_put_int16(indicator, -1);
+        }
+    }
+    if (length)
+        *length = table->row_length;
+    return row_buffer;
+}
+
 } // namespace
 
 unsigned char *qdb_read_row(QdbDatabase *db, long position, QdbTable *table)
@@ -126,34 +164,16 @@ int qdb_row_length(QdbTable *table)
 
 unsigned char *qdb_build_row(const QdbColumns *values, QdbTable *table, const unsigned char *old_row, int *length)
 {
-    std::memset(row_buffer, 0, sizeof row_buffer);
-    for (int i = 0; i < table->ncols; ++i) {
-        const QdbTableColumn &column = table->columns[i];
-        unsigned char *field = row_buffer + column.offset;
-        unsigned char *indicator = field + column.width;
-        const QdbColumn *given = find_value(values, i, column.name);
-        const void *value = given ? given->value : nullptr;
-        int null_flag = given ? given->indicator : -1;
-        if (null_flag == -1 && column.not_null && (value || !old_row)) {
-            qdb_set_error(QDB_ENULL);
-            qdb_set_context(column.name);
-            return nullptr;
-        }
-        if (value) {
-            if (null_flag != -1 && encode_value(field, column, value) != 0) {
-                qdb_set_context(column.name);
-                return nullptr;
-            }
-            qdb_put_int16(indicator, null_flag == -1 ? -1 : null_flag);
-        } else if (old_row) {
-            std::memcpy(field, old_row + column.offset, static_cast<size_t>(column.width + QDB_INDICATOR_WIDTH));
-        } else {
-            qdb_put_int16(indicator, -1);
-        }
-    }
-    if (length)
-        *length = table->row_length;
-    return row_buffer;
+    return build_row(table, old_row, length,
+                     [&](int i) { return find_value(values, i, table->columns[i].name); });
+}
+
+unsigned char *qdb_build_row_at(const QdbColumns *values, QdbTable *table, const unsigned char *old_row,
+                                int *length, const int *positions)
+{
+    return build_row(table, old_row, length, [&](int i) -> const QdbColumn * {
+        return positions[i] >= 0 ? &values->columns[positions[i]] : nullptr;
+    });
 }
 
 int qdb_decode_row(const unsigned char *row, QdbTable *table, QdbColumns *target)

@@ -192,6 +192,17 @@ int next_row(QdbScan *scan)
     }
 }
 
+// The current row replaced by the image built in the shared row buffer (journalled first).
+int rewrite_current(QdbScan *scan, const unsigned char *image, int length)
+{
+    if (!image)
+        return -1;
+    std::vector<unsigned char> fresh(image, image + length);
+    if (qdb_journal_change(scan->db, 'U', scan->row_position, length, scan->row, fresh.data()) != 0)
+        return -1;
+    return qdb_store_bytes(scan->db, scan->row_position, fresh.data(), length);
+}
+
 } // namespace
 
 extern "C" {
@@ -413,12 +424,18 @@ int qdb_update_row(QdbScan *scan, const QdbColumns *values)
         return qdb_set_error(QDB_ENOCURRENT);
     int length = 0;
     unsigned char *image = qdb_build_row(values, scan->table, scan->row, &length);
-    if (!image)
+    return rewrite_current(scan, image, length);
+}
+
+int qdb_update_row_at(QdbScan *scan, const QdbColumns *values, const int *positions)
+{
+    if (check_changeable(scan) != 0)
         return -1;
-    std::vector<unsigned char> fresh(image, image + length);
-    if (qdb_journal_change(scan->db, 'U', scan->row_position, length, scan->row, fresh.data()) != 0)
-        return -1;
-    return qdb_store_bytes(scan->db, scan->row_position, fresh.data(), length);
+    if (scan->row_length == 0)
+        return qdb_set_error(QDB_ENOCURRENT);
+    int length = 0;
+    unsigned char *image = qdb_build_row_at(values, scan->table, scan->row, &length, positions);
+    return rewrite_current(scan, image, length);
 }
 
 int qdb_delete_row(QdbScan *scan)

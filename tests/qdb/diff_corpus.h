@@ -165,6 +165,16 @@ struct Generator {
         return std::string(tables[static_cast<size_t>(pick(3))].name) + " u";
     }
 
+    // A subquery's table: any, except the table an UPDATE or DELETE changes (refused there).
+    const Table *changing = nullptr;
+    const Table &subquery_source()
+    {
+        const Table *t = &tables[static_cast<size_t>(pick(3))];
+        while (t == changing)
+            t = &tables[static_cast<size_t>(pick(3))];
+        return *t;
+    }
+
     std::string predicate(int depth)
     {
         switch (pick(depth > 0 ? 10 : 8)) {
@@ -198,7 +208,7 @@ struct Generator {
             return a.text + " " + comparison() + " " + literal(a.kind);
         }
         case 8: {
-            const Table &t = tables[static_cast<size_t>(pick(3))];
+            const Table &t = subquery_source();
             Ref outer = column('i');
             std::string sub = std::string("SELECT * FROM ") + t.name + " u WHERE u.k = " + outer.text;
             if (chance(50))
@@ -206,7 +216,7 @@ struct Generator {
             return std::string(chance(30) ? "NOT " : "") + "EXISTS (" + sub + ")";
         }
         default: {
-            const Table &t = tables[static_cast<size_t>(pick(3))];
+            const Table &t = subquery_source();
             Ref outer = column('i');
             if (chance(50))
                 return outer.text + " IN (SELECT u.k FROM " + t.name + " u WHERE u.k IS NOT NULL AND u.k " +
@@ -225,6 +235,42 @@ struct Generator {
         case 1: return "(" + condition(depth + 1) + " OR " + condition(depth + 1) + ")";
         default: return "NOT (" + condition(depth + 1) + ")";
         }
+    }
+
+    // An UPDATE or DELETE of one table for both (columns named by the table's own name), and
+    // the table it changes. A SET value keeps its column's kind, so no conversion differs.
+    void change(std::string &sql, const Table *&changed)
+    {
+        const Table &t = tables[static_cast<size_t>(pick(3))];
+        changed = changing = &t;
+        from.assign(1, {t.name, &t});
+        if (chance(35)) {
+            sql = std::string("DELETE FROM ") + t.name;
+        } else {
+            sql = std::string("UPDATE ") + t.name + " SET ";
+            std::vector<size_t> set;
+            for (int n = 1 + pick(2); n > 0; --n) {
+                size_t c = static_cast<size_t>(pick(static_cast<int>(t.columns.size())));
+                if (std::find(set.begin(), set.end(), c) == set.end())
+                    set.push_back(c);
+            }
+            for (size_t i = 0; i < set.size(); ++i) {
+                const Column &c = t.columns[set[i]];
+                std::string value;
+                switch (pick(4)) {
+                case 0: value = "NULL"; break;
+                case 1: value = column(c.kind).text; break;
+                case 2: value = c.kind == 't' ? literal('t') : column(c.kind).text + " + " + literal(c.kind); break;
+                default: value = literal(c.kind); break;
+                }
+                if (c.kind != 't' && value.find(std::string(".") + c.name) != std::string::npos && chance(50))
+                    value = std::string(c.name) + " - 1"; // the column itself, unqualified
+                sql += (i ? ", " : "") + std::string(c.name) + " = " + value;
+            }
+        }
+        if (chance(80))
+            sql += " WHERE " + condition(0);
+        changing = nullptr;
     }
 
     // One statement for both, and SQLite's form of it; ordered when it has ORDER BY.

@@ -128,6 +128,33 @@ TEST(QdbDifferential, GeneratedStatements)
     }
 }
 
+TEST(QdbDifferential, GeneratedChanges)
+{
+    Both both;
+    ASSERT_EQ(qdb_commit(both.db), 0);
+    const char *count_text = std::getenv("VNT_QDB_DIFF_COUNT");
+    const char *seed_text = std::getenv("VNT_QDB_DIFF_SEED");
+    int count = (count_text ? std::atoi(count_text) : 300) / 5;
+    unsigned seed = seed_text ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10)) : 20261216u;
+    Generator generator(seed + 1);
+    for (int i = 0; i < count; ++i) {
+        std::string sql;
+        const Table *table = nullptr;
+        generator.change(sql, table);
+        SCOPED_TRACE("change " + std::to_string(i) + " of seed " + std::to_string(seed) + ": " + sql);
+        both.lite_exec("BEGIN");
+        both.lite_exec(sql);
+        ASSERT_EQ(both.run(sql), 0);
+        EXPECT_EQ(qdb_rows_changed(), sqlite3_changes(both.lite));
+        std::string all = std::string("SELECT * FROM ") + table->name;
+        both.compare(all, all, false);
+        ASSERT_EQ(qdb_rollback(both.db), 0);
+        both.lite_exec("ROLLBACK");
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 } // namespace
 
 #endif

@@ -246,6 +246,32 @@ TEST(QdbStatement, TextIntoNumbersWarnsAndAFailingStatementIsUndoneAlone)
     EXPECT_EQ(db.query("SELECT n, d FROM t"), (Rows{{num(13), txt("2003/02/28 10:00:00")}}));
 }
 
+// UPDATE and DELETE read each row's columns where the table keeps them: a column set to NULL
+// loses its value, SET expressions see the row as it was, conditions on columns not set.
+TEST(QdbStatement, UpdateAndDeleteChangeTheRowsTheyRead)
+{
+    Practice db;
+    EXPECT_EQ(db.run("UPDATE p SET age = NULL, weight = age + 0.5 WHERE id = 1"), 0);
+    EXPECT_EQ(qdb_rows_changed(), 1);
+    EXPECT_EQ(db.run("UPDATE p SET born = NULL, name = NULL WHERE name = 'bob'"), 0);
+    EXPECT_EQ(db.run("UPDATE p SET age = id * 10, id = age WHERE born IS NULL AND age > 20"), 0);
+    EXPECT_EQ(qdb_rows_changed(), 2);
+    EXPECT_EQ(db.query("SELECT id, name, age, weight, born FROM p ORDER BY name"),
+              (Rows{{num(51), nul(), num(20), num(80.25), nul()},
+                    {num(1), txt("ann"), nul(), num(34.5), txt("1990/05/01 00:00:00")},
+                    {num(3), txt("cy"), nul(), nul(), nul()},
+                    {num(29), txt("dee"), num(40), nul(), nul()}}));
+    EXPECT_EQ(db.run("UPDATE p SET id = NULL WHERE id = 3"), 45) << "id is NOT NULL";
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM p WHERE id = 3"), (Rows{{num(1)}}));
+    EXPECT_EQ(db.run("DELETE FROM v WHERE fee > 25"), 0);
+    EXPECT_EQ(qdb_rows_changed(), 2);
+    EXPECT_EQ(db.query("SELECT pid, doc FROM v ORDER BY pid"),
+              (Rows{{nul(), txt("gp")}, {num(1), txt("gp")}, {num(2), txt("gp")}, {num(9), txt("x")}}));
+    EXPECT_EQ(db.run("DELETE FROM v"), 0);
+    EXPECT_EQ(qdb_rows_changed(), 4);
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM v"), (Rows{{num(0)}}));
+}
+
 TEST(QdbStatement, CommitRollbackAndReopen)
 {
     Practice db;
