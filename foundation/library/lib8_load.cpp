@@ -612,7 +612,11 @@ int load(Lib8 *l)
         check_units(l, write_back) != 0 || check_private_copies(l, write_back) != 0 ||
         check_unique_names(l) != 0)
         return -1;
-    l->flags |= KLIB_DIR_VALID;
+    // A directory repaired in memory only is not taken as valid: a write lock taken inside the
+    // lock held now must read it again and write the repairs, or a change made under it could
+    // reuse a slot that a stale entry on disk still names.
+    if (!l->needs_repair)
+        l->flags |= KLIB_DIR_VALID;
     l->loaded = true;
     l->space_index_stale = true; // the units are complete: index them at their first use
     if (write_back && l->commit_flags)

@@ -82,6 +82,9 @@ bool lib_stamp_names(const LibOwnerStamp *stamp, const char *user);
 // memory is short.
 void *lib_block_take(size_t size, size_t *capacity);
 void lib_block_give(void *block, size_t capacity);
+// Frees the blocks kept for the next load (when a library closes: only a reload of an open
+// library reuses them).
+void lib_blocks_release();
 
 // The member records of a directory load, made in one allocation: count zeroed records, each
 // with room for a name of name_room bytes (its name points there). Each is freed by

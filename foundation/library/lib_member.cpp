@@ -75,9 +75,10 @@ struct MemberBlock {
 };
 
 // Blocks of directory loads kept for the next load: a library read again after another
-// process's commit, or opened again, gets memory already in use instead of fresh pages (the
-// heap would give large freed blocks back to the system). Two are kept: the member records
-// and the unit records of the last load.
+// process's commit gets memory already in use instead of fresh pages (the heap would give large
+// freed blocks back to the system). Two are kept: the member records and the unit records of
+// the last load. Closing a library frees them: libraries stay open for a session, so nothing
+// would take them soon.
 std::mutex spare_mutex;
 struct Spare {
     void *block;
@@ -132,6 +133,18 @@ void lib_block_give(void *block, size_t capacity)
         }
     }
     sm_ffree(dropped);
+}
+
+void lib_blocks_release()
+{
+    Spare kept[2];
+    {
+        std::lock_guard<std::mutex> hold(spare_mutex);
+        for (int i = 0; i < 2; i++)
+            kept[i] = std::exchange(spares[i], Spare{nullptr, 0});
+    }
+    for (const Spare &spare : kept)
+        sm_ffree(spare.block);
 }
 
 LibMember *lib_member_block(unsigned int count, size_t name_room)

@@ -116,7 +116,13 @@ int lock_file(KLIB *library, const char *location, int line, int operation)
     } else if (operation == KLIB_LOCK_WRITE && kw_lock(file, LOCK_QUERY) == LOCK_WRITE) {
         result = kw_lock(file, LOCK_READ); // nested inside the write lock already held
     } else {
+        // A read lock turned into the write lock may have been let go for a moment (Windows
+        // cannot convert a held lock), long enough for another process to commit: the
+        // directory read under the read lock is checked against the file again.
+        const bool upgrade = operation == KLIB_LOCK_WRITE && kw_lock(file, LOCK_QUERY) == LOCK_READ;
         result = kw_lock(file, operation == KLIB_LOCK_WRITE ? LOCK_WRITE : LOCK_READ);
+        if (upgrade)
+            library->flags &= ~KLIB_DIR_VALID;
     }
     if (result == 0 || had_error)
         return result;

@@ -203,6 +203,7 @@ void kw_lib_close(KLIB *library)
     sm_vec_free(library->batch);
     library->batch = nullptr;
     library->ops->free(library); // unregisters and frees the record
+    lib_blocks_release();
 }
 
 KFILE *kw_lib_detach(KLIB *library)

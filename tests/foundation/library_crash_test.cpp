@@ -210,4 +210,49 @@ TEST_F(LibraryCrash, AProcessThatDiesAtAnyStepLeavesAUsableLibrary)
     }
 }
 
+// A process that died while adding a member leaves its entry naming a map slot the committed
+// table leaves empty. Another process that reads the library under a read lock (an iteration, an
+// open member file) and writes inside that lock must still clear that entry before it changes
+// anything: else its change can put a unit of another kind in that slot, and every later load
+// finds the entry claiming it and refuses the library as damaged.
+TEST_F(LibraryCrash, AChangeInsideAReadLockRepairsWhatADeadProcessLeft)
+{
+    const std::string base = baseline(0);
+    const size_t adding = 1;
+    ASSERT_STREQ(changes()[adding].what, "add a member");
+    struct Hold {
+        const char *what;
+        std::function<std::function<void()>(KLIB *)> take; // answers the release
+    };
+    const std::vector<Hold> holds = {
+        {"an iteration", [](KLIB *l) {
+             KEITER *iterator = kw_eiter_new(l, -1);
+             EXPECT_NE(kw_eiter_next(iterator), nullptr);
+             return std::function<void()>([iterator] { kw_eiter_free(iterator); });
+         }},
+        {"a member file", [](KLIB *l) {
+             KFILE *member = kw_lib_open_member(l, "victim", 0, -1);
+             EXPECT_NE(member, nullptr);
+             return std::function<void()>([member] { kw_close(member, 0); });
+         }},
+    };
+    const long writes = count_writes(base, changes()[adding]);
+    for (long budget = 0; budget <= writes; budget++) {
+        for (const Hold &hold : holds) {
+            write_file(path(), base);
+            test_support::ChildProcess child("library_die_at_write", {path(), std::to_string(budget), std::to_string(adding)});
+            ASSERT_TRUE(child.started());
+            ASSERT_EQ(child.wait(), 0);
+            KLIB *library = open_library(path());
+            ASSERT_NE(library, nullptr);
+            const std::function<void()> release = hold.take(library);
+            EXPECT_EQ(put(library, "keep", "kept content"), 0);
+            release();
+            EXPECT_EQ(kw_lib_error(library, nullptr), 0);
+            kw_lib_close(library);
+            verify(changes()[adding], "died at write " + std::to_string(budget) + ", then a change inside " + hold.what);
+        }
+    }
+}
+
 } // namespace

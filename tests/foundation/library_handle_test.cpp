@@ -2,6 +2,9 @@
 // of open libraries with its numbers and iterators, the error block and its texts, descriptions
 // and state, and the library step of the file search.
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "tests/foundation/library_support.h"
 #include "vnt/sm_binfile.h"
@@ -404,5 +407,36 @@ TEST_F(LibraryHandles, TheFileSearchFindsMembersOfOpenLibraries)
     EXPECT_EQ(kw_member_lib(nullptr), nullptr);
     kw_lib_close(library);
 }
+
+#if defined(__GLIBC__)
+// A closed library keeps no memory: the blocks its directory was read into are freed, not kept
+// for a load that may never come.
+TEST_F(LibraryHandles, AClosedLibraryKeepsNoMemory)
+{
+    KLIB *library = create_library(path("big.lib"));
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(kw_lib_batch_begin(library, 0), 0);
+    for (int i = 0; i < 150; i++)
+        ASSERT_EQ(put(library, "member" + std::to_string(i), "x"), 0);
+    ASSERT_EQ(kw_lib_batch_end(library, 0), 0);
+    kw_lib_close(library);
+    // Whatever the first open of a library makes once for the process is made here.
+    library = create_library(path("small.lib"));
+    ASSERT_EQ(put(library, "one", "1"), 0);
+    EXPECT_EQ(get(library, "one"), "1");
+    kw_lib_close(library);
+
+    auto in_use = [] {
+        struct mallinfo2 info = mallinfo2();
+        return static_cast<long>(info.uordblks + info.hblkhd);
+    };
+    const long before = in_use();
+    library = open_library(path("big.lib"), 0);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(get(library, "member149"), "x");
+    kw_lib_close(library);
+    EXPECT_LT(in_use() - before, 1024) << "bytes still allocated after the close";
+}
+#endif
 
 } // namespace
