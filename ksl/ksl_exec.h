@@ -125,6 +125,13 @@ void ksl_var_forget_reading(const KslVar *var, int occurrence);
 // calc_text_number answers for them, without reading them again.
 void ksl_var_note_whole(const KslVar *var, int occurrence, long long n);
 void ksl_free_vars(KslVar *vars);
+// A frame's variables taken away whole (the frame has none left), as ksl_free_frame_vars
+// would free them: the list, in its order.
+KslVar *ksl_take_frame_vars(KslFrame *frame);
+// Gives a frame without variables the list as its own, each variable reset to what
+// ksl_var_create made of it (texts empty, nothing read), as if made in the list's order; the
+// hashes of the list are distinct.
+void ksl_give_frame_vars(KslFrame *frame, KslVar *vars);
 // Frees a frame's own variables (they are module or global ones to no other frame).
 void ksl_free_frame_vars(KslFrame *frame);
 // False when no variable of the hash exists in the global store nor among the frame's local and

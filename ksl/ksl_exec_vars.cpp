@@ -410,6 +410,30 @@ void ksl_free_frame_vars(KslFrame *frame)
     }
 }
 
+KslVar *ksl_take_frame_vars(KslFrame *frame)
+{
+    generation++;
+    frame->vars_stamp = ++frame_stamps;
+    KslVar *vars = frame->locals;
+    frame->locals = nullptr;
+    return vars;
+}
+
+void ksl_give_frame_vars(KslFrame *frame, KslVar *vars)
+{
+    generation++;
+    frame->vars_stamp = ++frame_stamps;
+    frame->locals = vars;
+    for (KslVar *var = vars; var; var = var->next) {
+        var->flags = 1;
+        for (std::string &value : var->values)
+            value.clear();
+        for (KslVarReading &reading : var->readings)
+            reading = KslVarReading{};
+        frame->local_bitmap[(var->hash >> 3) & 0x1f] |= bit_of(var->hash);
+    }
+}
+
 bool ksl_var_hash_present(KslFrame *frame, int hash)
 {
     if (*global_store(hash).bitmap & bit_of(hash))

@@ -676,6 +676,12 @@ std::string text_of(const Value &v)
     case KSL_TRUTH:
         return std::to_string(v.integer);
     case KSL_DOUBLE:
+        if (v.real == std::trunc(v.real) && std::fabs(v.real) < 2147483648.0) {
+            // calc_format_double's integral form, without its buffer
+            char digits[16];
+            auto written = std::to_chars(digits, digits + sizeof digits, static_cast<int>(v.real));
+            return std::string(digits, written.ptr);
+        }
         calc_format_double(v.real, text);
         return text;
     default:
@@ -815,7 +821,11 @@ public:
         for (const Node &node : code_.nodes) {
             if (node.kind != NODE_CALL)
                 continue;
-            if (node.args.size() >= 1 && node.args.size() <= 2 && frame_variable(node)) {
+            if (node.site.hash < 0)
+                node.site.hash = ksl_var_hash(node.text.c_str());
+            // the bitmaps usually say at once that no variable has the name
+            if (node.args.size() >= 1 && node.args.size() <= 2 && ksl_var_hash_present(frame_, node.site.hash) &&
+                frame_variable(node)) {
                 substrings++;
                 continue;
             }
