@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ksl/ksl_fast.h"
+#include "ksl/ksl_pure.h"
 #include "tests/ksl/ksl_program_maker.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_messages.h"
@@ -335,6 +336,12 @@ TEST_F(KslProcCode, RandomTextProgramsAgreeThreeWays)
 {
     std::mt19937 random(20261216 + (std::getenv("KSL_SEED") ? std::atoi(std::getenv("KSL_SEED")) : 0));
     int programs = std::getenv("KSL_PROGRAMS") ? std::atoi(std::getenv("KSL_PROGRAMS")) : 200;
+    // KSL_NO_PURE: number-only procedures too run on the general path the three runs compare
+    struct PureOff {
+        bool off = std::getenv("KSL_NO_PURE") != nullptr;
+        PureOff() { ksl_pure_enable(!off); }
+        ~PureOff() { ksl_pure_enable(true); }
+    } pure_off;
     std::uniform_int_distribution<int> byte(0, 255);
     int clean = 0;
     for (int n = 0; n < programs; n++) {
