@@ -821,11 +821,7 @@ public:
         for (const Node &node : code_.nodes) {
             if (node.kind != NODE_CALL)
                 continue;
-            if (node.site.hash < 0)
-                node.site.hash = ksl_var_hash(node.text.c_str());
-            // the bitmaps usually say at once that no variable has the name
-            if (node.args.size() >= 1 && node.args.size() <= 2 && ksl_var_hash_present(frame_, node.site.hash) &&
-                frame_variable(node)) {
+            if (node.args.size() >= 1 && node.args.size() <= 2 && named_variable(node)) {
                 substrings++;
                 continue;
             }
@@ -843,6 +839,24 @@ public:
             return false;
         substrings_ = substrings > 0;
         return true;
+    }
+
+    // frame_variable of a call's name: in a frame that no lookup of it saw yet, the bitmaps
+    // usually say at once that no variable has the name.
+    KslVar *named_variable(const Node &node)
+    {
+        std::uint64_t generation = ksl_var_scope_generation(frame_);
+        if (node.found_frame == frame_ && node.found_generation == generation &&
+            !(frame_->scope & KSL_SCOPE_IN_NATIVE))
+            return node.found;
+        if (node.site.hash < 0)
+            node.site.hash = ksl_var_hash(node.text.c_str());
+        if (ksl_var_hash_present(frame_, node.site.hash))
+            return frame_variable(node);
+        node.found_frame = frame_;
+        node.found_generation = generation;
+        node.found = nullptr;
+        return nullptr;
     }
 
     // The frame variable a variable node's name names, or null.
