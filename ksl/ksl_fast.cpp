@@ -1208,7 +1208,10 @@ private:
             if (!eval(arg, &value) || !want(&value, KSL_PLAIN))
                 return false;
             // a text goes as it is (" 3", "3.0"), not as the number it reads as
-            texts.push_back(text_of(value));
+            if (value.source) // a variable's text, copied once
+                texts.emplace_back(text_view(value));
+            else
+                texts.push_back(text_of(value));
         }
         KslProc *proc = ksl_call_site_proc(&node.site, node.text.c_str());
         if (!proc)
@@ -1431,7 +1434,8 @@ KslValue borrowed(const Value &v)
     return value;
 }
 
-void deliver(const Value &v, KslResult *out)
+// A value's text is taken over: the value is not used again.
+void deliver(Value &v, KslResult *out)
 {
     *out = KslResult{};
     switch (v.type) {
@@ -1447,7 +1451,10 @@ void deliver(const Value &v, KslResult *out)
     case KSL_TEXT:
     case KSL_STRING:
         out->type = v.type == KSL_TEXT ? KSL_TYPE_TEXT : KSL_TYPE_STRING;
-        out->text = text_in(v);
+        if (v.source)
+            out->text.assign(text_view(v));
+        else
+            out->text = std::move(v.text);
         break;
     default:
         break;
@@ -1765,8 +1772,8 @@ public:
                     return false;
                 }
                 if (op->kind == NUM_LENGTH) {
-                    static thread_local std::string measured;
-                    *top++ = Entry{static_cast<double>(ksl_var_read(var, k, &measured)), TAG_INTEGER};
+                    // the length of what ksl_var_read would copy
+                    *top++ = Entry{static_cast<double>(ksl_var_view(var, k).size()), TAG_INTEGER};
                     break;
                 }
                 const KslVarReading *kept = ksl_var_kept_reading(var, k, decimal_point_);
