@@ -325,11 +325,8 @@ void ksl_var_forget_reading(const KslVar *var, int occurrence)
     }
 }
 
-void ksl_var_settle_text(const KslVar *var, int occurrence)
+void ksl_var_write_pending(const KslVar *var, std::size_t at)
 {
-    std::size_t at = static_cast<std::size_t>(occurrence) - 1;
-    if (occurrence < 1 || at >= var->readings.size() || !var->readings[at].text_pending)
-        return;
     KslVarReading &reading = var->readings[at];
     char digits[24];
     auto written = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(reading.real));
