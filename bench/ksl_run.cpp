@@ -2,13 +2,15 @@
 // number of times and prints the result and the best time of one run in seconds. The
 // comparison script (bench/ksl_compare.sh) times Lua and Tcl doing the same work beside it.
 // A program whose name begins with "form" runs over the fields of an order form built in
-// memory (the current screen), as a screen's procedure does.
+// memory (the current screen), as a screen's procedure does. With VNT_BENCH_NO_PURE set, the
+// number-only engine is off and every procedure runs on the general path.
 //   vnt_kslrun FILE.ksl [RUNS]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "ksl/ksl_pure.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
@@ -79,6 +81,8 @@ int main(int argc, char **argv)
         name.resize(name.size() - 4);
     sm_msgread("SM", 8, MSG_FILENAME, VNT_BENCH_MESSAGES);
     sm_os_setting_hook(setting);
+    if (std::getenv("VNT_BENCH_NO_PURE"))
+        ksl_pure_enable(false);
     SmScreen *form = nullptr;
     if (name.compare(0, 4, "form") == 0) {
         form = order_form();

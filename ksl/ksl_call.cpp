@@ -10,6 +10,7 @@
 #include "ksl/ksl_exec.h"
 #include "ksl/ksl_invoke.h"
 #include "ksl/ksl_module.h"
+#include "ksl/ksl_proc_code.h"
 #include "ksl/ksl_ref.h"
 #include "screen/objects/open_screens.h"
 #include "screen/ldb/ldb.h"
@@ -73,6 +74,7 @@ void retire_frame(KslFrame *frame)
     std::memset(frame->own_bitmap, 0, sizeof frame->own_bitmap);
     frame->own_vars = nullptr;
     frame->has_return_target = false;
+    frame->prologue_stamp = 0;
     spare_frames.push_back(frame);
 }
 std::string message_module;
@@ -494,7 +496,8 @@ void ksl_pop_frame(KslFrame *frame)
     // on top by now.
     if (current_frame == frame)
         current_frame = frame->caller;
-    ksl_free_frame_vars(frame);
+    if (!ksl_proc_code_keep_locals(frame))
+        ksl_free_frame_vars(frame);
     if ((frame->scope & 0xb) == KSL_SCOPE_OWN_VARS) {
         if (!(frame->scope & KSL_SCOPE_EXPLICIT))
             ksl_free_procs(frame->module_procs);

@@ -83,6 +83,10 @@ struct KslFrame {
     // and when the frame is taken for another call: with the module variables' generation it
     // tells a lookup in this frame kept from before whether it still holds.
     std::uint64_t vars_stamp = 0;
+    // vars_stamp just after the procedure's opening declarations made the frame's variables
+    // (0: they did not): the same at the end, nothing else came or went, and the variables are
+    // kept for the procedure's next frame.
+    std::uint64_t prologue_stamp = 0;
 };
 
 // What a lookup found, and what the next frame gets from it.

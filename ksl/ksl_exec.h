@@ -11,6 +11,7 @@
 // usually costs no list walk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,7 +103,14 @@ int ksl_var_put(KslVar *var, int occurrence, const std::string &text);
 // The reading of occurrence i (from 1, inside the variable) as the evaluator reads its text.
 const KslVarReading &ksl_var_reading(const KslVar *var, int occurrence);
 // Writes the pending digits of an occurrence into its text (see KslVarReading).
-void ksl_var_settle_text(const KslVar *var, int occurrence);
+void ksl_var_write_pending(const KslVar *var, std::size_t at);
+inline void ksl_var_settle_text(const KslVar *var, int occurrence)
+{
+    // every read of a text asks: the answer is most often no
+    auto at = static_cast<std::size_t>(occurrence) - 1;
+    if (occurrence >= 1 && at < var->readings.size() && var->readings[at].text_pending)
+        ksl_var_write_pending(var, at);
+}
 // The kept reading of occurrence i (from 1) while it is good for the decimal point; null when
 // ksl_var_reading must read the text again.
 inline const KslVarReading *ksl_var_kept_reading(const KslVar *var, int occurrence, int decimal_point)
@@ -125,6 +133,13 @@ void ksl_var_forget_reading(const KslVar *var, int occurrence);
 // calc_text_number answers for them, without reading them again.
 void ksl_var_note_whole(const KslVar *var, int occurrence, long long n);
 void ksl_free_vars(KslVar *vars);
+// A frame's variables taken away whole (the frame has none left), as ksl_free_frame_vars
+// would free them: the list, in its order.
+KslVar *ksl_take_frame_vars(KslFrame *frame);
+// Gives a frame without variables the list as its own, each variable reset to what
+// ksl_var_create made of it (texts empty, nothing read), as if made in the list's order; the
+// hashes of the list are distinct.
+void ksl_give_frame_vars(KslFrame *frame, KslVar *vars);
 // Frees a frame's own variables (they are module or global ones to no other frame).
 void ksl_free_frame_vars(KslFrame *frame);
 // False when no variable of the hash exists in the global store nor among the frame's local and

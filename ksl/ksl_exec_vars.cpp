@@ -325,11 +325,8 @@ void ksl_var_forget_reading(const KslVar *var, int occurrence)
     }
 }
 
-void ksl_var_settle_text(const KslVar *var, int occurrence)
+void ksl_var_write_pending(const KslVar *var, std::size_t at)
 {
-    std::size_t at = static_cast<std::size_t>(occurrence) - 1;
-    if (occurrence < 1 || at >= var->readings.size() || !var->readings[at].text_pending)
-        return;
     KslVarReading &reading = var->readings[at];
     char digits[24];
     auto written = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(reading.real));
@@ -407,6 +404,30 @@ void ksl_free_frame_vars(KslFrame *frame)
         KslVar *next = reversed->next;
         retire_var(reversed);
         reversed = next;
+    }
+}
+
+KslVar *ksl_take_frame_vars(KslFrame *frame)
+{
+    generation++;
+    frame->vars_stamp = ++frame_stamps;
+    KslVar *vars = frame->locals;
+    frame->locals = nullptr;
+    return vars;
+}
+
+void ksl_give_frame_vars(KslFrame *frame, KslVar *vars)
+{
+    generation++;
+    frame->vars_stamp = ++frame_stamps;
+    frame->locals = vars;
+    for (KslVar *var = vars; var; var = var->next) {
+        var->flags = 1;
+        for (std::string &value : var->values)
+            value.clear();
+        for (KslVarReading &reading : var->readings)
+            reading = KslVarReading{};
+        frame->local_bitmap[(var->hash >> 3) & 0x1f] |= bit_of(var->hash);
     }
 }
 

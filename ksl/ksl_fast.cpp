@@ -676,6 +676,12 @@ std::string text_of(const Value &v)
     case KSL_TRUTH:
         return std::to_string(v.integer);
     case KSL_DOUBLE:
+        if (v.real == std::trunc(v.real) && std::fabs(v.real) < 2147483648.0) {
+            // calc_format_double's integral form, without its buffer
+            char digits[16];
+            auto written = std::to_chars(digits, digits + sizeof digits, static_cast<int>(v.real));
+            return std::string(digits, written.ptr);
+        }
         calc_format_double(v.real, text);
         return text;
     default:
@@ -815,7 +821,7 @@ public:
         for (const Node &node : code_.nodes) {
             if (node.kind != NODE_CALL)
                 continue;
-            if (node.args.size() >= 1 && node.args.size() <= 2 && frame_variable(node)) {
+            if (node.args.size() >= 1 && node.args.size() <= 2 && named_variable(node)) {
                 substrings++;
                 continue;
             }
@@ -833,6 +839,24 @@ public:
             return false;
         substrings_ = substrings > 0;
         return true;
+    }
+
+    // frame_variable of a call's name: in a frame that no lookup of it saw yet, the bitmaps
+    // usually say at once that no variable has the name.
+    KslVar *named_variable(const Node &node)
+    {
+        std::uint64_t generation = ksl_var_scope_generation(frame_);
+        if (node.found_frame == frame_ && node.found_generation == generation &&
+            !(frame_->scope & KSL_SCOPE_IN_NATIVE))
+            return node.found;
+        if (node.site.hash < 0)
+            node.site.hash = ksl_var_hash(node.text.c_str());
+        if (ksl_var_hash_present(frame_, node.site.hash))
+            return frame_variable(node);
+        node.found_frame = frame_;
+        node.found_generation = generation;
+        node.found = nullptr;
+        return nullptr;
     }
 
     // The frame variable a variable node's name names, or null.
@@ -1184,7 +1208,10 @@ private:
             if (!eval(arg, &value) || !want(&value, KSL_PLAIN))
                 return false;
             // a text goes as it is (" 3", "3.0"), not as the number it reads as
-            texts.push_back(text_of(value));
+            if (value.source) // a variable's text, copied once
+                texts.emplace_back(text_view(value));
+            else
+                texts.push_back(text_of(value));
         }
         KslProc *proc = ksl_call_site_proc(&node.site, node.text.c_str());
         if (!proc)
@@ -1407,7 +1434,8 @@ KslValue borrowed(const Value &v)
     return value;
 }
 
-void deliver(const Value &v, KslResult *out)
+// A value's text is taken over: the value is not used again.
+void deliver(Value &v, KslResult *out)
 {
     *out = KslResult{};
     switch (v.type) {
@@ -1423,7 +1451,10 @@ void deliver(const Value &v, KslResult *out)
     case KSL_TEXT:
     case KSL_STRING:
         out->type = v.type == KSL_TEXT ? KSL_TYPE_TEXT : KSL_TYPE_STRING;
-        out->text = text_in(v);
+        if (v.source)
+            out->text.assign(text_view(v));
+        else
+            out->text = std::move(v.text);
         break;
     default:
         break;
@@ -1741,8 +1772,8 @@ public:
                     return false;
                 }
                 if (op->kind == NUM_LENGTH) {
-                    static thread_local std::string measured;
-                    *top++ = Entry{static_cast<double>(ksl_var_read(var, k, &measured)), TAG_INTEGER};
+                    // the length of what ksl_var_read would copy
+                    *top++ = Entry{static_cast<double>(ksl_var_view(var, k).size()), TAG_INTEGER};
                     break;
                 }
                 const KslVarReading *kept = ksl_var_kept_reading(var, k, decimal_point_);

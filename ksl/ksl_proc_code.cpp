@@ -415,6 +415,80 @@ private:
     }
 };
 
+constexpr std::size_t kSpareLocals = 32;     // kept variable lists a procedure
+constexpr int kKeptOccurrences = 4;          // a kept variable's occurrences at most
+
+// The opening declarations of a compiled procedure (KslProcCode::prologue).
+void plan_prologue(KslProcCode *code)
+{
+    std::vector<KslProcCode::Declared> declared;
+    auto add = [&declared](const std::string &name, int hash, int length, int occurrences) {
+        if (occurrences > kKeptOccurrences)
+            return false;
+        for (const KslProcCode::Declared &d : declared)
+            if (d.hash == hash)
+                return false;
+        declared.push_back({name, hash, length > 0 ? length : KSL_VAR_MAX_LENGTH, occurrences > 0 ? occurrences : 1});
+        return true;
+    };
+    std::size_t at = 0;
+    int params = 0;
+    if (!code->ops.empty() && code->ops[0].kind == OP_PARAMS) {
+        const Op &op = code->ops[0];
+        auto list = ksl_read_declarations(op.stmt, op.stmt->text.c_str() + op.offset);
+        if (!list || !list->usable)
+            return;
+        for (const KslParamList::Param &param : list->params)
+            if (!add(param.name, param.hash, param.length, param.occurrences))
+                return;
+        params = static_cast<int>(declared.size());
+        at = 1;
+    }
+    for (; at < code->ops.size() && code->ops[at].kind == OP_RUN && code->ops[at].vars >= 0; at++)
+        for (const VarsPart &part : code->vars[static_cast<std::size_t>(code->ops[at].vars)])
+            if (!add(part.name, part.hash, part.length, part.occurrences))
+                return;
+    if (declared.empty())
+        return;
+    code->prologue = static_cast<int>(at);
+    code->prologue_params = params;
+    code->declared = std::move(declared);
+}
+
+// Whether a frame's variables are the ones the opening declarations make, in their order (a
+// frame whose stamp held made them so: the shapes are checked against a procedure compiled anew).
+bool as_declared(const KslProcCode &code, const KslVar *vars)
+{
+    for (const KslProcCode::Declared &d : code.declared) {
+        if (!vars || vars->hash != d.hash || vars->length != d.length ||
+            vars->values.size() != static_cast<std::size_t>(d.occurrences))
+            return false;
+        vars = vars->next;
+    }
+    return !vars;
+}
+
+// Opens a frame with variables a returned frame of the procedure left: made as the opening
+// declarations would make them, the arguments bound as the parameter list binds them. False
+// when none are kept, or the frame is not one whose declarations make its own variables.
+bool open_with_kept(KslFrame *frame, KslProcCode *code)
+{
+    if (code->spare_locals.empty() || frame->locals || (frame->scope & KSL_SCOPE_OWN_VARS) || ksl_chain_ending())
+        return false;
+    if (code->prologue_params > 0 && code->ops[0].stmt != frame->proc->statements)
+        return false;
+    KslVar *vars = code->spare_locals.back();
+    code->spare_locals.pop_back();
+    ksl_give_frame_vars(frame, vars);
+    std::size_t next = 0;
+    KslVar *var = vars;
+    for (int i = 0; i < code->prologue_params; i++, var = var->next)
+        for (std::size_t occ = 1; occ <= var->values.size() && next < frame->args.size(); occ++)
+            ksl_var_put_argument(var, static_cast<int>(occ), frame->args[next++]);
+    frame->prologue_stamp = frame->vars_stamp;
+    return true;
+}
+
 KslProcCode *code_of(KslProc *proc)
 {
     KslProcCode *code = proc->code.get();
@@ -428,6 +502,8 @@ KslProcCode *code_of(KslProc *proc)
         made->ops.clear();
         made->cats.clear();
         made->vars.clear();
+    } else {
+        plan_prologue(made.get());
     }
     proc->code = std::move(made);
     return proc->code.get();
@@ -536,7 +612,30 @@ bool return_value(KslFrame *frame, const Op &op, KslResult *result)
 
 } // namespace ksl_proc_code_parts
 
+KslProcCode::~KslProcCode()
+{
+    // Kept variables are seen by no frame: freed here without the variable store.
+    for (KslVar *vars : spare_locals)
+        while (vars) {
+            KslVar *next = vars->next;
+            delete vars;
+            vars = next;
+        }
+}
+
 KslProcCode *ksl_proc_code_of(KslProc *proc) { return code_of(proc); }
+
+bool ksl_proc_code_keep_locals(KslFrame *frame)
+{
+    if (!frame->prologue_stamp || frame->prologue_stamp != frame->vars_stamp || !frame->proc || !frame->locals)
+        return false;
+    KslProcCode *code = frame->proc->code.get();
+    if (!code || code->first != frame->proc->statements || code->prologue == 0 ||
+        code->spare_locals.size() >= kSpareLocals || !as_declared(*code, frame->locals))
+        return false;
+    code->spare_locals.push_back(ksl_take_frame_vars(frame));
+    return true;
+}
 
 bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
 {
@@ -553,6 +652,14 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
         loops.reset(new KslBlock[static_cast<std::size_t>(code->loops)]);
     KslSimpleContext numbers; // kept while only numeric short cuts and loop steps run
     std::size_t pc = 0;
+    // The opening declarations run as ops the first times; later frames take the variables
+    // an earlier frame of the procedure left.
+    bool opening = code->prologue > 0 && !frame->locals && !(frame->scope & KSL_SCOPE_OWN_VARS) &&
+                   !frame->prologue_stamp;
+    if (opening && open_with_kept(frame, code)) {
+        pc = static_cast<std::size_t>(code->prologue);
+        opening = false;
+    }
     for (;;) {
         const Op &op = code->ops[pc++];
         if (op.kind == OP_END) {
@@ -660,10 +767,17 @@ bool ksl_proc_code_run(KslFrame *frame, KslResult *result)
             fail(&ctx, failure, result);
             return true;
         }
-        if (by_statement && !run_statement(frame, op.stmt, result))
-            return true;
+        if (by_statement) {
+            opening = false;
+            if (!run_statement(frame, op.stmt, result))
+                return true;
+        }
         // A return, or an error the statement path showed, ended the procedure.
         if (!frame->current)
             return true;
+        if (opening && pc == static_cast<std::size_t>(code->prologue)) {
+            frame->prologue_stamp = frame->vars_stamp;
+            opening = false;
+        }
     }
 }

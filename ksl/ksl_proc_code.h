@@ -17,3 +17,6 @@ struct KslProcCode;
 // result is set, errors shown as the executor shows them); false when the procedure is not in
 // the compiled forms, and the executor runs it statement by statement.
 bool ksl_proc_code_run(KslFrame *frame, KslResult *result);
+// Takes over a returned frame's variables when they are just what its procedure's opening
+// declarations made, for the procedure's next frame: true when it did (the frame has none left).
+bool ksl_proc_code_keep_locals(KslFrame *frame);

@@ -76,6 +76,24 @@ struct KslProcCode {
     // The procedure as a number-only program (ksl_pure.h), made on its first run.
     bool pure_tried = false;
     std::shared_ptr<KslPureCode> pure;
+    // The opening declarations: the first ops (its parameter list, then plain "vars" right
+    // behind it) that make a frame's first variables, names of distinct hashes (so they stand
+    // in the order declared); 0 when the procedure opens otherwise. The variables of a returned
+    // frame that made just these are kept, reset, for the next frame of the procedure.
+    int prologue = 0;
+    int prologue_params = 0; // how many of those variables are parameters
+    struct Declared {
+        std::string name;
+        int hash = 0;
+        int length = 0;
+        int occurrences = 0;
+    };
+    std::vector<Declared> declared; // the variables the opening declarations make, in order
+    std::vector<KslVar *> spare_locals;
+    KslProcCode() = default;
+    KslProcCode(const KslProcCode &) = delete;
+    KslProcCode &operator=(const KslProcCode &) = delete;
+    ~KslProcCode();
 };
 
 // The compiled code of a procedure, made on its first run (or again when its statements changed).

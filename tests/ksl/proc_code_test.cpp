@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ksl/ksl_fast.h"
+#include "ksl/ksl_pure.h"
 #include "tests/ksl/ksl_program_maker.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_messages.h"
@@ -314,12 +315,33 @@ TEST_F(KslProcCode, DeclarationsAgreeWithTheExecutor)
     }
 }
 
+// A procedure's next frame takes the variables a returned one left: each call still starts
+// with empty variables, its arguments cut to their lengths and spread over occurrences, also
+// after a call that declared a variable again and in recursion.
+TEST_F(KslProcCode, CallsStartWithFreshVariables)
+{
+    Run r = both("vars i\nfor i = 1 while i <= 3\n{\n call emit(kept(i, \"wide\" ## i))\n"
+                 " call emit(kept(i, \"v\", \"p\", \"q\"))\n}\ncall emit(rec(4))",
+                 "string proc kept(n, w(2), z[2])\nvars a(3) b[2]\na = a ## n ## w ## z ## z[2]\n"
+                 "b[2] = b[2] ## \"q\"\nif n == 2\n vars a(5)\nz[2] = \"x\" ## z[2]\n"
+                 "return a ## \",\" ## b[2] ## \",\" ## z[2] ## \",\" ## w\n"
+                 "string proc rec(n)\nvars s\nif n <= 0\n return \"\"\ns = n ## rec(n - 1) ## s\nreturn s");
+    EXPECT_EQ(r.out, "1wi,q,x,wi|1vp,q,xq,v|,q,x,wi|,q,xq,v|3wi,q,x,wi|3vp,q,xq,v|4321");
+    EXPECT_EQ(r.messages, "");
+}
+
 // Random programs of text work (ksl_program::TextMaker) run three ways: compiled, walked by the
 // executor, and compiled with every statement left to the full evaluator.
 TEST_F(KslProcCode, RandomTextProgramsAgreeThreeWays)
 {
     std::mt19937 random(20261216 + (std::getenv("KSL_SEED") ? std::atoi(std::getenv("KSL_SEED")) : 0));
     int programs = std::getenv("KSL_PROGRAMS") ? std::atoi(std::getenv("KSL_PROGRAMS")) : 200;
+    // KSL_NO_PURE: number-only procedures too run on the general path the three runs compare
+    struct PureOff {
+        bool off = std::getenv("KSL_NO_PURE") != nullptr;
+        PureOff() { ksl_pure_enable(!off); }
+        ~PureOff() { ksl_pure_enable(true); }
+    } pure_off;
     std::uniform_int_distribution<int> byte(0, 255);
     int clean = 0;
     for (int n = 0; n < programs; n++) {
