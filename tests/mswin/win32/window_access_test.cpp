@@ -3,7 +3,7 @@
 // as 1, past the element count none, never cut to a byte), a named screen's form window, and
 // the drawing routine refused to a widget that is not customer-drawn. The form is the screen
 // manager's own, shown by the recording driver; the window-layer records stand in for the ones
-// the field requests make.
+// the field requests make. Scripts get the handles whole, a 64-bit program's instance included.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <map>
 
 #include "mswin/win32/wc_controls_win32.h"
+#include "tests/ksl/ksl_support.h"
 #include "tests/present/pi_input_support.h"
 #include "vnt/sm_mw.h"
 
@@ -124,6 +125,42 @@ TEST_F(WindowAccess, EntryArgumentsAndTheFrame)
     EXPECT_EQ(sm_mw_get_frame_wnd(), nullptr) << "after the frame was destroyed";
     wc_globals()->frame_window = 0;
     EXPECT_EQ(sm_mw_get_client_wnd(), nullptr);
+}
+
+// The script forms, called from a KSL procedure: every handle whole. A 64-bit program's
+// instance is its module's address, above 4 GB (an int would keep its low half only).
+class WindowAccessScripts : public ksl_test::KslTest {
+protected:
+    void SetUp() override
+    {
+        KslTest::SetUp();
+        saved = *wc_globals();
+        wc_window_access_install();
+    }
+    void TearDown() override
+    {
+        *wc_globals() = saved;
+        KslTest::TearDown();
+    }
+    WcGlobals saved{};
+};
+
+TEST_F(WindowAccessScripts, HandlesReachScriptsWhole)
+{
+    const uintptr_t module_address = sizeof(void *) == 8 ? static_cast<uintptr_t>(0x7ff612340000ull) : 0x00400000u;
+    sm_mw_save_main_args(reinterpret_cast<void *>(module_address), nullptr, "vntrun32", 1);
+    HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                 nullptr);
+    ASSERT_NE(frame, nullptr);
+    wc_globals()->frame_window = reinterpret_cast<uintptr_t>(frame);
+    module("handles", "proc run\n"
+                      "call emit(sm_mw_get_instance())\n"
+                      "call emit(sm_mw_get_frame_wnd())\n"
+                      "call emit(sm_mw_get_prev_instance() ## \"/\" ## sm_mw_get_cmd_show() ## \"/\" ## sm_mw_widget(1))\n");
+    ASSERT_EQ(make_public("handles"), 0);
+    EXPECT_EQ(sm_kslcall("run"), 0) << messages();
+    DestroyWindow(frame);
+    EXPECT_EQ(out(), std::to_string(module_address) + "|" + std::to_string(reinterpret_cast<intptr_t>(frame)) + "|0/1/0");
 }
 
 } // namespace
