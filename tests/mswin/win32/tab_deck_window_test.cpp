@@ -4,10 +4,12 @@
 // a form window of the test (never shown). Tabs show their cards' texts and follow the tab-card
 // requests; the current card's windows lie above the control, the others' below it, a nested
 // deck with its card; a card's page is the control less its tabs; a press beside the tab row hits
-// the tab in line with it. Request 0xf00 answers a box's colours as they are painted.
+// the tab in line with it, at the press's own point (not where the mouse is now). Request 0xf00
+// answers a box's colours as they are painted.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <windowsx.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -418,17 +420,23 @@ TEST_F(TabDeckWindow, APressBesideTheTabRowHitsTheTabInLineWithIt)
     RECT second{};
     ASSERT_TRUE(SendMessageA(outer, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)));
     SmArea *area = outer_deck()->area;
-    // The hit test reads the cursor, which another test program on the display may move: the
-    // answer counts when the cursor stayed where it was put.
+    // The hit test answers for the message being handled: the point it carries counts, not
+    // where the mouse went since. A message is posted with the mouse on the point and taken
+    // from the queue once the mouse is far away. Another program on the display may move the
+    // mouse as well: an answer counts when the message carries the point.
     auto hit_at = [&](int x, int y) {
         POINT at{x, y};
         ClientToScreen(outer, &at);
         for (int tries = 0; tries < 20; tries++) {
             SetCursorPos(at.x, at.y);
+            PostMessageA(window, WM_APP + 7, 0, 0);
+            SetCursorPos(at.x + 300, at.y + 300);
+            MSG message{};
+            if (!PeekMessageA(&message, window, WM_APP + 7, WM_APP + 7, PM_REMOVE))
+                continue;
             const int index = wc_driver(PI_OP_TABCARD, PI_TAB_HIT, area);
-            POINT now{};
-            GetCursorPos(&now);
-            if (now.x == at.x && now.y == at.y)
+            const DWORD carried = GetMessagePos();
+            if (GET_X_LPARAM(carried) == at.x && GET_Y_LPARAM(carried) == at.y)
                 return index;
         }
         return -99;
