@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "mswin/win32/wc_controls_win32.h"
-#include "tests/ksl/ksl_support.h"
+#include "tests/foundation/test_support.h"
 #include "tests/present/pi_input_support.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_mw.h"
 
 namespace {
@@ -127,40 +132,39 @@ TEST_F(WindowAccess, EntryArgumentsAndTheFrame)
     EXPECT_EQ(sm_mw_get_client_wnd(), nullptr);
 }
 
+std::vector<std::string> emitted;
+int emit(const char *text)
+{
+    emitted.push_back(text ? text : "(null)");
+    return 0;
+}
+
 // The script forms, called from a KSL procedure: every handle whole. A 64-bit program's
 // instance is its module's address, above 4 GB (an int would keep its low half only).
-class WindowAccessScripts : public ksl_test::KslTest {
-protected:
-    void SetUp() override
-    {
-        KslTest::SetUp();
-        saved = *wc_globals();
-        wc_window_access_install();
-    }
-    void TearDown() override
-    {
-        *wc_globals() = saved;
-        KslTest::TearDown();
-    }
-    WcGlobals saved{};
-};
-
-TEST_F(WindowAccessScripts, HandlesReachScriptsWhole)
+TEST_F(WindowAccess, ScriptsGetTheHandlesWhole)
 {
+    const WcGlobals saved_globals = *wc_globals();
     const uintptr_t module_address = sizeof(void *) == 8 ? static_cast<uintptr_t>(0x7ff612340000ull) : 0x00400000u;
     sm_mw_save_main_args(reinterpret_cast<void *>(module_address), nullptr, "vntrun32", 1);
-    HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                 nullptr);
-    ASSERT_NE(frame, nullptr);
-    wc_globals()->frame_window = reinterpret_cast<uintptr_t>(frame);
-    module("handles", "proc run\n"
-                      "call emit(sm_mw_get_instance())\n"
-                      "call emit(sm_mw_get_frame_wnd())\n"
-                      "call emit(sm_mw_get_prev_instance() ## \"/\" ## sm_mw_get_cmd_show() ## \"/\" ## sm_mw_widget(1))\n");
-    ASSERT_EQ(make_public("handles"), 0);
-    EXPECT_EQ(sm_kslcall("run"), 0) << messages();
-    DestroyWindow(frame);
-    EXPECT_EQ(out(), std::to_string(module_address) + "|" + std::to_string(reinterpret_cast<intptr_t>(frame)) + "|0/1/0");
+    wc_window_access_install();
+    FuncEntry recorder{"emit(s)", SM_FUNC(emit), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_PROTO, &recorder, &count);
+    test_support::TempDir modules;
+    test_support::Settings settings;
+    settings.set(SM_OS_PATH, modules.path());
+    std::ofstream(modules.file("handles.ksl"), std::ios::binary)
+        << "proc run\n"
+           "call emit(sm_mw_get_instance())\n"
+           "call emit(sm_mw_widget(2))\n"
+           "call emit(sm_mw_get_prev_instance() ## \"/\" ## sm_mw_get_cmd_show())\n";
+    emitted.clear();
+    ASSERT_EQ(sm_kslpublic("handles"), 0);
+    EXPECT_EQ(sm_kslcall("run"), 0);
+    sm_kslunload("handles");
+    *wc_globals() = saved_globals;
+    EXPECT_EQ(emitted, (std::vector<std::string>{std::to_string(module_address),
+                                                 std::to_string(reinterpret_cast<intptr_t>(windows[2])), "0/1"}));
 }
 
 } // namespace
