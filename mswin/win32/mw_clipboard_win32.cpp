@@ -173,7 +173,12 @@ private:
         if (!source_ops || !source_ops->selection || !source_ops->char_at || !source_ops->moved ||
             !source_ops->x_of || source_ops->selection(control, &start, &end) != 0)
             return true;
-        const int32_t under = source_ops->char_at(control, *at);
+        int32_t under = source_ops->char_at(control, *at);
+        // A line is as long as its field: past the text the point counts as the text's end,
+        // where typing at its end would go.
+        const int32_t text_end = source_ops->text_end ? source_ops->text_end(control) : -1;
+        if (text_end >= 0 && under > text_end)
+            under = text_end;
         if (under >= start && under <= end)
             return false;
         const int32_t target = under > end ? under - (end - start) : under;

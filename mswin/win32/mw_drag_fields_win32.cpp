@@ -95,6 +95,18 @@ int x_of(HWND control, int32_t offset, int32_t *x)
     return 0;
 }
 
+int32_t text_end(HWND control)
+{
+    WcMltext *model = wc_mltext_of(control);
+    if (!model || model->last_line != 0 || (model->flags & WC_MLF_WORDWRAP))
+        return -1;
+    int32_t length = 0;
+    const char *text = wc_mltext_visible_line(model, 0, &length);
+    while (text && length > 0 && text[length - 1] == ' ')
+        length--;
+    return text ? length : 0;
+}
+
 int protected_from_clearing(HWND control)
 {
     const FieldOf f = field_of(control);
@@ -116,7 +128,7 @@ int text_drag(HWND window, POINT point)
 void revoke(HWND window) { RevokeDragDrop(window); }
 
 const MwDropFieldOps drop_fields = {field_state, paste_dropped};
-const MwDragSourceOps drag_fields = {selection, char_at, protected_from_clearing, moved, x_of};
+const MwDragSourceOps drag_fields = {selection, char_at, protected_from_clearing, moved, x_of, text_end};
 
 } // namespace field_drag
 

@@ -45,13 +45,15 @@ const MwDropFieldOps *mw_drop_field_ops(void);
  * character offsets [start, end) of the control's text, 0, or -1 when there is none; the
  * offset of the character at a client point; 1 when the field is protected from clearing;
  * bringing the field up to date after a move (its selection deleted); the client x of an offset
- * of a one-line control, 0, or -1 when the control has more lines. */
+ * of a one-line control, 0, or -1 when the control has more lines; the offset where the text of
+ * a one-line control ends, trailing blanks aside (-1 without one). */
 typedef struct MwDragSourceOps {
     int (*selection)(HWND control, int32_t *start, int32_t *end);
     int32_t (*char_at)(HWND control, POINT point);
     int (*protected_from_clearing)(HWND control);
     void (*moved)(HWND control);
     int (*x_of)(HWND control, int32_t offset, int32_t *x);
+    int32_t (*text_end)(HWND control);
 } MwDragSourceOps;
 void mw_drag_set_source_ops(const MwDragSourceOps *ops);
 

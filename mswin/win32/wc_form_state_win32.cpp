@@ -192,6 +192,8 @@ int mw_form_move(void *data)
     HWND window = wc_form_outer_hwnd(record);
     if (!record || !window)
         return -2;
+    if (wc_splitter_is_pane_form(window))
+        return 0; // it stays in its cell
     int32_t x = pair->x, y = pair->y;
     const bool placed = (record->flags & WC_FORM_PLACED) != 0;
     const bool mdi_child = mw_is_mdi_child(window) != 0;
@@ -232,8 +234,14 @@ int mw_form_fit_size(void *data)
     if (!record || !window)
         return -2;
     RECT client{}, outer{};
-    wc_client_rect_less_bars(window, &client);
     GetWindowRect(window, &outer);
+    if (wc_splitter_is_pane_form(window)) {
+        // The cell decides the size: the form is told what it got.
+        request->width = outer.right - outer.left;
+        request->height = outer.bottom - outer.top;
+        return 0;
+    }
+    wc_client_rect_less_bars(window, &client);
     const int frame_width = (outer.right - outer.left) - (client.right - client.left);
     const int frame_height = (outer.bottom - outer.top) - (client.bottom - client.top);
     PiDisplaySize display{-1, -1};

@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include "mswin/core/paint/wc_color_names.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "mswin/win32/wc_statusctl_win32.h"
@@ -94,6 +95,9 @@ void graph_apply_colours(WcGraphRec *r)
     pi_graph_colors(static_cast<PiGraph *>(r->graph), &pen, &fill, &flags, &inherit);
     const WcColorSource *source = wc_color_source_win32();
     WcColorRef colour = 0;
+    // Colour names of the colour map come as the colours the window system knows.
+    if (!(flags & WC_COLOR_FG_SYSTEM))
+        pen = wc_color_map_text(pen, 1);
     if (pen && *pen && wc_color_resolve(source, pen, static_cast<uint32_t>(flags), inherit, 1, 1, &colour)) {
         r->pen_color = colour;
         r->has_pen_color = 1;
@@ -102,6 +106,8 @@ void graph_apply_colours(WcGraphRec *r)
         r->has_pen_color = 1;
     }
     const bool fills = r->style != WC_GRAPH_HLINE && r->style != WC_GRAPH_VLINE;
+    if (!(flags & WC_COLOR_BG_SYSTEM))
+        fill = wc_color_map_text(fill, 0);
     if (fills && fill && *fill && wc_color_resolve(source, fill, static_cast<uint32_t>(flags), inherit, 1, 0, &colour)) {
         r->fill_color = colour;
         r->fill_hollow = 0;

@@ -584,6 +584,15 @@ int wc_splitter_remove_pane_form(HWND window)
     return 1;
 }
 
+int wc_splitter_is_pane_form(HWND window)
+{
+    int row = 0, col = 0;
+    return window && splitter_of(GetParent(window)) &&
+                   cl_splitter_pane_cell(static_cast<uint32_t>(GetDlgCtrlID(window)), &row, &col)
+               ? 1
+               : 0;
+}
+
 void wc_splitter_register_class(HINSTANCE instance)
 {
     WNDCLASSA wc{};

@@ -7,6 +7,7 @@
 #include "mswin/win32/wc_graph_win32.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <string>
 
@@ -329,20 +330,14 @@ int tab_select(void *data)
     return 0;
 }
 
-int tab_hit_test(void *data)
+// The tab under a point of the control's client area; beside the tab row, the tab in line with it.
+int tab_index_at(HWND tab, POINT at)
 {
-    HWND tab = tab_of_area(static_cast<SmArea *>(data));
-    if (!tab)
-        return -2;
-    if (SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0) <= 0)
-        return 0;
     TCHITTESTINFO hit{};
-    GetCursorPos(&hit.pt);
-    ScreenToClient(tab, &hit.pt);
+    hit.pt = at;
     int index = static_cast<int>(SendMessageA(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     if (index >= 0)
         return index;
-    // Beside the tab row: the tab in line with the point.
     RECT first{};
     if (!SendMessageA(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)))
         return -1;
@@ -350,6 +345,21 @@ int tab_hit_test(void *data)
         hit.pt.x = first.left;
     hit.pt.y = (first.top + first.bottom) / 2;
     return static_cast<int>(SendMessageA(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+}
+
+// The request comes while a message of the mouse is answered: its point counts, not where the
+// mouse has gone since.
+int tab_hit_test(void *data)
+{
+    HWND tab = tab_of_area(static_cast<SmArea *>(data));
+    if (!tab)
+        return -2;
+    if (SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0) <= 0)
+        return 0;
+    const DWORD where = GetMessagePos();
+    POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+    ScreenToClient(tab, &at);
+    return tab_index_at(tab, at);
 }
 
 void *tab_card_objects(int, void *data) { return data; }

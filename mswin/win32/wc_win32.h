@@ -444,6 +444,8 @@ HWND wc_splitter_create_pane_form(void *screen);
 /* A pane form's window destroyed and a blank pane put back: 1, or 0 when the window is no pane
  * (the caller destroys it itself). */
 int wc_splitter_remove_pane_form(HWND window);
+/* 1 when the window is a pane form: its splitter sizes and places it with its cell. */
+int wc_splitter_is_pane_form(HWND window);
 /* Registers "SmSplitterBlankPane" and installs the presentation layer's splitter hook. */
 void wc_splitter_register_class(HINSTANCE instance);
 /* The row or column at a position of a driver splitter's client area; -1 outside. */

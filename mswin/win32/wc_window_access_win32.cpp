@@ -104,27 +104,29 @@ int attach(SmScreen *screen, int n, SmMwDrawFn routine)
     return 0;
 }
 
-// Script forms: a handle as the script's integer (window handles are 32-bit values on 64-bit
-// Windows too; the instance handle is the module's address and is cut to its low 32 bits).
-int script_handle(const void *handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
-int script_get_instance() { return script_handle(sm_mw_get_instance()); }
-int script_get_prev_instance() { return script_handle(sm_mw_get_prev_instance()); }
-int script_get_frame_wnd() { return script_handle(sm_mw_get_frame_wnd()); }
-int script_get_client_wnd() { return script_handle(sm_mw_get_client_wnd()); }
-int script_widget(int n) { return script_handle(sm_mw_widget(n)); }
-int script_n_widget(const char *name) { return script_handle(sm_mwn_widget(name)); }
-int script_e_widget(const char *name, int k) { return script_handle(sm_mwe_widget(name, k)); }
+// Script forms: a handle as the script's number, whole. Script numbers carry 53 bits exactly,
+// more than a user-mode address has: the instance handle of a 64-bit program is its module's
+// address, above 4 GB, and an int would keep only its low half. Window handles are 32-bit
+// values and come out as they always did.
+double script_handle(const void *handle) { return static_cast<double>(reinterpret_cast<intptr_t>(handle)); }
+double script_get_instance() { return script_handle(sm_mw_get_instance()); }
+double script_get_prev_instance() { return script_handle(sm_mw_get_prev_instance()); }
+double script_get_frame_wnd() { return script_handle(sm_mw_get_frame_wnd()); }
+double script_get_client_wnd() { return script_handle(sm_mw_get_client_wnd()); }
+double script_widget(int n) { return script_handle(sm_mw_widget(n)); }
+double script_n_widget(const char *name) { return script_handle(sm_mwn_widget(name)); }
+double script_e_widget(const char *name, int k) { return script_handle(sm_mwe_widget(name, k)); }
 
-#define MW_FN(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}
+#define MW_FN(prototype, function, result) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | (result), 0, 0}
 const FuncEntry window_access_functions[] = {
-    MW_FN("sm_mw_get_client_wnd()", script_get_client_wnd),
-    MW_FN("sm_mw_get_cmd_show()", sm_mw_get_cmd_show),
-    MW_FN("sm_mw_get_frame_wnd()", script_get_frame_wnd),
-    MW_FN("sm_mw_get_instance()", script_get_instance),
-    MW_FN("sm_mw_get_prev_instance()", script_get_prev_instance),
-    MW_FN("sm_mw_widget(i)", script_widget),
-    MW_FN("sm_mwn_widget(s)", script_n_widget),
-    MW_FN("sm_mwe_widget(s,i)", script_e_widget),
+    MW_FN("sm_mw_get_client_wnd()", script_get_client_wnd, SM_FN_DOUBLE),
+    MW_FN("sm_mw_get_cmd_show()", sm_mw_get_cmd_show, 0),
+    MW_FN("sm_mw_get_frame_wnd()", script_get_frame_wnd, SM_FN_DOUBLE),
+    MW_FN("sm_mw_get_instance()", script_get_instance, SM_FN_DOUBLE),
+    MW_FN("sm_mw_get_prev_instance()", script_get_prev_instance, SM_FN_DOUBLE),
+    MW_FN("sm_mw_widget(i)", script_widget, SM_FN_DOUBLE),
+    MW_FN("sm_mwn_widget(s)", script_n_widget, SM_FN_DOUBLE),
+    MW_FN("sm_mwe_widget(s,i)", script_e_widget, SM_FN_DOUBLE),
 };
 #undef MW_FN
 

@@ -18,6 +18,7 @@
 #include "vnt/sm_memory.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -399,6 +400,29 @@ void pi_color_spec_to_record(const PiColorSpec *colour_set, PiColorRecord *recor
 
 // ---- Sources ----------------------------------------------------------------------------
 
+namespace {
+
+// The foreground's colour name of the last spec built: a colour source hands its names out in
+// one buffer of its own, which the background's lookup fills again. Kept until the next spec.
+std::string foreground_kept;
+
+// Both colour sources of an object into a spec.
+template <typename Object>
+void both_sources(int (*source)(Object *, int, const char **), Object *object, unsigned attributes,
+                  PiColorSpec *colour_set)
+{
+    const char *foreground_name = nullptr, *background_name = nullptr;
+    const int foreground = source(object, kForegroundKey, &foreground_name);
+    if (foreground_name) {
+        foreground_kept = foreground_name;
+        foreground_name = foreground_kept.c_str();
+    }
+    const int background = source(object, kBackgroundKey, &background_name);
+    build_spec(colour_set, attributes, foreground, foreground_name, background, background_name);
+}
+
+} // namespace
+
 int qi_screen_color_spec(SmScreen *screen, PiColorSpec *colour_set)
 {
     if (!screen)
@@ -418,10 +442,7 @@ int qi_field_color_spec(SmElement *element, int occurrence_attr, PiColorSpec *co
         qi_elem_value(&attributes, QI_VALUE_ELEMENT, element);
     else
         attributes = sm_elem_effective_attr(element);
-    const char *foreground_name = nullptr, *background_name = nullptr;
-    const int foreground = sm_field_color_source(element->widget, kForegroundKey, &foreground_name);
-    const int background = sm_field_color_source(element->widget, kBackgroundKey, &background_name);
-    build_spec(colour_set, attributes, foreground, foreground_name, background, background_name);
+    both_sources(sm_field_color_source, element->widget, attributes, colour_set);
     resolve_inherited(colour_set, element->widget ? element->widget->head.owner : nullptr, grid_of(element->widget));
     return 0;
 }
@@ -430,10 +451,7 @@ int qi_label_color_spec(SmLabel *label, PiColorSpec *colour_set)
 {
     if (!label)
         return -2;
-    const char *foreground_name = nullptr, *background_name = nullptr;
-    const int foreground = sm_label_color_source(label, kForegroundKey, &foreground_name);
-    const int background = sm_label_color_source(label, kBackgroundKey, &background_name);
-    build_spec(colour_set, label->attr, foreground, foreground_name, background, background_name);
+    both_sources(sm_label_color_source, label, label->attr, colour_set);
     resolve_inherited(colour_set, label->head.owner, nullptr);
     return 0;
 }
@@ -442,10 +460,7 @@ int qi_graph_color_spec(SmArea *area, PiColorSpec *colour_set)
 {
     if (!area)
         return -2;
-    const char *foreground_name = nullptr, *background_name = nullptr;
-    const int foreground = sm_area_color_source(area, kForegroundKey, &foreground_name);
-    const int background = sm_area_color_source(area, kBackgroundKey, &background_name);
-    build_spec(colour_set, area->attr, foreground, foreground_name, background, background_name);
+    both_sources(sm_area_color_source, area, area->attr, colour_set);
     resolve_inherited(colour_set, area->head.owner, nullptr);
     return 0;
 }

@@ -1,6 +1,7 @@
 """The sample's toolbar and a splitter screen of vntrun32 on Windows: the toolbar docked under
 the frame's menu bar with its buttons' pictures, the Find button opening the find window as F2
-does; the test library's 2 x 3 splitter screen with its six panes and the pane form in one.
+does; the test library's 2 x 3 splitter screen with its six panes and the pane form in one,
+kept within its cell.
 
     test_bars_and_panes.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -86,10 +87,11 @@ def splitter_screen(run):
     for p in panes:
         px, py, pw, ph = log[f"split.e900.{p}"]["screen"]
         expect(sx <= px < sx + sw and sy <= py < sy + sh, f"pane {p} inside: {log}")
-        if p != "e911":  # the pane form keeps the size its form asks for
-            expect(px + pw <= sx + sw and py + ph <= sy + sh, f"blank pane {p} inside: {log}")
-    left, middle = log["split.e900.e910"]["screen"], log["split.e900.e911"]["screen"]
+        expect(px + pw <= sx + sw and py + ph <= sy + sh, f"pane {p} inside: {log}")
+    left, middle, right = (log[f"split.e900.{p}"]["screen"] for p in ("e910", "e911", "e912"))
     expect(left[1] == middle[1] and left[0] + left[2] < middle[0], f"columns side by side: {left} {middle}")
+    # The pane form is larger than its cell and stays in it, the size its column and row give.
+    expect(middle[0] + middle[2] < right[0] and middle[3] == right[3], f"the pane form in its cell: {middle} {right}")
     top_left = log["split.e900.e900"]["screen"]
     expect(top_left[1] + top_left[3] < left[1], f"rows one above the other: {top_left} {left}")
     expect(log["split.e900.e911"]["class"] == "vntform", f"the pane form twindow in row 1, column 1: {log}")

@@ -204,9 +204,9 @@ TEST_F(Colours, AColourTextLongerThanItsBufferIsKeptWhole)
 {
     SmLabel *label = label_insert(screen.get(), 1, 1, "Name", 7);
     ASSERT_NE(label, nullptr);
-    auto colour_edit = [label](const std::string &name) {
+    auto colour_edit = [label](const std::string &name, int key = 83) {
         const std::string data = std::string(1, '\1') + name; // mode 1: a colour name follows
-        ASSERT_EQ(edit_set(label, 83, data.data(), static_cast<int>(data.size())), 0);
+        ASSERT_EQ(edit_set(label, key, data.data(), static_cast<int>(data.size())), 0);
     };
     colour_edit("navy");
     ASSERT_EQ(pi_label_create(form, label), 0);
@@ -223,6 +223,14 @@ TEST_F(Colours, AColourTextLongerThanItsBufferIsKeptWhole)
         pi_label_colors(record, &foreground, nullptr, nullptr, nullptr);
         EXPECT_EQ(text(foreground), name);
     }
+    // Named colours on both sides: each keeps its own name.
+    colour_edit("ivory", 84);
+    int changed = 0;
+    EXPECT_EQ(pi_label_colors_refresh(record, &changed), 0);
+    const char *background = nullptr;
+    pi_label_colors(record, &foreground, &background, nullptr, nullptr);
+    EXPECT_EQ(text(foreground), "teal");
+    EXPECT_EQ(text(background), "ivory");
     pi_label_destroy(label, 0);
 }
 

@@ -1,11 +1,11 @@
 // Drag and drop on the field windows of a form the screen manager opened: the windows are made
 // by the layer itself (mw_widget_create_window), which offers them as OLE drop targets. Text
 // dropped through the registered target lands in the screen manager's field where it was
-// dropped; Ctrl makes a drop a copy; a field protected from entry, or one the cursor cannot
-// enter, takes nothing; a move within its own field moves the text. A drag out of a field
-// (mw_edit_begin_drag, OLE's own modal loop) gives the selected text to a drop target of the
-// test; a move takes it out of the field, a field protected from clearing offers a copy only.
-// A field copied to the system clipboard is pasted into another.
+// dropped, past the field's text at its end; Ctrl makes a drop a copy; a field protected from
+// entry, or one the cursor cannot enter, takes nothing; a move within its own field moves the
+// text. A drag out of a field (mw_edit_begin_drag, OLE's own modal loop) gives the selected
+// text to a drop target of the test; a move takes it out of the field, a field protected from
+// clearing offers a copy only. A field copied to the system clipboard is pasted into another.
 #include <windows.h>
 #include <ole2.h>
 
@@ -206,6 +206,15 @@ protected:
         ClientToScreen(control, &at);
         return POINTL{at.x, at.y};
     }
+    // A point of the field's window in screen coordinates, in its blank part near its right edge.
+    static POINTL far_right(HWND control)
+    {
+        RECT client{};
+        GetClientRect(control, &client);
+        POINT at{client.right - 6, 8};
+        ClientToScreen(control, &at);
+        return POINTL{at.x, at.y};
+    }
     // As OLE finds the window under the mouse, it asks it where the point is.
     static void hit(HWND control, POINTL at) { SendMessageA(control, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)); }
     static IDropTarget *registered_target() { return static_cast<IDropTarget *>(wc_globals()->drop_target); }
@@ -256,6 +265,21 @@ TEST_F(FieldDragDrop, TextDroppedOnAFieldWindowLandsInTheFieldWhereItWasDropped)
         EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
     });
     EXPECT_EQ(field(1), "abcXYf") << "typed in where it was dropped, over what was there";
+
+    // Dropped in the blank part of the field, past its text: at the text's end, where typing
+    // at its end would put it.
+    ASSERT_EQ(sm_putfield(1, "abc"), 0);
+    refresh(1);
+    ASSERT_EQ(sm_gofield(3), 0);
+    const POINTL past = far_right(name);
+    run([&] {
+        hit(name, past);
+        DWORD copy = DROPEFFECT_COPY;
+        EXPECT_EQ(target->DragEnter(data, MK_LBUTTON | MK_CONTROL, past, &copy), S_OK);
+        copy = DROPEFFECT_COPY;
+        EXPECT_EQ(target->Drop(data, MK_CONTROL, past, &copy), S_OK);
+    });
+    EXPECT_EQ(field(1), "abcXY");
     EXPECT_EQ(data->Release(), 0u) << "the target keeps no reference";
 }
 
@@ -319,12 +343,14 @@ TEST_F(FieldDragDrop, AMoveWithinItsOwnFieldMovesTheText)
     } cases[] = {
         {"onto its own selection: nothing moves", 0, 6, 3, E_FAIL, "hello world"},
         {"after it", 0, 6, 11, S_OK, "worldhello"},
+        {"past the end of the text: at its end", 0, 6, -1, S_OK, "worldhello"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_EQ(sm_putfield(3, "hello world"), 0);
         refresh(3);
         SendMessageA(source, EM_SETSEL, c.start, c.end);
-        const POINTL at = screen_point(source, c.column);
+        const POINTL at = c.column >= 0 ? screen_point(source, c.column) : far_right(source);
         run([&] {
             mw_drag_note_start(source, POINT{-1000, -1000});
             hit(source, at);

@@ -1,6 +1,7 @@
 // Splitter windows on Windows itself: frames read from screen-file records by the splitter
 // module, a form record with a plain test window standing in for its form window, and the
-// MS-Windows driver's splitter requests reached through the presentation layer's hook.
+// MS-Windows driver's splitter requests reached through the presentation layer's hook. A pane
+// form keeps its cell whatever size and place its form asks for.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "manager/windows/splitter.h"
+#include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_win32.h"
 #include "present/core/pi_ext.h"
 #include "present/core/pi_globals.h"
@@ -228,10 +230,30 @@ TEST_F(SplitterWindows, APaneFormGivesItsCellBackAndANestedSplitterItsOuterCell)
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "vntform";
     RegisterClassA(&wc);
+    RECT cell{};
+    GetWindowRect(old_blank, &cell);
     HWND pane_form = wc_splitter_create_pane_form(shown);
     ASSERT_NE(pane_form, nullptr);
     EXPECT_FALSE(IsWindow(old_blank));
     EXPECT_EQ(GetDlgItem(top, 0xE912), pane_form);
+    // The form asks for the size and place its contents want: the pane stays its cell, and the
+    // form is told the size it got.
+    PiForm pane{};
+    WcFormRec pane_record{};
+    pane_record.form = &pane;
+    pane_record.form_window = pane_record.outer_window = reinterpret_cast<uintptr_t>(pane_form);
+    pane.driver_object = &pane_record;
+    PiFitRecord fit{&pane, 0, 0, 600, 400};
+    EXPECT_EQ(mw_form_fit_size(&fit), 0);
+    PiPairRecord to{&pane, 150, 120};
+    EXPECT_EQ(mw_form_move(&to), 0);
+    RECT shown_at{};
+    GetWindowRect(pane_form, &shown_at);
+    EXPECT_TRUE(EqualRect(&shown_at, &cell)) << "the cell " << cell.left << "," << cell.top << " " << cell.right << ","
+                                             << cell.bottom << "; the pane form " << shown_at.left << "," << shown_at.top
+                                             << " " << shown_at.right << "," << shown_at.bottom;
+    EXPECT_EQ(fit.width, cell.right - cell.left);
+    EXPECT_EQ(fit.height, cell.bottom - cell.top);
     EXPECT_EQ(wc_splitter_remove_pane_form(pane_form), 1);
     EXPECT_FALSE(IsWindow(pane_form));
     EXPECT_EQ(class_of(GetDlgItem(top, 0xE912)), "SmSplitterBlankPane");

@@ -4,10 +4,12 @@
 // a form window of the test (never shown). Tabs show their cards' texts and follow the tab-card
 // requests; the current card's windows lie above the control, the others' below it, a nested
 // deck with its card; a card's page is the control less its tabs; a press beside the tab row hits
-// the tab in line with it. Request 0xf00 answers a box's colours as they are painted.
+// the tab in line with it, at the press's own point (not where the mouse is now). Request 0xf00
+// answers a box's colours as they are painted.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <windowsx.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,10 +18,12 @@
 
 #include "tests/manager/display_support.h"
 
+#include "manager/display/colour_map_file.h"
 #include "manager/widgets/tab_cards.h"
 #include "manager/windows/window_open.h"
 #include "mswin/win32/wc_graph_win32.h"
 #include "present/core/pi_globals.h"
+#include "present/objects/pi_colors.h"
 #include "present/objects/pi_form.h"
 #include "present/objects/pi_graph.h"
 #include "present/objects/pi_label.h"
@@ -65,6 +69,9 @@ box start_row=4 start_column=3 end_row=10 end_column=40 attrib=0x0007 flags=0x01
 box start_row=13 start_column=1 end_row=15 end_column=20 attrib=0x0007 flags=0x0000
   edit fg_color_name "red"
   edit box_label "Save & Exit"
+box start_row=16 start_column=30 end_row=17 end_column=40 attrib=0x0007 flags=0x0000
+  edit bg_color_name raw "\x01blue\x00"
+  edit fg_color_name raw "\x01red\x00"
 )";
 
 LRESULT CALLBACK form_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -148,8 +155,10 @@ protected:
             PiGraph *graph = pi_graph_of(area);
             if (graph->style == PI_GRAPH_TAB_DECK)
                 ASSERT_EQ(wc_tab_create(wc_graph_rec(graph), graph), 0);
-            else
+            else if (!box)
                 box = area;
+            else
+                filled = area;
         }
         for (SmLabel *label = sm_cur_screen->labels; label; label = label->next) {
             ASSERT_EQ(pi_label_create(form, label), 0);
@@ -212,6 +221,7 @@ protected:
     std::vector<SmArea *> areas;
     std::vector<SmLabel *> labels;
     SmArea *box = nullptr;
+    SmArea *filled = nullptr; // filled by its colour name
 };
 
 TEST_F(TabDeckWindow, TabsShowTheirCardsTextAndFollowANewOne)
@@ -418,17 +428,23 @@ TEST_F(TabDeckWindow, APressBesideTheTabRowHitsTheTabInLineWithIt)
     RECT second{};
     ASSERT_TRUE(SendMessageA(outer, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)));
     SmArea *area = outer_deck()->area;
-    // The hit test reads the cursor, which another test program on the display may move: the
-    // answer counts when the cursor stayed where it was put.
+    // The hit test answers for the message being handled: the point it carries counts, not
+    // where the mouse went since. A message is posted with the mouse on the point and taken
+    // from the queue once the mouse is far away. Another program on the display may move the
+    // mouse as well: an answer counts when the message carries the point.
     auto hit_at = [&](int x, int y) {
         POINT at{x, y};
         ClientToScreen(outer, &at);
         for (int tries = 0; tries < 20; tries++) {
             SetCursorPos(at.x, at.y);
+            PostMessageA(window, WM_APP + 7, 0, 0);
+            SetCursorPos(at.x + 300, at.y + 300);
+            MSG message{};
+            if (!PeekMessageA(&message, window, WM_APP + 7, WM_APP + 7, PM_REMOVE))
+                continue;
             const int index = wc_driver(PI_OP_TABCARD, PI_TAB_HIT, area);
-            POINT now{};
-            GetCursorPos(&now);
-            if (now.x == at.x && now.y == at.y)
+            const DWORD carried = GetMessagePos();
+            if (GET_X_LPARAM(carried) == at.x && GET_Y_LPARAM(carried) == at.y)
                 return index;
         }
         return -99;
@@ -485,6 +501,26 @@ TEST_F(TabDeckWindow, BoxColoursAreAnsweredAsTheyArePainted)
     EXPECT_NE(fill, pen);
     for (uint16_t channel : fill)
         EXPECT_EQ(channel & 0xff, 0) << "each channel is the colour's byte times 256";
+    // A box filled by a colour name of the colour map is painted filled, in the basic colour
+    // the name stands for.
+    ASSERT_EQ(sm_colormap_load((std::string(VNT_TEST_BINARY_DIR) + "/data/colour/vntcolor.bin").c_str()), 0);
+    pi_colors_init(); // the basic colours of the window layer, as start-up reads them
+    ASSERT_NE(filled, nullptr);
+    WcGraphRec *f = wc_graph_rec(pi_graph_of(filled));
+    ASSERT_NE(f, nullptr);
+    f->x = 20;
+    f->y = 20;
+    f->width = 120;
+    f->height = 60;
+    PiGraphColorsRecord blue{filled, {}, {}};
+    ASSERT_EQ(wc_driver(PI_OP_GRAPH_COLORS, 0, &blue), 0);
+    const std::vector<uint16_t> blue_fill(blue.fill, blue.fill + 3);
+    EXPECT_EQ(blue_fill, drawn_triple(f, 80, 50)) << "inside the box";
+    EXPECT_TRUE(blue_fill[0] == 0 && blue_fill[1] == 0 && blue_fill[2] >= 0x8000)
+        << blue_fill[0] << " " << blue_fill[1] << " " << blue_fill[2];
+    EXPECT_TRUE(blue.pen[0] >= 0x8000 && blue.pen[1] == 0 && blue.pen[2] == 0) << "its outline red";
+    sm_colormap_clear();
+    pi_colors_reset();
     PiGraphColorsRecord nothing{nullptr, {}, {}};
     EXPECT_NE(wc_driver(PI_OP_GRAPH_COLORS, 0, &nothing), 0);
 }

@@ -3,15 +3,21 @@
 // as 1, past the element count none, never cut to a byte), a named screen's form window, and
 // the drawing routine refused to a widget that is not customer-drawn. The form is the screen
 // manager's own, shown by the recording driver; the window-layer records stand in for the ones
-// the field requests make.
+// the field requests make. Scripts get the handles whole, a 64-bit program's instance included.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "mswin/win32/wc_controls_win32.h"
+#include "tests/foundation/test_support.h"
 #include "tests/present/pi_input_support.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_mw.h"
 
 namespace {
@@ -124,6 +130,41 @@ TEST_F(WindowAccess, EntryArgumentsAndTheFrame)
     EXPECT_EQ(sm_mw_get_frame_wnd(), nullptr) << "after the frame was destroyed";
     wc_globals()->frame_window = 0;
     EXPECT_EQ(sm_mw_get_client_wnd(), nullptr);
+}
+
+std::vector<std::string> emitted;
+int emit(const char *text)
+{
+    emitted.push_back(text ? text : "(null)");
+    return 0;
+}
+
+// The script forms, called from a KSL procedure: every handle whole. A 64-bit program's
+// instance is its module's address, above 4 GB (an int would keep its low half only).
+TEST_F(WindowAccess, ScriptsGetTheHandlesWhole)
+{
+    const WcGlobals saved_globals = *wc_globals();
+    const uintptr_t module_address = sizeof(void *) == 8 ? static_cast<uintptr_t>(0x7ff612340000ull) : 0x00400000u;
+    sm_mw_save_main_args(reinterpret_cast<void *>(module_address), nullptr, "vntrun32", 1);
+    wc_window_access_install();
+    FuncEntry recorder{"emit(s)", SM_FUNC(emit), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_PROTO, &recorder, &count);
+    test_support::TempDir modules;
+    test_support::Settings settings;
+    settings.set(SM_OS_PATH, modules.path());
+    std::ofstream(modules.file("handles.ksl"), std::ios::binary)
+        << "proc run\n"
+           "call emit(sm_mw_get_instance())\n"
+           "call emit(sm_mw_widget(2))\n"
+           "call emit(sm_mw_get_prev_instance() ## \"/\" ## sm_mw_get_cmd_show())\n";
+    emitted.clear();
+    ASSERT_EQ(sm_kslpublic("handles"), 0);
+    EXPECT_EQ(sm_kslcall("run"), 0);
+    sm_kslunload("handles");
+    *wc_globals() = saved_globals;
+    EXPECT_EQ(emitted, (std::vector<std::string>{std::to_string(module_address),
+                                                 std::to_string(reinterpret_cast<intptr_t>(windows[2])), "0/1"}));
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+/* Colour names of the colour map on the window system. A colour edit may name a colour of the
+ * colour map ("blue"); the window system reads only triples and the system colour names. */
+#ifndef VNT_MSWIN_WC_COLOR_NAMES_H
+#define VNT_MSWIN_WC_COLOR_NAMES_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The colour text to resolve for a colour text of a presentation record: a triple or system
+ * colour name as it is; a name of the colour map as the first triple or system colour name
+ * along its aliases, else as the basic colour of the attribute the aliases end in (what the
+ * terminal shows). A name the colour map does not resolve, or one standing for an inherited
+ * background, stays as it is. The answer lives until the next call. */
+const char *wc_color_map_text(const char *text, int32_t foreground);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
