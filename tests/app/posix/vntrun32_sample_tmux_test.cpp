@@ -169,10 +169,11 @@ TEST_F(SampleTmux, AfterAShellCommandAnyKeyGoesOnAndThePromptIsTakenAway)
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
         {{"F4"}, -1, "System command"},
-        {{"-l", "echo shell said hello"}, -1, "echo shell said hello"},
+        // Output down to the terminal's bottom line, its last line without a newline.
+        {{"-l", "seq 30; printf 'shell said hello'"}, -1, "seq 30; printf 'shell said hello'"},
         {{"C-x"}, -1, "Press space to go on."},
     });
-    EXPECT_TRUE(wait_for("shell said hello")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "shell said hello")) << pane();
     play({{{"x"}, 4, "Name:       Smith"}}); // not Space: any key, and it types nothing
     keys({"Escape"});
     ASSERT_TRUE(wait_for_file(status)) << pane();
