@@ -1,6 +1,6 @@
 // Word-wrapped text: writing a long running text into a word-wrapped field (sm_pwrap, which
-// clears the field and writes the whole text) and replacing a stretch in its middle
-// (sm_ww_write), for texts of 1,000 to 64,000 lines of 40 columns. The time per line should
+// clears the field and writes the whole text), replacing a stretch in its middle (sm_ww_write),
+// and writing it a line at a time, for texts of 1,000 to 64,000 lines of 40 columns. The time per line should
 // stay the same as the text grows: the complexity line Google Benchmark prints after each
 // family says how the time grows with the number of lines.
 //
@@ -9,9 +9,13 @@
 //                 protection, each line found from the first); after 1.2 / 4.8 / 18.5 / 71 ms (N)
 //   sm_ww_write   before 0.005 / 0.012 / 0.043 / 42 ms (an edit that moved later lines by one
 //                 laid out the rest of the text); after 0.009 / 0.018 / 0.066 / 0.17 ms
+//   sm_o_putfield line by line, 1,000 / 4,000 / 16,000 lines: 7 / 52 / 540 ms, still N^2: each
+//                 put finds its line by counting from the first (a remembered line position
+//                 halved it, not enough to keep; left for later).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "manager/display/model_slots.h"
 #include "screen/arrays/array_scroll.h"
@@ -120,7 +124,32 @@ void wrap_replace_middle(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// The text written a line at a time, as occurrences (sm_o_putfield k = 1, 2, ...), each line a
+// paragraph of its own that fits the width.
+void wrap_put_lines(benchmark::State &state)
+{
+    WrapForm form;
+    if (!form.ready()) {
+        state.SkipWithError("the form cannot be built");
+        return;
+    }
+    const int lines = static_cast<int>(state.range(0));
+    std::vector<std::string> texts;
+    for (int k = 1; k <= lines; k++)
+        texts.push_back("line " + std::to_string(k) + " of the running text");
+    for (auto _ : state) {
+        sm_pwrap(1, "");
+        for (int k = 1; k <= lines; k++)
+            if (sm_o_putfield(1, k, texts[static_cast<size_t>(k - 1)].c_str()) != 0) {
+                state.SkipWithError("a line was not written");
+                return;
+            }
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(wrap_put_lines)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(wrap_pwrap)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(wrap_replace_middle)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->Complexity();
