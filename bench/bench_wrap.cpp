@@ -1,8 +1,8 @@
 // Word-wrapped text: writing a long running text into a word-wrapped field (sm_pwrap, which
 // clears the field and writes the whole text), replacing a stretch in its middle (sm_ww_write),
-// and writing it a line at a time, for texts of 1,000 to 64,000 lines of 40 columns. The time per line should
-// stay the same as the text grows: the complexity line Google Benchmark prints after each
-// family says how the time grows with the number of lines.
+// and writing it a line at a time, for texts of 1,000 to 64,000 lines of 40 columns. The time
+// per line should stay the same as the text grows: the complexity line Google Benchmark prints
+// after each family says how the time grows with the number of lines.
 //
 // Figures (RelWithDebInfo, one run on a loaded machine), 1,000 / 4,000 / 16,000 / 64,000 lines:
 //   sm_pwrap      before 1.0 / 5.4 / 48.5 / 641 ms (N^2: clearing asked every line for its
