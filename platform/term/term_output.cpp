@@ -316,8 +316,10 @@ void TermOutput::operation(int op, const void *data)
         }
         // Back from a command: its output stays in view (a "press space" message may be shown
         // under it) until the screen is cleared for the repaint. The cursor keeps the shape the
-        // screen manager last asked for, which it does not ask for again.
-        raw("\x1b(B\x1b[0m");
+        // screen manager last asked for, which it does not ask for again. A new line first: a
+        // last line of output without its newline, on the terminal's bottom line, would else be
+        // where the message is written over it.
+        raw("\r\n\x1b(B\x1b[0m");
         bytes_ += cursor_shape_;
         alternate_pending_ = true;
         break;

@@ -63,6 +63,13 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
             if (everything && member == scroll)
                 continue;
             ScrollStoreRecord *core = array_store_of(member);
+            if (core && (member->store.attributes[1] & ATTR1_WRAP)) {
+                // Every line of a word-wrapped text carries the array's own protection: one test
+                // answers for all of them (asking line by line is quadratic in a long text).
+                if (member->store.last_used > keep && (occurrence_protection(core->attributes) & mask))
+                    keep = member->store.last_used;
+                continue;
+            }
             for (int k = member->store.last_used; k > keep && core; k--) {
                 ScrollOccurrence occurrence{};
                 occurrence.occurrence = k;

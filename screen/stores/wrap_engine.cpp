@@ -10,6 +10,8 @@
 #include "screen/objects/manager_slots.h"
 #include "screen/objects/sm_screen.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/hooks/pi_hooks.h"
@@ -225,44 +227,56 @@ void ww_rewrap(WrapRecord *wrap, int k, int through)
         k = last;
     if (k < 1)
         k = 1;
-    int line = k > 1 ? k - 1 : 1;
-    int offset = line_start(wrap, line);
+    const int first = k > 1 ? k - 1 : 1;
+    // The counts partition the edited text; after the last line the edit touched (k, through),
+    // each old line break is still where the layout would put one. The walk lays lines out
+    // until a new line ends where such an old line ends: from there on the old lines stand as
+    // they are, whatever their numbers now. Matching by position, not by line number, keeps an
+    // edit that adds or removes a line from walking to the end of the text.
+    const int settled_from = k > through ? k : through;
+    std::vector<int> fresh;
+    int offset = line_start(wrap, first);
+    size_t next_old = static_cast<size_t>(first - 1); // the first old line not yet passed
+    int old_end = offset;                               // where the old lines passed end
+    bool ended = false;
     WrapLine laid;
     for (;;) {
-        if (static_cast<size_t>(line) > lines.size())
-            lines.push_back(0);
         ww_layout(wrap, offset, &laid);
-        size_t index = static_cast<size_t>(line - 1);
-        int old = lines[index];
-        if (laid.taken < old) {
-            if (index + 1 == lines.size())
-                lines.push_back(0);
-            lines[index + 1] += old - laid.taken;
-        } else if (laid.taken > old) {
-            int surplus = laid.taken - old;
-            for (size_t j = index + 1; j < lines.size() && surplus > 0; j++) {
-                int take = lines[j] < surplus ? lines[j] : surplus;
-                lines[j] -= take;
-                surplus -= take;
-            }
-        }
-        lines[index] = laid.taken;
-        show_line(wrap, line, true);
-        if (text_ends_on(wrap, laid, line) || (laid.taken == 0 && static_cast<size_t>(line) >= lines.size())) {
-            int previous = static_cast<int>(lines.size());
-            lines.resize(static_cast<size_t>(line));
-            for (int gone = line + 1; gone <= previous; gone++)
-                show_line(wrap, gone, true);
-            settle(wrap, laid.taken == 0 ? line - 1 : line);
-            return;
-        }
-        bool covered = line >= k && line >= through;
-        bool last_line = static_cast<size_t>(line) >= lines.size();
-        if (covered && laid.taken == old && !last_line)
-            return;
+        fresh.push_back(laid.taken);
         offset += laid.taken;
-        line++;
+        const int line = first + static_cast<int>(fresh.size()) - 1;
+        if (text_ends_on(wrap, laid, line) || laid.taken == 0) {
+            ended = true;
+            break;
+        }
+        while (next_old < lines.size() && old_end < offset)
+            old_end += lines[next_old++];
+        // next_old < size: an old line follows, so the text goes on after the match.
+        if (old_end == offset && static_cast<int>(next_old) >= settled_from && next_old < lines.size())
+            break;
     }
+    const size_t kept_from = ended ? lines.size() : next_old;
+    const int before = static_cast<int>(lines.size());
+    const size_t begin = static_cast<size_t>(first - 1);
+    const size_t replaced = kept_from - begin;
+    if (replaced == fresh.size()) {
+        std::copy(fresh.begin(), fresh.end(), lines.begin() + static_cast<std::ptrdiff_t>(begin));
+    } else {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                    lines.begin() + static_cast<std::ptrdiff_t>(kept_from));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(begin), fresh.begin(), fresh.end());
+    }
+    const int now = static_cast<int>(lines.size());
+    // The lines laid out again are shown; when the number of lines changed, so are the lines
+    // after them (they moved), and those past the new end are blanked. Only shown lines cost.
+    const int changed_to = now != before ? (now > before ? now : before) : first + static_cast<int>(fresh.size()) - 1;
+    ScrollStoreRecord *record = wrap->scroll;
+    const int shown_from = first > record->first_displayed ? first : record->first_displayed;
+    const int shown_to = record->first_displayed + record->element_count - 1;
+    for (int line = shown_from; line <= changed_to && line <= shown_to; line++)
+        show_line(wrap, line, true);
+    if (ended || now != before)
+        settle(wrap, now > 1 && lines.back() == 0 ? now - 1 : (now == 1 && lines[0] == 0 ? 0 : now));
 }
 
 int ww_line_offset(const ScrollStoreRecord *record, int line)

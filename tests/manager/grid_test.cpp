@@ -1278,3 +1278,22 @@ TEST_F(GridOnCard, ItsColumnsLieOnTheCardOfTheirGrid)
     ASSERT_EQ(sm_grid_attach_column(area, text, 0), 0);
     EXPECT_EQ(obj_card(text), card);
 }
+
+TEST_F(GridProps, ARightJustifiedColumnShowsItsCellsAgainstTheirRightEdge)
+{
+    // The code column (six wide, frozen; rows 4-6, columns 6-11 of the display) made
+    // right-justified: its texts move to the right of their cells, and a text put in later too.
+    ASSERT_EQ(sm_prop_set_int(id(column(1)), PR_JUSTIFICATION, PV_RIGHT), 0);
+    ASSERT_EQ(sm_o_putfield(column(1)->first->field_no, 2, "Z9"), 0);
+    sm_flush();
+    EXPECT_EQ(line(4, 6, 11), "    A1");
+    EXPECT_EQ(line(5, 6, 11), "    Z9");
+    EXPECT_EQ(line(6, 6, 11), "    C3");
+    // Scrolled down a row, the rows shown are right-justified as well.
+    sm_gofield((column(1)->first + 2)->field_no);
+    ASSERT_EQ(sm_o_gofield(column(1)->first->field_no, 4), 0);
+    sm_flush();
+    EXPECT_EQ(line(6, 6, 11), "    D4");
+    // The drug column stays left-justified.
+    EXPECT_EQ(line(6, 13, 19), "insulin");
+}

@@ -11,6 +11,7 @@
 
 #include "screen/stores/scroll_store.h"
 #include "screen/stores/wrap_engine.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -291,6 +292,64 @@ TEST_F(WordWrap, ReflowAfterEditsAgreesWithWrappingFromScratch)
             expect_well_wrapped(field, text, width);
         }
     }
+}
+
+namespace {
+
+// The text store that counts the characters read from it: the work of laying lines out.
+long characters_read = 0;
+int counting_store(int operation, TextRequest *request)
+{
+    int result = sm_ww_text_store(operation, request);
+    if (operation == TEXT_READ && result >= 0)
+        characters_read += request->count;
+    return result;
+}
+
+} // namespace
+
+TEST_F(WordWrap, AnEditThatAddsOrRemovesALineLaysOutOnlyTheLinesNearIt)
+{
+    // A thousand lines of one word each: a line break put in at line 500 moves every later line
+    // down one without breaking it anywhere else, and taking a line away moves them up one.
+    ASSERT_EQ(sm_install_one(SM_HOOK_WORD_WRAP_DEFAULT, SM_FUNC(counting_store)), 0);
+    {
+        WrapField field(10, 3, 5000);
+        std::string text;
+        for (int i = 0; i < 1000; i++)
+            text += "abcdefghi ";
+        ASSERT_EQ(field.write(text), static_cast<int>(text.size()));
+        ASSERT_EQ(ww_line_count(field.record()), 1001); // the text fills its last line
+        const int at = ww_line_offset(field.record(), 500);
+        struct Edit {
+            const char *name;
+            bool insert;
+            int count; // characters
+            int lines; // after the edit
+        } edits[] = {
+            {"a line break", true, 1, 1002},
+            {"the line break again", false, 1, 1001},
+            {"a whole line", false, 10, 1000},
+        };
+        for (const Edit &edit : edits) {
+            SCOPED_TRACE(edit.name);
+            characters_read = 0;
+            int done = edit.insert ? ww_insert_text(field.record(), at, "\n", edit.count)
+                                   : ww_delete_text(field.record(), at, edit.count);
+            ASSERT_EQ(done, edit.count);
+            EXPECT_LT(characters_read, 100) << "the lines after the edit are laid out again";
+            if (edit.insert)
+                text.insert(static_cast<size_t>(at), "\n");
+            else
+                text.erase(static_cast<size_t>(at), static_cast<size_t>(edit.count));
+            EXPECT_EQ(ww_line_count(field.record()), edit.lines);
+            WrapField fresh(10, 3, 5000);
+            fresh.write(text);
+            EXPECT_EQ(field.wrap()->lines, fresh.wrap()->lines);
+            expect_well_wrapped(field, text, 10);
+        }
+    }
+    sm_install_one(SM_HOOK_WORD_WRAP_DEFAULT, nullptr);
 }
 
 TEST_F(WordWrap, EveryTextOffsetMapsToAPositionAndBack)

@@ -109,9 +109,13 @@ TEST(TermOutput, BackFromACommandTheAlternateScreenWaitsForTheRepaint)
     EXPECT_EQ(output.take().rfind("\x1b[?1049h", 0), 0u);
     output.terminal(PI_TERM_LEAVE, nullptr);
     EXPECT_EQ(output.take(), TermOutput::restore_sequence());
-    // Returning keeps the command's output in view until the screen is cleared for the repaint.
+    // Returning keeps the command's output in view until the screen is cleared for the repaint,
+    // and starts a line of its own, so that a message does not cover a last line of output that
+    // lacks its newline.
     output.terminal(PI_TERM_ENTER, nullptr);
-    EXPECT_EQ(output.take().find("\x1b[?1049h"), std::string::npos);
+    std::string back = output.take();
+    EXPECT_EQ(back.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_EQ(back.rfind("\r\n", 0), 0u);
     output.terminal(PI_VCAP_CLEAR, nullptr);
     EXPECT_EQ(output.take(), "\x1b[?1049h\x1b[H\x1b[2J");
     output.terminal(PI_VCAP_CLEAR, nullptr);
@@ -185,7 +189,7 @@ TEST(TermOutput, LeavingScreenModeGivesTheTerminalItsOwnCursorShapeBack)
         EXPECT_EQ(output.take(), c.reset + TermOutput::restore_sequence());
         // Back from a command the shape asked for last is sent again.
         output.terminal(PI_TERM_ENTER, nullptr);
-        EXPECT_EQ(output.take(), "\x1b(B\x1b[0m" + insert);
+        EXPECT_EQ(output.take(), "\r\n\x1b(B\x1b[0m" + insert);
     }
     sm_video_strings_reset();
 }

@@ -108,8 +108,10 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
         {{"-l", "1239", "Tab"}, 23, "The field must be filled."}, // a phone not typed whole
         {{"Space", "C-k", "BSpace", "BSpace", "BSpace", "BSpace"}, 23, "Phone number"},
         {{"Tab"}, 23, "Date of birth"}, // an empty phone is fine
+        // A refused value keeps the cursor where typing stopped: after the phone's "9" above
+        // (the backspaces take the digits away), on the last place of the full date here.
         {{"-l", "2999-01-01"}, 23, "The date of birth is after today."},
-        {{"Space", "C-k", "-l", "1961-04-23"}, 23, "Weight in kg"},
+        {{"Space", "BTab", "C-k", "-l", "1961-04-23"}, 23, "Weight in kg"},
         {{"-l", "300"}, 23, "Height in cm"},
         {{"-l", "50", "Tab"}, 14, "BMI:    1200.0"}, // the widest BMI the ranges allow, whole
         // A fee that is not a number is refused with words, not changed silently.
@@ -167,10 +169,11 @@ TEST_F(SampleTmux, AfterAShellCommandAnyKeyGoesOnAndThePromptIsTakenAway)
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
         {{"F4"}, -1, "System command"},
-        {{"-l", "echo shell said hello"}, -1, "echo shell said hello"},
+        // Output down to the terminal's bottom line, its last line without a newline.
+        {{"-l", "seq 30; printf 'shell said hello'"}, -1, "seq 30; printf 'shell said hello'"},
         {{"C-x"}, -1, "Press space to go on."},
     });
-    EXPECT_TRUE(wait_for("shell said hello")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "shell said hello")) << pane();
     play({{{"x"}, 4, "Name:       Smith"}}); // not Space: any key, and it types nothing
     keys({"Escape"});
     ASSERT_TRUE(wait_for_file(status)) << pane();
