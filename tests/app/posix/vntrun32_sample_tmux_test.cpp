@@ -154,6 +154,10 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
         {{"Escape", "F3"}, 2, "Patient:"},
         {{"C-g"}, -1, "The notes of the patient named on the patient form."},
         {{"Escape"}, 2, "Patient:"},
+        {{"F8"}, 1, "Lab results"},
+        {{"C-g"}, -1, "The lab results of the patient, ten in six rows."},
+        {{"Escape"}, -1, "Esc back"},
+        {{"Escape"}, 2, "Patient:"},
         {{"Escape"}, 4, "Name:"},
     });
     EXPECT_EQ(pane().find("Next"), std::string::npos);
@@ -161,7 +165,8 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
 }
 
 // The find window and the patients list read the same clinic database (a fresh copy in the
-// test's folder): a patient found by name or number is the one the list shows. Letters are
+// test's folder): a patient found by name or number is the one the list shows; the list has its
+// help screen. Letters are
 // refused in the list's number (they were saved as 0), and its counts show in a field of the
 // form: the fields' status texts stay readable and nothing is left on the patient form.
 TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
@@ -182,6 +187,8 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Escape"}, 23, "The patient's family name"},
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{}, 23, "The patient's number, digits only, unique"},
+        {{"C-g"}, -1, "The patients of the clinic, by family name."},
+        {{"Escape"}, 23, "The patient's number, digits only, unique"},
         {{"-l", "a"}, 23, "Only digits may be typed here."},
         {{"Space", "Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
