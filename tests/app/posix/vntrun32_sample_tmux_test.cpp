@@ -166,16 +166,17 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
 
 // The find window and the patients list read the same clinic database (a fresh copy in the
 // test's folder): a patient found by name or number is the one the list shows; the list has its
-// help screen. Letters are
+// help screen, and lets the database go when it closes. Letters are
 // refused in the list's number (they were saved as 0), and its counts show in a field of the
 // form: the fields' status texts stay readable and nothing is left on the patient form.
 TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
 {
-    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
-                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
-                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
-              0)
-        << test_support::read_file(dir.file("qdbload.err"));
+    auto make_clinic = [this] {
+        return test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                         {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                         {}, dir.file("qdbload.out"), dir.file("qdbload.err"));
+    };
+    ASSERT_EQ(make_clinic(), 0) << test_support::read_file(dir.file("qdbload.err"));
     const std::string status = dir.file("status");
     start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
@@ -198,6 +199,12 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Escape"}, 4, "Name:       Smith"},
         {{}, 23, "The patient's family name"},
         {{"F7"}, 4, "1001    Adamson"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    // Closed, the list has let the database go: it can be made again while the program runs.
+    ASSERT_EQ(make_clinic(), 0) << test_support::read_file(dir.file("qdbload.err"));
+    play({
+        {{"F7"}, 4, "1001    Adams "},
         {{"Escape"}, 4, "Name:       Smith"},
     });
     end_with_esc(status);
