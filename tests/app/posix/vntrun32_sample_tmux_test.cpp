@@ -166,8 +166,8 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
 
 // The find window and the patients list read the same clinic database (a fresh copy in the
 // test's folder): a patient found by name or number is the one the list shows; the list has its
-// help screen, and lets the database go when it closes. Letters are
-// refused in the list's number (they were saved as 0), and its counts show in a field of the
+// help screen, and lets the database go when it closes. Letters are refused in the list's
+// number (they were saved as 0), insured takes yes or no, and its counts show in a field of the
 // form: the fields' status texts stay readable and nothing is left on the patient form.
 TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
 {
@@ -192,6 +192,8 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Escape"}, 23, "The patient's number, digits only, unique"},
         {{"-l", "a"}, 23, "Only digits may be typed here."},
         {{"Space", "Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
+        {{"Tab", "Tab", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
+        {{"Space", "BSpace", "Tab"}, 23, "The patient's number, digits only, unique"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
     });
     EXPECT_TRUE(wait_for_line(4, "1001    Adamson")) << pane();
