@@ -156,9 +156,61 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
         {{"Escape", "F3"}, 2, "Patient:"},
         {{"C-g"}, -1, "The notes of the patient named on the patient form."},
         {{"Escape"}, 2, "Patient:"},
+        {{"F8"}, 1, "Lab results"},
+        {{"C-g"}, -1, "The lab results of the patient, ten in six rows."},
+        {{"Escape"}, -1, "Esc back"},
+        {{"Escape"}, 2, "Patient:"},
         {{"Escape"}, 4, "Name:"},
     });
     EXPECT_EQ(pane().find("Next"), std::string::npos);
+    end_with_esc(status);
+}
+
+// The find window and the patients list read the same clinic database (a fresh copy in the
+// test's folder): a patient found by name or number is the one the list shows; the list has its
+// help screen, and lets the database go when it closes. Letters are refused in the list's
+// number (they were saved as 0), insured takes yes or no, and its counts show in a field of the
+// form: the fields' status texts stay readable and nothing is left on the patient form.
+TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
+{
+    auto make_clinic = [this] {
+        return test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                         {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                         {}, dir.file("qdbload.out"), dir.file("qdbload.err"));
+    };
+    ASSERT_EQ(make_clinic(), 0) << test_support::read_file(dir.file("qdbload.err"));
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F2"}, -1, "Find patient"},
+        {{"-l", "Smi", "Tab"}, -1, "Smithers              1021    1990-05-25"},
+        {{}, -1, "Smith                 1020    1983-12-14"},
+        {{"-l", "1011", "Tab"}, -1, "Jones                 1011    2000-03-27"},
+        {{"Escape"}, 23, "The patient's family name"},
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{}, 23, "The patient's number, digits only, unique"},
+        {{"C-g"}, -1, "The patients of the clinic, by family name."},
+        {{"Escape"}, 23, "The patient's number, digits only, unique"},
+        {{"-l", "a"}, 23, "Only digits may be typed here."},
+        {{"Space", "Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
+        {{"Tab", "Tab", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
+        {{"Space", "BSpace", "Tab"}, 23, "The patient's number, digits only, unique"},
+        {{"F10"}, 2, "Saved: 1 row(s) written."},
+    });
+    EXPECT_TRUE(wait_for_line(4, "1001    Adamson")) << pane();
+    play({
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{}, 23, "The patient's family name"},
+        {{"F7"}, 4, "1001    Adamson"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    // Closed, the list has let the database go: it can be made again while the program runs.
+    ASSERT_EQ(make_clinic(), 0) << test_support::read_file(dir.file("qdbload.err"));
+    play({
+        {{"F7"}, 4, "1001    Adams "},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
     end_with_esc(status);
 }
 
