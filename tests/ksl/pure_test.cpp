@@ -139,22 +139,23 @@ TEST_F(KslPure, NumberOnlyProceduresGiveWhatTheStatementsGive)
          std::string("proc main\ncall emit(fib(12))\ncall emit(fib(7) ## \"!\")\n@W") + kFib, 0, "144|13!", true},
         {"loaded by name: the module's own first procedure",
          std::string("vars n\nn = 9\nreturn fib(n)\n@W") + kFib, 34, "", true},
-        // dropped: the statements run it, and say what they say
-        {"a fraction stored", "proc main\nvars x\nx = 7 / 2\ncall emit(x)\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
-         0, "3.5", false},
-        {"a fraction in a number-only procedure", "proc main\nreturn g()\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
-         14, "", false},
+        // what the variables' texts hold: fractions, numbers cut to their variable, long numbers
+        {"a fraction in a procedure on slots", "proc main\nreturn g()\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
+         14, "", true},
         {"a number longer than its variable",
-         "proc main\nvars n(3) i\nfor i = 1 while i <= 2\n n = 998 + i\nreturn n + 1\n@W", 101, "", false},
+         "proc main\nvars n(3) i\nfor i = 1 while i <= 2\n n = 998 + i\nreturn n + 1\n@W", 101, "", true},
         {"an argument longer than its parameter",
-         "proc main\nreturn g(4567) + 1\n@W\nproc g(n(2))\nreturn n * 2\n@W", 91, "", false},
+         "proc main\nreturn g(4567) + 1\n@W\nproc g(n(2))\nreturn n * 2\n@W", 91, "", true},
         {"a number past the whole numbers a variable writes as digits",
          "proc main\nvars x\nx = 999999999 * 1000000 + 999999\nx = x + 1\nif x > 999999999 * 1000000 + 999999\n return 1\n"
          "return 0\n@W",
          1, "",
-         false},
+         true},
         {"an empty variable read as a number",
-         "proc main\nvars x y\ny = x + 1\nreturn y\n@W", 1, "", false},
+         "proc main\nvars x y\ny = x + 1\nreturn y\n@W", 1, "", true},
+        // dropped: the statements run it, and say what they say
+        {"a fraction stored", "proc main\nvars x\nx = 7 / 2\ncall emit(x)\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
+         0, "3.5", false},
         {"a loop stepping by a half",
          "proc main\nvars i n\nn = 0\nfor i = 1 while i <= 3 step 0.5\n n = n + 1\nreturn n\n@W", 5, "", false},
         {"calls nested deeper than the number-only runs go",
@@ -208,12 +209,12 @@ TEST_F(KslPure, DecimalPlacesLeaveNumbersToTheStatements)
     EXPECT_EQ(r.out, "14");
 }
 
-TEST_F(KslPure, ArgumentsThatAreNoPlainDigitsAreLeftToTheStatements)
+TEST_F(KslPure, ArgumentsThatAreNoPlainDigitsGoAsTheirTexts)
 {
     Run r = three("proc main\ncall emit(g(\"007\") ## \",\" ## g(\"-5\") ## \",\" ## g(\"\"))\n@W\n"
                   "proc g(n)\nreturn n * 2\n@W");
     EXPECT_EQ(r.out, "14,-10,0");
-    EXPECT_EQ(r.completed, 1u); // "-5" alone
+    EXPECT_EQ(r.completed, 3u);
 }
 
 TEST_F(KslPure, RandomProgramsGiveWhatTheStatementsGive)
