@@ -49,6 +49,7 @@ constexpr std::size_t kCatText = 255;
 bool slots_enabled = true;
 std::uint64_t runs_made = 0;
 std::uint64_t runs_completed = 0;
+std::uint64_t runs_dropped = 0;
 
 // One run from the frame's procedure down through the calls it makes.
 struct Run {
@@ -568,6 +569,8 @@ void ksl_pure_enable(bool on) { slots_enabled = on; }
 
 std::uint64_t ksl_pure_completed() { return runs_completed; }
 
+std::uint64_t ksl_pure_dropped() { return runs_dropped; }
+
 bool ksl_pure_run(KslFrame *frame, KslProcCode *code, KslResult *result)
 {
     // Variables that outlive the run (those a screen's or public module's first procedure makes
@@ -617,6 +620,7 @@ bool ksl_pure_run(KslFrame *frame, KslProcCode *code, KslResult *result)
     bool done = execute(run, *pure, slots, &value, &run.result, &returned);
     run.depth--;
     if (!done) {
+        runs_dropped++;
         if (++pure->dropped >= kDropsGivenUp)
             pure->given_up = true;
         return false;

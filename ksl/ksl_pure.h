@@ -21,5 +21,6 @@
 
 // Turns slot runs off (false) and on again (true, the default), for tests that compare.
 void ksl_pure_enable(bool on);
-// How many slot runs have completed so far.
+// How many slot runs have completed so far, and how many were dropped.
 std::uint64_t ksl_pure_completed();
+std::uint64_t ksl_pure_dropped();
