@@ -123,7 +123,9 @@ public:
         std::string text = for_slots_ ? "proc main\nvars r\nr = work()\ncall emit(r)\nreturn @length(r)\n@W\n"
                                         "string proc work\nvars s t(6) u(12) w(8)[4] d n i j o\n"
                                       : "proc main\nvars s t(6) u(12) w(8)[4] d n i j\n";
-        text += "s = " + literal() + "\nt = " + literal() + "\nu = " + literal() + "\nd = 2.5\nn = " + literal() + "\n";
+        // (a decimal literal keeps a statement from the compiled forms: made for slots, a quotient)
+        text += "s = " + literal() + "\nt = " + literal() + "\nu = " + literal() + (for_slots_ ? "\nd = 5 / 2" : "\nd = 2.5") +
+                "\nn = " + literal() + "\n";
         for (int k = 1 + pick(6); k > 0 && at_ < size_; k--)
             text += statement(0);
         std::string all = "s ## \"|\" ## t ## \"|\" ## u ## \"|\" ## w[1] ## \"|\" ## w[2] ## \"|\" ## w[3] ## \"|\" ## "
@@ -150,7 +152,12 @@ private:
     {
         static const char *const texts[] = {"\"ab\"", "\"7\"", "\"007\"", "\" 3\"", "\"1.5\"", "\"-2\"", "\"\"",
                                             "\"abcdefghij\"", "\"x y\"", "3", "2.75", "0.1", "12345678"};
-        return texts[pick(13)];
+        int at = pick(13);
+        if (for_slots_ && at == 10)
+            return "(11 / 4)";
+        if (for_slots_ && at == 11)
+            return "(1 / 10)";
+        return texts[at];
     }
 
     std::string occurrence()

@@ -178,6 +178,46 @@ TEST_F(KslPure, NumberOnlyProceduresGiveWhatTheStatementsGive)
     }
 }
 
+// The rules that are easy to get wrong, in a string procedure run on slots (its text emitted).
+TEST_F(KslPure, TextsOnSlotsFollowTheStatementsRules)
+{
+    const struct Case {
+        const char *name;
+        const char *body;
+        const char *out;
+    } cases[] = {
+        {"a text cut to its variable's length, blanks at its end dropped",
+         "vars s(4) t(6)\ns = \"abcdefgh\"\nt = \"ab    cd\"\nreturn s ## \"|\" ## t ## \"|\" ## @length(t)", "abcd|ab|2"},
+        {"a number cut to its variable, and read as cut",
+         "vars n(3) m(2)\nn = 12345\nm = 0 - 45\nreturn n ## \"|\" ## (n + 1) ## \"|\" ## m ## \"|\" ## (m * 2)", "123|124|-4|-8"},
+        {"texts that read as numbers compared with numbers, with texts and with strings",
+         "vars a b r\na = \" 3\"\nb = \"3.0\"\nr = \"\"\nif a == 3\n r = r ## \"n\"\nif a == b\n r = r ## \"t\"\n"
+         "if a == \"3\"\n r = r ## \"s\"\nif b < 10\n r = r ## \"<\"\nif \"10\" < \"9\"\n r = r ## \"q\"\nreturn r ## \"|\" ## a ## \"|\" ## b",
+         "nt<q| 3|3.0"},
+        {"joins of decimals, large whole numbers and truths",
+         "vars d x\nd = 5 / 2\nx = 7 / 2\nreturn d ## \"|\" ## (1 / 4) ## \"|\" ## x ## \"|\" ## (3 * 100000 * 10000) ## \"|\" ## (2 < 3)",
+         "2.5|0.25|3.5|3000000000|1"},
+        {"an empty text",
+         "vars e f\nf = e ## \"\"\nreturn @length(e) ## \"|\" ## (e == \"\") ## \"|\" ## (e == 0) ## \"|\" ## (e + 1) ## \"|\" ## f ## \"|\"",
+         "0|1|1|1||"},
+        {"a text copied is written as the number it reads as", "vars a b\na = \"12.50\"\nb = a\nreturn b ## \"|\" ## a",
+         "12.5|12.50"},
+        {"substrings of a number", "vars n\nn = 12345\nreturn n(2, 3) ## \"|\" ## (n(2) + 1) ## \"|\" ## n(9)", "234|2346|"},
+        {"string and double procedures, an argument cut to its parameter",
+         "return h(5) ## \"|\" ## g(\"ab\", 3) ## \"|\" ## g(3 / 2, \"x\")", "2.5|a3|1x"},
+        {"cat and formatted math", "vars s(5) x\ns = \"ab\"\ncat s s \"cd\" s\nmath %.2 x = 1 / 3\nreturn s ## \"|\" ## x",
+         "abcda|0.33"},
+    };
+    const std::string more = "double proc h(x)\nreturn x / 2\n@W\nstring proc g(a(1), n)\nreturn a ## n\n@W";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run r = three(std::string("proc main\ncall emit(f())\n@W\nstring proc f\n") + c.body + "\n@W\n" + more);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.messages, "");
+        EXPECT_EQ(r.completed, 1u);
+    }
+}
+
 TEST_F(KslPure, FailuresAreShownAsTheStatementsShowThem)
 {
     const struct Case {
