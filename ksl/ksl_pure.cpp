@@ -67,25 +67,39 @@ struct Run {
     std::string scratch; // a number's text made for a join, a length or a cat
 };
 
-Frame &frame_at(Run &run, int depth)
+Frame &new_frame(Run &run, std::size_t at)
 {
-    auto at = static_cast<std::size_t>(depth);
     if (at >= run.frames.size())
         run.frames.resize(at + 1);
-    if (!run.frames[at])
-        run.frames[at] = std::make_unique<Frame>();
+    run.frames[at] = std::make_unique<Frame>();
     return *run.frames[at];
 }
 
-// A frame of slots for a procedure: every variable the empty text.
-void prepare(Frame &frame, const KslPureCode &code)
+inline Frame &frame_at(Run &run, int depth)
 {
-    auto slots = static_cast<std::size_t>(code.slots);
-    if (frame.slots.size() < slots)
-        frame.slots.resize(slots);
-    std::fill_n(frame.slots.data(), slots, kEmpty);
+    auto at = static_cast<std::size_t>(depth);
+    if (at < run.frames.size() && run.frames[at])
+        return *run.frames[at];
+    return new_frame(run, at);
+}
+
+void grow(Frame &frame, const KslPureCode &code)
+{
+    if (frame.slots.size() < static_cast<std::size_t>(code.slots))
+        frame.slots.resize(static_cast<std::size_t>(code.slots));
     if (frame.steps.size() < static_cast<std::size_t>(code.loops))
         frame.steps.resize(static_cast<std::size_t>(code.loops));
+}
+
+// A frame of slots for a procedure: every variable the empty text.
+inline void prepare(Frame &frame, const KslPureCode &code)
+{
+    if (frame.slots.size() < static_cast<std::size_t>(code.slots) ||
+        frame.steps.size() < static_cast<std::size_t>(code.loops))
+        grow(frame, code);
+    double *slots = frame.slots.data();
+    for (int i = 0; i < code.slots; i++)
+        slots[i] = kEmpty;
 }
 
 // A whole number: compared with itself made whole, once within the range of a long long.
@@ -176,7 +190,7 @@ inline bool binary(BinaryOp op, double *a, double b)
 }
 
 bool activate(Run &run, KslPureCode &code, const double *args, const TextCell *const *cells, const ValueType *types,
-              int count, double *result, TextCell *result_cell, bool *returned);
+              int count, bool texts, double *result, TextCell *result_cell, bool *returned);
 
 // Finds a call site's procedure once a run, as the call would: false when the name goes
 // elsewhere or to a procedure that slots do not run or that returns another kind than compiled.
@@ -341,8 +355,10 @@ bool execute(Run &run, KslPureCode &code, Frame &frame, double *result, TextCell
             top -= 2;
             std::size_t at = static_cast<std::size_t>(top - stack);
             int order = 0;
-            if (!text_order(top[0], cells[at], top[1], cells[at + 1], op.type2 == V_TEXT,
-                            op.op == OP_EQUAL || op.op == OP_NOT_EQUAL, &order))
+            if (op.type2 == V_TEXT && !is_mark(top[0]) && !is_mark(top[1]))
+                order = number_order(top[0], top[1]); // two whole numbers' digits read as numbers
+            else if (!text_order(top[0], cells[at], top[1], cells[at + 1], op.type2 == V_TEXT,
+                                 op.op == OP_EQUAL || op.op == OP_NOT_EQUAL, &order))
                 return false;
             value = accepts(op.accept, order) ? 1.0 : 0.0;
             break;
@@ -383,8 +399,8 @@ bool execute(Run &run, KslPureCode &code, Frame &frame, double *result, TextCell
             bool ended_by_return = false;
             double returned_value = 0; // value itself stays in a register
             TextCell &out = frame.buffers[at];
-            if (!activate(run, *site.callee, top, cells + at, site.arguments.data(), op.count, &returned_value, &out,
-                          &ended_by_return))
+            if (!activate(run, *site.callee, top, cells + at, site.arguments.data(), op.count, site.texts,
+                          &returned_value, &out, &ended_by_return))
                 return false;
             run.called = true;
             if (site.kind == R_STRING) {
@@ -541,23 +557,37 @@ bool execute(Run &run, KslPureCode &code, Frame &frame, double *result, TextCell
 
 // Runs a procedure with its parameters given the arguments, as their texts would fill them.
 bool activate(Run &run, KslPureCode &code, const double *args, const TextCell *const *cells, const ValueType *types,
-              int count, double *result, TextCell *result_cell, bool *returned)
+              int count, bool texts, double *result, TextCell *result_cell, bool *returned)
 {
-    // The call's arguments go as texts into a room of their own: a call past it fails.
-    std::size_t bytes = static_cast<std::size_t>(count);
-    for (int i = 0; i < count; i++)
-        bytes += text_type(types[i]) && is_mark(args[i]) ? cells[i]->text.size() : 24;
+    Frame &frame = frame_at(run, ++run.depth);
+    prepare(frame, code);
+    // The call's arguments go as texts into a room of their own: a call past it fails. A whole
+    // number's digits take at most 24 characters; a text and a decimal take what they take.
+    std::size_t bytes = static_cast<std::size_t>(count) * 25;
+    std::size_t bound = std::min(code.params, static_cast<std::size_t>(count));
+    const Variable *params = code.variables.data();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); i++) {
+        double value = args[i];
+        ValueType type = types[i];
+        bool whole_number = !texts || (type == V_DOUBLE ? slot_whole(value) : !is_mark(value));
+        if (!whole_number)
+            bytes += argument_size(type, value, cells[i]);
+        if (i < bound) {
+            if (whole_number)
+                store_number(frame, params[i].slot, value, params[i].length);
+            else
+                bind_argument_slow(frame, params[i], type, value, cells[i]);
+        }
+    }
     if (bytes > kArgumentRoom) {
         bytes = static_cast<std::size_t>(count);
         for (int i = 0; i < count; i++)
             bytes += argument_size(types[i], args[i], cells[i]);
-        if (bytes > kArgumentRoom)
+        if (bytes > kArgumentRoom) {
+            run.depth--;
             return false;
+        }
     }
-    Frame &frame = frame_at(run, ++run.depth);
-    prepare(frame, code);
-    for (std::size_t i = 0; i < code.params && i < static_cast<std::size_t>(count); i++)
-        bind_argument(frame, code.variables[i], types[i], args[i], cells[i]);
     bool done = execute(run, code, frame, result, result_cell, returned);
     run.depth--;
     return done;

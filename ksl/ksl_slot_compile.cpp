@@ -424,6 +424,7 @@ private:
             if (!expression(tree, arg, at++, false, &arg_type))
                 return false;
             site.arguments.push_back(arg_type);
+            site.texts = site.texts || text_type(arg_type) || arg_type == V_DOUBLE;
         }
         *type = site.kind == R_STRING ? V_STRING : site.kind == R_DOUBLE ? V_DOUBLE : V_INTEGER;
         SlotOp &op = emit(S_CALL);

@@ -159,7 +159,8 @@ bool store_double(Frame &frame, int slot, double value, int length, int places)
     return true;
 }
 
-bool store_value(Frame &frame, int slot, ValueType type, double value, const TextCell *cell, int length, int places)
+bool store_value_slow(Frame &frame, int slot, ValueType type, double value, const TextCell *cell, int length,
+                      int places)
 {
     switch (type) {
     case V_DOUBLE:
@@ -209,7 +210,7 @@ bool store_formatted(Frame &frame, int slot, ValueType type, double value, const
     return true;
 }
 
-void bind_argument(Frame &frame, const Variable &param, ValueType type, double value, const TextCell *cell)
+void bind_argument_slow(Frame &frame, const Variable &param, ValueType type, double value, const TextCell *cell)
 {
     if (text_type(type) && is_mark(value)) {
         store_text(frame, param.slot, cell->text, param.length);

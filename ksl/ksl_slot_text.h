@@ -126,15 +126,17 @@ bool text_order(double a, const TextCell *a_cell, double b, const TextCell *b_ce
 // Stores as a variable of that many characters keeps a text written into it.
 void store_text(Frame &frame, int slot, std::string_view text, int length);
 // What the math assignment writes for a value of a type (the decimal places setting keeps every
-// place, or none): false when it would fail.
-bool store_value(Frame &frame, int slot, ValueType type, double value, const TextCell *cell, int length, int places);
+// place, or none): false when it would fail. (store_value: the whole numbers' way at once.)
+bool store_value_slow(Frame &frame, int slot, ValueType type, double value, const TextCell *cell, int length,
+                      int places);
 // The same for a number (a double, an integer or a truth).
 bool store_double(Frame &frame, int slot, double value, int length, int places);
 // The same through a number format ("%.2f").
 bool store_formatted(Frame &frame, int slot, ValueType type, double value, const TextCell *cell,
                      const std::string &format, int length, int places);
-// A call's argument of a type bound to its parameter as the argument's text.
-void bind_argument(Frame &frame, const Variable &param, ValueType type, double value, const TextCell *cell);
+// A call's argument of a type bound to its parameter as the argument's text (a whole number's
+// digits are stored as the number at once).
+void bind_argument_slow(Frame &frame, const Variable &param, ValueType type, double value, const TextCell *cell);
 // The characters of an argument's text.
 std::size_t argument_size(ValueType type, double value, const TextCell *cell);
 // A value as a string procedure returns it: a whole number (its digits) in *out, or the text
@@ -151,6 +153,24 @@ inline void store_number(Frame &frame, int slot, double whole, int length)
         frame.slots[static_cast<std::size_t>(slot)] = whole + 0.0; // no "-0"
     else
         store_digits_cut(frame, slot, whole, length);
+}
+
+// A whole number below 10^15, as a slot holds it.
+inline bool slot_whole(double value)
+{
+    return value < 1000000000000000.0 && value > -1000000000000000.0 &&
+           static_cast<double>(static_cast<long long>(value)) == value;
+}
+
+inline bool store_value(Frame &frame, int slot, ValueType type, double value, const TextCell *cell, int length,
+                        int places)
+{
+    // A number of text type is a whole number's digits; an integer or a truth is one.
+    if (type == V_DOUBLE ? slot_whole(value) : !is_mark(value)) {
+        store_number(frame, slot, value, length);
+        return true;
+    }
+    return store_value_slow(frame, slot, type, value, cell, length, places);
 }
 
 } // namespace ksl_slot_parts

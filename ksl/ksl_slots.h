@@ -50,8 +50,8 @@ struct TextCell {
 
 inline constexpr std::uint64_t kEmptyBits = 0x7ff8517e00000001ULL;
 inline constexpr std::uint64_t kTextBits = 0x7ff8517e00000002ULL;
-inline const double kEmpty = std::bit_cast<double>(kEmptyBits);
-inline const double kText = std::bit_cast<double>(kTextBits);
+inline constexpr double kEmpty = std::bit_cast<double>(kEmptyBits);
+inline constexpr double kText = std::bit_cast<double>(kTextBits);
 
 inline bool is_mark(double v) { return v != v; }
 inline bool is_text_mark(double v) { return std::bit_cast<std::uint64_t>(v) == kTextBits; }
@@ -168,6 +168,7 @@ struct CallSite {
     const Node *node = nullptr;
     ResultKind kind = R_INTEGER;     // what the procedure found when compiling returns
     std::vector<ValueType> arguments; // the arguments' types
+    bool texts = false;              // one of them is of text type
     std::uint64_t checked = 0;       // the run that last found its procedure
     KslPureCode *callee = nullptr;
 };
