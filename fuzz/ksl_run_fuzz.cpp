@@ -4,7 +4,8 @@
 // kept as numbers where it can, as compiled procedures, and walked by the executor (a never-run
 // "atch" in each procedure). The same bytes also choose a program of text work (texts of declared
 // lengths, decimals, text occurrences, cat, formatted math, calls with text arguments and
-// results), run compiled, walked, and compiled with every statement left to the full evaluator.
+// results), as written and made for typed slots, each run compiled, walked, compiled without
+// slots, and compiled with every statement left to the full evaluator.
 // Results, what the programs emit, and messages must agree. Only these forms are made, so a
 // program never reaches files, commands or the database.
 #include <cstdint>
@@ -96,13 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(kept.result == compiled.result && kept.result == walked.result);
     require(kept.messages == compiled.messages && kept.messages == walked.messages);
 
-    std::string text_program = ksl_program::TextMaker(data, size).program();
-    Outcome text_compiled = run(ksl_program::with_walk(text_program, "\n\n"));
-    Outcome text_walked = run(ksl_program::with_walk(text_program, "if 0\n atch nothing\n"));
-    ksl_fast_enable(false);
-    Outcome text_full = run(ksl_program::with_walk(text_program, "\n\n"));
-    ksl_fast_enable(true);
-    require(text_compiled.result == text_walked.result && text_compiled.result == text_full.result);
-    require(text_compiled.messages == text_walked.messages && text_compiled.messages == text_full.messages);
+    for (bool for_slots : {false, true}) {
+        std::string text_program = ksl_program::TextMaker(data, size, for_slots).program();
+        Outcome text_compiled = run(ksl_program::with_walk(text_program, "\n\n"));
+        Outcome text_walked = run(ksl_program::with_walk(text_program, "if 0\n atch nothing\n"));
+        ksl_pure_enable(false);
+        Outcome text_no_slots = run(ksl_program::with_walk(text_program, "\n\n"));
+        ksl_pure_enable(true);
+        ksl_fast_enable(false);
+        Outcome text_full = run(ksl_program::with_walk(text_program, "\n\n"));
+        ksl_fast_enable(true);
+        for (const Outcome *other : {&text_walked, &text_no_slots, &text_full})
+            require(text_compiled.result == other->result && text_compiled.messages == other->messages);
+    }
     return 0;
 }

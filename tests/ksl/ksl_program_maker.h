@@ -109,18 +109,31 @@ private:
 // substrings, comparisons that go by text or by number, cat, formatted math, and calls with
 // text arguments and text results; with values that run into errors (a text where a number is
 // wanted, a division by zero). Each procedure shows what it holds through "call emit(...)".
+// Made for slots, the work is a string procedure that keeps what it would show in a text and
+// returns it all, so that it runs on typed slots where it can ("cat" then names its target).
 class TextMaker {
 public:
-    TextMaker(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+    TextMaker(const std::uint8_t *data, std::size_t size, bool for_slots = false)
+        : data_(data), size_(size), for_slots_(for_slots)
+    {
+    }
 
     std::string program()
     {
-        std::string text = "proc main\nvars s t(6) u(12) w(8)[4] d n i j\ns = " + literal() + "\nt = " +
-                           literal() + "\nu = " + literal() + "\nd = 2.5\nn = " + literal() + "\n";
+        std::string text = for_slots_ ? "proc main\nvars r\nr = work()\ncall emit(r)\nreturn @length(r)\n@W\n"
+                                        "string proc work\nvars s t(6) u(12) w(8)[4] d n i j o\n"
+                                      : "proc main\nvars s t(6) u(12) w(8)[4] d n i j\n";
+        // (a decimal literal keeps a statement from the compiled forms: made for slots, a quotient)
+        text += "s = " + literal() + "\nt = " + literal() + "\nu = " + literal() + (for_slots_ ? "\nd = 5 / 2" : "\nd = 2.5") +
+                "\nn = " + literal() + "\n";
         for (int k = 1 + pick(6); k > 0 && at_ < size_; k--)
             text += statement(0);
-        text += "call emit(s ## \"|\" ## t ## \"|\" ## u ## \"|\" ## w[1] ## \"|\" ## w[2] ## \"|\" ## w[3] ## \"|\" ## "
-                "w[4] ## \"|\" ## d ## \"|\" ## n)\nreturn @length(s) + @length(u) * 10\n@W\n";
+        std::string all = "s ## \"|\" ## t ## \"|\" ## u ## \"|\" ## w[1] ## \"|\" ## w[2] ## \"|\" ## w[3] ## \"|\" ## "
+                          "w[4] ## \"|\" ## d ## \"|\" ## n";
+        if (for_slots_)
+            text += "return " + all + " ## \"|\" ## o\n@W\n";
+        else
+            text += "call emit(" + all + ")\nreturn @length(s) + @length(u) * 10\n@W\n";
         text += "string proc lab(a, b, c)\nreturn a ## \" \" ## b ## \"/\" ## c\n@W\n";
         text += "string proc lower(x, y)\nvars r(5)\nif x < y\n r = x ## y\nelse\n r = y\nreturn r\n@W\n";
         text += "proc twice(x)\nvars v\nv = x * 2\nreturn v\n@W\n";
@@ -130,6 +143,7 @@ public:
 private:
     const std::uint8_t *data_;
     std::size_t size_;
+    bool for_slots_ = false;
     std::size_t at_ = 0;
 
     int pick(int count) { return at_ < size_ ? data_[at_++] % count : 0; }
@@ -138,7 +152,12 @@ private:
     {
         static const char *const texts[] = {"\"ab\"", "\"7\"", "\"007\"", "\" 3\"", "\"1.5\"", "\"-2\"", "\"\"",
                                             "\"abcdefghij\"", "\"x y\"", "3", "2.75", "0.1", "12345678"};
-        return texts[pick(13)];
+        int at = pick(13);
+        if (for_slots_ && at == 10)
+            return "(11 / 4)";
+        if (for_slots_ && at == 11)
+            return "(1 / 10)";
+        return texts[at];
     }
 
     std::string occurrence()
@@ -204,9 +223,16 @@ private:
         case 2:
             return pad + "for " + loop + " = 1 while " + loop + " <= " + std::to_string(1 + pick(4)) + "\n" + pad +
                    "{\n" + statement(depth + 1) + statement(depth + 1) + pad + "}\n";
-        case 3: return pad + "cat " + target() + " " + (pick(2) ? "s" : "\"q\"") + " " + (pick(2) ? "n" : "t") + "\n";
+        case 3: {
+            static const char *const names[] = {"s", "t", "u", "d", "n"};
+            std::string into = for_slots_ ? names[pick(5)] : target();
+            return pad + "cat " + into + " " + (pick(2) ? "s" : "\"q\"") + " " + (pick(2) ? "n" : "t") + "\n";
+        }
         case 4: return pad + "math %." + std::to_string(pick(3)) + " " + target() + " = " + expression(1) + "\n";
-        case 5: return pad + "call emit(" + expression(1) + ")\n";
+        case 5:
+            if (for_slots_)
+                return pad + "o = o ## \"|\" ## (" + expression(1) + ")\n";
+            return pad + "call emit(" + expression(1) + ")\n";
         default: return pad + target() + " = " + expression(2) + "\n";
         }
     }

@@ -72,6 +72,7 @@ protected:
     void TearDown() override
     {
         ksl_fast_enable(true);
+        ksl_pure_enable(true);
         KslTest::TearDown();
     }
 };
@@ -331,7 +332,9 @@ TEST_F(KslProcCode, CallsStartWithFreshVariables)
 }
 
 // Random programs of text work (ksl_program::TextMaker) run three ways: compiled, walked by the
-// executor, and compiled with every statement left to the full evaluator.
+// executor, and compiled with every statement left to the full evaluator; and compiled once more
+// without typed slots. Each is made twice: as written, and made for slots (its work in a string
+// procedure), where a good share of the runs must complete on slots.
 TEST_F(KslProcCode, RandomTextProgramsAgreeThreeWays)
 {
     std::mt19937 random(20261216 + (std::getenv("KSL_SEED") ? std::atoi(std::getenv("KSL_SEED")) : 0));
@@ -343,28 +346,42 @@ TEST_F(KslProcCode, RandomTextProgramsAgreeThreeWays)
         ~PureOff() { ksl_pure_enable(true); }
     } pure_off;
     std::uniform_int_distribution<int> byte(0, 255);
-    int clean = 0;
+    int clean = 0, on_slots = 0;
+    std::uint64_t dropped = ksl_pure_dropped(), completed_runs = ksl_pure_completed();
     for (int n = 0; n < programs; n++) {
         std::uint8_t choices[64];
         for (std::uint8_t &choice : choices)
             choice = static_cast<std::uint8_t>(byte(random));
-        std::string program = ksl_program::TextMaker(choices, sizeof choices).program();
-        SCOPED_TRACE(program);
-        std::string body = program.substr(std::strlen("proc main\n"));
-        Run compiled = run(ksl_program::with_walk(body, "\n\n"), ""); // the walked program's lines
-        Run walked = run(ksl_program::with_walk(body, "if 0\n atch nothing\n"), "");
-        ksl_fast_enable(false);
-        Run full = run(ksl_program::with_walk(body, "\n\n"), "");
-        ksl_fast_enable(true);
-        for (const Run *other : {&walked, &full}) {
-            EXPECT_EQ(compiled.result, other->result);
-            EXPECT_EQ(compiled.out, other->out);
-            EXPECT_EQ(compiled.messages, other->messages);
+        for (bool for_slots : {false, true}) {
+            std::string program = ksl_program::TextMaker(choices, sizeof choices, for_slots).program();
+            SCOPED_TRACE(program);
+            std::string body = program.substr(std::strlen("proc main\n"));
+            std::uint64_t before = ksl_pure_completed();
+            Run compiled = run(ksl_program::with_walk(body, "\n\n"), ""); // the walked program's lines
+            std::uint64_t completed = ksl_pure_completed() - before;
+            Run walked = run(ksl_program::with_walk(body, "if 0\n atch nothing\n"), "");
+            ksl_pure_enable(false);
+            Run no_slots = run(ksl_program::with_walk(body, "\n\n"), "");
+            ksl_pure_enable(true);
+            ksl_fast_enable(false);
+            Run full = run(ksl_program::with_walk(body, "\n\n"), "");
+            ksl_fast_enable(true);
+            for (const Run *other : {&walked, &no_slots, &full}) {
+                EXPECT_EQ(compiled.result, other->result);
+                EXPECT_EQ(compiled.out, other->out);
+                EXPECT_EQ(compiled.messages, other->messages);
+            }
+            clean += !for_slots && compiled.messages.empty();
+            on_slots += for_slots && completed > 0;
         }
-        clean += compiled.messages.empty();
     }
+    RecordProperty("clean", clean);
+    RecordProperty("on_slots", on_slots);
+    RecordProperty("slot_runs", static_cast<int>(ksl_pure_completed() - completed_runs));
+    RecordProperty("dropped", static_cast<int>(ksl_pure_dropped() - dropped));
     // Most run to their end; the rest stop at an error, and agree on it.
-    EXPECT_GT(clean, 40);
+    EXPECT_GT(clean, programs / 5);
+    EXPECT_GT(on_slots, programs / 3);
 }
 
 } // namespace

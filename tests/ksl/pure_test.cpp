@@ -139,22 +139,23 @@ TEST_F(KslPure, NumberOnlyProceduresGiveWhatTheStatementsGive)
          std::string("proc main\ncall emit(fib(12))\ncall emit(fib(7) ## \"!\")\n@W") + kFib, 0, "144|13!", true},
         {"loaded by name: the module's own first procedure",
          std::string("vars n\nn = 9\nreturn fib(n)\n@W") + kFib, 34, "", true},
-        // dropped: the statements run it, and say what they say
-        {"a fraction stored", "proc main\nvars x\nx = 7 / 2\ncall emit(x)\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
-         0, "3.5", false},
-        {"a fraction in a number-only procedure", "proc main\nreturn g()\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
-         14, "", false},
+        // what the variables' texts hold: fractions, numbers cut to their variable, long numbers
+        {"a fraction in a procedure on slots", "proc main\nreturn g()\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
+         14, "", true},
         {"a number longer than its variable",
-         "proc main\nvars n(3) i\nfor i = 1 while i <= 2\n n = 998 + i\nreturn n + 1\n@W", 101, "", false},
+         "proc main\nvars n(3) i\nfor i = 1 while i <= 2\n n = 998 + i\nreturn n + 1\n@W", 101, "", true},
         {"an argument longer than its parameter",
-         "proc main\nreturn g(4567) + 1\n@W\nproc g(n(2))\nreturn n * 2\n@W", 91, "", false},
+         "proc main\nreturn g(4567) + 1\n@W\nproc g(n(2))\nreturn n * 2\n@W", 91, "", true},
         {"a number past the whole numbers a variable writes as digits",
          "proc main\nvars x\nx = 999999999 * 1000000 + 999999\nx = x + 1\nif x > 999999999 * 1000000 + 999999\n return 1\n"
          "return 0\n@W",
          1, "",
-         false},
+         true},
         {"an empty variable read as a number",
-         "proc main\nvars x y\ny = x + 1\nreturn y\n@W", 1, "", false},
+         "proc main\nvars x y\ny = x + 1\nreturn y\n@W", 1, "", true},
+        // dropped: the statements run it, and say what they say
+        {"a fraction stored", "proc main\nvars x\nx = 7 / 2\ncall emit(x)\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
+         0, "3.5", false},
         {"a loop stepping by a half",
          "proc main\nvars i n\nn = 0\nfor i = 1 while i <= 3 step 0.5\n n = n + 1\nreturn n\n@W", 5, "", false},
         {"calls nested deeper than the number-only runs go",
@@ -174,6 +175,46 @@ TEST_F(KslPure, NumberOnlyProceduresGiveWhatTheStatementsGive)
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.messages, "");
         EXPECT_EQ(r.completed > 0, c.completed);
+    }
+}
+
+// The rules that are easy to get wrong, in a string procedure run on slots (its text emitted).
+TEST_F(KslPure, TextsOnSlotsFollowTheStatementsRules)
+{
+    const struct Case {
+        const char *name;
+        const char *body;
+        const char *out;
+    } cases[] = {
+        {"a text cut to its variable's length, blanks at its end dropped",
+         "vars s(4) t(6)\ns = \"abcdefgh\"\nt = \"ab    cd\"\nreturn s ## \"|\" ## t ## \"|\" ## @length(t)", "abcd|ab|2"},
+        {"a number cut to its variable, and read as cut",
+         "vars n(3) m(2)\nn = 12345\nm = 0 - 45\nreturn n ## \"|\" ## (n + 1) ## \"|\" ## m ## \"|\" ## (m * 2)", "123|124|-4|-8"},
+        {"texts that read as numbers compared with numbers, with texts and with strings",
+         "vars a b r\na = \" 3\"\nb = \"3.0\"\nr = \"\"\nif a == 3\n r = r ## \"n\"\nif a == b\n r = r ## \"t\"\n"
+         "if a == \"3\"\n r = r ## \"s\"\nif b < 10\n r = r ## \"<\"\nif \"10\" < \"9\"\n r = r ## \"q\"\nreturn r ## \"|\" ## a ## \"|\" ## b",
+         "nt<q| 3|3.0"},
+        {"joins of decimals, large whole numbers and truths",
+         "vars d x\nd = 5 / 2\nx = 7 / 2\nreturn d ## \"|\" ## (1 / 4) ## \"|\" ## x ## \"|\" ## (3 * 100000 * 10000) ## \"|\" ## (2 < 3)",
+         "2.5|0.25|3.5|3000000000|1"},
+        {"an empty text",
+         "vars e f\nf = e ## \"\"\nreturn @length(e) ## \"|\" ## (e == \"\") ## \"|\" ## (e == 0) ## \"|\" ## (e + 1) ## \"|\" ## f ## \"|\"",
+         "0|1|1|1||"},
+        {"a text copied is written as the number it reads as", "vars a b\na = \"12.50\"\nb = a\nreturn b ## \"|\" ## a",
+         "12.5|12.50"},
+        {"substrings of a number", "vars n\nn = 12345\nreturn n(2, 3) ## \"|\" ## (n(2) + 1) ## \"|\" ## n(9)", "234|2346|"},
+        {"string and double procedures, an argument cut to its parameter",
+         "return h(5) ## \"|\" ## g(\"ab\", 3) ## \"|\" ## g(3 / 2, \"x\")", "2.5|a3|1x"},
+        {"cat and formatted math", "vars s(5) x\ns = \"ab\"\ncat s s \"cd\" s\nmath %.2 x = 1 / 3\nreturn s ## \"|\" ## x",
+         "abcda|0.33"},
+    };
+    const std::string more = "double proc h(x)\nreturn x / 2\n@W\nstring proc g(a(1), n)\nreturn a ## n\n@W";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run r = three(std::string("proc main\ncall emit(f())\n@W\nstring proc f\n") + c.body + "\n@W\n" + more);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.messages, "");
+        EXPECT_EQ(r.completed, 1u);
     }
 }
 
@@ -208,12 +249,12 @@ TEST_F(KslPure, DecimalPlacesLeaveNumbersToTheStatements)
     EXPECT_EQ(r.out, "14");
 }
 
-TEST_F(KslPure, ArgumentsThatAreNoPlainDigitsAreLeftToTheStatements)
+TEST_F(KslPure, ArgumentsThatAreNoPlainDigitsGoAsTheirTexts)
 {
     Run r = three("proc main\ncall emit(g(\"007\") ## \",\" ## g(\"-5\") ## \",\" ## g(\"\"))\n@W\n"
                   "proc g(n)\nreturn n * 2\n@W");
     EXPECT_EQ(r.out, "14,-10,0");
-    EXPECT_EQ(r.completed, 1u); // "-5" alone
+    EXPECT_EQ(r.completed, 3u);
 }
 
 TEST_F(KslPure, RandomProgramsGiveWhatTheStatementsGive)
