@@ -6,11 +6,14 @@
 #include "tests/manager/qel_support.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "dbms/status/dm_status.h"
 #include "tests/foundation/test_support.h"
 #include "vnt/dm.h"
 #include "vnt/dm_qdb.h"
+#include "vnt/qdb.h"
 
 #include "vnt/sm_field.h"
 #include "vnt/sm_qel.h"
@@ -64,6 +67,45 @@ int probe(const char *)
     return 0;
 }
 
+// The sample's clinic database made from its SQL text in dir, as the build makes it for `make run`.
+void make_clinic(const std::string &dir)
+{
+    setenv("QDBDIR", (dir + "/").c_str(), 1);
+    auto run = [](QdbDatabase *db, const std::string &sql) {
+        QdbStatement *statement = nullptr;
+        int code = qdb_new_statement(db, &statement, "");
+        if (code == 0)
+            code = qdb_prepare(statement, sql.c_str());
+        if (code == 0)
+            code = qdb_execute(statement, nullptr);
+        if (statement)
+            qdb_free_statement(statement);
+        return code;
+    };
+    QdbDatabase *system = nullptr;
+    ASSERT_EQ(qdb_open(&system, QDB_SYSTEM_NAME), 0);
+    ASSERT_EQ(run(system, "CREATE DATABASE 'vnclinic'"), 0);
+    qdb_close(system);
+    QdbDatabase *db = nullptr;
+    ASSERT_EQ(qdb_open(&db, "vnclinic"), 0);
+    std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql");
+    std::stringstream sql;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("--", 0) != 0)
+            sql << line << ' ';
+    std::string text = sql.str(), statement;
+    for (char c : text) {
+        if (c != ';') {
+            statement += c;
+            continue;
+        }
+        EXPECT_EQ(run(db, statement), 0) << statement;
+        statement.clear();
+    }
+    EXPECT_EQ(qdb_commit(db), 0);
+    qdb_close(db);
+}
+
 struct Typing : QelFixture {
     // The database manager and the built-in engine as vntrun32 starts them: the find window
     // looks its name up when the name is left.
@@ -71,7 +113,7 @@ struct Typing : QelFixture {
     void SetUp() override
     {
         QelFixture::SetUp();
-        setenv("QDBDIR", (databases.path() + "/").c_str(), 1);
+        make_clinic(databases.path());
         ASSERT_EQ(dm_dbi_init(), 0);
         ASSERT_EQ(dm_register_engines(dm_engine_table()), 0);
         ASSERT_EQ(dm_dbi_init_2(), 0);
@@ -161,8 +203,8 @@ TEST_F(Typing, AWindowOpenedByTheLoopGetsItsFirstFieldAndClosedGivesTheFormItsFi
     EXPECT_EQ(seen[0].col, 26);
     EXPECT_NE(seen[1].lines[7].find("Name:      Smi "), std::string::npos) << seen[1].lines[7];
     EXPECT_NE(seen[2].lines[9].find("Number:    42 "), std::string::npos) << seen[2].lines[9];
-    // Leaving the name looked it up in the sample's database, made for the first lookup.
-    EXPECT_NE(seen[2].lines[12].find("Smith                 1001    1961-04-23"), std::string::npos) << seen[2].lines[12];
+    // Leaving the name looked it up in the sample's clinic database.
+    EXPECT_NE(seen[2].lines[12].find("Smith                 1020    1983-12-14"), std::string::npos) << seen[2].lines[12];
     EXPECT_NE(seen[2].lines[13].find("Smithers"), std::string::npos) << seen[2].lines[13];
     EXPECT_EQ(seen[2].lines[14].find("Jones"), std::string::npos) << seen[2].lines[14];
     EXPECT_EQ(seen[3].row, 5);
