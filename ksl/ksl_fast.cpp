@@ -1465,6 +1465,18 @@ void deliver(Value &v, KslResult *out)
 
 namespace {
 
+// Writes the text an assignment stores into a variable. A text of a whole number's digits (a
+// procedure's text result) is noted as that number too, as an argument is: the next reading of
+// it need not read the text.
+void write_stored(KslVar *var, int occurrence, const std::string &stored, int type, bool is_whole,
+                  long long whole)
+{
+    int kept = ksl_var_write(var, occurrence, stored.c_str());
+    if (static_cast<std::size_t>(kept) == stored.size() &&
+        (is_whole || (type != KSL_INTEGER && type != KSL_DOUBLE && ksl_whole_digits(stored, 9, &whole))))
+        ksl_var_note_whole(var, occurrence, whole);
+}
+
 // Runs an assignment to a field (see ksl_fast_assign): the value computed, then stored by the
 // math assignment's own store. A store that fails has done what the full path would have done
 // before failing, so its message is the statement's, at the target as the full path gives it.
@@ -1547,12 +1559,31 @@ bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed
         *errpos = text + runner.failed_at();
         return true;
     }
-    int kept = ksl_var_write(var, occurrence, stored.c_str());
-    // A text of a whole number's digits (a procedure's text result) is noted as that number
-    // too, as an argument is: the next reading of it need not read the text.
-    if (static_cast<std::size_t>(kept) == stored.size() &&
-        (is_whole || (value.type != KSL_INTEGER && value.type != KSL_DOUBLE && ksl_whole_digits(stored, 9, &whole))))
-        ksl_var_note_whole(var, occurrence, whole);
+    write_stored(var, occurrence, stored, value.type, is_whole, whole);
+    return true;
+}
+
+bool ksl_fast_store_variable(KslVar *var, int occurrence, const KslValue &value, const std::string &format)
+{
+    Value v;
+    v.type = value.type;
+    switch (value.type) {
+    case KSL_INTEGER:
+    case KSL_TRUTH: v.integer = value.data.integer; break;
+    case KSL_DOUBLE: v.real = value.data.real; break;
+    case KSL_TEXT:
+    case KSL_STRING:
+        if (value.data.text)
+            v.text.assign(value.data.text);
+        break;
+    default: return false;
+    }
+    static thread_local std::string stored;
+    bool is_whole = false;
+    long long whole = 0;
+    if (format.empty() ? !stored_text(v, &stored, &is_whole, &whole) : !formatted_text(v, format, &stored))
+        return false;
+    write_stored(var, occurrence, stored, v.type, is_whole, whole);
     return true;
 }
 
