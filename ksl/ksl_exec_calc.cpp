@@ -33,7 +33,7 @@ int fetch(RefSpec *ref, int, int occurrence, KslValue *out)
     whole.substring_length = -1;
     std::string text;
     const void *amount_edit = nullptr;
-    if (int status = ksl_ref_get_amount(&whole, occurrence, &text, &amount_edit))
+    if (int status = ksl_ref_get_other(&whole, occurrence, &text, &amount_edit))
         return status;
     if (calc_value_set_string(out, text.c_str(), static_cast<int>(text.size()), KSL_TEXT) != 0)
         return SM_MALLOC;

@@ -1465,9 +1465,8 @@ void deliver(Value &v, KslResult *out)
 
 namespace {
 
-// Writes the text an assignment stores into a variable. A text of a whole number's digits (a
-// procedure's text result) is noted as that number too, as an argument is: the next reading of
-// it need not read the text.
+// Writes the text an assignment stores into a variable, and notes a whole number's digits as
+// that number (as ksl_fast_assign_code does).
 void write_stored(KslVar *var, int occurrence, const std::string &stored, int type, bool is_whole,
                   long long whole)
 {
@@ -1559,7 +1558,12 @@ bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed
         *errpos = text + runner.failed_at();
         return true;
     }
-    write_stored(var, occurrence, stored, value.type, is_whole, whole);
+    int kept = ksl_var_write(var, occurrence, stored.c_str());
+    // A text of a whole number's digits (a procedure's text result) is noted as that number
+    // too, as an argument is: the next reading of it need not read the text.
+    if (static_cast<std::size_t>(kept) == stored.size() &&
+        (is_whole || (value.type != KSL_INTEGER && value.type != KSL_DOUBLE && ksl_whole_digits(stored, 9, &whole))))
+        ksl_var_note_whole(var, occurrence, whole);
     return true;
 }
 
