@@ -1356,7 +1356,8 @@ bool as_double(const Value &v, double *out)
 // The text the math assignment writes into a variable for a value (no format, no edits): false
 // when it would fail, which the full path then reports. *whole is set when the text is the
 // digits of a whole number, which it then holds.
-bool stored_text(const Value &v, std::string *out, bool *is_whole, long long *whole)
+// (kept inline in the compiled assignment, the hot one of its two callers)
+[[gnu::always_inline]] inline bool stored_text(const Value &v, std::string *out, bool *is_whole, long long *whole)
 {
     int kind = v.type;
     if (kind == KSL_TEXT)
