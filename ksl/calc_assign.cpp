@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ksl/calc.h"
+#include "ksl/ksl_fast.h"
 #include "ksl/ksl_ref.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
@@ -52,10 +53,36 @@ int read_format(const char **cursor, std::string *format)
     return 0;
 }
 
+// A target that is a plain name (letters, digits and "_", up to 31) followed by "=" after
+// blanks: the reference the parser makes of it, without running the parser.
+bool plain_target(const char **cursor, RefSpec *target)
+{
+    const char *p = *cursor;
+    if (!is_letter(*p) && *p != '_')
+        return false;
+    const char *start = p;
+    while (is_letter(*p) || *p == '_' || (*p >= '0' && *p <= '9'))
+        p++;
+    std::size_t length = static_cast<std::size_t>(p - start);
+    if (length > sizeof target->name - 1)
+        return false;
+    while (is_blank(*p))
+        p++;
+    if (*p != '=')
+        return false;
+    std::memcpy(target->name, start, length);
+    target->name[length] = '\0';
+    target->kind = REF_NAME;
+    *cursor = p;
+    return true;
+}
+
 // The target: one reference, ending at "=" or any operator.
 int parse_target(int field, int occurrence, const char **cursor, RefSpec *target,
                  const char **errpos)
 {
+    if (ksl_fast_ready() && plain_target(cursor, target))
+        return 0;
     CalcContext context;
     calc_context_init(&context, field, occurrence, *cursor, errpos);
     context.mode = CALC_MODE_TARGET;
@@ -263,6 +290,11 @@ int store_target(const RefSpec &target, int occurrence, const KslValue &value,
             *errpos = text_start;
         return status;
     }
+    // A variable of the frame takes the store's text directly, as its field reference would.
+    int slot = 0;
+    if (ksl_fast_ready() && target.substring_start == 0)
+        if (KslVar *var = ksl_ref_frame_variable(&target, &slot); var && ksl_fast_store_variable(var, slot, value, format))
+            return 0;
     FieldRef ref;
     if (!ksl_ref_make(&target, &ref, occurrence, FREF_WRITE)) {
         if (errpos)

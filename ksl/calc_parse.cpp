@@ -18,6 +18,10 @@ namespace {
 constexpr int kOpPoolSize = 5;
 CalcOpItem *op_pool[kOpPoolSize];
 int op_pool_count;
+// Operand records freed by earlier evaluations, for the next ones to take.
+constexpr int kOperandPoolSize = 8;
+CalcOperand *operand_pool[kOperandPoolSize];
+int operand_pool_count;
 
 bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -104,7 +108,13 @@ int calc_report(CalcContext *context, int message, const char *position)
 
 CalcOperand *calc_push(CalcContext *context, const char *position)
 {
-    auto *operand = new (std::nothrow) CalcOperand{};
+    CalcOperand *operand = nullptr;
+    if (operand_pool_count > 0) {
+        operand = operand_pool[--operand_pool_count];
+        *operand = CalcOperand{};
+    } else {
+        operand = new (std::nothrow) CalcOperand{};
+    }
     if (!operand) {
         calc_report(context, SM_MALLOC, nullptr);
         return nullptr;
@@ -139,7 +149,10 @@ void calc_operand_free(CalcOperand *operand)
     while (operand) {
         CalcOperand *next = operand->next;
         ksl_value_free(&operand->value);
-        delete operand;
+        if (operand_pool_count < kOperandPoolSize)
+            operand_pool[operand_pool_count++] = operand;
+        else
+            delete operand;
         operand = next;
     }
 }

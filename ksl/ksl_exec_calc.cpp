@@ -5,6 +5,7 @@
 // are read through the field references of the screen objects (ksl_ref.cpp), so fields,
 // qualified names, @-variables and KSL variables all resolve in one order.
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "ksl/calc.h"
@@ -18,12 +19,21 @@ namespace {
 
 int fetch(RefSpec *ref, int, int occurrence, KslValue *out)
 {
+    // A variable of the frame is read where it holds its text (ksl_ref_get_amount's first way).
+    int slot = 0;
+    if (KslVar *var = ksl_ref_frame_variable(ref, &slot)) {
+        std::string_view text = ksl_var_view(var, slot);
+        if (calc_value_set_string(out, text.data(), static_cast<int>(text.size()), KSL_TEXT) != 0)
+            return SM_MALLOC;
+        out->amount_edit = nullptr;
+        return 0;
+    }
     RefSpec whole = *ref; // the evaluator applies the substring itself
     whole.substring_start = 0;
     whole.substring_length = -1;
     std::string text;
     const void *amount_edit = nullptr;
-    if (int status = ksl_ref_get_amount(&whole, occurrence, &text, &amount_edit))
+    if (int status = ksl_ref_get_other(&whole, occurrence, &text, &amount_edit))
         return status;
     if (calc_value_set_string(out, text.c_str(), static_cast<int>(text.size()), KSL_TEXT) != 0)
         return SM_MALLOC;

@@ -1356,7 +1356,8 @@ bool as_double(const Value &v, double *out)
 // The text the math assignment writes into a variable for a value (no format, no edits): false
 // when it would fail, which the full path then reports. *whole is set when the text is the
 // digits of a whole number, which it then holds.
-bool stored_text(const Value &v, std::string *out, bool *is_whole, long long *whole)
+// (kept inline in the compiled assignment, the hot one of its two callers)
+[[gnu::always_inline]] inline bool stored_text(const Value &v, std::string *out, bool *is_whole, long long *whole)
 {
     int kind = v.type;
     if (kind == KSL_TEXT)
@@ -1465,6 +1466,17 @@ void deliver(Value &v, KslResult *out)
 
 namespace {
 
+// Writes the text an assignment stores into a variable, and notes a whole number's digits as
+// that number (as ksl_fast_assign_code does).
+void write_stored(KslVar *var, int occurrence, const std::string &stored, int type, bool is_whole,
+                  long long whole)
+{
+    int kept = ksl_var_write(var, occurrence, stored.c_str());
+    if (static_cast<std::size_t>(kept) == stored.size() &&
+        (is_whole || (type != KSL_INTEGER && type != KSL_DOUBLE && ksl_whole_digits(stored, 9, &whole))))
+        ksl_var_note_whole(var, occurrence, whole);
+}
+
 // Runs an assignment to a field (see ksl_fast_assign): the value computed, then stored by the
 // math assignment's own store. A store that fails has done what the full path would have done
 // before failing, so its message is the statement's, at the target as the full path gives it.
@@ -1553,6 +1565,30 @@ bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed
     if (static_cast<std::size_t>(kept) == stored.size() &&
         (is_whole || (value.type != KSL_INTEGER && value.type != KSL_DOUBLE && ksl_whole_digits(stored, 9, &whole))))
         ksl_var_note_whole(var, occurrence, whole);
+    return true;
+}
+
+bool ksl_fast_store_variable(KslVar *var, int occurrence, const KslValue &value, const std::string &format)
+{
+    Value v;
+    v.type = value.type;
+    switch (value.type) {
+    case KSL_INTEGER:
+    case KSL_TRUTH: v.integer = value.data.integer; break;
+    case KSL_DOUBLE: v.real = value.data.real; break;
+    case KSL_TEXT:
+    case KSL_STRING:
+        if (value.data.text)
+            v.text.assign(value.data.text);
+        break;
+    default: return false;
+    }
+    static thread_local std::string stored;
+    bool is_whole = false;
+    long long whole = 0;
+    if (format.empty() ? !stored_text(v, &stored, &is_whole, &whole) : !formatted_text(v, format, &stored))
+        return false;
+    write_stored(var, occurrence, stored, v.type, is_whole, whole);
     return true;
 }
 

@@ -11,10 +11,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ksl/ksl_engine.h"
 
+struct KslFastCode;
+struct KslFrame;
 struct KslStmt;
+struct KslVar;
 
 // Runs a math assignment whose text (behind the keyword, blanks skipped) is text: true when it
 // ran; false when the full evaluator must run it. A statement that called a procedure cannot
@@ -33,6 +37,11 @@ std::shared_ptr<KslFastCode> ksl_fast_code(KslStmt *stmt, const char *text, bool
 bool ksl_fast_assign_code(const KslFastCode *code, const char *text, int *failed, const char **errpos);
 bool ksl_fast_expr_code(const KslFastCode *code, const char *text, int want, KslResult *out, int *failed,
                         const char **errpos);
+// The math assignment's store of a value into a variable (a frame's, found as the field
+// reference finds it) with the number format written before the target ("%.2f"; empty for
+// none): true when stored as that store would; false, with nothing written, for what the store
+// itself must decide or report.
+bool ksl_fast_store_variable(KslVar *var, int occurrence, const KslValue &value, const std::string &format);
 // Turns the short cuts off (false) and on again (true, the default): with them off every
 // statement runs through the full evaluator, which tests compare the short cuts with.
 void ksl_fast_enable(bool on);

@@ -204,18 +204,25 @@ void ksl_strip_amount(char *text, const void *amount_edit)
 
 int ksl_ref_get_amount(const RefSpec *ref, int occurrence, std::string *out, const void **amount_edit)
 {
+    int slot = 0;
+    if (KslVar *var = ksl_ref_frame_variable(ref, &slot)) {
+        if (amount_edit)
+            *amount_edit = nullptr;
+        ksl_var_read(var, slot, out);
+        apply_substring(ref, out);
+        return 0;
+    }
+    return ksl_ref_get_other(ref, occurrence, out, amount_edit);
+}
+
+int ksl_ref_get_other(const RefSpec *ref, int occurrence, std::string *out, const void **amount_edit)
+{
     out->clear();
     if (amount_edit)
         *amount_edit = nullptr;
     if (ref->property_id > 0) {
         if (int status = property_get(ref, out))
             return status;
-        apply_substring(ref, out);
-        return 0;
-    }
-    int slot = 0;
-    if (KslVar *var = ksl_ref_frame_variable(ref, &slot)) {
-        ksl_var_read(var, slot, out);
         apply_substring(ref, out);
         return 0;
     }

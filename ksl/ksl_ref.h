@@ -39,6 +39,8 @@ int ksl_ref_get(const RefSpec *ref, int occurrence, std::string *out);
 // The same, with the amount edit of the field the text came from (null for none): the raw edit
 // record, valid while the field's screen stays as it is, for ksl_strip_amount.
 int ksl_ref_get_amount(const RefSpec *ref, int occurrence, std::string *out, const void **amount_edit);
+// The same for a reference that names no variable of the frame (ksl_ref_frame_variable said so).
+int ksl_ref_get_other(const RefSpec *ref, int occurrence, std::string *out, const void **amount_edit);
 // The amount edit record of a field reference's widget, or null.
 const void *ksl_field_amount_edit(const FieldRef *field);
 // Removes the currency symbol, separators and sign forms of an amount text in place, by the

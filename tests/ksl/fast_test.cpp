@@ -75,10 +75,23 @@ TEST_F(KslCompiled, ValuesMatchTheFullEvaluatorOnEveryRun)
         {"a name that is a variable takes a substring",
          "vars s x\ns = \"abcdef\"\nx = s(2, 3)\ncall emit(x)",
          "bcd"},
+        // A literal with a leading zero keeps a statement outside the compiled forms.
+        {"stores of the full evaluator into variables",
+         "vars x s(3) n\nx = 5\nn = x + 01\ncall emit(n)\nn = 01 / 4\ncall emit(n)\ns = \"abcd\" ## 01\ncall emit(s)\n"
+         "n = 01 < 2\ncall emit(n)\nmath %.2 n = 01 / 3\ncall emit(n)\nn = \"0\" ## 7\ncall emit(n + 1)",
+         "6|0.25|abc|1|0.33|8"},
+        {"a target whose colon-expanded name changes between passes",
+         "vars i t x y\nx = 0\ny = 0\nfor i = 1 while i <= 2 step 1\n{\nt = \"x\"\nif i == 2\n t = \"y\"\nmath :t = i + 01\n}\n"
+         "call emit(x ## \",\" ## y)",
+         "2,3"},
+        {"a target that is a variable of the frame on one call and global on the next",
+         "global w\nw = 1\ncall emit(put(4, 0))\ncall emit(w)\ncall emit(put(7, 1))\ncall emit(w)",
+         "5|5|8|5"},
     };
     const std::string more = "proc twice(n)\nreturn n * 2\nproc whole(n)\nreturn n * 4 / 2\n"
                              "proc fib(n)\nif n < 2\n return n\nreturn fib(n - 1) + fib(n - 2)\n"
-                             "string proc tag(s, n)\nreturn s ## \"-\" ## n\ndouble proc half(n)\nreturn n / 2";
+                             "string proc tag(s, n)\nreturn s ## \"-\" ## n\ndouble proc half(n)\nreturn n / 2\n"
+                             "proc put(n, local)\nif local\n vars w\nw = n + 01\nreturn w";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ksl_test::emitted().clear();
@@ -106,11 +119,15 @@ TEST_F(KslCompiled, FailuresShowTheirMessagesOnEveryRun)
         {"occurrence past the end", "a[3] = 1", SM_DESTINATION},
         {"name that is no variable", "x = nosuch + 1", SM_FNUM},
         {"string compared with a number", "x = \"1\" < 2", SM_MISMATCH},
+        {"text in arithmetic, full evaluator", "x = 01 + \"a\" ## 1", SM_MISMATCH},
+        {"occurrence past the end, full evaluator", "a[3] = 01", SM_DESTINATION},
+        {"name that is no variable, full evaluator", "x = nosuch + 01", SM_FNUM},
+        {"text stored through a number format", "math %.2 x = \"a\" ## 01", SM_MISMATCH},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // the procedure ends at the failure: run it twice by calling it twice
-        std::string name = "fail" + std::to_string(c.message);
+        std::string name = "fail" + std::to_string(c.message) + "_" + std::to_string(&c - cases);
         module(name, std::string("proc main\nvars x a[2]\n") + c.statement + "\ncall emit(\"never\")");
         ASSERT_EQ(sm_kslpublic(name.c_str()), 0);
         ksl_test::shown().clear();
