@@ -206,11 +206,17 @@ TEST_F(QdbEngineTest, AnEmptyDateFieldWithANullTextGoesAsNull)
         std::string insert = "EXECUTE k USING a = " + std::to_string(++amount) + ", b = " + row.field;
         EXPECT_EQ(run(insert.c_str()), row.status) << row.field << " '" << row.text << "'";
     }
+    // A bound text that is no number goes into the number column as 0 with the engine's
+    // warning, as a literal does.
+    EXPECT_EQ(e->warn_code, 0);
+    EXPECT_EQ(run("EXECUTE k USING a = 'x6', b = born"), 0);
+    EXPECT_EQ(e->warn_code, 16);
     char text[16] = {};
-    // Rows 1 (NULL), 2 and 5 are stored.
+    // Rows 1 (NULL), 2, 5 and 0 are stored.
     const char *queries[][2] = {{"SQL SELECT amount FROM t WHERE born IS NULL", "1"},
                                 {"SQL SELECT amount FROM t WHERE born IS NOT NULL AND amount < 5", "2"},
-                                {"SQL SELECT amount FROM t WHERE amount > 2", "5"}};
+                                {"SQL SELECT amount FROM t WHERE amount > 2", "5"},
+                                {"SQL SELECT amount FROM t WHERE amount < 1", "0"}};
     for (auto &query : queries) {
         FieldScreen::put("amount", "");
         ASSERT_EQ(run(query[0]), 0) << query[0];
