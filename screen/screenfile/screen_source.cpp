@@ -85,7 +85,7 @@ std::string hex(unsigned long value, int digits)
     return buffer;
 }
 
-void print_edit(std::string &out, const unsigned char *p)
+void print_edit(std::string &out, const unsigned char *p, bool on_screen)
 {
     // A transaction-manager property is shown by its name: "DM_TBLNAME "patients"".
     if (const char *tag = p[1] == 60 && p[0] >= 4 ? screen_source_tm_tag_name(p[2]) : nullptr) {
@@ -100,7 +100,7 @@ void print_edit(std::string &out, const unsigned char *p)
         int key = p[1];
         int head = edit_head_length(key);
         out += "  edit ";
-        const char *name = screen_source_edit_name(key);
+        const char *name = screen_source_edit_name(key, on_screen);
         out += name ? name : "edit" + std::to_string(key);
         if (head == 3)
             out += ":" + std::to_string(p[2]);
@@ -114,10 +114,10 @@ void print_edit(std::string &out, const unsigned char *p)
     }
 }
 
-void print_edits(std::string &out, ExtRecord *chain)
+void print_edits(std::string &out, ExtRecord *chain, bool on_screen = false)
 {
     for (const unsigned char *p = edit_list_data(chain); *p; p += *p)
-        print_edit(out, p);
+        print_edit(out, p, on_screen);
 }
 
 void print_card(std::string &out, void *object)
@@ -158,7 +158,7 @@ void print_screen(std::string &out, SmScreen *screen)
     out += " ldb=" + std::to_string((screen->flags & SCR_LDB) ? 1 : 0);
     out += " ldb_read_only=" + std::to_string((screen->flags & SCR_LDB_READ_ONLY) ? 1 : 0);
     out += " pi_reset=" + std::to_string(screen->pi_reset) + "\n";
-    print_edits(out, screen->head.ext);
+    print_edits(out, screen->head.ext, true);
 }
 
 void print_widget(std::string &out, SmWidget *widget)
@@ -312,7 +312,7 @@ void print_box(std::string &out, SmArea *area)
     // A grid keeps its settings in its record while the screen is loaded.
     unsigned char settings[GRID_SETTINGS_SIZE];
     if (manager_grid_settings_edit(area, settings))
-        print_edit(out, settings);
+        print_edit(out, settings, false);
     print_card(out, area);
 }
 
@@ -325,7 +325,7 @@ void print_split_line(std::string &out, int subtype, int first, int second, cons
     else if (*run)
         out += "pane row=" + std::to_string(first) + " col=" + std::to_string(second) + "\n";
     for (const unsigned char *p = run; *p; p += *p)
-        print_edit(out, p);
+        print_edit(out, p, false);
 }
 
 bool print_split_record(std::string &out, const KeptRecord *kept)
@@ -909,7 +909,7 @@ bool build_edit(Builder &b, const Line &line)
         subkey = static_cast<int>(value);
         name.erase(colon);
     }
-    int key = screen_source_edit_key(name);
+    int key = screen_source_edit_key(name, b.current && b.current == b.screen);
     if (key < 0)
         return b.fail("unknown edit " + name);
     if ((subkey >= 0) != edit_key_has_subkey(key))

@@ -49,9 +49,10 @@ void screen_source_hooks_install(void);
 
 // The single table of names used for edit keys in sources: the property name where the
 // property system has one for the key, else a name of this system. Null for unnamed keys.
-const char *screen_source_edit_name(int key);
+// On a screen (on_screen) the names follow the screen's properties: "exit_function" is edit 7.
+const char *screen_source_edit_name(int key, bool on_screen = false);
 // The key of a name (also "edit<N>"); -1 when unknown.
-int screen_source_edit_key(const std::string &name);
+int screen_source_edit_key(const std::string &name, bool on_screen = false);
 // The names of the transaction-manager properties, kept as edit records of key 60 with their
 // code as subkey: the name of a code (null when none) and the code of a name (-1 when none).
 const char *screen_source_tm_tag_name(int code);

@@ -192,16 +192,25 @@ int screen_source_tm_tag_code(const std::string &name)
     return -1;
 }
 
-const char *screen_source_edit_name(int key)
+// On a screen, edit 7 is the exit function: the screen's `exit_function` property is kept there,
+// and closing the screen runs it. Edit 50 is a widget's exit function and means nothing on a
+// screen; there it keeps its number, so a screen stored with one reads back the same.
+const char *screen_source_edit_name(int key, bool on_screen)
 {
+    if (on_screen && key == CPROG)
+        return "exit_function";
+    if (on_screen && key == FX_CPROG)
+        return nullptr;
     for (const EditName &entry : kEditNames)
         if (entry.key == key)
             return entry.name;
     return nullptr;
 }
 
-int screen_source_edit_key(const std::string &name)
+int screen_source_edit_key(const std::string &name, bool on_screen)
 {
+    if (on_screen && name == "exit_function")
+        return CPROG;
     for (const EditName &entry : kEditNames)
         if (name == entry.name)
             return entry.key;

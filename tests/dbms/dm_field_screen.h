@@ -1,5 +1,6 @@
 // A screen built in memory whose named fields the database tests bind and expand: a text field,
-// a numeric one, a hexadecimal one, one with a null text, a date field and a day without its year.
+// a numeric one, a hexadecimal one, one with a null text, a date field, a day without its year and a date
+// that may be empty (it has a null text).
 #pragma once
 
 #include <cstring>
@@ -26,6 +27,9 @@ public:
         edit_set(add(4, "maybe", 6), NULLFLD, "nNONE", 5);
         edit_set(add(5, "born", 10), UDATETIME, "n%0d.%0m.%4y", 13);
         edit_set(add(6, "day", 5), UDATETIME, "n%0d.%0m", 9);
+        SmWidget *since = add(7, "since", 10);
+        edit_set(since, UDATETIME, "n%0d.%0m.%4y", 13);
+        edit_set(since, NULLFLD, "n--", 3);
         sm_cur_screen = screen_;
     }
     ~FieldScreen()

@@ -184,6 +184,48 @@ TEST_F(QdbEngineTest, AnEmptyTextAndANullStayApartInAFieldWithANullText)
     ASSERT_EQ(run("CLOSE CONNECTION c"), 0);
 }
 
+// A date field that may be empty says so with a null text: left empty it is stored as NULL.
+// Without one an empty date is no date and the row is refused, as is a wrong date.
+TEST_F(QdbEngineTest, AnEmptyDateFieldWithANullTextGoesAsNull)
+{
+    FieldScreen screen;
+    ASSERT_EQ(run("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
+    ASSERT_EQ(immediate("CREATE DATABASE 'd.qdb'"), 0);
+    ASSERT_EQ(run("CLOSE CONNECTION sys"), 0);
+    ASSERT_EQ(run("DECLARE CONNECTION c WITH DATABASE = 'd.qdb'"), 0);
+    ASSERT_EQ(run("SQL CREATE TABLE t (amount INT, born CHAR(20))"), 0);
+    ASSERT_EQ(run("DECLARE CURSOR k FOR INSERT INTO t VALUES (:a, :b)"), 0);
+    const struct {
+        const char *field, *text;
+        long status;
+    } rows[] = {{"since", "", 0}, {"since", "29.02.2024", 0}, {"born", "", SM_INVDATE},
+                {"born", "30.02.2024", SM_INVDATE}, {"born", "28.02.2024", 0}};
+    int amount = 0;
+    for (const auto &row : rows) {
+        FieldScreen::put(row.field, row.text);
+        std::string insert = "EXECUTE k USING a = " + std::to_string(++amount) + ", b = " + row.field;
+        EXPECT_EQ(run(insert.c_str()), row.status) << row.field << " '" << row.text << "'";
+    }
+    // A bound text that is no number goes into the number column as 0 with the engine's
+    // warning, as a literal does.
+    EXPECT_EQ(e->warn_code, 0);
+    EXPECT_EQ(run("EXECUTE k USING a = 'x6', b = born"), 0);
+    EXPECT_EQ(e->warn_code, 16);
+    char text[16] = {};
+    // Rows 1 (NULL), 2, 5 and 0 are stored.
+    const char *queries[][2] = {{"SQL SELECT amount FROM t WHERE born IS NULL", "1"},
+                                {"SQL SELECT amount FROM t WHERE born IS NOT NULL AND amount < 5", "2"},
+                                {"SQL SELECT amount FROM t WHERE amount > 2", "5"},
+                                {"SQL SELECT amount FROM t WHERE amount < 1", "0"}};
+    for (auto &query : queries) {
+        FieldScreen::put("amount", "");
+        ASSERT_EQ(run(query[0]), 0) << query[0];
+        sm_n_getfield(text, "amount");
+        EXPECT_STREQ(text, query[1]) << query[0];
+    }
+    ASSERT_EQ(run("CLOSE CONNECTION c"), 0);
+}
+
 TEST_F(QdbEngineTest, DatesBetweenTheManagerAndTheEngine)
 {
     int date[9] = {30, 20, 10, 29, 1, 124, 4, 59, 0}; // 2024/02/29 10:20:30

@@ -14,6 +14,9 @@
 #include "manager/term/sm_keys.h"
 #include "screen/stores/wrap_engine.h"
 #include "vnt/pi_hooks.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/sm_edit_keys.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_field.h"
@@ -909,6 +912,44 @@ TEST_F(FieldFunctions, TheFieldEnteredGetsTheReasonOfTheKeyThatMovedThere)
         sm_close_window();
         sm_input_state_reset();
     }
+}
+
+// A screen's own functions, named on the screen line of its source: entry_function runs as it
+// opens and exit_function as it closes (a field's exit function is a different record).
+int screen_function(const char *name, int flags)
+{
+    calls().push_back(std::string("screen ") + name + ((flags & K_EXIT) ? " exit" : (flags & K_ENTRY) ? " entry" : " other"));
+    return 0;
+}
+
+TEST_F(FieldFunctions, AScreensExitFunctionFromItsSourceRunsWhenItCloses)
+{
+    const char source[] = R"(
+screen height=6 width=40 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+  edit entry_function "scr"
+  edit exit_function "scr"
+field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "first"
+)";
+    FuncEntry entries[] = {{"scr", SM_FUNC(screen_function), SM_LANG_C, 0, 0, 0}};
+    int count = 1;
+    sm_install(SM_LIST_SCREEN, entries, &count);
+    SmScreen *built = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(source, &built, &error), 0) << error;
+    // Kept where the screen's exit_function property keeps it, and written back under that name.
+    EXPECT_STREQ(edit_text_raw(built->head.ext, CPROG), "scr");
+    EXPECT_EQ(edit_text_raw(built->head.ext, FX_CPROG), nullptr);
+    std::string printed = screen_source_print(built);
+    EXPECT_NE(printed.find("  edit exit_function \"scr\"\n"), std::string::npos) << printed;
+    screen_free(built);
+
+    calls().clear();
+    open(source, "withexit");
+    sm_close_window();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"screen withexit entry", "screen withexit exit"}));
+    count = 0;
+    sm_install(SM_LIST_SCREEN, nullptr, &count);
 }
 
 } // namespace

@@ -342,6 +342,16 @@ TEST(ScreenSources, EditNamesAreOneTableBothWays)
         std::string spelled = name ? name : "edit" + std::to_string(key);
         EXPECT_EQ(screen_source_edit_key(spelled), key) << spelled;
     }
+    // On a screen the names follow the screen's properties: its exit function is edit 7, and a
+    // stored edit 50 keeps its number.
+    for (int key = 0; key <= 255; key++) {
+        const char *name = screen_source_edit_name(key, true);
+        std::string spelled = name ? name : "edit" + std::to_string(key);
+        EXPECT_EQ(screen_source_edit_key(spelled, true), key) << spelled;
+    }
+    EXPECT_EQ(screen_source_edit_key("exit_function", true), 7);
+    EXPECT_EQ(screen_source_edit_key("exit_function"), 50);
+    EXPECT_EQ(screen_source_edit_key("validation_func", true), 7);
     EXPECT_STREQ(screen_source_edit_name(1), "name");
     EXPECT_STREQ(screen_source_edit_name(36), "title");
     EXPECT_EQ(screen_source_edit_key("edit"), -1);

@@ -6,6 +6,9 @@
 // the statements of SQLFILE run in it, each ended by ";" outside quotes; lines starting with
 // "--" are comments. Everything is committed at the end; the first failing statement stops
 // the tool with its text and the engine's message (exit status 1), and nothing is committed.
+// The engine's messages are the database manager's (class "DM"), read as the runtime reads
+// them: from the file SMDMMSGS names, else the main message file (SMMSGS); without either the
+// engine's error code is shown alone.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,15 +17,29 @@
 #include <vector>
 
 #include "vnt/qdb.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
 
 namespace {
 
+constexpr int kClassDm = 13;
+
+void load_messages()
+{
+    if (sm_msgread("DM", kClassDm, MSG_ENVIRON | MSG_QUIET, "SMDMMSGS") != 0)
+        sm_msgread("DM", kClassDm, MSG_DEFAULT | MSG_QUIET, nullptr);
+}
+
+// The engine's code, and its message where the message file gave one (a missing text reads
+// "<class-index>").
 std::string message(int code)
 {
     char text[256] = "";
     qdb_error_text(code, text, sizeof text);
-    return text;
+    std::string out = "engine error " + std::to_string(code);
+    if (text[0] && text[0] != '<')
+        out += std::string(": ") + text;
+    return out;
 }
 
 // The statements of a text: split at ";" outside single quotes, comments and blanks dropped.
@@ -89,6 +106,7 @@ int main(int argc, char **argv)
     text << in.rdbuf();
     std::string directory = std::string(argv[1]) + "/";
     sm_setenv("QDBDIR", directory.c_str());
+    load_messages();
 
     QdbDatabase *system = nullptr;
     int code = qdb_open(&system, QDB_SYSTEM_NAME);

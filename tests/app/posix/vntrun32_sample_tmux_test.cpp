@@ -5,6 +5,8 @@
 // arguments, and a terminal type the key and video files do not know.
 #include "sample_tmux.h"
 
+#include <fstream>
+
 namespace {
 
 const std::string &kSampleBuild = sample_tmux::kBuild;
@@ -212,6 +214,29 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Escape"}, 4, "Name:       Smith"},
     });
     end_with_esc(status);
+}
+
+// The clinic's loader names a failing statement with the engine's code, and with its message
+// where the message file is given.
+TEST_F(SampleTmux, TheDatabaseLoaderSaysWhatTheEngineRefused)
+{
+    {
+        std::ofstream sql(dir.file("bad.sql"));
+        sql << "CREATE TABLE a (x INT);\nSELECT y FROM a;\n";
+    }
+    const struct {
+        std::vector<std::string> environment;
+        const char *said;
+    } rows[] = {{{}, "engine error 8\n"},
+                {{"SMMSGS=" + kSampleBuild + "/data/msg/vntmsg.bin"}, "engine error 8: Unknown column or name.\n"}};
+    for (const auto &row : rows) {
+        EXPECT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload", {dir.path(), "bad", dir.file("bad.sql")},
+                                            row.environment, dir.file("qdbload.out"), dir.file("qdbload.err")),
+                  1);
+        std::string said = test_support::read_file(dir.file("qdbload.err"));
+        EXPECT_NE(said.find(row.said), std::string::npos) << said;
+        EXPECT_NE(said.find("in:  SELECT y FROM a"), std::string::npos) << said;
+    }
 }
 
 TEST_F(SampleTmux, AfterAShellCommandAnyKeyGoesOnAndThePromptIsTakenAway)
