@@ -70,8 +70,8 @@ box start_row=13 start_column=1 end_row=15 end_column=20 attrib=0x0007 flags=0x0
   edit fg_color_name "red"
   edit box_label "Save & Exit"
 box start_row=16 start_column=30 end_row=17 end_column=40 attrib=0x0007 flags=0x0000
-  edit bg_color_name raw "\x01blue\x00"
-  edit fg_color_name raw "\x01red\x00"
+  edit bg_color_name "blue"
+  edit fg_color_name "red"
 )";
 
 LRESULT CALLBACK form_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -519,6 +519,11 @@ TEST_F(TabDeckWindow, BoxColoursAreAnsweredAsTheyArePainted)
     EXPECT_TRUE(blue_fill[0] == 0 && blue_fill[1] == 0 && blue_fill[2] >= 0x8000)
         << blue_fill[0] << " " << blue_fill[1] << " " << blue_fill[2];
     EXPECT_TRUE(blue.pen[0] >= 0x8000 && blue.pen[1] == 0 && blue.pen[2] == 0) << "its outline red";
+    // The titled box names its outline's colour as the screen source writes it.
+    PiGraphColorsRecord red{box, {}, {}};
+    ASSERT_EQ(wc_driver(PI_OP_GRAPH_COLORS, 0, &red), 0);
+    EXPECT_TRUE(red.pen[0] >= 0x8000 && red.pen[1] == 0 && red.pen[2] == 0)
+        << red.pen[0] << " " << red.pen[1] << " " << red.pen[2];
     sm_colormap_clear();
     pi_colors_reset();
     PiGraphColorsRecord nothing{nullptr, {}, {}};
