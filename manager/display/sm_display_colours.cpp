@@ -5,6 +5,8 @@
 // unresolved colour instead of a loop.
 #include "manager/display/sm_display_colours.h"
 
+#include <cstring>
+#include <set>
 #include <string>
 
 #include "screen/arrays/array_scroll.h"
@@ -33,7 +35,13 @@ constexpr int kAliasLookups = 10;
 constexpr int kReportWriterDefault = 29; // report writer request: the class default colour
 constexpr unsigned char kElemNeedsRedraw = 0x10;
 
-std::string held_name; // the colour name handed out by the last edit lookup
+// Colour names stored without their terminator, kept once each: a name handed out stays
+// valid while further lookups run.
+std::set<std::string> &unterminated_names()
+{
+    static std::set<std::string> names;
+    return names;
+}
 int drawing_lines = 0;  // SmElemDrawing scopes open
 
 int default_index_of_widget(const SmWidget *widget)
@@ -97,6 +105,8 @@ int source(void *object, int key, int default_index, const char **name)
         if (report_writer_default(object, default_index))
             value = sm_rw_ctrl(kReportWriterDefault, value, object, value);
     }
+    if (mode == 1 && *name)
+        *name = sm_color_name_followed(*name);
     if (key == NB_BACKGROUND || key == NB_BACKGROUND_BORDER)
         value |= kBackgroundBit;
     return value;
@@ -180,12 +190,36 @@ int sm_color_edit_get(ExtRecord *chain, int key, const char **name)
         return 0;
     int mode = data[0];
     if (mode == 1 && name) {
-        held_name.assign(reinterpret_cast<const char *>(data + 1), static_cast<size_t>(length - 1));
-        while (!held_name.empty() && held_name.back() == '\0')
-            held_name.pop_back();
-        *name = held_name.c_str();
+        // A terminated name is handed out where it is stored; one without its terminator as a
+        // copy kept for the life of the process.
+        const char *text = reinterpret_cast<const char *>(data + 1);
+        const size_t size = static_cast<size_t>(length - 1);
+        if (size > 0 && std::memchr(text, 0, size))
+            *name = text;
+        else
+            *name = unterminated_names().emplace(text, size).first->c_str();
     }
     return mode;
+}
+
+const char *sm_color_name_followed(const char *name)
+{
+    if (!name)
+        return nullptr;
+    const char *current = name;
+    for (int i = 0; i < kAliasLookups; i++) {
+        const ColourName *found = nullptr;
+        for (const ColourName &entry : sm_colormap_names())
+            if (entry.name == current) {
+                found = &entry;
+                break;
+            }
+        // A name the map does not hold is a colour text of its own (a triple, a system colour).
+        if (!found || found->alias.empty())
+            return current;
+        current = found->alias.c_str();
+    }
+    return name; // a chain too long: the name as stored, which does not resolve either
 }
 
 int sm_field_color_source(SmWidget *widget, int key, const char **name)

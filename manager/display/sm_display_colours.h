@@ -23,11 +23,18 @@ struct SmArea;
 // The colour an unresolved colour value stands for: white on white, highlighted.
 constexpr unsigned SM_COLOUR_UNRESOLVED = 1927;
 
-// The mode byte of an object's colour edit (0 when it has none); *name is set for mode 1.
+// The mode byte of an object's colour edit (0 when it has none); *name is set for mode 1, to
+// the name as stored, valid while the edit is unchanged (another lookup leaves it alone).
 int sm_color_edit_get(ExtRecord *chain, int key, const char **name);
+// A colour name with the colour map's aliases followed, at most ten lookups: the first name
+// along the chain that the map holds without an alias, or that the map does not hold (a colour
+// text of its own); the name itself when the chain is longer. Valid while the name and the
+// colour map last.
+const char *sm_color_name_followed(const char *name);
 // The colour value of a field's (83, 84), label's (83, 84), box's (83, 84) or screen's (84, 85,
 // 86) colour edit: bit 15 for a background part, low bits the mode (0 none, 1 a name, 2 the
-// class default with the index in bits 8 and up, 3 unresolvable); -1 for another key.
+// class default with the index in bits 8 and up, 3 unresolvable); -1 for another key. The name
+// handed out for mode 1 has the aliases followed.
 int sm_field_color_source(SmWidget *widget, int key, const char **name);
 int sm_label_color_source(SmLabel *label, int key, const char **name);
 int sm_area_color_source(SmArea *area, int key, const char **name);

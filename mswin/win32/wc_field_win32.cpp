@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mswin/core/paint/wc_color_names.h"
 #include "mswin/core/paint/wc_edge3d.h"
 #include "mswin/core/forms/wc_field_size.h"
 #include "mswin/core/text/wc_mltext.h"
@@ -105,9 +106,15 @@ extern "C" void wc_field_make_brushes(WcFieldRec *field)
     int flags = 0;
     void *inherit = nullptr;
     pi_obj_colors(object, &foreground, &background, &flags, &inherit);
+    // Colour names of the colour map come as the colours the window system knows; each answer
+    // is used before the next is asked for.
+    if (!(flags & WC_COLOR_FG_SYSTEM))
+        foreground = wc_color_map_text(foreground, 1);
     if (wc_color_brush_pair_for_spec(source, foreground, 1, static_cast<uint32_t>(flags), 1, &field->foreground_pair,
                                      inherit))
         field->foreground = field->foreground_pair.exact.color;
+    if (!(flags & WC_COLOR_BG_SYSTEM))
+        background = wc_color_map_text(background, 0);
     if (wc_color_brush_pair_for_spec(source, background, 1, static_cast<uint32_t>(flags), 0, &field->background_pair,
                                      inherit ? inherit : field->form_record))
         field->background = field->background_pair.exact.color;

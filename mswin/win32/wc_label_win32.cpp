@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mswin/core/paint/mw_font_logfont.h"
+#include "mswin/core/paint/wc_color_names.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "present/core/pi_access.h"
@@ -95,7 +96,13 @@ void label_make_brushes(WcLabelRec *r)
     int flags = 0;
     void *inherit = nullptr;
     pi_label_colors(label_ptr(r->label), &fg, &bg, &flags, &inherit);
+    // Colour names of the colour map come as the colours the window system knows; each answer
+    // is used before the next is asked for.
+    if (!(flags & WC_COLOR_FG_SYSTEM))
+        fg = wc_color_map_text(fg, 1);
     wc_color_brush_pair_for_spec(source, fg, 1, static_cast<uint32_t>(flags), 1, &r->foreground, inherit);
+    if (!(flags & WC_COLOR_BG_SYSTEM))
+        bg = wc_color_map_text(bg, 0);
     wc_color_brush_pair_for_spec(source, bg, 1, static_cast<uint32_t>(flags), 0, &r->background,
                                  inherit ? inherit : r->form_record);
 }

@@ -12,8 +12,8 @@
 //   box start_row=0 start_column=0 end_row=11 end_column=39 attrib=0x0007 flags=0x0010
 //
 // Indented lines belong to the object above them: edit records (`edit <name>[:<subkey>]
-// "<text>"` for a text kept with its terminating zero byte, `edit <name> raw "<bytes>"` for
-// other data), field values (`value <occurrence> "<text>"`), property list items (`item <key>
+// "<text>"` for a text kept with its terminating zero byte, a colour name also with its mode
+// byte before it, `edit <name> raw "<bytes>"` for other data), field values (`value <occurrence> "<text>"`), property list items (`item <key>
 // <number> "<text>"`), card membership (`card <field>`), group selections (`selected <position>
 // ...`) and box data (`data "<bytes>"`). Texts are quoted; bytes outside printable ASCII are
 // written as \xHH, so sources stay plain ASCII whatever the screen holds. Every setting is
@@ -85,6 +85,12 @@ std::string hex(unsigned long value, int digits)
     return buffer;
 }
 
+// The colour-name edits hold a mode byte before the name: 1, a colour named; 2, the default
+// colour of the object's class (no name).
+constexpr unsigned char kColourByName = 1;
+
+bool colour_name_key(int key) { return key >= NB_FOREGROUND && key <= NB_BACKGROUND_BORDER; }
+
 void print_edit(std::string &out, const unsigned char *p, bool on_screen)
 {
     // A transaction-manager property is shown by its name: "DM_TBLNAME "patients"".
@@ -104,11 +110,16 @@ void print_edit(std::string &out, const unsigned char *p, bool on_screen)
         out += name ? name : "edit" + std::to_string(key);
         if (head == 3)
             out += ":" + std::to_string(p[2]);
-        // Texts are kept with their terminator; anything else is shown as bytes.
+        // Texts are kept with their terminator; anything else is shown as bytes. A colour name
+        // is written as its text, the mode byte before it left to the reader.
         const unsigned char *data = p + head;
         long length = p[0] - head;
-        if (length >= 1 && data[length - 1] == 0 && !std::memchr(data, 0, static_cast<std::size_t>(length - 1)))
-            out += " " + quote(data, length - 1) + "\n";
+        const bool named = colour_name_key(key) && length >= 1 && data[0] == kColourByName;
+        const unsigned char *text = named ? data + 1 : data;
+        const long text_length = named ? length - 1 : length;
+        if ((named || !colour_name_key(key)) && text_length >= 1 && text[text_length - 1] == 0 &&
+            !std::memchr(text, 0, static_cast<std::size_t>(text_length - 1)))
+            out += " " + quote(text, text_length - 1) + "\n";
         else
             out += " raw " + quote(data, length, true) + "\n";
     }
@@ -919,6 +930,8 @@ bool build_edit(Builder &b, const Line &line)
         if (data.find('\0') != std::string::npos)
             return b.fail("a text holds no \\x00; give such data raw");
         data += '\0';
+        if (colour_name_key(key))
+            data.insert(data.begin(), static_cast<char>(kColourByName));
     }
     return append_edit(b, name, key, subkey, data);
 }

@@ -99,6 +99,41 @@ TEST_F(FieldColours, ColourEditsResolveThroughTheMap)
     }
 }
 
+// The name a colour source hands out (what the presentation interface turns into a colour) has
+// the aliases followed; names handed out stay valid while the other part is looked up.
+TEST_F(FieldColours, TheNamesHandedOutFollowTheAliases)
+{
+    const struct {
+        const char *stored;
+        const char *handed_out;
+    } cases[] = {
+        {"red", "red"}, {"crimson", "red"}, {"c10", "c11"}, {"c0", "c0"}, {"purple", "purple"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        edit_list_free_all(&field->head.ext);
+        colour_edit(field, NB_FOREGROUND, 1, c.stored); // stored without its terminator
+        const char *name = nullptr;
+        EXPECT_EQ(sm_field_color_source(field, NB_FOREGROUND, &name), 1);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, c.handed_out);
+        EXPECT_STREQ(sm_color_name_followed(c.stored), c.handed_out);
+    }
+    edit_list_free_all(&field->head.ext);
+    colour_edit(field, NB_FOREGROUND, 1, std::string("crimson", 8)); // with its terminator
+    colour_edit(field, NB_BACKGROUND, 1, "yellow");
+    const char *foreground = nullptr, *background = nullptr;
+    sm_field_color_source(field, NB_FOREGROUND, &foreground);
+    EXPECT_EQ(sm_field_color_source(field, NB_BACKGROUND, &background), 0x8001);
+    EXPECT_STREQ(foreground, "red");
+    EXPECT_STREQ(background, "yellow");
+    const char *stored = nullptr;
+    EXPECT_EQ(sm_color_edit_get(field->head.ext, NB_FOREGROUND, &stored), 1);
+    EXPECT_STREQ(stored, "crimson") << "the edit itself answers the name as stored";
+    EXPECT_EQ(sm_color_edit_get(field->head.ext, NB_BACKGROUND_BORDER, &stored), 0);
+    EXPECT_EQ(stored, nullptr);
+}
+
 TEST_F(FieldColours, AnInheritedBackgroundComesFromTheScreenBody)
 {
     field->first->attr = 0x4002;

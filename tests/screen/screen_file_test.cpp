@@ -853,6 +853,7 @@ TEST(ScreenFileColours, AShownScreenWritesTheColoursItWasMadeWith)
     const Case cases[] = {
         {"a foreground edit", "0x0007", "  edit fg_color_name raw \"\\x01red\"\n"},
         {"a background edit", "0x0007", "  edit bg_color_name raw \"\\x01red\"\n"},
+        {"a name written as text", "0x0007", "  edit fg_color_name \"red\"\n"},
         {"the class default", "0x0007", "  edit fg_color_name raw \"\\x02\"\n"},
         {"an inherited background", "0x4007", ""},
     };

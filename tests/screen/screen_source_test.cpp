@@ -335,6 +335,43 @@ TEST(ScreenSources, ACompiledScreenKeepsOneFieldOrderThroughARepair)
     screen_free(screen);
 }
 
+// A colour name is written as its text and kept behind the mode byte the colour readers look
+// for; colour edits of any other form (the class default, names stored by older compilers)
+// print as bytes and compile to the same bytes again.
+TEST(ScreenSources, ColourNamesAreKeptWithTheirModeByte)
+{
+    const struct {
+        const char *written;
+        std::string stored;
+        const char *printed;
+    } cases[] = {
+        {"edit fg_color_name \"red\"", std::string("\x01red\0", 5), nullptr},
+        {"edit bg_color_name \"blue\"", std::string("\x01" "blue\0", 6), nullptr},
+        {"edit border_bg_color_name \"\"", std::string("\x01\0", 2), nullptr},
+        {"edit bg_color_name raw \"\\x01blue\\x00\"", std::string("\x01" "blue\0", 6), "edit bg_color_name \"blue\""},
+        {"edit fg_color_name raw \"\\x02\"", "\x02", nullptr},
+        {"edit fg_color_name raw \"\\x01red\"", "\x01red", nullptr},
+        {"edit fg_color_name raw \"red\\x00\"", std::string("red\0", 4), nullptr},
+    };
+    const std::string head = "screen height=6 width=30 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 "
+                             "border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n"
+                             "field 1 start_row=1 start_column=2 length=8 array_size=1 row_step=0 column_step=0 "
+                             "attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0\n  ";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        SmScreen *screen = nullptr;
+        std::string error;
+        ASSERT_EQ(screen_source_build(head + c.written + "\n", &screen, &error), 0) << error;
+        const unsigned char *record = edit_list_data(screen->elements[0]->widget->head.ext);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(record + 2), record[0] - 2u), c.stored);
+        EXPECT_EQ(screen_source_print(screen), head + (c.printed ? c.printed : c.written) + "\n");
+        Bytes file = compiled(screen_source_print(screen));
+        EXPECT_EQ(written(screen), file) << "a printed screen compiles to the bytes it was printed from";
+        screen_free(screen);
+    }
+}
+
 TEST(ScreenSources, EditNamesAreOneTableBothWays)
 {
     for (int key = 0; key <= 255; key++) {

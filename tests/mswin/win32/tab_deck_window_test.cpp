@@ -5,7 +5,8 @@
 // requests; the current card's windows lie above the control, the others' below it, a nested
 // deck with its card; a card's page is the control less its tabs; a press beside the tab row hits
 // the tab in line with it, at the press's own point (not where the mouse is now). Request 0xf00
-// answers a box's colours as they are painted.
+// answers a box's colours as they are painted; colour names of the colour map reach boxes, fields
+// and labels.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -21,12 +22,17 @@
 #include "manager/display/colour_map_file.h"
 #include "manager/widgets/tab_cards.h"
 #include "manager/windows/window_open.h"
+#include "mswin/core/paint/wc_color_resolve.h"
+#include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_graph_win32.h"
+#include "mswin/win32/wc_win32.h"
 #include "present/core/pi_globals.h"
+#include "present/objects/pi_array.h"
 #include "present/objects/pi_colors.h"
 #include "present/objects/pi_form.h"
 #include "present/objects/pi_graph.h"
 #include "present/objects/pi_label.h"
+#include "screen/objects/obj_model.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/pi_driver.h"
 
@@ -56,11 +62,15 @@ field 4 start_row=4 start_column=10 length=5 array_size=1 row_step=0 column_step
   card 2
 field 5 start_row=16 start_column=2 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
   edit name "free"
+  edit fg_color_name "red"
+  edit bg_color_name "blue"
 label start_row=3 start_column=3 attrib=0x0007 text="On visits"
   card 1
 label start_row=3 start_column=20 attrib=0x0007 text="On billing"
   card 2
 label start_row=16 start_column=10 attrib=0x0007 text="Nowhere"
+  edit fg_color_name "red"
+  edit bg_color_name "blue"
 box start_row=1 start_column=1 end_row=12 end_column=50 attrib=0x0007 flags=0x0100
   data "\x00\x02\x00\x00\x00\x01"
 box start_row=4 start_column=3 end_row=10 end_column=40 attrib=0x0007 flags=0x0100
@@ -70,8 +80,8 @@ box start_row=13 start_column=1 end_row=15 end_column=20 attrib=0x0007 flags=0x0
   edit fg_color_name "red"
   edit box_label "Save & Exit"
 box start_row=16 start_column=30 end_row=17 end_column=40 attrib=0x0007 flags=0x0000
-  edit bg_color_name raw "\x01blue\x00"
-  edit fg_color_name raw "\x01red\x00"
+  edit bg_color_name "blue"
+  edit fg_color_name "red"
 )";
 
 LRESULT CALLBACK form_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -489,6 +499,8 @@ TEST_F(TabDeckWindow, BoxColoursAreAnsweredAsTheyArePainted)
     r->y = 20;
     r->width = 120;
     r->height = 60;
+    ASSERT_EQ(sm_colormap_load((std::string(VNT_TEST_BINARY_DIR) + "/data/colour/vntcolor.bin").c_str()), 0);
+    pi_colors_init(); // the basic colours of the window layer, as start-up reads them
     PiGraphColorsRecord colours{box, {}, {}};
     ASSERT_EQ(wc_driver(PI_OP_GRAPH_COLORS, 0, &colours), 0);
     const std::vector<uint16_t> fill(colours.fill, colours.fill + 3), pen(colours.pen, colours.pen + 3);
@@ -503,8 +515,6 @@ TEST_F(TabDeckWindow, BoxColoursAreAnsweredAsTheyArePainted)
         EXPECT_EQ(channel & 0xff, 0) << "each channel is the colour's byte times 256";
     // A box filled by a colour name of the colour map is painted filled, in the basic colour
     // the name stands for.
-    ASSERT_EQ(sm_colormap_load((std::string(VNT_TEST_BINARY_DIR) + "/data/colour/vntcolor.bin").c_str()), 0);
-    pi_colors_init(); // the basic colours of the window layer, as start-up reads them
     ASSERT_NE(filled, nullptr);
     WcGraphRec *f = wc_graph_rec(pi_graph_of(filled));
     ASSERT_NE(f, nullptr);
@@ -519,10 +529,54 @@ TEST_F(TabDeckWindow, BoxColoursAreAnsweredAsTheyArePainted)
     EXPECT_TRUE(blue_fill[0] == 0 && blue_fill[1] == 0 && blue_fill[2] >= 0x8000)
         << blue_fill[0] << " " << blue_fill[1] << " " << blue_fill[2];
     EXPECT_TRUE(blue.pen[0] >= 0x8000 && blue.pen[1] == 0 && blue.pen[2] == 0) << "its outline red";
+    // The titled box names its outline's colour as the screen source writes it.
+    PiGraphColorsRecord red{box, {}, {}};
+    ASSERT_EQ(wc_driver(PI_OP_GRAPH_COLORS, 0, &red), 0);
+    EXPECT_TRUE(red.pen[0] >= 0x8000 && red.pen[1] == 0 && red.pen[2] == 0)
+        << red.pen[0] << " " << red.pen[1] << " " << red.pen[2];
     sm_colormap_clear();
     pi_colors_reset();
     PiGraphColorsRecord nothing{nullptr, {}, {}};
     EXPECT_NE(wc_driver(PI_OP_GRAPH_COLORS, 0, &nothing), 0);
+}
+
+// Red (a basic colour) in the window system's colour, and blue.
+bool reddish(COLORREF c) { return GetRValue(c) >= 0x80 && GetGValue(c) == 0 && GetBValue(c) == 0; }
+bool bluish(COLORREF c) { return GetRValue(c) == 0 && GetGValue(c) == 0 && GetBValue(c) >= 0x80; }
+
+TEST_F(TabDeckWindow, FieldAndLabelColourNamesOfTheColourMapArePainted)
+{
+    ASSERT_EQ(sm_colormap_load((std::string(VNT_TEST_BINARY_DIR) + "/data/colour/vntcolor.bin").c_str()), 0);
+    pi_colors_init();
+    const WcColorSource *source = wc_color_source_win32();
+    SmLabel *nowhere = nullptr;
+    for (SmLabel *label : labels)
+        if (std::string(label->text, label->length) == "Nowhere")
+            nowhere = label;
+    ASSERT_NE(nowhere, nullptr);
+    PiLabel *label = pi_label_of(nowhere);
+    label->pending |= PI_LABEL_PENDING_COLOURS;
+    wc_driver(PI_OP_LABEL_UPDATE, 0, label);
+    auto *r = static_cast<WcLabelRec *>(label->driver_object);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(reddish(r->foreground.exact.color)) << std::hex << r->foreground.exact.color;
+    EXPECT_TRUE(bluish(r->background.exact.color)) << std::hex << r->background.exact.color;
+
+    // The field's presentation object, as the layer's field windows have it.
+    PiObject object{};
+    object.kind = PI_KIND_SINGLE_LINE_TEXT;
+    object.element = screen_widget_of_field(sm_cur_screen, 5)->first;
+    WcFieldRec field{};
+    field.object = &object;
+    field.form_record = &record;
+    wc_field_make_brushes(&field);
+    EXPECT_TRUE(reddish(field.foreground)) << std::hex << field.foreground;
+    EXPECT_TRUE(bluish(field.background)) << std::hex << field.background;
+    wc_color_brush_pair_release(source, 1, &field.foreground_pair);
+    wc_color_brush_pair_release(source, 1, &field.background_pair);
+    pi_colors_free(object.colours);
+    sm_colormap_clear();
+    pi_colors_reset();
 }
 
 std::vector<std::pair<std::string, UINT>> titles_drawn;
