@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ksl/ksl_call.h"
@@ -123,7 +124,7 @@ inline const KslVarReading *ksl_var_kept_reading(const KslVar *var, int occurren
 }
 // The digits of a whole number as the math assignment writes them ("-" and no leading zero), at
 // most that many: true with the number.
-bool ksl_whole_digits(const std::string &text, std::size_t most, long long *n);
+bool ksl_whole_digits(std::string_view text, std::size_t most, long long *n);
 // Stores an argument's text as ksl_var_put does; a text that is the digits of a whole number
 // gets that number's reading at once (ksl_var_note_whole).
 void ksl_var_put_argument(KslVar *var, int occurrence, const std::string &text);

@@ -334,7 +334,7 @@ void ksl_var_write_pending(const KslVar *var, std::size_t at)
     reading.text_pending = false;
 }
 
-bool ksl_whole_digits(const std::string &text, std::size_t most, long long *n)
+bool ksl_whole_digits(std::string_view text, std::size_t most, long long *n)
 {
     std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
     std::size_t digits = text.size() - i;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ksl/calc.h"
+#include "ksl/ksl_exec.h"
 #include "screen/field/field_number.h"
 
 namespace ksl_slot_parts {
@@ -28,17 +29,10 @@ bool whole_below_limit(double value)
 // assignment writes them: true with the number.
 bool plain_digits(std::string_view text, double *out)
 {
-    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-    std::size_t digits = text.size() - i;
-    if (digits == 0 || digits > 15 || (text[i] == '0' && (digits > 1 || i == 1)))
-        return false;
     long long value = 0;
-    for (; i < text.size(); i++) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    *out = static_cast<double>(text[0] == '-' ? -value : value);
+    if (!ksl_whole_digits(text, 15, &value))
+        return false;
+    *out = static_cast<double>(value);
     return true;
 }
 

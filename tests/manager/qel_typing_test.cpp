@@ -11,9 +11,9 @@
 
 #include "dbms/status/dm_status.h"
 #include "tests/foundation/test_support.h"
+#include "tests/qdb/qdb_session.h"
 #include "vnt/dm.h"
 #include "vnt/dm_qdb.h"
-#include "vnt/qdb.h"
 
 #include "vnt/sm_field.h"
 #include "vnt/sm_qel.h"
@@ -71,17 +71,7 @@ int probe(const char *)
 void make_clinic(const std::string &dir)
 {
     setenv("QDBDIR", (dir + "/").c_str(), 1);
-    auto run = [](QdbDatabase *db, const std::string &sql) {
-        QdbStatement *statement = nullptr;
-        int code = qdb_new_statement(db, &statement, "");
-        if (code == 0)
-            code = qdb_prepare(statement, sql.c_str());
-        if (code == 0)
-            code = qdb_execute(statement, nullptr);
-        if (statement)
-            qdb_free_statement(statement);
-        return code;
-    };
+    const auto run = [](QdbDatabase *db, const std::string &sql) { return qdb_test::QdbSession::run_on(db, sql); };
     QdbDatabase *system = nullptr;
     ASSERT_EQ(qdb_open(&system, QDB_SYSTEM_NAME), 0);
     ASSERT_EQ(run(system, "CREATE DATABASE 'vnclinic'"), 0);
