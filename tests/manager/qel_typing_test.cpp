@@ -71,7 +71,9 @@ int probe(const char *)
 void make_clinic(const std::string &dir)
 {
     setenv("QDBDIR", (dir + "/").c_str(), 1);
-    const auto run = [](QdbDatabase *db, const std::string &sql) { return qdb_test::QdbSession::run_on(db, sql); };
+    const auto run = [](QdbDatabase *on, const std::string &sql) {
+        return qdb_test::QdbSession::run_on(on, sql);
+    };
     QdbDatabase *system = nullptr;
     ASSERT_EQ(qdb_open(&system, QDB_SYSTEM_NAME), 0);
     ASSERT_EQ(run(system, "CREATE DATABASE 'vnclinic'"), 0);
