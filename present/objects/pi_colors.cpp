@@ -402,11 +402,12 @@ void pi_color_spec_to_record(const PiColorSpec *colour_set, PiColorRecord *recor
 
 namespace {
 
-// The foreground's colour name of the last spec built: a colour source hands its names out in
-// one buffer of its own, which the background's lookup fills again. Kept until the next spec.
+// The foreground's colour name of the last colour set built: a colour source hands its names
+// out in one buffer of its own, which the background's lookup fills again. Kept until the next
+// set.
 std::string foreground_kept;
 
-// Both colour sources of an object into a spec.
+// Both colour sources of an object into its colour set.
 template <typename Object>
 void both_sources(int (*source)(Object *, int, const char **), Object *object, unsigned attributes,
                   PiColorSpec *colour_set)

@@ -113,8 +113,10 @@ std::string request(HCONV conversation, const std::string &item, UINT format)
     HSZ hsz = string_handle(item);
     HDDEDATA data = DdeClientTransaction(nullptr, 0, conversation, hsz, format, XTYP_REQUEST, 5000, nullptr);
     DdeFreeStringHandle(instance, hsz);
-    if (!data)
+    if (!data) {
+        std::fprintf(stderr, "dde-peer: request of %s failed: 0x%x\n", item.c_str(), DdeGetLastError(instance));
         return "<none>";
+    }
     DWORD size = 0;
     const BYTE *bytes = DdeAccessData(data, &size);
     std::string out = escaped(bytes, size);
