@@ -12,6 +12,10 @@ ini="$build/vntrun32-sample.ini"
 # SMTERM names no terminal of the setup (Wine passes TERM on): the window system's key table.
 printf '[Vantorell Options]\r\nSMTERM=mswin\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
   "$(zpath "$build/data/msg")" "$(zpath "$build/data/term")" "$(zpath "$build/data/chart")" >"$ini"
+# The sample's clinic database, which the build makes in the build folder (the engine reads
+# QDBDIR from the environment).
+QDBDIR="$(zpath "$build")\\"
+export QDBDIR
 set -- "$build/vntrun32.exe" -ini "$(zpath "$ini")" \
   --lib "$(zpath "$build/data/system/vntrun4.lib")" --lib "$(zpath "$build/data/sample/sample.lib")" \
   --app vnmain
