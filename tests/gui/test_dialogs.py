@@ -16,16 +16,17 @@ def expect(condition, text):
 
 
 def wait_for(run, condition, timeout=30):
-    """The first log block for which condition holds; the last one seen when none does."""
+    """The last log block once condition holds for it; fails with the last block seen. Only the
+    last block counts: an older one without a message box says nothing of the box just closed."""
     end = time.time() + timeout
     block = {}
     while time.time() < end:
         blocks = run.blocks()
-        for block in reversed(blocks):
-            if condition(block):
-                return block
+        block = blocks[-1] if blocks else {}
+        if blocks and condition(block):
+            return block
         time.sleep(0.3)
-    return block
+    raise AssertionError(f"not seen in {timeout} s: {block}")
 
 
 def focus_frame(run):
@@ -70,7 +71,8 @@ def message_boxes(run):
     box = log.get("msgbox")
     expect(box and box.get("class") == "#32770", f"the range message in a message box: {log}")
     run.keys("Return")
-    wait_for(run, lambda b: "msgbox" not in b, timeout=20)
+    wait_for(run, lambda b: "msgbox" not in b and "screen" in b, timeout=20)
+    run.wait_quiet()
     # The script's question: Yes is the default, Enter answers it.
     run.keys("BackSpace", "BackSpace", "5", "F5")
     log = wait_for(run, lambda b: "msgbox" in b and "Question" in b["msgbox"].get("text", ""), timeout=20)
