@@ -232,6 +232,7 @@ int mw_startup(void *data)
             wc_locate_ini(&count, none, &env);
         }
     }
+    wc_crash_report_install();
     mw_jpeg_lib_load();
     mw_gdi_cache_win32_install();
     g->display_ic = reinterpret_cast<uintptr_t>(CreateICA("DISPLAY", nullptr, nullptr, nullptr));

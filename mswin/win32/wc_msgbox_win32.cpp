@@ -320,10 +320,11 @@ int wc_message_box(intptr_t kind, void *data)
     box_hook = nullptr;
     box_window = nullptr;
     mw_frame_disable_for_dialog(0);
+    // The activation routine takes the presentation form, as every driver request on a form.
     if (SmScreen *screen = pi_current_screen())
         if (WcRoutineD activate = wc_driver_routines()->mw_form_activate)
-            if (void *record = pi_screen_drvobj(screen))
-                activate(record);
+            if (PiForm *form = pi_screen_form(screen))
+                activate(form);
     pi_inq_put(wc_msgbox_answer_key(own, answer, sm_pinquire(P_YES), sm_pinquire(P_NO),
                                     sm_option(ER_ACK_KEY, SM_OPTION_QUERY)));
     return 0;

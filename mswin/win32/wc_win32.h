@@ -456,6 +456,10 @@ void wc_splitter_fill_win32(WcDriverRoutines *routines);
 /* The splitter windows and their panes join the window log (wc_splitter_log_win32.cpp). */
 void wc_splitter_log_install(void);
 
+/* A fault nobody handles prints its code and call stack on the error output and ends the
+ * process (wc_crash_win32.cpp). */
+void wc_crash_report_install(void);
+
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */
 void wc_gui_log_write(void);

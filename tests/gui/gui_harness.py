@@ -166,8 +166,10 @@ class Run:
         command = [str(self.source / "scripts" / "wine-run.sh"), str(self.build / "wine"), "explorer",
                    f"/desktop={self.name},{SCREEN_W}x{SCREEN_H}", "cmd", "/c", windows_path(batch)]
         environment = dict(os.environ, **(env or {}))
-        self.process = subprocess.Popen(command, cwd=self.out, stdout=subprocess.DEVNULL, env=environment,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        # Wine's own output (a crash's backtrace from winedbg) is kept beside the program's.
+        with open(self.out / "wine.txt", "ab") as wine_output:
+            self.process = subprocess.Popen(command, cwd=self.out, stdout=wine_output, env=environment,
+                                            stderr=subprocess.STDOUT, start_new_session=True)
 
     def blocks(self):
         return parse_log(self.log.read_text(errors="replace")) if self.log.exists() else []
