@@ -28,7 +28,7 @@ extern "C" int sm_date_field_check(const char *text, int field_no, int occurrenc
         // The message is shown with the cursor already on the offending occurrence, scrolled
         // into view when it is not shown.
         fref_release(&ref, 0);
-        rules_goto(field_no, occurrence, RULES_ENTRY_POSITION);
+        rules_goto_refused(field_no, occurrence);
         sm_fquiet_err(message, nullptr);
         return result;
     }

@@ -28,6 +28,9 @@ enum { PROT_ENTRY = 0x1, PROT_TAB = 0x2, PROT_CLEAR = 0x4, PROT_VALID = 0x8, PRO
 // RULES_ENTRY_POSITION; -1 when there is no such field or occurrence.
 constexpr int RULES_ENTRY_POSITION = -1;
 int rules_goto(int field_no, int occurrence, int column);
+// Puts the cursor on a field whose value the validation under way refused: at its entry position,
+// unless the cursor already stands on that occurrence and the screen is not being checked whole.
+int rules_goto_refused(int field_no, int occurrence);
 // Marks an element for redraw.
 void rules_mark_redraw(SmElement *element);
 

@@ -79,9 +79,34 @@ int flags_with_marks(int flags, const FieldRef *ref)
     return flags;
 }
 
+// The reason of the validation under way (K_KEYS part of its flags): it decides where a refusal
+// leaves the cursor.
+int refusal_reason = K_OTHER;
+
+struct RefusalReason {
+    int saved = refusal_reason;
+    explicit RefusalReason(int flags) { refusal_reason = flags & K_KEYS; }
+    ~RefusalReason() { refusal_reason = saved; }
+    RefusalReason(const RefusalReason &) = delete;
+    RefusalReason &operator=(const RefusalReason &) = delete;
+};
+
+// True when the cursor already stands on occurrence k (0: the element's own) of field n.
+bool cursor_on(int field_no, int occurrence)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen || !screen->current_element || field_no < 1 || field_no > screen->element_count)
+        return false;
+    SmElement *current = screen->current_element;
+    SmElement *target = screen->elements[field_no - 1];
+    if (occurrence == 0)
+        return current == target;
+    return current->widget == target->widget && element_shown_occurrence(current) == occurrence;
+}
+
 int fail_with(int message, int field_no, int occurrence)
 {
-    rules_goto(field_no, occurrence, RULES_ENTRY_POSITION);
+    rules_goto_refused(field_no, occurrence);
     sm_fquiet_err(message, nullptr);
     return -1;
 }
@@ -270,7 +295,7 @@ int judge(int answer, const ScreenMark &mark, const CursorMark &before, int fiel
     }
     if (answer == 1)
         return 1;
-    return rules_goto(field_no, occurrence, RULES_ENTRY_POSITION) == 0 ? -2 : -1;
+    return rules_goto_refused(field_no, occurrence) == 0 ? -2 : -1;
 }
 
 // Calls a named field function (CPROG, FE_CPROG, FX_CPROG) or the default one (name null).
@@ -356,10 +381,21 @@ int range_compare(int char_class, const char *text, const char *low, const char 
     return compare_by_class(char_class, low, text) <= 0 && compare_by_class(char_class, text, high) <= 0 ? 0 : -1;
 }
 
+int rules_goto_refused(int field_no, int occurrence)
+{
+    // Leaving a field (or a program's check of it) keeps the cursor where the user was typing, so
+    // that what is typed next mends the refused value where it stops; a screen checked on
+    // transmit takes the user to the entry position of the field in error.
+    if (refusal_reason != K_SVAL && cursor_on(field_no, occurrence))
+        return 0;
+    return rules_goto(field_no, occurrence, RULES_ENTRY_POSITION);
+}
+
 int fref_validate(FieldRef *ref, int flags)
 {
     if (!ref || !fref_is_element(ref))
         return -2;
+    RefusalReason reason(flags);
     SmElement *element = fref_element(ref);
     SmWidget *widget = element->widget;
     int field_no = element->field_no;
@@ -497,7 +533,7 @@ int fref_validate(FieldRef *ref, int flags)
             return -1;
         if (answer != 0) {
             if (answer != 1)
-                rules_goto(field_no, occurrence, RULES_ENTRY_POSITION);
+                rules_goto_refused(field_no, occurrence);
             return -1;
         }
         if (sm_o_fldno(field_no, occurrence) <= 0 || !reread(ref, occurrence, text))

@@ -373,6 +373,39 @@ TEST_F(TerminalTyping, AfterAFailedValidationTypingGoesWhereTheCursorIsDrawn)
     }
 }
 
+TEST_F(TerminalTyping, AValueRefusedOnLeavingTheFieldKeepsTheCursorWhereTheUserWas)
+{
+    // TAB leaves the field; its check refuses the value, SPACE acknowledges the message; the
+    // cursor stays after what was typed, and typing on completes the value there.
+    struct Case {
+        const char *name;
+        const char *phone;
+        std::vector<std::string> keys; // from the first field
+        int field, row, col;           // where the cursor is drawn after the acknowledgement
+        std::vector<std::string> more; // typed then
+        size_t index;
+        const char *value;
+    } cases[] = {
+        {"a masked field not filled", kEmpty, {"\t", "555", "\t"}, 2, 3, 16, {"1234567"}, 1, "5551234567"},
+        {"a value out of range", kFull, {"\t", "\t", "7", "\t"}, 3, 5, 11, {kBackspace, "4"}, 2, "4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        snapshots.clear();
+        register_source(std::string("refused_") + std::to_string(&c - cases), check_form("123456", c.phone, "5"));
+        std::vector<std::string> keys = c.keys;
+        keys.insert(keys.end(), {" ", kF5});
+        keys.insert(keys.end(), c.more.begin(), c.more.end());
+        keys.push_back(kF5);
+        run(names.back()->c_str(), keys);
+        ASSERT_EQ(snapshots.size(), 2u);
+        EXPECT_EQ(snapshots[0].field, c.field);
+        EXPECT_EQ(snapshots[0].row, c.row);
+        EXPECT_EQ(snapshots[0].col, c.col);
+        EXPECT_EQ(snapshots[1].values[c.index], c.value);
+    }
+}
+
 TEST_F(TerminalTyping, AFailingOccurrenceBelowTheArrayScrollsItTheLeast)
 {
     register_source("check", check_form("123456", kFull, "9"));

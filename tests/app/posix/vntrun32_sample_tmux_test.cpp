@@ -110,8 +110,10 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
         {{"-l", "1239", "Tab"}, 23, "The field must be filled."}, // a phone not typed whole
         {{"Space", "C-k", "BSpace", "BSpace", "BSpace", "BSpace"}, 23, "Phone number"},
         {{"Tab"}, 23, "Date of birth"}, // an empty phone is fine
+        // A refused value keeps the cursor where typing stopped: after the phone's "9" above
+        // (the backspaces take the digits away), on the last place of the full date here.
         {{"-l", "2999-01-01"}, 23, "The date of birth is after today."},
-        {{"Space", "C-k", "-l", "1961-04-23"}, 23, "Weight in kg"},
+        {{"Space", "BTab", "C-k", "-l", "1961-04-23"}, 23, "Weight in kg"},
         {{"-l", "300"}, 23, "Height in cm"},
         {{"-l", "50", "Tab"}, 14, "BMI:    1200.0"}, // the widest BMI the ranges allow, whole
         // A fee that is not a number is refused with words, not changed silently.
