@@ -1,3 +1,7 @@
+// ksl/builtins/ owns what the engine gives scripts beside its statements: the @-functions of
+// expressions (calc_at.cpp), script file I/O (ksl_fio.cpp) and script values as OLE
+// Automation arguments (this header).
+//
 // Script values as OLE Automation arguments: an argument written in a script is evaluated and
 // written into an argument slot of the variant type a method's type information asks for, and
 // values a method returned through by-reference arguments are written back into the script's

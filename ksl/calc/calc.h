@@ -1,3 +1,8 @@
+// ksl/calc/ owns the expression evaluator: the token table and the operator-precedence
+// parser, the operators, values and their pools, the conversions between value types and the
+// numbers of KSL, references in expressions and the resolver that answers for them, the script
+// constant table, the math assignment and the colon expansion of texts.
+//
 // Inside the expression evaluator: the token table, the evaluation context with its two
 // stacks, the error reporter, the conversions between value types, and the resolver through
 // which references, calls and amount edits reach the rest of the runtime.

@@ -1,3 +1,7 @@
+// ksl/calls/ owns calls: call texts, procedure lookup, frames and their arguments, the engine's
+// start-up services and call values (ksl_engine.h), the invoker of installed functions with
+// its prototype path (ksl_invoke.h), and the calls that fill the screen model's script slots.
+//
 // The door into KSL: call texts, procedure lookup, call frames and their arguments, and the
 // error reports of running KSL.
 //

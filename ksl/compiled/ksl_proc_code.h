@@ -1,3 +1,7 @@
+// ksl/compiled/ owns compiled code: the expressions of the common statements parsed once into
+// trees (ksl_fast.h, ksl_fast_tree.h) and procedures turned into operations with jumps (this
+// header, ksl_proc_ops.h).
+//
 // Procedures run as compiled code: the statement list of a procedure turned, on its first run,
 // into a list of operations with the loops, if chains, breaks and nexts resolved to jumps, so
 // that the executor neither walks a block stack nor looks for the end of a body on every pass.

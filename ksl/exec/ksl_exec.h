@@ -1,3 +1,8 @@
+// ksl/exec/ owns running statements: the executor and its statement handlers (blocks, values,
+// the services of the rest of the system), the KSL variables, the engine's reads and writes of
+// references, its way into the evaluator, and the screen manager's services that statements
+// use through slots (ksl_screen_slots.h).
+//
 // The KSL statement executor and the KSL variables.
 //
 // The executor runs the statement records of the current frame's procedure one by one,

@@ -1,3 +1,7 @@
+// ksl/modules/ owns KSL modules: reading them from text, binary modules and the pre-split form,
+// writing binary modules, include statements spliced in, and the loaded, public and screen
+// modules kept alive.
+//
 // KSL modules: reading a module from each of its stored forms (text, binary module, the
 // pre-split form beside a screen's text), splicing included modules in, and the three kinds of
 // long-lived modules (loaded, public, screen).

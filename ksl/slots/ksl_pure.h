@@ -1,3 +1,6 @@
+// ksl/slots/ owns the typed-slot engine: the program a procedure becomes (ksl_slots.h), its
+// compiler, its text rules (ksl_slot_text.h) and its runner.
+//
 // Procedures run on typed slots: a compiled procedure whose every statement works on its own
 // parameters and "vars" variables (assignments, formatted math, cat, comparisons, for and while
 // loops, if chains, returns, calls of procedures of the same kind, with numbers and texts alike)

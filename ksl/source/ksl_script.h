@@ -1,3 +1,7 @@
+// ksl/source/ owns KSL source: the compiler that splits a text into procedures and statement
+// records, and the small text scanners (numbers, words, quoted values, references) that the
+// engine and its users share.
+//
 // KSL source split into procedures and statement records, and the small text scanners that the
 // engine and its users share.
 //
