@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ksl/ksl_pure.h"
+#include "ksl/slots/ksl_pure.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "ksl/calc.h"
+#include "ksl/calc/calc.h"
 #include "vnt/sm_calc.h"
 
 namespace {

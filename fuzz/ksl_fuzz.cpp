@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ksl/ksl_module.h"
-#include "ksl/ksl_script.h"
+#include "ksl/modules/ksl_module.h"
+#include "ksl/source/ksl_script.h"
 #include "vnt/sm_messages.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "ksl/ksl_exec.h" // ksl_fast.h needs its records
-#include "ksl/ksl_script.h"
-#include "ksl/ksl_fast.h"
-#include "ksl/ksl_pure.h"
+#include "ksl/exec/ksl_exec.h" // ksl_fast.h needs its records
+#include "ksl/source/ksl_script.h"
+#include "ksl/compiled/ksl_fast.h"
+#include "ksl/slots/ksl_pure.h"
 #include "tests/ksl/ksl_program_maker.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"

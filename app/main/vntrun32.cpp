@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "app/functions/app_functions.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_engine.h"
 #include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_image.h"

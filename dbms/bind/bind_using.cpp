@@ -11,7 +11,7 @@
 #include "dbms/bind/dm_bind.h"
 #include "dbms/blob/dm_blob_internal.h"
 #include "dbms/sql/dm_sql_internal.h"
-#include "ksl/ksl_script.h"
+#include "ksl/source/ksl_script.h"
 #include "vnt/dm_bi.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"

@@ -10,7 +10,7 @@
 #include "dbms/bind/dm_bind.h"
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/sql/dm_sql_internal.h"
-#include "ksl/colon_expand.h"
+#include "ksl/calc/colon_expand.h"
 #include "screen/field/field_array.h"
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"

@@ -9,7 +9,7 @@
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
-#include "ksl/colon_expand.h"
+#include "ksl/calc/colon_expand.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_startup.h"

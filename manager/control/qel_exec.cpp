@@ -12,9 +12,9 @@
 #include <string>
 
 #include "foundation/os/os_host.h"
-#include "ksl/colon_expand.h"
+#include "ksl/calc/colon_expand.h"
 #include "foundation/hooks/find_function.h"
-#include "ksl/ksl_invoke.h"
+#include "ksl/calls/ksl_invoke.h"
 #include "manager/control/qel_mode.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "ksl/ksl_exec.h"
+#include "ksl/exec/ksl_exec.h"
 #include "manager/messages/help_state.h"
 #include "manager/input/input_loop.h"
 #include "manager/control/qel_mode.h"

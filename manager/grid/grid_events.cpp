@@ -5,11 +5,11 @@
 // own row again.
 #include "manager/grid/grid_events.h"
 
-#include "ksl/calc.h"
-#include "ksl/ksl_call.h"
-#include "ksl/ksl_exec.h"
+#include "ksl/calc/calc.h"
+#include "ksl/calls/ksl_call.h"
+#include "ksl/exec/ksl_exec.h"
 #include "foundation/hooks/find_function.h"
-#include "ksl/ksl_invoke.h"
+#include "ksl/calls/ksl_invoke.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"

@@ -4,7 +4,7 @@
 #include "manager/grid/grid_mouse.h"
 
 #include "foundation/hooks/find_function.h"
-#include "ksl/ksl_invoke.h"
+#include "ksl/calls/ksl_invoke.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/mouse/mouse_internal.h"
 #include "manager/display/sm_display_indicators.h"

@@ -9,7 +9,7 @@
 #include "vnt/sm_objects.h"
 
 #include "foundation/hooks/find_function.h"
-#include "ksl/ksl_invoke.h"
+#include "ksl/calls/ksl_invoke.h"
 #include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid.h"
 #include "manager/windows/window_stack.h"

@@ -21,7 +21,7 @@
 #include "manager/messages/sm_msgline.h"
 #include "manager/messages/status_line.h"
 #include "foundation/hooks/pi_hooks.h"
-#include "ksl/ksl_screen_slots.h"
+#include "ksl/exec/ksl_screen_slots.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"

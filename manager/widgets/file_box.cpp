@@ -24,7 +24,7 @@
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
-#include "ksl/ksl_exec.h"
+#include "ksl/exec/ksl_exec.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_filebox.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "foundation/hooks/find_function.h"
-#include "ksl/ksl_invoke.h"
+#include "ksl/calls/ksl_invoke.h"
 #include "manager/input/input_loop.h"
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_image.h"

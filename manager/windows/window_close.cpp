@@ -5,7 +5,7 @@
 // otherwise the close is refused with -1 and nothing more is done to a record that may be gone.
 #include "manager/windows/window_close.h"
 
-#include "ksl/ksl_module.h"
+#include "ksl/modules/ksl_module.h"
 #include "manager/mouse/mouse_support.h"
 #include "manager/display/sm_display_draw.h"
 #include "manager/display/sm_display_image.h"

@@ -16,7 +16,7 @@
 #include "manager/display/sm_display_texts.h"
 #include "manager/term/video_key_setup.h"
 #include "manager/windows/window_stack.h"
-#include "ksl/ksl_call.h"
+#include "ksl/calls/ksl_call.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/pi_flags.h"

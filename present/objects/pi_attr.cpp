@@ -4,7 +4,7 @@
 // value beyond that range saturates at 32767 instead of wrapping to a negative position or size.
 #include "present/objects/pi_attr.h"
 
-#include "ksl/colon_expand.h"
+#include "ksl/calc/colon_expand.h"
 #include "manager/windows/window_stack.h"
 #include "present/core/pi_alias.h"
 #include "present/core/pi_screens.h"

@@ -17,7 +17,7 @@
 #include "foundation/setup/setup_slots.h"
 #include "runtime/startup/sm_smdata.h"
 #include "runtime/startup/startup_internal.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_engine.h"
 #include "manager/widgets/chart_callbacks.h"
 #include "manager/display/colour_map_file.h"
 #include "manager/input/edit_modes.h"

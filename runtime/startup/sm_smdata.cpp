@@ -7,7 +7,7 @@
 
 #include "foundation/options/runtime_header.h"
 #include "runtime/startup/startup_internal.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_engine.h"
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
 #include "foundation/hooks/pi_hooks.h"

@@ -211,7 +211,7 @@ const Message kMessages[] = {
     MSG(SM_REXP_ERR),
     MSG(SM_POSN_ERR),
 
-    // Expressions (ksl/calc_*.cpp)
+    // Expressions (ksl/calc/)
     MSG(SM_FNUM),
     MSG(SM_DZERO),
     MSG(SM_INVDATE),

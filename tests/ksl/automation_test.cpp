@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "ksl/calc.h"
-#include "ksl/ksl_automation.h"
-#include "ksl/ksl_exec.h"
+#include "ksl/calc/calc.h"
+#include "ksl/builtins/ksl_automation.h"
+#include "ksl/exec/ksl_exec.h"
 #include "manager/windows/window_stack.h"
 #include "platform/oleaut/oleaut.h"
 #include "screen/objects/edit_list.h"

@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "ksl/calc.h"
+#include "ksl/calc/calc.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_calc.h"
 

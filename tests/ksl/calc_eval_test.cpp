@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ksl/calc.h"
+#include "ksl/calc/calc.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "vnt/sm_calc.h"
 

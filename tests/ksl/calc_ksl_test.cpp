@@ -3,8 +3,8 @@
 // procedure.
 #include "tests/ksl/ksl_support.h"
 
-#include "ksl/ksl_engine.h"
-#include "ksl/ksl_exec.h"
+#include "ksl/calls/ksl_engine.h"
+#include "ksl/exec/ksl_exec.h"
 #include "vnt/sm_calc.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ksl/ksl_module.h"
-#include "ksl/ksl_script.h"
+#include "ksl/modules/ksl_module.h"
+#include "ksl/source/ksl_script.h"
 #include "vnt/sm_ksl.h"
 
 namespace {

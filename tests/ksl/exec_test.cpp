@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ksl/colon_expand.h"
+#include "ksl/calc/colon_expand.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_memory.h"

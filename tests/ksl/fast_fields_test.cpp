@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ksl/ksl_exec.h"
-#include "ksl/ksl_fast.h"
+#include "ksl/exec/ksl_exec.h"
+#include "ksl/compiled/ksl_fast.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"

@@ -2,7 +2,7 @@
 // prototype path with word and evaluated arguments, result options and colon expansion.
 #include <string>
 
-#include "ksl/ksl_invoke.h"
+#include "ksl/calls/ksl_invoke.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_options.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ksl/ksl_module.h"
+#include "ksl/modules/ksl_module.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/sm_screen.h"
 #include "tests/ksl/ksl_support.h"

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "ksl/ksl_fast.h"
-#include "ksl/ksl_pure.h"
+#include "ksl/compiled/ksl_fast.h"
+#include "ksl/slots/ksl_pure.h"
 #include "tests/ksl/ksl_program_maker.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_messages.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "ksl/ksl_pure.h"
+#include "ksl/slots/ksl_pure.h"
 #include "tests/ksl/ksl_program_maker.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_calc.h"

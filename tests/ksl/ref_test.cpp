@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "ksl/calc.h"
-#include "ksl/ksl_exec.h"
+#include "ksl/calc/calc.h"
+#include "ksl/exec/ksl_exec.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"

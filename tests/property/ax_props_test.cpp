@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "property/activex/ax_props.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_engine.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_shared.h"

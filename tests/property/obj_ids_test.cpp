@@ -2,7 +2,7 @@
 // printable names and release when objects are freed.
 #include <gtest/gtest.h>
 
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_engine.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/edit_list.h"

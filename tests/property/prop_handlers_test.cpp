@@ -5,7 +5,7 @@
 
 #include "manager/display/sm_display_colours.h"
 #include "bridge/obj_systems.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_engine.h"
 #include "tests/support/portable.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/display/sm_display_fonts.h"

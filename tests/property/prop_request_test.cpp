@@ -3,7 +3,7 @@
 // property of every value type on screens and widgets and records every setter call.
 #include <gtest/gtest.h>
 
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_engine.h"
 #include "manager/control/qel_mode.h"
 #include "manager/term/sm_keys.h"
 #include "manager/windows/window_stack.h"

@@ -3,7 +3,7 @@
 // installs it; and synchronised-array groups.
 #include <gtest/gtest.h>
 
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_engine.h"
 #include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_ids.h"

@@ -4,7 +4,7 @@
 // a second open screen too), input rules, formats, grid columns and memberships, and boxes.
 #include <gtest/gtest.h>
 
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_engine.h"
 #include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_ids.h"

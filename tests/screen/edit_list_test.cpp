@@ -2,7 +2,7 @@
 // presentation flags and the exported edit lookups.
 #include "screen_test_support.h"
 
-#include "ksl/colon_expand.h"
+#include "ksl/calc/colon_expand.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_fields.h"
 #include "screen/objects/ext_chain.h"

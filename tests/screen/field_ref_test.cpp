@@ -2,7 +2,7 @@
 // the field-number inquiries.
 #include "screen_test_support.h"
 
-#include "ksl/ksl_exec.h"
+#include "ksl/exec/ksl_exec.h"
 #include "screen/field/field_ref.h"
 #include "vnt/sm_field.h"
 

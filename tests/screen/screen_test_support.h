@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ksl/calc.h"
-#include "ksl/ksl_exec.h"
+#include "ksl/calc/calc.h"
+#include "ksl/exec/ksl_exec.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"

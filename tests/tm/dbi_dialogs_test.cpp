@@ -5,8 +5,8 @@
 // password.
 #include <string>
 
-#include "ksl/ksl_call.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_call.h"
+#include "ksl/calls/ksl_engine.h"
 #include "manager/windows/window_open.h"
 #include "tests/tm/tm_support.h"
 #include "tm/dbi/tm_dbi.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "dbms/engine/dm_engine_internal.h"
-#include "ksl/ksl_call.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_call.h"
+#include "ksl/calls/ksl_engine.h"
 #include "tm/errors/tm_errors.h"
 #include "tm/props/tm_props.h"
 #include "tm/trans/tm_trans.h"

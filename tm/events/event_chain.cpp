@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dbms/engine/dm_engine_internal.h"
-#include "ksl/ksl_call.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_call.h"
+#include "ksl/calls/ksl_engine.h"
 #include "tm/errors/tm_errors.h"
 #include "tm/trans/tm_trans.h"
 #include "vnt/sm_calc.h"

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "ksl/ksl_call.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_call.h"
+#include "ksl/calls/ksl_engine.h"
 #include "tm/styles/tm_styles.h"
 #include "tm/trans/tm_trans.h"
 #include "vnt/sm_menu.h"

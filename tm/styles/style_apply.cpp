@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "ksl/ksl_call.h"
-#include "ksl/ksl_engine.h"
+#include "ksl/calls/ksl_call.h"
+#include "ksl/calls/ksl_engine.h"
 #include "manager/windows/sm_object_state.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
