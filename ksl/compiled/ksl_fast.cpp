@@ -210,6 +210,24 @@ private:
         return index;
     }
 
+    // Whole decimal literals of up to fifteen digits, which a double holds exactly as the
+    // evaluator reads them; hexadecimal, leading zeros, fractions and exponents go the full way.
+    int number_literal(bool negative)
+    {
+        const char *start = p_;
+        long long value = 0;
+        while (is_digit(*p_) && p_ - start < 16)
+            value = value * 10 + (*p_++ - '0');
+        std::size_t length = static_cast<std::size_t>(p_ - start);
+        if (length > 15 || (length > 1 && *start == '0') || is_decimal_point(static_cast<unsigned char>(*p_)) ||
+            is_name_char(static_cast<unsigned char>(*p_)))
+            return -1;
+        Node node;
+        node.kind = NODE_NUMBER;
+        node.number = negative ? -static_cast<double>(value) : static_cast<double>(value);
+        return add(std::move(node));
+    }
+
     int bare_operand()
     {
         char c = *p_;
@@ -278,22 +296,19 @@ private:
             p_++;
             return add(std::move(node));
         }
-        if (is_digit(c)) {
-            // Whole decimal literals of up to nine digits; hexadecimal, leading zeros, fractions
-            // and exponents go the full way.
-            const char *start = p_;
-            long value = 0;
-            while (is_digit(*p_))
-                value = value * 10 + (*p_++ - '0');
-            std::size_t length = static_cast<std::size_t>(p_ - start);
-            if (length > 9 || (length > 1 && *start == '0') ||
-                is_decimal_point(static_cast<unsigned char>(*p_)) ||
-                is_name_char(static_cast<unsigned char>(*p_)))
+        if (is_digit(c))
+            return number_literal(false);
+        // A minus before digits, as the evaluator reads it: the digits' number negated, where
+        // no operator that binds tighter than the minus (a join, a power) follows them.
+        if (c == '-' && p_[1] >= '1' && p_[1] <= '9') {
+            p_++;
+            int index = number_literal(true);
+            const char *after = p_;
+            while (*after == ' ' || *after == '\t')
+                after++;
+            if (*after == '#' || *after == '^')
                 return -1;
-            Node node;
-            node.kind = NODE_NUMBER;
-            node.number = static_cast<double>(value);
-            return add(std::move(node));
+            return index;
         }
         return variable();
     }

@@ -38,10 +38,12 @@ private:
     int pick(int count) { return at_ < size_ ? data_[at_++] % count : 0; }
     std::string number()
     {
-        // and products past 2^31 and near the last whole number of fifteen digits
+        // and products past 2^31 and near the last whole number of fifteen digits, literals past
+        // 2^31 and of fifteen and sixteen digits, negative literals
         static const char *const numbers[] = {"0",     "1",      "2",  "3",     "7", "10", "99", "46341", "99999",
-                                              "999999", "(46341 * 46341)", "(999999 * 99999999)"};
-        return numbers[pick(12)];
+                                              "999999", "(46341 * 46341)", "(999999 * 99999999)", "2147483648",
+                                              "999999999999999", "1000000000000000", "-1", "-46341"};
+        return numbers[pick(17)];
     }
 
     std::string operand(int depth)
@@ -151,8 +153,9 @@ private:
     std::string literal()
     {
         static const char *const texts[] = {"\"ab\"", "\"7\"", "\"007\"", "\" 3\"", "\"1.5\"", "\"-2\"", "\"\"",
-                                            "\"abcdefghij\"", "\"x y\"", "3", "2.75", "0.1", "12345678"};
-        int at = pick(13);
+                                            "\"abcdefghij\"", "\"x y\"", "3", "2.75", "0.1", "12345678",
+                                            "-4", "4294967296"};
+        int at = pick(15);
         if (for_slots_ && at == 10)
             return "(11 / 4)";
         if (for_slots_ && at == 11)

@@ -151,6 +151,14 @@ TEST_F(KslPure, NumberOnlyProceduresGiveWhatTheStatementsGive)
          "return 0\n@W",
          1, "",
          true},
+        {"literals past 2^31 and negative literals",
+         "proc main\nvars i t y\nt = 0\ny = -7\nfor i = 1 while i <= 100000 step 1\n t = t + i\n"
+         "if t == 5000050000\n return y * 2 - -1 + 4294967296 / 4294967296\nreturn -1\n@W",
+         -12, "", true},
+        {"a literal of sixteen digits, negative literals joined",
+         "proc main\nvars x s\nx = 1000000000000000\ns = \"5\" ## -1\ns = s ## (-2 - 1)\ncall emit(s)\n"
+         "return x > 999999999999999\n@W",
+         1, "5-1-3", false},
         {"an empty variable read as a number",
          "proc main\nvars x y\ny = x + 1\nreturn y\n@W", 1, "", true},
         // dropped: the statements run it, and say what they say
@@ -230,6 +238,8 @@ TEST_F(KslPure, FailuresAreShownAsTheStatementsShowThem)
         {"a truth compared by order", "proc main\nvars t\nt = 1\nif (2 < 3) > 0\n t = 2\nreturn t\n@W", SM_MISMATCH},
         {"an occurrence past the last, in a called procedure",
          "proc main\nreturn g(4)\n@W\nproc g(n)\nvars a[3]\na[n] = 1\nreturn a\n@W", SM_DESTINATION},
+        // the minus takes the joined text, not the number before the join
+        {"a minus before a join", "proc main\nvars s\ns = -1 ## \"5\"\nreturn 0\n@W", SM_MISMATCH},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
