@@ -96,9 +96,8 @@ void graph_apply_colours(WcGraphRec *r)
     const WcColorSource *source = wc_color_source_win32();
     WcColorRef colour = 0;
     // Colour names of the colour map come as the colours the window system knows.
-    if (!(flags & WC_COLOR_FG_SYSTEM))
-        pen = wc_color_map_text(pen, 1);
-    if (pen && *pen && wc_color_resolve(source, pen, static_cast<uint32_t>(flags), inherit, 1, 1, &colour)) {
+    uint32_t part_flags = wc_color_map_part(&pen, static_cast<uint32_t>(flags), 1);
+    if (pen && *pen && wc_color_resolve(source, pen, part_flags, inherit, 1, 1, &colour)) {
         r->pen_color = colour;
         r->has_pen_color = 1;
     } else if (flags & 1) {
@@ -106,9 +105,8 @@ void graph_apply_colours(WcGraphRec *r)
         r->has_pen_color = 1;
     }
     const bool fills = r->style != WC_GRAPH_HLINE && r->style != WC_GRAPH_VLINE;
-    if (!(flags & WC_COLOR_BG_SYSTEM))
-        fill = wc_color_map_text(fill, 0);
-    if (fills && fill && *fill && wc_color_resolve(source, fill, static_cast<uint32_t>(flags), inherit, 1, 0, &colour)) {
+    part_flags = wc_color_map_part(&fill, static_cast<uint32_t>(flags), 0);
+    if (fills && fill && *fill && wc_color_resolve(source, fill, part_flags, inherit, 1, 0, &colour)) {
         r->fill_color = colour;
         r->fill_hollow = 0;
     }
