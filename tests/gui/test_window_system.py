@@ -167,8 +167,11 @@ def status_line(run):
     _, _, fw, fh = frame["client"]
     sx, sy, sw, sh = status["layout"]
     expect(sh > 0 and sy + sh == fh and sw == fw, f"along the frame's bottom: {status} in {frame}")
-    expect(client["layout"][3] == fh - sh and client["layout"][1] == 0,
-           f"the MDI client is the frame client less the status line: {client}")
+    # The sample's toolbar docks at the top once its menu script has run: the client starts below it.
+    bar = log.get("toolbar", {})
+    top = bar["layout"][1] + bar["layout"][3] if "visible" in bar.get("flags", set()) else 0
+    expect(client["layout"][1] == top and client["layout"][1] + client["layout"][3] == fh - sh,
+           f"the MDI client is the frame client less the status line (and the toolbar): {client} {bar}")
     for _ in range(40):  # the text comes with the first sync pass after start-up
         if "family name" in status.get("text", ""):
             break
