@@ -19,6 +19,9 @@ import zlib
 from pathlib import Path
 
 SCREEN_W, SCREEN_H = 1024, 768
+# The build's data folders on the runtime's search path: messages, terminals, charts, and the
+# colour map that gives colour names their colours (the setup names it, SMCOLMAP).
+DATA_FOLDERS = ("msg", "term", "chart", "colour")
 
 
 def windows_path(path):
@@ -186,7 +189,7 @@ class Run:
         # SMTERM names no terminal of the setup: the window system's own key table is used.
         text = ("[Vantorell Options]\r\nSMTERM=mswin\r\n"
                 f"SMVARS={windows_path(data / 'setup' / 'smvars.bin')}\r\n"
-                f"SMPATH={windows_path(data / 'msg')};{windows_path(data / 'term')};{windows_path(data / 'chart')}\r\n")
+                f"SMPATH={';'.join(windows_path(data / d) for d in DATA_FOLDERS)}\r\n")
         text += "".join(f"{k}={v}\r\n" for k, v in options.items()) + extra
         path = self.out / "run.ini"
         path.write_bytes(text.encode())
@@ -196,7 +199,7 @@ class Run:
         """SMTERM, SMVARS and SMPATH as environment variables, for a run whose ini cannot give them."""
         data = self.build / "data"
         return {"SMTERM": "mswin", "SMVARS": windows_path(data / "setup" / "smvars.bin"),
-                "SMPATH": ";".join(windows_path(data / d) for d in ("msg", "term", "chart"))}
+                "SMPATH": ";".join(windows_path(data / d) for d in DATA_FOLDERS)}
 
     def start(self, ini_path, app="vnmain", libs=None, env=None):
         libs = libs or [self.build / "data" / "system" / "vntrun4.lib",
