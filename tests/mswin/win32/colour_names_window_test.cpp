@@ -45,7 +45,8 @@ const char kMap[] = "colour blue = 0x0001\n"
                     "colour red = 0x0004\n"
                     "colour sea = 0x0006 alias blue\n";
 
-// One box, field and label for each background name, in this order; the boxes' outlines red.
+// One box, field and label for each background name, in this order; the boxes' outlines red. A
+// sixth box has neither outline nor fill that resolves: its outline inverts what lies below.
 const char *const kNames[] = {"sea", "brand", "panel", "inherit", "lost"};
 
 std::string screen_text()
@@ -62,11 +63,11 @@ std::string screen_text()
     for (int i = 0; i < 5; i++)
         text += "label start_row=" + std::to_string(1 + 3 * i) + " start_column=12 attrib=0x0007 text=\"" +
                 kNames[i] + "\"\n  edit bg_color_name \"" + kNames[i] + "\"\n";
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 6; i++) {
         const std::string top = std::to_string(1 + 3 * i), bottom = std::to_string(2 + 3 * i);
         text += "box start_row=" + top + " start_column=30 end_row=" + bottom +
-                " end_column=50 attrib=0x0007 flags=0x0000\n  edit fg_color_name \"red\"\n  edit bg_color_name \"" +
-                kNames[i] + "\"\n";
+                " end_column=50 attrib=0x0007 flags=0x0000\n  edit fg_color_name \"" + (i < 5 ? "red" : "lost") +
+                "\"\n  edit bg_color_name \"" + kNames[i < 5 ? i : 4] + "\"\n";
     }
     return text;
 }
@@ -144,7 +145,7 @@ protected:
             ASSERT_EQ(pi_label_create(form, label), 0);
             labels.push_back(label);
         }
-        ASSERT_EQ(areas.size(), 5u);
+        ASSERT_EQ(areas.size(), 6u);
         ASSERT_EQ(labels.size(), 5u);
     }
     void TearDown() override
@@ -185,15 +186,15 @@ protected:
         }
     }
 
-    // A box of the form drawn into a picture that held kUnder: the pixel at (x, y).
-    static COLORREF drawn(WcGraphRec *r, int x, int y)
+    // A box of the form drawn into a picture that held `under`: the pixel at (x, y).
+    static COLORREF drawn(WcGraphRec *r, int x, int y, COLORREF under_colour = kUnder)
     {
         HDC screen = GetDC(nullptr);
         HDC dc = CreateCompatibleDC(screen);
         HBITMAP picture = CreateCompatibleBitmap(screen, 300, 200);
         HGDIOBJ old = SelectObject(dc, picture);
         RECT all{0, 0, 300, 200};
-        HBRUSH under = CreateSolidBrush(kUnder);
+        HBRUSH under = CreateSolidBrush(under_colour);
         FillRect(dc, &all, under);
         DeleteObject(under);
         wc_graph_draw_record(r, dc);
@@ -284,22 +285,44 @@ TEST_F(ColourNamesWindow, LabelBackgroundsAreTheColourTheirNameStandsFor)
 
 TEST_F(ColourNamesWindow, ABoxsColoursAreAnsweredAsItIsDrawn)
 {
-    for (int i = 0; i < 5; i++) {
-        SCOPED_TRACE(kNames[i]);
+    auto triple = [](COLORREF c) {
+        return std::vector<uint16_t>{static_cast<uint16_t>(GetRValue(c) * 256), static_cast<uint16_t>(GetGValue(c) * 256),
+                                     static_cast<uint16_t>(GetBValue(c) * 256)};
+    };
+    for (int i = 0; i < 6; i++) {
+        SCOPED_TRACE(i);
         WcGraphRec *r = box(i);
         ASSERT_NE(r, nullptr);
         PiGraphColorsRecord colours{areas[static_cast<size_t>(i)], {}, {}};
         ASSERT_EQ(wc_driver(PI_OP_GRAPH_COLORS, 0, &colours), 0);
-        auto triple = [](COLORREF c) {
-            return std::vector<uint16_t>{static_cast<uint16_t>(GetRValue(c) * 256),
-                                         static_cast<uint16_t>(GetGValue(c) * 256),
-                                         static_cast<uint16_t>(GetBValue(c) * 256)};
-        };
-        EXPECT_EQ(std::vector<uint16_t>(colours.pen, colours.pen + 3), triple(drawn(r, 20, 50))) << "the outline";
-        // A hollow box shows the form's background (the form paints below it).
-        const COLORREF inside = r->fill_hollow ? kFormColour : drawn(r, 80, 50);
-        EXPECT_EQ(std::vector<uint16_t>(colours.fill, colours.fill + 3), triple(inside)) << "inside";
+        // Drawn over the form's background, which the form paints below its boxes.
+        EXPECT_EQ(std::vector<uint16_t>(colours.pen, colours.pen + 3), triple(drawn(r, 20, 50, kFormColour)))
+            << "the outline";
+        EXPECT_EQ(std::vector<uint16_t>(colours.fill, colours.fill + 3), triple(drawn(r, 80, 50, kFormColour)))
+            << "inside";
     }
+    EXPECT_EQ(box(5)->raster_op, R2_NOTMERGEPEN) << "the last box's outline inverts";
+}
+
+TEST_F(ColourNamesWindow, ColoursThatResolveOtherwiseWhenAskedAreDrawnAgain)
+{
+    WcGraphRec *r = box(0);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->fill_hollow, 0);
+    // Only a shown window collects what is to be drawn again (out of sight, not activated).
+    SetWindowPos(window, nullptr, -2000, -2000, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ValidateRect(window, nullptr);
+    RECT pending{};
+    PiGraphColorsRecord colours{areas[0], {}, {}};
+    ASSERT_EQ(wc_driver(PI_OP_GRAPH_COLORS, 0, &colours), 0);
+    EXPECT_FALSE(GetUpdateRect(window, &pending, FALSE)) << "nothing changed: nothing to draw";
+    // Without the colour map the name no longer resolves: the box is hollow now, and drawn so.
+    sm_colormap_clear();
+    ASSERT_EQ(wc_driver(PI_OP_GRAPH_COLORS, 0, &colours), 0);
+    EXPECT_EQ(r->fill_hollow, 1);
+    ASSERT_TRUE(GetUpdateRect(window, &pending, FALSE));
+    EXPECT_TRUE(pending.left <= 20 && pending.top <= 20 && pending.right >= 140 && pending.bottom >= 80)
+        << pending.left << "," << pending.top << " " << pending.right << "," << pending.bottom;
 }
 
 } // namespace
