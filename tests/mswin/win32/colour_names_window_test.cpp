@@ -3,7 +3,8 @@
 // system colour name), are painted in the colour the name stands for; a name standing for the
 // container's background takes the form's; a name whose aliases lead nowhere leaves the default.
 // The colours are those the records hold after they are made, before anything asks for them;
-// request 0xf00 answers a box's colours as the box is drawn.
+// request 0xf00 answers a box's colours as the box is drawn (an outline of no colour of its own
+// inverts what lies below), and a box whose colours resolve otherwise when asked is drawn again.
 #include <windows.h>
 
 #include <gtest/gtest.h>
