@@ -15,10 +15,11 @@ if [ "${1:-all}" != "run" ]; then
   # reference), the fuzz targets (clang and its runtime), lld (the sanitizer build's linker),
   # the Windows build: the mingw-w64
   # cross compiler (POSIX thread model), GoogleTest's sources, wine64 to run its programs, Xvfb
-  # as the display of its window tests, xdotool and xwd (x11-apps) to drive and see them;
+  # as the display of its window tests, xdotool to drive them and libX11 (libx11-6) to read the
+  # screen, x11-apps (xwd, xwininfo) to look at its windows by hand;
   # SQLite, against which the built-in engine's answers are checked.
   packages="$packages libgtest-dev libgmock-dev tmux libtiff-tools clang libclang-rt-14-dev libsqlite3-dev lld
-    g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool x11-apps"
+    g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool libx11-6 x11-apps"
   # The ODBC engine's tests: SQLite's ODBC driver, and a PostgreSQL server they start
   # themselves with its ODBC driver.
   packages="$packages libsqliteodbc postgresql odbc-postgresql"

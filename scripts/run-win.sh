@@ -10,8 +10,10 @@ build=$(cd "${1:-build-win}" && pwd)
 zpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 ini="$build/vntrun32-sample.ini"
 # SMTERM names no terminal of the setup (Wine passes TERM on): the window system's key table.
-printf '[Vantorell Options]\r\nSMTERM=mswin\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
-  "$(zpath "$build/data/msg")" "$(zpath "$build/data/term")" "$(zpath "$build/data/chart")" >"$ini"
+# SMPATH holds the colour map as well (SMCOLMAP of the setup): colour names take their colours.
+printf '[Vantorell Options]\r\nSMTERM=mswin\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
+  "$(zpath "$build/data/msg")" "$(zpath "$build/data/term")" "$(zpath "$build/data/chart")" \
+  "$(zpath "$build/data/colour")" >"$ini"
 # The sample's clinic database, which the build makes in the build folder (the engine reads
 # QDBDIR from the environment).
 QDBDIR="$(zpath "$build")\\"

@@ -108,14 +108,11 @@ extern "C" void wc_field_make_brushes(WcFieldRec *field)
     pi_obj_colors(object, &foreground, &background, &flags, &inherit);
     // Colour names of the colour map come as the colours the window system knows; each answer
     // is used before the next is asked for.
-    if (!(flags & WC_COLOR_FG_SYSTEM))
-        foreground = wc_color_map_text(foreground, 1);
-    if (wc_color_brush_pair_for_spec(source, foreground, 1, static_cast<uint32_t>(flags), 1, &field->foreground_pair,
-                                     inherit))
+    uint32_t part_flags = wc_color_map_part(&foreground, static_cast<uint32_t>(flags), 1);
+    if (wc_color_brush_pair_for_spec(source, foreground, 1, part_flags, 1, &field->foreground_pair, inherit))
         field->foreground = field->foreground_pair.exact.color;
-    if (!(flags & WC_COLOR_BG_SYSTEM))
-        background = wc_color_map_text(background, 0);
-    if (wc_color_brush_pair_for_spec(source, background, 1, static_cast<uint32_t>(flags), 0, &field->background_pair,
+    part_flags = wc_color_map_part(&background, static_cast<uint32_t>(flags), 0);
+    if (wc_color_brush_pair_for_spec(source, background, 1, part_flags, 0, &field->background_pair,
                                      inherit ? inherit : field->form_record))
         field->background = field->background_pair.exact.color;
 }

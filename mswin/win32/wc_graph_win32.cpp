@@ -96,9 +96,8 @@ void graph_apply_colours(WcGraphRec *r)
     const WcColorSource *source = wc_color_source_win32();
     WcColorRef colour = 0;
     // Colour names of the colour map come as the colours the window system knows.
-    if (!(flags & WC_COLOR_FG_SYSTEM))
-        pen = wc_color_map_text(pen, 1);
-    if (pen && *pen && wc_color_resolve(source, pen, static_cast<uint32_t>(flags), inherit, 1, 1, &colour)) {
+    uint32_t part_flags = wc_color_map_part(&pen, static_cast<uint32_t>(flags), 1);
+    if (pen && *pen && wc_color_resolve(source, pen, part_flags, inherit, 1, 1, &colour)) {
         r->pen_color = colour;
         r->has_pen_color = 1;
     } else if (flags & 1) {
@@ -106,9 +105,8 @@ void graph_apply_colours(WcGraphRec *r)
         r->has_pen_color = 1;
     }
     const bool fills = r->style != WC_GRAPH_HLINE && r->style != WC_GRAPH_VLINE;
-    if (!(flags & WC_COLOR_BG_SYSTEM))
-        fill = wc_color_map_text(fill, 0);
-    if (fills && fill && *fill && wc_color_resolve(source, fill, static_cast<uint32_t>(flags), inherit, 1, 0, &colour)) {
+    part_flags = wc_color_map_part(&fill, static_cast<uint32_t>(flags), 0);
+    if (fills && fill && *fill && wc_color_resolve(source, fill, part_flags, inherit, 1, 0, &colour)) {
         r->fill_color = colour;
         r->fill_hollow = 0;
     }
@@ -387,12 +385,18 @@ HFONT graph_form_font(WcFormRec *form)
     return mw_get_widget_font(WC_FONT_KIND_FORM, form);
 }
 
+// The colour a form's background is painted in: its display brush's, which the form erases with.
+COLORREF form_shown_background(const WcFormRec *form)
+{
+    return form->background.display_brush ? form->background.display.color : form->background.exact.color;
+}
+
 COLORREF graph_background_colour(const WcGraphRec *r)
 {
     if (!r->fill_hollow)
         return r->fill_color;
     if (r->form_record && r->form_record->background.exact_brush)
-        return r->form_record->background.exact.color;
+        return form_shown_background(r->form_record);
     return GetSysColor(COLOR_WINDOW);
 }
 
@@ -470,14 +474,22 @@ int graph_query_colors(void *data)
     WcGraphRec *r = graph ? wc_graph_rec(graph) : nullptr;
     if (!r)
         return -2;
+    const WcGraphRec before = *r;
     graph_apply_colours(r);
+    // Colours that resolve otherwise now are drawn so, or the answer would not be what is seen.
+    if (before.pen_color != r->pen_color || before.has_pen_color != r->has_pen_color ||
+        before.fill_color != r->fill_color || before.fill_hollow != r->fill_hollow || before.raster_op != r->raster_op)
+        wc_graph_invalidate(r);
     COLORREF fill = GetSysColor(COLOR_WINDOW);
     if (!r->fill_hollow)
         fill = wc_palette_map_color(r->fill_color);
     else if (r->form_record && r->form_record->background.exact_brush)
-        fill = wc_palette_map_color(r->form_record->background.exact.color);
+        fill = wc_palette_map_color(form_shown_background(r->form_record));
     graph_put_triple(request->fill, fill);
-    graph_put_triple(request->pen, wc_palette_map_color(r->pen_color));
+    // An outline without a colour of its own inverts what lies below it.
+    const COLORREF pen = r->raster_op == WC_R2_NOTMERGEPEN ? ~(fill | wc_palette_map_color(r->pen_color)) & 0xFFFFFF
+                                                           : wc_palette_map_color(r->pen_color);
+    graph_put_triple(request->pen, pen);
     return 0;
 }
 

@@ -98,13 +98,10 @@ void label_make_brushes(WcLabelRec *r)
     pi_label_colors(label_ptr(r->label), &fg, &bg, &flags, &inherit);
     // Colour names of the colour map come as the colours the window system knows; each answer
     // is used before the next is asked for.
-    if (!(flags & WC_COLOR_FG_SYSTEM))
-        fg = wc_color_map_text(fg, 1);
-    wc_color_brush_pair_for_spec(source, fg, 1, static_cast<uint32_t>(flags), 1, &r->foreground, inherit);
-    if (!(flags & WC_COLOR_BG_SYSTEM))
-        bg = wc_color_map_text(bg, 0);
-    wc_color_brush_pair_for_spec(source, bg, 1, static_cast<uint32_t>(flags), 0, &r->background,
-                                 inherit ? inherit : r->form_record);
+    uint32_t part_flags = wc_color_map_part(&fg, static_cast<uint32_t>(flags), 1);
+    wc_color_brush_pair_for_spec(source, fg, 1, part_flags, 1, &r->foreground, inherit);
+    part_flags = wc_color_map_part(&bg, static_cast<uint32_t>(flags), 0);
+    wc_color_brush_pair_for_spec(source, bg, 1, part_flags, 0, &r->background, inherit ? inherit : r->form_record);
 }
 
 // The label's size: its stored size, else from its picture or its text.

@@ -3,10 +3,12 @@
 Each test runs inside `xvfb-run -a -s "-screen 0 1024x768x24"` (ctest starts it so) and starts
 vntrun32.exe in a Wine desktop of its own, named after the test, in the build's Wine prefix
 (scripts/wine-run.sh). The program writes its window log (--gui-log): the test waits for it,
-sends keys and clicks with xdotool, takes the screen with `xwd -root -silent`, keeps it as a PNG
-beside its other output for a person to look at, and checks colours at points the log or the
-fixture gives, never pictures of text. Only Python's standard library is used.
+sends keys and clicks with xdotool, reads the screen from the X server (libX11 through ctypes),
+keeps it as a PNG beside its other output for a person to look at, and checks colours at points
+the log or the fixture gives, never pictures of text. Only Python's standard library is used.
 """
+import ctypes
+import ctypes.util
 import os
 import shutil
 import struct
@@ -17,6 +19,9 @@ import zlib
 from pathlib import Path
 
 SCREEN_W, SCREEN_H = 1024, 768
+# The build's data folders on the runtime's search path: messages, terminals, charts, and the
+# colour map that gives colour names their colours (the setup names it, SMCOLMAP).
+DATA_FOLDERS = ("msg", "term", "chart", "colour")
 
 
 def windows_path(path):
@@ -43,24 +48,71 @@ def write_bmp(path, pixels):
     Path(path).write_bytes(head + info + table + rows)
 
 
-class Screen:
-    """The X screen as xwd wrote it: width, height and rows of (r, g, b)."""
+class XImage(ctypes.Structure):
+    """Xlib's XImage, up to the masks (the functions that follow are not used)."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                ("blue_mask", ctypes.c_ulong)]
 
-    def __init__(self, data):
-        fields = struct.unpack(">25I", data[:100])
-        header_size, depth, width, height = fields[0], fields[3], fields[4], fields[5]
-        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-        red_mask, green_mask, blue_mask, ncolors = fields[14], fields[15], fields[16], fields[19]
+
+def grab_screen():
+    """The root window's pixels in one GetImage request. xwd is not used: where windows carry
+    colour maps of their own (Wine's), it puts together the screen window by window and leaves
+    the popups opened last (dialogs, menus, message boxes) black."""
+    name = ctypes.util.find_library("X11")
+    if not name:
+        raise RuntimeError("libX11 is needed to read the screen")
+    x11 = ctypes.CDLL(name)
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.POINTER(XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("no X display to read")
+    try:
+        number = x11.XDefaultScreen(display)
+        width, height = x11.XDisplayWidth(display, number), x11.XDisplayHeight(display, number)
+        z_pixmap, all_planes = 2, 0xFFFFFFFF
+        image = x11.XGetImage(display, x11.XDefaultRootWindow(display), 0, 0, width, height, all_planes, z_pixmap)
+        if not image:
+            raise RuntimeError("the X server gave no image of the screen")
+        i = image.contents
+        data = ctypes.string_at(i.data, i.bytes_per_line * i.height)
+        screen = Screen(i.width, i.height, i.depth, i.bits_per_pixel, i.bytes_per_line, i.byte_order,
+                        (i.red_mask, i.green_mask, i.blue_mask), data)
+        # XDestroyImage is a macro: the pixels and the record are Xlib's allocations.
+        x11.XFree(i.data)
+        x11.XFree(image)
+        return screen
+    finally:
+        x11.XCloseDisplay(display)
+
+
+class Screen:
+    """The X screen: width, height and rows of (r, g, b)."""
+
+    def __init__(self, width, height, depth, bits_per_pixel, bytes_per_line, byte_order, masks, data):
         if bits_per_pixel not in (24, 32) or depth < 24:
-            raise ValueError(f"xwd: {bits_per_pixel} bits per pixel, depth {depth} not read here")
-        start = header_size + ncolors * 12
+            raise ValueError(f"screen: {bits_per_pixel} bits per pixel, depth {depth} not read here")
+        red_mask, green_mask, blue_mask = masks
         self.width, self.height = width, height
         size = bits_per_pixel // 8
         order = "little" if byte_order == 0 else "big"
-        shifts = [shift(m) for m in (red_mask, green_mask, blue_mask)]
+        shifts = [shift(m) for m in masks]
         self.rows = []
         for y in range(height):
-            line = data[start + y * bytes_per_line: start + y * bytes_per_line + size * width]
+            line = data[y * bytes_per_line: y * bytes_per_line + size * width]
             row = []
             for x in range(0, size * width, size):
                 w = int.from_bytes(line[x:x + size], order)
@@ -137,7 +189,7 @@ class Run:
         # SMTERM names no terminal of the setup: the window system's own key table is used.
         text = ("[Vantorell Options]\r\nSMTERM=mswin\r\n"
                 f"SMVARS={windows_path(data / 'setup' / 'smvars.bin')}\r\n"
-                f"SMPATH={windows_path(data / 'msg')};{windows_path(data / 'term')};{windows_path(data / 'chart')}\r\n")
+                f"SMPATH={';'.join(windows_path(data / d) for d in DATA_FOLDERS)}\r\n")
         text += "".join(f"{k}={v}\r\n" for k, v in options.items()) + extra
         path = self.out / "run.ini"
         path.write_bytes(text.encode())
@@ -147,7 +199,7 @@ class Run:
         """SMTERM, SMVARS and SMPATH as environment variables, for a run whose ini cannot give them."""
         data = self.build / "data"
         return {"SMTERM": "mswin", "SMVARS": windows_path(data / "setup" / "smvars.bin"),
-                "SMPATH": ";".join(windows_path(data / d) for d in ("msg", "term", "chart"))}
+                "SMPATH": ";".join(windows_path(data / d) for d in DATA_FOLDERS)}
 
     def start(self, ini_path, app="vnmain", libs=None, env=None):
         libs = libs or [self.build / "data" / "system" / "vntrun4.lib",
@@ -221,8 +273,7 @@ class Run:
                        if (self.out / f).exists())
 
     def screenshot(self, label=None):
-        data = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
-        screen = Screen(data)
+        screen = grab_screen()
         self.shots += 1
         screen.save_png(self.out / f"{label or 'screen'}-{self.shots}.png")
         return screen
@@ -264,7 +315,6 @@ def main(tests):
 if __name__ == "__main__":
     # gui_harness.py shot FILE.png: the X screen as a PNG (make run-win without a display).
     if len(sys.argv) == 3 and sys.argv[1] == "shot":
-        shot = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
-        Screen(shot).save_png(sys.argv[2])
+        grab_screen().save_png(sys.argv[2])
     else:
         sys.exit("usage: gui_harness.py shot FILE.png")

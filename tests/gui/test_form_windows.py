@@ -108,7 +108,14 @@ def find_dialog(run):
     expect(dialog["class"] == "vntdlg" and "modalframe" in dialog["flags"], f"a dialog form: {dialog}")
     expect("disabled" in log["frame"]["flags"], f"the frame waits: {log['frame']}")
     expect("disabled" not in dialog["flags"], f"the dialog takes input: {dialog}")
-    run.screenshot("find")
+    run.wait_quiet()
+    screen = run.screenshot("find")
+    # The dialog is seen on the screen: its background, below the title bar and between its
+    # fields and the list, in the form's grey.
+    cx, cy, cw, ch = dialog["client"]
+    label = log["form.2.field.0"]["screen"]  # the hint line at the bottom
+    inside = screen.pixel(cx + cw - 6, label[1] - 4)
+    expect(near(inside, FORM_GREY), f"the find window's background: {inside}")
     run.keys("Escape")
     log = wait_forms(run, ["Patient"])
     expect("disabled" not in log["frame"]["flags"], f"the frame takes input again: {log['frame']}")

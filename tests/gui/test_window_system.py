@@ -1,6 +1,7 @@
 """The window system starts: frame and MDI client, wallpaper tiled and centred, the splash
 window, keys typed into a form's fields, Alt+F4 with the saved placement, a damaged picture and
-a damaged ini file.
+a damaged ini file; a field, a label and boxes painted in the colours their colour names stand
+for in the colour map.
 
     test_window_system.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -167,8 +168,11 @@ def status_line(run):
     _, _, fw, fh = frame["client"]
     sx, sy, sw, sh = status["layout"]
     expect(sh > 0 and sy + sh == fh and sw == fw, f"along the frame's bottom: {status} in {frame}")
-    expect(client["layout"][3] == fh - sh and client["layout"][1] == 0,
-           f"the MDI client is the frame client less the status line: {client}")
+    # The sample's toolbar docks at the top once its menu script has run: the client starts below it.
+    bar = log.get("toolbar", {})
+    top = bar["layout"][1] + bar["layout"][3] if "visible" in bar.get("flags", set()) else 0
+    expect(client["layout"][1] == top and client["layout"][1] + client["layout"][3] == fh - sh,
+           f"the MDI client is the frame client less the status line (and the toolbar): {client} {bar}")
     for _ in range(40):  # the text comes with the first sync pass after start-up
         if "family name" in status.get("text", ""):
             break
@@ -179,8 +183,40 @@ def status_line(run):
     run.screenshot("status-line")
 
 
+def share(screen, rect, colour):
+    """The share of the rectangle's pixels near the colour."""
+    x, y, w, h = rect
+    pixels = [screen.pixel(i, j) for j in range(y, y + h) for i in range(x, x + w)]
+    return sum(near(p, colour) for p in pixels) / max(1, len(pixels))
+
+
+def colour_names(run):
+    screens = run.build / "data" / "screens" / "vnttest.lib"
+    run.start(run.ini({}), app="tcolour", libs=[run.build / "data" / "system" / "vntrun4.lib", screens])
+    log = run.wait_log()
+    for _ in range(40):
+        if "graph.1" in log and "form.field.1" in log:
+            break
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    run.wait_quiet()
+    screen = run.screenshot("colour-names")
+    # The window layer's basic colours: blue, green and cyan at half strength.
+    blue, green, cyan = (0, 0, 128), (0, 128, 0), (0, 128, 128)
+    first, second = log["graph.0"], log["graph.1"]
+    expect("filled" in first["flags"] and "filled" in second["flags"], f"the boxes filled: {first} {second}")
+    x, y, w, h = first["screen"]
+    expect(share(screen, (x + 4, y + 4, w - 8, h - 8), blue) > 0.9, f"the first box inside blue: {screen.pixel(x + w // 2, y + h // 2)}")
+    x, y, w, h = second["screen"]
+    expect(share(screen, (x + 4, y + 4, w - 8, h - 8), cyan) > 0.9, f"the second box inside cyan: {screen.pixel(x + w // 2, y + h // 2)}")
+    x, y, w, h = log["form.field.1"]["client"]
+    expect(share(screen, (x, y, w, h), blue) > 0.8, f"the field's background blue: {screen.pixel(x + w - 3, y + h // 2)}")
+    label = next(entry for what, entry in log.items() if what.startswith("label.") and entry.get("text") == "On green")
+    expect(share(screen, label["screen"], green) > 0.5, f"the label's background green: {label}")
+
+
 TESTS = {f.__name__: f for f in (wallpaper_tiled, wallpaper_centred_larger, splash, typed_fields,
-                                 alt_f4_saves_state, damaged_wallpaper, damaged_ini, status_line)}
+                                 alt_f4_saves_state, damaged_wallpaper, damaged_ini, status_line, colour_names)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

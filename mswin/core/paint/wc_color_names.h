@@ -16,6 +16,13 @@ extern "C" {
  * background, stays as it is. The answer lives until the next call. */
 const char *wc_color_map_text(const char *text, int32_t foreground);
 
+/* One part of a colour record made ready for resolving: *text mapped as above, and the flags to
+ * resolve it with. A name that comes out as a system colour name gets the part's system flag
+ * (the record marks only what the screen named as one); a background name standing for an
+ * inherited background gets the form flag (0x10). A part already marked as a system colour
+ * stays as it is. Lives as wc_color_map_text's answer does. */
+uint32_t wc_color_map_part(const char **text, uint32_t flags, int32_t foreground);
+
 #ifdef __cplusplus
 }
 #endif
