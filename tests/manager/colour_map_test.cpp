@@ -7,6 +7,7 @@
 #include <string>
 
 #include "manager/display/colour_map_file.h"
+#include "manager/display/sm_display_colours.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
 
@@ -56,7 +57,10 @@ TEST_F(ColourMap, TheShippedMapReadsBackWhole)
     unsigned attr = 0;
     EXPECT_EQ(sm_colormap_colour("light_red", &attr), 0);
     EXPECT_EQ(attr, 0x84u);
-    EXPECT_EQ(sm_colormap_colour("brown", &attr), -1) << "aliases are not looked up by name";
+    // another name of a colour leads to the name that holds it, which has no alias of its own
+    for (const char *name : {"brown", "yellow"})
+        EXPECT_STREQ(sm_color_name_followed(name), "yellow") << name;
+    EXPECT_STREQ(sm_color_name_followed("gray"), "grey");
     EXPECT_EQ(sm_colormap_colour("purple", &attr), -1);
     ASSERT_NE(sm_colormap_default(3), nullptr);
     EXPECT_EQ(sm_colormap_default(3)->attr, 0x7u);
