@@ -967,6 +967,7 @@ void sm_charmenu_reset()
     state.bar_window = nullptr;
     state.level_install[0] = state.level_install[1] = nullptr;
     state.input_saved = false;
+    state.mnemonic_pushed = false; // a pushed letter no bar took is not the next bar's
     driver_items().window_items.clear();
 }
 

@@ -2,6 +2,7 @@
 // device in a temporary directory, and the window-system request when a control hook is set.
 #include "tests/manager/display_support.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "vnt/sm_keys.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop.h"
@@ -405,6 +407,10 @@ TEST_F(FileBox, EnterOrADoubleClickOnAFileOfTheListChoosesIt)
         // The terminal's mouse driver for the double click, taken away again afterwards.
         FuncList *drivers = hooks_list(SM_LIST_MOUSE);
         const FuncList no_driver = *drivers;
+        // the entries as they were: the install frees the array it merges into
+        std::vector<FuncEntry> kept;
+        if (no_driver.entries)
+            kept.assign(no_driver.entries, no_driver.entries + no_driver.count + 1);
         if (chooser == MDBL) {
             ASSERT_EQ(term_mouse_install(), 0);
         }
@@ -414,6 +420,12 @@ TEST_F(FileBox, EnterOrADoubleClickOnAFileOfTheListChoosesIt)
         if (drivers->entries != no_driver.entries) {
             sm_ffree(drivers->entries);
             *drivers = no_driver;
+            if (!kept.empty()) {
+                auto *copy = static_cast<FuncEntry *>(sm_fmalloc(kept.size() * sizeof(FuncEntry)));
+                ASSERT_NE(copy, nullptr);
+                std::copy(kept.begin(), kept.end(), copy);
+                drivers->entries = copy;
+            }
         }
         EXPECT_STREQ(path, "b.txt");
         EXPECT_EQ(steps().size(), 2u) << "nothing waited for a key after the choice";

@@ -123,6 +123,7 @@ protected:
         msg_set_quiet_prefix(nullptr);
         sm_set_msg_hook(nullptr);
         sm_setbkstat("", 7);
+        sm_bell_take(); // a bell an earlier test left pending would ring at this test's flush
         script.clear();
         waits.clear();
         lines_seen.clear();
