@@ -406,6 +406,62 @@ TEST_F(TerminalTyping, AValueRefusedOnLeavingTheFieldKeepsTheCursorWhereTheUserW
     }
 }
 
+namespace {
+
+// A weight of up to three digits from 1 to 300 that goes on to the next field when full, and a
+// code of three characters that keeps the cursor.
+const char kFullForm[] = R"(
+screen height=24 width=80 numflds=3 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=2 start_column=10 length=3 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x01000000 widget_type=0 hidden=0
+  edit name "weight"
+  edit range_low "1"
+  edit range_high "300"
+field 2 start_row=3 start_column=10 length=3 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00200000 widget_type=0 hidden=0
+  edit name "code"
+field 3 start_row=4 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "other"
+)";
+
+} // namespace
+
+TEST_F(TerminalTyping, BackspaceAfterFillingAFieldTakesTheLastCharacterTyped)
+{
+    // The cursor stays on the last place of a full field (its value refused on the way out, or
+    // a field that keeps the cursor), but the user's place is after what was typed there.
+    struct Case {
+        const char *name;
+        std::vector<std::string> keys; // from the weight; " " acknowledges the range message
+        int field;                     // where the cursor is then
+        const char *weight, *code;
+    } cases[] = {
+        {"a refused value mended", {"301", " ", kBackspace, "0"}, 2, "300", ""},
+        {"two backspaces", {"301", " ", kBackspace, kBackspace, "5"}, 1, "35", ""},
+        {"a field that keeps the cursor", {"\t", "abc", kBackspace, "x"}, 2, "", "abx"},
+        {"typed over at the end, then taken", {"\t", "abc", "d", kBackspace, "x"}, 2, "", "abx"},
+        // Having moved, the cursor stands on the last character: BKSP takes the one before it.
+        {"after moving away and back", {"\t", "abc", kLeft, kRight, kBackspace}, 2, "", "ac"},
+    };
+    for (bool insert : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (insert ? ", insert mode" : ""));
+            snapshots.clear();
+            register_source(std::string("full_") + std::to_string(&c - cases) + (insert ? "i" : ""), kFullForm);
+            std::vector<std::string> keys;
+            if (insert)
+                keys.push_back(kInsert);
+            keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+            keys.push_back(kF5);
+            if (insert)
+                keys.push_back(kInsert);
+            run(names.back()->c_str(), keys);
+            ASSERT_EQ(snapshots.size(), 1u);
+            EXPECT_EQ(snapshots[0].field, c.field);
+            EXPECT_EQ(snapshots[0].values[0], c.weight);
+            EXPECT_EQ(snapshots[0].values[1], c.code);
+        }
+    }
+}
+
 TEST_F(TerminalTyping, AFailingOccurrenceBelowTheArrayScrollsItTheLeast)
 {
     register_source("check", check_form("123456", kFull, "9"));
