@@ -71,8 +71,9 @@ int write_text(SmElement *element, const std::string &text)
 
 bool enterable(const SmElement *element, int position) { return element_char_ok(element, position) == 0; }
 
-// A character typed on the last place of a field: the cursor cannot go past it, yet the user's
-// place is after it, so a BKSP read next takes that character away, not the one before it.
+// A character typed on the last place of a field: the terminal's cursor cannot go past it, yet
+// the user's place is after it, so a BKSP read next takes that character away, not the one
+// before it. (A window system draws its own caret: there BKSP keeps to the cursor.)
 struct TypedAtEnd {
     const SmScreen *screen = nullptr;
     const SmElement *element = nullptr;
@@ -83,8 +84,9 @@ TypedAtEnd typed_at_end;
 
 bool just_typed_at_end(const SmElement *element, int position)
 {
-    return typed_at_end.serial == sm_input_key_serial() - 1 && typed_at_end.screen == sm_cur_screen &&
-           typed_at_end.element == element && typed_at_end.position == position;
+    return !pi_control_installed() && typed_at_end.serial == sm_input_key_serial() - 1 &&
+           typed_at_end.screen == sm_cur_screen && typed_at_end.element == element &&
+           typed_at_end.position == position;
 }
 
 int last_enterable(const SmElement *element)
