@@ -186,7 +186,7 @@ int ww_type_char(int c, int first_key)
     if (wrap->text_store(insert ? TEXT_INSERT : TEXT_WRITE, &request) < 0 || request.count != 1)
         return -1;
     if (insert)
-        wrap->lines[static_cast<size_t>(line - 1)] += 1;
+        wrap->lines.add(static_cast<size_t>(line - 1), 1);
     ww_rewrap(wrap, line);
     if (core->maximum <= 0 || used_lines(wrap) <= core->maximum) {
         announce(core, offset, insert ? offset : offset + 1, 1);

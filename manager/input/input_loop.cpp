@@ -93,6 +93,7 @@ struct SavedState {
 };
 
 SavedState state;
+long key_serial = 0;
 bool hold_submenu_next = false; // the next key loop starts with the submenu-open mark set
 
 // The facts saved for the windows below the current one, by window number.
@@ -607,6 +608,7 @@ int key_loop(int mode)
         if (key >= CLWIN && key <= SLALL)
             key = sm_key_remap(key);
         state.last_key = key;
+        key_serial++;
         if (sync_state(remembered, stay, key) == -1) {
             if (key)
                 sm_ungetkey(key);
@@ -695,6 +697,7 @@ int sm_input_menu_mode(void) { return menu_mode_of(sm_cur_screen); }
 int sm_input_last_key(void) { return state.last_key; }
 
 int sm_input_entry_key(void) { return state.entry_key; }
+long sm_input_key_serial(void) { return key_serial; }
 
 void sm_input_set_entered(void) { state.entered = true; }
 

@@ -59,6 +59,8 @@ int sm_input_menu_mode(void);
 int sm_input_last_key(void);
 // The key the loop had last read when the current field was entered (MOUS: entered by a click).
 int sm_input_entry_key(void);
+// Counts the keys the loop reads: a handler tells by it whether a key came between two of its own.
+long sm_input_key_serial(void);
 
 // The field-entered mark: set by field entry, cleared by the first editing key (clearing a set
 // mark redraws the element, so that contents shown selected on entry lose that look).

@@ -71,6 +71,24 @@ int write_text(SmElement *element, const std::string &text)
 
 bool enterable(const SmElement *element, int position) { return element_char_ok(element, position) == 0; }
 
+// A character typed on the last place of a field: the terminal's cursor cannot go past it, yet
+// the user's place is after it, so a BKSP read next takes that character away, not the one
+// before it. (A window system draws its own caret: there BKSP keeps to the cursor.)
+struct TypedAtEnd {
+    const SmScreen *screen = nullptr;
+    const SmElement *element = nullptr;
+    int position = -1;
+    long serial = -1; // the key serial of the character
+};
+TypedAtEnd typed_at_end;
+
+bool just_typed_at_end(const SmElement *element, int position)
+{
+    return !pi_control_installed() && typed_at_end.serial == sm_input_key_serial() - 1 &&
+           typed_at_end.screen == sm_cur_screen && typed_at_end.element == element &&
+           typed_at_end.position == position;
+}
+
 int last_enterable(const SmElement *element)
 {
     int position = widget_length(element->widget) - 1;
@@ -133,7 +151,7 @@ int text_delete(InputKey *k)
         position--;
         stepped = true;
     }
-    if (k->key == BKSP) {
+    if (k->key == BKSP && (taken || !just_typed_at_end(element, position))) {
         int earlier = position - 1;
         while (earlier >= 0 && !enterable(element, earlier))
             earlier--;
@@ -425,6 +443,16 @@ int sm_input_type_char(InputKey *k)
     if (!element)
         return IN_REFUSED;
     const int c = k->key;
+    // A character refused there leaves the user's place after the one typed on the last place.
+    const TypedAtEnd kept = just_typed_at_end(element, sm_input_cursor_pos()) ? typed_at_end : TypedAtEnd{};
+    typed_at_end = TypedAtEnd{};
+    auto refused = [&kept](int answer) {
+        if (kept.element) {
+            typed_at_end = kept;
+            typed_at_end.serial = sm_input_key_serial();
+        }
+        return answer;
+    };
     int deleted = sm_fld_delete_selection();
     if (deleted == 0)
         return IN_REFUSED;
@@ -460,10 +488,10 @@ int sm_input_type_char(InputKey *k)
     const int last = last_enterable(element);
     int typed = field_type_char(c, 0);
     if (typed == 0)
-        return sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY) ? IN_HANDLED : IN_REFUSED;
+        return refused(sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY) ? IN_HANDLED : IN_REFUSED);
     const bool endchar = sm_option(IN_ENDCHAR, SM_OPTION_QUERY) != 0;
     if (endchar && position == last && no_autotab(element) && !right && element->data[position] != ' ')
-        return IN_REFUSED;
+        return refused(IN_REFUSED);
     const bool first_key = sm_input_entered();
     if (element->bits[1] & B1_WRAP) {
         sm_input_clear_entered();
@@ -478,7 +506,7 @@ int sm_input_type_char(InputKey *k)
     if (insert || (right && position == last)) {
         bool opened = input_open_gap(element, text, position);
         if (!opened && !(!endchar && position == last && no_autotab(element) && !right))
-            return IN_REFUSED;
+            return refused(IN_REFUSED);
         text[static_cast<size_t>(position)] = ' ';
     }
     if (text[static_cast<size_t>(position)] != static_cast<char>(typed) || element_text(element) != text) {
@@ -500,6 +528,8 @@ int sm_input_type_char(InputKey *k)
         sm_fld_set_cursor_col(element, next);
         return IN_HANDLED;
     }
+    if (!right)
+        typed_at_end = TypedAtEnd{sm_cur_screen, element, position, sm_input_key_serial()};
     if (next < length || no_autotab(element) || (right && room))
         return IN_HANDLED;
     InputKey tab{TAB, sm_key_option_byte(TAB)};

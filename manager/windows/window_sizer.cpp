@@ -414,6 +414,9 @@ int key_loop(SmScreen *window, int *keys)
         case HOME: case EMOH: case LARR: case RARR: case DARR: case UARR:
             sm_wsz_step(key, sizer.mode, 1);
             break;
+        // The keys labelled Home and End, which in fields go to the ends of the text.
+        case BOLN: sm_wsz_step(HOME, sizer.mode, 1); break;
+        case EOLN: sm_wsz_step(EMOH, sizer.mode, 1); break;
         case ZOOM:
             sm_wsz_step(EMOH, WSZ_RESIZE, 1);
             sm_wsz_step(HOME, WSZ_RESIZE, 1);

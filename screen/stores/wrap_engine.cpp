@@ -44,14 +44,7 @@ int width_of(const WrapRecord *wrap)
     return width < 1 ? 1 : (width > kScrollMaxLength ? kScrollMaxLength : width);
 }
 
-int line_start(const WrapRecord *wrap, int line)
-{
-    int offset = 0;
-    int last = static_cast<int>(wrap->lines.size());
-    for (int i = 1; i < line && i <= last; i++)
-        offset += wrap->lines[static_cast<size_t>(i - 1)];
-    return offset;
-}
+int line_start(const WrapRecord *wrap, int line) { return wrap->lines.start(line); }
 
 int text_length(WrapRecord *wrap)
 {
@@ -133,21 +126,63 @@ void announce(WrapRecord *wrap, int start, int end, int inserted)
 
 // The line holding offset: lines are passed while the offset is at least their count, never
 // past the last line. *start gets the line's offset.
-int line_of_offset(const WrapRecord *wrap, int offset, int *start)
-{
-    int line = 1;
-    int begin = 0;
-    int last = static_cast<int>(wrap->lines.size());
-    while (line < last && offset - begin >= wrap->lines[static_cast<size_t>(line - 1)]) {
-        begin += wrap->lines[static_cast<size_t>(line - 1)];
-        line++;
-    }
-    if (start)
-        *start = begin;
-    return line;
-}
+int line_of_offset(const WrapRecord *wrap, int offset, int *start) { return wrap->lines.line_of(offset, start); }
 
 } // namespace
+
+void WrapLines::know(size_t count) const
+{
+    count = std::min(count, counts_.size() + 1);
+    if (starts_.size() < counts_.size() + 1)
+        starts_.resize(counts_.size() + 1);
+    if (known_ == 0) {
+        starts_[0] = 0;
+        known_ = 1;
+    }
+    for (; known_ < count; known_++)
+        starts_[known_] = starts_[known_ - 1] + counts_[known_ - 1];
+}
+
+int WrapLines::start(int line) const
+{
+    const size_t i = line < 1 ? 0 : std::min(static_cast<size_t>(line - 1), counts_.size());
+    know(i + 1);
+    return starts_[i];
+}
+
+int WrapLines::line_of(int offset, int *start) const
+{
+    // Line l is passed while the next one begins at or before the offset: the answer is the
+    // last line beginning there. The starts are summed only as far as the offset needs.
+    const size_t last = counts_.size();
+    if (last == 0) {
+        if (start)
+            *start = 0;
+        return 1;
+    }
+    know(1);
+    while (known_ <= last && starts_[known_ - 1] <= offset)
+        know(known_ + 1);
+    // starts_[0..known_) holds every start at or before the offset among lines 1..last.
+    const size_t searched = std::min(known_, last);
+    const auto past = std::upper_bound(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(searched), offset);
+    const size_t line = static_cast<size_t>(past - starts_.begin()); // >= 1: starts_[0] is 0
+    if (start)
+        *start = starts_[line - 1];
+    return static_cast<int>(line);
+}
+
+void WrapLines::replace(size_t first, size_t last, const std::vector<int> &with)
+{
+    if (last - first == with.size()) {
+        std::copy(with.begin(), with.end(), counts_.begin() + static_cast<std::ptrdiff_t>(first));
+    } else {
+        counts_.erase(counts_.begin() + static_cast<std::ptrdiff_t>(first),
+                      counts_.begin() + static_cast<std::ptrdiff_t>(last));
+        counts_.insert(counts_.begin() + static_cast<std::ptrdiff_t>(first), with.begin(), with.end());
+    }
+    changed(first);
+}
 
 WrapRecord *ww_record(const ScrollStoreRecord *record)
 {
@@ -200,7 +235,7 @@ void ww_wrap_all(WrapRecord *wrap)
         ww_layout(wrap, offset, &line);
         if (k == wrap->lines.size())
             wrap->lines.push_back(0);
-        wrap->lines[k] = line.taken;
+        wrap->lines.set(k, line.taken);
         offset += line.taken;
         // A line that takes nothing before the end would never end the walk.
         if (text_ends_on(wrap, line, static_cast<int>(k) + 1) || line.taken == 0)
@@ -219,7 +254,7 @@ void ww_wrap_all(WrapRecord *wrap)
 
 void ww_rewrap(WrapRecord *wrap, int k, int through)
 {
-    std::vector<int> &lines = wrap->lines;
+    WrapLines &lines = wrap->lines;
     if (lines.empty())
         lines.push_back(0);
     int last = static_cast<int>(lines.size());
@@ -258,14 +293,7 @@ void ww_rewrap(WrapRecord *wrap, int k, int through)
     const size_t kept_from = ended ? lines.size() : next_old;
     const int before = static_cast<int>(lines.size());
     const size_t begin = static_cast<size_t>(first - 1);
-    const size_t replaced = kept_from - begin;
-    if (replaced == fresh.size()) {
-        std::copy(fresh.begin(), fresh.end(), lines.begin() + static_cast<std::ptrdiff_t>(begin));
-    } else {
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin),
-                    lines.begin() + static_cast<std::ptrdiff_t>(kept_from));
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(begin), fresh.begin(), fresh.end());
-    }
+    lines.replace(begin, kept_from, fresh);
     const int now = static_cast<int>(lines.size());
     // The lines laid out again are shown; when the number of lines changed, so are the lines
     // after them (they moved), and those past the new end are blanked. Only shown lines cost.
@@ -415,7 +443,7 @@ int ww_insert_text(ScrollStoreRecord *record, int offset, const char *data, int 
     if (done > 0) {
         announce(wrap, offset, offset, done);
         int line = line_of_offset(wrap, offset, nullptr);
-        wrap->lines[static_cast<size_t>(line - 1)] += done;
+        wrap->lines.add(static_cast<size_t>(line - 1), done);
         ww_rewrap(wrap, line);
     }
     return done;
@@ -446,7 +474,7 @@ int ww_delete_text(ScrollStoreRecord *record, int offset, int count)
         int available = wrap->lines[j] - within;
         int take = available < left ? available : left;
         if (take > 0) {
-            wrap->lines[j] -= take;
+            wrap->lines.add(j, -take);
             left -= take;
             last = static_cast<int>(j) + 1;
         }

@@ -31,11 +31,63 @@ constexpr int WRAP_VISIBLE = 0x1;
 // naming the array's first element.
 using WrapRangeAnnouncement = PiWrapChange;
 
+// The characters of each line, and where the lines begin: the starts are summed once and kept
+// until a line before them changes, so that finding a line near the last edit costs no walk
+// from the first line (writing a long text a line at a time stays linear).
+class WrapLines {
+public:
+    using const_iterator = std::vector<int>::const_iterator;
+    size_t size() const { return counts_.size(); }
+    bool empty() const { return counts_.empty(); }
+    int operator[](size_t i) const { return counts_[i]; }
+    int back() const { return counts_.back(); }
+    const_iterator begin() const { return counts_.begin(); }
+    const_iterator end() const { return counts_.end(); }
+    bool operator==(const WrapLines &other) const { return counts_ == other.counts_; }
+    bool operator==(const std::vector<int> &counts) const { return counts_ == counts; }
+
+    void assign(size_t n, int count)
+    {
+        counts_.assign(n, count);
+        known_ = 0;
+    }
+    void push_back(int count) { counts_.push_back(count); }
+    void set(size_t i, int count)
+    {
+        counts_[i] = count;
+        changed(i);
+    }
+    void add(size_t i, int delta)
+    {
+        counts_[i] += delta;
+        changed(i);
+    }
+    // Lines first..last - 1 (0-based) become the lines of `with`.
+    void replace(size_t first, size_t last, const std::vector<int> &with);
+
+    // Text offset where line k begins (1-based); lines past the last begin at the text's end.
+    int start(int line) const;
+    // The last line that begins at or before offset (never past the last line); its start.
+    int line_of(int offset, int *start) const;
+
+private:
+    void changed(size_t i)
+    {
+        if (known_ > i + 1)
+            known_ = i + 1;
+    }
+    // Sums the starts until `count` of them are known (at most one past the last line).
+    void know(size_t count) const;
+    std::vector<int> counts_;
+    mutable std::vector<int> starts_; // starts_[i]: where line i + 1 begins, for i < known_
+    mutable size_t known_ = 0;
+};
+
 struct WrapRecord {
     SmTextStoreFunc text_store;
     void *text_handle;
     int flags;
-    std::vector<int> lines; // characters of each line; never empty (the last line may be)
+    WrapLines lines; // never empty (the last line may be)
     ScrollStoreRecord *scroll;
 };
 

@@ -5,7 +5,9 @@
 // long text moves at most one chunk's tail. The capacity (line width times maximum lines) bounds
 // the text length: an insertion that would pass it stops early, and the caller sees the short
 // count. A cursor chunk remembers where the last lookup ended, so that reading the text a
-// character at a time, as the line formatter does, never walks the list.
+// character at a time, as the line formatter does, never walks the list; the last chunk is
+// known too (it ends at the text's end), so that a text written at its end (a line at a time)
+// walks no list whatever was read before.
 #include <climits>
 #include <cstring>
 
@@ -26,6 +28,7 @@ struct Chunk {
 
 struct TextStore {
     Chunk *first;
+    Chunk *last;
     Chunk *cursor;
     int cursor_start; // text offset of the cursor chunk's first character
     int length;
@@ -56,7 +59,10 @@ Chunk *new_chunk(TextStore *store, int wanted)
 // must lie inside a used part; for inserting p may also be the end of the text.
 Chunk *locate(TextStore *store, int p, int *at)
 {
-    if (!store->cursor || p < store->cursor_start) {
+    if (p >= store->length - store->last->used) {
+        store->cursor = store->last;
+        store->cursor_start = store->length - store->last->used;
+    } else if (!store->cursor || p < store->cursor_start) {
         store->cursor = store->first;
         store->cursor_start = 0;
     }
@@ -113,6 +119,8 @@ int insert_text(TextStore *store, int p, const char *data, int count)
                 if (fresh) {
                     fresh->next = next;
                     chunk->next = fresh;
+                    if (!next)
+                        store->last = fresh;
                     next = fresh;
                 }
             }
@@ -207,13 +215,19 @@ int delete_text(TextStore *store, int p, int count)
                 while (before->next != chunk)
                     before = before->next;
                 before->next = chunk->next;
+                if (!chunk->next)
+                    store->last = before;
             }
             sm_ffree(chunk);
             store->cursor = nullptr;
         }
     }
-    store->cursor = store->first;
-    store->cursor_start = 0;
+    // Otherwise the cursor chunk still begins where it did: the deletion was at or after it, and
+    // the next lookup near it walks no list.
+    if (!store->cursor) {
+        store->cursor = store->first;
+        store->cursor_start = 0;
+    }
     return done;
 }
 
@@ -242,7 +256,7 @@ TextStore *create(int width, int lines)
         sm_ffree(store);
         return nullptr;
     }
-    store->cursor = store->first;
+    store->last = store->cursor = store->first;
     return store;
 }
 

@@ -406,6 +406,111 @@ TEST_F(TerminalTyping, AValueRefusedOnLeavingTheFieldKeepsTheCursorWhereTheUserW
     }
 }
 
+namespace {
+
+// A weight of up to three digits from 1 to 300 that goes on to the next field when full, and a
+// code of three characters that keeps the cursor.
+const char kFullForm[] = R"(
+screen height=24 width=80 numflds=3 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=2 start_column=10 length=3 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x01000000 widget_type=0 hidden=0
+  edit name "weight"
+  edit range_low "1"
+  edit range_high "300"
+field 2 start_row=3 start_column=10 length=3 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00200000 widget_type=0 hidden=0
+  edit name "code"
+field 3 start_row=4 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "other"
+)";
+
+} // namespace
+
+TEST_F(TerminalTyping, BackspaceAfterFillingAFieldTakesTheLastCharacterTyped)
+{
+    // The cursor stays on the last place of a full field (its value refused on the way out, or
+    // a field that keeps the cursor), but the user's place is after what was typed there.
+    struct Case {
+        const char *name;
+        std::vector<std::string> keys; // from the weight; " " acknowledges the range message
+        int field;                     // where the cursor is then
+        const char *weight, *code;
+    } cases[] = {
+        {"a refused value mended", {"301", " ", kBackspace, "0"}, 2, "300", ""},
+        {"two backspaces", {"301", " ", kBackspace, kBackspace, "5"}, 1, "35", ""},
+        {"a field that keeps the cursor", {"\t", "abc", kBackspace, "x"}, 2, "", "abx"},
+        {"typed over at the end, then taken", {"\t", "abc", "d", kBackspace, "x"}, 2, "", "abx"},
+        // Having moved, the cursor stands on the last character: BKSP takes the one before it.
+        {"after moving away and back", {"\t", "abc", kLeft, kRight, kBackspace}, 2, "", "ac"},
+    };
+    for (bool insert : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (insert ? ", insert mode" : ""));
+            snapshots.clear();
+            register_source(std::string("full_") + std::to_string(&c - cases) + (insert ? "i" : ""), kFullForm);
+            std::vector<std::string> keys;
+            if (insert)
+                keys.push_back(kInsert);
+            keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+            keys.push_back(kF5);
+            if (insert)
+                keys.push_back(kInsert);
+            run(names.back()->c_str(), keys);
+            ASSERT_EQ(snapshots.size(), 1u);
+            EXPECT_EQ(snapshots[0].field, c.field);
+            EXPECT_EQ(snapshots[0].values[0], c.weight);
+            EXPECT_EQ(snapshots[0].values[1], c.code);
+        }
+    }
+}
+
+namespace {
+
+// Notes of three lines, each an occurrence (a multi-line text), and a field after them.
+const char kLinesForm[] = R"(
+screen height=24 width=80 numflds=4 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=2 start_column=10 length=30 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=3 hidden=0
+  edit name "notes"
+  value 1 "First visit."
+  value 2 "Blood pressure normal."
+field 4 start_row=6 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "other"
+  value 1 "abc"
+)";
+
+} // namespace
+
+TEST_F(TerminalTyping, HomeAndEndGoToTheEndsOfTheTextOnTheCurrentLine)
+{
+    const char kDown[] = "\x1b[B";
+    struct Case {
+        const char *name;
+        std::vector<std::string> keys; // "End" and "Home" stand for each sequence of the key
+        int row, col;
+    } cases[] = {
+        {"end of the first line", {"End"}, 2, 22},
+        {"end of the second line", {kDown, "End"}, 3, 32},
+        {"an empty line", {kDown, kDown, "End"}, 4, 10},
+        {"back to the start", {kDown, "End", "Home"}, 3, 10},
+        {"a field of one line", {"\t", "\t", "\t", "End"}, 6, 13},
+    };
+    const std::vector<std::pair<const char *, const char *>> sequences = {
+        {"\x1b[F", "\x1b[H"}, {"\x1bOF", "\x1bOH"}, {"\x1b[4~", "\x1b[1~"}};
+    for (const auto &[end, home] : sequences) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", End sent as " + (end + 1));
+            snapshots.clear();
+            register_source(std::string("lines_") + std::to_string(names.size()), kLinesForm);
+            std::vector<std::string> keys;
+            for (const std::string &key : c.keys)
+                keys.push_back(key == "End" ? end : key == "Home" ? home : key);
+            keys.push_back(kF5);
+            run(names.back()->c_str(), keys);
+            ASSERT_EQ(snapshots.size(), 1u);
+            EXPECT_EQ(snapshots[0].row, c.row);
+            EXPECT_EQ(snapshots[0].col, c.col);
+        }
+    }
+}
+
 TEST_F(TerminalTyping, AFailingOccurrenceBelowTheArrayScrollsItTheLeast)
 {
     register_source("check", check_form("123456", kFull, "9"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display_support.h"
@@ -128,15 +129,19 @@ TEST_F(Sizer, KeysMoveTheWindowAndTheMarkersCloseAgain)
 
 TEST_F(Sizer, HomeAndEndPlaceTheWindowAtTheDisplaysCorners)
 {
+    // HOME and EMOH, or the line-edge keys that the terminals' Home and End keys send.
     SmScreen *w = open_window();
-    auto home = key_list({HOME, EXIT});
-    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, home.data()), 0);
-    EXPECT_EQ(top(w), 0);
-    EXPECT_EQ(left(w), 0);
-    auto end = key_list({EMOH, EXIT});
-    EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, end.data()), 0);
-    EXPECT_EQ(top(w) + height(w) - 1, sm_display_rows() - 1);
-    EXPECT_EQ(left(w) + width(w) - 1, sm_display_cols() - 1);
+    for (auto [first, last] : {std::pair{HOME, EMOH}, std::pair{BOLN, EOLN}}) {
+        SCOPED_TRACE(first);
+        auto home = key_list({first, EXIT});
+        EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, home.data()), 0);
+        EXPECT_EQ(top(w), 0);
+        EXPECT_EQ(left(w), 0);
+        auto end = key_list({last, EXIT});
+        EXPECT_EQ(sm_wsz_run(WSZ_MOVE, 0, end.data()), 0);
+        EXPECT_EQ(top(w) + height(w) - 1, sm_display_rows() - 1);
+        EXPECT_EQ(left(w) + width(w) - 1, sm_display_cols() - 1);
+    }
 }
 
 TEST_F(Sizer, HomeKeepsTheWindowOffTheLinesKeptForTheMenuBar)

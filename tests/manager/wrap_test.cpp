@@ -294,6 +294,43 @@ TEST_F(WordWrap, ReflowAfterEditsAgreesWithWrappingFromScratch)
     }
 }
 
+TEST_F(WordWrap, LineOffsetsFollowEditsMadeBeforeAndAfterTheLinesAskedFor)
+{
+    // The offsets of lines are kept between edits: asking for lines here and there between edits
+    // anywhere in the text must always agree with the line counts summed from the first line.
+    std::mt19937 random(7);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    WrapField field(12, 4, 100000);
+    std::string text = random_text(random, 200, 14);
+    field.write(text);
+    for (int step = 0; step < 300; step++) {
+        const int length = ww_text_length(field.record());
+        const int at = pick(0, length);
+        if (pick(0, 1)) {
+            std::string piece = random_text(random, pick(1, 4), 14);
+            ww_insert_text(field.record(), at, piece.data(), static_cast<int>(piece.size()));
+        } else {
+            ww_delete_text(field.record(), at, pick(1, 30));
+        }
+        std::vector<int> starts{0};
+        for (int count : field.wrap()->lines)
+            starts.push_back(starts.back() + count);
+        const int lines = ww_line_count(field.record());
+        for (int ask = 0; ask < 3; ask++) {
+            const int k = pick(1, lines);
+            ASSERT_EQ(ww_line_offset(field.record(), k), starts[static_cast<size_t>(k - 1)]) << "step " << step;
+            int line = 0;
+            ww_offset_to_line(field.record(), starts[static_cast<size_t>(k - 1)], &line);
+            // A line that holds nothing begins where the next one does: the offset is the last's.
+            int expected = k;
+            while (expected < lines && starts[static_cast<size_t>(expected)] == starts[static_cast<size_t>(k - 1)])
+                expected++;
+            ASSERT_EQ(line, expected) << "step " << step << " line " << k;
+        }
+        ASSERT_EQ(ww_line_offset(field.record(), lines + 1), ww_text_length(field.record()));
+    }
+}
+
 namespace {
 
 // The text store that counts the characters read from it: the work of laying lines out.

@@ -127,7 +127,8 @@ TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
         {{"-l", "999"}, 23, "Value out of range"},
         {{"Enter"}, -1, "Press SPACE to continue,"}, // a wrong key shows how to go on
         {{"Enter"}, 23, "Weight in kg, 1 to 300"},   // and Enter takes the window's OK
-        {{"BSpace", "BSpace", "C-k"}, 10, "Weight:     kg"},
+        // The cursor stays on the last place, yet BKSP takes what was typed there first.
+        {{"BSpace", "BSpace", "BSpace"}, 10, "Weight:     kg"},
         {{"-l", "80"}, 10, "Weight: 80  kg"},
         {{"Tab"}, 23, "Height in cm, 50 to 250"},
         {{"-l", "180"}, 14, "BMI:    24.7"}, // worked out when the height is accepted
