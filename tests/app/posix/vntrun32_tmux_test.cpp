@@ -247,7 +247,7 @@ TEST_F(Vntrun32Tmux, PgDnAndPgUpPageTheVisits)
         {{"PageDown"}, 15, "2024-06-18"},
         {{"PageUp"}, 15, "2024-03-02"},
         {{"PageUp"}, 15, "2024-01-10"},
-        {{"PageUp"}, 23, "More data follows."},
+        {{"PageUp"}, 23, "No more data."},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.text);
