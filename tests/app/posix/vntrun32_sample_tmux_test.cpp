@@ -77,12 +77,18 @@ TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
     const std::string status = dir.file("status");
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
-    std::vector<std::string> tabs(12, "Tab");
-    tabs.insert(tabs.end(), {"-l", "5."});
     play({
         {{"F3"}, 2, "Patient:"},
         {{"F8"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
-        {tabs, 4, "\u25025.13.8  \u2502g/dL"},
+    });
+    // Only the values take typing: the cursor starts on the first one, Tab goes on to the next.
+    ASSERT_TRUE(wait_for_cursor("28,4")) << cursor();
+    keys({"Tab"});
+    ASSERT_TRUE(wait_for_cursor("28,5")) << cursor();
+    keys({"BTab"});
+    ASSERT_TRUE(wait_for_cursor("28,4")) << cursor();
+    play({
+        {{"-l", "5."}, 4, "\u25025.13.8  \u2502g/dL"},
         {{"Down", "Down", "Down", "Down", "Down", "Down"}, 9, "2026-12-01\u2502Haemoglobin   \u250213.1"},
         {{"Escape"}, 2, "Patient:"},
         {{"Escape"}, 4, "Name:       Smith"},
