@@ -177,7 +177,8 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
 // The find window and the patients list read the same clinic database (a fresh copy in the
 // test's folder): a patient found by name or number is the one the list shows; the list has its
 // help screen, and lets the database go when it closes. Letters are refused in the list's
-// number (they were saved as 0), insured takes yes or no, and its counts show in a field of the
+// number (they were saved as 0), the date of birth must be a date and the phone digits (they
+// were saved as typed), insured takes yes or no, and its counts show in a field of the
 // form: the fields' status texts stay readable and nothing is left on the patient form.
 TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
 {
@@ -202,7 +203,11 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Escape"}, 23, "The patient's number, digits only, unique"},
         {{"-l", "a"}, 23, "Only digits may be typed here."},
         {{"Space", "Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
-        {{"Tab", "Tab", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
+        // The date of birth is checked as a date, the phone takes digits only.
+        {{"Tab", "C-k", "-l", "1930-02-30"}, 23, "Invalid date or time."},
+        {{"Space", "BTab", "C-k", "-l", "1930-01-01"}, 23, "The phone number, digits only"},
+        {{"-l", "x"}, 23, "Only digits may be typed here."},
+        {{"Space", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
         {{"Space", "BSpace", "Tab"}, 23, "The patient's number, digits only, unique"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
     });
