@@ -96,6 +96,23 @@ TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
     end_with_esc(status);
 }
 
+// Ctrl-U clears what was typed on a form, not the labels of its button and tab cards.
+TEST_F(SampleTmux, ClearingAFormKeepsTheLabelsOfItsButtonAndCards)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"C-u"}, 4, "Name:" + std::string(40, ' ')},
+        {{}, 16, "\u2502              Find   "},
+        {{"F3"}, 4, "First visit."},
+        {{"C-u"}, 4, "\u2502" + std::string(40, ' ')},
+        {{}, 10, "\u250c Visits \u2500 Billing \u2500"},
+        {{"Escape"}, 4, "Name:"},
+    });
+    end_with_esc(status);
+}
+
 TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
 {
     const std::string status = dir.file("status");
