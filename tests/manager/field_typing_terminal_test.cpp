@@ -248,6 +248,18 @@ TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBell)
     EXPECT_EQ(snapshots[2].bells - snapshots[1].bells, 2);
 }
 
+// Control keys the key file does not name (Ctrl-A, Ctrl-E, Ctrl-T, Ctrl-Z) are refused with the
+// bell: they were typed in, hidden or shown as pieces of a frame, and kept in the data.
+TEST_F(TerminalTyping, AControlKeyTheKeyFileDoesNotNameTypesNothing)
+{
+    register_source("plain", kMaskForm);
+    run("plain", {"\t", "ab", "\x01", "\x05", "\x14", "\x1a", "cd", kF5});
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].values[1], "abcd");
+    EXPECT_EQ(snapshots[0].lines[4].substr(10, 10), "abcd      ");
+    EXPECT_EQ(snapshots[0].bells, 4);
+}
+
 namespace {
 
 // A text wrapped at 10 columns over three rows, up to six lines.
