@@ -178,6 +178,32 @@ TEST_F(Vntrun32Tmux, TheDisplayTakesTheTerminalsSizeAndIsRedrawnWhole)
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
+// A terminal smaller than the form scrolls it so that the field being typed in is in view; grown
+// again, it shows the whole form from its top left corner.
+TEST_F(Vntrun32Tmux, ASmallTerminalKeepsTheCurrentFieldInView)
+{
+    const std::string status = dir.file("status");
+    start(status, "60", "16");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    keys(std::vector<std::string>(11, "Tab")); // to the Find button, the form's row 15
+    ASSERT_TRUE(wait_for_line(15, "Enter or Space opens the find window")) << pane();
+    const std::string where = cursor();
+    ASSERT_NE(where.find(','), std::string::npos) << where;
+    const int row = std::stoi(where.substr(where.find(',') + 1));
+    EXPECT_LT(row, 15) << where; // on the form, not on the message line
+    EXPECT_NE(line(row).find("Find"), std::string::npos) << pane();
+    keys({"F2"}); // the find window opens over the scrolled form and closes again
+    ASSERT_TRUE(wait_for("Find patient")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for("Find patient", false)) << pane();
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "80", "-y", "24"}), 0);
+    EXPECT_TRUE(wait_for_line(2, "\u2502 Vellumcast sample")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
 // A first screen that cannot be opened ends the run at once: the terminal is handed back, the
 // reason stands on it in words and the status says it failed.
 TEST_F(Vntrun32Tmux, AFirstScreenThatCannotOpenEndsTheRunWithItsReason)
