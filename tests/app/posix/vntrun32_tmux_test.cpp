@@ -204,6 +204,40 @@ TEST_F(Vntrun32Tmux, ASmallTerminalKeepsTheCurrentFieldInView)
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
+// The menu's Go to form window takes only 0, 1 or 2 for how to open the screen (a letter opened
+// it as a form without a word); 1 opens it as a window over the form.
+TEST_F(Vntrun32Tmux, GoToFormTakesOnlyTheWaysToOpenAScreen)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Step {
+        std::vector<std::string> keys;
+        int line;
+        const char *text;
+    } steps[] = {
+        {{"C-n"}, 23, "Move the window"},
+        {{"Right"}, 23, "Back to the first form"},
+        {{"Down"}, 23, "Open a form by name"},
+        {{"Enter"}, -1, "Go to form"},
+        {{"vnnotes"}, -1, "Screen:  vnnotes"},
+        {{"Tab", "x"}, 23, "Only digits may be typed here."},
+        {{"Space", "9"}, 23, "Value out of range."},
+        {{"Space", "DC", "1"}, -1, "Open as: 1"},
+        {{"C-x"}, -1, "Form: vnnotes"},
+        {{"Escape"}, -1, "Form: vnmain"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        keys(step.keys);
+        ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
+    }
+    ASSERT_TRUE(wait_for("Form: vnnotes", false)) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
 // A first screen that cannot be opened ends the run at once: the terminal is handed back, the
 // reason stands on it in words and the status says it failed.
 TEST_F(Vntrun32Tmux, AFirstScreenThatCannotOpenEndsTheRunWithItsReason)
