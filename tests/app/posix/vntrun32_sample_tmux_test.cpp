@@ -122,7 +122,7 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
         // Through the empty date of birth, weight and height: nothing is worked out, no error.
         {{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "Height in cm"},
         {{"Tab"}, 23, ""},
-        {{"C-x"}, 4, "Name:"}, // the whole form checks without an error
+        {{"C-x"}, 23, "Every field checks."}, // the whole form checks without an error, and says so
     });
     EXPECT_TRUE(wait_for_line(12, "Age:" + std::string(20, ' '))) << pane();
     EXPECT_TRUE(wait_for_line(14, "BMI:" + std::string(20, ' '))) << pane();
