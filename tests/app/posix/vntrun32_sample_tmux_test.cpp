@@ -213,6 +213,9 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"-l", "Smi", "Tab"}, -1, "Smithers              1021    1990-05-25"},
         {{}, -1, "Smith                 1020    1983-12-14"},
         {{"-l", "1011", "Tab"}, -1, "Jones                 1011    2000-03-27"},
+        // A search that finds nobody says so.
+        {{"C-k", "-l", "Zzz", "Tab"}, 23, "No patient's family name begins with Zzz."},
+        {{"C-k", "-l", "9999", "Tab"}, 23, "No patient has the number 9999."},
         {{"Escape"}, 23, "The patient's family name"},
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{}, 23, "The patient's number, digits only, unique"},
