@@ -224,8 +224,9 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"-l", "a"}, 23, "Only digits may be typed here."},
         {{"Space", "Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
         // The date of birth is checked as a date, the phone takes digits only.
-        {{"Tab", "C-k", "-l", "1930-02-30"}, 23, "Invalid date or time."},
-        {{"Space", "BTab", "C-k", "-l", "1930-01-01"}, 23, "The phone number, digits only"},
+        {{"Tab", "C-k", "-l", "19x0-01-01"}, 23, "The date of birth is year-month-day, e.g. 1961-04-23."},
+        {{"Space", "BTab", "C-k", "-l", "1930-02-30"}, 23, "There is no such day: 1930-02-30."},
+        {{"Space", "BTab", "C-k", "-l", "1930-01-02"}, 23, "The phone number, digits only"},
         {{"-l", "x"}, 23, "Only digits may be typed here."},
         {{"Space", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
         {{"Space", "BSpace", "Tab"}, 23, "The patient's number, digits only, unique"},
@@ -235,7 +236,7 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
     play({
         {{"Escape"}, 4, "Name:       Smith"},
         {{}, 23, "The patient's family name"},
-        {{"F7"}, 4, "1001    Adamson"},
+        {{"F7"}, 4, "1001    Adamson               Anna            1930-01-02"}, // saved as typed
         {{"Escape"}, 4, "Name:       Smith"},
     });
     // Closed, the list has let the database go: it can be made again while the program runs.
