@@ -558,4 +558,18 @@ TEST_F(ClearArrays, AnArrayProtectedFromClearingKeepsItsOccurrencesBesideItsPart
     }
 }
 
+// The sample's lab results: Ctrl-U leaves every result as it is (the tests and units on view
+// were emptied, the dates kept).
+TEST_F(ClearArrays, TheLabResultsStayWhenTheFormIsCleared)
+{
+    ASSERT_EQ(sm_r_form("vnlabs"), 0);
+    ASSERT_EQ(sm_cl_unprot(), 0);
+    for (const char *column : {"lab_date", "lab_test", "lab_value", "lab_unit"})
+        for (int k = 1; k <= 10; k++) {
+            char text[64] = "";
+            sm_i_getfield(text, column, k);
+            EXPECT_NE(std::string(text), "") << column << " " << k;
+        }
+}
+
 } // namespace

@@ -88,7 +88,10 @@ TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
     keys({"BTab"});
     ASSERT_TRUE(wait_for_cursor("28,4")) << cursor();
     play({
-        {{"-l", "5."}, 4, "\u25025.13.8  \u2502g/dL"},
+        // No result is dropped or made here: Ctrl-Y and Ctrl-O are refused, and what is typed
+        // next goes into the first result still.
+        {{"C-y", "C-o", "C-u"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"-l", "5."}, 4, "2026-11-02\u2502Haemoglobin   \u25025.13.8  \u2502g/dL"},
         {{"Down", "Down", "Down", "Down", "Down", "Down"}, 9, "2026-12-01\u2502Haemoglobin   \u250213.1"},
         {{"Escape"}, 2, "Patient:"},
         {{"Escape"}, 4, "Name:       Smith"},
