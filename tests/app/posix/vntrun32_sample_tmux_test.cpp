@@ -149,6 +149,13 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
     });
     keys({"Space"});
     ASSERT_TRUE(wait_for_line(23, "The fees of the tests")) << pane();
+    play({
+        {{"C-k"}, 23, "The fees of the tests"},
+        {{"-H", "2d"}, 13, "Tests:       -"}, // a minus sign, sent as its byte
+        {{"-l", "45", "Tab"}, 23, "Value out of range."}, // no fee below 0
+        {{"Space"}, 23, "The fees of the tests"},
+    });
+    EXPECT_TRUE(wait_for_line(15, "Total:       45.00")) << pane();
     keys({"Escape"});
     ASSERT_TRUE(wait_for_line(4, "Name:")) << pane();
     end_with_esc(status);
