@@ -204,6 +204,26 @@ TEST_F(Vntrun32Tmux, ASmallTerminalKeepsTheCurrentFieldInView)
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
+// A form left while the terminal was smaller than it comes back whole once the terminal has grown
+// (it came back cut to the small terminal's size).
+TEST_F(Vntrun32Tmux, AFormLeftInASmallTerminalComesBackWholeInALargerOne)
+{
+    const std::string status = dir.file("status");
+    start(status, "30", "10");
+    ASSERT_TRUE(wait_for("Today: ")) << pane(); // scrolled to show the whole name field
+    keys({"F3"});
+    ASSERT_TRUE(wait_for("Patient:  Smith")) << pane();
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "80", "-y", "24"}), 0);
+    ASSERT_TRUE(wait_for("Form: vnnotes")) << pane();
+    keys({"Escape"});
+    EXPECT_TRUE(wait_for_line(2, "Form: vnmain       \u2502")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane();
+    EXPECT_TRUE(wait_for_line(23, "The patient's family name")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
 // The menu's Go to form window takes only 0, 1 or 2 for how to open the screen (a letter opened
 // it as a form without a word); 1 opens it as a window over the form.
 TEST_F(Vntrun32Tmux, GoToFormTakesOnlyTheWaysToOpenAScreen)
