@@ -205,7 +205,7 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
 // test's folder): a patient found by name or number is the one the list shows; the list has its
 // help screen, and lets the database go when it closes. Letters are refused in the list's
 // number (they were saved as 0), the date of birth must be a date and the phone digits (they
-// were saved as typed), insured takes yes or no, and its counts show in a field of the
+// were saved as typed), insured takes yes or no in any case, and its counts show in a field of the
 // form: the fields' status texts stay readable and nothing is left on the patient form.
 TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
 {
@@ -239,10 +239,12 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Space", "BTab", "C-k", "-l", "1930-01-02"}, 23, "The phone number, digits only"},
         {{"-l", "x"}, 23, "Only digits may be typed here."},
         {{"Space", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
-        {{"Space", "BSpace", "Tab"}, 23, "The patient's number, digits only, unique"},
+        // In any case: YES is kept as yes.
+        {{"Space", "BSpace", "C-k", "-l", "YES"}, 23, "The patient's number, digits only, unique"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
     });
     EXPECT_TRUE(wait_for_line(4, "1001    Adamson")) << pane();
+    EXPECT_TRUE(wait_for_line(4, "0631415926    yes")) << pane();
     play({
         {{"Escape"}, 4, "Name:       Smith"},
         {{}, 23, "The patient's family name"},
