@@ -186,7 +186,7 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
         {{"Enter"}, -1, patient_help},
         {{"Escape"}, 23, "The patient's family name"},
         {{"F2"}, -1, "Find patient"},
-        {{"C-g"}, -1, patient_help},
+        {{"C-g"}, -1, "Finds patients in the clinic's list."}, // the find window's own
         {{"Escape"}, -1, "Find patient"},
         {{"Escape", "F3"}, 2, "Patient:"},
         {{"C-g"}, -1, "The notes of the patient named on the patient form."},
