@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kMoreData = 32834; // "More data follows."
+constexpr int kMoreData = 32834; // "No more data."
 
 // The element of a scrolling array nearest the cursor: the smallest 25 dy^2 + 4 dx^2, where
 // the distances shrink by the element's span; later elements win ties.

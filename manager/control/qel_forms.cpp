@@ -226,10 +226,17 @@ void qm_formstack_save()
     top->group = form->window_group_id;
     int shown_rows = form->view_last_row - form->view_first_row + 1;
     int shown_cols = form->view_last_col - form->view_first_col + 1;
-    top->placement[0] = byte_of(form->view_first_row + form->display_row_offset);
-    top->placement[1] = byte_of(form->view_first_col + form->display_col_offset);
-    top->placement[2] = byte_of(shown_rows >= form->rows ? 0 : shown_rows);
-    top->placement[3] = byte_of(shown_cols >= form->cols ? 0 : shown_cols);
+    const int display_row = form->view_first_row + form->display_row_offset;
+    const int display_col = form->view_first_col + form->display_col_offset;
+    // A form that only a terminal smaller than it cut (its view reaches the display's edge) is
+    // kept whole: shown again in a larger terminal, it takes the room there is.
+    const bool terminal = !pi_control_installed();
+    const bool rows_cut = terminal && display_row + shown_rows >= sm_display_rows();
+    const bool cols_cut = terminal && display_col + shown_cols >= sm_display_cols();
+    top->placement[0] = byte_of(display_row);
+    top->placement[1] = byte_of(display_col);
+    top->placement[2] = byte_of(shown_rows >= form->rows || rows_cut ? 0 : shown_rows);
+    top->placement[3] = byte_of(shown_cols >= form->cols || cols_cut ? 0 : shown_cols);
     top->placement[4] = form->view_first_row;
     top->placement[5] = form->view_first_col;
 }

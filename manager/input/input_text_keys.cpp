@@ -453,6 +453,11 @@ int sm_input_type_char(InputKey *k)
         }
         return answer;
     };
+    // A control key the key file does not name (Ctrl-A, Ctrl-T) is no text: in a terminal it
+    // would not show, or show as a piece of a frame, and be saved so. A window system's edit
+    // control takes such keys itself.
+    if ((c < 0x20 || c == 0x7f) && !pi_control_installed())
+        return refused(IN_REFUSED);
     int deleted = sm_fld_delete_selection();
     if (deleted == 0)
         return IN_REFUSED;

@@ -198,8 +198,11 @@ std::string box_title(const char *title, int icon)
         if (caption.icon == icon)
             if (const char *found = sm_msgfind(caption.message); found && *found)
                 text += std::string(found) + " ";
-    if (*title)
-        text += std::string(title) + " ";
+    // A title of blanks is none: it would only widen the gap after the caption.
+    std::string given = title;
+    const size_t first = given.find_first_not_of(' ');
+    if (first != std::string::npos)
+        text += given.substr(first, given.find_last_not_of(' ') - first + 1) + " ";
     if (text.size() > kMaxTitle)
         text.resize(kMaxTitle);
     return text;

@@ -500,6 +500,11 @@ int source_ready(int first, int wait)
 // Brings the display and the device's output up to date before a wait.
 void repaint()
 {
+    // The field being typed in is kept in view: a terminal smaller than the form scrolls it. A
+    // cursor parked off the window (on a question of the message line) stays there; a window
+    // system scrolls its own windows.
+    if (sm_cur_screen && sm_cur_screen->cursor_row != 255 && !pi_control_installed())
+        sm_viewport_follow_cursor(sm_cur_screen);
     sm_flush();
     sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
     pi_io(PI_IO_FLUSH, 0, nullptr);

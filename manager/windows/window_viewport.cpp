@@ -110,19 +110,18 @@ int sm_display_follow_terminal(void)
     if (sm_resize(rows, columns) != 0)
         return 0;
     // A larger display shows again what a smaller one cut off: viewports that show less than
-    // their screen grow back as far as the display allows.
+    // their screen, or that were scrolled to follow the cursor, grow back as far as the display
+    // allows from the screen's top left corner (the cursor is followed again before the next key).
     if (sm_display_rows() > old_rows || sm_display_cols() > old_columns) {
         for (SmScreen *w = sm_base_form; w; w = w->above) {
             if (w->view_first_row == 255)
                 continue;
             const int shown_rows = w->view_last_row - w->view_first_row + 1;
             const int shown_columns = w->view_last_col - w->view_first_col + 1;
-            const int wanted_rows = w->rows - w->view_first_row;
-            const int wanted_columns = w->cols - w->view_first_col;
-            if (shown_rows >= wanted_rows && shown_columns >= wanted_columns)
+            if (w->view_first_row == 0 && w->view_first_col == 0 && shown_rows >= w->rows && shown_columns >= w->cols)
                 continue;
             sm_viewport_set(w, w->view_first_row + w->display_row_offset, w->view_first_col + w->display_col_offset,
-                            wanted_rows, wanted_columns, w->view_first_row, w->view_first_col);
+                            w->rows, w->cols, 0, 0);
         }
         sm_rescreen();
     }

@@ -721,10 +721,13 @@ int screen_clear_unprotected(int mask)
         if (element_is_first(element)) {
             manager_field_entry_offset(widget);
             // The occurrences scrolled out of view are cleared with the array (those protected
-            // from clearing stay when the mask asks for it); the elements follow below.
+            // from clearing stay when the mask asks for it); the elements follow below. The
+            // store judges protection, and clearing shows the whole ring again from the stores:
+            // the partners' elements on view are saved too, or a protected partner would lose
+            // them.
             if (widget->scroll && array_store_of(widget->scroll)) {
                 if (!(element->bits[1] & B1_WRAP))
-                    sm_array_save_visible(widget->scroll); // the store judges protection
+                    sm_ring_save_visible(widget->scroll);
                 sm_scroll_clear_array(widget->scroll, mask ? 0x1 : 0x5);
             }
         }

@@ -248,6 +248,18 @@ TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBell)
     EXPECT_EQ(snapshots[2].bells - snapshots[1].bells, 2);
 }
 
+// Control keys the key file does not name (Ctrl-A, Ctrl-E, Ctrl-T, Ctrl-Z) are refused with the
+// bell: they were typed in, hidden or shown as pieces of a frame, and kept in the data.
+TEST_F(TerminalTyping, AControlKeyTheKeyFileDoesNotNameTypesNothing)
+{
+    register_source("plain", kMaskForm);
+    run("plain", {"\t", "ab", "\x01", "\x05", "\x14", "\x1a", "cd", kF5});
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].values[1], "abcd");
+    EXPECT_EQ(snapshots[0].lines[4].substr(10, 10), "abcd      ");
+    EXPECT_EQ(snapshots[0].bells, 4);
+}
+
 namespace {
 
 // A text wrapped at 10 columns over three rows, up to six lines.
@@ -597,3 +609,72 @@ TEST_F(TerminalTyping, AMessageLongerThanTheLineWaitsInTheMessageWindow)
     for (const std::string &line : snapshots[1].lines)
         EXPECT_EQ(line.find("The patient's record"), std::string::npos) << line;
 }
+
+// Clearing the unprotected fields (the CLR key, sm_cl_unprot) on arrays that scroll together:
+// an array protected from clearing keeps every occurrence, on view or not, while its partner is
+// emptied, whichever of the two comes first and however their rows are numbered.
+namespace {
+
+// Two arrays in a ring, three rows shown of up to eight and five filled; "kept" is protected
+// from clearing (0x04 of its protection).
+std::string clear_rows(bool kept_first, bool numbered_across)
+{
+    std::string text = "screen height=24 width=80 numflds=6\n";
+    for (int column = 0; column < 2; column++) {
+        const bool kept = (column == 0) == kept_first;
+        const std::string fields = numbered_across ? (column == 0 ? " fields=1,3,5" : " fields=2,4,6") : "";
+        text += "field " + std::to_string(numbered_across ? column + 1 : 3 * column + 1) + " start_row=2 start_column=" +
+                std::to_string(2 + 8 * column) + " length=6 array_size=3" + fields + " field_bits=" +
+                (kept ? "0x00000400" : "0x00000000") + " max_occurrences=8 scroll_increment=1 scroll_flags=0x00\n";
+        text += std::string("  edit name \"") + (kept ? "kept" : "gone") + "\"\n";
+        for (int k = 1; k <= 5; k++)
+            text += "  value " + std::to_string(k) + " \"" + (kept ? "k" : "g") + std::to_string(k) + "\"\n";
+    }
+    text += numbered_across ? "sync_group members=1,2\n" : "sync_group members=1,4\n";
+    return text;
+}
+
+using ClearArrays = QelFixture;
+
+TEST_F(ClearArrays, AnArrayProtectedFromClearingKeepsItsOccurrencesBesideItsPartner)
+{
+    struct Case {
+        const char *what;
+        bool kept_first, numbered_across;
+    } cases[] = {
+        {"the protected array first", true, false},
+        {"the protected array second", false, false},
+        {"numbered along the rows, the protected array second", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("rows") + std::to_string(&c - cases);
+        register_source(name, clear_rows(c.kept_first, c.numbered_across));
+        ASSERT_EQ(sm_r_form(name.c_str()), 0);
+        ASSERT_EQ(sm_cl_unprot(), 0);
+        for (int k = 1; k <= 5; k++) {
+            char text[64] = "";
+            sm_i_getfield(text, "kept", k);
+            EXPECT_EQ(std::string(text), "k" + std::to_string(k)) << k;
+            sm_i_getfield(text, "gone", k);
+            EXPECT_EQ(std::string(text), "") << k;
+        }
+        sm_close_screen();
+    }
+}
+
+// The sample's lab results: Ctrl-U leaves every result as it is (the tests and units on view
+// were emptied, the dates kept).
+TEST_F(ClearArrays, TheLabResultsStayWhenTheFormIsCleared)
+{
+    ASSERT_EQ(sm_r_form("vnlabs"), 0);
+    ASSERT_EQ(sm_cl_unprot(), 0);
+    for (const char *column : {"lab_date", "lab_test", "lab_value", "lab_unit"})
+        for (int k = 1; k <= 10; k++) {
+            char text[64] = "";
+            sm_i_getfield(text, column, k);
+            EXPECT_NE(std::string(text), "") << column << " " << k;
+        }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // or a cancel key, and the key options are as before once the box is closed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -207,6 +208,34 @@ TEST_F(CharacterMessageBox, ALongTitleWidensTheBoxAndMoreSoWithACloseBox)
         keys = {XMIT};
         EXPECT_EQ(sm_message_box("Go on?", title.c_str(), SM_MB_OK, nullptr), SM_IDOK);
         EXPECT_EQ(width, c.width);
+    }
+}
+
+// The title stands in the top border between single blanks: the icon's caption and the title,
+// and a title of blanks (the transaction manager's question) adds nothing.
+TEST_F(CharacterMessageBox, TheTitleIsTheCaptionAndTheTitleBetweenSingleBlanks)
+{
+    const struct {
+        const char *title;
+        const char *shown;
+    } cases[] = {{" ", " Question "}, {"", " Question "}, {"Save", " Question Save "}, {"  Save  ", " Question Save "}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.title + "\"");
+        std::string top;
+        on_first_wait = [&] {
+            sm_flush();
+            for (int line = 0; line < 24 && top.empty(); line++)
+                if (sm_display_shown_text(line).find("Question") != std::string::npos)
+                    top = sm_display_shown_text(line);
+        };
+        keys = {XMIT};
+        EXPECT_EQ(sm_message_box("Discard all changes?", c.title, SM_MB_OKCANCEL | SM_MB_ICONQUESTION, nullptr), SM_IDOK);
+        const size_t at = top.find(c.shown);
+        ASSERT_NE(at, std::string::npos) << top;
+        const size_t after = at + std::strlen(c.shown);
+        ASSERT_LT(after, top.size()) << top;
+        EXPECT_NE(top[after], ' ') << top;
+        EXPECT_NE(top[at - 1], ' ') << top;
     }
 }
 

@@ -77,15 +77,41 @@ TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
     const std::string status = dir.file("status");
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
-    std::vector<std::string> tabs(12, "Tab");
-    tabs.insert(tabs.end(), {"-l", "5."});
     play({
         {{"F3"}, 2, "Patient:"},
         {{"F8"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
-        {tabs, 4, "\u25025.13.8  \u2502g/dL"},
+    });
+    // Only the values take typing: the cursor starts on the first one, Tab goes on to the next.
+    ASSERT_TRUE(wait_for_cursor("28,4")) << cursor();
+    keys({"Tab"});
+    ASSERT_TRUE(wait_for_cursor("28,5")) << cursor();
+    keys({"BTab"});
+    ASSERT_TRUE(wait_for_cursor("28,4")) << cursor();
+    play({
+        // No result is dropped or made here: Ctrl-Y and Ctrl-O are refused, and what is typed
+        // next goes into the first result still.
+        {{"C-y", "C-o", "C-u"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"-l", "5."}, 4, "2026-11-02\u2502Haemoglobin   \u25025.13.8  \u2502g/dL"},
         {{"Down", "Down", "Down", "Down", "Down", "Down"}, 9, "2026-12-01\u2502Haemoglobin   \u250213.1"},
         {{"Escape"}, 2, "Patient:"},
         {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// Ctrl-U clears what was typed on a form, not the labels of its button and tab cards.
+TEST_F(SampleTmux, ClearingAFormKeepsTheLabelsOfItsButtonAndCards)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"C-u"}, 4, "Name:" + std::string(40, ' ')},
+        {{}, 16, "\u2502              Find   "},
+        {{"F3"}, 4, "First visit."},
+        {{"C-u"}, 4, "\u2502" + std::string(40, ' ')},
+        {{}, 10, "\u250c Visits \u2500 Billing \u2500"},
+        {{"Escape"}, 4, "Name:"},
     });
     end_with_esc(status);
 }
@@ -99,7 +125,7 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
         // Through the empty date of birth, weight and height: nothing is worked out, no error.
         {{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "Height in cm"},
         {{"Tab"}, 23, ""},
-        {{"C-x"}, 4, "Name:"}, // the whole form checks without an error
+        {{"C-x"}, 23, "Every field checks."}, // the whole form checks without an error, and says so
     });
     EXPECT_TRUE(wait_for_line(12, "Age:" + std::string(20, ' '))) << pane();
     EXPECT_TRUE(wait_for_line(14, "BMI:" + std::string(20, ' '))) << pane();
@@ -123,6 +149,13 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
     });
     keys({"Space"});
     ASSERT_TRUE(wait_for_line(23, "The fees of the tests")) << pane();
+    play({
+        {{"C-k"}, 23, "The fees of the tests"},
+        {{"-H", "2d"}, 13, "Tests:       -"}, // a minus sign, sent as its byte
+        {{"-l", "45", "Tab"}, 23, "Value out of range."}, // no fee below 0
+        {{"Space"}, 23, "The fees of the tests"},
+    });
+    EXPECT_TRUE(wait_for_line(15, "Total:       45.00")) << pane();
     keys({"Escape"});
     ASSERT_TRUE(wait_for_line(4, "Name:")) << pane();
     end_with_esc(status);
@@ -153,7 +186,7 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
         {{"Enter"}, -1, patient_help},
         {{"Escape"}, 23, "The patient's family name"},
         {{"F2"}, -1, "Find patient"},
-        {{"C-g"}, -1, patient_help},
+        {{"C-g"}, -1, "Finds patients in the clinic's list."}, // the find window's own
         {{"Escape"}, -1, "Find patient"},
         {{"Escape", "F3"}, 2, "Patient:"},
         {{"C-g"}, -1, "The notes of the patient named on the patient form."},
@@ -171,7 +204,8 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
 // The find window and the patients list read the same clinic database (a fresh copy in the
 // test's folder): a patient found by name or number is the one the list shows; the list has its
 // help screen, and lets the database go when it closes. Letters are refused in the list's
-// number (they were saved as 0), insured takes yes or no, and its counts show in a field of the
+// number (they were saved as 0), the date of birth must be a date and the phone digits (they
+// were saved as typed), insured takes yes or no in any case, and its counts show in a field of the
 // form: the fields' status texts stay readable and nothing is left on the patient form.
 TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
 {
@@ -189,6 +223,9 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"-l", "Smi", "Tab"}, -1, "Smithers              1021    1990-05-25"},
         {{}, -1, "Smith                 1020    1983-12-14"},
         {{"-l", "1011", "Tab"}, -1, "Jones                 1011    2000-03-27"},
+        // A search that finds nobody says so.
+        {{"C-k", "-l", "Zzz", "Tab"}, 23, "No patient's family name begins with Zzz."},
+        {{"C-k", "-l", "9999", "Tab"}, 23, "No patient has the number 9999."},
         {{"Escape"}, 23, "The patient's family name"},
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{}, 23, "The patient's number, digits only, unique"},
@@ -196,15 +233,22 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Escape"}, 23, "The patient's number, digits only, unique"},
         {{"-l", "a"}, 23, "Only digits may be typed here."},
         {{"Space", "Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
-        {{"Tab", "Tab", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
-        {{"Space", "BSpace", "Tab"}, 23, "The patient's number, digits only, unique"},
+        // The date of birth is checked as a date, the phone takes digits only.
+        {{"Tab", "C-k", "-l", "19x0-01-01"}, 23, "The date of birth is year-month-day, e.g. 1961-04-23."},
+        {{"Space", "BTab", "C-k", "-l", "1930-02-30"}, 23, "There is no such day: 1930-02-30."},
+        {{"Space", "BTab", "C-k", "-l", "1930-01-02"}, 23, "The phone number, digits only"},
+        {{"-l", "x"}, 23, "Only digits may be typed here."},
+        {{"Space", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
+        // In any case: YES is kept as yes.
+        {{"Space", "BSpace", "C-k", "-l", "YES"}, 23, "The patient's number, digits only, unique"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
     });
     EXPECT_TRUE(wait_for_line(4, "1001    Adamson")) << pane();
+    EXPECT_TRUE(wait_for_line(4, "0631415926    yes")) << pane();
     play({
         {{"Escape"}, 4, "Name:       Smith"},
         {{}, 23, "The patient's family name"},
-        {{"F7"}, 4, "1001    Adamson"},
+        {{"F7"}, 4, "1001    Adamson               Anna            1930-01-02"}, // saved as typed
         {{"Escape"}, 4, "Name:       Smith"},
     });
     // Closed, the list has let the database go: it can be made again while the program runs.

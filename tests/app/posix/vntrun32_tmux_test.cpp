@@ -179,6 +179,86 @@ TEST_F(Vntrun32Tmux, TheDisplayTakesTheTerminalsSizeAndIsRedrawnWhole)
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
+// A terminal smaller than the form scrolls it so that the field being typed in is in view; grown
+// again, it shows the whole form from its top left corner.
+TEST_F(Vntrun32Tmux, ASmallTerminalKeepsTheCurrentFieldInView)
+{
+    const std::string status = dir.file("status");
+    start(status, "60", "16");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    keys(std::vector<std::string>(11, "Tab")); // to the Find button, the form's row 15
+    ASSERT_TRUE(wait_for_line(15, "Enter or Space opens the find window")) << pane();
+    const std::string where = cursor();
+    ASSERT_NE(where.find(','), std::string::npos) << where;
+    const int row = std::stoi(where.substr(where.find(',') + 1));
+    EXPECT_LT(row, 15) << where; // on the form, not on the message line
+    EXPECT_NE(line(row).find("Find"), std::string::npos) << pane();
+    keys({"F2"}); // the find window opens over the scrolled form and closes again
+    ASSERT_TRUE(wait_for("Find patient")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for("Find patient", false)) << pane();
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "80", "-y", "24"}), 0);
+    EXPECT_TRUE(wait_for_line(2, "\u2502 Vellumcast sample")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// A form left while the terminal was smaller than it comes back whole once the terminal has grown
+// (it came back cut to the small terminal's size).
+TEST_F(Vntrun32Tmux, AFormLeftInASmallTerminalComesBackWholeInALargerOne)
+{
+    const std::string status = dir.file("status");
+    start(status, "30", "10");
+    ASSERT_TRUE(wait_for("Today: ")) << pane(); // scrolled to show the whole name field
+    keys({"F3"});
+    ASSERT_TRUE(wait_for("Patient:  Smith")) << pane();
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "80", "-y", "24"}), 0);
+    ASSERT_TRUE(wait_for("Form: vnnotes")) << pane();
+    keys({"Escape"});
+    EXPECT_TRUE(wait_for_line(2, "Form: vnmain       \u2502")) << pane();
+    EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane();
+    EXPECT_TRUE(wait_for_line(23, "The patient's family name")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// The menu's Go to form window takes only 0, 1 or 2 for how to open the screen (a letter opened
+// it as a form without a word); 1 opens it as a window over the form.
+TEST_F(Vntrun32Tmux, GoToFormTakesOnlyTheWaysToOpenAScreen)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Step {
+        std::vector<std::string> keys;
+        int line;
+        const char *text;
+    } steps[] = {
+        {{"C-n"}, 23, "Move the window"},
+        {{"Right"}, 23, "Back to the first form"},
+        {{"Down"}, 23, "Open a form by name"},
+        {{"Enter"}, -1, "Go to form"},
+        {{"vnnotes"}, -1, "Screen:  vnnotes"},
+        {{"Tab", "x"}, 23, "Only digits may be typed here."},
+        {{"Space", "9"}, 23, "Value out of range."},
+        {{"Space", "DC", "1"}, -1, "Open as: 1"},
+        {{"C-x"}, -1, "Form: vnnotes"},
+        {{"Escape"}, -1, "Form: vnmain"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text);
+        keys(step.keys);
+        ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
+    }
+    ASSERT_TRUE(wait_for("Form: vnnotes", false)) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
 // A first screen that cannot be opened ends the run at once: the terminal is handed back, the
 // reason stands on it in words and the status says it failed.
 TEST_F(Vntrun32Tmux, AFirstScreenThatCannotOpenEndsTheRunWithItsReason)
@@ -248,7 +328,7 @@ TEST_F(Vntrun32Tmux, PgDnAndPgUpPageTheVisits)
         {{"PageDown"}, 15, "2024-06-18"},
         {{"PageUp"}, 15, "2024-03-02"},
         {{"PageUp"}, 15, "2024-01-10"},
-        {{"PageUp"}, 23, "More data follows."},
+        {{"PageUp"}, 23, "No more data."},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.text);
