@@ -253,11 +253,11 @@ TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBell)
 TEST_F(TerminalTyping, AControlKeyTheKeyFileDoesNotNameTypesNothing)
 {
     register_source("plain", kMaskForm);
-    run("plain", {"\t", "ab", "\x01", "\x05", "\x14", "\x1a", "cd", kF5});
-    ASSERT_EQ(snapshots.size(), 1u);
-    EXPECT_EQ(snapshots[0].values[1], "abcd");
-    EXPECT_EQ(snapshots[0].lines[4].substr(10, 10), "abcd      ");
-    EXPECT_EQ(snapshots[0].bells, 4);
+    run("plain", {kF5, "\t", "ab", "\x01", "\x05", "\x14", "\x1a", "cd", kF5});
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(snapshots[1].values[1], "abcd");
+    EXPECT_EQ(snapshots[1].lines[4].substr(10, 10), "abcd      ");
+    EXPECT_EQ(snapshots[1].bells - snapshots[0].bells, 4);
 }
 
 namespace {
