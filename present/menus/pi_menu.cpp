@@ -893,7 +893,8 @@ int pi_menu_prop(PiMenuItem *record, int code, intptr_t *out)
     case PI_PROP_INDEX: *out = record->index; break;
     case MNI_LABEL: text(pi_xlate_str(1, item->label)); break;
     case MNI_CONTROL: text(item->control); break;
-    case MNI_ACCEL: text(sm_key_name(item->accelerator)); break;
+    // Key 0 is no key: its name (Ctrl-@) would be shown as every unbound item's shortcut.
+    case MNI_ACCEL: text(item->accelerator ? sm_key_name(item->accelerator) : ""); break;
     case MNI_SHOW_ACCEL: *out = item->flags & MNF_SHOW_ACCEL; break;
     case MNI_SEP_STYLE: *out = item->flags & MNF_SEP_STYLE; break;
     case MNI_INDICATOR: *out = item->flags & MNF_INDICATOR; break;

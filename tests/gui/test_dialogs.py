@@ -1,6 +1,7 @@
-"""Menus and message boxes of vntrun32 on Windows: the sample's menu bar in the frame, a menu
-opened with Alt and its mnemonic whose item runs its control string, the runtime's error
-message for a value out of range, and a script's sm_message_box closed with Enter.
+"""Menus and message boxes of vntrun32 on Windows: the sample's menu bar in the frame, its Options
+entries without shortcuts (none is bound to a key), a menu opened with Alt and its mnemonic whose
+item runs its control string, the runtime's error message for a value out of range, and a
+script's sm_message_box closed with Enter.
 
     test_dialogs.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -42,6 +43,10 @@ def menus(run):
     for entry in ("&Options", "&Windows", "&Help"):
         expect(entry in bar["text"].split("|"), f"{entry} in the bar: {bar}")
     expect(log.get("screen", {}).get("text") == "vnmain", f"the first form: {log.get('screen')}")
+    # The Options entries are bound to no key: they show no shortcut after a tab.
+    options = log.get("menu.0", {}).get("text", "").split("|")
+    expect(options[:3] == ["&Top form", "&Go to form...", "&Keys"] and options[-1] == "E&xit",
+           f"the Options entries without shortcuts: {options}")
     run.wait_quiet()
     focus_frame(run)
     run.keys("alt+o")

@@ -153,6 +153,26 @@ TEST_F(PiMenus, PropertyChangesWaitForTheSyncAndReachTheDriverOncePerCode)
               std::vector<std::string>{"item=\"Start\" pos=0 count=0 sep=-2 run=0 prop=209 target=3"});
 }
 
+TEST_F(PiMenus, AnItemsKeyIsNamedForTheDriverAndNoKeyIsNoName)
+{
+    install("bar");
+    pi_sync();
+    PiMenuItem *open = pi_menu_item_of(item("file_menu", "open"));
+    ASSERT_NE(open, nullptr);
+    struct Case {
+        int key;
+        const char *name;
+    } cases[] = {{0, ""}, {SM_PF(2), "PF2"}, {SM_SPF(3), "SPF3"}, {1, "Ctrl-A"}, {0, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_EQ(sm_n_mnitem_change_i_app("appm", "file_menu", "open", MNI_ACCEL, c.key), MNERR_OK);
+        intptr_t value = 0;
+        ASSERT_EQ(pi_menu_prop(open, MNI_ACCEL, &value), 0);
+        ASSERT_NE(value, 0);
+        EXPECT_STREQ(reinterpret_cast<const char *>(value), c.name);
+    }
+}
+
 TEST_F(PiMenus, TheSamePopupTreeIsBuiltOnlyTheFirstTime)
 {
     install("bar");
