@@ -967,6 +967,9 @@ int pi_menu_status_text(int mode, void *object)
         text = node && node->item ? node->item->status_text : nullptr;
     }
     show_status(text);
+    // The driver asks from inside its menu loop, where no synchronisation pass runs until the
+    // menu closes: the status line is brought up to date now, or the text would never show.
+    pi_update_now();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "tests/present/present_support.h"
 
 #include "manager/menu/menu_records.h"
+#include "manager/messages/sm_msgline.h"
 #include "present/core/pi_control.h"
 #include "present/core/pi_ext.h"
 #include "present/objects/pi_form.h"
@@ -256,6 +257,18 @@ TEST_F(PiMenus, HighlightingShowsStatusTextsAndEntryFunctionsAreQueued)
     EXPECT_EQ(pi_menu_status_text(1, reinterpret_cast<void *>(intptr_t{2})), 0); // File's submenu
     EXPECT_EQ(pi_menu_entry_fn(1, reinterpret_cast<void *>(intptr_t{99})), -2);  // no such menu
     EXPECT_EQ(pi_inq_count(), 0);
+}
+
+TEST_F(PiMenus, AHighlightedItemsStatusTextReachesTheDriverWithoutWaitingForASync)
+{
+    install("bar");
+    pi_sync();
+    pi_record_clear_log();
+    // The driver asks from inside its menu loop: no synchronisation pass follows.
+    ASSERT_EQ(pi_menu_status_text(2, pi_menu_item_of(item("bar", "file"))), 0);
+    EXPECT_EQ(sm_msgline_shown_text().rfind("Files", 0), 0u) << sm_msgline_shown_text();
+    EXPECT_EQ(lines_of("PI_OP_STATUS_TEXT").size(), 1u);
+    EXPECT_FALSE(lines_of("PI_OP_STATUS_PAINT").empty());
 }
 
 TEST_F(PiMenus, AShownMenusOwnPropertiesAreReadForTheDriver)
