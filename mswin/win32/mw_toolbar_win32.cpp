@@ -275,6 +275,16 @@ LRESULT SMPiMwToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
             return MA_NOACTIVATE;
         return answer;
     }
+    case WM_NOTIFY: {
+        // The bar's tooltip says when a tip shows and goes. The toolbar control may keep that
+        // to itself (Wine's does), so it is handed to the frame as the tips' text requests are:
+        // the status line shows the button's help text while its tip is up. The tooltip gets
+        // the control's own answer: the frame's would tell it that it was placed already.
+        const auto *header = reinterpret_cast<const NMHDR *>(lparam);
+        if (header && (header->code == TTN_SHOW || header->code == TTN_POP) && frame && frame->m_hWnd)
+            SendMessageA(frame->m_hWnd, WM_NOTIFY, wparam, lparam);
+        break;
+    }
     case WM_SYSCOLORCHANGE:
         if (IsVisible()) {
             bitmap = nullptr;

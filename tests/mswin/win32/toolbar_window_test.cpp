@@ -259,6 +259,35 @@ TEST_F(Toolbars, TheRoomAroundTheButtonsIsPaintedOverWhatLayThere)
     EXPECT_EQ(stale_pixels, 0);
 }
 
+TEST_F(Toolbars, AShownTipAsksTheFrameToShowItsButtonsHelpTextAndAGoneTipToTakeItBack)
+{
+    make_set();
+    ASSERT_NE(GetMenu(frame), nullptr);
+    MSG stale;
+    while (PeekMessageA(&stale, frame, WM_MENUSELECT, WM_MENUSELECT, PM_REMOVE)) {
+    }
+    // What the bar's tooltip sends the bar when the tip of the first button shows, then goes.
+    HWND tip = reinterpret_cast<HWND>(SendMessageA(bar(), TB_GETTOOLTIPS, 0, 0));
+    struct Case {
+        UINT code;
+        WPARAM item;
+        LPARAM menu;
+    } cases[] = {{static_cast<UINT>(TTN_SHOW), 1001, reinterpret_cast<LPARAM>(GetMenu(frame))},
+                 {static_cast<UINT>(TTN_POP), 0xFFFFFFFF, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        NMHDR header{tip, 1001, c.code};
+        EXPECT_EQ(SendMessageA(bar(), WM_NOTIFY, 1001, reinterpret_cast<LPARAM>(&header)), 0)
+            << "the tooltip places itself";
+        MSG select{};
+        ASSERT_TRUE(PeekMessageA(&select, frame, WM_MENUSELECT, WM_MENUSELECT, PM_REMOVE));
+        EXPECT_EQ(select.wParam, c.item);
+        EXPECT_EQ(select.lParam, c.menu);
+        while (PeekMessageA(&select, frame, WM_MENUSELECT, WM_MENUSELECT, PM_REMOVE)) {
+        }
+    }
+}
+
 TEST_F(Toolbars, TooltipsAreCutAtEightyCharactersAndUnknownButtonsLeaveTheBuffer)
 {
     make_set();
