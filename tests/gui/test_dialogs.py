@@ -1,7 +1,8 @@
 """Menus and message boxes of vntrun32 on Windows: the sample's menu bar in the frame, its Options
-entries without shortcuts (none is bound to a key), a menu opened with Alt and its mnemonic whose
-item runs its control string (Keys: the help window, shown over the frame), the runtime's error
-message for a value out of range, and a script's sm_message_box closed with Enter.
+entries without shortcuts (none is bound to a key), its Windows entries, a menu opened with Alt
+and its mnemonic whose item runs its control string (Keys: the help window, shown over the
+frame), the runtime's error message for a value out of range, and a script's sm_message_box
+closed with Enter.
 
     test_dialogs.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -47,6 +48,11 @@ def menus(run):
     options = log.get("menu.0", {}).get("text", "").split("|")
     expect(options[:3] == ["&Top form", "&Go to form...", "&Keys"] and options[-1] == "E&xit",
            f"the Options entries without shortcuts: {options}")
+    # The Windows menu arranges the windows and lists them after a separator, not below one
+    # that stands first.
+    windows = log.get("menu.1", {}).get("text", "").split("|")
+    expect(windows[:4] == ["&Cascade", "&Tile", "Arrange &Icons", ""] and "&1 Patient" in windows,
+           f"the Windows entries: {windows}")
     run.wait_quiet()
     focus_frame(run)
     run.keys("alt+o")
