@@ -157,6 +157,21 @@ void set_button_style(SMPiMwToolBar *t, ToolbarItem *item, int index, uint32_t s
     t->SetButtonInfo(index, id, style, image);
 }
 
+// Fills what lies outside the client in the toolbar's window with the buttons' face colour.
+void erase_non_client(HWND window)
+{
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
+    OffsetRect(&client, -outer.left, -outer.top);
+    OffsetRect(&outer, -outer.left, -outer.top);
+    HDC dc = GetWindowDC(window);
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    FillRect(dc, &outer, GetSysColorBrush(COLOR_BTNFACE));
+    ReleaseDC(window, dc);
+}
+
 } // namespace
 
 LRESULT SMPiMwToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
@@ -219,6 +234,9 @@ LRESULT SMPiMwToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_NCPAINT: {
         if (gripper)
             bar.style |= CL_CBRS_BORDER_ANY;
+        // The room that WM_NCCALCSIZE takes from the client (the gripper's, the edges') is
+        // cleared first: nothing else paints it, and it would show what lay there before.
+        erase_non_client(m_hWnd);
         const LRESULT answer = Default(message, wparam, lparam);
         if (docked() && gripper) {
             HDC dc = GetWindowDC(m_hWnd);
@@ -227,18 +245,6 @@ LRESULT SMPiMwToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
             OffsetRect(&window, -window.left, -window.top);
             InflateRect(&window, -2, -2);
             const bool horizontal = (bar.style & CL_CBRS_ORIENT_HORZ) != 0;
-            // The room left for the gripper is cleared first: nothing else paints it.
-            RECT outer{};
-            POINT client{0, 0};
-            GetWindowRect(m_hWnd, &outer);
-            ClientToScreen(m_hWnd, &client);
-            RECT room = window;
-            if (horizontal)
-                room.right = client.x - outer.left;
-            else
-                room.bottom = client.y - outer.top;
-            if (room.right > room.left && room.bottom > room.top)
-                FillRect(dc, &room, GetSysColorBrush(COLOR_BTNFACE));
             for (int offset : {3, 7}) {
                 RECT grip = horizontal ? RECT{window.left + offset, window.top, window.left + offset + 3, window.bottom}
                                        : RECT{window.left, window.top + offset, window.right, window.top + offset + 3};
@@ -268,6 +274,16 @@ LRESULT SMPiMwToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         if (answer == MA_NOACTIVATEANDEAT)
             return MA_NOACTIVATE;
         return answer;
+    }
+    case WM_NOTIFY: {
+        // The bar's tooltip says when a tip shows and goes. The toolbar control may keep that
+        // to itself (Wine's does), so it is handed to the frame as the tips' text requests are:
+        // the status line shows the button's help text while its tip is up. The tooltip gets
+        // the control's own answer: the frame's would tell it that it was placed already.
+        const auto *header = reinterpret_cast<const NMHDR *>(lparam);
+        if (header && (header->code == TTN_SHOW || header->code == TTN_POP) && frame && frame->m_hWnd)
+            SendMessageA(frame->m_hWnd, WM_NOTIFY, wparam, lparam);
+        break;
     }
     case WM_SYSCOLORCHANGE:
         if (IsVisible()) {

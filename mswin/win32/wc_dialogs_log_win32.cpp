@@ -1,6 +1,7 @@
 // What the menus and dialogs add to the window log of the GUI tests: the frame's menu bar with
-// its entries, a message box while it is up, the output window with the start of its text, and
-// the name of the current screen (its "screen" line; "form" lines are the form windows).
+// its entries and those of its pull-downs, a message box while it is up, the output window with
+// the start of its text, and the name of the current screen (its "screen" line; "form" lines are
+// the form windows).
 #include "mswin/win32/wc_win32.h"
 
 #include <string>
@@ -18,19 +19,31 @@ std::string one_line(std::string text)
     return text;
 }
 
+// The entries' texts of a menu, "|" between them; a shortcut stays after its tab.
+std::string entry_texts(HMENU menu)
+{
+    std::string entries;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; i++) {
+        char text[128] = "";
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        entries += (i ? "|" : "") + std::string(text);
+    }
+    return one_line(entries);
+}
+
 void log_dialogs(std::string &out)
 {
     if (HWND frame = wc_frame_hwnd())
         if (HMENU bar = GetMenu(frame)) {
-            std::string entries;
             const int count = GetMenuItemCount(bar);
-            for (int i = 0; i < count; i++) {
-                char text[128] = "";
-                GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-                entries += (i ? "|" : "") + std::string(text);
-            }
             out += "menubar class=menu entries=" + std::to_string(count) + (bar == wc_menu_bar() ? " own" : "") +
-                   " text=\"" + one_line(entries) + "\"\n";
+                   " text=\"" + entry_texts(bar) + "\"\n";
+            // Each pull-down of the bar, by the position of its entry.
+            for (int i = 0; i < count; i++)
+                if (HMENU pulldown = GetSubMenu(bar, i))
+                    out += "menu." + std::to_string(i) + " class=menu entries=" +
+                           std::to_string(GetMenuItemCount(pulldown)) + " text=\"" + entry_texts(pulldown) + "\"\n";
         }
     wc_gui_log_window(out, "msgbox", wc_msgbox_window());
     if (HWND edit = wc_output_edit()) {

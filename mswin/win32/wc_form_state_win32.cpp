@@ -4,6 +4,8 @@
 // another thread's window.
 #include "mswin/win32/wc_form_win32.h"
 
+#include <vector>
+
 #include "mswin/core/driver/wc_widget_kinds.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_form.h"
@@ -31,6 +33,26 @@ HWND form_mdi_child_of(HWND window)
     return window;
 }
 
+// The frame's visible owned windows (dialog forms, floating toolbars), topmost first.
+BOOL CALLBACK collect_owned(HWND window, LPARAM data)
+{
+    auto *found = reinterpret_cast<std::vector<HWND> *>(data);
+    if (GetWindow(window, GW_OWNER) == found->front() && IsWindowVisible(window))
+        found->push_back(window);
+    return TRUE;
+}
+
+// Windows keeps owned windows above their owner; Wine lets an activated frame cover them (a
+// plain help window over the form went behind the frame). They are put back above it, in their
+// order, without activating them.
+void keep_owned_above(HWND frame)
+{
+    std::vector<HWND> windows{frame};
+    EnumThreadWindows(GetCurrentThreadId(), collect_owned, reinterpret_cast<LPARAM>(&windows));
+    for (auto it = windows.rbegin(); it != windows.rend() - 1; ++it)
+        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void form_activate_mdi(WcFormRec *record)
 {
     mw_form_enable_owner();
@@ -47,8 +69,10 @@ void form_activate_mdi(WcFormRec *record)
         SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
     }
     HWND frame = wc_frame_hwnd();
-    if (frame && GetActiveWindow() != frame && !form_foreground_is_other_thread())
+    if (frame && GetActiveWindow() != frame && !form_foreground_is_other_thread()) {
         SetActiveWindow(frame);
+        keep_owned_above(frame);
+    }
 }
 
 void form_activate_top(WcFormRec *record, bool dialog)

@@ -893,7 +893,8 @@ int pi_menu_prop(PiMenuItem *record, int code, intptr_t *out)
     case PI_PROP_INDEX: *out = record->index; break;
     case MNI_LABEL: text(pi_xlate_str(1, item->label)); break;
     case MNI_CONTROL: text(item->control); break;
-    case MNI_ACCEL: text(sm_key_name(item->accelerator)); break;
+    // Key 0 is no key: its name (Ctrl-@) would be shown as every unbound item's shortcut.
+    case MNI_ACCEL: text(item->accelerator ? sm_key_name(item->accelerator) : ""); break;
     case MNI_SHOW_ACCEL: *out = item->flags & MNF_SHOW_ACCEL; break;
     case MNI_SEP_STYLE: *out = item->flags & MNF_SEP_STYLE; break;
     case MNI_INDICATOR: *out = item->flags & MNF_INDICATOR; break;
@@ -966,6 +967,9 @@ int pi_menu_status_text(int mode, void *object)
         text = node && node->item ? node->item->status_text : nullptr;
     }
     show_status(text);
+    // The driver asks from inside its menu loop, where no synchronisation pass runs until the
+    // menu closes: the status line is brought up to date now, or the text would never show.
+    pi_update_now();
     return 0;
 }
 

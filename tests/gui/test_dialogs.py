@@ -1,6 +1,8 @@
-"""Menus and message boxes of vntrun32 on Windows: the sample's menu bar in the frame, a menu
-opened with Alt and its mnemonic whose item runs its control string, the runtime's error
-message for a value out of range, and a script's sm_message_box closed with Enter.
+"""Menus and message boxes of vntrun32 on Windows: the sample's menu bar in the frame, its Options
+entries without shortcuts (none is bound to a key), its Windows entries, a menu opened with Alt
+and its mnemonic whose item runs its control string (Keys: the help window, shown over the
+frame), the runtime's error message for a value out of range, and a script's sm_message_box
+closed with Enter.
 
     test_dialogs.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -42,6 +44,15 @@ def menus(run):
     for entry in ("&Options", "&Windows", "&Help"):
         expect(entry in bar["text"].split("|"), f"{entry} in the bar: {bar}")
     expect(log.get("screen", {}).get("text") == "vnmain", f"the first form: {log.get('screen')}")
+    # The Options entries are bound to no key: they show no shortcut after a tab.
+    options = log.get("menu.0", {}).get("text", "").split("|")
+    expect(options[:3] == ["&Top form", "&Go to form...", "&Keys"] and options[-1] == "E&xit",
+           f"the Options entries without shortcuts: {options}")
+    # The Windows menu arranges the windows and lists them after a separator, not below one
+    # that stands first.
+    windows = log.get("menu.1", {}).get("text", "").split("|")
+    expect(windows[:4] == ["&Cascade", "&Tile", "Arrange &Icons", ""] and "&1 Patient" in windows,
+           f"the Windows entries: {windows}")
     run.wait_quiet()
     focus_frame(run)
     run.keys("alt+o")
@@ -49,9 +60,22 @@ def menus(run):
     run.screenshot("options-menu")
     run.keys("k")  # Keys: the help of the form
     log = wait_for(run, lambda b: b.get("screen", {}).get("text") not in (None, "vnmain"))
-    run.screenshot("keys-chosen")
     expect(log.get("screen", {}).get("text") not in (None, "vnmain"),
            f"the item's control string opened another form: {log.get('screen')}")
+    log = wait_for(run, lambda b: any(e.get("class") == "vntdlg" for e in b.values()))
+    time.sleep(1)
+    screen = run.screenshot("keys-chosen")
+    # The help window is on the screen, not behind the frame: where it lies over the empty MDI
+    # client (right of the form), its edges and text show instead of the client's grey.
+    help_box = next(e for e in log.values() if e.get("class") == "vntdlg")["screen"]
+    form_right = sum(log["form"]["screen"][0::2])
+    client = log["mdiclient"]["client"]
+    empty = screen.pixel(client[0] + client[2] - 5, client[1] + client[3] - 5)
+    left, top, width, height = help_box
+    expect(left + width > form_right + 10, f"the help window reaches past the form: {help_box}")
+    shown = {screen.pixel(x, y) for x in range(form_right + 2, left + width - 1)
+             for y in range(top, top + height)}
+    expect(shown - {empty}, f"the help window at {help_box} is hidden: only the client's {empty} there")
 
 
 def message_boxes(run):

@@ -5,6 +5,7 @@
 #include "tests/present/present_support.h"
 
 #include "manager/menu/menu_records.h"
+#include "manager/messages/sm_msgline.h"
 #include "present/core/pi_control.h"
 #include "present/core/pi_ext.h"
 #include "present/objects/pi_form.h"
@@ -153,6 +154,26 @@ TEST_F(PiMenus, PropertyChangesWaitForTheSyncAndReachTheDriverOncePerCode)
               std::vector<std::string>{"item=\"Start\" pos=0 count=0 sep=-2 run=0 prop=209 target=3"});
 }
 
+TEST_F(PiMenus, AnItemsKeyIsNamedForTheDriverAndNoKeyIsNoName)
+{
+    install("bar");
+    pi_sync();
+    PiMenuItem *open = pi_menu_item_of(item("file_menu", "open"));
+    ASSERT_NE(open, nullptr);
+    struct Case {
+        int key;
+        const char *name;
+    } cases[] = {{0, ""}, {SM_PF(2), "PF2"}, {SM_SPF(3), "SPF3"}, {1, "Ctrl-A"}, {0, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_EQ(sm_n_mnitem_change_i_app("appm", "file_menu", "open", MNI_ACCEL, c.key), MNERR_OK);
+        intptr_t value = 0;
+        ASSERT_EQ(pi_menu_prop(open, MNI_ACCEL, &value), 0);
+        ASSERT_NE(value, 0);
+        EXPECT_STREQ(reinterpret_cast<const char *>(value), c.name);
+    }
+}
+
 TEST_F(PiMenus, TheSamePopupTreeIsBuiltOnlyTheFirstTime)
 {
     install("bar");
@@ -236,6 +257,18 @@ TEST_F(PiMenus, HighlightingShowsStatusTextsAndEntryFunctionsAreQueued)
     EXPECT_EQ(pi_menu_status_text(1, reinterpret_cast<void *>(intptr_t{2})), 0); // File's submenu
     EXPECT_EQ(pi_menu_entry_fn(1, reinterpret_cast<void *>(intptr_t{99})), -2);  // no such menu
     EXPECT_EQ(pi_inq_count(), 0);
+}
+
+TEST_F(PiMenus, AHighlightedItemsStatusTextReachesTheDriverWithoutWaitingForASync)
+{
+    install("bar");
+    pi_sync();
+    pi_record_clear_log();
+    // The driver asks from inside its menu loop: no synchronisation pass follows.
+    ASSERT_EQ(pi_menu_status_text(2, pi_menu_item_of(item("bar", "file"))), 0);
+    EXPECT_EQ(sm_msgline_shown_text().rfind("Files", 0), 0u) << sm_msgline_shown_text();
+    EXPECT_EQ(lines_of("PI_OP_STATUS_TEXT").size(), 1u);
+    EXPECT_FALSE(lines_of("PI_OP_STATUS_PAINT").empty());
 }
 
 TEST_F(PiMenus, AShownMenusOwnPropertiesAreReadForTheDriver)

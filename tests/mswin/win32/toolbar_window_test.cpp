@@ -225,6 +225,69 @@ TEST_F(Toolbars, EveryButtonShowsItsOwnPicture)
     EXPECT_EQ(seen[2], RGB(0, 0, 255));
 }
 
+TEST_F(Toolbars, TheRoomAroundTheButtonsIsPaintedOverWhatLayThere)
+{
+    make_set();
+    ShowWindow(frame, SW_SHOWNOACTIVATE);
+    mw_toolbar_idle_update();
+    UpdateWindow(frame);
+    ASSERT_TRUE(IsWindowVisible(bar()));
+    // The toolbar's window covered with red, as stale pixels of a window that was there before.
+    RECT outer{}, client{};
+    GetWindowRect(bar(), &outer);
+    GetClientRect(bar(), &client);
+    MapWindowPoints(bar(), nullptr, reinterpret_cast<POINT *>(&client), 2);
+    OffsetRect(&client, -outer.left, -outer.top);
+    OffsetRect(&outer, -outer.left, -outer.top);
+    ASSERT_LT(client.right - client.left, outer.right) << "the gripper takes room outside the client";
+    HDC dc = GetWindowDC(bar());
+    HBRUSH stale = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &outer, stale);
+    DeleteObject(stale);
+    ReleaseDC(bar(), dc);
+    RedrawWindow(bar(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    dc = GetWindowDC(bar());
+    ASSERT_EQ(GetPixel(dc, outer.right / 2, outer.bottom / 2) == CLR_INVALID, false) << "the window is readable";
+    int stale_pixels = 0;
+    for (int y = 0; y < outer.bottom; ++y)
+        for (int x = 0; x < outer.right; ++x) {
+            const POINT at{x, y};
+            if (!PtInRect(&client, at) && (GetPixel(dc, x, y) & 0xFFFFFF) == RGB(255, 0, 0))
+                stale_pixels++;
+        }
+    ReleaseDC(bar(), dc);
+    EXPECT_EQ(stale_pixels, 0);
+}
+
+TEST_F(Toolbars, AShownTipAsksTheFrameToShowItsButtonsHelpTextAndAGoneTipToTakeItBack)
+{
+    make_set();
+    ASSERT_NE(GetMenu(frame), nullptr);
+    MSG stale;
+    while (PeekMessageA(&stale, frame, WM_MENUSELECT, WM_MENUSELECT, PM_REMOVE)) {
+    }
+    // What the bar's tooltip sends the bar when the tip of the first button shows, then goes.
+    HWND tip = reinterpret_cast<HWND>(SendMessageA(bar(), TB_GETTOOLTIPS, 0, 0));
+    struct Case {
+        UINT code;
+        WPARAM item;
+        LPARAM menu;
+    } cases[] = {{static_cast<UINT>(TTN_SHOW), 1001, reinterpret_cast<LPARAM>(GetMenu(frame))},
+                 {static_cast<UINT>(TTN_POP), 0xFFFFFFFF, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        NMHDR header{tip, 1001, c.code};
+        EXPECT_EQ(SendMessageA(bar(), WM_NOTIFY, 1001, reinterpret_cast<LPARAM>(&header)), 0)
+            << "the tooltip places itself";
+        MSG select{};
+        ASSERT_TRUE(PeekMessageA(&select, frame, WM_MENUSELECT, WM_MENUSELECT, PM_REMOVE));
+        EXPECT_EQ(select.wParam, c.item);
+        EXPECT_EQ(select.lParam, c.menu);
+        while (PeekMessageA(&select, frame, WM_MENUSELECT, WM_MENUSELECT, PM_REMOVE)) {
+        }
+    }
+}
+
 TEST_F(Toolbars, TooltipsAreCutAtEightyCharactersAndUnknownButtonsLeaveTheBuffer)
 {
     make_set();
