@@ -302,6 +302,34 @@ TEST_F(SampleTmux, AfterAShellCommandAnyKeyGoesOnAndThePromptIsTakenAway)
     EXPECT_TRUE(wait_for("Press space", false)) << pane();
 }
 
+// The system-command window is a one-line prompt: Enter runs the command as Ctrl-X does; a blank
+// command runs nothing and the form comes back at once.
+TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F4"}, -1, "Enter or Ctrl-X runs it"},
+        {{"-l", "echo ran > $HOME/ran; printf 'enter ran'"}, -1, "printf 'enter ran'"},
+        {{"Enter"}, -1, "Press space to go on."},
+    });
+    EXPECT_TRUE(wait_for("enter ran")) << pane();
+    EXPECT_EQ(test_support::read_file(dir.file("ran")), "ran\n");
+    play({{{"Space"}, 4, "Name:       Smith"}});
+    // Blank, by Enter and by Ctrl-X: the window closes and the form takes keys at once (a shell
+    // run would wait for a key after it).
+    for (const char *key : {"Enter", "C-x"}) {
+        play({{{"F4"}, -1, "Enter or Ctrl-X runs it"}});
+        keys({"-l", "   "});
+        keys({key});
+        EXPECT_TRUE(wait_for("System command", false)) << key << pane();
+        play({{{"F3"}, -1, "Notes"}, {{"Escape"}, 4, "Name:       Smith"}});
+        EXPECT_EQ(pane().find("Press space"), std::string::npos) << key << pane();
+    }
+    end_with_esc(status);
+}
+
 // Without --app the program starts at the start screen; where the setup's libraries and SMPATH
 // do not hold it, it says so with the usage and ends with status 2 (it did nothing and ended 0).
 TEST_F(SampleTmux, WithoutArgumentsTheProgramSaysWhatItNeeds)
