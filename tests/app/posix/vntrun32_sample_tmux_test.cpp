@@ -260,6 +260,34 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
     end_with_esc(status);
 }
 
+// Without the clinic database the patients list does not open: one message says why and the
+// patient form stays as it was; once the database is there, the list opens.
+TEST_F(SampleTmux, WithoutTheClinicDatabaseThePatientsListSaysSoOnceAndStaysClosed)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"C-k", "-l", "Jones"}, 4, "Name:       Jones"},
+        {{"F7"}, 23, "The clinic database cannot be opened:"},
+    });
+    EXPECT_EQ(pane().find("DATABASE ERROR"), std::string::npos) << pane();
+    EXPECT_TRUE(wait_for_line(2, "Form: vnmain")) << pane();
+    EXPECT_TRUE(wait_for_line(4, "Name:       Jones")) << pane();
+    // The cursor is still in the name, after what was typed.
+    EXPECT_TRUE(wait_for_cursor("19,4")) << cursor();
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    play({
+        {{"Space"}, 23, "The patient's family name"}, // the message is acknowledged
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"Escape"}, 4, "Name:       Jones"},
+    });
+    end_with_esc(status);
+}
+
 // The clinic's loader names a failing statement with the engine's code, and with its message
 // where the message file is given.
 TEST_F(SampleTmux, TheDatabaseLoaderSaysWhatTheEngineRefused)
