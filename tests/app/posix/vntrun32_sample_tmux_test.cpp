@@ -260,6 +260,38 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
     end_with_esc(status);
 }
 
+// Transaction, Close in the patients list ends the work on the rows: they are cleared and take no
+// typing, a save says in words that no transaction is open, and Transaction, Select fetches the
+// rows again for changing.
+TEST_F(SampleTmux, AfterTransactionCloseThePatientsListTakesNoEditsUntilSelectedAgain)
+{
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"C-n", "Right", "Right", "Right"}, -1, "Continue"}, // the Transaction menu
+        {{"Up", "Enter"}, 2, "Closed: Transaction, Select fetches the rows again."},
+    });
+    EXPECT_TRUE(wait_for("1001", false)) << pane();
+    keys({"-l", "1"});
+    play({{{"F10"}, 23, "Save is not possible now: there is no open transaction."}});
+    EXPECT_EQ(line(4).find('1'), std::string::npos) << pane(); // the typing was refused
+    EXPECT_EQ(pane().find("MODE"), std::string::npos) << pane();
+    play({
+        {{"Space", "C-n", "Right", "Right", "Right"}, -1, "Continue"},
+        {{"Down", "Enter"}, 4, "1001    Adams"},
+        {{"Tab", "C-k", "-l", "Adamson"}, 4, "1001    Adamson"},
+        {{"F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
 // Without the clinic database the patients list does not open: one message says why and the
 // patient form stays as it was; once the database is there, the list opens.
 TEST_F(SampleTmux, WithoutTheClinicDatabaseThePatientsListSaysSoOnceAndStaysClosed)
