@@ -40,22 +40,8 @@ constexpr Word kScopes[] = {
     {"TV_ONLY", TM_SCOPE_TV_ONLY}, {"VALIDATE_TV", TM_SCOPE_VALIDATE_TV},
 };
 
-// What each mode means to the user, for the report of a command the mode refuses.
-constexpr const char *kModeWords[] = {"there is no open transaction.", "new rows are being entered.",
-                                      "the rows are open for viewing only.", "the rows are open for changes.",
-                                      "the rows are open for changes."};
-
-// The command word as a user reads it: "CONTINUE_UP" is "Continue up".
-std::string command_words(const std::string &line)
-{
-    std::size_t at = line.find_first_not_of(' ');
-    std::string words;
-    for (std::size_t i = at; i != std::string::npos && i < line.size() && line[i] != ' '; i++) {
-        char c = line[i] == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
-        words += words.empty() ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-    }
-    return words;
-}
+constexpr const char *kModeNames[] = {"INITIAL_MODE", "NEW_MODE", "VIEW_MODE", "UPDATE_OLD_OCC_MODE",
+                                      "UPDATE_MODE"};
 
 template <std::size_t N> int lookup(const Word (&table)[N], const std::string &word)
 {
@@ -145,15 +131,10 @@ std::string compose(int error, bool bad_scope, int mode, const std::string &line
     switch (error) {
     case DM_TM_ERR_WRONG_FORM: text = message_text(DM_TM_WRONG_FORM); break;
     case DM_TM_ERR_ARGS: text = message_text(bad_scope ? DM_TM_NO_SUCH_SCOPE : DM_TM_NO_SUCH_TV); break;
-    case DM_TM_ERR_MODE: {
-        // In words, without the mode's or the command's internal names.
-        std::string said = command_words(line) + " " + message_text(DM_TM_CMD_MODE);
-        if (mode >= 0 && mode <= TM_UPDATE_MODE)
-            said += std::string(" ") + kModeWords[mode];
-        if (said.size() > kMessageMax)
-            said.resize(kMessageMax);
-        return said;
-    }
+    case DM_TM_ERR_MODE:
+        prefix = mode >= 0 && mode <= TM_UPDATE_MODE ? kModeNames[mode] : "";
+        text = message_text(DM_TM_CMD_MODE);
+        break;
     case DM_TM_ERR_CMD: text = message_text(DM_TM_NO_SUCH_CMD); break;
     default: return "";
     }
