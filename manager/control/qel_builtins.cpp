@@ -1,6 +1,7 @@
 // The built-in control functions of the QEL mode (function list 20), and the script functions
 // of the control strings. Functions installed without a prototype receive the whole call text,
 // colon-expanded, their own name first.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int kMaxKeys = 20;
 constexpr int kStatusAttribute = 7;
 constexpr int kWaitOption = 77;
+constexpr int kXmitLastOption = 72; // 0x1: NL on the last field means XMIT
 constexpr std::size_t kFieldMax = 256;
 
 const char kScript[] = "smsysmen";
@@ -146,18 +148,25 @@ int qm_system(const char *)
     set_menu_item_active("sm_database", 0);
     const char *status = sm_msgfind(QM_SYSTEM_STATUS);
     sm_setbkstat(status ? status : "", kStatusAttribute);
+    // The window is a one-line prompt: Enter in its only field runs the command as XMIT does.
+    int xmit_last = sm_option(kXmitLastOption, SM_OPTION_QUERY);
+    sm_option(kXmitLastOption, xmit_last | 0x1);
     int key;
     do
         key = qm_input_keyboard();
     while (!closes_builtin(key));
+    sm_option(kXmitLastOption, xmit_last);
     std::string command;
     if (key == XMIT) {
         char field[kFieldMax + 1] = "";
         sm_getfield(field, 1);
-        command = std::string("!") + field;
+        command = field;
     }
     sm_close_screen();
-    if (key == XMIT) {
+    // A blank command runs nothing (the shell would only open and close).
+    bool blank = std::all_of(command.begin(), command.end(), is_space);
+    if (key == XMIT && !blank) {
+        command = "!" + command;
         int saved = sm_option(kWaitOption, SM_OPTION_QUERY);
         sm_option(kWaitOption, 0);
         qm_shell_ctrl(command.c_str());

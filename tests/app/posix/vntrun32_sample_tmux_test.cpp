@@ -260,6 +260,66 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
     end_with_esc(status);
 }
 
+// Transaction, Close in the patients list ends the work on the rows: they are cleared and take no
+// typing, a save says in words that no transaction is open, and Transaction, Select fetches the
+// rows again for changing.
+TEST_F(SampleTmux, AfterTransactionCloseThePatientsListTakesNoEditsUntilSelectedAgain)
+{
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"C-n", "Right", "Right", "Right"}, -1, "Continue"}, // the Transaction menu
+        {{"Up", "Enter"}, 2, "Closed: Transaction, Select fetches the rows again."},
+    });
+    EXPECT_TRUE(wait_for("1001", false)) << pane();
+    keys({"-l", "1"});
+    play({{{"F10"}, 23, "Save is not possible now: there is no open transaction."}});
+    EXPECT_EQ(line(4).find('1'), std::string::npos) << pane(); // the typing was refused
+    EXPECT_EQ(pane().find("MODE"), std::string::npos) << pane();
+    play({
+        {{"Space", "C-n", "Right", "Right", "Right"}, -1, "Continue"},
+        {{"Down", "Enter"}, 4, "1001    Adams"},
+        {{"Tab", "C-k", "-l", "Adamson"}, 4, "1001    Adamson"},
+        {{"F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// Without the clinic database the patients list does not open: one message says why and the
+// patient form stays as it was; once the database is there, the list opens.
+TEST_F(SampleTmux, WithoutTheClinicDatabaseThePatientsListSaysSoOnceAndStaysClosed)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"C-k", "-l", "Jones"}, 4, "Name:       Jones"},
+        {{"F7"}, 23, "The clinic database cannot be opened:"},
+    });
+    EXPECT_EQ(pane().find("DATABASE ERROR"), std::string::npos) << pane();
+    EXPECT_TRUE(wait_for_line(2, "Form: vnmain")) << pane();
+    EXPECT_TRUE(wait_for_line(4, "Name:       Jones")) << pane();
+    // The cursor is still in the name, after what was typed.
+    EXPECT_TRUE(wait_for_cursor("19,4")) << cursor();
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    play({
+        {{"Space"}, 23, "The patient's family name"}, // the message is acknowledged
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"Escape"}, 4, "Name:       Jones"},
+    });
+    end_with_esc(status);
+}
+
 // The clinic's loader names a failing statement with the engine's code, and with its message
 // where the message file is given.
 TEST_F(SampleTmux, TheDatabaseLoaderSaysWhatTheEngineRefused)
@@ -300,6 +360,34 @@ TEST_F(SampleTmux, AfterAShellCommandAnyKeyGoesOnAndThePromptIsTakenAway)
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
     EXPECT_TRUE(wait_for("Press space", false)) << pane();
+}
+
+// The system-command window is a one-line prompt: Enter runs the command as Ctrl-X does; a blank
+// command runs nothing and the form comes back at once.
+TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F4"}, -1, "Enter or Ctrl-X runs it"},
+        {{"-l", "echo ran > $HOME/ran; printf 'enter ran'"}, -1, "printf 'enter ran'"},
+        {{"Enter"}, -1, "Press space to go on."},
+    });
+    EXPECT_TRUE(wait_for("enter ran")) << pane();
+    EXPECT_EQ(test_support::read_file(dir.file("ran")), "ran\n");
+    play({{{"Space"}, 4, "Name:       Smith"}});
+    // Blank, by Enter and by Ctrl-X: the window closes and the form takes keys at once (a shell
+    // run would wait for a key after it).
+    for (const char *key : {"Enter", "C-x"}) {
+        play({{{"F4"}, -1, "Enter or Ctrl-X runs it"}});
+        keys({"-l", "   "});
+        keys({key});
+        EXPECT_TRUE(wait_for("System command", false)) << key << pane();
+        play({{{"F3"}, -1, "Notes"}, {{"Escape"}, 4, "Name:       Smith"}});
+        EXPECT_EQ(pane().find("Press space"), std::string::npos) << key << pane();
+    }
+    end_with_esc(status);
 }
 
 // Without --app the program starts at the start screen; where the setup's libraries and SMPATH
