@@ -96,6 +96,7 @@ UINT advise_transaction(int type)
     return type == MW_DDE_WARM ? (XTYP_ADVSTART | XTYPF_NODATA) : XTYP_ADVSTART;
 }
 
+// Every synchronous transaction of the client: guarded against Wine's extra acknowledgement.
 HDDEDATA sync_transaction(LPBYTE bytes, DWORD size, HCONV conv, HSZ item, UINT format, UINT type)
 {
     return mw_dde_sync_transaction(bytes, size, conv, item, format, type, MW_DDE_TIMEOUT);

@@ -521,6 +521,31 @@ TEST_F(DdePeer, ClientLinksToThePeer)
     stop_peer();
 }
 
+TEST_F(DdePeer, ARequestIsNotAnsweredByAnAcknowledgementLeftWaiting)
+{
+    ASSERT_EQ(mw_dde_init(), 1);
+    start_peer();
+    ASSERT_EQ(sm_dde_client_connect_cold(peer_name.c_str(), "Sheet", "R1C1", "cust"), 1);
+    ASSERT_EQ(orders.fields["cust"][0], "42");
+    orders.fields["cust"][0] = "";
+    const DdeClientConv *entry = mw_dde_state()->clients;
+    ASSERT_NE(entry, nullptr);
+    HCONV conv = entry->conversations ? DdeQueryNextServer(entry->conversations, nullptr) : nullptr;
+    if (!conv)
+        conv = entry->single;
+    CONVINFO info{};
+    info.cb = sizeof info;
+    ASSERT_TRUE(DdeQueryConvInfo(conv, QID_SYNC, &info));
+    // What Wine's server leaves behind the data of a request: a positive acknowledgement of the
+    // item, still waiting when the next request begins.
+    ASSERT_TRUE(PostMessageA(info.hwnd, WM_DDE_ACK, reinterpret_cast<WPARAM>(info.hwndPartner),
+                             PackDDElParam(WM_DDE_ACK, 0x8000, GlobalAddAtomA("R1C1"))));
+    EXPECT_EQ(sm_dde_client_request(peer_name.c_str(), "Sheet", "R1C1", "cust"), 1);
+    EXPECT_EQ(orders.fields["cust"][0], "42");
+    sm_dde_client_disconnect(peer_name.c_str(), "Sheet", "R1C1", "cust");
+    stop_peer();
+}
+
 void put_link_on_clipboard(const std::string &block)
 {
     ASSERT_TRUE(OpenClipboard(nullptr));
