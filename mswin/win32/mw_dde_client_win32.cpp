@@ -6,6 +6,7 @@
 // "Client connecting" is set only while DdeConnectList runs: the server opens no screen for an
 // unknown topic during a connect of our own, and does again afterwards.
 #include "mswin/win32/mw_dde_win32.h"
+#include "mswin/win32/mw_dde_sync.h"
 
 #include <cstring>
 #include <map>
@@ -95,12 +96,18 @@ UINT advise_transaction(int type)
     return type == MW_DDE_WARM ? (XTYP_ADVSTART | XTYPF_NODATA) : XTYP_ADVSTART;
 }
 
+// Every synchronous transaction of the client: guarded against Wine's extra acknowledgement.
+HDDEDATA sync_transaction(LPBYTE bytes, DWORD size, HCONV conv, HSZ item, UINT format, UINT type)
+{
+    return mw_dde_sync_transaction(bytes, size, conv, item, format, type, MW_DDE_TIMEOUT);
+}
+
 // A synchronous request of the item on every conversation of the list, its data put into the
 // field.
 void request_into_field(const DdeClientConv *entry, HSZ item, const char *field, void *screen)
 {
     each_conversation(entry, [&](HCONV conv) {
-        HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, MW_DDE_TIMEOUT, nullptr);
+        HDDEDATA data = sync_transaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST);
         if (!data)
             return;
         DWORD size = 0;
@@ -303,8 +310,7 @@ void *mw_dde_client_link(DdeLinkSpec *link_spec, const char *field, void *screen
     request_into_field(entry, item, field, screen);
     if (link_spec->link_type != MW_DDE_COLD) {
         each_conversation(entry, [&](HCONV conv) {
-            DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, advise_transaction(link_spec->link_type),
-                                 MW_DDE_TIMEOUT, nullptr);
+            sync_transaction(nullptr, 0, conv, item, CF_TEXT, advise_transaction(link_spec->link_type));
         });
     }
     if (existed) {
@@ -571,8 +577,7 @@ int sm_dde_execute(const char *application, const char *topic, const char *comma
         return 0;
     const DWORD size = static_cast<DWORD>(std::strlen(command) + 1);
     each_conversation(entry, [&](HCONV conv) {
-        DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char *>(command)), size, conv, nullptr, 0,
-                             XTYP_EXECUTE, MW_DDE_TIMEOUT, nullptr);
+        sync_transaction(reinterpret_cast<LPBYTE>(const_cast<char *>(command)), size, conv, nullptr, 0, XTYP_EXECUTE);
     });
     return 1;
 }
@@ -588,8 +593,8 @@ int sm_dde_poke(const char *application, const char *topic, const char *item, co
     HSZ item_handle = mw_dde_string_handle(item);
     const DWORD size = static_cast<DWORD>(std::strlen(value) + 1);
     each_conversation(entry, [&](HCONV conv) {
-        DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char *>(value)), size, conv, item_handle,
-                             CF_TEXT, XTYP_POKE, MW_DDE_TIMEOUT, nullptr);
+        sync_transaction(reinterpret_cast<LPBYTE>(const_cast<char *>(value)), size, conv, item_handle, CF_TEXT,
+                         XTYP_POKE);
     });
     mw_dde_free_string_handle(item_handle);
     return 1;

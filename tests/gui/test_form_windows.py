@@ -439,6 +439,10 @@ def dde_peer(run):
     peer.ask_until("text patient_name", "42\\r\\n\\x00")
     expect(peer.ask("link She]et") == "linked", "a bad link on the clipboard")
     expect(peer.ask('execute ^sm_dde_client_paste_link_hot("weight")') == "acked", "the paste queued")
+    # The paste only waits in the runtime's queue: the clipboard changes once it has run (the
+    # message queued behind it is shown).
+    expect(peer.ask('execute ^sm_d_msg_line("weight pasted", 7)') == "acked", "the message queued")
+    wait_field_text(run, "statusline", "weight pasted")
     expect(peer.ask("link") == "linked", "a link on the clipboard")
     expect(peer.ask('execute ^sm_dde_client_paste_link_hot("height")') == "acked", "the paste queued")
     peer.ask_until("text height", "42\\r\\n\\x00")

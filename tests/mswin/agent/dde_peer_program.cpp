@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <ddeml.h>
 
+#include "mswin/win32/mw_dde_sync.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,10 +110,17 @@ void answer(const std::string &line)
     }
 }
 
+// The runtime's server is Wine's DDEML: its answers to requests carry an extra acknowledgement
+// that a plain synchronous transaction after them would take for its own (mw_dde_sync.h).
+HDDEDATA transaction(LPBYTE bytes, DWORD size, HCONV conversation, HSZ item, UINT format, UINT type)
+{
+    return mw_dde_sync_transaction(bytes, size, conversation, item, format, type, 5000);
+}
+
 std::string request(HCONV conversation, const std::string &item, UINT format)
 {
     HSZ hsz = string_handle(item);
-    HDDEDATA data = DdeClientTransaction(nullptr, 0, conversation, hsz, format, XTYP_REQUEST, 5000, nullptr);
+    HDDEDATA data = transaction(nullptr, 0, conversation, hsz, format, XTYP_REQUEST);
     DdeFreeStringHandle(instance, hsz);
     if (!data) {
         std::fprintf(stderr, "dde-peer: request of %s failed: 0x%x\n", item.c_str(), DdeGetLastError(instance));
@@ -206,19 +215,19 @@ int main(int argc, char **argv)
             const size_t cut = rest.find(' ');
             std::string value = unescaped(word_after(rest, cut == std::string::npos ? rest.size() : cut + 1));
             HSZ hsz = string_handle(rest.substr(0, cut));
-            HDDEDATA ok = DdeClientTransaction(reinterpret_cast<LPBYTE>(value.data()), static_cast<DWORD>(value.size() + 1),
-                                               conversation, hsz, CF_TEXT, XTYP_POKE, 5000, nullptr);
+            HDDEDATA ok = transaction(reinterpret_cast<LPBYTE>(value.data()), static_cast<DWORD>(value.size() + 1),
+                                      conversation, hsz, CF_TEXT, XTYP_POKE);
             DdeFreeStringHandle(instance, hsz);
             out = ok ? "acked" : "not processed";
         } else if (verb == "execute") {
             std::string text = rest;
-            HDDEDATA ok = DdeClientTransaction(reinterpret_cast<LPBYTE>(text.data()), static_cast<DWORD>(text.size() + 1),
-                                               conversation, nullptr, 0, XTYP_EXECUTE, 5000, nullptr);
+            HDDEDATA ok = transaction(reinterpret_cast<LPBYTE>(text.data()), static_cast<DWORD>(text.size() + 1),
+                                      conversation, nullptr, 0, XTYP_EXECUTE);
             out = ok ? "acked" : "not processed";
         } else if (verb == "advise") {
             advised.clear();
             HSZ hsz = string_handle(rest);
-            HDDEDATA ok = DdeClientTransaction(nullptr, 0, conversation, hsz, CF_TEXT, XTYP_ADVSTART, 5000, nullptr);
+            HDDEDATA ok = transaction(nullptr, 0, conversation, hsz, CF_TEXT, XTYP_ADVSTART);
             DdeFreeStringHandle(instance, hsz);
             out = ok ? "advising" : "refused";
         } else if (verb == "advised") {

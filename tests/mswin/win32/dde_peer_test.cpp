@@ -27,6 +27,7 @@
 #include "mswin/core/exchange/mw_dde_fields.h"
 #include "mswin/core/driver/wc_globals.h"
 #include "mswin/core/driver/wc_ini.h"
+#include "mswin/win32/mw_dde_sync.h"
 #include "mswin/win32/mw_dde_win32.h"
 #include "present/input/pi_inq.h"
 #include "tests/support/child_process.h"
@@ -170,10 +171,17 @@ HDDEDATA CALLBACK peer_callback(UINT type, UINT format, HCONV, HSZ hsz1, HSZ hsz
 
 HSZ peer_string(const char *text) { return DdeCreateStringHandleA(peer_instance, text, CP_WINANSI); }
 
+// The runtime's server is Wine's DDEML: its answers to requests carry an extra acknowledgement
+// that a plain synchronous transaction after them would take for its own (mw_dde_sync.h).
+HDDEDATA peer_transaction(LPBYTE bytes, DWORD size, HCONV conv, HSZ item, UINT format, UINT type)
+{
+    return mw_dde_sync_transaction(bytes, size, conv, item, format, type, 5000);
+}
+
 std::string peer_request(HCONV conv, const char *item, UINT format)
 {
     HSZ hsz = peer_string(item);
-    HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, hsz, format, XTYP_REQUEST, 5000, nullptr);
+    HDDEDATA data = peer_transaction(nullptr, 0, conv, hsz, format, XTYP_REQUEST);
     DdeFreeStringHandle(peer_instance, hsz);
     if (!data)
         return "<none>";
@@ -232,19 +240,18 @@ int dde_peer_main(Channel &parent, const std::vector<std::string> &arguments)
             for (size_t at; (at = value.find("\\t")) != std::string::npos;)
                 value.replace(at, 2, "\t");
             HSZ hsz = peer_string(item.c_str());
-            DWORD result = 0;
-            HDDEDATA ok = DdeClientTransaction(reinterpret_cast<LPBYTE>(value.data()), static_cast<DWORD>(value.size() + 1),
-                                               conv, hsz, CF_TEXT, XTYP_POKE, 5000, &result);
+            HDDEDATA ok = peer_transaction(reinterpret_cast<LPBYTE>(value.data()), static_cast<DWORD>(value.size() + 1),
+                                           conv, hsz, CF_TEXT, XTYP_POKE);
             DdeFreeStringHandle(peer_instance, hsz);
             answer = ok ? "acked" : "not processed";
         } else if (command.rfind("execute ", 0) == 0) {
             std::string text = command.substr(8);
-            HDDEDATA ok = DdeClientTransaction(reinterpret_cast<LPBYTE>(text.data()), static_cast<DWORD>(text.size() + 1),
-                                               conv, nullptr, 0, XTYP_EXECUTE, 5000, nullptr);
+            HDDEDATA ok = peer_transaction(reinterpret_cast<LPBYTE>(text.data()), static_cast<DWORD>(text.size() + 1),
+                                           conv, nullptr, 0, XTYP_EXECUTE);
             answer = ok ? "acked" : "not processed";
         } else if (command.rfind("advise ", 0) == 0) {
             HSZ hsz = peer_string(command.substr(7).c_str());
-            HDDEDATA ok = DdeClientTransaction(nullptr, 0, conv, hsz, CF_TEXT, XTYP_ADVSTART, 5000, nullptr);
+            HDDEDATA ok = peer_transaction(nullptr, 0, conv, hsz, CF_TEXT, XTYP_ADVSTART);
             DdeFreeStringHandle(peer_instance, hsz);
             peer_advised.clear();
             answer = ok ? "advising" : "refused";
@@ -253,7 +260,7 @@ int dde_peer_main(Channel &parent, const std::vector<std::string> &arguments)
             const std::string rest = command.substr(9);
             HSZ hsz = peer_string(rest.substr(0, rest.find(' ')).c_str());
             const UINT format = static_cast<UINT>(std::stoul(rest.substr(rest.find(' ') + 1)));
-            HDDEDATA ok = DdeClientTransaction(nullptr, 0, conv, hsz, format, XTYP_ADVSTART, 5000, nullptr);
+            HDDEDATA ok = peer_transaction(nullptr, 0, conv, hsz, format, XTYP_ADVSTART);
             DdeFreeStringHandle(peer_instance, hsz);
             answer = ok ? "advising" : "refused";
         } else if (command == "advised") {
@@ -511,6 +518,31 @@ TEST_F(DdePeer, ClientLinksToThePeer)
     EXPECT_EQ(dde->clients, nullptr);
     EXPECT_EQ(cust->application, nullptr);
     EXPECT_EQ(cust->conversations, nullptr);
+    stop_peer();
+}
+
+TEST_F(DdePeer, ARequestIsNotAnsweredByAnAcknowledgementLeftWaiting)
+{
+    ASSERT_EQ(mw_dde_init(), 1);
+    start_peer();
+    ASSERT_EQ(sm_dde_client_connect_cold(peer_name.c_str(), "Sheet", "R1C1", "cust"), 1);
+    ASSERT_EQ(orders.fields["cust"][0], "42");
+    orders.fields["cust"][0] = "";
+    const DdeClientConv *entry = mw_dde_state()->clients;
+    ASSERT_NE(entry, nullptr);
+    HCONV conv = entry->conversations ? DdeQueryNextServer(entry->conversations, nullptr) : nullptr;
+    if (!conv)
+        conv = entry->single;
+    CONVINFO info{};
+    info.cb = sizeof info;
+    ASSERT_TRUE(DdeQueryConvInfo(conv, QID_SYNC, &info));
+    // What Wine's server leaves behind the data of a request: a positive acknowledgement of the
+    // item, still waiting when the next request begins.
+    ASSERT_TRUE(PostMessageA(info.hwnd, WM_DDE_ACK, reinterpret_cast<WPARAM>(info.hwndPartner),
+                             PackDDElParam(WM_DDE_ACK, 0x8000, GlobalAddAtomA("R1C1"))));
+    EXPECT_EQ(sm_dde_client_request(peer_name.c_str(), "Sheet", "R1C1", "cust"), 1);
+    EXPECT_EQ(orders.fields["cust"][0], "42");
+    sm_dde_client_disconnect(peer_name.c_str(), "Sheet", "R1C1", "cust");
     stop_peer();
 }
 
