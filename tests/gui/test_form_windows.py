@@ -331,6 +331,13 @@ def notes_deck(run):
     log = poll_card(run, 0)
     expect(log["tab.0"]["selected"] == "0", f"Visits selected again: {log['tab.0']}")
     expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
+    # On a tab (Shift+Tab from the card's first field) the status line names the keys that raise
+    # cards here: Ctrl-PgDn, which does in a terminal, clears the field on Windows.
+    run.wait_quiet()
+    run.keys("shift+Tab")
+    run.wait_quiet()
+    status = run.wait_log()["statusline"]["text"]
+    expect("Ctrl-Tab" in status and "Ctrl-Shift-Tab" in status, f"the card keys of Windows named: {status!r}")
 
 
 def wait_field_text(run, what, text, tries=60):
