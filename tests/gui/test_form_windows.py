@@ -611,7 +611,7 @@ def grid_columns(log):
 def lab_grid(run):
     """The lab results: a "GRIDO32" window at the grid's area, its titles and first rows as the
     control asked for them, data cells in the window colour; a click on a value cell opens its
-    editor (the layer's text control) with the cell's text, and End, Backspaces,
+    editor (the layer's text control, without an edge) with the cell's text, and End, Backspaces,
     "5.4" and Enter store 5.4 in that occurrence; a click on a column title is the grid's heading
     click of that column."""
     run.keys("F8")
@@ -634,6 +634,9 @@ def lab_grid(run):
                    "the cell's editor over the clicked cell, with its text")
     ex, ey = log["gridedit.0"]["screen"][:2]
     expect(abs(ex - vx) <= 2 and abs(ey - vy) <= 2, f"the editor at the cell: {log['gridedit.0']} / {(vx, vy)}")
+    # No edge of its own inside the cell: an edge left less than a line's height for the text.
+    edit_screen, edit_client = log["gridedit.0"]["screen"], log["gridedit.0"]["client"]
+    expect(edit_client == edit_screen, f"the editor's whole cell for its text: {log['gridedit.0']}")
     # The values are kept from clearing (Ctrl+Del erases nothing here): the text is taken back.
     run.keys("End", "BackSpace", "BackSpace", "BackSpace")
     run.type("5.4")
