@@ -1,9 +1,9 @@
 #!/bin/sh
 # Starts the sample application of the Windows build under wine64 (make run-win):
 #   run-win.sh BUILD_DIR
-# The ini file it writes ("Vantorell Options": SMTERM, SMVARS and SMPATH of the build's data) lies in
-# the build folder. With a display the runtime shows on it; without one it runs under xvfb-run
-# for a while, and the screen is left as BUILD_DIR/run-win.png.
+# The ini file it writes ("Vantorell Options": SMTERM, the frame's title, SMVARS and SMPATH of the
+# build's data) lies in the build folder. With a display the runtime shows on it; without one it
+# runs under xvfb-run for a while, and the screen is left as BUILD_DIR/run-win.png.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build-win}" && pwd)
@@ -11,7 +11,8 @@ zpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 ini="$build/vntrun32-sample.ini"
 # SMTERM names no terminal of the setup (Wine passes TERM on): the window system's key table.
 # SMPATH holds the colour map as well (SMCOLMAP of the setup): colour names take their colours.
-printf '[Vantorell Options]\r\nSMTERM=mswin\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
+# FrameTitle: the main window's caption, which is empty without it.
+printf '[Vantorell Options]\r\nSMTERM=mswin\r\nFrameTitle=Vellumcast sample\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
   "$(zpath "$build/data/msg")" "$(zpath "$build/data/term")" "$(zpath "$build/data/chart")" \
   "$(zpath "$build/data/colour")" >"$ini"
 # The sample's clinic database, which the build makes in the build folder (the engine reads

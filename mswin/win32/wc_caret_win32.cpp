@@ -243,7 +243,12 @@ void wc_caret_create(HBRUSH background, COLORREF background_color, HWND window, 
         DeleteObject(caret_bitmap);
         caret_bitmap = nullptr;
     }
-    if (!wc_palette_in_use() || !background) {
+    COLORREF color = background_color;
+    if ((color >> 24) == 1) // a palette index: its entry's colour
+        color = wc_palette_map_color(color);
+    // Without a palette a plain caret inverts the background, which on a mid grey shows nothing:
+    // there the caret is a bitmap too, black or white against it.
+    if (!background || (!wc_palette_in_use() && !wc_caret_inversion_weak(color & 0xFFFFFF))) {
         CreateCaret(window, nullptr, width, height);
         return;
     }
@@ -254,9 +259,6 @@ void wc_caret_create(HBRUSH background, COLORREF background_color, HWND window, 
     HPALETTE old_palette = wc_palette_select(dc);
     const RECT all{0, 0, width, height};
     FillRect(dc, &all, background);
-    COLORREF color = background_color;
-    if ((color >> 24) == 1) // a palette index: its entry's colour
-        color = wc_palette_map_color(color);
     uint16_t hue = 0, lightness = 0, saturation = 0;
     wc_rgb_to_hls(static_cast<WcColorRef>(color & 0xFFFFFF), &hue, &lightness, &saturation);
     if (wc_caret_inverted(hue, lightness))

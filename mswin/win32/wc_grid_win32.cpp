@@ -266,9 +266,15 @@ HWND text_editor(HWND grid, const GridEditRecord *record)
     // The cell's text as the grid shows it (the element's own may not be formatted for it yet).
     SetWindowTextA(window, without_trailing_blanks(record->text ? record->text : "").c_str());
     SetParent(window, record->parent);
+    // In its cell the editor has no edge of its own: the cell's lines frame it, and an edge
+    // would leave less than a line's height of a cell for the text, which it cut.
+    const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+    SetWindowLongPtrA(window, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_BORDER));
+    const LONG_PTR ex_style = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    SetWindowLongPtrA(window, GWL_EXSTYLE, ex_style & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
     const int j = object->element && qi_elem_right_justified(object->element) ? 1 : 0;
     SetWindowPos(window, nullptr, record->left - j, record->top, record->width + j + 1, record->height,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     if (j) {
         // Right-justified data is typed at its end: the caret goes past the data's length.
         const WPARAM length = static_cast<WPARAM>(qi_elem_length(object->element));

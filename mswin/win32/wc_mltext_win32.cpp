@@ -4,6 +4,7 @@
 // cleared, so that a field whose control destroyed itself (no memory for its line buffer)
 // holds no dead handle.
 #include "mswin/win32/wc_mltext_win32.h"
+#include "mswin/win32/wc_controls_win32.h"
 
 #include <windowsx.h>
 
@@ -409,11 +410,17 @@ LRESULT CALLBACK wc_mltext_wndproc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_SIZE:
         ml_layout(w);
         return 0;
-    case WM_SETFOCUS:
-        CreateCaret(window, nullptr, 2 * GetSystemMetrics(SM_CXBORDER), m->line_height);
+    case WM_SETFOCUS: {
+        // The caret is made for the field's background, which the parent's colour answer gives.
+        HDC dc = GetDC(window);
+        HBRUSH brush = ml_field_brush(window, dc);
+        const COLORREF background = GetBkColor(dc);
+        ReleaseDC(window, dc);
+        wc_caret_create(brush, background, window, 2 * GetSystemMetrics(SM_CXBORDER), m->line_height);
         m->flags |= WC_MLF_FOCUSED | WC_MLF_CARET_HIDDEN;
         wc_mltext_scroll_caret(m);
         return 0;
+    }
     case WM_KILLFOCUS:
         if (ml_focused(w))
             DestroyCaret();

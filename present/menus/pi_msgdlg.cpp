@@ -98,7 +98,13 @@ int pi_msgdlg_prepare(const PiMessageBoxRecord *request)
     free_copies();
     if (!request)
         return -1;
-    dialog.text = copy_through_table(request->text);
+    // The screen manager puts a standard box's type letter in front of its text; the letter
+    // chooses the kind and is not shown.
+    const char *text = request->text;
+    if (request->kind == 0 && text && request->type_letter && request->type_letter != ')' &&
+        static_cast<unsigned char>(text[0]) == request->type_letter)
+        text++;
+    dialog.text = copy_through_table(text);
     dialog.title = copy_through_table(request->title);
     if (!dialog.text || !dialog.title)
         return fail();

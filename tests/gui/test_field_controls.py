@@ -5,6 +5,7 @@ so what is typed next lands in the clicked field, and each text field shows its 
     test_field_controls.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
 import sys
+import time
 
 from gui_harness import main
 
@@ -128,7 +129,25 @@ def click_places_cursor(run):
     expect(lines[:2] == ["Jones", "12"], f"each text went where the click put the cursor: {lines}")
 
 
-TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor)}
+def caret_seen_on_grey(run):
+    """The sample's fields are mid grey, which an inverting caret leaves grey: the caret in the
+    clicked name field stands out from it (looked for over a few blinks)."""
+    run.start(run.ini({}))
+    log = wait_fields(run, 16)
+    run.wait_quiet()
+    x, y, w, h = fields_of(log)[2]["client"]
+    run.click(x + w // 2, y + h // 2)
+    run.wait_quiet()
+    for _ in range(12):
+        screen = run.screenshot("caret")
+        marks = [screen.pixel(px, py) for py in range(y, y + h) for px in range(x, x + w)]
+        if any(max(abs(c - 128) for c in p) > 100 for p in marks):
+            return
+        time.sleep(0.25)
+    raise AssertionError(f"no caret to be seen in the name field {x, y, w, h} (screenshots in {run.out})")
+
+
+TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

@@ -331,6 +331,13 @@ def notes_deck(run):
     log = poll_card(run, 0)
     expect(log["tab.0"]["selected"] == "0", f"Visits selected again: {log['tab.0']}")
     expect_card_on_top(log, VISITS_FIELDS, BILLING_FIELDS)
+    # On a tab (Shift+Tab from the card's first field) the status line names the keys that raise
+    # cards here: Ctrl-PgDn, which does in a terminal, clears the field on Windows.
+    run.wait_quiet()
+    run.keys("shift+Tab")
+    run.wait_quiet()
+    status = run.wait_log()["statusline"]["text"]
+    expect("Ctrl-Tab" in status and "Ctrl-Shift-Tab" in status, f"the card keys of Windows named: {status!r}")
 
 
 def wait_field_text(run, what, text, tries=60):
@@ -608,7 +615,7 @@ def grid_columns(log):
 def lab_grid(run):
     """The lab results: a "GRIDO32" window at the grid's area, its titles and first rows as the
     control asked for them, data cells in the window colour; a click on a value cell opens its
-    editor (the layer's text control) with the cell's text, and Delete three times,
+    editor (the layer's text control, without an edge) with the cell's text, and End, Backspaces,
     "5.4" and Enter store 5.4 in that occurrence; a click on a column title is the grid's heading
     click of that column."""
     run.keys("F8")
@@ -631,10 +638,11 @@ def lab_grid(run):
                    "the cell's editor over the clicked cell, with its text")
     ex, ey = log["gridedit.0"]["screen"][:2]
     expect(abs(ex - vx) <= 2 and abs(ey - vy) <= 2, f"the editor at the cell: {log['gridedit.0']} / {(vx, vy)}")
-    # the value is kept from clearing (Ctrl+Del rings): the user deletes its characters from
-    # the caret the click put at its start, and types
-    for _ in range(3):
-        run.keys("Delete")
+    # No edge of its own inside the cell: an edge left less than a line's height for the text.
+    edit_screen, edit_client = log["gridedit.0"]["screen"], log["gridedit.0"]["client"]
+    expect(edit_client == edit_screen, f"the editor's whole cell for its text: {log['gridedit.0']}")
+    # The values are kept from clearing (Ctrl+Del erases nothing here): the text is taken back.
+    run.keys("End", "BackSpace", "BackSpace", "BackSpace")
     run.type("5.4")
     run.keys("Return")
     log = poll_log(run, lambda l: grid_columns(l)[2][1] == "5.4", "occurrence 2 of the value holds 5.4")

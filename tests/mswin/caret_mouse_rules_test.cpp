@@ -52,6 +52,21 @@ TEST(CaretRules, InvertedExactlyAtTheBounds)
         EXPECT_EQ(wc_caret_inverted(c.hue, c.lightness), c.inverted) << "hue " << c.hue << " lightness " << c.lightness;
 }
 
+TEST(CaretRules, InversionIsWeakOnlyOnTheMidGreys)
+{
+    struct Case {
+        uint32_t rgb;
+        int32_t weak;
+    } cases[] = {
+        {0x808080, 1}, {0x7F7F7F, 1}, {0x9F9F9F, 1}, {0x609F60, 1}, // the middle: 96..159 each
+        {0xA0A0A0, 0}, {0x5F5F5F, 0},                               // just outside it
+        {0x80805F, 0},                                               // one channel far enough
+        {0xFFFFFF, 0}, {0x000000, 0}, {0xC0C0C0, 0}, {0x800000, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(wc_caret_inversion_weak(c.rgb), c.weak) << std::hex << c.rgb;
+}
+
 struct Mouse {
     uint32_t flags = 0;
     int32_t double_click = 0;

@@ -148,6 +148,28 @@ TEST_F(PiMsgDialogs, ADialogKeepsItsOwnCopiesOfTheCallersTexts)
     EXPECT_EQ(dialog->buttons[2].label, nullptr);
 }
 
+TEST_F(PiMsgDialogs, TheTypeLetterInFrontOfAMessageIsNotShown)
+{
+    struct Case {
+        int letter;
+        const char *text;
+        const char *shown;
+    } cases[] = {
+        {'e', "eERROR: Only digits may be typed here.", "ERROR: Only digits may be typed here."},
+        {'q', "qSave changes?", "Save changes?"},
+        {'x', "xPlain", "Plain"},
+        {'e', "", ""},
+        {0, "eText", "eText"},              // no letter: the text as it is
+        {')', "(Title)Text", "(Title)Text"}, // a title is no letter
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        PiMessageBoxRecord record = message(c.letter, c.text);
+        ASSERT_EQ(pi_control_hook(PI_CTL_MSGBOX, 0, &record), 0);
+        EXPECT_STREQ(pi_msgdlg_current()->text, c.shown);
+    }
+}
+
 TEST_F(PiMsgDialogs, TextsPassThroughDisplayTableOne)
 {
     unsigned char table[256];

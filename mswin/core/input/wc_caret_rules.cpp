@@ -24,4 +24,15 @@ int32_t wc_caret_inverted(int32_t hue, int32_t lightness)
     return lightness < 128 && (hue < 30 || hue > 210) ? 1 : 0;
 }
 
+int32_t wc_caret_inversion_weak(uint32_t rgb)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int32_t channel = static_cast<int32_t>((rgb >> shift) & 0xFF);
+        const int32_t change = 255 - 2 * channel; // what inverting does to it
+        if (change >= 64 || change <= -64)
+            return 0;
+    }
+    return 1;
+}
+
 } // extern "C"

@@ -31,6 +31,11 @@ int32_t wc_caret_width(int32_t flags, int32_t has_selection, int32_t border_widt
  * lightness below 90, or below 128 with a hue below 30 or above 210. */
 int32_t wc_caret_inverted(int32_t hue, int32_t lightness);
 
+/* 1 when inverting a background of that colour (0x00bbggrr) leaves it much as it was: every
+ * channel within 32 of the middle, as the mid greys are. A plain caret, which inverts what it
+ * covers, could not be seen there. */
+int32_t wc_caret_inversion_weak(uint32_t rgb);
+
 #ifdef __cplusplus
 }
 #endif
