@@ -396,6 +396,13 @@ void sm_elem_load(SmElement *element)
         return;
     }
     int k = stored_occurrence(element);
+    // The presentation keeps what the window shows before the load and sends only what differs
+    // from it: told after the load, it would see no change and the window would keep the old text.
+    bool presented = pi_control_installed() && !on_block_screen(element);
+    if (presented) {
+        ElementAnnouncement text{element, -1, 0};
+        pi_control(PI_CTL_FIELD_CHANGED, 0, &text);
+    }
     const char *mask = element_edit_mask(element);
     std::vector<char> stored(mask ? static_cast<size_t>(core->length) + 1 : 0, '\0');
     ScrollOccurrence occurrence{};
@@ -412,13 +419,11 @@ void sm_elem_load(SmElement *element)
     if (mask)
         mask_apply(mask, stored.data(), element->data, core->length, attrs_right_justified(element->bits));
     const auto attr = static_cast<unsigned int>(occurrence.attribute);
-    if (pi_control_installed() && !on_block_screen(element)) {
+    if (presented) {
         if (attr != element->run_attr) {
             ElementAnnouncement what{element, static_cast<long>(element->run_attr ? element->run_attr : element->attr), 1};
             pi_control(PI_CTL_ATTR_CHANGED, 0, &what);
         }
-        ElementAnnouncement text{element, -1, 0};
-        pi_control(PI_CTL_FIELD_CHANGED, 0, &text);
         ElementAnnouncement selected{element, 0, occurrence.attributes[2] & ATTR2_SELECTED};
         pi_control(PI_CTL_ELEM_STATE_CHANGED, 25, &selected);
     }

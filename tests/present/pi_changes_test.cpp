@@ -18,6 +18,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_rules.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -436,6 +437,25 @@ TEST_F(PiChangesThroughSenders, AnArrayScrollBringsTheListToItsOccurrence)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "PI_OP_FIELD_TOP_ROW 7 field=1");
     (void)list;
+}
+
+// Each row its own window: a scroll that loads other occurrences into the rows sends each row
+// its new text (the windows kept the old rows when the load was told after it had happened).
+TEST_F(PiChangesThroughSenders, AnArrayScrollSendsEachRowWindowItsNewOccurrence)
+{
+    shown(1, 3, WT_SINGLE_LINE_TEXT, 4, 1, 20);
+    for (int k = 1; k <= 6; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, ("r" + std::to_string(k)).c_str()), 0);
+    synced();
+    ASSERT_GE(sm_array_scroll(1, 4, 0), 0);
+    std::vector<std::string> texts;
+    for (const std::string &line : synced())
+        if (line.rfind("PI_OP_FIELD_TEXT", 0) == 0)
+            texts.push_back(line.substr(line.find(" field=")));
+    std::sort(texts.begin(), texts.end()); // the order of the windows is the queue's
+    EXPECT_EQ(texts, (std::vector<std::string>{" field=1 text=\"r4  \" range=1..1 occ=0",
+                                               " field=2 text=\"r5  \" range=1..1 occ=0",
+                                               " field=3 text=\"r6  \" range=1..1 occ=0"}));
 }
 
 // Occurrence 5 lies beyond the three elements: its selection lives in the scrolling store.
