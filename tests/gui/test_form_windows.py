@@ -3,7 +3,8 @@ labels and its framing box, the notes form in its place (its notes one multi-lin
 that takes what is typed) and back with its deck of tab cards, the find window as a modal dialog
 form; the Find button drawn with the 3-D look, opening the find window when clicked; the notes
 form's visit type picked with the mouse from its drop-down list; the Billing card's chart and the
-lab results grid; a DDE peer talking with the sample; text dragged from one field to another.
+lab results grid; a DDE peer talking with the sample; text dragged from one field to another;
+the patients list scrolling.
 
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -665,8 +666,26 @@ def grid_and_chart(run):
     lab_grid(run)
 
 
+def patients_list_scrolls(run):
+    """The patients list (F7, the clinic database's 30 patients in rows of their own windows)
+    scrolls: Down on the last row brings the next patient up under the cursor, which stays on
+    that row, and PgDn shows the next twelve."""
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.build) + "\\"})
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.keys("F7")
+    first, last = 1, 67  # the number's first and twelfth rows
+    wait_texts(run, {first: "1001", last: "1011"})
+    run.keys(*["Down"] * 12)
+    wait_texts(run, {first: "1002", last: "1012"})
+    run.type("9")
+    wait_texts(run, {first: "1002", 61: "1011", last: "91012"})
+    run.keys("Next")
+    wait_texts(run, {first: "1013", last: "1023"})
+
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields)}
+                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields, patients_list_scrolls)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
