@@ -128,7 +128,13 @@ bool click_goes_to_start(const SmElement *element)
     return true;
 }
 
-bool is_list(const SmWidget *widget) { return widget && widget_select_kind(widget) >= 0; }
+// A selection list: the drag selection is for list boxes only. Check boxes and radio buttons
+// in a group select too, but through the key their release gives; a drag applied to them as
+// well would tick a check box that the key then clears again.
+bool is_list(const SmWidget *widget)
+{
+    return widget && widget->type == WT_LIST_BOX && widget_select_kind(widget) >= 0;
+}
 
 // The page step of an array, as the page keys move it: its scroll record's step, else one row
 // less than it shows (1 for a one-row array).

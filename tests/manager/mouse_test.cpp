@@ -1322,3 +1322,86 @@ TEST_F(MouseParts, AClickBelowTheTextOfAWrappedArrayGoesToItsLastLine)
 }
 
 } // namespace
+
+namespace {
+
+// A form with a text field (row 2), a check box in its own check group (row 4) and two radio
+// buttons in a one-choice group (row 6, columns 3 and 10), as the sample's patient form has.
+struct MouseButtons : Mouse {
+    void open_buttons_form()
+    {
+        SmScreen *s = screen_new(nullptr, 12, 30);
+        s->default_attr = 7;
+        ASSERT_EQ(screen_elements_reserve(s, 4), 0);
+        ASSERT_NE(widget_new(s, 1, 1, 2, 3, 0, 0, 6, WT_FIELD), nullptr);
+        SmWidget *check = widget_new(s, 2, 1, 4, 3, 0, 0, 1, WT_CHECK_BOX);
+        SmWidget *first = widget_new(s, 3, 1, 6, 3, 0, 0, 1, WT_RADIO_BUTTON);
+        SmWidget *second = widget_new(s, 4, 1, 6, 10, 0, 0, 1, WT_RADIO_BUTTON);
+        ASSERT_TRUE(check && first && second);
+        SmGroup *checks = group_new(s, 0);
+        SmGroup *radios = group_new(s, GP_SINGLE_BIT);
+        ASSERT_TRUE(checks && radios);
+        ASSERT_EQ(group_add_member(checks, check), 0);
+        ASSERT_EQ(group_add_member(radios, first), 0);
+        ASSERT_EQ(group_add_member(radios, second), 0);
+        register_screen("buttons", s);
+        ASSERT_EQ(sm_r_form("buttons"), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+    }
+    // A press and a release at (row, column), read by the field input loop until the script ends.
+    static void click_through_input(int row, int column, unsigned &time)
+    {
+        mouse_record_event(row, column, B1, time += 1000);
+        mouse_record_event(row, column, 0, time += 10);
+        EXPECT_EQ(sm_input(0), ABORT);
+    }
+    static std::string marks()
+    {
+        std::string out;
+        for (int field = 2; field <= 4; field++)
+            out += field_occ_selected(field, 1) == 1 ? '*' : '.';
+        return out;
+    }
+};
+
+// Each click on the check box ticks or clears it, the first one too, which also enters it; a
+// click on a radio button picks it.
+TEST_F(MouseButtons, AClickTogglesACheckBoxAndPicksARadioButton)
+{
+    struct Step {
+        int row, column;
+        const char *after; // check box, first radio, second radio
+        int current;
+    };
+    const Step steps[] = {
+        {4, 3, "*..", 2},  // enters the check box and ticks it
+        {4, 3, "...", 2},  // clears it, already current
+        {4, 3, "*..", 2},  // ticks it again
+        {6, 10, "*.*", 4}, // the second radio button
+        {6, 3, "**.", 3},  // the first one, the second cleared
+        {6, 3, "**.", 3},  // a picked radio button stays picked
+        {2, 4, "**.", 1},  // the text field
+        {4, 3, ".*.", 2},  // entered again from a text field: cleared
+    };
+    open_buttons_form();
+    unsigned time = 1000;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << "row " << step.row << " column " << step.column);
+        click_through_input(step.row, step.column, time);
+        EXPECT_EQ(marks(), step.after);
+        EXPECT_EQ(sm_getcurno(), step.current);
+    }
+}
+
+// A check box whose entry is refused is not ticked by the click.
+TEST_F(MouseButtons, ACheckBoxThatCannotBeEnteredIsNotTickedByAClick)
+{
+    open_buttons_form();
+    sm_o_bitop(2, 1, BIT_SET, SM_NBIT_TPROTECT);
+    unsigned time = 1000;
+    click_through_input(4, 3, time);
+    EXPECT_EQ(marks(), "...");
+    EXPECT_EQ(sm_getcurno(), 1);
+}
+
+} // namespace
