@@ -171,21 +171,25 @@ bool ksl_exec_statement(KslFrame *frame, KslStmt *stmt, KslResult *result, bool 
         unescape_comment_starts(stmt);
     bool checked = false;
     int check_status = 0;
+    // The statement's colons expanded into *out; false (the error shown) when they cannot be.
+    auto expand_colons = [&](char **out) {
+        const char *at = nullptr;
+        int status = colon_expand_range(out, ctx.text, frame->context_field, frame->context_occurrence,
+                                        stmt->colon_count, stmt->last_colon, &at);
+        if (status == 0)
+            return true;
+        ctx.errpos = at;
+        ksl_exec_error(&ctx, status);
+        ksl_result_set_int(result, -1);
+        return false;
+    };
     if (database && sm_db_hook()) {
         checked = true;
         bool keep = false;
         if (stmt->colon_count > 0) {
             char *trial = nullptr;
-            const char *at = nullptr;
-            int status = colon_expand_range(&trial, ctx.text, frame->context_field,
-                                            frame->context_occurrence, stmt->colon_count,
-                                            stmt->last_colon, &at);
-            if (status != 0) {
-                ctx.errpos = at;
-                ksl_exec_error(&ctx, status);
-                ksl_result_set_int(result, -1);
+            if (!expand_colons(&trial))
                 return false;
-            }
             if (trial) {
                 check_status = ksl_dbms_check(trial, &keep);
                 if (keep) {
@@ -207,16 +211,8 @@ bool ksl_exec_statement(KslFrame *frame, KslStmt *stmt, KslResult *result, bool 
         }
     }
     if (stmt->colon_count > 0 && !chain_taken && !expanded) {
-        const char *at = nullptr;
-        int status = colon_expand_range(&expanded, ctx.text, frame->context_field,
-                                        frame->context_occurrence, stmt->colon_count,
-                                        stmt->last_colon, &at);
-        if (status != 0) {
-            ctx.errpos = at;
-            ksl_exec_error(&ctx, status);
-            ksl_result_set_int(result, -1);
+        if (!expand_colons(&expanded))
             return false;
-        }
         if (expanded) {
             ctx.text = expanded;
             ctx.expanded = true;
