@@ -656,6 +656,62 @@ def lab_grid(run):
     run.screenshot("title-clicked")
 
 
+def editor_row(log):
+    """The occurrence whose value cell the open in-place editor covers (None when no cell does)."""
+    grid, editor = log["grid.0"], log.get("gridedit.0")
+    if not editor or "visible" not in editor["flags"]:
+        return None
+    ex, ey = editor["screen"][:2]
+    for key, value in grid.items():
+        if key.startswith("r") and key.endswith("c3") and key != "r0c3":
+            x, y, w, h = [int(v) for v in value.split(",")]
+            if abs(ex - x) <= 2 and abs(ey - y) <= 2:
+                return int(key[1:-2])
+    return None
+
+
+def lab_grid_scrolled(run):
+    """The lab grid's editor goes with its cell when the grid scrolls: after PgDn (and back with
+    PgUp) it covers the value of the row the cursor is on, and what is typed lands there."""
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    run.keys("F8")
+    poll_log(run, lambda l: "visible" in l.get("grid.0", {}).get("flags", ()), "the lab results grid")
+    run.wait_quiet()
+    run.keys("Down", "Down")
+    poll_log(run, lambda l: l["grid.0"].get("edit") == "3,3", "the editor on the third value")
+    run.keys("Next")
+    log = poll_log(run, lambda l: l["grid.0"].get("top") != "1", "the grid scrolled by PgDn")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("scrolled")
+    edit = int(log["grid.0"]["edit"].split(",")[0])
+    expect(editor_row(log) == edit, f"the editor on row {edit}, it covers row {editor_row(log)}: {log['grid.0']}")
+    before = grid_columns(log)[2]
+    run.keys("End")
+    run.type("9")
+    log = poll_log(run, lambda l: grid_columns(l)[2] != before, "a value changed by the typed 9")
+    run.wait_quiet()
+    log = run.wait_log()
+    after = grid_columns(log)[2]
+    changed = [i + 1 for i, (a, b) in enumerate(zip(before, after)) if a != b]
+    shown = editor_row(log)
+    expect(changed == [shown] and after[shown - 1] == before[shown - 1] + "9",
+           f"the 9 lands in the row the editor shows in ({shown}): {before} -> {after}")
+    run.screenshot("typed-after-scroll")
+    run.keys("Up", "Prior")
+    log = poll_log(run, lambda l: l["grid.0"].get("top") == "1", "the grid back at its top by PgUp")
+    run.wait_quiet()
+    log = run.wait_log()
+    edit = int(log["grid.0"]["edit"].split(",")[0])
+    expect(editor_row(log) == edit and log["gridedit.0"]["text"].strip() == grid_columns(log)[2][edit - 1],
+           f"after PgUp the editor on row {edit} with its value: {log['gridedit.0']} / {log['grid.0']}")
+    run.screenshot("back-up")
+
+
 def grid_and_chart(run):
     start_on_red(run)
     run.wait_quiet()
@@ -685,7 +741,7 @@ def patients_list_scrolls(run):
 
 
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields, patients_list_scrolls)}
+                                  notes_deck, grid_and_chart, lab_grid_scrolled, dde_peer, drag_between_fields, patients_list_scrolls)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
