@@ -69,6 +69,12 @@ const PiGraph *wc_grid_graph_of(HWND grid)
     return nullptr;
 }
 
+HWND wc_grid_window_of_object(const void *object)
+{
+    int32_t column = 0;
+    return grid_showing_column(column_widget_of(object), &column);
+}
+
 int wc_graph_grid_window(HWND form_window, PiGraph *graph, HWND *out)
 {
     wc_grid_log_install();

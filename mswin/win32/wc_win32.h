@@ -118,6 +118,12 @@ int wc_bitmap_draw_client(WcBitmap *bitmap, HWND window, HDC dc);
 HBITMAP wc_bitmap_create_hbitmap(WcBitmap *bitmap, HDC dc);
 /* The named picture as a device bitmap; null when it does not load. */
 HBITMAP wc_bitmap_to_hbitmap(const char *name);
+/* A device bitmap of the named picture at that size (0 by 0: its own), its colours taken into the
+ * application palette and drawn through it; null when the picture cannot be loaded. */
+HBITMAP wc_bitmap_create_sized(int width, int height, const char *name);
+/* With the application palette in use: take (1) a reference on every colour of the picture's
+ * table, or give one back (0) on the palette entry nearest to each. */
+void wc_bitmap_realize_palette(WcBitmap *bitmap, int take);
 /* The wallpaper over the rectangle from the origin: centred once, or tiled. */
 void wc_bitmap_center_or_tile(HBITMAP bitmap, POINT origin, const RECT *rect, HDC dc, int centred);
 /* A picture named by a widget: the device bitmap, null when none. */
@@ -332,6 +338,8 @@ void wc_palette_release_color(COLORREF color, int shade);
 void wc_palette_release_color_logged(COLORREF color, int shade);
 void wc_palette_release_logged_colors(void);
 COLORREF wc_palette_map_color(COLORREF color);
+/* The palette-index colour of the entry nearest to an RGB colour (the colour itself without a palette). */
+COLORREF mw_palette_nearest_used(COLORREF color);
 /* For checks: an entry's count (0 free, -1 claimed, else references); 0 for other colours. */
 int mw_palette_entry_count(COLORREF color);
 /* Selects and realises the palette: the previous one, null without a palette. */
