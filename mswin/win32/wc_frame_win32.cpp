@@ -10,6 +10,8 @@
 #include "mswin/core/frame/wc_statusline_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "mswin/win32/wc_statusctl_win32.h"
+#include "mswin/win32/wc_controls_win32.h"
+#include "property/handlers/pr_handlers.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_caret.h"
 #include "present/objects/pi_form.h"
@@ -132,10 +134,10 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         mw_save_window_state(window);
         return 0;
     case WM_QUERYENDSESSION:
-        // The application's end-of-session properties come with the property layer's hook.
-        return TRUE;
+        // Windows is ending: the application may save, or refuse (its queryendsession setting).
+        return pr_app_queryendsession(static_cast<long>(wparam), static_cast<long>(lparam));
     case WM_ENDSESSION:
-        return 0;
+        return pr_app_endsession(static_cast<long>(wparam), static_cast<long>(lparam));
     case WM_SETCURSOR:
         if (wc_cursor_apply_override())
             return TRUE;
@@ -174,8 +176,9 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         wc_close_focus_dropdown(window);
         break;
     case WM_COMMAND:
-        // A click on the status line is reported by its control; no menu command.
-        if (LOWORD(wparam) == WC_STATUSLINE_ID && HIWORD(wparam) == 1)
+        // A click on the status line: its control tells which part and how.
+        if (LOWORD(wparam) == WC_STATUSLINE_ID && HIWORD(wparam) == 1 &&
+            wc_mouse_event_from_control(reinterpret_cast<HWND>(lparam)))
             return 0;
         if (menu_slots.command && menu_slots.command(wparam))
             return 0;

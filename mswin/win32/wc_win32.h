@@ -259,6 +259,12 @@ RECT *mw_rect_grow_right(RECT *rect, int n);
  * the default printer. Non-zero after printing; 0 on failure or cancel; PDERR_NODEVICES or
  * PDERR_NODEFAULTPRN when there is no printer (all three silent). */
 int sm_mw_PrintScreen(int what, int dialog);
+/* A picture file as an OLE picture (script "sm_com_load_picture(s,i,i)"): the COM object id;
+ * -4 when the picture cannot be loaded, -2 when no picture object can be made (the reason in
+ * the COM status). A width or height of 0: the picture's own size. */
+int sm_com_load_picture(const char *name, int width, int height);
+/* Installs the layer's script functions sm_com_load_picture and sm_mw_PrintScreen (start-up). */
+void wc_layer_functions_install(void);
 /* Prints the window onto the page, scaled to the paper; 1, or 0 after a message. */
 int wc_print_screen_dib(HDC printer, int what);
 /* A picture of the window as a DIB (the header with its colour table, and the rows). */
@@ -284,6 +290,8 @@ void wc_print_set_drawing_area(HWND (*fn)(void));
  * and grid columns); null when it has none. Filled by the widget windows; null: no texts. */
 typedef const char *(*WcTooltipTextFn)(HWND window, UINT_PTR id);
 void wc_tooltip_set_text_source(WcTooltipTextFn fn);
+/* The last text given to the tooltip control, its line breaks as they were handed over ("" before any). */
+const char *wc_tooltip_last_text(void);
 /* Made once (start-up, with the frame), destroyed by the exit handler. */
 HWND wc_tooltip_create(void);
 void wc_tooltip_destroy(void);

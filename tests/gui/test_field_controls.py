@@ -147,7 +147,39 @@ def caret_seen_on_grey(run):
     raise AssertionError(f"no caret to be seen in the name field {x, y, w, h} (screenshots in {run.out})")
 
 
-TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey)}
+def field_tooltip(run):
+    """The mouse resting on the name field shows its tooltip (the field's tooltip property) in
+    the application's tooltip window next to it; moving it onto the address shows that one's."""
+    run.start(run.ini({}))
+    log = wait_fields(run, 2)
+    run.wait_quiet()
+    for number, text in ((2, "The patient's family name, as on the insurance card"),
+                         (3, "Street, town and postcode, one on each line")):
+        x, y, w, h = fields_of(run.wait_log())[number]["screen"]
+        run.xdotool("mousemove", x + w // 2, y + h // 2)
+        time.sleep(0.3)
+        run.xdotool("mousemove", x + w // 2 + 2, y + h // 2)
+        tip = None
+        for i in range(40):
+            time.sleep(0.25)
+            # The window log is written when the program next waits: a nudge of the mouse
+            # inside the field (the tip stays up) makes it write one.
+            run.xdotool("mousemove", x + w // 2 + 2 + i % 2, y + h // 2)
+            time.sleep(0.25)
+            tip = run.wait_log().get("tooltip", {})
+            if "visible" in tip.get("flags", ()) and tip.get("text") == text:
+                break
+        expect(tip and "visible" in tip.get("flags", ()) and tip.get("text") == text,
+               f"the tooltip of field {number} shown: {tip}")
+        screen = run.screenshot(f"tooltip-{number}")
+        tx, ty, tw, th = tip["screen"]
+        expect(tw > 50 and th > 8, f"the tip has the size of its text: {tip}")
+        expect(abs(ty - (y + h)) < 60 and abs(tx - x) < w + 60, f"the tip near the field {(x, y, w, h)}: {tip}")
+        inside = screen.pixel(tx + 2, ty + th // 2)
+        expect(not near(inside, BLACK_BASIC), f"the tip drawn over the form: {inside}")
+
+
+TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey, field_tooltip)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
