@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "mswin/core/driver/wc_ini.h"
 #include "mswin/core/frame/wc_frame_rules.h"
 #include "mswin/core/frame/wc_statusline_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
@@ -256,7 +257,8 @@ extern "C" int mw_create_frame(void)
     g->frame_menu = reinterpret_cast<uintptr_t>(CreateMenu());
     // A caption of any length is kept; the window is made with at most its first 255
     // characters, as a window of a huge title may not be made at all.
-    const std::string title = std::string(g->frame_caption ? g->frame_caption : "").substr(0, 255);
+    // Without a FrameTitle the frame shows the program's name rather than an empty caption.
+    const std::string title = std::string(g->frame_caption ? g->frame_caption : wc_program_name()).substr(0, 255);
     HWND frame = CreateWindowExA(0, "vntframe", title.c_str(),
                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, wc_instance(), nullptr);

@@ -635,6 +635,12 @@ int wc_tabcard_restack_widgets(void *screen_data)
     return 0;
 }
 
+HWND wc_tabcard_window(void *card_widget)
+{
+    TabCard *c = tab_card_of_widget(static_cast<SmWidget *>(card_widget));
+    return c && c->deck ? tab_of_area(c->deck->area) : nullptr;
+}
+
 int wc_tabcard_update_tab(void *card_widget, const char *text)
 {
     auto *widget = static_cast<SmWidget *>(card_widget);

@@ -179,7 +179,24 @@ def field_tooltip(run):
         expect(not near(inside, BLACK_BASIC), f"the tip drawn over the form: {inside}")
 
 
-TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey, field_tooltip)}
+def tab_replaces_text(run):
+    """A field entered by Tab shows its text selected in its control, and what is typed replaces
+    it: "Flat 2" over "12 High Street", not "Flat 212 High Street"."""
+    run.start(run.ini({}))
+    wait_fields(run, 3)
+    run.wait_quiet()
+    wait_text(run, 3, "12 High Street")
+    run.keys("Tab")
+    run.wait_quiet()
+    run.screenshot("entered-by-tab")
+    run.type("Flat 2")
+    log = wait_text(run, 3, "Flat 2")
+    run.screenshot("typed-over")
+    expect(fields_of(log)[2].get("text", "").strip() == "Smith", f"the name as it was: {fields_of(log)[2]}")
+
+
+TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey, field_tooltip,
+                                  tab_replaces_text)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
