@@ -609,6 +609,52 @@ def billing_chart(run):
     expect(len(wrong) * 50 <= len(bars), f"{len(wrong)} of {len(bars)} bar pixels differ, e.g. {wrong[:5]}")
 
 
+def billing_clicked(run):
+    """One click on the Billing tab of a fresh notes form shows the card with its chart drawn
+    (the chart library's bars on the screen), and the card's labels stand on the page in its
+    colour, not in boxes of the form's."""
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    log = wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    log = run.wait_log()
+    x, y, w, h = [int(v) for v in log["tab.0"]["item1"].split(",")]
+    run.click(x + w // 2, y + h // 2)
+    log = poll_log(run, lambda l: "visible" in l.get("chart.0", {}).get("flags", ()) and l["tab.0"].get("current") == "1",
+                   "the chart shown after one click on Billing")
+    run.wait_quiet()
+    log = run.wait_log()
+    screen = run.screenshot("billing-clicked")
+    chart = log["chart.0"]
+    cx, cy, cw, ch = chart["client"]
+    picture = None
+    for _ in range(20):
+        picture = read_ppm(run.out / chart["ppm"])
+        if picture:
+            break
+        time.sleep(0.3)
+    expect(picture and picture[:2] == (cw, ch), f"the PPM of the chart at the window's size: {chart}")
+    rows = picture[2]
+    background = max({rgb for row in rows for rgb in row}, key=lambda c: sum(r.count(c) for r in rows))
+    bars = [(px, py, rows[py][px]) for py in range(2, ch - 2, 3) for px in range(2, cw - 2, 3)
+            if rows[py][px] != background and all(rows[py + dy][px + dx] == rows[py][px]
+                                                    for dy in range(-2, 3) for dx in range(-2, 3))]
+    expect(len(bars) > 30, f"the PPM has bars: {len(bars)}")
+    drawn = sum(1 for px, py, rgb in bars if near(rgb, screen.pixel(cx + px, cy + py)))
+    expect(drawn * 10 >= len(bars) * 9, f"the bars on the screen: {drawn} of {len(bars)}")
+    # The page's colour, at the card's bottom right corner, and inside each card label.
+    tx, ty, tw, th = log["tab.0"]["client"]
+    page = screen.pixel(tx + tw - 8, ty + th - 8)
+    on_card = [entry for what, entry in log.items()
+               if what.startswith("label.") and entry.get("text") in ("Visit fee:", "Tests:", "Total:")]
+    expect(len(on_card) == 3, f"the Billing card's labels: {on_card}")
+    for label in on_card:
+        lx, ly, lw, lh = label["screen"]
+        inside = screen.pixel(lx + lw - 2, ly + 1)
+        expect(near(inside, page, 4), f"{label.get('text')!r} on the page's colour {page}: {inside}")
+
+
 def grid_columns(log):
     return [column.split("|") for column in log["gridvalues.0"]["text"].split(";")]
 
@@ -742,7 +788,7 @@ def patients_list_scrolls(run):
 
 
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck, grid_and_chart, lab_grid_scrolled, dde_peer, drag_between_fields, patients_list_scrolls)}
+                                  notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields, patients_list_scrolls)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
