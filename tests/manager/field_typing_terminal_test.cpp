@@ -233,9 +233,11 @@ TEST_F(TerminalTyping, TypingAMaskedFieldFullGoesOnToTheNextField)
 }
 
 // A paste longer than the last field: the field takes what fits, the rest is refused with one
-// bell for the whole paste; refused keys typed one at a time ring once each.
-TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBell)
+// bell for the whole paste and one message saying how much was left out, which the next key
+// takes away; refused keys typed one at a time ring once each, without a message.
+TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBellAndSaysSo)
 {
+    sm_msg_set(SM_TYPED_LEFT_OUT, "Full: %s left out.");
     std::string source = kMaskForm;
     source.insert(source.find("field 2 "), std::string("  value 1 \"") + kFull + "\"\n");
     register_source("paste", source);
