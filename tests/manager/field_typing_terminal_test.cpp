@@ -246,8 +246,10 @@ TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBellAndSaysSo)
     EXPECT_EQ(snapshots[1].lines[4].substr(10, 10), "ABCDEFGHIJ");
     EXPECT_EQ(snapshots[1].values[1], "ABCDEFGHIJ");
     EXPECT_EQ(snapshots[1].bells - snapshots[0].bells, 1);
+    EXPECT_NE(snapshots[1].message_line.find("Full: 10 left out."), std::string::npos) << snapshots[1].message_line;
     EXPECT_EQ(snapshots[2].values[1], "ABCDEFGHIJ");
     EXPECT_EQ(snapshots[2].bells - snapshots[1].bells, 2);
+    EXPECT_EQ(snapshots[2].message_line.find("left out"), std::string::npos) << snapshots[2].message_line;
 }
 
 // Control keys the key file does not name (Ctrl-A, Ctrl-E, Ctrl-T, Ctrl-Z) are refused with the
@@ -523,6 +525,30 @@ TEST_F(TerminalTyping, HomeAndEndGoToTheEndsOfTheTextOnTheCurrentLine)
             EXPECT_EQ(snapshots[0].col, c.col);
         }
     }
+}
+
+// A date its format refuses on leaving the field: the date check puts the cursor on the field,
+// at its entry position, so the date is typed again from its start (the refusals above keep it
+// where the user was).
+const char kDateForm[] = R"(
+screen height=24 width=80 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=2 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "born"
+  edit user_date "n%4y-%0m-%0d"
+field 2 start_row=4 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "other"
+)";
+
+TEST_F(TerminalTyping, ADateRefusedOnLeavingTheFieldPutsTheCursorAtItsStart)
+{
+    register_source("dated", kDateForm);
+    run("dated", {"2001-13-4", "\t", kF5, " ", kF5});
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(snapshots[0].field, 1) << "the refused date keeps the cursor";
+    EXPECT_EQ(snapshots[1].field, 1);
+    EXPECT_EQ(snapshots[1].row, 2);
+    EXPECT_EQ(snapshots[1].col, 10) << "at the start of the field, not after what was typed";
+    EXPECT_EQ(snapshots[1].values[0], "2001-13-4");
 }
 
 TEST_F(TerminalTyping, AFailingOccurrenceBelowTheArrayScrollsItTheLeast)
