@@ -528,6 +528,18 @@ TEST_F(InputProcessing, WordWrappedFieldsTakeTypingThroughTheWrapEditor)
     EXPECT_EQ(entries, 1);
 }
 
+// A line break in a word-wrapped text is kept when its screen is written and read again: the
+// line before it is not padded to the field's width with blanks that the next edit would move.
+TEST_F(InputProcessing, AWrappedTextKeepsItsLineBreaksThroughTheScreenFile)
+{
+    std::string source = kWrapForm;
+    source.insert(source.find("field 4 "), "  value 1 \"one\\n\"\n  value 2 \"two three\"\n");
+    open(source.c_str());
+    char text[64] = "";
+    sm_gwrap(text, 1, sizeof text);
+    EXPECT_STREQ(text, "one\ntwo three");
+}
+
 // Ctrl-Home and Ctrl-End (BOFD, EOFD) in a word-wrapped text: one press reaches either end of the
 // whole text, also after typing scrolled the line the text was entered on out of view.
 TEST_F(InputProcessing, TheOccurrenceEdgeKeysReachBothEndsOfAWrappedText)
