@@ -252,12 +252,12 @@ TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBellAndSaysSo)
     EXPECT_EQ(snapshots[2].message_line.find("left out"), std::string::npos) << snapshots[2].message_line;
 }
 
-// Control keys the key file does not name (Ctrl-A, Ctrl-E, Ctrl-T, Ctrl-Z) are refused with the
+// Control keys the key file does not name (Ctrl-A, Ctrl-R, Ctrl-V, Ctrl-Z) are refused with the
 // bell: they were typed in, hidden or shown as pieces of a frame, and kept in the data.
 TEST_F(TerminalTyping, AControlKeyTheKeyFileDoesNotNameTypesNothing)
 {
     register_source("plain", kMaskForm);
-    run("plain", {kF5, "\t", "ab", "\x01", "\x05", "\x14", "\x1a", "cd", kF5});
+    run("plain", {kF5, "\t", "ab", "\x01", "\x12", "\x16", "\x1a", "cd", kF5});
     ASSERT_EQ(snapshots.size(), 2u);
     EXPECT_EQ(snapshots[1].values[1], "abcd");
     EXPECT_EQ(snapshots[1].lines[4].substr(10, 10), "abcd      ");
@@ -525,6 +525,33 @@ TEST_F(TerminalTyping, HomeAndEndGoToTheEndsOfTheTextOnTheCurrentLine)
             EXPECT_EQ(snapshots[0].col, c.col);
         }
     }
+}
+
+// Esc on the sample's first form ends it at once while nothing was typed there; once something
+// was, it asks first, and only Yes ends it (the sample's screens, run by the control loop).
+TEST_F(TerminalTyping, EscOnTheSamplesFirstFormAsksOnceSomethingWasTyped)
+{
+    const char kEsc[] = "\x1b";
+    sm_msg_set(SM_MB_YESLABEL, "&Yes"); // as the runtime's message file labels the buttons
+    sm_msg_set(SM_MB_NOLABEL, "&No");
+    run("vnmain", {kF5, kEsc});
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(sm_cur_screen, nullptr) << "nothing typed: Esc ended the run";
+
+    snapshots.clear();
+    run("vnmain", {"Jones", kEsc, kF5, "n", kF5, kEsc, kF5, "y"});
+    ASSERT_EQ(snapshots.size(), 3u);
+    auto shows = [](const Snapshot &s, const char *text) {
+        for (const std::string &line : s.lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(snapshots[0], "End the sample?"));
+    EXPECT_FALSE(shows(snapshots[1], "End the sample?")) << "No keeps the form";
+    EXPECT_EQ(snapshots[1].values[1], "Jones");
+    EXPECT_TRUE(shows(snapshots[2], "End the sample?"));
+    EXPECT_EQ(sm_cur_screen, nullptr) << "Yes ended the run";
 }
 
 // A date its format refuses on leaving the field: the date check puts the cursor on the field,

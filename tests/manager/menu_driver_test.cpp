@@ -850,8 +850,6 @@ TEST_F(HeldMenuBar, ThePopupAtTheCursorLeavesTheHeldBarInView)
             sm_popup_at_cur();
             return 0;
         }
-        // Whatever marks the bar's line (the pointer, a message) has it drawn again.
-        sm_dirty_rect(0, 0, 0, sm_display_columns() - 1);
         sm_flush();
         bar_lines.push_back(sm_display_shown_text(0));
         return key;
