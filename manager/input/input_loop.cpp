@@ -24,6 +24,7 @@
 #include "vnt/sm_mouse.h"
 #include "manager/messages/help_screens.h"
 #include "manager/input/input_loop.h"
+#include "manager/menu/charmenu.h"
 #include "manager/widgets/tab_cards.h"
 
 #include "manager/grid/grid_events.h"
@@ -757,7 +758,7 @@ int type_ahead(int key)
 {
     int found = sm_type_ahead(key);
     if (found == 0)
-        return IN_REFUSED;
+        return sm_charmenu_more_takes(key) ? IN_HANDLED : IN_REFUSED;
     if (found < 0)
         return IN_HANDLED;
     SmScreen *screen = sm_cur_screen;
