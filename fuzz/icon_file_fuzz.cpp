@@ -1,14 +1,17 @@
 // Fuzz target for the icon-file readers.
 //
-// The input is read as a .ico file, from memory by the parser and from a file by the reader
-// that finds icons by name. Each answers 0 or -1 and never reads outside the file; both answer
-// alike, and after 0 describe the same image; the colour table, the colour rows and the mask
+// The input is read as a .ico file, from memory by the parser and, when its directory reads,
+// from a file by the reader that finds icons by name. Each answers 0 or -1 and never reads
+// outside the file; both answer alike, and after 0 describe the same image; the colour table, the colour rows and the mask
 // rows the parser points to lie wholly inside the input. The seeds are icons of every pixel
 // depth that tools/picc draws at build time.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "mswin/core/pictures/wc_icon.h"
 #include "vnt/sm_os.h"
@@ -47,10 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(inside(data, size, icon.mask_bits, icon.mask_row_bytes * size_t(icon.height)));
     }
 
-    std::FILE *out = std::fopen(file.name, "wb");
-    require(out != nullptr);
-    require(std::fwrite(data, 1, size, out) == size);
-    std::fclose(out);
+    // Through a file only the inputs whose directory reads (type word 1, an entry): writing and
+    // opening a file costs a hundred parses, and the rest fail alike before the image.
+    if (size < 6 || data[2] != 1 || data[3] != 0 || (data[4] == 0 && data[5] == 0))
+        return 0;
+    // Written over, never truncated to nothing first: the file system would flush every
+    // rewritten file to disk on close.
+    const int out = open(file.name, O_WRONLY);
+    require(out >= 0);
+    require(pwrite(out, data, size, 0) == static_cast<ssize_t>(size) && ftruncate(out, static_cast<off_t>(size)) == 0);
+    close(out);
     WcIconImage read;
     const int from_file = wc_icon_read_file(file.name, &read);
     require(from_file == parsed);
