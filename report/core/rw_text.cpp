@@ -3,7 +3,6 @@
 // through the error channel, at the place that asked.
 #include "report/core/rw_core.h"
 
-#include <cstring>
 
 #include "report/errors/rw_errors.h"
 #include "vnt/sm_memory.h"
@@ -22,15 +21,8 @@ void rw_free(void *block) { sm_ffree(block); }
 
 char *rw_strndup(const char *text, long n)
 {
-    if (!text)
-        return nullptr;
-    const std::size_t length = n < 0 ? std::strlen(text) : strnlen(text, static_cast<std::size_t>(n));
-    char *copy = static_cast<char *>(sm_fmalloc(length + 1));
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
+    // The runtime's copy takes a buffer size: n characters and the terminator.
+    return n < 0 ? sm_strdup(text) : sm_strndup(text, static_cast<std::size_t>(n) + 1);
 }
 
 const char *rw_scan_unquoted(const char *text, int ch)
