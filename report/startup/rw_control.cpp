@@ -24,7 +24,9 @@ int layout_area_font(int font, void *object)
     if (!area || area->head.kind != SM_OBJ_AREA || !report_screen(area->head.owner))
         return font;
     const RwScreenExt *ext = rw_screen_ext(area->head.owner);
-    sm_font_set(font, FONT_ATTR_SIZE, ext->page_height / 2, nullptr);
+    // A page whose height was never worked out leaves the font as it is.
+    if (ext->page_height > 0)
+        sm_font_set(font, FONT_ATTR_SIZE, ext->page_height / 2, nullptr);
     return font;
 }
 
