@@ -68,11 +68,10 @@ int refused_together = 0;
 constexpr int kBurstPauseTenths = 2;
 
 // Says how many characters typed together (a paste longer than the field) were left out; the
-// next key takes the message away and does its own work.
+// next key takes the message away and does its own work ("%Mu").
 void tell_refused_together(int count)
 {
-    // The text comes from the message file and is no format: its "%s" is replaced here. The
-    // next key takes the message away and does its own work ("%Mu").
+    // The text comes from the message file and is no format: its "%s" is replaced here.
     std::string text = std::string("%Mu") + sm_msg_get(SM_TYPED_LEFT_OUT);
     if (std::size_t at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, std::to_string(count));
