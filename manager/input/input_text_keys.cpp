@@ -499,8 +499,11 @@ int sm_input_type_char(InputKey *k)
         return refused(IN_REFUSED);
     const bool first_key = sm_input_entered();
     if (element->bits[1] & B1_WRAP) {
+        // The first key replaces the whole text only where the field clears on input, as a text
+        // field shown selected does: typed into notes just entered, it goes in at the cursor.
+        const bool replaces = first_key && (element->bits[0] & IN_B0_SELECT_ON_ENTRY);
         sm_input_clear_entered();
-        return ww_type_char(typed, first_key ? 1 : 0) < 0 ? IN_REFUSED : IN_HANDLED;
+        return ww_type_char(typed, replaces ? 1 : 0) < 0 ? IN_REFUSED : IN_HANDLED;
     }
     const bool clear_first = sm_fld_select_on_entry();
     sm_input_clear_entered();

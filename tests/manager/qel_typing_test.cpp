@@ -203,7 +203,7 @@ TEST_F(Typing, AWindowOpenedByTheLoopGetsItsFirstFieldAndClosedGivesTheFormItsFi
     EXPECT_EQ(seen[3].col, 14);
     EXPECT_EQ(seen[4].row, 3);
     EXPECT_EQ(seen[4].col, 2);
-    EXPECT_NE(seen[5].lines[3].find("Seen today.   "), std::string::npos) << seen[5].lines[3];
+    EXPECT_NE(seen[5].lines[3].find("| Seen today."), std::string::npos) << seen[5].lines[3];
 }
 
 TEST_F(Typing, SpaceSelectsARadioButtonAndTogglesACheckBoxOnTheScreen)

@@ -43,8 +43,7 @@ protected:
     }
     void end_with_esc(const std::string &status)
     {
-        keys({"Escape"});
-        ASSERT_TRUE(wait_for_file(status)) << pane();
+        ASSERT_TRUE(leave(status)) << pane();
         EXPECT_EQ(test_support::read_file(status), "0\n");
     }
 };
@@ -79,40 +78,174 @@ TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
         {{"F3"}, 2, "Patient:"},
-        {{"F8"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"F8"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"}, // a window over the notes
     });
     // Only the values take typing: the cursor starts on the first one, Tab goes on to the next.
-    ASSERT_TRUE(wait_for_cursor("28,4")) << cursor();
+    ASSERT_TRUE(wait_for_cursor("37,6")) << cursor();
     keys({"Tab"});
-    ASSERT_TRUE(wait_for_cursor("28,5")) << cursor();
+    ASSERT_TRUE(wait_for_cursor("37,7")) << cursor();
     keys({"BTab"});
-    ASSERT_TRUE(wait_for_cursor("28,4")) << cursor();
+    ASSERT_TRUE(wait_for_cursor("37,6")) << cursor();
     play({
         // No result is dropped or made here: Ctrl-Y and Ctrl-O are refused, and what is typed
         // next goes into the first result still.
-        {{"C-y", "C-o", "C-u"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
-        {{"-l", "5."}, 4, "2026-11-02\u2502Haemoglobin   \u25025.13.8  \u2502g/dL"},
-        {{"Down", "Down", "Down", "Down", "Down", "Down"}, 9, "2026-12-01\u2502Haemoglobin   \u250213.1"},
-        {{"Escape"}, 2, "Patient:"},
+        {{"C-y", "C-o", "C-u"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"-l", "5."}, 6, "2026-11-02\u2502Haemoglobin   \u25025.13.8  \u2502g/dL"},
+        {{"Down", "Down", "Down", "Down", "Down", "Down"}, 11, "2026-12-01\u2502Haemoglobin   \u250213.1"},
+        {{"Escape"}, 4, "First visit."},
         {{"Escape"}, 4, "Name:       Smith"},
     });
     end_with_esc(status);
 }
 
-// Ctrl-U clears what was typed on a form, not the labels of its button and tab cards.
+// Ctrl-U clears what was typed on a form (once the user says yes), not the labels of its button
+// and tab cards.
 TEST_F(SampleTmux, ClearingAFormKeepsTheLabelsOfItsButtonAndCards)
 {
     const std::string status = dir.file("status");
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
-        {{"C-u"}, 4, "Name:" + std::string(40, ' ')},
+        {{"C-u"}, -1, "Clear every field of the patient form?"},
+        {{"-l", "y"}, 4, "Name:" + std::string(40, ' ')},
         {{}, 16, "\u2502              Find   "},
         {{"F3"}, 4, "First visit."},
-        {{"C-u"}, 4, "\u2502" + std::string(40, ' ')},
+        {{"C-u"}, -1, "Clear every field of the notes form?"},
+        {{"-l", "y"}, 4, "\u2502" + std::string(40, ' ')},
         {{}, 10, "\u250c Visits \u2500 Billing \u2500"},
         {{"Escape"}, 4, "Name:"},
     });
+    end_with_esc(status);
+}
+
+// What the notes form shows survives a window opened over it: the lab results (F8) then Esc
+// leave the notes, the visit type and the billing as they were typed.
+TEST_F(SampleTmux, TheNotesFormKeepsWhatItShowsAcrossTheLabResults)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 4, "First visit."},
+        {{"-l", "Allergic to penicillin. "}, 4, "Allergic to penicillin. First visit."},
+        {{"Tab", "Tab", "Down"}, 12, "Visit type:  Follow-up"},
+        {{"C-PgDn", "Tab", "-l", "30", "Tab"}, 15, "Total:       75.00"},
+        {{"F8"}, 3, "Lab results"},
+        {{"Escape"}, 4, "Allergic to penicillin. First visit."},
+    });
+    EXPECT_TRUE(wait_for_line(13, "Tests:       30")) << pane();
+    EXPECT_TRUE(wait_for_line(15, "Total:       75.00")) << pane();
+    play({{{"C-PgUp"}, 12, "Visit type:  Follow-up"}});
+    play({{{"Escape"}, 4, "Name:       Smith"}});
+    end_with_esc(status);
+}
+
+// The notes are one text that wraps whole words; a paste goes in whole while it fits, and one
+// that does not fit rings once and says how much was left out.
+TEST_F(SampleTmux, TheNotesWrapWholeWordsAndAPasteThatDoesNotFitSaysSo)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 4, "First visit."},
+        {{"End", "-l", " Patient reports headaches, advised to keep a diary and to come back."},
+         5, "\u2502 diary and to come back."},
+    });
+    EXPECT_TRUE(wait_for_line(4, "\u2502 First visit. Patient reports headaches, advised to keep a ")) << pane();
+    EXPECT_TRUE(wait_for_line(6, "\u2502 Blood pressure normal.")) << pane();
+    // 5,400 characters fit: all of them are kept, down to the last word.
+    std::string text;
+    for (int i = 0; text.size() < 5394; i++)
+        text += "word" + std::to_string(i % 10) + " ";
+    text.resize(5394);
+    text += " zulu.";
+    std::ofstream(dir.file("paste.txt"), std::ios::binary) << text;
+    ASSERT_EQ(run({"load-buffer", "-b", "p", dir.file("paste.txt")}), 0);
+    ASSERT_EQ(run({"paste-buffer", "-b", "p", "-t", "app"}), 0);
+    ASSERT_TRUE(wait_for("zulu.")) << pane();
+    EXPECT_EQ(pane().find("left out"), std::string::npos) << pane();
+    // A thousand more do not: they are refused and the message line says so.
+    std::ofstream(dir.file("more.txt"), std::ios::binary) << std::string(1000, 'x');
+    ASSERT_EQ(run({"load-buffer", "-b", "q", dir.file("more.txt")}), 0);
+    ASSERT_EQ(run({"paste-buffer", "-b", "q", "-t", "app"}), 0);
+    ASSERT_TRUE(wait_for_line(23, "characters typed together were left out.")) << pane();
+    play({{{"C-Home"}, 23, "The patient's notes"}}); // the next key takes the message away
+    EXPECT_TRUE(wait_for_line(4, "\u2502 First visit. Patient reports headaches,")) << pane();
+    play({{{"Escape"}, 4, "Name:       Smith"}});
+    end_with_esc(status);
+}
+
+// Ctrl-U asks before it clears the patient form; cleared, the age and the BMI go with the date
+// of birth, the weight and the height they were worked out from.
+TEST_F(SampleTmux, CtrlUAsksAndTheWorkedOutFieldsFollowTheClearedOnes)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"Tab", "Tab", "Tab", "Tab", "Tab", "-l", "1961-04-23"}, 23, "Weight in kg"},
+        {{"-l", "80", "Tab", "-l", "180"}, 14, "BMI:    24.7"},
+        {{"C-u"}, -1, "Clear every field of the patient form?"},
+        {{"Escape"}, 14, "BMI:    24.7"}, // No: everything stays
+        {{"C-u"}, -1, "Clear every field of the patient form?"},
+        {{"-l", "y"}, 4, "Name:" + std::string(40, ' ')},
+    });
+    EXPECT_TRUE(wait_for_line(10, "Born:" + std::string(21, ' ') + "Weight:     kg    Height:     cm")) << pane();
+    EXPECT_TRUE(wait_for_line(12, "Age:" + std::string(20, ' '))) << pane();
+    EXPECT_TRUE(wait_for_line(14, "BMI:" + std::string(20, ' '))) << pane();
+    end_with_esc(status);
+}
+
+// A character a field refuses is told on the message line (the sample's own setup asks for it),
+// without a box, and the keys typed after it still type.
+TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheKeysAfterItStillType)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"Tab", "Tab", "Tab", "Tab"}, 23, "Phone number"},
+        {{"-l", "abc555123"}, 8, "Phone:  (555) 123-"},
+        {{"-l", "x"}, 23, "ERROR: Only digits may be typed here."},
+        {{"-l", "4"}, 8, "Phone:  (555) 123-4"},
+    });
+    EXPECT_EQ(pane().find("Press SPACE"), std::string::npos) << pane();
+    play({
+        {{"-l", "567"}, 23, "Date of birth"},
+        {{"F3"}, 2, "Patient:"},
+        // An amount: the second point is refused, the 2 after it typed (the minus sign sent as
+        // its byte).
+        {{"C-PgDn", "Tab"}, 23, "The fees of the tests"},
+        {{"-H", "2d"}, 13, "Tests:       -"},
+        {{"-l", "1.5.2"}, 13, "Tests:       -1.52"},
+        {{"Home", "C-k", "Escape"}, 4, "Name:"},
+    });
+    end_with_esc(status);
+}
+
+// Home and End: the start and the end of the text; Ctrl-Home and Ctrl-End: of the whole text (or
+// the first and the last occurrence); Ctrl-T and Ctrl-E (or Alt-Home and Alt-End): the form's
+// first and last field.
+TEST_F(SampleTmux, TheEdgeKeysReachTheTextTheOccurrencesAndTheFields)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Step {
+        std::vector<std::string> keys;
+        const char *cursor;
+    } steps[] = {
+        {{"End"}, "19,4"},  {{"Home"}, "14,4"},   {{"C-e"}, "14,16"}, // the Find button
+        {{"C-t"}, "14,4"},  {{"M-End"}, "14,16"}, {{"M-Home"}, "14,4"},
+        {{"F3"}, "2,4"},    {{"C-End"}, "24,5"},  {{"C-Home"}, "2,4"}, // the notes
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.cursor);
+        keys(step.keys);
+        ASSERT_TRUE(wait_for_cursor(step.cursor)) << cursor();
+    }
+    play({{{"Escape"}, 4, "Name:       Smith"}});
     end_with_esc(status);
 }
 
@@ -146,10 +279,7 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
         {{"F3"}, 2, "Patient:"},
         {{"C-PgDn"}, 12, "Visit fee:"},
         {{"Tab", "-l", "abc"}, 23, "Only a number may be typed here."},
-    });
-    keys({"Space"});
-    ASSERT_TRUE(wait_for_line(23, "The fees of the tests")) << pane();
-    play({
+        // The next key takes the message away and does its own work.
         {{"C-k"}, 23, "The fees of the tests"},
         {{"-H", "2d"}, 13, "Tests:       -"}, // a minus sign, sent as its byte
         {{"-l", "45", "Tab"}, 23, "Value out of range."}, // no fee below 0
@@ -191,10 +321,10 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
         {{"Escape", "F3"}, 2, "Patient:"},
         {{"C-g"}, -1, "The notes of the patient named on the patient form."},
         {{"Escape"}, 2, "Patient:"},
-        {{"F8"}, 1, "Lab results"},
+        {{"F8"}, 3, "Lab results"}, // a window over the notes
         {{"C-g"}, -1, "The lab results of the patient, ten in six rows."},
         {{"Escape"}, -1, "Esc back"},
-        {{"Escape"}, 2, "Patient:"},
+        {{"Escape"}, 4, "First visit."},
         {{"Escape"}, 4, "Name:"},
     });
     EXPECT_EQ(pane().find("Next"), std::string::npos);
@@ -356,8 +486,7 @@ TEST_F(SampleTmux, AfterAShellCommandAnyKeyGoesOnAndThePromptIsTakenAway)
     });
     EXPECT_TRUE(wait_for_line(22, "shell said hello")) << pane();
     play({{{"x"}, 4, "Name:       Smith"}}); // not Space: any key, and it types nothing
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
     EXPECT_TRUE(wait_for("Press space", false)) << pane();
 }
