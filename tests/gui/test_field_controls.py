@@ -74,8 +74,10 @@ def first_form_fields(run):
     expect(fields[2].get("text", "").strip() == "Smith", f"the name as the terminal shows it: {fields[2]}")
     expect(fields[3].get("text", "").strip() == "12 High Street", f"the first address line: {fields[3]}")
     female, male, insured = fields[11], fields[12], fields[13]
-    for f, kind in ((female, BS_RADIOBUTTON), (male, BS_RADIOBUTTON), (insured, BS_CHECKBOX)):
+    for f, kind, word in ((female, BS_RADIOBUTTON, "female"), (male, BS_RADIOBUTTON, "male"),
+                          (insured, BS_CHECKBOX, "insured")):
         expect(f["class"].lower() == "button" and f.get("type") == str(kind), f"a system button of its kind: {f}")
+        expect(f.get("text", "").strip() == word, f"the button carries its word, so a click on it picks it: {f}")
     expect("checked" in female["flags"], f"female, the group's selection, checked: {female}")
     expect("checked" not in male["flags"] and "checked" not in insured["flags"], f"the others not: {male} {insured}")
     run.screenshot("first-form-fields")

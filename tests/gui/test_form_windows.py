@@ -184,8 +184,9 @@ def visit_type(run):
     expect(log["form.field.10"].get("text") == "Follow-up", f"the box shows it: {log['form.field.10']}")
 
 
+# The radio buttons and the check box carry their words themselves ("female", "male", "insured").
 FIRST_FORM_LABELS = ["Vellumcast sample", "Today:", "Form:", "Name:", "Address:", "Phone:", "Born:", "Weight:",
-                     "kg", "Height:", "cm", "Sex:", "female", "male", "Age:", "insured", "BMI:", "F7 patients list"]
+                     "kg", "Height:", "cm", "Sex:", "Age:", "BMI:", "F7 patients list"]
 
 
 def labels(log):
