@@ -3,6 +3,9 @@
 // writer knows appears, and damaged sources and records are refused with a clear answer.
 #include "screen_test_support.h"
 
+#include "foundation/test_support.h"
+#include "support/child_process.h"
+
 #include "screen/rules/rules.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_lifecycle.h"
@@ -626,6 +629,19 @@ TEST(ScreenSources, EditValuesOfADefinedFormAreChecked)
             screen_free(screen);
         }
     }
+}
+
+// scrc --help prints the usage and ends with status 0; without enough arguments the usage goes
+// to standard error with status 2.
+TEST(ScreenSources, TheCompilersHelpIsNoError)
+{
+    test_support::TempDir dir;
+    const std::string scrc = std::string(VNT_TEST_BINARY_DIR) + "/tools/scrc";
+    EXPECT_EQ(test_support::run_program(scrc, {"--help"}, {}, dir.file("out"), dir.file("err")), 0);
+    EXPECT_EQ(test_support::read_file(dir.file("out")).rfind("usage: scrc [--check] SOURCE... OUTPUT", 0), 0u);
+    EXPECT_EQ(test_support::read_file(dir.file("err")), "");
+    EXPECT_EQ(test_support::run_program(scrc, {"only.txt"}, {}, dir.file("out"), dir.file("err")), 2);
+    EXPECT_NE(test_support::read_file(dir.file("err")).find("usage: scrc"), std::string::npos);
 }
 
 // A source may leave out every setting that has a default: it builds the screen that the same
