@@ -207,13 +207,13 @@ int qm_exec_ctrl(const char *text)
         std::string call(p);
         bool missing = false;
         int result = call_ctrl_fn(call.c_str(), &missing);
-        if (missing)
-            return QM_CTRL_FUNCTION_MISSING;
         std::string chosen;
         if (qm_ctrl_target(targets.c_str(), result, chosen)) {
             work = chosen.substr(0, kControlMax);
             continue;
         }
+        if (missing) // and no target of the list takes the failure
+            return QM_CTRL_FUNCTION_MISSING;
         if (result > 0)
             qel_state().pending_key = result;
         return 0;

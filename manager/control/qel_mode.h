@@ -60,7 +60,8 @@ bool qm_ctrl_application_is_default();
 int qm_ctrl_largest_key(const SmScreen *screen);
 
 // Running control strings: 0, or QM_CTRL_FUNCTION_MISSING when the function a "^" string
-// calls could not run at all (its KSL procedure or module not found) and nothing was done.
+// calls could not run at all (its KSL procedure or module not found) and no entry of its
+// target list took the failure.
 #define QM_CTRL_FUNCTION_MISSING (-2)
 int qm_exec_ctrl(const char *text);
 int qm_key_ctrl(int key, int in_submenu);

@@ -657,6 +657,28 @@ def lab_grid(run):
     run.screenshot("title-clicked")
 
 
+def lab_grid_pages(run):
+    """The lab grid's PgUp on its first page says so without a message box, and the key after it
+    is acted on: PgDn shows the next page, five rows on (it moved one)."""
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    run.keys("F8")
+    poll_log(run, lambda l: "visible" in l.get("grid.0", {}).get("flags", ()), "the lab results grid")
+    run.wait_quiet()
+    run.keys("Prior")
+    run.wait_quiet(1)
+    log = run.wait_log()
+    expect("msgbox" not in log, f"no message box: {log.get('msgbox')}")
+    run.keys("Next")
+    log = poll_log(run, lambda l: "Potassium" in l.get("gridcells.0", {}).get("text", "").split(";")[1],
+                   "the first row of the next page: Potassium")
+    expect("msgbox" not in log, f"no message box: {log.get('msgbox')}")
+    run.screenshot("paged")
+
+
 def grid_and_chart(run):
     start_on_red(run)
     run.wait_quiet()
@@ -686,7 +708,8 @@ def patients_list_scrolls(run):
 
 
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields, patients_list_scrolls)}
+                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields, patients_list_scrolls,
+                                  lab_grid_pages)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
