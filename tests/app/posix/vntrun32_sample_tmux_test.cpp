@@ -49,6 +49,17 @@ protected:
             ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
         }
     }
+    // The sample on a fresh copy of the clinic database, in the test's folder, its first form up.
+    void start_with_clinic(const std::string &status)
+    {
+        ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                            {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                            {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+                  0)
+            << test_support::read_file(dir.file("qdbload.err"));
+        start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+        ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    }
     void end_with_esc(const std::string &status)
     {
         keys({"Escape"});
@@ -273,13 +284,10 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
 // rows again for changing.
 TEST_F(SampleTmux, AfterTransactionCloseThePatientsListTakesNoEditsUntilSelectedAgain)
 {
-    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
-                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
-                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
-              0);
     const std::string status = dir.file("status");
-    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
-    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
     play({
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{"C-n", "Right", "Right", "Right"}, -1, "Continue"}, // the Transaction menu
@@ -441,10 +449,6 @@ TEST_F(SampleTmux, ARadioButtonOrCheckBoxTakesAClickAnywhereOnIt)
 // refused as on the patient form; Enter on the last row goes on to the empty row after it.
 TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
 {
-    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
-                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
-                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
-              0);
     auto day = [](long long offset) {
         time_t when = time(nullptr) + static_cast<time_t>(offset * 86400);
         struct tm local {};
@@ -455,8 +459,9 @@ TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
     };
     const std::string titles = "Number  Family name           Given name      Born        Phone         Ins";
     const std::string status = dir.file("status");
-    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
-    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
     play({
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{"PageDown"}, 5, "1012    Kelly"},
@@ -493,13 +498,10 @@ TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
 // found comes into the list, which scrolls, and the message line says how many there are.
 TEST_F(SampleTmux, FindTakesTheTypedNameAsItIsAndSaysHowManyMatched)
 {
-    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
-                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
-                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
-              0);
     const std::string status = dir.file("status");
-    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
-    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
     play({
         {{"F2"}, -1, "Find patient"},
         {{"-l", "%", "Tab"}, 23, "No patient's family name begins with %."},
