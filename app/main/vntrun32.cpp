@@ -115,8 +115,9 @@ constexpr char kUsage[] =
     "             build tree); it names the message, key and video files\n"
     "  SMPATH     folders searched for screens, libraries and the runtime's files,\n"
     "             separated by ';' (the program's own folder is searched first);\n"
-    "             in a build tree build/data/msg;build/data/term;build/data/chart\n"
-    "             (the chart library's device list is in build/data/chart)\n"
+    "             in a build tree build/data/msg;build/data/term;build/data/chart;\n"
+    "             build/data/report (the chart library's device list is in\n"
+    "             build/data/chart, the report writer's library in build/data/report)\n"
     "  SMFLIBS    libraries opened at start-up\n"
     "  SMINITKSL  KSL modules made public at start-up, before the first screen\n"
     "  SMBASE     the folder of the installation's own setup file\n"
@@ -134,7 +135,8 @@ constexpr char kUsage[] =
 constexpr char kSetupHint[] =
     "vntrun32: SMVARS names the runtime's setup file and SMPATH the folders of its\n"
     "files; from the top of a build tree that is\n"
-    "  SMVARS=build/data/setup/smvars.bin SMPATH='build/data/msg;build/data/term'\n"
+    "  SMVARS=build/data/setup/smvars.bin\n"
+    "  SMPATH='build/data/msg;build/data/term;build/data/chart;build/data/report'\n"
     "(vntrun32 --help lists every setting).\n";
 
 // A start-up error about the runtime's own files (the setup file, the message, key and video

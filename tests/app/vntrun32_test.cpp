@@ -227,7 +227,7 @@ TEST(Vntrun32, AFailedStartUpSaysWhatToSet)
     const std::string base = "SMBASE=" + dir.path();
     const std::string setup = "SMVARS=" + kBuild + "/data/setup/smvars.bin";
     const std::string path = "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term";
-    const std::string variables = "SMVARS=build/data/setup/smvars.bin SMPATH='build/data/msg;build/data/term'";
+    const std::string variables = "SMPATH='build/data/msg;build/data/term;build/data/chart;build/data/report'";
     struct Case {
         const char *what;
         std::vector<std::string> environment;
@@ -259,7 +259,7 @@ TEST(Vntrun32, DamagedLibrariesAndScreensAreToldAsDamageWithTheFile)
     TempDir dir;
     const std::vector<std::string> environment = {
         "SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
-        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term"};
+        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/report"};
     const std::string system = kBuild + "/data/system/vntrun4.lib";
     const std::string sample = test_support::read_file(kBuild + "/data/sample/sample.lib");
     ASSERT_GT(sample.size(), 4096u);

@@ -553,7 +553,7 @@ TEST(MakeRun, WithoutATerminalItSaysTheSampleRanHeadless)
         {std::string(VNT_SOURCE_DIR) + "/scripts/run-sample.sh", build + "/vntrun32", "--lib",
          build + "/data/system/vntrun4.lib", "--lib", build + "/data/sample/sample.lib", "--app", "vnmain"},
         {"PATH=/usr/bin:/bin", "SMBASE=" + dir.path(), "SMVARS=" + build + "/data/setup/smvars.bin",
-         "SMPATH=" + build + "/data/msg;" + build + "/data/term"},
+         "SMPATH=" + build + "/data/msg;" + build + "/data/term;" + build + "/data/report"},
         dir.file("out"), dir.file("err"));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(test_support::read_file(dir.file("err")),
@@ -568,7 +568,8 @@ TEST_F(SampleTmux, UnderMakeCtrlZStopsTheSampleAndTheFirstFgBringsItBack)
     {
         std::ofstream makefile(dir.file("Makefile"));
         makefile << "run:\n\t@SMBASE=/nonexistent-vnt SMVARS=" << kSampleBuild << "/data/setup/smvars.bin SMPATH='"
-                 << kSampleBuild << "/data/msg;" << kSampleBuild << "/data/term' sh " << VNT_SOURCE_DIR
+                 << kSampleBuild << "/data/msg;" << kSampleBuild << "/data/term;" << kSampleBuild
+                 << "/data/report' sh " << VNT_SOURCE_DIR
                  << "/scripts/run-sample.sh " << kSampleBuild << "/vntrun32 --lib " << kSampleBuild
                  << "/data/system/vntrun4.lib --lib " << kSampleBuild << "/data/sample/sample.lib --app vnmain\n";
     }
