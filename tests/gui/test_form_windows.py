@@ -673,8 +673,7 @@ def lab_grid_pages(run):
     log = run.wait_log()
     expect("msgbox" not in log, f"no message box: {log.get('msgbox')}")
     run.keys("Next")
-    log = poll_log(run, lambda l: "Potassium" in l.get("gridcells.0", {}).get("text", "").split(";")[1],
-                   "the first row of the next page: Potassium")
+    log = poll_log(run, lambda l: l.get("grid.0", {}).get("top") == "5", "the next page: Potassium (5) on top")
     expect("msgbox" not in log, f"no message box: {log.get('msgbox')}")
     run.screenshot("paged")
 
