@@ -37,7 +37,6 @@ namespace {
 constexpr std::size_t kControlMax = 255;
 constexpr int kSubmenuOption = 13; // IN_SUBMENU
 constexpr int kAnswerYes = 6;
-constexpr int kRwStart = 1;
 
 // The window number of the base form last noted on the form stack.
 int noted_form = -1;
@@ -124,7 +123,10 @@ int qm_key_ctrl(int key, int in_submenu)
         sm_submenu_close();
     if (!found)
         return 0;
-    qm_exec_ctrl(text.c_str());
+    // A window whose exit control string calls a function that cannot run (a missing or damaged
+    // script) still closes: nothing else could close it.
+    if (qm_exec_ctrl(text.c_str()) == QM_CTRL_FUNCTION_MISSING && key == EXIT)
+        qm_exit();
     return 1;
 }
 
@@ -180,11 +182,13 @@ int qm_control_loop()
             else
                 qm_appclose();
             break;
-        case EXIT:
-            if (const char *found = qm_find_ctrl(EXIT))
-                qm_exec_ctrl(std::string(found, strnlen(found, kControlMax)).c_str());
-            else
+        case EXIT: // a pending EXIT: the window closes as a typed one does (qm_key_ctrl)
+            if (const char *found = qm_find_ctrl(EXIT)) {
+                if (qm_exec_ctrl(std::string(found, strnlen(found, kControlMax)).c_str()) == QM_CTRL_FUNCTION_MISSING)
+                    qm_exit();
+            } else {
                 qm_exit();
+            }
             break;
         case CLWIN:
             qm_exit();
@@ -305,7 +309,7 @@ int sm_qtop(const char *name)
     if (pi_control_installed())
         sm_n_mnitem_delete(MNL_APPLIC, "smoptmen", "sm_options_menu", "sm_opt_sys");
     if (RwCtrlHook report = sm_rw_get_ctrl_hook())
-        report(kRwStart, 0, nullptr);
+        report(RW_OP_QEL_START, 0, nullptr);
     sm_menu_install(2, MNL_APPLIC, "smsysmen", "sm_main_menu");
     if (name && *name) {
         // A first form that cannot open leaves nothing the user could work with or close:
