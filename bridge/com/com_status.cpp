@@ -17,31 +17,33 @@
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 
 namespace {
 
 int current_status;
-std::optional<std::string> current_text; // a copy of the text, none when null
+std::string current_text;                // a copy of the text
+bool has_text;                           // false: the text is null
 std::string com_error_handler;           // the COM error handler's name, empty for none
 int quiet_flag;
 bool report_running;
 
-// The hook's text of a status (operation 9), none when there is no hook or it gave none.
-std::optional<std::string> hook_text(int code)
+// The hook's text of a status (operation 9) into *text: false when there is no hook or it
+// gave none.
+bool hook_text(int code, std::string *text)
 {
     SmComHook hook = sm_get_com_hook();
     if (!hook)
-        return std::nullopt;
+        return false;
     char buffer[SM_COM_TEXT_SIZE] = {};
     ComHookRequest request{};
     request.object_id = code;
     request.buffer = buffer;
     if (hook(SM_COM_STATUS_TEXT, 0, &request) != 0)
-        return std::nullopt;
+        return false;
     buffer[sizeof buffer - 1] = '\0';
-    return std::string(buffer);
+    *text = buffer;
+    return true;
 }
 
 // The status in the text of message 33138 (or its built-in form): "%x" the status in hex,
@@ -104,7 +106,8 @@ void report(int code, const char *text)
 void com_status_clear()
 {
     current_status = 0;
-    current_text.reset();
+    current_text.clear();
+    has_text = false;
 }
 
 void com_status_refuse(int code) { current_status = code; }
@@ -120,19 +123,21 @@ void com_status_reset()
 extern "C" void sm_com_set_status_text(int code, const char *text)
 {
     // The text of a success is asked for once, not again for every success after it.
-    if (code == 0 && current_status == 0 && current_text)
+    if (code == 0 && current_status == 0 && has_text)
         return;
     current_status = code;
-    current_text.reset();
-    if (text)
+    current_text.clear();
+    if (text) {
         current_text = text;
-    else
-        current_text = hook_text(code);
+        has_text = true;
+    } else {
+        has_text = hook_text(code, &current_text);
+    }
     if (code >= 0 || quiet_flag || report_running || sm_inquire(I_INXFORM) != 0)
         return;
     // The handler may change the status: it reports what was set here.
-    std::string kept = current_text ? *current_text : std::string();
-    report(code, current_text ? kept.c_str() : nullptr);
+    std::string kept = current_text;
+    report(code, has_text ? kept.c_str() : nullptr);
 }
 
 extern "C" void sm_com_set_status(int code) { sm_com_set_status_text(code, nullptr); }
@@ -148,7 +153,7 @@ int com_status_quiet() { return quiet_flag; }
 extern "C" int sm_com_result(void) { return current_status; }
 extern "C" int sm_ax_result(void) { return current_status; }
 
-extern "C" const char *sm_com_result_msg(void) { return current_text ? current_text->c_str() : nullptr; }
+extern "C" const char *sm_com_result_msg(void) { return has_text ? current_text.c_str() : nullptr; }
 
 extern "C" void sm_com_onerror(const char *name)
 {
