@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/messages/msg_state.h"
 #include "manager/windows/window_stack.h"
 #include "report/device/rw_device_status.h"
 #include "report/props/rw_props.h"
 #include "report/services/rw_services.h"
+#include "vnt/sm_errout.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_prop.h"
 
@@ -21,9 +23,22 @@ constexpr const char *kProgressScreen = "rwviewst";
 constexpr int kProgressOpenFlags = RW_OPEN_MARK_PLACEMENT | RW_OPEN_NO_TM_EVENTS | RW_OPEN_KEEP_DIALOG | RW_OPEN_VISIBLE;
 constexpr int kInteractionTenths = 5;
 
+void say_nothing(const char *, int) {}
+
+// The window is opened without a word when it cannot be: the report is written all the same.
+int open_quietly()
+{
+    const int suppressed = msg_set_suppressed(1);
+    SmErrPrintHook printer = sm_err_print_hook(say_nothing);
+    const int status = rw_report_screen_open(kProgressScreen, kProgressOpenFlags);
+    sm_err_print_hook(printer);
+    msg_set_suppressed(suppressed);
+    return status;
+}
+
 bool open_window(RwDevice *device, const char *driver_name)
 {
-    if (rw_report_screen_open(kProgressScreen, kProgressOpenFlags) != 0)
+    if (open_quietly() != 0)
         return false;
     sm_n_putfield("driver", driver_name ? driver_name : "");
     const char *output = device->output && *device->output ? device->output : device->spool;

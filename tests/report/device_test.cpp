@@ -216,6 +216,54 @@ TEST_F(RwDevices, DescriptionFilesSetTheirEntries)
     rw_device_release(device);
 }
 
+TEST_F(RwDevices, LaterEntriesOverrideEarlierOnes)
+{
+    const std::string file =
+        make_device_file(dir_, "later",
+                         "driver \"text\"\nfixedlength\nvarlength\nlandscape\nportrait\nbox_vertical \"!\"\n"
+                         "box_vertical \"#\"\nfont_end \"Draft\" \"</d>\"\nfont_start \"Draft\" \"<d>\"\n"
+                         "underline_on \"u+\"\n");
+    RwDevice device;
+    rw_device_init(&device, nullptr);
+    ASSERT_EQ(rw_device_read_description(file.c_str(), &device), 1);
+    const auto *settings = reinterpret_cast<const RwTextSettings *>(device.slot.layout.settings);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->fixed_length, 0);
+    EXPECT_EQ(device.slot.layout.orientation, 0);
+    EXPECT_EQ(std::string(device.boxes[4].bytes), "#");
+    RwTextContent draft{nullptr, const_cast<char *>("Draft"), 0, 240};
+    RwTextContent underlined{nullptr, nullptr, RW_STYLE_UNDERLINED, 240};
+    int length = 0;
+    EXPECT_STREQ(rw_escape_string(device.escapes, &draft, &length), "<d>");
+    EXPECT_STREQ(rw_escape_string(device.escapes, &underlined, &length), "</d>u+");
+    rw_device_destroy(&device);
+}
+
+TEST_F(RwDevices, TheViewersConstructorMakesADeviceFromALayout)
+{
+    RwLayout layout = rw_layout_unset();
+    rw_layout_parse(&layout, 0, "20 x 5", nullptr, nullptr, nullptr, nullptr);
+    layout.settings = rw_drv_settings_new("text");
+    int printer_context = 0;
+    const std::string out = dir_.file("printed.txt");
+    const RwHandle device = rw_device_create("text", out.c_str(), "lp9", 0, &layout, &printer_context, nullptr);
+    ASSERT_NE(device, 0u);
+    EXPECT_EQ(layout.settings, nullptr) << "the device owns the settings now";
+    void *attachment = nullptr;
+    rw_device_info(device, RW_INFO_ATTACHMENT, &attachment);
+    EXPECT_EQ(attachment, &printer_context);
+    const char *spool = "";
+    rw_device_info(device, RW_INFO_SPOOL, &spool);
+    EXPECT_EQ(spool, nullptr) << "without the spool flag the output file is used";
+    EXPECT_EQ(rw_device_info(device, RW_INFO_REPLACE, nullptr), 1);
+    EXPECT_EQ(rw_device_info(device, RW_INFO_SOLE_DESTINATION, nullptr), 1);
+    RwLayout page = session_layout(device);
+    Line line({text_item(page, 0, 5, "print")});
+    put_lines(device, page, {&line});
+    EXPECT_EQ(rw_device_release(device), 0u);
+    EXPECT_EQ(shown_text(read_bytes(out)), "print\n");
+}
+
 TEST_F(RwDevices, DescriptionFilesAreFoundWithBinAndCheckedWhole)
 {
     ASSERT_FALSE(make_device_file(dir_, "cells", "font_size 10\n").empty());

@@ -431,6 +431,58 @@ TEST_F(RwMetafile, ADeviceOpenedFromAMetafileDeviceContinuesItsFile)
     rw_mtf_close_view(view);
 }
 
+TEST_F(RwMetafile, PayloadsStayWithinWhatALengthCanSay)
+{
+    rw_error_set_level(16);
+    shown().clear();
+    const RwHandle device = open_device("rwmetafile", "limits.rwm");
+    RwLayout layout = session_layout(device);
+    const std::string long_text(40000, 'a');
+    const std::string entry(15000, 'w');
+    RwItem *text = text_item(layout, 0, 80, long_text);
+    const std::string beyond(3000, 'd'); // 2 x 15,004 + 3,004 bytes pass 32,767
+    text->webdata = webdata({{kRwWebPlainKey, entry.c_str()}, {kRwWebPlainKey, entry.c_str()},
+                             {kRwWebPlainKey, beyond.c_str()}});
+    RwItem *no_pixels = picture_item(layout, 10, "none");
+    auto *content = static_cast<RwImageContent *>(no_pixels->content);
+    sm_ffree(content->image->palette);
+    sm_ffree(content->image->pixels);
+    sm_ffree(content->image);
+    content->image = nullptr;
+    RwItem *odd_depth = picture_item(layout, 20, "odd");
+    static_cast<RwImageContent *>(odd_depth->content)->image->bits_per_pixel = 3;
+    Line first({text, no_pixels, odd_depth});
+    Line second({text_item(layout, 0, 5, "after")});
+    put_lines(device, layout, {&first, &second});
+    rw_device_release(device);
+    ASSERT_EQ(shown().size(), 1u) << "warned once: " << shown().back().text;
+    EXPECT_EQ(lines_of(shown()[0].text).back(), "Message: Truncating lines in report.");
+
+    const std::string bytes = read_bytes("limits.rwm");
+    for (const Record &r : walk(bytes))
+        EXPECT_GE(r.length, 0) << r.offset;
+    RwmView *view = rw_mtf_open_view("limits.rwm");
+    ASSERT_NE(view, nullptr);
+    RwmReader reader{view->stream, view->size, 0, 0, nullptr, 0, 0};
+    std::vector<std::string> seen;
+    for (int type = rw_mtf_read_record(&reader); type; type = rw_mtf_read_record(&reader)) {
+        void *block = rw_mtf_decode(type, &reader);
+        if (type == RWM_TEXT) {
+            const RwItem &item = static_cast<RwmItem *>(block)->item;
+            seen.push_back("text " + std::to_string(item.length) + " web " +
+                           std::to_string(rw_cell_count(rw_webdata_strings(item.webdata))));
+        } else if (type == RWM_IMAGE) {
+            const auto *image = static_cast<RwImageContent *>(static_cast<RwmItem *>(block)->item.content);
+            seen.push_back(std::string("image ") + image->name + (image->image ? " with pixels" : " without"));
+        }
+        rw_mtf_free_decoded(type, block);
+    }
+    rw_mtf_reader_clear(&reader);
+    rw_mtf_close_view(view);
+    EXPECT_EQ(seen, (std::vector<std::string>{"text 32729 web 2", "image none without", "image odd without",
+                                              "text 5 web 0"}));
+}
+
 TEST_F(RwMetafile, DamagedFilesAreReadWithinTheirBytes)
 {
     write_three_pages("good.rwm");

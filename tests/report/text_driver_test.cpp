@@ -196,7 +196,7 @@ TEST_F(RwTextDriver, AnOutputFilterTakesTheLines)
     layout.paper_width = 5001 * 144;
     EXPECT_EQ(put_lines(device, layout, {&wide}), 0);
     rw_device_release(device);
-    EXPECT_EQ(read_bytes(output_), long_text + "\n");
+    EXPECT_EQ(written(), long_text + "\n");
     std::string joined;
     for (const FilterCall &call : filter_calls()) {
         if (call.code != 3)
