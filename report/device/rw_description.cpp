@@ -99,7 +99,6 @@ bool read_entry(RwBinReader *reader, int code, RwDevice *device)
 {
     RwLayout &layout = device->slot.layout;
     RwBytes bytes{};
-    RwBytes second{};
     // A string entry: read, and applied only when it was read whole.
     auto string_entry = [&]() {
         rw_bin_get_string(reader, &bytes);
@@ -163,19 +162,12 @@ bool read_entry(RwBinReader *reader, int code, RwDevice *device)
             layout.orientation = code == 26 ? 1 : 0;
         break;
     case 100: case 101: case 102: case 103: case 104: case 105:
-        if (string_entry())
-            rw_escape_set(device->escapes, code - 100, bytes.bytes, bytes.length);
+    case 230:
+    case 231:
+        rw_escape_read(device->escapes, code, reader);
         break;
     case 106: if (string_entry()) replace_bytes(&device->landscape_start, bytes); break;
     case 107: if (string_entry()) replace_bytes(&device->portrait_start, bytes); break;
-    case 230:
-    case 231:
-        if (string_entry()) {
-            rw_bin_get_string(reader, &second);
-            if (reader->error == kNoError && bytes.bytes)
-                rw_escape_set_font(device->escapes, bytes.bytes, code == 231, second.bytes, second.length);
-        }
-        break;
     case 232: if (number_entry(&number)) device->query11_off = 1; break;
     default:
         if (code >= 200 && code <= 211) {
@@ -187,7 +179,6 @@ bool read_entry(RwBinReader *reader, int code, RwDevice *device)
         return false;
     }
     sm_ffree(bytes.bytes);
-    sm_ffree(second.bytes);
     return reader->error == kNoError;
 }
 
@@ -325,6 +316,26 @@ int rw_bin_get_string(RwBinReader *reader, RwBytes *out)
 }
 
 int rw_bin_error(const RwBinReader *reader) { return reader->error; }
+
+int rw_escape_read(RwHandle table, int code, RwBinReader *reader)
+{
+    RwBytes bytes{};
+    RwBytes sequence{};
+    int length = 0;
+    rw_bin_get_string(reader, &bytes);
+    if (code >= 100 && code <= 105 && reader->error == kNoError) {
+        rw_escape_set(table, code - 100, bytes.bytes, bytes.length);
+        length = bytes.length;
+    } else if ((code == 230 || code == 231) && reader->error == kNoError) {
+        rw_bin_get_string(reader, &sequence);
+        if (reader->error == kNoError && bytes.bytes)
+            rw_escape_set_font(table, bytes.bytes, code == 231, sequence.bytes, sequence.length);
+        length = sequence.length;
+    }
+    sm_ffree(bytes.bytes);
+    sm_ffree(sequence.bytes);
+    return length;
+}
 
 int rw_device_read_description(const char *name, RwDevice *device)
 {

@@ -275,11 +275,13 @@ bool parse_version(const std::string &text, int *version)
     const std::size_t point = text.find('.');
     if (point == std::string::npos || point == 0 || point + 1 >= text.size())
         return false;
+    const std::string major_text = text.substr(0, point);
+    const std::string minor_text = text.substr(point + 1);
     char *end = nullptr;
-    const long major = std::strtol(text.substr(0, point).c_str(), &end, 10);
+    const long major = std::strtol(major_text.c_str(), &end, 10);
     if (*end)
         return false;
-    const long minor = std::strtol(text.substr(point + 1).c_str(), &end, 10);
+    const long minor = std::strtol(minor_text.c_str(), &end, 10);
     if (*end || major < 0 || major > 255 || minor < 0 || minor > 255)
         return false;
     *version = static_cast<int>(major * 256 + minor);

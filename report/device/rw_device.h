@@ -187,6 +187,9 @@ int rw_bin_get_short(RwBinReader *reader);
 // negative length with message 17, or a length past the description with message 8).
 int rw_bin_get_string(RwBinReader *reader, RwBytes *out);
 int rw_bin_error(const RwBinReader *reader);
+// An escape-table entry of a description (codes 100-105 a style sequence; 230 and 231 a named
+// font's start or end sequence after its name) into the table: the length read.
+int rw_escape_read(RwHandle table, int code, RwBinReader *reader);
 
 // Description source: one entry a line, "NAME VALUE" (numbers, or strings in double quotes with
 // C escapes and \e for escape; fonts take two strings), "version MAJOR.MINOR" for the header,

@@ -27,6 +27,9 @@ constexpr int kDefaultLineHeight = 240;  // 6 lines an inch
 constexpr int kDefaultPaperWidth = 11520;  // 8 inches
 constexpr int kDefaultPaperHeight = 14400; // 10 inches
 constexpr int kOneInch = 1000;             // thousandths of an inch
+// The most blank lines or blanks one gap is filled with: what a page of 16-bit counts of cells
+// holds. Only a damaged metafile played here places an item farther away.
+constexpr long kMaxGap = 32767;
 
 RwTextState *state_of(RwHandle device)
 {
@@ -89,7 +92,7 @@ int pad_line(RwTextState *state, RwHandle device, const RwLayout *layout)
         return 0;
     const long free = static_cast<long>(rw_layout_page_width(layout)) - std::max(layout->left, 0) -
                       std::max(layout->right, 0) - state->column;
-    return write_spaces(state, free / cell(layout));
+    return write_spaces(state, std::min(free / cell(layout), kMaxGap));
 }
 
 int newline(RwTextState *state)
@@ -108,7 +111,7 @@ int padded_blank_line(RwTextState *state, RwHandle device, const RwLayout *layou
 int padded_blank_lines(RwTextState *state, RwHandle device, const RwLayout *layout, long count)
 {
     int failed = 0;
-    for (long i = 0; i < count && !failed; i++)
+    for (long i = 0; i < std::min(count, kMaxGap) && !failed; i++)
         failed = padded_blank_line(state, device, layout);
     return failed;
 }
@@ -235,7 +238,7 @@ int end_line(RwTextState *state, RwHandle device, const RwLayout *layout)
     int position = 0;
     rw_device_info(device, RW_INFO_POSITION, &position);
     if (layout->line_height > 0) {
-        while (!failed && position >= state->row + layout->line_height) {
+        for (long n = 0; !failed && position >= state->row + layout->line_height && n < kMaxGap; n++) {
             failed = newline(state);
             state->row += layout->line_height;
         }
@@ -281,9 +284,9 @@ int write_box(RwTextState *state, RwHandle device, const RwItem *item, int kind,
         return 0;
     const char *box = info_text(device, RW_INFO_BOX + index);
     const int box_length = rw_device_info(device, RW_INFO_BOX_LENGTH + index, nullptr);
-    const int copies = kind == 3 ? std::min(item->cells, length) : 1;
+    const long copies = kind == 3 ? std::min<long>(std::min(item->cells, length), kMaxGap) : 1;
     int failed = 0;
-    for (int i = 0; i < copies && !failed; i++)
+    for (long i = 0; i < copies && !failed; i++)
         failed = rw_text_write(state, box, box_length, 0);
     return failed;
 }
@@ -299,7 +302,7 @@ int draw_item(RwTextState *state, RwHandle device, RwItem *item)
     int position = 0;
     rw_device_info(device, RW_INFO_POSITION, &position);
     if (item->line_unit > 0) {
-        while (!failed && position >= state->row + item->line_unit) {
+        for (long n = 0; !failed && position >= state->row + item->line_unit && n < kMaxGap; n++) {
             failed = newline(state);
             state->row += item->line_unit;
         }
@@ -308,7 +311,7 @@ int draw_item(RwTextState *state, RwHandle device, RwItem *item)
     // The index counts the cells written on this line (after any new lines above).
     long index = state->column / unit;
     const long target = static_cast<long>(item->column) + item->offset + state->left_columns;
-    while (!failed && index < target) {
+    for (long n = 0; !failed && index < target && n < kMaxGap; n++) {
         failed = rw_text_write(state, " ", 1, 0);
         state->column += unit;
         index++;

@@ -50,6 +50,9 @@ constexpr unsigned char kRwmMagic[4] = {'R', 'W', 0x06, 0x03};
 constexpr int kRwmPayloadMax = 32767;
 constexpr int kRwmPageSize = 36;
 constexpr int kRwmItemHeader = 28;
+// The most cells or lines a page read back spans, and the farthest an item lies: a 16-bit
+// count, as the format's own cell sizes are.
+constexpr int kMaxCells = 32767;
 
 // Writer ---------------------------------------------------------------------------------------------
 

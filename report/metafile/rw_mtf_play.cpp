@@ -6,6 +6,7 @@
 // driver then writes what it would have written had the report run on it directly.
 #include "report/metafile/rw_metafile.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "report/device/rw_device.h"
@@ -33,6 +34,21 @@ bool white_text(const RwItem &item)
         if (!std::isspace(static_cast<unsigned char>(text->text[i])))
             return false;
     return true;
+}
+
+// An item read back lies on the page's grid: units it lacks are the page's, its recorded place
+// is kept within the page's 16-bit count of lines, and one lying beyond the 16-bit count of cells
+// across is not drawn (a damaged record cannot make a driver fill millions of cells).
+bool keep_item_sane(RwmItem *decoded, const RwLayout &layout)
+{
+    RwItem &item = decoded->item;
+    if (item.column_unit <= 0)
+        item.column_unit = layout.column_width;
+    if (item.line_unit <= 0)
+        item.line_unit = layout.line_height;
+    const long down = static_cast<long>(kMaxCells) * layout.line_height;
+    decoded->position = static_cast<std::int32_t>(std::clamp<long>(decoded->position, 0, down));
+    return item.x >= 0 && item.x / 100 <= kMaxCells && item.width >= 0 && item.width / 100 <= kMaxCells;
 }
 
 int device_position(RwHandle handle)
@@ -90,6 +106,8 @@ int play_to_device(int type, void *block, void *context)
         if (item_record(type) && block) {
             auto *decoded = static_cast<RwmItem *>(block);
             RwItem *item = &decoded->item;
+            if (!keep_item_sane(decoded, play->layout))
+                break;
             rw_device_set_font(play->device, item);
             play->blank = (item->flags & RW_ITEM_TEXT) ? play->blank && white_text(*item) : false;
             if (play->first_item) {

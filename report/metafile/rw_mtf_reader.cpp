@@ -6,6 +6,7 @@
 // bytes lie inside the file, else the item is played without its picture.
 #include "report/metafile/rw_metafile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,8 @@ namespace {
 constexpr unsigned kGuiReadBitmap = 6;
 constexpr int kFilePiece = 80;
 constexpr int kMaxPalette = 256;
+constexpr int kDefaultColumnWidth = 144;
+constexpr int kDefaultLineHeight = 240;
 
 
 long position_of(KFILE *file) { return kw_seek(file, 0, SEEK_CUR); }
@@ -194,6 +197,27 @@ void *decode_content(int type, RwmReader *reader, RwItem *item)
     }
 }
 
+// A page's cells as the viewer takes them (144 x 240 when not positive), and its lengths within
+// what a page of 16-bit counts of those cells holds: a damaged record can ask no driver to fill
+// billions of lines.
+void keep_page_sane(RwLayout *layout)
+{
+    if (layout->column_width <= 0)
+        layout->column_width = kDefaultColumnWidth;
+    if (layout->line_height <= 0)
+        layout->line_height = kDefaultLineHeight;
+    const bool turned = layout->orientation == 1;
+    const long across = static_cast<long>(kMaxCells) * layout->column_width;
+    const long down = static_cast<long>(kMaxCells) * layout->line_height;
+    auto keep = [](std::int32_t *length, long most) { *length = static_cast<std::int32_t>(std::clamp<long>(*length, 0, most)); };
+    keep(&layout->paper_width, turned ? down : across);
+    keep(&layout->paper_height, turned ? across : down);
+    keep(&layout->left, across);
+    keep(&layout->right, across);
+    keep(&layout->top, down);
+    keep(&layout->bottom, down);
+}
+
 // The web data of a type-9 record that follows, or null (the stream then stays where it was).
 RwWebData *following_webdata(RwmReader *reader)
 {
@@ -348,6 +372,7 @@ void *rw_mtf_decode(int type, RwmReader *reader)
         layout.bottom = rw_mtf_get32(reader);
         layout.column_width = rw_mtf_get16(reader);
         layout.line_height = rw_mtf_get16(reader);
+        keep_page_sane(&layout);
         layout.webdata = following_webdata(reader);
         return page;
     }

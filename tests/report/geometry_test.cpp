@@ -172,6 +172,7 @@ TEST_F(RwGeometry, TheTextRunQueuePlacesProportionalText)
     EXPECT_EQ(drawn[0].x, 720);
 
     // A left-aligned text moves into what the text before it left free on its span.
+    rw_text_queue_flush(&queue, draw, &drawn);
     rw_text_queue_init(&queue);
     drawn.clear();
     RwItem *first = text_item(layout, 0, 10, "Name", 0);

@@ -301,6 +301,10 @@ TEST_F(RwMetafile, PagesAreVisitedAndPlayedWithinTheFile)
     EXPECT_EQ(rw_mtf_page_info(view, 1), 2) << "page 0, a page beyond and the current page change nothing";
     rw_mtf_goto_page(view, 1, 0);
     EXPECT_EQ(rw_mtf_page_info(view, 1), 3);
+    // From the last page's record on, everything but its end of page.
+    Played rest;
+    EXPECT_EQ(rw_mtf_play_on(view, collect, &rest), 0);
+    EXPECT_EQ(rest.records, (std::vector<std::string>{"1", "3 Page 3", "6 line 3", "7 item", "4"}));
     rw_mtf_goto_page(view, 2, -2);
     EXPECT_EQ(rw_mtf_page_info(view, 1), 1);
 
@@ -524,6 +528,8 @@ TEST_F(RwMetafile, DamagedFilesAreReadWithinTheirBytes)
         {"an image offset with no block",
          patch32(good, images[1].offset + 4 + kRwmItemHeader + 2 + name_length, static_cast<long>(good.size() - 2)), 3,
          false, true},
+        // An item beyond what a 16-bit count of lines holds is played within it.
+        {"an item two billion twips down", patch32(good, texts[0].offset + 4, 0x7fffffff), 3, true, true},
         {"no magic", "RX" + good.substr(2), -1, true, true},
         {"the magic alone", good.substr(0, 4), 0, true, true},
     };
@@ -564,6 +570,7 @@ TEST_F(RwMetafile, DamagedFilesAreReadWithinTheirBytes)
         rw_mtf_play_to_device(text, view, 0, 0);
         rw_device_release(text);
         rw_mtf_close_view(view);
+        EXPECT_LT(std::filesystem::file_size("damaged.txt"), 1u << 20) << c.what;
     }
 }
 
