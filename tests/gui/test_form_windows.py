@@ -71,9 +71,8 @@ def first_form(run):
 
 
 def notes_text(log):
-    entry = field_entry(log, 3)  # the notes: five lines of 60 characters, one text window
-    text = entry.get("text", "")
-    return entry, [text[i:i + 60].rstrip() for i in range(0, len(text), 60)]
+    entry = field_entry(log, 3)  # the notes: one word-wrapped text window
+    return entry, " ".join(entry.get("text", "").split())
 
 
 def notes_and_back(run):
@@ -82,19 +81,19 @@ def notes_and_back(run):
     run.keys("F3")
     log = wait_forms(run, ["Notes"])
     expect(log["form"]["class"] == "vntform", f"the notes form: {log}")
-    # The notes are one multi-line text: each line an occurrence, read from the screen manager.
-    notes, lines = notes_text(log)
+    # The notes are one word-wrapped text, read from the screen manager.
+    notes, text = notes_text(log)
     expect(notes["class"] == "KWOBBmultitext" and "visible" in notes["flags"], f"the notes' text window: {notes}")
-    expect(lines[:3] == ["First visit.", "Blood pressure normal.", ""], f"the notes' lines: {lines}")
-    # The cursor starts in the notes: what is typed lands in the first line.
+    expect(text == "First visit. Blood pressure normal.", f"the notes' text: {text!r}")
+    # The cursor starts in the notes: what is typed lands at the start of the text.
     run.type("Seen ")
     for _ in range(60):
-        notes, lines = notes_text(run.wait_log())
-        if lines and lines[0].startswith("Seen "):
+        notes, text = notes_text(run.wait_log())
+        if text.startswith("Seen "):
             break
         run.wait_quiet(0.5)
     run.screenshot("notes-typed")
-    expect(lines[:2] == ["Seen First visit.", "Blood pressure normal."], f"typed into the first line: {lines}")
+    expect(text == "Seen First visit. Blood pressure normal.", f"typed at the start: {text!r}")
     run.keys("Escape")
     wait_forms(run, ["Patient"])
     run.screenshot("back")
@@ -184,8 +183,9 @@ def visit_type(run):
     expect(log["form.field.10"].get("text") == "Follow-up", f"the box shows it: {log['form.field.10']}")
 
 
+# The radio buttons and the check box carry their words themselves ("female", "male", "insured").
 FIRST_FORM_LABELS = ["Vellumcast sample", "Today:", "Form:", "Name:", "Address:", "Phone:", "Born:", "Weight:",
-                     "kg", "Height:", "cm", "Sex:", "female", "male", "Age:", "insured", "BMI:", "F7 patients list"]
+                     "kg", "Height:", "cm", "Sex:", "Age:", "BMI:", "F7 patients list"]
 
 
 def labels(log):
@@ -656,6 +656,27 @@ def lab_grid(run):
     run.screenshot("title-clicked")
 
 
+def lab_grid_pages(run):
+    """The lab grid's PgUp on its first page says so without a message box, and the key after it
+    is acted on: PgDn shows the next page, five rows on (it moved one)."""
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    run.keys("F8")
+    poll_log(run, lambda l: "visible" in l.get("grid.0", {}).get("flags", ()), "the lab results grid")
+    run.wait_quiet()
+    run.keys("Prior")
+    run.wait_quiet(1)
+    log = run.wait_log()
+    expect("msgbox" not in log, f"no message box: {log.get('msgbox')}")
+    run.keys("Next")
+    log = poll_log(run, lambda l: l.get("grid.0", {}).get("top") == "5", "the next page: Potassium (5) on top")
+    expect("msgbox" not in log, f"no message box: {log.get('msgbox')}")
+    run.screenshot("paged")
+
+
 def grid_and_chart(run):
     start_on_red(run)
     run.wait_quiet()
@@ -685,7 +706,8 @@ def patients_list_scrolls(run):
 
 
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields, patients_list_scrolls)}
+                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields, patients_list_scrolls,
+                                  lab_grid_pages)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
