@@ -28,6 +28,9 @@
 #include "manager/windows/splitter.h"
 #include "platform/chartlib/chartlib_model.h"
 #include "qdb/store/qdb_store.h"
+#include "report/device/rw_device.h"
+#include "report/drivers/rw_driver.h"
+#include "report/geometry/rw_geometry.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/pi_flags.h"
@@ -598,6 +601,106 @@ void text_lists(Seeds &seeds, const fs::path &source)
         }
 }
 
+// The report writer's description files, compiled from the devices of data/report/devices and
+// a source naming every entry, and page metafiles written by the metafile driver: two pages of
+// text, a box, a picture on both pages, an embedded file and web data.
+void report_output_files(Seeds &seeds, const fs::path &source, const fs::path &scratch)
+{
+    auto compiled = [](const std::string &text) {
+        KFILE *out = kw_mem_new();
+        std::string error;
+        const int status = rw_devfile_compile(text, out, error);
+        std::string bytes = status == 0 ? bytes_of(out) : std::string();
+        kw_close(out, 0);
+        return bytes;
+    };
+    for (const auto &entry : fs::directory_iterator(source / "data" / "report" / "devices"))
+        if (entry.path().extension() == ".txt")
+            seeds.put("rw_devfile_fuzz", entry.path().stem().string(), compiled(read_file(entry.path())));
+    seeds.put("rw_devfile_fuzz", "every",
+              compiled("driver \"text\"\ninit \"\\e@\"\nreset \"r\"\nspool \"lp\"\nlines 66\ncolumns 80\n"
+                       "feedlines 1\nleftmargin 2\nfixedlength\nvarlength\nfilter \"f\"\nbuffer_size 512\n"
+                       "font \"Draft\"\ncolumn_width 120\nline_height 200\nfont_size 10\nprinter \"p\"\n"
+                       "landscape\nportrait\nbold_on \"B\"\nbold_off \"b\"\nitalic_on \"I\"\nitalic_off \"i\"\n"
+                       "underline_on \"U\"\nunderline_off \"u\"\nlandscape_start \"L\"\nportrait_start \"P\"\n"
+                       "box_top_right \"1\"\nbox_horizontal \"-\"\nbox2_vertical \":\"\n"
+                       "font_start \"Draft\" \"<d>\"\nfont_end \"Draft\" \"</d>\"\nno_layout_query\n"));
+
+    rw_drv_register_all();
+    const std::string name = (scratch / "seed.rwm").string();
+    const RwHandle device = rw_device_create("rwmetafile", name.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    if (!device)
+        return;
+    rw_device_get(device)->no_cancel = 1;
+    rw_device_set_title(device, "Patients");
+    RwLayout layout{};
+    layout.paper_width = 12240;
+    layout.paper_height = 15840;
+    layout.left = layout.right = layout.top = layout.bottom = 360;
+    layout.column_width = 144;
+    layout.line_height = 240;
+    auto place = [&](RwItem *item, int column, int width) {
+        item->column = column;
+        item->x = column * 100;
+        item->width = width * 100;
+        item->cells = width;
+        item->height = 100;
+        item->column_unit = 144;
+        item->line_unit = 240;
+        return item;
+    };
+    const std::string graph = (scratch / "graph.tmp").string();
+    for (int page = 1; page <= 2; page++) {
+        RwItem *text = place(rw_item_new_text("Patients list", -1, "Courier", RW_STYLE_BOLD, 240), 0, 20);
+        text->webdata = static_cast<RwWebData *>(rw_alloc(sizeof(RwWebData)));
+        rw_webdata_set(text->webdata, 77, "120");
+        rw_webdata_add_plain(text->webdata, "onclick=x()");
+        RwItem *box = place(rw_item_new_line(7, 0), 22, 10);
+        box->length = 10;
+        RwItem *picture = place(rw_item_new(), 40, 3);
+        auto *content = static_cast<RwImageContent *>(rw_alloc(sizeof(RwImageContent)));
+        auto *image = static_cast<RwImage *>(rw_alloc(sizeof(RwImage)));
+        *image = RwImage{1, 2, 3, 2, 1, static_cast<unsigned char *>(rw_alloc(8)),
+                         static_cast<unsigned char *>(rw_alloc(2)), 0};
+        image->palette[4] = 255;
+        image->pixels[0] = 0xa0;
+        content->name = rw_strndup("logo", -1);
+        content->image = image;
+        picture->flags = RW_ITEM_IMAGE;
+        picture->content = content;
+        picture->length = 3;
+        text->next = box;
+        box->prev = text;
+        box->next = picture;
+        picture->prev = box;
+        RwLine line{0, 0, 240, text, nullptr};
+        rw_device_set_font(device, text);
+        rw_device_put_line(device, &line, &layout);
+        for (RwItem *item = text; item;) {
+            RwItem *next = item->next;
+            rw_item_free(item);
+            item = next;
+        }
+        if (page == 1) {
+            std::ofstream(graph, std::ios::binary) << "GRAPH";
+            RwItem *file = place(rw_item_new(), 0, 5);
+            auto *bytes = static_cast<RwFileContent *>(rw_alloc(sizeof(RwFileContent)));
+            bytes->name = rw_strndup(graph.c_str(), -1);
+            file->flags = RW_ITEM_FILE;
+            file->content = bytes;
+            file->length = 5;
+            RwLine second{0, 0, 240, file, nullptr};
+            rw_device_put_line(device, &second, &layout);
+            rw_device_put_line(device, nullptr, &layout);
+            rw_item_free(file);
+            rw_device_eject(device);
+        }
+    }
+    rw_device_release(device);
+    seeds.put("rw_metafile_fuzz", "two-pages", read_file(name));
+    rw_drv_free_all();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -646,6 +749,7 @@ int main(int argc, char **argv)
     word_wrap_inputs(seeds, source);
     ksl_run_inputs(seeds);
     text_lists(seeds, source);
+    report_output_files(seeds, source, scratch);
 
     fs::remove_all(scratch, error);
     std::printf("fuzz_seeds: %d seeds\n", seeds.count());
