@@ -84,6 +84,9 @@ void qdb_set_join_lookup(int on);
  * a fixed amount of memory for the sort; 0 sends every ordered result there. The results are
  * the same. */
 void qdb_set_memory_sort_limit(long rows);
+/* The memory a transaction keeps its changed blocks in (1 MB by default, 16 KB at least): past
+ * it they wait in the journal, or, blocks new to the file, in the file itself. */
+void qdb_set_transaction_memory(long bytes);
 
 #ifdef __cplusplus
 }

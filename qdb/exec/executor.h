@@ -186,6 +186,13 @@ struct Execution {
     std::vector<QdbHeldValue> binds;
     std::unordered_map<const QdbQuerySpec *, std::unique_ptr<BlockCursor>> cursors;
     BlockCursor *result = nullptr; // the SELECT's open result
+    // An INSERT's target columns with their value buffers, kept from one execution to the next
+    // (a statement prepared once and executed a row at a time makes them once).
+    std::vector<QdbColumn> insert_targets;
+    std::vector<std::vector<char>> insert_buffers;
+    std::vector<int> insert_positions;
+    const QdbTable *insert_table = nullptr; // what the positions were found for
+    long insert_generation = -1;
 };
 
 Execution &execution_of(QdbStatement *statement);

@@ -74,6 +74,7 @@ typedef struct QdbTableColumn {
 #define QDB_TABLE_KEYS 1
 #define QDB_TABLE_WORK 2
 #define QDB_TABLE_READONLY 4
+#define QDB_TABLE_RESERVED 8 /* a catalog or reserved name: no statement changes its rows */
 
 struct QdbTable {
     QdbTable *next;
@@ -205,6 +206,9 @@ int qdb_create_table(QdbDatabase *db, const char *name, const QdbColumnDef *colu
 int qdb_drop_table(QdbDatabase *db, const char *name);
 QdbScan *qdb_create_work_table(const QdbColumns *columns);
 QdbTable *qdb_open_table(QdbDatabase *db, const char *name);
+/* Changes whenever a table descriptor enters or leaves the cache: what was found out about a
+ * descriptor holds while it stays the same. */
+long qdb_table_generation(void);
 int qdb_table_column_count(QdbDatabase *db, const char *name);
 int qdb_describe_table(QdbDatabase *db, const char *name, QdbColumns *array);
 QdbScan *qdb_open_scan(QdbDatabase *db, const char *name, const QdbColumns *order);
@@ -215,6 +219,9 @@ int qdb_fetch_row_at(QdbScan *scan, QdbColumns *target, const int *positions);
 /* The table a scan reads. */
 QdbTable *qdb_scan_table(QdbScan *scan);
 int qdb_insert_row(QdbScan *scan, const QdbColumns *values);
+/* The same without a scan: the row appended to the table, its values placed by
+ * qdb_column_positions (null positions: matched by name). */
+int qdb_insert_values(QdbTable *table, const QdbColumns *values, const int *positions);
 int qdb_update_row(QdbScan *scan, const QdbColumns *values);
 /* The current row rewritten from values placed by qdb_column_positions. */
 int qdb_update_row_at(QdbScan *scan, const QdbColumns *values, const int *positions);

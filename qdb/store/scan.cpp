@@ -4,6 +4,7 @@
  * each row from the table by position. Work tables ("@" and a counter) live in the work
  * database and are dropped when their scan closes. */
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,17 +46,24 @@ void free_position_list(QdbScan *scan)
     scan->position_list = 0;
 }
 
+int check_table_changeable(QdbTable *table)
+{
+    if (!table)
+        return qdb_set_error(QDB_ENOFILE);
+    if (table->db->read_only || (table->flags & QDB_TABLE_READONLY))
+        return qdb_set_error(QDB_EREADONLY);
+    if (table->flags & QDB_TABLE_RESERVED) {
+        qdb_set_context(table->name);
+        return qdb_set_error(QDB_ECATALOG);
+    }
+    return 0;
+}
+
 int check_changeable(QdbScan *scan)
 {
     if (!scan || !scan->table)
         return qdb_set_error(QDB_ENOFILE);
-    if (scan->db->read_only || (scan->table->flags & QDB_TABLE_READONLY))
-        return qdb_set_error(QDB_EREADONLY);
-    if (qdb_is_reserved_name(scan->table->name)) {
-        qdb_set_context(scan->table->name);
-        return qdb_set_error(QDB_ECATALOG);
-    }
-    return 0;
+    return check_table_changeable(scan->table);
 }
 
 // The sort work file: one at a time, as the engine sorts one scan at a time.
@@ -405,15 +413,22 @@ int qdb_insert_row(QdbScan *scan, const QdbColumns *values)
 {
     if (check_changeable(scan) != 0)
         return -1;
+    return qdb_insert_values(scan->table, values, nullptr);
+}
+
+int qdb_insert_values(QdbTable *table, const QdbColumns *values, const int *positions)
+{
+    if (check_table_changeable(table) != 0)
+        return -1;
     int length = 0;
-    unsigned char *image = qdb_build_row(values, scan->table, nullptr, &length);
+    unsigned char *image = positions ? qdb_build_row_at(values, table, nullptr, &length, positions)
+                                     : qdb_build_row(values, table, nullptr, &length);
     if (!image)
         return -1;
-    // The image leaves the shared row buffer, which the insert may use again; the copy's
-    // buffer is kept between rows.
-    static std::vector<unsigned char> copy;
-    copy.assign(image, image + length);
-    return qdb_insert_image(scan->table, copy.data());
+    // The image leaves the shared row buffer, which the insert may use again.
+    unsigned char copy[QDB_BLOCK_SIZE];
+    std::memcpy(copy, image, static_cast<size_t>(length));
+    return qdb_insert_image(table, copy);
 }
 
 int qdb_update_row(QdbScan *scan, const QdbColumns *values)
@@ -491,7 +506,9 @@ QdbScan *qdb_create_work_table(const QdbColumns *columns)
         qdb_set_error(QDB_EWORKDB);
         return nullptr;
     }
-    std::string name = "@" + std::to_string(++work_table_counter);
+    char name_text[24];
+    std::snprintf(name_text, sizeof name_text, "@%ld", ++work_table_counter);
+    std::string name = name_text;
     std::vector<QdbColumnDef> defs(static_cast<size_t>(columns->count));
     for (int i = 0; i < columns->count; ++i) {
         qdb_copy_text(defs[i].name, columns->columns[i].name, sizeof defs[i].name);
