@@ -9,7 +9,8 @@
 //   lookup  SELECT id FROM visits WHERE pid = ?, 20 values, every row fetched (no index)
 //   sum     SELECT SUM(id), SUM(pid * did) FROM visits (the answer is printed, not timed)
 // Printed: "ENGINE CASE ROWS seconds peak_kb detail", peak_kb being how far the process's
-// peak resident size rose during the case.
+// peak resident size rose during the case. VNT_QDB_TX_MEMORY and VNT_QDB_SORT_MEMORY set the
+// engine's memory settings (bytes) for a case.
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -106,6 +107,9 @@ int vnt_case(const std::string &what, int rows, const std::string &dir)
     // VNT_QDB_TX_MEMORY: the transaction's memory in bytes, to compare settings.
     if (const char *memory = std::getenv("VNT_QDB_TX_MEMORY"))
         qdb_set_transaction_memory(std::atol(memory));
+    // VNT_QDB_SORT_MEMORY: the memory of an ordered result, the same way.
+    if (const char *memory = std::getenv("VNT_QDB_SORT_MEMORY"))
+        qdb_set_sort_memory(std::atol(memory));
     const std::string name = "scale-" + std::to_string(rows) + ".qdb";
     const std::string journal = dir + "/j1" + name;
     QdbDatabase *db = nullptr;

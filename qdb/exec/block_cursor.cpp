@@ -295,17 +295,11 @@ void BlockCursor::load(RangeRows &r, uint32_t row)
     }
 }
 
-int BlockCursor::prefilter(size_t index)
+// The columns of a range the statement reads (SELECT * names every one): kept in its copy.
+std::vector<bool> BlockCursor::choose_columns(size_t index)
 {
     RangeRows &r = ranges[index];
-    r.blocks.clear();
-    r.count = 0;
-    r.number_keys.clear();
-    r.text_keys.clear();
-    r.index_rows.clear();
-    r.index_built = false;
     QdbColumns &columns = r.range->table->columns;
-    // Only the columns the statement reads are kept (SELECT * names every one).
     std::vector<bool> read(static_cast<size_t>(std::max(columns.count, 0)), false);
     for (const QdbColumnSpec *column_ref : r.specs)
         if (column_ref->column >= 0 && column_ref->column < columns.count)
@@ -318,6 +312,77 @@ int BlockCursor::prefilter(size_t index)
         r.kept_columns.push_back(c);
         r.row_size += sizeof(short) + (columns.columns[c].value ? static_cast<size_t>(columns.columns[c].length) + 1 : 0);
     }
+    return read;
+}
+
+int BlockCursor::open_stream()
+{
+    close_stream();
+    RangeRows &r = ranges[0];
+    r.blocks.clear();
+    r.count = 0;
+    std::vector<bool> read = choose_columns(0);
+    QdbColumns &columns = r.range->table->columns;
+    stream = qdb_open_scan(statement->database, r.range->table->name, nullptr);
+    if (!stream)
+        return qdb_error() ? qdb_error() : QDB_ENOTABLE;
+    stream_positions.assign(static_cast<size_t>(std::max(qdb_scan_table(stream)->ncols, 0)), -1);
+    qdb_column_positions(qdb_scan_table(stream), &columns, stream_positions.data());
+    for (int &position : stream_positions)
+        if (position >= 0 && !read[static_cast<size_t>(position)])
+            position = -1; // no reference reads it
+    stream_where.clear();
+    conjuncts(query->table.where, stream_where);
+    live = -2;
+    set_live(0);
+    return 0;
+}
+
+void BlockCursor::close_stream()
+{
+    if (!stream)
+        return;
+    int pending = qdb_error();
+    qdb_close_scan(stream);
+    qdb_put_error(pending);
+    stream = nullptr;
+}
+
+// The next row of the table for which the whole condition holds, fetched into the columns.
+int BlockCursor::stream_next()
+{
+    QdbColumns &columns = ranges[0].range->table->columns;
+    for (;;) {
+        if (qdb_fetch_row_at(stream, &columns, stream_positions.data()) != 0) {
+            int code = qdb_error();
+            if (code == QDB_ENOROWS)
+                qdb_put_error(0);
+            return code;
+        }
+        int truth = QDB_TRUE;
+        for (QdbExpr *conjunct : stream_where) {
+            truth = qdb_truth_and(truth, qdb_eval_condition(conjunct, 0));
+            if (truth == QDB_FALSE)
+                break;
+        }
+        if (int code = evaluation_error())
+            return code;
+        if (truth == QDB_TRUE)
+            return 0;
+    }
+}
+
+int BlockCursor::prefilter(size_t index)
+{
+    RangeRows &r = ranges[index];
+    r.blocks.clear();
+    r.count = 0;
+    r.number_keys.clear();
+    r.text_keys.clear();
+    r.index_rows.clear();
+    r.index_built = false;
+    QdbColumns &columns = r.range->table->columns;
+    std::vector<bool> read = choose_columns(index);
     r.rows_per_block = std::max<size_t>(1, (size_t{256} << 10) / std::max<size_t>(1, r.row_size));
     // Every other table of the block delivers null while this one is filtered.
     live = -2;
@@ -795,14 +860,25 @@ int BlockCursor::produce_grouped_at_once(std::vector<QdbExpr> &keys)
 // Past the sort limit the rows go to the disk sort as they come, a run at a time, instead of
 // being held first; a row that does not suit the records laid out from the first ones (another
 // kind of value, a longer text) brings every row back into memory, as when none went out.
+// The memory a row of the result holds.
+static size_t row_bytes(const Row &row)
+{
+    size_t bytes = sizeof(Row) + row.capacity() * sizeof(QdbHeldValue);
+    for (const QdbHeldValue &value : row)
+        if (value.text.capacity() > 15)
+            bytes += value.text.capacity() + 1;
+    return bytes;
+}
+
 int BlockCursor::produce_all()
 {
     const size_t columns = static_cast<size_t>(std::max(query->select.count, 0));
     std::unique_ptr<DiskWriter> writer;
     bool held_only = false; // the rows do not suit the disk sort
+    size_t held_bytes = 0;
     Row row;
     int code;
-    while ((code = join_next()) == 0) {
+    while ((code = next_combination()) == 0) {
         if ((code = evaluate_select(row)) != 0)
             return code;
         if (writer) {
@@ -817,7 +893,9 @@ int BlockCursor::produce_all()
             held_only = true;
         }
         rows.push_back(row);
-        if (!held_only && !order.empty() && static_cast<long>(rows.size()) > sort_limit()) {
+        held_bytes += row_bytes(rows.back());
+        if (!held_only && !order.empty() &&
+            (static_cast<long>(rows.size()) > sort_limit() || static_cast<long>(held_bytes) > sort_memory_limit() / 4)) {
             auto started = std::make_unique<DiskWriter>();
             bool ok = false;
             if ((code = started->start(rows, order, columns, &ok)) != 0)
@@ -828,6 +906,7 @@ int BlockCursor::produce_all()
                 held_only = true;
         }
     }
+    close_stream();
     if (code != QDB_ENOROWS)
         return code;
     qdb_put_error(0);
@@ -905,6 +984,14 @@ int BlockCursor::open()
             for (int c = 0; c < query->select.count; ++c)
                 order.emplace_back(c, false);
         materialized = grouped || !order.empty();
+    }
+    close_stream();
+    if (materialized && !grouped && ranges.size() == 1) {
+        if (int code = open_stream())
+            return code;
+        int code = produce_all();
+        close_stream();
+        return code ? code : disk ? 0 : sort_and_dedupe();
     }
     for (size_t r = 0; r < ranges.size(); ++r)
         if (int code = prefilter(r))

@@ -36,6 +36,8 @@ using Row = std::vector<QdbHeldValue>;
 
 // Results of more rows than this are sorted through the disk sort (see vnt/qdb.h).
 long sort_limit();
+// The bytes an ordered result may hold in memory (see vnt/qdb.h).
+long sort_memory_limit();
 // A result sorted in the disk sort's work file, read back a row at a time.
 struct DiskResult;
 // Sorts the rows (of `columns` columns) by the keys (result column, descending; every column
@@ -66,6 +68,12 @@ class DiskWriter {
     uint32_t count_ = 0;
     std::vector<unsigned char> packed_;
     std::vector<uint32_t> by_key_;
+    // A run's first two number keys, as 64-bit numbers, beside each record's place in it.
+    struct Keyed {
+        uint64_t first, second;
+        uint32_t row;
+    };
+    std::vector<Keyed> keyed_;
 };
 // The next row of a sorted result: 0, 6 at the end, or an error.
 int disk_result_next(DiskResult &result, Row &row);
@@ -160,6 +168,12 @@ struct BlockCursor {
     std::shared_ptr<DiskResult> disk;
     Row last;
     bool has_last = false;
+    // A block of one table produced whole reads the table in one pass: its rows go from the
+    // scan through the condition to the result, with no copy of the table in memory.
+    QdbScan *stream = nullptr;
+    std::vector<int> stream_positions;
+    std::vector<QdbExpr *> stream_where;
+    ~BlockCursor() { close_stream(); }
 
     // Fills the copies and, when the block is produced whole, its rows.
     int open();
@@ -168,6 +182,11 @@ struct BlockCursor {
 
   private:
     int prefilter(size_t r);
+    std::vector<bool> choose_columns(size_t r);
+    int open_stream();
+    int stream_next();
+    void close_stream();
+    int next_combination() { return stream ? stream_next() : join_next(); }
     int join_next();
     int where_truth(int level, int no_subqueries);
     void begin_level(size_t r);
