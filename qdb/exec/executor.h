@@ -142,6 +142,9 @@ struct RangeRows {
     std::vector<uint32_t> index_rows;
 };
 
+// A conjunct of a block's condition tried on a stored row before it is decoded.
+struct RawTest;
+
 // A query block being run: the statement's top block or a subquery.
 struct BlockCursor {
     QdbStatement *statement = nullptr;
@@ -173,7 +176,11 @@ struct BlockCursor {
     QdbScan *stream = nullptr;
     std::vector<int> stream_positions;
     std::vector<QdbExpr *> stream_where;
-    ~BlockCursor() { close_stream(); }
+    std::vector<RawTest> stream_tests; // the leading conjuncts, tried on the stored row
+    BlockCursor() = default;
+    BlockCursor(const BlockCursor &) = delete;
+    BlockCursor &operator=(const BlockCursor &) = delete;
+    ~BlockCursor();
 
     // Fills the copies and, when the block is produced whole, its rows.
     int open();

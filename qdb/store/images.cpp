@@ -246,6 +246,7 @@ int qdb_images_init(QdbDatabase *db)
 void qdb_images_drop(QdbDatabase *db)
 {
     QdbImageStore *store = db->images;
+    ++db->writes;
     if (!store)
         return;
     if (store->direct_end > store->file_size) {
@@ -297,6 +298,7 @@ extern "C" int qdb_db_read(QdbDatabase *db, long position, void *bytes, long n)
 
 extern "C" int qdb_db_write(QdbDatabase *db, long position, const void *bytes, long n)
 {
+    ++db->writes;
     if (db->read_only)
         return qdb_set_error(QDB_EREADONLY);
     if (db->broken)

@@ -54,6 +54,7 @@ struct QdbDatabase {
     void *lock;                     /* the lock file held while open */
     int broken;                     /* a failed commit: the handle can only be closed */
     int is_work;                    /* the work database: no journal, written through */
+    unsigned long writes;           /* changes whenever what a read sees may change */
 };
 
 struct QdbBlockBuffer {
@@ -115,6 +116,11 @@ struct QdbScan {
     QdbSortKey *keys;
     long sort_generation; /* which sort the saved positions belong to */
     long links_left;      /* links the walk may still follow: no loop in a damaged chain */
+    /* A copy of the block the scan reads rows from (unordered scans), taken when the database's
+     * writes counter was copy_writes: rows come from it without a read each. */
+    unsigned char *block_copy;
+    long copy_position;
+    unsigned long copy_writes;
 };
 
 struct QdbSavedPosition {
@@ -216,6 +222,8 @@ int qdb_rewind_scan(QdbScan *scan, long skip, int flag);
 int qdb_fetch_row(QdbScan *scan, QdbColumns *target);
 /* The next row decoded through positions found by qdb_column_positions for this target. */
 int qdb_fetch_row_at(QdbScan *scan, QdbColumns *target, const int *positions);
+/* The next row's image, not decoded (valid until the scan moves): 0 or -1 as qdb_fetch_row. */
+int qdb_fetch_row_image(QdbScan *scan, const unsigned char **row);
 /* The table a scan reads. */
 QdbTable *qdb_scan_table(QdbScan *scan);
 int qdb_insert_row(QdbScan *scan, const QdbColumns *values);

@@ -188,9 +188,21 @@ int next_row(QdbScan *scan)
             position = scan->block + QDB_BLOCK_HEADER + static_cast<long>(scan->slot) * table->row_length;
         }
         scan->slot++;
-        unsigned char *row = qdb_read_row(scan->db, position, table);
-        if (!row)
+        const unsigned char *row;
+        if (!ordered && scan->block_copy) {
+            // The rows of a block from one copy of it, taken again after any write.
+            if (scan->copy_position != scan->block || scan->copy_writes != scan->db->writes) {
+                long n = scan->block == 64 ? 960 : QDB_BLOCK_SIZE;
+                scan->copy_position = -1;
+                if (qdb_db_read(scan->db, scan->block, scan->block_copy, n) != 0)
+                    return -1;
+                scan->copy_position = scan->block;
+                scan->copy_writes = scan->db->writes;
+            }
+            row = scan->block_copy + (position - scan->block);
+        } else if (!(row = qdb_read_row(scan->db, position, table))) {
             return -1;
+        }
         if (row[0] != 0)
             continue; // deleted (also a row deleted since an ordered scan sorted)
         std::memcpy(scan->row, row, static_cast<size_t>(table->row_length));
@@ -316,9 +328,12 @@ QdbScan *qdb_open_scan(QdbDatabase *db, const char *name, const QdbColumns *orde
         return nullptr;
     scan->row = static_cast<unsigned char *>(qdb_engine_alloc(QDB_BLOCK_SIZE));
     scan->keys = static_cast<QdbSortKey *>(qdb_engine_alloc(sizeof(QdbSortKey) * static_cast<size_t>(table->ncols)));
-    if (!scan->row || !scan->keys) {
+    scan->block_copy = static_cast<unsigned char *>(qdb_engine_alloc(QDB_BLOCK_SIZE));
+    scan->copy_position = -1;
+    if (!scan->row || !scan->keys || !scan->block_copy) {
         qdb_free(scan->row);
         qdb_free(scan->keys);
+        qdb_free(scan->block_copy);
         qdb_free(scan);
         return nullptr;
     }
@@ -340,6 +355,7 @@ QdbScan *qdb_open_scan(QdbDatabase *db, const char *name, const QdbColumns *orde
             qdb_set_error(QDB_EKEYPOS);
             qdb_free(scan->row);
             qdb_free(scan->keys);
+            qdb_free(scan->block_copy);
             qdb_free(scan);
             return nullptr;
         }
@@ -405,6 +421,14 @@ int qdb_fetch_row_at(QdbScan *scan, QdbColumns *target, const int *positions)
     if (next_row(scan) != 0)
         return -1;
     return qdb_decode_row_at(scan->row, scan->table, target, positions);
+}
+
+int qdb_fetch_row_image(QdbScan *scan, const unsigned char **row)
+{
+    if (next_row(scan) != 0)
+        return -1;
+    *row = scan->row;
+    return 0;
 }
 
 QdbTable *qdb_scan_table(QdbScan *scan) { return scan ? scan->table : nullptr; }
@@ -485,6 +509,7 @@ int qdb_close_scan(QdbScan *scan)
     qdb_free_positions(scan);
     qdb_free(scan->row);
     qdb_free(scan->keys);
+    qdb_free(scan->block_copy);
     qdb_free(scan);
     return result;
 }
