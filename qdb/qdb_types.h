@@ -47,9 +47,6 @@ extern "C" {
 #define QDB_BLOCK_SIZE 1024
 #define QDB_BLOCK_HEADER 6
 #define QDB_MAX_ROW_LENGTH 1018
-/* Offset in the file header of the file's length as last committed (4 bytes; 0 in a file no
- * commit has grown): what lies past it an unfinished transaction wrote. */
-#define QDB_HEADER_COMMITTED_LENGTH 20
 
 /* Statement kinds (parser numbers; the first field of a parsed statement). */
 #define QDB_STMT_CREATE_DATABASE 393

@@ -226,21 +226,6 @@ void release_work_state()
     work_db = nullptr;
 }
 
-// New blocks that a transaction wrote past the committed end before a crash ended it are cut
-// off, as the header's committed length tells (a file no commit grew has none).
-void cut_uncommitted_tail(KFILE *file)
-{
-    unsigned char field[4];
-    if (kw_seek(file, QDB_HEADER_COMMITTED_LENGTH, SEEK_SET) < 0 || kw_read(file, field, 4) != 4) {
-        kw_clear_error(file);
-        return;
-    }
-    long committed = qdb_decode_int32(field);
-    if (committed >= 3 * QDB_BLOCK_SIZE && committed % QDB_BLOCK_SIZE == 0 && kw_size(file) > committed &&
-        kw_truncate(file, committed) != 0)
-        kw_clear_error(file); // the tail only stays unused
-}
-
 // A name for CREATE and DROP DATABASE: a plain file name, never a path of its own.
 bool plain_name(const char *name)
 {
@@ -355,8 +340,6 @@ QdbDatabase *qdb_open_database_files(const char *name, const char *directory)
     }
     if (qdb_check_header(db->file) != 0)
         return fail(db, QDB_EBADFILE);
-    if (!db->read_only)
-        cut_uncommitted_tail(db->file);
     if (!db->read_only) {
         if (file_exists(live)) {
             std::remove(backup.c_str());

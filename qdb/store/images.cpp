@@ -1,16 +1,23 @@
 /* The image store: how a transaction's changes are kept out of the database file until its
  * commit, and how the commit makes them durable.
  *
- * Reads of a block see its image when the transaction changed it, else the file. A commit:
- * 1. one "M" record a changed block (its whole new image) into the journal, the "K" check of
- *    the transaction's records, "C" (or "R" for a rollback, whose undo changed the images),
- *    then sync the journal: from here the transaction survives anything, since open redoes
- *    it, and a sync cut short leaves a check that fails, so that open redoes nothing of it;
- * 2. the images into the database file, then sync the file;
+ * Reads of a block see its image when the transaction changed it, else the file. Images wait
+ * in memory up to the transaction's memory; past it they go out early: a block the committed
+ * file has into the journal ("M", the whole block), a new block past the committed end straight
+ * into the file, where nothing committed refers to it (the first time, after an "L" record with
+ * the committed length is synced, so an open after a crash cuts the file back). A commit:
+ * 1. the images still held out the same way (a transaction that wrote no new block into the
+ *    file yet puts its new blocks into the journal), the file synced when new blocks went
+ *    there, then the "K" check of the transaction's records, "C" (or "R" for a rollback,
+ *    whose undo changed the images), and the journal synced: from here the transaction
+ *    survives anything, since open redoes it, and a sync cut short leaves a check that fails,
+ *    so that open redoes nothing of it;
+ * 2. the journal's images into the database file, then sync the file;
  * 3. the journal cut back to its header: its records are needed no more.
- * A failure before 1 is done leaves the file as it was (the handle is broken until the journal
- * drops the transaction); a failure after it is mended by the next open's redo, and until then
- * the images, read from the journal, stand for the file (the journal is not cut back). */
+ * A failure before 1 is done leaves the committed file as it was (the handle is broken until
+ * the journal drops the transaction and the file's new blocks are cut off); a failure after it
+ * is mended by the next open's redo, and until then the images, read from the journal, stand
+ * for the file (the journal is not cut back). */
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -124,8 +131,10 @@ void forget_cached_blocks(QdbImageStore *store)
 
 // Writes the images held in memory out, in block order, and lets them go (their buffers kept
 // for the next images): those of blocks the committed file has into the journal as "M"
-// records, those of new blocks straight into the file (runs of neighbours in one write).
-int spill(QdbDatabase *db)
+// records, those of new blocks straight into the file (runs of neighbours in one write). A
+// commit whose transaction wrote no new block into the file yet puts its few into the journal
+// too: the file's length then needs no "L" record and no sync of its own.
+int spill(QdbDatabase *db, bool at_commit)
 {
     QdbImageStore *store = db->images;
     std::sort(store->held.begin(), store->held.end(),
@@ -145,7 +154,11 @@ int spill(QdbDatabase *db)
     for (auto &[block, entry] : store->held) {
         if (!entry->bytes)
             continue;
-        if (block >= store->file_size) {
+        if (block >= store->file_size && (!at_commit || store->direct_end > 0)) {
+            // Before the transaction's first new block reaches the file, the journal holds the
+            // file's committed length, on the disk: an open after a crash cuts the file back.
+            if (store->direct_end == 0 && run_length == 0 && qdb_journal_length_mark(db, store->file_size) != 0)
+                return -1;
             if (run_length > 0 && (block != run_at + run_length || run_length == run_limit) && !write_run())
                 return qdb_set_error(QDB_EOPEN);
             if (run_length == 0)
@@ -326,7 +339,7 @@ extern "C" int qdb_db_write(QdbDatabase *db, long position, const void *bytes, l
         }
         auto found = store->blocks.find(start);
         if (found == store->blocks.end() || !found->second.bytes) {
-            if (store->in_memory >= qdb_images_limit() && spill(db) != 0)
+            if (store->in_memory >= qdb_images_limit() && spill(db, false) != 0)
                 return -1;
             std::unique_ptr<unsigned char[]> image;
             if (!store->spare.empty()) {
@@ -376,18 +389,10 @@ int qdb_images_commit(QdbDatabase *db, int end_kind)
             qdb_journal_checkpoint(db);
         return 0;
     }
-    // The file's committed length in its header, so that an open after a crash can cut off
-    // new blocks an unfinished transaction wrote past it.
-    unsigned char length[4];
-    if (store->logical_size > store->file_size) {
-        qdb_put_int32(length, store->logical_size);
-        if (qdb_db_write(db, QDB_HEADER_COMMITTED_LENGTH, length, 4) != 0)
-            return -1;
-    }
     // 1. Every image out: new blocks into the file, which is synced, the others into the
     //    journal; then the check of the transaction's bytes, the end record, and the journal
     //    onto the disk: from here the transaction survives anything.
-    if (spill(db) != 0 || (store->direct_end > 0 && qdb_sync_file(db->file) != 0)) {
+    if (spill(db, true) != 0 || (store->direct_end > 0 && qdb_sync_file(db->file) != 0)) {
         db->broken = 1;
         return qdb_set_error(QDB_EOPEN);
     }
@@ -395,12 +400,7 @@ int qdb_images_commit(QdbDatabase *db, int end_kind)
     qdb_put_int32(field, db->journal_end);
     end_record.append(reinterpret_cast<char *>(field), 4);
     qdb_journal_append(db, end_record);
-    if (journal && !journal->directory_synced) {
-        // The journal made at open must be found under its name after a power cut.
-        qdb_sync_directory(db->path);
-        journal->directory_synced = true;
-    }
-    if (qdb_journal_write_out(db) != 0 || qdb_sync_file(db->journal) != 0) {
+    if (qdb_journal_sync(db) != 0) {
         db->broken = 1;
         return qdb_set_error(QDB_EOPEN);
     }

@@ -11,7 +11,11 @@
  * undo because their blocks never left the images.
  *
  * A commit that changed blocks ends with its images ("M", whole blocks), a "K" record holding
- * a check of every byte from its "B" on, and "C" (or "R"). Once its blocks are in the file and
+ * a check of every byte from its "B" on, and "C" (or "R"). Before a transaction writes its
+ * first new block into the file (blocks past the file's committed end, which nothing committed
+ * refers to, go there rather than into the journal), an "L" record holding the committed
+ * length, with a check of the bytes before it, is synced: an open after a crash cuts off what
+ * the transaction wrote past that length. Once its blocks are in the file and
  * synced, nothing in the journal is needed any more: it is cut back to its header (the
  * checkpoint), so the journal stays small and a clean close leaves nothing to redo. At open,
  * the images of a transaction are redone only when its "K" matches its bytes: a commit cut
@@ -31,7 +35,8 @@ constexpr size_t gather_limit = 64 * 1024;
 // A journal of marks alone is cut back at a commit once it is this long.
 constexpr long marks_limit = 64 * 1024;
 constexpr long header_length = 8;
-constexpr long check_body = 12; // "K": bytes covered (4), check (8)
+constexpr long check_body = 12;  // "K": bytes covered (4), check (8)
+constexpr long length_body = 12; // "L": the file's committed length (4), check (8)
 
 const unsigned char journal_magic[header_length] = {'Q', 'D', 'B', 'J', 0, 1, 0, 1};
 
@@ -86,6 +91,21 @@ template <typename Fill> void append_record(QdbDatabase *db, size_t size, Fill f
     db->journal_end += static_cast<long>(size);
     if (pending.size() >= gather_limit)
         qdb_journal_write_out(db);
+}
+
+// A check's 8 bytes, big-endian.
+void put_check(unsigned char *bytes, uint64_t check)
+{
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(check >> (8 * (7 - i)));
+}
+
+uint64_t read_check(const unsigned char *bytes)
+{
+    uint64_t check = 0;
+    for (int i = 0; i < 8; ++i)
+        check = check << 8 | bytes[i];
+    return check;
 }
 
 int write_mark(QdbDatabase *db, int kind)
@@ -148,7 +168,7 @@ int undo_to(QdbDatabase *db, long to)
                 result = -1;
                 break;
             }
-        } else if (!is_mark(kind) && kind != 'A' && kind != 'F' && kind != 'M' && kind != 'K') {
+        } else if (!is_mark(kind) && kind != 'A' && kind != 'F' && kind != 'M' && kind != 'K' && kind != 'L') {
             result = qdb_set_internal(32);
             break;
         }
@@ -272,6 +292,43 @@ int qdb_journal_read_at(QdbDatabase *db, long offset, void *bytes, long n)
     return 0;
 }
 
+int qdb_journal_length_mark(QdbDatabase *db, long committed_length)
+{
+    QdbJournalBuffer *buffer = db->jbuf;
+    if (!buffer)
+        return 0;
+    if (qdb_journal_write_out(db) != 0)
+        return -1;
+    QdbJournalSum with_length = buffer->sum;
+    unsigned char length[4];
+    qdb_put_int32(length, committed_length);
+    with_length.add(length, 4);
+    const uint64_t check = with_length.value();
+    append_record(db, 1 + length_body + 4, [&](unsigned char *bytes) {
+        bytes[0] = 'L';
+        std::memcpy(bytes + 1, length, 4);
+        put_check(bytes + 5, check);
+    });
+    if (qdb_journal_sync(db) != 0) {
+        db->broken = 1;
+        return qdb_set_error(QDB_EOPEN);
+    }
+    return 0;
+}
+
+int qdb_journal_sync(QdbDatabase *db)
+{
+    QdbJournalBuffer *buffer = db->jbuf;
+    if (buffer && !buffer->directory_synced) {
+        // The journal made at open must be found under its name after a power cut.
+        qdb_sync_directory(db->path);
+        buffer->directory_synced = true;
+    }
+    if (qdb_journal_write_out(db) != 0 || qdb_sync_file(db->journal) != 0)
+        return -1;
+    return 0;
+}
+
 void qdb_journal_check(QdbDatabase *db)
 {
     if (!db->jbuf)
@@ -283,8 +340,7 @@ void qdb_journal_check(QdbDatabase *db)
     append_record(db, 1 + check_body + 4, [&](unsigned char *bytes) {
         bytes[0] = 'K';
         qdb_put_int32(bytes + 1, covered);
-        for (int i = 0; i < 8; ++i)
-            bytes[5 + i] = static_cast<unsigned char>(check >> (8 * (7 - i)));
+        put_check(bytes + 5, check);
     });
 }
 
@@ -319,6 +375,7 @@ int qdb_journal_recover(KFILE *journal, KFILE *file, bool apply, bool *differs)
     QdbJournalSum sum;
     long begun = -1;      // where the transaction's "B" is
     bool checked = false; // its "K" matched
+    long committed_length = -1; // its "L": the file's length before it wrote new blocks
     for (long at = header_length;;) {
         const unsigned char *fields = window.at(at, 1);
         if (!fields)
@@ -335,6 +392,8 @@ int qdb_journal_recover(KFILE *journal, KFILE *file, bool apply, bool *differs)
             body = 8;
         } else if (kind == 'K') {
             body = check_body;
+        } else if (kind == 'L') {
+            body = length_body;
         } else if (kind == 'I' || kind == 'M' || kind == 'U' || kind == 'D') {
             if (!(fields = window.at(at, 7)))
                 break;
@@ -355,11 +414,15 @@ int qdb_journal_recover(KFILE *journal, KFILE *file, bool apply, bool *differs)
             images.clear();
             begun = at;
             checked = false;
+            committed_length = -1;
+        } else if (kind == 'L') {
+            QdbJournalSum with_length = sum;
+            with_length.add(record + 1, 4);
+            if (begun < 0 || read_check(record + 5) != with_length.value())
+                break;
+            committed_length = qdb_decode_int32(record + 1);
         } else if (kind == 'K') {
-            uint64_t stored = 0;
-            for (int i = 0; i < 8; ++i)
-                stored = stored << 8 | record[5 + i];
-            checked = begun >= 0 && qdb_decode_int32(record + 1) == at - begun && stored == sum.value();
+            checked = begun >= 0 && qdb_decode_int32(record + 1) == at - begun && read_check(record + 5) == sum.value();
             if (!checked)
                 break; // bytes of another transaction, or a torn write
         } else if (kind == 'M' && length == QDB_BLOCK_SIZE) {
@@ -377,12 +440,20 @@ int qdb_journal_recover(KFILE *journal, KFILE *file, bool apply, bool *differs)
             }
             images.clear();
             checked = false;
+            committed_length = -1;
         }
         sum.add(record, static_cast<size_t>(end - at));
         at = end;
     }
     if (apply && *differs && qdb_sync_file(file) != 0)
         return qdb_set_error(QDB_EOPEN);
+    // A transaction that did not commit may have written new blocks past the file's committed
+    // length: they are cut off.
+    if (apply && committed_length >= 3 * QDB_BLOCK_SIZE && committed_length % QDB_BLOCK_SIZE == 0 &&
+        kw_size(file) > committed_length) {
+        if (kw_truncate(file, committed_length) != 0 || qdb_sync_file(file) != 0)
+            kw_clear_error(file); // the blocks past it only stay unused
+    }
     return 0;
 }
 

@@ -3,14 +3,17 @@
  * only through the functions here.
  *
  * Crash safety (the invariants every writer here keeps):
- * - Nothing of a transaction reaches the database file before its commit. Changed blocks are
- *   held as whole new images (see images.cpp), so counts, links, `seek` fields and the
- *   free-list head written by an unfinished transaction never reach the file.
- * - A commit writes one "M" record per changed block holding the block's new image, syncs the
- *   journal, writes "C", syncs the journal again, then writes the blocks into the database
- *   file and syncs it. Open redoes the images of every transaction of the live journal that
- *   ends in "C" or "R" before the journal is rotated, so a crash at any point leaves either
- *   the old or the new state.
+ * - Nothing of a transaction reaches the blocks the committed file has before its commit.
+ *   Changed blocks are held as whole new images (see images.cpp), so counts, links, `seek`
+ *   fields and the free-list head written by an unfinished transaction never reach the file;
+ *   only new blocks past the committed end, which nothing committed refers to, may go there
+ *   early, once an "L" record with the committed length is synced in the journal.
+ * - A commit writes one "M" record per changed block holding the block's new image, a "K"
+ *   record checking every byte of the transaction's records, and "C", syncs the journal, then
+ *   writes the blocks into the database file, syncs it, and cuts the journal back to its
+ *   header. Open redoes the images of every transaction of the live journal whose "K" matches
+ *   and that ends in "C" or "R", and cuts off new blocks of one that did not, before the
+ *   journal is rotated: a crash at any point leaves either the old or the new state.
  * - One writer: open takes a non-waiting exclusive lock on a lock file beside the database.
  * - Everything read from a file is checked before use (error 18). */
 #ifndef VNT_QDB_STORE_H

@@ -81,6 +81,11 @@ int qdb_journal_write_out(QdbDatabase *db);
 int qdb_journal_recover(KFILE *journal, KFILE *file, bool apply, bool *differs);
 // Appends the "K" record of the transaction begun at the last "B".
 void qdb_journal_check(QdbDatabase *db);
+// Appends an "L" record (the file's committed length, and the check of the transaction's bytes
+// with it) and syncs the journal: 0 or -1.
+int qdb_journal_length_mark(QdbDatabase *db, long committed_length);
+// Writes out what is gathered and syncs the journal (its name made durable first): 0 or -1.
+int qdb_journal_sync(QdbDatabase *db);
 // Cuts the journal back to its header once nothing in it is needed (a checkpoint): 0 or -1.
 int qdb_journal_checkpoint(QdbDatabase *db);
 // Reads n bytes of the journal file at an offset; 0 or -1.
