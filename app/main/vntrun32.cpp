@@ -45,6 +45,7 @@
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_qel.h"
+#include "vnt/sm_rw.h"
 #include "vnt/sm_setup.h"
 #include "vnt/sm_tm.h"
 
@@ -347,7 +348,11 @@ int run_application(const std::string &startup_path, const std::vector<const cha
     } else {
         // The system menu script is a member of the system library.
         sm_mnscript_load(MNL_APPLIC, "smsysmen");
-        if (int refused = dm_register_engines(dm_engine_table())) {
+        const int refused = dm_register_engines(dm_engine_table());
+        // The report writer: without its library it says so once and the run goes on without it.
+        if (!refused)
+            sm_rw_init();
+        if (refused) {
             failed = std::string(sm_msg_get(DM_INIT_ERROR)) + " " + sm_msg_get(refused);
             status = kStatusUsage;
         } else if (!open_libraries(libraries, failed)) {
