@@ -151,6 +151,16 @@ int spill(QdbDatabase *db, bool at_commit)
         run_length = 0;
         return ok;
     };
+    // A write that fails leaves the images half out: the transaction cannot go on, and the
+    // entries already let go must not be seen again.
+    auto fail = [&]() {
+        db->broken = 1;
+        store->held.clear();
+        store->in_memory = 0;
+        store->last_block = -1;
+        store->last_bytes = nullptr;
+        return qdb_error() ? -1 : qdb_set_error(QDB_EOPEN);
+    };
     for (auto &[block, entry] : store->held) {
         if (!entry->bytes)
             continue;
@@ -158,9 +168,9 @@ int spill(QdbDatabase *db, bool at_commit)
             // Before the transaction's first new block reaches the file, the journal holds the
             // file's committed length, on the disk: an open after a crash cuts the file back.
             if (store->direct_end == 0 && run_length == 0 && qdb_journal_length_mark(db, store->file_size) != 0)
-                return -1;
+                return fail();
             if (run_length > 0 && (block != run_at + run_length || run_length == run_limit) && !write_run())
-                return qdb_set_error(QDB_EOPEN);
+                return fail();
             if (run_length == 0)
                 run_at = block;
             std::memcpy(store->run.data() + run_length, entry->bytes.get(), QDB_BLOCK_SIZE);
@@ -191,9 +201,9 @@ int spill(QdbDatabase *db, bool at_commit)
     store->in_memory = 0;
     store->last_block = -1;
     store->last_bytes = nullptr;
-    if (!write_run())
-        return qdb_set_error(QDB_EOPEN);
-    return qdb_journal_write_out(db);
+    if (!write_run() || qdb_journal_write_out(db) != 0)
+        return fail();
+    return 0;
 }
 
 // Copies every image of the store from the journal into the database file.

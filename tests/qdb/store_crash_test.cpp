@@ -367,10 +367,28 @@ KFILE *full_disk_opener(const char *path, int how)
     return &file->head;
 }
 
+void full_disk_cases(int rows, long last_budget, long step);
+
 TEST(StoreCrash, FullDiskDuringCommit)
 {
+    full_disk_cases(400, 40000, 997);
+}
+
+// The same with images going out before the commit (into the journal and, new blocks, into the
+// file): a write that fails there breaks the transaction, which is then dropped whole.
+TEST(StoreCrash, FullDiskWhileImagesGoOutEarly)
+{
+    qdb_set_transaction_memory(16 * 1024);
+    struct Restore {
+        ~Restore() { qdb_set_transaction_memory(1L << 20); }
+    } restore;
+    full_disk_cases(35 * 36, 160000, 4999);
+}
+
+void full_disk_cases(int rows, long last_budget, long step)
+{
     // Budgets from the first byte of the transaction's writes to past its commit.
-    for (long budget = 0; budget < 40000; budget += budget < 200 ? 23 : 997) {
+    for (long budget = 0; budget < last_budget; budget += budget < 200 ? 23 : step) {
         TestDatabase t;
         QdbDatabase *db = t.create_with_table();
         ASSERT_NE(db, nullptr);
@@ -384,9 +402,9 @@ TEST(StoreCrash, FullDiskDuringCommit)
         ASSERT_NE(db, nullptr);
         qdb_journal_begin(db);
         bytes_left = budget;
-        int error = insert_rows(db, "t", numbered_rows(100, 400));
+        int error = insert_rows(db, "t", numbered_rows(100, rows));
         if (error == 0) {
-            for (const Row &r : numbered_rows(100, 400))
+            for (const Row &r : numbered_rows(100, rows))
                 new_rows[r.id] = r;
             error = commit(db);
         }
