@@ -7,6 +7,7 @@
 #   bench/qdb_scale.sh                         (a Release build in build-bench)
 #   VNT_BENCH_BUILD=build bench/qdb_scale.sh   (an existing optimised build folder)
 #   VNT_BENCH_RUNS=3 VNT_BENCH_SIZES="10000 100000" bench/qdb_scale.sh
+#   VNT_QDB_SCALE=/path/to/vnt_qdb_scale bench/qdb_scale.sh (that runner, built elsewhere: an older one)
 # VNT_BENCH_DIR names the folder the databases go in (default build-bench/work/scale).
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,11 +17,13 @@ runs="${VNT_BENCH_RUNS:-5}"
 sizes="${VNT_BENCH_SIZES:-10000 100000 1000000}"
 order_sizes="${VNT_BENCH_ORDER_SIZES:-100000 1000000}"
 dir="${VNT_BENCH_DIR:-$top/build-bench/work}/scale"
-if [ -z "$VNT_BENCH_BUILD" ]; then
-    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVNT_TESTS=OFF >/dev/null
+runner="${VNT_QDB_SCALE:-$build/bench/vnt_qdb_scale}"
+if [ -z "$VNT_QDB_SCALE" ]; then
+    if [ -z "$VNT_BENCH_BUILD" ]; then
+        cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVNT_TESTS=OFF >/dev/null
+    fi
+    cmake --build "$build" -j4 --target vnt_qdb_scale >/dev/null
 fi
-cmake --build "$build" -j4 --target vnt_qdb_scale >/dev/null
-runner="$build/bench/vnt_qdb_scale"
 mkdir -p "$dir"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
@@ -76,7 +79,7 @@ END {
     for (k = 1; k <= n; k++) {
         split(keys[k], p, " ")
         v = median(seconds["vnt " keys[k]]); s = median(seconds["sqlite " keys[k]])
-        printf "%-8s %9s %12.6f %12.6f %7.2f %10d %10d %s\n", p[1], p[2], v, s, s > 0 ? v / s : 0,
+        printf "%-8s %9s %12.6f %12.6f %7.2f %10d %10d %s\n", p[1], p[2], v, s, (s > 0 ? v / s : 0),
             median(peak["vnt " keys[k]]), median(peak["sqlite " keys[k]]), details["vnt " keys[k]]
     }
     printf "%s", sums

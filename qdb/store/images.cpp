@@ -399,6 +399,10 @@ int qdb_images_commit(QdbDatabase *db, int end_kind)
             qdb_journal_checkpoint(db);
         return 0;
     }
+    // Nothing of the transaction went out yet: its undo records, ended with it, are dropped,
+    // and the journal synced below holds its images alone.
+    if (store->held.size() == store->blocks.size() && store->direct_end == 0)
+        qdb_journal_drop_records(db);
     // 1. Every image out: new blocks into the file, which is synced, the others into the
     //    journal; then the check of the transaction's bytes, the end record, and the journal
     //    onto the disk: from here the transaction survives anything.

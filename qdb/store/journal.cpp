@@ -344,6 +344,28 @@ void qdb_journal_check(QdbDatabase *db)
     });
 }
 
+void qdb_journal_drop_records(QdbDatabase *db)
+{
+    QdbJournalBuffer *buffer = db->jbuf;
+    const long after_begin = db->journal_begin + 5; // the "B" record's end
+    if (!buffer || db->broken || buffer->redo_pending || db->journal_end <= after_begin ||
+        buffer->file_end < after_begin)
+        return;
+    if (buffer->file_end > after_begin && kw_truncate(db->journal, after_begin) != 0) {
+        kw_clear_error(db->journal); // they only stay
+        return;
+    }
+    buffer->pending.clear();
+    buffer->file_end = db->journal_end = after_begin;
+    db->statement_begin = std::min(db->statement_begin, db->journal_begin);
+    // The check starts again from the "B" alone.
+    unsigned char begin[5] = {'B'};
+    qdb_put_int32(begin + 1, db->journal_begin);
+    buffer->sum.reset();
+    buffer->sum.add(begin, 5);
+    buffer->sum_from = after_begin;
+}
+
 int qdb_journal_checkpoint(QdbDatabase *db)
 {
     QdbJournalBuffer *buffer = db->jbuf;

@@ -86,6 +86,9 @@ void qdb_journal_check(QdbDatabase *db);
 int qdb_journal_length_mark(QdbDatabase *db, long committed_length);
 // Writes out what is gathered and syncs the journal (its name made durable first): 0 or -1.
 int qdb_journal_sync(QdbDatabase *db);
+// Cuts the journal back to the transaction's "B": once it ends, its records are needed no more,
+// and a commit whose images are all in memory syncs them alone.
+void qdb_journal_drop_records(QdbDatabase *db);
 // Cuts the journal back to its header once nothing in it is needed (a checkpoint): 0 or -1.
 int qdb_journal_checkpoint(QdbDatabase *db);
 // Reads n bytes of the journal file at an offset; 0 or -1.
