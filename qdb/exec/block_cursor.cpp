@@ -460,6 +460,7 @@ int BlockCursor::open_stream()
     return 0;
 }
 
+BlockCursor::BlockCursor() = default;
 BlockCursor::~BlockCursor() { close_stream(); }
 
 void BlockCursor::close_stream()

@@ -177,7 +177,7 @@ struct BlockCursor {
     std::vector<int> stream_positions;
     std::vector<QdbExpr *> stream_where;
     std::vector<RawTest> stream_tests; // the leading conjuncts, tried on the stored row
-    BlockCursor() = default;
+    BlockCursor(); // out of line, as the destructor: RawTest is complete only there
     BlockCursor(const BlockCursor &) = delete;
     BlockCursor &operator=(const BlockCursor &) = delete;
     ~BlockCursor();
