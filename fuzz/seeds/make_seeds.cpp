@@ -384,6 +384,56 @@ void chart_files(Seeds &seeds, const fs::path &scratch)
 
 // ---- The built-in engine ----
 
+// The journal as its last sync left it: a commit cuts the journal back once the database file
+// holds its blocks, so the seed of a committed transaction is taken at the commit's sync.
+std::string synced_journal;
+struct SyncWatch {
+    KFILE head;
+    KFILE *inner;
+};
+const KFILE_OPS &sync_watch_ops()
+{
+    static const KFILE_OPS table = {
+        [](KFILE *, int) { return -1; },
+        [](KFILE *f) { return kw_mode(reinterpret_cast<SyncWatch *>(f)->inner); },
+        [](KFILE *f, void *b, long n) { return kw_read(reinterpret_cast<SyncWatch *>(f)->inner, b, n); },
+        [](KFILE *f, const void *b, long n) { return kw_write(reinterpret_cast<SyncWatch *>(f)->inner, b, n); },
+        [](KFILE *f, long o, int w) { return kw_seek(reinterpret_cast<SyncWatch *>(f)->inner, o, w); },
+        [](KFILE *f) { return kw_size(reinterpret_cast<SyncWatch *>(f)->inner); },
+        [](KFILE *, int) { return 0; },
+        [](KFILE *f) {
+            KFILE *file = reinterpret_cast<SyncWatch *>(f)->inner;
+            long at = kw_seek(file, 0, SEEK_CUR), size = kw_size(file);
+            synced_journal.assign(static_cast<size_t>(size > 0 ? size : 0), '\0');
+            if (kw_seek(file, 0, SEEK_SET) < 0 || kw_read(file, synced_journal.data(), size) != size)
+                synced_journal.clear();
+            kw_seek(file, at, SEEK_SET);
+            return kw_disk_commit(file);
+        },
+        [](KFILE *f, int remove) { kw_close(reinterpret_cast<SyncWatch *>(f)->inner, remove); },
+        [](KFILE *, char *buffer) {
+            std::snprintf(buffer, KW_NAME_MAX + 1, "%s", "*SYNC-WATCH*");
+            return buffer;
+        },
+        [](KFILE *f, long length) { return kw_truncate(reinterpret_cast<SyncWatch *>(f)->inner, length); },
+        [](KFILE *, KFILE *) { return 0; },
+    };
+    return table;
+}
+
+// The disk, the live journal of the seed database watched at its syncs.
+KFILE *sync_watch_opener(const char *path, int how)
+{
+    int flags = how == QDB_OPEN_READ ? 0 : how == QDB_OPEN_WRITE ? KF_WRITE : KF_WRITE | KF_CREATE;
+    KFILE *inner = kw_disk_open(path, flags);
+    if (!inner || how != QDB_OPEN_CREATE || fs::path(path).filename() != "j1seed.db")
+        return inner;
+    auto *file = static_cast<SyncWatch *>(sm_zalloc(sizeof(SyncWatch)));
+    kw_file_init(&file->head, &sync_watch_ops(), 13);
+    file->inner = inner;
+    return &file->head;
+}
+
 // The target's own database unchanged, then damaged by nothing and redone from journals the
 // engine wrote over it: one committed transaction of inserts, deletes and a new table.
 void database_files(Seeds &seeds, const fs::path &build, const fs::path &scratch)
@@ -394,6 +444,7 @@ void database_files(Seeds &seeds, const fs::path &build, const fs::path &scratch
     const std::string folder = scratch.string() + "/";
     if (qdb_file_base::make(folder, "seed.db")) {
         seeds.put("qdb_file_fuzz", "whole-base", std::string(1, '\1') + read_file(scratch / "seed.db"));
+        QdbFileOpener previous = qdb_set_file_opener(sync_watch_opener);
         if (QdbDatabase *db = qdb_open_database_files("seed.db", folder.c_str())) {
             qdb_journal_begin(db);
             if (QdbScan *scan = qdb_open_scan(db, "t", nullptr)) {
@@ -405,14 +456,15 @@ void database_files(Seeds &seeds, const fs::path &build, const fs::path &scratch
             const QdbColumnDef columns[] = {{"code", QDB_CHAR, 8, 1}, {"seen", QDB_DATE, 0, 0}};
             const QdbKeyDef keys[] = {{'P', 1, key, nullptr, 0, nullptr}};
             qdb_create_table(db, "u", columns, 2, keys, 1);
+            synced_journal.clear();
             qdb_journal_commit(db);
             // The live journal of the committed transaction, as a crash before the database
             // file was written leaves it.
-            const std::string journal = read_file(scratch / "j1seed.db");
-            if (!journal.empty())
-                seeds.put("qdb_file_fuzz", "base-and-journal", std::string(1, '\0') + end_of_patches + journal);
+            if (!synced_journal.empty())
+                seeds.put("qdb_file_fuzz", "base-and-journal", std::string(1, '\0') + end_of_patches + synced_journal);
             qdb_close_database_files(db);
         }
+        qdb_set_file_opener(previous);
     }
     for (const char *prefix : {"j1", "j0", "jl", ""})
         fs::remove(scratch / (std::string(prefix) + "seed.db"));
