@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -112,9 +113,11 @@ struct TreeHarness {
     TreeHarness()
     {
         tree.on_expanding = [this](TreeItem item) { control.OnItemExpanding(item); };
+        // The slots hold the statements, and nothing more of an earlier fill's.
         services.on_sql_request = [this] {
-            for (size_t i = 0; i < statements.size(); i++)
-                control.SqlInit(static_cast<int>(i), statements[i]);
+            const size_t slots = std::max(statements.size(), control.statement_slots().size());
+            for (size_t i = 0; i < slots; i++)
+                control.SqlInit(static_cast<int>(i), i < statements.size() ? statements[i] : "");
         };
     }
 

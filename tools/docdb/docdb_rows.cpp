@@ -148,10 +148,11 @@ void make_fixed_rows(DocDb &db)
     find(db, "kvn_docbase_location").rows.push_back({num(2), text("D:\\scans\\")});
 
     // Folder O'Neil holds two types: three letters (service dates 2004-12-30 and 2005-01-02,
-    // one without a service date) and a lab result with neither service nor document date.
-    // Document 15 has no provider; document 20's size is the smallest INTEGER.
+    // added in the other order, and one without a service date) and a lab result with neither
+    // service nor document date. Document 15 has no provider; document 20's size is the
+    // smallest INTEGER.
     const Document documents[] = {
-        {7, 2, 3, 2, 1, 1, 1003, "Referral letter", 2, "R-7", "2004-12-28", "2004-12-30", "2005-01-03 09:15:00", "mary", 20480, "a.tif", 1},
+        {7, 2, 3, 2, 1, 1, 1003, "Referral letter", 2, "R-7", "2004-12-28", "2004-12-30", "2005-01-05 09:15:00", "mary", 20480, "a.tif", 1},
         {12, 2, 1, 2, 0, 0, 1001, "Follow-up", 1, "R-12", "2005-01-02", "2005-01-02", "2005-01-04 10:00:00", "mary", 10240, "b.tif", 1},
         {13, 2, 1, 2, 0, 1, 1016, "Old letter", 1, "R-13", "2004-11-15", nullptr, "2004-11-16 08:00:00", "john", 8192, "c.tif", 1},
         {14, 1, 2, 2, 2, 0, 0, "", 3, "L-14", nullptr, nullptr, "2004-10-01 12:00:00", "john", 40960, "d.pdf", 0},
