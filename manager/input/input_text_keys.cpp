@@ -208,7 +208,10 @@ int text_insdel(InputKey *k)
     int maximum = sm_max_occur(field_no);
     if (maximum > 0 && occurrence > maximum)
         occurrence = maximum;
-    rules_goto(field_no, occurrence, position < 0 ? RULES_ENTRY_POSITION : position);
+    // A new occurrence is empty: typing starts at its start, not at the column the cursor had in
+    // the occurrence it pushed down (a digits field refuses a digit after blanks).
+    const bool at_start = k->key == INSL || position < 0;
+    rules_goto(field_no, occurrence, at_start ? RULES_ENTRY_POSITION : position);
     return IN_HANDLED;
 }
 

@@ -13,6 +13,14 @@ const std::string &kSampleBuild = sample_tmux::kBuild;
 
 class SampleTmux : public sample_tmux::SampleTmux {
 protected:
+    // The mouse: a press and a release where a user clicks (column and line of the pane from
+    // 0), as the terminal reports them (SGR mode).
+    void click(int column, int line)
+    {
+        const std::string at = std::to_string(column + 1) + ";" + std::to_string(line + 1);
+        keys({"-l", "\x1b[<0;" + at + "M"});
+        keys({"-l", "\x1b[<0;" + at + "m"});
+    }
     struct Step {
         std::vector<std::string> keys; // a leading "-l" sends the rest as text
         int line;                      // the pane line that shows afterwards (-1: any)
@@ -40,6 +48,17 @@ protected:
             send(step.keys);
             ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
         }
+    }
+    // The sample on a fresh copy of the clinic database, in the test's folder, its first form up.
+    void start_with_clinic(const std::string &status)
+    {
+        ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                            {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                            {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+                  0)
+            << test_support::read_file(dir.file("qdbload.err"));
+        start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+        ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     }
     void end_with_esc(const std::string &status)
     {
@@ -373,18 +392,18 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Space", "BSpace", "C-k", "-l", "YES"}, 23, "The patient's number, digits only, unique"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
     });
-    EXPECT_TRUE(wait_for_line(4, "1001    Adamson")) << pane();
-    EXPECT_TRUE(wait_for_line(4, "0631415926    yes")) << pane();
+    EXPECT_TRUE(wait_for_line(5, "1001    Adamson")) << pane();
+    EXPECT_TRUE(wait_for_line(5, "0631415926    yes")) << pane();
     play({
         {{"Escape"}, 4, "Name:       Smith"},
         {{}, 23, "The patient's family name"},
-        {{"F7"}, 4, "1001    Adamson               Anna            1930-01-02"}, // saved as typed
+        {{"F7"}, 5, "1001    Adamson               Anna            1930-01-02"}, // saved as typed
         {{"Escape"}, 4, "Name:       Smith"},
     });
     // Closed, the list has let the database go: it can be made again while the program runs.
     ASSERT_EQ(make_clinic(), 0) << test_support::read_file(dir.file("qdbload.err"));
     play({
-        {{"F7"}, 4, "1001    Adams "},
+        {{"F7"}, 5, "1001    Adams "},
         {{"Escape"}, 4, "Name:       Smith"},
     });
     end_with_esc(status);
@@ -395,13 +414,10 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
 // rows again for changing.
 TEST_F(SampleTmux, AfterTransactionCloseThePatientsListTakesNoEditsUntilSelectedAgain)
 {
-    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
-                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
-                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
-              0);
     const std::string status = dir.file("status");
-    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
-    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
     play({
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{"C-n", "Right", "Right", "Right"}, -1, "Continue"}, // the Transaction menu
@@ -410,12 +426,12 @@ TEST_F(SampleTmux, AfterTransactionCloseThePatientsListTakesNoEditsUntilSelected
     EXPECT_TRUE(wait_for("1001", false)) << pane();
     keys({"-l", "1"});
     play({{{"F10"}, 23, "Save is not possible now: there is no open transaction."}});
-    EXPECT_EQ(line(4).find('1'), std::string::npos) << pane(); // the typing was refused
+    EXPECT_EQ(line(5).find('1'), std::string::npos) << pane(); // the typing was refused
     EXPECT_EQ(pane().find("MODE"), std::string::npos) << pane();
     play({
         {{"Space", "C-n", "Right", "Right", "Right"}, -1, "Continue"},
-        {{"Down", "Enter"}, 4, "1001    Adams"},
-        {{"Tab", "C-k", "-l", "Adamson"}, 4, "1001    Adamson"},
+        {{"Down", "Enter"}, 5, "1001    Adams"},
+        {{"Tab", "C-k", "-l", "Adamson"}, 5, "1001    Adamson"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
         {{"Escape"}, 4, "Name:       Smith"},
     });
@@ -482,13 +498,13 @@ TEST_F(SampleTmux, AfterAShellCommandAnyKeyGoesOnAndThePromptIsTakenAway)
         {{"F4"}, -1, "System command"},
         // Output down to the terminal's bottom line, its last line without a newline.
         {{"-l", "seq 30; printf 'shell said hello'"}, -1, "seq 30; printf 'shell said hello'"},
-        {{"C-x"}, -1, "Press space to go on."},
+        {{"C-x"}, -1, "Press any key to go on."},
     });
     EXPECT_TRUE(wait_for_line(22, "shell said hello")) << pane();
     play({{{"x"}, 4, "Name:       Smith"}}); // not Space: any key, and it types nothing
     ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
-    EXPECT_TRUE(wait_for("Press space", false)) << pane();
+    EXPECT_TRUE(wait_for("Press any key", false)) << pane();
 }
 
 // The system-command window is a one-line prompt: Enter runs the command as Ctrl-X does; a blank
@@ -501,7 +517,7 @@ TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
     play({
         {{"F4"}, -1, "Enter or Ctrl-X runs it"},
         {{"-l", "echo ran > $HOME/ran; printf 'enter ran'"}, -1, "printf 'enter ran'"},
-        {{"Enter"}, -1, "Press space to go on."},
+        {{"Enter"}, -1, "Press any key to go on."},
     });
     EXPECT_TRUE(wait_for("enter ran")) << pane();
     EXPECT_EQ(test_support::read_file(dir.file("ran")), "ran\n");
@@ -514,9 +530,195 @@ TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
         keys({key});
         EXPECT_TRUE(wait_for("System command", false)) << key << pane();
         play({{{"F3"}, -1, "Notes"}, {{"Escape"}, 4, "Name:       Smith"}});
-        EXPECT_EQ(pane().find("Press space"), std::string::npos) << key << pane();
+        EXPECT_EQ(pane().find("Press any key"), std::string::npos) << key << pane();
     }
     end_with_esc(status);
+}
+
+// A radio button or a check box takes a click anywhere on it: its mark, the bracket, the word
+// beside it. A character typed on a radio button that no item of the form stands for stays
+// there (it jumped to the field whose data began with it: a date of birth, an address).
+TEST_F(SampleTmux, ARadioButtonOrCheckBoxTakesAClickAnywhereOnIt)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Click {
+        int column, line;
+        std::string shown;
+    } clicks[] = {
+        {28, 12, "( ) female  (x) male"},  // the closing parenthesis of male
+        {18, 12, "(x) female  ( ) male"},  // the word female
+        {33, 12, "( ) female  (x) male"},  // the last letter of male
+        {15, 12, "(x) female  ( ) male"},  // the mark of female
+        {24, 14, "[X] insured"},           // the word insured
+        {16, 14, "[ ] insured"},           // the closing bracket
+    };
+    for (const Click &c : clicks) {
+        SCOPED_TRACE(c.shown);
+        click(c.column, c.line);
+        ASSERT_TRUE(wait_for_line(c.line, c.shown)) << pane();
+    }
+    click(14, 10); // the date of birth
+    keys({"-l", "1961-04-23"});
+    ASSERT_TRUE(wait_for_line(23, "Weight in kg")) << pane();
+    click(15, 12);
+    ASSERT_TRUE(wait_for_line(23, "Sex: Space picks female")) << pane();
+    ASSERT_TRUE(wait_for_cursor("15,12")) << cursor();
+    keys({"1"});
+    keys({"-l", "2"});
+    EXPECT_FALSE(wait_for_line(23, "Date of birth", 40)) << pane();
+    EXPECT_EQ(cursor(), "15,12") << pane();
+    EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23")) << pane();
+}
+
+// The patients list: Ctrl-O opens a row with the cursor at its start, whatever the column it was
+// on (a number typed there was refused after the blanks); the column titles stay as they are when
+// the list is scrolled (its scroll marks have a row of their own); a date of birth after today is
+// refused as on the patient form; Enter on the last row goes on to the empty row after it.
+TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
+{
+    auto day = [](long long offset) {
+        time_t when = time(nullptr) + static_cast<time_t>(offset * 86400);
+        struct tm local {};
+        localtime_r(&when, &local);
+        char text[16];
+        strftime(text, sizeof text, "%Y-%m-%d", &local);
+        return std::string(text);
+    };
+    const std::string titles = "Number  Family name           Given name      Born        Phone         Ins";
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"PageDown"}, 5, "1012    Kelly"},
+    });
+    EXPECT_TRUE(wait_for_line(3, titles)) << pane();
+    EXPECT_TRUE(wait_for_line(4, "^^^^^^  ^^^^^^^^^^^^^^^^^^^^")) << pane();
+    play({
+        {{"PageDown", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"}, 16,
+         "1028    Zimmer"},
+        {{"Enter"}, 15, "1028    Zimmer"},
+    });
+    EXPECT_TRUE(wait_for_cursor("2,16")) << cursor() << pane();
+    EXPECT_TRUE(wait_for_line(16, "\u2502" + std::string(78, ' ') + "\u2502")) << pane();
+    EXPECT_TRUE(wait_for_line(3, titles)) << pane();
+    play({
+        {{"PageUp", "PageUp", "PageUp"}, 5, "1001    Adams"},
+        {{"Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up"}, 23, "The patient's number"},
+    });
+    ASSERT_TRUE(wait_for_cursor("2,5")) << cursor();
+    play({{{"Right", "Right", "C-o"}, 6, "1001    Adams"}});
+    ASSERT_TRUE(wait_for_cursor("2,5")) << cursor();
+    play({
+        {{"-l", "1041", "Tab"}, 23, "The family name"},
+        {{"-l", "Newman", "Tab", "-l", "Ned", "Tab"}, 23, "The date of birth"},
+        // A full date moves on by itself, and is checked as it leaves.
+        {{"-l", day(1)}, 23, "The date of birth is after today."},
+        {{"Space", "BTab", "Tab", "C-k", "-l", "2999-01-01"}, 23, "The date of birth is after today."},
+        {{"Space", "BTab", "Tab", "C-k", "-l", day(0)}, 23, "The phone number"},
+    });
+    EXPECT_TRUE(wait_for_line(5, "1041    Newman                Ned             " + day(0))) << pane();
+}
+
+// Find: what is typed is a name, not a pattern: "%" and "_" stand for themselves. Every patient
+// found comes into the list, which scrolls, and the message line says how many there are.
+TEST_F(SampleTmux, FindTakesTheTypedNameAsItIsAndSaysHowManyMatched)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F2"}, -1, "Find patient"},
+        {{"-l", "%", "Tab"}, 23, "No patient's family name begins with %."},
+        {{"BTab", "C-k", "-l", "X_", "Tab"}, 23, "No patient's family name begins with X_."},
+        {{"BTab", "C-k", "-l", "X", "Tab"}, -1, "Xu                    1026    1945-06-24"},
+        {{"BTab", "C-k", "Tab"}, 23, "30 patients found: PgDn and PgUp scroll the list."},
+        {{}, -1, "Clark                 1004    1951-04-06"},
+        {{"PageDown"}, -1, "Davies                1005    1958-09-17"},
+    });
+    EXPECT_EQ(pane().find("Adams"), std::string::npos) << pane();
+    EXPECT_NE(pane().find("^^^^^^"), std::string::npos) << pane(); // more above
+    EXPECT_NE(pane().find("vvvvvv"), std::string::npos) << pane(); // and below
+}
+
+// The lab grid: PgUp on its first page says so on the message line and takes no key away: the
+// PgDn right after it pages at once, by five rows (it moved one).
+TEST_F(SampleTmux, TheLabGridPagesAndSaysWhereItEndsWithoutTakingAKey)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 2, "Patient:"},
+        {{"F8"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"PageUp"}, 23, "No more data."},
+        {{"PageDown"}, 6, "2026-11-02\u2502Potassium     \u25024.2"},
+        {{}, 11, "2026-12-01\u2502CRP           \u25023"},
+    });
+    EXPECT_EQ(pane().find("ERROR"), std::string::npos) << pane();
+    EXPECT_EQ(pane().find("Press SPACE"), std::string::npos) << pane();
+    play({
+        {{"PageDown"}, 23, "No more data."},
+        {{"PageUp"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"Escape"}, 2, "Patient:"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// make run: without a terminal the sample runs headless, and says so (it ended without a word);
+// in one, Ctrl-Z stops make with the sample, and the first fg brings the sample back (it stayed
+// stopped: the terminal had stopped make first, and the sample's hand-back was stopped midway).
+TEST(MakeRun, WithoutATerminalItSaysTheSampleRanHeadless)
+{
+    test_support::TempDir dir;
+    const std::string build = sample_tmux::kBuild;
+    const int status = test_support::run_program(
+        "/bin/sh",
+        {std::string(VNT_SOURCE_DIR) + "/scripts/run-sample.sh", build + "/vntrun32", "--lib",
+         build + "/data/system/vntrun4.lib", "--lib", build + "/data/sample/sample.lib", "--app", "vnmain"},
+        {"PATH=/usr/bin:/bin", "SMBASE=" + dir.path(), "SMVARS=" + build + "/data/setup/smvars.bin",
+         "SMPATH=" + build + "/data/msg;" + build + "/data/term;" + build + "/data/report"},
+        dir.file("out"), dir.file("err"));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test_support::read_file(dir.file("err")),
+              "make run: no terminal (standard input and output must both be one), so the sample ran headless, "
+              "without a display or keys, and ended at once\n");
+}
+
+TEST_F(SampleTmux, UnderMakeCtrlZStopsTheSampleAndTheFirstFgBringsItBack)
+{
+    if (sample_tmux::find_in_path("make").empty() || sample_tmux::find_in_path("bash").empty())
+        GTEST_SKIP() << "make or bash is not installed";
+    {
+        std::ofstream makefile(dir.file("Makefile"));
+        makefile << "run:\n\t@SMBASE=/nonexistent-vnt SMVARS=" << kSampleBuild << "/data/setup/smvars.bin SMPATH='"
+                 << kSampleBuild << "/data/msg;" << kSampleBuild << "/data/term;" << kSampleBuild
+                 << "/data/report' sh " << VNT_SOURCE_DIR
+                 << "/scripts/run-sample.sh " << kSampleBuild << "/vntrun32 --lib " << kSampleBuild
+                 << "/data/system/vntrun4.lib --lib " << kSampleBuild << "/data/sample/sample.lib --app vnmain\n";
+    }
+    start_command("cd " + dir.path() + " && PS1='shell> ' exec bash --norc --noprofile -i");
+    ASSERT_TRUE(wait_for("shell>")) << pane();
+    keys({"-l", "make run"});
+    keys({"Enter"});
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    keys({"C-z"});
+    ASSERT_TRUE(wait_for("Stopped")) << pane();
+    ASSERT_TRUE(wait_for("Name:       Smith", false)) << pane();
+    keys({"-l", "fg"});
+    keys({"Enter"});
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({{{"C-k", "-l", "Jones"}, 4, "Name:       Jones"}}); // it takes keys again
+    keys({"C-z"});
+    ASSERT_TRUE(wait_for("Stopped")) << pane();
+    keys({"-l", "fg"});
+    keys({"Enter"});
+    ASSERT_TRUE(wait_for("Name:       Jones")) << pane();
 }
 
 // Without --app the program starts at the start screen; where the setup's libraries and SMPATH

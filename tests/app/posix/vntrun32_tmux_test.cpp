@@ -302,7 +302,8 @@ TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndShowsItsCards)
 }
 
 // PgDn and PgUp page the visits array of the notes form by its page step (one visit): PgDn on
-// toward the later visits, PgUp back; at the first page PgUp says there is no more.
+// toward the later visits, PgUp back; at the first page PgUp says there is no more, and the next
+// key is acted on (the message waits for none).
 TEST_F(Vntrun32Tmux, PgDnAndPgUpPageTheVisits)
 {
     const std::string status = dir.file("status");
@@ -327,7 +328,8 @@ TEST_F(Vntrun32Tmux, PgDnAndPgUpPageTheVisits)
         keys(step.keys);
         ASSERT_TRUE(wait_for_line(step.line, step.text)) << pane();
     }
-    keys({"Space"}); // the message is acknowledged
+    keys({"PageDown"});
+    ASSERT_TRUE(wait_for_line(15, "2024-03-02")) << pane();
     ASSERT_TRUE(wait_for_line(23, "Visits: the arrows scroll")) << pane();
     keys({"Escape"});
     ASSERT_TRUE(wait_for_line(4, "Name:")) << pane();
