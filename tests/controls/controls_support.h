@@ -24,6 +24,7 @@
 #include "tools/docdb/docdb_rows.h"
 
 #ifndef _WIN32
+#include <dlfcn.h>
 #include <unistd.h>
 #endif
 
@@ -35,6 +36,17 @@ inline std::string read_text(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Loads a shared library for the rest of the process (native only).
+inline void keep_loaded(const std::string &path)
+{
+#ifndef _WIN32
+    if (!path.empty())
+        dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);
+#else
+    (void)path;
+#endif
 }
 
 // The folder of the process's ini files; natively made and named on first use.
@@ -51,6 +63,11 @@ inline const std::string &odbc_ini_dir()
         for (const char *file : {"odbcinst.ini", "odbc.ini"})
             std::filesystem::copy_file(std::string(VNT_CONTROLS_ODBC_DIR) + "/" + file, made + "/" + file,
                                        std::filesystem::copy_options::overwrite_existing);
+        // The driver and the manager's ini library stay loaded for the process: the driver
+        // manager unloads them with the last connection, and the leak checker would then take
+        // what they keep in their globals (the ini cache) for memory lost.
+        keep_loaded(VNT_SQLITE_ODBC_DRIVER);
+        keep_loaded("libodbcinst.so.2");
         setenv("ODBCSYSINI", made.c_str(), 1);
         setenv("ODBCINI", (made + "/odbc.ini").c_str(), 1);
         // The folder goes with the process.

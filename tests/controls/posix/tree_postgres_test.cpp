@@ -31,6 +31,7 @@ protected:
             failure_ = "PostgreSQL's ODBC driver is missing: install odbc-postgresql";
             return;
         }
+        keep_loaded(driver);
         server_ = new dm_test::PgServer;
         if (!server_->start(&failure_))
             return;
