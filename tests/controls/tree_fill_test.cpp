@@ -276,7 +276,12 @@ TEST(TreeSlots, StatementSlotsGrowBySqlInitAndTakeTextsBySqlAdd)
     EXPECT_EQ(control.statement_slots().size(), 4u);
     const std::string file = (std::filesystem::temp_directory_path() / "vnt_print_sql.txt").string();
     control.PrintSQL(file);
+    // A text file: Windows ends its lines with a carriage return.
+#ifdef _WIN32
+    EXPECT_EQ(read_text(file), "SELECT 2\r\nSELECT 1\r\n");
+#else
     EXPECT_EQ(read_text(file), "SELECT 2\nSELECT 1\n");
+#endif
     std::filesystem::remove(file);
     control.PrintSQL((std::filesystem::temp_directory_path() / "no_such_folder" / "x.txt").string());
 }
