@@ -643,6 +643,11 @@ void text_lists(Seeds &seeds, const fs::path &source)
             text.replace(at, 2, "\n");
         seeds.put("ksl_fuzz", "program-" + std::to_string(++n), std::string(1, '\0') + text);
     }
+    n = 0;
+    for (std::string line : list(lists / "tree_text.txt")) {
+        std::replace(line.begin(), line.end(), '\t', '\0');
+        seeds.put("tree_text_fuzz", "row-" + std::to_string(++n), line);
+    }
     // The clinic database's own statements, for the parser and the executor.
     n = 0;
     std::ifstream sql(source / "data" / "sample" / "vnclinic.sql");
