@@ -602,11 +602,17 @@ typedef struct PiGeometryRecord {
 } PiGeometryRecord;
 
 /* PI_OP_POINT_TO_CELL: how many character cells (or grid columns) and rows of an object fit
-   into a pixel width and height; the driver writes columns and rows, 0 when it cannot tell */
+   into a pixel width and height; the driver writes columns and rows, 0 when it cannot tell.
+   The reference kind says what the object is: a widget's first PiObject, a PiLabel or the
+   PiGraph of an area. */
+#define PI_FIT_WIDGET 2
+#define PI_FIT_LABEL 3
+#define PI_FIT_AREA 4
 typedef struct PiCellFitRecord {
     void *object;
     int32_t width, height;
     int32_t columns, rows;
+    int32_t reference_kind; /* PI_FIT_... */
 } PiCellFitRecord;
 
 /* PI_OP_GRAPH_RECT, PI_OP_FIELD_GRAPH_RECT, PI_OP_GRID_CELL_RECT, PI_OP_CLIENT_ORIGIN */

@@ -46,6 +46,9 @@ extern "C" {
  * statements ask. */
 #define PI_CMD_STARTED 0x1
 #define PI_CMD_SHELL 0x2
+/* The user is to read the command's output: a character terminal prompts for a key afterwards
+ * (the screen manager does), a window system keeps the command's window open until a key. */
+#define PI_CMD_WAIT 0x4
 
 /* A device's answer to PI_IO_READ when its input has ended for good (end of file, hang-up):
  * nothing can ever arrive, and the key reader turns this into ABORT instead of waiting. */

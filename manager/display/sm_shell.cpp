@@ -48,7 +48,8 @@ extern "C" int sm_shell(const char *command, int wait)
 {
     sm_leave();
     // Without an I/O hook nothing can run the command. The script's text is a shell command.
-    int status = pi_io(PI_IO_COMMAND, PI_CMD_SHELL, const_cast<char *>(command ? command : ""), -1);
+    const long how = PI_CMD_SHELL | (wait ? PI_CMD_WAIT : 0);
+    int status = pi_io(PI_IO_COMMAND, how, const_cast<char *>(command ? command : ""), -1);
     sm_return();
     // A window system keeps its windows up; so does a browser-deployed application.
     if (wait && !pi_control_installed() && sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) != 1)

@@ -89,6 +89,15 @@ bool just_typed_at_end(const SmElement *element, int position)
            typed_at_end.position == position;
 }
 
+int first_enterable(const SmElement *element)
+{
+    const int length = widget_length(element->widget);
+    int position = 0;
+    while (position < length - 1 && !enterable(element, position))
+        position++;
+    return position;
+}
+
 int last_enterable(const SmElement *element)
 {
     int position = widget_length(element->widget) - 1;
@@ -98,21 +107,34 @@ int last_enterable(const SmElement *element)
 }
 
 // Clears the field for a typed key when its contents are shown selected: to one blank with a
-// null edit, else from the cursor.
+// null edit, else in character mode. Entered with a click, from the cursor on (a click at its
+// start has the text replaced); entered by a key, the whole text (the cursor may stand at the
+// field's entry place or at the end of its data), and a left-justified field's typing starts
+// at its start.
 void clear_selected_contents(SmElement *element)
 {
     if (edit_find(element->widget->head.ext, NULLFLD)) {
         write_text(element, " ");
         return;
     }
+    const bool right = right_justified(element);
+    const bool clicked = sm_input_entry_key() == MOUS;
     FieldRef ref;
     fref_init(&ref);
     if (fref_of_element(&ref, element, 0, FREF_WRITE)) {
         char work[257];
-        int from = sm_input_cursor_pos();
+        const int from = clicked ? sm_input_cursor_pos() : 0;
         fref_clear_text(&ref, from < 0 ? 0 : from, work, 0);
     }
     fref_release(&ref, 0);
+    element = current_element();
+    if (!right && !clicked && element) {
+        int first = 0;
+        const int length = widget_length(element->widget);
+        while (first < length - 1 && !enterable(element, first))
+            first++;
+        sm_fld_set_cursor_col(element, first);
+    }
 }
 
 int edit_return_key(const SmElement *element)
@@ -317,6 +339,12 @@ bool sm_fld_select_on_entry(void)
     if (sm_input_entry_key() == MOUS && !(pr_qel7_word() & PR_QEL7_CLICK_SELECT_ON_ENTRY))
         return true;
     int position = sm_input_cursor_pos();
+    // Entered by a key, the field shows selected where the entry put the cursor: at its entry
+    // place (Tab, Shift-Tab and the arrows put it on the first, or a right-justified field's
+    // last, enterable place) or at the end of its data (the start for right-justified fields).
+    const int entry_place = right_justified(element) ? last_enterable(element) : first_enterable(element);
+    if (position == entry_place && sm_input_entry_key() != MOUS)
+        return true;
     return sm_fld_data_end(element, position) == position &&
            (right_justified(element) ? position == 0 || element->data[position - 1] == ' '
                                      : position >= length - 1 || element->data[position] == ' ' ||
@@ -510,8 +538,19 @@ int sm_input_type_char(InputKey *k)
     }
     const bool clear_first = sm_fld_select_on_entry();
     sm_input_clear_entered();
-    if (clear_first)
+    if (clear_first) {
         clear_selected_contents(element);
+        element = current_element();
+        if (!element)
+            return IN_HANDLED;
+        // The typing starts where the cleared text starts.
+        position = sm_input_cursor_pos();
+        if (position < 0 || position >= length)
+            return IN_REFUSED;
+        next = position + 1;
+        while (next < length && !enterable(element, next))
+            next++;
+    }
     std::string text = element_text(element);
     const bool insert = sm_insert_mode() != 0;
     if (insert || (right && position == last)) {
@@ -578,6 +617,10 @@ int sm_input_text_key(InputKey *k)
             return IN_REFUSED;
         return sm_input_type_char(k);
     }
+    // Moving the cursor inside the field ends its selection on entry: what is typed next goes
+    // where the cursor is (a move into another field enters that one afresh).
+    if (key == LARR || key == RARR || key == LWRD || key == RWRD || key == BOLN || key == EOLN)
+        sm_input_clear_entered();
     if (pi_control_installed()) {
         int answer = pi_control(PI_CTL_EDIT_KEY, key, element);
         if (answer != 0)
@@ -606,7 +649,12 @@ int sm_input_text_key(InputKey *k)
     case FERA: {
         if (sm_input_protection() & PROT_CLEAR)
             return IN_REFUSED;
-        field_clear_from_cursor(0);
+        // A field showing its contents selected has them all cleared, as BKSP and DELE do:
+        // the cursor stands where the selection ends.
+        if (sm_fld_select_on_entry())
+            clear_selected_contents(element);
+        else
+            field_clear_from_cursor(0);
         sm_input_clear_entered();
         return IN_HANDLED;
     }

@@ -24,7 +24,10 @@
 #include "mswin/win32/wc_graph_win32.h"
 #include "mswin/win32/wc_graph_windows_win32.h"
 #include "mswin/win32/wc_mltext_win32.h"
+#include "manager/windows/window_open.h"
 #include "present/core/pi_globals.h"
+#include "present/core/pi_units.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_mswin.h"
@@ -110,13 +113,20 @@ int mw_register_classes()
     return 0;
 }
 
-// The help hook and the help file: the file's full path when the file search finds it.
+// The help hook (help tags go to WinHelp) and the help file: its name to the presentation
+// layer's help module, and its full path when the file search finds it.
 void wc_help_options()
 {
     WcGlobals *g = wc_globals();
-    const std::string file = wc_ini_get_string(WC_SECTION_HELP, "HelpFile", "");
+    sm_install_one(SM_HOOK_HELP, reinterpret_cast<SmFunc>(sm_mw_winhelp_hook));
+    std::string file = wc_ini_get_string(WC_SECTION_HELP, "HelpFile", "");
     if (file.empty())
         return;
+    pi_help_set_default_book(file.c_str());
+    if (const char *found = sm_fi_path(file.c_str()); found && *found) {
+        file = found;
+        pi_help_set_dir(file.c_str());
+    }
     sm_ffree(g->help_file_path);
     g->help_file_path = sm_strdup(file.c_str());
 }
@@ -265,6 +275,7 @@ int mw_startup(void *data)
     mw_dde_field_windows_install(1);
     mw_dde_init();
     wc_window_access_install();
+    wc_layer_functions_install();
     mw_drag_fields_install(mw_ole_init() == 0);
     if (qap_requested()) {
         mw_qap_init();

@@ -4,10 +4,13 @@
 #include "mswin/win32/wc_win32.h"
 
 #include <cstdint>
+#include <map>
+#include <new>
 #include <vector>
 
 #include "mswin/core/pictures/mw_dib.h"
 #include "mswin/core/pictures/wc_icon.h"
+#include "vnt/sm_install.h"
 
 namespace {
 
@@ -35,30 +38,71 @@ bool lock_dib(WcBitmap *bitmap, LockedDib *out)
 
 // --- bitmap resources: the RT_BITMAP finder of the picture loader ---
 
-void *resource_find(const char *name)
-{
-    HINSTANCE instance = reinterpret_cast<HINSTANCE>(wc_globals()->resource_instance);
-    if (!instance)
-        instance = GetModuleHandleA(nullptr);
-    HRSRC found = FindResourceA(instance, name, MAKEINTRESOURCEA(2) /* RT_BITMAP */);
-    return found ? static_cast<void *>(found) : nullptr;
-}
-
 HINSTANCE resource_module()
 {
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(wc_globals()->resource_instance);
     return instance ? instance : GetModuleHandleA(nullptr);
 }
 
+// The module each found resource belongs to: the program's, or a loaded library of script
+// functions that has a bitmap of the name.
+std::map<HRSRC, HMODULE> resource_modules;
+
+struct LibrarySearch {
+    const char *name;
+    HRSRC found;
+    HMODULE module;
+};
+
+void *search_library(const char *, void *module, int, void *data)
+{
+    auto *search = static_cast<LibrarySearch *>(data);
+    if (!module)
+        return nullptr;
+    HRSRC found = FindResourceA(static_cast<HMODULE>(module), search->name, MAKEINTRESOURCEA(2) /* RT_BITMAP */);
+    if (!found)
+        return nullptr;
+    search->found = found;
+    search->module = static_cast<HMODULE>(module);
+    return search;
+}
+
+void *resource_find(const char *name)
+{
+    HMODULE module = resource_module();
+    HRSRC found = FindResourceA(module, name, MAKEINTRESOURCEA(2) /* RT_BITMAP */);
+    if (!found) {
+        LibrarySearch search{name, nullptr, nullptr};
+        if (sm_slib_each(search_library, &search)) {
+            found = search.found;
+            module = search.module;
+        }
+    }
+    if (!found)
+        return nullptr;
+    try {
+        resource_modules[found] = module;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return found;
+}
+
+HMODULE module_of(void *resource)
+{
+    const auto at = resource_modules.find(static_cast<HRSRC>(resource));
+    return at != resource_modules.end() ? at->second : resource_module();
+}
+
 const void *resource_lock(void *resource)
 {
-    HGLOBAL loaded = LoadResource(resource_module(), static_cast<HRSRC>(resource));
+    HGLOBAL loaded = LoadResource(module_of(resource), static_cast<HRSRC>(resource));
     return loaded ? LockResource(loaded) : nullptr;
 }
 
 size_t resource_size(void *resource)
 {
-    return SizeofResource(resource_module(), static_cast<HRSRC>(resource));
+    return SizeofResource(module_of(resource), static_cast<HRSRC>(resource));
 }
 
 void resource_release(void *) {} // resources live as long as the module
@@ -121,17 +165,72 @@ HBITMAP wc_bitmap_create_hbitmap(WcBitmap *bitmap, HDC dc)
     return made;
 }
 
-HBITMAP wc_bitmap_to_hbitmap(const char *name)
+void wc_bitmap_realize_palette(WcBitmap *bitmap, int take)
+{
+    if (!bitmap || !wc_palette_in_use())
+        return;
+    void *dib = mw_bitmap_lock(bitmap);
+    if (!dib)
+        return;
+    WcBitmapInfoHeader header;
+    mw_dib_read_header(dib, &header);
+    const auto colours = static_cast<int32_t>(mw_dib_color_count(&header));
+    const auto *table = static_cast<const RGBQUAD *>(
+        static_cast<const void *>(static_cast<const unsigned char *>(dib) + header.size));
+    for (int32_t i = 0; i < colours; i++) {
+        const RGBQUAD &entry = table[i];
+        if (take)
+            wc_palette_get_color(entry.rgbRed, entry.rgbGreen, entry.rgbBlue, 0);
+        else
+            wc_palette_release_color_logged(mw_palette_nearest_used(RGB(entry.rgbRed, entry.rgbGreen, entry.rgbBlue)), 0);
+    }
+    mw_bitmap_unlock(bitmap);
+}
+
+HBITMAP wc_bitmap_create_sized(int width, int height, const char *name)
 {
     if (!name || !*name)
         return nullptr;
     WcBitmap *bitmap = mw_bitmap_load(name, MW_BITMAP_PLAIN);
     if (!bitmap)
         return nullptr;
-    HBITMAP made = wc_bitmap_create_hbitmap(bitmap, nullptr);
+    LockedDib dib;
+    if (!lock_dib(bitmap, &dib)) {
+        mw_bitmap_release(bitmap);
+        return nullptr;
+    }
+    // A size of 0 is the picture's own.
+    if (width <= 0 || height <= 0) {
+        width = dib.width;
+        height = dib.height;
+    }
+    HBITMAP made = nullptr;
+    if (width > 0 && height > 0) {
+        wc_bitmap_realize_palette(bitmap, 1);
+        HDC display = reinterpret_cast<HDC>(wc_globals()->display_ic);
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(display ? display : screen);
+        made = memory ? CreateCompatibleBitmap(screen, width, height) : nullptr;
+        if (made) {
+            HGDIOBJ old = SelectObject(memory, made);
+            HPALETTE old_palette = wc_palette_select(memory);
+            SetStretchBltMode(memory, COLORONCOLOR);
+            StretchDIBits(memory, 0, 0, width, height, 0, 0, dib.width, dib.height, dib.bits, dib.info,
+                          DIB_RGB_COLORS, SRCCOPY);
+            if (old_palette)
+                SelectPalette(memory, old_palette, TRUE);
+            SelectObject(memory, old);
+        }
+        if (memory)
+            DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    mw_bitmap_unlock(bitmap);
     mw_bitmap_release(bitmap);
     return made;
 }
+
+HBITMAP wc_bitmap_to_hbitmap(const char *name) { return wc_bitmap_create_sized(0, 0, name); }
 
 HBITMAP wc_widget_load_pixmap(const char *name) { return wc_bitmap_to_hbitmap(name); }
 
@@ -143,6 +242,7 @@ void wc_bitmap_center_or_tile(HBITMAP bitmap, POINT origin, const RECT *rect, HD
     HDC source = CreateCompatibleDC(dc);
     if (!source)
         return;
+    HPALETTE old_palette = wc_palette_select(dc);
     HGDIOBJ old = SelectObject(source, bitmap);
     TileContext context{dc, source, static_cast<int>(shape.bmWidth), static_cast<int>(shape.bmHeight),
                         origin};
@@ -150,6 +250,8 @@ void wc_bitmap_center_or_tile(HBITMAP bitmap, POINT origin, const RECT *rect, HD
     wc_bitmap_wallpaper_positions(&area, WcPoint{origin.x, origin.y}, context.width, context.height,
                                   centred, place_tile, &context);
     SelectObject(source, old);
+    if (old_palette)
+        SelectPalette(dc, old_palette, TRUE);
     DeleteDC(source);
 }
 

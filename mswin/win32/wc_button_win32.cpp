@@ -3,6 +3,7 @@
 // runtime's 3-D look (the form answers WM_DRAWITEM through wc_button_draw_item). The requests
 // 0xc07 (default-button look) and 0xc08 (enable) act on them.
 #include "mswin/win32/wc_choice_win32.h"
+#include "mswin/win32/wc_controls_win32.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -121,6 +122,52 @@ int button_style(WcFieldData *data, void **, uint32_t *style, int16_t *)
     SmScreen *screen = button_screen(field);
     if (screen && pi_screen_in_editor(screen))
         *style |= WS_BORDER;
+    return 0;
+}
+
+// Kind 2 (a dynamic label as a "static"): with a picture the window is a white rectangle the
+// picture is painted over; a text is left-aligned without wrapping, right-aligned for
+// right-justified data; framed in the screen editor.
+int static_style(WcFieldData *data, void **, uint32_t *style, int16_t *)
+{
+    WcFieldRec *field = data ? data->field : nullptr;
+    PiObject *object = button_object(field);
+    if (!field || !object)
+        return 0;
+    if (!field->pixmap)
+        field->pixmap = load_picture(widget_text_attr(object, 6));
+    *style &= ~0x1Fu;
+    if (field->pixmap)
+        *style |= SS_WHITERECT;
+    else
+        *style |= object->element && qi_elem_right_justified(object->element) ? SS_RIGHT : SS_LEFTNOWORDWRAP;
+    SmScreen *screen = button_screen(field);
+    if (screen && pi_screen_in_editor(screen))
+        *style |= WS_BORDER;
+    return 0;
+}
+
+// A picture static keeps its pictures (normal, and the armed and inactive ones its widget names)
+// in the button record; a text static needs none and shows its text.
+int static_update(WcFieldRec *field, int created)
+{
+    HWND window = button_hwnd(field);
+    if (!window)
+        return 0;
+    if (field->pixmap) {
+        wc_button_load_pixmaps(field);
+        wc_button_realize_palettes(field);
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    }
+    sm_ffree(field->kind_data);
+    field->kind_data = nullptr;
+    wc_field_text_update(field);
+    if (created) {
+        HFONT font = mw_get_widget_font(WC_FONT_KIND_FIELD, button_object(field));
+        if (font && font != static_cast<HFONT>(GetStockObject(SYSTEM_FONT)))
+            SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
     return 0;
 }
 
@@ -350,9 +397,32 @@ void wc_button_load_pixmaps(WcFieldRec *field)
     }
 }
 
-// The pictures are drawn through device bitmaps of the display's format: nothing to merge into a
-// palette of their own.
-void wc_button_realize_palettes(WcFieldRec *) {}
+void wc_button_realize_palettes(WcFieldRec *field)
+{
+    if (ButtonData *data = button_data(field))
+        for (WcBitmap *picture : data->pictures)
+            wc_bitmap_realize_palette(picture, 1);
+}
+
+int wc_static_paint_picture(WcFieldRec *field, HWND window)
+{
+    ButtonData *data = button_data(field);
+    PiObject *object = button_object(field);
+    if (!data || !object)
+        return 0;
+    const bool active = !object->element || qi_elem_active(object->element);
+    WcBitmap *picture = data->pictures[active ? kNormal : kInactive];
+    if (!picture)
+        return 0;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    HPALETTE old_palette = wc_palette_select(dc);
+    wc_bitmap_draw_client(picture, window, dc);
+    if (old_palette)
+        SelectPalette(dc, old_palette, TRUE);
+    EndPaint(window, &ps);
+    return 1;
+}
 
 int wc_button_set_held(WcFieldRec *field, int held)
 {
@@ -401,6 +471,8 @@ void wc_button_destroy(WcFieldRec *field)
     if (!data)
         return;
     set_default_look(field, false);
+    for (WcBitmap *picture : data->pictures)
+        wc_bitmap_realize_palette(picture, 0);
     for (WcBitmap *&picture : data->pictures) {
         // The normal picture is the field's own: released once, below.
         if (picture && picture != field->pixmap)
@@ -515,6 +587,7 @@ void wc_buttons_install(WcDriverRoutines *r)
         wc_widget_kind_set_routines(kind, button_style, toggle_update, wc_button_destroy);
     wc_widget_kind_set_routines(6, button_style, wc_button_update, wc_button_destroy);
     wc_widget_kind_set_routines(12, nullptr, wc_button_update, wc_button_destroy);
+    wc_widget_kind_set_routines(2, static_style, static_update, wc_button_destroy);
     r->wc_button_set_default = wc_button_set_default;
     r->wc_button_enable = wc_button_enable;
 }

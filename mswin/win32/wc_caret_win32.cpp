@@ -17,6 +17,10 @@
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_form.h"
 #include "present/sync/pi_changes.h"
+#include "mswin/win32/wc_graph_win32.h"
+#include "mswin/win32/wc_graph_windows_win32.h"
+#include "mswin/win32/wc_grid_win32.h"
+#include "platform/grid/grido32.h"
 
 namespace {
 
@@ -125,16 +129,62 @@ void place_in_list(HWND target, PiObject *object, int line)
     pi_array_scroll_to(object, static_cast<int>(SendMessageA(target, LB_GETTOPINDEX, 0, 0)));
 }
 
+// A tab card: its deck's tab control takes the focus; no caret is drawn.
+int place_on_tab_card(PiObject *object)
+{
+    SmWidget *widget = object->array ? object->array->widget : nullptr;
+    if (!widget || widget->type != WT_TAB_CARD)
+        return -1;
+    HWND tab = wc_tabcard_window(widget);
+    if (!tab || !take_focus(tab, PI_KIND_NO_WINDOW))
+        return -1;
+    DestroyCaret();
+    return 0;
+}
+
+// A grid cell: the caret goes into the cell's in-place editor when it edits the current cell,
+// as into a single-line text; a list-box column's grid takes the focus and shows no caret. A
+// cell without its editor yet is answered 0: the edit request that follows the placement opens
+// it (with the text and selection the screen manager has).
+bool grid_cell_target(PiObject *object, const PiCaretPlacement &placement, HWND *target, WcFieldRec **field)
+{
+    HWND grid = wc_grid_window_of_object(object);
+    if (!grid)
+        return false;
+    SmWidget *widget = object->array ? object->array->widget : nullptr;
+    if (widget && widget->type == WT_LIST_BOX) {
+        if (take_focus(grid, PI_KIND_GRID_COLUMN))
+            DestroyCaret();
+        return false;
+    }
+    int32_t row = 0, column = 0;
+    HWND editor = GRIDOGetEditHandle(grid);
+    if (!editor || !wc_grid_edit_cell(grid, &row, &column) || row != placement.occurrence)
+        return false;
+    auto *record = static_cast<WcFieldRec *>(mw_get_prop(editor, 0));
+    if (!record)
+        return false; // a plain editor keeps its own caret
+    *target = editor;
+    *field = record;
+    return true;
+}
+
 int caret_place(intptr_t kind_argument, void *data)
 {
     auto *placement = static_cast<PiCaretPlacement *>(data);
     auto *object = placement ? static_cast<PiObject *>(placement->object) : nullptr;
-    const int kind = static_cast<int>(kind_argument);
-    // Tab cards and grid cells are placed by their own widgets.
-    if (!object || kind == PI_KIND_NO_WINDOW || kind == PI_KIND_GRID_COLUMN)
+    int kind = static_cast<int>(kind_argument);
+    if (!object)
         return -1;
+    if (kind == PI_KIND_NO_WINDOW)
+        return place_on_tab_card(object);
     WcFieldRec *field = field_of(object);
     HWND target = window_of(field);
+    if (kind == PI_KIND_GRID_COLUMN) {
+        if (!grid_cell_target(object, *placement, &target, &field))
+            return 0;
+        kind = PI_KIND_SINGLE_LINE_TEXT; // the cell's editor is a text control
+    }
     if (!target)
         return -1;
     SmScreen *screen = object->array && object->array->form ? object->array->form->screen : nullptr;

@@ -22,7 +22,13 @@ int wc_button_update(WcFieldRec *field, int created);
 int wc_button_set_held(WcFieldRec *field, int held);
 void wc_button_destroy(WcFieldRec *field);
 void wc_button_load_pixmaps(WcFieldRec *field);
+/* Merges the colours of the button's pictures into the application palette (and takes them out
+ * again on destruction). */
 void wc_button_realize_palettes(WcFieldRec *field);
+/* WM_PAINT of a picture static (kind 2 with a pixmap): its normal picture while the element is
+ * active, else its inactive one, stretched over the client area; 1 when painted, 0 when the
+ * picture is missing (the class paints). */
+int wc_static_paint_picture(WcFieldRec *field, HWND window);
 /* WM_DRAWITEM of a form for an owner-drawn button: 1 when drawn, 0 without a record. */
 int wc_button_draw_item(const DRAWITEMSTRUCT *item);
 /* The natural size of a button field in pixels; 0. */

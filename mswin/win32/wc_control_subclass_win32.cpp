@@ -286,6 +286,8 @@ LRESULT wc_control_message(WNDPROC saved, WcFormRec *form, WcFieldRec *field, HW
     case WM_PAINT:
         if (kind_of(field) == PI_KIND_DRAWN_LABEL)
             return drawing_area_paint(field, window);
+        if (kind_of(field) == PI_KIND_STATIC_TEXT && field && field->pixmap && wc_static_paint_picture(field, window))
+            return 0;
         break;
     case WM_ERASEBKGND:
         // An owner-drawn button paints all of itself.

@@ -85,12 +85,33 @@ void wc_field_make_brushes(WcFieldRec *field);
 /* The control's text from the field's display text (a text control's line length first). */
 void wc_field_text_update(WcFieldRec *field);
 
+/* The widget layer's application hook (codes 1005-1008: form and widget windows made and
+ * destroyed), null when none; never installed by this runtime, set by an application. */
+#define WC_APP_HOOK_FORM_MADE 1005
+#define WC_APP_HOOK_FORM_GONE 1006
+#define WC_APP_HOOK_WIDGET_MADE 1007
+#define WC_APP_HOOK_WIDGET_GONE 1008
+typedef void (*WcAppHookFn)(int code, HWND window, void *record);
+void wc_set_app_hook(WcAppHookFn hook);
+void wc_call_app_hook(int code, HWND window, void *record);
+
+/* The changes of a control after it was made: text again, justification, attributes,
+ * word-wrapped ranges and lines, cells of a pixel size, the help-hook entry
+ * (wc_field_requests_win32.cpp). */
+void wc_driver_fill_field_requests(WcDriverRoutines *routines);
+
 /* --- rows, selection state, colours and sizes (wc_field_rows_win32.cpp) --- */
 void wc_driver_fill_field_rows(WcDriverRoutines *routines);
 /* Lengths in pixels (0xc05) and natural sizes (0xc15) (wc_field_units_win32.cpp). */
 void wc_driver_fill_field_units(WcDriverRoutines *routines);
 
 } // extern "C"
+
+#include <string>
+struct PiObject;
+/* A control's label: the element's display text without its trailing blanks, every "&" doubled
+ * and one put before the mnemonic character the widget's mnemonic edit names. */
+std::string wc_field_text_escaped(PiObject *object);
 #endif
 
 #endif

@@ -8,7 +8,10 @@
 #include "mswin/core/input/wc_keys.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_dialogs_win32.h"
+#include "manager/term/sm_keys.h"
+#include "mswin/win32/wc_grid_win32.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_qel.h"
 #include "present/input/pi_inq.h"
 #include "present/core/pi_screens.h"
 
@@ -44,6 +47,32 @@ HWND accelerator_target(HWND active)
         GetWindowThreadProcessId(active, nullptr) == GetWindowThreadProcessId(frame, nullptr))
         return active;
     return frame;
+}
+
+// The key options claim a logical key: they remap it or have it returned to the caller.
+int32_t key_claimed(void *, int32_t key)
+{
+    return sm_key_remap(key) != key || (sm_key_option_byte(key) & 0x2) ? 1 : 0;
+}
+
+// Ctrl+Tab is the screen manager's (the next card) unless a sibling window's stack is up.
+bool ctrl_tab_to_screen_manager(const MSG &msg)
+{
+    WcCtrlTabInputs in{};
+    in.ctrl_tab_keydown = msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && key_down(VK_CONTROL) &&
+                          !(static_cast<uint32_t>(msg.lParam) & WC_KEYDATA_ALT);
+    in.shift_down = key_down(VK_SHIFT);
+    in.in_xform = sm_inquire(I_INXFORM);
+    in.key_claimed = key_claimed;
+    if (SmScreen *top = pi_window_stack_top()) {
+        in.has_top_window = 1;
+        in.top_screen_flags = top->flags;
+        if (top->below) {
+            in.has_back_link = 1;
+            in.back_screen_flags = top->below->flags;
+        }
+    }
+    return wc_ctrl_tab_allowed(&in) != 0;
 }
 
 void quit_now()
@@ -125,6 +154,9 @@ int wc_translate_key_message(MSG *msg)
         TranslateMessage(msg);
         return 1;
     case WM_CHAR:
+        // Escape during a grid's column drag ends the drag and is no key.
+        if (msg->wParam == VK_ESCAPE && wc_grid_cancel_drag_on_escape(msg))
+            return 1;
         mw_key_char_to_queue(msg->lParam, msg->wParam);
         return 1;
     case WM_DEADCHAR:
@@ -200,12 +232,15 @@ int wc_event_step(int block)
             if (accelerators && accelerators_apply() &&
                 TranslateAcceleratorA(accelerator_target(active), accelerators, &msg))
                 handled = true;
-            // Ctrl+Tab stays with the screen manager until its window stack decides otherwise.
-            else if (!(msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && key_down(VK_CONTROL)) &&
-                     TranslateMDISysAccel(client, &msg))
+            // Ctrl+Tab stays with the screen manager unless its window stack gives it to the
+            // MDI client.
+            else if (!ctrl_tab_to_screen_manager(msg) && TranslateMDISysAccel(client, &msg))
                 handled = true;
         }
     }
+    // The class library's pre-translation (its toolbars' tooltips and accelerators).
+    if (!handled && wc_frame_hwnd() && mw_pretranslate_filter(&msg))
+        handled = true;
     if (!handled && !wc_translate_key_message(&msg))
         DispatchMessageA(&msg);
     if (wc_globals()->flags & WC_FLAG_QUIT)
@@ -284,8 +319,18 @@ int wc_dialog_message_filter(MSG *msg, HWND window)
         runtime_keeps = !(command == SC_VSCROLL || command == SC_HSCROLL || command == SC_MOUSEMENU ||
                           command == SC_KEYMENU || command == SC_HOTKEY || command == SC_CONTEXTHELP);
     }
+    // A function key (not as a character, without Alt and Ctrl) that has a control string on the
+    // current screen or application-wide is the runtime's too.
+    if (keyboard && m != WM_CHAR && !alt && !key_down(VK_CONTROL) && msg->wParam >= VK_F1 && msg->wParam <= VK_F24) {
+        const int key = wc_function_key_logical(static_cast<uint32_t>(msg->wParam), key_down(VK_SHIFT) ? 1 : 0);
+        if (sm_getqctrl(key, 0) || sm_getqctrl(key, 1))
+            runtime_keeps = true;
+    }
     if (runtime_keeps)
         return 0;
+    // The class library sees the message, then the in-place active control.
+    if (wc_frame_hwnd())
+        mw_pretranslate_filter(msg);
     const bool translated = TranslateMessage(msg) != 0;
     const LRESULT answer = DispatchMessageA(msg);
     if ((keyboard || m == WM_SYSCOMMAND) && !translated && answer != 0)

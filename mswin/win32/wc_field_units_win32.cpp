@@ -10,6 +10,7 @@
 #include "mswin/core/forms/wc_field_size.h"
 #include "present/objects/pi_array.h"
 #include "vnt/pi_changes.h"
+#include "vnt/pr_compat.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ int natural_size(void *data)
         metrics.margin_height = check->margin_y;
     }
     int32_t width = request->width, height = request->height;
-    wc_field_natural_size(pi_obj_kind(object), extent.cx, extent.cy, &metrics, 0, &width, &height);
+    wc_field_natural_size(pi_obj_kind(object), extent.cx, extent.cy, &metrics, wc_field_compat(pr_qel7_word()), &width,
+                          &height);
     request->width = width;
     request->height = height;
     return 0;

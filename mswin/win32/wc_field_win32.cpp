@@ -18,6 +18,9 @@
 #include "mswin/core/forms/wc_field_size.h"
 #include "mswin/core/text/wc_mltext.h"
 #include "mswin/core/driver/wc_widget_kinds.h"
+#include "mswin/core/paint/wc_draw.h"
+#include "screen/objects/edit_fields.h"
+#include "vnt/pr_compat.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"
@@ -74,9 +77,22 @@ std::string escaped_label(const std::string &text)
     return out;
 }
 
+// A control's label with the mnemonic its widget names (edit 56): an "&" before that character.
+std::string escaped_with_mnemonic(PiObject *object, const std::string &text)
+{
+    const char *shown = object ? pi_elem_text(2, object, 0) : nullptr;
+    const int at = object && object->element && shown ? field_data_start(object->element, shown) : -1;
+    if (at < 0 || at >= static_cast<int>(text.size()))
+        return escaped_label(text);
+    std::vector<char> out(text.size() * 2 + 2, '\0');
+    wc_menu_escape_label(text.c_str(), out.data(), at);
+    return out.data();
+}
+
 bool edit_kind(int kind) { return kind == 4 || kind == 9; }
 
 const WcFieldDdeSlots *dde_slots = nullptr;
+WcAppHookFn app_hook = nullptr;
 
 } // namespace
 
@@ -92,8 +108,10 @@ extern "C" void wc_field_text_update(WcFieldRec *field)
     // A text control holds the field's data length on a line.
     if (edit_kind(kind) && object->element)
         SendMessageA(window, WC_MLM_SET_CPL, static_cast<WPARAM>(qi_elem_length(object->element)), 0);
-    SetWindowTextA(window, edit_kind(kind) ? text.c_str() : escaped_label(text).c_str());
+    SetWindowTextA(window, edit_kind(kind) ? text.c_str() : escaped_with_mnemonic(object, text).c_str());
 }
+
+std::string wc_field_text_escaped(PiObject *object) { return escaped_with_mnemonic(object, element_text(object)); }
 
 extern "C" void wc_field_make_brushes(WcFieldRec *field)
 {
@@ -273,7 +291,7 @@ int field_compute_size(intptr_t kind, void *data)
     shape.three_d = field && field->form_record && (field->form_record->flags & WC_FORM_3D);
     shape.data_length = object->element ? qi_elem_onscreen_len(object->element) : 0;
     int32_t width = request->width, height = request->height;
-    if (wc_field_compute_size(&shape, &metrics, 0, &width, &height) != 0) {
+    if (wc_field_compute_size(&shape, &metrics, wc_field_compat(pr_qel7_word()), &width, &height) != 0) {
         int w = 0, h = 0;
         wc_button_natural_size(field, metrics.char_width, metrics.line_height, shape.columns, &w, &h);
         width = w;
@@ -295,7 +313,9 @@ int field_get_size(void *data)
     int16_t width = 0, height = 0;
     wc_window_get_size(window, &width, &height);
     pair->x = width;
-    pair->y = height;
+    // An option menu made 2 pixels lower (mir420_widget_size) reads back its presentation size.
+    pair->y = static_cast<int16_t>(wc_combo_height_adjust(pi_obj_kind(field_object(pair->object)),
+                                                          wc_field_compat(pr_qel7_word()), 0, height));
     return 0;
 }
 
@@ -380,7 +400,7 @@ int field_put_text(intptr_t kind, void *data)
         std::string label = op->text;
         while (!label.empty() && label.back() == ' ')
             label.pop_back();
-        SetWindowTextA(window, escaped_label(label).c_str());
+        SetWindowTextA(window, escaped_with_mnemonic(object, label).c_str());
         return 0;
     }
     }
@@ -447,6 +467,8 @@ HWND mw_widget_create_window(int kind, WcFieldData *data)
     }
     int16_t width = 0, height = 0;
     pi_field_size(object, &width, &height);
+    const uint32_t compat = wc_field_compat(pr_qel7_word());
+    height = static_cast<int16_t>(wc_combo_height_adjust(kind, compat, 1, height));
     int16_t size[2] = {width, height};
     DWORD style = row->base_style | WS_CHILD | WS_CLIPSIBLINGS;
     DWORD ex_style = 0;
@@ -454,9 +476,17 @@ HWND mw_widget_create_window(int kind, WcFieldData *data)
     uint32_t bits = style;
     bool create = !row->style || row->style(data, &param, &bits, size) == 0;
     style = bits;
-    if (create && (field->form_record->flags & WC_FORM_3D) && (style & WS_BORDER) && edit_kind(kind)) {
-        style &= ~WS_BORDER;
-        ex_style = WS_EX_CLIENTEDGE;
+    if (create && (field->form_record->flags & WC_FORM_3D) && (style & WS_BORDER)) {
+        // The sizes of old releases: lists, texts and ActiveX sites on 3-D forms.
+        const int array_kind = object->array ? pi_obj_kind(pi_array_first_obj(object->array)) : kind;
+        int32_t w = size[0], h = size[1], border = 1;
+        if (wc_widget_create_adjust(array_kind, compat, &w, &h, &border)) {
+            ex_style = WS_EX_CLIENTEDGE;
+            if (!border)
+                style &= ~WS_BORDER;
+            size[0] = static_cast<int16_t>(w);
+            size[1] = static_cast<int16_t>(h);
+        }
     }
     HWND window = create ? CreateWindowExA(ex_style, row->class_name, "", style, 0, 0, size[0], size[1], parent,
                                            reinterpret_cast<HMENU>(static_cast<intptr_t>(data->field_number)),
@@ -475,6 +505,7 @@ HWND mw_widget_create_window(int kind, WcFieldData *data)
         row->update(field, 1);
     else
         wc_field_text_update(field);
+    wc_call_app_hook(WC_APP_HOOK_WIDGET_MADE, window, field);
     field->saved_proc = static_cast<uintptr_t>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_control_subclass_proc)));
     if (PiDriverProc driver = pi_get_driver())
@@ -482,10 +513,19 @@ HWND mw_widget_create_window(int kind, WcFieldData *data)
     return window;
 }
 
+void wc_set_app_hook(WcAppHookFn hook) { app_hook = hook; }
+
+void wc_call_app_hook(int code, HWND window, void *record)
+{
+    if (app_hook)
+        app_hook(code, window, record);
+}
+
 void wc_widget_destroy_window(WcFieldRec *field)
 {
     if (!field)
         return;
+    wc_call_app_hook(WC_APP_HOOK_WIDGET_GONE, field_hwnd(field), field);
     if (HWND window = field_hwnd(field))
         DestroyWindow(window);
     field->window = 0;
@@ -558,6 +598,7 @@ void wc_driver_fill_fields(WcDriverRoutines *r)
     wc_driver_fill_caret(r);
     wc_driver_fill_field_rows(r);
     wc_driver_fill_field_units(r);
+    wc_driver_fill_field_requests(r);
     wc_control_procs_install();
 }
 

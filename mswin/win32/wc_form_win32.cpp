@@ -4,6 +4,7 @@
 // frame. Request 0x301 destroys the window, then the record. A form window's word 0 holds its
 // record (a pointer: the classes reserve sizeof (LONG_PTR)).
 #include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_controls_win32.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -302,6 +303,7 @@ int wc_form_create_window(void *data)
     const char *cursor = pi_form_attr_str(form, PI_ATTR_Q_POINTER);
     record->cursor = reinterpret_cast<uintptr_t>(wc_widget_load_cursor(cursor, nullptr));
     record->icon = reinterpret_cast<uintptr_t>(wc_widget_load_icon(window, pi_form_attr_str(form, PI_ATTR_Q_PICTURE)));
+    wc_call_app_hook(WC_APP_HOOK_FORM_MADE, window, record);
     if (PiDriverProc driver = pi_get_driver())
         driver(PI_NOTE_FORM_WINDOW, reinterpret_cast<intptr_t>(window), form->screen);
     return 0;
@@ -314,6 +316,7 @@ int mw_form_destroy_window(void *data)
     if (!record || !window || !IsWindow(window))
         return 0;
     WcGlobals *g = wc_globals();
+    wc_call_app_hook(WC_APP_HOOK_FORM_GONE, window, record);
     g->flags |= WC_FLAG_DESTROYING;
     for (WPARAM which : {WPARAM{ICON_BIG}, WPARAM{ICON_SMALL}})
         if (HICON icon = reinterpret_cast<HICON>(SendMessageA(window, WM_SETICON, which, 0)))

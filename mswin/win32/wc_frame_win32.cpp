@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "mswin/core/driver/wc_ini.h"
 #include "mswin/core/frame/wc_frame_rules.h"
 #include "mswin/core/frame/wc_statusline_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "mswin/win32/wc_statusctl_win32.h"
+#include "mswin/win32/wc_controls_win32.h"
+#include "property/handlers/pr_handlers.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_caret.h"
 #include "present/objects/pi_form.h"
@@ -132,10 +135,10 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         mw_save_window_state(window);
         return 0;
     case WM_QUERYENDSESSION:
-        // The application's end-of-session properties come with the property layer's hook.
-        return TRUE;
+        // Windows is ending: the application may save, or refuse (its queryendsession setting).
+        return pr_app_queryendsession(static_cast<long>(wparam), static_cast<long>(lparam));
     case WM_ENDSESSION:
-        return 0;
+        return pr_app_endsession(static_cast<long>(wparam), static_cast<long>(lparam));
     case WM_SETCURSOR:
         if (wc_cursor_apply_override())
             return TRUE;
@@ -174,8 +177,9 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         wc_close_focus_dropdown(window);
         break;
     case WM_COMMAND:
-        // A click on the status line is reported by its control; no menu command.
-        if (LOWORD(wparam) == WC_STATUSLINE_ID && HIWORD(wparam) == 1)
+        // A click on the status line: its control tells which part and how.
+        if (LOWORD(wparam) == WC_STATUSLINE_ID && HIWORD(wparam) == 1 &&
+            wc_mouse_event_from_control(reinterpret_cast<HWND>(lparam)))
             return 0;
         if (menu_slots.command && menu_slots.command(wparam))
             return 0;
@@ -253,7 +257,8 @@ extern "C" int mw_create_frame(void)
     g->frame_menu = reinterpret_cast<uintptr_t>(CreateMenu());
     // A caption of any length is kept; the window is made with at most its first 255
     // characters, as a window of a huge title may not be made at all.
-    const std::string title = std::string(g->frame_caption ? g->frame_caption : "").substr(0, 255);
+    // Without a FrameTitle the frame shows the program's name rather than an empty caption.
+    const std::string title = std::string(g->frame_caption ? g->frame_caption : wc_program_name()).substr(0, 255);
     HWND frame = CreateWindowExA(0, "vntframe", title.c_str(),
                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, wc_instance(), nullptr);

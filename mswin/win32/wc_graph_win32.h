@@ -100,6 +100,11 @@ int wc_tabcard_restack_widgets(void *screen);
 /* Text request 0x40e on a card widget: its tab's new text, or with a null text its image made
  * again from the card's picture. Nothing for a card without tab. 0. */
 int wc_tabcard_update_tab(void *card_widget, const char *text);
+/* The tab control of the deck that holds a tab card's widget, null for none. */
+HWND wc_tabcard_window(void *card_widget);
+/* The colour the tab control paints its page with (its display area, as the control draws
+ * it, which themes and system colours decide); 1, or 0 when it cannot be told. */
+int wc_tab_page_color(HWND tab, COLORREF *color);
 /* The page of a card widget (which has no window) in form coordinates: the deck's tab control's
  * client rectangle less its tabs and border (TCM_ADJUSTRECT). 0, or -1 for a widget that is not
  * a card of a deck with a control. */

@@ -25,6 +25,8 @@ int wc_graph_chart_window(HWND form_window, PiGraph *graph, HWND *out);
 /* The grid window of a grid area's PiGraph, null when there is none; the PiGraph a grid window
  * was made for, null for any other window. */
 HWND wc_grid_window_of(const PiGraph *graph);
+/* The grid window that shows a grid column's object (a PiObject of kind 15), null for none. */
+HWND wc_grid_window_of_object(const void *object);
 const PiGraph *wc_grid_graph_of(HWND grid);
 
 #ifdef __cplusplus

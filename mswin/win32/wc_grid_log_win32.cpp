@@ -1,7 +1,7 @@
 // The window log's lines of grids and charts (vntrun32 --gui-log). For each grid control of a
 // visible form: "grid.N" (the window, its area's rectangle in the form, rows, the current cell,
 // the cell being edited, the column of the last heading click, and where the cells of the title row and first rows are on the screen,
-// "r<row>c<column>"), "gridcells.N" (the texts the control was given for its title row and first
+// "r<row>c<column>", the title row, the first three rows and the rows in view), "gridcells.N" (the texts the control was given for its title row and first
 // rows as it asked for them, rows separated by ";") and "gridvalues.N" (the occurrences of each
 // bound column as the screen holds them, columns separated by ";"), and "gridedit.N" (the open
 // in-place editor). For each chart window:
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,8 +79,13 @@ void log_grid(GridLog &log, HWND grid)
             " edit=" + (edit ? std::to_string(edit_row) + "," + std::to_string(edit_column) : std::string("none")) +
             " heading=" + std::to_string(wc_grid_last_heading_click(grid));
     const int32_t columns = GRIDOGetColumns(grid);
-    // Where the title cells and the first rows' cells lie on the screen ("r<row>c<column>").
-    for (int32_t row = 0; row <= 3; row++)
+    // Where the title cells, the first rows' cells and those of the rows in view lie on the
+    // screen ("r<row>c<column>").
+    std::vector<int32_t> rows_logged{0, 1, 2, 3};
+    const int32_t top = GRIDOGetTopRow(grid);
+    for (int32_t row = std::max(top, 4); row < top + GRIDOGetVisibleRows(grid) && row <= GRIDOGetRows(grid); row++)
+        rows_logged.push_back(row);
+    for (int32_t row : rows_logged)
         for (int32_t c = 1; c <= columns; c++) {
             RECT cell{};
             if (!GRIDOGetCellRect(grid, row, c, &cell))

@@ -3,6 +3,7 @@
 #include "mswin/win32/wc_graph_windows_win32.h"
 
 #include "manager/grid/grid.h"
+#include "manager/input/input_loop.h"
 #include "mswin/core/forms/wc_grid_cells.h"
 #include "mswin/win32/wc_chart_win32.h"
 #include "mswin/win32/wc_grid_win32.h"
@@ -67,6 +68,12 @@ const PiGraph *wc_grid_graph_of(HWND grid)
         if (window == grid && IsWindow(grid) && wc_grid_area(grid) == pi_graph_object(graph))
             return graph;
     return nullptr;
+}
+
+HWND wc_grid_window_of_object(const void *object)
+{
+    int32_t column = 0;
+    return grid_showing_column(column_widget_of(object), &column);
 }
 
 int wc_graph_grid_window(HWND form_window, PiGraph *graph, HWND *out)
@@ -164,6 +171,11 @@ int wc_grid_start_edit(void *data)
     const char *shown = wc_grid_cell_text(wc_grid_area(grid), row, column, text);
     GRIDOSetCurrentCell(grid, row, column);
     GRIDOStartEditRequest(grid, row, column, shown ? shown : "");
+    // A cell that shows its contents selected on entry: the editor's whole text is selected (the
+    // presentation layer's selection came before the editor existed).
+    if (screen == pi_current_screen() && sm_fld_select_on_entry())
+        if (HWND editor = GRIDOGetEditHandle(grid))
+            SendMessageA(editor, EM_SETSEL, 0, -1);
     return 0;
 }
 

@@ -879,6 +879,42 @@ int wc_grid_put_text(HWND grid, int32_t column, const PiTextOp *op)
     return 0;
 }
 
+void wc_grid_cells_in(HWND grid, int32_t width, int32_t height, int32_t *columns, int32_t *rows)
+{
+    SmArea *area = wc_grid_area(grid);
+    if (!area)
+        return;
+    // The rows: one row height (measured on a column of some width) for every row.
+    const bool unbound = GRIDOGetQelColumnPointer(grid, 1) == nullptr;
+    const int32_t width1 = GRIDOGetColumnWidth(grid, 1);
+    if (unbound)
+        GRIDOSetColumnWidth(grid, 1, 14);
+    const int32_t row_height = std::max<int32_t>(1, GRIDOUpdateRowHeight(grid, 1));
+    if (unbound)
+        GRIDOSetColumnWidth(grid, 1, width1);
+    GRIDOSetRowHeight(grid, -1, row_height);
+    const int32_t header = GRIDOGetRowHeight(grid, 0);
+    *rows = std::max<int32_t>(1, (height - header - GetSystemMetrics(SM_CYHSCROLL)) / row_height);
+    // The columns: the characters each column shows in what is left of the width.
+    const int32_t average = grid_char_width(grid);
+    int32_t left = width - 2 - GRIDOGetColumnWidth(grid, 0);
+    if (GRIDOGetFlags(grid) & GRIDF_VSCROLL_SHOWN)
+        left -= GetSystemMetrics(SM_CXVSCROLL) - 1;
+    int32_t count = 0;
+    for (int32_t c = 1; c <= GRIDOGetColumns(grid) && left > 0; c++) {
+        const bool bound_column = GRIDOGetQelColumnPointer(grid, c) != nullptr;
+        const int32_t shown = bound_column ? std::min(GRIDOGetColumnWidth(grid, c) - 5, left) : left;
+        if (shown <= 0)
+            continue;
+        left -= shown;
+        count += shown / average + 1;
+    }
+    if (left > 0)
+        count += left / average;
+    const int title = sm_grid_row_title_width(area);
+    *columns = count + (title > 0 ? title + 1 : 0) + 2;
+}
+
 void wc_grid_focus_editor(HWND grid)
 {
     HWND window = GRIDOGetEditHandle(grid);

@@ -57,6 +57,11 @@ int wc_grid_dblclick_check(HWND window);
  * in-place editor when it edits that cell, else the cell is repainted. 0, -2 for no grid. */
 int wc_grid_put_text(HWND grid, int32_t column, const PiTextOp *op);
 
+/* Pixel sizes back to cells (request 0xc10 on a grid area): the rows of the default row height
+ * that fit under the title row and the horizontal bar (at least 1), and the characters the
+ * columns show in the width, with the row titles' width and 2 added. */
+void wc_grid_cells_in(HWND grid, int32_t width, int32_t height, int32_t *columns, int32_t *rows);
+
 /* Gives the open in-place editor the focus (its text is the cell's occurrence again). */
 void wc_grid_focus_editor(HWND grid);
 

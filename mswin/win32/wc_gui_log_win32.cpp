@@ -124,6 +124,16 @@ void wc_gui_log_write(void)
     log_window(out, "statusline", reinterpret_cast<HWND>(g->status_window));
     for (void *t = mw_toolbar_current_set(); t; t = mw_toolbar_next(t))
         log_window(out, "toolbar", mw_toolbar_window(t));
+    // The tooltip control with the last text it was given (its own window text is not it).
+    std::string tip;
+    log_window(tip, "tooltip", reinterpret_cast<HWND>(g->tooltip_window));
+    if (const auto text_at = tip.rfind(" text=\""); text_at != std::string::npos) {
+        std::string text = wc_tooltip_last_text();
+        for (char &c : text)
+            if (c == '\r' || c == '\n')
+                c = ' '; // one line of the log
+        out += tip.substr(0, text_at) + " text=\"" + text + "\"\n";
+    }
     for (int i = 0; i < source_count; i++)
         sources[i](out);
     log_forms(out, reinterpret_cast<HWND>(g->mdi_client_window));

@@ -130,10 +130,31 @@ bool label_card_hidden(PiLabel *label)
     return object && sm_obj_card_hidden(object);
 }
 
+// A label on a tab card whose background is the form's stands on the card's page: the page's
+// colour is its background (the form's would show a box of another colour on the page).
+bool label_on_page(WcLabelRec *r, COLORREF *page)
+{
+    SmLabel *object = pi_label_object(label_ptr(r->label));
+    TabCard *card = object ? sm_obj_tabcard(object) : nullptr;
+    if (!card || !r->form_record)
+        return false;
+    const WcBrushPair &own = r->background, &form = r->form_record->background;
+    const bool form_colour = !own.exact_brush || own.exact_brush == form.exact_brush ||
+                             (form.exact_brush && own.exact.color == form.exact.color);
+    return form_colour && wc_tab_page_color(wc_tabcard_window(card->widget), page);
+}
+
 void label_fill_background(WcLabelRec *r, HDC dc, HWND window)
 {
     RECT client{};
     GetClientRect(window, &client);
+    COLORREF page = 0;
+    if (label_on_page(r, &page)) {
+        HBRUSH page_brush = CreateSolidBrush(page);
+        FillRect(dc, &client, page_brush);
+        DeleteObject(page_brush);
+        return;
+    }
     HBRUSH brush = reinterpret_cast<HBRUSH>(r->background.exact_brush);
     if (!brush && r->form_record)
         brush = reinterpret_cast<HBRUSH>(r->form_record->background.exact_brush);

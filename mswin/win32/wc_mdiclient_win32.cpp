@@ -83,9 +83,7 @@ LRESULT wc_right_button_event(HWND window)
     PiMouseEvent event{};
     event.form = pi_form_of(PI_FORM_OF_SCREEN, pi_current_screen());
     pi_post_click(&event);
-    // (An open drop-down list of the focus closes here once the widgets are built.)
-    (void)window;
-    return 0;
+    return wc_close_focus_dropdown(window);
 }
 
 LRESULT CALLBACK wc_mdiclient_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)

@@ -6,6 +6,7 @@
 // dialog cannot be run the text is still shown, with MessageBoxA, and an answer is queued, so
 // that the screen manager waiting for the key is never left without one.
 #include "mswin/win32/wc_win32.h"
+#include "mswin/core/driver/wc_ini.h"
 
 #include <algorithm>
 #include <string>
@@ -298,13 +299,18 @@ int wc_message_box(intptr_t kind, void *data)
     UINT style = own ? static_cast<UINT>(d->style) : wc_msgbox_style_of_kind(static_cast<int>(kind));
     if (own && d->system_modal)
         style |= WC_MB_SYSTEMMODAL;
-    std::string caption;
-    if (d->title && *d->title) {
-        caption = d->title;
-    } else if (HWND frame = wc_frame_hwnd()) {
-        char title[256] = "";
-        GetWindowTextA(frame, title, sizeof title);
-        caption = title;
+    // A title of blanks is none (the transaction manager's questions come with " "): the box
+    // takes the frame's title, as every box of the application does.
+    std::string caption = d->title ? d->title : "";
+    if (caption.find_first_not_of(' ') == std::string::npos) {
+        caption.clear();
+        if (HWND frame = wc_frame_hwnd()) {
+            char title[256] = "";
+            GetWindowTextA(frame, title, sizeof title);
+            caption = title;
+        }
+        if (caption.empty())
+            caption = wc_program_name();
     }
     mw_splash_destroy();
     HWND owner = mw_frame_disable_for_dialog(1);

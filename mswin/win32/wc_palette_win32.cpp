@@ -245,6 +245,14 @@ extern "C" COLORREF wc_palette_map_color(COLORREF color)
     return p ? wc_palette_alloc_map(p->alloc, color) : color;
 }
 
+extern "C" COLORREF mw_palette_nearest_used(COLORREF color)
+{
+    HPALETTE palette = wc_palette_handle();
+    if (!palette)
+        return color;
+    return WC_PALETTEINDEX(GetNearestPaletteIndex(palette, color & 0xFFFFFF));
+}
+
 extern "C" int mw_palette_entry_count(COLORREF color)
 {
     WcPalette *p = palette_record();

@@ -2,7 +2,12 @@
 // while the application stays drawn but unusable, and the window properties behind the atoms.
 #include "mswin/win32/wc_win32.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include "mswin/core/frame/wc_frame_rules.h"
+#include "vnt/pi_io.h"
 
 namespace {
 
@@ -89,9 +94,19 @@ int wc_spawn_wait(const char *command_line, int show_command, int wait)
     return result;
 }
 
-int wc_spawn_command(void *command_line, intptr_t hidden)
+int wc_spawn_command(void *command_line, intptr_t how)
 {
-    return wc_spawn_wait(static_cast<const char *>(command_line), hidden ? SW_HIDE : SW_SHOWNORMAL, 1);
+    const char *text = static_cast<const char *>(command_line);
+    if (!(how & PI_CMD_SHELL))
+        return wc_spawn_wait(text, how ? SW_HIDE : SW_SHOWNORMAL, 1);
+    // A shell command goes to the command interpreter; one the user is to read (the system
+    // command window) shows its console until a key is pressed, the others run unseen.
+    char interpreter[MAX_PATH] = "";
+    GetEnvironmentVariableA("ComSpec", interpreter, sizeof interpreter);
+    std::vector<char> line(std::strlen(text ? text : "") + sizeof interpreter + 32);
+    if (wc_shell_command_line(interpreter, text, (how & PI_CMD_WAIT) ? 1 : 0, line.data(), line.size()) != 0)
+        return -1;
+    return wc_spawn_wait(line.data(), (how & PI_CMD_WAIT) ? SW_SHOWNORMAL : SW_HIDE, 1);
 }
 
 int mw_prop_atoms_create(void)

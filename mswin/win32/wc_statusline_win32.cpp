@@ -20,7 +20,12 @@
 #include "mswin/core/frame/wc_statusctl_rules.h"
 #include "mswin/core/frame/wc_statusline_rules.h"
 #include "mswin/win32/wc_statusctl_win32.h"
+#include "present/core/pi_alias.h"
+#include "present/core/pi_globals.h"
 #include "present/menus/pi_status.h"
+#include "present/objects/pi_attr.h"
+#include "present/objects/pi_form.h"
+#include "mswin/win32/wc_form_win32.h"
 #include "present/objects/pi_colors.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_statbar.h"
@@ -36,17 +41,58 @@ HFONT stock_font(const std::string &name)
         int id;
     } stock[] = {{"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT}, {"SYSTEM_FONT", SYSTEM_FONT},
                  {"ANSI_FIXED_FONT", ANSI_FIXED_FONT},     {"ANSI_VAR_FONT", ANSI_VAR_FONT},
-                 {"OEM_FIXED_FONT", OEM_FIXED_FONT},       {"DEVICE_DEFAULT_FONT", DEVICE_DEFAULT_FONT}};
+                 {"OEM_FIXED_FONT", OEM_FIXED_FONT},       {"DEFAULT_GUI_FONT", DEFAULT_GUI_FONT}};
     for (const auto &s : stock)
         if (_stricmp(s.name, name.c_str()) == 0)
             return static_cast<HFONT>(GetStockObject(s.id));
-    // Any other name is a font text; one that does not parse leaves the control's own font.
+    // Any other name is a font text, through the font aliases of the ini file; one that does
+    // not parse leaves the control's own font.
+    const PiAliasTable *aliases = pi_globals()->font_aliases ? *pi_globals()->font_aliases : nullptr;
+    const char *looked_up = aliases ? pi_alias_lookup(name.c_str(), aliases) : nullptr;
+    const std::string spec = looked_up && *looked_up ? looked_up : name;
     WcLogFont logfont{};
     WcFontDisplay display{};
     wc_font_display_win32(&display);
-    if (!mw_font_spec_to_logfont(&logfont, name.c_str(), &display))
+    if (!mw_font_spec_to_logfont(&logfont, spec.c_str(), &display))
         return nullptr;
     return reinterpret_cast<HFONT>(mw_gdi_get_font(&logfont));
+}
+
+// The key Height as a measure (a number and an optional unit letter): pixels as they are,
+// characters and cells as lines of the status line's font, inches and millimetres by the
+// display's pixels per inch.
+int height_in_pixels(const std::string &text, const std::string &font)
+{
+    PiMeasure measure{};
+    pi_parse_measure(&measure, text.c_str());
+    HDC display = reinterpret_cast<HDC>(wc_globals()->display_ic);
+    HDC dc = display ? display : GetDC(nullptr);
+    int pixels = 0;
+    switch (measure.unit) {
+    case PI_MEASURE_CHARACTERS:
+    case PI_MEASURE_CELLS: {
+        HFONT f = stock_font(font);
+        HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        if (old)
+            SelectObject(dc, old);
+        pixels = static_cast<int>(measure.value * static_cast<float>(tm.tmHeight) + 0.5f);
+        break;
+    }
+    case PI_MEASURE_INCHES:
+        pixels = static_cast<int>(measure.value * static_cast<float>(GetDeviceCaps(dc, LOGPIXELSY)) + 0.5f);
+        break;
+    case PI_MEASURE_MILLIMETRES:
+        pixels = static_cast<int>(measure.value * static_cast<float>(GetDeviceCaps(dc, LOGPIXELSY)) / 25.4f + 0.5f);
+        break;
+    default:
+        pixels = static_cast<int>(measure.value + 0.5f); // pixels, also for a bare number
+        break;
+    }
+    if (!display)
+        ReleaseDC(nullptr, dc);
+    return pixels;
 }
 
 // A colour of the ini section: a triple through the palette, else its shade of the background
@@ -114,7 +160,7 @@ HWND mw_statusline_create(void)
     settings.color_flags = static_cast<uint16_t>(wc_statusline_parse_flags(flags.c_str(), g->palette_in_use));
     settings.min_height = 0xFFFF;
     if (_stricmp(height.c_str(), "DEFAULT") != 0) {
-        const int pixels = std::atoi(height.c_str());
+        const int pixels = height_in_pixels(height, font);
         if (pixels > 0 && pixels < 0xFFFF)
             settings.min_height = static_cast<uint16_t>(pixels);
     }
@@ -218,9 +264,12 @@ void wc_statusline_set_indicator(UINT virtual_key)
 int wc_statusline_set_text(intptr_t form, void *data)
 {
     auto *request = static_cast<PiStatusTextRequest *>(data);
+    // A form with a status line of its own shows its texts there; the others, the frame's.
     HWND status = status_hwnd();
-    // Forms carry no status windows of their own yet: their texts go to the frame's line.
-    (void)form;
+    if (form && request && request->form)
+        if (const WcFormRec *record = wc_form_rec(static_cast<PiForm *>(request->form)))
+            if (HWND own = reinterpret_cast<HWND>(record->status_window); own && IsWindow(own))
+                status = own;
     if (!request || !status)
         return 0;
     auto *range = static_cast<PiStatusRange *>(request->status);

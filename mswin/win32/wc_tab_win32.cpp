@@ -13,6 +13,7 @@
 
 #include "mswin/core/pictures/mw_bitmap.h"
 #include "mswin/win32/wc_form_win32.h"
+#include "mswin/win32/wc_controls_win32.h"
 #include "manager/widgets/tab_cards.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "present/core/pi_access.h"
@@ -468,6 +469,31 @@ void tab_paint_card_graphics(HWND tab)
     EndPaint(tab, &ps);
 }
 
+// A mouse message of the tab control, after the control has acted on it (a click on a tab has
+// made its card the deck's current one): a mouse event on that card's tab, which the screen
+// manager answers by putting the cursor onto the card, with the card's exit, hide, expose and
+// entry processing.
+void tab_mouse_event(HWND tab, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    WcGraphRec *record = tab_record(tab);
+    auto *card = static_cast<SmWidget *>(wc_tab_current_card(tab));
+    PiArray *array = card ? pi_widget_array(card) : nullptr;
+    if (!record || !array || !array->objects)
+        return;
+    PiObject *object = &array->objects[0];
+    if (!object->driver_object)
+        if (PiDriverProc driver = pi_get_driver())
+            driver(PI_OP_FIELD_DATA_CREATE, 0, object);
+    auto *field = static_cast<WcFieldRec *>(object->driver_object);
+    POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+    if (message == WM_CONTEXTMENU) {
+        ScreenToClient(tab, &at);
+        message = WM_RBUTTONDOWN;
+        wparam = MK_RBUTTON;
+    }
+    wc_mouse_event(record->form_record, field, tab, message, wparam, at.x, at.y);
+}
+
 LRESULT CALLBACK wc_tab_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (!saved_tab_proc)
@@ -490,6 +516,14 @@ LRESULT CALLBACK wc_tab_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_PAINT:
         tab_paint_card_graphics(window);
         break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_CONTEXTMENU:
+        tab_mouse_event(window, message, wparam, lparam);
+        return 0;
     case WM_NCDESTROY:
         if (WcGraphRec *r = tab_record(window))
             r->child_window = 0;
@@ -597,10 +631,18 @@ int wc_tab_form_notify(HWND, NMHDR *header, LRESULT *answer)
         wc_tab_restack_cards(header->hwndFrom, 1);
         *answer = 0; // the change goes ahead
         return 1;
-    case TCN_SELCHANGE:
+    case TCN_SELCHANGE: {
         wc_tab_restack_cards(header->hwndFrom, 2);
+        // The user picked the card: its windows take their shown state, and its charts are
+        // drawn, as when the screen manager turns to a card (the deck's current card is set
+        // already, so its own turn does not repeat this).
+        TabDeck *deck = tab_deck_of(header->hwndFrom);
+        tab_show_hide_objects(deck);
+        if (SmWidget *card = static_cast<SmWidget *>(wc_tab_current_card(header->hwndFrom)))
+            sm_tabcard_for_each_obj(card, [](int, void *object, void *) { return tab_show_card_widgets(object); }, nullptr);
         *answer = 0;
         return 1;
+    }
     default:
         return 0;
     }
@@ -633,6 +675,44 @@ int wc_tabcard_restack_widgets(void *screen_data)
             tab_restack_deck_twice(tab);
     }
     return 0;
+}
+
+int wc_tab_page_color(HWND tab, COLORREF *color)
+{
+    RECT page{};
+    if (!tab || !IsWindow(tab) || !GetClientRect(tab, &page) || page.right <= 0 || page.bottom <= 0)
+        return 0;
+    const int width = page.right, height = page.bottom;
+    SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+    if (page.right - page.left < 4 || page.bottom - page.top < 4)
+        return 0;
+    // The control draws itself into a bitmap, its page without the windows that lie on it.
+    HDC screen = GetDC(tab);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    int found = 0;
+    if (memory && bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        SendMessageA(tab, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+        const COLORREF at = GetPixel(memory, page.right - 3, page.bottom - 3);
+        if (at != CLR_INVALID) {
+            *color = at;
+            found = 1;
+        }
+        SelectObject(memory, old);
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (memory)
+        DeleteDC(memory);
+    ReleaseDC(tab, screen);
+    return found;
+}
+
+HWND wc_tabcard_window(void *card_widget)
+{
+    TabCard *c = tab_card_of_widget(static_cast<SmWidget *>(card_widget));
+    return c && c->deck ? tab_of_area(c->deck->area) : nullptr;
 }
 
 int wc_tabcard_update_tab(void *card_widget, const char *text)

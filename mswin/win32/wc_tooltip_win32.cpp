@@ -7,7 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include "manager/widgets/tab_deck_edit.h"
 #include "mswin/core/forms/wc_tooltip_text.h"
+#include "mswin/win32/wc_controls_win32.h"
+#include "mswin/win32/wc_graph_win32.h"
+#include "mswin/win32/wc_grid_win32.h"
+#include "present/core/pi_screens.h"
+#include "present/objects/pi_label.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_grid.h"
 
 namespace {
 
@@ -82,11 +90,51 @@ int widest_line()
     return widest;
 }
 
+// The tooltip property (edit 119) of what a window shows: a field's widget, a label, a grid's
+// column at the tool's identifier. None in the screen editor or on a card that is not up.
+const char *widget_tooltip(HWND window, UINT_PTR id)
+{
+    static std::string text;
+    ExtRecord *chain = nullptr;
+    SmScreen *screen = nullptr;
+    void *shown = nullptr;
+    WcWindowClass what{};
+    wc_classify_window(window, &what);
+    if (what.record_class == 2 && what.widget) {
+        chain = what.widget->head.ext;
+        screen = what.widget->head.owner;
+        shown = what.widget;
+    } else if (what.record_class == 8 && what.record) {
+        const auto *record = static_cast<const WcLabelRec *>(what.record);
+        const auto *label = static_cast<const PiLabel *>(record->label);
+        if (label && label->label) {
+            chain = label->label->head.ext;
+            screen = label->label->head.owner;
+            shown = label->label;
+        }
+    } else if (SmArea *area = wc_grid_area(window)) {
+        if (SmWidget *column = sm_grid_column_at(area, static_cast<int>(id))) {
+            chain = column->head.ext;
+            screen = column->head.owner;
+            shown = column;
+        }
+    }
+    if (!chain || (screen && pi_screen_in_editor(screen)) || (shown && sm_obj_on_hidden_card(shown)))
+        return nullptr;
+    const char *tip = edit_text_raw(chain, 119);
+    if (!tip || !*tip)
+        return nullptr;
+    text = tip;
+    return text.c_str();
+}
+
 } // namespace
 
 extern "C" {
 
 void wc_tooltip_set_text_source(WcTooltipTextFn fn) { text_of = fn; }
+
+const char *wc_tooltip_last_text(void) { return kept_text; }
 
 HWND wc_tooltip_create(void)
 {
@@ -170,9 +218,9 @@ int wc_tooltip_need_text(HWND window, NMHDR *notification)
 {
     if (!notification || (notification->code != TTN_NEEDTEXTA && notification->code != TTN_NEEDTEXTW))
         return 0;
-    if (!window || !IsWindowVisible(window) || !text_of)
+    if (!window || !IsWindowVisible(window))
         return 0;
-    const char *text = text_of(window, notification->idFrom);
+    const char *text = text_of ? text_of(window, notification->idFrom) : widget_tooltip(window, notification->idFrom);
     if (!text || !*text)
         return 0;
     int has_breaks = 0;

@@ -118,6 +118,12 @@ int wc_bitmap_draw_client(WcBitmap *bitmap, HWND window, HDC dc);
 HBITMAP wc_bitmap_create_hbitmap(WcBitmap *bitmap, HDC dc);
 /* The named picture as a device bitmap; null when it does not load. */
 HBITMAP wc_bitmap_to_hbitmap(const char *name);
+/* A device bitmap of the named picture at that size (0 by 0: its own), its colours taken into the
+ * application palette and drawn through it; null when the picture cannot be loaded. */
+HBITMAP wc_bitmap_create_sized(int width, int height, const char *name);
+/* With the application palette in use: take (1) a reference on every colour of the picture's
+ * table, or give one back (0) on the palette entry nearest to each. */
+void wc_bitmap_realize_palette(WcBitmap *bitmap, int take);
 /* The wallpaper over the rectangle from the origin: centred once, or tiled. */
 void wc_bitmap_center_or_tile(HBITMAP bitmap, POINT origin, const RECT *rect, HDC dc, int centred);
 /* A picture named by a widget: the device bitmap, null when none. */
@@ -253,6 +259,12 @@ RECT *mw_rect_grow_right(RECT *rect, int n);
  * the default printer. Non-zero after printing; 0 on failure or cancel; PDERR_NODEVICES or
  * PDERR_NODEFAULTPRN when there is no printer (all three silent). */
 int sm_mw_PrintScreen(int what, int dialog);
+/* A picture file as an OLE picture (script "sm_com_load_picture(s,i,i)"): the COM object id;
+ * -4 when the picture cannot be loaded, -2 when no picture object can be made (the reason in
+ * the COM status). A width or height of 0: the picture's own size. */
+int sm_com_load_picture(const char *name, int width, int height);
+/* Installs the layer's script functions sm_com_load_picture and sm_mw_PrintScreen (start-up). */
+void wc_layer_functions_install(void);
 /* Prints the window onto the page, scaled to the paper; 1, or 0 after a message. */
 int wc_print_screen_dib(HDC printer, int what);
 /* A picture of the window as a DIB (the header with its colour table, and the rows). */
@@ -278,6 +290,8 @@ void wc_print_set_drawing_area(HWND (*fn)(void));
  * and grid columns); null when it has none. Filled by the widget windows; null: no texts. */
 typedef const char *(*WcTooltipTextFn)(HWND window, UINT_PTR id);
 void wc_tooltip_set_text_source(WcTooltipTextFn fn);
+/* The last text given to the tooltip control, its line breaks as they were handed over ("" before any). */
+const char *wc_tooltip_last_text(void);
 /* Made once (start-up, with the frame), destroyed by the exit handler. */
 HWND wc_tooltip_create(void);
 void wc_tooltip_destroy(void);
@@ -332,6 +346,8 @@ void wc_palette_release_color(COLORREF color, int shade);
 void wc_palette_release_color_logged(COLORREF color, int shade);
 void wc_palette_release_logged_colors(void);
 COLORREF wc_palette_map_color(COLORREF color);
+/* The palette-index colour of the entry nearest to an RGB colour (the colour itself without a palette). */
+COLORREF mw_palette_nearest_used(COLORREF color);
 /* For checks: an entry's count (0 free, -1 claimed, else references); 0 for other colours. */
 int mw_palette_entry_count(COLORREF color);
 /* Selects and realises the palette: the previous one, null without a palette. */

@@ -63,9 +63,9 @@ bool side_by_side(const SmWidget *widget)
 
 } // namespace
 
-void pi_obj_fit_count(void *object, void *window, int width, int height)
+void pi_obj_fit_count(void *object, int reference_kind, void *window, int width, int height)
 {
-    PiCellFitRecord fit{window, width, height, 0, 0};
+    PiCellFitRecord fit{window, width, height, 0, 0, reference_kind};
     pi_driver_call(PI_OP_POINT_TO_CELL, 0, &fit);
     if (fit.columns > 0)
         pi_attr_write_int(object, kAttrFitCount, fit.columns);
@@ -132,7 +132,7 @@ void pi_widget_place(SmElement *element)
         array->height_override = static_cast<std::int16_t>(height);
         pi_attr_write_int(widget, kAttrWidth, width);
         pi_attr_write_int(widget, kAttrHeight, height);
-        pi_obj_fit_count(widget, &array->objects[0], width, height);
+        pi_obj_fit_count(widget, PI_FIT_WIDGET, &array->objects[0], width, height);
     }
     pi_attr_write_grid(form, widget, kAttrStartColumn, x, 0);
     pi_attr_write_grid(form, widget, kAttrStartRow, y, 1);
@@ -181,7 +181,7 @@ void pi_label_place(SmLabel *label)
     record->height_override = static_cast<std::int16_t>(height);
     pi_attr_write_int(label, kAttrWidth, width);
     pi_attr_write_int(label, kAttrHeight, height);
-    pi_obj_fit_count(label, record, width, height);
+    pi_obj_fit_count(label, PI_FIT_LABEL, record, width, height);
     pi_attr_write_grid(record->form, label, kAttrStartColumn, record->x, 0);
     pi_attr_write_grid(record->form, label, kAttrStartRow, record->y, 1);
 }
@@ -215,7 +215,7 @@ void pi_graph_place(SmArea *object)
         graph->height_override = static_cast<std::int16_t>(height);
         pi_attr_write_int(object, kAttrWidth, width);
         pi_attr_write_int(object, kAttrHeight, height);
-        pi_obj_fit_count(object, graph, width, height);
+        pi_obj_fit_count(object, PI_FIT_AREA, graph, width, height);
     }
     pi_attr_write_grid(graph->form, object, kAttrStartColumn, graph->x, 0);
     pi_attr_write_grid(graph->form, object, kAttrStartRow, graph->y, 1);

@@ -23,7 +23,7 @@ void pi_graph_place(SmArea *object);
 // The rectangle of an array's frame around its windows.
 void pi_array_frame_extent(const PiFrame *frame, int *x, int *y, int *width, int *height);
 // Asks the driver how many cells fit into the width; writes attribute 75, or removes it for 0.
-void pi_obj_fit_count(void *object, void *window, int width, int height);
+void pi_obj_fit_count(void *object, int reference_kind, void *window, int width, int height);
 // Screen-walk callback run before a layout: the synchronised arrays of a widget's group get one
 // occurrence pitch. 0.
 int pi_array_pitch_align(int kind, void *object, void *data);

@@ -219,7 +219,7 @@ int stretch_widget(SmWidget *widget, StretchWalk &walk)
     if (array->width_override == 0) {
         array->width_override = static_cast<std::int16_t>(natural_width);
         pi_attr_write_int(widget, 39, natural_width);
-        pi_obj_fit_count(widget, &array->objects[0], natural_width, array->height_override);
+        pi_obj_fit_count(widget, PI_FIT_WIDGET, &array->objects[0], natural_width, array->height_override);
     }
     StretchItem item{};
     item.object = widget;
@@ -264,7 +264,7 @@ int stretch_graph(SmArea *area, StretchWalk &walk)
     if (width == 0) {
         width = geometry.width;
         pi_attr_write_int(area, 39, width);
-        pi_obj_fit_count(area, graph, width, height);
+        pi_obj_fit_count(area, PI_FIT_AREA, graph, width, height);
     }
     StretchItem item{};
     item.object = area;

@@ -205,7 +205,8 @@ void pi_obj_set_pixel_size(int kind, void *object, int x, int y, int width, int 
     SmScreen *screen = form->screen;
     PiCellFitRecord fit{};
     auto ask = [&](void *window, int w, int h) {
-        fit = PiCellFitRecord{window, w, h, 0, 0};
+        const int reference = kind == SM_OBJ_WIDGET ? PI_FIT_WIDGET : kind == SM_OBJ_LABEL ? PI_FIT_LABEL : PI_FIT_AREA;
+        fit = PiCellFitRecord{window, w, h, 0, 0, reference};
         pi_driver_call(PI_OP_POINT_TO_CELL, 0, &fit);
     };
     switch (kind) {

@@ -27,8 +27,8 @@ int pr_app_mouse_get(PropRequest *request);
 // Forgets the application's kept texts and settings (shut-down and tests).
 void pr_app_reset(void);
 // The session-end functions the window system's frame calls with its message parameters.
-int app_query_end_session(long wparam, long lparam);
-int app_end_session(long wparam, long lparam);
+int pr_app_queryendsession(long wparam, long lparam);
+int pr_app_endsession(long wparam, long lparam);
 
 // Colour and attribute handlers, one family for every kind that has colours.
 int pr_color_type_get(PropRequest *request);

@@ -149,6 +149,54 @@ def caret_seen_on_grey(run):
     raise AssertionError(f"no caret to be seen in the name field {x, y, w, h} (screenshots in {run.out})")
 
 
+def field_tooltip(run):
+    """The mouse resting on the name field shows its tooltip (the field's tooltip property) in
+    the application's tooltip window next to it; moving it onto the address shows that one's."""
+    run.start(run.ini({}))
+    log = wait_fields(run, 2)
+    run.wait_quiet()
+    for number, text in ((2, "The patient's family name, as on the insurance card"),
+                         (3, "Street, town and postcode, one on each line")):
+        x, y, w, h = fields_of(run.wait_log())[number]["screen"]
+        run.xdotool("mousemove", x + w // 2, y + h // 2)
+        time.sleep(0.3)
+        run.xdotool("mousemove", x + w // 2 + 2, y + h // 2)
+        tip = None
+        for i in range(40):
+            time.sleep(0.25)
+            # The window log is written when the program next waits: a nudge of the mouse
+            # inside the field (the tip stays up) makes it write one.
+            run.xdotool("mousemove", x + w // 2 + 2 + i % 2, y + h // 2)
+            time.sleep(0.25)
+            tip = run.wait_log().get("tooltip", {})
+            if "visible" in tip.get("flags", ()) and tip.get("text") == text:
+                break
+        expect(tip and "visible" in tip.get("flags", ()) and tip.get("text") == text,
+               f"the tooltip of field {number} shown: {tip}")
+        screen = run.screenshot(f"tooltip-{number}")
+        tx, ty, tw, th = tip["screen"]
+        expect(tw > 50 and th > 8, f"the tip has the size of its text: {tip}")
+        expect(abs(ty - (y + h)) < 60 and abs(tx - x) < w + 60, f"the tip near the field {(x, y, w, h)}: {tip}")
+        inside = screen.pixel(tx + 2, ty + th // 2)
+        expect(not near(inside, BLACK_BASIC), f"the tip drawn over the form: {inside}")
+
+
+def tab_replaces_text(run):
+    """A field entered by Tab shows its text selected in its control, and what is typed replaces
+    it: "Flat 2" over "12 High Street", not "Flat 212 High Street"."""
+    run.start(run.ini({}))
+    wait_fields(run, 3)
+    run.wait_quiet()
+    wait_text(run, 3, "12 High Street")
+    run.keys("Tab")
+    run.wait_quiet()
+    run.screenshot("entered-by-tab")
+    run.type("Flat 2")
+    log = wait_text(run, 3, "Flat 2")
+    run.screenshot("typed-over")
+    expect(fields_of(log)[2].get("text", "").strip() == "Smith", f"the name as it was: {fields_of(log)[2]}")
+
+
 def wait_checked(run, number, tries=60):
     """The log's last block once field `number` (a button) shows checked."""
     log = run.wait_log()
@@ -191,7 +239,8 @@ def radio_word_and_digit(run):
     expect("checked" in fields_of(log)[11]["flags"], "female still picked")
 
 
-TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey, radio_word_and_digit)}
+TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey, field_tooltip,
+                                  tab_replaces_text, radio_word_and_digit)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

@@ -609,6 +609,52 @@ def billing_chart(run):
     expect(len(wrong) * 50 <= len(bars), f"{len(wrong)} of {len(bars)} bar pixels differ, e.g. {wrong[:5]}")
 
 
+def billing_clicked(run):
+    """One click on the Billing tab of a fresh notes form shows the card with its chart drawn
+    (the chart library's bars on the screen), and the card's labels stand on the page in its
+    colour, not in boxes of the form's."""
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    log = wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    log = run.wait_log()
+    x, y, w, h = [int(v) for v in log["tab.0"]["item1"].split(",")]
+    run.click(x + w // 2, y + h // 2)
+    log = poll_log(run, lambda l: "visible" in l.get("chart.0", {}).get("flags", ()) and l["tab.0"].get("current") == "1",
+                   "the chart shown after one click on Billing")
+    run.wait_quiet()
+    log = run.wait_log()
+    screen = run.screenshot("billing-clicked")
+    chart = log["chart.0"]
+    cx, cy, cw, ch = chart["client"]
+    picture = None
+    for _ in range(20):
+        picture = read_ppm(run.out / chart["ppm"])
+        if picture:
+            break
+        time.sleep(0.3)
+    expect(picture and picture[:2] == (cw, ch), f"the PPM of the chart at the window's size: {chart}")
+    rows = picture[2]
+    background = max({rgb for row in rows for rgb in row}, key=lambda c: sum(r.count(c) for r in rows))
+    bars = [(px, py, rows[py][px]) for py in range(2, ch - 2, 3) for px in range(2, cw - 2, 3)
+            if rows[py][px] != background and all(rows[py + dy][px + dx] == rows[py][px]
+                                                    for dy in range(-2, 3) for dx in range(-2, 3))]
+    expect(len(bars) > 30, f"the PPM has bars: {len(bars)}")
+    drawn = sum(1 for px, py, rgb in bars if near(rgb, screen.pixel(cx + px, cy + py)))
+    expect(drawn * 10 >= len(bars) * 9, f"the bars on the screen: {drawn} of {len(bars)}")
+    # The page's colour, at the card's bottom right corner, and inside each card label.
+    tx, ty, tw, th = log["tab.0"]["client"]
+    page = screen.pixel(tx + tw - 8, ty + th - 8)
+    on_card = [entry for what, entry in log.items()
+               if what.startswith("label.") and entry.get("text") in ("Visit fee:", "Tests:", "Total:")]
+    expect(len(on_card) == 3, f"the Billing card's labels: {on_card}")
+    for label in on_card:
+        lx, ly, lw, lh = label["screen"]
+        inside = screen.pixel(lx + lw - 2, ly + 1)
+        expect(near(inside, page, 4), f"{label.get('text')!r} on the page's colour {page}: {inside}")
+
+
 def grid_columns(log):
     return [column.split("|") for column in log["gridvalues.0"]["text"].split(";")]
 
@@ -656,6 +702,62 @@ def lab_grid(run):
     run.screenshot("title-clicked")
 
 
+def editor_row(log):
+    """The occurrence whose value cell the open in-place editor covers (None when no cell does)."""
+    grid, editor = log["grid.0"], log.get("gridedit.0")
+    if not editor or "visible" not in editor["flags"]:
+        return None
+    ex, ey = editor["screen"][:2]
+    for key, value in grid.items():
+        if key.startswith("r") and key.endswith("c3") and key != "r0c3":
+            x, y, w, h = [int(v) for v in value.split(",")]
+            if abs(ex - x) <= 2 and abs(ey - y) <= 2:
+                return int(key[1:-2])
+    return None
+
+
+def lab_grid_scrolled(run):
+    """The lab grid's editor goes with its cell when the grid scrolls: after PgDn (and back with
+    PgUp) it covers the value of the row the cursor is on, and what is typed lands there."""
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    run.keys("F8")
+    poll_log(run, lambda l: "visible" in l.get("grid.0", {}).get("flags", ()), "the lab results grid")
+    run.wait_quiet()
+    run.keys("Down", "Down")
+    poll_log(run, lambda l: l["grid.0"].get("edit") == "3,3", "the editor on the third value")
+    run.keys("Next")
+    log = poll_log(run, lambda l: l["grid.0"].get("top") != "1", "the grid scrolled by PgDn")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("scrolled")
+    edit = int(log["grid.0"]["edit"].split(",")[0])
+    expect(editor_row(log) == edit, f"the editor on row {edit}, it covers row {editor_row(log)}: {log['grid.0']}")
+    before = grid_columns(log)[2]
+    run.keys("End")
+    run.type("9")
+    log = poll_log(run, lambda l: grid_columns(l)[2] != before, "a value changed by the typed 9")
+    run.wait_quiet()
+    log = run.wait_log()
+    after = grid_columns(log)[2]
+    changed = [i + 1 for i, (a, b) in enumerate(zip(before, after)) if a != b]
+    shown = editor_row(log)
+    expect(changed == [shown] and after[shown - 1] == before[shown - 1] + "9",
+           f"the 9 lands in the row the editor shows in ({shown}): {before} -> {after}")
+    run.screenshot("typed-after-scroll")
+    run.keys("Up", "Prior")
+    log = poll_log(run, lambda l: l["grid.0"].get("top") == "1", "the grid back at its top by PgUp")
+    run.wait_quiet()
+    log = run.wait_log()
+    edit = int(log["grid.0"]["edit"].split(",")[0])
+    expect(editor_row(log) == edit and log["gridedit.0"]["text"].strip() == grid_columns(log)[2][edit - 1],
+           f"after PgUp the editor on row {edit} with its value: {log['gridedit.0']} / {log['grid.0']}")
+    run.screenshot("back-up")
+
+
 def lab_grid_pages(run):
     """The lab grid's PgUp on its first page says so without a message box, and the key after it
     is acted on: PgDn shows the next page, five rows on (it moved one)."""
@@ -690,7 +792,7 @@ def grid_and_chart(run):
 def patients_list_scrolls(run):
     """The patients list (F7, the clinic database's 30 patients in rows of their own windows)
     scrolls: Down on the last row brings the next patient up under the cursor, which stays on
-    that row, and PgDn shows the next twelve."""
+    that row (typing replaces its number, shown selected), and PgDn shows the next twelve."""
     run.start(run.ini({}), env={"QDBDIR": windows_path(run.build) + "\\"})
     wait_forms(run, ["Patient"])
     run.wait_quiet()
@@ -699,15 +801,16 @@ def patients_list_scrolls(run):
     wait_texts(run, {first: "1001", last: "1011"})
     run.keys(*["Down"] * 12)
     wait_texts(run, {first: "1002", last: "1012"})
+    # The row entered by the arrow shows its number selected: what is typed replaces it.
     run.type("9")
-    wait_texts(run, {first: "1002", 61: "1011", last: "91012"})
+    wait_texts(run, {first: "1002", 61: "1011", last: "9"})
     run.keys("Next")
     wait_texts(run, {first: "1013", last: "1023"})
 
 
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields, patients_list_scrolls,
-                                  lab_grid_pages)}
+                                  notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
+                                  patients_list_scrolls, lab_grid_pages)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

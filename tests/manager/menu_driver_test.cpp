@@ -287,6 +287,10 @@ TEST_F(MenuDriver, TheBarOpensOverTheFormWithTheFirstPullDownAndEscLeavesIt)
 {
     install_app_bar();
     ASSERT_EQ(sm_r_form("vnmain"), 0);
+    // The form as it was, again: its fields' selection on entry aside (the field entered again
+    // when the bar is left shows selected, which the form opened here had not shown yet).
+    for (int i = 0; i < sm_cur_screen->element_count; i++)
+        sm_cur_screen->elements[i]->bits[0] &= static_cast<unsigned char>(~IN_B0_SELECT_ON_ENTRY);
     sm_flush();
     const std::string before = display_test::dump_display();
     press({kDown, kRight, kRight, kLeft, qel_test::kEsc});

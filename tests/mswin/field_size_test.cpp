@@ -75,6 +75,50 @@ TEST(FieldSize, ComputedSizeByKindAndCompatibilityFlag)
     EXPECT_EQ(wc_field_compute_size(&button, &m, 0, &width, &height), 1) << "buttons are sized by their part";
 }
 
+TEST(FieldSize, CompatibilityBitsComeFromTheApplicationWord)
+{
+    EXPECT_EQ(wc_field_compat(0), 0u);
+    EXPECT_EQ(wc_field_compat(WC_QEL7_MIR420_WIDGET_SIZE | WC_QEL7_QEL70_W32_LB_HEIGHT | 0x1u),
+              WC_COMPAT_MIR420_WIDGET_SIZE | WC_COMPAT_QEL70_W32_LB_HEIGHT);
+    EXPECT_EQ(wc_field_compat(WC_QEL7_QEL6_ADJ_LB_WIDTH | WC_QEL7_QEL70_ADJ_LB_WIDTH | WC_QEL7_VNT4_BIG_LISTBOX |
+                              WC_QEL7_QEL70_W16_LB_HEIGHT),
+              WC_COMPAT_QEL6_ADJ_LB_WIDTH | WC_COMPAT_QEL70_ADJ_LB_WIDTH | WC_COMPAT_VNT4_BIG_LISTBOX |
+                  WC_COMPAT_QEL70_W16_LB_HEIGHT);
+}
+
+TEST(FieldSize, WindowsMadeOnThreeDFormsWithABorder)
+{
+    struct Case {
+        const char *what;
+        int32_t array_kind;
+        uint32_t compat;
+        int32_t client_edge, width, height, border;
+    } cases[] = {
+        {"list, no flags: the edge only", 3, 0, 1, 100, 50, 1},
+        {"list, big list box: 4 more", 3, WC_COMPAT_VNT4_BIG_LISTBOX, 1, 104, 54, 1},
+        {"list, 32-bit list height: 2 more, no border", 3, WC_COMPAT_QEL70_W32_LB_HEIGHT, 1, 102, 52, 0},
+        {"multi-line text, mir420: 2 more, no border", 4, WC_COMPAT_MIR420_WIDGET_SIZE, 1, 102, 52, 0},
+        {"single-line text: no border", 9, 0, 1, 100, 50, 0},
+        {"ActiveX site, mir420", 20, WC_COMPAT_MIR420_WIDGET_SIZE, 1, 102, 52, 0},
+        {"a push button keeps what it has", 6, WC_COMPAT_MIR420_WIDGET_SIZE, 0, 100, 50, 1},
+    };
+    for (const Case &c : cases) {
+        int32_t width = 100, height = 50, border = 1;
+        EXPECT_EQ(wc_widget_create_adjust(c.array_kind, c.compat, &width, &height, &border), c.client_edge) << c.what;
+        EXPECT_EQ(width, c.width) << c.what;
+        EXPECT_EQ(height, c.height) << c.what;
+        EXPECT_EQ(border, c.border) << c.what;
+    }
+}
+
+TEST(FieldSize, OptionMenusUnderMir420AreTwoPixelsLowerAsWindows)
+{
+    EXPECT_EQ(wc_combo_height_adjust(5, WC_COMPAT_MIR420_WIDGET_SIZE, 1, 24), 22);
+    EXPECT_EQ(wc_combo_height_adjust(14, WC_COMPAT_MIR420_WIDGET_SIZE, 0, 22), 24);
+    EXPECT_EQ(wc_combo_height_adjust(5, 0, 1, 24), 24);
+    EXPECT_EQ(wc_combo_height_adjust(9, WC_COMPAT_MIR420_WIDGET_SIZE, 1, 24), 24);
+}
+
 TEST(FieldSize, NaturalSizeFillsOnlyWhatIsMissing)
 {
     WcFieldMetrics m = metrics();

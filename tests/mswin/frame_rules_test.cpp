@@ -42,3 +42,14 @@ TEST(MenuChar, LetterUnresolvedQueuesAltKey)
 }
 
 } // namespace
+
+TEST(ShellCommand, TheInterpreterTakesTheWholeTextAndWaitsWhenAsked)
+{
+    char line[256];
+    ASSERT_EQ(wc_shell_command_line("C:\\windows\\system32\\cmd.exe", "dir \"C:\\My Files\"", 1, line, sizeof line), 0);
+    EXPECT_STREQ(line, "\"C:\\windows\\system32\\cmd.exe\" /s /c \"dir \"C:\\My Files\" & pause\"");
+    ASSERT_EQ(wc_shell_command_line(nullptr, "copy a b", 0, line, sizeof line), 0);
+    EXPECT_STREQ(line, "\"cmd.exe\" /s /c \"copy a b\"");
+    char small[8];
+    EXPECT_EQ(wc_shell_command_line(nullptr, "copy a b", 0, small, sizeof small), -1);
+}

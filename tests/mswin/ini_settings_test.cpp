@@ -188,6 +188,27 @@ TEST_F(IniTest, LocatingTheIniFileFromTheArguments)
     }
 }
 
+TEST_F(IniTest, WithoutAnIniFileTheMessageSaysWhereItWasLookedFor)
+{
+    // No ini file of the program's name in the Windows directory: the runtime's default name,
+    // looked for there too; the frame's title is the program's name.
+    wc_globals_reset();
+    const std::string windows_dir = (dir_ / "windows").string();
+    WcIniLocateEnv env{windows_dir.c_str(), nullptr};
+    char *argv[] = {const_cast<char *>("C:\\apps\\vntrun32.exe"), nullptr};
+    int argc = 1;
+    ASSERT_EQ(wc_locate_ini(&argc, argv, &env), 0);
+    EXPECT_STREQ(wc_program_name(), "vntrun32");
+    const std::string looked_for = wc_ini_looked_for();
+    EXPECT_EQ(looked_for.substr(0, windows_dir.size()), windows_dir);
+    EXPECT_EQ(looked_for.substr(looked_for.size() - 13), "\\vanr4w32.ini");
+    PiOptions options{};
+    errors.clear();
+    EXPECT_EQ(wc_driver(PI_OP_OPTIONS, 0, &options), 0);
+    EXPECT_EQ(errors, "Problem opening or reading initialization file \"" + looked_for + "\"\n");
+    sm_set_ini_file_name(nullptr);
+}
+
 TEST_F(IniTest, ARelativeIniPathCountsFromTheCurrentDirectory)
 {
     fs::create_directories(dir_ / "sub");

@@ -211,3 +211,11 @@ TEST(KeyDecision, CtrlTab)
 }
 
 } // namespace
+
+TEST(KeyTables, FunctionKeysOfTheActiveXFilterAreThePfAndSpfKeys)
+{
+    EXPECT_EQ(wc_function_key_logical(0x70, 0), 0x6101);     // F1: PF1
+    EXPECT_EQ(wc_function_key_logical(0x73, 0), 0x6401);     // F4: PF4
+    EXPECT_EQ(wc_function_key_logical(0x73, 1), 0x4401);     // Shift+F4: SPF4
+    EXPECT_EQ(wc_function_key_logical(0x87, 0), 0x6101 + 23 * 256); // F24
+}

@@ -152,9 +152,9 @@ TEST_F(PropertyHandlers, TheApplicationsFontIsTheDefaultFont)
 TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
 {
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "");
-    EXPECT_EQ(app_query_end_session(1, 0), 1) << "no text: the session may end";
+    EXPECT_EQ(pr_app_queryendsession(1, 0), 1) << "no text: the session may end";
     EXPECT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, "PV_QUERYENDSESSION_YES"), 0);
-    EXPECT_EQ(app_query_end_session(1, 0), 1);
+    EXPECT_EQ(pr_app_queryendsession(1, 0), 1);
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "PV_QUERYENDSESSION_YES");
     EXPECT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, ""), 0);
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "");

@@ -92,6 +92,29 @@ const AliasSection alias_sections[] = {
 
 } // namespace
 
+namespace {
+std::string windows_directory_seen; // where bare ini names are looked for
+std::string program_name;           // the program's base name
+std::string looked_for;
+} // namespace
+
+const char *wc_ini_looked_for(void)
+{
+    const std::string name = wc_ini_path();
+    const bool bare = name.find_first_of("/\\:") == std::string::npos;
+    if (!bare || windows_directory_seen.empty()) {
+        looked_for = name;
+    } else {
+        looked_for = windows_directory_seen;
+        if (looked_for.back() != '/' && looked_for.back() != '\\')
+            looked_for += '\\';
+        looked_for += name;
+    }
+    return looked_for.c_str();
+}
+
+const char *wc_program_name(void) { return program_name.c_str(); }
+
 const char *wc_ini_path(void)
 {
     const WcGlobals *g = wc_globals();
@@ -160,7 +183,10 @@ int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env)
         if (slash != std::string::npos)
             program.erase(0, slash + 1);
         name = program.substr(0, program.find('.'));
+        program_name = name;
     }
+    if (env && env->windows_directory)
+        windows_directory_seen = env->windows_directory;
 
     bool named = false;
     int kept = count > 0 ? 1 : 0;

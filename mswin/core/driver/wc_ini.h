@@ -27,6 +27,14 @@ extern "C" {
 /* The ini file every access uses: the layer's ini path, else the runtime's ini name. */
 const char *wc_ini_path(void);
 
+/* The ini file with the place it is looked for: a bare name in the Windows directory that
+ * wc_locate_ini was given (the profile functions look there), any other name as it is. */
+const char *wc_ini_looked_for(void);
+
+/* The program's base name, as wc_locate_ini found it in argument 0 ("" before it ran): the
+ * frame's title when the ini file gives none. */
+const char *wc_program_name(void);
+
 /* The value of a key (default for a missing key or file; null default: ""). Values up to 253
  * characters come back in a scratch buffer, longer ones in one buffer that the next long value
  * replaces: callers copy what they keep. Never null. */

@@ -72,8 +72,9 @@ int wc_read_window_options(void *data)
     WcGlobals *g = wc_globals();
     if (char *keys = wc_ini_section_keys(WC_SECTION_OPTIONS)) {
         if (!keys[0]) {
+            // The file with the place it was looked for: a bare name lies in the Windows directory.
             const std::string text =
-                std::string("Problem opening or reading initialization file \"") + wc_ini_path() + "\"";
+                std::string("Problem opening or reading initialization file \"") + wc_ini_looked_for() + "\"";
             sm_err_print(text.c_str(), 1);
         }
         sm_ffree(keys);

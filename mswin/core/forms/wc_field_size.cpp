@@ -201,3 +201,61 @@ void wc_split_rows(const char *text, int32_t text_length, int32_t row_length, in
         piece[length] = '\0';
     }
 }
+
+uint32_t wc_field_compat(uint32_t qel7_word)
+{
+    struct Bit {
+        uint32_t qel7, compat;
+    };
+    static const Bit bits[] = {
+        {WC_QEL7_MIR420_WIDGET_SIZE, WC_COMPAT_MIR420_WIDGET_SIZE},
+        {WC_QEL7_VNT4_BIG_LISTBOX, WC_COMPAT_VNT4_BIG_LISTBOX},
+        {WC_QEL7_QEL70_W32_LB_HEIGHT, WC_COMPAT_QEL70_W32_LB_HEIGHT},
+        {WC_QEL7_QEL70_W16_LB_HEIGHT, WC_COMPAT_QEL70_W16_LB_HEIGHT},
+        {WC_QEL7_QEL70_ADJ_LB_WIDTH, WC_COMPAT_QEL70_ADJ_LB_WIDTH},
+        {WC_QEL7_QEL6_ADJ_LB_WIDTH, WC_COMPAT_QEL6_ADJ_LB_WIDTH},
+    };
+    uint32_t compat = 0;
+    for (const Bit &bit : bits)
+        if (qel7_word & bit.qel7)
+            compat |= bit.compat;
+    return compat;
+}
+
+int32_t wc_widget_create_adjust(int32_t array_kind, uint32_t compat, int32_t *width, int32_t *height,
+                                int32_t *border)
+{
+    auto grow = [&](int32_t by) {
+        *width += by;
+        *height += by;
+    };
+    switch (array_kind) {
+    case 3: {
+        const uint32_t list_heights = WC_COMPAT_QEL70_W32_LB_HEIGHT | WC_COMPAT_QEL70_W16_LB_HEIGHT;
+        if (compat & (WC_COMPAT_MIR420_WIDGET_SIZE | WC_COMPAT_VNT4_BIG_LISTBOX | list_heights |
+                      WC_COMPAT_QEL70_ADJ_LB_WIDTH | WC_COMPAT_QEL6_ADJ_LB_WIDTH))
+            grow(4);
+        if (compat & list_heights) {
+            grow(-2);
+            *border = 0;
+        }
+        return 1;
+    }
+    case 4:
+    case 9:
+    case 20:
+        if (compat & WC_COMPAT_MIR420_WIDGET_SIZE)
+            grow(2);
+        *border = 0;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int32_t wc_combo_height_adjust(int32_t kind, uint32_t compat, int32_t to_window, int32_t height)
+{
+    if ((kind != 5 && kind != 14) || !(compat & WC_COMPAT_MIR420_WIDGET_SIZE))
+        return height;
+    return to_window ? height - 2 : height + 2;
+}

@@ -32,6 +32,31 @@ typedef struct WcFieldMetrics {
 #define WC_COMPAT_QEL70_ADJ_LB_WIDTH 0x10u
 #define WC_COMPAT_QEL6_ADJ_LB_WIDTH 0x20u
 
+/* The size bits above from the application's QEL-7 compatibility word (the properties
+ * mir420_widget_size, vnt4_big_listbox, qel70_w32_lb_height, qel70_w16_lb_height,
+ * qel70_adj_lb_width and qel6_adj_lb_width). */
+#define WC_QEL7_QEL6_ADJ_LB_WIDTH 0x40u
+#define WC_QEL7_QEL70_ADJ_LB_WIDTH 0x80u
+#define WC_QEL7_QEL70_W16_LB_HEIGHT 0x20000u
+#define WC_QEL7_QEL70_W32_LB_HEIGHT 0x40000u
+#define WC_QEL7_VNT4_BIG_LISTBOX 0x100000u
+#define WC_QEL7_MIR420_WIDGET_SIZE 0x800000u
+uint32_t wc_field_compat(uint32_t qel7_word);
+
+/* A widget window made on a 3-D form while its style holds WS_BORDER: the array's widget kind
+ * decides. List boxes (3) grow by 4 in each direction with any of the size bits, and shrink by
+ * 2 again without the border under the two list-height bits; texts and ActiveX sites (4, 9,
+ * 20) grow by 2 with mir420_widget_size and lose the border; each of these kinds gets the
+ * client edge instead (the answer 1), the others keep what they have (0). *border is cleared
+ * when the border goes. */
+int32_t wc_widget_create_adjust(int32_t array_kind, uint32_t compat, int32_t *width, int32_t *height,
+                                int32_t *border);
+
+/* Option menus and combo boxes (5, 14) under mir420_widget_size: 2 pixels lower going from the
+ * presentation size to the window (to_window 1), 2 higher read back from it (0); other kinds
+ * and flags keep the height. */
+int32_t wc_combo_height_adjust(int32_t kind, uint32_t compat, int32_t to_window, int32_t height);
+
 /* What a widget is, for its size. */
 typedef struct WcFieldShape {
     int32_t kind;

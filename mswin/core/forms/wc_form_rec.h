@@ -51,6 +51,7 @@ typedef struct WcFormRec {
     uint32_t flags;          /* WC_FORM_... */
     int32_t was_iconic;      /* hidden while minimised */
     char *name;              /* the screen's name: the form's DDE topic */
+    uintptr_t status_window; /* its own status line, 0 when its texts go to the frame's */
 } WcFormRec;
 
 /* The window-layer record of a presentation array (request 0x404, freed by 0x405): what the

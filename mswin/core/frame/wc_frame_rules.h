@@ -3,6 +3,7 @@
 #ifndef VNT_MSWIN_WC_FRAME_RULES_H
 #define VNT_MSWIN_WC_FRAME_RULES_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -20,6 +21,12 @@ int32_t wc_menu_timeout_due(int32_t timeout_seconds, uint32_t last_tick, uint32_
 /* WM_MENUCHAR: the logical key (character AND 0x5f) * 256 + 3 to queue when DefFrameProc chose
  * no item (answer below 0x10000) and the character is a letter; else 0. */
 int32_t wc_menuchar_key(uint32_t def_answer, uint32_t character, int32_t is_letter);
+
+/* The command line that gives a shell command to the command interpreter (interpreter: its
+ * path, %ComSpec%; null or empty: "cmd.exe") as one argument: /s /c and the text in quotes, so
+ * that the interpreter keeps the text's own quotes; with wait, "& pause" after it, so that its
+ * window stays until a key. Into out (size bytes); 0, or -1 when it does not fit. */
+int32_t wc_shell_command_line(const char *interpreter, const char *text, int32_t wait, char *out, size_t size);
 
 #ifdef __cplusplus
 }

@@ -174,3 +174,9 @@ int32_t wc_ctrl_tab_allowed(const WcCtrlTabInputs* in)
         return 0;
     return 1;
 }
+
+int32_t wc_function_key_logical(uint32_t virtual_key, int32_t shift)
+{
+    const int32_t key = 0x6101 + static_cast<int32_t>(virtual_key - 0x70) * 256;
+    return shift ? key - 0x2000 : key;
+}

@@ -69,6 +69,10 @@ typedef struct WcCtrlTabInputs {
 #define WC_SCREEN_KEEPS_CTRL_TAB 0x20000000u
 #define WC_SCREEN_SIBLING        0x10u
 
+/* The logical key of a function key F1-F24 as the ActiveX filter asks about it: PF1 up
+ * (0x6101 + n * 256), the SPF family (0x2000 less) with Shift. */
+int32_t wc_function_key_logical(uint32_t virtual_key, int32_t shift);
+
 /* 1 when Ctrl+Tab (Ctrl+Shift+Tab) goes to the screen manager, 0 when MDI window switching
  * takes it. */
 int32_t wc_ctrl_tab_allowed(const WcCtrlTabInputs* inputs);

@@ -88,8 +88,29 @@ bool grid_start_edit(GridWindow *w, int32_t row, int32_t column, const char *tex
         return false;
     w->editor = editor;
     w->edit_cell = GridCell{row, column};
+    RECT placed{};
+    GetWindowRect(editor, &placed);
+    MapWindowPoints(nullptr, w->hwnd, reinterpret_cast<POINT *>(&placed), 2);
+    w->editor_offset = POINT{placed.left - a.left, placed.top - a.top};
     grid_ask(w, GRIDM_EDIT_STARTED, 0, 0);
     return true;
+}
+
+void grid_follow_editor(GridWindow *w)
+{
+    if (!w->editor || !IsWindow(w->editor))
+        return;
+    const GridModel &m = w->model;
+    const int32_t row = w->edit_cell.row, column = w->edit_cell.column;
+    GridArea a;
+    const bool in_view = row >= m.top_row && row < m.top_row + grid_visible_rows(m) &&
+                         grid_column_fully_visible(m, column) && grid_cell_rect(m, row, column, a);
+    if (!in_view) {
+        ShowWindow(w->editor, SW_HIDE);
+        return;
+    }
+    SetWindowPos(w->editor, nullptr, a.left + w->editor_offset.x, a.top + w->editor_offset.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 bool grid_end_edit(GridWindow *w, bool cancel)

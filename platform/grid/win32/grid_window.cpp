@@ -185,8 +185,10 @@ void grid_sync_view(GridWindow *w, int32_t old_top, int32_t old_left)
 {
     grid_update_scroll_bars(w);
     InvalidateRect(w->hwnd, nullptr, FALSE);
-    if (old_top != w->model.top_row || old_left != w->model.left_column)
+    if (old_top != w->model.top_row || old_left != w->model.left_column) {
+        grid_follow_editor(w);
         grid_ask(w, GRIDM_SCROLLED, 0, 0);
+    }
 }
 
 void grid_invalidate_cell(GridWindow *w, int32_t row, int32_t column)

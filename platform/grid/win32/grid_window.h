@@ -20,6 +20,7 @@ struct GridWindow {
     HWND tooltip = nullptr;
     HWND editor = nullptr;
     GridCell edit_cell{};
+    POINT editor_offset{}; // where the editor lies from its cell's corner, as its owner placed it
     GridDragMode drag = GridDragMode::none;
     int32_t drag_column = 0, drag_width = 0, drag_target = 0;
     POINT press{};
@@ -41,6 +42,9 @@ std::string grid_cell_text(GridWindow *w, int32_t row, int32_t column);
 bool grid_move_current(GridWindow *w, int32_t row, int32_t column);
 bool grid_start_edit(GridWindow *w, int32_t row, int32_t column, const char *text);
 bool grid_end_edit(GridWindow *w, bool cancel);
+// The open editor goes with its cell when the view moves: at the cell while the cell is in view,
+// hidden while it is not (its owner's text stays in it, typed into the cell it belongs to).
+void grid_follow_editor(GridWindow *w);
 
 // The user's input: true when the message was handled, its answer in result.
 bool grid_input_message(GridWindow *w, UINT message, WPARAM wparam, LPARAM lparam, LRESULT &result);

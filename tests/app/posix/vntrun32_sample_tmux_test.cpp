@@ -90,6 +90,25 @@ TEST_F(SampleTmux, ThePatientFormKeepsWhatWasTypedAcrossTheNotesForm)
     end_with_esc(status);
 }
 
+// A field entered by Tab (or Shift-Tab, an arrow, or a click) shows its text selected, and
+// what is typed replaces it; after a refused value the wrong text shows selected again, and is
+// replaced the same way. Home first keeps the text and types into it.
+TEST_F(SampleTmux, AFieldEnteredByTabHasItsTextReplacedByTyping)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"Tab", "-l", "Flat 2"}, 6, "Address:    Flat 2" + std::string(30, ' ')},
+        {{"BTab", "BTab", "-l", "Jones"}, 4, "Name:       Jones" + std::string(30, ' ')},
+        {{"Home", "-l", "Dr "}, 4, "Name:       Dr Jones"},
+        // A weight out of range: the message, then the wrong value is replaced by what is typed.
+        {{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "-l", "400"}, 23, "Value out of range."},
+        {{"Space", "-l", "72", "Tab"}, 10, "Weight: 72  kg"},
+    });
+    end_with_esc(status);
+}
+
 TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
 {
     const std::string status = dir.file("status");
@@ -107,9 +126,9 @@ TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
     ASSERT_TRUE(wait_for_cursor("37,6")) << cursor();
     play({
         // No result is dropped or made here: Ctrl-Y and Ctrl-O are refused, and what is typed
-        // next goes into the first result still.
+        // next goes into the first result still, in place of the value shown selected.
         {{"C-y", "C-o", "C-u"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"},
-        {{"-l", "5."}, 6, "2026-11-02\u2502Haemoglobin   \u25025.13.8  \u2502g/dL"},
+        {{"-l", "5."}, 6, "2026-11-02\u2502Haemoglobin   \u25025.      \u2502g/dL"},
         {{"Down", "Down", "Down", "Down", "Down", "Down"}, 11, "2026-12-01\u2502Haemoglobin   \u250213.1"},
         {{"Escape"}, 4, "First visit."},
         {{"Escape"}, 4, "Name:       Smith"},

@@ -11,14 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/hooks_internal.h"
 #include "mswin/core/driver/wc_ini.h"
 #include "mswin/core/driver/wc_setup.h"
 #include "mswin/win32/wc_statusctl_win32.h"
 #include "mswin/win32/wc_win32.h"
+#include "property/core/pr_shared.h"
 #include "present/core/pi_globals.h"
 #include "present/input/pi_inq.h"
 #include "tests/foundation/test_support.h"
 #include "vnt/pi_driver.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_prop.h"
 #include "vnt/sm_keys.h"
 
 namespace {
@@ -366,6 +370,54 @@ TEST_F(FrameWindow, ApplicationTimerExpiresThroughTheLoop)
     for (int i = 0; i < 100 && wc_app_timer_pending(g->timer); i++)
         wc_event_flush(1);
     EXPECT_FALSE(wc_app_timer_pending(g->timer));
+}
+
+// The application's end-session hook, a control function: what it was called with, and its answer.
+std::string end_call;
+int end_answer = 0;
+int end_session_hook(const char *call)
+{
+    end_call = call;
+    return end_answer;
+}
+
+// A Windows shutdown asks the application through its end-session settings: its own function
+// may refuse (the session then does not end) or let it end, and hears that it is ending.
+TEST_F(FrameWindow, AShutdownAsksTheApplicationsEndSessionSteps)
+{
+    start("");
+    ASSERT_EQ(pr_builtin_install(), 0);
+    static const FuncEntry hook{"vn_end_session", reinterpret_cast<SmFunc>(end_session_hook), SM_LANG_C, 0, 0, 0};
+    int one = 1;
+    ASSERT_NE(sm_install(SM_LIST_CONTROL, &hook, &one), nullptr);
+    HWND frame = wc_frame_hwnd();
+    const struct {
+        const char *text;
+        int hook_answer;
+        LRESULT answer;
+        const char *call;
+    } cases[] = {
+        {"", 0, TRUE, ""},                       // no setting: Windows may end
+        {"PV_QUERYENDSESSION_YES", 0, TRUE, ""},
+        {"vn_end_session", 0, FALSE, "vn_end_session 0 0"}, // the application refuses
+        {"vn_end_session", 1, TRUE, "vn_end_session 0 0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        end_call.clear();
+        end_answer = c.hook_answer;
+        ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, c.text), 0);
+        EXPECT_EQ(SendMessageA(frame, WM_QUERYENDSESSION, 0, 0), c.answer);
+        EXPECT_EQ(end_call, c.call);
+    }
+    end_call.clear();
+    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_ENDSESSION, "vn_end_session"), 0);
+    SendMessageA(frame, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(end_call, "vn_end_session 1 0") << "the application hears the session end";
+    sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, "");
+    sm_prop_set_str(PR_APPLICATION, PR_ENDSESSION, "");
+    sm_install_forget_all();
+    pr_props_reset();
 }
 
 TEST_F(FrameWindow, ExitHandlerTakesTheLayerDownAndTellsTheDriver)

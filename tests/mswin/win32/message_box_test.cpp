@@ -39,6 +39,7 @@ enum class Answer { Button, Escape, Enter };
 Answer answer_how = Answer::Escape;
 int answer_button = 0;
 std::string seen_text;
+std::string seen_caption;
 
 BOOL CALLBACK collect_text(HWND child, LPARAM)
 {
@@ -67,6 +68,9 @@ void CALLBACK answer_dialog(HWND, UINT, UINT_PTR id, DWORD)
     if (!dialog)
         return; // not up yet: the timer comes again
     KillTimer(nullptr, id);
+    char caption[256] = "";
+    GetWindowTextA(dialog, caption, sizeof caption);
+    seen_caption = caption;
     seen_text.clear();
     EnumChildWindows(dialog, collect_text, 0);
     switch (answer_how) {
@@ -160,6 +164,20 @@ TEST_F(Dialogs, StandardBoxAnswersQueueTheirKeys)
     // The frame is enabled again afterwards.
     EXPECT_TRUE(IsWindowEnabled(wc_frame_hwnd()));
     EXPECT_FALSE(wc_globals()->flags & 0x1000u);
+}
+
+TEST_F(Dialogs, ABlankTitleIsTheFramesTitle)
+{
+    // The transaction manager asks its questions with the title " ".
+    PiMsgDialog question = standard("Discard all changes?");
+    question.title = const_cast<char *>(" ");
+    show(4, question, Answer::Button, IDOK);
+    EXPECT_EQ(seen_caption, "Records");
+    PiMsgDialog titled = standard("Weight out of range");
+    titled.title = const_cast<char *>("Weight");
+    show(2, titled, Answer::Button, IDOK);
+    EXPECT_EQ(seen_caption, "Weight");
+    queued();
 }
 
 TEST_F(Dialogs, OwnButtonsAnswerTheirIdentifierAndEscapeAnswersTwo)
