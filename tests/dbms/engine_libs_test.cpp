@@ -179,5 +179,26 @@ TEST_F(DmEngineLibTest, GlobalsBlocksCarryTheirHeader)
     EXPECT_EQ(dm_dll_model_globals()[4], 99);
 }
 
+// An engine library reads the runtime's services in the block it is handed: none of the words is
+// 0 but those whose subsystems fill them when they start, and the two forwarders of a
+// transaction monitor are -1 while there is none. A subsystem that fills its word moves it from
+// the list below to the checked ones.
+TEST_F(DmEngineLibTest, AnEngineLibraryFindsEveryServiceInItsBlock)
+{
+    // Still to be filled by the subsystems that own them: the monitor's pointer forwarder (52),
+    // sm_xa_in_tran (65) and the Java bridge's forwarder (66).
+    const std::string owed = "52,65,66";
+    write_ini(section("tst", lib("engine")));
+    ASSERT_EQ(dm_load_engine_lib("tst"), 0) << messages();
+    const char *seen = dm_find_engine("tst")->is_null_text;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(std::string(seen), "zero:" + owed + ";minus:4,5;quoted:'O''Neil'");
+    // Filled later, a word is seen by the library through the address it kept.
+    EXPECT_EQ(dm_dll_set_engine_word(DM_DLLW_XA_IN_TRAN, 7), 0);
+    EXPECT_EQ(dm_dll_engine_globals()[DM_DLLW_XA_IN_TRAN], 7);
+    EXPECT_EQ(dm_dll_set_engine_word(DM_DLLW_VERSION, 7), -1) << "the header is not a subsystem's";
+    dm_dll_set_engine_word(DM_DLLW_XA_IN_TRAN, 0);
+}
+
 } // namespace
 } // namespace dm_test

@@ -4,10 +4,13 @@
 //   TEST_NO_SUPPORT  no dm_dllsup
 //   TEST_MODEL       a model library: dm_dll1 answers its event times ten
 //   TEST_INIT_FAILS  the engine refuses request 0
-// The engine answers request 0 by setting its model name "tst" and recording, in the engine's
-// first argument word, what it was given; it reaches its record through the globals block.
+// The engine answers request 0 by setting its model name "tst" and telling, in its is_null_text,
+// what it read in the globals block: the words that are 0 and those that are -1
+// ("zero:52,65;minus:4,5"), and a value quoted through the block's word 23 ("quoted:'O''Neil'");
+// it reaches its record through the globals block.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "vnt/dm_dll.h"
 
@@ -19,6 +22,27 @@
 
 namespace {
 const DmDllWord *globals = nullptr;
+[[maybe_unused]] char report[512];
+
+// What the library finds in the block, for the loader's test to read back.
+[[maybe_unused]] void report_block()
+{
+    std::string zero, minus;
+    for (int word = DM_DLLW_TP_FORWARD_3; word < DM_DLL_ENGINE_WORDS; word++) {
+        if (word == DM_DLLW_NULL)
+            continue;
+        std::string *list = globals[word] == 0 ? &zero : globals[word] == -1 ? &minus : nullptr;
+        if (list)
+            *list += (list->empty() ? "" : ",") + std::to_string(word);
+    }
+    char quoted[64] = "";
+    int size = sizeof quoted;
+    auto quote = reinterpret_cast<int (*)(const char *, char *, int *)>(globals[DM_DLLW_QUOTED_TEXT]);
+    if (quote)
+        quote("O'Neil", quoted, &size);
+    std::string text = "zero:" + zero + ";minus:" + minus + ";quoted:" + quoted;
+    std::strncpy(report, text.c_str(), sizeof report - 1);
+}
 }
 
 #ifndef TEST_NO_GLOBALS
@@ -55,6 +79,8 @@ TEST_EXPORT int dm_dllsup(int request)
     if (request == DM_REQ_INIT && e) {
         e->model_name = "tst";
         e->caps = DM_CAP_EXEC_IMMEDIATE;
+        report_block();
+        e->is_null_text = report;
     }
     return 0;
 }
