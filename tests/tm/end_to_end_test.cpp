@@ -142,6 +142,51 @@ TEST_F(TmEndToEnd, FetchedRowsCarryTheOldOccurrenceStyleAndOnlyTheChangedRowIsWr
     EXPECT_TRUE(protected_at("num", 2));
 }
 
+// FETCH brings more rows of the table view's server view from its cursor: they are recorded as
+// fetched and styled as old occurrences like a SELECT's, and a change saves as one UPDATE.
+TEST_F(TmEndToEnd, FetchedRowsAreRecordedAndStyledAndSaveAsTheyChanged)
+{
+    for (int n = 4; n <= 22; ++n)
+        ASSERT_EQ(dbms("SQL INSERT INTO patient VALUES (" + std::to_string(n) + ", 'P" + std::to_string(n) + "')"), 0);
+    ASSERT_EQ(dbms("COMMIT"), 0);
+    ASSERT_EQ(tm_tag_set(tm_find_view_object("plist"), DM_FETCH_DIRECTIONS, "1", 0), 0); // continuation allowed
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    ASSERT_EQ(sm_n_num_occurs("num"), 20) << "as many rows as the arrays hold";
+    // Two rows taken out make room for the rows the cursor still has.
+    ASSERT_EQ(sm_i_doccur("num", 1, 2), 2);
+    sm_tm_curinfo_store(TM_TV_NAME, "plist", 0);
+    sm_tm_curinfo_store(TM_OCC, nullptr, 19);
+    sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, 0);
+    ASSERT_EQ(sm_tm_command("FETCH plist FETCH_SPECIAL"), 0) << sm_tm_pinquire(TM_MSG_TEXT) << log();
+    EXPECT_EQ(tm_field_text("num", 19), "21");
+    EXPECT_EQ(tm_field_text("num", 20), "22") << "the select fills from the first row, whatever FETCH did";
+    std::string ranges;
+    for (const TmFetchedRange &r : tm_find_view("plist")->ranges)
+        ranges += std::to_string(r.first) + "-" + std::to_string(r.last) + " ";
+    EXPECT_EQ(ranges, "1-18 19-20 ");
+    EXPECT_EQ(sm_o_bitop(sm_n_fldno("num"), 20, BIT_TST, SM_NBIT_EPROTECT), 1) << "the fetched row's key";
+    ASSERT_EQ(sm_i_putfield("family", 20, "Zed"), 0);
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
+    EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 3) << "two deleted rows and one updated" << log();
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(tm_field_text("num", 1), "3");
+    EXPECT_EQ(tm_field_text("num", 20), "22") << "the select fills from the first row, whatever FETCH did";
+    EXPECT_EQ(tm_field_text("family", 20), "Zed");
+}
+
+// A server view that finds no rows clears what an earlier select left in its columns.
+TEST_F(TmEndToEnd, ASelectThatFindsNothingClearsTheRows)
+{
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|") << "closing leaves them";
+    ASSERT_EQ(dbms("SQL DELETE FROM patient"), 0);
+    ASSERT_EQ(dbms("COMMIT"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(rows(), "");
+}
+
 // A count select first: a count above the threshold asks (the default answer, No, with no one to
 // ask here) and the rows are not selected; a count within it selects them; nothing to count
 // selects nothing.

@@ -185,6 +185,10 @@ int select_build_perform()
     // go back as well as on; the store is set after the cursor is declared and before it runs.
     if (result == 0 && !item(TM_SV_SEL_COUNT) && sm_tm_continuation_validity(0) == 0)
         tm_sql_statement_insert(1, "dbms with cursor " + sel_cursor + " store file");
+    // A cursor kept for continuation keeps the OCCUR its last FETCH gave it (the occurrence it
+    // fetched into): a select delivers from the first occurrence again.
+    if (result == 0)
+        tm_sql_statement_insert(1, "dbms with cursor " + sel_cursor + " occur 1");
     if (result == 0)
         result = dm_exec_sql(12, sel_cursor.c_str());
     dm_free_sql_info(1);
