@@ -63,7 +63,7 @@ build-win: deps $(WINBUILD)/build.ninja
 # data/system) with the runtime's own setup, message, key and video files: in the terminal when
 # there is one (Esc on the first form closes it), else headless until its input ends. Only the
 # runtime and its data files are built (a fresh build folder is made without the tests).
-SAMPLE_ENV = QDBDIR=$(CURDIR)/$(BUILD)/ SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term;$(BUILD)/data/chart;$(BUILD)/data/colour'
+SAMPLE_ENV = QDBDIR=$(CURDIR)/$(BUILD)/ SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term;$(BUILD)/data/chart;$(BUILD)/data/colour;$(BUILD)/data/report'
 SAMPLE_APP = --lib $(BUILD)/data/system/vntrun4.lib --lib $(BUILD)/data/sample/sample.lib --app vnmain
 run: deps-run
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNT_TESTS=OFF

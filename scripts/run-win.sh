@@ -10,11 +10,12 @@ build=$(cd "${1:-build-win}" && pwd)
 zpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 ini="$build/vntrun32-sample.ini"
 # SMTERM names no terminal of the setup (Wine passes TERM on): the window system's key table.
-# SMPATH holds the colour map as well (SMCOLMAP of the setup): colour names take their colours.
+# SMPATH holds the colour map as well (SMCOLMAP of the setup): colour names take their colours;
+# and the report writer's library vntrw4.lib.
 # FrameTitle: the main window's caption, which is empty without it.
-printf '[Vantorell Options]\r\nSMTERM=mswin\r\nFrameTitle=Vellumcast sample\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
+printf '[Vantorell Options]\r\nSMTERM=mswin\r\nFrameTitle=Vellumcast sample\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
   "$(zpath "$build/data/msg")" "$(zpath "$build/data/term")" "$(zpath "$build/data/chart")" \
-  "$(zpath "$build/data/colour")" >"$ini"
+  "$(zpath "$build/data/colour")" "$(zpath "$build/data/report")" >"$ini"
 # The sample's clinic database, which the build makes in the build folder (the engine reads
 # QDBDIR from the environment).
 QDBDIR="$(zpath "$build")\\"

@@ -45,6 +45,7 @@
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_qel.h"
+#include "vnt/sm_rw.h"
 #include "vnt/sm_setup.h"
 #include "vnt/sm_tm.h"
 #include "vnt/sm_install.h"
@@ -405,9 +406,10 @@ int app_init()
         sm_qui_msg(text.c_str());
         return 2;
     }
-    // The report writer starts here, once the engines are registered (its reports read them):
-    // sm_rw_gui_init on Windows, then sm_rw_init, which opens its library vntrw4.lib; neither
-    // result ends start-up.
+    // The report writer starts once the engines are registered (its reports read them):
+    // sm_rw_gui_init on Windows, then sm_rw_init, which opens its library vntrw4.lib; without
+    // it the report writer says so once and the run goes on.
+    sm_rw_init();
     return 0;
 }
 

@@ -20,6 +20,12 @@ FuncList *hooks_list(int type);
 // A number that changes whenever a function list may have changed: what a lookup found stays
 // what it finds while the number is the same.
 std::uint64_t hooks_list_generation();
+// Takes a function list out whole, leaving it empty, and puts one taken before back in place of
+// whatever was installed meanwhile (which is freed); for a caller that replaces a list for a
+// while, as the report writer's interaction loop replaces the timers. The follow-ups of
+// sm_install run after each. Another type: nothing happens (an empty list is answered).
+FuncList hooks_list_take(int type);
+void hooks_list_put(int type, FuncList list);
 
 extern "C" {
 

@@ -1,4 +1,5 @@
-// Slot of the report writer's control hook, and the mark that a report is running.
+// Slots of the report writer: its control hook, its two window-system callbacks, the preview
+// mode word and the mark that a report is running.
 #include "vnt/rw_hooks.h"
 
 namespace {
@@ -8,6 +9,8 @@ int report_running;
 
 extern "C" {
 int rw_preview_mode = 0;
+RwGuiHook rw_mw_gui_hook = nullptr;
+RwGuiHook rw_view_gui_hook = nullptr;
 }
 
 extern "C" RwCtrlHook sm_rw_set_ctrl_hook(RwCtrlHook hook)

@@ -230,6 +230,31 @@ FuncList *hooks_list(int type)
 
 std::uint64_t hooks_list_generation() { return list_generation; }
 
+FuncList hooks_list_take(int type)
+{
+    FuncList *list = hooks_list(type);
+    if (!list)
+        return FuncList{nullptr, 0};
+    FuncList taken = *list;
+    *list = FuncList{nullptr, 0};
+    list_generation++;
+    list_follow_up(type, *list);
+    return taken;
+}
+
+void hooks_list_put(int type, FuncList put)
+{
+    FuncList *list = hooks_list(type);
+    if (!list) {
+        sm_ffree(put.entries);
+        return;
+    }
+    sm_ffree(list->entries);
+    *list = put;
+    list_generation++;
+    list_follow_up(type, *list);
+}
+
 unsigned char hooks_argument_mask(const char *prototype)
 {
     const char *p = prototype ? std::strchr(prototype, '(') : nullptr;

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kMessageAttribute = 7;
 constexpr int kQuestionLimit = 2047;
-constexpr int kReportRequest = 42;
 constexpr int kDbRun = 0;
 constexpr int kSqlRun = 1;
 constexpr int kDbColonCheck = 4;
@@ -187,7 +186,7 @@ int report_statement(KslExecContext *ctx, int flag)
     RwCtrlHook hook = sm_rw_get_ctrl_hook();
     if (!hook)
         return SM_RW_NOT_INST;
-    int status = hook(kReportRequest, flag, const_cast<char *>(ctx->cursor));
+    int status = hook(RW_OP_RUN, flag, const_cast<char *>(ctx->cursor));
     return store_status(ctx, status);
 }
 

@@ -37,7 +37,6 @@ namespace {
 constexpr std::size_t kControlMax = 255;
 constexpr int kSubmenuOption = 13; // IN_SUBMENU
 constexpr int kAnswerYes = 6;
-constexpr int kRwStart = 1;
 
 // The window number of the base form last noted on the form stack.
 int noted_form = -1;
@@ -305,7 +304,7 @@ int sm_qtop(const char *name)
     if (pi_control_installed())
         sm_n_mnitem_delete(MNL_APPLIC, "smoptmen", "sm_options_menu", "sm_opt_sys");
     if (RwCtrlHook report = sm_rw_get_ctrl_hook())
-        report(kRwStart, 0, nullptr);
+        report(RW_OP_QEL_START, 0, nullptr);
     sm_menu_install(2, MNL_APPLIC, "smsysmen", "sm_main_menu");
     if (name && *name) {
         // A first form that cannot open leaves nothing the user could work with or close:

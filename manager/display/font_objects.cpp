@@ -26,8 +26,6 @@ namespace {
 constexpr int kFontChanged = 0x1;
 constexpr int kPiFlagFont = 4;
 constexpr int kPiFontChanged = 4, kPiScreenFontChanged = 140;
-constexpr int kRwLayoutFont = 30;
-constexpr int kRwCacheFonts = 23;
 
 // The font-cache extension of an object: the number of its cached font entry.
 struct FontCacheExt {
@@ -188,7 +186,7 @@ int sm_obj_font_compute(void *object, int base, int device_class)
         SmScreen *screen = screen_of(object);
         font = screen ? sm_font_from_edits(screen) : 0;
         if (font) {
-            const int adjusted = static_cast<int>(sm_rw_ctrl(kRwLayoutFont, font, object, font));
+            const int adjusted = static_cast<int>(sm_rw_ctrl(RW_OP_AREA_FONT, font, object, font));
             if (adjusted != font && sm_font_get(adjusted, FONT_ATTR_FLAGS, nullptr, nullptr) == 0) {
                 sm_font_free(font);
                 font = adjusted;
@@ -231,7 +229,7 @@ int sm_obj_font_cached(int device_class, void *object)
     SmScreen *screen = screen_of(object);
     // The application can switch the cache off, and none is kept while a report runs.
     const bool caching = screen && !(pr_qel7_word() & PR_QEL7_DISABLE_RW_FONT_CACHE) && !rw_run_marked() &&
-                         sm_rw_ctrl(kRwCacheFonts, 0, screen, 0) != 0;
+                         sm_rw_ctrl(RW_OP_REPORT_SCREEN, 0, screen, 0) != 0;
     auto *cache = reinterpret_cast<FontCacheExt *>(ext_find(obj_head(object)->ext, EXT_FONT));
     // A copy of an object may carry the record of an entry its old screen has freed.
     if (caching && cache && sm_font_get(cache->font, FONT_ATTR_FLAGS, nullptr, nullptr) == 0)

@@ -32,7 +32,6 @@ constexpr unsigned kBackgroundBits = 0xC700;
 constexpr unsigned kForegroundKeep = 0xE708;
 constexpr unsigned kInherited = 0x4000;
 constexpr int kAliasLookups = 10;
-constexpr int kReportWriterDefault = 29; // report writer request: the class default colour
 constexpr unsigned char kElemNeedsRedraw = 0x10;
 
 // Colour names stored without their terminator, kept once each: a name handed out stays
@@ -103,7 +102,7 @@ int source(void *object, int key, int default_index, const char **name)
     if (mode == 2) {
         value = (default_index << 8) | 2;
         if (report_writer_default(object, default_index))
-            value = sm_rw_ctrl(kReportWriterDefault, value, object, value);
+            value = sm_rw_ctrl(RW_OP_DEFAULT_COLOUR, value, object, value);
     }
     if (mode == 1 && *name)
         *name = sm_color_name_followed(*name);

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr unsigned kShapeBits = AREA_VLINE | AREA_BOX;
-constexpr int kRwObjectFreed = 11; // the report writer lets go of a display text or box
 constexpr int kEditTitle = 70;
 constexpr const char *kUnnamedLayoutArea = "^ Unnamed Layout Area ^";
 
@@ -121,7 +120,7 @@ void sm_label_free(SmLabel *label)
     sm_label_mark_dirty(label);
     unlink_label(label);
     pi_control(PI_CTL_LABEL_DROP, 0, label);
-    sm_rw_ctrl(kRwObjectFreed, 0, label, 0);
+    sm_rw_ctrl(RW_OP_OBJECT_FREED, 0, label, 0);
     // Every extension goes with it (edits, property lists, callbacks), not only the edits.
     label_free_record(label);
 }
@@ -293,7 +292,7 @@ void sm_area_free(SmArea *area)
     sm_area_mark_dirty(area);
     unlink_area(area);
     pi_control(PI_CTL_GRAPH_DROP, 0, area);
-    sm_rw_ctrl(kRwObjectFreed, 0, area, 0);
+    sm_rw_ctrl(RW_OP_OBJECT_FREED, 0, area, 0);
     if (area->flags & AREA_LAYOUT)
         sm_font_apply_down(area); // what it held inherits from elsewhere now
     // Every extension goes with it (deck, chart, property lists, callbacks), not only the edits.

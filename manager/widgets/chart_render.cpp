@@ -35,7 +35,6 @@ namespace {
 constexpr int kRequestRedraw = 3850;
 constexpr int kRequestBlackOnWhite = 5120;
 constexpr int kRequestFontFace = 4613;
-constexpr int kRwIsPrinting = 23;
 constexpr const char *kMissingValue = ".000012312";
 
 const int kSlotNumbers[16] = {8, 4, 2, 6, 1, 5, 12, 16, 17, 13, 11, 15, 10, 14, 3, 7};
@@ -283,7 +282,7 @@ bool is_printing(SmArea *area)
 {
     if (!sm_rw_get_ctrl_hook())
         return false;
-    return sm_rw_ctrl(kRwIsPrinting, 0, area->head.owner, 0) != 0;
+    return sm_rw_ctrl(RW_OP_REPORT_SCREEN, 0, area->head.owner, 0) != 0;
 }
 
 int lib_of(const SmChart *chart, int code, int index = 0) { return sm_chart_lib_code(chart_short(chart, code, index)); }

@@ -19,6 +19,7 @@
 #include "manager/windows/window_viewport.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_splitter.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_install.h"
@@ -259,6 +260,8 @@ int screen_open_finish(int flag)
         if (edit_find_sub(area->head.ext, LB_STYLE, -1, nullptr))
             sm_area_style_refresh(area);
     sm_optmnu_fill_at_open(screen);
+    // The report writer builds a report screen's structure from its stored records.
+    sm_rw_ctrl(RW_OP_SCREEN_READ, 0, screen, 0);
     screen->flags &= ~(SCR_IN_ENTRY_EXIT | SCR_OPENING);
     // The screen is open: the transaction manager starts the screen's own transaction.
     if (sm_cur_screen == screen && !(screen->flags & SCR_SYSTEM_WINDOW))

@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr int kReportScreenQuery = 23;
 constexpr int kPaneExtension = 31;
 constexpr std::uint16_t kNeverSet = 0xffff;
 
@@ -737,7 +736,7 @@ int pi_form_layout(PiForm *form)
     if (!screen || pi_driver_call(PI_OP_FORM_HAS_WINDOW, 0, form) == 0)
         return -2;
     run.editor = pi_screen_in_editor(screen) != 0;
-    const bool report = sm_rw_ctrl(kReportScreenQuery, 0, screen, 0) != 0;
+    const bool report = sm_rw_ctrl(RW_OP_REPORT_SCREEN, 0, screen, 0) != 0;
     const bool laid_out = pi_screen_is_laid_out(screen) != 0;
     screen_walk_objects(screen, pi_array_pitch_align, nullptr);
     PlacementContext context;

@@ -46,8 +46,6 @@ constexpr int kAdjusted = 1;
 constexpr int kLayoutStateByte = 0; // of SmScreen::other_bytes
 constexpr int kSplitterCellExtension = 31;
 constexpr int kSplitterOpened = 200;
-constexpr int kReportScreenQuery = 23;
-constexpr int kReportGridChanged = 40;
 constexpr std::uint32_t kActivationPending = 0x40;
 constexpr const char *kRescaleQuestion = "Re-scale grid to match new font?";
 constexpr int kRescaleStyle = SM_MB_YESNO | SM_MB_ICONQUESTION; // 0x24
@@ -77,7 +75,7 @@ void caret_note(int event)
 
 bool in_editor(const PiForm *form) { return pi_screen_in_editor(form->screen) != 0; }
 
-bool report_screen(SmScreen *screen) { return sm_rw_ctrl(kReportScreenQuery, 0, screen, 0) != 0; }
+bool report_screen(SmScreen *screen) { return sm_rw_ctrl(RW_OP_REPORT_SCREEN, 0, screen, 0) != 0; }
 
 // Pixels of a measure along an axis; false (target untouched) when it does not convert.
 bool measure_pixels(PiForm *form, const PiMeasure &measure, int vertical, int *pixels)
@@ -471,7 +469,7 @@ int pi_form_set_cell_size(PiForm *form, int code, int ask)
     if (report) {
         write_attr(screen, 9, "%dp", cell_width);
         write_attr(screen, 10, "%dp", cell_height);
-        sm_rw_ctrl(kReportGridChanged, 0, screen, 0);
+        sm_rw_ctrl(RW_OP_PAGE_SIZE, 0, screen, 0);
     }
     if (cell_width != char_width || cell_height != char_height)
         form->state |= PI_FORM_CELL_NOT_FONT;

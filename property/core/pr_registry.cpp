@@ -3,7 +3,7 @@
 // Twenty slots: slot 19 holds the built-in set (base 0), slots 0 to 18 the other sets in the
 // order they register. The name lookup scans the slots in order, so the sets registered before
 // and after the built-in one (web, presentation, report writer, transaction manager) are asked
-// before the built-in names.
+// before the built-in names; a name the built-in set has as well keeps its built-in id.
 //
 // The index has one entry per descriptor of every registered class row. It is sorted lazily
 // by the first request after a registration: by property id, object kind, then the built-in
@@ -94,8 +94,19 @@ int pr_lookup_prop_name(const char *name)
         if (!slot.used)
             continue;
         int id = pr_names_find(slot.names, slot.name_count, name);
-        if (id >= 0)
-            return id;
+        if (id < 0)
+            continue;
+        // A name the built-in set gives to another property keeps its built-in meaning (the
+        // report writer's "placement" of report widgets against the currency symbol's
+        // "placement"): a script's name must not change what it means when a set registers.
+        // The other set's property is reached by its id.
+        const SetSlot &builtin = slots[kBuiltinSlot];
+        if (&slot != &builtin && builtin.used) {
+            int builtin_id = pr_names_find(builtin.names, builtin.name_count, name);
+            if (builtin_id >= 0)
+                return builtin_id;
+        }
+        return id;
     }
     // "ax_" plus the name of a property that an ActiveX control of a loaded screen stores.
     return ax_prop_lookup_id(name);

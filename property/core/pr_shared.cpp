@@ -31,7 +31,6 @@ constexpr int kCommentsKey = 58;
 constexpr int kCtypeKey = 16;
 constexpr int kLastCtype = 13;
 constexpr int kExitKey = 259;
-constexpr int kRwRename = 36;
 
 // A message text from the message file used as a format: only the numbers are put in (in
 // order, for each %d, %i, %u or %ld), so a damaged text can never read past the arguments.
@@ -73,11 +72,6 @@ char *scratch_text(const unsigned char *data, int length)
     buffer[n] = '\0';
     return buffer;
 }
-
-struct RwRename {
-    void *object;
-    const char *name;
-};
 
 } // namespace
 
@@ -218,7 +212,7 @@ int pr_name_set(PropRequest *request, SmScreen *screen, void *object)
     if (!pr_name_acceptable(text, screen))
         return PR_E_PROP_VAL;
     RwRename rename{object, *text ? text : nullptr};
-    sm_rw_ctrl(kRwRename, 0, &rename, 0);
+    sm_rw_ctrl(RW_OP_RENAME, 0, &rename, 0);
     int answer = *text ? edit_set_str(object, kNameKey, text)
                        : edit_put(object, kNameKey, -1, 0, nullptr, 0);
     if (answer < 0)

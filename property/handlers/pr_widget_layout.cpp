@@ -29,7 +29,6 @@ namespace {
 constexpr int kSizeToContentsKey = 102;
 constexpr int kScaleKey = 14;
 constexpr int kMinKey = 2, kMaxKey = 3;
-constexpr int kRwMayWrap = 31;
 
 bool interactive_with_hook(const PropRequest *request)
 {
@@ -405,7 +404,7 @@ namespace {
 
 bool may_wrap(SmWidget *widget)
 {
-    int answer = sm_rw_ctrl(kRwMayWrap, 0, widget, -1);
+    int answer = sm_rw_ctrl(RW_OP_MAY_WRAP, 0, widget, -1);
     if (answer == -1)
         return widget->type == WT_MULTILINE_TEXT;
     return answer != 0;

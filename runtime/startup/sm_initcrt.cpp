@@ -45,7 +45,6 @@ namespace {
 
 constexpr int kNormalAttribute = 7;
 constexpr int kBusyAutomatic = 4;
-constexpr int kRwShutdown = 20;
 constexpr int kDbShutdown = 6;
 constexpr int kMouseStart = 0;
 constexpr int kMouseStop = 1;
@@ -186,7 +185,7 @@ extern "C" int sm_initcrt(const char *startup_path)
 
 extern "C" int sm_reset_runtime(void)
 {
-    int result = sm_rw_ctrl(kRwShutdown, 0, nullptr, 0);
+    int result = sm_rw_ctrl(RW_OP_SHUTDOWN, 0, nullptr, 0);
     if (!sm_manager_running)
         return pi_io_installed() ? pi_io(PI_IO_END, 0, nullptr) : result;
 

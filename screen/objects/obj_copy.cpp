@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int kRwCopyObject = 14;
 constexpr int kGroupNameMax = 252;
 constexpr int kTableViewNameMax = 31;
 constexpr std::uint16_t kStateMovedByPresentation = 0x200;
@@ -391,9 +390,9 @@ void *obj_copy_by_kind(int kind, void *object, SmScreen *screen)
     case SM_OBJ_TABLE_VIEW: copy = table_view_copy(screen, static_cast<SmTableView *>(object)); break;
     case SM_OBJ_SYNC_GROUP: copy = sm_sync_group_get(screen, static_cast<SyncGroup *>(object)); break;
     case SM_OBJ_REPORT: {
-        void *data[2] = {object, screen};
-        sm_rw_ctrl(kRwCopyObject, 0, data, 0);
-        copy = data[0] != object ? data[0] : nullptr;
+        RwCopyRequest request{screen, object, nullptr};
+        sm_rw_ctrl(RW_OP_COPY_NODE, 0, &request, 0);
+        copy = request.result;
         break;
     }
     default: return nullptr;

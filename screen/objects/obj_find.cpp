@@ -46,7 +46,7 @@ void *screen_find_object(const char *name, SmScreen *screen)
             return sync;
     void *found = nullptr;
     ObjFindRequest request{screen, name, &found};
-    sm_rw_ctrl(18, 0, &request, 0);
+    sm_rw_ctrl(RW_OP_FIND, 0, &request, 0);
     if (found)
         return found;
     if (SmSplitterHook hook = sm_splitter_get_hook())

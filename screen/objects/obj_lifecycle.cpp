@@ -36,8 +36,6 @@ namespace {
 constexpr int kEditDefaultButton = 13;
 constexpr int kEditCancelButton = 21;
 constexpr int kEditCheckBoxGroup = 55;
-constexpr int kRwWidgetFreed = 11;
-constexpr int kRwDeleteObject = 15;
 
 // The first element of the table that still carries an old field number.
 SmElement *element_numbered(SmScreen *screen, int field_no)
@@ -318,7 +316,7 @@ void widget_free(SmWidget *widget)
         sm_scroll_store_release(widget->scroll);
     ext_detach(widget, EXT_GRID_COLUMN, true);
     ext_detach(widget, EXT_GROUP_MEMBER, true);
-    sm_rw_ctrl(kRwWidgetFreed, 0, widget, 0);
+    sm_rw_ctrl(RW_OP_OBJECT_FREED, 0, widget, 0);
     widget_free_record(widget); // the record's own memory (its callbacks were told above)
 }
 
@@ -515,7 +513,7 @@ int obj_delete_by_kind(int kind, void *object)
     case SM_OBJ_AREA: area_delete(static_cast<SmArea *>(object)); return 0;
     case SM_OBJ_SYNC_GROUP: sm_sync_group_free(static_cast<SyncGroup *>(object)); return 0;
     case SM_OBJ_TABLE_VIEW: table_view_free(static_cast<SmTableView *>(object)); return 0;
-    case SM_OBJ_REPORT: sm_rw_ctrl(kRwDeleteObject, 0, object, 0); return 0;
+    case SM_OBJ_REPORT: sm_rw_ctrl(RW_OP_DELETE_NODE, 0, object, 0); return 0;
     default: return 0;
     }
 }

@@ -92,7 +92,7 @@ int hook_walk(SmScreen *screen, ObjWalkFn callback, void *data)
 {
     int result = 0;
     ObjWalkRequest request{screen, callback, data, &result};
-    sm_rw_ctrl(10, 0, &request, 0);
+    sm_rw_ctrl(RW_OP_WALK, 0, &request, 0);
     if (result)
         return result;
     if (SmSplitterHook hook = sm_splitter_get_hook())

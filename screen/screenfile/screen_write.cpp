@@ -811,10 +811,10 @@ int screen_write(SmScreen *screen, KFILE *file, int options)
         return -1;
     if (PiControlHook hook = pi_get_control_hook())
         hook(PI_CTL_SCREEN_WRITTEN, 0, screen);
-    sm_rw_ctrl(12, options, screen, 0);
+    sm_rw_ctrl(RW_OP_SAVE, options, screen, 0);
     pi_flags_reset_screen(screen);
     int kind = KW_KIND_SCREEN;
-    if (sm_rw_ctrl(23, 0, screen, 0))
+    if (sm_rw_ctrl(RW_OP_REPORT_SCREEN, 0, screen, 0))
         kind = KW_KIND_REPORT;
     else if (ext_find(screen->head.ext, 28))
         kind = KW_KIND_SERVER_SCREEN;

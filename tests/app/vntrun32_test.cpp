@@ -154,7 +154,7 @@ TEST(Vntrun32, CommandLineAndHeadlessRunsEndAndSayWhatFailed)
     test_support::write_file(dir.file("garbled.lib"), std::string(3000, '\x5a'));
     const std::vector<std::string> environment = {
         "SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
-        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term"};
+        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/report"};
     const std::string system = kBuild + "/data/system/vntrun4.lib";
     const std::string sample = kBuild + "/data/sample/sample.lib";
     struct Case {
@@ -236,7 +236,8 @@ TEST(Vntrun32, StartsAtTheStartScreenAfterTheSetupsKslModules)
     test_support::write_file(dir.file("init.ksl"), "msg emsg \"The start-up module ran.\"\n");
     const std::vector<std::string> environment = {
         "SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
-        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/system;" + dir.path(),
+        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/system;" + kBuild +
+            "/data/report;" + dir.path(),
         "SMINITKSL=" + dir.file("init.ksl"), "TERM=xterm"};
     ProgramRun run = run_vntrun32({"--headless"}, environment, dir);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -247,6 +248,35 @@ TEST(Vntrun32, StartsAtTheStartScreenAfterTheSetupsKslModules)
     run = run_vntrun32({"--pi-record", log}, environment, dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(test_support::read_file(log).find("\nPI_OP_FORM_CREATE 0 form=kvn_start_screen\n"), std::string::npos);
+}
+
+// Start-up starts the report writer from its library vntrw4.lib along SMPATH: the application
+// property has_rw says so. Without the library the program says why once and runs on without
+// reports: the sample opens, and the "rwrun" statement answers that no report writer is there.
+TEST(Vntrun32, StartsTheReportWriterWhenItsLibraryIsFound)
+{
+    TempDir dir;
+    test_support::write_file(dir.file("init.ksl"), "vars h\nmath h = @app()->has_rw\nmsg emsg \"has_rw=:h\"\n"
+                                                   "rwrun nosuch\n");
+    const std::string path = "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term";
+    const std::vector<std::string> arguments = {"--headless", "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
+                                                kBuild + "/data/sample/sample.lib", "--app", "vnmain"};
+    auto environment = [&](const std::string &search_path) {
+        return std::vector<std::string>{"SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
+                                        search_path, "SMINITKSL=" + dir.file("init.ksl"), "TERM=xterm"};
+    };
+
+    ProgramRun run = run_vntrun32(arguments, environment(path + ";" + kBuild + "/data/report"), dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "vntrun32: has_rw=1\n");
+
+    run = run_vntrun32(arguments, environment(path), dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.rfind("vntrun32: File not found. (vntrw4.lib)\nvntrun32: has_rw=0\n"
+                            "vntrun32: The report writer is not installed.", 0),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.err.find("vntrw4.lib", run.err.find("vntrw4.lib") + 1), std::string::npos) << "said once";
 }
 
 } // namespace

@@ -21,7 +21,7 @@ from pathlib import Path
 SCREEN_W, SCREEN_H = 1024, 768
 # The build's data folders on the runtime's search path: messages, terminals, charts, and the
 # colour map that gives colour names their colours (the setup names it, SMCOLMAP).
-DATA_FOLDERS = ("msg", "term", "chart", "colour")
+DATA_FOLDERS = ("msg", "term", "chart", "colour", "report")
 
 
 def windows_path(path):

@@ -103,8 +103,8 @@ protected:
     {
         const std::string command =
             settings + " SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
-            "/data/msg;" + kBuild + "/data/term' " + kBuild + "/vntrun32 --lib " + kBuild +
-            "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " + first + "; echo $? > " +
+            "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/report' " + kBuild +
+            "/vntrun32 --lib " + kBuild + "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " + first + "; echo $? > " +
             status + "; sleep 60";
         ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", columns, "-y", rows, "sh", "-c", command}), 0);
     }

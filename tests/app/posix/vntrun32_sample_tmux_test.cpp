@@ -436,8 +436,8 @@ TEST_F(SampleTmux, WithoutArgumentsTheProgramSaysWhatItNeeds)
 {
     const std::string status = dir.file("status");
     start_command("SMBASE=/nonexistent-vnt SMVARS=" + kSampleBuild + "/data/setup/smvars.bin SMPATH='" + kSampleBuild +
-                  "/data/msg;" + kSampleBuild + "/data/term;" + kSampleBuild + "/data/system' " + kSampleBuild + "/vntrun32; echo $? > " +
-                  status + "; sleep 60",
+                  "/data/msg;" + kSampleBuild + "/data/term;" + kSampleBuild + "/data/system;" + kSampleBuild +
+                  "/data/report' " + kSampleBuild + "/vntrun32; echo $? > " + status + "; sleep 60",
                   "160", "80");
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "2\n");
@@ -451,7 +451,8 @@ TEST_F(SampleTmux, AnUnknownTerminalTypeIsAskedForInPlainText)
 {
     const std::string status = dir.file("status");
     start_command("TERM=dumb SMBASE=/nonexistent-vnt SMVARS=" + kSampleBuild + "/data/setup/smvars.bin SMPATH='" + kSampleBuild +
-                  "/data/msg;" + kSampleBuild + "/data/term' " + kSampleBuild + "/vntrun32 --lib " + kSampleBuild +
+                  "/data/msg;" + kSampleBuild + "/data/term;" + kSampleBuild + "/data/report' " + kSampleBuild +
+                  "/vntrun32 --lib " + kSampleBuild +
                   "/data/system/vntrun4.lib --lib " + kSampleBuild + "/data/sample/sample.lib --app vnmain; echo $? > " +
                   status + "; sleep 60");
     ASSERT_TRUE(wait_for("The terminal type dumb is not known to the key and video files.")) << pane();

@@ -1,0 +1,19 @@
+// report/ is the report writer: it runs reports defined as report screens in libraries and is
+// the runtime's face for them. Its rooms, each with the header that says what it owns:
+//   core/      typed handles of the records kept between calls, the writer's memory and text
+//              helpers, cell stacks, web data and its byte form (rw_core.h)
+//   errors/    the error channel with its seven context slots, the message table (rw_errors.h)
+//   nodes/     the report-structure node record and its attributes by code, node descriptions,
+//              the report screen's extension record (rw_node.h)
+//   props/     the report property set: names, class rows, the placement record of widgets and
+//              labels, node, application and screen properties (rw_props.h)
+//   services/  how the writer reaches the rest of the runtime: colon expansion and calls, the
+//              database and transaction managers, bundles, report screens on the window stack,
+//              the interaction loop (rw_services.h)
+//   wizard/    the wizard's script functions, the script-function list, carried output values
+//              (rw_wizard.h)
+//   startup/   sm_rw_init and the control hook the layers below call (rw_startup.h)
+//   run/       the exported ways to run a report (vnt/sm_rw.h)
+// The layers below reach the writer only through vnt/rw_hooks.h. This header declares nothing;
+// include the header of the room you need.
+#pragma once

@@ -1,0 +1,101 @@
+// Colon expansion, file names and calls for the report writer. Values that colon expansion puts
+// into statement text are quoted as SQL literals by the expander itself, so a value read from a
+// field can never change a statement's structure.
+#include "report/services/rw_services.h"
+
+#include <cstring>
+
+#include "foundation/hooks/find_function.h"
+#include "ksl/calc/colon_expand.h"
+#include "ksl/calls/ksl_call.h"
+#include "ksl/calls/ksl_invoke.h"
+#include "report/errors/rw_errors.h"
+#include "vnt/sm_calc.h"
+#include "vnt/sm_fname.h"
+#include "vnt/sm_install.h"
+
+namespace {
+
+int library_number = -1;
+// A script value's type of a flag read as an integer.
+constexpr int kKslBooleanType = 4;
+
+bool empty(const char *text) { return !text || !*text; }
+
+// An installed native function of the list for the name: null when there is none (a name that
+// would run as a script procedure included).
+FuncEntry *native_entry(int list, const char *name)
+{
+    FuncEntry *entry = sm_find_function(list, name);
+    return entry && entry->language != SM_LANG_KSL && entry->function ? entry : nullptr;
+}
+
+} // namespace
+
+int rw_colon_expand(const char *text, char **result)
+{
+    if (!text)
+        return 0;
+    if (!result)
+        return -1;
+    *result = nullptr;
+    const int status = colon_expand(result, text, 0, 0, -1, 0);
+    if (status == 0)
+        return 0;
+    *result = nullptr;
+    if (status == SM_MALLOC) {
+        rw_error(RW_ERR_NO_MEMORY);
+        return -2;
+    }
+    rw_error_context(RW_SLOT_EXTRA, text);
+    rw_error(RW_ERR_COLON);
+    return -1;
+}
+
+char *rw_file_with_ext(const char *name, const char *extension)
+{
+    if (!name)
+        return nullptr;
+    return fname_make(name, "", extension, FN_DEFAULT_EXT);
+}
+
+int rw_library_number() { return library_number; }
+
+void rw_library_number_set(int number) { library_number = number; }
+
+int rw_call_ksl(const char *call)
+{
+    if (empty(call))
+        return 0;
+    KslResult result;
+    if (ksl_call_by_name(call, &result) < 0) {
+        rw_error(RW_ERR_CALL_FAILED);
+        return -1;
+    }
+    // Both integer kinds of a script value count; a text or a real number is no status.
+    if (result.type == KSL_TYPE_INT || result.type == kKslBooleanType)
+        return static_cast<int>(result.integer);
+    return 0;
+}
+
+int rw_call_function(const char *call)
+{
+    if (empty(call))
+        return 0;
+    if (FuncEntry *entry = native_entry(SM_LIST_CONTROL, call))
+        return invoke_installed_fn(SM_LIST_CONTROL, entry, 0, call);
+    return rw_call_ksl(call);
+}
+
+int rw_call_named(const char *name, int operation, void *data)
+{
+    if (empty(name))
+        return 0;
+    FuncEntry *entry = native_entry(SM_LIST_CONTROL, name);
+    if (!entry) {
+        rw_error_context(RW_SLOT_EXTRA, name);
+        rw_error(RW_ERR_NO_FUNCTION);
+        return -1;
+    }
+    return reinterpret_cast<int (*)(int, void *)>(entry->function)(operation, data);
+}
