@@ -26,7 +26,7 @@ int val_relative()
 }
 
 // The database manager reads a target field's transaction-manager properties through this.
-const char *field_prop_text(void *object, int code, int index)
+const char *tm_field_prop_text(void *object, int code, int index)
 {
     return object ? tm_widget_tag(static_cast<SmWidget *>(object), code, index) : nullptr;
 }
@@ -125,7 +125,7 @@ extern "C" int dm_dbi6_init(void)
 {
     tm_commands_reset();
     install_functions();
-    dm_set_column_prop_reader(field_prop_text);
+    dm_set_column_prop_reader(tm_field_prop_text);
     tm_export_install();
     tm_register_props();
     tm_install_hooks();

@@ -59,7 +59,7 @@ namespace {
 // any other widget is read in that table view's parent; while a command runs (or in the old
 // context) the current table view's record; otherwise the record of the widget's own table
 // view.
-TmTableViewRec *context_record(SmWidget *widget)
+TmTableViewRec *tm_bi_context_view(SmWidget *widget)
 {
     TmTransaction *t = tm_current_transaction();
     TmTableViewRec *current = t ? t->current : nullptr;
@@ -106,7 +106,7 @@ std::optional<std::string> tm_bi_lookup(const std::string &field, int occurrence
         object = tm_find_view_object(view.c_str());
         rec = object ? tm_view_rec_of(object) : nullptr;
     } else {
-        rec = context_record(widget);
+        rec = tm_bi_context_view(widget);
     }
     // The record is read in its own transaction, on that transaction's screen, where the
     // widget must lie.

@@ -106,7 +106,7 @@ bool key_null(const std::string &name, int occurrence, const std::string &text)
 // they belong to: rows inserted before it move that row up, rows deleted before it move it
 // down, and a row deleted itself leaves its children pointing at its deleted-row id (as a
 // negative occurrence). d0 is the deleted count before the deletion.
-void adjust_parenting_occ(int n, TmTableViewRec *rec, int p, int d0)
+void tm_adjust_parenting_occ(int n, TmTableViewRec *rec, int p, int d0)
 {
     int c = n > 0 ? n : -n;
     std::vector<TmWalkEntry> below;
@@ -330,7 +330,7 @@ int tm_view_insdel(int n, SmTableView *view, int p)
                     r.last += c;
                 }
             rec->ranges.swap(moved);
-            adjust_parenting_occ(n, rec, p, 0);
+            tm_adjust_parenting_occ(n, rec, p, 0);
             return 0;
         }
         int deleted_before = rec->deleted_count;
@@ -375,7 +375,7 @@ int tm_view_insdel(int n, SmTableView *view, int p)
             }
         }
         rec->ranges.swap(kept);
-        adjust_parenting_occ(n, rec, p, deleted_before);
+        tm_adjust_parenting_occ(n, rec, p, deleted_before);
     } catch (const std::bad_alloc &) {
         sm_tm_msg_emsg("mkitso: dm_insdel", SM_MALLOC);
         return -1;
