@@ -267,21 +267,29 @@ TEST_F(TmExportLive, ScriptsExportAndImportThroughAFileTheyName)
 {
     change_rows();
     std::string before = state();
+    // The path as a script's text holds it: "/" for a backslash, which escapes there, and a
+    // drive's colon escaped, which would name a variable.
+    auto slashed = [](std::string path) {
+        std::string out;
+        for (char c : path)
+            out += c == '\\' ? std::string("/") : c == ':' ? std::string("\\:") : std::string(1, c);
+        return out;
+    };
     const std::string file = dir.file("state.dat");
     module("keep", "proc save_state(f)\ncall emit(sm_tm_export_data(f, \"\", 0))\n"
                    "proc load_state(f)\ncall emit(sm_tm_import_data(f, \"file\", 0))\n"
                    "proc save_screen(f)\ncall emit(sm_tm_export_screen_data(f, \"\", 1))\n"
                    "proc elsewhere(f)\ncall emit(sm_tm_export_data(f, \"memory\", 0))\n");
     ASSERT_EQ(make_public("keep"), 0);
-    sm_kslcall(("save_state(\"" + file + "\")").c_str());
+    sm_kslcall(("save_state(\"" + slashed(file) + "\")").c_str());
     wipe();
-    sm_kslcall(("load_state(\"" + file + "\")").c_str());
+    sm_kslcall(("load_state(\"" + slashed(file) + "\")").c_str());
     EXPECT_EQ(state(), before);
-    sm_kslcall(("save_screen(\"" + file + "\")").c_str());
+    sm_kslcall(("save_screen(\"" + slashed(file) + "\")").c_str());
     EXPECT_EQ(test_support::read_file(file).substr(0, 1), "Z");
-    sm_kslcall(("elsewhere(\"" + file + "\")").c_str());
-    sm_kslcall(("load_state(\"" + dir.file("missing.dat") + "\")").c_str());
-    EXPECT_EQ(out(), "0|0|0|-1|-1");
+    sm_kslcall(("elsewhere(\"" + slashed(file) + "\")").c_str());
+    sm_kslcall(("load_state(\"" + slashed(dir.file("missing.dat")) + "\")").c_str());
+    EXPECT_EQ(out(), "0|0|0|-1|-1") << messages();
 }
 
 TEST_F(TmExportLive, TheFileFormsAnswerWhatTheyDid)

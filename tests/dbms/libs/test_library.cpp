@@ -9,8 +9,9 @@
 // ("zero:52,65;minus:4,5"), and a value quoted through the block's word 23 ("quoted:'O''Neil'");
 // it reaches its record through the globals block.
 #include <cstdint>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "vnt/dm_dll.h"
 
@@ -24,26 +25,35 @@ namespace {
 const DmDllWord *globals = nullptr;
 [[maybe_unused]] char report[512];
 
+// Appends ",n" (or "n" first) to a list kept in a fixed buffer: the library links nothing of
+// the C++ library, which a Windows program would have to find beside it.
+[[maybe_unused]] void append_number(char *list, std::size_t size, int number)
+{
+    char item[16];
+    std::snprintf(item, sizeof item, list[0] ? ",%d" : "%d", number);
+    std::strncat(list, item, size - std::strlen(list) - 1);
+}
+
 // What the library finds in the block, for the loader's test to read back.
 [[maybe_unused]] void report_block()
 {
-    std::string zero, minus;
+    char zero[256] = "", minus[64] = "";
     for (int word = DM_DLLW_TP_FORWARD_3; word < DM_DLL_ENGINE_WORDS; word++) {
         if (word == DM_DLLW_NULL)
             continue;
-        std::string *list = globals[word] == 0 ? &zero : globals[word] == -1 ? &minus : nullptr;
-        if (list)
-            *list += (list->empty() ? "" : ",") + std::to_string(word);
+        if (globals[word] == 0)
+            append_number(zero, sizeof zero, word);
+        else if (globals[word] == -1)
+            append_number(minus, sizeof minus, word);
     }
     char quoted[64] = "";
     int size = sizeof quoted;
     auto quote = reinterpret_cast<int (*)(const char *, char *, int *)>(globals[DM_DLLW_QUOTED_TEXT]);
     if (quote)
         quote("O'Neil", quoted, &size);
-    std::string text = "zero:" + zero + ";minus:" + minus + ";quoted:" + quoted;
-    std::strncpy(report, text.c_str(), sizeof report - 1);
+    std::snprintf(report, sizeof report, "zero:%s;minus:%s;quoted:%s", zero, minus, quoted);
 }
-}
+} // namespace
 
 #ifndef TEST_NO_GLOBALS
 TEST_EXPORT int dm_dll_set_globals(const DmDllWord *block)
