@@ -694,16 +694,16 @@ TEST_F(SampleTmux, TheLabGridPagesAndSaysWhereItEndsWithoutTakingAKey)
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
         {{"F3"}, 2, "Patient:"},
-        {{"F8"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"F8"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"},
         {{"PageUp"}, 23, "No more data."},
-        {{"PageDown"}, 4, "2026-11-02\u2502Potassium     \u25024.2"},
-        {{}, 9, "2026-12-01\u2502CRP           \u25023"},
+        {{"PageDown"}, 6, "2026-11-02\u2502Potassium     \u25024.2"},
+        {{}, 11, "2026-12-01\u2502CRP           \u25023"},
     });
     EXPECT_EQ(pane().find("ERROR"), std::string::npos) << pane();
     EXPECT_EQ(pane().find("Press SPACE"), std::string::npos) << pane();
     play({
         {{"PageDown"}, 23, "No more data."},
-        {{"PageUp"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"PageUp"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"},
         {{"Escape"}, 2, "Patient:"},
         {{"Escape"}, 4, "Name:       Smith"},
     });
