@@ -1,9 +1,9 @@
 // The two globals blocks handed to engine and model libraries. Words are machine words; the
 // order of entries is fixed for every library built for this runtime, and words 0-2 (size,
 // kind, version) let a library refuse a block of another layout. The two transaction-monitor
-// forwarders are -1 while no monitor is installed; the words of subsystems that install
-// themselves later (the monitor's pointer forwarder, sm_xa_in_tran, the Java bridge's
-// forwarder) are filled by them through dm_dll_set_engine_word.
+// forwarders are -1 while no monitor hook is installed (looked at each time a library is given
+// the block); the word of a subsystem that installs itself later (the Java bridge's forwarder)
+// is filled by it through dm_dll_set_engine_word.
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +23,8 @@
 #include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_startup.h"
+#include "vnt/sm_tmhook.h"
+#include "vnt/sm_xa.h"
 
 namespace {
 
@@ -106,15 +108,21 @@ int occurrence_token(const char **cursor, char *buffer, int base)
     return result;
 }
 
+// The monitor's forwarders of integers, or -1 in both words without a monitor hook.
+void set_monitor_forwarders(DmDllWord *b)
+{
+    bool monitor = sm_tm_get_hook() != nullptr;
+    b[DM_DLLW_TP_FORWARD_3] = monitor ? word(tp_forward_3) : -1;
+    b[DM_DLLW_TP_FORWARD_2] = monitor ? word(tp_forward_2) : -1;
+}
+
 void fill_engine_block()
 {
     DmDllWord *b = engine_block;
     b[DM_DLLW_SIZE] = DM_DLL_ENGINE_SIZE;
     b[DM_DLLW_KIND] = DM_DLL_KIND;
     b[DM_DLLW_VERSION] = DM_DLL_VERSION;
-    // No transaction monitor: its forwarders read -1 until one installs itself.
-    b[DM_DLLW_TP_FORWARD_3] = -1;
-    b[DM_DLLW_TP_FORWARD_2] = -1;
+    set_monitor_forwarders(b);
     b[DM_DLLW_SET_KEYWORD_SUPPORTED] = word(dm_set_keyword_supported);
     b[DM_DLLW_COLON_PLUS] = word(colon_plus);
     b[DM_DLLW_STATEMENT_BUFFER] = word(statement_buffer);
@@ -160,6 +168,7 @@ void fill_engine_block()
     b[DM_DLLW_MSG_GET] = word(sm_msg_get);
     b[DM_DLLW_NISTRCMP] = word(sm_nistrcmp);
     b[DM_DLLW_DATE_FORMAT] = word(sm_date_format);
+    b[DM_DLLW_TP_FORWARD_PTR] = word(tp_engine_request);
     b[DM_DLLW_SCAN_WORD] = word(scan_word_at);
     b[DM_DLLW_STOL_BASE] = word(sm_stol_base);
     b[DM_DLLW_STRDUP] = word(sm_strdup);
@@ -172,6 +181,7 @@ void fill_engine_block()
     b[DM_DLLW_BLOB_CURRENT_CHUNK] = word(dm_blob_current_chunk);
     b[DM_DLLW_BLOB_SELECT] = word(dm_blob_select);
     b[DM_DLLW_BLOB_OCCURRENCE] = word(dm_blob_occurrence);
+    b[DM_DLLW_XA_IN_TRAN] = word(sm_xa_in_tran);
     b[DM_DLLW_NOTHING_1] = word(nothing);
     b[DM_DLLW_NOTHING_2] = word(nothing);
     b[DM_DLLW_SLEEP_MS] = word(sm_sleep_ms);
@@ -184,6 +194,8 @@ const DmDllWord *dm_engine_globals_block()
 {
     if (engine_block[DM_DLLW_SIZE] == 0)
         fill_engine_block();
+    else
+        set_monitor_forwarders(engine_block);
     return engine_block;
 }
 

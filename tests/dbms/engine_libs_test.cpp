@@ -6,6 +6,7 @@
 #include "vnt/dm_dll.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_startup.h"
+#include "vnt/sm_tmhook.h"
 
 namespace dm_test {
 namespace {
@@ -185,14 +186,22 @@ TEST_F(DmEngineLibTest, GlobalsBlocksCarryTheirHeader)
 // the list below to the checked ones.
 TEST_F(DmEngineLibTest, AnEngineLibraryFindsEveryServiceInItsBlock)
 {
-    // Still to be filled by the subsystems that own them: the monitor's pointer forwarder (52),
-    // sm_xa_in_tran (65) and the Java bridge's forwarder (66).
-    const std::string owed = "52,65,66";
-    write_ini(section("tst", lib("engine")));
+    // Still to be filled by the subsystem that owns it: the Java bridge's forwarder (66).
+    const std::string owed = "66";
+    write_ini(section("tst", lib("engine")) + section("tsm", lib("engine")));
     ASSERT_EQ(dm_load_engine_lib("tst"), 0) << messages();
     const char *seen = dm_find_engine("tst")->is_null_text;
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(std::string(seen), "zero:" + owed + ";minus:4,5;quoted:'O''Neil'");
+    // Under a transaction monitor the two forwarders are there.
+    SmTmHook monitor = [](int, void *) { return 0; };
+    SmTmHook before = sm_tm_set_hook(monitor);
+    EXPECT_EQ(dm_load_engine_lib("tsm"), 0) << messages();
+    sm_tm_set_hook(before);
+    ASSERT_NE(dm_find_engine("tsm"), nullptr);
+    seen = dm_find_engine("tsm")->is_null_text;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(std::string(seen), "zero:" + owed + ";minus:;quoted:'O''Neil'");
     // Filled later, a word is seen by the library through the address it kept.
     EXPECT_EQ(dm_dll_set_engine_word(DM_DLLW_XA_IN_TRAN, 7), 0);
     EXPECT_EQ(dm_dll_engine_globals()[DM_DLLW_XA_IN_TRAN], 7);

@@ -385,7 +385,7 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"C-g"}, -1, "The patients of the clinic, by family name."},
         {{"Escape"}, 23, "The patient's number, digits only, unique"},
         // A number read from the database is the row's key: it is not typed over.
-        {{"-l", "9"}, 4, "1001    Adams "},
+        {{"-l", "9"}, 5, "1001    Adams "},
         {{"Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
         // The date of birth is checked as a date, the phone takes digits only.
         {{"Tab", "C-k", "-l", "19x0-01-01"}, 23, "The date of birth is year-month-day, e.g. 1961-04-23."},
@@ -428,22 +428,22 @@ TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
-        {{"C-o", "-l", "1001", "Tab", "-l", "Dup"}, 4, "1001    Dup"},
+        {{"C-o", "-l", "1001", "Tab", "-l", "Dup"}, 5, "1001    Dup"},
         // A row changed besides: it must not be lost when the save is refused.
-        {{"Down", "Tab", "C-k", "-l", "Anne"}, 5, "1001    Adams                 Anne"},
+        {{"Down", "Tab", "C-k", "-l", "Anne"}, 6, "1001    Adams                 Anne"},
         {{"F10"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
         {{"Space"}, 23, "The patient's number, digits only, unique"},
     });
-    EXPECT_TRUE(wait_for_cursor("2,4")) << cursor();
-    EXPECT_TRUE(wait_for_line(4, "1001    Dup")) << pane();
-    EXPECT_TRUE(wait_for_line(5, "1001    Adams                 Anne")) << pane();
+    EXPECT_TRUE(wait_for_cursor("2,5")) << cursor();
+    EXPECT_TRUE(wait_for_line(5, "1001    Dup")) << pane();
+    EXPECT_TRUE(wait_for_line(6, "1001    Adams                 Anne")) << pane();
     play({
-        {{"C-k", "-l", "1098"}, 4, "1098    Dup"},
+        {{"C-k", "-l", "1098"}, 5, "1098    Dup"},
         {{"F10"}, 2, "Saved: 2 row(s) written."},
         {{"Escape"}, 4, "Name:       Smith"},
         {{"F7"}, 2, "Patients: 31. F10 saves the changes."},
     });
-    EXPECT_TRUE(wait_for_line(4, "1001    Adams                 Anne")) << pane();
+    EXPECT_TRUE(wait_for_line(5, "1001    Adams                 Anne")) << pane();
     keys({"Escape"});
     ASSERT_TRUE(wait_for_line(4, "Name:       Smith")) << pane();
     end_with_esc(status);
@@ -615,7 +615,9 @@ TEST_F(SampleTmux, ARadioButtonOrCheckBoxTakesAClickAnywhereOnIt)
 // The patients list: Ctrl-O opens a row with the cursor at its start, whatever the column it was
 // on (a number typed there was refused after the blanks); the column titles stay as they are when
 // the list is scrolled (its scroll marks have a row of their own); a date of birth after today is
-// refused as on the patient form; Enter on the last row goes on to the empty row after it.
+// refused as on the patient form; Enter on the last row goes on to the empty row after it (from
+// the name: on a fetched row's number, which is visited but not typed over, Enter moves as the
+// down arrow does, and the list holds nothing below).
 TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
 {
     auto day = [](long long offset) {
@@ -640,7 +642,7 @@ TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
     play({
         {{"PageDown", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"}, 16,
          "1028    Zimmer"},
-        {{"Enter"}, 15, "1028    Zimmer"},
+        {{"Tab", "Enter"}, 15, "1028    Zimmer"},
     });
     EXPECT_TRUE(wait_for_cursor("2,16")) << cursor() << pane();
     EXPECT_TRUE(wait_for_line(16, "\u2502" + std::string(78, ' ') + "\u2502")) << pane();
