@@ -451,8 +451,8 @@ int app_init()
         return 2;
     }
     // The report writer starts once the engines are registered (its reports read them):
-    // sm_rw_gui_init on Windows, then sm_rw_init, which opens its library vntrw4.lib; without
-    // it the report writer says so once and the run goes on.
+    // sm_rw_init opens its library vntrw4.lib; without it the report writer says so once and the
+    // run goes on. On Windows its window part (sm_rw_gui_init) belongs just before it.
     sm_rw_init();
     return 0;
 }

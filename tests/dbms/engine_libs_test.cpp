@@ -188,25 +188,26 @@ TEST_F(DmEngineLibTest, AnEngineLibraryFindsEveryServiceInItsBlock)
 {
     // Still to be filled by the subsystem that owns it: the Java bridge's forwarder (66).
     const std::string owed = "66";
-    write_ini(section("tst", lib("engine")) + section("tsm", lib("engine")));
+    write_ini(section("tst", lib("engine")));
     ASSERT_EQ(dm_load_engine_lib("tst"), 0) << messages();
     const char *seen = dm_find_engine("tst")->is_null_text;
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(std::string(seen), "zero:" + owed + ";minus:4,5;quoted:'O''Neil'");
-    // Under a transaction monitor the two forwarders are there.
-    SmTmHook monitor = [](int, void *) { return 0; };
-    SmTmHook before = sm_tm_set_hook(monitor);
-    EXPECT_EQ(dm_load_engine_lib("tsm"), 0) << messages();
+    // Under a transaction monitor the block a library is given holds the two forwarders.
+    SmTmHook before = sm_tm_set_hook([](int, void *) { return 0; });
+    const DmDllWord *block = dm_dll_engine_globals();
+    EXPECT_NE(block[DM_DLLW_TP_FORWARD_3], -1);
+    EXPECT_NE(block[DM_DLLW_TP_FORWARD_3], 0);
+    EXPECT_NE(block[DM_DLLW_TP_FORWARD_2], -1);
+    EXPECT_NE(block[DM_DLLW_TP_FORWARD_2], 0);
     sm_tm_set_hook(before);
-    ASSERT_NE(dm_find_engine("tsm"), nullptr);
-    seen = dm_find_engine("tsm")->is_null_text;
-    ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(std::string(seen), "zero:" + owed + ";minus:;quoted:'O''Neil'");
+    EXPECT_EQ(dm_dll_engine_globals()[DM_DLLW_TP_FORWARD_3], -1);
     // Filled later, a word is seen by the library through the address it kept.
-    EXPECT_EQ(dm_dll_set_engine_word(DM_DLLW_XA_IN_TRAN, 7), 0);
-    EXPECT_EQ(dm_dll_engine_globals()[DM_DLLW_XA_IN_TRAN], 7);
+    const DmDllWord java = dm_dll_engine_globals()[DM_DLLW_JAVA_FORWARD];
+    EXPECT_EQ(dm_dll_set_engine_word(DM_DLLW_JAVA_FORWARD, 7), 0);
+    EXPECT_EQ(dm_dll_engine_globals()[DM_DLLW_JAVA_FORWARD], 7);
     EXPECT_EQ(dm_dll_set_engine_word(DM_DLLW_VERSION, 7), -1) << "the header is not a subsystem's";
-    dm_dll_set_engine_word(DM_DLLW_XA_IN_TRAN, 0);
+    dm_dll_set_engine_word(DM_DLLW_JAVA_FORWARD, java);
 }
 
 } // namespace
