@@ -9,6 +9,7 @@ int warning_code;
 int internal_sub_code;
 char context_text[QDB_CONTEXT_SIZE];
 long rows_changed;
+int lock_refused; // the last open met another program's lock
 } // namespace
 
 extern "C" {
@@ -54,10 +55,14 @@ const char *qdb_context(void) { return context_text; }
 long qdb_rows_changed(void) { return rows_changed; }
 void qdb_set_rows_changed(long count) { rows_changed = count; }
 
+void qdb_set_lock_refused(void) { lock_refused = 1; }
+int qdb_lock_refused(void) { return lock_refused; }
+
 void qdb_enter_call(void)
 {
     error_word = 0;
     context_text[0] = 0;
+    lock_refused = 0;
 }
 
 } // extern "C"

@@ -33,7 +33,12 @@ const char *qdb_context(void);
 long qdb_rows_changed(void);
 void qdb_set_rows_changed(long count);
 
-/* On entry to an interface call: clears the error word and the context text. */
+/* Set with error 20 when an open failed because another program holds the database (its lock
+ * was refused), so that the caller can say so; cleared on entry to every interface call. */
+void qdb_set_lock_refused(void);
+int qdb_lock_refused(void);
+
+/* On entry to an interface call: clears the error word, the context text and the lock flag. */
 void qdb_enter_call(void);
 
 #ifdef __cplusplus

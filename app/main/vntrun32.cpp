@@ -48,6 +48,10 @@
 #include "vnt/sm_rw.h"
 #include "vnt/sm_setup.h"
 #include "vnt/sm_tm.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_ksl.h"
+#include "vnt/sm_mouse.h"
+#include "tm/model/tm_model.h"
 
 #include "manager/widgets/chart_render.h"
 #include "platform/chartlib/chartlib.h"
@@ -336,22 +340,6 @@ constexpr char kSystemLibraryHint[] =
     "vntrun32: name the system library with --lib (build/data/system/vntrun4.lib in a\n"
     "build tree), or put its folder in SMPATH (vntrun32 --help lists the options).\n";
 
-// Opens the system library: the one named with --lib, else vntrun4.lib along SMPATH.
-bool open_system_library(const std::vector<const char *> &libraries, std::string &failed)
-{
-    const char *system = kSystemLibrary;
-    for (const char *library : libraries)
-        if (is_system_library(library))
-            system = library;
-    if (sm_l_open_syslib(system) >= 0)
-        return true;
-    failed = std::string("the system library ") + system + " cannot be opened";
-    if (kept_messages.empty())
-        failed += ": not found";
-    system_library_missing = true;
-    return false;
-}
-
 // Opens the other libraries named with --lib.
 bool open_libraries(const std::vector<const char *> &libraries, std::string &failed)
 {
@@ -369,64 +357,152 @@ bool open_libraries(const std::vector<const char *> &libraries, std::string &fai
     return true;
 }
 
-// The application in QEL mode: the system library, the application's libraries, the local
-// data block, the setup's KSL modules, then the first form and the control loop. Without a
-// screen of its own the run opens the start screen. Each step after the libraries reports its
-// own errors and start-up goes on.
-int run_application(const std::string &startup_path, const std::vector<const char *> &libraries,
-                    const char *screen)
+// --- The start-up order --------------------------------------------------------------------
+//
+// app_main runs the application in the runtime's fixed order: the web-deployment property
+// names, the presentation set-up (app_pi_init), the runtime's initialisation (app_init: the
+// database manager, the screen manager, the system library, the engines of the engine table,
+// the report writer), the libraries named with --lib, the application's functions, the local
+// data block, the engines of the ini file, the transaction manager, the web module's hook, the
+// setup's KSL modules, and the first screen with the control loop; app_exit at the end, whatever
+// happened. What the command line chose (libraries, first screen) is kept in `startup`.
+
+struct StartupChoice {
+    std::string startup_path;
+    std::vector<const char *> libraries;
+    const char *first_screen = nullptr; // null: the start screen
+    bool window_system = false;
+};
+StartupChoice startup;
+
+// The engine table app_db_engines gave, kept for the registration in app_init.
+const DmEngineRow *engine_table = nullptr;
+
+// What ended start-up, in words for standard error; the usage follows when no start screen
+// was found.
+std::string startup_failure;
+bool no_start_screen = false;
+
+// The built-in engine's transaction model is a script function; the table lists the engines
+// app_init registers.
+const DmEngineRow *app_db_engines()
 {
-    const bool start_screen = screen == nullptr;
-    if (start_screen)
-        screen = kStartScreen;
+    const FuncEntry model[] = {{"dm_qdb1(i)", SM_FUNC(dm_qdb1), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}};
+    int count = 1;
+    sm_install(SM_LIST_PROTO, model, &count);
+    return dm_engine_table();
+}
+
+// "%s (%s)": "File not found." when the opener found no library of the name (its -1; -3 is a
+// library found but damaged, an input/output error), and the library.
+void app_syslib_error(const char *library, int result)
+{
+    std::string text = std::string(sm_msg_get(result == -1 ? SM_NOFILE : SM_FILEIO)) + " (" + library + ")";
+    sm_qui_msg(text.c_str());
+}
+
+// The system library: the one named with --lib, else vntrun4.lib along SMPATH. 0, or 1 after
+// its message.
+int app_open_syslib()
+{
+    const char *system = kSystemLibrary;
+    for (const char *library : startup.libraries)
+        if (is_system_library(library))
+            system = library;
+    int result = sm_l_open_syslib(system);
+    if (result >= 0)
+        return 0;
+    startup_failure = std::string("the system library ") + system + " cannot be opened";
+    if (kept_messages.empty())
+        startup_failure += ": not found";
+    system_library_missing = true;
+    app_syslib_error(system, result);
+    return 1;
+}
+
+// The presentation set-up on the driver main() installed; without one (the terminal,
+// --headless) sm_pi_setup answers -1, which is no failure there.
+int app_pi_init(int *argc, char ***argv)
+{
+    int status = sm_pi_setup(argc, argv);
+    if (status == -1 && !startup.window_system)
+        return 0;
+    return status;
+}
+
+// The runtime's initialisation: 0, or 2 for a failure that ends start-up.
+int app_init()
+{
     dm_dbi_init(); // the database manager before the screen manager: its messages load with it
+    engine_table = app_db_engines();
     sm_mncrinit6();
-    if (sm_qinitcrt(startup_path.c_str()) != 0)
-        return kStatusUsage;
+    if (sm_qinitcrt(startup.startup_path.c_str()) != 0)
+        return 2;
     sm_display_follow_terminal();
-    std::string failed;
-    int status = 0;
-    bool no_start_screen = false;
-    if (!open_system_library(libraries, failed)) {
+    if (app_open_syslib() != 0)
+        return 2;
+    // The system menu script is a member of the system library.
+    sm_mnscript_load(MNL_APPLIC, "smsysmen");
+    sm_mouse_init();
+    if (int refused = dm_register_engines(engine_table)) {
+        startup_failure = "the database engines cannot be registered";
+        std::string text = std::string(sm_msg_get(DM_INIT_ERROR)) + " " + sm_msg_get(refused);
+        sm_qui_msg(text.c_str());
+        return 2;
+    }
+    // The report writer starts once the engines are registered (its reports read them):
+    // sm_rw_init opens its library vntrw4.lib; without it the report writer says so once and the
+    // run goes on. On Windows its window part (sm_rw_gui_init) belongs just before it.
+    sm_rw_init();
+    return 0;
+}
+
+void app_exit()
+{
+    sm_qresetcrt(); // the terminal is given back here
+    sm_l_close_all();
+    ksl_globals_clear(); // the program ends: KSL's global variables go with it
+}
+
+int app_main(int argc, char **argv)
+{
+    web_prop_install();
+    int status = app_pi_init(&argc, &argv);
+    if (status != 0) {
+        startup_failure = "the window system cannot start (" + std::to_string(status) + ")";
         status = kStatusUsage;
     } else {
-        // The system menu script is a member of the system library.
-        sm_mnscript_load(MNL_APPLIC, "smsysmen");
-        const int refused = dm_register_engines(dm_engine_table());
-        // The report writer: without its library it says so once and the run goes on without it.
-        if (!refused)
-            sm_rw_init();
-        if (refused) {
-            failed = std::string(sm_msg_get(DM_INIT_ERROR)) + " " + sm_msg_get(refused);
+        program_arguments = ProgramArguments{argc, argv}; // the driver may have taken its options
+        sm_set_msg_hook(keep_message_without_screen);
+        status = app_init();
+    }
+    if (status == 0 && !open_libraries(startup.libraries, startup_failure))
+        status = kStatusFailed;
+    if (status == 0) {
+        app_install_functions(); // the application's script functions, key hook and timers
+        sm_ldb_init();           // the local data block's start-up screens
+        dm_dbi_init_2();         // the status variables, the engines of the ini file
+        dm_dbi6_init();          // the transaction manager
+        web_prop_hook_install(); // the web module's handler before the screen editor's
+        sm_load_init_ksl();      // the modules SMINITKSL names, public before the first screen
+        const char *screen = startup.first_screen ? startup.first_screen : kStartScreen;
+        int opened = sm_qtop(screen);
+        if (opened != 0 && !startup.first_screen) {
+            startup_failure = std::string("no application was given with --app, and the start screen ") + screen +
+                              " is in none of the setup's libraries (SMFLIBS) nor along SMPATH";
+            kept_messages.clear(); // "Screen not found." says less than that
+            no_start_screen = true;
             status = kStatusUsage;
-        } else if (!open_libraries(libraries, failed)) {
+        } else if (opened != 0) {
+            startup_failure = std::string("the first screen ") + screen + " cannot be opened";
+            if (kept_messages.empty())
+                startup_failure += std::string(": ") + open_failure_text(opened);
             status = kStatusFailed;
-        } else {
-            app_install_functions(); // the application's script functions, key hook and timers
-            // The local data block's start-up screens (found in the libraries just opened too).
-            sm_ldb_init();
-            dm_dbi_init_2(); // the database manager's status variables
-            dm_dbi6_init();  // the transaction manager's script functions
-            sm_load_init_ksl(); // the modules SMINITKSL names, public before the first screen
-            int opened = sm_qtop(screen);
-            if (opened != 0 && start_screen) {
-                failed = std::string("no application was given with --app, and the start screen ") + screen +
-                         " is in none of the setup's libraries (SMFLIBS) nor along SMPATH";
-                kept_messages.clear(); // "Screen not found." says less than that
-                no_start_screen = true;
-                status = kStatusUsage;
-            } else if (opened != 0) {
-                failed = std::string("the first screen ") + screen + " cannot be opened";
-                if (kept_messages.empty())
-                    failed += std::string(": ") + open_failure_text(opened);
-                status = kStatusFailed;
-            }
         }
     }
-    sm_qresetcrt(); // the terminal is given back here
-    ksl_globals_clear(); // the program ends: KSL's global variables go with it
+    app_exit();
     if (status != 0)
-        report_failure(failed);
+        report_failure(startup_failure);
     else
         report_kept_messages();
     if (system_library_missing)
@@ -453,9 +529,6 @@ int main(int argc, char **argv)
     // The main thread runs runtime code holding the runtime lock; it frees it only while it
     // waits for input, so Java threads calling natives never run beside it.
     OsRuntimeScope runtime;
-    // The web-deployment property set is the first thing the program registers.
-    web_prop_install();
-    web_prop_hook_install();
     // Charts are drawn by the chart library linked into this build.
     sm_chart_support_install();
     chartlib_install();
@@ -558,6 +631,18 @@ int main(int argc, char **argv)
         sm_set_ini_file_name(ini_name);
     if (!headless && !window_system && term_device_usable())
         term_mouse_install(); // the terminal's mouse reports, in list 24
+    std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
+    if (application || (!show && !keys)) {
+        startup.startup_path = startup_path;
+        startup.libraries = libraries;
+        startup.first_screen = application;
+        startup.window_system = window_system;
+        return app_main(argc, argv);
+    }
+
+    // One screen, or the key check: the least of the start-up.
+    web_prop_install();
+    web_prop_hook_install();
     // The presentation layer starts on the installed driver; without one (the terminal,
     // --headless) it does nothing and the character display runs as it is.
     int pi_status = sm_pi_setup(&argc, &argv);
@@ -568,10 +653,6 @@ int main(int argc, char **argv)
     }
     program_arguments = ProgramArguments{argc, argv}; // the driver may have taken its options
     sm_set_msg_hook(keep_message_without_screen);
-
-    std::string startup_path = program_directory(argc > 0 ? argv[0] : nullptr);
-    if (application || (!show && !keys))
-        return run_application(startup_path, libraries, application);
     if (sm_initcrt(startup_path.c_str()) != 0)
         return kStatusUsage;
     sm_display_follow_terminal();

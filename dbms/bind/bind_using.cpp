@@ -18,6 +18,8 @@
 #include "screen/field/field_inquire.h"
 #include "screen/field/field_number.h"
 #include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
+#include "screen/field/field_wrap.h"
 #include "screen/objects/edit_list.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_ksl.h"
@@ -108,27 +110,6 @@ int number(const std::string &part, Converted &out)
     return 0;
 }
 
-// @BI(field)[n]: the before-image value the transaction manager keeps (vnt/dm_bi.h).
-int before_image(const std::string &part, Converted &out)
-{
-    size_t close = part.find(")[");
-    if (close == std::string::npos || close <= 4)
-        return DM_BAD_ARGS;
-    size_t p = close + 2;
-    if (p < part.size() && part[p] == '-')
-        p++;
-    size_t digits = p;
-    while (p < part.size() && std::isdigit(static_cast<unsigned char>(part[p])))
-        p++;
-    if (p == digits || p >= part.size() || part[p] != ']' || p + 1 != part.size() || p - digits > 9)
-        return DM_BAD_ARGS;
-    std::string field = part.substr(4, close - 4);
-    int occurrence = 0;
-    dm_read_int(std::string_view(part).substr(close + 2), &occurrence); // at most nine digits, checked above
-    out.bytes = dm_bi_value(field.c_str(), occurrence);
-    return 0;
-}
-
 std::string date_format_of(const FieldRef *ref)
 {
     const SmElement *element = fref_element(ref);
@@ -162,6 +143,39 @@ void name_and_occurrence(const std::string &part, std::string &name, int &occurr
     // An occurrence that does not read as a number is none (0): the variable gives no value.
     if (bracket != std::string::npos && !dm_read_int(std::string_view(part).substr(bracket + 1), &occurrence))
         occurrence = 0;
+}
+
+// A field's text as the value to bind, by the field's data kind: hexadecimal digits become the
+// bytes they spell, a date keeps the field's format for the engine's conversion, a number loses
+// its amount editing. A NULL value has no text (a hexadecimal field's NULL binds as binary).
+int field_value(FieldRef *ref, const std::string &text, Converted &out)
+{
+    if (out.null_value) {
+        if (out.type == 13)
+            out.type = 20;
+        return 0;
+    }
+    if (out.type == 13) {
+        std::string digits = trim(text);
+        if (digits.size() % 2)
+            return DM_BIND_VAR;
+        for (size_t i = 0; i < digits.size(); i += 2) {
+            int high = hex_digit(digits[i]), low = hex_digit(digits[i + 1]);
+            if (high < 0 || low < 0)
+                return DM_BIND_VAR;
+            out.bytes += static_cast<char>(high * 16 + low);
+        }
+        out.type = 20;
+    } else if (out.type == 18) {
+        out.date_format = date_format_of(ref);
+        out.bytes = text;
+    } else if (out.type != 2 && out.type != 19) {
+        unsigned char amount_buffer[AMT_SIZE];
+        out.bytes = dm_plain_number(text, fref_amount_format(ref, amount_buffer));
+    } else {
+        out.bytes = text;
+    }
+    return 0;
 }
 
 int reference(const std::string &part, bool final_part, Converted &out)
@@ -210,32 +224,59 @@ int reference(const std::string &part, bool final_part, Converted &out)
     if (out.type == 0)
         out.type = 2;
     std::string text = dm_field_bind_text(&ref, &out.null_value);
-    int status = 0;
-    if (out.null_value) {
-        if (out.type == 13)
-            out.type = 20;
-    } else if (out.type == 13) {
-        // Hexadecimal digits become the bytes they spell.
-        std::string digits = trim(text);
-        if (digits.size() % 2)
-            status = DM_BIND_VAR;
-        for (size_t i = 0; status == 0 && i < digits.size(); i += 2) {
-            int high = hex_digit(digits[i]), low = hex_digit(digits[i + 1]);
-            if (high < 0 || low < 0)
-                status = DM_BIND_VAR;
-            else
-                out.bytes += static_cast<char>(high * 16 + low);
-        }
-        out.type = 20;
-    } else if (out.type == 18) {
-        out.date_format = date_format_of(&ref);
-        out.bytes = text;
-    } else if (out.type != 2 && out.type != 19) {
-        unsigned char amount_buffer[AMT_SIZE];
-        out.bytes = dm_plain_number(text, fref_amount_format(&ref, amount_buffer));
-    } else {
-        out.bytes = text;
+    int status = field_value(&ref, text, out);
+    fref_release(&ref, 0);
+    return status;
+}
+
+// @BI(field)[n] and @bi(field)[n]: the value the transaction manager's before-image holds for
+// the field, of row n, or of deleted row n when written -n. The field decides the value's type
+// and its null text, as for the field's own value; a word-wrapped field's image is its whole
+// text (kept with its first row), and no other array has an image of its whole.
+int before_image(const std::string &part, Converted &out)
+{
+    size_t close = part.find(")[");
+    if (close == std::string::npos || close <= 4)
+        return DM_BAD_ARGS;
+    size_t p = close + 2;
+    if (p < part.size() && part[p] == '-')
+        p++;
+    size_t digits = p;
+    while (p < part.size() && std::isdigit(static_cast<unsigned char>(part[p])))
+        p++;
+    if (p == digits || p >= part.size() || part[p] != ']' || p + 1 != part.size() || p - digits > 9)
+        return DM_BAD_ARGS;
+    std::string field = trim(part.substr(4, close - 4));
+    int occurrence = 0;
+    dm_read_int(std::string_view(part).substr(close + 2), &occurrence); // at most nine digits, checked above
+    int kind = occurrence < 0 ? 2 : 1;
+    int number = 0;
+    if (field.size() > 1 && field[0] == '#' && (!dm_read_int(std::string_view(field).substr(1), &number) || number < 1))
+        return SM_NONAME;
+    FieldRef ref;
+    fref_init(&ref);
+    if (field.empty() || !fref_make(&ref, number > 0 ? nullptr : field.c_str(), number, 0, 1, FREF_READ)) {
+        fref_release(&ref, 0);
+        return SM_NONAME;
     }
+    bool wrapped = fref_kind(&ref) <= FREF_OFFSCREEN && fref_ww_length(&ref) >= 0;
+    if (occurrence == 0 && !wrapped) {
+        fref_release(&ref, 0);
+        return DM_NOTSUPPORTED;
+    }
+    if (wrapped && kind == 1)
+        occurrence = 1;
+    out.kind = fref_kind(&ref) == FREF_VARIABLE ? 5 : fref_kind(&ref);
+    out.type = out.kind == 5 ? 2 : fref_number_format(&ref, nullptr, nullptr) & 0x1f;
+    if (out.type == 0)
+        out.type = 2;
+    out.field_length = ref.length;
+    out.field_occurrences = 1;
+    std::string text = dm_bi_value(number > 0 ? nullptr : field.c_str(), number, occurrence, kind);
+    // A value that is the field's null value binds as NULL.
+    if (const char *null_text = fref_null_text(&ref))
+        out.null_value = text_is_null(null_text, text.c_str(), static_cast<int>(text.size()), ref.attrs) != 0;
+    int status = field_value(&ref, out.null_value ? std::string() : text, out);
     fref_release(&ref, 0);
     return status;
 }

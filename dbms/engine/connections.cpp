@@ -17,25 +17,46 @@
 
 namespace {
 
-int take_cursor_number(DmEngine *e)
+bool number_taken(const DmEngine *e, int n) { return (e->cursor_numbers[n / 8] >> (n % 8)) & 1u; }
+
+void mark_number(DmEngine *e, int n)
 {
-    for (int n = 1; n < 256 * 8; n++) {
-        unsigned char &byte = e->cursor_numbers[n / 8];
-        if (!(byte & (1u << (n % 8)))) {
-            byte = static_cast<unsigned char>(byte | (1u << (n % 8)));
+    e->cursor_numbers[n / 8] = static_cast<unsigned char>(e->cursor_numbers[n / 8] | (1u << (n % 8)));
+}
+
+// A named cursor takes the lowest free number from 1 up to the engine's limit, at most 256; a
+// default cursor the lowest free one from 0. With all of them taken, 0 when it is free, else
+// the number past the last one looked at, which is not recorded (it is given up on close
+// without freeing anybody's number).
+int take_cursor_number(DmEngine *e, bool named)
+{
+    int last = e->max_cursors >= 0 && e->max_cursors < kDmNamedCursorNumbers ? e->max_cursors : kDmNamedCursorNumbers;
+    for (int n = named ? 1 : 0; n <= last; n++)
+        if (!number_taken(e, n)) {
+            mark_number(e, n);
             return n;
         }
+    if (!number_taken(e, 0)) {
+        mark_number(e, 0);
+        return 0;
     }
-    return -1;
+    return last + 1;
 }
 
 void give_cursor_number(DmEngine *e, int n)
 {
-    if (n > 0 && n < 256 * 8)
+    if (n >= 0 && n <= kDmNamedCursorNumbers)
         e->cursor_numbers[n / 8] = static_cast<unsigned char>(e->cursor_numbers[n / 8] & ~(1u << (n % 8)));
 }
 
-DmCursor *new_cursor(DmConnection *conn)
+// The engine's limit counts every cursor it has, the default cursors among them.
+bool cursor_limit_reached(const DmEngine *e)
+{
+    int limit = e->max_cursors == 0x7fff ? 0x7fff : e->max_cursors + 1;
+    return e->cursor_count >= limit;
+}
+
+DmCursor *new_cursor(DmConnection *conn, bool named)
 {
     DmEngine *e = conn->engine;
     auto *c = static_cast<DmCursor *>(std::calloc(1, sizeof(DmCursor)));
@@ -55,7 +76,7 @@ DmCursor *new_cursor(DmConnection *conn)
         std::free(c);
         return nullptr;
     }
-    c->number = take_cursor_number(e);
+    c->number = take_cursor_number(e, named);
     e->cursor_count++;
     return c;
 }
@@ -191,18 +212,29 @@ void dm_conn_free_all(DmEngine *engine)
     engine->cur_conn = engine->default_conn = nullptr;
 }
 
+int dm_new_default_cursor(DmConnection *conn, DmCursor **out)
+{
+    *out = conn ? conn->default_cursor : nullptr;
+    if (!conn || conn->default_cursor)
+        return conn ? 0 : DM_NOCONNECTION;
+    if (cursor_limit_reached(conn->engine))
+        return DM_MANY_CURSORS;
+    DmCursor *c = new_cursor(conn, false);
+    if (!c)
+        return SM_MALLOC;
+    // Cursor 0 has the empty name; the others are named after their numbers.
+    if (c->number != 0)
+        std::snprintf(c->name, sizeof c->name, "default_cursor%d", c->number);
+    conn->default_cursor = c;
+    *out = c;
+    return 0;
+}
+
 DmCursor *dm_default_cursor(DmConnection *conn)
 {
-    if (!conn)
-        return nullptr;
-    if (!conn->default_cursor) {
-        DmCursor *c = new_cursor(conn);
-        if (!c)
-            return nullptr;
-        std::snprintf(c->name, sizeof c->name, "default_cursor%d", c->number);
-        conn->default_cursor = c;
-    }
-    return conn->default_cursor;
+    DmCursor *c = nullptr;
+    dm_new_default_cursor(conn, &c);
+    return c;
 }
 
 DmCursor *dm_cursor_find(const char *name)
@@ -232,12 +264,9 @@ int dm_cursor_make(DmConnection *conn, const char *name, DmCursor **out)
             *out = c;
             return 0;
         }
-    // The engine's limit counts every cursor it has, the default cursors among them.
-    DmEngine *e = conn->engine;
-    int limit = e->max_cursors == 0x7fff ? 0x7fff : e->max_cursors + 1;
-    if (e->cursor_count >= limit)
+    if (cursor_limit_reached(conn->engine))
         return DM_MANY_CURSORS;
-    DmCursor *c = new_cursor(conn);
+    DmCursor *c = new_cursor(conn, true);
     if (!c)
         return SM_MALLOC;
     std::snprintf(c->name, sizeof c->name, "%s", name);

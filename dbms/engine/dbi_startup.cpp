@@ -15,6 +15,7 @@
 #include "vnt/dm_dll.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_jni.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_startup.h"
 
@@ -23,9 +24,6 @@ namespace {
 char *statement_buffer = nullptr;
 bool trace_import = false;
 
-// Script functions whose statements are not built yet refuse.
-int refuse_text_text(const char *, const char *) { return DM_NOTSUPPORTED; }
-int refuse_text_text_int(const char *, const char *, int) { return DM_NOTSUPPORTED; }
 int is_connection(const char *name) { return dm_conn_find(name) ? 1 : 0; }
 int get_trace_import() { return dm_get_trace_import(); }
 int set_trace_import(int on) { return dm_set_trace_import(on); }
@@ -46,10 +44,10 @@ void install_functions()
         {"dm_set_trace_import(i)", SM_FUNC(set_trace_import), SM_LANG_C, kEval, 0, 0},
         {"dm_is_engine(s)", SM_FUNC(is_engine), SM_LANG_C, kEval, 0, 0},
         {"dm_is_connection(s)", SM_FUNC(is_connection), SM_LANG_C, kEval, 0, 0},
-        {"dm_set_driver_option(s,s,i)", SM_FUNC(refuse_text_text_int), SM_LANG_C, kEval, 0, 0},
-        {"dm_get_driver_option(s,s)", SM_FUNC(refuse_text_text), SM_LANG_C, kEval, 0, 0},
-        {"dm_set_connection_option(s,s,i)", SM_FUNC(refuse_text_text_int), SM_LANG_C, kEval, 0, 0},
-        {"dm_get_connection_option(s,s)", SM_FUNC(refuse_text_text), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_driver_option(s,s,i)", SM_FUNC(dm_set_driver_option), SM_LANG_C, kEval, 0, 0},
+        {"dm_get_driver_option(s,s)", SM_FUNC(dm_get_driver_option), SM_LANG_C, kEval, 0, 0},
+        {"dm_set_connection_option(s,s,i)", SM_FUNC(dm_set_connection_option), SM_LANG_C, kEval, 0, 0},
+        {"dm_get_connection_option(s,s)", SM_FUNC(dm_get_connection_option), SM_LANG_C, kEval, 0, 0},
         {"dm_convert_empty(i)", SM_FUNC(convert_empty), SM_LANG_C, kEval, 0, 0},
         {"dm_blob_set_mlt(s,s)", SM_FUNC(blob_set_mlt), SM_LANG_C, kEval, 0, 0},
         {"dm_set_onevent(s)", SM_FUNC(set_onevent), SM_LANG_C, kEval | SM_FN_VOID, 0, 0},
@@ -57,6 +55,19 @@ void install_functions()
     };
     int count = static_cast<int>(sizeof functions / sizeof functions[0]);
     sm_install(SM_LIST_PROTO, functions, &count);
+}
+
+// A debugger follows each statement through the script engine's hook (class 10): its text at
+// the start and the end, and between them the message of a failure or of the end of rows.
+constexpr int kDebugDbms = 10;
+enum DebugEvent { kDebugBegin = 1, kDebugFailed = 2, kDebugEnd = 3, kDebugNoMoreRows = 4 };
+
+void tell_debugger_outcome(int result)
+{
+    if (result == DM_NO_MORE_ROWS)
+        sm_ksl_tell_debugger(kDebugDbms, kDebugNoMoreRows, sm_msg_get(result));
+    else if (result != 0)
+        sm_ksl_tell_debugger(kDebugDbms, kDebugFailed, sm_msg_get(result));
 }
 
 // Operations 0 and 1: the statement after the prefix that operation 4 read.
@@ -83,6 +94,7 @@ int run_from_hook(int operation, const char *text)
     size_t skip = static_cast<size_t>(st.prefix_length);
     if (skip > std::strlen(text))
         skip = std::strlen(text);
+    sm_ksl_tell_debugger(kDebugDbms, kDebugBegin, text);
     // Operation 1 is the script's sql statement: the whole text is SQL.
     int result = 0;
     if (operation == 0) {
@@ -91,9 +103,12 @@ int run_from_hook(int operation, const char *text)
         st.label = "SQL";
         result = dm_sql_statement(KW_SQL, text + skip);
     }
+    tell_debugger_outcome(result);
+    int processed = dm_statement_end(result);
     dm_set_current_engine(st.before);
     st.prefix_length = 0;
-    return dm_statement_end(result);
+    sm_ksl_tell_debugger(kDebugDbms, kDebugEnd, text);
+    return processed;
 }
 
 // Operation 4: the prefix of the statement KSL is about to run, read before its colon
@@ -117,7 +132,10 @@ int check_prefix(const char *text)
         // The statement will not run: its prefix changes nothing.
         dm_set_current_engine(before);
         st.prefix_length = 0;
+        sm_ksl_tell_debugger(kDebugDbms, kDebugBegin, text);
+        sm_ksl_tell_debugger(kDebugDbms, kDebugFailed, sm_msg_get(status));
         int processed = dm_statement_end(status);
+        sm_ksl_tell_debugger(kDebugDbms, kDebugEnd, text);
         if (processed == -1)
             return -2;
         st.pending = true;

@@ -45,6 +45,9 @@ int dm_stvar_occurrences(int number);
 // Forgets the widening (the engines are all gone).
 void dm_stvar_forget_widths();
 
+// Cursor numbers reach 256 (the engine's bitmap has room for more).
+constexpr int kDmNamedCursorNumbers = 256;
+
 // Connections and cursors: the least the statement language needs.
 DmConnection *dm_conn_create(DmEngine *engine, const char *name);
 DmConnection *dm_conn_find(const char *name);
@@ -59,13 +62,20 @@ struct DmConnPool {
 DmConnPool &dm_conn_pool();
 // Disconnects every connected connection (request 3) and frees them all.
 void dm_conn_free_all(DmEngine *engine);
-// The default cursor of a connection, made when it has none; null when memory ran out.
+// The default cursor of a connection, made when it has none; null when it cannot be made.
 DmCursor *dm_default_cursor(DmConnection *conn);
+// The same with the reason: 0, DM_MANY_CURSORS past the engine's limit, or SM_MALLOC.
+int dm_new_default_cursor(DmConnection *conn, DmCursor **out);
+// Set while a connection whose declaration failed is closed again (engine libraries ask).
+int dm_closing_failed_connection();
 // A named cursor of any connection of any engine.
 DmCursor *dm_cursor_find(const char *name);
 // A named cursor on a connection, made when missing (53259 past the engine's limit).
 int dm_cursor_make(DmConnection *conn, const char *name, DmCursor **out);
 void dm_cursor_free(DmCursor *cursor);
+// dm_reset_cursor without its request 29: the current cursor's binds, columns, counters and
+// store released.
+void dm_reset_cursor_release();
 // Makes the cursor's engine current with its connection and the cursor.
 void dm_select_cursor(DmCursor *cursor);
 // A declared transaction of any engine; its engine becomes current and cur_trans is set.

@@ -2,7 +2,6 @@
 // handle of it, driver and connection options passed through the support routine, and the
 // cursor lookups. Each call makes the owner current for the request and then puts back the
 // engine, connection and cursor that were current before.
-#include <cstdint>
 #include <cstring>
 
 #include "dbms/engine/dm_engine_internal.h"
@@ -48,7 +47,9 @@ int copy_handle(DmEngine *e, int request, void *buffer, int length)
     return 0;
 }
 
-void *as_arg(int option) { return reinterpret_cast<void *>(static_cast<std::intptr_t>(option)); }
+// The option's name goes to the engine as the request's argument; the engine reads it only
+// for the call.
+void *as_arg(const char *option) { return const_cast<char *>(option ? option : ""); }
 
 } // namespace
 
@@ -109,7 +110,7 @@ int dm_get_db_cursor_handle(const char *name, void *buffer, int length)
     return status;
 }
 
-int dm_set_driver_option(const char *engine, int option, int value)
+int dm_set_driver_option(const char *engine, const char *option, int value)
 {
     DmEngine *e = engine && *engine ? dm_find_engine(engine) : dm_current_engine();
     if (!e)
@@ -122,7 +123,7 @@ int dm_set_driver_option(const char *engine, int option, int value)
     return status;
 }
 
-int dm_get_driver_option(const char *engine, int option)
+int dm_get_driver_option(const char *engine, const char *option)
 {
     DmEngine *e = engine && *engine ? dm_find_engine(engine) : dm_current_engine();
     if (!e)
@@ -135,7 +136,7 @@ int dm_get_driver_option(const char *engine, int option)
     return value;
 }
 
-int dm_set_connection_option(const char *connection, int option, int value)
+int dm_set_connection_option(const char *connection, const char *option, int value)
 {
     DmConnection *conn = connection && *connection ? dm_conn_find(connection) : nullptr;
     if (!conn && !(connection && *connection) && dm_current_engine())
@@ -150,7 +151,7 @@ int dm_set_connection_option(const char *connection, int option, int value)
     return status;
 }
 
-int dm_get_connection_option(const char *connection, int option)
+int dm_get_connection_option(const char *connection, const char *option)
 {
     DmConnection *conn = connection && *connection ? dm_conn_find(connection) : nullptr;
     if (!conn && !(connection && *connection) && dm_current_engine())

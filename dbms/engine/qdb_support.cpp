@@ -11,6 +11,7 @@
 #include "vnt/dm_qdb.h"
 #include "vnt/qdb.h"
 #include "vnt/sm_memory.h"
+#include "qdb/qdb_error.h"
 
 namespace {
 
@@ -118,6 +119,8 @@ int connect()
     QdbDatabase *db = nullptr;
     int code = qdb_open(&db, name);
     std::free(name);
+    // Another program holding the database is told in those words, not as a refusal.
+    bool in_use = code == QDB_EOPEN && qdb_lock_refused();
     if (code == 0) {
         auto **cell = static_cast<QdbDatabase **>(std::calloc(1, sizeof(QdbDatabase *)));
         if (!cell) {
@@ -127,7 +130,8 @@ int connect()
         *cell = db;
         conn->engine_handle = cell;
     }
-    return report(code);
+    int answer = report(code);
+    return answer != 0 && in_use ? DM_DB_IN_USE : answer;
 }
 
 void free_state(DmCursor *cursor);

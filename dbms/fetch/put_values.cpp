@@ -26,23 +26,26 @@
 
 namespace {
 
-constexpr int kEditSetValid = 145;
-constexpr int kEditSelValidate = 195;
+// The property codes of DM_SETVALID and DM_SELVALIDATE, read through the reader the
+// transaction manager installs (the properties are its own, kept with the widget).
+constexpr int kPropSetValid = 145;
+constexpr int kPropSelValidate = 195;
+DmColumnPropReader prop_reader = nullptr;
 
-bool edit_says_yes(FieldRef *ref, int key)
+bool property_says_yes(FieldRef *ref, int code)
 {
     SmElement *element = fref_element(ref);
-    if (!element)
+    if (!element || !prop_reader)
         return false;
-    const char *text = edit_text_raw(element->widget->head.ext, key);
+    const char *text = prop_reader(element->widget, code, 0);
     return text && (text[0] == 'y' || text[0] == 'Y');
 }
 
 void after_put(FieldRef *ref)
 {
-    if (edit_says_yes(ref, kEditSetValid))
+    if (property_says_yes(ref, kPropSetValid))
         fref_bitop(ref, BIT_SET, SM_NBIT_VALIDED, 1);
-    if (edit_says_yes(ref, kEditSelValidate))
+    if (property_says_yes(ref, kPropSelValidate))
         fref_validate(ref, 0);
 }
 
@@ -310,4 +313,11 @@ int dm_put_column_values(DmColumn *column, int occurrence, int rows)
         after_put(ref);
     }
     return 0;
+}
+
+DmColumnPropReader dm_set_column_prop_reader(DmColumnPropReader reader)
+{
+    DmColumnPropReader previous = prop_reader;
+    prop_reader = reader;
+    return previous;
 }

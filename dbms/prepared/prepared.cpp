@@ -80,9 +80,8 @@ int cursor_for(DmEngine *e, const char *name, DmCursor **out)
         return dm_reset_cursor();
     }
     if (is_default_name(name)) {
-        c = dm_default_cursor(conn);
-        if (!c)
-            return SM_MALLOC;
+        if (int status = dm_new_default_cursor(conn, &c))
+            return status;
         *out = c;
         return 0;
     }

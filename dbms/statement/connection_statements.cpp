@@ -19,6 +19,9 @@
 
 namespace {
 
+bool closing_failed = false; // while a connection that failed to open is closed again
+
+
 // Sorted by name, searched like the keyword table.
 const DmOptionName kStdOptions[DM_CONN_STD_OPTIONS] = {
     {"CURSORS", DM_CONN_OPT_CURSORS},       {"DATABASE", DM_CONN_OPT_DATABASE},
@@ -393,9 +396,9 @@ int dm_connect(const char *user_and_password)
     if ((e->connected_count > 0 && !(e->caps & DM_CAP_LOGON_WHILE_CONNECTED)) ||
         (conn->flags & DM_CONN_CONNECTED))
         return DM_ALREADY_ON;
-    DmCursor *cursor = dm_default_cursor(conn);
-    if (!cursor)
-        return SM_MALLOC;
+    DmCursor *cursor = nullptr;
+    if (int status = dm_new_default_cursor(conn, &cursor))
+        return status;
     e->cur_cursor = cursor;
     dm_parse_args(user_and_password);
     int status = dm_callsup(DM_REQ_CONNECT);
@@ -473,9 +476,9 @@ int declare_parsed(DmEngine *e, const char *name, bool named, ParsedOptions &par
             e->default_conn = parked;
         for (std::string &v : parsed.std_values)
             wipe(v.data(), v.size());
-        DmCursor *cursor = dm_default_cursor(parked);
-        if (!cursor)
-            return SM_MALLOC;
+        DmCursor *cursor = nullptr;
+        if (int status = dm_new_default_cursor(parked, &cursor))
+            return status;
         e->cur_cursor = cursor;
         return 0;
     }
@@ -493,7 +496,10 @@ int declare_parsed(DmEngine *e, const char *name, bool named, ParsedOptions &par
     for (std::string &v : parsed.std_values)
         wipe(v.data(), v.size());
     if (status != 0) {
+        // An engine library asks for this flag to tell this close from an ordinary one.
+        closing_failed = true;
         close_one(conn, false);
+        closing_failed = false;
         e->cur_conn = previous_cur;
         e->default_conn = previous_default;
     }
@@ -501,6 +507,8 @@ int declare_parsed(DmEngine *e, const char *name, bool named, ParsedOptions &par
 }
 
 } // namespace
+
+int dm_closing_failed_connection() { return closing_failed ? 1 : 0; }
 
 int dm_declare_connection_values(const char *name, const DmConnOptionValue *options, int count)
 {

@@ -86,15 +86,12 @@ int dm_close_cursor_statement(const char *rest)
     return dm_close_cursor(name);
 }
 
-int dm_reset_cursor(void)
+void dm_reset_cursor_release(void)
 {
     DmEngine *e = dm_current_engine();
     DmCursor *c = e ? e->cur_cursor : nullptr;
     if (!c)
-        return 0;
-    int status = 0;
-    if (c->flags & DM_CURSOR_HELD)
-        status = dm_callsup(DM_REQ_FREE_BUFFERS);
+        return;
     // Request 29 frees buffers only: the engine still holds the statement until the next
     // request 24 replaces it or request 30 closes it, so the mark stays for the close.
     c->flags &= DM_CURSOR_HELD;
@@ -104,6 +101,18 @@ int dm_reset_cursor(void)
     dm_delivery_reset(c);
     std::free(c->sql_text);
     c->sql_text = nullptr;
+}
+
+int dm_reset_cursor(void)
+{
+    DmEngine *e = dm_current_engine();
+    DmCursor *c = e ? e->cur_cursor : nullptr;
+    if (!c)
+        return 0;
+    int status = 0;
+    if (c->flags & DM_CURSOR_HELD)
+        status = dm_callsup(DM_REQ_FREE_BUFFERS);
+    dm_reset_cursor_release();
     return status;
 }
 

@@ -238,9 +238,9 @@ int dm_browse_update_statement(int code, const char *rest)
             return dm_companion_statement(code, rest, rest);
         return dm_callsup(code == KW_BROWSE ? DM_REQ_BROWSE : DM_REQ_UPDATE);
     }
-    DmCursor *c = dm_default_cursor(conn);
-    if (!c)
-        return SM_MALLOC;
+    DmCursor *c = nullptr;
+    if (int status = dm_new_default_cursor(conn, &c))
+        return status;
     if (code == KW_BROWSE)
         c->mode_flags |= DM_CURSOR_BROWSE;
     else if (!(c->mode_flags & DM_CURSOR_BROWSE))

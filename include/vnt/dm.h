@@ -59,6 +59,8 @@ extern "C" {
 #define DM_OUTER_JOIN_MULTIPLE_TABLE 53329
 #define DM_THRESHOLD_EXCEEDED_TITLE 53330
 #define DM_THRESHOLD_EXCEEDED_MSG 53331
+/* The built-in engine's database is open in another program (its connect's answer). */
+#define DM_DB_IN_USE 53600
 #define DM_TM_OJ_UNSUPPORTED 53425
 
 /* Handler contexts passed to ONENTRY, ONEXIT and ONERROR handlers */
@@ -480,6 +482,13 @@ void dm_set_trace_flag(int on);
 void dm_clear_handler_result(void);
 int dm_get_handler_result(int *value);
 
+/* The reader of a target field's transaction-manager properties: the fetch asks it for
+ * DM_SETVALID and DM_SELVALIDATE of the field's widget (object) after each value it writes.
+ * It answers the property's text at an index (0 the first), null for none. The transaction
+ * manager installs it; without it neither property is read. The setter answers the previous. */
+typedef const char *(*DmColumnPropReader)(void *object, int code, int index);
+DmColumnPropReader dm_set_column_prop_reader(DmColumnPropReader reader);
+
 /* The DBMS statement language */
 int dm_dbms(const char *text);
 int dm_dbms_noexp(const char *text);
@@ -510,8 +519,10 @@ const char *dm_conn_engine_option_value(DmConnection *conn, const char *keyword)
 int dm_set_conn_pool_size(int size);
 int dm_get_db_conn_handle(const char *name, void *buffer, int length);
 int dm_get_db_handle(const char *name, void *buffer, int length);
-int dm_set_connection_option(const char *connection, int option, int value);
-int dm_get_connection_option(const char *connection, int option);
+/* An option of the engine (driver) or of a connection, by its name, passed through the support
+ * routine (requests 85/86 and 99/100); the engine knows which names it takes. */
+int dm_set_connection_option(const char *connection, const char *option, int value);
+int dm_get_connection_option(const char *connection, const char *option);
 
 /* Cursors and driver options */
 DmCursor *dm_find_cursor(const char *name);
@@ -521,8 +532,8 @@ int dm_reset_cursor(void);
 const char *dm_cursor_connection(const char *name);
 const char *dm_cursor_engine(const char *name);
 int dm_get_db_cursor_handle(const char *name, void *buffer, int length);
-int dm_set_driver_option(const char *engine, int option, int value);
-int dm_get_driver_option(const char *engine, int option);
+int dm_set_driver_option(const char *engine, const char *option, int value);
+int dm_get_driver_option(const char *engine, const char *option);
 
 /* Binding, the SQL path and prepared statements */
 int dm_scan_binds(char *text);

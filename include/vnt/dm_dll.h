@@ -48,8 +48,9 @@ typedef intptr_t DmDllWord;
 #define DM_DLL_ENGINE_SIZE (DM_DLL_ENGINE_WORDS * (int)sizeof(DmDllWord))
 #define DM_DLL_MODEL_SIZE (DM_DLL_MODEL_WORDS * (int)sizeof(DmDllWord))
 
-/* Words of the engine globals block. Words that name a service this runtime does not provide
- * are 0; a library checks a word before calling it. */
+/* Words of the engine globals block. The two transaction-monitor forwarders (4, 5) are -1
+ * while no monitor hook is installed (vnt/sm_tmhook.h); a library checks a word before calling
+ * it. */
 enum DmDllEngineWord {
     DM_DLLW_SIZE = 0,
     DM_DLLW_KIND = 1,
@@ -58,9 +59,9 @@ enum DmDllEngineWord {
     DM_DLLW_TP_FORWARD_3 = 4,          /* int (intptr_t, intptr_t, intptr_t): tp_forward_3 */
     DM_DLLW_TP_FORWARD_2 = 5,          /* int (intptr_t, intptr_t): tp_forward_2 (vnt/sm_xa.h) */
     DM_DLLW_SET_KEYWORD_SUPPORTED = 6, /* int (int code, int on) */
-    DM_DLLW_COLON_PLUS = 7,
+    DM_DLLW_COLON_PLUS = 7,            /* int (ColonHookRecord *): a ":+" or ":=" value as SQL */
     DM_DLLW_STATEMENT_BUFFER = 8,      /* char *(void) */
-    DM_DLLW_CLOSING_FAILED = 9,
+    DM_DLLW_CLOSING_FAILED = 9,        /* int (void): 1 while a failed connection is closed again */
     DM_DLLW_STATEMENT_HALF = 10,       /* char *(void) */
     DM_DLLW_HALF_SIZE = 11,            /* int (void) */
     DM_DLLW_STATEMENT_BUFFER_2 = 12,   /* char *(void) */
@@ -70,18 +71,18 @@ enum DmDllEngineWord {
     DM_DLLW_OPTION_TABLE = 16,
     DM_DLLW_YES_CHARS = 17,            /* const char *(void) */
     DM_DLLW_ANSWER_ONE = 18,           /* int (void) */
-    DM_DLLW_NUMBER_TEXT = 19,
-    DM_DLLW_RESET_CURSOR = 20,
+    DM_DLLW_NUMBER_TEXT = 19,          /* int (const char *value, char *buffer, int *size) */
+    DM_DLLW_RESET_CURSOR = 20,         /* void (void): the current cursor reset, no request 29 */
     DM_DLLW_NULL = 21,
-    DM_DLLW_TARGET_NAME = 22,
-    DM_DLLW_QUOTED_TEXT = 23,
+    DM_DLLW_TARGET_NAME = 22,          /* const char *(DmCursor *, DmColumn *, int number) */
+    DM_DLLW_QUOTED_TEXT = 23,          /* int (const char *value, char *buffer, int *size) */
     DM_DLLW_POST_STATUS = 24,          /* int (int warning): posts the current engine's status */
     DM_DLLW_LOWER_CASE = 25,           /* void (char *text) */
     DM_DLLW_SKIP_SPACE = 26,
     DM_DLLW_FCLOSE = 27,
     DM_DLLW_FFREE = 28,                /* int (void *block) */
     DM_DLLW_NUMBER_FORMAT = 29,
-    DM_DLLW_FI_PATH = 30,
+    DM_DLLW_FI_PATH = 30,              /* const char *(const char *name) */
     DM_DLLW_FMALLOC = 31,              /* void *(size_t size) */
     DM_DLLW_IS_NULL = 32,
     DM_DLLW_FOPEN = 33,
@@ -89,7 +90,7 @@ enum DmDllEngineWord {
     DM_DLLW_FTELL = 35,
     DM_DLLW_SAVED_PTR1 = 36,
     DM_DLLW_SAVED_PTR2 = 37,
-    DM_DLLW_OCCURRENCE_TOKEN = 38,
+    DM_DLLW_OCCURRENCE_TOKEN = 38,     /* int (const char **cursor, char buffer[32], int base) */
     DM_DLLW_PARSE_NUMBER = 39,
     DM_DLLW_TOKEN_LOOKUP = 40,
     DM_DLLW_TOKEN_GET = 41,
@@ -104,7 +105,7 @@ enum DmDllEngineWord {
     DM_DLLW_NISTRCMP = 50,
     DM_DLLW_DATE_FORMAT = 51,
     DM_DLLW_TP_FORWARD_PTR = 52,       /* int (const char *request): tp_engine_request */
-    DM_DLLW_SCAN_WORD = 53,
+    DM_DLLW_SCAN_WORD = 53,            /* int (const char **cursor, char *buffer, int size) */
     DM_DLLW_STOL_BASE = 54,
     DM_DLLW_STRDUP = 55,
     DM_DLLW_TMPNAM = 56,
@@ -151,6 +152,10 @@ DmEngine *dm_load_ini_engines(void);
 int dm_load_engine_lib(const char *name);
 /* 0 when the engine's model function is installed (or was before); -1 otherwise. */
 int dm_load_model_lib(const char *name);
+/* A subsystem that starts after the database manager (the transaction monitor, the bridges)
+ * fills its word of the engine block: 0, or -1 for a header word or a number out of range.
+ * Libraries keep the block's address, so a word filled later is seen by them. */
+int dm_dll_set_engine_word(int number, DmDllWord value);
 /* Copies a model globals block (DM_DLL_MODEL_WORDS words) over the one the models were given. */
 void dm_dll_globals_copy(const DmDllWord *block);
 /* The two blocks as handed to the libraries (the model block once the ini file was read). */

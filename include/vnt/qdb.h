@@ -76,6 +76,8 @@ int qdb_error(void);
 int qdb_warning(void);
 const char *qdb_context(void);
 long qdb_rows_changed(void);
+/* Non-zero when the last open failed (error 20) because another program has the database. */
+int qdb_lock_refused(void);
 
 /* Equality joins look rows up through a table made at execute (on by default); off, the plain
  * nested loop runs. The results are the same. */

@@ -39,6 +39,16 @@ int sm_set_inksl(int flag);
  * can run commands. Script "sm_shell(s,i)". */
 int sm_shell(const char *command, int wait);
 
+/* The script engine's debugger hook: a debugger installs it to follow what scripts run. It is
+ * told (class, event, text, 0); the database manager tells class 10 of each DBMS and SQL
+ * statement: event 1 when it begins (its text), 2 when it failed (the message's text), 4 when
+ * a fetch found no more rows (the message's text) and 3 when it ends (its text). No part of the
+ * runtime installs it. The setter answers the previous hook; null removes it. */
+typedef int (*SmKslDebugHook)(int cls, int event, const char *text, int zero);
+SmKslDebugHook sm_set_ksl_debug_hook(SmKslDebugHook hook);
+/* Tells the hook, when one is installed. */
+void sm_ksl_tell_debugger(int cls, int event, const char *text);
+
 /* The two hooks of an outside transaction monitor or middleware server, through which the
  * transaction-monitor statements of KSL reach it. No part of the runtime installs them; without
  * them those statements fail with SM_TPI_NOT_INST. The middleware hook gets the statement's

@@ -43,6 +43,13 @@ int sm_setenv(const char *name, const char *value);
  * sm_find_file_path leaves errno ENOENT when no file of that name was there at all. */
 KFILE *kw_open_by_kind(const char *name, int kind, int flags);
 KFILE *sm_find_file_path(const char *name, int kind, int flags);
+/* The full path that the search above finds for a name ("$SMBASE" expanded), in a buffer that
+ * the next call reuses; null when not found. sm_fi_open opens that file for reading. */
+const char *sm_fi_path(const char *name);
+FILE *sm_fi_open(const char *name);
+/* 1 when the path's directory is the working directory, the path then cut to its bare file
+ * name; else 0. */
+int sm_path_is_cwd(char *path);
 /* The name as given (variant 0) or with the kind's default extension when it has none
  * (variant 1); for kind 0 with option QEL5_COMPATIBLE 1 the variants swap. Null when out is too
  * small. */

@@ -318,6 +318,8 @@ extern "C" {
 #define DM_JTYPE 97
 #define DM_MODALITY 104
 #define DM_PKEY 110
+/* The primary key sorts the selected rows first: asc or desc (empty: none) */
+#define DM_PKEYSORT 111
 #define DM_PTABLE 120
 #define DM_RELATIONS 125
 #define DM_REL_PARENT 126

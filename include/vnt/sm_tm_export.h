@@ -41,7 +41,9 @@ int sm_tm_import_tv_data_fp(const char *table_view);
  * members of every table view written): 1 or 0. */
 int sm_tm_ap_exported(int field);
 
-/* Installs the script forms of the file functions and sm_tm_ap_exported. */
+/* Installs the script forms of the file functions, of the four stream functions (a script names
+ * a file as the stream, and "" or "file", the runtime's file routine, as the routine) and of
+ * sm_tm_ap_exported. */
 void tm_export_install(void);
 
 #ifdef __cplusplus

@@ -33,14 +33,6 @@ int sm_close_window(void);
 int sm_close_screen(void);
 int sm_submenu_close(void);
 
-// The full path the runtime's file search finds for a name ("$SMBASE" expanded), in a buffer
-// that the next call reuses; null when not found. sm_fi_open opens that file for reading.
-const char *sm_fi_path(const char *name);
-FILE *sm_fi_open(const char *name);
-// 1 when the path's directory is the working directory, the path then cut to its bare file
-// name; else 0.
-int sm_path_is_cwd(char *path);
-
 } // extern "C"
 
 // The opening step at a screen's header: as a window over the current one at (row, column)

@@ -38,6 +38,8 @@ constexpr int kEditEntryFunction = 37;
 constexpr int kEditScript = 40;
 constexpr int kEntry = 0x80;
 constexpr int kNoScript = 0x100;
+// The window notice of a screen that has opened (the screen-event slot, SM_EVENT_WINDOW).
+constexpr int kScreenOpened = 0x80;
 
 WindowOpenBlock *block;
 bool internal_open;
@@ -261,6 +263,9 @@ int screen_open_finish(int flag)
     // The report writer builds a report screen's structure from its stored records.
     sm_rw_ctrl(RW_OP_SCREEN_READ, 0, screen, 0);
     screen->flags &= ~(SCR_IN_ENTRY_EXIT | SCR_OPENING);
+    // The screen is open: the transaction manager starts the screen's own transaction.
+    if (sm_cur_screen == screen && !(screen->flags & SCR_SYSTEM_WINDOW))
+        sm_screen_event(SM_EVENT_WINDOW, kScreenOpened, 0, 0, screen->name);
     // A screen divided by splitters opens the forms of its panes over itself.
     if (SmSplitterHook hook = sm_splitter_get_hook(); hook && sm_cur_screen == screen)
         hook(3, 1, screen);

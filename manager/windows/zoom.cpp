@@ -854,6 +854,24 @@ SmScreen *sm_zoom_skip(SmScreen *window, int *occurrence, int *shift)
     return chain_owner();
 }
 
+SmScreen *sm_zoom_base_screen(SmScreen *screen, int *field, int *occurrence)
+{
+    if (!screen || !(screen->flags & SCR_ZOOM_WINDOW))
+        return screen;
+    // Down the chain to the first window that is no zoom: the arrays of each level share the
+    // stores of the level below, so an occurrence is the same at every level.
+    for (const ZoomRecord *level = record_of(screen); level; level = record_of(level->owner)) {
+        if (field && *field > 0 && *field <= level->window->element_count) {
+            SmWidget *shown = level->window->elements[*field - 1]->widget;
+            SmWidget *owner = sm_zoom_owner_widget(shown);
+            *field = owner && owner != shown ? widget_first_field(owner) : 0;
+        }
+        screen = level->owner;
+    }
+    (void)occurrence;
+    return screen;
+}
+
 SmWidget *sm_zoom_owner_widget(SmWidget *widget)
 {
     if (!widget)

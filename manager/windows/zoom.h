@@ -39,6 +39,10 @@ int sm_zoom_unwind(void);
 // For a zoom window: the first window below the chain, with the occurrence and shift offset
 // of its current field; any other window is returned as given.
 SmScreen *sm_zoom_skip(SmScreen *window, int *occurrence, int *shift);
+// For a zoom window: the window below the zoom windows, with a field number of the zoom
+// window made the number of the field it shows there (0 when it shows none) and an occurrence
+// kept as it is (the zoom's arrays share their owners' stores); any other screen as given.
+SmScreen *sm_zoom_base_screen(SmScreen *screen, int *field, int *occurrence);
 // For a widget of a zoom window: the owner's widget it shows; any other widget as given.
 SmWidget *sm_zoom_owner_widget(SmWidget *widget);
 // For an owner's widget while a zoom is open over it: the zoom window's widget showing it, or

@@ -314,16 +314,20 @@ QdbDatabase *qdb_open_database_files(const char *name, const char *directory)
     db->file = opener(path.c_str(), QDB_OPEN_WRITE);
     if (db->file) {
         db->lock = take_lock(path, 2);
-        if (!db->lock)
+        if (!db->lock) {
+            qdb_set_lock_refused(); // another program has it open
             return fail(db, QDB_EOPEN);
+        }
     } else {
         db->file = opener(path.c_str(), QDB_OPEN_READ);
         if (!db->file)
             return fail(db, QDB_EOPEN);
         db->read_only = 1;
         db->lock = take_lock(path, 1);
-        if (!db->lock && file_exists(beside(path, "jl")))
+        if (!db->lock && file_exists(beside(path, "jl"))) {
+            qdb_set_lock_refused();
             return fail(db, QDB_EOPEN);
+        }
     }
     if (qdb_check_header(db->file) != 0)
         return fail(db, QDB_EBADFILE);

@@ -13,6 +13,7 @@
 #include "manager/display/sm_display_texts.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_open.h"
+#include "vnt/sm_os.h"
 #include "manager/windows/window_stack.h"
 #include "manager/windows/window_viewport.h"
 #include "vnt/sm_calc.h"

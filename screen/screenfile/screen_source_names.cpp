@@ -135,6 +135,7 @@ const TmTagName kTmTagNames[] = {
     TAG(DM_JTYPE),
     TAG(DM_MODALITY),
     TAG(DM_PKEY),
+    TAG(DM_PKEYSORT),
     TAG(DM_PTABLE),
     TAG(DM_RELATIONS),
     TAG(DM_ROOT),

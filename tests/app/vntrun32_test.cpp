@@ -191,6 +191,8 @@ TEST(Vntrun32, CommandLineAndHeadlessRunsEndAndSayWhatFailed)
          "the system library " + dir.file("vntrun4.lib") + " cannot be opened"},
         {"the system library is looked for along SMPATH", {"--headless", "--lib", sample, "--app", "vnmain"}, "", 2,
          "", "the system library vntrun4.lib cannot be opened"},
+        {"the missing system library is named", {"--headless", "--lib", sample, "--app", "vnmain"}, "", 2, "",
+         "File not found. (vntrun4.lib)"},
         {"a first screen that cannot open", {"--headless", "--lib", system, "--lib", sample, "--app", "nosuch"}, "",
          1, "", "the first screen nosuch cannot be opened: Screen not found"},
         {"no application and no start screen", {"--headless", "--lib", system, "--lib", sample}, "", 2, "",

@@ -229,8 +229,13 @@ int two(intptr_t a, intptr_t b)
 TEST_F(Xa, TheEngineBlockCarriesTheForwardersAndTheTransactionInquiry)
 {
     forwarded.clear();
+    // Without a monitor hook the two forwarders' words are -1, which a library does not call.
     const DmDllWord *block = dm_dll_engine_globals();
     ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[DM_DLLW_TP_FORWARD_3], -1);
+    EXPECT_EQ(block[DM_DLLW_TP_FORWARD_2], -1);
+    sm_tm_set_hook(monitor_hook);
+    block = dm_dll_engine_globals();
     auto forward_3 = reinterpret_cast<int (*)(intptr_t, intptr_t, intptr_t)>(block[DM_DLLW_TP_FORWARD_3]);
     auto forward_2 = reinterpret_cast<int (*)(intptr_t, intptr_t)>(block[DM_DLLW_TP_FORWARD_2]);
     auto request = reinterpret_cast<int (*)(const char *)>(block[DM_DLLW_TP_FORWARD_PTR]);

@@ -6,6 +6,7 @@
 
 #include "tests/dbms/dm_field_screen.h"
 #include "tests/dbms/dm_support.h"
+#include "vnt/dm_bi.h"
 
 namespace dm_test {
 namespace {
@@ -175,6 +176,60 @@ TEST_F(DmBindTest, UsingValuesReachTheEngineInTheirTypes)
     EXPECT_EQ(bound.size(), 4u);
     EXPECT_EQ(bound[0], "8:");
     EXPECT_EQ(bound[2], "8:0");
+}
+
+// @BI values come through the transaction manager's hooks, by name or by number, of a row
+// (kind 1) or of a deleted row (kind 2); the field decides their type, and a value that is the
+// field's null value binds as NULL. An array has no before-image of its whole.
+TEST_F(DmBindTest, BeforeImageValuesTakeTheirFieldsTypeAndNullText)
+{
+    FieldScreen screen;
+    std::vector<std::string> bound;
+    recording_binds(bound);
+    static std::vector<std::string> asked;
+    asked.clear();
+    const DmBiValueHooks hooks = {
+        [](const char *field, int occurrence) -> const char * {
+            asked.push_back(std::string("name ") + field + " " + std::to_string(occurrence));
+            return std::string(field) == "maybe" ? "NONE" : std::string(field) == "amount" ? "1,234.50" : "old";
+        },
+        [](int field, int occurrence) -> const char * {
+            asked.push_back("number " + std::to_string(field) + " " + std::to_string(occurrence));
+            return "by number";
+        },
+        [](const char *field, int occurrence) -> const char * {
+            asked.push_back(std::string("deleted ") + field + " " + std::to_string(occurrence));
+            return "gone";
+        },
+        nullptr,
+    };
+    dm_set_bi_value_hooks(&hooks);
+    ASSERT_EQ(run("DECLARE CURSOR k FOR insert into t values (:a, :b)"), 0);
+    struct Case {
+        const char *using_text;
+        long result;
+        const char *binds;
+    } cases[] = {
+        {"@BI(name)[1], @bi(name)[-2]", 0, "2:old|2:gone"},
+        {"@BI(maybe)[1], @BI(amount)[1]", 0, "2:NULL|8:1234.50"},
+        {"@BI(#1)[3], @bi( name )[2]", 0, "2:by number|2:old"},
+        {"@bi(#4)[-1], 1", 0, "2:NULL|3:1"},
+        {"@BI(name)[0], 1", DM_NOTSUPPORTED, ""},
+        {"@Bi(name)[1], 1", SM_NONAME, ""},
+    };
+    for (const Case &c : cases) {
+        bound.clear();
+        EXPECT_EQ(run((std::string("EXECUTE k USING ") + c.using_text).c_str()), c.result) << c.using_text;
+        std::string got;
+        for (const std::string &b : bound)
+            got += (got.empty() ? "" : "|") + b;
+        EXPECT_EQ(got, c.binds) << c.using_text;
+    }
+    std::string seen;
+    for (const std::string &a : asked)
+        seen += a + "|";
+    EXPECT_EQ(seen, "name name 1|deleted name -2|name maybe 1|name amount 1|number 1 3|name name 2|");
+    dm_set_bi_value_hooks(nullptr);
 }
 
 TEST_F(DmBindTest, OutputVariablesGetTheRoomOfTheirField)

@@ -77,7 +77,7 @@ TEST_F(DmBlobTest, BlobVariablesAndTheirServices)
     // The engine going releases the chunks and the variable.
     e.take_log();
     dm_reset("rec");
-    EXPECT_EQ(e.take_log(), "rec:3 conn=default_conn cursor=default_cursor1|rec:79|rec:79|rec:78|rec:1");
+    EXPECT_EQ(e.take_log(), "rec:3 conn=default_conn cursor=|rec:79|rec:79|rec:78|rec:1");
 }
 
 } // namespace

@@ -98,8 +98,8 @@ TEST_F(DmConnectionTest, TheWithFormConnectsWithItsOptions)
     EXPECT_EQ(run("DECLARE CONNECTION c1 WITH SERVER = srv, DATABASE = 'my db', "
                   "USER = \"ann\", PASSWORD = pw, TIMEOUT = 30, CURSORS = 2, host_name = h1"),
               0);
-    EXPECT_EQ(e.take_log(), "rec:2 conn=c1 cursor=default_cursor1|rec:44 conn=c1 cursor=default_cursor1|"
-                            "rec:45 conn=c1 cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:2 conn=c1 cursor=|rec:44 conn=c1 cursor=|"
+                            "rec:45 conn=c1 cursor=");
     EXPECT_EQ(args, "ann,pw");
     EXPECT_EQ(server, "srv");
     EXPECT_EQ(database, "my db");
@@ -195,8 +195,8 @@ TEST_F(DmConnectionTest, AFailedConnectLeavesTheConnectionsAsTheyWere)
     refuse.times = 1;
     e.script(DM_REQ_OPEN_DATABASE, refuse);
     EXPECT_EQ(run("DECLARE CONNECTION c2"), DM_LOGON_DENIED);
-    EXPECT_EQ(e.take_log(), "rec:2 conn=c2 cursor=default_cursor2|rec:44 conn=c2 cursor=default_cursor2|"
-                            "rec:45 conn=c2 cursor=default_cursor2|rec:3 conn=c2 cursor=default_cursor2");
+    EXPECT_EQ(e.take_log(), "rec:2 conn=c2 cursor=default_cursor1|rec:44 conn=c2 cursor=default_cursor1|"
+                            "rec:45 conn=c2 cursor=default_cursor1|rec:3 conn=c2 cursor=default_cursor1");
     EXPECT_EQ(dm_is_connection("c2"), 0);
     EXPECT_EQ(e.record->conn_count, 1);
     EXPECT_EQ(e.record->connected_count, 1);
@@ -259,13 +259,13 @@ TEST_F(DmConnectionTest, APoolKeepsClosedConnectionsForTheSameOptions)
     EXPECT_EQ(dm_find_connection("again"), first);
     EXPECT_EQ(e.record->conn_count, 1);
     EXPECT_EQ(run("COMMIT"), 0);
-    EXPECT_EQ(e.take_log(), "rec:10 arg=- conn=again cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:10 arg=- conn=again cursor=");
 
     EXPECT_EQ(run("CLOSE CONNECTION again"), 0);
     e.take_log();
     EXPECT_EQ(run("DECLARE CONNECTION other WITH USER = ann, TIMEOUT = 6"), 0);
-    EXPECT_EQ(e.take_log(), "rec:2 conn=other cursor=default_cursor1|rec:44 conn=other cursor=default_cursor1|"
-                            "rec:45 conn=other cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:2 conn=other cursor=|rec:44 conn=other cursor=|"
+                            "rec:45 conn=other cursor=");
     EXPECT_EQ(run("CLOSE CONNECTION other"), 0);
     EXPECT_EQ(e.take_log(), "rec:3 conn=" + std::string(parked_name).replace(11, 2, "again") +
                                 "|rec:102 conn=other")
@@ -308,22 +308,24 @@ TEST_F(DmConnectionTest, HandlesAndOptionsPassThroughTheEngine)
     EXPECT_EQ(dm_get_db_cursor_handle("k1", out, 8), 0);
     EXPECT_EQ(std::memcmp(out, handle, 8), 0);
     EXPECT_EQ(dm_get_db_cursor_handle("nowhere", out, 8), -2);
-    EXPECT_EQ(e.take_log(), "rec:95 conn=c1 cursor=default_cursor3|rec:95 conn=c1 cursor=default_cursor3|"
+    EXPECT_EQ(e.take_log(), "rec:95 conn=c1 cursor=default_cursor2|rec:95 conn=c1 cursor=default_cursor2|"
                             "rec:96 conn=c1 cursor=k1");
     EXPECT_EQ(e.record->cur_conn, dm_find_connection("c2")) << "what was current is current again";
     e.record->cur_conn = dm_find_connection("c2");
 
-    EXPECT_EQ(dm_set_driver_option("", 3, 77), 0);
-    EXPECT_EQ(dm_get_driver_option("rec", 3), 77) << "the engine left req_length as it was";
-    EXPECT_EQ(dm_set_driver_option("nosuch", 3, 1), DM_NODATABASE);
+    EXPECT_EQ(dm_set_driver_option("", "QUERY_TIMEOUT", 77), 0);
+    EXPECT_EQ(dm_get_driver_option("rec", "QUERY_TIMEOUT"), 77) << "the engine left req_length as it was";
+    EXPECT_EQ(dm_set_driver_option("nosuch", "QUERY_TIMEOUT", 1), DM_NODATABASE);
     recording::Answer refuse;
     refuse.result = -1;
     e.script(DM_REQ_GET_CONN_OPTION, refuse);
-    EXPECT_EQ(dm_set_connection_option("c1", 4, 12), 0);
-    EXPECT_EQ(dm_get_connection_option("c1", 4), -1);
-    EXPECT_EQ(dm_get_connection_option("nowhere", 4), -1);
-    EXPECT_EQ(e.take_log(), "rec:85 conn=c2 cursor=default_cursor3|rec:86 conn=c2 cursor=default_cursor3|"
-                            "rec:99 conn=c1 cursor=default_cursor3|rec:100 conn=c1 cursor=default_cursor3");
+    EXPECT_EQ(dm_set_connection_option("c1", "LOGIN_TIMEOUT", 12), 0);
+    EXPECT_EQ(dm_get_connection_option("c1", "LOGIN_TIMEOUT"), -1);
+    EXPECT_EQ(dm_get_connection_option("nowhere", "LOGIN_TIMEOUT"), -1);
+    EXPECT_EQ(e.take_log(), "rec:85 arg=QUERY_TIMEOUT conn=c2 cursor=default_cursor2|"
+                            "rec:86 arg=QUERY_TIMEOUT conn=c2 cursor=default_cursor2|"
+                            "rec:99 arg=LOGIN_TIMEOUT conn=c1 cursor=default_cursor2|"
+                            "rec:100 arg=LOGIN_TIMEOUT conn=c1 cursor=default_cursor2");
 
     EXPECT_EQ(dm_is_cursor("k1"), 1);
     EXPECT_EQ(dm_is_cursor("default_cursor"), 1);
@@ -449,6 +451,38 @@ TEST_F(DmConnectionTest, ClosingCursors)
     EXPECT_EQ(run("CLOSE CONNECTION c1"), 0);
     EXPECT_EQ(e.record->cursor_count, 0);
     EXPECT_EQ(e.record->conns, nullptr);
+}
+
+// Default cursors are numbered from 0 (which has the empty name) and count against the engine's
+// limit like named cursors do: past it neither is made, and nothing is left half made.
+TEST_F(DmConnectionTest, DefaultCursorsAreNumberedFromZeroAndCountAgainstTheLimit)
+{
+    recording::Engine &e = registered(DM_CAP_MULTI_CONNECTION | DM_CAP_LOGON_WHILE_CONNECTED);
+    e.record->max_cursors = 1;
+    ASSERT_EQ(run("DECLARE CONNECTION c1"), 0);
+    const DmCursor *first = dm_find_connection("c1")->default_cursor;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->number, 0);
+    EXPECT_STREQ(first->name, "");
+    ASSERT_EQ(run("DECLARE CONNECTION c2"), 0);
+    const DmCursor *second = dm_find_connection("c2")->default_cursor;
+    EXPECT_EQ(second->number, 1);
+    EXPECT_STREQ(second->name, "default_cursor1");
+    // The limit is the engine's named cursors and one default cursor: two here.
+    EXPECT_EQ(run("DECLARE CONNECTION c3"), DM_MANY_CURSORS);
+    EXPECT_EQ(dm_find_connection("c3"), nullptr) << "the refused connection is not kept";
+    EXPECT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), DM_MANY_CURSORS);
+    ASSERT_EQ(run("CLOSE CONNECTION c2"), 0);
+    ASSERT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), 0);
+    EXPECT_EQ(dm_find_cursor("k1")->number, 1) << "the number the closed connection gave back";
+    ASSERT_EQ(run("CLOSE CURSOR k1"), 0);
+    // Named cursors take numbers up to 256 at most, however many the engine allows.
+    e.record->max_cursors = 0x7fff;
+    for (int n = 1; n <= 300; n++)
+        ASSERT_EQ(run(("DECLARE CURSOR n" + std::to_string(n) + " FOR select a from t").c_str()), 0) << n;
+    EXPECT_EQ(dm_find_cursor("n256")->number, 256);
+    EXPECT_EQ(dm_find_cursor("n257")->number, 257) << "one past the last one looked at";
+    EXPECT_EQ(dm_find_cursor("n300")->number, 257);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "vnt/dm_dll.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_startup.h"
+#include "vnt/sm_tmhook.h"
 
 namespace dm_test {
 namespace {
@@ -177,6 +178,36 @@ TEST_F(DmEngineLibTest, GlobalsBlocksCarryTheirHeader)
     DmDllWord copy[DM_DLL_MODEL_WORDS] = {DM_DLL_MODEL_SIZE, DM_DLL_KIND, DM_DLL_VERSION, 0, 99};
     dm_dll_globals_copy(copy);
     EXPECT_EQ(dm_dll_model_globals()[4], 99);
+}
+
+// An engine library reads the runtime's services in the block it is handed: none of the words is
+// 0 but those whose subsystems fill them when they start, and the two forwarders of a
+// transaction monitor are -1 while there is none. A subsystem that fills its word moves it from
+// the list below to the checked ones.
+TEST_F(DmEngineLibTest, AnEngineLibraryFindsEveryServiceInItsBlock)
+{
+    // Still to be filled by the subsystem that owns it: the Java bridge's forwarder (66).
+    const std::string owed = "66";
+    write_ini(section("tst", lib("engine")));
+    ASSERT_EQ(dm_load_engine_lib("tst"), 0) << messages();
+    const char *seen = dm_find_engine("tst")->is_null_text;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(std::string(seen), "zero:" + owed + ";minus:4,5;quoted:'O''Neil'");
+    // Under a transaction monitor the block a library is given holds the two forwarders.
+    SmTmHook before = sm_tm_set_hook([](int, void *) { return 0; });
+    const DmDllWord *block = dm_dll_engine_globals();
+    EXPECT_NE(block[DM_DLLW_TP_FORWARD_3], -1);
+    EXPECT_NE(block[DM_DLLW_TP_FORWARD_3], 0);
+    EXPECT_NE(block[DM_DLLW_TP_FORWARD_2], -1);
+    EXPECT_NE(block[DM_DLLW_TP_FORWARD_2], 0);
+    sm_tm_set_hook(before);
+    EXPECT_EQ(dm_dll_engine_globals()[DM_DLLW_TP_FORWARD_3], -1);
+    // Filled later, a word is seen by the library through the address it kept.
+    const DmDllWord java = dm_dll_engine_globals()[DM_DLLW_JAVA_FORWARD];
+    EXPECT_EQ(dm_dll_set_engine_word(DM_DLLW_JAVA_FORWARD, 7), 0);
+    EXPECT_EQ(dm_dll_engine_globals()[DM_DLLW_JAVA_FORWARD], 7);
+    EXPECT_EQ(dm_dll_set_engine_word(DM_DLLW_VERSION, 7), -1) << "the header is not a subsystem's";
+    dm_dll_set_engine_word(DM_DLLW_JAVA_FORWARD, java);
 }
 
 } // namespace

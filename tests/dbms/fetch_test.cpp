@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "tests/dbms/dm_screen_support.h"
+#include "tm/props/tm_props.h"
+#include "vnt/dm_bi.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_rules.h"
 
@@ -104,6 +106,11 @@ TEST_F(DmFetch, RowsPastTheLastOccurrenceAreNotWanted)
 TEST_F(DmFetch, EngineValuesBecomeFieldTexts)
 {
     recording::Engine &e = connected("rec");
+    // The transaction manager's properties of the target fields, as its start-up lets the
+    // fetch read them.
+    DmColumnPropReader previous = dm_set_column_prop_reader([](void *object, int code, int index) {
+        return tm_widget_tag(static_cast<SmWidget *>(object), code, index);
+    });
     ResultSet set;
     set.columns = {{"when", 18, 11, 10},       {"stamp", 18, 11, 10},
                    {"price", 17, 12, 12},      {"code", 20, 4, 8},
@@ -122,7 +129,9 @@ TEST_F(DmFetch, EngineValuesBecomeFieldTexts)
     EXPECT_EQ(field("name", 1), "");
     // The empty text is written as one blank, which makes the occurrence non-empty data.
     EXPECT_EQ(sm_i_bitop("remark", 1, BIT_TST, SM_NBIT_VALIDED) != 0, true)
-        << "the field's DM_SETVALID edit marks it valid";
+        << "the field's DM_SETVALID property marks it valid";
+    EXPECT_EQ(sm_i_bitop("name", 1, BIT_TST, SM_NBIT_VALIDED), 0) << "a field without it is not";
+    dm_set_column_prop_reader(previous);
 }
 
 TEST_F(DmFetch, AWordWrappedFieldTakesTheWholeText)
@@ -136,6 +145,42 @@ TEST_F(DmFetch, AWordWrappedFieldTakesTheWholeText)
     ASSERT_GT(sm_n_gwrap(text, "note", sizeof text), 0);
     EXPECT_STREQ(text, "the scan of the referral letter came in twice today");
     EXPECT_NE(field("note", 2), "");
+}
+
+// Bound without an occurrence, a word-wrapped field gives its whole text as it wraps (a word
+// longer than a line is not cut by a blank), and its before-image is the whole text too.
+TEST_F(DmFetch, AWordWrappedFieldBindsItsWholeText)
+{
+    recording::Engine &e = connected("rec");
+    const std::string text = "referral 0123456789012345678901234 came twice";
+    ASSERT_GE(sm_pwrap(sm_n_fldno("note"), text.c_str()), 0);
+    std::vector<std::string> bound;
+    recording::Answer a;
+    a.effect = [&bound](DmEngine *rec) {
+        auto *b = static_cast<DmBindVar *>(rec->req_arg);
+        bound.push_back(b->value ? static_cast<const char *>(b->value) : "");
+    };
+    e.script(DM_REQ_BIND, a);
+    static std::vector<int> asked;
+    asked.clear();
+    const DmBiValueHooks hooks = {[](const char *, int occurrence) -> const char * {
+                                      asked.push_back(occurrence);
+                                      return "the old note";
+                                  },
+                                  nullptr, nullptr, nullptr};
+    dm_set_bi_value_hooks(&hooks);
+    // Written as the generated statements are: the markers are not colon-expanded.
+    auto run = [](const char *text) {
+        dm_dbms_noexp(text);
+        return dm_stvar_lngval(DM_SV_RETCODE, 1);
+    };
+    ASSERT_EQ(run("DECLARE CURSOR k FOR insert into t values (:a, :b)"), 0);
+    EXPECT_EQ(run("EXECUTE k USING note, @bi(note)[3]"), 0);
+    dm_set_bi_value_hooks(nullptr);
+    ASSERT_EQ(bound.size(), 2u);
+    EXPECT_EQ(bound[0], text);
+    EXPECT_EQ(bound[1], "the old note");
+    EXPECT_EQ(asked, std::vector<int>{1}) << "a wrapped text keeps its image with its first line";
 }
 
 // An engine that answers more rows than it was asked for is held to the rows its buffers have.

@@ -7,6 +7,8 @@
 #include "tests/dbms/dm_field_screen.h"
 #include "tests/dbms/dm_support.h"
 #include "tests/foundation/test_support.h"
+#include "tests/support/child_process.h"
+#include "vnt/qdb.h"
 #include "vnt/dm_qdb.h"
 
 namespace dm_test {
@@ -242,6 +244,44 @@ TEST_F(QdbEngineTest, DatesBetweenTheManagerAndTheEngine)
     ASSERT_EQ(dm_callsup(DM_REQ_VALUE_TO_DATE), 0);
     EXPECT_EQ(std::memcmp(back, date, 6 * sizeof(int)), 0);
     EXPECT_EQ(back[6], 7); // the last three are left alone
+}
+
+// A second program holding the database: the connection is refused in words that say so, not
+// as a connection the database refused; once it lets go, the database opens.
+int hold_database(test_support::Channel &parent, const std::vector<std::string> &arguments)
+{
+    setenv("QDBDIR", arguments.at(0).c_str(), 1);
+    QdbDatabase *db = nullptr;
+    if (qdb_open(&db, arguments.at(1).c_str()) != 0) {
+        parent.send('x');
+        return 1;
+    }
+    parent.send('o');
+    parent.receive(); // until the parent has tried
+    qdb_close(db);
+    return 0;
+}
+[[maybe_unused]] const bool hold_role = test_support::register_child_role("qdb_hold", hold_database);
+
+TEST_F(QdbEngineTest, ADatabaseAnotherProgramHasOpenIsSaidToBeInUse)
+{
+    ASSERT_EQ(run("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
+    ASSERT_EQ(immediate("CREATE DATABASE 'clinic'"), 0);
+    ASSERT_EQ(run("CLOSE CONNECTION sys"), 0);
+    {
+        test_support::ChildProcess child("qdb_hold", {dir.path() + "/", "clinic"});
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(child.channel().receive(), 'o');
+        EXPECT_EQ(run("DECLARE CONNECTION c WITH DATABASE = 'clinic'"), DM_DB_IN_USE);
+        EXPECT_STREQ(dm_stvar_fptr(DM_SV_RETMSG, 1), sm_msg_get(DM_DB_IN_USE));
+        EXPECT_NE(std::string(sm_msg_get(DM_DB_IN_USE)).find("Another program has the database open"),
+                  std::string::npos);
+        EXPECT_EQ(dm_find_connection("c"), nullptr);
+        child.channel().send('q');
+        EXPECT_EQ(child.wait(), 0);
+    }
+    EXPECT_EQ(run("DECLARE CONNECTION c WITH DATABASE = 'clinic'"), 0);
+    EXPECT_EQ(run("CLOSE CONNECTION c"), 0);
 }
 
 } // namespace

@@ -40,15 +40,15 @@ TEST_F(DmSqlTest, RoutingByKeywordAndCapability)
     } cases[] = {
         // A SELECT has its result columns described after it runs.
         {DM_CAP_EXEC_IMMEDIATE, "SQL select a from t",
-         "rec:24 arg=select a from t conn=default_conn cursor=default_cursor1|rec:27 conn=default_conn cursor=default_cursor1|"
-         "rec:31 conn=default_conn cursor=default_cursor1|rec:32 conn=default_conn cursor=default_cursor1"},
-        {DM_CAP_EXEC_IMMEDIATE, "SQL update t set a = 1", "rec:9 arg=update t set a = 1 conn=default_conn cursor=default_cursor1"},
+         "rec:24 arg=select a from t conn=default_conn cursor=|rec:27 conn=default_conn cursor=|"
+         "rec:31 conn=default_conn cursor=|rec:32 conn=default_conn cursor="},
+        {DM_CAP_EXEC_IMMEDIATE, "SQL update t set a = 1", "rec:9 arg=update t set a = 1 conn=default_conn cursor="},
         {0, "SQL update t set a = 1",
-         "rec:24 arg=update t set a = 1 conn=default_conn cursor=default_cursor1|rec:27 conn=default_conn cursor=default_cursor1"},
+         "rec:24 arg=update t set a = 1 conn=default_conn cursor=|rec:27 conn=default_conn cursor="},
         {DM_CAP_EXEC_IMMEDIATE, "QUERY update t set a = 1",
-         "rec:24 arg=update t set a = 1 conn=default_conn cursor=default_cursor1|rec:27 conn=default_conn cursor=default_cursor1"},
-        {DM_CAP_EXEC_IMMEDIATE, "RUN select 1", "rec:9 arg=select 1 conn=default_conn cursor=default_cursor1"},
-        {DM_CAP_EXEC_IMMEDIATE, "SQL selected_rows_proc", "rec:9 arg=selected_rows_proc conn=default_conn cursor=default_cursor1"},
+         "rec:24 arg=update t set a = 1 conn=default_conn cursor=|rec:27 conn=default_conn cursor="},
+        {DM_CAP_EXEC_IMMEDIATE, "RUN select 1", "rec:9 arg=select 1 conn=default_conn cursor="},
+        {DM_CAP_EXEC_IMMEDIATE, "SQL selected_rows_proc", "rec:9 arg=selected_rows_proc conn=default_conn cursor="},
     };
     recording::Engine &e = connected("rec");
     for (const Case &c : cases) {
@@ -60,14 +60,17 @@ TEST_F(DmSqlTest, RoutingByKeywordAndCapability)
             log.erase(0, log.find('|') + 1);
         EXPECT_EQ(log, c.log) << c.statement;
     }
-    EXPECT_EQ(run("WITH CURSOR default_cursor1 SQL update t"), DM_KEYWORD);
+    // SQL takes no cursor of its own: a prefix naming one is refused.
+    ASSERT_EQ(run("DECLARE CURSOR k9 FOR SELECT a FROM t"), 0);
+    EXPECT_EQ(run("WITH CURSOR k9 SQL update t"), DM_KEYWORD);
+    ASSERT_EQ(run("CLOSE CURSOR k9"), 0);
     // Autocommit: request 14 after each statement that succeeded.
     e.record->caps = DM_CAP_EXEC_IMMEDIATE;
     ASSERT_EQ(run("AUTOCOMMIT ON"), 0);
     e.take_log();
     EXPECT_EQ(dm_sql("delete from t"), 0);
-    EXPECT_EQ(e.take_log(), "rec:9 arg=delete from t conn=default_conn cursor=default_cursor1|"
-                            "rec:14 conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:9 arg=delete from t conn=default_conn cursor=|"
+                            "rec:14 conn=default_conn cursor=");
 }
 
 TEST_F(DmSqlTest, StatementsNeedAConnectedConnection)
@@ -130,7 +133,7 @@ TEST_F(DmSqlTest, ColonValuesBecomeLiterals)
         EXPECT_EQ(run(c.statement, true), c.result) << c.statement << " " << c.value;
         std::string log = e.take_log();
         if (c.sent)
-            EXPECT_EQ(log, std::string("rec:9 arg=") + c.sent + " conn=default_conn cursor=default_cursor1") << c.value;
+            EXPECT_EQ(log, std::string("rec:9 arg=") + c.sent + " conn=default_conn cursor=") << c.value;
         else
             EXPECT_EQ(log, "") << c.value;
     }
@@ -138,20 +141,20 @@ TEST_F(DmSqlTest, ColonValuesBecomeLiterals)
     FieldScreen::put("name", "");
     e.record->empty_text = "''''";
     run("SQL update t set a = :+name", true);
-    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = '''' conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = '''' conn=default_conn cursor=");
     dm_current_engine()->cur_conn->flags |= DM_CONN_EMPTY_AS_BLANK;
     run("SQL update t set a = :+name", true);
-    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = ' ' conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = ' ' conn=default_conn cursor=");
     // A backslash escape character is escaped too; no escape character refuses the quote.
     e.record->escape_char = '\\';
     FieldScreen::put("name", "it's a\\");
     run("SQL update t set a = :+name", true);
-    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = 'it\\'s a\\\\' conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = 'it\\'s a\\\\' conn=default_conn cursor=");
     e.record->escape_char = 0;
     EXPECT_EQ(run("SQL update t set a = :+name", true), DM_BAD_ARGS);
     FieldScreen::put("name", "plain");
     EXPECT_EQ(run("SQL update t set a = :+name", true), 0);
-    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = 'plain' conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = 'plain' conn=default_conn cursor=");
     // An impossible date is refused before anything reaches the engine.
     FieldScreen::put("born", "31.02.2001");
     EXPECT_EQ(run("SQL update t set d = :+born", true), SM_INVDATE);
@@ -167,8 +170,8 @@ TEST_F(DmSqlTest, AProceduresSqlStatementQuotesItsVariables)
     ASSERT_EQ(make_public("writer"), 0);
     sm_kslcall("main");
     EXPECT_EQ(out(), "0|0");
-    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = 'O''Neil' conn=default_conn cursor=default_cursor1|"
-                            "rec:9 arg=delete from t where a = 'O''Neil' conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:9 arg=update t set a = 'O''Neil' conn=default_conn cursor=|"
+                            "rec:9 arg=delete from t where a = 'O''Neil' conn=default_conn cursor=");
 }
 
 TEST_F(DmSqlTest, DatesBindInTheEnginesFormWithItsYear)

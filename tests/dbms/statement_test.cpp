@@ -30,29 +30,29 @@ TEST_F(DmStatement, KeywordsAreReadUpperCasedAndCut)
         long result;
         const char *log;
     } cases[] = {
-        {"commit", 0, "rec:10 arg=- conn=default_conn cursor=default_cursor1"},
-        {"Commit work", 0, "rec:10 arg=work conn=default_conn cursor=default_cursor1"},
-        {"  ROLLBACK  ", 0, "rec:15 arg=- conn=default_conn cursor=default_cursor1"},
+        {"commit", 0, "rec:10 arg=- conn=default_conn cursor="},
+        {"Commit work", 0, "rec:10 arg=work conn=default_conn cursor="},
+        {"  ROLLBACK  ", 0, "rec:15 arg=- conn=default_conn cursor="},
         {"COMMITCOMMITCOMMITCOMMITCOMMITCO", DM_BAD_CMD, ""},
         {"FROBNICATE", DM_BAD_CMD, ""},
         {"", DM_BAD_CMD, ""},
-        {"begin", 0, "rec:17 arg=- conn=default_conn cursor=default_cursor1"},
-        {"save sp1", 0, "rec:13 arg=sp1 conn=default_conn cursor=default_cursor1"},
-        {"prepare_commit", 0, "rec:12 arg=- conn=default_conn cursor=default_cursor1"},
+        {"begin", 0, "rec:17 arg=- conn=default_conn cursor="},
+        {"save sp1", 0, "rec:13 arg=sp1 conn=default_conn cursor="},
+        {"prepare_commit", 0, "rec:12 arg=- conn=default_conn cursor="},
         {"transaction nothing", DM_NO_TRANSACTION, ""},
         {"autocommit maybe", DM_BAD_ARGS, ""},
         {"autocommit off", 0, ""},
-        {"sql select 1", 0, "rec:24 arg=select 1 conn=default_conn cursor=default_cursor1|"
-                            "rec:27 conn=default_conn cursor=default_cursor1|"
-                            "rec:31 conn=default_conn cursor=default_cursor1|"
-                            "rec:32 conn=default_conn cursor=default_cursor1"},
+        {"sql select 1", 0, "rec:24 arg=select 1 conn=default_conn cursor=|"
+                            "rec:27 conn=default_conn cursor=|"
+                            "rec:31 conn=default_conn cursor=|"
+                            "rec:32 conn=default_conn cursor="},
         {"set_buffer -2", DM_BAD_ARGS, ""},
-        {"set_buffer 5", 0, "rec:59 arg=5 conn=default_conn cursor=default_cursor1"},
+        {"set_buffer 5", 0, "rec:59 arg=5 conn=default_conn cursor="},
         {"flush now", DM_NO_CURSOR, ""},
-        {"cancel", 0, "rec:47 arg=- conn=default_conn cursor=default_cursor1"},
-        {"exec sp_who", 0, "rec:29 conn=default_conn cursor=default_cursor1|"
-                           "rec:24 arg=sp_who conn=default_conn cursor=default_cursor1|"
-                           "rec:27 conn=default_conn cursor=default_cursor1"},
+        {"cancel", 0, "rec:47 arg=- conn=default_conn cursor="},
+        {"exec sp_who", 0, "rec:29 conn=default_conn cursor=|"
+                           "rec:24 arg=sp_who conn=default_conn cursor=|"
+                           "rec:27 conn=default_conn cursor="},
         {"next", DM_END_OF_PROC, ""},
     };
     for (const Case &c : cases) {
@@ -101,12 +101,12 @@ TEST_F(DmStatement, AStandAlonePrefixChangesTheCurrentEngine)
     recording::Engine &b = connected("b", 1);
     EXPECT_STREQ(dm_current_engine()->name, "a");
     EXPECT_EQ(run("WITH ENGINE b COMMIT"), 0);
-    EXPECT_EQ(b.take_log(), "b:10 arg=- conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(b.take_log(), "b:10 arg=- conn=default_conn cursor=");
     EXPECT_STREQ(dm_current_engine()->name, "a") << "a prefix applies to its statement only";
     EXPECT_EQ(run("WITH ENGINE b"), 0);
     EXPECT_STREQ(dm_current_engine()->name, "b");
     EXPECT_EQ(run("COMMIT"), 0);
-    EXPECT_EQ(b.take_log(), "b:10 arg=- conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(b.take_log(), "b:10 arg=- conn=default_conn cursor=");
     EXPECT_EQ(a.take_log(), "");
     EXPECT_EQ(run("WITH ENGINE nobody COMMIT"), DM_NODATABASE);
     EXPECT_STREQ(dm_current_engine()->name, "b");
@@ -117,18 +117,18 @@ TEST_F(DmStatement, ANamedTransactionRunsOnItsEngine)
     recording::Engine &a = connected("a", 0);
     recording::Engine &b = connected("b", 1);
     EXPECT_EQ(run("WITH ENGINE b DECLARE TRANSACTION t1"), 0);
-    EXPECT_EQ(b.take_log(), "b:19 text=- conn=default_conn cursor=default_cursor1 trans=t1");
+    EXPECT_EQ(b.take_log(), "b:19 text=- conn=default_conn cursor= trans=t1");
     EXPECT_EQ(run("DECLARE TRANSACTION t1"), DM_BAD_ARGS) << "a name declared on any engine";
     EXPECT_EQ(run("DECLARE TRANSACTION t2 WITH x"), DM_KEYWORD);
     EXPECT_STREQ(dm_current_engine()->name, "a");
     EXPECT_EQ(run("COMMIT t1"), 0);
-    EXPECT_EQ(b.take_log(), "b:11 conn=default_conn cursor=default_cursor1 trans=t1");
+    EXPECT_EQ(b.take_log(), "b:11 conn=default_conn cursor= trans=t1");
     EXPECT_EQ(a.take_log(), "");
     EXPECT_STREQ(dm_current_engine()->name, "a");
     EXPECT_EQ(run("TRANSACTION t1"), 0);
     EXPECT_EQ(dm_find_engine("b")->default_trans->name, std::string("t1"));
     EXPECT_EQ(run("ROLLBACK t1"), 0);
-    EXPECT_EQ(b.take_log(), "b:16 conn=default_conn cursor=default_cursor1 trans=t1");
+    EXPECT_EQ(b.take_log(), "b:16 conn=default_conn cursor= trans=t1");
 }
 
 TEST_F(DmStatement, ARefusedTransactionDeclarationIsForgotten)
@@ -163,7 +163,7 @@ TEST_F(DmStatement, ClosingAllConnectionsDisconnectsThem)
     recording::Engine &e = connected("rec");
     e.connect("second")->flags &= ~DM_CONN_CONNECTED;
     EXPECT_EQ(run("CLOSE_ALL_CONNECTIONS"), 0);
-    EXPECT_EQ(e.take_log(), "rec:3 conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(e.take_log(), "rec:3 conn=default_conn cursor=");
     EXPECT_EQ(run("COMMIT"), DM_NOCONNECTION);
     EXPECT_EQ(run("LOGOFF"), DM_BAD_CMD) << "outside DBI4-compatible mode";
 }
@@ -189,10 +189,10 @@ TEST_F(DmStatement, TheHookRunsScriptStatements)
     // Operation 4 reads the prefix: -3 when the engine stays, 0 when it changed.
     EXPECT_EQ(dm_dbi_callback(4, 0, const_cast<char *>("COMMIT")), -3);
     EXPECT_EQ(dm_dbi_callback(0, 0, const_cast<char *>("COMMIT")), 0);
-    EXPECT_EQ(a.take_log(), "a:10 arg=- conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(a.take_log(), "a:10 arg=- conn=default_conn cursor=");
     EXPECT_EQ(dm_dbi_callback(4, 0, const_cast<char *>("WITH ENGINE b COMMIT")), 0);
     EXPECT_EQ(dm_dbi_callback(0, 0, const_cast<char *>("WITH ENGINE b COMMIT")), 0);
-    EXPECT_EQ(b.take_log(), "b:10 arg=- conn=default_conn cursor=default_cursor1");
+    EXPECT_EQ(b.take_log(), "b:10 arg=- conn=default_conn cursor=");
     EXPECT_STREQ(dm_current_engine()->name, "a");
     // A refused prefix: the statement does not run and the engine stays.
     EXPECT_EQ(dm_dbi_callback(4, 0, const_cast<char *>("WITH ENGINE zz COMMIT")), 0);

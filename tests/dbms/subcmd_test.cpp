@@ -265,7 +265,7 @@ TEST_F(DmSubcommand, NamedTransactionsClose)
     ASSERT_EQ(dbms("DECLARE TRANSACTION t3"), 0);
     e.take_log();
     EXPECT_EQ(dbms("CLOSE TRANSACTION t2"), 0);
-    EXPECT_EQ(e.take_log(), "rec:20 conn=default_conn cursor=default_cursor1 trans=t2");
+    EXPECT_EQ(e.take_log(), "rec:20 conn=default_conn cursor= trans=t2");
     EXPECT_EQ(dbms("CLOSE TRANSACTION t2"), DM_NO_TRANSACTION);
     recording::Answer fail;
     fail.result = -1;

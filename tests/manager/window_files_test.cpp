@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "manager/windows/window_open.h"
+#include "vnt/sm_os.h"
 
 namespace fs = std::filesystem;
 

@@ -108,8 +108,10 @@ TEST_F(WindowStack, WindowEventsGoToTheScreenEventHook)
     ASSERT_EQ(sm_r_window("one", 1, 1), 0);
     EXPECT_EQ(sm_close_window(), 0);
     sm_screen_event_hook = nullptr;
-    // Each opening screen is announced (12) before its window event.
-    EXPECT_EQ(events, (Names{"12 0 ", "5 272 base", "12 0 ", "5 16 one", "5 384 base"}));
+    // Each opening screen is announced before its entry processing (12) and once it is open
+    // (5, 0x80); the screen below loses the top (0x110), the closing one goes (0x10) and the
+    // one below is active again (0x180).
+    EXPECT_EQ(events, (Names{"12 0 ", "5 128 base", "5 272 base", "12 0 ", "5 128 one", "5 16 one", "5 384 base"}));
 }
 
 TEST_F(WindowStack, SelectionRaisesAndDeselectionRestores)

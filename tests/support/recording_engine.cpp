@@ -18,7 +18,7 @@ template <int N> int support(int request) { return engines[N].answer(request); }
 const DmSupportRoutine kRoutines[4] = {support<0>, support<1>, support<2>, support<3>};
 
 // Requests whose req_arg is a text the engine reads.
-const std::set<int> kTextArgument = {9, 10, 12, 13, 15, 17, 24, 40, 41, 47, 59, 64, 71, 72, 73, 83};
+const std::set<int> kTextArgument = {9, 10, 12, 13, 15, 17, 24, 40, 41, 47, 59, 64, 71, 72, 73, 83, 85, 86, 99, 100};
 
 std::string name_or_dash(const char *text) { return text && *text ? text : "-"; }
 

@@ -86,7 +86,7 @@ protected:
         pi_set_control_hook(nullptr);
         sm_key_device(nullptr);
         sm_screen_event_hook = nullptr;
-        dm_set_bi_value_hook(nullptr);
+        dm_set_bi_value_hooks(nullptr);
         tm_images_reset();
         tm_model_reset();
         tm_qdb_model_reset();

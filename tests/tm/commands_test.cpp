@@ -157,6 +157,8 @@ TEST_F(TmCommands, LinesThatCannotRunSayWhy)
 TEST_F(TmCommands, CommandsLeaveTheirModes)
 {
     begin(TM_VIEW_MODE);
+    // The visit is selected for a patient's row: an empty row would only clear it.
+    ASSERT_EQ(sm_n_putfield("pat_id", "7"), 0);
     // A named table view in VIEW mode is viewed, and the mode stays.
     EXPECT_EQ(sm_tm_command("SELECT visit"), 0);
     EXPECT_EQ(tm_current_mode(), TM_VIEW_MODE);
@@ -228,6 +230,7 @@ TEST_F(TmCommands, ScriptsAndControlStringsDriveCommands)
     ASSERT_EQ(dm_dbi6_init(), 0);
     module("drive", "proc main\n"
                     "call emit(sm_tm_command(\"START main patient\"))\n"
+                    "pat_id = 7\n"
                     "call emit(sm_tm_command(\"VIEW\"))\n"
                     "call emit(sm_tm_inquire(25) ## \" \" ## sm_tm_pinquire(12))\n");
     ASSERT_EQ(make_public("drive"), 0);

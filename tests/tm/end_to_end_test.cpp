@@ -10,7 +10,9 @@
 #include "tm/model/tm_model.h"
 #include "vnt/dm_bi.h"
 #include "vnt/dm_qdb.h"
+#include "screen/objects/obj_model.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
 
 namespace tm_test {
@@ -42,7 +44,7 @@ protected:
     {
         sm_tm_command("FINISH");
         sm_screen_event_hook = nullptr;
-        dm_set_bi_value_hook(nullptr);
+        dm_set_bi_value_hooks(nullptr);
         tm_images_reset();
         tm_model_reset();
         tm_qdb_model_reset();
@@ -104,6 +106,144 @@ TEST_F(TmEndToEnd, AUsedNumberIsRefused)
     ASSERT_EQ(sm_tm_command("FORCE_CLOSE"), 0);
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
     EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|") << "nothing written";
+}
+
+// The rows a SELECT fetched in UPDATE mode are recorded and styled as old occurrences: the key
+// of a fetched row is visited but not typed over, a new row's is; the other columns of every row
+// are open. The save then writes exactly the changed row, found by its before-image.
+TEST_F(TmEndToEnd, FetchedRowsCarryTheOldOccurrenceStyleAndOnlyTheChangedRowIsWritten)
+{
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    auto protected_at = [](const char *field, int occurrence) {
+        return sm_o_bitop(sm_n_fldno(field), occurrence, BIT_TST, SM_NBIT_EPROTECT) == 1;
+    };
+    for (int o = 1; o <= 3; ++o) {
+        EXPECT_TRUE(protected_at("num", o)) << o;
+        EXPECT_FALSE(protected_at("family", o)) << o;
+    }
+    EXPECT_FALSE(protected_at("num", 4)) << "a new row takes a number";
+    EXPECT_EQ(tm_find_view("plist")->ranges.size(), 1u);
+    ASSERT_EQ(sm_i_putfield("family", 2, "Baker"), 0);
+    tm_dbms_log_clear();
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
+    std::string statements;
+    for (const std::string &statement : tm_dbms_log())
+        if (statement.find(" execute") != std::string::npos)
+            statements += statement + "\n";
+    EXPECT_EQ(statements.find("insert"), std::string::npos) << log();
+    int executions = 0;
+    for (std::size_t at = statements.find(" execute"); at != std::string::npos; at = statements.find(" execute", at + 1))
+        ++executions;
+    EXPECT_EQ(executions, 1) << statements;
+    EXPECT_NE(statements.find("@bi(num)[2]"), std::string::npos) << "the row is found by its old key: " << statements;
+    EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 1);
+    // Refreshed, the styles of the fetched rows come back over the mode's.
+    ASSERT_EQ(sm_tm_command("REFRESH"), 0);
+    EXPECT_TRUE(protected_at("num", 2));
+}
+
+// FETCH brings more rows of the table view's server view from its cursor: they are recorded as
+// fetched and styled as old occurrences like a SELECT's, and a change saves as one UPDATE.
+TEST_F(TmEndToEnd, FetchedRowsAreRecordedAndStyledAndSaveAsTheyChanged)
+{
+    for (int n = 4; n <= 22; ++n)
+        ASSERT_EQ(dbms("SQL INSERT INTO patient VALUES (" + std::to_string(n) + ", 'P" + std::to_string(n) + "')"), 0);
+    ASSERT_EQ(dbms("COMMIT"), 0);
+    ASSERT_EQ(tm_tag_set(tm_find_view_object("plist"), DM_FETCH_DIRECTIONS, "1", 0), 0); // continuation allowed
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    ASSERT_EQ(sm_n_num_occurs("num"), 20) << "as many rows as the arrays hold";
+    // Two rows taken out make room for the rows the cursor still has.
+    ASSERT_EQ(sm_i_doccur("num", 1, 2), 2);
+    sm_tm_curinfo_store(TM_TV_NAME, "plist", 0);
+    sm_tm_curinfo_store(TM_OCC, nullptr, 19);
+    sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, 0);
+    ASSERT_EQ(sm_tm_command("FETCH plist FETCH_SPECIAL"), 0) << sm_tm_pinquire(TM_MSG_TEXT) << log();
+    EXPECT_EQ(tm_field_text("num", 19), "21");
+    EXPECT_EQ(tm_field_text("num", 20), "22") << "the select fills from the first row, whatever FETCH did";
+    std::string ranges;
+    for (const TmFetchedRange &r : tm_find_view("plist")->ranges)
+        ranges += std::to_string(r.first) + "-" + std::to_string(r.last) + " ";
+    EXPECT_EQ(ranges, "1-18 19-20 ");
+    EXPECT_EQ(sm_o_bitop(sm_n_fldno("num"), 20, BIT_TST, SM_NBIT_EPROTECT), 1) << "the fetched row's key";
+    ASSERT_EQ(sm_i_putfield("family", 20, "Zed"), 0);
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
+    EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 3) << "two deleted rows and one updated" << log();
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(tm_field_text("num", 1), "3");
+    EXPECT_EQ(tm_field_text("num", 20), "22") << "the select fills from the first row, whatever FETCH did";
+    EXPECT_EQ(tm_field_text("family", 20), "Zed");
+}
+
+// A server view that finds no rows clears what an earlier select left in its columns.
+TEST_F(TmEndToEnd, ASelectThatFindsNothingClearsTheRows)
+{
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|") << "closing leaves them";
+    ASSERT_EQ(dbms("SQL DELETE FROM patient"), 0);
+    ASSERT_EQ(dbms("COMMIT"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(rows(), "");
+}
+
+// A count select first: a count above the threshold asks (the default answer, No, with no one to
+// ask here) and the rows are not selected; a count within it selects them; nothing to count
+// selects nothing.
+TEST_F(TmEndToEnd, ACountAboveTheThresholdStopsTheSelect)
+{
+    SmTableView *plist = tm_find_view_object("plist");
+    ASSERT_EQ(tm_tag_set(plist, DM_COUNT_SELECT, "Y", 0), 0);
+    ASSERT_EQ(tm_tag_set(plist, DM_COUNT_WARNING, "Y", 0), 0);
+    ASSERT_EQ(tm_tag_set(plist, DM_COUNT_THRESHOLD, "2", 0), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_STREQ(tm_view_tag(plist, DM_COUNT_RESULT, 0), "3") << log();
+    EXPECT_EQ(rows(), "") << "three rows are more than two: not selected";
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(tm_tag_set(plist, DM_COUNT_THRESHOLD, "3", 0), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|");
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(dbms("SQL DELETE FROM patient"), 0);
+    ASSERT_EQ(dbms("COMMIT"), 0);
+    tm_dbms_log_clear();
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_STREQ(tm_view_tag(plist, DM_COUNT_RESULT, 0), "0");
+    int selects = 0;
+    for (const std::string &statement : tm_dbms_log())
+        selects += statement.find("select ") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(selects, 1) << "only the count ran" << log();
+}
+
+// The primary key's sort comes before the sort widgets in the generated ORDER BY.
+TEST_F(TmEndToEnd, ThePrimaryKeySortOrdersTheRowsFirst)
+{
+    ASSERT_EQ(dbms("SQL INSERT INTO patient VALUES (0, 'Clark')"), 0);
+    ASSERT_EQ(dbms("COMMIT"), 0);
+    SmTableView *plist = tm_find_view_object("plist");
+    ASSERT_EQ(tm_tag_set(plist, DM_SORT, "family desc", 0), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_EQ(rows(), "0 Clark|3 Clark|2 Brown|1 Adams|");
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(tm_tag_set(plist, DM_PKEYSORT, "desc", 0), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_EQ(rows(), "3 Clark|2 Brown|1 Adams|0 Clark|");
+}
+
+// With empty-is-null on (the default) an empty field of the where clause sets no condition; off,
+// it is compared as an empty text.
+TEST_F(TmEndToEnd, AnEmptyWhereFieldIsMissingOnlyWhileEmptyIsNull)
+{
+    SmWidget *family = screen_widget_of_field(sm_cur_screen, sm_n_fldno("family"));
+    ASSERT_EQ(tm_tag_set(family, DM_INWHERE, "Y", 0), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|");
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(sm_tm_command("CLEAR"), 0);
+    EXPECT_EQ(dm_set_empty_is_null(0), 1);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_EQ(rows(), "") << "no family is the empty text";
+    dm_set_empty_is_null(1);
 }
 
 } // namespace

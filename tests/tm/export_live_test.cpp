@@ -66,7 +66,7 @@ protected:
     {
         sm_tm_command("FINISH");
         sm_screen_event_hook = nullptr;
-        dm_set_bi_value_hook(nullptr);
+        dm_set_bi_value_hooks(nullptr);
         tm_images_reset();
         tm_model_reset();
         tm_qdb_model_reset();
@@ -243,6 +243,11 @@ TEST_F(TmExportLive, AScreenStartsItsTransactionsAgain)
     change_rows();
     std::string before = state();
     Buffer stream;
+    // The screen's own transaction, started when it opened, goes first: the export is of "main".
+    std::string own = tm_screen_tran_name(sm_cur_screen);
+    ASSERT_EQ(sm_tm_command(("CHANGE " + own).c_str()), 0);
+    ASSERT_EQ(sm_tm_command("FINISH"), 0);
+    ASSERT_EQ(sm_tm_command("CHANGE main"), 0);
     ASSERT_EQ(sm_tm_export_screen_data(&stream, Buffer::write, 1), 0);
     EXPECT_EQ(stream.bytes.substr(0, 10), "Z0404main\n") << stream.bytes;
     EXPECT_EQ(stream.bytes.substr(stream.bytes.size() - 8), "z04main\n");
@@ -254,6 +259,37 @@ TEST_F(TmExportLive, AScreenStartsItsTransactionsAgain)
     EXPECT_EQ(tm_current_transaction()->mode, TM_UPDATE_MODE);
     EXPECT_EQ(state(), before);
     EXPECT_EQ(rows(), "2 Baker|3 Clark|5 Evans|6 Dunn|");
+}
+
+// Scripts reach the stream forms through a file they name, written and read by the runtime's own
+// file routine; a routine of another name is none a script can give.
+TEST_F(TmExportLive, ScriptsExportAndImportThroughAFileTheyName)
+{
+    change_rows();
+    std::string before = state();
+    // The path as a script's text holds it: "/" for a backslash, which escapes there, and a
+    // drive's colon escaped, which would name a variable.
+    auto slashed = [](std::string path) {
+        std::string out;
+        for (char c : path)
+            out += c == '\\' ? std::string("/") : c == ':' ? std::string("\\:") : std::string(1, c);
+        return out;
+    };
+    const std::string file = dir.file("state.dat");
+    module("keep", "proc save_state(f)\ncall emit(sm_tm_export_data(f, \"\", 0))\n"
+                   "proc load_state(f)\ncall emit(sm_tm_import_data(f, \"file\", 0))\n"
+                   "proc save_screen(f)\ncall emit(sm_tm_export_screen_data(f, \"\", 1))\n"
+                   "proc elsewhere(f)\ncall emit(sm_tm_export_data(f, \"memory\", 0))\n");
+    ASSERT_EQ(make_public("keep"), 0);
+    sm_kslcall(("save_state(\"" + slashed(file) + "\")").c_str());
+    wipe();
+    sm_kslcall(("load_state(\"" + slashed(file) + "\")").c_str());
+    EXPECT_EQ(state(), before);
+    sm_kslcall(("save_screen(\"" + slashed(file) + "\")").c_str());
+    EXPECT_EQ(test_support::read_file(file).substr(0, 1), "Z");
+    sm_kslcall(("elsewhere(\"" + slashed(file) + "\")").c_str());
+    sm_kslcall(("load_state(\"" + slashed(dir.file("missing.dat")) + "\")").c_str());
+    EXPECT_EQ(out(), "0|0|0|-1|-1") << messages();
 }
 
 TEST_F(TmExportLive, TheFileFormsAnswerWhatTheyDid)

@@ -2,6 +2,7 @@
 // changes, insertions, deletions and saves, the fetched ranges, deleted-row ids, delta cursors,
 // a capture that fails, and the values read back through @bi references.
 #include "tests/tm/tm_support.h"
+#include "tm/commands/tm_commands.h"
 #include "tm/images/tm_images.h"
 #include "tm/lists/tm_lists.h"
 #include "vnt/dm_bi.h"
@@ -33,7 +34,7 @@ protected:
     void TearDown() override
     {
         sm_screen_event_hook = nullptr;
-        dm_set_bi_value_hook(nullptr);
+        dm_set_bi_value_hooks(nullptr);
         tm_images_reset();
         TmTest::TearDown();
     }
@@ -113,7 +114,7 @@ TEST_F(TmImages, InsertionsAndDeletionsMoveImagesAndRanges)
     EXPECT_EQ(ranges(), "1-2 3-8");
     EXPECT_EQ(tm_bi_deleted_count(), 2);
     EXPECT_EQ(compare(-2), BI_DELETED);
-    EXPECT_STREQ(dm_bi_value("num", -2), "3") << "a deleted row's key for the DELETE";
+    EXPECT_STREQ(dm_bi_value("num", 0, -2, 2), "3") << "a deleted row's key for the DELETE";
     // A delta cursor walks the live images only.
     std::string cursor = tm_delta_open();
     EXPECT_EQ(cursor, "Delta0000");
@@ -175,8 +176,41 @@ TEST_F(TmImages, ValuesReadBack)
     std::string long_text(300, 'x');
     rec_->images.front().values[1] = long_text;
     EXPECT_EQ(std::string(sm_i_get_bi_data("family", 2)), long_text.substr(0, 255));
-    EXPECT_EQ(std::string(dm_bi_value("family", 2)), long_text);
+    EXPECT_EQ(std::string(dm_bi_value("family", 0, 2, 1)), long_text);
     EXPECT_EQ(sm_tm_old_bi_context(-1), 0);
+}
+
+// Occurrences a scrolling array is about to cut off are taken as changed first; between the two
+// all-zero notices that bracket an item operation nothing is taken.
+TEST_F(TmImages, OccurrencesAboutToBeCutOffAreTakenFirst)
+{
+    const int family = sm_n_fldno("family");
+    sm_screen_event(SM_EVENT_COUNT_REDUCED, 2, family, 8, nullptr);
+    EXPECT_EQ(images(), "9:9 10:10");
+    sm_screen_event(SM_EVENT_COUNT_REDUCED, 0, 0, 0, nullptr);
+    sm_screen_event(SM_EVENT_COUNT_REDUCED, 1, family, 6, nullptr);
+    sm_screen_event(SM_EVENT_COUNT_REDUCED, 0, 0, 0, nullptr);
+    EXPECT_EQ(images(), "9:9 10:10");
+    sm_screen_event(SM_EVENT_COUNT_REDUCED, 1, family, 6, nullptr);
+    EXPECT_EQ(images(), "9:9 10:10 7:7");
+}
+
+// Which record a value is read in: while a select runs, the table view being selected has no
+// values (its rows are being replaced); a deleted row's value is reached by its id written n or
+// -n, and a row's value (kind 1) only by an occurrence above 0.
+TEST_F(TmImages, TheRecordOfAValueFollowsWhatRuns)
+{
+    ASSERT_EQ(sm_i_putfield("family", 2, "Smith"), 0);
+    EXPECT_EQ(tm_bi_value("family", 2), "F2");
+    tm_command_state().select_in_progress = true;
+    EXPECT_EQ(tm_bi_value("family", 2), "");
+    tm_command_state().select_in_progress = false;
+    ASSERT_EQ(dm_insdel(-1, sm_n_fldno("num"), 3), 0);
+    ASSERT_EQ(dm_insdel(0, 0, 0), 0);
+    EXPECT_STREQ(dm_bi_value("num", 0, 1, 2), "3");
+    EXPECT_STREQ(dm_bi_value("num", 0, -1, 2), "3");
+    EXPECT_STREQ(dm_bi_value(nullptr, sm_n_fldno("num"), -1, 2), "3") << "by the field's number";
+    EXPECT_STREQ(dm_bi_value("num", 0, -1, 1), "") << "kind 1 names rows, not deleted ones";
 }
 
 } // namespace

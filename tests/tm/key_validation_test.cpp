@@ -57,7 +57,7 @@ protected:
     {
         sm_set_msg_hook(previous_);
         sm_screen_event_hook = nullptr;
-        dm_set_bi_value_hook(nullptr);
+        dm_set_bi_value_hooks(nullptr);
         tm_images_reset();
         tm_commands_reset();
         TmTest::TearDown();
@@ -75,6 +75,7 @@ protected:
 TEST_F(TmKeyValidation, AFoundKeySelectsTheChildIntoTheOccurrence)
 {
     ASSERT_EQ(sm_tm_set_mode(TM_UPDATE_MODE), 0);
+    ASSERT_EQ(sm_n_putfield("drug_name", "aspirin"), 0); // the key typed
     events().clear();
     EXPECT_EQ(validate("drug_name"), 0) << seen() << ksl_test::joined(ksl_test::shown());
     EXPECT_NE(seen().find("TM_VAL_LINK ward"), std::string::npos) << seen();

@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         sm_screen_event_hook = nullptr;
-        dm_set_bi_value_hook(nullptr);
+        dm_set_bi_value_hooks(nullptr);
         TmTest::TearDown();
     }
 };

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "manager/windows/window_stack.h"
+#include "manager/windows/zoom.h"
 #include "tm/errors/tm_errors.h"
 #include "tm/props/tm_props.h"
 #include "tm/walks/tm_walks.h"
 #include "vnt/sm_calc.h"
+#include "vnt/sm_ldb.h"
 #include "vnt/sm_messages.h"
 
 namespace {
@@ -161,10 +163,37 @@ SmWidget *tm_current_link()
     return t && t->current ? t->current->link : nullptr;
 }
 
+namespace {
+
+// A command that starts while a zoomed array is shown runs on the array's own screen; the zoom
+// windows come back afterwards.
+class ZoomStepOut {
+public:
+    ZoomStepOut() : stepped_(sm_zoom_step_out() == 1) {}
+    ~ZoomStepOut()
+    {
+        if (stepped_)
+            sm_zoom_unwind();
+    }
+    ZoomStepOut(const ZoomStepOut &) = delete;
+    ZoomStepOut &operator=(const ZoomStepOut &) = delete;
+
+private:
+    bool stepped_;
+};
+
+} // namespace
+
 extern "C" int sm_tm_command(const char *text)
 {
     if (!sm_cur_screen)
         return -1;
+    tm_command_state().validate_sv = false;
+    ZoomStepOut zoom;
+    // Run from a screen's entry or exit processing, the command sees the local data block's
+    // values in the screen's fields, which are copied in only when that processing ends.
+    if (sm_cur_screen && (sm_cur_screen->flags & SCR_IN_ENTRY_EXIT))
+        sm_allget(0);
     TmCommandState &s = tm_command_state();
     TmCommandLine c;
     c.line = text ? text : "";

@@ -119,11 +119,23 @@ int continue_family(TmCommandLine &c)
         if (sv)
             sm_tm_curinfo_store(TM_TV_NAME, sv->name.c_str(), 0);
         t->at_or_below = TM_SCOPE_SV_ONLY;
-        int result = do_general(c.code == TM_CONTINUE ? TM_FETCH : c.code, kWalk2, do_continue);
+        // The server view's members take the continued rows without taking them for changes.
+        int result = tm_sv_walk(-1);
+        if (result == 0)
+            result = do_general(c.code == TM_CONTINUE ? TM_FETCH : c.code, kWalk2, do_continue);
+        int restored = tm_sv_walk(-2);
+        if (result == 0)
+            result = restored;
         sm_tm_curinfo_store(TM_TV_NAME, view.c_str(), 0);
         t->at_or_below = scope;
-        if (result || s.row_count == 0)
+        if (result)
             return result;
+        if (s.row_count == 0) {
+            // Nothing more came: what was fetched before keeps its looks.
+            if (t->mode == TM_UPDATE_MODE)
+                tm_restyle_walk(kWalk2);
+            return 0;
+        }
     }
     if (scope != TM_SCOPE_SV_ONLY && scope != TM_SCOPE_TV_ONLY) {
         bool update = t->mode == TM_UPDATE_MODE;
@@ -166,7 +178,7 @@ int tm_command_body(TmCommandLine &c, int *finish_status, int *finish_msg, std::
         if (mode != -1 && !tm_item(TM_SUPPRESS_MODE_CHANGE))
             sm_tm_set_mode(mode);
         else if (!c.named)
-            sm_tm_modalities_check(tm_apply_mode_styles(t->mode));
+            sm_tm_modalities_check(tm_restyle_all());
         return result ? result : status();
     }
     case TM_CLOSE: case TM_FORCE_CLOSE: {
@@ -222,7 +234,7 @@ int tm_command_body(TmCommandLine &c, int *finish_status, int *finish_msg, std::
     case TM_WALK_INSERT: do_request(c.code, TM_WALK_INSERT_ORDER); return status();
     case TM_WALK_SELECT: do_request(c.code, kWalk2); return status();
     case TM_WALK_UPDATE: do_request(c.code, TM_WALK_UPDATE_ORDER); return status();
-    case TM_REFRESH: return sm_tm_modalities_check(tm_apply_mode_styles(t->mode));
+    case TM_REFRESH: return sm_tm_modalities_check(tm_restyle_all());
     case TM_FINISH:
         tm_root_current();
         do_request(TM_FINISH, kWalk2);

@@ -3,6 +3,7 @@
 // inserts from the before-images, fetching and continuation.
 #include "tm/commands/tm_commands.h"
 
+#include "screen/field/field_array.h"
 #include "screen/objects/obj_model.h"
 #include "tm/images/tm_images.h"
 #include "tm/lists/tm_lists.h"
@@ -20,7 +21,9 @@ TmCommandState state;
 bool selecting(int event) { return event == TM_SELECT || event == TM_VIEW; }
 
 // The before-images after the event of a command: rows that came from the database are
-// recorded as fetched in UPDATE mode; viewing tracks nothing; a copy is all new rows.
+// recorded as fetched and styled as such in UPDATE mode; viewing tracks nothing; a copy is all
+// new rows. A validation through a server link fetched one row into the parent's occurrence
+// of the table view it named: that row is recorded there, the images are kept.
 int track_images(int event, int replaced, int count)
 {
     TmTransaction *t = tm_current_transaction();
@@ -30,15 +33,18 @@ int track_images(int event, int replaced, int count)
     int result = 0;
     switch (event) {
     case TM_SELECT:
-    case TM_COPY_FOR_UPDATE:
-        result = sm_bi_initialize();
-        if (result == 0 && t->mode == TM_UPDATE_MODE) {
-            sm_tm_curinfo_store(TM_OCC, nullptr, 1);
-            sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, event == TM_SELECT ? count : -1);
-            result = sm_bi_copy();
-            sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, count);
-        }
+    case TM_COPY_FOR_UPDATE: {
+        TmTableViewRec *sv = rec->server_view ? rec->server_view : rec;
+        bool validating = state.validate_sv && sv->name == state.tv_name;
+        int first = validating ? tm_item(TM_PARENT_OCC) : 1;
+        if (!validating)
+            result = sm_bi_initialize();
+        if (result == 0 && t->mode == TM_UPDATE_MODE)
+            result = tm_copy_images(first, event == TM_SELECT ? count : -1);
+        sm_tm_curinfo_store(TM_OCC, nullptr, 1);
+        sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, count);
         break;
+    }
     case TM_VIEW:
     case TM_COPY_FOR_VIEW:
         result = tm_bi_stop();
@@ -61,6 +67,40 @@ int track_images(int event, int replaced, int count)
     if (result)
         sm_tm_command_errset("tm: do_images", DM_TM_ERR_GENERAL);
     return result;
+}
+
+// Whether the current row of the server view above the current table view's server view is
+// empty and was never fetched: then there is nothing to select below it.
+bool parent_row_empty()
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *rec = t ? t->current : nullptr;
+    TmTableViewRec *sv = rec ? (rec->server_view ? rec->server_view : rec) : nullptr;
+    TmTableViewRec *parent = sv ? sv->parent : nullptr;
+    if (!parent)
+        return false;
+    TmTableViewRec *parent_sv = parent->server_view ? parent->server_view : parent;
+    int status = tm_bi_occ_status_by_name(parent_sv->name, parent_sv->current_occurrence);
+    return status >= 0 && (status & PV_BI_EMPTY) && !(status & PV_BI_FETCHED);
+}
+
+// A server view that found no rows: the arrays of the select columns of its table views are
+// cleared, so that no row of an earlier select stays on the screen.
+void clear_server_view_columns()
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *rec = t ? t->current : nullptr;
+    if (!rec)
+        return;
+    std::vector<TmWalkEntry> members;
+    if (tm_build_walk(TM_WALK_MEMBERS, rec->name, rec->link, &members) != 0)
+        return;
+    for (const TmWalkEntry &member : members) {
+        SmTableView *view = tm_find_view_object(member.name.c_str());
+        for (SmWidget *w = view ? tm_first_member(view) : nullptr; w; w = tm_next_member(w))
+            if (tm_yes(tm_widget_tag(w, DM_INSELECT, 0)))
+                widget_clear_occurrences(w, 1);
+    }
 }
 
 // A save step for one table view: each changed occurrence a delta cursor of its before-images
@@ -217,6 +257,10 @@ int do_images(int event, int kind, int depth)
     sm_tm_curinfo_store(TM_OCC, nullptr, 1);
     sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, 0);
     sm_tm_curinfo_store(TM_PARENTING_OCC, nullptr, tm_item(TM_PARENT_OCC));
+    if (selecting(event) && parent_row_empty()) {
+        replaced = event;
+        event = TM_CLEAR;
+    }
     int result = sm_tm_trans_model(event);
     if (result == 0) {
         int count = tm_item(TM_OCC_COUNT);
@@ -224,8 +268,11 @@ int do_images(int event, int kind, int depth)
             state.row_count = count;
             state.row_count_taken = true;
         }
-        if (selecting(event) && kind <= TM_WALK_SERVER_VIEWS_AND_MEMBERS && count == 0 && depth >= 0)
+        if (selecting(event) && kind <= TM_WALK_SERVER_VIEWS_AND_MEMBERS && count == 0 && depth >= 0) {
             state.no_rows_depth = depth;
+            if (state.clear_no_select)
+                clear_server_view_columns();
+        }
         result = track_images(event, replaced, count);
         if (result == 0 && event == TM_CLEAR && !replaced && kind <= TM_WALK_SERVER_VIEWS_AND_MEMBERS)
             tm_sync_set_group_cleared(false);
@@ -316,17 +363,32 @@ int fetcher(const std::string &view, int scope)
 {
     sm_tm_curinfo_store(TM_TV_NAME, view.c_str(), 0);
     sm_tm_curinfo_store(TM_AT_OR_BELOW, nullptr, scope);
-    if (tm_view_bi_state(-1) != 0) {
-        sm_tm_command_errset("tm: fetcher", DM_TM_ERR_GENERAL);
-        return -1;
+    // FETCH_SIMPLE fetches from the first occurrence, as many rows as there are; the other
+    // scopes from the table view's current occurrence, as many as its TM_OCC_COUNT asks.
+    if (scope == TM_SCOPE_FETCH_SIMPLE) {
+        sm_tm_curinfo_store(TM_OCC, nullptr, 1);
+        sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, 0);
     }
+    int start = tm_item(TM_OCC);
+    // While the rows come in, no member of the server view takes them for changes.
+    if (int saved = tm_sv_walk(-1))
+        return saved;
     int result = sm_tm_trans_model(TM_FETCH);
-    int restored = tm_view_bi_state(-2);
-    if (result)
+    if (result) {
+        tm_sv_walk(-2);
         return result;
-    if (restored) {
+    }
+    if (tm_item(TM_OCC_COUNT) != 0 && tm_current_mode() != TM_VIEW_MODE) {
+        sm_tm_curinfo_store(TM_OCC, nullptr, start);
+        if (int recorded = tm_sv_walk(TM_FETCH)) {
+            tm_sv_walk(-2);
+            sm_tm_command_errset("tm: fetcher", recorded);
+            return recorded;
+        }
+    }
+    if (int restored = tm_sv_walk(-2)) {
         sm_tm_command_errset("tm: fetcher", DM_TM_ERR_GENERAL);
-        return -1;
+        return restored;
     }
     return tm_item(TM_STATUS);
 }
@@ -346,11 +408,8 @@ int do_continue(int event, int, int)
         // The rows shown now are the next ones of the cursor: they are what a save compares with.
         if (tm_current_mode() == TM_UPDATE_MODE) {
             result = sm_bi_initialize();
-            if (result == 0) {
-                sm_tm_curinfo_store(TM_OCC, nullptr, 1);
-                sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, state.row_count);
-                result = sm_bi_copy();
-            }
+            if (result == 0)
+                result = tm_copy_images(1, state.row_count);
         } else {
             result = tm_bi_view_init();
         }

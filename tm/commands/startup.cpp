@@ -6,6 +6,7 @@
 #include "tm/model/tm_model.h"
 #include "tm/props/tm_props.h"
 #include "tm/walks/tm_walks.h"
+#include "vnt/dm.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_tm_dbi.h"
 #include "vnt/sm_tm_export.h"
@@ -22,6 +23,12 @@ int val_relative()
 {
     dm_val_relative();
     return 0;
+}
+
+// The database manager reads a target field's transaction-manager properties through this.
+const char *tm_field_prop_text(void *object, int code, int index)
+{
+    return object ? tm_widget_tag(static_cast<SmWidget *>(object), code, index) : nullptr;
 }
 
 constexpr unsigned char kEval = SM_FN_EVAL_ARGS;
@@ -96,6 +103,11 @@ void install_functions()
         {"sm_tm_event_name(i)", SM_FUNC(sm_tm_event_name), SM_LANG_C, kText, 0, 0},
         {"sm_tm_synchronization(i)", SM_FUNC(sm_tm_synchronization), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_continuation_validity(i)", SM_FUNC(sm_tm_continuation_validity), SM_LANG_C, kEval, 0, 0},
+        {"dm_dbms(s)", SM_FUNC(dm_dbms), SM_LANG_C, kEval, 0, 0},
+        {"dm_is_cursor(s)", SM_FUNC(dm_is_cursor), SM_LANG_C, kEval, 0, 0},
+        {"dm_cursor_consistent(s)", SM_FUNC(dm_cursor_consistent), SM_LANG_C, kEval, 0, 0},
+        {"dm_cursor_connection(s)", SM_FUNC(dm_cursor_connection), SM_LANG_C, kText, 0, 0},
+        {"dm_cursor_engine(s)", SM_FUNC(dm_cursor_engine), SM_LANG_C, kText, 0, 0},
     };
     int count = static_cast<int>(sizeof functions / sizeof functions[0]);
     sm_install(SM_LIST_PROTO, functions, &count);
@@ -113,6 +125,7 @@ extern "C" int dm_dbi6_init(void)
 {
     tm_commands_reset();
     install_functions();
+    dm_set_column_prop_reader(tm_field_prop_text);
     tm_export_install();
     tm_register_props();
     tm_install_hooks();

@@ -2,6 +2,7 @@
 // view, a screen's transactions), their file forms on "export.dat" and their script functions.
 // An import reads its whole stream first: a stream cut short or refused changes nothing.
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "manager/windows/window_stack.h"
@@ -116,17 +117,47 @@ int file_write(void *stream, char *bytes, int count)
 
 // Runs an export into a new "export.dat" or an import from it: -1 when it cannot be opened,
 // else what the export or import answered.
-int on_file(bool writing, const std::function<int(void *, SmTmStreamFn)> &run)
+int on_file(bool writing, const std::function<int(void *, SmTmStreamFn)> &run, const char *path = kExportFile)
 {
     if (writing)
-        std::remove(kExportFile);
-    FILE *file = sm_fopen(kExportFile, writing ? SM_FM_WB : SM_FM_RB);
+        std::remove(path);
+    FILE *file = sm_fopen(path, writing ? SM_FM_WB : SM_FM_RB);
     if (!file)
         return -1;
     int result = run(file, writing ? file_write : file_read);
     if (sm_fclose(file) != 0 && result == 0)
         result = -1;  // an export not wholly written is no export
     return result;
+}
+
+// The stream forms as scripts call them: a script has no stream or routine of its own, so the
+// stream is the file its first argument names and the routine the runtime's file routine,
+// which is all the second may name ("" or "file"); anything else is refused with -1.
+bool script_routine(const char *routine) { return !routine || !*routine || std::strcmp(routine, "file") == 0; }
+
+int script_export(const char *path, const char *routine, int all)
+{
+    if (!path || !*path || !script_routine(routine))
+        return -1;
+    return on_file(true, [all](void *f, SmTmStreamFn fn) { return sm_tm_export_data(f, fn, all); }, path);
+}
+int script_import(const char *path, const char *routine, int)
+{
+    if (!path || !*path || !script_routine(routine))
+        return -1;
+    return on_file(false, sm_tm_import_data, path);
+}
+int script_export_screen(const char *path, const char *routine, int all)
+{
+    if (!path || !*path || !script_routine(routine))
+        return -1;
+    return on_file(true, [all](void *f, SmTmStreamFn fn) { return sm_tm_export_screen_data(f, fn, all); }, path);
+}
+int script_import_screen(const char *path, const char *routine, int)
+{
+    if (!path || !*path || !script_routine(routine))
+        return -1;
+    return on_file(false, sm_tm_import_screen_data, path);
 }
 
 } // namespace
@@ -260,9 +291,12 @@ int sm_tm_import_tv_data_fp(const char *name)
 
 void tm_export_install(void)
 {
-    // The stream forms need a routine of the program's own: scripts reach the file forms.
     constexpr unsigned char kEval = SM_FN_EVAL_ARGS;
     const FuncEntry functions[] = {
+        {"sm_tm_export_data(s,s,i)", SM_FUNC(script_export), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_import_data(s,s,i)", SM_FUNC(script_import), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_export_screen_data(s,s,i)", SM_FUNC(script_export_screen), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_import_screen_data(s,s,i)", SM_FUNC(script_import_screen), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_export_data_fp()", SM_FUNC(sm_tm_export_data_fp), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_import_data_fp()", SM_FUNC(sm_tm_import_data_fp), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_export_screen_data_fp()", SM_FUNC(sm_tm_export_screen_data_fp), SM_LANG_C, kEval, 0, 0},

@@ -9,6 +9,7 @@
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_model.h"
+#include "tm/commands/tm_commands.h"
 #include "tm/lists/tm_lists.h"
 #include "tm/props/tm_props.h"
 #include "vnt/dm_bi.h"
@@ -51,8 +52,51 @@ std::string field_name(int field)
 
 } // namespace
 
+namespace {
+
+// The record a widget's values are looked up in when no table view is named: while a select
+// runs, a member of the table view being selected has none (its rows are being replaced) and
+// any other widget is read in that table view's parent; while a command runs (or in the old
+// context) the current table view's record; otherwise the record of the widget's own table
+// view.
+TmTableViewRec *tm_bi_context_view(SmWidget *widget)
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *current = t ? t->current : nullptr;
+    const TmCommandState &command = tm_command_state();
+    if (command.select_in_progress && widget) {
+        if (current && current->view && tm_member_view(widget) == current->view)
+            return nullptr;
+        return current ? current->parent : nullptr;
+    }
+    if (old_context || command.in_progress)
+        return current;
+    SmTableView *member = tm_member_view(widget);
+    return member ? tm_view_rec_of(member) : nullptr;
+}
+
+// The transaction and screen current when a lookup started, made current again when it ends.
+class LookupScope {
+public:
+    LookupScope() : transaction_(tm_current_transaction()), screen_(sm_cur_screen) {}
+    ~LookupScope()
+    {
+        tm_set_current_transaction(transaction_);
+        sm_cur_screen = screen_;
+    }
+    LookupScope(const LookupScope &) = delete;
+    LookupScope &operator=(const LookupScope &) = delete;
+
+private:
+    TmTransaction *transaction_;
+    SmScreen *screen_;
+};
+
+} // namespace
+
 std::optional<std::string> tm_bi_lookup(const std::string &field, int occurrence, const std::string &view)
 {
+    LookupScope scope;
     std::string name = trimmed(field);
     int number = tm_field_number(name.c_str());
     SmWidget *widget = number > 0 && sm_cur_screen ? screen_widget_of_field(sm_cur_screen, number) : nullptr;
@@ -61,15 +105,22 @@ std::optional<std::string> tm_bi_lookup(const std::string &field, int occurrence
     if (!view.empty()) {
         object = tm_find_view_object(view.c_str());
         rec = object ? tm_view_rec_of(object) : nullptr;
-    } else if (old_context) {
-        TmTransaction *t = tm_current_transaction();
-        rec = t ? t->current : nullptr;
     } else {
-        SmTableView *member = tm_member_view(widget);
-        rec = member ? tm_view_rec_of(member) : nullptr;
+        rec = tm_bi_context_view(widget);
     }
-    if (widget)
+    // The record is read in its own transaction, on that transaction's screen, where the
+    // widget must lie.
+    if (!old_context && rec && rec->transaction) {
+        tm_set_current_transaction(rec->transaction);
+        if (rec->transaction->screen)
+            sm_cur_screen = rec->transaction->screen;
+    }
+    bool on_screen = widget && widget->head.owner == sm_cur_screen;
+    if (!old_context && !on_screen) {
+        rec = nullptr;
+    } else if (widget) {
         name = tm_widget_name(widget);
+    }
     bool none = false;
     if (rec) {
         object = rec->view;
@@ -105,20 +156,40 @@ std::optional<std::string> tm_bi_lookup(const std::string &field, int occurrence
 
 std::string tm_bi_value(const std::string &field, int occurrence)
 {
-    if (!tm_current_transaction() || occurrence == 0)
+    if (!tm_current_transaction() || occurrence <= 0)
         return "";
     std::optional<std::string> value = tm_bi_lookup(field, occurrence, "");
     if (value)
         return *value;
-    return occurrence > 0 ? tm_field_text(trimmed(field), occurrence) : "";
+    return tm_field_text(trimmed(field), occurrence);
+}
+
+std::string tm_bi_deleted_value(const std::string &field, int occurrence)
+{
+    if (!tm_current_transaction() || occurrence == 0)
+        return "";
+    // Deleted row n is named n or -n alike.
+    std::optional<std::string> value = tm_bi_lookup(field, occurrence < 0 ? occurrence : -occurrence, "");
+    return value ? *value : "";
 }
 
 namespace {
 
-const char *bi_value_hook(const char *field, int occurrence)
+// The database manager's four value hooks; the text stays valid until the next call.
+const char *hand_out(std::string value)
 {
-    hook_value = tm_bi_value(field ? field : "", occurrence);
+    hook_value = std::move(value);
     return hook_value.c_str();
+}
+const char *by_name(const char *field, int occurrence) { return hand_out(tm_bi_value(field ? field : "", occurrence)); }
+const char *by_number(int field, int occurrence) { return hand_out(tm_bi_value(field_name(field), occurrence)); }
+const char *deleted_by_name(const char *field, int occurrence)
+{
+    return hand_out(tm_bi_deleted_value(field ? field : "", occurrence));
+}
+const char *deleted_by_number(int field, int occurrence)
+{
+    return hand_out(tm_bi_deleted_value(field_name(field), occurrence));
 }
 
 } // namespace
@@ -126,7 +197,8 @@ const char *bi_value_hook(const char *field, int occurrence)
 void tm_install_hooks()
 {
     tm_install_notify_hooks();
-    dm_set_bi_value_hook(bi_value_hook);
+    const DmBiValueHooks hooks = {by_name, by_number, deleted_by_name, deleted_by_number};
+    dm_set_bi_value_hooks(&hooks);
 }
 
 extern "C" {

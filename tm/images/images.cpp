@@ -8,12 +8,17 @@
 #include <new>
 
 #include "manager/windows/window_stack.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/field/field_array.h"
 #include "screen/field/field_text.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "tm/lists/tm_lists.h"
 #include "tm/props/tm_props.h"
+#include "tm/walks/tm_walks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_screen_event.h"
 
 namespace {
 
@@ -95,6 +100,39 @@ bool key_null(const std::string &name, int occurrence, const std::string &text)
     if (text.empty() || sm_i_null(name.c_str(), occurrence) == 1)
         return true;
     return false;
+}
+
+// The table views of the server views right below a table view's remember the parent row
+// they belong to: rows inserted before it move that row up, rows deleted before it move it
+// down, and a row deleted itself leaves its children pointing at its deleted-row id (as a
+// negative occurrence). d0 is the deleted count before the deletion.
+void tm_adjust_parenting_occ(int n, TmTableViewRec *rec, int p, int d0)
+{
+    int c = n > 0 ? n : -n;
+    std::vector<TmWalkEntry> below;
+    if (tm_build_walk(TM_WALK_SERVER_VIEWS, rec->name, nullptr, &below) != 0)
+        return;
+    for (const TmWalkEntry &sv : below) {
+        if (sv.depth != 1)
+            continue;
+        std::vector<TmWalkEntry> members;
+        if (tm_build_walk(TM_WALK_MEMBERS, sv.name, sv.link, &members) != 0)
+            continue;
+        for (const TmWalkEntry &member : members) {
+            TmTableViewRec *child = tm_find_view(member.name.c_str());
+            if (!child)
+                continue;
+            int &f = child->parenting_occurrence;
+            if (f < p)
+                continue;
+            if (n > 0)
+                f += c;
+            else if (f >= p + c)
+                f -= c;
+            else
+                f = f - p - d0 - c;
+        }
+    }
 }
 
 } // namespace
@@ -292,8 +330,10 @@ int tm_view_insdel(int n, SmTableView *view, int p)
                     r.last += c;
                 }
             rec->ranges.swap(moved);
+            tm_adjust_parenting_occ(n, rec, p, 0);
             return 0;
         }
+        int deleted_before = rec->deleted_count;
         for (int k = c - 1; k >= 0; --k) {
             int o = p + k;
             if (!tm_fetched(rec, o))
@@ -335,6 +375,7 @@ int tm_view_insdel(int n, SmTableView *view, int p)
             }
         }
         rec->ranges.swap(kept);
+        tm_adjust_parenting_occ(n, rec, p, deleted_before);
     } catch (const std::bad_alloc &) {
         sm_tm_msg_emsg("mkitso: dm_insdel", SM_MALLOC);
         return -1;
@@ -349,8 +390,112 @@ int dm_insdel(int n, int field, int p)
     if (n == 0 || !t || (t->mode != TM_UPDATE_MODE && t->mode != TM_NEW_MODE))
         return 0;
     SmWidget *widget = sm_cur_screen ? screen_widget_of_field(sm_cur_screen, field) : nullptr;
+    if (!widget)
+        return 0;
+    // A row taken out of synchronised single arrays leaves the server view's word-wrapped texts
+    // without the rows they were wrapped beside: they are cleared.
+    if (sm_tm_synchronization(-1) == 1 && n < 0 && !wrapped(widget) && widget->element_count == 1)
+        tm_sync_clear_wrapped(widget);
+    // The arrays scrolled with this one move with it: each table view they belong to, once.
+    std::vector<SmTableView *> moved;
+    auto *scroll = reinterpret_cast<ScrollRecord *>(ext_find(widget->head.ext, EXT_SCROLL));
+    std::vector<SmWidget *> arrays;
+    if (scroll) {
+        for (ScrollRecord *member : scroll_ring_members(scroll))
+            if (member && member->widget)
+                arrays.push_back(member->widget);
+    }
+    if (arrays.empty() || arrays.front() != widget)
+        arrays.insert(arrays.begin(), widget);
+    for (SmWidget *array : arrays) {
+        SmTableView *view = tm_member_view(array);
+        if (!view || std::find(moved.begin(), moved.end(), view) != moved.end())
+            continue;
+        moved.push_back(view);
+        if (int result = tm_view_insdel(n, view, p))
+            return result;
+    }
+    return 0;
+}
+
+void tm_sync_clear_wrapped(SmWidget *widget)
+{
     SmTableView *view = tm_member_view(widget);
-    return view ? tm_view_insdel(n, view, p) : 0;
+    TmTableViewRec *rec = view ? tm_view_rec_of(view) : nullptr;
+    TmTableViewRec *sv = rec ? rec->server_view : nullptr;
+    if (!sv)
+        return;
+    int sync_class = tm_column_sync_class(widget, tm_view_updatable(view));
+    if (sync_class == 0 || sync_class == 4)
+        return;
+    std::vector<TmWalkEntry> members;
+    if (tm_build_walk(TM_WALK_MEMBERS, sv->name, sv->link, &members) != 0)
+        return;
+    for (const TmWalkEntry &member : members) {
+        SmTableView *member_view = tm_find_view_object(member.name.c_str());
+        bool updatable = member_view && tm_view_updatable(member_view);
+        for (SmWidget *w = member_view ? tm_first_member(member_view) : nullptr; w; w = tm_next_member(w)) {
+            int member_class = wrapped(w) ? tm_column_sync_class(w, updatable) : 0;
+            if (member_class != 0 && member_class != 4)
+                sm_clear_array(widget_first_field(w));
+        }
+    }
+}
+
+int tm_bi_reorder(SmWidget *widget, int size, int direction, int count, const SmSortEvent *sort)
+{
+    if (count < 2 || !widget || !sort || !sort->order || !sort->records || size <= 0)
+        return 0;
+    TmTableViewRec *rec = tm_tracked_view_of_widget(widget, true);
+    if (!rec)
+        return 0;
+    // Only the sort of the table view's first selected widget moves the rows' images, once.
+    for (TmColumn *c = rec->select_list; c; c = c->next) {
+        if (!is_value_entry(c))
+            continue;
+        if (c->value != tm_widget_name(widget))
+            return 0;
+        break;
+    }
+    // New occurrence j holds the row that was at the record's place in occurrence order.
+    std::vector<int> new_of_old(static_cast<std::size_t>(count) + 1, 0);
+    for (int j = 1; j <= count; j++) {
+        const unsigned char *record = sort->order[direction ? j - 1 : count - j];
+        long old = (record - sort->records) / size + 1;
+        if (old < 1 || old > count)
+            return 0;
+        new_of_old[static_cast<std::size_t>(old)] = j;
+    }
+    for (TmBeforeImage &image : rec->images)
+        if (image.status != BI_DELETED && image.occurrence >= 1 && image.occurrence <= count)
+            image.occurrence = new_of_old[static_cast<std::size_t>(image.occurrence)];
+    if (rec->ranges.size() == 1 && rec->ranges[0].first == 1 && rec->ranges[0].last == count)
+        return 0;
+    try {
+        std::vector<bool> fetched(static_cast<std::size_t>(count) + 2, false);
+        std::vector<TmFetchedRange> beyond;
+        for (const TmFetchedRange &range : rec->ranges) {
+            for (int o = std::max(range.first, 1); o <= std::min(range.last, count); o++)
+                fetched[static_cast<std::size_t>(new_of_old[static_cast<std::size_t>(o)])] = true;
+            if (range.last > count)
+                beyond.push_back({std::max(range.first, count + 1), range.last});
+        }
+        std::vector<TmFetchedRange> runs;
+        for (int o = 1; o <= count; o++) {
+            if (!fetched[static_cast<std::size_t>(o)])
+                continue;
+            if (!runs.empty() && runs.back().last == o - 1)
+                runs.back().last = o;
+            else
+                runs.push_back({o, o});
+        }
+        runs.insert(runs.end(), beyond.begin(), beyond.end());
+        rec->ranges.swap(runs);
+    } catch (const std::bad_alloc &) {
+        sm_tm_msg_emsg("mkitso: set_status", SM_MALLOC);
+        return -1;
+    }
+    return 0;
 }
 
 extern "C" int sm_bi_compare(void)

@@ -31,8 +31,16 @@ bool tm_fetched(const TmTableViewRec *rec, int occurrence);
 void tm_ranges_normalise(std::vector<TmFetchedRange> &ranges);
 int set_status(TmTableViewRec *rec, int occurrence);
 // Occurrences inserted (n > 0) before p or deleted (n < 0) from p; 0 ends the operation.
+// The table views of every array scrolled with the field's move together.
 int dm_insdel(int n, int field, int p);
 int tm_view_insdel(int n, SmTableView *view, int p);
+// Before a row of synchronised single arrays is deleted: the word-wrapped arrays of the widget's
+// server view that take part in the synchronisation are cleared.
+void tm_sync_clear_wrapped(SmWidget *widget);
+// A row sort of a widget is about to write its rows back (screen-event code 14): the images
+// and fetched ranges of its table view follow the rows; 0, or -1 without memory.
+struct SmSortEvent;
+int tm_bi_reorder(SmWidget *widget, int size, int direction, int count, const SmSortEvent *sort);
 // The capture switch: on unless occurrences move or the transaction manager writes fields.
 bool tm_capture_on();
 void tm_set_capture(bool on);
@@ -60,8 +68,10 @@ void tm_images_reset();
 // A field's before-image value at an occurrence (negative: a deleted row) for a table view
 // (empty name: the field's own), whole; none when the field's table view keeps no value.
 std::optional<std::string> tm_bi_lookup(const std::string &field, int occurrence, const std::string &view);
-// The value the save binds for @bi(field)[occurrence]: the image's, else the field's text.
+// The value the save binds for @bi(field)[occurrence]: the image's, else the field's text
+// (nothing for an occurrence below 1); and for @bi(field)[-n] the value of deleted row n.
 std::string tm_bi_value(const std::string &field, int occurrence);
+std::string tm_bi_deleted_value(const std::string &field, int occurrence);
 // The screen manager's notifications (the screen-event slot).
 int tm_notify_hook(int code, int a2, int a3, int a4, void *a5);
 // Fills the screen-event slot and the database manager's before-image slot.
@@ -82,4 +92,7 @@ const char *sm_o_get_bi_data(int field, int occurrence);
 const char *sm_i_get_tv_bi_data(const char *name, int occurrence, const char *view);
 const char *sm_o_get_tv_bi_data(int field, int occurrence, const char *view);
 int sm_tm_old_bi_context(int on);
+// The screen handler of the notifications (code 5): 0x80 the current screen opened, 0x10 it
+// closes, 0x180 it is active again; always 0 (failures are reported).
+int sm_tm_scr_func(int flags);
 }

@@ -5,6 +5,7 @@
 #include "tm/model/tm_model.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -184,6 +185,10 @@ int select_build_perform()
     // go back as well as on; the store is set after the cursor is declared and before it runs.
     if (result == 0 && !item(TM_SV_SEL_COUNT) && sm_tm_continuation_validity(0) == 0)
         tm_sql_statement_insert(1, "dbms with cursor " + sel_cursor + " store file");
+    // A cursor kept for continuation keeps the OCCUR its last FETCH gave it (the occurrence it
+    // fetched into): a select delivers from the first occurrence again.
+    if (result == 0)
+        tm_sql_statement_insert(1, "dbms with cursor " + sel_cursor + " occur 1");
     if (result == 0)
         result = dm_exec_sql(12, sel_cursor.c_str());
     dm_free_sql_info(1);
@@ -292,6 +297,43 @@ int discard_query()
         return TM_FAILURE;
     }
     sm_tm_iset(TM_QUERY_ACTION, action);
+    return 0;
+}
+
+// A message text with the first "%d" or "%ld" in it replaced by the number (a message file is
+// outside input: it is never used as a format as such).
+std::string with_number(std::string text, long number)
+{
+    for (const char *mark : {"%ld", "%d"})
+        if (std::size_t at = text.find(mark); at != std::string::npos)
+            return text.replace(at, std::strlen(mark), std::to_string(number));
+    return text + " " + std::to_string(number);
+}
+
+// After the count select of a server view: its count (the table view's count_result) decides
+// whether the rows are selected. Nothing to select skips the select; a count above the
+// threshold asks first when the warning is on, and No skips it too.
+int count_check()
+{
+    SmTableView *view = tm_find_view_object(text_item(TM_SV_NAME).c_str());
+    const char *result = view ? tm_view_tag(view, DM_COUNT_RESULT, 0) : nullptr;
+    if (!result)
+        return 0;
+    long count = std::strtol(result, nullptr, 10);
+    std::string text;
+    int warning = 0, threshold = 0;
+    tm_prop_get_stored(SM_OBJ_TABLE_VIEW, view, DM_COUNT_WARNING, 0, &text, &warning);
+    tm_prop_get_stored(SM_OBJ_TABLE_VIEW, view, DM_COUNT_THRESHOLD, 0, &text, &threshold);
+    if (warning == 1 && count > threshold) {
+        std::string question = with_number(tm_msg_text(DM_THRESHOLD_EXCEEDED_MSG), count);
+        std::string title = tm_msg_text(DM_THRESHOLD_EXCEEDED_TITLE);
+        int reply = sm_message_box(question.c_str(), title.c_str(),
+                                   SM_MB_YESNO | SM_MB_ICONWARNING | SM_MB_DEFBUTTON2, nullptr);
+        if (reply == SM_IDNO)
+            run({TM_GIVE_UP_SEL_CURSOR});
+    } else if (count == 0) {
+        run({TM_GIVE_UP_SEL_CURSOR});
+    }
     return 0;
 }
 
@@ -439,13 +481,7 @@ int handle(int event)
     case TM_SAVE_COMMIT: return commit();
     case TM_SAVE_ROLLBACK: return rollback();
     case TM_SET_SEL_COUNT_FLAG: sm_tm_curinfo_store(TM_SV_SEL_COUNT, nullptr, 1); return 0;
-    case TM_SEL_COUNT_CHECK: {
-        SmTableView *view = tm_find_view_object(text_item(TM_SV_NAME).c_str());
-        const char *target = view ? tm_view_tag(view, DM_COUNT_RESULT, 0) : nullptr;
-        if (target && *target && sm_n_intval(target) == 0)
-            run({TM_GIVE_UP_SEL_CURSOR});
-        return 0;
-    }
+    case TM_SEL_COUNT_CHECK: return count_check();
     case TM_CLEAR_SEL_COUNT_FLAG: sm_tm_curinfo_store(TM_SV_SEL_COUNT, nullptr, 0); return 0;
     case TM_PRE_SELECT: case TM_POST_SELECT: case TM_PRE_VIEW: case TM_POST_VIEW: case TM_SAVE: case TM_CLOSE:
     case TM_START: case TM_SAVE_BEGIN: case TM_SAVE_SET_MODE:

@@ -313,6 +313,8 @@ int tm_exec_change_sql(TmTableViewRec *rec, int kind, const std::string &cursor)
     return dm_gen_execute(rec, occurrence, kind, cursor);
 }
 
+bool tm_empty_is_null() { return switches.empty_is_null != 0; }
+
 extern "C" {
 
 static int flip(int *slot, int value)

@@ -39,21 +39,6 @@ bool field_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 // Why the last operand could not be read, for the message.
 std::string parse_error;
 
-// The member widget of a table view that supplies a column: the first selected one, else the last.
-SmWidget *widget_of_column(SmTableView *view, const std::string &column)
-{
-    SmWidget *chosen = nullptr;
-    for (SmWidget *w = view ? tm_first_member(view) : nullptr; w; w = tm_next_member(w)) {
-        const char *c = tm_widget_tag(w, DM_COLUMN, 0);
-        if (!c || column != c)
-            continue;
-        chosen = w;
-        if (tm_yes(tm_widget_tag(w, DM_INSELECT, 0)))
-            break;
-    }
-    return chosen;
-}
-
 // A column of the parent that its record supplies from a relation of its own: a captured
 // constant, else the before-image of its field.
 bool parent_list_value(SmTableView *view, const std::string &column, TmOperand *out)
@@ -75,6 +60,21 @@ bool parent_list_value(SmTableView *view, const std::string &column, TmOperand *
 }
 
 } // namespace
+
+// The member widget of a table view that supplies a column: the first selected one, else the last.
+SmWidget *gen_widget_of_column(SmTableView *view, const std::string &column)
+{
+    SmWidget *chosen = nullptr;
+    for (SmWidget *w = view ? tm_first_member(view) : nullptr; w; w = tm_next_member(w)) {
+        const char *c = tm_widget_tag(w, DM_COLUMN, 0);
+        if (!c || column != c)
+            continue;
+        chosen = w;
+        if (tm_yes(tm_widget_tag(w, DM_INSELECT, 0)))
+            break;
+    }
+    return chosen;
+}
 
 int dm_parse_relation(const char **at, int count, const std::string &view, TmOperand *out, bool joined, int side,
                       const std::string &link_name)
@@ -159,7 +159,7 @@ int dm_parse_relation(const char **at, int count, const std::string &view, TmOpe
         return 0;
     }
     SmTableView *object = tm_find_view_object(view.c_str());
-    if (SmWidget *w = widget_of_column(object, column)) {
+    if (SmWidget *w = gen_widget_of_column(object, column)) {
         out->value = tm_widget_name(w);
         out->relative = 1;
     } else if (!parent_list_value(object, column, out)) {

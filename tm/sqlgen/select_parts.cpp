@@ -156,7 +156,8 @@ int tm_where_condition(TmSqlInfo *parts, const std::string &alias, const std::st
         return 0;
     }
     int occurrence = parts->child_occ > 0 ? parts->child_occ : 1;
-    bool missing = sm_o_null(field, occurrence) || sm_o_dlength(field, occurrence) <= 0;
+    // An empty field is missing only while empty-is-null is on; else it compares as ''.
+    bool missing = sm_o_null(field, occurrence) || (tm_empty_is_null() && sm_o_dlength(field, occurrence) <= 0);
     if (missing) {
         if (tm_yes(tm_widget_tag(w, DM_INCLIFNULL, 0)))
             parts->where.push_back(target + " is " + (negated || l.rfind("<>", 0) == 0 ? "not " : "") + "null");
@@ -275,6 +276,14 @@ int columns_and_sorts(SmTableView *object, const std::string &view, const std::s
             if (int result = tm_where_condition(parts, alias, column, w, op ? op : "="))
                 return result;
         }
+    }
+    // The primary key's order first, when asked for: its columns through their widgets.
+    const char *pkey_sort = tm_view_tag(object, DM_PKEYSORT, 0);
+    if (pkey_sort && *pkey_sort) {
+        int kind = sort_kind(pkey_sort, view);
+        for (int n = 0; const char *key = tm_view_tag(object, DM_PKEY, n); ++n)
+            if (SmWidget *w = gen_widget_of_column(object, key))
+                add_order(parts, tm_widget_name(w).substr(0, 62), kind);
     }
     for (int n = 0; const char *sort = tm_view_tag(object, DM_SORT, n); ++n) {
         std::string text = sort, word, order;

@@ -48,6 +48,11 @@ bool tm_calls_aggregate(const std::string &expression);
 std::string tm_double_colons(const std::string &text);
 // The alias of a table-view name: after its last ".".
 std::string tm_view_alias(const std::string &view);
+// The member widget of a table view that supplies a column: the first of its widgets with that
+// DM_COLUMN that is selected, else the last of them; null for none.
+SmWidget *gen_widget_of_column(SmTableView *view, const std::string &column);
+// Whether an empty field counts as missing in a generated where condition (dm_set_empty_is_null).
+bool tm_empty_is_null();
 // A where condition of a field: 0, or DM_BAD_ARGS for an operator outside the offered ones.
 int tm_where_condition(TmSqlInfo *parts, const std::string &alias, const std::string &column, SmWidget *widget,
                        const std::string &op);

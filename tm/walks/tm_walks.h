@@ -67,3 +67,17 @@ bool tm_sync_group_cleared();
 void tm_sync_set_group_cleared(bool cleared);
 void tm_sync_reset();
 extern "C" int sm_tm_synchronization(int on);
+
+// Fetched rows and their styles (restyle.cpp). tm_copy_images: in UPDATE mode, occurrences
+// first .. first + count - 1 of the current table view (count -1: up to its occupied count) are
+// recorded as fetched, its fields get the UPDATE style and those occurrences UPDATE_OLD_OCC.
+// tm_restyle_walk: the same styles again for the fetched ranges of the table views of a walk
+// from the current one (members too for kind 2). tm_sv_walk over the current table view's server
+// view: -1 saves each member's before-image state and stops tracking, -2 restores it, TM_FETCH
+// records and styles each member's rows from its own TM_OCC and TM_OCC_COUNT. tm_restyle_all:
+// the current mode's styles, and in UPDATE mode those of every record's fetched ranges. Each
+// answers 0 or the first failure.
+int tm_copy_images(int first, int count);
+int tm_restyle_walk(int kind);
+int tm_sv_walk(int what);
+int tm_restyle_all();

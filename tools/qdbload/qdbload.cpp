@@ -1,10 +1,12 @@
 // qdbload: makes a database of the built-in engine from an SQL text.
 //
-//   qdbload DIRECTORY NAME SQLFILE
+//   qdbload [--replace] DIRECTORY NAME SQLFILE
 //
-// The database NAME in DIRECTORY is made new (an older one of that name is dropped first) and
-// the statements of SQLFILE run in it, each ended by ";" outside quotes; lines starting with
-// "--" are comments. Everything is committed at the end; the first failing statement stops
+// The database NAME is made in DIRECTORY and the statements of SQLFILE run in it, each ended by
+// ";" outside quotes; lines starting with "--" are comments. A database of that name that exists
+// already is refused (status 1): pointed at a database in use by mistake, the tool would wipe
+// it. With --replace it is dropped and made new, unless another program has it open. A load
+// that fails drops the database it made. Everything is committed at the end; the first failing statement stops
 // the tool with its text and the engine's message (exit status 1), and nothing is committed.
 // The engine's messages are the database manager's (class "DM"), read as the runtime reads
 // them: from the file SMDMMSGS names, else the main message file (SMMSGS); without either the
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr int kClassDm = 13;
+// The engine's error when a file cannot be opened (a database that is not there).
+constexpr int kErrorOpen = 20;
 
 void load_messages()
 {
@@ -71,6 +75,35 @@ std::vector<std::string> statements(const std::string &text)
     return out;
 }
 
+// What opening the database tells of it: there (and free), held by another program, or
+// not there at all. A damaged file counts as there.
+enum class Found { none, free, in_use };
+Found find_database(const std::string &name)
+{
+    QdbDatabase *db = nullptr;
+    int code = qdb_open(&db, name.c_str());
+    if (code == 0) {
+        qdb_close(db);
+        return Found::free;
+    }
+    if (qdb_lock_refused())
+        return Found::in_use;
+    return code == kErrorOpen ? Found::none : Found::free;
+}
+
+int run(QdbDatabase *db, const std::string &sql);
+
+// A load that failed leaves no half-made database behind (the tool made it: nothing else held
+// anything there).
+void drop(const std::string &name)
+{
+    QdbDatabase *system = nullptr;
+    if (qdb_open(&system, QDB_SYSTEM_NAME) != 0)
+        return;
+    run(system, "DROP DATABASE '" + name + "'");
+    qdb_close(system);
+}
+
 int run(QdbDatabase *db, const std::string &sql)
 {
     QdbStatement *statement = nullptr;
@@ -88,8 +121,13 @@ int run(QdbDatabase *db, const std::string &sql)
 
 int main(int argc, char **argv)
 {
+    bool replace = argc > 1 && std::string(argv[1]) == "--replace";
+    if (replace) {
+        argv++;
+        argc--;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: qdbload DIRECTORY NAME SQLFILE\n");
+        std::fprintf(stderr, "usage: qdbload [--replace] DIRECTORY NAME SQLFILE\n");
         return 2;
     }
     std::string name = argv[2];
@@ -108,10 +146,24 @@ int main(int argc, char **argv)
     sm_setenv("QDBDIR", directory.c_str());
     load_messages();
 
+    Found found = find_database(name);
+    if (found == Found::in_use) {
+        std::fprintf(stderr, "qdbload: %s: another program has the database open; close it there first\n",
+                     name.c_str());
+        return 1;
+    }
+    if (found == Found::free && !replace) {
+        std::fprintf(stderr,
+                     "qdbload: %s: a database of that name exists in %s; --replace makes it new, and what "
+                     "it holds now is lost\n",
+                     name.c_str(), argv[1]);
+        return 1;
+    }
     QdbDatabase *system = nullptr;
     int code = qdb_open(&system, QDB_SYSTEM_NAME);
     if (code == 0) {
-        run(system, "DROP DATABASE '" + name + "'");
+        if (replace)
+            run(system, "DROP DATABASE '" + name + "'");
         code = run(system, "CREATE DATABASE '" + name + "'");
         qdb_close(system);
     }
@@ -129,11 +181,13 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "qdbload: %s: %s\n  in: %s\n", argv[3], message(code).c_str(), sql.c_str());
             qdb_rollback(db);
             qdb_close(db);
+            drop(name);
             return 1;
         }
     code = qdb_commit(db);
     qdb_close(db);
     if (code != 0) {
+        drop(name);
         std::fprintf(stderr, "qdbload: %s: cannot be committed: %s\n", name.c_str(), message(code).c_str());
         return 1;
     }

@@ -4,10 +4,6 @@
 // says how a call runs).
 #include <jni.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
 #include "dbms/java/posix/dm_jni_call.h"
 #include "vnt/dm.h"
 #include "vnt/sm_jni.h"
@@ -15,21 +11,6 @@
 namespace {
 
 SmJniRegistration registration;
-
-// The option of the option functions arrives from Java as a text: its number, written in
-// decimal. Any other text is an option this manager does not know (as for scripts).
-bool option_number(const char *text, int *option)
-{
-    if (!text || !*text)
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (*end || errno || value < INT_MIN || value > INT_MAX)
-        return false;
-    *option = static_cast<int>(value);
-    return true;
-}
 
 jint JNICALL convert_empty(JNIEnv *env, jclass, jint flag)
 {
@@ -65,31 +46,26 @@ template <int (*Function)(int)> jint JNICALL int_int(JNIEnv *env, jclass, jint v
     return call.locked([&] { return Function(value); });
 }
 
-template <int (*Function)(const char *, int)>
+// The option arrives by its name, as the engine takes it.
+template <int (*Function)(const char *, const char *)>
 jint JNICALL get_option(JNIEnv *env, jclass, jstring name, jstring option_text)
 {
     DmJniCall call(env, registration);
     const char *object = call.text(name);
-    const char *option_name = call.text(option_text);
+    const char *option = call.text(option_text);
     if (call.failed())
         return -1;
-    int option = 0;
-    if (!option_number(option_name, &option))
-        return DM_NOTSUPPORTED;
     return call.locked([&] { return Function(object, option); });
 }
 
-template <int (*Function)(const char *, int, int)>
+template <int (*Function)(const char *, const char *, int)>
 jint JNICALL set_option(JNIEnv *env, jclass, jstring name, jstring option_text, jint value)
 {
     DmJniCall call(env, registration);
     const char *object = call.text(name);
-    const char *option_name = call.text(option_text);
+    const char *option = call.text(option_text);
     if (call.failed())
         return -1;
-    int option = 0;
-    if (!option_number(option_name, &option))
-        return DM_NOTSUPPORTED;
     return call.locked([&] { return Function(object, option, value); });
 }
 

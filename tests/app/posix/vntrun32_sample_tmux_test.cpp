@@ -5,7 +5,10 @@
 // arguments, and a terminal type the key and video files do not know.
 #include "sample_tmux.h"
 
+#include <cstdlib>
 #include <fstream>
+
+#include "vnt/qdb.h"
 
 namespace {
 
@@ -374,12 +377,13 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
 // help screen, and lets the database go when it closes. Letters are refused in the list's
 // number (they were saved as 0), the date of birth must be a date and the phone digits (they
 // were saved as typed), insured takes yes or no in any case, and its counts show in a field of the
-// form: the fields' status texts stay readable and nothing is left on the patient form.
+// form: the fields' status texts stay readable and nothing is left on the patient form. A number
+// read from the database is not typed over.
 TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
 {
     auto make_clinic = [this] {
         return test_support::run_program(kSampleBuild + "/tools/qdbload",
-                                         {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                         {"--replace", dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
                                          {}, dir.file("qdbload.out"), dir.file("qdbload.err"));
     };
     ASSERT_EQ(make_clinic(), 0) << test_support::read_file(dir.file("qdbload.err"));
@@ -399,8 +403,9 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{}, 23, "The patient's number, digits only, unique"},
         {{"C-g"}, -1, "The patients of the clinic, by family name."},
         {{"Escape"}, 23, "The patient's number, digits only, unique"},
-        {{"-l", "a"}, 23, "Only digits may be typed here."},
-        {{"Space", "Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
+        // A number read from the database is the row's key: it is not typed over.
+        {{"-l", "9"}, 5, "1001    Adams "},
+        {{"Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
         // The date of birth is checked as a date, the phone takes digits only.
         {{"Tab", "C-k", "-l", "19x0-01-01"}, 23, "The date of birth is year-month-day, e.g. 1961-04-23."},
         {{"Space", "BTab", "C-k", "-l", "1930-02-30"}, 23, "There is no such day: 1930-02-30."},
@@ -425,6 +430,41 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"F7"}, 5, "1001    Adams "},
         {{"Escape"}, 4, "Name:       Smith"},
     });
+    end_with_esc(status);
+}
+
+// A number already used, typed into a new row of the patients list, is refused at F10 in words a
+// receptionist reads (the row and the number), with the cursor on that row's number; nothing is
+// saved and no row is lost from the screen: corrected, the rows save.
+TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
+{
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"C-o", "-l", "1001", "Tab", "-l", "Dup"}, 5, "1001    Dup"},
+        // A row changed besides: it must not be lost when the save is refused.
+        {{"Down", "Tab", "C-k", "-l", "Anne"}, 6, "1001    Adams                 Anne"},
+        {{"F10"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
+        {{"Space"}, 23, "The patient's number, digits only, unique"},
+    });
+    EXPECT_TRUE(wait_for_cursor("2,5")) << cursor();
+    EXPECT_TRUE(wait_for_line(5, "1001    Dup")) << pane();
+    EXPECT_TRUE(wait_for_line(6, "1001    Adams                 Anne")) << pane();
+    play({
+        {{"C-k", "-l", "1098"}, 5, "1098    Dup"},
+        {{"F10"}, 2, "Saved: 2 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F7"}, 2, "Patients: 31. F10 saves the changes."},
+    });
+    EXPECT_TRUE(wait_for_line(5, "1001    Adams                 Anne")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_line(4, "Name:       Smith")) << pane();
     end_with_esc(status);
 }
 
@@ -594,7 +634,9 @@ TEST_F(SampleTmux, ARadioButtonOrCheckBoxTakesAClickAnywhereOnIt)
 // The patients list: Ctrl-O opens a row with the cursor at its start, whatever the column it was
 // on (a number typed there was refused after the blanks); the column titles stay as they are when
 // the list is scrolled (its scroll marks have a row of their own); a date of birth after today is
-// refused as on the patient form; Enter on the last row goes on to the empty row after it.
+// refused as on the patient form; Enter on the last row goes on to the empty row after it (from
+// the name: on a fetched row's number, which is visited but not typed over, Enter moves as the
+// down arrow does, and the list holds nothing below).
 TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
 {
     auto day = [](long long offset) {
@@ -619,7 +661,7 @@ TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
     play({
         {{"PageDown", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"}, 16,
          "1028    Zimmer"},
-        {{"Enter"}, 15, "1028    Zimmer"},
+        {{"Tab", "Enter"}, 15, "1028    Zimmer"},
     });
     EXPECT_TRUE(wait_for_cursor("2,16")) << cursor() << pane();
     EXPECT_TRUE(wait_for_line(16, "\u2502" + std::string(78, ' ') + "\u2502")) << pane();
@@ -776,6 +818,40 @@ TEST_F(SampleTmux, AnUnknownTerminalTypeIsAskedForInPlainText)
     ASSERT_TRUE(wait_for("No terminal type was given; the program ends.")) << pane();
     ASSERT_TRUE(wait_for_file(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "2\n");
+}
+
+// The loader makes a database only where none of that name is: pointed at one that exists it
+// refuses and changes nothing, unless --replace asks for it made new; a database another program
+// has open is refused even then.
+TEST_F(SampleTmux, TheDatabaseLoaderReplacesADatabaseOnlyWhenAskedAndNotInUse)
+{
+    {
+        std::ofstream sql(dir.file("one.sql"));
+        sql << "CREATE TABLE a (x INT);\nINSERT INTO a VALUES (1);\n";
+    }
+    auto load = [this](std::vector<std::string> arguments) {
+        return test_support::run_program(kSampleBuild + "/tools/qdbload", arguments, {}, dir.file("qdbload.out"),
+                                         dir.file("qdbload.err"));
+    };
+    auto said = [this] { return test_support::read_file(dir.file("qdbload.err")); };
+    ASSERT_EQ(load({dir.path(), "one", dir.file("one.sql")}), 0) << said();
+    EXPECT_EQ(load({dir.path(), "one", dir.file("one.sql")}), 1);
+    EXPECT_NE(said().find("qdbload: one: a database of that name exists in " + dir.path() + "; --replace"),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(load({"--replace", dir.path(), "one", dir.file("one.sql")}), 0) << said();
+    // Held open here, the database is another program's for the loader.
+    setenv("QDBDIR", (dir.path() + "/").c_str(), 1);
+    QdbDatabase *held = nullptr;
+    ASSERT_EQ(qdb_open(&held, "one"), 0);
+    EXPECT_EQ(load({"--replace", dir.path(), "one", dir.file("one.sql")}), 1);
+    EXPECT_NE(said().find("another program has the database open"), std::string::npos) << said();
+    QdbStatement *count = nullptr;
+    ASSERT_EQ(qdb_new_statement(held, &count, ""), 0);
+    EXPECT_EQ(qdb_prepare(count, "SELECT x FROM a"), 0) << "the table is still there";
+    qdb_free_statement(count);
+    qdb_close(held);
+    unsetenv("QDBDIR");
 }
 
 } // namespace

@@ -161,12 +161,10 @@ TEST_F(JavaNatives, DatabaseManagerNativesAnswerAsTheFunctions)
     auto answer = static_cast<jstring>(env->CallStaticObjectMethod(probe, cursor_connection, string("nosuch")));
     const char *expected = dm_cursor_connection("nosuch");
     EXPECT_EQ(utf8(answer), expected ? expected : "");
-    // The option arrives as a text: a number is passed on, anything else is not supported.
+    // The option arrives by its name and is passed on as it is.
     jmethodID set_option = method("setConnectionOption", "(Ljava/lang/String;Ljava/lang/String;I)I");
-    EXPECT_EQ(env->CallStaticIntMethod(probe, set_option, string("c1"), string("PASSWORD"), 1), DM_NOTSUPPORTED);
-    EXPECT_EQ(env->CallStaticIntMethod(probe, set_option, string("c1"), string("12x"), 1), DM_NOTSUPPORTED);
-    EXPECT_EQ(env->CallStaticIntMethod(probe, set_option, string("nosuch"), string("7"), 1),
-              dm_set_connection_option("nosuch", 7, 1));
+    EXPECT_EQ(env->CallStaticIntMethod(probe, set_option, string("nosuch"), string("AUTOCOMMIT"), 1),
+              dm_set_connection_option("nosuch", "AUTOCOMMIT", 1));
 }
 
 TEST_F(JavaNatives, PinquireGivesANewJavaString)

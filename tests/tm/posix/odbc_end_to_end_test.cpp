@@ -54,7 +54,7 @@ protected:
     {
         sm_tm_command("FINISH");
         sm_screen_event_hook = nullptr;
-        dm_set_bi_value_hook(nullptr);
+        dm_set_bi_value_hooks(nullptr);
         tm_images_reset();
         tm_model_reset();
         tm_commands_reset();

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "manager/windows/window_open.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
