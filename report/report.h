@@ -1,10 +1,20 @@
 // report/ is the report writer: it runs reports defined as report screens in libraries and is
 // the runtime's face for them. Its rooms, each with the header that says what it owns:
 //   core/      typed handles of the records kept between calls, the writer's memory and text
-//              helpers, cell stacks, web data and its byte form (rw_core.h)
+//              helpers, cell stacks, web data and its byte form (rw_core.h); the printable item
+//              drivers receive (rw_item.h)
 //   errors/    the error channel with its seven context slots, the message table (rw_errors.h)
 //   nodes/     the report-structure node record and its attributes by code, node descriptions,
 //              the report screen's extension record (rw_node.h)
+//   tree/      the report-structure tree of a report screen: its stored form (key-61 records),
+//              walking, copying and deleting nodes, the report open with its included screens
+//              (rw_tree.h)
+//   items/     the item table of a format screen and the printable items its records become
+//              (rw_items.h)
+//   merge/     merging included report screens, the clean-up of an empty first line and column,
+//              snapping pixel rows onto lines, geometry attributes (rw_merge.h)
+//   source/    the report lines of screen sources: structure and placement lines printed and
+//              built (rw_source.h)
 //   props/     the report property set: names, class rows, the placement record of widgets and
 //              labels, node, application and screen properties (rw_props.h)
 //   services/  how the writer reaches the rest of the runtime: colon expansion and calls, the
