@@ -97,6 +97,7 @@ struct Frame {
     RwNode *node;    // FRAME_NODE
     RwNode **list;   // FRAME_LIST: the list its actions join
     const char *word;
+    int child_indent = -1; // the indentation of the lines under it
 };
 
 struct Build {
@@ -107,6 +108,7 @@ struct Build {
     RwNode *inclusions = nullptr;
     RwNode *tree = nullptr;
     int number = 0;
+    std::vector<RwNode **> markers; // the action lists a marker line opened
 
     bool fail(const std::string &message)
     {
@@ -305,12 +307,14 @@ bool build_line(Build &b, int indent, const std::vector<SourceToken> &tokens)
 {
     while (!b.stack.empty() && b.stack.back().indent >= indent)
         b.stack.pop_back();
-    const Frame *parent = b.stack.empty() ? nullptr : &b.stack.back();
-    if (!parent) {
-        if (b.top_indent < 0)
-            b.top_indent = indent;
-        else if (indent != b.top_indent)
-            return b.fail("indented unlike the lines before it");
+    Frame *parent = b.stack.empty() ? nullptr : &b.stack.back();
+    // Lines beside each other are indented alike.
+    int &beside = parent ? parent->child_indent : b.top_indent;
+    if (beside < 0)
+        beside = indent;
+    else if (indent != beside) {
+        b.stack.push_back(Frame{indent, FRAME_FAILED, nullptr, nullptr, "?"});
+        return b.fail("indented unlike the lines beside it");
     }
     if (parent && parent->kind == FRAME_FAILED) {
         b.stack.push_back(Frame{indent, FRAME_FAILED, nullptr, nullptr, "?"});
@@ -326,8 +330,10 @@ bool build_line(Build &b, int indent, const std::vector<SourceToken> &tokens)
     if (word == "edit")
         return add_edit(b, parent, tokens);
     if (RwNode **list = marker_list(parent, word)) {
-        if (*list)
-            return failed(word + " is given twice");
+        for (RwNode **seen : b.markers)
+            if (seen == list)
+                return failed(word + " is given twice");
+        b.markers.push_back(list);
         if (tokens.size() != 1)
             return failed(word + " takes no settings");
         b.stack.push_back(Frame{indent, FRAME_LIST, nullptr, list, marker_word(word)});
@@ -372,7 +378,7 @@ int indent_of(const std::string &line, bool *tab)
 bool build_structure(SmScreen *screen, const std::vector<std::pair<int, std::string>> &lines,
                      std::vector<std::string> &errors)
 {
-    Build b{screen, {}, {}, -1, nullptr, nullptr, 0};
+    Build b{screen, {}, {}, -1, nullptr, nullptr, 0, {}};
     for (const auto &[number, text] : lines) {
         b.number = number;
         bool tab = false;

@@ -1221,8 +1221,11 @@ bool build_line(Builder &b, const Line &line)
     const std::string &word = line.tokens[0].value;
     if (!line.tokens[0].key.empty() || line.tokens[0].quoted)
         return b.fail("a line begins with a word");
-    if (!line.indented && (!store_wrapped_values(b) || !store_split_line(b) || !store_report(b)))
+    if (!line.indented && (!store_wrapped_values(b) || !store_split_line(b)))
         return false;
+    // The report structure's errors are its own lines': the object line after it is built.
+    if (!line.indented)
+        store_report(b);
     if (line.indented) {
         if (!b.current)
             return b.fail(word + " belongs to no object");
