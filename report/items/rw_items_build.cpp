@@ -43,7 +43,7 @@ int area_top(const Build &b, SmArea *area) { return geometry(b, area, RW_GEOM_TO
 // Keeps a record as the layout areas leave it: one that runs into an area ends at the area's
 // top; one that starts on the area's own line moves below it, losing that much height. A record
 // left with no height (only a horizontal line piece may have none) is dropped.
-void add(Build &b, RwAreaItem record)
+void rw_items_add(Build &b, RwAreaItem record)
 {
     for (SmArea *area = b.screen->areas; area; area = area->next) {
         if (!(area->flags & AREA_LAYOUT))
@@ -112,7 +112,7 @@ void add_widget(Build &b, SmWidget *widget)
         }
     }
     for (int i = 0; i < count; i++) {
-        add(b, record_of(type, x, y, width, height, widget, &widget->first[i]));
+        rw_items_add(b, record_of(type, x, y, width, height, widget, &widget->first[i]));
         if (horizontal)
             x += width + gap;
         else
@@ -129,7 +129,7 @@ void add_label(Build &b, SmLabel *label)
     const int y = geometry(b, label, RW_GEOM_TOP, label->row * b.cell_height);
     const int width = geometry(b, label, RW_GEOM_WIDTH, label->length * b.cell_width);
     const int height = geometry(b, label, RW_GEOM_HEIGHT, b.cell_height);
-    add(b, record_of(type, x, y, width, height, label, label));
+    rw_items_add(b, record_of(type, x, y, width, height, label, label));
 }
 
 // The pieces of a drawn box or line, all in build units.
@@ -149,7 +149,7 @@ void split_box(Build &b, SmArea *box, int a, int top, int w, int h)
     const int l = (a + w) / c * c;   // the last column boundary at or before the right edge
     const int m = (top + h) / r * r; // the last line boundary at or before the bottom
     auto piece = [&](int kind, int x, int y, int width, int height) {
-        add(b, record_of(kind, x, y, width, height, box, box));
+        rw_items_add(b, record_of(kind, x, y, width, height, box, box));
     };
     if (!is_box && !vertical) {
         if (f <= l) {
@@ -198,9 +198,9 @@ void add_box(Build &b, SmArea *box)
         return;
     }
     if (rw_item_is_picture(box))
-        add(b, record_of(RW_AREA_PICTURE, left, top, right - left, bottom - top, box, box));
+        rw_items_add(b, record_of(RW_AREA_PICTURE, left, top, right - left, bottom - top, box, box));
     else if (box->flags & AREA_CHART)
-        add(b, record_of(RW_AREA_CHART, left, top, right - left, bottom - top, box, box));
+        rw_items_add(b, record_of(RW_AREA_CHART, left, top, right - left, bottom - top, box, box));
 }
 
 int visit(int kind, void *object, void *data)

@@ -13,15 +13,24 @@
 
 namespace {
 
-// A decimal number as the flags keep it ("." as the point, whatever the locale); false when the
-// text holds none.
-bool parse_real(const char *text, double *value)
+const char *flag_text(void *object, int attribute)
+{
+    if (!object || !rw_pixel_screens())
+        return nullptr;
+    return pi_flag_get(static_cast<SmObjHead *>(object)->ext, attribute, nullptr);
+}
+
+} // namespace
+
+bool rw_pixel_screens() { return pi_control_installed(); }
+
+bool rw_parse_real(const char *text, double *value, const char **end)
 {
     if (!text)
         return false;
-    while (*text == ' ')
+    while (*text == ' ' || *text == '\t')
         text++;
-    bool negative = *text == '-';
+    const bool negative = *text == '-';
     if (*text == '-' || *text == '+')
         text++;
     double number = 0;
@@ -45,19 +54,10 @@ bool parse_real(const char *text, double *value)
     if (!digits)
         return false;
     *value = negative ? -number : number;
+    if (end)
+        *end = text;
     return true;
 }
-
-const char *flag_text(void *object, int attribute)
-{
-    if (!object || !rw_pixel_screens())
-        return nullptr;
-    return pi_flag_get(static_cast<SmObjHead *>(object)->ext, attribute, nullptr);
-}
-
-} // namespace
-
-bool rw_pixel_screens() { return pi_control_installed(); }
 
 void rw_geom_set_real(void *object, int attribute, double value)
 {
@@ -88,13 +88,13 @@ void rw_geom_set_int(void *object, int attribute, int value)
 double rw_geom_get_real(void *object, int attribute)
 {
     double value = 0;
-    return parse_real(flag_text(object, attribute), &value) ? value : -1;
+    return rw_parse_real(flag_text(object, attribute), &value, nullptr) ? value : -1;
 }
 
 int rw_geom_get_int(void *object, int attribute)
 {
     double value = 0;
-    if (!parse_real(flag_text(object, attribute), &value))
+    if (!rw_parse_real(flag_text(object, attribute), &value, nullptr))
         return -1;
     return static_cast<int>(value);
 }

@@ -10,6 +10,10 @@
 // installed); otherwise screens are character grids and keep no pixel geometry.
 bool rw_pixel_screens();
 
+// A decimal number as presentation flags keep it ("." as its point whatever the locale, blanks
+// before it): false when the text holds none; *end (when given) is set past it.
+bool rw_parse_real(const char *text, double *value, const char **end);
+
 // Presentation attributes of object geometry (real numbers in grid units, integers in pixels).
 enum RwGeom : int {
     RW_GEOM_GUI_HEIGHT = 13, // a screen's height in lines

@@ -230,8 +230,9 @@ RwNode **list_for(Build &b, const Frame *parent, const std::string &word, int ki
     if (!parent) {
         if (word == "include")
             return &b.inclusions;
-        // The top of the structure: reports, or a copied node's kind alone.
-        if (b.tree && b.tree->node_kind != kind)
+        // The top of the structure: reports, or a copied node's kind alone (parameters at the
+        // top would read back as inclusions).
+        if ((b.tree && b.tree->node_kind != kind) || kind == RW_NODE_NAME)
             return nullptr;
         return &b.tree;
     }

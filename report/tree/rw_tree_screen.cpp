@@ -68,35 +68,9 @@ void append_payloads(std::vector<unsigned char> &out, const unsigned char *run, 
 double parse_length(const char *text, int *unit)
 {
     *unit = -1;
-    if (!text)
-        return 0;
-    while (*text == ' ' || *text == '\t')
-        text++;
-    const char *start = text;
-    if (*text == '+' || *text == '-')
-        text++;
     double value = 0;
-    double scale = 0;
-    bool digits = false;
-    for (; *text; text++) {
-        if (std::isdigit(static_cast<unsigned char>(*text))) {
-            digits = true;
-            if (scale > 0) {
-                value += (*text - '0') * scale;
-                scale /= 10;
-            } else {
-                value = value * 10 + (*text - '0');
-            }
-        } else if (*text == '.' && scale == 0) {
-            scale = 0.1;
-        } else {
-            break;
-        }
-    }
-    if (!digits)
+    if (!rw_parse_real(text, &value, &text))
         return 0;
-    if (*start == '-')
-        value = -value;
     while (*text == ' ')
         text++;
     const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
@@ -242,7 +216,9 @@ int rw_tree_load(SmScreen *screen)
     RwNode *tree = nullptr;
     if (rw_tree_read_inclusions(&inclusions, &stream) < 0)
         return 0;
-    if (rw_tree_io(0, &tree, &stream) < 0 || !tree) {
+    // Name entries alone are no report: stored, they would read back as the inclusion list.
+    if (rw_tree_io(0, &tree, &stream) < 0 || !tree || tree->node_kind == RW_NODE_NAME) {
+        rw_tree_free(tree);
         rw_tree_free(inclusions);
         return 0;
     }

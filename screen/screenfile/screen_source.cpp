@@ -18,6 +18,10 @@
 // ...`) and box data (`data "<bytes>"`). Texts are quoted; bytes outside printable ASCII are
 // written as \xHH, so sources stay plain ASCII whatever the screen holds. Every setting is
 // printed, so a printed source is complete and building it gives the same screen file.
+//
+// A report screen's structure (after the screen's edits) and the placement line of its fields and
+// display texts are the report writer's: they are handed to it, and asked of it, through its
+// control hook (requests 43 and 44), and without it they are unknown words.
 #include "screen/screenfile/screen_source.h"
 
 #include "screen/objects/grid_settings.h"

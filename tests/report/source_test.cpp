@@ -7,6 +7,9 @@
 #include "tests/report/report_sources.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_binfile.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_libs.h"
+#include "vnt/sm_rw.h"
 
 namespace rw_test {
 namespace {
@@ -150,6 +153,34 @@ TEST_F(TreeTest, WithoutTheReportWriterReportLinesAreUnknown)
               -1);
     EXPECT_EQ(errors, (std::vector<std::string>{"line 3: unknown report (report lines need the report writer)",
                                                 "line 6: unknown placement (report lines need the report writer)"}));
+}
+
+} // namespace
+} // namespace rw_test
+
+namespace rw_test {
+namespace {
+
+TEST_F(TreeTest, TheSamplesPatientListIsAReport)
+{
+    const int number = sm_l_open(VNT_TEST_BINARY_DIR "/data/sample/sample.lib");
+    ASSERT_GT(number, 0);
+    ASSERT_EQ(sm_r_window("vnpatlist", 0, 0), 0);
+    const RwNode *report = rw_screen_tree(sm_cur_screen);
+    ASSERT_NE(report, nullptr);
+    EXPECT_STREQ(report->name, "vnpatlist");
+    const RwNode *format = report->formats;
+    ASSERT_NE(format, nullptr);
+    EXPECT_STREQ(rw_node_get_str(format->header_actions, RW_ATTR_ACTION_TEXT), "head");
+    EXPECT_STREQ(rw_node_get_str(format->footer_actions, RW_ATTR_ACTION_TEXT), "foot");
+    ASSERT_NE(format->main_detail, nullptr);
+    EXPECT_STREQ(rw_node_get_str(format->main_detail, RW_ATTR_DETAIL_SOURCE),
+                 "select num, family, given, born, phone from patient order by family, given");
+    RwPlacement placement;
+    rw_placement_read(sm_cur_screen->elements[sm_n_fldno("page") - 1]->widget, &placement);
+    EXPECT_EQ(placement.role, PV_RW_PAGE_NUMBER);
+    sm_close_screen();
+    sm_l_close(number);
 }
 
 } // namespace
