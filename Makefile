@@ -60,20 +60,18 @@ build-win: deps $(WINBUILD)/build.ninja
 	cmake --build $(WINBUILD) -j $(JOBS)
 
 # Opens the sample application (screens compiled from data/sample, the built-in windows from
-# data/system) with the runtime's own setup, message, key and video files: in the terminal when
-# there is one (Esc on the first form closes it), else headless until its input ends. Only the
-# runtime and its data files are built (a fresh build folder is made without the tests).
-SAMPLE_ENV = QDBDIR=$(CURDIR)/$(BUILD)/ SMVARS=$(BUILD)/data/setup/smvars.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term;$(BUILD)/data/chart;$(BUILD)/data/colour;$(BUILD)/data/report'
+# data/system) with the runtime's own setup, message, key and video files and the sample's own
+# setup over them (SMSETUP): in the terminal when there is one (Esc on the first form ends it,
+# asking first once something was typed there), else headless until its input ends, saying so
+# (scripts/run-sample.sh). Only the runtime and its data files are built (a fresh build folder is
+# made without the tests).
+SAMPLE_ENV = QDBDIR=$(CURDIR)/$(BUILD)/ SMVARS=$(BUILD)/data/setup/smvars.bin SMSETUP=$(BUILD)/data/sample/vnsetup.bin SMPATH='$(BUILD)/data/msg;$(BUILD)/data/term;$(BUILD)/data/chart;$(BUILD)/data/colour;$(BUILD)/data/report'
 SAMPLE_APP = --lib $(BUILD)/data/system/vntrun4.lib --lib $(BUILD)/data/sample/sample.lib --app vnmain
 run: deps-run
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNT_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target vntrun32 vnt_data scrc scrdump
 	./$(BUILD)/vntrun32 --version
-	@if [ -t 0 ] && [ -t 1 ]; then \
-		$(SAMPLE_ENV) ./$(BUILD)/vntrun32 $(SAMPLE_APP); \
-	else \
-		$(SAMPLE_ENV) ./$(BUILD)/vntrun32 --headless $(SAMPLE_APP) </dev/null; \
-	fi
+	@$(SAMPLE_ENV) sh scripts/run-sample.sh ./$(BUILD)/vntrun32 $(SAMPLE_APP)
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -14,6 +14,7 @@
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "fuzz/array_records_screen.h"
 
 namespace {
 
@@ -23,32 +24,14 @@ void require(bool condition)
         std::abort();
 }
 
-SmScreen *make_screen()
-{
-    SmScreen *screen = screen_new("fuzz", 24, 80);
-    require(screen && screen_elements_reserve(screen, 20) == 0);
-    require(widget_new(screen, 1, 1, 1, 1, 1, 0, 8, WT_FIELD) != nullptr);
-    SmWidget *a = widget_new(screen, 2, 3, 2, 1, 1, 0, 6, WT_FIELD);
-    SmWidget *b = widget_new(screen, 5, 3, 2, 20, 1, 0, 4, WT_FIELD);
-    SmWidget *c = widget_new(screen, 8, 4, 2, 40, 1, 0, 5, WT_FIELD);
-    SmWidget *text = widget_new(screen, 12, 3, 8, 1, 1, 0, 10, WT_FIELD);
-    require(a && b && c && text);
-    for (int i = 0; i < 3; i++)
-        text->first[i].bits[1] |= 0x40;
-    for (SmWidget *widget : {a, b, c}) {
-        ScrollRecord *scroll = widget_scroll_record(widget, 40);
-        require(scroll && sm_scroll_store_init(scroll) == 0);
-    }
-    return screen;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
-    SmScreen *screen = make_screen();
+    SmScreen *screen = array_records::make_screen();
+    require(screen != nullptr);
     screen_set_current(screen);
     const unsigned char *payload = data + 2;
     long length = static_cast<long>(size - 2);

@@ -18,6 +18,7 @@
 #include "mswin/core/pictures/mw_dib.h"
 #include "mswin/core/pictures/mw_global.h"
 #include "platform/jpegdib/jpegdib.h"
+#include "tests/mswin/posix/jpeg_writer.h"
 
 namespace {
 
@@ -36,42 +37,12 @@ void check(const void *dib, unsigned bits)
     require(bits == 0 ? header.bit_count == 8 || header.bit_count == 24 : header.bit_count == bits);
 }
 
-// A progressive 24 x 16 colour JPEG.
-std::string template_jpeg()
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&info, &buffer, &length);
-    info.image_width = 24;
-    info.image_height = 16;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(24 * 3);
-    while (info.next_scanline < info.image_height) {
-        for (size_t i = 0; i < row.size(); i++)
-            row[i] = static_cast<unsigned char>(i * 7 + info.next_scanline * 13);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<char *>(buffer), length);
-    std::free(buffer);
-    return bytes;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string sound = template_jpeg();
+    // A progressive 24 x 16 colour JPEG.
+    static const std::string sound = picture_test::jpeg_file(24, 16, 3, 75, {true});
     std::string patched;
     if (size > 0 && data[0] == '@') {
         patched = sound;

@@ -1,7 +1,7 @@
 // Fuzz target for the built-in engine's file reader: database and journal bytes.
 //
-// A valid database (catalog, a table with keys, rows over several blocks) is made once by the
-// engine's own writers. Each input then damages it: the first byte chooses the form (low bit
+// A valid database (catalog, a table with keys, rows over several blocks; fuzz/qdb_file_base.h)
+// is made once by the engine's own writers. Each input then damages it: the first byte chooses the form (low bit
 // set: the input after it is the whole database file; otherwise triples of offset (2 bytes) and
 // byte patch the valid file, up to the first 0xFF 0xFF, and the rest is the live journal, with
 // a valid journal header put in front when bit 1 is set). The database is opened (with the
@@ -18,6 +18,7 @@
 
 #include "qdb/qdb_alloc.h"
 #include "qdb/store/qdb_store.h"
+#include "fuzz/qdb_file_base.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_os.h"
 
@@ -43,40 +44,11 @@ void make_base()
 {
     char pattern[] = "/tmp/qdbfuzz-XXXXXX";
     folder = std::string(mkdtemp(pattern)) + "/";
-    qdb_create_database("base.db", folder.c_str());
-    QdbDatabase *db = qdb_open_database_files("base.db", folder.c_str());
-    if (!db)
+    if (!qdb_file_base::make(folder, "base.db"))
         std::abort();
-    qdb_journal_begin(db);
-    const QdbColumnDef columns[] = {{"id", QDB_INTEGER, 0, 1}, {"name", QDB_CHAR, 12, 0},
-                                    {"amount", QDB_DOUBLE, 0, 0}, {"day", QDB_DATE, 0, 0}};
-    const char *key[] = {"id"};
-    const QdbKeyDef keys[] = {{'P', 1, key, nullptr, 0, nullptr}};
-    qdb_create_table(db, "t", columns, 4, keys, 1);
-    QdbScan *scan = qdb_open_scan(db, "t", nullptr);
-    for (int i = 0; i < 120 && scan; ++i) {
-        int id = (i * 37) % 120;
-        char name[13];
-        std::snprintf(name, sizeof name, "n%d", i);
-        double amount = i * 0.5;
-        QdbDate day{0, 0, 0, 1 + i % 28, i % 12, 90 + i, 0, 0, 0};
-        QdbColumn values[4] = {};
-        void *pointers[4] = {&id, name, &amount, &day};
-        for (int c = 0; c < 4; ++c) {
-            std::strcpy(values[c].name, columns[c].name);
-            values[c].value = pointers[c];
-        }
-        QdbColumns array{4, values};
-        qdb_insert_row(scan, &array);
-    }
-    qdb_close_scan(scan);
-    qdb_journal_commit(db);
-    qdb_close_database_files(db);
     base_image = read_all(folder + "base.db");
-    std::remove((folder + "j1base.db").c_str());
-    std::remove((folder + "j0base.db").c_str());
-    std::remove((folder + "jlbase.db").c_str());
-    std::remove((folder + "base.db").c_str());
+    for (const char *prefix : {"j1", "j0", "jl", ""})
+        std::remove((folder + prefix + "base.db").c_str());
 }
 
 void scan_everything(QdbDatabase *db)

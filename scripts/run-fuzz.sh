@@ -1,14 +1,16 @@
 #!/bin/sh
 # Runs every fuzz target of a folder for a while, some at a time, each from a scratch folder
 # (libFuzzer writes crash files there): run-fuzz.sh FOLDER SECONDS [AT_ONCE].
-# A target with seeds in fuzz/corpus/<target>/ starts from a scratch copy of them, so that what
-# the run adds to its corpus goes away with the scratch folder; one with open finds
-# (fuzz/open-finds/<target>/) starts without them, unless VNT_FUZZ_SEEDS=all.
+# A target starts from a scratch copy of its seeds, so that what the run adds to its corpus goes
+# away with the scratch folder: those the build made (FOLDER/seeds/<target>/) and the committed
+# finds (fuzz/corpus/<target>/). One with open finds (fuzz/open-finds/<target>/) starts without
+# them, unless VNT_FUZZ_SEEDS=all.
 # A target that fails shows the end of its log and its crash inputs; the run then fails.
 set -eu
 seeds=$(cd "$(dirname "$0")/../fuzz/corpus" 2>/dev/null && pwd || true)
 open_finds=$(cd "$(dirname "$0")/../fuzz/open-finds" 2>/dev/null && pwd || true)
 folder=$1
+made=$(cd "$folder/seeds" 2>/dev/null && pwd || true)
 seconds=$2
 at_once=${3:-1}
 logs=$(mktemp -d)
@@ -22,8 +24,12 @@ run_one() {
   mkdir "$dir/corpus"
   if [ -n "$open_finds" ] && [ -d "$open_finds/$name" ] && [ "${VNT_FUZZ_SEEDS:-}" != all ]; then
     : # known failures the seeds reach at once: the brief run starts from nothing
-  elif [ -n "$seeds" ] && [ -d "$seeds/$name" ]; then
-    cp "$seeds/$name"/* "$dir/corpus/" 2>/dev/null || true
+  else
+    for from in "$made" "$seeds"; do
+      if [ -n "$from" ] && [ -d "$from/$name" ]; then
+        cp "$from/$name"/* "$dir/corpus/" 2>/dev/null || true
+      fi
+    done
   fi
   (cd "$dir" && "$target" -max_total_time="$seconds" corpus >log 2>&1) || status=$?
   {

@@ -20,6 +20,9 @@ printf '[Vantorell Options]\r\nSMTERM=mswin\r\nFrameTitle=Vellumcast sample\r\nS
 # QDBDIR from the environment).
 QDBDIR="$(zpath "$build")\\"
 export QDBDIR
+# The sample's own setup over the runtime's, read as the second setup file from the environment.
+SMSETUP="$(zpath "$build/data/sample/vnsetup.bin")"
+export SMSETUP
 set -- "$build/vntrun32.exe" -ini "$(zpath "$ini")" \
   --lib "$(zpath "$build/data/system/vntrun4.lib")" --lib "$(zpath "$build/data/sample/sample.lib")" \
   --app vnmain

@@ -76,51 +76,88 @@ constexpr char kStartScreen[] = "kvn_start_screen";
 
 constexpr char kUsage[] =
     "Usage: vntrun32 [OPTION]...\n"
-    "Runs Vellumcast screens in the terminal it is started from.\n"
-    "Without --app, --show or --keys it opens the start screen kvn_start_screen, found in the\n"
+    "Runs Vellumcast screens in the terminal it is started from. Without --app,\n"
+    "--show or --keys it opens the start screen kvn_start_screen, found in the\n"
     "libraries the setup names (SMFLIBS) or along SMPATH.\n"
     "\n"
-    "  --app SCREEN         run an application: open SCREEN (found in the libraries named\n"
-    "                       with --lib, else along SMPATH) as the first form and run the\n"
-    "                       control loop until the application closes\n"
-    "  --lib LIBRARY        open a screen library first (vntrun4.lib, the runtime's own\n"
-    "                       windows, as the system library: when no --lib names it, it is\n"
-    "                       looked for along SMPATH); may be given several times\n"
+    "  --app SCREEN       run an application: open SCREEN (found in the libraries\n"
+    "                     named with --lib, else along SMPATH) as the first form\n"
+    "                     under the runtime's menu bar (the terminal's top row)\n"
+    "                     and run the control loop until the application closes\n"
+    "  --lib LIBRARY      open a screen library first (vntrun4.lib, the runtime's\n"
+    "                     own windows, as the system library: when no --lib names\n"
+    "                     it, it is looked for along SMPATH); may be repeated\n"
     "  --show [LIBRARY] SCREEN\n"
-    "                       show one screen as a form until EXIT (Esc); with --headless the\n"
-    "                       screen is only opened and closed again, a check that it reads\n"
-    "  --keys               show the name of each key read, until EXIT: a check of the\n"
-    "                       terminal's key file\n"
-    "  --headless           run without a display: keys come from standard input and the\n"
-    "                       run ends when that input ends. Each byte of the input is one\n"
-    "                       key, as typed with no key file: characters type themselves,\n"
-    "                       control characters are their keys (Tab, Enter, Esc, Ctrl-\n"
-    "                       letters); escape sequences are not translated\n"
-    "  --pi-record LOG      run with the recording presentation driver instead of a display,\n"
-    "                       writing every driver operation to LOG, one a line\n"
-    "  -ini FILE            the runtime's ini file\n"
+    "                     show one screen until EXIT (Esc), to look at its layout:\n"
+    "                     no menu bar, and keys do nothing else (no typing,\n"
+    "                     control strings or scripts); with --headless the screen\n"
+    "                     is only read, a check\n"
+    "  --keys             show the name of each key read, until EXIT (Esc): a\n"
+    "                     check of the terminal's key file\n"
+    "  --headless         run without a display: keys come from standard input\n"
+    "                     and the run ends when that input ends.\n"
+    "                     Each byte of the input is one key, as typed with no key\n"
+    "                     file: characters type themselves, control characters\n"
+    "                     are their keys (Tab, Enter, Esc, Ctrl-letters); escape\n"
+    "                     sequences are not translated\n"
+    "  --pi-record LOG    run with the recording presentation driver instead of a\n"
+    "                     display, writing every driver operation to LOG\n"
+    "  -ini FILE          the runtime's ini file\n"
 #ifdef _WIN32
-    "  --gui-log LOG        (Windows) write the windows shown to LOG at every wait for input\n"
+    "  --gui-log LOG      (Windows) write the windows shown to LOG at every wait\n"
+    "                     for input\n"
 #endif
-    "  --version            print the version and exit\n"
-    "  --help               print this help and exit\n"
+    "  --version          print the version and exit\n"
+    "  --help             print this help and exit\n"
     "\n"
     "Environment:\n"
-    "  SMVARS     the setup file read first (build/data/setup/smvars.bin in a build tree);\n"
-    "             it names the message, key and video files\n"
-    "  SMPATH     folders searched for screens, libraries and the runtime's files, separated\n"
-    "             by ';' (the program's own folder is searched first); in a build tree\n"
-    "             build/data/msg;build/data/term;build/data/chart (the chart library's\n"
-    "             device list is in build/data/chart)\n"
+    "  SMVARS     the setup file read first (build/data/setup/smvars.bin in a\n"
+    "             build tree); it names the message, key and video files\n"
+    "  SMPATH     folders searched for screens, libraries and the runtime's files,\n"
+    "             separated by ';' (the program's own folder is searched first);\n"
+    "             in a build tree build/data/msg;build/data/term;build/data/chart;\n"
+    "             build/data/report (the chart library's device list is in\n"
+    "             build/data/chart, the report writer's library in build/data/report)\n"
     "  SMFLIBS    libraries opened at start-up\n"
     "  SMINITKSL  KSL modules made public at start-up, before the first screen\n"
     "  SMBASE     the folder of the installation's own setup file\n"
     "  TERM       the terminal type: it chooses the key and video files\n"
-    "  LINES, COLUMNS  when set, fix the display's size; otherwise the display takes the\n"
-    "             terminal's size at start and whenever the terminal is resized\n"
+    "  LINES, COLUMNS\n"
+    "             when set, fix the display's size; otherwise the display takes\n"
+    "             the terminal's size at start and whenever it is resized\n"
     "\n"
-    "Exit status: 0 done, 1 a library or the first screen cannot be opened, 2 a bad command\n"
-    "line or a failed start-up (no terminal, no system library, no start screen).\n";
+    "Exit status: 0 done, 1 a library or the first screen cannot be opened, 2 a\n"
+    "bad command line or a failed start-up (no terminal, no system library, no\n"
+    "start screen).\n";
+
+// Said after a start-up that failed for want of the runtime's own files: where they are looked
+// for, and what to set from the top of a build tree.
+constexpr char kSetupHint[] =
+    "vntrun32: SMVARS names the runtime's setup file and SMPATH the folders of its\n"
+    "files; from the top of a build tree that is\n"
+    "  SMVARS=build/data/setup/smvars.bin\n"
+    "  SMPATH='build/data/msg;build/data/term;build/data/chart;build/data/report'\n"
+    "(vntrun32 --help lists every setting).\n";
+
+// A start-up error about the runtime's own files (the setup file, the message, key and video
+// files) is told as the runtime tells it, then what to set: alone, "SMVARS: Environment variable
+// missing" does not say where the files are.
+void init_error_with_hint(int code, const char *name)
+{
+    sm_init_error_print(code, name);
+    switch (code) {
+    case SM_INIT_NO_VARIABLE:
+    case SM_INIT_NO_SECTION:
+    case SM_INIT_NO_FILE:
+    case SM_INIT_READ:
+    case SM_INIT_FORMAT:
+    case SM_INIT_VERSION:
+        std::fputs(kSetupHint, stderr);
+        break;
+    default:
+        break;
+    }
+}
 
 // The program entry's arguments, kept for the whole run (engine libraries read them).
 struct ProgramArguments {
@@ -293,6 +330,12 @@ bool is_system_library(const char *library)
     return std::filesystem::path(library).filename().string() == kSystemLibrary;
 }
 
+// Set when the system library could not be opened: the failure is followed by where it is.
+bool system_library_missing = false;
+constexpr char kSystemLibraryHint[] =
+    "vntrun32: name the system library with --lib (build/data/system/vntrun4.lib in a\n"
+    "build tree), or put its folder in SMPATH (vntrun32 --help lists the options).\n";
+
 // Opens the system library: the one named with --lib, else vntrun4.lib along SMPATH.
 bool open_system_library(const std::vector<const char *> &libraries, std::string &failed)
 {
@@ -304,7 +347,8 @@ bool open_system_library(const std::vector<const char *> &libraries, std::string
         return true;
     failed = std::string("the system library ") + system + " cannot be opened";
     if (kept_messages.empty())
-        failed += ": not found (name it with --lib, or put its folder in SMPATH)";
+        failed += ": not found";
+    system_library_missing = true;
     return false;
 }
 
@@ -385,6 +429,8 @@ int run_application(const std::string &startup_path, const std::vector<const cha
         report_failure(failed);
     else
         report_kept_messages();
+    if (system_library_missing)
+        std::fputs(kSystemLibraryHint, stderr);
     if (no_start_screen)
         std::fprintf(stderr, "\n%s", kUsage);
     return status;
@@ -485,6 +531,7 @@ int main(int argc, char **argv)
 
     program_arguments = ProgramArguments{argc, argv};
     sm_set_saved_ptr1(&program_arguments);
+    sm_set_init_error_handler(init_error_with_hint);
     if (pi_record_log) {
         headless = true; // nothing is shown on the terminal
         if (!pi_record_install(pi_record_log)) {

@@ -11,6 +11,7 @@
 #include "dbms/bind/dm_bind.h"
 #include "dbms/blob/dm_blob_internal.h"
 #include "dbms/sql/dm_sql_internal.h"
+#include "dbms/statement/dm_statement_internal.h"
 #include "ksl/source/ksl_script.h"
 #include "vnt/dm_bi.h"
 #include "screen/field/field_array.h"
@@ -122,7 +123,8 @@ int before_image(const std::string &part, Converted &out)
     if (p == digits || p >= part.size() || part[p] != ']' || p + 1 != part.size() || p - digits > 9)
         return DM_BAD_ARGS;
     std::string field = part.substr(4, close - 4);
-    int occurrence = std::atoi(part.c_str() + close + 2);
+    int occurrence = 0;
+    dm_read_int(std::string_view(part).substr(close + 2), &occurrence); // at most nine digits, checked above
     out.bytes = dm_bi_value(field.c_str(), occurrence);
     return 0;
 }
@@ -157,8 +159,9 @@ void name_and_occurrence(const std::string &part, std::string &name, int &occurr
     size_t bracket = part.find('[');
     name = part.substr(0, bracket);
     occurrence = 1;
-    if (bracket != std::string::npos)
-        occurrence = std::atoi(part.c_str() + bracket + 1);
+    // An occurrence that does not read as a number is none (0): the variable gives no value.
+    if (bracket != std::string::npos && !dm_read_int(std::string_view(part).substr(bracket + 1), &occurrence))
+        occurrence = 0;
 }
 
 int reference(const std::string &part, bool final_part, Converted &out)

@@ -1,6 +1,8 @@
 // Binary variables: named holders of raw bytes, one buffer per occurrence made on first use, a
 // 4-byte data length before the bytes. The BINARY statement declares them (name[count](length),
 // 1 occurrence and 255 bytes when not given); C code reaches them through the dm_bin_ functions.
+// A declaration comes from a script, so its count is bounded before anything is allocated: the
+// list of occurrence buffers is made whole at declaration.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "dbms/blob/dm_blob_internal.h"
+#include "dbms/statement/dm_statement_internal.h"
 #include "vnt/sm_messages.h"
 
 namespace {
@@ -93,8 +96,9 @@ int declare_one(std::string text)
         for (size_t k = n + 1; k < end; k++)
             if (!std::isdigit(static_cast<unsigned char>(text[k])))
                 return DM_BAD_ARGS;
-        int value = std::atoi(text.c_str() + n + 1);
-        if (value < 1)
+        int value = 0;
+        if (!dm_read_whole_int(std::string_view(text).substr(n + 1, end - n - 1), &value) || value < 1 ||
+            (open == '[' && value > DM_MAX_VAR_OCCURRENCES))
             return DM_BAD_ARGS;
         (open == '[' ? count : length) = value;
         (open == '[' ? seen_count : seen_length) = true;
@@ -106,7 +110,12 @@ int declare_one(std::string text)
     std::memcpy(v->name, name.c_str(), name.size() + 1);
     v->length = length;
     v->occurrences = count;
-    v->buffers.assign(static_cast<size_t>(count), nullptr);
+    try {
+        v->buffers.assign(static_cast<size_t>(count), nullptr);
+    } catch (const std::bad_alloc &) {
+        delete v;
+        return SM_MALLOC;
+    }
     unlink_named(v->name);
     v->next = binaries;
     binaries = v;

@@ -9,6 +9,7 @@
 
 #include "dbms/blob/dm_blob_internal.h"
 #include "dbms/blob/dm_blob_vars.h"
+#include "dbms/statement/dm_statement_internal.h"
 #include "foundation/hooks/find_function.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_install.h"
@@ -118,7 +119,8 @@ int dm_blob_set_mlt(const char *field, const char *blob)
             for (size_t k = bracket + 1; k < close; k++)
                 if (!std::isdigit(static_cast<unsigned char>(text[k])))
                     return DM_BAD_ARGS;
-            occurrences = std::atoi(text.c_str() + bracket + 1);
+            if (!dm_read_whole_int(std::string_view(text).substr(bracket + 1, close - bracket - 1), &occurrences))
+                return DM_BAD_ARGS;
         }
         if (name.empty())
             return DM_BAD_ARGS;

@@ -94,7 +94,7 @@ int dm_blob_declare(const char *name, int occurrences, int kind, const char *opt
     if (!name || !*name || !option)
         return SM_NONAME;
     // Engine libraries read the name back into buffers of a name's size.
-    if (std::strlen(name) > DM_NAME_MAX)
+    if (std::strlen(name) > DM_NAME_MAX || occurrences > DM_MAX_VAR_OCCURRENCES)
         return DM_BAD_ARGS;
     auto *v = new (std::nothrow) DmBlobVar{};
     if (!v)

@@ -7,6 +7,11 @@
 
 #include "vnt/dm.h"
 
+// The most occurrences a binary or blob variable may be declared with, as many as a screen's
+// array keeps: a count past it is a bad declaration (53254), refused before anything is
+// allocated.
+#define DM_MAX_VAR_OCCURRENCES 32767
+
 // BINARY [name, ...]: declares binary variables; with no names frees them all.
 int dm_binary_statement(const char *text);
 bool dm_bin_exists(const char *name);

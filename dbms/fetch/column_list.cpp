@@ -172,8 +172,10 @@ int target_occurrences(FieldRef *ref, int *width)
 int tee_width(DmCursor *cursor, DmColumn *column, int number)
 {
     std::string alias = dm_column_target_name(cursor, column, number);
-    if (alias.size() > 1 && alias[0] == '%')
-        return std::atoi(alias.c_str() + 1);
+    if (alias.size() > 1 && alias[0] == '%') {
+        int width = 0;
+        return dm_read_int(std::string_view(alias).substr(1), &width) ? width : 0;
+    }
     if (alias != column->name) {
         FieldRef ref;
         fref_init(&ref);

@@ -8,6 +8,7 @@
 
 #include "dbms/engine/dm_engine_internal.h"
 #include "dbms/fetch/dm_unique.h"
+#include "dbms/statement/dm_statement_internal.h"
 #include "vnt/sm_messages.h"
 
 namespace {
@@ -105,7 +106,9 @@ int dm_unique(const char *text)
         }
         each_entry(rest, [lists](const std::string &entry) {
             if (starts_with_digit(entry)) {
-                lists->numbers.push_front(std::atoi(entry.c_str()));
+                // A number past an int names no column: it is passed over.
+                if (int number = 0; dm_read_int(entry, &number))
+                    lists->numbers.push_front(number);
             } else {
                 std::string name = identifier(entry);
                 if (!name.empty())
@@ -129,8 +132,8 @@ int dm_supreps(const char *text)
         return 0;
     try {
         each_entry(rest, [](const std::string &entry) {
-            if (starts_with_digit(entry))
-                process_numbers.push_front(std::atoi(entry.c_str()));
+            if (int number = 0; starts_with_digit(entry) && dm_read_int(entry, &number))
+                process_numbers.push_front(number);
         });
     } catch (const std::bad_alloc &) {
         process_numbers.clear();

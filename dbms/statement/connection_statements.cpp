@@ -118,6 +118,9 @@ int store_value(const DmEngine *e, const Option &o, const std::string &value, Pa
     }
     if (o.number == DM_CONN_OPT_CURSORS && value != "1" && value != "2")
         return DM_BAD_ARGS;
+    int timeout = 0;
+    if (o.number == DM_CONN_OPT_TIMEOUT && !dm_read_whole_int(value, &timeout))
+        return DM_BAD_ARGS;
     out->std_values[o.number] = value;
     return 0;
 }
@@ -231,7 +234,7 @@ bool apply_options(DmConnection *conn, const ParsedOptions &o)
         if (!v[c.number].empty() && !(*c.field = copy_or_null(v[c.number])))
             return false;
     if (!v[DM_CONN_OPT_TIMEOUT].empty())
-        conn->timeout = std::atoi(v[DM_CONN_OPT_TIMEOUT].c_str());
+        dm_read_whole_int(v[DM_CONN_OPT_TIMEOUT], &conn->timeout); // a number, checked as read
     return true;
 }
 

@@ -6,6 +6,9 @@
 // EXECUTE, PRINT).
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "vnt/dm.h"
 
 // Keyword codes
@@ -48,6 +51,13 @@ extern const DmOptionName kDmPrefixWords[3];
 const char *dm_skip_white(const char *p);
 // Reads a plain name of at most 31 characters (a word up to white space); false when empty.
 bool dm_read_word(const char **cursor, char out[32]);
+// Reads the number at the start of text (a sign, then decimal digits) as an int: false when no
+// digit comes or the number lies outside an int. Counts, lengths and rows in a statement are
+// outside input, read with this and never with atoi, whose overflow is undefined. *used: the
+// characters read, so that a caller can ask for the whole text.
+bool dm_read_int(std::string_view text, int *out, std::size_t *used = nullptr);
+// The same, the whole text being the number.
+bool dm_read_whole_int(std::string_view text, int *out);
 
 // Handlers of this folder (rest: the statement after the keyword and its words)
 int dm_transaction_statement(int code, const char *rest);

@@ -3,6 +3,7 @@
 // a longer keyword is read whole but found nowhere.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -88,6 +89,37 @@ bool dm_read_word(const char **cursor, char out[32])
     out[n] = '\0';
     *cursor = dm_skip_white(p);
     return n > 0;
+}
+
+bool dm_read_int(std::string_view text, int *out, std::size_t *used)
+{
+    std::size_t at = 0;
+    bool minus = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        minus = text[at++] == '-';
+    // Read as a magnitude, so that the sign is checked against the int's range once.
+    unsigned long long magnitude = 0;
+    const char *first = text.data() + at, *last = text.data() + text.size();
+    auto [end, error] = std::from_chars(first, last, magnitude);
+    if (error != std::errc() || end == first)
+        return false;
+    const unsigned long long most = minus ? 2147483648ULL : 2147483647ULL;
+    if (magnitude > most)
+        return false;
+    *out = minus ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
+    if (used)
+        *used = static_cast<std::size_t>(end - text.data());
+    return true;
+}
+
+bool dm_read_whole_int(std::string_view text, int *out)
+{
+    std::size_t used = 0;
+    int value = 0;
+    if (!dm_read_int(text, &value, &used) || used != text.size())
+        return false;
+    *out = value;
+    return true;
 }
 
 const char *dm_token_get(const char **cursor, int *length)

@@ -33,8 +33,6 @@ int companion_request(int code)
     }
 }
 
-bool negative_number(const char *text) { return text[0] == '-'; }
-
 // Reads an optional cursor word after the statement's own words: after WITH CURSOR it is not
 // read, after WITH ENGINE or CONNECTION a word is refused with `after_prefix`.
 int optional_cursor(const char **cursor, int unknown, int after_prefix)
@@ -270,7 +268,8 @@ int dm_set_buffer_statement(const char *rest)
     char number[32];
     if (!dm_read_word(&p, number))
         std::strcpy(number, "0");
-    if (negative_number(number))
+    int rows = 0;
+    if (!dm_read_whole_int(number, &rows) || rows < 0)
         return DM_BAD_ARGS;
     if (int status = optional_cursor(&p, DM_BAD_ARGS, DM_BAD_ARGS))
         return status;
@@ -279,7 +278,7 @@ int dm_set_buffer_statement(const char *rest)
     int status = dm_callsup(DM_REQ_SET_BUFFER);
     e->req_arg = nullptr;
     if (status == 0 && e->cur_cursor)
-        e->cur_cursor->buffer_rows = std::atoi(number);
+        e->cur_cursor->buffer_rows = rows;
     return status;
 }
 
@@ -287,7 +286,9 @@ int dm_buffer_default_statement(const char *rest)
 {
     const char *p = rest;
     char number[32];
-    int value = dm_read_word(&p, number) ? std::atoi(number) : 0;
+    int value = 0;
+    if (dm_read_word(&p, number) && !dm_read_whole_int(number, &value))
+        return DM_BAD_ARGS;
     if (value < 0)
         return DM_BAD_ARGS;
     dm_current_engine()->cur_conn->buffer_default = value;

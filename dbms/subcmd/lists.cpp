@@ -193,11 +193,10 @@ int describe_statement(const char *rest)
             return DM_BAD_ARGS;
         if (*p) {
             std::string length = word(&p);
-            char *end = nullptr;
-            long value = std::strtol(length.c_str(), &end, 10);
-            if (*end || (value < 1 && value != -1))
+            int value = 0;
+            if (!dm_read_whole_int(length, &value) || (value < 1 && value != -1))
                 return DM_BAD_ARGS;
-            entry.length = static_cast<int>(value);
+            entry.length = value;
         }
         list.push_back(entry);
         p = skip(p);

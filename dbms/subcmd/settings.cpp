@@ -94,11 +94,8 @@ int start_statement(const char *rest)
     int row = 1;
     if (*p) {
         std::string number = word(&p);
-        char *end = nullptr;
-        long value = std::strtol(number.c_str(), &end, 10);
-        if (*end || *skip(p))
+        if (!dm_read_whole_int(number, &row) || *skip(p))
             return DM_BAD_ARGS;
-        row = static_cast<int>(value);
     }
     if (dm_dbi4_mode()) {
         dbi4_defaults.start_row = row;

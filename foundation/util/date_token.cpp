@@ -182,3 +182,37 @@ extern "C" char *sm_date_fmt_expand(const char *format)
     expand_format(format, out, nullptr);
     return std::strcpy(sm_scratch_buf(), out);
 }
+
+extern "C" int sm_date_fmt_check(const char *format, int *position)
+{
+    int unused = 0;
+    if (!position)
+        position = &unused;
+    *position = 0;
+    if (!format || (format[0] != 'y' && format[0] != 'n'))
+        return SM_DATE_FMT_BAD_CLOCK;
+    // The walk keeps its own position: a check may run while another walk of sm_fmt_token is
+    // under way.
+    const char *walk = format + 1;
+    bool any_token = false;
+    for (;;) {
+        const char *start = walk;
+        int length = 0;
+        const char *piece = next_piece(walk, &length);
+        if (!piece) {
+            if (*start) { // a "%" with no letter after it
+                *position = static_cast<int>(start - format);
+                return SM_DATE_FMT_BAD_TOKEN;
+            }
+            break;
+        }
+        if (length == 0)
+            continue;
+        if (token_number(piece, length) < 0) {
+            *position = static_cast<int>(start - format);
+            return SM_DATE_FMT_BAD_TOKEN;
+        }
+        any_token = true;
+    }
+    return any_token ? 0 : SM_DATE_FMT_NO_TOKEN;
+}

@@ -63,6 +63,14 @@ const char *sm_fmt_token(const char *text, int *length);
 int sm_token_index(const char *const *names, const char *text, int length);
 char *sm_date_fmt_expand(const char *format);
 
+/* Whether a field's date/time format reads and prints: a clock flag ("y" or "n") first, then
+ * literals and tokens of the language, at least one token. 0 when it does, else one of the
+ * codes below, with *position (when given) the offset in the format of the piece at fault. */
+#define SM_DATE_FMT_BAD_CLOCK 1 /* the first character is neither "y" nor "n" */
+#define SM_DATE_FMT_BAD_TOKEN 2 /* a "%" not followed by a token of the language */
+#define SM_DATE_FMT_NO_TOKEN 3  /* nothing but literal text */
+int sm_date_fmt_check(const char *format, int *position);
+
 /* Formatting: the format's first character is the clock flag ("y" 12-hour). */
 char *sm_date_format(const char *format);
 char *sm_sdtime(const char *format);

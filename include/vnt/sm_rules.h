@@ -80,6 +80,9 @@ extern "C" {
 #define SM_ANUM_ERR 33003
 #define SM_REXP_ERR 33004
 #define SM_POSN_ERR 33005
+/* Characters typed together (a paste) that the field refused, after the last of them: "%s" takes
+ * their count. */
+#define SM_TYPED_LEFT_OUT 33600
 
 /* Bit operations: the bit's previous state (0 or 1); -1 bad field or refused selection; -2 bit
  * number above 28; -3 bit not available here, read-only, or a refused class change. The array

@@ -79,6 +79,7 @@ void retire_frame(KslFrame *frame)
 }
 std::string message_module;
 bool installed_call;
+bool last_call_missing; // see ksl_last_call_missing
 
 // Argument vectors of returned calls, kept with their buffers for the next calls' arguments.
 constexpr std::size_t kSpareArgLists = 32;
@@ -637,6 +638,7 @@ int ksl_split_args(KslFrame *frame, const char *text)
 int ksl_call(const char *text, KslResult *result, int flags, int field, int occurrence,
              int context_flags, const KslLookup *found)
 {
+    last_call_missing = false;
     if (current_frame && field == 0) {
         field = current_frame->context_field;
         occurrence = current_frame->context_occurrence;
@@ -662,11 +664,16 @@ int ksl_call(const char *text, KslResult *result, int flags, int field, int occu
         int status = ksl_find_proc(text, (flags & KSL_CALL_QUIET_MISSING) != 0, false, &lookup);
         if (status != 0) {
             ksl_result_set_int(result, status);
+            last_call_missing = true;
             return -1;
         }
     }
-    return run_found(lookup, lookup.rest, nullptr, field, occurrence, context_flags, result);
+    const int status = run_found(lookup, lookup.rest, nullptr, field, occurrence, context_flags, result);
+    last_call_missing = false; // after the calls the procedure made itself
+    return status;
 }
+
+bool ksl_last_call_missing() { return last_call_missing; }
 
 int ksl_call_text(const char *text, KslResult *result)
 {

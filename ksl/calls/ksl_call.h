@@ -114,6 +114,9 @@ bool ksl_executing();
 
 int ksl_call(const char *text, KslResult *result, int flags, int field, int occurrence,
              int context_flags, const KslLookup *found);
+// Whether the last ksl_call to end could not run at all: its procedure, or the module of that
+// name, was not found (a missing or damaged script), as against a procedure that ran and failed.
+bool ksl_last_call_missing();
 int ksl_call_text(const char *text, KslResult *result);
 int ksl_call_flags(const char *text, KslResult *result, int flags);
 // Calls with arguments already evaluated (the evaluator's calls of KSL procedures).

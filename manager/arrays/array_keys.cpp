@@ -3,9 +3,11 @@
 // SPGU pages toward higher occurrence numbers and SPGD toward lower ones; DARR on the last
 // element and UARR on the first scroll by one; NL on the last element goes to the next occurrence
 // that can be entered. At either end a circular array wraps around; another one stays and says
-// that there is no more data.
+// that there is no more data, for a moment: the message waits for no key, so the next key
+// (another page key, a click) is not swallowed by it.
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "screen/arrays/array_scroll.h"
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr int kMoreData = 32834; // "No more data."
+constexpr char kForAMoment[] = "%Mt(20)"; // shown two seconds, or until a key comes
 
 // The element of a scrolling array nearest the cursor: the smallest 25 dy^2 + 4 dx^2, where
 // the distances shrink by the element's span; later elements win ties.
@@ -163,7 +166,7 @@ int sm_array_keys(int key)
         if (key != DARR) {
             const char *text = sm_msgfind(kMoreData);
             if (text && *text)
-                sm_fquiet_err(kMoreData, nullptr);
+                sm_err_reset((kForAMoment + std::string(text)).c_str());
         }
         return -2;
     }

@@ -14,6 +14,7 @@
 #include "foundation/os/os_host.h"
 #include "ksl/calc/colon_expand.h"
 #include "foundation/hooks/find_function.h"
+#include "ksl/calls/ksl_call.h"
 #include "ksl/calls/ksl_invoke.h"
 #include "manager/control/qel_mode.h"
 #include "vnt/sm_install.h"
@@ -38,13 +39,19 @@ const char *skip_space(const char *p)
     return p;
 }
 
-// Calls a control function with the call text; its integer result.
-int call_ctrl_fn(const char *call)
+// Calls a control function with the call text; its integer result. *missing tells whether it
+// could not run at all (a KSL procedure or module not found).
+int call_ctrl_fn(const char *call, bool *missing)
 {
+    *missing = false;
     FuncEntry *entry = sm_find_function(SM_LIST_CONTROL, call);
     if (!entry)
         return 0;
-    return invoke_installed_fn(SM_LIST_CONTROL, entry, 0, call);
+    // The entry is the look-up's own record, which calls made meanwhile may fill again.
+    const bool script = entry->language == SM_LANG_KSL;
+    const int result = invoke_installed_fn(SM_LIST_CONTROL, entry, 0, call);
+    *missing = result < 0 && script && ksl_last_call_missing();
+    return result;
 }
 
 } // namespace
@@ -165,30 +172,30 @@ bool qm_ctrl_target(const char *list, int result, std::string &chosen)
     }
 }
 
-void qm_exec_ctrl(const char *text)
+int qm_exec_ctrl(const char *text)
 {
     if (!text)
-        return;
+        return 0;
     std::string work(text, strnlen(text, kControlMax));
     for (;;) {
         const char *p = skip_space(work.c_str());
         if (!*p)
-            return;
+            return 0;
         qm_formstack_save();
         if (*p == '!') {
             qm_shell_ctrl(p);
-            return;
+            return 0;
         }
         if (*p == '&') {
             char *expanded = nullptr;
             colon_expand(&expanded, p, 0, 0, -1, 0);
             sm_qwindow(expanded ? expanded : p);
             sm_ffree(expanded);
-            return;
+            return 0;
         }
         if (*p != '^') {
             sm_qform(p);
-            return;
+            return 0;
         }
         p++;
         std::string targets;
@@ -196,16 +203,19 @@ void qm_exec_ctrl(const char *text)
             p = qm_copy_parens(p, targets);
         p = skip_space(p);
         if (!*p)
-            return;
+            return 0;
         std::string call(p);
-        int result = call_ctrl_fn(call.c_str());
+        bool missing = false;
+        int result = call_ctrl_fn(call.c_str(), &missing);
         std::string chosen;
         if (qm_ctrl_target(targets.c_str(), result, chosen)) {
             work = chosen.substr(0, kControlMax);
             continue;
         }
+        if (missing) // and no target of the list takes the failure
+            return QM_CTRL_FUNCTION_MISSING;
         if (result > 0)
             qel_state().pending_key = result;
-        return;
+        return 0;
     }
 }

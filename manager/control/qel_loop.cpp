@@ -123,7 +123,10 @@ int qm_key_ctrl(int key, int in_submenu)
         sm_submenu_close();
     if (!found)
         return 0;
-    qm_exec_ctrl(text.c_str());
+    // A window whose exit control string calls a function that cannot run (a missing or damaged
+    // script) still closes: nothing else could close it.
+    if (qm_exec_ctrl(text.c_str()) == QM_CTRL_FUNCTION_MISSING && key == EXIT)
+        qm_exit();
     return 1;
 }
 
@@ -179,11 +182,13 @@ int qm_control_loop()
             else
                 qm_appclose();
             break;
-        case EXIT:
-            if (const char *found = qm_find_ctrl(EXIT))
-                qm_exec_ctrl(std::string(found, strnlen(found, kControlMax)).c_str());
-            else
+        case EXIT: // a pending EXIT: the window closes as a typed one does (qm_key_ctrl)
+            if (const char *found = qm_find_ctrl(EXIT)) {
+                if (qm_exec_ctrl(std::string(found, strnlen(found, kControlMax)).c_str()) == QM_CTRL_FUNCTION_MISSING)
+                    qm_exit();
+            } else {
                 qm_exit();
+            }
             break;
         case CLWIN:
             qm_exit();

@@ -59,8 +59,11 @@ bool qm_ctrl_application_is_default();
 // one; 0 when nothing is bound.
 int qm_ctrl_largest_key(const SmScreen *screen);
 
-// Running control strings.
-void qm_exec_ctrl(const char *text);
+// Running control strings: 0, or QM_CTRL_FUNCTION_MISSING when the function a "^" string
+// calls could not run at all (its KSL procedure or module not found) and no entry of its
+// target list took the failure.
+#define QM_CTRL_FUNCTION_MISSING (-2)
+int qm_exec_ctrl(const char *text);
 int qm_key_ctrl(int key, int in_submenu);
 // Chooses the entry of a target list for a result: true with the text of the entry chosen.
 bool qm_ctrl_target(const char *list, int result, std::string &chosen);

@@ -89,7 +89,10 @@ int row_title_width(const SmGrid *grid, const std::vector<SmWidget *> &columns)
 
 bool frozen(const SmGrid *grid, const GridColumnMember *member) { return member->start < grid->frozen_width; }
 
-// Places a column on the grid's shared cells: the first data row, the first inner column.
+// Places a column on the grid's shared cells: the first data row, the first inner column, its
+// elements one row below the other. A column read stopped at the last row had its elements on
+// one row; moved as they were, they would stay on one row here and be numbered apart from the
+// next read on, where the reader stacks them.
 void place_column(SmArea *area, SmWidget *widget)
 {
     int row = sm_grid_first_data_row(area);
@@ -98,6 +101,8 @@ void place_column(SmArea *area, SmWidget *widget)
         fset_move(widget, FD_LINE, row, 1);
     if (widget->first->col != col)
         fset_move(widget, FD_COLM, col, 1);
+    for (int i = 1; i < widget->element_count; i++)
+        widget->first[i].row = static_cast<unsigned char>(std::min(widget->first->row + i, 255));
 }
 
 // A widget leaving a grid stays on the screen: it must end inside the screen's width.
@@ -360,15 +365,23 @@ int sm_grid_attach_column(SmArea *area, SmWidget *widget, int n)
             push_settings(area, joined);
         }
     }
+    bool made = false;
     if (!joined) {
         joined = sm_sync_group_new(screen, nullptr);
         if (!joined)
             return -1;
+        made = true;
         push_settings(area, joined);
     }
-    if (!widget->scroll || widget->scroll->sync != joined)
-        if (sm_sync_add_array(joined, widget) == -1)
+    if (!widget->scroll || widget->scroll->sync != joined) {
+        const int added = sm_sync_add_array(joined, widget);
+        if (added == -1)
             return -1;
+        // A column that cannot take the grid's rows stays out of the group; a group made for
+        // it alone goes again, rather than stay behind empty and be saved so.
+        if (added != 0 && made && !joined->first_member)
+            sm_sync_group_free(joined);
+    }
     renumber(area, widget, n);
     // A column kept in a group the grid's settings do not match scrolls as the group does, as
     // the group's other members do (and as the screen builds again from its source).

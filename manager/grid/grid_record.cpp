@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -96,15 +97,22 @@ int sm_grid_new(SmArea *area)
         edit_set(area, GRID_SETTINGS_EDIT, nullptr, 0);
     area->flags |= AREA_GRID;
     ext_attach(area, &grid->ext);
-    // The columns the screen listed take the grid's rows and settings and its shared place.
-    int count = sm_grid_column_count(area);
-    for (int n = 1; n <= count; n++) {
-        SmWidget *widget = sm_grid_column(area, n);
-        reinterpret_cast<GridColumnMember *>(ext_find(widget->head.ext, EXT_GRID_COLUMN))->order = n;
-    }
+    // The columns the screen listed take the grid's rows and settings and its shared place,
+    // one after the other: each joins the group of the columns before it, never that of a
+    // column not yet vetted (its group, read from the file, may not be the grid's; the column
+    // would leave it and the first read and the next differ).
+    const int count = sm_grid_column_count(area);
+    std::vector<SmWidget *> columns;
     for (int n = 1; n <= count; n++)
-        if (sm_grid_attach_column(area, sm_grid_column(area, n), n) != 0)
+        columns.push_back(sm_grid_column(area, n));
+    for (SmWidget *widget : columns)
+        reinterpret_cast<GridColumnMember *>(ext_find(widget->head.ext, EXT_GRID_COLUMN))->grid = nullptr;
+    for (int n = 1; n <= count; n++)
+        if (sm_grid_attach_column(area, columns[static_cast<size_t>(n - 1)], n) != 0) {
+            for (size_t rest = static_cast<size_t>(n); rest < columns.size(); rest++)
+                reinterpret_cast<GridColumnMember *>(ext_find(columns[rest]->head.ext, EXT_GRID_COLUMN))->grid = area;
             return -1;
+        }
     return sm_grid_alloc_maps(area);
 }
 

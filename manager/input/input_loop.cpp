@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <string>
 
 #include "screen/arrays/array_scroll.h"
 #include "manager/input/edit_modes.h"
@@ -23,6 +24,7 @@
 #include "vnt/sm_mouse.h"
 #include "manager/messages/help_screens.h"
 #include "manager/input/input_loop.h"
+#include "manager/menu/charmenu.h"
 #include "manager/widgets/tab_cards.h"
 
 #include "manager/grid/grid_events.h"
@@ -42,6 +44,7 @@
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_qel.h"
@@ -55,9 +58,25 @@ constexpr int kSyncLimit = 64;       // entry functions moving the cursor for ev
 constexpr int kEditSubmenuWindow = 41;
 constexpr unsigned char kNoHelpPush = 0x20;
 
-// The key reader's counts when a character was last refused.
+// The key reader's counts when a character was last refused, and how many characters were
+// refused one after the other as they arrived together.
 long refused_read = -2;
 long refused_waits = -1;
+int refused_together = 0;
+// A burst of refused characters is over once nothing more arrives within this many tenths of a
+// second: a paste reaches the program in pieces, close together.
+constexpr int kBurstPauseTenths = 2;
+
+// Says how many characters typed together (a paste longer than the field) were left out; the
+// next key takes the message away and does its own work ("%Mu").
+void tell_refused_together(int count)
+{
+    // The text comes from the message file and is no format: its "%s" is replaced here.
+    std::string text = std::string("%Mu") + sm_msg_get(SM_TYPED_LEFT_OUT);
+    if (std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(count));
+    sm_quiet_err(text.c_str());
+}
 
 // What the cursor stands on, recomputed at each synchronisation.
 struct CursorFacts {
@@ -664,13 +683,22 @@ int key_loop(int mode)
         case IN_REFUSED:
         {
             // Characters refused one after the other as they arrived together (a paste longer
-            // than the field) ring the bell once.
+            // than the field) ring the bell once, and once no more follow one message says how
+            // many were left out: what does not fit is not lost without a word.
             const bool character = k.key > 0 && k.key < 256;
             const long read = sm_key_read_count(), waits = sm_key_wait_count();
-            if (!(character && refused_read == read - 1 && refused_waits == waits))
+            if (!(character && refused_read == read - 1 && refused_waits == waits)) {
                 sm_bel();
+                refused_together = 0;
+            }
+            refused_together = character ? refused_together + 1 : 0;
             refused_read = character ? read : -2;
             refused_waits = waits;
+            if (refused_together > 1 && sm_keyhit(kBurstPauseTenths) == 0) {
+                tell_refused_together(refused_together);
+                refused_together = 0;
+                refused_read = -2;
+            }
             break;
         }
         default:
@@ -729,7 +757,7 @@ int type_ahead(int key)
 {
     int found = sm_type_ahead(key);
     if (found == 0)
-        return IN_REFUSED;
+        return sm_charmenu_more_takes(key) ? IN_HANDLED : IN_REFUSED;
     if (found < 0)
         return IN_HANDLED;
     SmScreen *screen = sm_cur_screen;

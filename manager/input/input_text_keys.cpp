@@ -208,7 +208,10 @@ int text_insdel(InputKey *k)
     int maximum = sm_max_occur(field_no);
     if (maximum > 0 && occurrence > maximum)
         occurrence = maximum;
-    rules_goto(field_no, occurrence, position < 0 ? RULES_ENTRY_POSITION : position);
+    // A new occurrence is empty: typing starts at its start, not at the column the cursor had in
+    // the occurrence it pushed down (a digits field refuses a digit after blanks).
+    const bool at_start = k->key == INSL || position < 0;
+    rules_goto(field_no, occurrence, at_start ? RULES_ENTRY_POSITION : position);
     return IN_HANDLED;
 }
 
@@ -499,8 +502,11 @@ int sm_input_type_char(InputKey *k)
         return refused(IN_REFUSED);
     const bool first_key = sm_input_entered();
     if (element->bits[1] & B1_WRAP) {
+        // The first key replaces the whole text only where the field clears on input, as a text
+        // field shown selected does: typed into notes just entered, it goes in at the cursor.
+        const bool replaces = first_key && (element->bits[0] & IN_B0_SELECT_ON_ENTRY);
         sm_input_clear_entered();
-        return ww_type_char(typed, first_key ? 1 : 0) < 0 ? IN_REFUSED : IN_HANDLED;
+        return ww_type_char(typed, replaces ? 1 : 0) < 0 ? IN_REFUSED : IN_HANDLED;
     }
     const bool clear_first = sm_fld_select_on_entry();
     sm_input_clear_entered();

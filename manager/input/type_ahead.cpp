@@ -101,6 +101,14 @@ const char *field_text(int position, int occurrence, int *mnemonic, void *contex
     bool list_searched_within = widget->type == WT_LIST_BOX && (search->flags & (MF_GROUP | MF_LEAVE_GROUP)) == MF_GROUP;
     if ((!accel || length < 1 || accel[0] == 255) && widget->type != WT_FIELD && !list_searched_within)
         return nullptr;
+    // A plain field without a mnemonic is an item by its text only where it reads as one: in menu
+    // mode, as a menu field, or protected from data entry. What a user typed into a field is data,
+    // not a label: a digit typed on a radio button does not jump to the date or the address that
+    // begins with it.
+    if (widget->type == WT_FIELD && (!accel || length < 1) && !(search->flags & MF_MENU) &&
+        !(element->bits[1] & B1_MENU) &&
+        screen_occ_protected(screen, position + 1, occurrence > 0 ? occurrence : 0, PROT_ENTRY) == 0)
+        return nullptr;
     const char *text = sm_o_fptr(position + 1, occurrence > 0 ? occurrence : element_shown_occurrence(element));
     // 255 marks an inactive item: a position past any text, so no key ever matches it.
     if (accel && length >= 1 && accel[0] == 255) {

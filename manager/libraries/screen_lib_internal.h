@@ -35,3 +35,7 @@ void screen_lib_report(bool error, const char *name, const std::string &text);
 
 // Whether every library opened from now on is checked at once (sm_l_check_all turned it on).
 bool screen_lib_check_after_open();
+
+// The stored name of the first open library holding a member of that name whose kind suits (the
+// one a search by name opens), "" when none: a report of a damaged member names its library.
+std::string screen_lib_holder_name(const char *member, int kind);

@@ -39,6 +39,12 @@ KLIB *library_with_member(const char *name, int kind)
 
 } // namespace
 
+std::string screen_lib_holder_name(const char *member, int kind)
+{
+    KLIB *library = member && *member ? library_with_member(member, kind) : nullptr;
+    return library ? screen_lib_stored_name(library) : std::string();
+}
+
 extern "C" {
 
 char *sm_l_member_to_tmpfile(const char *name, int kind)

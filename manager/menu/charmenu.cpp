@@ -17,8 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "manager/input/input_loop.h"
+#include "manager/input/motion.h"
 #include "manager/mouse/mouse_state.h"
 #include "manager/mouse/mouse_support.h"
 #include "manager/display/sm_display.h"
@@ -99,6 +102,10 @@ struct DriverState {
     // An Alt mnemonic pushed its character back: the bar opens without a pull-down, so that the
     // character reaches the bar and selects its item there.
     bool mnemonic_pushed = false;
+    // The labels and mnemonics of the active items behind the bar's More item (copies: a script
+    // may change the menu while the bar runs), and the More item's field on the bar (0: none).
+    std::vector<std::pair<std::string, int>> more_items;
+    int more_field = 0;
     int result = 0;
 };
 
@@ -527,6 +534,8 @@ void build_bar()
     }
     int width = screen_width();
     int gap = option(61);
+    state.more_items.clear();
+    state.more_field = 0;
     SmMenuItem *help = !items.empty() && (items.back()->flags & kHelpItemFlag) ? items.back() : nullptr;
     int total = 0;
     for (std::size_t i = 0; i < items.size(); i++)
@@ -556,6 +565,10 @@ void build_bar()
             state.cache[0].push_back(std::move(more));
         own.more_item.submenu = nullptr;
         kept.push_back(&own.more_item);
+        for (SmMenuItem *item : rest)
+            if (item->type != MI_TYPE_SEPARATOR && (item->flags & MNF_ACTIVE) && item->label)
+                state.more_items.emplace_back(item->label, item->mnemonic);
+        state.more_field = static_cast<int>(kept.size());
         if (help)
             kept.push_back(help);
         items = kept;
@@ -832,6 +845,22 @@ int run_popup()
     return key;
 }
 
+// The matcher's view of the active items behind More: each offers its label and mnemonic.
+using MoreItems = std::vector<std::pair<std::string, int>>;
+const char *more_item_text(int position, int, int *mnemonic, void *context)
+{
+    const auto &item = (*static_cast<MoreItems *>(context))[static_cast<std::size_t>(position - 1)];
+    *mnemonic = item.second;
+    return item.first.c_str();
+}
+
+int more_item_advance(int *position, int *, void *context)
+{
+    const auto *items = static_cast<MoreItems *>(context);
+    *position = *position >= static_cast<int>(items->size()) ? 1 : *position + 1;
+    return 0;
+}
+
 int alt_mnemonic(int key)
 {
     if (level() != -1)
@@ -951,6 +980,23 @@ void sm_charmenu_drop_held_bar()
 {
     drop_bar_window();
     driver_state().bar_window_due = driver_state().bar_ready;
+}
+
+bool sm_charmenu_more_takes(int key)
+{
+    DriverState &state = driver_state();
+    if (key < 1 || key > 255 || !state.bar_window || sm_cur_screen != state.bar_window || state.more_field <= 0 ||
+        state.more_items.empty())
+        return false;
+    int position = static_cast<int>(state.more_items.size()), occurrence = 0;
+    if (sm_match_key(key, &position, &occurrence, more_item_text, more_item_advance, &state.more_items) & 128)
+        return false;
+    // The bar opens the submenu of the item the cursor stands on: More's menu is open when the
+    // character is read again.
+    if (sm_gofield(state.more_field) != 0)
+        return false;
+    sm_ungetkey(key);
+    return true;
 }
 
 void sm_charmenu_reset()

@@ -32,6 +32,11 @@ bool sm_charmenu_in_chain(const SmScreen *window);
 // Frees the bar's window while it is held aside; it opens again at the next flush.
 void sm_charmenu_drop_held_bar();
 
+// A character that no item of the running bar takes: when an active item behind the bar's More
+// item stands for it, More becomes current and opens and the character is read again in its
+// menu, so that typing reaches the items that did not fit. True when it did so.
+bool sm_charmenu_more_takes(int key);
+
 // Forgets every cached screen and open level (start-up and tests).
 void sm_charmenu_reset();
 

@@ -212,7 +212,11 @@ void sm_msg_display(const char *text, int quiet, int number)
         msg_set_in_error(0);
         return;
     }
-    sm_key_reset();
+    // Type-ahead is dropped, so that keys typed before the user saw the message do not act on
+    // it; except for a message that any next key takes away to do its own work (mode 1): there
+    // the keys typed after it are that work (the characters typed on after one a field refused).
+    if (mode == 0 || escapes.timed)
+        sm_key_reset();
     int statline_redraw = sm_statline_enable(0);
     int busy_cursor = sm_delay_cursor_state();
 

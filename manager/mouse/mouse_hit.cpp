@@ -5,12 +5,14 @@
 // markers on the row above an array's first element and below its last, shift markers in the
 // column before and after a shifting field, the drop-down mark after an option menu's or combo
 // box's first element; the scroll bar in the column after an array, the shift bar on the row
-// below a shifting field. Hidden widgets and widgets on hidden tab cards are never hit.
+// below a shifting field. Hidden widgets and widgets on hidden tab cards are never hit. A check
+// box or radio button is hit on its mark and its text alike.
 #include "screen/arrays/array_scroll.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/mouse/mouse_support.h"
 
 #include "manager/input/motion.h"
+#include "manager/display/sm_display_image.h"
 #include "manager/display/sm_display_indicators.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
@@ -47,7 +49,13 @@ int sm_mouse_hit_type(SmElement *element, int row, int column)
                    ? MOUSE_HIT_DATA
                    : MOUSE_HIT_NONE;
     const int first_col = element->col;
-    const int width = widget->length;
+    int width = widget->length;
+    // A check box or radio button takes a click anywhere it is drawn: its mark ("(x) ", drawn
+    // whatever its length) and its text after the mark.
+    if (widget->type == WT_CHECK_BOX || widget->type == WT_RADIO_BUTTON) {
+        const ElemBounds drawn = sm_elem_bounds(element);
+        width = drawn.last_col - first_col + 1;
+    }
     const bool in_columns = column >= first_col && column < first_col + width;
     if (widget->type == WT_VERTICAL_SCALE && in_columns && row >= element->row &&
         row < element->row + scale_width(const_cast<SmWidget *>(widget)))

@@ -11,6 +11,7 @@
 
 #include "manager/display/sm_display_draw.h"
 #include "manager/display/sm_display_image.h"
+#include "manager/libraries/screen_lib_internal.h"
 #include "manager/windows/window_close.h"
 #include "manager/windows/window_stack.h"
 #include "manager/windows/window_viewport.h"
@@ -64,6 +65,17 @@ void quiet_message(int message, const char *name)
 }
 
 void report_open_failure(int message) { quiet_message(message, opening_name); }
+
+// A screen that could not be read: the name with the library that holds it, so that the user
+// knows which file is damaged.
+void report_damage_or_memory(int message)
+{
+    std::string where = opening_name ? opening_name : "";
+    const std::string library = screen_lib_holder_name(opening_name, KW_KIND_SCREEN);
+    if (!where.empty() && !library.empty())
+        where += " in library " + library;
+    quiet_message(message, where.c_str());
+}
 
 // Opening name saved and restored around every open, and the window-open block's one-shot
 // requests cleared after it, whatever the outcome.
@@ -258,10 +270,12 @@ int read_and_open(KFILE *file, int row, int column)
         // A file that is no screen file at all is refused without a word.
         if (stage.header_refused)
             return status != 0 ? status : -1;
-        // An edit list that cannot be read is reported as memory, as the record readers' other
-        // failures; a damaged record as damaged data.
+        // A damaged record, or an edit list that cannot be read, is reported as damage, with the
+        // library the screen came from; only memory that ran out is reported as memory. The edit
+        // list's failure answers as memory (-5), as callers know it.
+        const bool damaged = status == 0 || status == -1 || status == -6;
         int code = status == 0 ? -1 : status == -6 ? -5 : status;
-        report_open_failure(code == -1 ? SM_FRMDATA : SM_MALLOC);
+        report_damage_or_memory(damaged ? SM_FRMDATA : SM_MALLOC);
         // The screen is read whole before it opens, so the windows under it are as they were;
         // a window whose screen record was read answers as one opened and closed again.
         return stage.screen_read && row >= 0 ? -3 : code;

@@ -64,6 +64,14 @@ const char *o_strip_amt_script(int n, int occurrence, const char *text)
     return sm_o_strip_amt_ptr(n, occurrence, stripping_copy(text));
 }
 
+// The first field of the current screen holding a modified occurrence (0: none); a script has no
+// use for the occurrence, which the C form hands back through a pointer.
+int tst_all_mdts_script()
+{
+    int occurrence = 0;
+    return sm_tst_all_mdts(&occurrence);
+}
+
 const FuncEntry kRows[] = {
     // String results
     STR_FN("sm_tmpnam()", sm_tmpnam),
@@ -154,6 +162,7 @@ const FuncEntry kRows[] = {
     INT_FN("sm_get_bundle_item_count(s)", sm_get_bundle_item_count),
     INT_FN("sm_get_bundle_occur_count(s,i)", sm_get_bundle_occur_count),
     INT_FN("sm_getcurno()", sm_getcurno),
+    INT_FN("sm_tst_all_mdts()", tst_all_mdts_script),
     INT_FN("sm_getkey()", sm_getkey),
     INT_FN("sm_n_gval(s)", sm_n_gval),
     INT_FN("sm_input(i)", sm_input),

@@ -26,9 +26,10 @@ extern "C" int sm_date_field_check(const char *text, int field_no, int occurrenc
                                     &message);
     if (result != 0) {
         // The message is shown with the cursor already on the offending occurrence, scrolled
-        // into view when it is not shown.
+        // into view when it is not shown, at the field's entry position: the date is typed
+        // again from its start.
         fref_release(&ref, 0);
-        rules_goto_refused(field_no, occurrence);
+        rules_goto(field_no, occurrence, RULES_ENTRY_POSITION);
         sm_fquiet_err(message, nullptr);
         return result;
     }

@@ -565,7 +565,10 @@ int field_run_exit(int flags, int validate)
     if (!below || target > below->element_count || !below->elements[target - 1])
         return -1;
     SmElement *left = nullptr;
-    int result = run_exit_functions(screen, target, occurrence, flags, validate, zoom.acted, &left);
+    // The lines of a word-wrapped text are one field: the line it was entered on may have
+    // scrolled out of view while the text was typed.
+    const bool wrapped = (below->elements[target - 1]->bits[1] & B1_WRAP) != 0;
+    int result = run_exit_functions(screen, target, occurrence, flags, validate, zoom.acted || wrapped, &left);
     if (left && result >= 0 && !(flags & K_EXPOSE) && sm_cur_screen == below) {
         rules_mark_redraw(left);
         track_default_button(below, left);

@@ -37,7 +37,9 @@
 #include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source_splitter.h"
 #include "screen/objects/split_model.h"
+#include "screen/field/field_text.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
@@ -585,6 +587,12 @@ struct Builder {
     long long declared_fields = -1;            // numflds as written; -1 when left out
     int highest_field = 0;                     // the highest field number the field lines use
     std::map<int, int> field_lines;            // each field's line, for the warnings
+    // A field line in error still has its indented lines checked, against a stand-in field on a
+    // screen of its own: while they are read, `screen` is the stand-in's and `real_screen` the
+    // source's.
+    SmScreen *stand_in_screen = nullptr;
+    SmScreen *real_screen = nullptr;
+    std::size_t cards_before_stand_in = 0;
 
     bool fail(const std::string &message)
     {
@@ -1023,6 +1031,65 @@ bool build_kept(Builder &b, const Line &line)
 
 bool append_edit(Builder &b, const std::string &name, int key, int subkey, const std::string &data);
 
+// A limit of a digits or number field compares as a number: a text that is none would accept or
+// refuse every value in silence. Limits that name a variable (":name") are known only at run time.
+bool plain_number(const std::string &text, bool digits_only)
+{
+    std::size_t at = text.find_first_not_of(' ');
+    std::size_t end = text.find_last_not_of(' ');
+    if (at == std::string::npos)
+        return false;
+    if (!digits_only && (text[at] == '-' || text[at] == '+'))
+        at++;
+    bool digit = false, point = false;
+    for (; at <= end; at++) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if ((c == '.' || c == ',') && !digits_only && !point) // the decimal point of the run
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// The values whose form the screen's own language defines are checked as they are compiled:
+// a bad one would otherwise show only at run time, as a field that refuses everything.
+bool check_edit_value(Builder &b, const std::string &name, int key, const std::string &value)
+{
+    if (key == UDATETIME || key == SDATETIME) {
+        int position = 0;
+        switch (sm_date_fmt_check(value.c_str(), &position)) {
+        case 0:
+            return true;
+        case SM_DATE_FMT_BAD_CLOCK:
+            return b.fail("edit " + name + " " + quote(value) +
+                          ": a date format begins with n (24-hour clock) or y (12-hour clock)");
+        case SM_DATE_FMT_BAD_TOKEN:
+        {
+            const std::size_t start = static_cast<std::size_t>(position);
+            std::size_t letter = start + 1;
+            while (letter < value.size() && !std::isalpha(static_cast<unsigned char>(value[letter])))
+                letter++;
+            return b.fail("edit " + name + " " + quote(value) + ": " + quote(value.substr(start, letter + 1 - start)) +
+                          " is no date format code (docs/screen-source.md lists them)");
+        }
+        default:
+            return b.fail("edit " + name + " " + quote(value) + ": the format has no date or time code");
+        }
+    }
+    if ((key == RANGEL || key == RANGEH) && b.current_kind == SM_OBJ_WIDGET &&
+        value.find(':') == std::string::npos) {
+        const int char_class = static_cast<SmWidget *>(b.current)->first->bits[0] & B0_CLASS;
+        if (char_class == CLASS_DIGIT && !plain_number(value, true))
+            return b.fail("edit " + name + " " + quote(value) + ": a digits field's limit is digits");
+        if (char_class == CLASS_NUMERIC && !plain_number(value, false))
+            return b.fail("edit " + name + " " + quote(value) + ": a number field's limit is a number");
+    }
+    return true;
+}
+
 bool build_edit(Builder &b, const Line &line)
 {
     std::vector<unsigned char> record;
@@ -1031,6 +1098,11 @@ bool build_edit(Builder &b, const Line &line)
         return b.fail(error);
     const int key = record[1];
     const std::size_t head = static_cast<std::size_t>(edit_head_length(key));
+    std::string name = line.tokens[1].value;
+    name.erase(std::min(name.find(':'), name.size()));
+    const bool raw = line.tokens.size() == 4;
+    if (!raw && !check_edit_value(b, name, key, line.tokens.back().value))
+        return false;
     return append_edit(b, line.tokens[1].value, key, head == 3 ? record[2] : -1,
                        std::string(record.begin() + static_cast<long>(head), record.end()));
 }
@@ -1287,6 +1359,72 @@ bool build_line(Builder &b, const Line &line)
     return b.fail("unknown object " + word);
 }
 
+// The settings a stand-in field keeps from a field line in error: those that shape what its
+// indented lines may say (its kind, class, occurrences), each only when it is in its range.
+struct StandInSetting {
+    const char *name;
+    long long low, high;
+};
+constexpr StandInSetting kStandInSettings[] = {
+    {"length", 1, 255},          {"array_size", 1, 255},       {"field_bits", 0, 0xffffffffLL},
+    {"widget_type", 0, 255},     {"max_occurrences", 0, 32766}, {"scroll_increment", 0, 255},
+    {"scroll_flags", 0, 255},    {"max_data_length", 1, 255}};
+
+// Builds the stand-in of a field line in error on a scratch screen: the line's settings that
+// read, else the least field. False when not even that builds (its lines are then passed over).
+bool stand_in_field(Builder &b, const Line &failed)
+{
+    Builder scratch;
+    Line screen_line{0, false, {}, {}};
+    screen_line.tokens.push_back(Token{"", "screen", false});
+    screen_line.tokens.push_back(Token{"height", "254", false});
+    screen_line.tokens.push_back(Token{"width", "254", false});
+    screen_line.tokens.push_back(Token{"numflds", "255", false});
+    if (!build_screen(scratch, screen_line))
+        return false;
+    Line field{0, false, {{"", "field", false}, {"", "1", false}, {"start_row", "0", false}, {"start_column", "0", false}}, {}};
+    Line least = field;
+    least.tokens.push_back(Token{"length", "1", false});
+    bool has_length = false;
+    for (const Token &token : failed.tokens) {
+        long long value = 0;
+        const auto *setting = std::find_if(std::begin(kStandInSettings), std::end(kStandInSettings),
+                                           [&](const StandInSetting &known) { return token.key == known.name; });
+        if (setting == std::end(kStandInSettings) || !number(token.value, value) || value < setting->low ||
+            value > setting->high)
+            continue;
+        field.tokens.push_back(token);
+        has_length = has_length || token.key == "length";
+    }
+    if (!has_length)
+        field.tokens.push_back(Token{"length", "1", false});
+    if (!build_field(scratch, field) && !build_field(scratch, least)) {
+        screen_free(scratch.screen);
+        return false;
+    }
+    b.stand_in_screen = scratch.screen;
+    b.real_screen = b.screen;
+    b.screen = scratch.screen;
+    b.current = scratch.current;
+    b.current_kind = SM_OBJ_WIDGET;
+    b.cards_before_stand_in = b.cards.size();
+    return true;
+}
+
+// Ends a stand-in's lines: what they left pending is checked on the stand-in, then it goes.
+void end_stand_in(Builder &b)
+{
+    if (!b.stand_in_screen)
+        return;
+    store_wrapped_values(b);
+    b.cards.resize(b.cards_before_stand_in);
+    b.screen = b.real_screen;
+    b.real_screen = nullptr;
+    screen_free(b.stand_in_screen);
+    b.stand_in_screen = nullptr;
+    b.current = nullptr;
+}
+
 bool place_cards(Builder &b)
 {
     for (auto &[object, field] : b.cards) {
@@ -1398,7 +1536,8 @@ int screen_source_build_all(const std::string &text, SmScreen **out, std::vector
     std::size_t at = 0;
     int number = 0;
     // After a bad object line its indented lines are passed over: they would only repeat that
-    // it failed. Without a screen nothing else can be built.
+    // it failed. A field's are checked against a stand-in, so that one run tells their errors
+    // too. Without a screen nothing else can be built.
     bool object_failed = false;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -1411,6 +1550,8 @@ int screen_source_build_all(const std::string &text, SmScreen **out, std::vector
         if (first == std::string::npos || row[first] == '#')
             continue;
         Line line{number, first > 0, {}, row};
+        if (!line.indented)
+            end_stand_in(b);
         if (line.indented && object_failed)
             continue;
         if (!tokenize(row, line)) {
@@ -1423,10 +1564,13 @@ int screen_source_build_all(const std::string &text, SmScreen **out, std::vector
             object_failed = !built;
             if (!built)
                 b.current = nullptr;
+            if (!built && b.screen && line.tokens[0].value == "field" && line.tokens[0].key.empty())
+                object_failed = !stand_in_field(b, line);
         }
         if (!built && !b.screen)
             break;
     }
+    end_stand_in(b);
     if (!b.screen && b.errors.empty())
         b.fail("no screen line");
     if (b.errors.empty() && store_wrapped_values(b) && store_split_line(b) && store_report(b))

@@ -25,6 +25,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/arrays/array_scroll.h"
 #include "screen/stores/scroll_store.h"
+#include "screen/stores/wrap_engine.h"
 #include "vnt/pi_driver.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/sm_edit_keys.h"
@@ -761,6 +762,21 @@ std::string screen_occurrence_text(SmWidget *widget, int k)
 {
     int length = widget_data_length(widget);
     std::string text;
+    // A line of a word-wrapped text that ends in a new-line keeps it: the reader pads a shorter
+    // line to its end, which would turn the line break into blanks that move with the next edit.
+    ScrollStoreRecord *wrapped = (widget->first->bits[1] & ATTR1_WRAP) && widget->scroll
+                                     ? array_store_of(widget->scroll)
+                                     : nullptr;
+    if (wrapped && ww_record(wrapped) && k <= ww_line_count(wrapped)) {
+        const int start = ww_line_offset(wrapped, k);
+        const int end = ww_line_offset(wrapped, k + 1);
+        if (end > start && end <= ww_text_length(wrapped)) {
+            std::string line(static_cast<std::size_t>(end - start), ' ');
+            const int read = ww_text_read(wrapped, start, line.data(), end - start);
+            if (read == end - start && line.back() == '\n')
+                return line;
+        }
+    }
     if (k <= widget->element_count) {
         text.assign(widget->first[k - 1].data, static_cast<std::size_t>(length));
     } else if (ScrollStoreRecord *store = widget->scroll ? array_store_of(widget->scroll) : nullptr) {

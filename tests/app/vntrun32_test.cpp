@@ -11,6 +11,7 @@
 #include "screen/screenfile/screen_source.h"
 #include "support/child_process.h"
 #include "vnt/sm_kfile.h"
+#include "vnt/sm_library.h"
 
 namespace {
 
@@ -215,6 +216,99 @@ TEST(Vntrun32, CommandLineAndHeadlessRunsEndAndSayWhatFailed)
             EXPECT_EQ(run.err, "");
         }
         EXPECT_EQ(run.err.find("(-"), std::string::npos) << "a bare number: " << run.err;
+    }
+}
+
+// A start-up that cannot find the runtime's own files says what to set, and where the system
+// library is looked for; the usage fits an 80-column terminal.
+TEST(Vntrun32, AFailedStartUpSaysWhatToSet)
+{
+    TempDir dir;
+    const std::string base = "SMBASE=" + dir.path();
+    const std::string setup = "SMVARS=" + kBuild + "/data/setup/smvars.bin";
+    const std::string path = "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term";
+    const std::string variables = "SMPATH='build/data/msg;build/data/term;build/data/chart;build/data/report'";
+    struct Case {
+        const char *what;
+        std::vector<std::string> environment;
+        std::string first, then; // the runtime's own report, then what the program adds
+    } cases[] = {
+        {"no environment", {base}, "SMVARS: Environment variable missing\n", variables},
+        {"no search path", {base, setup}, "vntmsg.bin", variables},
+        {"no system library", {base, setup, path}, "the system library vntrun4.lib cannot be opened",
+         "name the system library with --lib (build/data/system/vntrun4.lib"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run = run_vntrun32({"--headless", "--app", "vnmain"}, c.environment, dir);
+        EXPECT_EQ(run.status, 2);
+        const std::size_t first = run.err.find(c.first);
+        ASSERT_NE(first, std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.then, first), std::string::npos) << run.err;
+    }
+    ProgramRun help = run_vntrun32({"--help"}, {}, dir);
+    std::size_t start = 0;
+    for (std::size_t end = help.out.find('\n'); end != std::string::npos; start = end + 1, end = help.out.find('\n', start))
+        EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+}
+
+// A damaged library or screen is told as damage, naming the file: not as a library in use, a
+// version told as an errno, or memory.
+TEST(Vntrun32, DamagedLibrariesAndScreensAreToldAsDamageWithTheFile)
+{
+    TempDir dir;
+    const std::vector<std::string> environment = {
+        "SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
+        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/report"};
+    const std::string system = kBuild + "/data/system/vntrun4.lib";
+    const std::string sample = test_support::read_file(kBuild + "/data/sample/sample.lib");
+    ASSERT_GT(sample.size(), 4096u);
+    std::string bad_version = sample;
+    bad_version[6] = static_cast<char>(bad_version[6] ^ 0xff); // the version word of the file's header
+    test_support::write_file(dir.file("version.lib"), bad_version);
+    test_support::write_file(dir.file("cut.lib"), sample.substr(0, sample.size() / 2));
+
+    // A library whose screen vnmain has a record that names a group past the field table.
+    std::string image = test_support::written_bytes([](KFILE *out) {
+        std::string error;
+        return screen_source_compile("screen height=5 width=20\nfield 1 start_row=1 start_column=1 length=6\n",
+                                     out, &error);
+    });
+    ASSERT_GT(image.size(), 6u);
+    image.resize(image.size() - 6); // its end record
+    const std::string body("\0\x07\0\x01\0\0\x05\0", 8);
+    const long length = static_cast<long>(body.size()) + 6;
+    image += {16, 0, static_cast<char>(length >> 8), static_cast<char>(length & 0xff), 0, 1};
+    image += body;
+    image += std::string("\xff\0\0\x06\0\0", 6);
+    {
+        kw_lib_install();
+        LibError error{};
+        KLIB *library = kw_lib_open(dir.file("screen.lib").c_str(), KF_WRITE | KF_CREATE, &error);
+        ASSERT_NE(library, nullptr);
+        KFILE *member = kw_mem_open_buffer(image.data(), static_cast<long>(image.size()));
+        ASSERT_EQ(kw_lib_put_file(library, "vnmain", member), 0);
+        kw_close(member, 0);
+        kw_lib_close(library);
+    }
+    struct Case {
+        const char *library;
+        int status;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"version.lib", 1, {"version.lib", "The library's version is not supported: the file is damaged", "(version "}},
+        {"cut.lib", 1, {"cut.lib", "The library is damaged."}},
+        {"screen.lib", 1, {"The screen is damaged: its data cannot be read. (vnmain in library ", "screen.lib)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.library);
+        ProgramRun run =
+            run_vntrun32({"--headless", "--lib", system, "--lib", dir.file(c.library), "--app", "vnmain"}, environment, dir);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        for (const std::string &said : c.said)
+            EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+        for (const char *unsaid : {"errno=", "until it is closed", "memory"})
+            EXPECT_EQ(run.err.find(unsaid), std::string::npos) << run.err;
     }
 }
 

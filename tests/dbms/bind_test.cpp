@@ -241,5 +241,32 @@ TEST_F(DmBindTest, BinaryVariablesBindTheirBytes)
     EXPECT_EQ(dm_bin_max_occur("img"), 0);
 }
 
+// A declaration is a script's: a count past the limit or past an int is refused before anything
+// is made, and a variable of the same name stays as it was.
+TEST_F(DmBindTest, BinaryCountsAreBoundedAndReadChecked)
+{
+    connected("rec");
+    ASSERT_EQ(run("BINARY x[2](8)"), 0);
+    ASSERT_EQ(run("BINARY most[32767](1)"), 0);
+    EXPECT_EQ(dm_bin_max_occur("most"), 32767);
+    struct Case {
+        const char *statement;
+    } refused[] = {
+        {"BINARY x[32768]"},
+        {"BINARY x[1000000000]"},
+        {"BINARY x[10000000000000012]"}, // once wrapped to 1,086,210,060 by atoi
+        {"BINARY x(2147483648)"},
+        {"BINARY x[2](99999999999999999999)"},
+        {"BINARY x[0]"},
+    };
+    for (const Case &c : refused) {
+        EXPECT_EQ(run(c.statement), DM_BAD_ARGS) << c.statement;
+        EXPECT_EQ(dm_bin_max_occur("x"), 2) << c.statement;
+        EXPECT_EQ(dm_bin_length("x"), 8) << c.statement;
+    }
+    EXPECT_EQ(run("BINARY y[1](2147483647)"), 0);
+    EXPECT_EQ(dm_bin_length("y"), 2147483647);
+}
+
 } // namespace
 } // namespace dm_test

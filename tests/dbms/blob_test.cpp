@@ -32,6 +32,8 @@ TEST_F(DmBlobTest, BlobVariablesAndTheirServices)
     EXPECT_EQ(dm_blob_set_mlt("pic", "pic"), -1);
     EXPECT_EQ(dm_blob_set_mlt("", "pic"), -1);
     EXPECT_EQ(dm_blob_set_mlt("memo", "pic[x]"), DM_BAD_ARGS);
+    EXPECT_EQ(dm_blob_set_mlt("memo", "pic[32768]"), DM_BAD_ARGS) << "past the occurrence limit";
+    EXPECT_EQ(dm_blob_set_mlt("memo", "pic[10000000000000012]"), DM_BAD_ARGS) << "past an int";
     EXPECT_EQ(e.take_log(), "");
     ASSERT_EQ(dm_blob_set_mlt("memo", "pic[2]"), 0);
     EXPECT_EQ(e.take_log(), "rec:76 conn=default_conn");

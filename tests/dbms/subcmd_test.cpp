@@ -134,6 +134,11 @@ TEST_F(DmSubcommand, RefusedArguments)
         {"SET SOMETHING_ELSE", 53255},          {"SET EXECUTE_ALL", 0},
         {"CATQUERY TO nosuchfield", SM_FNUM},   {"CATQUERY TO name HEADING OFF SEPARATOR x", SM_QUOTE},
         {"CLOSE TRANSACTION nosuch", DM_NO_TRANSACTION},
+        // Numbers past an int, or no numbers, are refused rather than wrapped.
+        {"START 2147483648", DM_BAD_ARGS},     {"START 3x", DM_BAD_ARGS},
+        {"DESCRIBE name char 4294967297", DM_BAD_ARGS},
+        {"SET_BUFFER 99999999999", DM_BAD_ARGS}, {"SET_BUFFER many", DM_BAD_ARGS},
+        {"BUFFER_DEFAULT 4294967296", DM_BAD_ARGS}, {"BUFFER_DEFAULT -1", DM_BAD_ARGS},
     };
     for (const Case &c : cases)
         EXPECT_EQ(dbms(c.statement), c.expected) << c.statement;

@@ -21,6 +21,10 @@ TEST_F(DmUnique, ListsAsGivenAllOrNone)
     for (const Probe &p : probes)
         seen += std::to_string(dm_column_unique(p.name, p.number));
     EXPECT_EQ(seen, "0110") << "names compare with their case";
+    ASSERT_EQ(dm_dbms_noexp("WITH CURSOR c UNIQUE 4294967298, 3"), 0);
+    EXPECT_EQ(dm_column_unique("b", 2), 0) << "a number past an int names no column";
+    EXPECT_EQ(dm_column_unique("c", 3), 1);
+    ASSERT_EQ(dm_dbms_noexp("WITH CURSOR c UNIQUE 2, name"), 0);
     ASSERT_EQ(dm_unique("*"), 0);
     EXPECT_EQ(dm_column_unique("anything", 9), 1);
     ASSERT_EQ(dm_unique("   "), 0);

@@ -289,6 +289,10 @@ TEST_F(LibraryHandles, ErrorsAreKeptReadAndExplained)
     EXPECT_EQ(std::string(made), message(SM_LIB_FATAL_ERR) + " -> " + message(SM_LIB_LERR_FILE) +
                                      " (errno=13).");
     sm_ffree(made);
+    // A version refused is told as the version the file holds, not as an errno.
+    LibError version_error{KLIB_ERR_VERSION, "x", 1, 0x0602};
+    EXPECT_EQ(std::string(kw_lib_error_text(&version_error, text)),
+              message(SM_LIB_FATAL_ERR) + " -> " + message(SM_LIB_LERR_BADVERS) + " (version 6.02).");
     LibError none{};
     EXPECT_EQ(std::string(kw_lib_error_text(&none, text)), message(SM_LIB_NO_ERR) + ".");
 

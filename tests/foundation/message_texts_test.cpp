@@ -210,6 +210,7 @@ const Message kMessages[] = {
     MSG(SM_ANUM_ERR),
     MSG(SM_REXP_ERR),
     MSG(SM_POSN_ERR),
+    MSG_NAMED(SM_TYPED_LEFT_OUT),
 
     // Expressions (ksl/calc/)
     MSG(SM_FNUM),

@@ -337,6 +337,22 @@ TEST_F(Setup, InitOpensLibrariesAndResolvesOptionStrings)
     sm_setup_library_opener(nullptr);
 }
 
+// The runtime's own setup keeps the behaviour options at their defaults for every application;
+// the sample's own setup, read after it, turns on the message for refused characters.
+TEST_F(Setup, TheShippedSetupKeepsTheDefaultsAndTheSampleChoosesItsOwn)
+{
+    const std::string build = VNT_TEST_BINARY_DIR;
+    environment = {{"SMVARS", build + "/data/setup/smvars.bin"}};
+    ASSERT_EQ(sm_load_setup(nullptr), 0) << error_output;
+    EXPECT_EQ(sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY), 0) << "a refused character only rings the bell";
+
+    sm_setup_reset();
+    sm_option_reset_defaults();
+    environment["SMSETUP"] = build + "/data/sample/vnsetup.bin";
+    ASSERT_EQ(sm_load_setup(nullptr), 0) << error_output;
+    EXPECT_EQ(sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY), 1);
+}
+
 TEST_F(Setup, OptionStringsAndTheIniTable)
 {
     EXPECT_EQ(sm_soption(23, "x"), nullptr);

@@ -74,8 +74,10 @@ def first_form_fields(run):
     expect(fields[2].get("text", "").strip() == "Smith", f"the name as the terminal shows it: {fields[2]}")
     expect(fields[3].get("text", "").strip() == "12 High Street", f"the first address line: {fields[3]}")
     female, male, insured = fields[11], fields[12], fields[13]
-    for f, kind in ((female, BS_RADIOBUTTON), (male, BS_RADIOBUTTON), (insured, BS_CHECKBOX)):
+    for f, kind, word in ((female, BS_RADIOBUTTON, "female"), (male, BS_RADIOBUTTON, "male"),
+                          (insured, BS_CHECKBOX, "insured")):
         expect(f["class"].lower() == "button" and f.get("type") == str(kind), f"a system button of its kind: {f}")
+        expect(f.get("text", "").strip() == word, f"the button carries its word, so a click on it picks it: {f}")
     expect("checked" in female["flags"], f"female, the group's selection, checked: {female}")
     expect("checked" not in male["flags"] and "checked" not in insured["flags"], f"the others not: {male} {insured}")
     run.screenshot("first-form-fields")
@@ -147,7 +149,49 @@ def caret_seen_on_grey(run):
     raise AssertionError(f"no caret to be seen in the name field {x, y, w, h} (screenshots in {run.out})")
 
 
-TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey)}
+def wait_checked(run, number, tries=60):
+    """The log's last block once field `number` (a button) shows checked."""
+    log = run.wait_log()
+    for _ in range(tries):
+        if "checked" in fields_of(log).get(number, {}).get("flags", ()):
+            return log
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    raise AssertionError(f"field {number} checked expected: {fields_of(log).get(number)}")
+
+
+def radio_word_and_digit(run):
+    """A click on the word of a radio button or of the check box picks it (the buttons carry their
+    words); a digit typed on the Sex radio button leaves the focus there, where it went on to the
+    date of birth, whose text begins with it."""
+    run.start(run.ini({}))
+    wait_fields(run, 13)
+    run.wait_quiet()
+    fields = fields_of(run.wait_log())
+    for number in (12, 13, 11):  # male, insured, female: each on the right end of its word
+        x, y, w, h = fields[number]["client"]
+        run.click(x + w - 4, y + h // 2)
+        wait_checked(run, number)
+    run.screenshot("picked")
+    bx, by, bw, bh = fields[7]["client"]
+    run.click(bx + 4, by + bh // 2)
+    run.wait_quiet()
+    run.type("1961-04-23")
+    wait_text(run, 7, "1961-04-23")
+    fx, fy, fw, fh = fields[11]["client"]
+    run.click(fx + fw - 4, fy + fh // 2)
+    run.wait_quiet()
+    status = run.wait_log()["statusline"]["text"]
+    expect("Sex: Space picks female" in status, f"on the female radio button: {status!r}")
+    run.type("1")
+    run.wait_quiet()
+    log = run.wait_log()
+    expect("Sex: Space picks female" in log["statusline"]["text"], f"still there: {log['statusline']}")
+    expect(fields_of(log)[7].get("text", "").strip() == "1961-04-23", f"the date as it was: {fields_of(log)[7]}")
+    expect("checked" in fields_of(log)[11]["flags"], "female still picked")
+
+
+TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey, radio_word_and_digit)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

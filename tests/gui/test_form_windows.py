@@ -184,8 +184,9 @@ def visit_type(run):
     expect(log["form.field.10"].get("text") == "Follow-up", f"the box shows it: {log['form.field.10']}")
 
 
+# The radio buttons and the check box carry their words themselves ("female", "male", "insured").
 FIRST_FORM_LABELS = ["Vellumcast sample", "Today:", "Form:", "Name:", "Address:", "Phone:", "Born:", "Weight:",
-                     "kg", "Height:", "cm", "Sex:", "female", "male", "Age:", "insured", "BMI:", "F7 patients list"]
+                     "kg", "Height:", "cm", "Sex:", "Age:", "BMI:", "F7 patients list"]
 
 
 def labels(log):
@@ -656,6 +657,27 @@ def lab_grid(run):
     run.screenshot("title-clicked")
 
 
+def lab_grid_pages(run):
+    """The lab grid's PgUp on its first page says so without a message box, and the key after it
+    is acted on: PgDn shows the next page, five rows on (it moved one)."""
+    start_on_red(run)
+    run.wait_quiet()
+    run.keys("F3")
+    wait_forms(run, ["Notes"])
+    run.wait_quiet()
+    run.keys("F8")
+    poll_log(run, lambda l: "visible" in l.get("grid.0", {}).get("flags", ()), "the lab results grid")
+    run.wait_quiet()
+    run.keys("Prior")
+    run.wait_quiet(1)
+    log = run.wait_log()
+    expect("msgbox" not in log, f"no message box: {log.get('msgbox')}")
+    run.keys("Next")
+    log = poll_log(run, lambda l: l.get("grid.0", {}).get("top") == "5", "the next page: Potassium (5) on top")
+    expect("msgbox" not in log, f"no message box: {log.get('msgbox')}")
+    run.screenshot("paged")
+
+
 def grid_and_chart(run):
     start_on_red(run)
     run.wait_quiet()
@@ -685,7 +707,8 @@ def patients_list_scrolls(run):
 
 
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
-                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields, patients_list_scrolls)}
+                                  notes_deck, grid_and_chart, dde_peer, drag_between_fields, patients_list_scrolls,
+                                  lab_grid_pages)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

@@ -17,6 +17,9 @@
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_input.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_prop.h"
 
 #include <fstream>
@@ -366,6 +369,48 @@ TEST_F(ChartDrawing, ChartBoxesShowTheirChartAsTextInTheDisplay)
 } // namespace
 
 namespace {
+
+// A chart on the second card of a deck shows when that card is raised, by the arrow key on the
+// tab row as by the card key: the card's boxes are drawn with it.
+TEST_F(ChartDrawing, AChartOnTheSecondCardShowsWhenTheCardIsRaised)
+{
+    const char *const deck =
+        "screen height=20 width=70 numflds=3 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n"
+        "field 1 start_row=1 start_column=2 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000400 widget_type=15 hidden=0\n"
+        "  edit name \"first_card\"\n"
+        "  edit card_number raw \"\\x00\\x00\"\n"
+        "  value 1 \" First\"\n"
+        "field 2 start_row=1 start_column=11 length=9 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000400 widget_type=15 hidden=0\n"
+        "  edit name \"second_card\"\n"
+        "  edit card_number raw \"\\x00\\x00\"\n"
+        "  value 1 \" Second\"\n"
+        "field 3 start_row=3 start_column=3 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0\n"
+        "  edit name \"on_first\"\n"
+        "  card 1\n"
+        "box start_row=1 start_column=1 end_row=18 end_column=68 attrib=0x0007 flags=0x4100\n"
+        "  data \"\\x00\\x02\\x00\\x00\\x00\\x01\"\n"
+        "  edit topmost_card raw \"\\x00\\x00\"\n"
+        "box start_row=3 start_column=20 end_row=15 end_column=66 attrib=0x0007 flags=0x0080\n"
+        "  data \"\\x00+\\x00\\x14\\x0aVisits per month\\x00\\x00\\x05\\x06\\x00\\x02\\x00\\x10\\x02=3 5 8 6 9 7\\x00\"\n"
+        "  card 2\n";
+    SmScreen *built = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(deck, &built, &error), 0) << error;
+    register_screen("deck", built);
+    for (int key : {RARR, NCARD}) {
+        SCOPED_TRACE(key == RARR ? "the arrow on the tab row" : "the card key");
+        ASSERT_EQ(sm_r_form("deck"), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        sm_flush();
+        EXPECT_EQ(display_test::dump_display().find("Visits per month"), std::string::npos) << "the first card is on top";
+        sm_ungetkey(EXIT);
+        sm_ungetkey(key);
+        EXPECT_EQ(sm_input(0), EXIT);
+        sm_flush();
+        EXPECT_NE(display_test::dump_display().find("Visits per month"), std::string::npos) << display_test::dump_display();
+        sm_close_window();
+    }
+}
 
 TEST_F(ChartDrawing, InDesignModeAChartWithoutDataShowsTheSampleLists)
 {

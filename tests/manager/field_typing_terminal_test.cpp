@@ -233,9 +233,11 @@ TEST_F(TerminalTyping, TypingAMaskedFieldFullGoesOnToTheNextField)
 }
 
 // A paste longer than the last field: the field takes what fits, the rest is refused with one
-// bell for the whole paste; refused keys typed one at a time ring once each.
-TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBell)
+// bell for the whole paste and one message saying how much was left out, which the next key
+// takes away; refused keys typed one at a time ring once each, without a message.
+TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBellAndSaysSo)
 {
+    sm_msg_set(SM_TYPED_LEFT_OUT, "Full: %s left out.");
     std::string source = kMaskForm;
     source.insert(source.find("field 2 "), std::string("  value 1 \"") + kFull + "\"\n");
     register_source("paste", source);
@@ -244,16 +246,18 @@ TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBell)
     EXPECT_EQ(snapshots[1].lines[4].substr(10, 10), "ABCDEFGHIJ");
     EXPECT_EQ(snapshots[1].values[1], "ABCDEFGHIJ");
     EXPECT_EQ(snapshots[1].bells - snapshots[0].bells, 1);
+    EXPECT_NE(snapshots[1].message_line.find("Full: 10 left out."), std::string::npos) << snapshots[1].message_line;
     EXPECT_EQ(snapshots[2].values[1], "ABCDEFGHIJ");
     EXPECT_EQ(snapshots[2].bells - snapshots[1].bells, 2);
+    EXPECT_EQ(snapshots[2].message_line.find("left out"), std::string::npos) << snapshots[2].message_line;
 }
 
-// Control keys the key file does not name (Ctrl-A, Ctrl-E, Ctrl-T, Ctrl-Z) are refused with the
+// Control keys the key file does not name (Ctrl-A, Ctrl-R, Ctrl-V, Ctrl-Z) are refused with the
 // bell: they were typed in, hidden or shown as pieces of a frame, and kept in the data.
 TEST_F(TerminalTyping, AControlKeyTheKeyFileDoesNotNameTypesNothing)
 {
     register_source("plain", kMaskForm);
-    run("plain", {kF5, "\t", "ab", "\x01", "\x05", "\x14", "\x1a", "cd", kF5});
+    run("plain", {kF5, "\t", "ab", "\x01", "\x12", "\x16", "\x1a", "cd", kF5});
     ASSERT_EQ(snapshots.size(), 2u);
     EXPECT_EQ(snapshots[1].values[1], "abcd");
     EXPECT_EQ(snapshots[1].lines[4].substr(10, 10), "abcd      ");
@@ -521,6 +525,57 @@ TEST_F(TerminalTyping, HomeAndEndGoToTheEndsOfTheTextOnTheCurrentLine)
             EXPECT_EQ(snapshots[0].col, c.col);
         }
     }
+}
+
+// Esc on the sample's first form ends it at once while nothing was typed there; once something
+// was, it asks first, and only Yes ends it (the sample's screens, run by the control loop).
+TEST_F(TerminalTyping, EscOnTheSamplesFirstFormAsksOnceSomethingWasTyped)
+{
+    const char kEsc[] = "\x1b";
+    sm_msg_set(SM_MB_YESLABEL, "&Yes"); // as the runtime's message file labels the buttons
+    sm_msg_set(SM_MB_NOLABEL, "&No");
+    run("vnmain", {kF5, kEsc});
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(sm_cur_screen, nullptr) << "nothing typed: Esc ended the run";
+
+    snapshots.clear();
+    run("vnmain", {"Jones", kEsc, kF5, "n", kF5, kEsc, kF5, "y"});
+    ASSERT_EQ(snapshots.size(), 3u);
+    auto shows = [](const Snapshot &s, const char *text) {
+        for (const std::string &line : s.lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(snapshots[0], "End the sample?"));
+    EXPECT_FALSE(shows(snapshots[1], "End the sample?")) << "No keeps the form";
+    EXPECT_EQ(snapshots[1].values[1], "Jones");
+    EXPECT_TRUE(shows(snapshots[2], "End the sample?"));
+    EXPECT_EQ(sm_cur_screen, nullptr) << "Yes ended the run";
+}
+
+// A date its format refuses on leaving the field: the date check puts the cursor on the field,
+// at its entry position, so the date is typed again from its start (the refusals above keep it
+// where the user was).
+const char kDateForm[] = R"(
+screen height=24 width=80 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=2 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "born"
+  edit user_date "n%4y-%0m-%0d"
+field 2 start_row=4 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "other"
+)";
+
+TEST_F(TerminalTyping, ADateRefusedOnLeavingTheFieldPutsTheCursorAtItsStart)
+{
+    register_source("dated", kDateForm);
+    run("dated", {"2001-13-4", "\t", kF5, " ", kF5});
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(snapshots[0].field, 1) << "the refused date keeps the cursor";
+    EXPECT_EQ(snapshots[1].field, 1);
+    EXPECT_EQ(snapshots[1].row, 2);
+    EXPECT_EQ(snapshots[1].col, 10) << "at the start of the field, not after what was typed";
+    EXPECT_EQ(snapshots[1].values[0], "2001-13-4");
 }
 
 TEST_F(TerminalTyping, AFailingOccurrenceBelowTheArrayScrollsItTheLeast)

@@ -8,6 +8,7 @@
 #include "manager/grid/grid_draw.h"
 #include "manager/grid/grid_events.h"
 #include "manager/grid/grid_mouse.h"
+#include "manager/input/arrow_keys.h"
 #include "manager/input/input_loop.h"
 #include "manager/input/motion.h"
 #include "manager/display/sm_display_texts.h"
@@ -34,7 +35,6 @@
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "vnt/sm_install.h"
-#include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_objects.h"
 #include "vnt/sm_java.h"
@@ -299,6 +299,27 @@ TEST_F(GridScreen, ScrollingByColumnsAndFollowingTheCursor)
     EXPECT_EQ(sm_cur_screen->cursor_col, area->first_col + 1 + 3);
     int field = sm_field_at_pos(sm_cur_screen, 4, area->first_col + 1 + 11);
     EXPECT_EQ(field, column(3)->first->field_no) << "a position finds the cell drawn there";
+    // The cursor put into the drug column, scrolled off to the left: the grid scrolls back.
+    SmElement *drug = column(2)->first + 1;
+    sm_gofield(drug->field_no);
+    sm_flush();
+    EXPECT_EQ(grid->h_offset, 0);
+    // Walking left through the drug column whose start lies under the frozen column: the grid
+    // scrolls back once the cursor's character would be hidden there.
+    grid->h_offset = 5;
+    sm_grid_build_maps(area);
+    ASSERT_EQ(sm_off_gofield(drug->field_no, 11), 0);
+    sm_flush();
+    const int scrolled = grid->h_offset;
+    EXPECT_GT(scrolled, 0);
+    for (int i = 0; i < 11; i++) {
+        sm_key_horizontal(LARR, 0);
+        sm_flush();
+        const int cell_column = sm_cur_screen->cursor_col - (area->first_col + 1);
+        EXPECT_GE(cell_column, grid->frozen_width) << "the cursor is never drawn under the frozen column";
+    }
+    EXPECT_EQ(drug->widget->cursor_offset, 0);
+    EXPECT_EQ(grid->h_offset, 0);
 }
 
 // Stepping through occurrences goes along a grid row column by column and then down to the

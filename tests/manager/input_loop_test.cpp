@@ -22,6 +22,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
+#include "screen/field/field_ref.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_messages.h"
@@ -501,7 +502,19 @@ TEST_F(InputProcessing, WordWrappedFieldsTakeTypingThroughTheWrapEditor)
     EXPECT_EQ(sm_input(0), EXIT);
     char text[64] = "";
     sm_gwrap(text, 1, sizeof text);
-    // The first key of the field replaces its text.
+    // The first key typed into a text just entered goes in at the cursor (overwriting here)...
+    EXPECT_STREQ(text, "Xne two");
+    // ...and replaces the whole text only where the field clears on input.
+    ASSERT_EQ(sm_bitop(1, BIT_SET, SM_NBIT_CLRINP), 0);
+    go(4);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    go(1);
+    events().clear();
+    queue_text("X");
+    queue({EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    sm_gwrap(text, 1, sizeof text);
     EXPECT_STREQ(text, "X");
     queue_text("yz");
     queue({BKSP, EXIT});
@@ -513,6 +526,39 @@ TEST_F(InputProcessing, WordWrappedFieldsTakeTypingThroughTheWrapEditor)
     for (const std::string &e : events())
         entries += e == "enter 1";
     EXPECT_EQ(entries, 1);
+}
+
+// A line break in a word-wrapped text is kept when its screen is written and read again: the
+// line before it is not padded to the field's width with blanks that the next edit would move.
+TEST_F(InputProcessing, AWrappedTextKeepsItsLineBreaksThroughTheScreenFile)
+{
+    std::string source = kWrapForm;
+    source.insert(source.find("field 4 "), "  value 1 \"one\\n\"\n  value 2 \"two three\"\n");
+    open(source.c_str());
+    char text[64] = "";
+    sm_gwrap(text, 1, sizeof text);
+    EXPECT_STREQ(text, "one\ntwo three");
+}
+
+// Ctrl-Home and Ctrl-End (BOFD, EOFD) in a word-wrapped text: one press reaches either end of the
+// whole text, also after typing scrolled the line the text was entered on out of view.
+TEST_F(InputProcessing, TheOccurrenceEdgeKeysReachBothEndsOfAWrappedText)
+{
+    open(kWrapForm);
+    go(1);
+    queue_text("one two three four five six seven eight");
+    queue({BOFD, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    SmScreen *screen = sm_cur_screen;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(element_shown_occurrence(screen->current_element), 1);
+    EXPECT_EQ(screen->cursor_col, 10);
+    queue({EOFD, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(element_shown_occurrence(screen->current_element), 5);
+    queue({BOFD, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(element_shown_occurrence(screen->current_element), 1);
 }
 
 TEST_F(InputProcessing, EndCharOptionDecidesTypingIntoAFullNoAutotabField)

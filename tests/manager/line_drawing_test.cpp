@@ -5,11 +5,15 @@
 
 #include "foundation/test_support.h"
 #include "manager/display/sm_display.h"
+#include "manager/input/edit_modes.h"
+#include "manager/messages/status_bar.h"
+#include "vnt/sm_options.h"
 #include "manager/term/term_charset.h"
 #include "manager/term/term_file_write.h"
 #include "manager/term/video_key_setup.h"
 #include "manager/term/video_strings.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_statbar.h"
 #include "vnt/sm_startup.h"
 
 #include <utility>
@@ -167,6 +171,36 @@ TEST(LineDrawingSources, MapItemsAreCheckedAndTheShippedTerminalsDrawLines)
     sm_video_file_forget();
     sm_term_charset_init();
     sm_display_set_size(24, 80);
+}
+
+// The terminals the runtime ships write the last cell of the display (they wrap only when the
+// next character comes, and every span is placed afresh), so the status line's right end shows
+// whole: the overstrike pane there reads "OVR", not "OV".
+TEST_F(LineDrawing, TheShippedTerminalsShowTheStatusLineToItsLastColumn)
+{
+    const std::string dir = std::string(VNT_TEST_BINARY_DIR) + "/data/term/";
+    const bool was_inserting = sm_insert_mode() != 0;
+    if (was_inserting)
+        sm_toggle_insert();
+    for (const char *terminal : {"xterm", "linux"}) {
+        SCOPED_TRACE(terminal);
+        ASSERT_EQ(sm_n_vinit((dir + terminal + ".vid").c_str()), 0);
+        sm_option(SMSGPOS, sm_display_rows() + 1); // the message line on the terminal's last line
+        sm_display_image_reset();
+        plain(terminal, 22, 80);
+        ASSERT_EQ(sm_r_form(terminal), 0);
+        sm_statbar_destroy();
+        ASSERT_EQ(sm_statbar_create(), 0);
+        ASSERT_EQ(sm_sb_insert(1, SBS_OVERLAY, 3), 1);
+        sm_flush();
+        // A 24-line terminal: 23 rows of windows, the status line on its last line.
+        ASSERT_EQ(sm_display_rows(), 23);
+        EXPECT_EQ(sm_display_shown_text(23).substr(77, 3), "OVR");
+        sm_close_screen();
+        sm_statbar_destroy();
+    }
+    if (was_inserting)
+        sm_toggle_insert();
 }
 
 } // namespace

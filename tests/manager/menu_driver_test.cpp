@@ -349,6 +349,25 @@ TEST_F(MenuDriver, ABarTooWideForTheDisplayMovesTheRestIntoMore)
     expect_golden_text("menu_bar_more", shots[0]);
 }
 
+// Typing on a bar whose items do not all fit: a letter that none of the items on the bar takes
+// but an item behind More does is not lost: More opens and the letter chooses that item there.
+TEST_F(MenuDriver, ALetterForAnItemBehindMoreChoosesItThere)
+{
+    std::string source = "menu wide\n";
+    for (const char *name : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "Kilo"})
+        source += std::string("  item action name=") + name + " label=\"" + name + " things\" control=\"^probe " +
+                  name + "\"\n";
+    register_menus("widemenus", source);
+    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "widemenus"), MNERR_OK);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "widemenus", "wide"), MNERR_OK);
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    sm_flush();
+    ASSERT_EQ(sm_display_shown_text(0).find("Kilo"), std::string::npos) << "Kilo is behind More";
+    press({"k", qel_test::kEsc, qel_test::kEsc});
+    EXPECT_EQ(run_bar(), QCTL);
+    EXPECT_STREQ(sm_input_qctl_text(), "^probe Kilo");
+}
+
 TEST_F(MenuDriver, ARunningMenuGivesBackTheInputSettingsItFound)
 {
     install_app_bar();
@@ -850,8 +869,6 @@ TEST_F(HeldMenuBar, ThePopupAtTheCursorLeavesTheHeldBarInView)
             sm_popup_at_cur();
             return 0;
         }
-        // Whatever marks the bar's line (the pointer, a message) has it drawn again.
-        sm_dirty_rect(0, 0, 0, sm_display_columns() - 1);
         sm_flush();
         bar_lines.push_back(sm_display_shown_text(0));
         return key;

@@ -17,6 +17,7 @@
 #include "vnt/sm_motion.h"
 #include "vnt/sm_rules.h"
 #include "screen/rules/rules.h"
+#include "screen/screenfile/screen_source.h"
 
 using display_test::DisplayFixture;
 
@@ -538,6 +539,40 @@ TEST_F(TypeAhead, TheNextFieldWhoseSignificantCharacterMatches)
     ASSERT_EQ(sm_gofield(1), 0);
     EXPECT_EQ(sm_type_ahead_test('p'), 1);
     EXPECT_EQ(current(), 1) << "the test form only searches";
+}
+
+// Outside menu mode a plain field is reached by its text only when it reads as an item (a menu
+// field, or one protected from entry, as here): what was typed into a data field is no label. A digit
+// typed on a radio button does not jump to the date that begins with it.
+TEST_F(TypeAhead, ADataFieldIsNoItemOutsideMenus)
+{
+    const std::string source = "screen height=8 width=40\n"
+                               "field 1 start_row=1 start_column=10 length=10\n"
+                               "  value 1 \"2024-01-05\"\n"
+                               "field 2 start_row=3 start_column=10 length=10 widget_type=6\n"
+                               "  value 1 \"female\"\n"
+                               "field 3 start_row=3 start_column=22 length=8 widget_type=6\n"
+                               "  value 1 \"male\"\n"
+                               "field 4 start_row=5 start_column=10 length=10 field_bits=0x00000100\n"
+                               "  value 1 \"1 page\"\n"
+                               "group 1 flags=0x01 members=2,3\n"
+                               "  selected 1\n";
+    SmScreen *built = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(source, &built, &error), 0) << error;
+    register_screen("tahead", built);
+    struct Case {
+        int key, expected_field, expected_answer;
+    } cases[] = {
+        {'2', 2, 0}, // only the date begins with it: nothing to go to
+        {'1', 4, 1}, // a field protected from entry is an item
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(sm_r_form("tahead"), 0);
+        ASSERT_EQ(sm_gofield(2), 0);
+        EXPECT_EQ(sm_type_ahead(c.key), c.expected_answer) << char(c.key);
+        EXPECT_EQ(current(), c.expected_field) << char(c.key);
+    }
 }
 
 TEST_F(TypeAhead, OptionMenuItemsWrapAfterTheLast)

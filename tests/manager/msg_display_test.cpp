@@ -433,9 +433,27 @@ TEST_F(MessageDisplay, TextsTooLongForTheLineAreCutWithoutAWindow)
     sm_option(ER_KEYUSE, 1);
     script = {'a', 'b'};
     sm_emsg("A message much longer than twenty columns");
+    EXPECT_EQ(sm_getkey(), 'a'); // the key that took the message away does its own work
     sm_cursor_display_set(1); // the cursor-position display takes 7 columns
     sm_emsg("A message much longer than twenty columns");
     EXPECT_EQ(lines_seen, (std::vector<std::string>{"A message much longe", "A message muc"}));
+}
+
+// A message that the next key takes away (acknowledgement mode 1) keeps the keys typed after it:
+// they are the user's next work (a character a field refused, then the ones typed on), not to be
+// dropped as a message that waits for its acknowledgement drops them.
+TEST_F(MessageDisplay, AMessageTheNextKeyTakesAwayKeepsWhatWasTypedAfterIt)
+{
+    script = {'x', 'y'};
+    sm_emsg("%MuOnly digits");
+    sm_emsg("%MuOnly digits");
+    EXPECT_EQ(sm_getkey(), 'x');
+    EXPECT_EQ(sm_getkey(), 'y');
+    // A message to acknowledge still drops what was typed before it was seen.
+    script = {' ', 'z'};
+    sm_ungetkey('q');
+    sm_emsg("Disk full");
+    EXPECT_EQ(sm_getkey(), 'z');
 }
 
 TEST_F(MessageDisplay, MessageSwitchesSuppressedDisplayBackOn)

@@ -173,3 +173,38 @@ TEST_F(ControlLoop, WindowsOpenedByAFormsAutoStringCloseWithItsGroup)
     // Esc in the window closed the whole group, the form with it, and so the application.
     EXPECT_EQ(sm_top_window, nullptr);
 }
+
+namespace {
+
+int stays(const char *) { return 0; }
+
+} // namespace
+
+// A window whose EXIT control string calls a function that cannot run (its script is missing or
+// damaged) still closes: nothing else could close it. A function that runs and answers that the
+// window stays keeps it.
+TEST_F(ControlLoop, AWindowWhoseExitFunctionCannotRunStillCloses)
+{
+    using namespace qel_test;
+    FuncEntry entry{"stays", SM_FUNC(stays), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_PROTO, &entry, &count);
+    for (const char *exit : {"missing_exit", "stays"}) {
+        SCOPED_TRACE(exit);
+        register_source(std::string("exit_") + exit,
+                        std::string("screen height=4 width=30\n"
+                                    "label start_row=1 start_column=1 text=\"A window\"\n"
+                                    "control_string key=259 text=\"^(1=^qm_exit)") +
+                            exit + "\"\n");
+    }
+    ASSERT_EQ(sm_putqctrl(SM_PF(6), "&exit_missing_exit", 1), 0);
+    ASSERT_EQ(sm_putqctrl(SM_SPF(1), "&exit_stays", 1), 0);
+    // Its window over the form, Esc (the message that the function is missing is
+    // acknowledged), then the other window over the form, Esc that keeps it.
+    press({kF6, kF5, kEsc, " ", kF5, kShiftF1, kEsc, kF5});
+    EXPECT_EQ(sm_qtop("vnmain"), 0);
+    ASSERT_EQ(snapshots.size(), 3u);
+    EXPECT_EQ(snapshots[0].windows, (Names{"vnmain", "exit_missing_exit"}));
+    EXPECT_EQ(snapshots[1].windows, (Names{"vnmain"}));
+    EXPECT_EQ(snapshots[2].windows, (Names{"vnmain", "exit_stays"}));
+}

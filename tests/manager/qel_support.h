@@ -81,6 +81,8 @@ struct QelFixture : ::testing::Test {
     {
         window_stack_reset();
         sm_install_forget_all();
+        // The runtime's script functions, which the sample's procedures call.
+        sm_install_lib_functions();
         sm_keys_forget();
         sm_keyset_free_all();
         term_record_install();

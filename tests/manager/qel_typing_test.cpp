@@ -196,14 +196,15 @@ TEST_F(Typing, AWindowOpenedByTheLoopGetsItsFirstFieldAndClosedGivesTheFormItsFi
     EXPECT_NE(seen[1].lines[7].find("Name:      Smi "), std::string::npos) << seen[1].lines[7];
     EXPECT_NE(seen[2].lines[9].find("Number:    42 "), std::string::npos) << seen[2].lines[9];
     // Leaving the name looked it up in the sample's clinic database.
-    EXPECT_NE(seen[2].lines[12].find("Smith                 1020    1983-12-14"), std::string::npos) << seen[2].lines[12];
-    EXPECT_NE(seen[2].lines[13].find("Smithers"), std::string::npos) << seen[2].lines[13];
-    EXPECT_EQ(seen[2].lines[14].find("Jones"), std::string::npos) << seen[2].lines[14];
+    // The list starts a row below its titles (the row of its scroll marks).
+    EXPECT_NE(seen[2].lines[13].find("Smith                 1020    1983-12-14"), std::string::npos) << seen[2].lines[13];
+    EXPECT_NE(seen[2].lines[14].find("Smithers"), std::string::npos) << seen[2].lines[14];
+    EXPECT_EQ(seen[2].lines[15].find("Jones"), std::string::npos) << seen[2].lines[15];
     EXPECT_EQ(seen[3].row, 5);
     EXPECT_EQ(seen[3].col, 14);
     EXPECT_EQ(seen[4].row, 3);
     EXPECT_EQ(seen[4].col, 2);
-    EXPECT_NE(seen[5].lines[3].find("Seen today.   "), std::string::npos) << seen[5].lines[3];
+    EXPECT_NE(seen[5].lines[3].find("| Seen today."), std::string::npos) << seen[5].lines[3];
 }
 
 TEST_F(Typing, SpaceSelectsARadioButtonAndTogglesACheckBoxOnTheScreen)

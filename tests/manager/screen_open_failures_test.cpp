@@ -102,8 +102,9 @@ TEST_F(OpenFailures, FailuresAnswerTheirCodeShowTheirMessageAndLeaveTheWindows)
         {"another kind of file", other_kind, 2, -1, {}},
         {"a damaged record over a window", group_past_table, 2, -3, {message(SM_FRMDATA, "broken")}},
         {"a damaged record as a form", group_past_table, -1, -1, {message(SM_FRMDATA, "broken")}},
-        {"a bad edit list over a window", bad_edits, 2, -3, {message(SM_MALLOC, "broken")}},
-        {"a bad edit list as a form", bad_edits, -1, -5, {message(SM_MALLOC, "broken")}},
+        // An edit list that cannot be read is damage too, not memory (it answers as memory).
+        {"a bad edit list over a window", bad_edits, 2, -3, {message(SM_FRMDATA, "broken")}},
+        {"a bad edit list as a form", bad_edits, -1, -5, {message(SM_FRMDATA, "broken")}},
         {"a record before the screen record", no_screen, 2, -1, {message(SM_FRMDATA, "broken")}},
     };
     for (const Case &c : cases) {

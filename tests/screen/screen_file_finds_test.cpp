@@ -84,6 +84,8 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"deck-card-that-is-an-array.bin", -1},           // a tab deck's card of two elements
         {"grid-settings-edit-cut-short.bin", 0},          // grid settings too short to read
         {"wrapped-values-after-a-tab-drift.bin", 0},      // a tab in a word-wrapped value
+        {"grid-start-row-past-end-row-roundtrip.bin", 0},  // a grid box past its last row
+        {"grid-columns-same-cell-row-step-0-roundtrip.bin", 0}, // a grid column stopped at row 255
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);

@@ -3,6 +3,9 @@
 // writer knows appears, and damaged sources and records are refused with a clear answer.
 #include "screen_test_support.h"
 
+#include "foundation/test_support.h"
+#include "support/child_process.h"
+
 #include "screen/rules/rules.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_lifecycle.h"
@@ -543,6 +546,102 @@ TEST(ScreenSources, EveryErrorOfASourceIsToldWithItsLine)
     std::string first;
     EXPECT_EQ(screen_source_build(source, &screen, &first), -1);
     EXPECT_EQ(first, "line 3: bad length 300");
+}
+
+// A field line in error still has its indented lines checked (against a stand-in of the field
+// as far as its line reads), so that one run tells those errors too.
+TEST(ScreenSources, AFieldLineInErrorHasItsIndentedLinesCheckedToo)
+{
+    const std::string source = "screen height=5 width=20\n"
+                               "field 1 start_row=1 start_column=1 length=300 array_size=2 field_bits=0x01000000\n"
+                               "  edit name \"weight\"\n"
+                               "  edit range_low \"abc\"\n"
+                               "  edit favourite \"x\"\n"
+                               "  value 2 \"12\"\n"
+                               "  value 3 \"13\"\n"
+                               "  card\n"
+                               "field 3 start_row=3 start_column=1 length=5 colour=2\n"
+                               "  edit user_date \"garbage\"\n";
+    SmScreen *screen = nullptr;
+    std::vector<std::string> errors, warnings;
+    EXPECT_EQ(screen_source_build_all(source, &screen, &errors, &warnings), -1);
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "line 2: bad length 300",
+                          "line 4: edit range_low \"abc\": a digits field's limit is digits",
+                          "line 5: unknown edit favourite",
+                          "line 7: occurrence outside the field",
+                          "line 8: card needs the card's field number",
+                          "line 9: unknown setting colour",
+                          "line 10: edit user_date \"garbage\": a date format begins with n (24-hour clock) or y "
+                          "(12-hour clock)",
+                      }));
+}
+
+// The values whose form the screen language defines are checked as they compile: a date format
+// the runtime cannot read, or a limit that is no number on a digits or number field, would
+// otherwise only show at run time, as a field that refuses every value.
+TEST(ScreenSources, EditValuesOfADefinedFormAreChecked)
+{
+    struct Case {
+        const char *what;
+        const char *field_bits;
+        const char *edit;
+        const char *error; // "" when the source builds
+    } cases[] = {
+        {"a date format", "0x00000000", "user_date \"n%4y-%0m-%0d\"", ""},
+        {"a 12-hour time", "0x00000000", "system_date \"y%h:%0M %p\"", ""},
+        {"a named format and a doubled percent", "0x00000000", "user_date \"n%0f %%\"", ""},
+        {"no clock flag", "0x00000000", "user_date \"garbage%Q\"",
+         "edit user_date \"garbage%Q\": a date format begins with n (24-hour clock) or y (12-hour clock)"},
+        {"an unknown code", "0x00000000", "user_date \"n%4y-%Q\"",
+         "edit user_date \"n%4y-%Q\": \"%Q\" is no date format code (docs/screen-source.md lists them)"},
+        {"an unknown code with a modifier", "0x00000000", "system_date \"n%4y %5d\"",
+         "edit system_date \"n%4y %5d\": \"%5d\" is no date format code (docs/screen-source.md lists them)"},
+        {"a percent at the end", "0x00000000", "user_date \"n%4y%\"",
+         "edit user_date \"n%4y%\": \"%\" is no date format code (docs/screen-source.md lists them)"},
+        {"literal text only", "0x00000000", "user_date \"nyear\"",
+         "edit user_date \"nyear\": the format has no date or time code"},
+        {"a digits limit", "0x01000000", "range_low \"10\"", ""},
+        {"a digits limit of letters", "0x01000000", "range_low \"abc\"",
+         "edit range_low \"abc\": a digits field's limit is digits"},
+        {"a digits limit with a sign", "0x01000000", "range_high \"-5\"",
+         "edit range_high \"-5\": a digits field's limit is digits"},
+        {"a limit named by a variable", "0x01000000", "range_low \":lowest\"", ""},
+        {"a number limit", "0x04000000", "range_low \"-1.5\"", ""},
+        {"a number limit of two points", "0x04000000", "range_high \"1.2.3\"",
+         "edit range_high \"1.2.3\": a number field's limit is a number"},
+        {"a text limit on a text field", "0x00000000", "range_low \"abc\"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = std::string("screen height=5 width=20\nfield 1 start_row=1 start_column=1 length=10 "
+                                               "field_bits=") +
+                                   c.field_bits + "\n  edit " + c.edit + "\n";
+        SmScreen *screen = nullptr;
+        std::vector<std::string> errors, warnings;
+        const int result = screen_source_build_all(source, &screen, &errors, &warnings);
+        if (*c.error) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(errors, std::vector<std::string>{std::string("line 3: ") + c.error});
+        } else {
+            EXPECT_EQ(result, 0) << (errors.empty() ? "" : errors.front());
+            screen_free(screen);
+        }
+    }
+}
+
+// scrc --help prints the usage and ends with status 0; without enough arguments the usage goes
+// to standard error with status 2.
+TEST(ScreenSources, TheCompilersHelpIsNoError)
+{
+    test_support::TempDir dir;
+    const std::string scrc = std::string(VNT_TEST_BINARY_DIR) + "/tools/scrc";
+    EXPECT_EQ(test_support::run_program(scrc, {"--help"}, {}, dir.file("out"), dir.file("err")), 0);
+    EXPECT_EQ(test_support::read_file(dir.file("out")).rfind("usage: scrc [--check] SOURCE... OUTPUT", 0), 0u);
+    EXPECT_EQ(test_support::read_file(dir.file("err")), "");
+    EXPECT_EQ(test_support::run_program(scrc, {"only.txt"}, {}, dir.file("out"), dir.file("err")), 2);
+    EXPECT_NE(test_support::read_file(dir.file("err")).find("usage: scrc"), std::string::npos);
 }
 
 // A source may leave out every setting that has a default: it builds the screen that the same

@@ -1,7 +1,8 @@
-// picc: makes BMP pictures (toolbar buttons and the like) from text, so that no binary picture is
-// kept in the sources.
-// Usage: picc SOURCE OUTPUT.bmp writes one picture file; picc --lib LIBRARY SOURCE... adds one
-// member per source to an existing library, named after the source with ".bmp" for its ".txt".
+// picc: makes pictures (toolbar buttons, icons and the like) from text, so that no binary picture
+// is kept in the sources.
+// Usage: picc [--bits N] SOURCE OUTPUT writes one picture file, an icon when OUTPUT ends in
+// ".ico", else a BMP; picc --lib LIBRARY SOURCE... adds one BMP member per source to an existing
+// library, named after the source with ".bmp" for its ".txt".
 //
 // A source names its colours, then draws the picture one row a line, top row first:
 //
@@ -11,8 +12,13 @@
 //   ..kk..
 //   .k..k.
 //
-// A colour line gives one character and its red, green and blue in hexadecimal. Every row is
-// as wide as the first and uses only the characters named; a picture is 1 to 256 pixels a side.
+// A colour line gives one character and its red, green and blue in hexadecimal, or "none" for
+// a transparent pixel (icons only: their mask shows through it). Every row is as wide as the
+// first and uses only the characters named; a picture is 1 to 256 pixels a side.
+//
+// --bits gives the bits a pixel: 1, 4 or 8 (a colour table of the colours in the order they are
+// named, as many as fit), 24 or 32; a BMP has 24 and an icon 32 unless told. An icon holds one
+// image: the colour rows, then its mask (1 bit a pixel, set where the pixel is transparent).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +35,11 @@ namespace {
 
 constexpr std::size_t kMaxSide = 256;
 
+constexpr unsigned long kTransparent = 0xFFFFFFFFul;
+
 struct Picture {
-    std::map<char, unsigned long> colours; // 0xRRGGBB
+    std::map<char, unsigned long> colours; // 0xRRGGBB, or kTransparent
+    std::string named;                     // the colour characters in the order named
     std::vector<std::string> rows;
 };
 
@@ -66,11 +75,16 @@ bool parse(const std::string &text, Picture &picture, std::string &error)
                 error = where + "a colour line is \"colour C RRGGBB\", before the rows";
                 return false;
             }
-            const unsigned long rgb = std::strtoul(line.c_str() + 9, &rest, 16);
-            if (*rest || line.size() != 15) {
-                error = where + "bad colour " + line.substr(9);
-                return false;
+            unsigned long rgb = kTransparent;
+            if (line.compare(9, std::string::npos, "none") != 0) {
+                rgb = std::strtoul(line.c_str() + 9, &rest, 16);
+                if (*rest || line.size() != 15) {
+                    error = where + "bad colour " + line.substr(9);
+                    return false;
+                }
             }
+            if (!picture.colours.count(line[7]))
+                picture.named += line[7];
             picture.colours[line[7]] = rgb;
             continue;
         }
@@ -98,35 +112,113 @@ void put32(std::string &bytes, std::size_t at, unsigned long value)
         bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// A bottom-up 24-bit BMP file of the picture.
-std::string bmp_of(const Picture &picture)
+void put16(std::string &bytes, std::size_t at, unsigned value)
+{
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+std::size_t row_stride(std::size_t width, int bits)
+{
+    return (width * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+}
+
+// The colour table of a picture of 1, 4 or 8 bits: its colours in the order named, transparent
+// ones as black; empty at 24 and 32 bits.
+std::vector<unsigned long> table_of(const Picture &picture, int bits)
+{
+    std::vector<unsigned long> table;
+    if (bits > 8)
+        return table;
+    for (char c : picture.named) {
+        const unsigned long rgb = picture.colours.at(c);
+        table.push_back(rgb == kTransparent ? 0 : rgb);
+    }
+    return table;
+}
+
+// A packed DIB of the picture: the 40-byte header (its height doubled for an icon, which counts
+// the mask with the colour rows), the colour table, the bottom-up colour rows and, for an icon,
+// the mask rows.
+std::string dib_of(const Picture &picture, int bits, bool icon)
 {
     const std::size_t width = picture.rows[0].size(), height = picture.rows.size();
-    const std::size_t stride = (width * 3 + 3) & ~static_cast<std::size_t>(3);
-    std::string bytes(54 + stride * height, '\0');
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(bytes, 2, bytes.size());
-    put32(bytes, 10, 54);
-    put32(bytes, 14, 40);
-    put32(bytes, 18, width);
-    put32(bytes, 22, height);
-    bytes[26] = 1;
-    bytes[28] = 24;
-    put32(bytes, 34, stride * height);
+    const std::vector<unsigned long> table = table_of(picture, bits);
+    const std::size_t stride = row_stride(width, bits), mask_stride = row_stride(width, 1);
+    const std::size_t rows_at = 40 + table.size() * 4, mask_at = rows_at + stride * height;
+    std::string bytes(mask_at + (icon ? mask_stride * height : 0), '\0');
+    put32(bytes, 0, 40);
+    put32(bytes, 4, width);
+    put32(bytes, 8, height * (icon ? 2 : 1));
+    put16(bytes, 12, 1);
+    put16(bytes, 14, static_cast<unsigned>(bits));
+    put32(bytes, 20, stride * height);
+    put32(bytes, 32, table.size());
+    for (std::size_t i = 0; i < table.size(); i++)
+        put32(bytes, 40 + i * 4, table[i]);
     for (std::size_t y = 0; y < height; y++)
         for (std::size_t x = 0; x < width; x++) {
-            const unsigned long rgb = picture.colours.at(picture.rows[height - 1 - y][x]);
-            const std::size_t at = 54 + y * stride + x * 3;
-            bytes[at] = static_cast<char>(rgb & 0xFF);
-            bytes[at + 1] = static_cast<char>((rgb >> 8) & 0xFF);
-            bytes[at + 2] = static_cast<char>((rgb >> 16) & 0xFF);
+            const char c = picture.rows[height - 1 - y][x];
+            const unsigned long rgb = picture.colours.at(c);
+            const std::size_t row = rows_at + y * stride;
+            if (icon && rgb == kTransparent)
+                bytes[mask_at + y * mask_stride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+            if (bits <= 8) {
+                const std::size_t index = picture.named.find(c), bit = x * static_cast<std::size_t>(bits);
+                bytes[row + bit / 8] |= static_cast<char>(index << (8 - bits - static_cast<int>(bit % 8)));
+                continue;
+            }
+            const std::size_t at = row + x * static_cast<std::size_t>(bits / 8);
+            const unsigned long shown = rgb == kTransparent ? 0 : rgb;
+            bytes[at] = static_cast<char>(shown & 0xFF);
+            bytes[at + 1] = static_cast<char>((shown >> 8) & 0xFF);
+            bytes[at + 2] = static_cast<char>((shown >> 16) & 0xFF);
+            if (bits == 32)
+                bytes[at + 3] = static_cast<char>(rgb == kTransparent ? 0 : 0xFF);
         }
     return bytes;
 }
 
-// The BMP bytes of a source; false after telling what is wrong.
-bool compile(const char *path, std::string &bmp)
+// A BMP file: the file header, then the packed DIB.
+std::string bmp_of(const Picture &picture, int bits)
+{
+    const std::string dib = dib_of(picture, bits, false);
+    std::string bytes(14, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(bytes, 2, 14 + dib.size());
+    put32(bytes, 10, 14 + 40 + table_of(picture, bits).size() * 4);
+    return bytes + dib;
+}
+
+// An icon file of one image: the directory (type 1, one entry), its entry, the image.
+std::string ico_of(const Picture &picture, int bits)
+{
+    const std::string dib = dib_of(picture, bits, true);
+    const std::size_t width = picture.rows[0].size(), height = picture.rows.size();
+    const std::size_t colours = table_of(picture, bits).size();
+    std::string bytes(22, '\0');
+    put16(bytes, 2, 1);
+    put16(bytes, 4, 1);
+    bytes[6] = static_cast<char>(width & 0xFF); // 0 stands for 256
+    bytes[7] = static_cast<char>(height & 0xFF);
+    bytes[8] = static_cast<char>(colours < 256 ? colours : 0);
+    put16(bytes, 10, 1);
+    put16(bytes, 12, static_cast<unsigned>(bits));
+    put32(bytes, 14, dib.size());
+    put32(bytes, 18, 22);
+    return bytes + dib;
+}
+
+bool ends_with(const std::string &text, const char *end)
+{
+    const std::size_t n = std::strlen(end);
+    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// The picture file of a source (an icon or a BMP, of the bits given, 0 for the kind's own);
+// false after telling what is wrong.
+bool compile(const char *path, bool icon, int bits, std::string &out)
 {
     std::string text, error;
     Picture picture;
@@ -138,7 +230,19 @@ bool compile(const char *path, std::string &bmp)
         std::fprintf(stderr, "%s: %s\n", path, error.c_str());
         return false;
     }
-    bmp = bmp_of(picture);
+    if (!bits)
+        bits = icon ? 32 : 24;
+    if (bits <= 8 && picture.named.size() > (std::size_t(1) << bits)) {
+        std::fprintf(stderr, "%s: %zu colours do not fit %d bits a pixel\n", path, picture.named.size(), bits);
+        return false;
+    }
+    if (!icon)
+        for (char c : picture.named)
+            if (picture.colours.at(c) == kTransparent) {
+                std::fprintf(stderr, "%s: a BMP has no transparent colour (%c)\n", path, c);
+                return false;
+            }
+    out = icon ? ico_of(picture, bits) : bmp_of(picture, bits);
     return true;
 }
 
@@ -155,25 +259,35 @@ std::string member_name(const std::string &path)
 
 int main(int argc, char **argv)
 {
+    int bits = 0;
+    if (argc >= 3 && std::strcmp(argv[1], "--bits") == 0) {
+        bits = std::atoi(argv[2]);
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+            std::fprintf(stderr, "picc: --bits takes 1, 4, 8, 24 or 32\n");
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--lib") != 0) {
-        std::string bmp;
-        if (!compile(argv[1], bmp))
+        std::string picture;
+        if (!compile(argv[1], ends_with(argv[2], ".ico"), bits, picture))
             return 1;
         std::ofstream out(argv[2], std::ios::binary);
-        if (!out.write(bmp.data(), static_cast<std::streamsize>(bmp.size()))) {
+        if (!out.write(picture.data(), static_cast<std::streamsize>(picture.size()))) {
             std::fprintf(stderr, "picc: cannot write %s\n", argv[2]);
             return 1;
         }
         return 0;
     }
-    if (argc < 4 || std::strcmp(argv[1], "--lib") != 0) {
-        std::fprintf(stderr, "usage: picc SOURCE OUTPUT.bmp | picc --lib LIBRARY SOURCE...\n");
+    if (argc < 4 || std::strcmp(argv[1], "--lib") != 0 || bits) {
+        std::fprintf(stderr, "usage: picc [--bits N] SOURCE OUTPUT(.bmp|.ico) | picc --lib LIBRARY SOURCE...\n");
         return 2;
     }
     // Every source is read before the library is touched.
     std::vector<std::string> pictures(static_cast<std::size_t>(argc - 3));
     for (int i = 3; i < argc; i++)
-        if (!compile(argv[i], pictures[static_cast<std::size_t>(i - 3)]))
+        if (!compile(argv[i], false, 0, pictures[static_cast<std::size_t>(i - 3)]))
             return 1;
     kw_lib_install();
     LibError error{};

@@ -1,6 +1,6 @@
 // scrc: compiles screen sources (text, see docs/screen-source.md) into screen files with the
 // runtime's own screen writer, or into a library holding one member per source.
-// Usage: scrc [--check] SOURCE... OUTPUT. An OUTPUT ending in ".lib" is a library whose members
+// Usage: scrc [--check] SOURCE... OUTPUT (scrc --help says so). An OUTPUT ending in ".lib" is a library whose members
 // are named after the sources without their ".txt"; otherwise one SOURCE makes one screen file.
 // Every source is compiled, and every error of each is told with its file and line, before
 // anything is written: a run with an error writes nothing and ends with status 1. Warnings
@@ -21,6 +21,16 @@
 #include "vnt/sm_library.h"
 
 namespace {
+
+constexpr char kUsage[] = "usage: scrc [--check] SOURCE... OUTPUT\n";
+constexpr char kHelp[] =
+    "Compiles screen sources (text) into a screen file, or into a library of screens when OUTPUT\n"
+    "ends in .lib (one member per SOURCE, named after it without .txt). Every error of every\n"
+    "source is told with its file and line before anything is written; a run with an error\n"
+    "writes nothing and ends with status 1. docs/screen-source.md describes the sources.\n"
+    "\n"
+    "  --check   read each compiled screen back and fail unless it prints as its source\n"
+    "  --help    print this help and exit\n";
 
 bool read_file(const char *path, std::string &text)
 {
@@ -93,13 +103,18 @@ int main(int argc, char **argv)
     std::vector<const char *> sources;
     bool check = false;
     for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--check") == 0)
             check = true;
         else
             sources.push_back(argv[i]);
     }
     if (sources.size() < 2) {
-        std::fprintf(stderr, "usage: scrc [--check] SOURCE... OUTPUT\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const char *output = sources.back();

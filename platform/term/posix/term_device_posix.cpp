@@ -6,6 +6,13 @@
 // (which then die of their signal as before, so the parent sees how the program ended) and
 // SIGTSTP (which stops the program for real and takes the terminal again on SIGCONT).
 //
+// The suspend key (Ctrl-Z) is read as a key while the device runs, not left to the terminal:
+// the terminal would stop every process of the job at once, and a parent such as make then
+// stops before this program has handed the terminal back; the shell takes the terminal, the
+// hand-back is stopped by SIGTTOU, and the first fg only finishes the hand-back, after which
+// the program stops again, alone. Read as a key, the terminal is handed back first and the
+// whole process group is stopped after, so one fg brings everything back.
+//
 // While the display is up, what the program writes to standard error (when that is the
 // terminal) would land in the middle of the display and vanish with the alternate screen: it
 // goes to an unlinked temporary file instead and is written out once the terminal is back.
@@ -47,6 +54,8 @@ volatile sig_atomic_t screen_on = 0;  // the alternate screen is up now
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t mouse_on = 0;   // mouse reports are switched on
+// The terminal's own suspend character (Ctrl-Z as a rule), read as a key while raw: see above.
+cc_t suspend_character = _POSIX_VDISABLE;
 constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 // The cursor shape last sent and the bytes that undo it, copied here for the signal handlers
 // (set outside them, read inside; a length of 0 while a copy is being changed).
@@ -188,20 +197,22 @@ void on_fatal_signal(int signal_number)
     raise(signal_number); // end as the signal would have ended the program
 }
 
-void on_stop_signal(int)
+void on_stop_signal(int);
+
+// Stops the program after the terminal was handed back: with kill(0), the whole process group
+// (the job a shell stopped, make and its shell included); else the program alone. Running
+// again (after SIGCONT) the terminal is taken back and the display repainted. Each flag is set
+// before its change is made: a signal arriving in between then undoes a change that may be
+// half made, never misses one. Safe inside a signal handler.
+void stop_and_take_back(bool was_raw, bool was_screen, bool whole_group)
 {
-    int saved_errno = errno;
-    bool was_raw = raw_on, was_screen = screen_on;
-    restore_now();
     std::signal(SIGTSTP, SIG_DFL);
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(SIGTSTP);
-    // Running again (after SIGCONT): take the terminal back and have the display repainted.
-    // Each flag is set before its change is made: a signal arriving in between then undoes a
-    // change that may be half made, never misses one.
+    if (!whole_group || kill(0, SIGTSTP) != 0)
+        raise(SIGTSTP);
     std::signal(SIGTSTP, on_stop_signal);
     if (was_raw && have_saved) {
         raw_on = 1;
@@ -218,7 +229,24 @@ void on_stop_signal(int)
         capture_stderr();
     }
     continued = 1;
+}
+
+void on_stop_signal(int)
+{
+    int saved_errno = errno;
+    bool was_raw = raw_on, was_screen = screen_on;
+    restore_now();
+    stop_and_take_back(was_raw, was_screen, false);
     errno = saved_errno;
+}
+
+// The suspend key: the terminal first, then the process group.
+void suspend_by_key()
+{
+    send_output();
+    bool was_raw = raw_on, was_screen = screen_on;
+    restore_now();
+    stop_and_take_back(was_raw, was_screen, true);
 }
 
 void on_resize(int) { resized = 1; }
@@ -272,12 +300,15 @@ int start_device()
     raw_settings = saved_settings;
     raw_settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
                                                     IGNCR | ICRNL | IXON);
-    // ISIG stays: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals, and the handlers restore.
+    // ISIG stays: Ctrl-C and Ctrl-\ keep their signals, and the handlers restore; Ctrl-Z is
+    // read as a key (see the top of the file).
     raw_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     raw_settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     raw_settings.c_cflag |= CS8;
     raw_settings.c_cc[VMIN] = 1;
     raw_settings.c_cc[VTIME] = 0;
+    suspend_character = saved_settings.c_cc[VSUSP];
+    raw_settings.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw_on = 1; // before the change, so that a signal in between restores
     if (tcsetattr(kInput, TCSADRAIN, &raw_settings) != 0) {
         raw_on = 0;
@@ -342,6 +373,11 @@ int read_key(long argument)
             return key;
         while (input_at < input_count) {
             unsigned char byte = input_buffer[input_at++];
+            if (byte == suspend_character && suspend_character != _POSIX_VDISABLE && raw_on) {
+                suspend_by_key();
+                continued = 0;
+                return REFR; // back from the stop: the display is drawn again
+            }
             int c = output.utf8() ? decoder.feed(byte) : byte;
             if (c >= 0)
                 return c;

@@ -97,14 +97,16 @@ protected:
         return false;
     }
     // Starts the sample application in the pane (of the given size, opening the given first
-    // screen, with settings put before the command); its exit status goes to the file status.
+    // screen, with settings put before the command), with the sample's own setup as `make run`
+    // has it; its exit status goes to the file status.
     void start(const std::string &status, const std::string &columns = "80", const std::string &rows = "25",
                const std::string &first = "vnmain", const std::string &settings = "")
     {
         const std::string command =
-            settings + " SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMPATH='" + kBuild +
-            "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/report' " + kBuild +
-            "/vntrun32 --lib " + kBuild + "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " + first + "; echo $? > " +
+            settings + " SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMSETUP=" + kBuild +
+            "/data/sample/vnsetup.bin SMPATH='" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/report' " +
+            kBuild + "/vntrun32 --lib " + kBuild + "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " +
+            first + "; echo $? > " +
             status + "; sleep 60";
         ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", columns, "-y", rows, "sh", "-c", command}), 0);
     }
@@ -148,6 +150,24 @@ protected:
             std::error_code error;
             if (std::filesystem::exists(file, error) && !test_support::read_file(file).empty())
                 return true;
+            struct timespec pause {0, 25000000};
+            nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+    // Ends the sample with Esc on its first form: when something was typed there it asks first,
+    // and "y" answers that it may end. False when the status file never came.
+    bool leave(const std::string &status)
+    {
+        keys({"Escape"});
+        for (int tries = 0; tries < 400; tries++) {
+            std::error_code error;
+            if (std::filesystem::exists(status, error) && !test_support::read_file(status).empty())
+                return true;
+            if (pane().find("End the sample?") != std::string::npos) {
+                keys({"y"});
+                return wait_for_file(status);
+            }
             struct timespec pause {0, 25000000};
             nanosleep(&pause, nullptr);
         }

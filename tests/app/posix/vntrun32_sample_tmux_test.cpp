@@ -13,6 +13,14 @@ const std::string &kSampleBuild = sample_tmux::kBuild;
 
 class SampleTmux : public sample_tmux::SampleTmux {
 protected:
+    // The mouse: a press and a release where a user clicks (column and line of the pane from
+    // 0), as the terminal reports them (SGR mode).
+    void click(int column, int line)
+    {
+        const std::string at = std::to_string(column + 1) + ";" + std::to_string(line + 1);
+        keys({"-l", "\x1b[<0;" + at + "M"});
+        keys({"-l", "\x1b[<0;" + at + "m"});
+    }
     struct Step {
         std::vector<std::string> keys; // a leading "-l" sends the rest as text
         int line;                      // the pane line that shows afterwards (-1: any)
@@ -41,10 +49,20 @@ protected:
             ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
         }
     }
+    // The sample on a fresh copy of the clinic database, in the test's folder, its first form up.
+    void start_with_clinic(const std::string &status)
+    {
+        ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                            {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                            {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+                  0)
+            << test_support::read_file(dir.file("qdbload.err"));
+        start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+        ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    }
     void end_with_esc(const std::string &status)
     {
-        keys({"Escape"});
-        ASSERT_TRUE(wait_for_file(status)) << pane();
+        ASSERT_TRUE(leave(status)) << pane();
         EXPECT_EQ(test_support::read_file(status), "0\n");
     }
 };
@@ -79,40 +97,174 @@ TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
         {{"F3"}, 2, "Patient:"},
-        {{"F8"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"F8"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"}, // a window over the notes
     });
     // Only the values take typing: the cursor starts on the first one, Tab goes on to the next.
-    ASSERT_TRUE(wait_for_cursor("28,4")) << cursor();
+    ASSERT_TRUE(wait_for_cursor("37,6")) << cursor();
     keys({"Tab"});
-    ASSERT_TRUE(wait_for_cursor("28,5")) << cursor();
+    ASSERT_TRUE(wait_for_cursor("37,7")) << cursor();
     keys({"BTab"});
-    ASSERT_TRUE(wait_for_cursor("28,4")) << cursor();
+    ASSERT_TRUE(wait_for_cursor("37,6")) << cursor();
     play({
         // No result is dropped or made here: Ctrl-Y and Ctrl-O are refused, and what is typed
         // next goes into the first result still.
-        {{"C-y", "C-o", "C-u"}, 4, "2026-11-02\u2502Haemoglobin   \u250213.8"},
-        {{"-l", "5."}, 4, "2026-11-02\u2502Haemoglobin   \u25025.13.8  \u2502g/dL"},
-        {{"Down", "Down", "Down", "Down", "Down", "Down"}, 9, "2026-12-01\u2502Haemoglobin   \u250213.1"},
-        {{"Escape"}, 2, "Patient:"},
+        {{"C-y", "C-o", "C-u"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"-l", "5."}, 6, "2026-11-02\u2502Haemoglobin   \u25025.13.8  \u2502g/dL"},
+        {{"Down", "Down", "Down", "Down", "Down", "Down"}, 11, "2026-12-01\u2502Haemoglobin   \u250213.1"},
+        {{"Escape"}, 4, "First visit."},
         {{"Escape"}, 4, "Name:       Smith"},
     });
     end_with_esc(status);
 }
 
-// Ctrl-U clears what was typed on a form, not the labels of its button and tab cards.
+// Ctrl-U clears what was typed on a form (once the user says yes), not the labels of its button
+// and tab cards.
 TEST_F(SampleTmux, ClearingAFormKeepsTheLabelsOfItsButtonAndCards)
 {
     const std::string status = dir.file("status");
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
-        {{"C-u"}, 4, "Name:" + std::string(40, ' ')},
+        {{"C-u"}, -1, "Clear every field of the patient form?"},
+        {{"-l", "y"}, 4, "Name:" + std::string(40, ' ')},
         {{}, 16, "\u2502              Find   "},
         {{"F3"}, 4, "First visit."},
-        {{"C-u"}, 4, "\u2502" + std::string(40, ' ')},
+        {{"C-u"}, -1, "Clear every field of the notes form?"},
+        {{"-l", "y"}, 4, "\u2502" + std::string(40, ' ')},
         {{}, 10, "\u250c Visits \u2500 Billing \u2500"},
         {{"Escape"}, 4, "Name:"},
     });
+    end_with_esc(status);
+}
+
+// What the notes form shows survives a window opened over it: the lab results (F8) then Esc
+// leave the notes, the visit type and the billing as they were typed.
+TEST_F(SampleTmux, TheNotesFormKeepsWhatItShowsAcrossTheLabResults)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 4, "First visit."},
+        {{"-l", "Allergic to penicillin. "}, 4, "Allergic to penicillin. First visit."},
+        {{"Tab", "Tab", "Down"}, 12, "Visit type:  Follow-up"},
+        {{"C-PgDn", "Tab", "-l", "30", "Tab"}, 15, "Total:       75.00"},
+        {{"F8"}, 3, "Lab results"},
+        {{"Escape"}, 4, "Allergic to penicillin. First visit."},
+    });
+    EXPECT_TRUE(wait_for_line(13, "Tests:       30")) << pane();
+    EXPECT_TRUE(wait_for_line(15, "Total:       75.00")) << pane();
+    play({{{"C-PgUp"}, 12, "Visit type:  Follow-up"}});
+    play({{{"Escape"}, 4, "Name:       Smith"}});
+    end_with_esc(status);
+}
+
+// The notes are one text that wraps whole words; a paste goes in whole while it fits, and one
+// that does not fit rings once and says how much was left out.
+TEST_F(SampleTmux, TheNotesWrapWholeWordsAndAPasteThatDoesNotFitSaysSo)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 4, "First visit."},
+        {{"End", "-l", " Patient reports headaches, advised to keep a diary and to come back."},
+         5, "\u2502 diary and to come back."},
+    });
+    EXPECT_TRUE(wait_for_line(4, "\u2502 First visit. Patient reports headaches, advised to keep a ")) << pane();
+    EXPECT_TRUE(wait_for_line(6, "\u2502 Blood pressure normal.")) << pane();
+    // 5,400 characters fit: all of them are kept, down to the last word.
+    std::string text;
+    for (int i = 0; text.size() < 5394; i++)
+        text += "word" + std::to_string(i % 10) + " ";
+    text.resize(5394);
+    text += " zulu.";
+    std::ofstream(dir.file("paste.txt"), std::ios::binary) << text;
+    ASSERT_EQ(run({"load-buffer", "-b", "p", dir.file("paste.txt")}), 0);
+    ASSERT_EQ(run({"paste-buffer", "-b", "p", "-t", "app"}), 0);
+    ASSERT_TRUE(wait_for("zulu.")) << pane();
+    EXPECT_EQ(pane().find("left out"), std::string::npos) << pane();
+    // A thousand more do not: they are refused and the message line says so.
+    std::ofstream(dir.file("more.txt"), std::ios::binary) << std::string(1000, 'x');
+    ASSERT_EQ(run({"load-buffer", "-b", "q", dir.file("more.txt")}), 0);
+    ASSERT_EQ(run({"paste-buffer", "-b", "q", "-t", "app"}), 0);
+    ASSERT_TRUE(wait_for_line(23, "characters typed together were left out.")) << pane();
+    play({{{"C-Home"}, 23, "The patient's notes"}}); // the next key takes the message away
+    EXPECT_TRUE(wait_for_line(4, "\u2502 First visit. Patient reports headaches,")) << pane();
+    play({{{"Escape"}, 4, "Name:       Smith"}});
+    end_with_esc(status);
+}
+
+// Ctrl-U asks before it clears the patient form; cleared, the age and the BMI go with the date
+// of birth, the weight and the height they were worked out from.
+TEST_F(SampleTmux, CtrlUAsksAndTheWorkedOutFieldsFollowTheClearedOnes)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"Tab", "Tab", "Tab", "Tab", "Tab", "-l", "1961-04-23"}, 23, "Weight in kg"},
+        {{"-l", "80", "Tab", "-l", "180"}, 14, "BMI:    24.7"},
+        {{"C-u"}, -1, "Clear every field of the patient form?"},
+        {{"Escape"}, 14, "BMI:    24.7"}, // No: everything stays
+        {{"C-u"}, -1, "Clear every field of the patient form?"},
+        {{"-l", "y"}, 4, "Name:" + std::string(40, ' ')},
+    });
+    EXPECT_TRUE(wait_for_line(10, "Born:" + std::string(21, ' ') + "Weight:     kg    Height:     cm")) << pane();
+    EXPECT_TRUE(wait_for_line(12, "Age:" + std::string(20, ' '))) << pane();
+    EXPECT_TRUE(wait_for_line(14, "BMI:" + std::string(20, ' '))) << pane();
+    end_with_esc(status);
+}
+
+// A character a field refuses is told on the message line (the sample's own setup asks for it),
+// without a box, and the keys typed after it still type.
+TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheKeysAfterItStillType)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"Tab", "Tab", "Tab", "Tab"}, 23, "Phone number"},
+        {{"-l", "abc555123"}, 8, "Phone:  (555) 123-"},
+        {{"-l", "x"}, 23, "ERROR: Only digits may be typed here."},
+        {{"-l", "4"}, 8, "Phone:  (555) 123-4"},
+    });
+    EXPECT_EQ(pane().find("Press SPACE"), std::string::npos) << pane();
+    play({
+        {{"-l", "567"}, 23, "Date of birth"},
+        {{"F3"}, 2, "Patient:"},
+        // An amount: the second point is refused, the 2 after it typed (the minus sign sent as
+        // its byte).
+        {{"C-PgDn", "Tab"}, 23, "The fees of the tests"},
+        {{"-H", "2d"}, 13, "Tests:       -"},
+        {{"-l", "1.5.2"}, 13, "Tests:       -1.52"},
+        {{"Home", "C-k", "Escape"}, 4, "Name:"},
+    });
+    end_with_esc(status);
+}
+
+// Home and End: the start and the end of the text; Ctrl-Home and Ctrl-End: of the whole text (or
+// the first and the last occurrence); Ctrl-T and Ctrl-E (or Alt-Home and Alt-End): the form's
+// first and last field.
+TEST_F(SampleTmux, TheEdgeKeysReachTheTextTheOccurrencesAndTheFields)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Step {
+        std::vector<std::string> keys;
+        const char *cursor;
+    } steps[] = {
+        {{"End"}, "19,4"},  {{"Home"}, "14,4"},   {{"C-e"}, "14,16"}, // the Find button
+        {{"C-t"}, "14,4"},  {{"M-End"}, "14,16"}, {{"M-Home"}, "14,4"},
+        {{"F3"}, "2,4"},    {{"C-End"}, "24,5"},  {{"C-Home"}, "2,4"}, // the notes
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.cursor);
+        keys(step.keys);
+        ASSERT_TRUE(wait_for_cursor(step.cursor)) << cursor();
+    }
+    play({{{"Escape"}, 4, "Name:       Smith"}});
     end_with_esc(status);
 }
 
@@ -146,10 +298,7 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
         {{"F3"}, 2, "Patient:"},
         {{"C-PgDn"}, 12, "Visit fee:"},
         {{"Tab", "-l", "abc"}, 23, "Only a number may be typed here."},
-    });
-    keys({"Space"});
-    ASSERT_TRUE(wait_for_line(23, "The fees of the tests")) << pane();
-    play({
+        // The next key takes the message away and does its own work.
         {{"C-k"}, 23, "The fees of the tests"},
         {{"-H", "2d"}, 13, "Tests:       -"}, // a minus sign, sent as its byte
         {{"-l", "45", "Tab"}, 23, "Value out of range."}, // no fee below 0
@@ -191,10 +340,10 @@ TEST_F(SampleTmux, TheHelpItemsOfTheMenusAndTheHelpKeyOpenAHelpScreenOnEveryForm
         {{"Escape", "F3"}, 2, "Patient:"},
         {{"C-g"}, -1, "The notes of the patient named on the patient form."},
         {{"Escape"}, 2, "Patient:"},
-        {{"F8"}, 1, "Lab results"},
+        {{"F8"}, 3, "Lab results"}, // a window over the notes
         {{"C-g"}, -1, "The lab results of the patient, ten in six rows."},
         {{"Escape"}, -1, "Esc back"},
-        {{"Escape"}, 2, "Patient:"},
+        {{"Escape"}, 4, "First visit."},
         {{"Escape"}, 4, "Name:"},
     });
     EXPECT_EQ(pane().find("Next"), std::string::npos);
@@ -243,18 +392,18 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Space", "BSpace", "C-k", "-l", "YES"}, 23, "The patient's number, digits only, unique"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
     });
-    EXPECT_TRUE(wait_for_line(4, "1001    Adamson")) << pane();
-    EXPECT_TRUE(wait_for_line(4, "0631415926    yes")) << pane();
+    EXPECT_TRUE(wait_for_line(5, "1001    Adamson")) << pane();
+    EXPECT_TRUE(wait_for_line(5, "0631415926    yes")) << pane();
     play({
         {{"Escape"}, 4, "Name:       Smith"},
         {{}, 23, "The patient's family name"},
-        {{"F7"}, 4, "1001    Adamson               Anna            1930-01-02"}, // saved as typed
+        {{"F7"}, 5, "1001    Adamson               Anna            1930-01-02"}, // saved as typed
         {{"Escape"}, 4, "Name:       Smith"},
     });
     // Closed, the list has let the database go: it can be made again while the program runs.
     ASSERT_EQ(make_clinic(), 0) << test_support::read_file(dir.file("qdbload.err"));
     play({
-        {{"F7"}, 4, "1001    Adams "},
+        {{"F7"}, 5, "1001    Adams "},
         {{"Escape"}, 4, "Name:       Smith"},
     });
     end_with_esc(status);
@@ -265,13 +414,10 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
 // rows again for changing.
 TEST_F(SampleTmux, AfterTransactionCloseThePatientsListTakesNoEditsUntilSelectedAgain)
 {
-    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
-                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
-                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
-              0);
     const std::string status = dir.file("status");
-    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
-    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
     play({
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{"C-n", "Right", "Right", "Right"}, -1, "Continue"}, // the Transaction menu
@@ -280,12 +426,12 @@ TEST_F(SampleTmux, AfterTransactionCloseThePatientsListTakesNoEditsUntilSelected
     EXPECT_TRUE(wait_for("1001", false)) << pane();
     keys({"-l", "1"});
     play({{{"F10"}, 23, "Save is not possible now: there is no open transaction."}});
-    EXPECT_EQ(line(4).find('1'), std::string::npos) << pane(); // the typing was refused
+    EXPECT_EQ(line(5).find('1'), std::string::npos) << pane(); // the typing was refused
     EXPECT_EQ(pane().find("MODE"), std::string::npos) << pane();
     play({
         {{"Space", "C-n", "Right", "Right", "Right"}, -1, "Continue"},
-        {{"Down", "Enter"}, 4, "1001    Adams"},
-        {{"Tab", "C-k", "-l", "Adamson"}, 4, "1001    Adamson"},
+        {{"Down", "Enter"}, 5, "1001    Adams"},
+        {{"Tab", "C-k", "-l", "Adamson"}, 5, "1001    Adamson"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
         {{"Escape"}, 4, "Name:       Smith"},
     });
@@ -352,14 +498,13 @@ TEST_F(SampleTmux, AfterAShellCommandAnyKeyGoesOnAndThePromptIsTakenAway)
         {{"F4"}, -1, "System command"},
         // Output down to the terminal's bottom line, its last line without a newline.
         {{"-l", "seq 30; printf 'shell said hello'"}, -1, "seq 30; printf 'shell said hello'"},
-        {{"C-x"}, -1, "Press space to go on."},
+        {{"C-x"}, -1, "Press any key to go on."},
     });
     EXPECT_TRUE(wait_for_line(22, "shell said hello")) << pane();
     play({{{"x"}, 4, "Name:       Smith"}}); // not Space: any key, and it types nothing
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
-    EXPECT_TRUE(wait_for("Press space", false)) << pane();
+    EXPECT_TRUE(wait_for("Press any key", false)) << pane();
 }
 
 // The system-command window is a one-line prompt: Enter runs the command as Ctrl-X does; a blank
@@ -372,7 +517,7 @@ TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
     play({
         {{"F4"}, -1, "Enter or Ctrl-X runs it"},
         {{"-l", "echo ran > $HOME/ran; printf 'enter ran'"}, -1, "printf 'enter ran'"},
-        {{"Enter"}, -1, "Press space to go on."},
+        {{"Enter"}, -1, "Press any key to go on."},
     });
     EXPECT_TRUE(wait_for("enter ran")) << pane();
     EXPECT_EQ(test_support::read_file(dir.file("ran")), "ran\n");
@@ -385,9 +530,195 @@ TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
         keys({key});
         EXPECT_TRUE(wait_for("System command", false)) << key << pane();
         play({{{"F3"}, -1, "Notes"}, {{"Escape"}, 4, "Name:       Smith"}});
-        EXPECT_EQ(pane().find("Press space"), std::string::npos) << key << pane();
+        EXPECT_EQ(pane().find("Press any key"), std::string::npos) << key << pane();
     }
     end_with_esc(status);
+}
+
+// A radio button or a check box takes a click anywhere on it: its mark, the bracket, the word
+// beside it. A character typed on a radio button that no item of the form stands for stays
+// there (it jumped to the field whose data began with it: a date of birth, an address).
+TEST_F(SampleTmux, ARadioButtonOrCheckBoxTakesAClickAnywhereOnIt)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    struct Click {
+        int column, line;
+        std::string shown;
+    } clicks[] = {
+        {28, 12, "( ) female  (x) male"},  // the closing parenthesis of male
+        {18, 12, "(x) female  ( ) male"},  // the word female
+        {33, 12, "( ) female  (x) male"},  // the last letter of male
+        {15, 12, "(x) female  ( ) male"},  // the mark of female
+        {24, 14, "[X] insured"},           // the word insured
+        {16, 14, "[ ] insured"},           // the closing bracket
+    };
+    for (const Click &c : clicks) {
+        SCOPED_TRACE(c.shown);
+        click(c.column, c.line);
+        ASSERT_TRUE(wait_for_line(c.line, c.shown)) << pane();
+    }
+    click(14, 10); // the date of birth
+    keys({"-l", "1961-04-23"});
+    ASSERT_TRUE(wait_for_line(23, "Weight in kg")) << pane();
+    click(15, 12);
+    ASSERT_TRUE(wait_for_line(23, "Sex: Space picks female")) << pane();
+    ASSERT_TRUE(wait_for_cursor("15,12")) << cursor();
+    keys({"1"});
+    keys({"-l", "2"});
+    EXPECT_FALSE(wait_for_line(23, "Date of birth", 40)) << pane();
+    EXPECT_EQ(cursor(), "15,12") << pane();
+    EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23")) << pane();
+}
+
+// The patients list: Ctrl-O opens a row with the cursor at its start, whatever the column it was
+// on (a number typed there was refused after the blanks); the column titles stay as they are when
+// the list is scrolled (its scroll marks have a row of their own); a date of birth after today is
+// refused as on the patient form; Enter on the last row goes on to the empty row after it.
+TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
+{
+    auto day = [](long long offset) {
+        time_t when = time(nullptr) + static_cast<time_t>(offset * 86400);
+        struct tm local {};
+        localtime_r(&when, &local);
+        char text[16];
+        strftime(text, sizeof text, "%Y-%m-%d", &local);
+        return std::string(text);
+    };
+    const std::string titles = "Number  Family name           Given name      Born        Phone         Ins";
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"PageDown"}, 5, "1012    Kelly"},
+    });
+    EXPECT_TRUE(wait_for_line(3, titles)) << pane();
+    EXPECT_TRUE(wait_for_line(4, "^^^^^^  ^^^^^^^^^^^^^^^^^^^^")) << pane();
+    play({
+        {{"PageDown", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"}, 16,
+         "1028    Zimmer"},
+        {{"Enter"}, 15, "1028    Zimmer"},
+    });
+    EXPECT_TRUE(wait_for_cursor("2,16")) << cursor() << pane();
+    EXPECT_TRUE(wait_for_line(16, "\u2502" + std::string(78, ' ') + "\u2502")) << pane();
+    EXPECT_TRUE(wait_for_line(3, titles)) << pane();
+    play({
+        {{"PageUp", "PageUp", "PageUp"}, 5, "1001    Adams"},
+        {{"Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up"}, 23, "The patient's number"},
+    });
+    ASSERT_TRUE(wait_for_cursor("2,5")) << cursor();
+    play({{{"Right", "Right", "C-o"}, 6, "1001    Adams"}});
+    ASSERT_TRUE(wait_for_cursor("2,5")) << cursor();
+    play({
+        {{"-l", "1041", "Tab"}, 23, "The family name"},
+        {{"-l", "Newman", "Tab", "-l", "Ned", "Tab"}, 23, "The date of birth"},
+        // A full date moves on by itself, and is checked as it leaves.
+        {{"-l", day(1)}, 23, "The date of birth is after today."},
+        {{"Space", "BTab", "Tab", "C-k", "-l", "2999-01-01"}, 23, "The date of birth is after today."},
+        {{"Space", "BTab", "Tab", "C-k", "-l", day(0)}, 23, "The phone number"},
+    });
+    EXPECT_TRUE(wait_for_line(5, "1041    Newman                Ned             " + day(0))) << pane();
+}
+
+// Find: what is typed is a name, not a pattern: "%" and "_" stand for themselves. Every patient
+// found comes into the list, which scrolls, and the message line says how many there are.
+TEST_F(SampleTmux, FindTakesTheTypedNameAsItIsAndSaysHowManyMatched)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F2"}, -1, "Find patient"},
+        {{"-l", "%", "Tab"}, 23, "No patient's family name begins with %."},
+        {{"BTab", "C-k", "-l", "X_", "Tab"}, 23, "No patient's family name begins with X_."},
+        {{"BTab", "C-k", "-l", "X", "Tab"}, -1, "Xu                    1026    1945-06-24"},
+        {{"BTab", "C-k", "Tab"}, 23, "30 patients found: PgDn and PgUp scroll the list."},
+        {{}, -1, "Clark                 1004    1951-04-06"},
+        {{"PageDown"}, -1, "Davies                1005    1958-09-17"},
+    });
+    EXPECT_EQ(pane().find("Adams"), std::string::npos) << pane();
+    EXPECT_NE(pane().find("^^^^^^"), std::string::npos) << pane(); // more above
+    EXPECT_NE(pane().find("vvvvvv"), std::string::npos) << pane(); // and below
+}
+
+// The lab grid: PgUp on its first page says so on the message line and takes no key away: the
+// PgDn right after it pages at once, by five rows (it moved one).
+TEST_F(SampleTmux, TheLabGridPagesAndSaysWhereItEndsWithoutTakingAKey)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 2, "Patient:"},
+        {{"F8"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"PageUp"}, 23, "No more data."},
+        {{"PageDown"}, 6, "2026-11-02\u2502Potassium     \u25024.2"},
+        {{}, 11, "2026-12-01\u2502CRP           \u25023"},
+    });
+    EXPECT_EQ(pane().find("ERROR"), std::string::npos) << pane();
+    EXPECT_EQ(pane().find("Press SPACE"), std::string::npos) << pane();
+    play({
+        {{"PageDown"}, 23, "No more data."},
+        {{"PageUp"}, 6, "2026-11-02\u2502Haemoglobin   \u250213.8"},
+        {{"Escape"}, 2, "Patient:"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// make run: without a terminal the sample runs headless, and says so (it ended without a word);
+// in one, Ctrl-Z stops make with the sample, and the first fg brings the sample back (it stayed
+// stopped: the terminal had stopped make first, and the sample's hand-back was stopped midway).
+TEST(MakeRun, WithoutATerminalItSaysTheSampleRanHeadless)
+{
+    test_support::TempDir dir;
+    const std::string build = sample_tmux::kBuild;
+    const int status = test_support::run_program(
+        "/bin/sh",
+        {std::string(VNT_SOURCE_DIR) + "/scripts/run-sample.sh", build + "/vntrun32", "--lib",
+         build + "/data/system/vntrun4.lib", "--lib", build + "/data/sample/sample.lib", "--app", "vnmain"},
+        {"PATH=/usr/bin:/bin", "SMBASE=" + dir.path(), "SMVARS=" + build + "/data/setup/smvars.bin",
+         "SMPATH=" + build + "/data/msg;" + build + "/data/term;" + build + "/data/report"},
+        dir.file("out"), dir.file("err"));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test_support::read_file(dir.file("err")),
+              "make run: no terminal (standard input and output must both be one), so the sample ran headless, "
+              "without a display or keys, and ended at once\n");
+}
+
+TEST_F(SampleTmux, UnderMakeCtrlZStopsTheSampleAndTheFirstFgBringsItBack)
+{
+    if (sample_tmux::find_in_path("make").empty() || sample_tmux::find_in_path("bash").empty())
+        GTEST_SKIP() << "make or bash is not installed";
+    {
+        std::ofstream makefile(dir.file("Makefile"));
+        makefile << "run:\n\t@SMBASE=/nonexistent-vnt SMVARS=" << kSampleBuild << "/data/setup/smvars.bin SMPATH='"
+                 << kSampleBuild << "/data/msg;" << kSampleBuild << "/data/term;" << kSampleBuild
+                 << "/data/report' sh " << VNT_SOURCE_DIR
+                 << "/scripts/run-sample.sh " << kSampleBuild << "/vntrun32 --lib " << kSampleBuild
+                 << "/data/system/vntrun4.lib --lib " << kSampleBuild << "/data/sample/sample.lib --app vnmain\n";
+    }
+    start_command("cd " + dir.path() + " && PS1='shell> ' exec bash --norc --noprofile -i");
+    ASSERT_TRUE(wait_for("shell>")) << pane();
+    keys({"-l", "make run"});
+    keys({"Enter"});
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    keys({"C-z"});
+    ASSERT_TRUE(wait_for("Stopped")) << pane();
+    ASSERT_TRUE(wait_for("Name:       Smith", false)) << pane();
+    keys({"-l", "fg"});
+    keys({"Enter"});
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({{{"C-k", "-l", "Jones"}, 4, "Name:       Jones"}}); // it takes keys again
+    keys({"C-z"});
+    ASSERT_TRUE(wait_for("Stopped")) << pane();
+    keys({"-l", "fg"});
+    keys({"Enter"});
+    ASSERT_TRUE(wait_for("Name:       Jones")) << pane();
 }
 
 // Without --app the program starts at the start screen; where the setup's libraries and SMPATH

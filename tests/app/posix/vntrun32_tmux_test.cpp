@@ -42,8 +42,7 @@ TEST_F(Vntrun32Tmux, TheSampleApplicationMovesBetweenFormsAndWindowsAndEndsOnEsc
         ASSERT_TRUE(wait_for(step.text, step.shown)) << pane();
     }
     EXPECT_EQ(pane().find("First visit."), std::string::npos);
-    ASSERT_EQ(run({"send-keys", "-t", "app", "Escape"}), 0);
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -84,8 +83,7 @@ TEST_F(Vntrun32Tmux, TypedTextGoesIntoTheFieldsAndTabMovesBetweenThem)
         ASSERT_TRUE(wait_for_cursor(step.at)) << cursor() << "\n" << pane();
     }
     EXPECT_EQ(pane().find("Find patient"), std::string::npos);
-    ASSERT_EQ(run({"send-keys", "-t", "app", "Escape"}), 0);
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -142,8 +140,7 @@ TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
     }
     EXPECT_EQ(pane().find("Tab and Shift-Tab"), std::string::npos);
     EXPECT_EQ(pane().find("Press SPACE"), std::string::npos);
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -174,8 +171,7 @@ TEST_F(Vntrun32Tmux, TheDisplayTakesTheTerminalsSizeAndIsRedrawnWhole)
     ASSERT_TRUE(wait_for("scribbled over", false)) << pane();
     EXPECT_TRUE(wait_for_line(0, "Options")) << pane();
     EXPECT_TRUE(wait_for("Name:       Smith")) << pane();
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -200,8 +196,7 @@ TEST_F(Vntrun32Tmux, ASmallTerminalKeepsTheCurrentFieldInView)
     ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "80", "-y", "24"}), 0);
     EXPECT_TRUE(wait_for_line(2, "\u2502 Vellumcast sample")) << pane();
     EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane();
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -220,8 +215,7 @@ TEST_F(Vntrun32Tmux, AFormLeftInASmallTerminalComesBackWholeInALargerOne)
     EXPECT_TRUE(wait_for_line(2, "Form: vnmain       \u2502")) << pane();
     EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane();
     EXPECT_TRUE(wait_for_line(23, "The patient's family name")) << pane();
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -254,8 +248,7 @@ TEST_F(Vntrun32Tmux, GoToFormTakesOnlyTheWaysToOpenAScreen)
         ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
     }
     ASSERT_TRUE(wait_for("Form: vnnotes", false)) << pane();
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -288,7 +281,7 @@ TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndShowsItsCards)
         {{"-l", "Jones"}, 4, "Name:       Jones"},
         {{"F3"}, 2, "Patient:  Jones"},
         {{}, 10, "Visits \u2500 Billing"}, // the deck's tabs, Visits on top
-        {{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "The kind of visit"},
+        {{"Tab", "Tab"}, 23, "The kind of visit"}, // the notes are one text: Tab leaves them
         {{"Down"}, 12, "Visit type:  Follow-up"},
         {{"Tab"}, 23, "Visits: the arrows scroll"},
         {{"Down", "Down", "Down", "Down", "Down"}, 18, "2025-04-02"}, // scrolled to the last visit
@@ -304,13 +297,13 @@ TEST_F(Vntrun32Tmux, TheNotesFormSharesThePatientAndShowsItsCards)
         keys(step.keys);
         ASSERT_TRUE(wait_for_line(step.line, step.text)) << pane();
     }
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
 // PgDn and PgUp page the visits array of the notes form by its page step (one visit): PgDn on
-// toward the later visits, PgUp back; at the first page PgUp says there is no more.
+// toward the later visits, PgUp back; at the first page PgUp says there is no more, and the next
+// key is acted on (the message waits for none).
 TEST_F(Vntrun32Tmux, PgDnAndPgUpPageTheVisits)
 {
     const std::string status = dir.file("status");
@@ -335,12 +328,12 @@ TEST_F(Vntrun32Tmux, PgDnAndPgUpPageTheVisits)
         keys(step.keys);
         ASSERT_TRUE(wait_for_line(step.line, step.text)) << pane();
     }
-    keys({"Space"}); // the message is acknowledged
+    keys({"PageDown"});
+    ASSERT_TRUE(wait_for_line(15, "2024-03-02")) << pane();
     ASSERT_TRUE(wait_for_line(23, "Visits: the arrows scroll")) << pane();
     keys({"Escape"});
     ASSERT_TRUE(wait_for_line(4, "Name:")) << pane();
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -356,8 +349,7 @@ TEST_F(Vntrun32Tmux, QuotesAndPercentSignsAreTypedLikeAnyCharacter)
     ASSERT_EQ(run({"send-keys", "-t", "app", "-l", "O'Brien \"Jr\" 5%"}), 0);
     ASSERT_TRUE(wait_for("Name:       O'Brien \"Jr\" 5%")) << pane();
     ASSERT_TRUE(wait_for_cursor("29,4")) << cursor() << "\n" << pane();
-    ASSERT_EQ(run({"send-keys", "-t", "app", "Escape"}), 0);
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -376,7 +368,7 @@ TEST_F(Vntrun32Tmux, KeysTheKeyFileDoesNotKnowAreDroppedNotTakenAsEsc)
     } steps[] = {
         {{"C-k"}, 4, "Name:                "},
         {{"-l", "Jones"}, 4, "Name:       Jones"},
-        {{"C-Home", "C-Up", "S-Home", "M-1", "C-F1", "S-F5", "C-Down", "M-F3"}, 4, "Name:       Jones"},
+        {{"C-IC", "C-Up", "S-Home", "M-1", "C-F1", "S-F5", "C-Down", "M-F3"}, 4, "Name:       Jones"},
         {{"-l", "y"}, 4, "Name:       Jonesy "},
         {{"F2"}, -1, "Find patient"},
         {{"C-Up", "M-2"}, -1, "Find patient"},
@@ -391,8 +383,7 @@ TEST_F(Vntrun32Tmux, KeysTheKeyFileDoesNotKnowAreDroppedNotTakenAsEsc)
     EXPECT_TRUE(wait_for("Find patient", false)) << pane();
     std::error_code error;
     EXPECT_FALSE(std::filesystem::exists(status, error)) << "the program ended";
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
@@ -410,7 +401,6 @@ TEST_F(Vntrun32Tmux, AnotherTerminalsFunctionKeyDoesNotEndTheProgram)
     ASSERT_TRUE(wait_for_line(4, "Name:       Ok ")) << pane();
     std::error_code error;
     EXPECT_FALSE(std::filesystem::exists(status, error)) << "the program ended";
-    keys({"Escape"});
-    ASSERT_TRUE(wait_for_file(status)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }

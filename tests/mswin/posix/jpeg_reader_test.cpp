@@ -17,49 +17,11 @@
 #include "platform/jpegdib/jpegdib.h"
 #include "tests/foundation/test_support.h"
 #include "tests/mswin/picture_support.h"
+#include "tests/mswin/posix/jpeg_writer.h"
 
 namespace {
 
 using namespace picture_test;
-
-// A JPEG of width x height: components 3 (a colour gradient) or 1 (a grey ramp).
-std::string jpeg_file(int width, int height, int components, int quality = 90)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = components;
-    info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(width * components));
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
-        for (int x = 0; x < width; x++) {
-            if (components == 3) {
-                row[size_t(x) * 3] = uint8_t(x * 255 / width);
-                row[size_t(x) * 3 + 1] = uint8_t(y * 255 / height);
-                row[size_t(x) * 3 + 2] = uint8_t((x + y) * 4);
-            } else {
-                row[size_t(x)] = uint8_t(x * 255 / width);
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<char *>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
 
 void *read_entry(const char *name) { return jpegdib_read_file(name, mw_global_alloc_locked, mw_global_free_locked); }
 int allocations;

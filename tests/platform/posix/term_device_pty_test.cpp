@@ -179,6 +179,39 @@ TEST_F(TermDevice, TheTerminalIsHandedBackOnStopAndRestoredWhenKilled)
     EXPECT_NE(seen.find("\x1b[0 q"), std::string::npos);
 }
 
+// The suspend key (Ctrl-Z) is read by the device: the terminal is handed back first, then the
+// whole process group stops (make and the shell of `make run` with it), so that one SIGCONT
+// (the shell's fg) brings the display back. Left to the terminal, the key stopped make before
+// the program had handed the terminal back.
+TEST_F(TermDevice, TheSuspendKeyHandsTheTerminalBackThenStopsTheProcessGroup)
+{
+    start(run_device);
+    if (HasFatalFailure())
+        return;
+    std::string seen;
+    read_until(master, "\x1b[6 q", seen);
+    ASSERT_NE(seen.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_FALSE(cooked(keep));
+
+    ASSERT_EQ(write(master, "\x1a", 1), 1);
+    int status = 0;
+    ASSERT_EQ(wait_child(child, status, WUNTRACED), child);
+    EXPECT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(cooked(keep));
+    seen.clear();
+    read_until(master, "\x1b[?1049l", seen);
+    EXPECT_NE(seen.find("\x1b[?1049l"), std::string::npos);
+
+    kill(child, SIGCONT);
+    seen.clear();
+    read_until(master, "\x1b[6 q", seen);
+    EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_FALSE(cooked(keep));
+    struct termios settings {};
+    tcgetattr(keep, &settings);
+    EXPECT_EQ(settings.c_cc[VSUSP], _POSIX_VDISABLE); // read as a key while the device runs
+}
+
 // The child of the next test: writes to standard error while the display is up, tells the
 // terminal's size as the device reports it, and leaves the display at the first key.
 void run_device_writing_errors()
