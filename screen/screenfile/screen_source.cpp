@@ -701,7 +701,7 @@ bool build_screen(Builder &b, const Line &line)
         !s.get(b, "border_style", style, 0, 0x7f, false) || !s.get(b, "dialog", dialog, 0, 1, false) ||
         !s.get(b, "resizeable", resizeable, 0, 1, false) || !s.get(b, "title_bar", title_bar, 0, 1, false) ||
         !s.get(b, "ldb", ldb, 0, 1, false) || !s.get(b, "ldb_read_only", ldb_read_only, 0, 1, false) ||
-        !s.get(b, "pi_reset", pi_reset, 0, 255, false) || !s.get(b, "report_trim", report_trim, 0, 1, false) ||
+        !s.get(b, "pi_reset", pi_reset, 0, 255, false) || !s.get(b, "report_trim", report_trim, 0, 255, false) ||
         !s.done(b))
         return false;
     // A numflds below the fields written is raised to them (and warned of); a larger one is

@@ -61,6 +61,11 @@ label start_row=0 start_column=0 attrib=0x0007 text="Amount"
 field 1 start_row=1 start_column=1 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
   edit edit61 raw "\x00\x04"
 )src",
+    // The report-trim byte is kept as stored, whatever it holds.
+    R"src(screen height=4 width=20 numflds=0 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0 report_trim=114
+  report "r"
+    format layout_fixedlength=0 layout_orientation=0 floating_foooter=0
+)src",
 };
 
 TEST_F(TreeTest, PrintedReportSourcesCompileAndPrintBack)
