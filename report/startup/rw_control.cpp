@@ -8,6 +8,7 @@
 #include "report/startup/rw_startup.h"
 
 #include "manager/display/sm_display_fonts.h"
+#include "report/drivers/rw_driver.h"
 #include "report/errors/rw_errors.h"
 #include "report/nodes/rw_node.h"
 #include "report/source/rw_source.h"
@@ -140,4 +141,5 @@ void rw_shutdown()
     rw_errors_forget();
     rw_carry_reset();
     rw_wizard_reset();
+    rw_drv_free_all();
 }

@@ -71,9 +71,8 @@ def first_form(run):
 
 
 def notes_text(log):
-    entry = field_entry(log, 3)  # the notes: five lines of 60 characters, one text window
-    text = entry.get("text", "")
-    return entry, [text[i:i + 60].rstrip() for i in range(0, len(text), 60)]
+    entry = field_entry(log, 3)  # the notes: one word-wrapped text window
+    return entry, " ".join(entry.get("text", "").split())
 
 
 def notes_and_back(run):
@@ -82,19 +81,19 @@ def notes_and_back(run):
     run.keys("F3")
     log = wait_forms(run, ["Notes"])
     expect(log["form"]["class"] == "vntform", f"the notes form: {log}")
-    # The notes are one multi-line text: each line an occurrence, read from the screen manager.
-    notes, lines = notes_text(log)
+    # The notes are one word-wrapped text, read from the screen manager.
+    notes, text = notes_text(log)
     expect(notes["class"] == "KWOBBmultitext" and "visible" in notes["flags"], f"the notes' text window: {notes}")
-    expect(lines[:3] == ["First visit.", "Blood pressure normal.", ""], f"the notes' lines: {lines}")
-    # The cursor starts in the notes: what is typed lands in the first line.
+    expect(text == "First visit. Blood pressure normal.", f"the notes' text: {text!r}")
+    # The cursor starts in the notes: what is typed lands at the start of the text.
     run.type("Seen ")
     for _ in range(60):
-        notes, lines = notes_text(run.wait_log())
-        if lines and lines[0].startswith("Seen "):
+        notes, text = notes_text(run.wait_log())
+        if text.startswith("Seen "):
             break
         run.wait_quiet(0.5)
     run.screenshot("notes-typed")
-    expect(lines[:2] == ["Seen First visit.", "Blood pressure normal."], f"typed into the first line: {lines}")
+    expect(text == "Seen First visit. Blood pressure normal.", f"typed at the start: {text!r}")
     run.keys("Escape")
     wait_forms(run, ["Patient"])
     run.screenshot("back")
