@@ -1,8 +1,7 @@
 // report/ is the report writer: it runs reports defined as report screens in libraries and is
 // the runtime's face for them. Its rooms, each with the header that says what it owns:
 //   core/      typed handles of the records kept between calls, the writer's memory and text
-//              helpers, cell stacks, web data and its byte form (rw_core.h); the printable item
-//              drivers receive (rw_item.h)
+//              helpers, cell stacks, web data and its byte form (rw_core.h)
 //   errors/    the error channel with its seven context slots, the message table (rw_errors.h)
 //   nodes/     the report-structure node record and its attributes by code, node descriptions,
 //              the report screen's extension record (rw_node.h)
@@ -24,6 +23,13 @@
 //              (rw_wizard.h)
 //   startup/   sm_rw_init and the control hook the layers below call (rw_startup.h)
 //   run/       the exported ways to run a report (vnt/sm_rw.h)
+//   drivers/   the output-driver contract (page layout, the printable item and its contents),
+//              the registry and the text driver (rw_driver.h)
+//   geometry/  units, layouts, items' shapes, the text-run queue, fonts and escapes
+//              (rw_geometry.h)
+//   device/    output devices, description files, line output, the progress window, output
+//              files and spooling (rw_device.h)
+//   metafile/  the page metafile, its driver, reader and playback (rw_metafile.h)
 // The layers below reach the writer only through vnt/rw_hooks.h. This header declares nothing;
 // include the header of the room you need.
 #pragma once

@@ -60,7 +60,7 @@ void take_font(RwTextContent *content, void *object)
     sm_font_get(font, FONT_ATTR_ITALIC, &italic, nullptr);
     sm_font_get(font, FONT_ATTR_UNDERLINE, &underline, nullptr);
     if (name && *name)
-        content->font_name = sm_strdup(name);
+        content->font = sm_strdup(name);
     content->size = size * 2;
     content->style |= static_cast<std::uint32_t>((bold & 3) | ((italic & 3) << 2) | ((underline & 3) << 4));
     sm_font_free(font);
@@ -113,9 +113,9 @@ RwItem *text_item(RwItemTable *table, int index, int right_limit)
         content->style |= RW_STYLE_HIDDEN;
     item->alignment = alignment;
     item->column = column;
-    item->align_offset = start;
+    item->offset = start;
     item->length = end - start;
-    item->width_cells = item->width / 100;
+    item->cells = item->width / 100;
     return item;
 }
 
@@ -136,7 +136,7 @@ RwItem *placeholder_item(const RwItemTable *table, const RwAreaItem &record)
     content->text = text;
     content->style = RW_STYLE_QUEUED | RW_STYLE_HIDDEN;
     item->length = 1;
-    item->width_cells = item->width / 100;
+    item->cells = item->width / 100;
     return item;
 }
 
@@ -153,9 +153,9 @@ RwItem *line_item(const RwItemTable *table, const RwAreaItem &record)
     }
     item->content = content;
     content->kind = record.type;
-    content->style = static_cast<SmArea *>(record.object)->style;
-    item->width_cells = item->width / 100 > 0 ? item->width / 100 : 1;
-    item->length = item->width_cells;
+    content->second = static_cast<SmArea *>(record.object)->style; // the line style, carried with the kind
+    item->cells = item->width / 100 > 0 ? item->width / 100 : 1;
+    item->length = item->cells;
     return item;
 }
 

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-#include "report/core/rw_item.h"
+#include "report/drivers/rw_driver.h"
+#include "report/geometry/rw_geometry.h"
 #include "screen/objects/sm_screen.h"
 
 // Record types: 1 field text, 2 display text, 3 to 11 a line piece of that line kind, 12

@@ -135,7 +135,7 @@ TEST_F(ItemsTest, TextItemsKeepTheirTextAndAlignment)
     EXPECT_STREQ(text->text, "42");
     EXPECT_EQ(item->length, 2);
     EXPECT_EQ(item->alignment, 4);
-    EXPECT_EQ(item->align_offset, 1);
+    EXPECT_EQ(item->offset, 1);
     EXPECT_EQ(item->column, 2);
     rw_item_free(item);
     // A right-justified field prints flush right; its blanks in front are counted.
@@ -143,7 +143,7 @@ TEST_F(ItemsTest, TextItemsKeepTheirTextAndAlignment)
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(static_cast<RwTextContent *>(item->content)->text, "7");
     EXPECT_EQ(item->alignment, 4);
-    EXPECT_EQ(item->align_offset, 4);
+    EXPECT_EQ(item->offset, 4);
     rw_item_free(item);
     // The right limit cuts a text; past it nothing is made.
     item = rw_item_make(table_, 2, 3);
@@ -164,8 +164,8 @@ TEST_F(ItemsTest, LinePiecesAndHiddenObjectsAsItems)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->flags, RW_ITEM_LINE);
     EXPECT_EQ(static_cast<RwLineContent *>(line->content)->kind, RW_LINE_HORIZONTAL);
-    EXPECT_EQ(static_cast<RwLineContent *>(line->content)->style, 3);
-    EXPECT_EQ(line->width_cells, 4);
+    EXPECT_EQ(static_cast<RwLineContent *>(line->content)->second, 3);
+    EXPECT_EQ(line->cells, 4);
     rw_item_free(line);
     EXPECT_EQ(rw_item_make(table_, 3, 80), nullptr) << "a hidden widget prints nothing";
 }
