@@ -5,6 +5,15 @@
 //   errors/    the error channel with its seven context slots, the message table (rw_errors.h)
 //   nodes/     the report-structure node record and its attributes by code, node descriptions,
 //              the report screen's extension record (rw_node.h)
+//   tree/      the report-structure tree of a report screen: its stored form (key-61 records),
+//              walking, copying and deleting nodes, the report open with its included screens
+//              (rw_tree.h)
+//   items/     the item table of a format screen and the printable items its records become
+//              (rw_items.h)
+//   merge/     merging included report screens, the clean-up of an empty first line and column,
+//              snapping pixel rows onto lines, geometry attributes (rw_merge.h)
+//   source/    the report lines of screen sources: structure and placement lines printed and
+//              built (rw_source.h)
 //   props/     the report property set: names, class rows, the placement record of widgets and
 //              labels, node, application and screen properties (rw_props.h)
 //   services/  how the writer reaches the rest of the runtime: colon expansion and calls, the
@@ -14,6 +23,13 @@
 //              (rw_wizard.h)
 //   startup/   sm_rw_init and the control hook the layers below call (rw_startup.h)
 //   run/       the exported ways to run a report (vnt/sm_rw.h)
+//   drivers/   the output-driver contract (page layout, the printable item and its contents),
+//              the registry and the text driver (rw_driver.h)
+//   geometry/  units, layouts, items' shapes, the text-run queue, fonts and escapes
+//              (rw_geometry.h)
+//   device/    output devices, description files, line output, the progress window, output
+//              files and spooling (rw_device.h)
+//   metafile/  the page metafile, its driver, reader and playback (rw_metafile.h)
 // The layers below reach the writer only through vnt/rw_hooks.h. This header declares nothing;
 // include the header of the room you need.
 #pragma once

@@ -1,10 +1,11 @@
 // fuzz_seeds: writes the seed corpus of the fuzz targets when the fuzz build is made, so that
 // each target starts from valid inputs and no binary seed is kept in the sources. The seeds come
-// from the runtime's own writers and data: the screens, menus and data files the build compiled
-// (their libraries and files under BUILD/data), records and blocks the screen, chart, KSL,
-// library and engine writers make, pictures and scans made by the tests' writers, libjpeg and
-// libtiff, and the text lists beside this file (statements, patterns, expressions). tools/picc
-// draws the icon and BMP seeds (fuzz/CMakeLists.txt).
+// from the runtime's own writers and data: the screens, report screens (with their structure's
+// stream), menus and data files the build compiled (their libraries and files under BUILD/data),
+// records and blocks the screen, chart, KSL, library and engine writers make, pictures and scans
+// made by the tests' writers, libjpeg and libtiff, and the text lists beside this file
+// (statements, patterns, expressions). tools/picc draws the icon and BMP seeds
+// (fuzz/CMakeLists.txt).
 //
 // Usage: fuzz_seeds OUTPUT SOURCE BUILD writes OUTPUT/<target>/<seed>; the committed finds of
 // fuzz/corpus/ are not copied (scripts/run-fuzz.sh takes both folders).
@@ -31,6 +32,7 @@
 #include "report/device/rw_device.h"
 #include "report/drivers/rw_driver.h"
 #include "report/geometry/rw_geometry.h"
+#include "report/source/rw_source.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/pi_flags.h"
@@ -173,6 +175,22 @@ void ksl_module(Seeds &seeds, const std::string &name, SmScreen *screen)
     ksl_free_procs(procs);
 }
 
+// A report screen's structure: the whole file, and the stream its key-61 records hold (each
+// record's bytes between the key and the closing zero), which the target stores in a screen of its
+// own.
+void report_stream(Seeds &seeds, const std::string &name, const std::string &bytes, SmScreen *screen)
+{
+    constexpr unsigned char kReportKey = 61;
+    std::string stream;
+    for (const unsigned char *p = edit_list_data(screen->head.ext); *p; p += *p)
+        if (p[1] == kReportKey && p[0] >= 3)
+            stream.append(reinterpret_cast<const char *>(p + 2), static_cast<size_t>(p[0] - 3));
+    if (stream.empty())
+        return;
+    seeds.put("rw_tree_fuzz", name, bytes);
+    seeds.put("rw_tree_fuzz", name + "-stream", stream);
+}
+
 void screen_member(Seeds &seeds, const std::string &name, const std::string &bytes)
 {
     seeds.put("screen_file_fuzz", name, bytes);
@@ -197,8 +215,12 @@ void screen_member(Seeds &seeds, const std::string &name, const std::string &byt
     }
     attribute_runs(seeds, name, screen);
     ksl_module(seeds, name, screen);
+    report_stream(seeds, name, bytes, screen);
     screen_free(screen);
 }
+
+// Report screens are screen files of their own kind.
+constexpr int kReportKind = 13;
 
 void library_members(Seeds &seeds, const fs::path &path)
 {
@@ -223,7 +245,7 @@ void library_members(Seeds &seeds, const fs::path &path)
             continue;
         const std::string bytes = bytes_of(file);
         kw_close(file, 0);
-        if (kind == KW_KIND_SCREEN)
+        if (kind == KW_KIND_SCREEN || kind == kReportKind)
             screen_member(seeds, prefix + "-" + member, bytes);
         else if (kind == KW_KIND_MENU)
             seeds.put("menu_file_fuzz", prefix + "-" + member, bytes);
@@ -775,6 +797,7 @@ int main(int argc, char **argv)
     kw_lib_install();
     screen_source_hooks_install();
     sm_splitter_install();
+    rw_source_install(); // report screens read as screens
     Seeds seeds(output);
 
     for (const char *library : {"system/vntrun4.lib", "sample/sample.lib", "screens/vnttest.lib"})

@@ -32,6 +32,8 @@ struct SmScreen;
 #define RW_OP_PAGE_SIZE 40      /* (0, screen): the report screen's page size again */
 #define RW_OP_JAVA 41           /* (0, data): the Java bridge starts; 0, nothing registered */
 #define RW_OP_RUN 42            /* (0 "rwrun", 1 "runreport"; request text): run a report */
+#define RW_OP_SOURCE_PRINT 43   /* (0, RwSourceText): a report screen's structure as source lines */
+#define RW_OP_SOURCE_BUILD 44   /* (0, RwSourceText): build it from source lines */
 
 /* Request 14: the node to copy and the screen whose report tree the copy becomes; the hook
  * stores the copy in result (null when nothing was copied). */
@@ -46,6 +48,18 @@ typedef struct RwRename {
     void *object;
     const char *name;
 } RwRename;
+
+/* Requests 43 and 44, the report lines of screen sources: for a screen, its report structure
+ * (the lines under the screen line after its edits); for a widget or display text, its placement
+ * line. Printing answers 1 with the lines in text (the sender frees it with sm_ffree), or 0 when
+ * the records are to be printed as they are. Building takes the lines (each ended by a new-line)
+ * with their numbers in the source, and answers 0, or -1 with the errors in text, one a line. */
+typedef struct RwSourceText {
+    void *object;
+    const char *lines;
+    const int *numbers;
+    char *text;
+} RwSourceText;
 
 typedef int (*RwCtrlHook)(int request, long argument, void *data);
 RwCtrlHook sm_rw_set_ctrl_hook(RwCtrlHook hook);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "report/nodes/rw_node.h"
 #include "screen/objects/edit_list.h"
@@ -60,30 +61,38 @@ void rw_placement_read(void *object, RwPlacement *out)
     }
 }
 
-int rw_placement_write(void *object, const RwPlacement *record)
+std::vector<unsigned char> rw_placement_bytes(const RwPlacement *record)
 {
-    if (!object || !record)
-        return PR_E_PROP;
     const char *texts[] = {record->source ? record->source : "", record->reset_link ? record->reset_link : "",
                            record->second_link ? record->second_link : ""};
     std::size_t length = kNumbersEnd;
     for (const char *text : texts)
         length += std::strlen(text) + 1;
     if (length >= kRecordLimit)
-        return PR_E_PROP;
-    unsigned char data[kRecordLimit];
+        return {};
+    std::vector<unsigned char> data;
+    data.push_back(static_cast<unsigned char>(length));
+    data.push_back(kPlacementKey);
     const int numbers[] = {record->alignment, record->role, record->group_link};
-    int at = 0;
     for (int number : numbers) {
-        data[at++] = static_cast<unsigned char>((number >> 8) & 0xff);
-        data[at++] = static_cast<unsigned char>(number & 0xff);
+        data.push_back(static_cast<unsigned char>((number >> 8) & 0xff));
+        data.push_back(static_cast<unsigned char>(number & 0xff));
     }
-    for (const char *text : texts) {
-        const std::size_t size = std::strlen(text) + 1;
-        std::memcpy(data + at, text, size);
-        at += static_cast<int>(size);
-    }
-    return edit_set(object, kPlacementKey, data, at) == 0 ? 0 : PR_E_PROP;
+    for (const char *text : texts)
+        data.insert(data.end(), text, text + std::strlen(text) + 1);
+    return data;
+}
+
+int rw_placement_write(void *object, const RwPlacement *record)
+{
+    if (!object || !record)
+        return PR_E_PROP;
+    const std::vector<unsigned char> data = rw_placement_bytes(record);
+    if (data.empty())
+        return PR_E_PROP;
+    return edit_set(object, kPlacementKey, data.data() + kHeadBytes, static_cast<int>(data.size()) - kHeadBytes) == 0
+               ? 0
+               : PR_E_PROP;
 }
 
 int rw_prop_get_placement(PropRequest *request)

@@ -5,6 +5,8 @@
 // and screen properties with their process-wide values (rw_app_props.cpp).
 #pragma once
 
+#include <vector>
+
 #include "property/core/pr_request.h"
 #include "screen/objects/prop_names.h"
 #include "screen/objects/sm_screen.h"
@@ -36,6 +38,8 @@ void rw_placement_read(void *object, RwPlacement *out);
 // Builds and stores the record: 0, or PR_E_PROP when it would be 256 bytes or longer or cannot
 // be stored (the old record then stays).
 int rw_placement_write(void *object, const RwPlacement *record);
+// The record's bytes as written (length and key byte first); empty when it would not fit.
+std::vector<unsigned char> rw_placement_bytes(const RwPlacement *record);
 
 // 1 when the property applies to the object (a widget, label or node) in its present state.
 int rw_prop_applies(void *object, int prop);

@@ -1,15 +1,20 @@
 // The report writer's control hook. The layers below the writer call it whenever something of
 // a report screen is made, copied, named, saved or freed, and ask it a few questions (is this a
 // report screen, may this widget wrap, which font does a layout area take). Requests about the
-// report-structure tree (walk, free, build, copy, delete, find, page size) are answered by the
-// tree's code; where a screen carries no tree there is nothing to do and the answer is 0, as it
-// is for every request the writer does not serve.
+// report-structure tree (walk, free, build, store, copy, delete, find, page size) are answered by
+// the tree's code, the lines of screen sources by the source code; where a screen carries no
+// tree there is nothing to do and the answer is 0, as it is for every request the writer does
+// not serve.
 #include "report/startup/rw_startup.h"
 
 #include "manager/display/sm_display_fonts.h"
 #include "report/drivers/rw_driver.h"
 #include "report/errors/rw_errors.h"
 #include "report/nodes/rw_node.h"
+#include "report/source/rw_source.h"
+#include "report/tree/rw_tree.h"
+#include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_model.h"
 #include "report/wizard/rw_wizard.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_rw.h"
@@ -49,12 +54,78 @@ int run_request(long argument, void *data)
     return sm_rw_runreport(static_cast<const char *>(data));
 }
 
+
+int walk_request(void *data)
+{
+    auto *walk = static_cast<ObjWalkRequest *>(data);
+    if (!walk)
+        return 0;
+    const int answer = rw_tree_for_each(walk->screen, walk->callback, walk->data);
+    if (walk->result)
+        *walk->result = answer;
+    return 0;
+}
+
+int find_request(void *data)
+{
+    auto *find = static_cast<ObjFindRequest *>(data);
+    if (!find || !find->result)
+        return 0;
+    if (RwNode *node = rw_tree_find(find->screen, find->name))
+        *find->result = node;
+    return 0;
+}
+
+int copy_request(void *data)
+{
+    auto *copy = static_cast<RwCopyRequest *>(data);
+    if (!copy || !copy->node || obj_kind(copy->node) != SM_OBJ_REPORT)
+        return 0;
+    copy->result = rw_tree_copy_into(copy->target, static_cast<RwNode *>(copy->node));
+    return 0;
+}
+
+SmScreen *screen_of(void *data)
+{
+    return data && obj_kind(data) == SM_OBJ_SCREEN ? static_cast<SmScreen *>(data) : nullptr;
+}
+
+// A screen goes: its report record and the trees it holds go with it.
+int object_freed(void *data)
+{
+    if (SmScreen *screen = screen_of(data))
+        ext_unlink(&screen->head.ext, EXT_REPORT, true);
+    return 0;
+}
+
+// Before a screen is written its tree goes into its records, with what was changed in it.
+int save_request(void *data)
+{
+    SmScreen *screen = screen_of(data);
+    if (RwNode *tree = rw_screen_tree(screen))
+        rw_tree_store(screen, tree);
+    return 0;
+}
+
 } // namespace
 
 int rw_ctrl_callback(int request, long argument, void *data)
 {
     switch (request) {
     case RW_OP_SHUTDOWN: rw_shutdown(); return 0;
+    case RW_OP_WALK: return walk_request(data);
+    case RW_OP_OBJECT_FREED: return object_freed(data);
+    case RW_OP_SAVE: return save_request(data);
+    case RW_OP_SCREEN_READ: rw_tree_load(screen_of(data)); return 0;
+    case RW_OP_COPY_NODE: return copy_request(data);
+    case RW_OP_DELETE_NODE:
+        if (data && obj_kind(data) == SM_OBJ_REPORT)
+            rw_node_delete(static_cast<RwNode *>(data));
+        return 0;
+    case RW_OP_FIND: return find_request(data);
+    case RW_OP_PAGE_SIZE: rw_page_size_compute(screen_of(data)); return 0;
+    case RW_OP_SOURCE_PRINT:
+    case RW_OP_SOURCE_BUILD: return rw_source_request(request, data);
     case RW_OP_REPORT_SCREEN: return report_screen(static_cast<SmScreen *>(data)) ? 1 : 0;
     case RW_OP_DEFAULT_COLOUR: return static_cast<int>(argument);
     case RW_OP_AREA_FONT: return layout_area_font(static_cast<int>(argument), data);

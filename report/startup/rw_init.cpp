@@ -12,6 +12,7 @@
 #include "report/drivers/rw_driver.h"
 #include "report/props/rw_props.h"
 #include "report/services/rw_services.h"
+#include "report/tree/rw_tree.h"
 #include "report/wizard/rw_wizard.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_binfile.h"
@@ -60,6 +61,7 @@ extern "C" int sm_rw_init(void)
         return 2;
     }
     rw_library_number_set(number);
+    rw_screen_ext_register();
     sm_rw_set_ctrl_hook(rw_ctrl_callback);
     rw_script_functions_install();
     rw_prop_register();

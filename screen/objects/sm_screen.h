@@ -131,6 +131,9 @@ struct SmScreen {
     int default_button_field, default_button_occ; // edit 13, 0 when none
     int cancel_button_field, cancel_button_occ;   // edit 21, 0 when none
     unsigned char pi_reset;  // 1: presentation flags are cleared after loading and before saving
+    // 1: the report writer takes out an empty first line and column when it builds the screen's
+    // report structure, and clears this (byte 15 of the screen record).
+    unsigned char report_trim;
     unsigned char other_bytes[15];
     SmWidget *pi_last_widget; // widget last handled by the presentation interface
     int other_word;

@@ -144,6 +144,7 @@ int read_screen_record(Loader &loader, Cursor body)
         flags |= static_cast<unsigned long>(c.u16());
         screen->flags |= static_cast<std::uint32_t>(flags) & SCR_STORED_FLAGS;
         screen->pi_reset = static_cast<unsigned char>(c.u8());
+        screen->report_trim = static_cast<unsigned char>(c.u8());
     }
     loader.screen = screen;
     return 0;

@@ -18,6 +18,10 @@
 // ...`) and box data (`data "<bytes>"`). Texts are quoted; bytes outside printable ASCII are
 // written as \xHH, so sources stay plain ASCII whatever the screen holds. Every setting is
 // printed, so a printed source is complete and building it gives the same screen file.
+//
+// A report screen's structure (after the screen's edits) and the placement line of its fields and
+// display texts are the report writer's: they are handed to it, and asked of it, through its
+// control hook (requests 43 and 44), and without it they are unknown words.
 #include "screen/screenfile/screen_source.h"
 
 #include "screen/objects/grid_settings.h"
@@ -34,6 +38,7 @@
 #include "screen/screenfile/screen_source_splitter.h"
 #include "screen/objects/split_model.h"
 #include "screen/field/field_text.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
@@ -49,12 +54,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// ---- printing ----
-
 // Texts show new-lines as \n; bytes (raw) show every byte outside printable ASCII as \xHH.
-std::string quote(const unsigned char *bytes, long length, bool raw = false)
+std::string screen_source_quote(const unsigned char *bytes, long length, bool raw)
 {
     std::string out = "\"";
     for (long i = 0; i < length; i++) {
@@ -75,6 +76,15 @@ std::string quote(const unsigned char *bytes, long length, bool raw = false)
     return out + "\"";
 }
 
+namespace {
+
+// ---- printing ----
+
+std::string quote(const unsigned char *bytes, long length, bool raw = false)
+{
+    return screen_source_quote(bytes, length, raw);
+}
+
 std::string quote(const std::string &text)
 {
     return quote(reinterpret_cast<const unsigned char *>(text.data()), static_cast<long>(text.size()));
@@ -90,24 +100,28 @@ std::string hex(unsigned long value, int digits)
 // The colour-name edits hold a mode byte before the name: 1, a colour named; 2, the default
 // colour of the object's class (no name).
 constexpr unsigned char kColourByName = 1;
+// The report writer's records: a report screen's structure, a widget's or display text's placement.
+constexpr int kReportStructureKey = 61;
+// What the report writer's hook answers when it is not installed.
+constexpr int kNoReportWriter = -1000;
 
 bool colour_name_key(int key) { return key >= NB_FOREGROUND && key <= NB_BACKGROUND_BORDER; }
 
-void print_edit(std::string &out, const unsigned char *p, bool on_screen)
+void print_edit(std::string &out, const unsigned char *p, bool on_screen, const std::string &indent = "  ")
 {
     // A transaction-manager property is shown by its name: "DM_TBLNAME "patients"".
     if (const char *tag = p[1] == 60 && p[0] >= 4 ? screen_source_tm_tag_name(p[2]) : nullptr) {
         const unsigned char *data = p + 3;
         long length = p[0] - 3;
         if (data[length - 1] == 0 && !std::memchr(data, 0, static_cast<std::size_t>(length - 1))) {
-            out += std::string("  ") + tag + " " + quote(data, length - 1) + "\n";
+            out += indent + tag + " " + quote(data, length - 1) + "\n";
             return;
         }
     }
     {
         int key = p[1];
         int head = edit_head_length(key);
-        out += "  edit ";
+        out += indent + "edit ";
         const char *name = screen_source_edit_name(key, on_screen);
         out += name ? name : "edit" + std::to_string(key);
         if (head == 3)
@@ -170,8 +184,40 @@ void print_screen(std::string &out, SmScreen *screen)
     out += " title_bar=" + std::to_string((screen->flags & SCR_NO_TITLE_BAR) ? 0 : 1);
     out += " ldb=" + std::to_string((screen->flags & SCR_LDB) ? 1 : 0);
     out += " ldb_read_only=" + std::to_string((screen->flags & SCR_LDB_READ_ONLY) ? 1 : 0);
-    out += " pi_reset=" + std::to_string(screen->pi_reset) + "\n";
-    print_edits(out, screen->head.ext, true);
+    out += " pi_reset=" + std::to_string(screen->pi_reset);
+    if (screen->report_trim)
+        out += " report_trim=" + std::to_string(screen->report_trim);
+    out += "\n";
+    // A report screen's structure prints as lines of its own after the screen's edits, when the
+    // report writer reads its records back exactly; otherwise they print as they are.
+    RwSourceText report{screen, nullptr, nullptr, nullptr};
+    const bool structure = sm_rw_ctrl(RW_OP_SOURCE_PRINT, 0, &report, 0) == 1 && report.text;
+    for (const unsigned char *p = edit_list_data(screen->head.ext); *p; p += *p)
+        if (!structure || (p[1] != kReportStructureKey && !(p[0] == 2 && p[1] == 0)))
+            print_edit(out, p, true);
+    if (structure)
+        out += report.text;
+    sm_ffree(report.text);
+}
+
+// A widget's or display text's edits, its placement record (the first of key 61) as the report
+// writer prints it when it reads back exactly.
+void print_object_edits(std::string &out, void *object)
+{
+    bool placement_seen = false;
+    for (const unsigned char *p = edit_list_data(obj_head(object)->ext); *p; p += *p) {
+        if (p[1] == kReportStructureKey && !placement_seen) {
+            placement_seen = true;
+            RwSourceText placement{object, nullptr, nullptr, nullptr};
+            const bool printed = sm_rw_ctrl(RW_OP_SOURCE_PRINT, 0, &placement, 0) == 1 && placement.text;
+            if (printed)
+                out += placement.text;
+            sm_ffree(placement.text);
+            if (printed)
+                continue;
+        }
+        print_edit(out, p, false);
+    }
 }
 
 void print_widget(std::string &out, SmWidget *widget)
@@ -217,7 +263,7 @@ void print_widget(std::string &out, SmWidget *widget)
         out += " scroll_flags=" + hex(scroll->store.flags & ~0x4u, 2);
     }
     out += "\n";
-    print_edits(out, widget->head.ext);
+    print_object_edits(out, widget);
     if (!edit_find_raw(widget->head.ext, SDATETIME))
         for (int k = 1, held = screen_occurrences_held(widget); k <= held; k++) {
             std::string text = screen_occurrence_text(widget, k);
@@ -299,7 +345,7 @@ void print_label(std::string &out, SmLabel *label)
     out += "label start_row=" + std::to_string(label->row) + " start_column=" + std::to_string(label->col);
     out += " attrib=" + hex(label->attr & 0xffff, 4) + " text=";
     out += quote(reinterpret_cast<const unsigned char *>(label->text), label->length) + "\n";
-    print_edits(out, label->head.ext);
+    print_object_edits(out, label);
     print_card(out, label);
 }
 
@@ -366,16 +412,15 @@ void print_split_frames(std::string &out, SmScreen *screen)
 
 // ---- building ----
 
-struct Token {
-    std::string key;   // empty for a bare word or text
-    std::string value;
-    bool quoted = false;
-};
+using Token = SourceToken;
+
+bool number(const std::string &text, long long &value);
 
 struct Line {
     int number;
     bool indented;
     std::vector<Token> tokens;
+    std::string text; // as written
 };
 
 bool unquote(const std::string &text, std::size_t &at, std::string &out)
@@ -409,6 +454,13 @@ bool unquote(const std::string &text, std::size_t &at, std::string &out)
 }
 
 bool tokenize(const std::string &text, Line &line)
+{
+    return screen_source_tokenize(text, line.tokens);
+}
+
+} // namespace
+
+bool screen_source_tokenize(const std::string &text, std::vector<SourceToken> &tokens)
 {
     std::size_t at = 0;
     while (at < text.size()) {
@@ -445,10 +497,72 @@ bool tokenize(const std::string &text, Line &line)
                 }
             }
         }
-        line.tokens.push_back(token);
+        tokens.push_back(token);
     }
     return true;
 }
+
+bool screen_source_edit_record(const std::vector<SourceToken> &tokens, bool on_screen, std::vector<unsigned char> &record,
+                               std::string &error)
+{
+    bool raw = tokens.size() == 4 && tokens[2].value == "raw" && !tokens[2].quoted;
+    if (tokens.size() != (raw ? 4u : 3u) || !tokens.back().quoted) {
+        error = "edit needs a name and a quoted text, or raw and quoted bytes";
+        return false;
+    }
+    std::string name = tokens[1].value;
+    int subkey = -1;
+    std::size_t colon = name.find(':');
+    if (colon != std::string::npos) {
+        long long value;
+        if (!number(name.substr(colon + 1), value) || value < 0 || value > 255) {
+            error = "bad subkey in " + name;
+            return false;
+        }
+        subkey = static_cast<int>(value);
+        name.erase(colon);
+    }
+    int key = screen_source_edit_key(name, on_screen);
+    if (key < 0) {
+        error = "unknown edit " + name;
+        return false;
+    }
+    if ((subkey >= 0) != edit_key_has_subkey(key)) {
+        error = "edit " + name + (subkey >= 0 ? " takes no subkey" : " needs a subkey");
+        return false;
+    }
+    std::string data = tokens.back().value;
+    if (!raw) {
+        if (data.find('\0') != std::string::npos) {
+            error = "a text holds no \\x00; give such data raw";
+            return false;
+        }
+        data += '\0';
+        if (colour_name_key(key))
+            data.insert(data.begin(), static_cast<char>(kColourByName));
+    }
+    const std::size_t head = subkey >= 0 ? 3 : 2;
+    if (head + data.size() > EDIT_RECORD_MAX) {
+        error = "edit " + name + " is longer than an edit record holds";
+        return false;
+    }
+    record.clear();
+    record.push_back(static_cast<unsigned char>(head + data.size()));
+    record.push_back(static_cast<unsigned char>(key));
+    if (subkey >= 0)
+        record.push_back(static_cast<unsigned char>(subkey));
+    record.insert(record.end(), data.begin(), data.end());
+    return true;
+}
+
+std::string screen_source_edit_line(const unsigned char *record, bool on_screen, const std::string &indent)
+{
+    std::string out;
+    print_edit(out, record, on_screen, indent);
+    return out;
+}
+
+namespace {
 
 // A splitter or pane line whose edits are still coming: kept as its record once they end.
 struct SplitLine {
@@ -469,6 +583,7 @@ struct Builder {
     // stores an initial-data record, so that each value does not wrap into the next.
     std::vector<unsigned char> wrapped_values;
     int wrapped_count = 0;
+    std::vector<std::pair<int, std::string>> report; // the report structure's lines, with their numbers
     long long declared_fields = -1;            // numflds as written; -1 when left out
     int highest_field = 0;                     // the highest field number the field lines use
     std::map<int, int> field_lines;            // each field's line, for the warnings
@@ -577,7 +692,8 @@ bool build_screen(Builder &b, const Line &line)
     Settings s;
     // Everything but the size has a default (docs/screen-source.md lists them).
     long long height, width, fields = -1, attrib = 0x0007, border_attrib = 0x0007, border = 0, style = 0,
-                                 dialog = 0, resizeable = 1, title_bar = 1, ldb = 0, ldb_read_only = 0, pi_reset = 0;
+                                 dialog = 0, resizeable = 1, title_bar = 1, ldb = 0, ldb_read_only = 0, pi_reset = 0,
+                                 report_trim = 0;
     if (!settings_of(b, line, 1, s) || !s.get(b, "height", height, 1, 254) ||
         !s.get(b, "width", width, 1, 254) || !s.get(b, "numflds", fields, 0, 65535, false) ||
         !s.get(b, "attrib", attrib, 0, 0xffff, false) ||
@@ -585,7 +701,8 @@ bool build_screen(Builder &b, const Line &line)
         !s.get(b, "border_style", style, 0, 0x7f, false) || !s.get(b, "dialog", dialog, 0, 1, false) ||
         !s.get(b, "resizeable", resizeable, 0, 1, false) || !s.get(b, "title_bar", title_bar, 0, 1, false) ||
         !s.get(b, "ldb", ldb, 0, 1, false) || !s.get(b, "ldb_read_only", ldb_read_only, 0, 1, false) ||
-        !s.get(b, "pi_reset", pi_reset, 0, 255, false) || !s.done(b))
+        !s.get(b, "pi_reset", pi_reset, 0, 255, false) || !s.get(b, "report_trim", report_trim, 0, 255, false) ||
+        !s.done(b))
         return false;
     // A numflds below the fields written is raised to them (and warned of); a larger one is
     // kept, as a screen may reserve numbers.
@@ -608,6 +725,7 @@ bool build_screen(Builder &b, const Line &line)
     flags |= ldb_read_only ? std::uint32_t{SCR_LDB_READ_ONLY} : 0u;
     screen->flags = flags;
     screen->pi_reset = static_cast<unsigned char>(pi_reset);
+    screen->report_trim = static_cast<unsigned char>(report_trim);
     b.current = screen;
     b.current_kind = SM_OBJ_SCREEN;
     return true;
@@ -974,35 +1092,19 @@ bool check_edit_value(Builder &b, const std::string &name, int key, const std::s
 
 bool build_edit(Builder &b, const Line &line)
 {
-    bool raw = line.tokens.size() == 4 && line.tokens[2].value == "raw" && !line.tokens[2].quoted;
-    if (line.tokens.size() != (raw ? 4u : 3u) || !line.tokens.back().quoted)
-        return b.fail("edit needs a name and a quoted text, or raw and quoted bytes");
+    std::vector<unsigned char> record;
+    std::string error;
+    if (!screen_source_edit_record(line.tokens, b.current && b.current == b.screen, record, error))
+        return b.fail(error);
+    const int key = record[1];
+    const std::size_t head = static_cast<std::size_t>(edit_head_length(key));
     std::string name = line.tokens[1].value;
-    int subkey = -1;
-    std::size_t colon = name.find(':');
-    if (colon != std::string::npos) {
-        long long value;
-        if (!number(name.substr(colon + 1), value) || value < 0 || value > 255)
-            return b.fail("bad subkey in " + name);
-        subkey = static_cast<int>(value);
-        name.erase(colon);
-    }
-    int key = screen_source_edit_key(name, b.current && b.current == b.screen);
-    if (key < 0)
-        return b.fail("unknown edit " + name);
-    if ((subkey >= 0) != edit_key_has_subkey(key))
-        return b.fail("edit " + name + (subkey >= 0 ? " takes no subkey" : " needs a subkey"));
-    std::string data = line.tokens.back().value;
-    if (!raw) {
-        if (data.find('\0') != std::string::npos)
-            return b.fail("a text holds no \\x00; give such data raw");
-        if (!check_edit_value(b, name, key, data))
-            return false;
-        data += '\0';
-        if (colour_name_key(key))
-            data.insert(data.begin(), static_cast<char>(kColourByName));
-    }
-    return append_edit(b, name, key, subkey, data);
+    name.erase(std::min(name.find(':'), name.size()));
+    const bool raw = line.tokens.size() == 4;
+    if (!raw && !check_edit_value(b, name, key, line.tokens.back().value))
+        return false;
+    return append_edit(b, line.tokens[1].value, key, head == 3 ? record[2] : -1,
+                       std::string(record.begin() + static_cast<long>(head), record.end()));
 }
 
 // A transaction-manager property line: its name and a quoted text, kept as an edit record of
@@ -1142,6 +1244,54 @@ bool build_card(Builder &b, const Line &line)
     return true;
 }
 
+// Hands lines to the report writer: 0 when it took them, else its errors (or, without the
+// writer, that nobody reads them) are the source's errors.
+bool report_lines(Builder &b, void *object, const std::vector<std::pair<int, std::string>> &lines)
+{
+    std::string text;
+    std::vector<int> numbers;
+    for (const auto &[number, row] : lines) {
+        text += row + "\n";
+        numbers.push_back(number);
+    }
+    RwSourceText request{object, text.c_str(), numbers.data(), nullptr};
+    const int answer = sm_rw_ctrl(RW_OP_SOURCE_BUILD, 0, &request, kNoReportWriter);
+    if (answer == kNoReportWriter) {
+        std::vector<SourceToken> tokens;
+        screen_source_tokenize(lines.front().second, tokens);
+        b.errors.push_back("line " + std::to_string(lines.front().first) + ": unknown " +
+                           (tokens.empty() ? std::string("line") : tokens.front().value) +
+                           " (report lines need the report writer)");
+        return false;
+    }
+    if (answer != 0) {
+        const std::string errors = request.text ? request.text : "";
+        std::size_t at = 0;
+        while (at < errors.size()) {
+            std::size_t end = errors.find('\n', at);
+            if (end == std::string::npos)
+                end = errors.size();
+            if (end > at)
+                b.errors.push_back(errors.substr(at, end - at));
+            at = end + 1;
+        }
+        if (errors.empty())
+            b.errors.push_back("line " + std::to_string(lines.front().first) + ": the report structure cannot be stored");
+    }
+    sm_ffree(request.text);
+    return answer == 0;
+}
+
+// The report structure's lines under the screen are built once they end.
+bool store_report(Builder &b)
+{
+    if (b.report.empty())
+        return true;
+    std::vector<std::pair<int, std::string>> lines;
+    lines.swap(b.report);
+    return report_lines(b, b.screen, lines);
+}
+
 bool build_line(Builder &b, const Line &line)
 {
     const std::string &word = line.tokens[0].value;
@@ -1149,9 +1299,23 @@ bool build_line(Builder &b, const Line &line)
         return b.fail("a line begins with a word");
     if (!line.indented && (!store_wrapped_values(b) || !store_split_line(b)))
         return false;
+    // The report structure's errors are its own lines': the object line after it is built.
+    if (!line.indented)
+        store_report(b);
     if (line.indented) {
         if (!b.current)
             return b.fail(word + " belongs to no object");
+        // After the screen's edits come the lines of its report structure, edits of its nodes
+        // among them.
+        if (b.current == b.screen && (!b.report.empty() || (word != "edit" && word.compare(0, 3, "DM_") != 0))) {
+            b.report.emplace_back(line.number, line.text);
+            return true;
+        }
+        if (word == "placement") {
+            if (b.current_kind != SM_OBJ_WIDGET && b.current_kind != SM_OBJ_LABEL)
+                return b.fail("placement belongs to a field or display text");
+            return report_lines(b, b.current, {{line.number, line.text}});
+        }
         if (word == "edit")
             return build_edit(b, line);
         if (word.compare(0, 3, "DM_") == 0)
@@ -1211,14 +1375,14 @@ constexpr StandInSetting kStandInSettings[] = {
 bool stand_in_field(Builder &b, const Line &failed)
 {
     Builder scratch;
-    Line screen_line{0, false, {}};
+    Line screen_line{0, false, {}, {}};
     screen_line.tokens.push_back(Token{"", "screen", false});
     screen_line.tokens.push_back(Token{"height", "254", false});
     screen_line.tokens.push_back(Token{"width", "254", false});
     screen_line.tokens.push_back(Token{"numflds", "255", false});
     if (!build_screen(scratch, screen_line))
         return false;
-    Line field{0, false, {{"", "field", false}, {"", "1", false}, {"start_row", "0", false}, {"start_column", "0", false}}};
+    Line field{0, false, {{"", "field", false}, {"", "1", false}, {"start_row", "0", false}, {"start_column", "0", false}}, {}};
     Line least = field;
     least.tokens.push_back(Token{"length", "1", false});
     bool has_length = false;
@@ -1289,7 +1453,7 @@ int highest_field_of(const std::string &text)
             end = text.size();
         std::string row = text.substr(at, end - at);
         at = end + 1;
-        Line line{0, false, {}};
+        Line line{0, false, {}, row};
         if (row.rfind("field ", 0) != 0 || !tokenize(row, line) || line.tokens.size() < 2)
             continue;
         long long field = 0, size = 1;
@@ -1385,7 +1549,7 @@ int screen_source_build_all(const std::string &text, SmScreen **out, std::vector
         std::size_t first = row.find_first_not_of(" \t\r");
         if (first == std::string::npos || row[first] == '#')
             continue;
-        Line line{number, first > 0, {}};
+        Line line{number, first > 0, {}, row};
         if (!line.indented)
             end_stand_in(b);
         if (line.indented && object_failed)
@@ -1409,7 +1573,7 @@ int screen_source_build_all(const std::string &text, SmScreen **out, std::vector
     end_stand_in(b);
     if (!b.screen && b.errors.empty())
         b.fail("no screen line");
-    if (b.errors.empty() && store_wrapped_values(b) && store_split_line(b))
+    if (b.errors.empty() && store_wrapped_values(b) && store_split_line(b) && store_report(b))
         place_cards(b);
     if (b.split)
         ext_free_chain(&b.split->head.ext);

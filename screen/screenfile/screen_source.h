@@ -47,6 +47,25 @@ int screen_source_check(const std::string &text, KFILE *file, std::string *messa
 // of other modules. Answers nothing; the tools call it once at start.
 void screen_source_hooks_install(void);
 
+// One word of a source line: a bare word, a name=value setting, or a quoted text ("..." with
+// \", \\, \n and \xHH escapes), as the report writer's lines use them too.
+struct SourceToken {
+    std::string key; // empty for a bare word or text
+    std::string value;
+    bool quoted = false;
+};
+// The words of a line; false for an unclosed or bad quoted text.
+bool screen_source_tokenize(const std::string &line, std::vector<SourceToken> &tokens);
+// A text in double quotes as sources write it: \xHH for bytes outside printable ASCII, \n for
+// new-lines (raw: \x0a).
+std::string screen_source_quote(const unsigned char *bytes, long length, bool raw = false);
+// The edit record an `edit NAME "TEXT"` or `edit NAME raw "BYTES"` line's words give; false with
+// a message for a line that gives none.
+bool screen_source_edit_record(const std::vector<SourceToken> &tokens, bool on_screen, std::vector<unsigned char> &record,
+                               std::string &error);
+// An edit record printed as such a line, after the indent, with its new-line.
+std::string screen_source_edit_line(const unsigned char *record, bool on_screen, const std::string &indent);
+
 // The single table of names used for edit keys in sources: the property name where the
 // property system has one for the key, else a name of this system. Null for unnamed keys.
 // On a screen (on_screen) the names follow the screen's properties: "exit_function" is edit 7.

@@ -145,7 +145,8 @@ int write_screen_record(SmScreen *screen, KFILE *file)
     body.insert(body.end(), 3, 0);
     u32(body, screen->flags & 0xf2000);
     u8(body, screen->pi_reset);
-    body.insert(body.end(), 11, 0);
+    u8(body, screen->report_trim);
+    body.insert(body.end(), 10, 0);
     if (record.entry(body, false) != 0)
         return -1;
     return record.end();

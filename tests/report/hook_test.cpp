@@ -10,6 +10,7 @@
 #include "report/nodes/rw_node.h"
 #include "report/services/rw_services.h"
 #include "report/startup/rw_startup.h"
+#include "report/tree/rw_tree.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/screenfile/screen_file.h"
@@ -107,26 +108,22 @@ protected:
     }
     void TearDown() override
     {
-        for (RwNode *node : nodes_)
-            rw_node_free(node);
         screen_free(screen_);
         sm_l_close_all();
         ReportTest::TearDown();
     }
-    // Makes the screen a report screen: its extension record holds a tree of one report node.
+    // Makes the screen a report screen: its extension record holds a tree of one report node
+    // (freed with the screen).
     RwNode *make_report_screen(SmScreen *screen, int page_height)
     {
-        auto *ext = reinterpret_cast<RwScreenExt *>(ext_new(EXT_REPORT, sizeof(RwScreenExt)));
+        RwScreenExt *ext = rw_screen_ext_make(screen);
         RwNode *report = rw_node_new(RW_NODE_REPORT, screen);
-        nodes_.push_back(report);
         ext->tree = report;
         ext->page_height = page_height;
-        ext_push(&screen->head.ext, &ext->ext);
         return report;
     }
 
     SmScreen *screen_ = nullptr;
-    std::vector<RwNode *> nodes_;
     test_support::Settings settings_;
 };
 
@@ -196,7 +193,6 @@ TEST_F(RwHook, TheRealSendersReachTheHookWithTheSharedRecords)
     area->flags |= AREA_LAYOUT;
     ASSERT_EQ(edit_set_str(screen_, FONTNAME, "Courier"), 0);
     RwNode *node = rw_node_new(RW_NODE_GROUP, screen_);
-    nodes_.push_back(node);
     SmScreen *target = screen_new("target", 5, 20);
 
     // Save: the writer is asked before and whether the screen is a report (it is not).
@@ -208,15 +204,17 @@ TEST_F(RwHook, TheRealSendersReachTheHookWithTheSharedRecords)
     ASSERT_NE(find_sent(RW_OP_REPORT_SCREEN), nullptr);
     EXPECT_EQ(find_sent(RW_OP_REPORT_SCREEN)->answer, 0) << "23 answers 0 without a tree";
 
-    // Copy of a report node: {target screen, node, result}.
+    // Copy of a report node: {target screen, node, result}; the copy becomes the target's tree.
     sent().clear();
-    EXPECT_EQ(obj_copy_by_kind(SM_OBJ_REPORT, node, target), nullptr);
-    ASSERT_EQ(sent().size(), 1u);
+    void *copy = obj_copy_by_kind(SM_OBJ_REPORT, node, target);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(rw_screen_tree(target), copy);
+    ASSERT_GE(sent().size(), 1u);
     EXPECT_EQ(sent()[0].request, RW_OP_COPY_NODE);
     EXPECT_EQ(sent()[0].screen, target);
     EXPECT_EQ(sent()[0].object, node);
 
-    // Delete of a report node: the node itself.
+    // Delete of a report node: the node itself, which goes.
     sent().clear();
     obj_delete_by_kind(SM_OBJ_REPORT, node);
     ASSERT_EQ(sent().size(), 1u);

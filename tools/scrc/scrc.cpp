@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "report/source/rw_source.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_library.h"
@@ -119,6 +120,7 @@ int main(int argc, char **argv)
     const char *output = sources.back();
     sources.pop_back();
     screen_source_hooks_install();
+    rw_source_install();
     std::size_t length = std::strlen(output);
     bool library = length > 4 && std::strcmp(output + length - 4, ".lib") == 0;
     if (!library && sources.size() != 1) {

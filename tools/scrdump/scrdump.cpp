@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "report/source/rw_source.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_library.h"
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
         return 2;
     }
     screen_source_hooks_install();
+    rw_source_install();
     KLIB *lib = nullptr;
     KFILE *file = nullptr;
     if (argc == 3) {
