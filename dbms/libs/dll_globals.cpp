@@ -18,6 +18,7 @@
 #include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_startup.h"
+#include "vnt/sm_xa.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ void fill_engine_block()
     b[DM_DLLW_SIZE] = DM_DLL_ENGINE_SIZE;
     b[DM_DLLW_KIND] = DM_DLL_KIND;
     b[DM_DLLW_VERSION] = DM_DLL_VERSION;
+    b[DM_DLLW_TP_FORWARD_3] = word(tp_forward_3);
+    b[DM_DLLW_TP_FORWARD_2] = word(tp_forward_2);
     b[DM_DLLW_SET_KEYWORD_SUPPORTED] = word(dm_set_keyword_supported);
     b[DM_DLLW_STATEMENT_BUFFER] = word(statement_buffer);
     b[DM_DLLW_STATEMENT_HALF] = word(statement_half);
@@ -110,6 +113,7 @@ void fill_engine_block()
     b[DM_DLLW_MSG_GET] = word(sm_msg_get);
     b[DM_DLLW_NISTRCMP] = word(sm_nistrcmp);
     b[DM_DLLW_DATE_FORMAT] = word(sm_date_format);
+    b[DM_DLLW_TP_FORWARD_PTR] = word(tp_engine_request);
     b[DM_DLLW_STOL_BASE] = word(sm_stol_base);
     b[DM_DLLW_STRDUP] = word(sm_strdup);
     b[DM_DLLW_TMPNAM] = word(sm_tmpnam);
@@ -121,6 +125,7 @@ void fill_engine_block()
     b[DM_DLLW_BLOB_CURRENT_CHUNK] = word(dm_blob_current_chunk);
     b[DM_DLLW_BLOB_SELECT] = word(dm_blob_select);
     b[DM_DLLW_BLOB_OCCURRENCE] = word(dm_blob_occurrence);
+    b[DM_DLLW_XA_IN_TRAN] = word(sm_xa_in_tran);
     b[DM_DLLW_NOTHING_1] = word(nothing);
     b[DM_DLLW_NOTHING_2] = word(nothing);
     b[DM_DLLW_SLEEP_MS] = word(sm_sleep_ms);

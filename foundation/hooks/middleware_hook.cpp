@@ -1,5 +1,6 @@
-// The middleware hook slot. The middleware bridge installs its hook here when it starts; the
-// runtime's callers test that one is installed before they ask it anything.
+// The middleware hook slot (the transaction-event hook of vnt/sm_xa.h). An integration with a
+// middleware server or transaction monitor installs its hook here; the runtime's callers test
+// that one is installed before they ask it anything.
 #include "vnt/sm_middleware.h"
 
 namespace {

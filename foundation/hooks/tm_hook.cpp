@@ -1,5 +1,6 @@
 // Slot of the transaction-monitor hook. The monitor itself is an outside component; the runtime
-// only asks it, where installed, before opening a library.
+// asks it, where installed, before opening a library, and passes it monitor commands and the
+// requests of database engines (vnt/sm_xa.h).
 #include "vnt/sm_tmhook.h"
 
 namespace {

@@ -28,6 +28,9 @@
 #include "manager/windows/splitter.h"
 #include "platform/chartlib/chartlib_model.h"
 #include "qdb/store/qdb_store.h"
+#include "report/device/rw_device.h"
+#include "report/drivers/rw_driver.h"
+#include "report/geometry/rw_geometry.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/pi_flags.h"
@@ -381,6 +384,56 @@ void chart_files(Seeds &seeds, const fs::path &scratch)
 
 // ---- The built-in engine ----
 
+// The journal as its last sync left it: a commit cuts the journal back once the database file
+// holds its blocks, so the seed of a committed transaction is taken at the commit's sync.
+std::string synced_journal;
+struct SyncWatch {
+    KFILE head;
+    KFILE *inner;
+};
+const KFILE_OPS &sync_watch_ops()
+{
+    static const KFILE_OPS table = {
+        [](KFILE *, int) { return -1; },
+        [](KFILE *f) { return kw_mode(reinterpret_cast<SyncWatch *>(f)->inner); },
+        [](KFILE *f, void *b, long n) { return kw_read(reinterpret_cast<SyncWatch *>(f)->inner, b, n); },
+        [](KFILE *f, const void *b, long n) { return kw_write(reinterpret_cast<SyncWatch *>(f)->inner, b, n); },
+        [](KFILE *f, long o, int w) { return kw_seek(reinterpret_cast<SyncWatch *>(f)->inner, o, w); },
+        [](KFILE *f) { return kw_size(reinterpret_cast<SyncWatch *>(f)->inner); },
+        [](KFILE *, int) { return 0; },
+        [](KFILE *f) {
+            KFILE *file = reinterpret_cast<SyncWatch *>(f)->inner;
+            long at = kw_seek(file, 0, SEEK_CUR), size = kw_size(file);
+            synced_journal.assign(static_cast<size_t>(size > 0 ? size : 0), '\0');
+            if (kw_seek(file, 0, SEEK_SET) < 0 || kw_read(file, synced_journal.data(), size) != size)
+                synced_journal.clear();
+            kw_seek(file, at, SEEK_SET);
+            return kw_disk_commit(file);
+        },
+        [](KFILE *f, int remove) { kw_close(reinterpret_cast<SyncWatch *>(f)->inner, remove); },
+        [](KFILE *, char *buffer) {
+            std::snprintf(buffer, KW_NAME_MAX + 1, "%s", "*SYNC-WATCH*");
+            return buffer;
+        },
+        [](KFILE *f, long length) { return kw_truncate(reinterpret_cast<SyncWatch *>(f)->inner, length); },
+        [](KFILE *, KFILE *) { return 0; },
+    };
+    return table;
+}
+
+// The disk, the live journal of the seed database watched at its syncs.
+KFILE *sync_watch_opener(const char *path, int how)
+{
+    int flags = how == QDB_OPEN_READ ? 0 : how == QDB_OPEN_WRITE ? KF_WRITE : KF_WRITE | KF_CREATE;
+    KFILE *inner = kw_disk_open(path, flags);
+    if (!inner || how != QDB_OPEN_CREATE || fs::path(path).filename() != "j1seed.db")
+        return inner;
+    auto *file = static_cast<SyncWatch *>(sm_zalloc(sizeof(SyncWatch)));
+    kw_file_init(&file->head, &sync_watch_ops(), 13);
+    file->inner = inner;
+    return &file->head;
+}
+
 // The target's own database unchanged, then damaged by nothing and redone from journals the
 // engine wrote over it: one committed transaction of inserts, deletes and a new table.
 void database_files(Seeds &seeds, const fs::path &build, const fs::path &scratch)
@@ -391,6 +444,7 @@ void database_files(Seeds &seeds, const fs::path &build, const fs::path &scratch
     const std::string folder = scratch.string() + "/";
     if (qdb_file_base::make(folder, "seed.db")) {
         seeds.put("qdb_file_fuzz", "whole-base", std::string(1, '\1') + read_file(scratch / "seed.db"));
+        QdbFileOpener previous = qdb_set_file_opener(sync_watch_opener);
         if (QdbDatabase *db = qdb_open_database_files("seed.db", folder.c_str())) {
             qdb_journal_begin(db);
             if (QdbScan *scan = qdb_open_scan(db, "t", nullptr)) {
@@ -402,14 +456,15 @@ void database_files(Seeds &seeds, const fs::path &build, const fs::path &scratch
             const QdbColumnDef columns[] = {{"code", QDB_CHAR, 8, 1}, {"seen", QDB_DATE, 0, 0}};
             const QdbKeyDef keys[] = {{'P', 1, key, nullptr, 0, nullptr}};
             qdb_create_table(db, "u", columns, 2, keys, 1);
+            synced_journal.clear();
             qdb_journal_commit(db);
             // The live journal of the committed transaction, as a crash before the database
             // file was written leaves it.
-            const std::string journal = read_file(scratch / "j1seed.db");
-            if (!journal.empty())
-                seeds.put("qdb_file_fuzz", "base-and-journal", std::string(1, '\0') + end_of_patches + journal);
+            if (!synced_journal.empty())
+                seeds.put("qdb_file_fuzz", "base-and-journal", std::string(1, '\0') + end_of_patches + synced_journal);
             qdb_close_database_files(db);
         }
+        qdb_set_file_opener(previous);
     }
     for (const char *prefix : {"j1", "j0", "jl", ""})
         fs::remove(scratch / (std::string(prefix) + "seed.db"));
@@ -576,6 +631,9 @@ void text_lists(Seeds &seeds, const fs::path &source)
     for (const std::string &line : list(lists / "regex.txt"))
         seeds.put("regex_fuzz", "pattern-" + std::to_string(++n), tab_to_nul(line));
     n = 0;
+    for (const std::string &line : list(lists / "bridge_calltext.txt"))
+        seeds.put("bridge_calltext_fuzz", "text-" + std::to_string(++n), tab_to_nul(line));
+    n = 0;
     for (const std::string &line : list(lists / "calc.txt"))
         seeds.put("calc_eval_fuzz", "expression-" + std::to_string(++n), tab_to_nul(line));
     n = 0;
@@ -593,6 +651,106 @@ void text_lists(Seeds &seeds, const fs::path &source)
             line.pop_back(); // the ";"
             seeds.put("qdb_sql_fuzz", "clinic-" + std::to_string(++n), std::string(1, '\0') + line);
         }
+}
+
+// The report writer's description files, compiled from the devices of data/report/devices and
+// a source naming every entry, and page metafiles written by the metafile driver: two pages of
+// text, a box, a picture on both pages, an embedded file and web data.
+void report_output_files(Seeds &seeds, const fs::path &source, const fs::path &scratch)
+{
+    auto compiled = [](const std::string &text) {
+        KFILE *out = kw_mem_new();
+        std::string error;
+        const int status = rw_devfile_compile(text, out, error);
+        std::string bytes = status == 0 ? bytes_of(out) : std::string();
+        kw_close(out, 0);
+        return bytes;
+    };
+    for (const auto &entry : fs::directory_iterator(source / "data" / "report" / "devices"))
+        if (entry.path().extension() == ".txt")
+            seeds.put("rw_devfile_fuzz", entry.path().stem().string(), compiled(read_file(entry.path())));
+    seeds.put("rw_devfile_fuzz", "every",
+              compiled("driver \"text\"\ninit \"\\e@\"\nreset \"r\"\nspool \"lp\"\nlines 66\ncolumns 80\n"
+                       "feedlines 1\nleftmargin 2\nfixedlength\nvarlength\nfilter \"f\"\nbuffer_size 512\n"
+                       "font \"Draft\"\ncolumn_width 120\nline_height 200\nfont_size 10\nprinter \"p\"\n"
+                       "landscape\nportrait\nbold_on \"B\"\nbold_off \"b\"\nitalic_on \"I\"\nitalic_off \"i\"\n"
+                       "underline_on \"U\"\nunderline_off \"u\"\nlandscape_start \"L\"\nportrait_start \"P\"\n"
+                       "box_top_right \"1\"\nbox_horizontal \"-\"\nbox2_vertical \":\"\n"
+                       "font_start \"Draft\" \"<d>\"\nfont_end \"Draft\" \"</d>\"\nno_layout_query\n"));
+
+    rw_drv_register_all();
+    const std::string name = (scratch / "seed.rwm").string();
+    const RwHandle device = rw_device_create("rwmetafile", name.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    if (!device)
+        return;
+    rw_device_get(device)->no_cancel = 1;
+    rw_device_set_title(device, "Patients");
+    RwLayout layout{};
+    layout.paper_width = 12240;
+    layout.paper_height = 15840;
+    layout.left = layout.right = layout.top = layout.bottom = 360;
+    layout.column_width = 144;
+    layout.line_height = 240;
+    auto place = [&](RwItem *item, int column, int width) {
+        item->column = column;
+        item->x = column * 100;
+        item->width = width * 100;
+        item->cells = width;
+        item->height = 100;
+        item->column_unit = 144;
+        item->line_unit = 240;
+        return item;
+    };
+    const std::string graph = (scratch / "graph.tmp").string();
+    for (int page = 1; page <= 2; page++) {
+        RwItem *text = place(rw_item_new_text("Patients list", -1, "Courier", RW_STYLE_BOLD, 240), 0, 20);
+        text->webdata = static_cast<RwWebData *>(rw_alloc(sizeof(RwWebData)));
+        rw_webdata_set(text->webdata, 77, "120");
+        rw_webdata_add_plain(text->webdata, "onclick=x()");
+        RwItem *box = place(rw_item_new_line(7, 0), 22, 10);
+        box->length = 10;
+        RwItem *picture = place(rw_item_new(), 40, 3);
+        auto *content = static_cast<RwImageContent *>(rw_alloc(sizeof(RwImageContent)));
+        auto *image = static_cast<RwImage *>(rw_alloc(sizeof(RwImage)));
+        *image = RwImage{1, 2, 3, 2, 1, static_cast<unsigned char *>(rw_alloc(8)),
+                         static_cast<unsigned char *>(rw_alloc(2)), 0};
+        image->palette[4] = 255;
+        image->pixels[0] = 0xa0;
+        content->name = rw_strndup("logo", -1);
+        content->image = image;
+        picture->flags = RW_ITEM_IMAGE;
+        picture->content = content;
+        picture->length = 3;
+        text->next = box;
+        box->prev = text;
+        box->next = picture;
+        picture->prev = box;
+        RwLine line{0, 0, 240, text, nullptr};
+        rw_device_set_font(device, text);
+        rw_device_put_line(device, &line, &layout);
+        for (RwItem *item = text; item;) {
+            RwItem *next = item->next;
+            rw_item_free(item);
+            item = next;
+        }
+        if (page == 1) {
+            std::ofstream(graph, std::ios::binary) << "GRAPH";
+            RwItem *file = place(rw_item_new(), 0, 5);
+            auto *bytes = static_cast<RwFileContent *>(rw_alloc(sizeof(RwFileContent)));
+            bytes->name = rw_strndup(graph.c_str(), -1);
+            file->flags = RW_ITEM_FILE;
+            file->content = bytes;
+            file->length = 5;
+            RwLine second{0, 0, 240, file, nullptr};
+            rw_device_put_line(device, &second, &layout);
+            rw_device_put_line(device, nullptr, &layout);
+            rw_item_free(file);
+            rw_device_eject(device);
+        }
+    }
+    rw_device_release(device);
+    seeds.put("rw_metafile_fuzz", "two-pages", read_file(name));
+    rw_drv_free_all();
 }
 
 } // namespace
@@ -643,6 +801,7 @@ int main(int argc, char **argv)
     word_wrap_inputs(seeds, source);
     ksl_run_inputs(seeds);
     text_lists(seeds, source);
+    report_output_files(seeds, source, scratch);
 
     fs::remove_all(scratch, error);
     std::printf("fuzz_seeds: %d seeds\n", seeds.count());

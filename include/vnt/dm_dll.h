@@ -55,8 +55,8 @@ enum DmDllEngineWord {
     DM_DLLW_KIND = 1,
     DM_DLLW_VERSION = 2,
     DM_DLLW_RESERVED = 3,
-    DM_DLLW_TP_FORWARD_3 = 4,
-    DM_DLLW_TP_FORWARD_2 = 5,
+    DM_DLLW_TP_FORWARD_3 = 4,          /* int (intptr_t, intptr_t, intptr_t): tp_forward_3 */
+    DM_DLLW_TP_FORWARD_2 = 5,          /* int (intptr_t, intptr_t): tp_forward_2 (vnt/sm_xa.h) */
     DM_DLLW_SET_KEYWORD_SUPPORTED = 6, /* int (int code, int on) */
     DM_DLLW_COLON_PLUS = 7,
     DM_DLLW_STATEMENT_BUFFER = 8,      /* char *(void) */
@@ -103,7 +103,7 @@ enum DmDllEngineWord {
     DM_DLLW_MSG_GET = 49,              /* const char *(int number) */
     DM_DLLW_NISTRCMP = 50,
     DM_DLLW_DATE_FORMAT = 51,
-    DM_DLLW_TP_FORWARD_PTR = 52,
+    DM_DLLW_TP_FORWARD_PTR = 52,       /* int (const char *request): tp_engine_request */
     DM_DLLW_SCAN_WORD = 53,
     DM_DLLW_STOL_BASE = 54,
     DM_DLLW_STRDUP = 55,
@@ -118,7 +118,7 @@ enum DmDllEngineWord {
     DM_DLLW_BLOB_SELECT = 63,          /* int (int operation, char *name) */
     DM_DLLW_BLOB_OCCURRENCE = 64,      /* int (int operation, int occurrence) */
     DM_DLLW_BLOB_LAST = 64,
-    DM_DLLW_XA_IN_TRAN = 65,
+    DM_DLLW_XA_IN_TRAN = 65,           /* int (void): sm_xa_in_tran */
     DM_DLLW_JAVA_FORWARD = 66,
     DM_DLLW_NOTHING_1 = 67,
     DM_DLLW_NOTHING_2 = 68,

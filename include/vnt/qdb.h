@@ -84,6 +84,12 @@ void qdb_set_join_lookup(int on);
  * a fixed amount of memory for the sort; 0 sends every ordered result there. The results are
  * the same. */
 void qdb_set_memory_sort_limit(long rows);
+/* The memory an ordered result takes (4 MB by default, 64 KB at least): the rows held before
+ * they go to the disk sort, and its runs and windows. */
+void qdb_set_sort_memory(long bytes);
+/* The memory a transaction keeps its changed blocks in (1 MB by default, 16 KB at least): past
+ * it they wait in the journal, or, blocks new to the file, in the file itself. */
+void qdb_set_transaction_memory(long bytes);
 
 #ifdef __cplusplus
 }

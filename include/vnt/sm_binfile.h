@@ -33,6 +33,7 @@ extern "C" {
 #define KW_KIND_KSL 11
 #define KW_KIND_MENU 12
 #define KW_KIND_REPORT 13
+#define KW_KIND_DEVICE 14 /* a report output device's description */
 #define KW_KIND_COLOURS 15
 #define KW_KIND_MIDDLEWARE 17
 #define KW_KIND_SERVER_SCREEN 18

@@ -26,7 +26,7 @@ extern "C" {
 #define SM_GETCWD 33152
 #endif
 #ifndef SM_GETFILES
-#define SM_GETFILES 33153
+#define SM_GETFILES 33155
 #endif
 #ifndef SM_OPENDIR
 #define SM_OPENDIR 33154

@@ -1,6 +1,7 @@
-/* The transaction-monitor hook: an optional routine of an outside transaction monitor that the
- * runtime asks before it opens a library, so that the monitor may supply the library's file or
- * take the request over. Installed by the object bridges; absent by default. */
+/* The transaction-monitor hook: an optional routine of an outside transaction monitor. The
+ * runtime asks it before it opens a library, so that the monitor may supply the library's file
+ * or take the request over, and passes it the monitor commands of scripts and the requests of
+ * database engines (vnt/sm_xa.h). Installed by the monitor's integration; absent by default. */
 #ifndef VNT_SM_TMHOOK_H
 #define VNT_SM_TMHOOK_H
 
@@ -10,8 +11,12 @@ extern "C" {
 
 typedef struct KFILE KFILE;
 
-/* Request 108: open a library. */
+/* Request 108: open a library (data: SmTmOpenLibrary). */
 #define SM_TM_OPEN_LIBRARY 108
+/* Requests 123 and 124 (data: the text, not to be changed): a request text of a database
+ * engine, a monitor command. The answer is the caller's result (see vnt/sm_xa.h). */
+#define SM_TM_ENGINE_REQUEST 123
+#define SM_TM_COMMAND 124
 
 typedef struct SmTmOpenLibrary {
     const char *name;   /* library name or path */

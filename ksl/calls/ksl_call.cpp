@@ -585,9 +585,9 @@ int ksl_eval_args(KslFrame *frame, const char *text)
     return *p ? SM_EXCESS : 0;
 }
 
-int ksl_split_args(KslFrame *frame, const char *text)
+int ksl_split_words(const char *text, std::vector<std::string> *words)
 {
-    const char *p = text;
+    const char *p = text ? text : "";
     bool open = false;
     if (*p == '(') {
         open = true;
@@ -599,9 +599,8 @@ int ksl_split_args(KslFrame *frame, const char *text)
         if (!*p)
             break;
         if (*p == ',') {
-            if (after_comma && frame->args.size() < KSL_MAX_ARGS)
-                if (int status = ksl_push_arg(frame, ""))
-                    return status;
+            if (after_comma && words->size() < KSL_MAX_ARGS)
+                words->emplace_back();
             after_comma = true;
             p++;
             continue;
@@ -627,12 +626,21 @@ int ksl_split_args(KslFrame *frame, const char *text)
             }
         }
         after_comma = false;
-        if (frame->args.size() >= KSL_MAX_ARGS)
+        if (words->size() >= KSL_MAX_ARGS)
             break; // words beyond the twentieth are dropped
-        if (int status = ksl_push_arg(frame, word))
-            return status;
+        words->push_back(std::move(word));
     }
     return 0;
+}
+
+int ksl_split_args(KslFrame *frame, const char *text)
+{
+    std::vector<std::string> words;
+    int status = ksl_split_words(text, &words);
+    for (const std::string &word : words)
+        if (int pushed = ksl_push_arg(frame, word))
+            return pushed;
+    return status;
 }
 
 int ksl_call(const char *text, KslResult *result, int flags, int field, int occurrence,
@@ -683,6 +691,32 @@ int ksl_call_text(const char *text, KslResult *result)
 int ksl_call_flags(const char *text, KslResult *result, int flags)
 {
     return ksl_call(text, result, flags, 0, 0, KSL_NO_FLAGS, nullptr);
+}
+
+int ksl_call_words(const char *text, KslResult *result, bool *missing)
+{
+    *missing = false;
+    KslLookup lookup;
+    int status = ksl_find_proc(text, false, false, &lookup);
+    if (status != 0) {
+        *missing = true;
+        ksl_result_set_int(result, status);
+        return -1;
+    }
+    std::vector<std::string> words;
+    status = ksl_split_words(lookup.rest, &words);
+    if (status != 0) {
+        ksl_show_error(status);
+        ksl_result_set_int(result, status);
+        return -1;
+    }
+    int field = 0, occurrence = 0, context_flags = KSL_NO_FLAGS;
+    if (current_frame) {
+        field = current_frame->context_field;
+        occurrence = current_frame->context_occurrence;
+        context_flags = current_frame->context_flags;
+    }
+    return run_found(lookup, nullptr, &words, field, occurrence, context_flags, result);
 }
 
 int ksl_call_with_values(const char *text, const std::vector<std::string> &values,

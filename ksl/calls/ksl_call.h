@@ -119,6 +119,11 @@ int ksl_call(const char *text, KslResult *result, int flags, int field, int occu
 bool ksl_last_call_missing();
 int ksl_call_text(const char *text, KslResult *result);
 int ksl_call_flags(const char *text, KslResult *result, int flags);
+// A handler's call: the procedure named at the start of text gets the words of the text behind
+// the name (ksl_split_words) as its argument values, whatever its parameters are written like,
+// and nothing in the text is colon-expanded. 0 when it ran; -1 otherwise, with *missing true
+// when no procedure or module has the name (the number in result).
+int ksl_call_words(const char *text, KslResult *result, bool *missing);
 // Calls with arguments already evaluated (the evaluator's calls of KSL procedures).
 int ksl_call_with_values(const char *text, const std::vector<std::string> &values,
                          KslResult *result, int flags);
@@ -200,6 +205,10 @@ int ksl_run_frame(KslFrame *frame, KslResult *result);
 int ksl_push_arg(KslFrame *frame, const std::string &text);
 int ksl_eval_args(KslFrame *frame, const char *text);
 int ksl_split_args(KslFrame *frame, const char *text);
+// The words of an argument text as ksl_split_args takes them (blank or comma separated, quoted
+// with "", '' or ``, a backslash taking the next character as it is; at most twenty): 0, or
+// SM_QUOTE for a quote left open (the words before it are kept).
+int ksl_split_words(const char *text, std::vector<std::string> *words);
 
 // The module name that messages name, and the flag that reports errors outside a frame (KSL
 // runs for an installed function or a module load).

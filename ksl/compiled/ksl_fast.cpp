@@ -328,6 +328,13 @@ private:
             return true;
         case '*': *op = OP_MULTIPLY; *precedence = 18; return true;
         case '/': *op = OP_DIVIDE; *precedence = 18; return true;
+        case '&':
+        case '|':
+            if (d == c)
+                return false; // "&&" and "||": the full evaluator
+            *op = c == '&' ? OP_BIT_AND : OP_BIT_OR;
+            *precedence = c == '&' ? 10 : 8;
+            return true;
         case '#':
             if (d != '#')
                 return false;
@@ -1140,6 +1147,19 @@ public:
             if (node.op == OP_DIVIDE && b == 0.0)
                 return false; // the full path reports the division by zero
             set_double(out, result);
+            return true;
+        }
+        case OP_BIT_OR:
+        case OP_BIT_AND: {
+            // A truth keeps its type through the conversion: the full path decides.
+            if (out->type == KSL_TRUTH || right.type == KSL_TRUTH)
+                return false;
+            if (!want(out, KSL_INTEGER))
+                return mismatch(node.left);
+            if (!want(&right, KSL_INTEGER))
+                return mismatch(node.right);
+            set_integer(out, KSL_INTEGER,
+                        node.op == OP_BIT_AND ? (out->integer & right.integer) : (out->integer | right.integer));
             return true;
         }
         case OP_CONCAT:

@@ -26,6 +26,8 @@ enum BinaryOp : unsigned char {
     OP_MULTIPLY,
     OP_DIVIDE,
     OP_CONCAT,
+    OP_BIT_OR,  // "|" and "&": operands taken as 4-byte integers, an integer result
+    OP_BIT_AND,
     OP_EQUAL,
     OP_NOT_EQUAL,
     OP_LESS,
@@ -150,10 +152,30 @@ inline bool reading_entry(const KslVarReading &reading, Entry *out)
     return true;
 }
 
+// A number as the evaluator takes it for "|" and "&": a whole number of 4-byte range.
+inline bool whole_integer(double v, int *out)
+{
+    if (!(std::fabs(v) <= 2147483647.01) || v != std::trunc(v))
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
 inline bool number_binary(BinaryOp op, Entry *a, const Entry &b)
 {
     double x = a->value, y = b.value;
     switch (op) {
+    case OP_BIT_OR:
+    case OP_BIT_AND: {
+        // A truth keeps its own type through the conversion, and a text that reads no number
+        // is refused: the evaluator's rules decide those.
+        int i = 0, j = 0;
+        if (a->tag == TAG_TRUTH || b.tag == TAG_TRUTH || a->tag == TAG_VAR_TEXT || b.tag == TAG_VAR_TEXT ||
+            !whole_integer(x, &i) || !whole_integer(y, &j))
+            return false;
+        *a = Entry{static_cast<double>(op == OP_BIT_AND ? (i & j) : (i | j)), TAG_INTEGER};
+        return true;
+    }
     case OP_ADD: *a = Entry{x + y, TAG_NUMBER}; return true;
     case OP_SUBTRACT: *a = Entry{x - y, TAG_NUMBER}; return true;
     case OP_MULTIPLY: *a = Entry{x * y, TAG_NUMBER}; return true;

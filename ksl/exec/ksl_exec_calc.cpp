@@ -12,6 +12,7 @@
 #include "ksl/exec/ksl_exec.h"
 #include "ksl/calls/ksl_invoke.h"
 #include "ksl/exec/ksl_ref.h"
+#include "screen/objects/obj_model.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_messages.h"
 
@@ -97,16 +98,38 @@ int value_of(const KslResult &r, KslValue *out)
     }
 }
 
-int call(const char *name, const char *, KslValue *args, int count, KslValue *result)
+// The argument mask of a list-20 function installed without prototype (foundation/hooks).
+constexpr unsigned char kRawCallText = 254;
+
+// The text of one call in an expression: the name and its parenthesised arguments, where
+// call_text runs on to the end of the expression.
+std::string own_call_text(const char *call_text)
+{
+    const char *open = call_text;
+    while (*open && *open != '(')
+        open++;
+    const char *end = *open ? find_closing(open + 1, '(', ')') : nullptr;
+    return end ? std::string(call_text, static_cast<std::size_t>(end - call_text)) : std::string(call_text, open);
+}
+
+int call(const char *name, const char *call_text, KslValue *args, int count, KslValue *result)
 {
     std::vector<KslResult> values;
     for (int i = 0; i < count; i++)
         values.push_back(result_of(args[i]));
     FuncEntry *found = sm_find_function(SM_LIST_CONTROL, name);
     if (found && found->language == SM_LANG_C && found->function) {
-        if (found->argument_mask == SM_ARGMASK_NONE || (found->argument_mask & 0x80 && found->argument_mask != 254))
+        if (found->argument_mask == SM_ARGMASK_NONE ||
+            (found->argument_mask & 0x80 && found->argument_mask != kRawCallText))
             return SM_NOFUNC;
         FuncEntry entry = *found; // the lookup result is shared with nested lookups
+        // A function without prototype reads the text of its call itself, as a statement
+        // would hand it over (its arguments were evaluated above for their errors).
+        std::string own_text;
+        if (entry.argument_mask == kRawCallText && call_text) {
+            own_text = own_call_text(call_text);
+            entry.name = own_text.c_str();
+        }
         KslResult r;
         // Native code runs outside KSL: the frame's variables are not its fields.
         int was_in_ksl = sm_set_inksl(0);

@@ -183,6 +183,14 @@ inline bool binary(BinaryOp op, double *a, double b)
             return false;
         *a = x / b;
         return true;
+    case OP_BIT_OR:
+    case OP_BIT_AND: {
+        int i = 0, j = 0;
+        if (!whole_integer(x, &i) || !whole_integer(b, &j))
+            return false; // no whole number of 4 bytes: the statements report it
+        *a = static_cast<double>(op == OP_BIT_AND ? (i & j) : (i | j));
+        return true;
+    }
     default:
         *a = order_holds(op, x - b) ? 1.0 : 0.0;
         return true;

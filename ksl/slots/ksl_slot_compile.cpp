@@ -211,7 +211,10 @@ private:
         case NODE_VARIABLE: *type = V_TEXT; return out_->find(node.text) != nullptr;
         case NODE_LENGTH: *type = V_INTEGER; return true;
         case NODE_BINARY:
-            *type = node.op == OP_CONCAT ? V_STRING : node.op >= OP_EQUAL ? V_TRUTH : V_DOUBLE;
+            *type = node.op == OP_CONCAT                              ? V_STRING
+                    : node.op == OP_BIT_AND || node.op == OP_BIT_OR ? V_INTEGER
+                    : node.op >= OP_EQUAL                            ? V_TRUTH
+                                                                     : V_DOUBLE;
             return true;
         case NODE_CALL: {
             if (substring_of(node)) {
@@ -262,6 +265,16 @@ private:
             if (node.op >= OP_EQUAL) {
                 *type = V_TRUTH;
                 return comparison(tree, node, depth);
+            }
+            if (node.op == OP_BIT_AND || node.op == OP_BIT_OR) {
+                // Numbers (a text read as one) taken as whole numbers; a truth keeps its own
+                // type through that, and a string is no number: the statements decide those.
+                ValueType left = V_DOUBLE, right = V_DOUBLE;
+                if (!type_of(tree, node.left, &left) || !type_of(tree, node.right, &right) || left == V_TRUTH ||
+                    right == V_TRUTH || left == V_STRING || right == V_STRING)
+                    return false;
+                *type = V_INTEGER;
+                return arithmetic(tree, node, depth);
             }
             *type = V_DOUBLE;
             return arithmetic(tree, node, depth);

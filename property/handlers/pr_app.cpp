@@ -80,7 +80,8 @@ SmElement *mouse_element(int *field)
 
 int get_in_zoom(PropRequest *r) { return answer_int(r, sm_in_zoom != 0, PR_TYPE_FLAG); }
 int get_in_gui(PropRequest *r) { return answer_int(r, pr_pi_running(), PR_TYPE_FLAG); }
-int get_in_server(PropRequest *r) { return answer_int(r, PV_SERVER_NONE); }
+// The component system the application serves in (PV_SERVER_NONE unless an integration set one).
+int get_in_server(PropRequest *r) { return answer_int(r, sm_obj_server_system()); }
 int get_in_web(PropRequest *r) { return answer_int(r, 0, PR_TYPE_FLAG); }
 int get_has_rw(PropRequest *r) { return answer_int(r, sm_rw_get_ctrl_hook() != nullptr, PR_TYPE_FLAG); }
 int get_agent_type(PropRequest *r) { return answer_int(r, kAgentType); }

@@ -1,6 +1,8 @@
 // Arithmetic of the engine: add, subtract, multiply, divide and the two signs over values of
 // any type. A null operand, a pair without a common type, a date or a text gives null;
-// dividing by zero gives null too, never an error; 4-byte integers wrap on overflow.
+// dividing by zero gives null too, never an error. 4-byte integer arithmetic whose result does
+// not fit 4 bytes fails with error 29 (a value out of range) rather than wrapping: a wrapped
+// total would be a plainly wrong answer (a SUM of positive values turning negative).
 #include <algorithm>
 #include <cstdint>
 
@@ -11,8 +13,14 @@ namespace {
 
 bool integer_type(int type) { return type == QDB_SMALLINT || type == QDB_INTEGER; }
 
-// Wrapping 4-byte arithmetic, done unsigned so that overflow is defined.
-int32_t wrap(uint32_t bits) { return static_cast<int32_t>(bits); }
+// The 4-byte result of exact arithmetic, or -1 with error 29 when it does not fit.
+int fit(int64_t exact, int32_t *out)
+{
+    if (exact < INT32_MIN || exact > INT32_MAX)
+        return qdb_set_error(QDB_ERANGE);
+    *out = static_cast<int32_t>(exact);
+    return 0;
+}
 
 void set_null(QdbHeldValue *out)
 {
@@ -52,9 +60,10 @@ int qdb_arithmetic(int op, const QdbValue *a, const QdbValue *b, QdbHeldValue *o
         break;
     case QDB_OP_MINUS:
         r.length = std::max(qdb_memory_length(type), a->length);
-        if (integer)
-            r.integer = wrap(0u - static_cast<uint32_t>(l.integer));
-        else if (type == QDB_FLOAT)
+        if (integer) {
+            if (fit(-static_cast<int64_t>(l.integer), &r.integer) != 0)
+                return -1;
+        } else if (type == QDB_FLOAT)
             r.single = -l.single;
         else
             r.real = -l.real;
@@ -63,8 +72,9 @@ int qdb_arithmetic(int op, const QdbValue *a, const QdbValue *b, QdbHeldValue *o
     case QDB_OP_SUBTRACT:
     case QDB_OP_MULTIPLY:
         if (integer) {
-            uint32_t p = static_cast<uint32_t>(l.integer), q = static_cast<uint32_t>(m.integer);
-            r.integer = wrap(op == QDB_OP_ADD ? p + q : op == QDB_OP_SUBTRACT ? p - q : p * q);
+            int64_t p = l.integer, q = m.integer;
+            if (fit(op == QDB_OP_ADD ? p + q : op == QDB_OP_SUBTRACT ? p - q : p * q, &r.integer) != 0)
+                return -1;
         } else if (type == QDB_FLOAT) {
             r.single = op == QDB_OP_ADD ? l.single + m.single
                      : op == QDB_OP_SUBTRACT ? l.single - m.single : l.single * m.single;
@@ -78,8 +88,9 @@ int qdb_arithmetic(int op, const QdbValue *a, const QdbValue *b, QdbHeldValue *o
                 set_null(out);
                 return 0;
             }
-            // The one quotient that overflows wraps like the rest.
-            r.integer = (l.integer == INT32_MIN && m.integer == -1) ? INT32_MIN : l.integer / m.integer;
+            // The one quotient that overflows fails like the rest.
+            if (fit(static_cast<int64_t>(l.integer) / m.integer, &r.integer) != 0)
+                return -1;
         } else if (type == QDB_FLOAT) {
             if (m.single == 0) {
                 set_null(out);

@@ -10,6 +10,46 @@
 
 namespace qdb_exec {
 
+// A conjunct "column op constant" (a literal or a bind) over a column of the table being read,
+// tried on the stored row itself: that column's bytes decoded alone and compared, so that a
+// row it rules out is never decoded whole. Taken only where the evaluator compares without
+// converting a text into a number (numbers with numbers, texts with texts), so the answer is
+// the evaluator's: the orders it accepts, and unknown for a null.
+struct RawTest {
+    enum Kind { INTEGER, REAL, TEXT } kind = INTEGER;
+    const QdbTableColumn *column = nullptr;
+    unsigned accept = 0; // bit order + 1 set for each order (-1, 0, 1) that makes it true
+    bool flipped = false; // the constant on the left
+    bool null_constant = false;
+    int64_t integer = 0;
+    double real = 0;
+    std::string text;
+
+    int truth(const unsigned char *row) const
+    {
+        const unsigned char *field = row + column->offset;
+        if (null_constant || qdb_decode_int16(field + column->width) == -1)
+            return QDB_UNKNOWN;
+        int order;
+        if (kind == INTEGER) {
+            int64_t v = column->width == 2 ? qdb_decode_int16(field) : qdb_decode_int32(field);
+            order = (v > integer) - (v < integer);
+        } else if (kind == REAL) {
+            double v = column->type == QDB_FLOAT ? static_cast<double>(qdb_decode_float(field)) : qdb_decode_real(field);
+            order = (v > real) - (v < real);
+        } else {
+            const void *end = std::memchr(field, 0, static_cast<size_t>(column->width));
+            size_t n = end ? static_cast<size_t>(static_cast<const unsigned char *>(end) - field)
+                           : static_cast<size_t>(column->width);
+            int c = std::memcmp(field, text.data(), std::min(n, text.size()));
+            order = c ? (c > 0) - (c < 0) : (n > text.size()) - (n < text.size());
+        }
+        if (flipped)
+            order = -order;
+        return (accept >> (order + 1)) & 1 ? QDB_TRUE : QDB_FALSE;
+    }
+};
+
 namespace {
 
 bool join_lookup = true;
@@ -229,6 +269,87 @@ bool unknown_while_filtering(const QdbExpr *expr, const std::vector<RangeRows> &
 }
 
 
+// The test of a conjunct over the range's column `stored` names; false when it is no such
+// conjunct.
+bool make_raw_test(QdbExpr *conjunct, const RangeRows &r, QdbTable *stored, const std::vector<int> &positions,
+                   RawTest *test)
+{
+    if (!conjunct || conjunct->code != QDB_NODE_OPERATOR)
+        return false;
+    const auto *op = static_cast<const QdbOperator *>(conjunct->body);
+    unsigned accept = 0;
+    switch (op->op) {
+    case QDB_OP_EQ: accept = 2; break;
+    case QDB_OP_NE: accept = 5; break;
+    case QDB_OP_LT: accept = 1; break;
+    case QDB_OP_LE: accept = 3; break;
+    case QDB_OP_GT: accept = 4; break;
+    case QDB_OP_GE: accept = 6; break;
+    default: return false;
+    }
+    if (op->count != 2 || !op->operands[0] || !op->operands[1])
+        return false;
+    for (int side = 0; side < 2; ++side) {
+        const QdbExpr *column = op->operands[side], *other = op->operands[1 - side];
+        if (column->code != QDB_NODE_COLUMN || (other->code != QDB_NODE_LITERAL && other->code != QDB_NODE_BIND))
+            continue;
+        const auto *spec = static_cast<const QdbColumnSpec *>(column->body);
+        if (spec->range != r.range)
+            continue;
+        const QdbTableColumn *found = nullptr;
+        for (size_t j = 0; j < positions.size(); ++j)
+            if (positions[j] == spec->column)
+                found = &stored->columns[j];
+        if (!found)
+            return false;
+        QdbValue constant{};
+        if (qdb_eval_value(other, &constant, 0, nullptr) != 0) {
+            qdb_put_error(0);
+            return false;
+        }
+        const bool whole = found->type == QDB_SMALLINT || found->type == QDB_INTEGER;
+        const bool real = found->type == QDB_FLOAT || found->type == QDB_DOUBLE;
+        test->column = found;
+        test->accept = accept;
+        test->flipped = side == 1;
+        if (qdb_value_is_null(&constant)) {
+            test->null_constant = true;
+            return whole || real || found->type == QDB_CHAR;
+        }
+        const bool constant_whole = constant.type == QDB_SMALLINT || constant.type == QDB_INTEGER;
+        const bool constant_real = constant.type == QDB_FLOAT || constant.type == QDB_DOUBLE;
+        if (whole && constant_whole) {
+            test->kind = RawTest::INTEGER;
+            test->integer = constant.integer;
+        } else if ((whole || real) && (constant_whole || constant_real)) {
+            test->kind = RawTest::REAL;
+            test->real = constant_whole ? static_cast<double>(constant.integer)
+                         : constant.type == QDB_FLOAT ? static_cast<double>(constant.single) : constant.real;
+        } else if (found->type == QDB_CHAR && constant.type == QDB_CHAR) {
+            test->kind = RawTest::TEXT;
+            test->text = constant.text ? constant.text : "";
+        } else {
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The leading conjuncts of a list that are raw tests; the rest are evaluated on the decoded row.
+std::vector<RawTest> raw_tests(const std::vector<QdbExpr *> &list, const RangeRows &r, QdbTable *stored,
+                               const std::vector<int> &positions)
+{
+    std::vector<RawTest> tests;
+    for (QdbExpr *conjunct : list) {
+        RawTest test;
+        if (!make_raw_test(conjunct, r, stored, positions, &test))
+            break;
+        tests.push_back(std::move(test));
+    }
+    return tests;
+}
+
 bool block_is_grouped(const QdbQuerySpec *query)
 {
     if (query->scope->aggregates.count > 0 || query->table.having)
@@ -295,17 +416,11 @@ void BlockCursor::load(RangeRows &r, uint32_t row)
     }
 }
 
-int BlockCursor::prefilter(size_t index)
+// The columns of a range the statement reads (SELECT * names every one): kept in its copy.
+std::vector<bool> BlockCursor::choose_columns(size_t index)
 {
     RangeRows &r = ranges[index];
-    r.blocks.clear();
-    r.count = 0;
-    r.number_keys.clear();
-    r.text_keys.clear();
-    r.index_rows.clear();
-    r.index_built = false;
     QdbColumns &columns = r.range->table->columns;
-    // Only the columns the statement reads are kept (SELECT * names every one).
     std::vector<bool> read(static_cast<size_t>(std::max(columns.count, 0)), false);
     for (const QdbColumnSpec *column_ref : r.specs)
         if (column_ref->column >= 0 && column_ref->column < columns.count)
@@ -318,6 +433,92 @@ int BlockCursor::prefilter(size_t index)
         r.kept_columns.push_back(c);
         r.row_size += sizeof(short) + (columns.columns[c].value ? static_cast<size_t>(columns.columns[c].length) + 1 : 0);
     }
+    return read;
+}
+
+int BlockCursor::open_stream()
+{
+    close_stream();
+    RangeRows &r = ranges[0];
+    r.blocks.clear();
+    r.count = 0;
+    std::vector<bool> read = choose_columns(0);
+    QdbColumns &columns = r.range->table->columns;
+    stream = qdb_open_scan(statement->database, r.range->table->name, nullptr);
+    if (!stream)
+        return qdb_error() ? qdb_error() : QDB_ENOTABLE;
+    stream_positions.assign(static_cast<size_t>(std::max(qdb_scan_table(stream)->ncols, 0)), -1);
+    qdb_column_positions(qdb_scan_table(stream), &columns, stream_positions.data());
+    for (int &position : stream_positions)
+        if (position >= 0 && !read[static_cast<size_t>(position)])
+            position = -1; // no reference reads it
+    stream_where.clear();
+    conjuncts(query->table.where, stream_where);
+    stream_tests = raw_tests(stream_where, r, qdb_scan_table(stream), stream_positions);
+    live = -2;
+    set_live(0);
+    return 0;
+}
+
+BlockCursor::BlockCursor() = default;
+BlockCursor::~BlockCursor() { close_stream(); }
+
+void BlockCursor::close_stream()
+{
+    if (!stream)
+        return;
+    int pending = qdb_error();
+    qdb_close_scan(stream);
+    qdb_put_error(pending);
+    stream = nullptr;
+}
+
+// The next row of the table for which the whole condition holds, fetched into the columns.
+int BlockCursor::stream_next()
+{
+    QdbColumns &columns = ranges[0].range->table->columns;
+    QdbTable *stored = qdb_scan_table(stream);
+    for (;;) {
+        const unsigned char *image = nullptr;
+        if (qdb_fetch_row_image(stream, &image) != 0) {
+            int code = qdb_error();
+            if (code == QDB_ENOROWS)
+                qdb_put_error(0);
+            return code;
+        }
+        int truth = QDB_TRUE;
+        for (const RawTest &test : stream_tests) {
+            truth = qdb_truth_and(truth, test.truth(image));
+            if (truth == QDB_FALSE)
+                break;
+        }
+        if (truth == QDB_FALSE)
+            continue;
+        if (qdb_decode_row_at(image, stored, &columns, stream_positions.data()) != 0)
+            return qdb_error() ? qdb_error() : QDB_EBADFILE;
+        for (size_t c = stream_tests.size(); c < stream_where.size(); ++c) {
+            truth = qdb_truth_and(truth, qdb_eval_condition(stream_where[c], 0));
+            if (truth == QDB_FALSE)
+                break;
+        }
+        if (int code = evaluation_error())
+            return code;
+        if (truth == QDB_TRUE)
+            return 0;
+    }
+}
+
+int BlockCursor::prefilter(size_t index)
+{
+    RangeRows &r = ranges[index];
+    r.blocks.clear();
+    r.count = 0;
+    r.number_keys.clear();
+    r.text_keys.clear();
+    r.index_rows.clear();
+    r.index_built = false;
+    QdbColumns &columns = r.range->table->columns;
+    std::vector<bool> read = choose_columns(index);
     r.rows_per_block = std::max<size_t>(1, (size_t{256} << 10) / std::max<size_t>(1, r.row_size));
     // Every other table of the block delivers null while this one is filtered.
     live = -2;
@@ -339,9 +540,12 @@ int BlockCursor::prefilter(size_t index)
     for (int &position : positions)
         if (position >= 0 && !read[static_cast<size_t>(position)])
             position = -1; // no reference reads it
+    QdbTable *stored = qdb_scan_table(scan);
+    const std::vector<RawTest> tests = raw_tests(filter, r, stored, positions);
     int code = 0;
     for (;;) {
-        if (qdb_fetch_row_at(scan, &columns, positions.data()) != 0) {
+        const unsigned char *image = nullptr;
+        if (qdb_fetch_row_image(scan, &image) != 0) {
             code = qdb_error();
             if (code == QDB_ENOROWS) {
                 qdb_put_error(0);
@@ -349,8 +553,19 @@ int BlockCursor::prefilter(size_t index)
             }
             break;
         }
+        bool ruled_out = false;
+        for (const RawTest &test : tests)
+            if ((ruled_out = test.truth(image) == QDB_FALSE))
+                break;
+        if (ruled_out)
+            continue;
+        if (qdb_decode_row_at(image, stored, &columns, positions.data()) != 0) {
+            code = qdb_error() ? qdb_error() : QDB_EBADFILE;
+            break;
+        }
         bool kept = true;
-        for (QdbExpr *conjunct : filter) {
+        for (size_t f = tests.size(); f < filter.size(); ++f) {
+            QdbExpr *conjunct = filter[f];
             int truth = qdb_eval_condition(conjunct, 1);
             if ((code = evaluation_error()) != 0)
                 break;
@@ -795,14 +1010,25 @@ int BlockCursor::produce_grouped_at_once(std::vector<QdbExpr> &keys)
 // Past the sort limit the rows go to the disk sort as they come, a run at a time, instead of
 // being held first; a row that does not suit the records laid out from the first ones (another
 // kind of value, a longer text) brings every row back into memory, as when none went out.
+// The memory a row of the result holds.
+static size_t row_bytes(const Row &row)
+{
+    size_t bytes = sizeof(Row) + row.capacity() * sizeof(QdbHeldValue);
+    for (const QdbHeldValue &value : row)
+        if (value.text.capacity() > 15)
+            bytes += value.text.capacity() + 1;
+    return bytes;
+}
+
 int BlockCursor::produce_all()
 {
     const size_t columns = static_cast<size_t>(std::max(query->select.count, 0));
     std::unique_ptr<DiskWriter> writer;
     bool held_only = false; // the rows do not suit the disk sort
+    size_t held_bytes = 0;
     Row row;
     int code;
-    while ((code = join_next()) == 0) {
+    while ((code = next_combination()) == 0) {
         if ((code = evaluate_select(row)) != 0)
             return code;
         if (writer) {
@@ -817,7 +1043,9 @@ int BlockCursor::produce_all()
             held_only = true;
         }
         rows.push_back(row);
-        if (!held_only && !order.empty() && static_cast<long>(rows.size()) > sort_limit()) {
+        held_bytes += row_bytes(rows.back());
+        if (!held_only && !order.empty() &&
+            (static_cast<long>(rows.size()) > sort_limit() || static_cast<long>(held_bytes) > sort_memory_limit() / 4)) {
             auto started = std::make_unique<DiskWriter>();
             bool ok = false;
             if ((code = started->start(rows, order, columns, &ok)) != 0)
@@ -828,6 +1056,7 @@ int BlockCursor::produce_all()
                 held_only = true;
         }
     }
+    close_stream();
     if (code != QDB_ENOROWS)
         return code;
     qdb_put_error(0);
@@ -905,6 +1134,14 @@ int BlockCursor::open()
             for (int c = 0; c < query->select.count; ++c)
                 order.emplace_back(c, false);
         materialized = grouped || !order.empty();
+    }
+    close_stream();
+    if (materialized && !grouped && ranges.size() == 1) {
+        if (int code = open_stream())
+            return code;
+        int code = produce_all();
+        close_stream();
+        return code ? code : disk ? 0 : sort_and_dedupe();
     }
     for (size_t r = 0; r < ranges.size(); ++r)
         if (int code = prefilter(r))

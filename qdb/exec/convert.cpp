@@ -297,6 +297,18 @@ int qdb_convert_held(const QdbValue *source, int target_type, QdbHeldValue *out)
 
 int qdb_convert_into(const QdbValue *source, int target_type, void *buffer, int length)
 {
+    // A number of the target's own kind is its bytes: no conversion to make.
+    const bool integers = (source->type == QDB_SMALLINT || source->type == QDB_INTEGER) &&
+                          (target_type == QDB_SMALLINT || target_type == QDB_INTEGER);
+    if (integers || (source->type == target_type && (target_type == QDB_DOUBLE || target_type == QDB_FLOAT))) {
+        if (target_type == QDB_DOUBLE)
+            std::memcpy(buffer, &source->real, sizeof source->real);
+        else if (target_type == QDB_FLOAT)
+            std::memcpy(buffer, &source->single, sizeof source->single);
+        else
+            std::memcpy(buffer, &source->integer, sizeof source->integer);
+        return 0;
+    }
     QdbHeldValue held;
     if (qdb_convert_held(source, target_type, &held) != 0)
         return -1;

@@ -127,38 +127,42 @@ int create_table(QdbStatement *st)
     return 0;
 }
 
-// The value converted into a column of an array that is written to a table.
-struct ValueBuffers {
-    std::vector<std::vector<char>> buffers;
-    int put(QdbColumn &column, const QdbValue &value, std::vector<char> &buffer)
-    {
-        if (qdb_value_is_null(&value)) {
-            column.indicator = QDB_IND_NULL;
-            column.value = nullptr;
-            return 0;
-        }
-        buffer.assign(static_cast<size_t>(column.length > QDB_MEM_DATE ? column.length : QDB_MEM_DATE) + 1, 0);
-        if (qdb_convert_into(&value, column.type, buffer.data(), column.length) != 0)
-            return qdb_error() ? qdb_error() : QDB_ETYPE;
-        column.indicator = 0;
-        column.value = buffer.data();
+// The value converted into a column of an array that is written to a table, in the buffer
+// the column keeps.
+int put_value(QdbColumn &column, const QdbValue &value, std::vector<char> &buffer)
+{
+    if (qdb_value_is_null(&value)) {
+        column.indicator = QDB_IND_NULL;
+        column.value = nullptr;
         return 0;
     }
-};
+    // Room for the widest value the column takes; what converts into it writes all it needs.
+    const size_t room = static_cast<size_t>(column.length > QDB_MEM_DATE ? column.length : QDB_MEM_DATE) + 1;
+    if (buffer.size() < room)
+        buffer.assign(room, 0);
+    if (qdb_convert_into(&value, column.type, buffer.data(), column.length) != 0)
+        return qdb_error() ? qdb_error() : QDB_ETYPE;
+    column.indicator = 0;
+    column.value = buffer.data();
+    return 0;
+}
 
 int insert_rows(QdbStatement *st)
 {
     auto *insert = reinterpret_cast<QdbInsertStmt *>(st->parsed);
     QdbTableEntry *table = st->scopes.first->ranges.first->table;
+    Execution &ex = execution_of(st);
     // The target columns: the list, or every column in table order.
-    std::vector<QdbColumn> targets;
-    if (insert->columns) {
-        targets.assign(insert->columns->columns, insert->columns->columns + insert->columns->count);
-    } else {
-        targets.assign(table->columns.columns, table->columns.columns + table->columns.count);
+    std::vector<QdbColumn> &targets = ex.insert_targets;
+    if (targets.empty()) {
+        if (insert->columns)
+            targets.assign(insert->columns->columns, insert->columns->columns + insert->columns->count);
+        else
+            targets.assign(table->columns.columns, table->columns.columns + table->columns.count);
+        for (QdbColumn &c : targets)
+            c.value = nullptr;
+        ex.insert_buffers.assign(targets.size(), {});
     }
-    for (QdbColumn &c : targets)
-        c.value = nullptr;
     const int n = static_cast<int>(targets.size());
     if (insert->values && insert->values->count != n) {
         qdb_set_context(insert->table);
@@ -167,42 +171,51 @@ int insert_rows(QdbStatement *st)
     if (insert->query && insert->query->select.count != n)
         return qdb_set_error(QDB_ECOLCOUNT), QDB_ECOLCOUNT;
     QdbColumns values{n, targets.data()};
-    std::vector<std::vector<char>> buffers(static_cast<size_t>(n));
-    ValueBuffers put;
     long count = 0;
     int code = journal_statement(st->database, [&]() -> int {
-        QdbScan *scan = qdb_open_scan(st->database, insert->table, nullptr);
-        if (!scan)
+        QdbTable *stored = qdb_open_table(st->database, insert->table);
+        if (!stored)
             return qdb_error() ? qdb_error() : QDB_ENOTABLE;
-        int result = 0;
+        // Each stored column's value found by name once, not again for every row.
+        std::vector<int> &positions = ex.insert_positions;
+        if (ex.insert_table != stored || ex.insert_generation != qdb_table_generation()) {
+            positions.resize(static_cast<size_t>(std::max(stored->ncols, 0)));
+            qdb_column_positions(stored, &values, positions.data());
+            ex.insert_table = stored;
+            ex.insert_generation = qdb_table_generation();
+        }
         auto insert_one = [&](const std::vector<QdbHeldValue> &row) -> int {
-            for (int i = 0; i < n; ++i)
-                if (int e = put.put(targets[static_cast<size_t>(i)], row[static_cast<size_t>(i)].value,
-                                    buffers[static_cast<size_t>(i)]))
+            for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+                if (int e = put_value(targets[i], row[i].value, ex.insert_buffers[i]))
                     return e;
-            if (qdb_insert_row(scan, &values) != 0)
+            if (qdb_insert_values(stored, &values, positions.data()) != 0)
                 return qdb_error() ? qdb_error() : QDB_EINTERNAL;
             ++count;
             return 0;
         };
+        int result = 0;
         if (insert->values) {
-            std::vector<QdbHeldValue> row(static_cast<size_t>(n));
-            int i = 0;
+            // The values are binds and literals: each is converted into its column's buffer as
+            // soon as it is read, nothing held beside it.
+            size_t i = 0;
             for (QdbExpr *expr = insert->values->first; expr && !result; expr = expr->next, ++i) {
-                qdb_eval_held(expr, &row[static_cast<size_t>(i)]);
-                result = qdb_error();
+                QdbValue value{};
+                value.type = QDB_NULL;
+                if (qdb_eval_value(expr, &value, 0, nullptr) != 0 || (result = qdb_error()) != 0)
+                    result = qdb_error() ? qdb_error() : QDB_EINTERNAL;
+                else
+                    result = put_value(targets[i], value, ex.insert_buffers[i]);
             }
+            if (!result && qdb_insert_values(stored, &values, positions.data()) != 0)
+                result = qdb_error() ? qdb_error() : QDB_EINTERNAL;
             if (!result)
-                result = insert_one(row);
+                ++count;
         } else {
             BlockCursor *cursor = cursor_for(st, insert->query);
             result = cursor ? cursor->open() : QDB_ENOMEM;
             while (!result && (result = cursor->next()) == 0)
                 result = insert_one(cursor->current);
         }
-        int pending = qdb_error();
-        qdb_close_scan(scan);
-        qdb_put_error(pending);
         return result;
     });
     qdb_set_rows_changed(count);

@@ -36,6 +36,8 @@ using Row = std::vector<QdbHeldValue>;
 
 // Results of more rows than this are sorted through the disk sort (see vnt/qdb.h).
 long sort_limit();
+// The bytes an ordered result may hold in memory (see vnt/qdb.h).
+long sort_memory_limit();
 // A result sorted in the disk sort's work file, read back a row at a time.
 struct DiskResult;
 // Sorts the rows (of `columns` columns) by the keys (result column, descending; every column
@@ -66,6 +68,12 @@ class DiskWriter {
     uint32_t count_ = 0;
     std::vector<unsigned char> packed_;
     std::vector<uint32_t> by_key_;
+    // A run's first two number keys, as 64-bit numbers, beside each record's place in it.
+    struct Keyed {
+        uint64_t first, second;
+        uint32_t row;
+    };
+    std::vector<Keyed> keyed_;
 };
 // The next row of a sorted result: 0, 6 at the end, or an error.
 int disk_result_next(DiskResult &result, Row &row);
@@ -134,6 +142,9 @@ struct RangeRows {
     std::vector<uint32_t> index_rows;
 };
 
+// A conjunct of a block's condition tried on a stored row before it is decoded.
+struct RawTest;
+
 // A query block being run: the statement's top block or a subquery.
 struct BlockCursor {
     QdbStatement *statement = nullptr;
@@ -160,6 +171,16 @@ struct BlockCursor {
     std::shared_ptr<DiskResult> disk;
     Row last;
     bool has_last = false;
+    // A block of one table produced whole reads the table in one pass: its rows go from the
+    // scan through the condition to the result, with no copy of the table in memory.
+    QdbScan *stream = nullptr;
+    std::vector<int> stream_positions;
+    std::vector<QdbExpr *> stream_where;
+    std::vector<RawTest> stream_tests; // the leading conjuncts, tried on the stored row
+    BlockCursor(); // out of line, as the destructor: RawTest is complete only there
+    BlockCursor(const BlockCursor &) = delete;
+    BlockCursor &operator=(const BlockCursor &) = delete;
+    ~BlockCursor();
 
     // Fills the copies and, when the block is produced whole, its rows.
     int open();
@@ -168,6 +189,11 @@ struct BlockCursor {
 
   private:
     int prefilter(size_t r);
+    std::vector<bool> choose_columns(size_t r);
+    int open_stream();
+    int stream_next();
+    void close_stream();
+    int next_combination() { return stream ? stream_next() : join_next(); }
     int join_next();
     int where_truth(int level, int no_subqueries);
     void begin_level(size_t r);
@@ -186,6 +212,13 @@ struct Execution {
     std::vector<QdbHeldValue> binds;
     std::unordered_map<const QdbQuerySpec *, std::unique_ptr<BlockCursor>> cursors;
     BlockCursor *result = nullptr; // the SELECT's open result
+    // An INSERT's target columns with their value buffers, kept from one execution to the next
+    // (a statement prepared once and executed a row at a time makes them once).
+    std::vector<QdbColumn> insert_targets;
+    std::vector<std::vector<char>> insert_buffers;
+    std::vector<int> insert_positions;
+    const QdbTable *insert_table = nullptr; // what the positions were found for
+    long insert_generation = -1;
 };
 
 Execution &execution_of(QdbStatement *statement);

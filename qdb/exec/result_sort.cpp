@@ -237,13 +237,124 @@ bool key_number(const unsigned char *record, const Key &k, uint64_t *out)
 
 using namespace disk_records;
 
+namespace disk_records {
+
+long sort_memory = 4L << 20;
+// Runs merged at once; more are merged in passes first.
+constexpr size_t kMergeWays = 64;
+
+using Runs = std::vector<std::pair<uint64_t, uint64_t>>; // records [first, end) of the file
+
+// Reads sorted runs of a file back as one sorted sequence: a window of each run in memory, the
+// runs' current records in a heap. Equal records do not occur (the row number ends each).
+class RunMerger {
+  public:
+    int start(KFILE *file, const Layout *layout, const Runs &runs, size_t window_bytes)
+    {
+        file_ = file;
+        layout_ = layout;
+        length_ = static_cast<size_t>(layout->length);
+        const size_t per_window = std::max<size_t>(1, window_bytes / length_);
+        cursors_.assign(runs.size(), {});
+        heap_.clear();
+        popped_ = -1;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            Cursor &c = cursors_[i];
+            c.next = runs[i].first;
+            c.end = runs[i].second;
+            c.window.resize(std::min<uint64_t>(per_window, c.end - c.next) * length_);
+            if (!refill(c))
+                return file_error();
+            if (c.have > 0)
+                push(static_cast<uint32_t>(i));
+        }
+        return 0;
+    }
+    // The next record (valid until the next call), or null at the end or on a failed read
+    // (*code then the error).
+    const unsigned char *next(int *code)
+    {
+        *code = 0;
+        if (popped_ >= 0) {
+            Cursor &c = cursors_[static_cast<size_t>(popped_)];
+            if (++c.at == c.have && !refill(c)) {
+                *code = file_error();
+                return nullptr;
+            }
+            if (c.at < c.have)
+                push(static_cast<uint32_t>(popped_));
+            popped_ = -1;
+        }
+        if (heap_.empty())
+            return nullptr;
+        std::pop_heap(heap_.begin(), heap_.end(), greater());
+        popped_ = static_cast<int>(heap_.back());
+        heap_.pop_back();
+        const Cursor &c = cursors_[static_cast<size_t>(popped_)];
+        return c.window.data() + c.at * length_;
+    }
+
+  private:
+    struct Cursor {
+        uint64_t next = 0, end = 0;
+        std::vector<unsigned char> window;
+        size_t have = 0, at = 0;
+    };
+    // The heap's order: the cursor whose current record sorts first on top.
+    struct Greater {
+        RunMerger *merger;
+        bool operator()(uint32_t a, uint32_t b) const
+        {
+            const Cursor &x = merger->cursors_[a], &y = merger->cursors_[b];
+            return compare_records(x.window.data() + x.at * merger->length_, y.window.data() + y.at * merger->length_,
+                                   const_cast<Layout *>(merger->layout_)) > 0;
+        }
+    };
+    Greater greater() { return Greater{this}; }
+    void push(uint32_t cursor)
+    {
+        heap_.push_back(cursor);
+        std::push_heap(heap_.begin(), heap_.end(), greater());
+    }
+    bool refill(Cursor &c)
+    {
+        c.at = c.have = 0;
+        size_t n = static_cast<size_t>(std::min<uint64_t>(c.window.size() / length_, c.end - c.next));
+        if (n == 0)
+            return true;
+        long bytes = static_cast<long>(n * length_);
+        if (kw_seek(file_, static_cast<long>(c.next * length_), SEEK_SET) < 0 ||
+            kw_read(file_, c.window.data(), bytes) != bytes)
+            return false;
+        c.next += n;
+        c.have = n;
+        return true;
+    }
+    KFILE *file_ = nullptr;
+    const Layout *layout_ = nullptr;
+    size_t length_ = 1;
+    std::vector<Cursor> cursors_;
+    std::vector<uint32_t> heap_;
+    int popped_ = -1;
+};
+
+KFILE *open_work_file()
+{
+    char name[1024];
+    return qdb_temp_name(name) ? kw_disk_open(name, KF_WRITE | KF_CREATE) : nullptr;
+}
+
+} // namespace disk_records
+
 struct DiskResult {
     KFILE *file = nullptr;
     Layout layout;
     std::vector<int> key_of; // by result column, its key
     size_t count = 0, read = 0;
-    size_t per_block = 1, in_block = 0, at = 0;
-    std::vector<unsigned char> block;
+    size_t per_block = 1;
+    std::vector<unsigned char> block; // records gathered for a write
+    Runs runs;
+    RunMerger merger;
     ~DiskResult()
     {
         if (file)
@@ -252,6 +363,56 @@ struct DiskResult {
 };
 
 long sort_limit() { return memory_sort_limit; }
+long sort_memory_limit() { return sort_memory; }
+
+// While more runs are left than one merge takes, groups of them are merged into longer runs of
+// a second file, which then takes the first one's place: the windows and the gathered output
+// stay within the sort's memory.
+int merge_down(DiskResult &result)
+{
+    const size_t length = static_cast<size_t>(result.layout.length);
+    while (result.runs.size() > kMergeWays) {
+        KFILE *to = open_work_file();
+        if (!to)
+            return file_error();
+        Runs merged;
+        std::vector<unsigned char> out(std::max<size_t>(1, static_cast<size_t>(sort_memory) / (kMergeWays + 1) / length) *
+                                       length);
+        uint64_t written = 0;
+        for (size_t first = 0; first < result.runs.size(); first += kMergeWays) {
+            Runs group(result.runs.begin() + static_cast<long>(first),
+                       result.runs.begin() + static_cast<long>(std::min(first + kMergeWays, result.runs.size())));
+            RunMerger merger;
+            int code = merger.start(result.file, &result.layout, group,
+                                    static_cast<size_t>(sort_memory) / (group.size() + 1));
+            const uint64_t begin = written;
+            size_t gathered = 0;
+            auto flush = [&]() {
+                long bytes = static_cast<long>(gathered * length);
+                bool ok = gathered == 0 || kw_write(to, out.data(), bytes) == bytes;
+                gathered = 0;
+                return ok;
+            };
+            const unsigned char *record;
+            while (code == 0 && (record = merger.next(&code)) != nullptr) {
+                std::memcpy(out.data() + gathered * length, record, length);
+                ++written;
+                if (++gathered * length == out.size() && !flush())
+                    code = file_error();
+            }
+            if (code || !flush()) {
+                kw_close(to, 1);
+                return code ? code : file_error();
+            }
+            merged.emplace_back(begin, written);
+        }
+        kw_close(result.file, 1);
+        result.file = to;
+        result.runs.swap(merged);
+    }
+    return result.merger.start(result.file, &result.layout, result.runs,
+                               static_cast<size_t>(sort_memory) / std::max<size_t>(1, result.runs.size()));
+}
 
 bool DiskWriter::fits(const Row &row) const
 {
@@ -298,10 +459,12 @@ int DiskWriter::start(std::vector<Row> &rows, const std::vector<std::pair<int, b
     length_ = static_cast<size_t>(layout.length);
     result_->per_block = std::max<size_t>(1, 65536 / length_);
     result_->block.resize(result_->per_block * length_);
-    // Runs of as many rows as the sort in memory takes (at most 1 MB of records) are sorted
-    // before they are written, so the disk sort is left only the merges of these runs.
-    per_run_ = static_cast<size_t>(
-        std::clamp<long>(sort_limit(), 1, std::max<long>(1, static_cast<long>((size_t{1} << 20) / length_))));
+    // Runs of as many rows as the sort in memory takes are sorted before they are written, the
+    // runs merged as the rows are read back. A run's records, with what sorting them takes
+    // (their order and number keys), fill three quarters of the sort's memory at most; the rows
+    // held before the first run, the last quarter.
+    const long per_record = static_cast<long>(length_) + 28;
+    per_run_ = static_cast<size_t>(std::clamp<long>(sort_limit(), 1, std::max<long>(1, sort_memory / 4 * 3 / per_record)));
     packed_.resize(per_run_ * length_);
     by_key_.resize(per_run_);
     *ok = true;
@@ -331,11 +494,8 @@ int DiskWriter::write_run()
     // With a number as the first key (and the second), the run is sorted on those keys as 64-bit
     // numbers first (ordered as compare_records orders them), the records compared on the other
     // keys only where those are equal.
-    struct Keyed {
-        uint64_t first, second;
-        uint32_t row;
-    };
-    std::vector<Keyed> keyed;
+    std::vector<Keyed> &keyed = keyed_;
+    keyed.clear();
     auto number = [&](size_t k) {
         return k < layout.keys.size() && (layout.keys[k].kind == kInt || layout.keys[k].kind == kReal);
     };
@@ -378,6 +538,8 @@ int DiskWriter::write_run()
         if (++gathered == result_->per_block && !flush())
             return file_error();
     }
+    const uint64_t first = result_->runs.empty() ? 0 : result_->runs.back().second;
+    result_->runs.emplace_back(first, first + in_run_);
     in_run_ = 0;
     if (gathered && !flush())
         return file_error();
@@ -423,12 +585,11 @@ int DiskWriter::finish(std::shared_ptr<DiskResult> *out)
             return code;
     std::vector<unsigned char>().swap(packed_);
     std::vector<uint32_t>().swap(by_key_);
+    std::vector<Keyed>().swap(keyed_);
+    std::vector<unsigned char>().swap(result_->block);
     result_->count = count_;
-    if (qdb_disk_sort_runs(result_->file, result_->layout.length, static_cast<long>(count_),
-                           static_cast<long>(per_run_), compare_records, &result_->layout) != 0)
-        return qdb_error() ? qdb_error() : file_error();
-    if (kw_seek(result_->file, 0, SEEK_SET) < 0)
-        return file_error();
+    if (int code = merge_down(*result_))
+        return code;
     *out = std::move(result_);
     return 0;
 }
@@ -446,23 +607,15 @@ int sort_rows_on_disk(std::vector<Row> &rows, const std::vector<std::pair<int, b
 
 int disk_result_next(DiskResult &result, Row &row)
 {
-    if (result.read >= result.count)
-        return QDB_ENOROWS;
-    if (result.at >= result.in_block) {
-        size_t n = std::min(result.per_block, result.count - result.read);
-        long bytes = static_cast<long>(n) * result.layout.length;
-        if (kw_read(result.file, result.block.data(), bytes) != bytes)
-            return file_error();
-        result.in_block = n;
-        result.at = 0;
-    }
-    const unsigned char *record = result.block.data() + result.at * static_cast<size_t>(result.layout.length);
+    int code = 0;
+    const unsigned char *record = result.merger.next(&code);
+    if (!record)
+        return code ? code : QDB_ENOROWS;
     uint32_t number;
     std::memcpy(&number, record + result.layout.length - 4, sizeof number);
     if (number >= result.count)
         return file_error(); // a damaged work file, not a row
     unpack(record, result.layout, result.key_of, row);
-    result.at++;
     result.read++;
     return 0;
 }
@@ -470,3 +623,4 @@ int disk_result_next(DiskResult &result, Row &row)
 } // namespace qdb_exec
 
 void qdb_set_memory_sort_limit(long rows) { qdb_exec::disk_records::memory_sort_limit = rows < 0 ? 0 : rows; }
+void qdb_set_sort_memory(long bytes) { qdb_exec::disk_records::sort_memory = std::max(64L << 10, bytes); }

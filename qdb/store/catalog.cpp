@@ -14,6 +14,7 @@
 namespace {
 
 QdbTable *table_cache;
+long table_generation;
 
 // systabs and syscols row layouts (offsets of the values in a row image).
 constexpr int systabs_length = 49, syscols_length = 77;
@@ -50,6 +51,7 @@ void put_name(unsigned char *field, const char *name)
 
 void free_table(QdbTable *table)
 {
+    ++table_generation;
     if (table->previous)
         table->previous->next = table->next;
     else if (table_cache == table)
@@ -81,9 +83,11 @@ long find_systabs_row(QdbDatabase *db, const char *name, long *first_free)
 }
 
 // Appends a row after the last used slot of a chain (allocating and linking a block when the
-// last one is full); the chain must exist. *hint: a block of the chain to start from.
+// last one is full); the chain must exist. *hint: a block of the chain to start from. A table's
+// row is journalled ("I") before the count that takes it in ("M"); a systabs or syscols row
+// after it, as CREATE TABLE writes them.
 int append_to_chain(QdbDatabase *db, long first_block, long *hint, const unsigned char *row, int row_length,
-                    long *row_position)
+                    bool count_first)
 {
     long block = *hint ? *hint : first_block;
     long links_left = qdb_db_size(db) / QDB_BLOCK_SIZE + 1;
@@ -116,12 +120,12 @@ int append_to_chain(QdbDatabase *db, long first_block, long *hint, const unsigne
     long position = block + QDB_BLOCK_HEADER + static_cast<long>(count) * row_length;
     unsigned char count_field[2];
     qdb_put_int16(count_field, count + 1);
-    if (qdb_change(db, 'M', block + 4, nullptr, count_field, 2) != 0 ||
-        qdb_change(db, 'I', position, nullptr, row, row_length) != 0)
+    auto count_change = [&] { return qdb_change(db, 'M', block + 4, nullptr, count_field, 2); };
+    if (count_first && count_change() != 0)
         return -1;
-    if (row_position)
-        *row_position = position;
-    return 0;
+    if (qdb_change(db, 'I', position, nullptr, row, row_length) != 0)
+        return -1;
+    return count_first ? 0 : count_change();
 }
 
 // A systabs or syscols row goes into the first deleted slot, else after the last.
@@ -145,7 +149,7 @@ int place_catalog_row(QdbDatabase *db, long first_block, long *hint, const unsig
     }
     if (got < 0)
         return -1;
-    return append_to_chain(db, first_block, hint, row, row_length, nullptr);
+    return append_to_chain(db, first_block, hint, row, row_length, true);
 }
 
 QdbTable *new_table(QdbDatabase *db, const char *name, int ncols)
@@ -188,6 +192,7 @@ int lay_out(QdbTable *table)
 
 void cache_table(QdbTable *table)
 {
+    ++table_generation;
     table->next = table_cache;
     table->previous = nullptr;
     if (table_cache)
@@ -255,6 +260,8 @@ int qdb_chain_next(QdbChainCursor &cursor, long *position, const unsigned char *
 }
 
 QdbTable *qdb_cached_tables(void) { return table_cache; }
+
+long qdb_table_generation(void) { return table_generation; }
 
 int qdb_store_bytes(QdbDatabase *db, long position, const void *bytes, long n)
 {
@@ -353,7 +360,7 @@ QdbTable *qdb_open_table(QdbDatabase *db, const char *name)
     if (!table)
         return nullptr;
     table->flags = (ttype == 1 ? QDB_TABLE_KEYS : 0) | (ttype == 2 ? QDB_TABLE_WORK : 0) |
-                   (db->read_only ? QDB_TABLE_READONLY : 0);
+                   (db->read_only ? QDB_TABLE_READONLY : 0) | (qdb_is_reserved_name(name) ? QDB_TABLE_RESERVED : 0);
     table->seek_position = row_position + st_seek;
     table->first_block = seek;
     QdbChainCursor cursor;
@@ -631,7 +638,7 @@ int qdb_insert_image(QdbTable *table, const unsigned char *row)
         table->append_position = block;
         return 0;
     }
-    return append_to_chain(db, table->first_block, &table->append_position, row, table->row_length, nullptr);
+    return append_to_chain(db, table->first_block, &table->append_position, row, table->row_length, false);
 }
 
 } // extern "C"

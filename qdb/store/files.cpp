@@ -5,8 +5,9 @@
  * Open, in order: take the lock (exclusive for a writer, shared for a reader, never waiting);
  * check the header; redo the committed images of the live journal "j1" and sync the file; then
  * rotate: "j1" becomes the backup "j0" and a new "j1" starts, and the directory is synced
- * before any commit can rely on the new journal. A reader refuses a file that lacks a commit
- * only its journal holds. */
+ * before any commit can rely on the new journal (at the first commit that does). A reader
+ * refuses a file that lacks a commit only its journal holds. A clean close leaves the journal
+ * cut back to its header, so the next open reads nothing of it but the header. */
 #include <cstring>
 #include <string>
 
@@ -344,8 +345,8 @@ QdbDatabase *qdb_open_database_files(const char *name, const char *directory)
             std::remove(backup.c_str());
             sm_rename(live.c_str(), backup.c_str());
         }
+        // Its name reaches the disk before the first commit that relies on it (images.cpp).
         db->journal = opener(live.c_str(), QDB_OPEN_CREATE);
-        qdb_sync_directory(path.c_str());
         if (!db->journal) {
             // Without a journal nothing may change: read-only, as the engine always did.
             kw_close(db->file, 0);
@@ -377,6 +378,9 @@ int qdb_close_database_files(QdbDatabase *db)
     qdb_release_database_tables(db);
     if (db->jbuf && qdb_journal_write_out(db) != 0)
         result = -1;
+    // Closed cleanly, the database leaves a journal with nothing to redo.
+    if (db->jbuf && result == 0)
+        qdb_journal_checkpoint(db);
     if (!db->file)
         result = qdb_set_error(QDB_ENOFILE);
     for (QdbDatabase **link = &open_list; *link; link = &(*link)->next)

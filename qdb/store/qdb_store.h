@@ -3,14 +3,17 @@
  * only through the functions here.
  *
  * Crash safety (the invariants every writer here keeps):
- * - Nothing of a transaction reaches the database file before its commit. Changed blocks are
- *   held as whole new images (see images.cpp), so counts, links, `seek` fields and the
- *   free-list head written by an unfinished transaction never reach the file.
- * - A commit writes one "M" record per changed block holding the block's new image, syncs the
- *   journal, writes "C", syncs the journal again, then writes the blocks into the database
- *   file and syncs it. Open redoes the images of every transaction of the live journal that
- *   ends in "C" or "R" before the journal is rotated, so a crash at any point leaves either
- *   the old or the new state.
+ * - Nothing of a transaction reaches the blocks the committed file has before its commit.
+ *   Changed blocks are held as whole new images (see images.cpp), so counts, links, `seek`
+ *   fields and the free-list head written by an unfinished transaction never reach the file;
+ *   only new blocks past the committed end, which nothing committed refers to, may go there
+ *   early, once an "L" record with the committed length is synced in the journal.
+ * - A commit writes one "M" record per changed block holding the block's new image, a "K"
+ *   record checking every byte of the transaction's records, and "C", syncs the journal, then
+ *   writes the blocks into the database file, syncs it, and cuts the journal back to its
+ *   header. Open redoes the images of every transaction of the live journal whose "K" matches
+ *   and that ends in "C" or "R", and cuts off new blocks of one that did not, before the
+ *   journal is rotated: a crash at any point leaves either the old or the new state.
  * - One writer: open takes a non-waiting exclusive lock on a lock file beside the database.
  * - Everything read from a file is checked before use (error 18). */
 #ifndef VNT_QDB_STORE_H
@@ -54,6 +57,7 @@ struct QdbDatabase {
     void *lock;                     /* the lock file held while open */
     int broken;                     /* a failed commit: the handle can only be closed */
     int is_work;                    /* the work database: no journal, written through */
+    unsigned long writes;           /* changes whenever what a read sees may change */
 };
 
 struct QdbBlockBuffer {
@@ -74,6 +78,7 @@ typedef struct QdbTableColumn {
 #define QDB_TABLE_KEYS 1
 #define QDB_TABLE_WORK 2
 #define QDB_TABLE_READONLY 4
+#define QDB_TABLE_RESERVED 8 /* a catalog or reserved name: no statement changes its rows */
 
 struct QdbTable {
     QdbTable *next;
@@ -114,6 +119,11 @@ struct QdbScan {
     QdbSortKey *keys;
     long sort_generation; /* which sort the saved positions belong to */
     long links_left;      /* links the walk may still follow: no loop in a damaged chain */
+    /* A copy of the block the scan reads rows from (unordered scans), taken when the database's
+     * writes counter was copy_writes: rows come from it without a read each. */
+    unsigned char *block_copy;
+    long copy_position;
+    unsigned long copy_writes;
 };
 
 struct QdbSavedPosition {
@@ -205,6 +215,9 @@ int qdb_create_table(QdbDatabase *db, const char *name, const QdbColumnDef *colu
 int qdb_drop_table(QdbDatabase *db, const char *name);
 QdbScan *qdb_create_work_table(const QdbColumns *columns);
 QdbTable *qdb_open_table(QdbDatabase *db, const char *name);
+/* Changes whenever a table descriptor enters or leaves the cache: what was found out about a
+ * descriptor holds while it stays the same. */
+long qdb_table_generation(void);
 int qdb_table_column_count(QdbDatabase *db, const char *name);
 int qdb_describe_table(QdbDatabase *db, const char *name, QdbColumns *array);
 QdbScan *qdb_open_scan(QdbDatabase *db, const char *name, const QdbColumns *order);
@@ -212,9 +225,14 @@ int qdb_rewind_scan(QdbScan *scan, long skip, int flag);
 int qdb_fetch_row(QdbScan *scan, QdbColumns *target);
 /* The next row decoded through positions found by qdb_column_positions for this target. */
 int qdb_fetch_row_at(QdbScan *scan, QdbColumns *target, const int *positions);
+/* The next row's image, not decoded (valid until the scan moves): 0 or -1 as qdb_fetch_row. */
+int qdb_fetch_row_image(QdbScan *scan, const unsigned char **row);
 /* The table a scan reads. */
 QdbTable *qdb_scan_table(QdbScan *scan);
 int qdb_insert_row(QdbScan *scan, const QdbColumns *values);
+/* The same without a scan: the row appended to the table, its values placed by
+ * qdb_column_positions (null positions: matched by name). */
+int qdb_insert_values(QdbTable *table, const QdbColumns *values, const int *positions);
 int qdb_update_row(QdbScan *scan, const QdbColumns *values);
 /* The current row rewritten from values placed by qdb_column_positions. */
 int qdb_update_row_at(QdbScan *scan, const QdbColumns *values, const int *positions);

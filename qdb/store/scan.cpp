@@ -4,6 +4,7 @@
  * each row from the table by position. Work tables ("@" and a counter) live in the work
  * database and are dropped when their scan closes. */
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,17 +46,24 @@ void free_position_list(QdbScan *scan)
     scan->position_list = 0;
 }
 
+int check_table_changeable(QdbTable *table)
+{
+    if (!table)
+        return qdb_set_error(QDB_ENOFILE);
+    if (table->db->read_only || (table->flags & QDB_TABLE_READONLY))
+        return qdb_set_error(QDB_EREADONLY);
+    if (table->flags & QDB_TABLE_RESERVED) {
+        qdb_set_context(table->name);
+        return qdb_set_error(QDB_ECATALOG);
+    }
+    return 0;
+}
+
 int check_changeable(QdbScan *scan)
 {
     if (!scan || !scan->table)
         return qdb_set_error(QDB_ENOFILE);
-    if (scan->db->read_only || (scan->table->flags & QDB_TABLE_READONLY))
-        return qdb_set_error(QDB_EREADONLY);
-    if (qdb_is_reserved_name(scan->table->name)) {
-        qdb_set_context(scan->table->name);
-        return qdb_set_error(QDB_ECATALOG);
-    }
-    return 0;
+    return check_table_changeable(scan->table);
 }
 
 // The sort work file: one at a time, as the engine sorts one scan at a time.
@@ -180,9 +188,21 @@ int next_row(QdbScan *scan)
             position = scan->block + QDB_BLOCK_HEADER + static_cast<long>(scan->slot) * table->row_length;
         }
         scan->slot++;
-        unsigned char *row = qdb_read_row(scan->db, position, table);
-        if (!row)
+        const unsigned char *row;
+        if (!ordered && scan->block_copy) {
+            // The rows of a block from one copy of it, taken again after any write.
+            if (scan->copy_position != scan->block || scan->copy_writes != scan->db->writes) {
+                long n = scan->block == 64 ? 960 : QDB_BLOCK_SIZE;
+                scan->copy_position = -1;
+                if (qdb_db_read(scan->db, scan->block, scan->block_copy, n) != 0)
+                    return -1;
+                scan->copy_position = scan->block;
+                scan->copy_writes = scan->db->writes;
+            }
+            row = scan->block_copy + (position - scan->block);
+        } else if (!(row = qdb_read_row(scan->db, position, table))) {
             return -1;
+        }
         if (row[0] != 0)
             continue; // deleted (also a row deleted since an ordered scan sorted)
         std::memcpy(scan->row, row, static_cast<size_t>(table->row_length));
@@ -308,9 +328,12 @@ QdbScan *qdb_open_scan(QdbDatabase *db, const char *name, const QdbColumns *orde
         return nullptr;
     scan->row = static_cast<unsigned char *>(qdb_engine_alloc(QDB_BLOCK_SIZE));
     scan->keys = static_cast<QdbSortKey *>(qdb_engine_alloc(sizeof(QdbSortKey) * static_cast<size_t>(table->ncols)));
-    if (!scan->row || !scan->keys) {
+    scan->block_copy = static_cast<unsigned char *>(qdb_engine_alloc(QDB_BLOCK_SIZE));
+    scan->copy_position = -1;
+    if (!scan->row || !scan->keys || !scan->block_copy) {
         qdb_free(scan->row);
         qdb_free(scan->keys);
+        qdb_free(scan->block_copy);
         qdb_free(scan);
         return nullptr;
     }
@@ -332,6 +355,7 @@ QdbScan *qdb_open_scan(QdbDatabase *db, const char *name, const QdbColumns *orde
             qdb_set_error(QDB_EKEYPOS);
             qdb_free(scan->row);
             qdb_free(scan->keys);
+            qdb_free(scan->block_copy);
             qdb_free(scan);
             return nullptr;
         }
@@ -399,21 +423,36 @@ int qdb_fetch_row_at(QdbScan *scan, QdbColumns *target, const int *positions)
     return qdb_decode_row_at(scan->row, scan->table, target, positions);
 }
 
+int qdb_fetch_row_image(QdbScan *scan, const unsigned char **row)
+{
+    if (next_row(scan) != 0)
+        return -1;
+    *row = scan->row;
+    return 0;
+}
+
 QdbTable *qdb_scan_table(QdbScan *scan) { return scan ? scan->table : nullptr; }
 
 int qdb_insert_row(QdbScan *scan, const QdbColumns *values)
 {
     if (check_changeable(scan) != 0)
         return -1;
+    return qdb_insert_values(scan->table, values, nullptr);
+}
+
+int qdb_insert_values(QdbTable *table, const QdbColumns *values, const int *positions)
+{
+    if (check_table_changeable(table) != 0)
+        return -1;
     int length = 0;
-    unsigned char *image = qdb_build_row(values, scan->table, nullptr, &length);
+    unsigned char *image = positions ? qdb_build_row_at(values, table, nullptr, &length, positions)
+                                     : qdb_build_row(values, table, nullptr, &length);
     if (!image)
         return -1;
-    // The image leaves the shared row buffer, which the insert may use again; the copy's
-    // buffer is kept between rows.
-    static std::vector<unsigned char> copy;
-    copy.assign(image, image + length);
-    return qdb_insert_image(scan->table, copy.data());
+    // The image leaves the shared row buffer, which the insert may use again.
+    unsigned char copy[QDB_BLOCK_SIZE];
+    std::memcpy(copy, image, static_cast<size_t>(length));
+    return qdb_insert_image(table, copy);
 }
 
 int qdb_update_row(QdbScan *scan, const QdbColumns *values)
@@ -470,6 +509,7 @@ int qdb_close_scan(QdbScan *scan)
     qdb_free_positions(scan);
     qdb_free(scan->row);
     qdb_free(scan->keys);
+    qdb_free(scan->block_copy);
     qdb_free(scan);
     return result;
 }
@@ -491,7 +531,9 @@ QdbScan *qdb_create_work_table(const QdbColumns *columns)
         qdb_set_error(QDB_EWORKDB);
         return nullptr;
     }
-    std::string name = "@" + std::to_string(++work_table_counter);
+    char name_text[24];
+    std::snprintf(name_text, sizeof name_text, "@%ld", ++work_table_counter);
+    std::string name = name_text;
     std::vector<QdbColumnDef> defs(static_cast<size_t>(columns->count));
     for (int i = 0; i < columns->count; ++i) {
         qdb_copy_text(defs[i].name, columns->columns[i].name, sizeof defs[i].name);

@@ -2,6 +2,7 @@
 // open transaction, the journal's gathering buffer, and the hooks between rooms.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <vector>
 #include <memory>
@@ -10,10 +11,12 @@
 #include "qdb/store/qdb_store.h"
 
 // The changed blocks of the open transaction, by block position. An image lives in memory, or,
-// once more than QDB_IMAGES_IN_MEMORY are held, in the journal as an "M" record written early
-// (journal_offset: where its 1024 bytes start). Memory stays bounded: at most that many images
-// and one small entry a changed block.
-constexpr size_t QDB_IMAGES_IN_MEMORY = 256;
+// once more than the transaction's memory holds (qdb_set_transaction_memory), goes out early:
+// the image of a block the committed file has into the journal as an "M" record
+// (journal_offset: where its 1024 bytes start), that of a block past the committed end straight
+// into the file, where nothing committed refers to it (its entry then goes). Memory stays
+// bounded: the images it holds, and one small entry a changed block of the committed file.
+size_t qdb_images_limit(void);
 
 struct QdbImageStore {
     struct Entry {
@@ -22,8 +25,17 @@ struct QdbImageStore {
     };
     std::map<long, Entry> blocks;
     size_t in_memory = 0;
+    // The entries whose image is in memory (what a spill writes), and buffers a spill freed.
+    std::vector<std::pair<long, Entry *>> held;
+    std::vector<std::unique_ptr<unsigned char[]>> spare;
+    std::vector<unsigned char> run; // new blocks gathered for one write into the file
+    // The image written or read last, while it is held in memory: a row at a time goes to the
+    // same block again and again.
+    long last_block = -1;
+    unsigned char *last_bytes = nullptr;
     long file_size = 0;    // size of the file as committed
     long logical_size = 0; // with the blocks this transaction added
+    long direct_end = 0;   // end of the new blocks written straight into the file (0: none)
     // Blocks read from the file as committed, direct-mapped by position: a scan reads each
     // block once rather than once a row. Only a commit writes the file, and it forgets them.
     static constexpr int kCachedBlocks = 64;
@@ -35,18 +47,50 @@ struct QdbImageStore {
     std::vector<unsigned char> cached;
 };
 
+// A running check of journal bytes (64 bits, order-sensitive): a commit's "K" record holds the
+// check of everything from its "B" on, so that open redoes only a transaction whose records all
+// reached the disk, never one patched together from a torn write and an older transaction's
+// bytes at the same offsets (the journal is cut back and written again after each checkpoint).
+struct QdbJournalSum {
+    uint64_t h = 0;
+    uint64_t length = 0;
+    unsigned char tail[8] = {};
+    int tail_n = 0;
+    void reset() { *this = QdbJournalSum{}; }
+    void add(const void *bytes, size_t n);
+    uint64_t value() const;
+};
+
 struct QdbJournalBuffer {
     std::string pending;    // records gathered, not yet written
     long file_end = 0;      // end of what is written to the journal file
+    QdbJournalSum sum;      // of the bytes written from sum_from (the current "B") on
+    long sum_from = 0;
+    // The journal holds a committed transaction whose blocks may not all be in the file yet (a
+    // failed write after its "C"): it must not be cut back until a later commit writes them.
+    bool redo_pending = false;
+    bool directory_synced = false; // the new journal's name is on the disk
 };
 
 // Journal gathering (journal.cpp).
 void qdb_journal_append(QdbDatabase *db, const std::string &record);
 int qdb_journal_write_out(QdbDatabase *db);
 // Walks a live journal and redoes (apply) or compares the images of every transaction that
-// ends in "C" or "R". 0, or -1 with error 18 for a damaged record; *differs tells whether the
-// file lacked any of them.
+// ends in a checked "K" and "C" or "R". 0, or -1 with error 18 for a damaged record; *differs
+// tells whether the file lacked any of them.
 int qdb_journal_recover(KFILE *journal, KFILE *file, bool apply, bool *differs);
+// Appends the "K" record of the transaction begun at the last "B".
+void qdb_journal_check(QdbDatabase *db);
+// Appends an "L" record (the file's committed length, and the check of the transaction's bytes
+// with it) and syncs the journal: 0 or -1.
+int qdb_journal_length_mark(QdbDatabase *db, long committed_length);
+// Writes out what is gathered and syncs the journal (its name made durable first): 0 or -1.
+int qdb_journal_sync(QdbDatabase *db);
+// Cuts the journal back to the transaction's "B": once it ends, its records are needed no more,
+// and a commit whose images are all in memory syncs them alone.
+void qdb_journal_drop_records(QdbDatabase *db);
+// Cuts the journal back to its header once nothing in it is needed (a checkpoint): 0 or -1.
+int qdb_journal_checkpoint(QdbDatabase *db);
 // Reads n bytes of the journal file at an offset; 0 or -1.
 int qdb_journal_read_at(QdbDatabase *db, long offset, void *bytes, long n);
 

@@ -89,6 +89,21 @@ void qdb_put_real(unsigned char *out, double value)
     std::memset(out, 0, 10);
     if (value == 0 || !std::isfinite(value))
         return;
+    // A normal double is written from its bits: its 53 bits are the mantissa bytes the loop
+    // below finds (each step by 256 is exact), its exponent the biased one.
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const unsigned exponent = static_cast<unsigned>(bits >> 52) & 0x7FFu;
+    if (exponent >= 1 && exponent <= 2046) {
+        const unsigned biased = exponent + 31746; // frexp's exponent + 32768
+        const uint64_t mantissa = (uint64_t{1} << 63) | ((bits & ((uint64_t{1} << 52) - 1)) << 11);
+        out[0] = static_cast<unsigned char>(((bits >> 56) & 0x80) | ((biased >> 9) & 0x7F));
+        out[1] = static_cast<unsigned char>((biased >> 1) & 0xFF);
+        out[2] = static_cast<unsigned char>(((biased & 1) << 7) | ((mantissa >> 56) & 0x7F));
+        for (int i = 1; i < 8; ++i)
+            out[2 + i] = static_cast<unsigned char>(mantissa >> (56 - 8 * i));
+        return;
+    }
     int e = 0;
     double m = std::frexp(std::fabs(value), &e);
     unsigned biased = static_cast<unsigned>(e + 32768) & 0xFFFFu;

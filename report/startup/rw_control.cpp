@@ -7,6 +7,7 @@
 #include "report/startup/rw_startup.h"
 
 #include "manager/display/sm_display_fonts.h"
+#include "report/drivers/rw_driver.h"
 #include "report/errors/rw_errors.h"
 #include "report/nodes/rw_node.h"
 #include "report/wizard/rw_wizard.h"
@@ -69,4 +70,5 @@ void rw_shutdown()
     rw_errors_forget();
     rw_carry_reset();
     rw_wizard_reset();
+    rw_drv_free_all();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/messages/msg_state.h"
+#include "report/drivers/rw_driver.h"
 #include "report/props/rw_props.h"
 #include "report/services/rw_services.h"
 #include "report/wizard/rw_wizard.h"
@@ -62,5 +63,6 @@ extern "C" int sm_rw_init(void)
     sm_rw_set_ctrl_hook(rw_ctrl_callback);
     rw_script_functions_install();
     rw_prop_register();
+    rw_drv_register_all();
     return 0;
 }

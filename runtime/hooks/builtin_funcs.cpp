@@ -256,12 +256,15 @@ bool lib_functions_installed;
 
 const FuncEntry *hooks_lib_function_table(int *count)
 {
-    // This file's rows, then those of script_functions.cpp, as one table.
+    // This file's rows, then those of script_functions.cpp and bridge_functions.cpp, as one
+    // table.
     static const std::vector<FuncEntry> table = [] {
         std::vector<FuncEntry> rows(std::begin(kLibFunctions), std::end(kLibFunctions));
         int more = 0;
         const FuncEntry *others = hooks_lib_function_rows(&more);
         rows.insert(rows.end(), others, others + more);
+        const FuncEntry *bridges = hooks_bridge_function_rows(&more);
+        rows.insert(rows.end(), bridges, bridges + more);
         return rows;
     }();
     *count = static_cast<int>(table.size());

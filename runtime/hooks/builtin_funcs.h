@@ -15,6 +15,8 @@
 #define INT_FN(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}
 
 const FuncEntry *hooks_lib_function_table(int *count);
-// The rows of the table kept in script_functions.cpp, and their count.
+// The rows of the table kept in script_functions.cpp and in bridge_functions.cpp, and their
+// counts.
 const FuncEntry *hooks_lib_function_rows(int *count);
+const FuncEntry *hooks_bridge_function_rows(int *count);
 void hooks_lib_functions_forget();

@@ -7,7 +7,6 @@
 // caller must free, a text changed in place) are reached through the small adapters below.
 #include "runtime/hooks/builtin_funcs.h"
 #include "vnt/sm_bundle.h"
-#include "vnt/sm_comhook.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_input.h"
@@ -131,7 +130,6 @@ const FuncEntry kRows[] = {
     INT_FN("sm_n_chg_attr(s,i)", sm_n_chg_attr),
     INT_FN("sm_o_chg_attr(i,i,i)", sm_o_chg_attr),
     INT_FN("sm_ckdigit(i,s,i,i,i)", sm_ckdigit),
-    INT_FN("sm_com_result()", sm_com_result),
     INT_FN("sm_create_bundle(s)", sm_create_bundle),
     INT_FN("sm_dd_able(i)", sm_dd_able),
     INT_FN("sm_deselect(s,i)", sm_deselect),
@@ -270,7 +268,6 @@ const FuncEntry kRows[] = {
     INT_FN("sm_n_aunprotect(s,i)", sm_n_aunprotect),
     INT_FN("sm_validate(i)", sm_validate),
     INT_FN("sm_n_validate(s)", sm_n_validate),
-    INT_FN("sm_ax_result()", sm_ax_result),
     INT_FN("sm_putqctrl(i,s,i)", sm_putqctrl),
     INT_FN("sm_prop_name_to_id(s)", sm_prop_name_to_id),
     INT_FN("sm_prop_error()", sm_prop_error),

@@ -15,6 +15,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/setup/setup_slots.h"
+#include "bridge/tp/tp_monitor.h"
 #include "runtime/startup/sm_smdata.h"
 #include "runtime/startup/startup_internal.h"
 #include "ksl/calls/ksl_engine.h"
@@ -157,6 +158,8 @@ extern "C" int sm_initcrt(const char *startup_path)
     sm_msg_bottom("", kNormalAttribute);
     // The built-in property set registers before the presentation interface adds its own.
     pr_builtin_install();
+    // The transaction monitor's application properties, which its integration keeps.
+    tp_props_install();
     // The splitter module answers first; a presentation layer may chain its own hook in front.
     sm_splitter_install();
     // A presentation layer adds its own property set.

@@ -35,6 +35,9 @@ namespace {
 constexpr int kGroupNameMax = 252;
 constexpr int kTableViewNameMax = 31;
 constexpr std::uint16_t kStateMovedByPresentation = 0x200;
+constexpr int kNoDestroy = -10;
+
+ObjForeignDestroy foreign_destroy;
 
 int copy_edit_list(void *target, void *source)
 {
@@ -626,9 +629,11 @@ int delete_object(int object_id)
     if (!node || !node->object || node->kind == SM_OBJ_SCREEN)
         return -3;
     if (node->kind == SM_OBJ_SPLIT_FRAME || node->kind == SM_OBJ_SPLIT_PANE)
-        return -10;
+        return kNoDestroy;
     int kind = node->kind;
     void *object = node->object;
+    if (obj_kind_is_foreign(kind))
+        return foreign_destroy ? foreign_destroy(object) : kNoDestroy;
     SmScreen *screen = obj_head(object)->owner;
     if (obj_delete_by_kind(kind, object) == 1 && screen)
         screen_refresh_tables(screen);
@@ -636,6 +641,13 @@ int delete_object(int object_id)
 }
 
 } // namespace
+
+ObjForeignDestroy obj_set_foreign_destroy(ObjForeignDestroy destroy)
+{
+    ObjForeignDestroy previous = foreign_destroy;
+    foreign_destroy = destroy;
+    return previous;
+}
 
 extern "C" {
 

@@ -20,6 +20,12 @@ void screen_renumber_specials(SmScreen *screen);
 void screen_build_groups(SmScreen *screen);
 
 // ---- Deleting ----
+// Objects of outside component systems (kinds 13-16) are freed by their bridge: the object
+// interface fills this slot, and deleting such an object by id answers what it answers (-10
+// while the slot is empty). Filling answers the previous slot.
+typedef int (*ObjForeignDestroy)(void *record);
+ObjForeignDestroy obj_set_foreign_destroy(ObjForeignDestroy destroy);
+inline bool obj_kind_is_foreign(int kind) { return kind >= SM_OBJ_COM_DISPATCH && kind <= SM_OBJ_JAVA; }
 // Frees one object by kind; 1 for groups and widgets (the caller refreshes the tables), else 0.
 int obj_delete_by_kind(int kind, void *object);
 // Takes a widget out of the element table (and its grid, default and cancel buttons), then

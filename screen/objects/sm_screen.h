@@ -36,6 +36,13 @@ enum SmObjKind : int {
     SM_OBJ_REPORT = 9,
     SM_OBJ_APPLICATION = 10,
     SM_OBJ_LISTING = 12,
+    // Objects of outside component systems, whose records their bridges own (their header is
+    // an SmObjHead, owner null): a COM dispatch wrapper, a COM object, an object of a system
+    // nothing registers, a Java object or enterprise bean.
+    SM_OBJ_COM_DISPATCH = 13,
+    SM_OBJ_COM_OBJECT = 14,
+    SM_OBJ_FOREIGN = 15,
+    SM_OBJ_JAVA = 16,
     SM_OBJ_SPLIT_FRAME = 17,
     SM_OBJ_SPLIT_PANE = 18,
 };

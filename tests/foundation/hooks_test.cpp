@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -488,15 +489,23 @@ TEST_F(Hooks, RuntimeFunctionsInstallOnceWithSoundRows)
     int count = -1;
     sm_install(SM_LIST_PROTO, nullptr, &count);
     EXPECT_EQ(count, rows);
+    // Rows carry a prototype, but for the five functions that read the text of their call.
+    const std::set<std::string> reading_call_text = {"sm_obj_create", "sm_obj_call", "sm_com_obj_create",
+                                                     "sm_com_call", "sm_com_call_method"};
+    int without_prototype = 0;
     for (int i = 0; i < rows; i++) {
         const char *prototype = table[i].name;
-        EXPECT_NE(std::strchr(prototype, '('), nullptr) << prototype;
+        if (!std::strchr(prototype, '(')) {
+            EXPECT_EQ(reading_call_text.count(prototype), 1u) << prototype;
+            without_prototype++;
+        }
         EXPECT_NE(table[i].function, nullptr) << prototype;
         FuncEntry *found = sm_find_function(SM_LIST_PROTO, prototype);
         EXPECT_EQ(found->function, table[i].function) << prototype;
         EXPECT_NE(found->argument_mask, 255) << prototype;
         EXPECT_NE(found->options & SM_FN_EVAL_ARGS, 0) << prototype;
     }
+    EXPECT_EQ(without_prototype, 5);
     // Rows really work: the script-visible option call reads the option table.
     auto option = reinterpret_cast<int (*)(int, int)>(sm_find_function(SM_LIST_PROTO, "sm_option")->function);
     EXPECT_EQ(option(FCASE, SM_OPTION_QUERY), sm_option(FCASE, SM_OPTION_QUERY));
@@ -675,24 +684,16 @@ const ListedFunction kListed[] = {
 // Functions of the list that this runtime does not have (COM and object systems, transaction
 // monitors, logging).
 const char *const kNotBuilt[] = {
-    "sm_com_call_method", "sm_com_call", "sm_com_get_prop", "sm_com_get_property", "sm_com_result_msg",
-    "sm_obj_call", "sm_obj_get_property", "sm_obj_onerror", "sm_ax_get_prop",
-    "sm_ax_call_method", "sm_xa_err_msg", "sm_xa_mon_err_msg", "sm_com_onerror",
-    "sm_com_obj_create", "sm_c_com_obj_create", "sm_com_delete_id", "sm_com_obj_destroy",
-    "sm_com_set_handler", "sm_com_set_prop", "sm_com_set_property", "sm_filetypes",
-    "sm_log", "sm_obj_create", "sm_obj_set_property", "sm_raise_exception", "sm_receive_args",
-    "sm_return_args",
-    "sm_ax_set_prop", "sm_ax_set_handler", "sm_xa_begin", "sm_xa_commit", "sm_xa_commit_return",
-    "sm_xa_in_tran", "sm_xa_rollback", "sm_xa_set_timeout", "sm_xa_status", "sm_tp_exec",
+    "sm_filetypes", // its script entry comes with the Windows file box
 };
 
 // The argument mask the prototype gives: one bit per argument from the lowest, 1 a string,
-// then an end bit.
+// then an end bit. An entry without prototype is found with the mask of a raw call text.
 int mask_of(const char *prototype)
 {
     const char *open = std::strchr(prototype, '(');
     if (!open)
-        return 0;
+        return 254;
     int mask = 0, bit = 0;
     for (const char *p = open + 1; *p && *p != ')'; p++) {
         if (*p == 's' || *p == 'c')

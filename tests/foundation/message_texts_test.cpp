@@ -15,6 +15,7 @@
 #include <string>
 
 #include "vnt/sm_calc.h"
+#include "vnt/sm_com.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/dm_dll.h"
 #include "vnt/sm_date.h"
@@ -24,6 +25,7 @@
 #include "vnt/sm_libs.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_objsys.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_rules.h"
 
@@ -342,6 +344,16 @@ const Message kMessages[] = {
     MSG(SM_PR_DATA_FORMAT),
     MSG(SM_QUERYENDSESSION),
     MSG(SM_NOENDSESSION),
+
+    // The object bridges: COM statuses, call texts, the object interface (bridge/)
+    MSG_NAMED(SM_COM_ERR_MESSAGE),
+    MSG(SM_MISSARGS),
+    MSG(SM_MISSCOMMA),
+    MSG(SM_MISSOBJECT),
+    MSG(SM_MISSMETHOD),
+    MSG(SM_INVOBJECT),
+    MSG(SM_INVMETHOD),
+    MSG(SM_PR_CURRENT_COMPONENT),
 };
 
 #undef MSG

@@ -223,11 +223,11 @@ TEST_F(MsgFiles, OverridesComeFirstAndFeedTheCachedSettings)
 }
 
 const char *middleware_text;
-int middleware_answer(int request, int, const char **text)
+int middleware_answer(int request, int, void *data)
 {
     if (request != SM_MW_MESSAGE_TEXT)
         return 0;
-    *text = middleware_text;
+    *static_cast<const char **>(data) = middleware_text;
     return 1;
 }
 

@@ -72,6 +72,11 @@ TEST_F(KslCompiled, ValuesMatchTheFullEvaluatorOnEveryRun)
          "x = fib(12)\ncall emit(x)\nx = tag(\"a\", 2 < 3) ## half(5)\ncall emit(x)\nx = half(7) ## tag(\"b\", \"07\")\n"
          "call emit(x)",
          "14|15|144|a-12.5|3.5b-07"},
+        {"bitwise and and or, below the comparisons and above the logical operators",
+         "vars x a\na = \" 12 \"\nx = a & 10\ncall emit(x)\nx = 12 | 3 & 5\ncall emit(x)\nx = 0 - 6 & 0 - 3\ncall emit(x)\n"
+         "x = (5 > 3) & 3\ncall emit(x)\nx = 6.0 & 3\ncall emit(x)\nif 6 & 3 == 2\n call emit(\"compared first\")\n"
+         "if (6 & 3) == 2\n call emit(\"two\")",
+         "8|13|-8|1|2|two"},
         {"a name that is a variable takes a substring",
          "vars s x\ns = \"abcdef\"\nx = s(2, 3)\ncall emit(x)",
          "bcd"},
@@ -116,6 +121,8 @@ TEST_F(KslCompiled, FailuresShowTheirMessagesOnEveryRun)
         {"text returned as a number", "return \"a\" ## \"b\"", SM_MISMATCH},
         {"fraction returned as a whole number", "return 3 / 2", SM_MISMATCH},
         {"division by zero", "x = 1 / 0", SM_DZERO},
+        {"fraction in a bitwise and", "x = 7 / 2 & 1", SM_MISMATCH},
+        {"text that is no number in a bitwise or", "x = \"a\" | 1", SM_MISMATCH},
         {"occurrence past the end", "a[3] = 1", SM_DESTINATION},
         {"name that is no variable", "x = nosuch + 1", SM_FNUM},
         {"string compared with a number", "x = \"1\" < 2", SM_MISMATCH},

@@ -161,6 +161,12 @@ TEST_F(KslPure, NumberOnlyProceduresGiveWhatTheStatementsGive)
          1, "5-1-3", false},
         {"an empty variable read as a number",
          "proc main\nvars x y\ny = x + 1\nreturn y\n@W", 1, "", true},
+        {"bitwise and and or filling an array of declared element length, sorted by neighbours",
+         "proc main\nvars a(10)[40] i j t(10)\nfor i = 1 while i <= 40\n a[i] = (i * 773 + 5) & 63 | 64\n"
+         "for i = 40 while i > 1 step -1\n for j = 1 while j < i\n  if a[j] > a[j + 1]\n  {\n   t = a[j]\n"
+         "   a[j] = a[j + 1]\n   a[j + 1] = t\n  }\nreturn a[1] * 1000 + a[40] + (a[2] & 7) * 100 + (0 - 6 & 0 - 3)\n@W",
+         65318, "", true},
+        {"a bitwise and of a truth", "proc main\nvars x\nx = (3 > 2) & 3\nreturn x\n@W", 1, "", false},
         // dropped: the statements run it, and say what they say
         {"a fraction stored", "proc main\nvars x\nx = 7 / 2\ncall emit(x)\n@W\nproc g\nvars x\nx = 7 / 2\nreturn x * 4\n@W",
          0, "3.5", false},
@@ -240,6 +246,8 @@ TEST_F(KslPure, FailuresAreShownAsTheStatementsShowThem)
          "proc main\nreturn g(4)\n@W\nproc g(n)\nvars a[3]\na[n] = 1\nreturn a\n@W", SM_DESTINATION},
         // the minus takes the joined text, not the number before the join
         {"a minus before a join", "proc main\nvars s\ns = -1 ## \"5\"\nreturn 0\n@W", SM_MISMATCH},
+        {"a bitwise and of a fraction", "proc main\nvars x\nx = 7 / 2 & 1\nreturn x\n@W", SM_MISMATCH},
+        {"a bitwise or past 4 bytes", "proc main\nvars x\nx = 3000000000 | 1\nreturn x\n@W", SM_MISMATCH},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "manager/display/sm_display_colours.h"
-#include "bridge/obj_systems.h"
+#include "bridge/objects/obj_systems.h"
 #include "ksl/calls/ksl_engine.h"
 #include "tests/support/portable.h"
 #include "manager/display/sm_display_colours.h"

@@ -277,7 +277,15 @@ TEST_F(ExecValue, ArithmeticTypesAndNullResults)
     }
     EXPECT_EQ(value("s + t").value.type, QDB_NULL);
     EXPECT_EQ(value("-s").value.type, QDB_NULL);
-    EXPECT_EQ(value("2147483647 + i").value.integer, INT32_MIN);
+    // Past 4 bytes: error 29, not a wrapped number.
+    for (const char *expr : {"2147483647 + i", "0 - 2147483647 - j", "65536 * 32768", "i - 2147483647 - 3"}) {
+        qdb_clear_error();
+        value(expr);
+        EXPECT_EQ(qdb_error(), QDB_ERANGE) << expr;
+    }
+    qdb_clear_error();
+    EXPECT_EQ(value("2147483646 + i").value.integer, INT32_MAX);
+    EXPECT_EQ(value("0 - 2147483647 - i").value.integer, INT32_MIN);
 }
 
 TEST_F(ExecValue, NonNumericTextIsZeroWithWarning16)

@@ -7,13 +7,15 @@
 //
 // Deliberate differences kept out of the statements: LIKE is case-sensitive here (SQLite is
 // told so); int / int divides as reals and AVG of integers truncates (no division, AVG only of
-// reals); integers wrap (values stay small); a text compared with a number (only columns of one
-// kind are compared); no JOIN keyword, no UNION, one DISTINCT a query (a second is error 10);
-// no subquery in a select list.
+// reals); integer arithmetic past 4 bytes fails with error 29 where SQLite goes on in 8 (values
+// stay small, and a test of their own takes sums and products past 2^31); a text compared with
+// a number (only columns of one kind are compared); no JOIN keyword, no UNION, one DISTINCT a
+// query (a second is error 10); no subquery in a select list.
 #ifdef VNT_HAVE_SQLITE
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <sqlite3.h>
 
@@ -153,6 +155,77 @@ TEST(QdbDifferential, GeneratedChanges)
         if (::testing::Test::HasFatalFailure())
             return;
     }
+}
+
+// Sums and products past 2^31, of INT columns and of SMALLINT ones (the catalog's, copied into
+// SQLite): where the exact value, and every partial sum on the way, fits 4 bytes the engine
+// gives SQLite's answer; where it does not, the statement fails with error 29 rather than
+// answering a wrapped number (SQLite's answer, in 8 bytes, shows the value past 2^31).
+TEST(QdbDifferential, IntegerArithmeticPastTwoToThe31)
+{
+    Both both;
+    const std::string create = "CREATE TABLE w (k INT, v INT)";
+    ASSERT_EQ(both.run(create), 0);
+    both.lite_exec("CREATE TABLE w (k INTEGER, v INTEGER)");
+    const char *rows[] = {"1, 2000000000", "2, 1500000000", "3, -2000000000", "4, 46341",
+                          "5, 46340",      "6, 3",          "7, -1",          "8, NULL"};
+    for (const char *values : rows) {
+        std::string insert = std::string("INSERT INTO w VALUES (") + values + ")";
+        ASSERT_EQ(both.run(insert), 0);
+        both.lite_exec(insert);
+    }
+    // The catalog's SMALLINT columns, as SQLite's cat.
+    both.lite_exec("CREATE TABLE cat (ctype INTEGER, length INTEGER)");
+    for (const Row &row : both.query("SELECT ctype, length FROM syscols"))
+        both.lite_exec("INSERT INTO cat VALUES (" + std::to_string(static_cast<long>(row[0].number)) + ", " +
+                       std::to_string(static_cast<long>(row[1].number)) + ")");
+    struct Case {
+        const char *sql;
+        const char *lite;    // SQLite's form (the catalog as cat), or null for the same
+        const char *witness; // overflows: SQLite's value past 2^31; null when the answer fits
+    } cases[] = {
+        {"SELECT SUM(v) FROM w WHERE v > 0", nullptr, "SELECT SUM(v) FROM w WHERE v > 0"},
+        {"SELECT SUM(v) FROM w WHERE v < 100000", nullptr, nullptr},
+        {"SELECT SUM(v), COUNT(*) FROM w WHERE v > 1000000000 AND k = 1", nullptr, nullptr},
+        {"SELECT AVG(v) FROM w WHERE v > 1000000000", nullptr, "SELECT SUM(v) FROM w WHERE v > 1000000000"},
+        {"SELECT k, SUM(v) FROM w GROUP BY k", nullptr, nullptr},
+        {"SELECT k, v * v FROM w WHERE v = 46340", nullptr, nullptr},
+        {"SELECT k, v * v FROM w WHERE v = 46341", nullptr, "SELECT v * v FROM w WHERE v = 46341"},
+        {"SELECT k, v - 200000000 FROM w WHERE v < 0", nullptr, "SELECT MIN(v - 200000000) FROM w"},
+        {"SELECT k, v + v FROM w WHERE k > 3", nullptr, nullptr},
+        {"SELECT COUNT(*) FROM w WHERE v * 2 > 0", nullptr, "SELECT MAX(v * 2) FROM w"},
+        {"SELECT k FROM w WHERE k = 7 AND v * 1000000000 < 0", nullptr, nullptr},
+        {"SELECT k, -v FROM w", nullptr, nullptr},
+        {"SELECT SUM(ctype * ctype * ctype) FROM syscols", "SELECT SUM(ctype * ctype * ctype) FROM cat", nullptr},
+        {"SELECT ctype * ctype * ctype * ctype * length FROM syscols",
+         "SELECT ctype * ctype * ctype * ctype * length FROM cat",
+         "SELECT MAX(ctype * ctype * ctype * ctype * length) FROM cat"},
+        {"SELECT SUM(length * 100000000) FROM syscols", "SELECT SUM(length * 100000000) FROM cat",
+         "SELECT MAX(length * 100000000) FROM cat"},
+        {"SELECT SUM(length * length * length * length * length * length * length) FROM syscols",
+         "SELECT SUM(length * length * length * length * length * length * length) FROM cat",
+         "SELECT MAX(length * length * length * length * length * length * length) FROM cat"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        if (!c.witness) {
+            both.compare(c.sql, c.lite ? c.lite : c.sql, false);
+            continue;
+        }
+        bool ok = false;
+        Rows past = both.lite_query(c.witness, &ok);
+        ASSERT_TRUE(ok && past.size() == 1 && past[0][0].kind == Cell::NUMBER);
+        EXPECT_GT(std::fabs(past[0][0].number), 2147483647.0) << "not past 2^31 after all";
+        int code = 0;
+        both.query(c.sql, &code);
+        EXPECT_EQ(code, QDB_ERANGE);
+    }
+    // A change that overflows fails with the same error and changes nothing.
+    EXPECT_EQ(both.run("UPDATE w SET v = v * 2 WHERE k < 3"), QDB_ERANGE);
+    both.compare("SELECT * FROM w", "SELECT * FROM w", false);
+    EXPECT_EQ(both.run("UPDATE w SET v = v * 2 WHERE k > 3"), 0);
+    both.lite_exec("UPDATE w SET v = v * 2 WHERE k > 3");
+    both.compare("SELECT * FROM w", "SELECT * FROM w", false);
 }
 
 } // namespace

@@ -131,6 +131,40 @@ TEST(QdbStatement, OrderedRowsStreamedToTheDiskSortGiveTheSameRows)
     qdb_set_memory_sort_limit(20000);
 }
 
+// An ordered result bigger than the sort's memory: held rows go to runs once they fill a
+// quarter of it, and more runs than one merge takes are merged in passes first. The rows and
+// their order are those of the sort in memory.
+TEST(QdbStatement, OrderedResultPastTheSortMemoryGivesTheSameRows)
+{
+    QdbSession db;
+    ASSERT_EQ(db.run("CREATE TABLE t (k INT, s CHAR(20), x DOUBLE)"), 0);
+    ASSERT_EQ(db.run("CREATE TABLE u (k INT)"), 0);
+    for (int i = 0; i < 4000; ++i) {
+        std::string k = i % 9 == 0 ? "NULL" : std::to_string(i * 7919 % 1013);
+        ASSERT_EQ(db.run("INSERT INTO t VALUES (" + k + ", 'r" + std::to_string(i * 31 % 577) + "', " +
+                         std::to_string(i % 17) + ".25)"),
+                  0);
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(db.run("INSERT INTO u VALUES (" + std::to_string(i) + ")"), 0);
+    const char *queries[] = {
+        "SELECT k, s, x FROM t ORDER BY x DESC, s", "SELECT DISTINCT s FROM t ORDER BY 1",
+        "SELECT s, k FROM t WHERE k > 500 ORDER BY k", "SELECT t.k, u.k FROM t, u WHERE t.x < 3 ORDER BY 2, 1",
+    };
+    for (const char *sql : queries) {
+        qdb_set_sort_memory(64L << 20);
+        Rows in_memory = db.query(sql);
+        ASSERT_GT(in_memory.size(), 100u) << sql;
+        qdb_set_sort_memory(64L << 10);
+        for (long limit : {20000L, 50L}) {
+            qdb_set_memory_sort_limit(limit);
+            EXPECT_EQ(db.query(sql), in_memory) << sql << " limit " << limit;
+        }
+    }
+    qdb_set_sort_memory(4L << 20);
+    qdb_set_memory_sort_limit(20000);
+}
+
 // A grouped block with a DISTINCT aggregate gathers its rows by group, past the sort limit in a
 // work file ordered by the disk sort (several runs merged here); one without adds each row to
 // its group as found. The groups, their order and every aggregate must be the same each way.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -109,9 +110,10 @@ KFILE *cut_opener(const char *path, int how)
     return nullptr; // no live journal, no other file
 }
 
-TEST(StoreCrash, PowerCutAtEveryWriteAndSync)
+// Runs `transactions` transactions (body(db, model, k) changes the database and the model of
+// its rows) under the power-cut files, and checks every image a cut could leave on the way.
+template <typename Body> void power_cuts(long transactions, Body body)
 {
-    const long transactions = env_number("VNT_QDB_POWER_CUT_TRANSACTIONS", 8);
     TestDatabase t;
     QdbDatabase *db = t.create_with_table();
     ASSERT_NE(db, nullptr);
@@ -131,12 +133,10 @@ TEST(StoreCrash, PowerCutAtEveryWriteAndSync)
     db = t.open();
     ASSERT_NE(db, nullptr);
     qdb_journal_begin(db);
-    std::mt19937 random(23);
-    int next_id = 1000;
     long checked = 0;
     for (long k = 0; k < transactions; ++k) {
         std::map<int, Row> before = model;
-        ASSERT_EQ(random_transaction(db, model, next_id, random), 0);
+        ASSERT_EQ(body(db, model, k), 0);
         bool roll_back = k % 4 == 3;
         ASSERT_EQ(roll_back ? rollback(db) : commit(db), 0);
         if (roll_back)
@@ -157,6 +157,164 @@ TEST(StoreCrash, PowerCutAtEveryWriteAndSync)
     close_db(db);
     qdb_set_file_opener(previous);
     scenario = nullptr;
+}
+
+TEST(StoreCrash, PowerCutAtEveryWriteAndSync)
+{
+    std::mt19937 random(23);
+    int next_id = 1000;
+    power_cuts(env_number("VNT_QDB_POWER_CUT_TRANSACTIONS", 8), [&](QdbDatabase *db, std::map<int, Row> &model, long) {
+        return random_transaction(db, model, next_id, random);
+    });
+}
+
+// Transactions larger than the memory a transaction keeps (their new blocks go into the file
+// early, the others into the journal), all of one shape, so that each one's records land on
+// the offsets where the last one's stood before the journal was cut back.
+TEST(StoreCrash, PowerCutsOfTransactionsPastTheirMemory)
+{
+    qdb_set_transaction_memory(16 * 1024);
+    struct Restore {
+        ~Restore() { qdb_set_transaction_memory(1L << 20); }
+    } restore;
+    int next_id = 1000;
+    power_cuts(std::max(2L, env_number("VNT_QDB_POWER_CUT_TRANSACTIONS", 8) / 3), [&](QdbDatabase *db,
+                                                                                   std::map<int, Row> &model, long k) {
+        std::vector<Row> rows;
+        for (int i = 0; i < 35 * 24; ++i, ++next_id)
+            rows.push_back({next_id, "p" + std::to_string(next_id % 1000), next_id * 0.5, false});
+        if (int error = insert_rows(db, "t", rows))
+            return error;
+        for (const Row &r : rows)
+            model[r.id] = r;
+        // The rows of the first table blocks change too: images of blocks the file had.
+        return change_rows(db, "t", [&](Row &row) {
+            if (row.id > 60 || row.id % 3 != k % 3)
+                return 0;
+            row.amount += 1;
+            model[row.id] = row;
+            return 1;
+        });
+    });
+}
+
+// The journal is cut back after each commit and written again from its start. A power cut
+// in the middle can leave the new transaction's first records, an image among them, before the
+// last transaction's later records, "C" included, at the same offsets (two transactions of one
+// shape): open must redo nothing of that mixture.
+TEST(StoreCrash, HalfRewrittenJournalRedoesNothingOfTheNewTransaction)
+{
+    qdb_set_transaction_memory(16 * 1024);
+    struct Restore {
+        ~Restore() { qdb_set_transaction_memory(1L << 20); }
+    } restore;
+    TestDatabase t;
+    QdbDatabase *db = t.create_with_table();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(1, 10)), 0);
+    ASSERT_EQ(commit(db), 0);
+    ASSERT_EQ(close_db(db), 0);
+    CutScenario cut;
+    cut.db_path = t.path();
+    cut.journal_path = t.prefix + "j1" + t.name;
+    cut.db_image = read_file(t.path());
+    scenario = &cut;
+    QdbFileOpener previous = qdb_set_file_opener(cut_opener);
+    db = t.open();
+    ASSERT_NE(db, nullptr);
+    std::string synced; // the journal as its last sync left it
+    cut.db->before_change = cut.db->before_flush = nullptr;
+    cut.journal->before_change = nullptr;
+    cut.journal->before_flush = [&](power_cut::State &s) { synced = s.current; };
+    qdb_journal_begin(db);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(100, 35 * 24)), 0);
+    ASSERT_EQ(commit(db), 0);
+    const std::string last = synced, last_file = cut.db->current;
+    ASSERT_NE(last.find('K'), std::string::npos);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(2000, 35 * 24)), 0);
+    const std::string next = cut.journal->current, next_file = cut.db->current;
+    close_db(db);
+    qdb_set_file_opener(previous);
+    scenario = nullptr;
+    // The end of the new transaction's first image: the records up to there, then the last
+    // transaction's from there on.
+    long at = 8, cut_at = -1;
+    while (cut_at < 0 && at + 7 <= static_cast<long>(next.size())) {
+        auto *p = reinterpret_cast<const unsigned char *>(next.data()) + at;
+        int kind = p[0];
+        long body = std::strchr("BCRbcr", kind) ? 0 : kind == 'A' ? 4 : kind == 'F' ? 8 : -1;
+        if (body < 0) {
+            int length = qdb_decode_int16(p + 5);
+            body = 6 + (kind == 'U' ? 2 * length : length);
+            if (kind == 'M' && length == QDB_BLOCK_SIZE)
+                cut_at = at + 1 + body + 4;
+        }
+        at += 1 + body + 4;
+    }
+    ASSERT_GT(cut_at, 0);
+    ASSERT_LT(cut_at, static_cast<long>(last.size()));
+    ASSERT_EQ(next.substr(0, 13), last.substr(0, 13));
+    const std::string mixed = next.substr(0, static_cast<size_t>(cut_at)) + last.substr(static_cast<size_t>(cut_at));
+    std::vector<Row> expected = numbered_rows(1, 10), added = numbered_rows(100, 35 * 24);
+    expected.insert(expected.end(), added.begin(), added.end());
+    for (const std::string *file : {&last_file, &next_file}) {
+        for (const std::string *journal : {&last, &mixed}) {
+            write_file(t.path(), *file);
+            write_file(t.prefix + "j1" + t.name, *journal);
+            db = t.open();
+            ASSERT_NE(db, nullptr);
+            qdb_journal_begin(db);
+            int error = 0;
+            EXPECT_EQ(by_id(read_rows(db, "t", &error)), by_id(expected)) << (journal == &last ? "last" : "mixed");
+            EXPECT_EQ(error, 0);
+            close_db(db);
+        }
+    }
+}
+
+// A process killed before its commit leaves new blocks written past the committed end: the
+// next open cuts them off, and the rows are those of the last commit.
+TEST(StoreCrash, KillBeforeCommitLeavesNoNewBlocks)
+{
+    qdb_set_transaction_memory(16 * 1024);
+    struct Restore {
+        ~Restore() { qdb_set_transaction_memory(1L << 20); }
+    } restore;
+    TestDatabase t;
+    QdbDatabase *db = t.create_with_table();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(1, 100)), 0);
+    ASSERT_EQ(commit(db), 0);
+    ASSERT_EQ(close_db(db), 0);
+    const std::string committed = read_file(t.path());
+    CutScenario cut;
+    cut.db_path = t.path();
+    cut.journal_path = t.prefix + "j1" + t.name;
+    cut.db_image = committed;
+    scenario = &cut;
+    QdbFileOpener previous = qdb_set_file_opener(cut_opener);
+    db = t.open();
+    ASSERT_NE(db, nullptr);
+    cut.db->before_change = cut.db->before_flush = nullptr;
+    cut.journal->before_change = cut.journal->before_flush = nullptr;
+    qdb_journal_begin(db);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(1000, 35 * 40)), 0);
+    // What a kill leaves: everything written so far, nothing more.
+    const std::string db_image = cut.db->current, journal_image = cut.journal->current;
+    EXPECT_GT(db_image.size(), committed.size() + 20 * 1024); // the new blocks went out early
+    close_db(db);
+    qdb_set_file_opener(previous);
+    scenario = nullptr;
+    write_file(t.path(), db_image);
+    write_file(t.prefix + "j1" + t.name, journal_image);
+    db = t.open();
+    ASSERT_NE(db, nullptr);
+    qdb_journal_begin(db);
+    EXPECT_EQ(by_id(read_rows(db, "t")), by_id(numbered_rows(1, 100)));
+    EXPECT_EQ(qdb_db_size(db), static_cast<long>(committed.size()));
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(5000, 3)), 0);
+    ASSERT_EQ(commit(db), 0);
+    close_db(db);
 }
 
 // A disk file whose writes fail once a byte budget is spent, as on a full disk.
@@ -209,10 +367,28 @@ KFILE *full_disk_opener(const char *path, int how)
     return &file->head;
 }
 
+void full_disk_cases(int rows, long last_budget, long step);
+
 TEST(StoreCrash, FullDiskDuringCommit)
 {
+    full_disk_cases(400, 40000, 997);
+}
+
+// The same with images going out before the commit (into the journal and, new blocks, into the
+// file): a write that fails there breaks the transaction, which is then dropped whole.
+TEST(StoreCrash, FullDiskWhileImagesGoOutEarly)
+{
+    qdb_set_transaction_memory(16 * 1024);
+    struct Restore {
+        ~Restore() { qdb_set_transaction_memory(1L << 20); }
+    } restore;
+    full_disk_cases(35 * 36, 160000, 4999);
+}
+
+void full_disk_cases(int rows, long last_budget, long step)
+{
     // Budgets from the first byte of the transaction's writes to past its commit.
-    for (long budget = 0; budget < 40000; budget += budget < 200 ? 23 : 997) {
+    for (long budget = 0; budget < last_budget; budget += budget < 200 ? 23 : step) {
         TestDatabase t;
         QdbDatabase *db = t.create_with_table();
         ASSERT_NE(db, nullptr);
@@ -226,9 +402,9 @@ TEST(StoreCrash, FullDiskDuringCommit)
         ASSERT_NE(db, nullptr);
         qdb_journal_begin(db);
         bytes_left = budget;
-        int error = insert_rows(db, "t", numbered_rows(100, 400));
+        int error = insert_rows(db, "t", numbered_rows(100, rows));
         if (error == 0) {
-            for (const Row &r : numbered_rows(100, 400))
+            for (const Row &r : numbered_rows(100, rows))
                 new_rows[r.id] = r;
             error = commit(db);
         }

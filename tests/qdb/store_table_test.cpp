@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/qdb/store_support.h"
+#include "vnt/qdb.h"
 
 namespace {
 
@@ -319,10 +320,15 @@ namespace {
 
 using namespace store_test;
 
-// More changed blocks than a transaction keeps in memory: the rest wait in the journal, and
-// commit, rollback and reopen see them all.
+// More changed blocks than a transaction keeps in memory: the rest wait in the journal (blocks
+// of the committed file) or in the file (new blocks), and commit, rollback and reopen see them
+// all.
 TEST(StoreTable, LongTransactionsKeepBoundedImages)
 {
+    qdb_set_transaction_memory(64 * 1024);
+    struct Restore {
+        ~Restore() { qdb_set_transaction_memory(1L << 20); }
+    } restore;
     TestDatabase t;
     QdbDatabase *db = t.create_with_table();
     ASSERT_NE(db, nullptr);
