@@ -76,6 +76,16 @@ typedef struct PiWrapOp {
     int32_t inserted;
 } PiWrapOp;
 
+/* PI_OP_WRAP_LINE_BOUNDS (argument 0: answers where the wrapped line holding offset starts, 1:
+ * where its text ends) and PI_OP_WRAP_MOVE_LINES (argument 1: from the first line shown; the
+ * driver moves offset `lines` lines at the same pixel column). widget: the array's driver
+ * object, as the window wrapped the text. */
+typedef struct PiWrapLines {
+    void *widget;
+    int32_t offset;
+    int32_t lines;
+} PiWrapLines;
+
 /* PI_OP_FIELD_RESIZE: the on-screen length and the pixel size wanted (0: not given) */
 typedef struct PiResizeOp {
     void *object;

@@ -2,8 +2,9 @@
 // inserted and deleted (0x406), the rows shown (0x40a) and their height (0x40c), the selected
 // state of buttons and list rows (0x40f), redrawing held while rows change (0x410, 0x421), the
 // top row (0x411), a column scrolled into view (0x412), colours rebuilt (0x413), the window
-// resized (0x414) and the kind's refresh (0x415). List boxes are driven with the system's own
-// list messages; grid columns answer through the grid widget, not here.
+// resized (0x414) and the kind's refresh (0x415); the edits of a word-wrapped text (0x424) and
+// its line requests (0xc13, 0xc14), answered by the control that wrapped it. List boxes are
+// driven with the system's own list messages; grid columns answer through the grid widget.
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_choice_win32.h"
 
@@ -299,6 +300,50 @@ int update_kind(void *data)
     return kind_update(field_of(object));
 }
 
+// 0x424: a range of a word-wrapped text was replaced; the control wraps its lines again.
+int wrap_replace(void *data)
+{
+    auto *op = static_cast<PiWrapOp *>(data);
+    HWND window = op ? window_of(object_of(op->object)) : nullptr;
+    if (!window)
+        return -2;
+    return wc_wrap_replace_text(window, op->text, op->start, op->end);
+}
+
+// The text window of the array a line request names.
+HWND wrap_window(const PiWrapLines *request)
+{
+    const auto *record = request ? static_cast<const WcArrayRec *>(request->widget) : nullptr;
+    const auto *array = record ? static_cast<const PiArray *>(record->array) : nullptr;
+    return array ? window_of(pi_array_first_obj(array)) : nullptr;
+}
+
+// 0xc13 (argument 0: the start, 1: the end): the wrapped line holding the offset, as the control
+// wrapped it; the end leaves out the blank or newline that ends the line.
+int wrap_line_bounds(intptr_t which, void *data)
+{
+    auto *request = static_cast<PiWrapLines *>(data);
+    int32_t start = 0, end = 0;
+    const int answer = wc_wrap_window_line_bounds(wrap_window(request), 1, request ? request->offset : 0, &start, &end);
+    if (answer != 0)
+        return answer;
+    return which ? end : start;
+}
+
+// 0xc14 (argument 1: from the first line shown): the offset some lines away at the same pixel
+// column.
+int wrap_move_lines(intptr_t from_first_visible, void *data)
+{
+    auto *request = static_cast<PiWrapLines *>(data);
+    int32_t moved = 0;
+    const int answer = wc_wrap_window_offset_by_lines(wrap_window(request), from_first_visible != 0,
+                                                      request ? request->lines : 0, request ? request->offset : 0,
+                                                      &moved);
+    if (answer == 0)
+        request->offset = moved;
+    return answer;
+}
+
 } // namespace
 
 extern "C" void wc_driver_fill_field_rows(WcDriverRoutines *r)
@@ -313,4 +358,7 @@ extern "C" void wc_driver_fill_field_rows(WcDriverRoutines *r)
     r->wc_field_update_colors = update_colors;
     r->wc_field_resize = resize;
     r->wc_field_kind_update = update_kind;
+    r->wc_wrap_replace_text = wrap_replace;
+    r->wc_wrap_line_bounds = wrap_line_bounds;
+    r->wc_wrap_offset_by_lines = wrap_move_lines;
 }

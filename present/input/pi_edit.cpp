@@ -609,19 +609,12 @@ int extend_wrapped(int key, const Field &field, PiEditState &state)
     int p = start_active ? start : end;
     void *widget_word = pi_obj_array_drvobj(field.object);
     auto lines = [&](int count) {
-        struct {
-            void *widget;
-            std::int32_t offset;
-            std::int32_t lines;
-        } request{widget_word, p, count};
+        PiWrapLines request{widget_word, p, count};
         if (pi_driver_call(PI_OP_WRAP_MOVE_LINES, 0, &request) == 0)
             p = request.offset;
     };
     auto bound = [&](int which) {
-        struct {
-            void *widget;
-            std::int32_t offset;
-        } request{widget_word, p};
+        PiWrapLines request{widget_word, p, 0};
         const int at = pi_driver_call(PI_OP_WRAP_LINE_BOUNDS, which, &request);
         return at >= 0 ? at : p;
     };

@@ -1,6 +1,6 @@
 """Form windows of the sample under wine64: the first form as an MDI child in the frame, its
-labels and its framing box, the notes form in its place (its notes one multi-line text window
-that takes what is typed) and back with its deck of tab cards, the find window as a modal dialog
+labels and its framing box, the notes form in its place (its notes one word-wrapped text window
+that takes what is typed, Enter a new line, Tab going on) and back with its deck of tab cards, the find window as a modal dialog
 form; the Find button drawn with the 3-D look, opening the find window when clicked; the notes
 form's visit type picked with the mouse from its drop-down list; the Billing card's chart and the
 lab results grid; a DDE peer talking with the sample; text dragged from one field to another;
@@ -75,6 +75,25 @@ def notes_text(log):
     return entry, " ".join(entry.get("text", "").split())
 
 
+def text_lines_shown(screen, client):
+    """The lines of text drawn in a window's client area: runs of pixel rows holding text, which
+    is lighter than the form's grey (the caret, dark, is not counted)."""
+    x, y, w, h = client
+    inked = [any(all(c > g + 24 for c, g in zip(screen.pixel(x + i, y + j), FORM_GREY)) for i in range(w))
+             for j in range(h)]
+    return sum(1 for j in range(h) if inked[j] and (j == 0 or not inked[j - 1]))
+
+
+def wait_notes(run, wanted):
+    """The notes' window and text once the text reads as wanted (or the last seen)."""
+    for _ in range(60):
+        notes, text = notes_text(run.wait_log())
+        if text == wanted:
+            break
+        run.wait_quiet(0.5)
+    return notes, text
+
+
 def notes_and_back(run):
     start_on_red(run)
     run.wait_quiet()
@@ -87,13 +106,27 @@ def notes_and_back(run):
     expect(text == "First visit. Blood pressure normal.", f"the notes' text: {text!r}")
     # The cursor starts in the notes: what is typed lands at the start of the text.
     run.type("Seen ")
-    for _ in range(60):
-        notes, text = notes_text(run.wait_log())
-        if text.startswith("Seen "):
-            break
-        run.wait_quiet(0.5)
+    notes, text = wait_notes(run, "Seen First visit. Blood pressure normal.")
     run.screenshot("notes-typed")
     expect(text == "Seen First visit. Blood pressure normal.", f"typed at the start: {text!r}")
+    # Enter starts a new line in the text: "Seen" stands on a line of its own, three lines in all.
+    run.keys("Return")
+    run.wait_quiet()
+    lines = text_lines_shown(run.screenshot("notes-enter"), notes["client"])
+    notes, text = notes_text(run.wait_log())
+    expect(lines == 3 and text == "Seen First visit. Blood pressure normal.", f"Enter: {lines} lines, {text!r}")
+    # Tab goes on to the cards, Shift+Tab comes back, and what is typed goes into the text again.
+    run.keys("Tab")
+    wait_field_text(run, "statusline", "Cards: the arrows, Ctrl-PgDn and Ctrl-PgUp; on Windows Ctrl-Tab, Ctrl-Shift-Tab")
+    run.keys("shift+Tab")
+    wait_field_text(run, "statusline", "The patient's notes: the text wraps; Enter starts a new line, Tab goes on")
+    run.type("X")
+    for _ in range(60):
+        notes, text = notes_text(run.wait_log())
+        if "X" in text:
+            break
+        run.wait_quiet(0.5)
+    expect(text.replace("X", "", 1) == "Seen First visit. Blood pressure normal.", f"typed after coming back: {text!r}")
     run.keys("Escape")
     wait_forms(run, ["Patient"])
     run.screenshot("back")

@@ -274,7 +274,7 @@ TEST(WordWrapTest, CaretOutOfViewMovesByTheLinesItIsOut)
     EXPECT_EQ(wc_wrap_lines_into_view(3, 2, 0), -1) << "a control showing no line counts one";
 }
 
-TEST(WordWrapTest, LineBoundsLeaveOutATrailingBlankOnRequest)
+TEST(WordWrapTest, LineBoundsLeaveOutTheBlankOrNewlineEndingALineOnRequest)
 {
     Owner owner;
     owner.text = "aaa bbb ccc";
@@ -286,6 +286,18 @@ TEST(WordWrapTest, LineBoundsLeaveOutATrailingBlankOnRequest)
     EXPECT_EQ(end, 7);
     EXPECT_EQ(wc_wrap_line_bounds(m, 0, 2, &start, &end), 0);
     EXPECT_EQ(end, 8);
+    wc_mltext_free(m);
+
+    // A line ended by Enter ends before its newline: End stays on the line.
+    owner.text = "aa\nbbb";
+    m = make(owner, 8, 2, true);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(wc_wrap_line_bounds(m, 1, 1, &start, &end), 0);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 2);
+    EXPECT_EQ(wc_wrap_line_bounds(m, 1, 3, &start, &end), 0);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 6);
     wc_mltext_free(m);
 }
 

@@ -233,7 +233,7 @@ int32_t wc_wrap_line_bounds(const WcMltext* m, int32_t exclude_blank, int32_t of
     int32_t s = m->table[line];
     int32_t e = m->table[line + 1];
     char last = 0;
-    if (exclude_blank && e > s && read_piece(m, e - 1, &last, 1) == 1 && last == ' ')
+    if (exclude_blank && e > s && read_piece(m, e - 1, &last, 1) == 1 && (last == ' ' || last == '\n'))
         e--;
     *start = s;
     *end = e;

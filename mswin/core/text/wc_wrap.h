@@ -36,8 +36,8 @@ void wc_wrap_after_edit(WcMltext* m, int32_t inserted);
  * the last line. */
 int32_t wc_wrap_fetch_line(const WcMltext* m, int32_t line, char* buffer, int32_t width);
 
-/* 0xc13: start and end of the line holding offset; with exclude_blank a trailing blank is left
- * out. -2 when not word-wrapped. */
+/* 0xc13: start and end of the line holding offset; with exclude_blank the blank or newline
+ * that ends it is left out (the end is then where End puts the caret). -2 when not word-wrapped. */
 int32_t wc_wrap_line_bounds(const WcMltext* m, int32_t exclude_blank, int32_t offset, int32_t* start,
                             int32_t* end);
 /* 0xc14: the offset `lines` lines away at the same pixel column (from the first visible line's
