@@ -202,6 +202,7 @@ class Run:
                 "SMPATH": ";".join(windows_path(data / d) for d in DATA_FOLDERS)}
 
     def start(self, ini_path, app="vnmain", libs=None, env=None):
+        self.started = (ini_path, app, libs, env, time.time())
         libs = libs or [self.build / "data" / "system" / "vntrun4.lib",
                         self.build / "data" / "sample" / "sample.lib"]
         args = [windows_path(self.build / "vntrun32.exe"), "-ini", windows_path(ini_path),
@@ -233,8 +234,22 @@ class Run:
             blocks = self.blocks()
             if len(blocks) >= passes:
                 return blocks[-1]
+            self.restart_if_never_started()
             time.sleep(0.3)
         raise AssertionError(f"no window log after {timeout} s ({self.log})")
+
+    def restart_if_never_started(self):
+        """On a loaded machine Wine now and then hangs before it runs the batch file at all (no
+        output file made, no log): such a start is made once more, as scripts/wine-run.sh does
+        for a start that fails outright. A program that started keeps its own result."""
+        started = getattr(self, "started", None)
+        if (not started or getattr(self, "restarted", False) or time.time() - started[4] < 45
+                or (self.out / "stdout.txt").exists() or self.log.exists()):
+            return
+        self.restarted = True
+        self.stop()
+        print("Wine ran nothing in 45 s; starting again", flush=True)
+        self.start(*started[:4])
 
     def wait_quiet(self, seconds=1.5):
         """Lets the program settle: the log has not grown for a while."""
