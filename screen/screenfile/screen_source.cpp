@@ -107,6 +107,20 @@ constexpr int kNoReportWriter = -1000;
 
 bool colour_name_key(int key) { return key >= NB_FOREGROUND && key <= NB_BACKGROUND_BORDER; }
 
+bool plain_number(const std::string &text, bool digits_only);
+
+// A stored date format or limit that the compiler would refuse as source is written as bytes,
+// so that every screen that reads prints to a source that builds it again.
+bool checked_text_fails(int key, const char *text)
+{
+    int position = 0;
+    if (key == UDATETIME || key == SDATETIME)
+        return sm_date_fmt_check(text, &position) != 0;
+    if (key == RANGEL || key == RANGEH)
+        return !std::strchr(text, ':') && !plain_number(text, false);
+    return false;
+}
+
 void print_edit(std::string &out, const unsigned char *p, bool on_screen, const std::string &indent = "  ")
 {
     // A transaction-manager property is shown by its name: "DM_TBLNAME "patients"".
@@ -134,7 +148,8 @@ void print_edit(std::string &out, const unsigned char *p, bool on_screen, const 
         const unsigned char *text = named ? data + 1 : data;
         const long text_length = named ? length - 1 : length;
         if ((named || !colour_name_key(key)) && text_length >= 1 && text[text_length - 1] == 0 &&
-            !std::memchr(text, 0, static_cast<std::size_t>(text_length - 1)))
+            !std::memchr(text, 0, static_cast<std::size_t>(text_length - 1)) &&
+            !checked_text_fails(key, reinterpret_cast<const char *>(text)))
             out += " " + quote(text, text_length - 1) + "\n";
         else
             out += " raw " + quote(data, length, true) + "\n";
