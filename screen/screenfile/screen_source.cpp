@@ -110,18 +110,24 @@ bool colour_name_key(int key) { return key >= NB_FOREGROUND && key <= NB_BACKGRO
 bool plain_number(const std::string &text, bool digits_only);
 
 // A stored date format or limit that the compiler would refuse as source is written as bytes,
-// so that every screen that reads prints to a source that builds it again.
-bool checked_text_fails(int key, const char *text)
+// so that every screen that reads prints to a source that builds it again. A limit is checked
+// only on a widget, by its character class (-1: not a widget).
+bool checked_text_fails(int key, const char *text, int char_class)
 {
     int position = 0;
     if (key == UDATETIME || key == SDATETIME)
         return sm_date_fmt_check(text, &position) != 0;
-    if (key == RANGEL || key == RANGEH)
-        return !std::strchr(text, ':') && !plain_number(text, false);
+    if ((key == RANGEL || key == RANGEH) && !std::strchr(text, ':')) {
+        if (char_class == CLASS_DIGIT)
+            return !plain_number(text, true);
+        if (char_class == CLASS_NUMERIC)
+            return !plain_number(text, false);
+    }
     return false;
 }
 
-void print_edit(std::string &out, const unsigned char *p, bool on_screen, const std::string &indent = "  ")
+void print_edit(std::string &out, const unsigned char *p, bool on_screen, const std::string &indent = "  ",
+                int char_class = -1)
 {
     // A transaction-manager property is shown by its name: "DM_TBLNAME "patients"".
     if (const char *tag = p[1] == 60 && p[0] >= 4 ? screen_source_tm_tag_name(p[2]) : nullptr) {
@@ -149,7 +155,7 @@ void print_edit(std::string &out, const unsigned char *p, bool on_screen, const 
         const long text_length = named ? length - 1 : length;
         if ((named || !colour_name_key(key)) && text_length >= 1 && text[text_length - 1] == 0 &&
             !std::memchr(text, 0, static_cast<std::size_t>(text_length - 1)) &&
-            !checked_text_fails(key, reinterpret_cast<const char *>(text)))
+            !checked_text_fails(key, reinterpret_cast<const char *>(text), char_class))
             out += " " + quote(text, text_length - 1) + "\n";
         else
             out += " raw " + quote(data, length, true) + "\n";
@@ -217,7 +223,7 @@ void print_screen(std::string &out, SmScreen *screen)
 
 // A widget's or display text's edits, its placement record (the first of key 61) as the report
 // writer prints it when it reads back exactly.
-void print_object_edits(std::string &out, void *object)
+void print_object_edits(std::string &out, void *object, int char_class = -1)
 {
     bool placement_seen = false;
     for (const unsigned char *p = edit_list_data(obj_head(object)->ext); *p; p += *p) {
@@ -231,7 +237,7 @@ void print_object_edits(std::string &out, void *object)
             if (printed)
                 continue;
         }
-        print_edit(out, p, false);
+        print_edit(out, p, false, "  ", char_class);
     }
 }
 
@@ -278,7 +284,7 @@ void print_widget(std::string &out, SmWidget *widget)
         out += " scroll_flags=" + hex(scroll->store.flags & ~0x4u, 2);
     }
     out += "\n";
-    print_object_edits(out, widget);
+    print_object_edits(out, widget, widget->first->bits[0] & B0_CLASS);
     if (!edit_find_raw(widget->head.ext, SDATETIME))
         for (int k = 1, held = screen_occurrences_held(widget); k <= held; k++) {
             std::string text = screen_occurrence_text(widget, k);
