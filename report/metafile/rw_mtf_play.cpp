@@ -61,9 +61,14 @@ int device_position(RwHandle handle)
 // the line, unless the page is full.
 int finish_line(DeviceContext *play, int type, void *block)
 {
-    int step = play->layout.line_height;
+    // Positions of a damaged file may lie anywhere in an int: steps and the new position are
+    // worked out wide and kept within a quarter of the range.
+    constexpr long long kFar = 1LL << 29;
+    long long step = play->layout.line_height;
     if (item_record(type) && block) {
-        const int distance = static_cast<RwmItem *>(block)->position - device_position(play->device);
+        const long long distance =
+            std::clamp(static_cast<long long>(static_cast<RwmItem *>(block)->position) - device_position(play->device),
+                       -kFar, kFar);
         if (play->blank || distance >= play->layout.line_height)
             step = distance;
     }
@@ -71,7 +76,7 @@ int finish_line(DeviceContext *play, int type, void *block)
     int failed = rw_device_page_break(play->device, &play->layout);
     RwDevice *device = rw_device_get(play->device);
     if (device) {
-        device->position = old + step;
+        device->position = static_cast<int>(std::clamp(old + step, -kFar, kFar));
         // As the device's line output does: a line that started inside the page is ended, one
         // that started below it was never printed.
         const int usable = rw_layout_page_height(&play->layout) - play->layout.top - play->layout.bottom;
