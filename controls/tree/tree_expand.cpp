@@ -61,11 +61,11 @@ void TreeControlData::tree_expand_node(TreeItem item)
             rs->odbc_recordset_get_text(static_cast<int>(column), row[column]);
         if (first || row[1] != type) {
             type = row[1];
-            TreeItemSpec spec;
-            spec.text = type;
-            spec.image = spec.selected_image = tree_.icon_index(kTreeKindDocType, row[17]);
-            spec.data = tree_item_data(kTreeKindDocType, tree_integer(row[15]));
-            type_item = tree_.insert_item(item, kTreeInsertLast, spec);
+            TreeNewItem fields;
+            fields.text = type;
+            fields.image = fields.selected_image = tree_.icon_index(kTreeKindDocType, row[17]);
+            fields.data = tree_item_data(kTreeKindDocType, tree_integer(row[15]));
+            type_item = tree_.insert_item(item, kTreeInsertLast, fields);
         }
         const int image = tree_.icon_index(kTreeKindDocument, row[18]);
         auto record = std::make_unique<TreeItemRecord>();
@@ -94,9 +94,9 @@ void TreeControlData::tree_insert_document(TreeItem type_item, const TreeItemRec
         }
         previous = child;
     }
-    TreeItemSpec spec;
-    spec.text = record.label;
-    spec.image = spec.selected_image = image;
-    spec.data = tree_item_data(kTreeKindDocument, record.index);
-    tree_.insert_item(type_item, after, spec);
+    TreeNewItem fields;
+    fields.text = record.label;
+    fields.image = fields.selected_image = image;
+    fields.data = tree_item_data(kTreeKindDocument, record.index);
+    tree_.insert_item(type_item, after, fields);
 }

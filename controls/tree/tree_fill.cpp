@@ -120,12 +120,12 @@ void TreeControlData::tree_insert_cabinet_item(CabinetRecord &cabinet)
         if (earlier->item)
             after = earlier->item;
     }
-    TreeItemSpec spec;
-    spec.text = cabinet.description;
-    spec.image = spec.selected_image = tree_.icon_index(kTreeKindCabinet, cabinet.icon_location);
-    spec.children = true;
-    spec.data = tree_item_data(kTreeKindCabinet, cabinet.cabinet_id);
-    cabinet.item = tree_.insert_item(0, after, spec);
+    TreeNewItem fields;
+    fields.text = cabinet.description;
+    fields.image = fields.selected_image = tree_.icon_index(kTreeKindCabinet, cabinet.icon_location);
+    fields.children = true;
+    fields.data = tree_item_data(kTreeKindCabinet, cabinet.cabinet_id);
+    cabinet.item = tree_.insert_item(0, after, fields);
 }
 
 void TreeControlData::tree_fill_batch(std::int64_t lparam)
@@ -156,12 +156,12 @@ void TreeControlData::tree_fill_batch(std::int64_t lparam)
             if (!cabinet->item)
                 continue;
             if (cabinet->cabinet_id < 100) {
-                TreeItemSpec spec;
-                spec.text = record.label;
-                spec.image = spec.selected_image = tree_.icon_index(kTreeKindFolder, cabinet->icon_location);
-                spec.children = record.has_children != 0;
-                spec.data = tree_item_data(kTreeKindFolder, record.index);
-                tree_.insert_item(cabinet->item, kTreeInsertLast, spec);
+                TreeNewItem fields;
+                fields.text = record.label;
+                fields.image = fields.selected_image = tree_.icon_index(kTreeKindFolder, cabinet->icon_location);
+                fields.children = record.has_children != 0;
+                fields.data = tree_item_data(kTreeKindFolder, record.index);
+                tree_.insert_item(cabinet->item, kTreeInsertLast, fields);
             }
             if (filtered || tree_in_default_expand(DefaultExpand, cabinet->cabinet_id)) {
                 const TreeItem first_visible = tree_.first_visible();

@@ -21,7 +21,7 @@ constexpr unsigned kTreeExpand = 2;
 constexpr unsigned kTreeToggle = 3;
 constexpr unsigned kTreeCollapseReset = 0x8001;
 
-struct TreeItemSpec {
+struct TreeNewItem {
     std::string text;
     int image = 0;
     int selected_image = 0;
@@ -36,7 +36,7 @@ public:
     virtual bool exists() const = 0;
     // Inserts under `parent` (0: at the root) after `after` (an item, kTreeInsertFirst or
     // kTreeInsertLast); 0 when it could not.
-    virtual TreeItem insert_item(TreeItem parent, TreeItem after, const TreeItemSpec &spec) = 0;
+    virtual TreeItem insert_item(TreeItem parent, TreeItem after, const TreeNewItem &fields) = 0;
     virtual void delete_item(TreeItem item) = 0;
     virtual void delete_all_items() = 0;
     // The first child; of 0 the first root item.

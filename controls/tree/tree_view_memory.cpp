@@ -17,7 +17,7 @@ const std::vector<TreeItem> *MemoryTreeView::siblings_of(TreeItem parent) const
     return it == items_.end() ? nullptr : &it->second.children;
 }
 
-TreeItem MemoryTreeView::insert_item(TreeItem parent, TreeItem after, const TreeItemSpec &spec)
+TreeItem MemoryTreeView::insert_item(TreeItem parent, TreeItem after, const TreeNewItem &fields)
 {
     if (parent && !items_.count(parent))
         return 0;
@@ -34,7 +34,7 @@ TreeItem MemoryTreeView::insert_item(TreeItem parent, TreeItem after, const Tree
     const TreeItem handle = next_handle_++;
     siblings.insert(at, handle);
     Node node;
-    node.spec = spec;
+    node.fields = fields;
     node.parent = parent;
     items_.emplace(handle, std::move(node));
     return handle;
@@ -96,13 +96,13 @@ TreeItem MemoryTreeView::parent_item(TreeItem item) const
 std::uint32_t MemoryTreeView::item_data(TreeItem item) const
 {
     auto it = items_.find(item);
-    return it == items_.end() ? 0 : it->second.spec.data;
+    return it == items_.end() ? 0 : it->second.fields.data;
 }
 
 std::string MemoryTreeView::item_text(TreeItem item) const
 {
     auto it = items_.find(item);
-    return it == items_.end() ? std::string() : it->second.spec.text;
+    return it == items_.end() ? std::string() : it->second.fields.text;
 }
 
 void MemoryTreeView::expand(TreeItem item, unsigned code)
@@ -120,7 +120,7 @@ void MemoryTreeView::expand(TreeItem item, unsigned code)
         }
         return;
     }
-    if (it->second.expanded || (it->second.children.empty() && !it->second.spec.children))
+    if (it->second.expanded || (it->second.children.empty() && !it->second.fields.children))
         return;
     if (on_expanding)
         on_expanding(item);
@@ -140,7 +140,7 @@ void MemoryTreeView::set_children_mark(TreeItem item, bool children)
 {
     auto it = items_.find(item);
     if (it != items_.end())
-        it->second.spec.children = children;
+        it->second.fields.children = children;
 }
 
 bool MemoryTreeView::is_selected(TreeItem item) const
@@ -187,15 +187,15 @@ int MemoryTreeView::icon_index(int kind, const std::string &file)
     return 3 + static_cast<int>(at - pictures_.begin());
 }
 
-const TreeItemSpec *MemoryTreeView::spec(TreeItem item) const
+const TreeNewItem *MemoryTreeView::fields(TreeItem item) const
 {
     auto it = items_.find(item);
-    return it == items_.end() ? nullptr : &it->second.spec;
+    return it == items_.end() ? nullptr : &it->second.fields;
 }
 
 bool MemoryTreeView::children_mark(TreeItem item) const
 {
-    const TreeItemSpec *s = spec(item);
+    const TreeNewItem *s = fields(item);
     return s && s->children;
 }
 

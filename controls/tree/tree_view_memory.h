@@ -14,7 +14,7 @@
 class MemoryTreeView : public TreeView {
 public:
     bool exists() const override { return exists_; }
-    TreeItem insert_item(TreeItem parent, TreeItem after, const TreeItemSpec &spec) override;
+    TreeItem insert_item(TreeItem parent, TreeItem after, const TreeNewItem &fields) override;
     void delete_item(TreeItem item) override;
     void delete_all_items() override;
     TreeItem child_item(TreeItem item) const override;
@@ -36,7 +36,7 @@ public:
     int icon_index(int kind, const std::string &file) override;
 
     // What tests look at.
-    const TreeItemSpec *spec(TreeItem item) const;
+    const TreeNewItem *fields(TreeItem item) const;
     bool children_mark(TreeItem item) const;
     std::vector<TreeItem> children(TreeItem item) const; // of 0: the root items
     size_t size() const { return items_.size(); }
@@ -49,7 +49,7 @@ public:
 
 private:
     struct Node {
-        TreeItemSpec spec;
+        TreeNewItem fields;
         TreeItem parent = 0;
         std::vector<TreeItem> children;
         bool expanded = false;

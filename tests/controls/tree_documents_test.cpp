@@ -198,7 +198,7 @@ TEST_F(TreeDocuments, ACabinetOfDocumentsListsThemAndAFailingQueryIsShown)
     ASSERT_NE(document(20), nullptr);
     EXPECT_EQ(document(20)->tooltip, "doc size: -2147483648");
     EXPECT_EQ(document(20)->code, "");
-    EXPECT_NE(h_.tree.spec(h_.child(inbox, "X-ray"))->image, h_.tree.spec(h_.child(inbox, "Insurance form"))->image)
+    EXPECT_NE(h_.tree.fields(h_.child(inbox, "X-ray"))->image, h_.tree.fields(h_.child(inbox, "Insurance form"))->image)
         << "the type's own picture";
     // Oracle's joins are not SQLite's: the error is shown, the cursor restored, nothing added.
     h_.control.ServerType = "ORACLE";
