@@ -825,7 +825,8 @@ def grid_and_chart(run):
 def patients_list_scrolls(run):
     """The patients list (F7, the clinic database's 30 patients in rows of their own windows)
     scrolls: Down on the last row brings the next patient up under the cursor, which stays on
-    that row (typing replaces its number, shown selected), and PgDn shows the next twelve."""
+    that row (its number, the key of a row read from the database, is not typed over; its family
+    name, entered by Tab, is), and PgDn shows the next twelve."""
     run.start(run.ini({}), env={"QDBDIR": windows_path(run.build) + "\\"})
     wait_forms(run, ["Patient"])
     run.wait_quiet()
@@ -834,16 +835,39 @@ def patients_list_scrolls(run):
     wait_texts(run, {first: "1001", last: "1011"})
     run.keys(*["Down"] * 12)
     wait_texts(run, {first: "1002", last: "1012"})
-    # The row entered by the arrow shows its number selected: what is typed replaces it.
     run.type("9")
-    wait_texts(run, {first: "1002", 61: "1011", last: "9"})
+    run.keys("Tab")
+    run.wait_quiet()
+    run.type("Zed")
+    wait_texts(run, {first: "1002", 61: "1011", last: "1012", last + 1: "Zed"})
     run.keys("Next")
     wait_texts(run, {first: "1013", last: "1023"})
 
 
+
+def patients_row_typed_over(run):
+    """Typing over a row of the patients list: the family name entered by Tab shows selected and
+    what is typed replaces it ("Abernathy" over "Adams", not "AbernathyAdams"), and so does the
+    given name after it."""
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.build) + "\\"})
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.keys("F7")
+    wait_texts(run, {1: "1001", 2: "Adams", 3: "Anna"})
+    run.keys("Tab")
+    run.wait_quiet()
+    run.screenshot("entered-by-tab")
+    run.type("Abernathy")
+    wait_texts(run, {1: "1001", 2: "Abernathy", 3: "Anna"})
+    run.keys("Tab")
+    run.wait_quiet()
+    run.type("Ann")
+    wait_texts(run, {2: "Abernathy", 3: "Ann"})
+    run.screenshot("typed-over")
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
                                   notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
-                                  patients_list_scrolls, lab_grid_pages)}
+                                  patients_list_scrolls, lab_grid_pages, patients_row_typed_over)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
