@@ -30,8 +30,8 @@
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
-#include "vnt/sm_os.h"
 #include "vnt/sm_mswin.h"
+#include "vnt/sm_os.h"
 
 namespace {
 

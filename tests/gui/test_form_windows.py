@@ -825,8 +825,8 @@ def grid_and_chart(run):
 def patients_list_scrolls(run):
     """The patients list (F7, the clinic database's 30 patients in rows of their own windows)
     scrolls: Down on the last row brings the next patient up under the cursor, which stays on
-    that row (its number, the key of a row read from the database, is not typed over; its family
-    name, entered by Tab, is), and PgDn shows the next twelve."""
+    that row; a saved patient's number takes no typing, the name entered by Tab shows selected and
+    typing replaces it; PgDn shows the next twelve."""
     run.start(run.ini({}), env={"QDBDIR": windows_path(run.build) + "\\"})
     wait_forms(run, ["Patient"])
     run.wait_quiet()
@@ -835,14 +835,13 @@ def patients_list_scrolls(run):
     wait_texts(run, {first: "1001", last: "1011"})
     run.keys(*["Down"] * 12)
     wait_texts(run, {first: "1002", last: "1012"})
+    # A saved patient keeps the number; the name entered by Tab is replaced by what is typed.
     run.type("9")
     run.keys("Tab")
-    run.wait_quiet()
-    run.type("Zed")
-    wait_texts(run, {first: "1002", 61: "1011", last: "1012", last + 1: "Zed"})
+    run.type("Adams")
+    wait_texts(run, {first: "1002", 61: "1011", last: "1012", last + 1: "Adams"})
     run.keys("Next")
     wait_texts(run, {first: "1013", last: "1023"})
-
 
 
 def patients_row_typed_over(run):
@@ -864,6 +863,7 @@ def patients_row_typed_over(run):
     run.type("Ann")
     wait_texts(run, {2: "Abernathy", 3: "Ann"})
     run.screenshot("typed-over")
+
 
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
                                   notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
