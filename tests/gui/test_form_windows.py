@@ -9,6 +9,7 @@ the patients list scrolling.
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -847,8 +848,10 @@ def patients_list_scrolls(run):
 def patients_row_typed_over(run):
     """Typing over a row of the patients list: the family name entered by Tab shows selected and
     what is typed replaces it ("Abernathy" over "Adams", not "AbernathyAdams"), and so does the
-    given name after it."""
-    run.start(run.ini({}), env={"QDBDIR": windows_path(run.build) + "\\"})
+    given name after it. On a copy of the clinic database: the list's other test may have the
+    build's open."""
+    shutil.copy(run.build / "vnclinic", run.out / "vnclinic")
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.out) + "\\"})
     wait_forms(run, ["Patient"])
     run.wait_quiet()
     run.keys("F7")
