@@ -24,13 +24,13 @@ void mark_number(DmEngine *e, int n)
     e->cursor_numbers[n / 8] = static_cast<unsigned char>(e->cursor_numbers[n / 8] | (1u << (n % 8)));
 }
 
-// A named cursor takes the lowest free number from 1 up to the engine's limit, at most 256; a
-// default cursor the lowest free one from 0. With all of them taken, 0 when it is free, else
+// A named cursor takes the lowest free number from 1 up to the engine's limit, at most the
+// bitmap's last (2047); a default cursor the lowest free one from 0. With all of them taken, 0 when it is free, else
 // the number past the last one looked at, which is not recorded (it is given up on close
 // without freeing anybody's number).
 int take_cursor_number(DmEngine *e, bool named)
 {
-    int last = e->max_cursors >= 0 && e->max_cursors < kDmNamedCursorNumbers ? e->max_cursors : kDmNamedCursorNumbers;
+    int last = e->max_cursors >= 0 && e->max_cursors < kDmCursorNumbers ? e->max_cursors : kDmCursorNumbers;
     for (int n = named ? 1 : 0; n <= last; n++)
         if (!number_taken(e, n)) {
             mark_number(e, n);
@@ -45,7 +45,7 @@ int take_cursor_number(DmEngine *e, bool named)
 
 void give_cursor_number(DmEngine *e, int n)
 {
-    if (n >= 0 && n <= kDmNamedCursorNumbers)
+    if (n >= 0 && n <= kDmCursorNumbers)
         e->cursor_numbers[n / 8] = static_cast<unsigned char>(e->cursor_numbers[n / 8] & ~(1u << (n % 8)));
 }
 

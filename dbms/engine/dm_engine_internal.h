@@ -45,8 +45,8 @@ int dm_stvar_occurrences(int number);
 // Forgets the widening (the engines are all gone).
 void dm_stvar_forget_widths();
 
-// Cursor numbers reach 256 (the engine's bitmap has room for more).
-constexpr int kDmNamedCursorNumbers = 256;
+// The highest cursor number the engine's bitmap records (numbers 0 to 2047).
+constexpr int kDmCursorNumbers = 8 * static_cast<int>(sizeof(DmEngine::cursor_numbers)) - 1;
 
 // Connections and cursors: the least the statement language needs.
 DmConnection *dm_conn_create(DmEngine *engine, const char *name);

@@ -183,6 +183,16 @@ extern "C" {
 #define TM_VIEW_MODE 2
 #define TM_UPDATE_OLD_OCC_MODE 3
 #define TM_UPDATE_MODE 4
+#define TM_MAXIMUM_MODE 4
+
+/* Scopes of a command (the word after the table view's name; TM_AT_OR_BELOW reads it) */
+#define TM_TV_ONLY 1
+#define TM_TV_AND_BELOW 2
+#define TM_BELOW_TV 3
+#define TM_FETCH_SIMPLE 4
+#define TM_FETCH_SPECIAL 5
+#define TM_VALIDATE_TV 6
+#define TM_SV_ONLY 7
 
 /* Close actions; XA flags */
 #define TM_NO_ACTION 0
@@ -448,6 +458,17 @@ void dm_val_relative(void);
 int dm_free_sql_info(int kind);
 const char *dm_gen_get_tv_alias(const char *view);
 int dm_gen_set_select_suffix(const char *text);
+/* The modes of the changes to a generated select's lists, the sort kinds of its order list and
+ * the occurrence kinds of its parameters. */
+#define DM_GEN_REPLACE_ALL 1
+#define DM_GEN_APPEND 2
+#define DM_GEN_PREPEND 3
+#define DM_GEN_ASC_SORTED 1
+#define DM_GEN_DESC_SORTED 2
+#define DM_GEN_UNSORTED 3
+#define DM_GEN_ABSOLUTE_OCCUR 0
+#define DM_GEN_RELATIVE_TO_PARENT 1
+#define DM_GEN_RELATIVE_TO_CHILD 2
 int dm_gen_change_select_list(const char *view, const char *expression, const char *target, int mode);
 int dm_gen_change_select_from(const char *view, const char *table, const char *alias, int mode);
 int dm_gen_change_select_where(const char *view, const char *text, int mode);

@@ -476,13 +476,27 @@ TEST_F(DmConnectionTest, DefaultCursorsAreNumberedFromZeroAndCountAgainstTheLimi
     ASSERT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), 0);
     EXPECT_EQ(dm_find_cursor("k1")->number, 1) << "the number the closed connection gave back";
     ASSERT_EQ(run("CLOSE CURSOR k1"), 0);
-    // Named cursors take numbers up to 256 at most, however many the engine allows.
+    // Named cursors take numbers up to the bitmap's last, 2047, however many the engine allows;
+    // past it each gets the number one past, unrecorded, and closing one frees nobody's number.
     e.record->max_cursors = 0x7fff;
-    for (int n = 1; n <= 300; n++)
-        ASSERT_EQ(run(("DECLARE CURSOR n" + std::to_string(n) + " FOR select a from t").c_str()), 0) << n;
-    EXPECT_EQ(dm_find_cursor("n256")->number, 256);
-    EXPECT_EQ(dm_find_cursor("n257")->number, 257) << "one past the last one looked at";
-    EXPECT_EQ(dm_find_cursor("n300")->number, 257);
+    auto declare = [](const std::string &name) {
+        return run(("DECLARE CURSOR " + name + " FOR select a from t").c_str());
+    };
+    for (int n = 1; n <= 2050; n++)
+        ASSERT_EQ(declare("n" + std::to_string(n)), 0) << n;
+    struct Case {
+        const char *cursor;
+        int number;
+    } cases[] = {{"n1", 1}, {"n2047", 2047}, {"n2048", 2048}, {"n2050", 2048}};
+    for (const Case &c : cases)
+        EXPECT_EQ(dm_find_cursor(c.cursor)->number, c.number) << c.cursor;
+    ASSERT_EQ(run("CLOSE CURSOR n2048"), 0);
+    ASSERT_EQ(declare("again"), 0);
+    EXPECT_EQ(dm_find_cursor("again")->number, 2048) << "2047 is still taken";
+    ASSERT_EQ(run("CLOSE CURSOR n2047"), 0);
+    ASSERT_EQ(declare("last"), 0);
+    EXPECT_EQ(dm_find_cursor("last")->number, 2047);
+    EXPECT_EQ(e.record->cursor_count, 2051);
 }
 
 } // namespace

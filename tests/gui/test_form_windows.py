@@ -9,6 +9,7 @@ the patients list scrolling.
     test_form_windows.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -844,9 +845,32 @@ def patients_list_scrolls(run):
     wait_texts(run, {first: "1013", last: "1023"})
 
 
+def patients_row_typed_over(run):
+    """Typing over a row of the patients list: the family name entered by Tab shows selected and
+    what is typed replaces it ("Abernathy" over "Adams", not "AbernathyAdams"), and so does the
+    given name after it. On a copy of the clinic database: the list's other test may have the
+    build's open."""
+    shutil.copy(run.build / "vnclinic", run.out / "vnclinic")
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.out) + "\\"})
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.keys("F7")
+    wait_texts(run, {1: "1001", 2: "Adams", 3: "Anna"})
+    run.keys("Tab")
+    run.wait_quiet()
+    run.screenshot("entered-by-tab")
+    run.type("Abernathy")
+    wait_texts(run, {1: "1001", 2: "Abernathy", 3: "Anna"})
+    run.keys("Tab")
+    run.wait_quiet()
+    run.type("Ann")
+    wait_texts(run, {2: "Abernathy", 3: "Ann"})
+    run.screenshot("typed-over")
+
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
                                   notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
-                                  patients_list_scrolls, lab_grid_pages)}
+                                  patients_list_scrolls, lab_grid_pages, patients_row_typed_over)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

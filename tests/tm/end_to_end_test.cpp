@@ -8,6 +8,9 @@
 #include "tm/events/tm_events.h"
 #include "tm/images/tm_images.h"
 #include "tm/model/tm_model.h"
+#include "manager/windows/zoom.h"
+#include "vnt/sm_ldb.h"
+#include "vnt/sm_mouse.h"
 #include "vnt/dm_bi.h"
 #include "vnt/dm_qdb.h"
 #include "screen/objects/obj_model.h"
@@ -261,6 +264,79 @@ TEST_F(TmEndToEnd, ClosingTheScreenFinishesItsTransactions)
     ASSERT_EQ(sm_close_screen(), 0);
     EXPECT_EQ(tm_first_transaction(), nullptr);
     EXPECT_EQ(tm_current_transaction(), nullptr);
+}
+
+} // namespace
+} // namespace tm_test
+
+namespace tm_test {
+namespace {
+
+// The transaction manager's reader of the columns' properties is the one fetches use: a column
+// marked DM_SETVALID has its fetched values marked valid, the others not.
+TEST_F(TmEndToEnd, FetchedValuesTakeTheirColumnsSetValidProperty)
+{
+    SmWidget *family = screen_widget_of_field(sm_cur_screen, sm_n_fldno("family"));
+    ASSERT_EQ(tm_tag_set(family, DM_SETVALID, "Y", 0), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    for (int o = 1; o <= 3; ++o) {
+        EXPECT_NE(sm_i_bitop("family", o, BIT_TST, SM_NBIT_VALIDED), 0) << o;
+        EXPECT_EQ(sm_i_bitop("num", o, BIT_TST, SM_NBIT_VALIDED), 0) << o;
+    }
+}
+
+// A zoom window over the list stands for the list: a field entered there makes the row current,
+// and a command run there runs on the list's transaction, with the zoom window back afterwards.
+TEST_F(TmEndToEnd, InAZoomWindowNoticesAndCommandsAreTheListsBelow)
+{
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    SmScreen *list = sm_cur_screen;
+    SmWidget *family = screen_widget_of_field(list, sm_n_fldno("family"));
+    ASSERT_EQ(sm_zoom(sm_n_fldno("family"), 1), 1);
+    SmScreen *zoom = sm_cur_screen;
+    ASSERT_NE(zoom, list);
+    ASSERT_TRUE(zoom->flags & SCR_ZOOM_WINDOW);
+    SmWidget *shown = sm_zoom_view_widget(family);
+    ASSERT_NE(shown, nullptr);
+    int field = 0;
+    for (int i = 0; i < zoom->element_count && !field; ++i)
+        if (zoom->elements[i] && zoom->elements[i]->widget == shown)
+            field = zoom->elements[i]->field_no;
+    ASSERT_GT(field, 0);
+    sm_screen_event(SM_EVENT_FIELD_ENTRY, K_ENTRY, field, 3, nullptr);
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_OCC), 3) << "the list's row 3 is current";
+    ASSERT_EQ(sm_o_putfield(field, 2, "Baker"), 0);
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT) << log();
+    EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 1);
+    EXPECT_EQ(sm_cur_screen, zoom) << "the zoom window is back over the list";
+    EXPECT_EQ(sm_tm_command("REFRESH"), 0) << "and a second command from it runs as well";
+    EXPECT_EQ(sm_cur_screen, zoom);
+    sm_zoom_close_all();
+    ASSERT_EQ(sm_cur_screen, list);
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(rows(), "1 Adams|2 Baker|3 Clark|");
+}
+
+// Run from a screen's entry or exit processing, while its fields are bound to the local data
+// block, a command first copies the block into the screen: it works on the values the screen
+// will show.
+TEST_F(TmEndToEnd, ACommandDuringEntryProcessingTakesTheBlocksValuesFirst)
+{
+    ASSERT_EQ(sm_i_putfield("family", 1, "Old"), 0);
+    int block = sm_ldb_load("tmlist");
+    ASSERT_GT(block, 0);
+    ASSERT_EQ(sm_ldb_h_state_set(block, LDB_ACTIVE, 1), 0);
+    ASSERT_EQ(sm_i_ldb_putfield("family", 1, "tmlist", "Zed"), 0);
+    sm_cur_screen->flags |= SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(sm_tm_command("REFRESH"), 0);
+    sm_cur_screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(tm_field_text("family", 1), "Zed");
+    // Outside that processing the screen keeps its own values.
+    ASSERT_EQ(sm_i_putfield("family", 1, "Old"), 0);
+    EXPECT_EQ(sm_tm_command("REFRESH"), 0);
+    EXPECT_EQ(tm_field_text("family", 1), "Old");
+    sm_ldb_h_unload(block);
 }
 
 } // namespace

@@ -191,5 +191,30 @@ TEST_F(TmSqlGen, EditorsChangeThePartsBeforeAssembly)
     EXPECT_EQ(tm_sql_statements().back(), "dbms with cursor c_p execute using w1 = pat_id");
 }
 
+// Scripts name the modes, sort kinds and occurrence kinds by their constants: each has the value
+// the editors take.
+TEST_F(TmSqlGen, ScriptsChangeThePartsByTheirConstants)
+{
+    ASSERT_EQ(dm_dbi6_init(), 0);
+    ASSERT_EQ(dm_gen_sql_info(1, ""), 0);
+    module("gen", "proc main\n"
+                  "call emit(dm_gen_change_select_where(\"\", \"patient.id > 5\", DM_GEN_REPLACE_ALL))\n"
+                  "call emit(dm_gen_change_execute_using(\"\", \"w0\", \"pat_id\", 0, DM_GEN_RELATIVE_TO_CHILD, DM_GEN_APPEND))\n"
+                  "call emit(dm_gen_change_execute_using(\"\", \"l0\", \"7\", 0, DM_GEN_ABSOLUTE_OCCUR, DM_GEN_PREPEND))\n"
+                  "call emit(dm_gen_change_select_order_by(\"\", \"pat_id\", DM_GEN_DESC_SORTED, DM_GEN_APPEND))\n"
+                  "call emit(dm_gen_change_select_order_by(\"\", \"pat_name\", DM_GEN_ASC_SORTED, DM_GEN_PREPEND))\n"
+                  "call emit(dm_gen_change_select_order_by(\"\", \"pat_id\", DM_GEN_UNSORTED, DM_GEN_APPEND))\n");
+    ASSERT_EQ(make_public("gen"), 0);
+    SmMsgErrorHook previous = sm_set_msg_hook(ksl_test::record_message);
+    ksl_test::shown().clear();
+    EXPECT_EQ(sm_kslcall("main"), 0) << ksl_test::joined(ksl_test::shown());
+    sm_set_msg_hook(previous);
+    EXPECT_EQ(out(), "0|0|0|0|0|0");
+    EXPECT_EQ(dm_exec_sql(11, "c_p"), 0);
+    const std::string statements = ksl_test::joined(tm_sql_statements());
+    EXPECT_NE(statements.find("where ((patient.id > 5)) order by 2 asc|"), std::string::npos) << statements;
+    EXPECT_NE(statements.find("execute using l0 = 7, w0 = pat_id[1]"), std::string::npos) << statements;
+}
+
 } // namespace
 } // namespace tm_test

@@ -405,11 +405,11 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Escape"}, 23, "The patient's number, digits only, unique"},
         // A number read from the database is the row's key: it is not typed over.
         {{"-l", "9"}, 5, "1001    Adams "},
-        {{"Tab", "C-k", "-l", "Adamson", "Tab"}, 23, "The given name"},
+        {{"Tab", "-l", "Adamson", "Tab"}, 23, "The given name"},
         // The date of birth is checked as a date, the phone takes digits only.
-        {{"Tab", "C-k", "-l", "19x0-01-01"}, 23, "The date of birth is year-month-day, e.g. 1961-04-23."},
-        {{"Space", "BTab", "C-k", "-l", "1930-02-30"}, 23, "There is no such day: 1930-02-30."},
-        {{"Space", "BTab", "C-k", "-l", "1930-01-02"}, 23, "The phone number, digits only"},
+        {{"Tab", "-l", "19x0-01-01"}, 23, "The date of birth is year-month-day, e.g. 1961-04-23."},
+        {{"Space", "BTab", "-l", "1930-02-30"}, 23, "There is no such day: 1930-02-30."},
+        {{"Space", "BTab", "-l", "1930-01-02"}, 23, "The phone number, digits only"},
         {{"-l", "x"}, 23, "Only digits may be typed here."},
         {{"Space", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
         // In any case: YES is kept as yes.
@@ -433,6 +433,31 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
     end_with_esc(status);
 }
 
+// Typing over a row of the patients list: a name entered by Tab, Shift-Tab or an arrow shows
+// selected and what is typed takes its place ("Abernathy" over "Adams", not "AbernathyAdams");
+// the rows so changed save.
+TEST_F(SampleTmux, TypingOverAPatientsListRowReplacesIt)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"Tab", "-l", "Abernathy"}, 5, "1001    Abernathy             Anna            1930-01-01"},
+        {{"Tab", "-l", "Ann"}, 5, "1001    Abernathy             Ann             1930-01-01"},
+        {{"Down", "-l", "Benjamin"}, 6, "1002    Baker                 Benjamin        1937-06-12"},
+        {{"Tab", "BTab", "BTab", "-l", "Barker"}, 6, "1002    Barker                Benjamin        1937-06-12"},
+        {{"F10"}, 2, "Saved: 2 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F7"}, 5, "1001    Abernathy             Ann "},
+    });
+    EXPECT_TRUE(wait_for_line(6, "1002    Barker                Benjamin ")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_line(4, "Name:       Smith")) << pane();
+    end_with_esc(status);
+}
+
 // A number already used, typed into a new row of the patients list, is refused at F10 in words a
 // receptionist reads (the row and the number), with the cursor on that row's number; nothing is
 // saved and no row is lost from the screen: corrected, the rows save.
@@ -449,7 +474,7 @@ TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{"C-o", "-l", "1001", "Tab", "-l", "Dup"}, 5, "1001    Dup"},
         // A row changed besides: it must not be lost when the save is refused.
-        {{"Down", "Tab", "C-k", "-l", "Anne"}, 6, "1001    Adams                 Anne"},
+        {{"Down", "Tab", "-l", "Anne"}, 6, "1001    Adams                 Anne"},
         {{"F10"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
         {{"Space"}, 23, "The patient's number, digits only, unique"},
     });
@@ -490,7 +515,7 @@ TEST_F(SampleTmux, AfterTransactionCloseThePatientsListTakesNoEditsUntilSelected
     play({
         {{"Space", "C-n", "Right", "Right", "Right"}, -1, "Continue"},
         {{"Down", "Enter"}, 5, "1001    Adams"},
-        {{"Tab", "C-k", "-l", "Adamson"}, 5, "1001    Adamson"},
+        {{"Tab", "-l", "Adamson"}, 5, "1001    Adamson"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
         {{"Escape"}, 4, "Name:       Smith"},
     });
@@ -678,8 +703,8 @@ TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
         {{"-l", "Newman", "Tab", "-l", "Ned", "Tab"}, 23, "The date of birth"},
         // A full date moves on by itself, and is checked as it leaves.
         {{"-l", day(1)}, 23, "The date of birth is after today."},
-        {{"Space", "BTab", "Tab", "C-k", "-l", "2999-01-01"}, 23, "The date of birth is after today."},
-        {{"Space", "BTab", "Tab", "C-k", "-l", day(0)}, 23, "The phone number"},
+        {{"Space", "BTab", "Tab", "-l", "2999-01-01"}, 23, "The date of birth is after today."},
+        {{"Space", "BTab", "Tab", "-l", day(0)}, 23, "The phone number"},
     });
     EXPECT_TRUE(wait_for_line(5, "1041    Newman                Ned             " + day(0))) << pane();
 }
@@ -695,8 +720,8 @@ TEST_F(SampleTmux, FindTakesTheTypedNameAsItIsAndSaysHowManyMatched)
     play({
         {{"F2"}, -1, "Find patient"},
         {{"-l", "%", "Tab"}, 23, "No patient's family name begins with %."},
-        {{"BTab", "C-k", "-l", "X_", "Tab"}, 23, "No patient's family name begins with X_."},
-        {{"BTab", "C-k", "-l", "X", "Tab"}, -1, "Xu                    1026    1945-06-24"},
+        {{"BTab", "-l", "X_", "Tab"}, 23, "No patient's family name begins with X_."},
+        {{"BTab", "-l", "X", "Tab"}, -1, "Xu                    1026    1945-06-24"},
         {{"BTab", "C-k", "Tab"}, 23, "30 patients found: PgDn and PgUp scroll the list."},
         {{}, -1, "Clark                 1004    1951-04-06"},
         {{"PageDown"}, -1, "Davies                1005    1958-09-17"},
