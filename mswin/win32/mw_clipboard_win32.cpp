@@ -16,6 +16,7 @@
 #include "mswin/core/driver/wc_driver.h"
 #include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/mw_dde_win32.h"
+#include "vnt/sm_comhook.h"
 #include "vnt/sm_memory.h"
 
 namespace {
@@ -485,9 +486,9 @@ void mw_release_drop_target(void)
 
 int mw_ole_init(void)
 {
+    // The object bridges start OLE: they install the COM hook and the COM component system.
     WcGlobals *g = wc_globals();
-    const HRESULT rc = OleInitialize(nullptr);
-    if (FAILED(rc)) {
+    if (sm_com_ole_init() != 0) {
         g->flags &= ~WC_FLAG_OLE;
         return 2;
     }

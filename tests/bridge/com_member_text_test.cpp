@@ -3,6 +3,7 @@
 // argument goes as, the type library's types, "@obj(n)" values, and event handlers written in
 // KSL and as installed functions.
 #include "bridge/com/com_member_text.h"
+#include "bridge/com/com_ole.h"
 #include "ksl/builtins/ksl_automation.h"
 #include "manager/windows/window_stack.h"
 #include "platform/oleaut/oleaut.h"
@@ -282,6 +283,21 @@ TEST_F(ComMemberText, EventHandlersGetTheArgumentsWholeAndNothingExpanded)
     EXPECT_EQ(com_event_run("on_click", {"a:b", "c`d"}), 0);
     ASSERT_EQ(installed_calls.size(), 1u);
     EXPECT_EQ(installed_calls[0], "on_click `a\\:b` `c\\`d`");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ComOle, OnlyOleBuildsFrom23_639OnStart)
+{
+    const struct Case {
+        unsigned major, minor;
+        bool accepted;
+    } cases[] = {{23, 639, true}, {23, 700, true}, {23, 638, false}, {22, 900, false}, {24, 639, false}, {0, 0, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(com_ole_version_accepted((static_cast<unsigned long>(c.major) << 16) | c.minor), c.accepted)
+            << c.major << "." << c.minor;
 }
 
 } // namespace
