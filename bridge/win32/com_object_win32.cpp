@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kNoObjectMade = -4;
-constexpr LCID kLocale = 1024; // LOCALE_SYSTEM_DEFAULT's neutral form, as servers expect it
 constexpr int kClassIdLength = 38;
 
 SmComObject *as_object(void *header)
@@ -282,7 +281,7 @@ int com_dispatch_attach(SmComDispatch *wrapper, IDispatch *dispatch)
 {
     wrapper->dispatch = dispatch;
     ITypeInfo *info = nullptr;
-    if (SUCCEEDED(dispatch->GetTypeInfo(0, kLocale, &info)) && info) {
+    if (SUCCEEDED(dispatch->GetTypeInfo(0, COM_LOCALE, &info)) && info) {
         if (FAILED(info->GetTypeComp(&wrapper->type_comp)))
             wrapper->type_comp = nullptr;
         info->Release();
@@ -296,7 +295,7 @@ void com_dispatch_release(SmComDispatch *wrapper)
 {
     release(wrapper->type_comp);
     release(wrapper->dispatch);
-    // The member cache is freed here once member calls fill it.
+    com_members_free(wrapper);
     if (wrapper->object_id) {
         wrapper->object_id = 0;
         obj_release_attachments(&wrapper->head);

@@ -2,7 +2,7 @@
 //
 // OLE starts once, from the window layer's start-up (mw_ole_init); the runtime's reset ends it
 // through the hook's operation 8, after which the hook is gone and every COM entry point fails
-// with status -1. Operations of member calls and events answer E_NOTIMPL until they are built.
+// with status -1. Binding event handlers answers E_NOTIMPL until events are built.
 #include "bridge/win32/com_win32.h"
 
 #include "bridge/com/com_ole.h"
@@ -101,6 +101,7 @@ int sm_com_hook(int operation, long, void *data)
     case SM_COM_GET_PROPERTY:
     case SM_COM_SET_PROPERTY:
     case SM_COM_CALL:
+        return request ? sm_com_invoke_member(operation, request) : -1;
     case SM_COM_BIND_EVENT:
         return not_built_yet();
     default:

@@ -1,7 +1,8 @@
 // bridge/win32/ is the COM side behind the COM hook on Windows: OLE start-up and shut-down, the
 // hook's dispatch and the COM component system (com_ole_win32.cpp); COM objects and their
 // dispatch wrappers as records of the object-id registry, class ids and program ids from the
-// registry, creation and release (com_object_win32.cpp).
+// registry, creation and release (com_object_win32.cpp); member calls along member paths with
+// the automation values converted both ways (com_invoke_win32.cpp).
 //
 // Two records stand for COM things, each beginning with its object header so that the record
 // is the header the id registry and the object interface pass around:
@@ -18,10 +19,26 @@
 #include <oaidl.h>
 #include <olectl.h>
 
+#include "bridge/com/com_member_text.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_comhook.h"
 
-struct ComMemberEntry;
+#include <string>
+#include <vector>
+
+// The locale of every name lookup and Invoke: LOCALE_SYSTEM_DEFAULT's neutral form, which
+// servers expect.
+constexpr LCID COM_LOCALE = 1024;
+
+// One member of a wrapper's cache, newest first: bound once, by name and access kind.
+struct ComMemberEntry {
+    ComMemberEntry *next;
+    std::string name;
+    DISPID dispid;                   // -1 until bound
+    int access;                      // -1 missing, 0 untyped (any access), 1 get, 2 put, 3 method
+    int vartype;                     // VT_USERDEFINED (29) while not known
+    std::vector<ComParamType> params; // a method's, bound through the type library
+};
 
 struct SmComDispatch {
     SmObjHead head; // kind 13
@@ -89,6 +106,14 @@ SmComDispatch *com_dispatch_new(SmObjHead *owner);
 int com_dispatch_attach(SmComDispatch *wrapper, IDispatch *dispatch);
 // Releases what the wrapper holds, forgets its id, unlinks it from its owner and frees it.
 void com_dispatch_release(SmComDispatch *wrapper);
+
+// Operations 0, 1 and 6: a property read or set, or a member called, along a member path.
+int sm_com_invoke_member(int operation, ComHookRequest *request);
+// An interface value as the object id of a wrapper owned by object (the same interface gives
+// the same id): the id, or -1.
+int com_wrap_variant(SmComObject *object, VARIANT *value);
+// Frees a wrapper's member cache.
+void com_members_free(SmComDispatch *wrapper);
 
 // Text to and from OLE in the ANSI code page, in buffers of this module valid until the next
 // conversion the same way. com_to_wide's text has its byte length in front (OLE may read it as

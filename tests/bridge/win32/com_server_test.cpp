@@ -1,10 +1,19 @@
 // COM objects against the object bridges' own automation server (tests/bridge/win32/server),
 // registered in the Wine prefix the com_server fixture makes: creation by program id, by a
 // class's description and by class id text, the class without IOleObject, the type information
-// a wrapper binds through, and the server's live objects after release and release all.
+// a wrapper binds through, the server's live objects after release and release all; member
+// paths, arguments as the server's journal saw them, object values, [out] parameters written
+// back into fields, exceptions, and interfaces returned as object ids.
 // Outside that prefix (VNT_COM_SERVER unset) the suite skips itself.
 #include "bridge/win32/com_win32.h"
+#include "manager/windows/window_stack.h"
+#include "screen/objects/edit_list.h"
+#include "screen/objects/obj_build.h"
 #include "screen/objects/obj_ids.h"
+#include "screen/objects/obj_model.h"
+#include "tests/ksl/ksl_support.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_com.h"
 #include "vnt/sm_comhook.h"
 #include "vnt/sm_comobj.h"
@@ -25,10 +34,18 @@ template <typename F> F server_export(HMODULE module, const char *name)
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-class ComServer : public ::testing::Test {
+std::vector<std::string> handler_calls;
+int record_handler(const char *text)
+{
+    handler_calls.push_back(text ? text : "");
+    return 0;
+}
+
+class ComServer : public ksl_test::KslTest {
 protected:
     void SetUp() override
     {
+        KslTest::SetUp();
         const char *server = std::getenv("VNT_COM_SERVER");
         if (!server || !*server)
             GTEST_SKIP() << "the test server is registered only in the com_server fixture's prefix";
@@ -46,9 +63,36 @@ protected:
         if (SmComHook hook = sm_get_com_hook())
             hook(SM_COM_SHUTDOWN, 0, nullptr);
         sm_com_set_quiet(0);
+        sm_com_onerror(nullptr);
         if (module_)
             FreeLibrary(module_);
+        if (screen_) {
+            sm_cur_screen = nullptr;
+            screen_free(screen_);
+        }
+        KslTest::TearDown();
     }
+
+    // A screen with the field "one", current, for arguments that are fields.
+    void with_field()
+    {
+        screen_ = screen_new("server", 24, 80);
+        ASSERT_NE(screen_, nullptr);
+        ASSERT_EQ(screen_elements_reserve(screen_, 1), 0);
+        SmWidget *made = widget_new(screen_, 1, 1, 1, 2, 1, 0, 10, 0);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(edit_set_str(made, 1, "one"), 0);
+        sm_cur_screen = screen_;
+    }
+    std::string journal() const { return journal_(); }
+    void clear_journal() const { server_export<void (*)()>(module_, "vnttest_com_journal_clear")(); }
+    static std::string call(int id, const std::string &member)
+    {
+        const char *answer = sm_ax_call_method(id, member.c_str());
+        return answer ? answer : "(null)";
+    }
+
+    SmScreen *screen_ = nullptr;
 
     HMODULE module_ = nullptr;
     const char *(*journal_)() = nullptr;
@@ -108,6 +152,123 @@ TEST_F(ComServer, AWrapperOfAnObjectWithoutTypeInformationBindsNothingAndRelease
     EXPECT_EQ(live_(), 0);
     EXPECT_EQ(pr_id_lookup(0, id), nullptr);
     EXPECT_EQ(pr_id_lookup(0, thing), nullptr);
+}
+
+TEST_F(ComServer, MemberPathsReadEachStepAndLeaveNoTemporaryWrapper)
+{
+    int id = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    ASSERT_GT(id, 0);
+    auto *object = static_cast<SmComObject *>(pr_id_lookup(0, id)->object);
+    clear_journal();
+    const char *name = sm_com_get_property(id, "Item(1).Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "part 1");
+    EXPECT_EQ(journal(), "3 2 2:1\n1 2\n") << "a get of Item(1), then of Name";
+    EXPECT_EQ(object->first->next, nullptr) << "the temporary wrapper is gone";
+    EXPECT_EQ(live_(), 1) << "and the part with it";
+
+    EXPECT_EQ(sm_com_get_property(id, "Item(9).Name"), nullptr);
+    EXPECT_EQ(sm_com_result(), DISP_E_BADINDEX);
+    EXPECT_EQ(sm_com_get_property(id, "Count.Name"), nullptr) << "a number is no object";
+    EXPECT_EQ(sm_com_result(), E_NOINTERFACE);
+    EXPECT_EQ(sm_com_get_property(id, "Nothing"), nullptr);
+    EXPECT_EQ(sm_com_result(), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(object->first->next, nullptr);
+    EXPECT_EQ(live_(), 1);
+}
+
+TEST_F(ComServer, ArgumentsReachTheServerInDeclaredOrderWithTheirTypes)
+{
+    int id = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    ASSERT_GT(id, 0);
+    const struct Case {
+        const char *member;
+        const char *journal;
+        const char *answer;
+    } cases[] = {
+        {"Add(32767, -32767)", "5 1 2:32767 2:-32767\n", "0"},
+        {"Add(32768, -32768)", "5 1 3:32768 3:-32768\n", "0"},
+        {"Add(,2)", "5 1 10:80020004 2:2\n", "(null)"}, // the server wants its first
+        {"Add(2)", "5 1 2:2\n", "2"},
+        {"Add(\"a\", \"b\")", "5 1 8:a 8:b\n", "ab"},
+        {"Abcdefghijklmnopqrstuvwxyz012345", "11 1\n", "32"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.member);
+        clear_journal();
+        EXPECT_EQ(call(id, c.member), c.answer);
+        EXPECT_EQ(journal(), c.journal);
+    }
+    clear_journal();
+    EXPECT_EQ(call(id, "Abcdefghijklmnopqrstuvwxyz0123456"), "(null)");
+    EXPECT_EQ(sm_com_result(), STG_E_INVALIDPARAMETER);
+    EXPECT_EQ(journal(), "") << "a name of 33 characters never reaches the server";
+}
+
+TEST_F(ComServer, ObjectValuesAreSetAtObjAndInterfacesComeBackAsObjectIds)
+{
+    int id = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    int other = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    ASSERT_GT(id, 0);
+    ASSERT_GT(other, 0);
+    clear_journal();
+    EXPECT_EQ(sm_com_set_property(id, "Other", ("@obj(" + std::to_string(other) + ")").c_str()), 0);
+    EXPECT_EQ(journal(), "4 4 9:\n");
+    for (const char *bad : {"@obj(0)", "@obj(7) x"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(sm_com_set_property(id, "Other", bad), -1);
+        EXPECT_EQ(sm_com_result(), E_INVALIDARG);
+    }
+    EXPECT_EQ(sm_com_set_property(id, "Name", "renamed"), 0);
+    EXPECT_STREQ(sm_com_get_property(id, "Name"), "renamed");
+
+    auto *object = static_cast<SmComObject *>(pr_id_lookup(0, id)->object);
+    const std::string main = std::to_string(object->main_id);
+    EXPECT_EQ(call(id, "Self"), main);
+    EXPECT_EQ(call(id, "Self"), main) << "the same interface, the same wrapper";
+    EXPECT_EQ(object->first->next, nullptr);
+    EXPECT_STREQ(sm_com_get_property(id, "Self.Name"), "renamed") << "the main wrapper is not temporary";
+    EXPECT_NE(pr_id_lookup(0, object->main_id), nullptr);
+}
+
+TEST_F(ComServer, OutParametersGivenAFieldAreWrittenBack)
+{
+    with_field();
+    int id = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    ASSERT_GT(id, 0);
+    EXPECT_NE(call(id, "Twice(21, one)"), "(null)");
+    char value[32] = {};
+    sm_i_getfield(value, "one", 1);
+    EXPECT_STREQ(value, "42");
+
+    // Without type information every field argument is written back.
+    IDispatch *bare = nullptr;
+    ASSERT_EQ(CoCreateInstance(kBare, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&bare)),
+              S_OK);
+    int bare_id = 0;
+    ASSERT_EQ(sm_com_obj_wrap(bare, &bare_id), 0);
+    bare->Release();
+    ASSERT_EQ(sm_i_putfield("one", 1, ""), 0);
+    EXPECT_NE(call(bare_id, "Twice(5, one)"), "(null)");
+    sm_i_getfield(value, "one", 1);
+    EXPECT_STREQ(value, "10");
+}
+
+TEST_F(ComServer, AnExceptionLeavesItsCodeAndDescriptionAndIsReportedOnce)
+{
+    handler_calls.clear();
+    install({"on_com_error", SM_FUNC(record_handler), SM_LANG_C, 0, 0, 0}, SM_LIST_CONTROL);
+    int id = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    ASSERT_GT(id, 0);
+    sm_com_set_quiet(0);
+    sm_com_onerror("on_com_error");
+    EXPECT_EQ(call(id, "Fail(\"disk full\", -2147024784)"), "(null)");
+    EXPECT_EQ(static_cast<unsigned>(sm_com_result()), 0x80070070u);
+    ASSERT_NE(sm_com_result_msg(), nullptr);
+    EXPECT_STREQ(sm_com_result_msg(), "disk full");
+    ASSERT_EQ(handler_calls.size(), 1u);
+    EXPECT_NE(handler_calls[0].find("disk full"), std::string::npos) << handler_calls[0];
+    sm_com_set_quiet(1);
 }
 
 } // namespace

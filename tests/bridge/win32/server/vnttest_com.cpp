@@ -411,7 +411,10 @@ HRESULT argument(DISPPARAMS *params, UINT i, VARTYPE type, VARIANT *out)
     VariantInit(out);
     if (!params || i >= params->cArgs)
         return DISP_E_BADPARAMCOUNT;
-    return VariantChangeType(out, &params->rgvarg[params->cArgs - 1 - i], 0, type);
+    VARIANT &given = params->rgvarg[params->cArgs - 1 - i];
+    if (type == VT_VARIANT)
+        return VariantCopyInd(out, &given);
+    return VariantChangeType(out, &given, 0, type);
 }
 
 void Thing::fire(long number, BSTR text)
