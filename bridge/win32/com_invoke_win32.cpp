@@ -267,7 +267,9 @@ void status_from_excepinfo(HRESULT hr, EXCEPINFO *exception)
     sm_com_set_status_text(status, has_text ? text.c_str() : nullptr);
 }
 
-HRESULT variant_to_text(SmComDispatch *wrapper, VARIANT *v, std::string *out)
+} // namespace
+
+HRESULT com_variant_to_text(SmComDispatch *wrapper, VARIANT *v, std::string *out)
 {
     VARIANT *value = v;
     if ((v->vt == (VT_BYREF | VT_DISPATCH) || v->vt == (VT_BYREF | VT_UNKNOWN)) && v->ppdispVal) {
@@ -296,6 +298,8 @@ HRESULT variant_to_text(SmComDispatch *wrapper, VARIANT *v, std::string *out)
     return S_OK;
 }
 
+namespace {
+
 HRESULT invoke_get(SmComDispatch *wrapper, const char *name, DISPPARAMS *params, std::string *out,
                    EXCEPINFO *exception)
 {
@@ -311,7 +315,7 @@ HRESULT invoke_get(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
     hr = wrapper->dispatch->Invoke(member->dispid, IID_NULL, COM_LOCALE, DISPATCH_PROPERTYGET, params, &result, exception,
                                    &bad);
     if (SUCCEEDED(hr))
-        hr = variant_to_text(wrapper, &result, out);
+        hr = com_variant_to_text(wrapper, &result, out);
     VariantClear(&result);
     return hr;
 }
@@ -396,7 +400,7 @@ HRESULT invoke_method(SmComDispatch *wrapper, const char *name, DISPPARAMS *para
     hr = wrapper->dispatch->Invoke(member->dispid, IID_NULL, COM_LOCALE, DISPATCH_METHOD, params, &result, exception, &bad);
     if (SUCCEEDED(hr)) {
         write_back(params, args, member);
-        hr = variant_to_text(wrapper, &result, out);
+        hr = com_variant_to_text(wrapper, &result, out);
     }
     VariantClear(&result);
     return hr;

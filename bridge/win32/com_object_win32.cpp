@@ -56,9 +56,9 @@ SmComObject *object_new()
 void object_delete(SmComObject *object)
 {
     object->state = COM_DESTROYING;
+    com_disconnect_events(object);
     while (object->first)
         com_dispatch_release(object->first);
-    release(object->sink);
     release(object->control);
     release(object->object);
     obj_release_attachments(&object->head);
@@ -96,6 +96,7 @@ HRESULT object_attach(SmComObject *object, IUnknown *pointer)
     object->main_id = com_dispatch_attach(main, dispatch);
     if (object->main_id <= 0)
         return E_OUTOFMEMORY;
+    com_connect_events(object);
     if (FAILED(pointer->QueryInterface(IID_IOleControl, reinterpret_cast<void **>(&object->control))))
         object->control = nullptr;
     return S_OK;

@@ -2,7 +2,7 @@
 //
 // OLE starts once, from the window layer's start-up (mw_ole_init); the runtime's reset ends it
 // through the hook's operation 8, after which the hook is gone and every COM entry point fails
-// with status -1. Binding event handlers answers E_NOTIMPL until events are built.
+// with status -1.
 #include "bridge/win32/com_win32.h"
 
 #include "bridge/com/com_ole.h"
@@ -33,12 +33,6 @@ const ObjectServiceOps kComOps = {
     sm_com_set_property, // 7 set_property
     nullptr,             // 8 raise_exception
 };
-
-int not_built_yet()
-{
-    sm_com_set_status(E_NOTIMPL);
-    return -1;
-}
 
 } // namespace
 
@@ -103,7 +97,7 @@ int sm_com_hook(int operation, long, void *data)
     case SM_COM_CALL:
         return request ? sm_com_invoke_member(operation, request) : -1;
     case SM_COM_BIND_EVENT:
-        return not_built_yet();
+        return request ? sm_com_bind_handler(request) : -1;
     default:
         return -1;
     }

@@ -2,7 +2,8 @@
 // hook's dispatch and the COM component system (com_ole_win32.cpp); COM objects and their
 // dispatch wrappers as records of the object-id registry, class ids and program ids from the
 // registry, creation and release (com_object_win32.cpp); member calls along member paths with
-// the automation values converted both ways (com_invoke_win32.cpp).
+// the automation values converted both ways (com_invoke_win32.cpp); events and their handlers
+// (com_events_win32.cpp).
 //
 // Two records stand for COM things, each beginning with its object header so that the record
 // is the header the id registry and the object interface pass around:
@@ -50,6 +51,8 @@ struct SmComDispatch {
     ComMemberEntry *members;
 };
 
+class SmEventSink;
+
 struct ComEventBinding {
     DISPID dispid;
     char *name;
@@ -63,7 +66,7 @@ struct SmComObject {
     IUnknown *object;     // the IOleObject it was created with, or the interface it wraps
     IOleControl *control; // null when it is no control
     SmComDispatch *first; // the main wrapper first
-    IDispatch *sink;      // its event sink, or null
+    SmEventSink *sink;    // its event sink, or null
     DWORD cookie;         // of the event connection, 0 when not connected
     int state;            // ComObjectState
     int main_id;          // the main wrapper's id
@@ -114,6 +117,47 @@ int sm_com_invoke_member(int operation, ComHookRequest *request);
 int com_wrap_variant(SmComObject *object, VARIANT *value);
 // Frees a wrapper's member cache.
 void com_members_free(SmComDispatch *wrapper);
+
+// A result or event argument as text: numbers and strings as their text, VT_NULL empty,
+// interfaces as the id of a wrapper owned by the wrapper's owner.
+HRESULT com_variant_to_text(SmComDispatch *wrapper, VARIANT *value, std::string *out);
+
+// Events (com_events_win32.cpp). The event sink: an IDispatch the object's default source
+// interface calls; its owner keeps one reference, and detaches it before going.
+class SmEventSink : public IDispatch {
+public:
+    explicit SmEventSink(SmObjHead *owner) : owner_(owner) {}
+    virtual ~SmEventSink() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo **out) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *ids) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *,
+                                     EXCEPINFO *, UINT *) override;
+    void detach() { owner_ = nullptr; }
+
+private:
+    ULONG references_ = 0;
+    SmObjHead *owner_;
+};
+
+// The object's default source interface, its event table and the sink advised to it; an
+// object without events gets none of them.
+void com_connect_events(SmComObject *object);
+// Unadvises the sink, frees the table and lets the sink go.
+void com_disconnect_events(SmComObject *object);
+HRESULT sm_com_event_typeinfo(IUnknown *object, ITypeInfo **info, TYPEATTR **attributes);
+HRESULT sm_com_event_table_build(ComEventBinding **table, int *count, ITypeInfo *info, TYPEATTR *attributes);
+void sm_com_event_table_free(ComEventBinding **table, int *count);
+void sm_com_unadvise(IUnknown *object, DWORD *cookie, REFIID iid);
+// Operation 7: binds a handler text (null clears it) to an event by name.
+int sm_com_bind_handler(ComHookRequest *request);
+HRESULT sm_com_set_event_handler(ComEventBinding *table, int count, const char *name, const char *handler);
+// Runs the handler bound to the event, its events frozen meanwhile when it is a control.
+HRESULT com_object_fire_event(SmComObject *object, DISPID id, DISPPARAMS *params);
+HRESULT sm_com_fire_event(SmComDispatch *wrapper, const char *handler, DISPPARAMS *params);
 
 // Text to and from OLE in the ANSI code page, in buffers of this module valid until the next
 // conversion the same way. com_to_wide's text has its byte length in front (OLE may read it as

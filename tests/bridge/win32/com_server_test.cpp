@@ -41,6 +41,15 @@ int record_handler(const char *text)
     return 0;
 }
 
+// An event handler that makes the server fire again from inside the handler.
+int fire_again_id;
+int fire_again(const char *text)
+{
+    handler_calls.push_back(text ? text : "");
+    sm_ax_call_method(fire_again_id, "Fire(6, \"again\")");
+    return 0;
+}
+
 class ComServer : public ksl_test::KslTest {
 protected:
     void SetUp() override
@@ -269,6 +278,47 @@ TEST_F(ComServer, AnExceptionLeavesItsCodeAndDescriptionAndIsReportedOnce)
     ASSERT_EQ(handler_calls.size(), 1u);
     EXPECT_NE(handler_calls[0].find("disk full"), std::string::npos) << handler_calls[0];
     sm_com_set_quiet(1);
+}
+
+TEST_F(ComServer, EventsRunTheirBoundHandlersWithTheArgumentsWhole)
+{
+    module("events", "proc onChange(a, b)\ncall emit(a ## \"/\" ## b)\n");
+    ASSERT_EQ(make_public("events"), 0);
+    int id = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    ASSERT_GT(id, 0);
+
+    EXPECT_NE(call(id, "Fire(5, \"abc\")"), "(null)") << "nothing bound: nothing runs";
+    EXPECT_EQ(out(), "");
+
+    EXPECT_EQ(sm_com_set_handler(id, "Change", "onChange"), 0);
+    EXPECT_NE(call(id, "Fire(5, \"abc\")"), "(null)");
+    EXPECT_EQ(out(), "5/abc");
+    ksl_test::emitted().clear();
+    EXPECT_NE(call(id, "Fire(7, \"a`b:c\")"), "(null)");
+    EXPECT_EQ(out(), "7/a`b:c") << "whole, nothing expanded";
+    EXPECT_TRUE(ksl_test::shown().empty()) << messages();
+
+    EXPECT_EQ(sm_com_set_handler(id, "click", "onClick"), 0) << "names match in any case";
+    EXPECT_EQ(sm_com_set_handler(id, "Nothing", "onNothing"), -1);
+    EXPECT_EQ(sm_com_result(), DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_F(ComServer, AHandlerThatMakesTheServerFireAgainMeetsItsEventsFrozen)
+{
+    handler_calls.clear();
+    install({"on_fire", SM_FUNC(fire_again), SM_LANG_C, 0, 0, 0}, SM_LIST_CONTROL);
+    fire_again_id = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    ASSERT_GT(fire_again_id, 0);
+    ASSERT_EQ(sm_com_set_handler(fire_again_id, "Change", "on_fire"), 0);
+    clear_journal();
+    EXPECT_NE(call(fire_again_id, "Fire(5, \"abc\")"), "(null)");
+    EXPECT_EQ(journal(), "9 1 3:5 8:abc\nevent 1\nfreeze\n9 1 3:6 8:again\nevent 1 frozen\nthaw\n");
+    ASSERT_EQ(handler_calls.size(), 1u);
+    EXPECT_EQ(handler_calls[0], "on_fire `5` `abc`");
+
+    // Its id deleted while the server still holds the sink: the object and its sink go.
+    EXPECT_EQ(sm_com_obj_destroy(fire_again_id, 1), 0);
+    EXPECT_EQ(live_(), 0);
 }
 
 } // namespace
