@@ -98,6 +98,13 @@ TEST_F(ComObjects, TheWindowLayerStartsOleThroughTheBridge)
     const ObjectServiceOps *ops = sm_obj_kind_ops(&record);
     ASSERT_NE(ops, nullptr) << "the COM system is registered";
     EXPECT_EQ(ops->destroy, com_svc_destroy);
+
+    // The runtime's reset ends the bridges' OLE first; the layer's own hold lasts until it ends.
+    sm_get_com_hook()(SM_COM_SHUTDOWN, 0, nullptr);
+    EXPECT_EQ(sm_get_com_hook(), nullptr);
+    EXPECT_EQ(OleFlushClipboard(), S_OK) << "OLE still runs for the window layer";
+    mw_ole_end();
+    EXPECT_EQ(wc_globals()->flags & WC_FLAG_OLE, 0u);
 }
 
 TEST_F(ComObjects, ObjectsAreCreatedByProgramIdOrClassIdOrTheReasonIsLeft)
