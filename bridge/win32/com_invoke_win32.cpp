@@ -9,7 +9,7 @@
 #include "bridge/win32/com_win32.h"
 
 #include "ksl/builtins/ksl_automation.h"
-#include "ksl/exec/ksl_exec.h"
+#include "bridge/objects/obj_call_text.h"
 #include "screen/objects/obj_ids.h"
 #include "vnt/sm_com.h"
 #include "vnt/sm_comobj.h"
@@ -434,7 +434,7 @@ SmComDispatch *resolve_target(ComHookRequest *request, ObjIdNode *node, ComMembe
         const char *where = nullptr;
         ComStepResult read = com_member_step(&cursor, request->args, &step, &message, &where);
         if (read == COM_STEP_BAD_ARG) {
-            ksl_error_msg(message, where);
+            call_text_error(message, where); // at the statement when KSL runs, else on its own
             delete_temporary(*temporary);
             return nullptr;
         }

@@ -182,6 +182,16 @@ TEST_F(ComServer, MemberPathsReadEachStepAndLeaveNoTemporaryWrapper)
     EXPECT_EQ(sm_com_result(), E_NOINTERFACE);
     EXPECT_EQ(sm_com_get_property(id, "Nothing"), nullptr);
     EXPECT_EQ(sm_com_result(), DISP_E_MEMBERNOTFOUND);
+
+    // Bad paths and arguments after a step that made a wrapper: each gives its status or its
+    // message, and the wrapper and the part go.
+    ksl_test::shown().clear();
+    EXPECT_EQ(sm_com_get_property(id, "Item(1).Name(1 ; 2)"), nullptr);
+    EXPECT_EQ(ksl_test::shown().size(), 1u) << "the argument's message";
+    EXPECT_EQ(sm_com_get_property(id, "Item(1).Name!x"), nullptr);
+    EXPECT_EQ(sm_com_get_property(id, "Item(1).Name x"), nullptr);
+    EXPECT_EQ(sm_com_get_property(id, "Item(1)."), nullptr);
+    EXPECT_EQ(sm_com_result(), STG_E_INVALIDPARAMETER);
     EXPECT_EQ(object->first->next, nullptr);
     EXPECT_EQ(live_(), 1);
 }
