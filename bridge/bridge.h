@@ -8,6 +8,8 @@
 //   tp/       XA transactions and monitor commands over the middleware and monitor hooks, the
 //             service requests, the monitor's application properties (tp_monitor.h)
 //   java/     the Java bridge's hook, its natives and event slot, the Java classes it ships
+//   win32/    the COM side behind the COM hook on Windows: OLE start-up, the hook, COM objects
+//             and their dispatch wrappers (com_win32.h)
 // The ActiveX property strings are the property layer's (property/activex). This header
 // declares nothing; include the header of the room you need.
 #pragma once

@@ -1,8 +1,9 @@
 // bridge/com/ owns the COM side of the object interface that every platform shares: the COM
 // hook's slot (com_hook.cpp), the COM status with its text and the reporting of negative
 // statuses (com_status.cpp), the sm_com_ and sm_ax_ entry points with COM's destroy slot
-// (com_entry.cpp), and the table of COM object ids (com_objects.cpp). What a COM hook does with
-// a request is the Windows bridge's.
+// (com_entry.cpp), the table of COM object ids (com_objects.cpp), and what scripts write of
+// member paths and what event handlers get (com_member_text.h). What a COM hook does with a
+// request is the Windows bridge's.
 //
 // This header: the status as the entry points set it without the reporting of
 // sm_com_set_status_text.

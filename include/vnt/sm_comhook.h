@@ -53,6 +53,11 @@ typedef struct ComHookRequest {
     void *header;      /* op 5: the object record to free */
 } ComHookRequest;
 
+/* OLE start-up (Windows; the window layer's start-up calls it): 0 when OLE runs, with the hook
+ * installed and the COM component system (2) registered; 2 when OLE is too old or does not
+ * start. The runtime's reset ends OLE through the hook (SM_COM_SHUTDOWN). */
+int sm_com_ole_init(void);
+
 /* The hook answers 0 when done and -1 when it failed (the reason is in the COM status). */
 typedef int (*SmComHook)(int operation, long argument, void *data);
 /* Installs the hook (null removes it); answers the previous one. */

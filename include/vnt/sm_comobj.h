@@ -16,6 +16,9 @@ int sm_com_query_dispatch(int object_id, void **dispatch);
 int sm_com_obj_wrap(void *unknown, int *object_id);
 /* Forgets a COM object and gives up its reference: 0, or -1 when the id names none. */
 int sm_com_obj_release(int object_id);
+/* QueryInterface on the object behind an id (iid points to an IID): the HRESULT, also left in
+ * the COM status; E_NOINTERFACE for an id that names no COM object. Windows only. */
+int sm_com_QueryInterface(int object_id, const void *iid, void **out);
 
 #ifdef __cplusplus
 }

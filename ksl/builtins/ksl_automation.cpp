@@ -513,6 +513,34 @@ int ksl_arg_to_variant(const char **text, int vt, void *slot)
     return status;
 }
 
+int ksl_arg_read(const char **text, KslValue *out)
+{
+    *out = KslValue{};
+    const char *start = sm_skip_space(*text);
+    if (!*start || *start == ',')
+        return 0;
+    int was_in_ksl = sm_set_inksl(1);
+    int status = arg_eval(text, out);
+    sm_set_inksl(was_in_ksl);
+    if (status != 0)
+        ksl_value_free(out);
+    return status;
+}
+
+int ksl_ref_occurrences(const RefSpec *ref)
+{
+    if (!ref)
+        return 0;
+    if (occurrence_given(ref))
+        return 1;
+    FieldRef field;
+    if (!ksl_ref_make(ref, &field, 0, FREF_READ))
+        return 0;
+    int most = fref_max_occurrences(&field);
+    fref_release(&field, 0);
+    return most;
+}
+
 int ksl_variant_to_field(int vt, void *slot, RefSpec *ref)
 {
     if (!ref || !slot)

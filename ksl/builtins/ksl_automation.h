@@ -20,6 +20,14 @@
 // Evaluates the argument at *text (moving past it) and writes it into slot as vt: 0 or a
 // message number; an empty argument (the text is at "," or ends) is SM_FNUM.
 int ksl_arg_to_variant(const char **text, int vt, void *slot);
+// Evaluates the argument at *text into *out as KSL runs it: a writable field or variable stays a
+// reference, an object id an object, anything else a plain value; 0 with *text moved past it,
+// or a message number (*out then empty). An empty argument (the text at "," or its end) is 0
+// with no value (KSL_EMPTY) and the text where it was.
+int ksl_arg_read(const char **text, KslValue *out);
+// How many values a reference passes whole: 1 when it names one occurrence, else the most
+// occurrences its field or variable has; 0 when it names nothing.
+int ksl_ref_occurrences(const RefSpec *ref);
 // Writes an evaluated value (also a reference or an object) into slot as vt: 0 or a message.
 int ksl_value_to_variant(KslValue *value, int vt, void *slot);
 // Writes the automation value in slot, of type vt, into the field or array the reference

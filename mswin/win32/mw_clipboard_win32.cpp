@@ -16,6 +16,7 @@
 #include "mswin/core/driver/wc_driver.h"
 #include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/mw_dde_win32.h"
+#include "vnt/sm_comhook.h"
 #include "vnt/sm_memory.h"
 
 namespace {
@@ -485,14 +486,26 @@ void mw_release_drop_target(void)
 
 int mw_ole_init(void)
 {
+    // The object bridges start OLE: they install the COM hook and the COM component system.
+    // The layer holds OLE once more for itself: the runtime's reset ends the bridges' OLE before
+    // the layer shuts down, and its drop targets and the clipboard's last flush need OLE until
+    // then (mw_ole_end).
     WcGlobals *g = wc_globals();
-    const HRESULT rc = OleInitialize(nullptr);
-    if (FAILED(rc)) {
+    if (sm_com_ole_init() != 0 || (!(g->flags & WC_FLAG_OLE) && FAILED(OleInitialize(nullptr)))) {
         g->flags &= ~WC_FLAG_OLE;
         return 2;
     }
     g->flags |= WC_FLAG_OLE;
     return 0;
+}
+
+void mw_ole_end(void)
+{
+    WcGlobals *g = wc_globals();
+    if (!(g->flags & WC_FLAG_OLE))
+        return;
+    g->flags &= ~WC_FLAG_OLE;
+    OleUninitialize();
 }
 
 void mw_ole_flush_clipboard(void)

@@ -76,8 +76,10 @@ HRESULT mw_register_drop_target(HWND window);
 void mw_release_drop_target(void);
 void mw_set_hit_window(HWND window);
 HWND mw_get_hit_window(void);
-/* 0, or 2 when OLE is not available. */
+/* 0, or 2 when OLE is not available: the object bridges' OLE start-up, and the layer's own
+ * hold on OLE, which mw_ole_end gives back when the layer shuts down. */
 int mw_ole_init(void);
+void mw_ole_end(void);
 void mw_ole_flush_clipboard(void);
 /* Field windows register as drop targets and the layer's text control starts drags (on 1),
  * or neither (on 0): fills or empties the widgets' slots and the tables above. */

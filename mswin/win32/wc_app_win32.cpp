@@ -301,6 +301,7 @@ void mw_shutdown(void)
     qap_running = false;
     mw_release_drop_target();
     mw_ole_flush_clipboard();
+    mw_ole_end();
     mw_dde_shutdown();
     if (g->display_ic)
         DeleteDC(reinterpret_cast<HDC>(g->display_ic));

@@ -1,16 +1,12 @@
-// The table of COM objects: one entry per interface the runtime holds, under an object id of
-// its own range, so that scripts pass objects around as numbers. Each entry holds a reference
-// of its own (AddRef on Windows, where the interfaces are real COM; elsewhere the interfaces are
-// the test servers' own records and need none).
+// COM objects where there is no COM: the automation conversions of the script engine still
+// pass objects as ids, so that they are built and tested here. One entry per interface, under
+// an object id of its own range; the interfaces are the tests' own records and are counted by
+// nobody. On Windows the records of the object-id registry take their place
+// (bridge/win32/com_object_win32.cpp).
 #include "vnt/sm_comobj.h"
 
 #include <new>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#include <oaidl.h>
-#endif
 
 namespace {
 
@@ -40,15 +36,7 @@ extern "C" int sm_com_query_dispatch(int object_id, void **dispatch)
     ComObject *object = find(object_id);
     if (!object || !dispatch)
         return -1;
-#ifdef _WIN32
-    IDispatch *found = nullptr;
-    if (FAILED(static_cast<IUnknown *>(object->unknown)->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&found))))
-        return -2;
-    found->Release(); // the caller borrows the object's own reference
-    *dispatch = found;
-#else
     *dispatch = object->unknown;
-#endif
     return 0;
 }
 
@@ -61,9 +49,6 @@ extern "C" int sm_com_obj_wrap(void *unknown, int *object_id)
     } catch (const std::bad_alloc &) {
         return -1;
     }
-#ifdef _WIN32
-    static_cast<IUnknown *>(unknown)->AddRef();
-#endif
     *object_id = next_id;
     next_id += 4; // the low bits of an id name its id space
     return 0;
@@ -74,9 +59,6 @@ extern "C" int sm_com_obj_release(int object_id)
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         if (it->id != object_id)
             continue;
-#ifdef _WIN32
-    static_cast<IUnknown *>(it->unknown)->Release();
-#endif
         objects.erase(it);
         return 0;
     }
