@@ -337,6 +337,9 @@ int rw_run_parsed(RwRunRequest *request, int mode, int select_open);
 int rw_run_via_hook(RwRunRequest *request, int mode);
 // A subreport of the running report (action kind 21): 0, or the worst status as it stood.
 int rw_run_invocation(RwHandle run, const char *text, RwNode *action);
+// The subreport action: inside a keep block of the session when the action keeps on page or
+// reserves lines, else inside a keep barrier. Non-zero when it failed.
+int rw_exec_subreport(RwHandle run, RwNode *action, const char *text);
 // Runs the selected run's report with the parameter values: non-zero when stopped.
 int rw_exec_report(RwHandle run, RwCellStack *values);
 int rw_exec_details(RwHandle run, RwNode *format);
