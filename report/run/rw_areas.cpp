@@ -157,8 +157,13 @@ int rw_area_print(RwHandle run, RwNode *action, const char *name)
         return 0;
     const RwAreaEntry *area = find_area(run, name);
     if (!area) {
+        // Said, and the run goes on: the loops around stop on a recorded error, so it is not
+        // recorded as one.
+        const int worst = rw_error_worst();
         rw_error_context(RW_SLOT_EXTRA, name);
         rw_error(RW_ERR_NO_AREA);
+        if (worst == 0)
+            rw_error_clear_worst();
         return 0;
     }
     const RwHandle session = rw_run_session(run);

@@ -390,7 +390,10 @@ int rw_output_space_left(RwHandle handle, int needed)
     if (!session || session->state != RW_STATE_BODY || needed <= 0)
         return 0;
     int footer_top = 0;
-    const int available = rw_output_available(handle, &footer_top) - needed * session->layout.line_height / 100;
+    // The line itself is one line of the need: the page breaks only when the rest does not fit
+    // below it either (the emitting of the line tests its first line).
+    const int line = session->layout.line_height;
+    const int available = rw_output_available(handle, &footer_top) - needed * line / 100 + line;
     return keep_active(session) ? rw_output_fit_keep(handle, available, footer_top)
                                 : rw_output_fit_page(handle, available, footer_top);
 }
@@ -485,7 +488,9 @@ int rw_output_page_footer(RwHandle handle)
     if (!session)
         return 1;
     session->state = RW_STATE_FOOTER;
-    const int failed = run_actions(handle, session, session->format ? session->format->footer_actions : nullptr, true);
+    // A page without length has no foot to place a footer at.
+    RwNode *actions = session->format && usable_height(session) > 0 ? session->format->footer_actions : nullptr;
+    const int failed = run_actions(handle, session, actions, true);
     session = rw_output_get(handle);
     rw_device_eject(session->device);
     session->blank = 0;

@@ -1,0 +1,237 @@
+// Running reports end to end: report screens written as sources, run by request texts into text
+// files and onto the recording driver; parameters, missing fields and reports, run-control
+// statuses, headers and footers, area heights, markers, subreports and their budgets, the
+// running mark, and metafiles played back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "report/run/rw_run.h"
+#include "report/wizard/rw_wizard.h"
+#include "tests/report/output_support.h"
+#include "tests/report/report_sources.h"
+#include "vnt/rw_hooks.h"
+#include "vnt/sm_rw.h"
+
+namespace rw_test {
+namespace {
+
+class RwRuns : public TreeTest {
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        rw_drv_register_all();
+        rw_drv_register("recording", recording_driver);
+        driver_log().clear();
+    }
+    void TearDown() override
+    {
+        rw_drv_free_all();
+        TreeTest::TearDown();
+    }
+    // Runs a request into a text file: the result and the file's text.
+    std::pair<int, std::string> run_text(const std::string &request, const char *name = "out.txt")
+    {
+        const std::string out = dir_.file(name);
+        const int result = sm_rw_runreport((request + " driver=text overwrite output=" + out).c_str());
+        return {result, shown_text(read_bytes(out))};
+    }
+    bool shown_message(const std::string &text)
+    {
+        for (const Shown &entry : shown())
+            if (entry.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    test_support::TempDir dir_;
+};
+
+const char kLetter[] = "screen height=6 width=40\n"
+                       "  report \"letter\"\n"
+                       "    parameter \"who\"\n"
+                       "    format\n"
+                       "      instance\n"
+                       "        print area=\"body\"\n"
+                       "  report \"other\"\n"
+                       "    format\n"
+                       "      instance\n"
+                       "        print area=\"nosuch\"\n"
+                       "        print area=\"body\"\n"
+                       "label start_row=0 start_column=0 text=\"Dear\"\n"
+                       "field 1 start_row=0 start_column=5 length=10\n"
+                       "  edit name \"who\"\n"
+                       "label start_row=1 start_column=0 text=\"Thank you.\"\n"
+                       "box start_row=2 start_column=0 end_row=2 end_column=39 flags=0x0020\n"
+                       "  edit name \"body\"\n";
+
+TEST_F(RwRuns, AnInstanceReportPrintsItsAreaWithItsParameters)
+{
+    register_source("letter", kLetter);
+    auto [result, text] = run_text("letter (\"Ann\")");
+    EXPECT_EQ(result, 0) << (shown().empty() ? "" : shown().back().text);
+    EXPECT_EQ(text, "Dear Ann\nThank you.\n");
+    std::tie(result, text) = run_text("letter!letter (2003+1)");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text, "Dear 2004\nThank you.\n");
+    EXPECT_TRUE(shown().empty());
+
+    // An area the screen does not have is said and the run goes on.
+    std::tie(result, text) = run_text("letter!other");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(shown_message("Area not found in report-format screen."));
+    EXPECT_EQ(text, "Dear\nThank you.\n");
+    shown().clear();
+    std::tie(result, text) = run_text("letter!nosuch");
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(shown_message("Named report not found."));
+    EXPECT_EQ(rw_handle_list_length(RW_HANDLE_RUN), 0);
+    EXPECT_EQ(rw_handle_list_length(RW_HANDLE_SESSION), 0);
+    EXPECT_EQ(rw_handle_list_length(RW_HANDLE_REPORT), 0);
+}
+
+TEST_F(RwRuns, ArgumentTextsBecomeValues)
+{
+    struct Case {
+        const char *text;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"(1, 'a b', 2*3)", {"1", "a b", "6"}},
+        {"  (\"x,y\")  ", {"x,y"}},
+        {"a 'b c' d", {"a", "b c", "d"}},
+        {"", {}},
+        {"()", {}},
+    };
+    for (const Case &c : cases) {
+        RwCellStack *values = rw_args_list(c.text);
+        std::vector<std::string> got;
+        for (RwCellStack *cell = values; cell; cell = cell->next)
+            got.push_back(static_cast<const char *>(rw_cell_ptr(cell)));
+        rw_args_free(values);
+        EXPECT_EQ(got, c.values) << c.text;
+    }
+    RwCellStack *values = rw_args_list("(1, 2+)");
+    EXPECT_TRUE(shown_message("Error occurred in report parameter evaluation."));
+    rw_args_free(values);
+}
+
+TEST_F(RwRuns, AMissingParameterFieldStopsTheRun)
+{
+    std::string source = kLetter;
+    source.replace(source.find("parameter \"who\""), 15, "parameter \"whom\"");
+    register_source("letter", source);
+    const auto [result, text] = run_text("letter (1)");
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(shown_message("Parameter destination field not found."));
+    EXPECT_EQ(text, "");
+}
+
+} // namespace
+} // namespace rw_test
+
+namespace rw_test {
+namespace {
+
+// The drawn texts with their positions and the ends of pages, from the recording driver's log.
+std::vector<std::string> flow()
+{
+    std::vector<std::string> out;
+    for (const std::string &entry : driver_log())
+        if (entry.rfind("6 draw", 0) == 0 || entry.rfind("4 end page", 0) == 0)
+            out.push_back(entry.substr(2));
+    return out;
+}
+
+const char kPaged[] = "screen height=8 width=40\n"
+                      "  report \"paged\"\n"
+                      "    format\n"
+                      "      page_header\n"
+                      "        print area=\"head\"\n"
+                      "      page_footer\n"
+                      "        print area=\"foot\"\n"
+                      "      instance\n"
+                      "        print area=\"body\"\n"
+                      "        print area=\"body\"\n"
+                      "        print area=\"body\"\n"
+                      "        end_page\n"
+                      "        print area=\"body\"\n"
+                      "label start_row=0 start_column=0 text=\"H\"\n"
+                      "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                      "  edit name \"head\"\n"
+                      "label start_row=2 start_column=0 text=\"b1\"\n"
+                      "label start_row=3 start_column=0 text=\"b2\"\n"
+                      "box start_row=4 start_column=0 end_row=4 end_column=39 flags=0x0020\n"
+                      "  edit name \"body\"\n"
+                      "label start_row=5 start_column=0 text=\"F\"\n"
+                      "box start_row=6 start_column=0 end_row=6 end_column=39 flags=0x0020\n"
+                      "  edit name \"foot\"\n";
+
+TEST_F(RwRuns, PagesBreakWithTheirHeadersAndFootersAtTheirFoot)
+{
+    register_source("paged", kPaged);
+    EXPECT_EQ(sm_rw_runreport(("paged driver=recording lines=6 output=" + dir_.file("x")).c_str()), 0);
+    EXPECT_EQ(flow(), (std::vector<std::string>{
+                          "draw H @0", "draw b1 @240", "draw b2 @480", "draw b1 @720", "draw b2 @960",
+                          "draw F @1200", "end page @1440",                      // the third area does not fit
+                          "draw H @0", "draw b1 @240", "draw b2 @480", "draw F @1200", "end page @1440", // end_page
+                          "draw H @0", "draw b1 @240", "draw b2 @480", "draw F @1200"}));
+    // Without a page length: no break, no footer; only the end_page action starts a page.
+    driver_log().clear();
+    EXPECT_EQ(sm_rw_runreport(("paged driver=recording lines=0 output=" + dir_.file("x") + " overwrite").c_str()), 0);
+    EXPECT_EQ(flow(), (std::vector<std::string>{"draw H @0", "draw b1 @240", "draw b2 @480", "draw b1 @720",
+                                                "draw b2 @960", "draw b1 @1200", "draw b2 @1440", "end page @1680",
+                                                "draw H @0", "draw b1 @240", "draw b2 @480"}));
+}
+
+TEST_F(RwRuns, MarkersNameTheAreasOfOlderScreens)
+{
+    register_source("marked", "screen height=4 width=40\n"
+                              "  report \"m\"\n"
+                              "    format\n"
+                              "      instance\n"
+                              "        print area=\"totals\"\n"
+                              "label start_row=0 start_column=0 text=\"Total\"\n"
+                              "label start_row=0 start_column=30 text=\"<<totals\"\n"
+                              "label start_row=1 start_column=0 text=\"other\"\n"
+                              "label start_row=2 start_column=0 text=\"Sum <<totals\"\n");
+    const auto [result, text] = run_text("marked");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text, "Total\nSum\n") << "the markers never print";
+}
+
+const char kNested[] = "screen height=8 width=40\n"
+                       "  report \"main\"\n"
+                       "    format\n"
+                       "      instance\n"
+                       "        print area=\"top\"\n"
+                       "        subreport report_invocation=\"sub\" report_reserve_lines=\"10\"\n"
+                       "        print area=\"top\"\n"
+                       "  report \"sub\"\n"
+                       "    format\n"
+                       "      instance\n"
+                       "        print area=\"s\"\n"
+                       "        print area=\"s\"\n"
+                       "label start_row=0 start_column=0 text=\"top\"\n"
+                       "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                       "  edit name \"top\"\n"
+                       "label start_row=2 start_column=0 text=\"s1\"\n"
+                       "label start_row=3 start_column=0 text=\"s2\"\n"
+                       "box start_row=4 start_column=0 end_row=4 end_column=39 flags=0x0020\n"
+                       "  edit name \"s\"\n";
+
+TEST_F(RwRuns, ASubreportFillsTheHeightItReserves)
+{
+    register_source("nested", kNested);
+    EXPECT_EQ(sm_rw_runreport(("nested driver=recording output=" + dir_.file("x")).c_str()), 0)
+        << (shown().empty() ? "" : shown().back().text);
+    // 10 lines of 240 twips: its 4 lines, then 6 blank ones.
+    EXPECT_EQ(flow(), (std::vector<std::string>{"draw top @0", "draw s1 @240", "draw s2 @480", "draw s1 @720",
+                                                "draw s2 @960", "draw top @2640"}));
+    EXPECT_EQ(rw_handle_list_length(RW_HANDLE_RUN), 0);
+    EXPECT_EQ(rw_handle_list_length(RW_HANDLE_REPORT), 0);
+}
+
+} // namespace
+} // namespace rw_test
