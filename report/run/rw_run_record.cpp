@@ -156,18 +156,18 @@ void rw_run_end(RwHandle handle)
         rw_output_skip(run->session, run->budget, 0);
     run = rw_run_get(handle);
     RwRunRecord *parent = rw_run_get(run->parent);
-    if (parent) {
-        if (run->flags & RW_RUN_JOIN_GROUPS)
-            rw_run_join_areas(handle, nullptr);
-        rw_output_push_run(parent->session, 0);
-    }
-    run = rw_run_get(handle);
-    parent = rw_run_get(run->parent);
+    if (parent && (run->flags & RW_RUN_JOIN_GROUPS))
+        rw_run_join_areas(handle, nullptr);
+    // The page is finished while the run is still on its session, so that its own footer runs
+    // with it. A subreport of the same report, or one taking its caller's layout, goes on on the
+    // caller's page.
     if (!failed && (!parent || (!(run->flags & RW_RUN_INHERIT_LAYOUT) && run->report != parent->report)))
         rw_output_finish_page(run->session, 1);
+    // The run comes off the session it was pushed on: a subreport with an output of its own has
+    // a session of its own.
     run = rw_run_get(handle);
-    if (!parent)
-        rw_output_push_run(run->session, 0);
+    rw_output_push_run(run->session, 0);
+    run = rw_run_get(handle);
     if (run->mode == RW_MODE_RWRUN) {
         set_current_options(run->saved_options);
         run->saved_options = nullptr;

@@ -12,6 +12,9 @@
 #include "tests/report/output_support.h"
 #include "tests/report/report_sources.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_ksl.h"
+#include "vnt/sm_os.h"
 #include "vnt/sm_rw.h"
 
 namespace rw_test {
@@ -231,6 +234,148 @@ TEST_F(RwRuns, ASubreportFillsTheHeightItReserves)
                                                 "draw s2 @960", "draw top @2640"}));
     EXPECT_EQ(rw_handle_list_length(RW_HANDLE_RUN), 0);
     EXPECT_EQ(rw_handle_list_length(RW_HANDLE_REPORT), 0);
+}
+
+} // namespace
+} // namespace rw_test
+
+namespace rw_test {
+namespace {
+
+int &answer()
+{
+    static int value = 0;
+    return value;
+}
+
+std::vector<int> &marks()
+{
+    static std::vector<int> list;
+    return list;
+}
+
+// An installed function for call actions: notes the running mark, answers what the test set.
+int answer_call(const char *)
+{
+    marks().push_back(rw_run_marked());
+    return answer();
+}
+
+const char kCalls[] = "screen height=4 width=40\n"
+                      "  report \"calls\"\n"
+                      "    format\n"
+                      "      instance\n"
+                      "        print area=\"a\"\n"
+                      "        call_status function_call=\"answer_call\"\n"
+                      "        print area=\"b\"\n"
+                      "      instance\n"
+                      "        print area=\"b\"\n"
+                      "label start_row=0 start_column=0 text=\"A\"\n"
+                      "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                      "  edit name \"a\"\n"
+                      "label start_row=2 start_column=0 text=\"B\"\n"
+                      "box start_row=3 start_column=0 end_row=3 end_column=39 flags=0x0020\n"
+                      "  edit name \"b\"\n";
+
+TEST_F(RwRuns, CallResultsStopRowsReportsOrTheRun)
+{
+    register_source("calls", kCalls);
+    FuncEntry entry{"answer_call", SM_FUNC(answer_call), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+    struct Case {
+        int answer;
+        int result;
+        const char *text;
+        bool abnormal;
+    };
+    const Case cases[] = {
+        {0, 0, "A\nB\nB\n", false},  // carry on
+        {2, 0, "A\nB\n", false},     // the rest of this Instance's actions
+        {4, 0, "A\n", false},        // the rest of the report
+        {5, 0, "A\n", false},        // everything, and the run still succeeds
+        {-1, -1, "A\n", true},       // abort: "Abnormal termination." as nothing else was shown
+    };
+    for (const Case &c : cases) {
+        shown().clear();
+        marks().clear();
+        answer() = c.answer;
+        const int before = rw_run_mark(0);
+        const auto [result, text] = run_text("calls");
+        EXPECT_EQ(result, c.result) << c.answer;
+        EXPECT_EQ(text, c.text) << c.answer;
+        EXPECT_EQ(shown_message("Abnormal termination."), c.abnormal) << c.answer;
+        EXPECT_EQ(marks(), std::vector<int>{1}) << "marked while it runs";
+        EXPECT_EQ(rw_run_marked(), 0) << "and the mark put back after";
+        rw_run_mark(before);
+    }
+}
+
+TEST_F(RwRuns, TheRwrunStatementTakesItsOperandAsTheOutputFile)
+{
+    register_source("letter", kLetter);
+    const std::string out = dir_.file("rwrun.txt");
+    const std::string request = "letter!letter(\"Eve\") " + out;
+    EXPECT_EQ(sm_rw_ctrl(RW_OP_RUN, 0, const_cast<char *>(request.c_str()), -9), 0);
+    EXPECT_EQ(shown_text(read_bytes(out)), "Dear Eve\nThank you.\n");
+    EXPECT_EQ(sm_rw_ctrl(RW_OP_RUN, 1, const_cast<char *>(request.c_str()), -9), -1)
+        << "runreport takes no operand";
+    EXPECT_TRUE(shown_message("Unrecognized argument."));
+}
+
+} // namespace
+} // namespace rw_test
+
+namespace rw_test {
+namespace {
+
+TEST_F(RwRuns, ScriptStatementsPutEachRunsResultInTheReturnVariable)
+{
+    register_source("letter", kLetter);
+    test_support::Settings settings;
+    settings.set(SM_OS_PATH, dir_.path());
+    const std::string out = dir_.file("script.txt");
+    test_support::write_file(dir_.file("rwscript.ksl"),
+                             "proc good_rwrun\nvars st\nretvar st\nrwrun letter(\"Kim\") " + out +
+                                 "\nreturn st\n"
+                                 "proc bad_rwrun\nvars st\nretvar st\nrwrun nosuch\nreturn st\n"
+                                 "proc good_runreport\nvars st\nretvar st\nrunreport letter(\"Lee\") driver=text "
+                                 "overwrite output=" + out + "\nreturn st\n"
+                                 "proc bad_runreport\nvars st\nretvar st\nrunreport letter driver=text nosuchoption\n"
+                                 "return st\n");
+    ASSERT_EQ(sm_kslpublic("rwscript"), 0);
+    EXPECT_EQ(sm_kslcall("good_rwrun"), 0);
+    EXPECT_EQ(shown_text(read_bytes(out)), "Dear Kim\nThank you.\n");
+    EXPECT_EQ(sm_kslcall("bad_rwrun"), -1);
+    EXPECT_EQ(sm_kslcall("good_runreport"), 0);
+    EXPECT_EQ(shown_text(read_bytes(out)), "Dear Lee\nThank you.\n");
+    EXPECT_EQ(sm_kslcall("bad_runreport"), -1);
+    sm_kslunload("rwscript");
+}
+
+} // namespace
+} // namespace rw_test
+
+namespace rw_test {
+namespace {
+
+TEST_F(RwRuns, APlayedMetafileGivesThePagesADirectRunGives)
+{
+    register_source("paged", kPaged);
+    const std::string metafile = dir_.file("paged.rwm");
+    // The same page on both drivers (the metafile driver has margins of its own).
+    const std::string page = "paged lines=6 topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0";
+    ASSERT_EQ(sm_rw_runreport((page + " driver=rwmetafile output=" + metafile).c_str()), 0);
+    const auto [result, direct] = run_text(page);
+    ASSERT_EQ(result, 0);
+    const std::string played = dir_.file("played.txt");
+    EXPECT_EQ(sm_rw_play_metafile((metafile + " frompage=2 topage=3 driver=text output=" + played).c_str()), 0)
+        << (shown().empty() ? "" : shown().back().text);
+    // The direct run's pages 2 and 3.
+    const std::size_t second = direct.find("\\f") + 2;
+    EXPECT_EQ(shown_text(read_bytes(played)), direct.substr(second));
+    EXPECT_EQ(sm_rw_play_metafile((dir_.file("nosuch.rwm") + " driver=text output=" + played).c_str()), -1);
+    EXPECT_EQ(sm_rw_play_metafile((metafile + " view").c_str()), -1) << "no viewer yet";
 }
 
 } // namespace
