@@ -5,7 +5,9 @@
 #include "report/run/rw_run.h"
 
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "report/geometry/rw_geometry.h"
@@ -180,10 +182,22 @@ char *owned_if(const Values &values, int field)
     return values.given[field] ? owned(values.text[field]) : nullptr;
 }
 
+// A number as "%d" reads one (leading blanks and a sign, digits, anything after them ignored);
+// false for no digits or a number an int cannot hold.
 bool read_number(const std::string &text, int &out)
 {
-    return std::sscanf(text.c_str(), "%d", &out) == 1;
+    const char *start = text.c_str();
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(start, &end, 10);
+    if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return false;
+    out = static_cast<int>(value);
+    return true;
 }
+
+// Lines and columns are kept in thousandths.
+constexpr int kMostCells = INT_MAX / 1000;
 
 } // namespace
 
@@ -343,6 +357,9 @@ int rw_args_parse(const std::vector<std::string> &words, RwRunRequest *request, 
                 }
             }
             if (option.form == NUMBER && !read_number(value, values.number[field]))
+                return 1;
+            if ((field == F_LINES || field == F_COLUMNS) &&
+                (values.number[field] > kMostCells || values.number[field] < -kMostCells))
                 return 1;
             values.text[field] = value;
         }

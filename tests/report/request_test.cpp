@@ -113,7 +113,8 @@ TEST_F(RwRequests, ConflictingOptionsRefuseTheRequestWithoutAMessage)
     };
     for (const char *text : refused)
         EXPECT_EQ(parse(text), 2) << text;
-    EXPECT_EQ(parse("r lines=abc"), 1);
+    for (const char *bad : {"r lines=abc", "r lines=555555555", "r columns=-99999999999", "r frompage=99999999999"})
+        EXPECT_EQ(parse(bad), 1) << bad;
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(parse(""), 2);
     EXPECT_EQ(parse("r remote async _url"), 0);
