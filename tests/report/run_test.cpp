@@ -4,6 +4,8 @@
 // running mark, and metafiles played back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -376,6 +378,87 @@ TEST_F(RwRuns, APlayedMetafileGivesThePagesADirectRunGives)
     EXPECT_EQ(shown_text(read_bytes(played)), direct.substr(second));
     EXPECT_EQ(sm_rw_play_metafile((dir_.file("nosuch.rwm") + " driver=text output=" + played).c_str()), -1);
     EXPECT_EQ(sm_rw_play_metafile((metafile + " view").c_str()), -1) << "no viewer yet";
+}
+
+} // namespace
+} // namespace rw_test
+
+namespace rw_test {
+namespace {
+
+std::vector<int> &report_counts()
+{
+    static std::vector<int> list;
+    return list;
+}
+
+int count_reports(const char *)
+{
+    int open = 0;
+    for (int i = 0; i < rw_handle_list_length(RW_HANDLE_REPORT); i++)
+        if (rw_handle_get(RW_HANDLE_REPORT, (static_cast<RwHandle>(RW_HANDLE_REPORT) << 24) | static_cast<RwHandle>(i)))
+            open++;
+    report_counts().push_back(open);
+    return 0;
+}
+
+std::string nested_with(const std::string &invocation, const std::string &extra = std::string())
+{
+    std::string source = kNested;
+    source.replace(source.find("report_invocation=\"sub\" report_reserve_lines=\"10\""),
+                   std::strlen("report_invocation=\"sub\" report_reserve_lines=\"10\""),
+                   "report_invocation=\"" + invocation + "\"");
+    if (!extra.empty())
+        source.replace(source.find("        print area=\"s\"\n"), 0, extra);
+    return source;
+}
+
+TEST_F(RwRuns, ClosepageStartsASubreportOnANewPageOfTheSharedDevice)
+{
+    register_source("nested", nested_with("sub closepage"));
+    EXPECT_EQ(sm_rw_runreport(("nested driver=recording output=" + dir_.file("x")).c_str()), 0);
+    EXPECT_EQ(flow(), (std::vector<std::string>{"draw top @0", "end page @240", "draw s1 @0", "draw s2 @240",
+                                                "draw s1 @480", "draw s2 @720", "draw top @960"}));
+}
+
+TEST_F(RwRuns, AReportOpenInTheRunChainIsNotOpenedAgain)
+{
+    register_source("nested", nested_with("nested!sub", "        call_status function_call=\"count_reports\"\n"));
+    FuncEntry entry{"count_reports", SM_FUNC(count_reports), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+    report_counts().clear();
+    EXPECT_EQ(sm_rw_runreport(("nested driver=recording output=" + dir_.file("x")).c_str()), 0);
+    EXPECT_EQ(report_counts(), std::vector<int>{1});
+    EXPECT_EQ(rw_handle_list_length(RW_HANDLE_REPORT), 0);
+    EXPECT_EQ(flow().size(), 6u);
+}
+
+TEST_F(RwRuns, AHeaderTallerThanThePageIsWarnedOnceAndTheRunGoesOn)
+{
+    register_source("tall", "screen height=6 width=40\n"
+                            "  report \"tall\"\n"
+                            "    format\n"
+                            "      page_header\n"
+                            "        print area=\"head\"\n"
+                            "      instance\n"
+                            "        print area=\"body\"\n"
+                            "        print area=\"body\"\n"
+                            "label start_row=0 start_column=0 text=\"H1\"\n"
+                            "label start_row=1 start_column=0 text=\"H2\"\n"
+                            "label start_row=2 start_column=0 text=\"H3\"\n"
+                            "box start_row=3 start_column=0 end_row=3 end_column=39 flags=0x0020\n"
+                            "  edit name \"head\"\n"
+                            "label start_row=4 start_column=0 text=\"b\"\n"
+                            "box start_row=5 start_column=0 end_row=5 end_column=39 flags=0x0020\n"
+                            "  edit name \"body\"\n");
+    EXPECT_EQ(sm_rw_runreport(("tall lines=2 showwarnings driver=recording output=" + dir_.file("x")).c_str()), 0);
+    int warned = 0;
+    for (const Shown &entry : shown())
+        warned += entry.text.find("Page header or footer cannot fit on page.") != std::string::npos;
+    EXPECT_EQ(warned, 1);
+    const auto drawn = flow();
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "draw b @240"), 2) << "each body line after its header";
 }
 
 } // namespace
