@@ -463,3 +463,34 @@ TEST_F(RwRuns, AHeaderTallerThanThePageIsWarnedOnceAndTheRunGoesOn)
 
 } // namespace
 } // namespace rw_test
+
+namespace rw_test {
+namespace {
+
+TEST_F(RwRuns, AKeepTogetherAreaMovesWholeToTheNextPage)
+{
+    register_source("kept", "screen height=6 width=40\n"
+                            "  report \"kept\"\n"
+                            "    format\n"
+                            "      instance\n"
+                            "        print area=\"one\"\n"
+                            "        print area=\"one\"\n"
+                            "        print area=\"three\" area_keep_on_page=1\n"
+                            "        print area=\"three\"\n"
+                            "label start_row=0 start_column=0 text=\"a\"\n"
+                            "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                            "  edit name \"one\"\n"
+                            "label start_row=2 start_column=0 text=\"k1\"\n"
+                            "label start_row=3 start_column=0 text=\"k2\"\n"
+                            "label start_row=4 start_column=0 text=\"k3\"\n"
+                            "box start_row=5 start_column=0 end_row=5 end_column=39 flags=0x0020\n"
+                            "  edit name \"three\"\n");
+    EXPECT_EQ(sm_rw_runreport(("kept lines=4 driver=recording output=" + dir_.file("x")).c_str()), 0);
+    // Kept: the block moves whole; not kept: the same lines break where the page is full.
+    EXPECT_EQ(flow(), (std::vector<std::string>{"draw a @0", "draw a @240", "end page @480", "draw k1 @0",
+                                                "draw k2 @240", "draw k3 @480", "draw k1 @720", "end page @960",
+                                                "draw k2 @0", "draw k3 @240"}));
+}
+
+} // namespace
+} // namespace rw_test
