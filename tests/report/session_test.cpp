@@ -162,6 +162,44 @@ TEST_F(RwSessions, MeasuresUseTheSessionsCells)
     rw_output_close(session);
 }
 
+TEST_F(RwSessions, ShrinkingLinesCloseTheGapBelowTheirHiddenItems)
+{
+    struct Case {
+        const char *name;
+        int hidden_y, hidden_height; // -1: no hidden item
+        int visible_y;
+        int height;    // the line's height after shrinking
+        int visible_after;
+    };
+    const Case cases[] = {
+        {"gap of 20", 0, 40, 60, 80, 40},
+        {"no hidden item", -1, 0, 60, 100, 60},
+        {"hidden runs into the visible", 0, 70, 60, 100, 60},
+        {"hidden past the line counts to its end", 50, 80, 100, 100, 100},
+    };
+    for (const Case &c : cases) {
+        const RwHandle buffer = rw_buffer_new();
+        RwItem *visible = rw_item_new_text("v", 1, nullptr, 0, 240);
+        visible->y = c.visible_y;
+        visible->height = 40;
+        visible->line_unit = 100;
+        if (c.hidden_y >= 0) {
+            RwItem *hidden = rw_item_new_text("h", 1, nullptr, RW_STYLE_HIDDEN, 240);
+            hidden->y = c.hidden_y;
+            hidden->height = c.hidden_height;
+            hidden->line_unit = 100;
+            rw_buffer_add_item(buffer, hidden);
+        }
+        rw_buffer_add_item(buffer, visible);
+        int height = 100;
+        rw_buffer_end_line(buffer, 0, 0, &height, 0, 1);
+        EXPECT_EQ(height, c.height) << c.name;
+        EXPECT_EQ(visible->y, c.visible_after) << c.name;
+        EXPECT_EQ(rw_buffer_height(buffer), c.height) << c.name;
+        rw_buffer_free(buffer);
+    }
+}
+
 TEST(RwActionStatus, ResultsMapToTheRunControlStatuses)
 {
     struct Case {
