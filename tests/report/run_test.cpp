@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -336,7 +337,9 @@ TEST_F(RwRuns, ScriptStatementsPutEachRunsResultInTheReturnVariable)
     register_source("letter", kLetter);
     test_support::Settings settings;
     settings.set(SM_OS_PATH, dir_.path());
-    const std::string out = dir_.file("script.txt");
+    // A name in the working folder: a statement's text is colon-expanded and takes backslashes
+    // as escapes, which a Windows path has.
+    const std::string out = "rw_script_test.txt";
     test_support::write_file(dir_.file("rwscript.ksl"),
                              "proc good_rwrun\nvars st\nretvar st\nrwrun letter(\"Kim\") " + out +
                                  "\nreturn st\n"
@@ -353,6 +356,7 @@ TEST_F(RwRuns, ScriptStatementsPutEachRunsResultInTheReturnVariable)
     EXPECT_EQ(shown_text(read_bytes(out)), "Dear Lee\nThank you.\n");
     EXPECT_EQ(sm_kslcall("bad_runreport"), -1);
     sm_kslunload("rwscript");
+    std::remove(out.c_str());
 }
 
 } // namespace
