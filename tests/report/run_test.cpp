@@ -498,3 +498,38 @@ TEST_F(RwRuns, AKeepTogetherAreaMovesWholeToTheNextPage)
 
 } // namespace
 } // namespace rw_test
+
+namespace rw_test {
+namespace {
+
+TEST_F(RwRuns, ANestedSubreportIsCappedByTheHeightLeftToItsCaller)
+{
+    register_source("capped", "screen height=6 width=40\n"
+                              "  report \"main\"\n"
+                              "    format\n"
+                              "      instance\n"
+                              "        print area=\"top\"\n"
+                              "        subreport report_invocation=\"outer\" report_reserve_lines=\"3\"\n"
+                              "        print area=\"top\"\n"
+                              "  report \"outer\"\n"
+                              "    format\n"
+                              "      instance\n"
+                              "        subreport report_invocation=\"inner\" report_reserve_lines=\"10\"\n"
+                              "  report \"inner\"\n"
+                              "    format\n"
+                              "      instance\n"
+                              "        print area=\"s\"\n"
+                              "label start_row=0 start_column=0 text=\"top\"\n"
+                              "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                              "  edit name \"top\"\n"
+                              "label start_row=2 start_column=0 text=\"s1\"\n"
+                              "label start_row=3 start_column=0 text=\"s2\"\n"
+                              "box start_row=4 start_column=0 end_row=4 end_column=39 flags=0x0020\n"
+                              "  edit name \"s\"\n");
+    EXPECT_EQ(sm_rw_runreport(("capped driver=recording output=" + dir_.file("x")).c_str()), 0);
+    // The inner run may take the 3 lines its caller reserved, not the 10 it asks for.
+    EXPECT_EQ(flow(), (std::vector<std::string>{"draw top @0", "draw s1 @240", "draw s2 @480", "draw top @960"}));
+}
+
+} // namespace
+} // namespace rw_test
