@@ -22,7 +22,9 @@
 //   wizard/    the wizard's script functions, the script-function list, carried output values
 //              (rw_wizard.h)
 //   startup/   sm_rw_init and the control hook the layers below call (rw_startup.h)
-//   run/       the exported ways to run a report (vnt/sm_rw.h)
+//   run/       running a report: run records and parameter values, output sessions and their
+//              page flow, line buffers, areas, the execution of actions, report requests, and
+//              the exported ways to run a report (rw_run.h, vnt/sm_rw.h)
 //   drivers/   the output-driver contract (page layout, the printable item and its contents),
 //              the registry and the text driver (rw_driver.h)
 //   geometry/  units, layouts, items' shapes, the text-run queue, fonts and escapes

@@ -656,6 +656,9 @@ void text_lists(Seeds &seeds, const fs::path &source)
     for (const std::string &line : list(lists / "bridge_calltext.txt"))
         seeds.put("bridge_calltext_fuzz", "text-" + std::to_string(++n), tab_to_nul(line));
     n = 0;
+    for (const std::string &line : list(lists / "rw_request.txt"))
+        seeds.put("rw_request_fuzz", "request-" + std::to_string(++n), line);
+    n = 0;
     for (const std::string &line : list(lists / "calc.txt"))
         seeds.put("calc_eval_fuzz", "expression-" + std::to_string(++n), tab_to_nul(line));
     n = 0;

@@ -24,6 +24,17 @@ extern "C" {
 #define SM_MW_XA_COMMIT_RETURN 33 /* the commit return value, null */
 #define SM_MW_XA_SET_TIMEOUT 34   /* the timeout, null */
 #define SM_MW_MESSAGE_TEXT 36     /* the message number, const char **: where to put a text */
+#define SM_MW_RUN_REPORT 121      /* 0, SmMwReportRun *: a report request the server runs */
+
+/* Code 121: a report request ("remote", or a named service) handed to the middleware server.
+ * The texts belong to the sender and live for the call. */
+typedef struct SmMwReportRun {
+    const char *service;        /* the service named, else "sm_run_report" */
+    const char *request;        /* the request's first word as written */
+    const char *output_options; /* the output options, each word after a blank, in order */
+    const char *layout_options; /* the layout options, the same way */
+    int async;                  /* 1: the caller does not wait for the report */
+} SmMwReportRun;
 
 typedef int (*SmMiddlewareHook)(int code, int number, void *data);
 /* Installs the hook (null removes it); answers the previous one. */

@@ -11,6 +11,7 @@
 #include "report/drivers/rw_driver.h"
 #include "report/errors/rw_errors.h"
 #include "report/nodes/rw_node.h"
+#include "report/run/rw_run.h"
 #include "report/source/rw_source.h"
 #include "report/tree/rw_tree.h"
 #include "screen/objects/ext_chain.h"
@@ -50,8 +51,9 @@ int may_wrap(void *object)
 
 int run_request(long argument, void *data)
 {
-    (void)argument; // 0 "rwrun", 1 "runreport": both run the request text
-    return sm_rw_runreport(static_cast<const char *>(data));
+    // 0 "rwrun" (RWOPTIONS applied, one operand after the name), 1 "runreport".
+    const char *text = static_cast<const char *>(data);
+    return argument == 0 ? rw_run_text(RW_MODE_RWRUN, text, 0) : sm_rw_runreport(text);
 }
 
 

@@ -12,6 +12,7 @@
 #include "report/items/rw_items.h"
 #include "report/merge/rw_merge.h"
 #include "report/props/rw_props.h"
+#include "report/run/rw_run.h"
 #include "report/services/rw_services.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_ids.h"
@@ -144,6 +145,7 @@ RwHandle rw_report_open(const char *name, int flags, RwHandle parent_run)
         screen_build_name_index(screen);
     SmScreen *previous = screen_set_current(screen);
     report->items = rw_item_table_build(0);
+    report->area_index = rw_areas_build(report->items, rw_screen_old_miravel_compatible(screen));
     screen_set_current(previous);
     report->tree = rw_screen_tree(screen);
     return handle;
@@ -173,6 +175,7 @@ void rw_report_close(RwHandle handle)
         }
     }
     rw_item_table_free(report->items);
+    rw_areas_free(report->area_index);
     sm_ffree(report->file_name);
     rw_handle_free(handle);
 }
@@ -186,11 +189,14 @@ int rw_report_rebuild_items(RwHandle handle, int mode)
         return 0;
     SmScreen *previous = screen_set_current(report->screen);
     RwItemTable *items = rw_item_table_build(mode);
+    void *areas = items ? rw_areas_build(items, rw_screen_old_miravel_compatible(report->screen)) : nullptr;
     screen_set_current(previous);
     if (!items)
         return -1;
     rw_item_table_free(report->items);
+    rw_areas_free(report->area_index);
     report->items = items;
+    report->area_index = areas;
     report->layout_mode = mode;
     return 0;
 }

@@ -346,7 +346,8 @@ TEST(Vntrun32, StartsAtTheStartScreenAfterTheSetupsKslModules)
 
 // Start-up starts the report writer from its library vntrw4.lib along SMPATH: the application
 // property has_rw says so. Without the library the program says why once and runs on without
-// reports: the sample opens, and the "rwrun" statement answers that no report writer is there.
+// reports: the sample opens, and the "rwrun" statement answers that no report writer is there
+// (with the writer, it runs the request, which names no output).
 TEST(Vntrun32, StartsTheReportWriterWhenItsLibraryIsFound)
 {
     TempDir dir;
@@ -362,7 +363,8 @@ TEST(Vntrun32, StartsTheReportWriterWhenItsLibraryIsFound)
 
     ProgramRun run = run_vntrun32(arguments, environment(path + ";" + kBuild + "/data/report"), dir);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "vntrun32: has_rw=1\n");
+    EXPECT_EQ(run.err, "vntrun32: has_rw=1\nvntrun32: Report Execution: Message: No output file, SPOOL device "
+                       "capability, or output PROCEDURE given.\n");
 
     run = run_vntrun32(arguments, environment(path), dir);
     EXPECT_EQ(run.status, 0) << run.err;

@@ -157,7 +157,7 @@ TEST_F(RwHook, TheHooksAnswers)
     EXPECT_EQ(rw_ctrl_callback(RW_OP_REPORT_SCREEN, 0, screen_), 0) << "no tree";
     EXPECT_EQ(rw_ctrl_callback(RW_OP_DEFAULT_COLOUR, 0x302, screen_), 0x302) << "its argument";
     EXPECT_EQ(rw_ctrl_callback(RW_OP_JAVA, 0, nullptr), 0);
-    EXPECT_EQ(rw_ctrl_callback(RW_OP_RUN, 0, const_cast<char *>("sales.rpt!monthly")), -1) << "no engine yet";
+    EXPECT_EQ(rw_ctrl_callback(RW_OP_RUN, 0, const_cast<char *>("sales.rpt!monthly")), -1) << "no such report file";
     EXPECT_EQ(rw_ctrl_callback(99, 0, nullptr), 0);
     SmWidget *text = widget_new(screen_, 1, 1, 1, 1, 0, 0, 10, WT_MULTILINE_TEXT);
     SmWidget *label = widget_new(screen_, 2, 1, 2, 1, 0, 0, 10, WT_DYNAMIC_LABEL);
