@@ -190,7 +190,11 @@ TEST_F(TreeWindow, AutomationMembersReadSaveAndDeleteTheSelectionInTreeOrder)
 
     const std::string file = (std::filesystem::temp_directory_path() / "vnt_tree_saved_docs.txt").string();
     logic_.SaveSelectedDocs(file);
+#ifdef _WIN32
+    EXPECT_EQ(read_text(file), "doc_id=12\r\ndoc_id=13\r\n") << "a text file of the platform";
+#else
     EXPECT_EQ(read_text(file), "doc_id=12\ndoc_id=13\n");
+#endif
     std::remove(file.c_str());
     logic_.SaveSelectedDocs(file + ".missing/x.txt"); // skipped, no message
     EXPECT_TRUE(h_.services.boxes.empty());

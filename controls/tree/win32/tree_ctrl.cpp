@@ -210,7 +210,8 @@ HRESULT TreeCtrl::invoke_member(DISPID id, WORD flags, const std::vector<VARIANT
         }
         return S_OK;
     };
-    const bool method = (flags & DISPATCH_METHOD) != 0;
+    // Scripts read the text-giving methods as properties too.
+    const bool method = (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0;
     HRESULT hr = S_OK;
     try {
         switch (id) {
