@@ -8,11 +8,12 @@
 
 #include "controls/tree/tree_window_logic.h"
 #include "tests/controls/controls_support.h"
+#include "tests/controls/win32_test_tree.h"
 
 namespace controls_test {
 namespace {
 
-class TreeWindow : public testing::Test {
+template <typename Tree> class TreeWindow : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -53,105 +54,113 @@ protected:
         return out.empty() ? out : out.substr(1);
     }
 
-    TreeHarness h_;
+    BasicTreeHarness<Tree> h_;
     TreeWindowLogic logic_{h_.tree, h_.services, h_.control};
+
     TreeItem oneil_ = 0, letters_ = 0, labs_ = 0;
 };
 
-TEST_F(TreeWindow, ClicksWithCtrlAndShiftBuildTheSelectionAndReportIt)
+#ifdef _WIN32
+using Trees = testing::Types<MemoryTreeView, Win32TestTree>;
+#else
+using Trees = testing::Types<MemoryTreeView>;
+#endif
+TYPED_TEST_SUITE(TreeWindow, Trees);
+
+TYPED_TEST(TreeWindow, ClicksWithCtrlAndShiftBuildTheSelectionAndReportIt)
 {
     // Letters in tree order: 12, 7, 13 (newest first).
-    click(doc(12));
-    EXPECT_EQ(selection_events(), "S12");
-    click(doc(7), true);
-    EXPECT_EQ(selection_events(), "S7");
-    EXPECT_EQ(logic_.GetSelectedDocIds(), "12,7");
-    EXPECT_EQ(h_.tree.current_item(), doc(7));
+    this->click(this->doc(12));
+    EXPECT_EQ(this->selection_events(), "S12");
+    this->click(this->doc(7), true);
+    EXPECT_EQ(this->selection_events(), "S7");
+    EXPECT_EQ(this->logic_.GetSelectedDocIds(), "12,7");
+    EXPECT_EQ(this->h_.tree.current_item(), this->doc(7));
     // Shift to a document of another type: the event, but no change.
-    click(doc(14), false, true);
-    EXPECT_EQ(selection_events(), "S14");
-    EXPECT_EQ(logic_.GetSelectedDocIds(), "12,7");
-    EXPECT_EQ(h_.tree.current_item(), doc(7));
+    this->click(this->doc(14), false, true);
+    EXPECT_EQ(this->selection_events(), "S14");
+    EXPECT_EQ(this->logic_.GetSelectedDocIds(), "12,7");
+    EXPECT_EQ(this->h_.tree.current_item(), this->doc(7));
     // Ctrl on a selected document takes its selection away and still makes it current.
-    click(doc(12), true);
-    EXPECT_EQ(selection_events(), "D12");
-    EXPECT_EQ(logic_.GetSelectedDocIds(), "7");
-    EXPECT_EQ(h_.tree.current_item(), doc(12));
+    this->click(this->doc(12), true);
+    EXPECT_EQ(this->selection_events(), "D12");
+    EXPECT_EQ(this->logic_.GetSelectedDocIds(), "7");
+    EXPECT_EQ(this->h_.tree.current_item(), this->doc(12));
     // Shift from 12 to 7 selects the range; the one outside it is deselected, selected or not.
-    click(doc(7), false, true);
-    EXPECT_EQ(selection_events(), "D13 S7");
-    EXPECT_EQ(logic_.GetSelectedDocIds(), "12,7");
-    EXPECT_EQ(logic_.get_SelectedCount(), 2);
+    this->click(this->doc(7), false, true);
+    EXPECT_EQ(this->selection_events(), "D13 S7");
+    EXPECT_EQ(this->logic_.GetSelectedDocIds(), "12,7");
+    EXPECT_EQ(this->logic_.get_SelectedCount(), 2);
     // Shift on the current document: it alone among its siblings.
-    click(doc(12), false, true);
-    EXPECT_EQ(selection_events(), "D7 D13 S12");
-    EXPECT_EQ(logic_.GetSelectedDocIds(), "12");
+    this->click(this->doc(12), false, true);
+    EXPECT_EQ(this->selection_events(), "D7 D13 S12");
+    EXPECT_EQ(this->logic_.GetSelectedDocIds(), "12");
     // A plain click makes one selection: the others and the former current item lose theirs.
-    click(doc(7), true);
-    selection_events();
-    click(doc(13));
-    EXPECT_EQ(selection_events(), "D12 D7 S13");
-    EXPECT_EQ(logic_.GetSelectedDocIds(), "13");
+    this->click(this->doc(7), true);
+    this->selection_events();
+    this->click(this->doc(13));
+    EXPECT_EQ(this->selection_events(), "D12 D7 S13");
+    EXPECT_EQ(this->logic_.GetSelectedDocIds(), "13");
 }
 
-TEST_F(TreeWindow, WithoutMultipleSelectionCtrlSelectsOneAndSettingItToZeroKeepsTheCurrentItem)
+TYPED_TEST(TreeWindow, WithoutMultipleSelectionCtrlSelectsOneAndSettingItToZeroKeepsTheCurrentItem)
 {
-    click(doc(12));
-    click(doc(7), true);
-    click(doc(13), true);
-    ASSERT_EQ(logic_.get_SelectedCount(), 3);
-    selection_events();
-    logic_.set_DocMultiSelect(0);
-    EXPECT_EQ(selection_events(), "D12 D7");
-    EXPECT_EQ(logic_.GetSelectedDocIds(), "13");
-    click(doc(7), true);
-    EXPECT_EQ(selection_events(), "D13 S7");
-    EXPECT_EQ(logic_.GetSelectedDocIds(), "7");
+    this->click(this->doc(12));
+    this->click(this->doc(7), true);
+    this->click(this->doc(13), true);
+    ASSERT_EQ(this->logic_.get_SelectedCount(), 3);
+    this->selection_events();
+    this->logic_.set_DocMultiSelect(0);
+    EXPECT_EQ(this->selection_events(), "D12 D7");
+    EXPECT_EQ(this->logic_.GetSelectedDocIds(), "13");
+    this->click(this->doc(7), true);
+    EXPECT_EQ(this->selection_events(), "D13 S7");
+    EXPECT_EQ(this->logic_.GetSelectedDocIds(), "7");
 }
 
-TEST_F(TreeWindow, CtrlOnAFolderExpandsAndShiftExpandsOrCollapsesTheWholeSubtree)
+TYPED_TEST(TreeWindow, CtrlOnAFolderExpandsAndShiftExpandsOrCollapsesTheWholeSubtree)
 {
-    const TreeItem brown = h_.child(h_.cabinet(1), "Brown, Clara");
-    ASSERT_FALSE(h_.tree.is_expanded(brown));
-    click(brown, true);
-    EXPECT_TRUE(h_.tree.is_expanded(brown));
-    EXPECT_FALSE(h_.tree.is_selected(brown)) << "Ctrl only expands";
+    const TreeItem brown = this->h_.child(this->h_.cabinet(1), "Brown, Clara");
+    ASSERT_FALSE(this->h_.tree.is_expanded(brown));
+    this->click(brown, true);
+    EXPECT_TRUE(this->h_.tree.is_expanded(brown));
+    EXPECT_FALSE(this->h_.tree.is_selected(brown)) << "Ctrl only expands";
 
-    const TreeItem providers = h_.cabinet(2);
-    h_.tree.expand(providers, kTreeCollapse);
-    click(providers, false, true);
-    EXPECT_TRUE(h_.tree.is_expanded(providers));
-    for (TreeItem folder : h_.tree.children(providers))
-        EXPECT_TRUE(h_.tree.is_expanded(folder) || h_.tree.children(folder).empty()) << h_.tree.item_text(folder);
-    EXPECT_TRUE(h_.tree.is_expanded(letters_));
-    h_.tree.select_current(providers);
-    logic_.ExpandNodes();
-    EXPECT_FALSE(h_.tree.is_expanded(providers));
+    const TreeItem providers = this->h_.cabinet(2);
+    this->h_.tree.expand(providers, kTreeCollapse);
+    this->click(providers, false, true);
+    EXPECT_TRUE(this->h_.tree.is_expanded(providers));
+    for (TreeItem folder : this->h_.tree.children(providers))
+        EXPECT_TRUE(this->h_.tree.is_expanded(folder) || this->h_.tree.children(folder).empty()) << this->h_.tree.item_text(folder);
+    EXPECT_TRUE(this->h_.tree.is_expanded(this->letters_));
+    this->h_.tree.select_current(providers);
+    this->logic_.ExpandNodes();
+    EXPECT_FALSE(this->h_.tree.is_expanded(providers));
 }
 
-TEST_F(TreeWindow, DoubleClicksOpenFoldersWithCtrlAndReportDocuments)
+TYPED_TEST(TreeWindow, DoubleClicksOpenFoldersWithCtrlAndReportDocuments)
 {
-    const TreeItem medicare = h_.child(h_.cabinet(3), "Medicare");
-    EXPECT_FALSE(logic_.on_double_click(medicare, true));
-    EXPECT_TRUE(h_.tree.is_expanded(medicare));
-    EXPECT_TRUE(logic_.on_double_click(doc(7), true));
-    h_.tree.select_current(doc(7));
-    logic_.on_double_click_notice();
-    h_.tree.select_current(letters_);
-    logic_.on_double_click_notice();
-    const auto dbl = h_.services.events_of(TreeEvent::DocumentDblClick);
+    const TreeItem medicare = this->h_.child(this->h_.cabinet(3), "Medicare");
+    EXPECT_FALSE(this->logic_.on_double_click(medicare, true));
+    EXPECT_TRUE(this->h_.tree.is_expanded(medicare));
+    EXPECT_TRUE(this->logic_.on_double_click(this->doc(7), true));
+    this->h_.tree.select_current(this->doc(7));
+    this->logic_.on_double_click_notice();
+    this->h_.tree.select_current(this->letters_);
+    this->logic_.on_double_click_notice();
+    const auto dbl = this->h_.services.events_of(TreeEvent::DocumentDblClick);
     ASSERT_EQ(dbl.size(), 1u);
     EXPECT_EQ(dbl[0].number, 7);
 }
 
-TEST_F(TreeWindow, MenusOpenOnSelectedItemsWithEntriesAndCommandsFireTheirKindsEvent)
+TYPED_TEST(TreeWindow, MenusOpenOnSelectedItemsWithEntriesAndCommandsFireTheirKindsEvent)
 {
     const auto entries = [](int n) { return [n](TreeMenu) { return n; }; };
-    EXPECT_FALSE(logic_.tree_command_menu_for(oneil_, entries(2))) << "not selected";
-    click(oneil_, false, false, false);
-    EXPECT_EQ(logic_.tree_command_menu_for(oneil_, entries(2)), TreeMenu::Folder);
-    EXPECT_FALSE(logic_.tree_command_menu_for(oneil_, entries(0))) << "an empty menu";
-    EXPECT_FALSE(logic_.tree_command_menu_for(0, entries(2)));
+    EXPECT_FALSE(this->logic_.tree_command_menu_for(this->oneil_, entries(2))) << "not selected";
+    this->click(this->oneil_, false, false, false);
+    EXPECT_EQ(this->logic_.tree_command_menu_for(this->oneil_, entries(2)), TreeMenu::Folder);
+    EXPECT_FALSE(this->logic_.tree_command_menu_for(this->oneil_, entries(0))) << "an empty menu";
+    EXPECT_FALSE(this->logic_.tree_command_menu_for(0, entries(2)));
 
     const struct {
         TreeItem item;
@@ -159,67 +168,67 @@ TEST_F(TreeWindow, MenusOpenOnSelectedItemsWithEntriesAndCommandsFireTheirKindsE
         int number;
         const char *text;
     } cases[] = {
-        {h_.cabinet(2), TreeEvent::CabinetCommand, 2, ""},
-        {oneil_, TreeEvent::FolderCommand, 0, "O'Neil"},
-        {letters_, TreeEvent::DocTypeCommand, 2, ""},
-        {doc(7), TreeEvent::DocumentCommand, 7, ""},
+        {this->h_.cabinet(2), TreeEvent::CabinetCommand, 2, ""},
+        {this->oneil_, TreeEvent::FolderCommand, 0, "O'Neil"},
+        {this->letters_, TreeEvent::DocTypeCommand, 2, ""},
+        {this->doc(7), TreeEvent::DocumentCommand, 7, ""},
     };
     for (const auto &c : cases) {
-        h_.services.events.clear();
-        h_.tree.select_current(c.item);
-        logic_.on_menu_command(0x00030000u | 13); // picture 3, action 13
-        ASSERT_EQ(h_.services.events.size(), 1u) << h_.tree.item_text(c.item);
-        EXPECT_EQ(h_.services.events[0].event, c.event);
-        EXPECT_EQ(h_.services.events[0].number, c.number);
-        EXPECT_EQ(h_.services.events[0].text, c.text);
-        EXPECT_EQ(h_.services.events[0].command, 13);
+        this->h_.services.events.clear();
+        this->h_.tree.select_current(c.item);
+        this->logic_.on_menu_command(0x00030000u | 13); // picture 3, action 13
+        ASSERT_EQ(this->h_.services.events.size(), 1u) << this->h_.tree.item_text(c.item);
+        EXPECT_EQ(this->h_.services.events[0].event, c.event);
+        EXPECT_EQ(this->h_.services.events[0].number, c.number);
+        EXPECT_EQ(this->h_.services.events[0].text, c.text);
+        EXPECT_EQ(this->h_.services.events[0].command, 13);
     }
-    h_.services.events.clear();
-    h_.tree.select_current(0);
-    logic_.on_menu_command(13);
-    EXPECT_TRUE(h_.services.events.empty());
+    this->h_.services.events.clear();
+    this->h_.tree.select_current(0);
+    this->logic_.on_menu_command(13);
+    EXPECT_TRUE(this->h_.services.events.empty());
 }
 
-TEST_F(TreeWindow, AutomationMembersReadSaveAndDeleteTheSelectionInTreeOrder)
+TYPED_TEST(TreeWindow, AutomationMembersReadSaveAndDeleteTheSelectionInTreeOrder)
 {
-    EXPECT_EQ(logic_.GetSelectedDocIds(), "");
-    EXPECT_EQ(logic_.get_document_id(), 0);
-    click(doc(13));
-    click(doc(12), true);
-    EXPECT_EQ(logic_.get_document_id(), 12);
+    EXPECT_EQ(this->logic_.GetSelectedDocIds(), "");
+    EXPECT_EQ(this->logic_.get_document_id(), 0);
+    this->click(this->doc(13));
+    this->click(this->doc(12), true);
+    EXPECT_EQ(this->logic_.get_document_id(), 12);
 
     const std::string file = (std::filesystem::temp_directory_path() / "vnt_tree_saved_docs.txt").string();
-    logic_.SaveSelectedDocs(file);
+    this->logic_.SaveSelectedDocs(file);
 #ifdef _WIN32
     EXPECT_EQ(read_text(file), "doc_id=12\r\ndoc_id=13\r\n") << "a text file of the platform";
 #else
     EXPECT_EQ(read_text(file), "doc_id=12\ndoc_id=13\n");
 #endif
     std::remove(file.c_str());
-    logic_.SaveSelectedDocs(file + ".missing/x.txt"); // skipped, no message
-    EXPECT_TRUE(h_.services.boxes.empty());
+    this->logic_.SaveSelectedDocs(file + ".missing/x.txt"); // skipped, no message
+    EXPECT_TRUE(this->h_.services.boxes.empty());
 
     const struct {
         int level;
         const char *text;
     } path[] = {{1, "2"}, {2, "O'Neil"}, {3, "2"}, {4, "12"}, {0, ""}, {5, ""}};
     for (const auto &c : path)
-        EXPECT_EQ(logic_.GetCurrentObject(c.level), c.text) << c.level;
+        EXPECT_EQ(this->logic_.GetCurrentObject(c.level), c.text) << c.level;
     // A cabinet of 100 and above has no folders.
-    h_.tree.expand(h_.cabinet(150), kTreeExpand);
-    h_.tree.select_current(h_.tree.children(h_.tree.children(h_.cabinet(150))[0])[0]);
-    EXPECT_EQ(logic_.GetCurrentObject(2), "");
-    EXPECT_EQ(logic_.GetCurrentObject(1), "150");
+    this->h_.tree.expand(this->h_.cabinet(150), kTreeExpand);
+    this->h_.tree.select_current(this->h_.tree.children(this->h_.tree.children(this->h_.cabinet(150))[0])[0]);
+    EXPECT_EQ(this->logic_.GetCurrentObject(2), "");
+    EXPECT_EQ(this->logic_.GetCurrentObject(1), "150");
 
-    h_.tree.select_current(doc(12));
-    h_.tree.set_selected(doc(13), true);
-    const size_t records = h_.control.document_list().size();
-    logic_.DeleteSelectedDocs();
-    EXPECT_EQ(h_.tree.current_item(), 0u);
-    EXPECT_EQ(doc(12), 0u);
-    EXPECT_EQ(doc(13), 0u);
-    EXPECT_NE(doc(7), 0u);
-    EXPECT_EQ(h_.control.document_list().size(), records) << "records stay";
+    this->h_.tree.select_current(this->doc(12));
+    this->h_.tree.set_selected(this->doc(13), true);
+    const size_t records = this->h_.control.document_list().size();
+    this->logic_.DeleteSelectedDocs();
+    EXPECT_EQ(this->h_.tree.current_item(), 0u);
+    EXPECT_EQ(this->doc(12), 0u);
+    EXPECT_EQ(this->doc(13), 0u);
+    EXPECT_NE(this->doc(7), 0u);
+    EXPECT_EQ(this->h_.control.document_list().size(), records) << "records stay";
 }
 
 TEST(TreeKeys, KeysRouteByTheWindowWithTheFocus)

@@ -6,8 +6,8 @@
 
 #include "controls/tree/tree_ids.h"
 #include "controls/tree/tree_module.h"
-#include "controls/tree/win32/tree_guids.h"
-#include "controls/tree/win32/tree_ctrl.h"
+#include "controls/tree/dll/tree_guids.h"
+#include "controls/tree/dll/tree_ctrl.h"
 #include "platform/classlib/olectl/olectl_registry.h"
 #include "platform/classlib/olectl/win32/olectl_module.h"
 

@@ -1,7 +1,7 @@
 // The document-tree control's automation: every member of the dispatch interface by its id, the
 // events fired through the connection point, and the window services in their Win32 form. The
 // tree is kept in memory until the control has its windows.
-#include "controls/tree/win32/tree_ctrl.h"
+#include "controls/tree/dll/tree_ctrl.h"
 
 #include <ctime>
 #include <memory>
@@ -12,7 +12,7 @@
 #include "controls/tree/tree_module.h"
 #include "controls/tree/tree_view_memory.h"
 #include "controls/tree/tree_window_logic.h"
-#include "controls/tree/win32/tree_guids.h"
+#include "controls/tree/dll/tree_guids.h"
 #include "platform/classlib/olectl/win32/olectl_module.h"
 
 namespace {
