@@ -35,6 +35,12 @@ OlectlControl::OlectlControl(const CLSID &clsid, const IID &dispatch_iid, const 
 
 OlectlControl::~OlectlControl()
 {
+    InPlaceDeactivate();
+    SetClientSite(nullptr);
+    if (advise_holder_)
+        advise_holder_->Release();
+    if (view_sink_)
+        view_sink_->Release();
     for (IDispatch *sink : sinks_)
         if (sink)
             sink->Release();
@@ -58,6 +64,18 @@ HRESULT STDMETHODCALLTYPE OlectlControl::QueryInterface(REFIID iid, void **out)
         *out = static_cast<IPersistStreamInit *>(this);
     else if (IsEqualIID(iid, IID_IPersistPropertyBag))
         *out = static_cast<IPersistPropertyBag *>(this);
+    else if (IsEqualIID(iid, IID_IOleObject))
+        *out = static_cast<IOleObject *>(this);
+    else if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceObject))
+        *out = static_cast<IOleInPlaceObject *>(this);
+    else if (IsEqualIID(iid, IID_IOleInPlaceActiveObject))
+        *out = static_cast<IOleInPlaceActiveObject *>(this);
+    else if (IsEqualIID(iid, IID_IOleControl))
+        *out = static_cast<IOleControl *>(this);
+    else if (IsEqualIID(iid, IID_IViewObject) || IsEqualIID(iid, IID_IViewObject2))
+        *out = static_cast<IViewObject2 *>(this);
+    else if (IsEqualIID(iid, IID_ISpecifyPropertyPages))
+        *out = static_cast<ISpecifyPropertyPages *>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -158,30 +176,45 @@ HRESULT STDMETHODCALLTYPE OlectlControl::FindConnectionPoint(REFIID iid, IConnec
     *out = nullptr;
     if (!IsEqualIID(iid, events_iid_))
         return CONNECT_E_NOCONNECTION;
-    *out = static_cast<IConnectionPoint *>(this);
+    *out = &event_point_;
     AddRef();
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE OlectlControl::GetConnectionInterface(IID *iid)
-{
-    if (!iid)
-        return E_POINTER;
-    *iid = events_iid_;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE OlectlControl::GetConnectionPointContainer(IConnectionPointContainer **out)
+HRESULT STDMETHODCALLTYPE OlectlControl::EventPoint::QueryInterface(REFIID iid, void **out)
 {
     if (!out)
         return E_POINTER;
-    *out = static_cast<IConnectionPointContainer *>(this);
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT STDMETHODCALLTYPE OlectlControl::EventPoint::GetConnectionInterface(IID *iid)
+{
+    if (!iid)
+        return E_POINTER;
+    *iid = owner_.events_iid_;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE OlectlControl::EventPoint::GetConnectionPointContainer(IConnectionPointContainer **out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = static_cast<IConnectionPointContainer *>(&owner_);
     AddRef();
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE OlectlControl::Advise(IUnknown *sink, DWORD *cookie)
+HRESULT STDMETHODCALLTYPE OlectlControl::EventPoint::Advise(IUnknown *sink, DWORD *cookie)
 {
+    std::vector<IDispatch *> &sinks_ = owner_.sinks_;
+    const IID &events_iid_ = owner_.events_iid_;
     if (!sink || !cookie)
         return E_POINTER;
     IDispatch *dispatch = nullptr;
@@ -194,8 +227,9 @@ HRESULT STDMETHODCALLTYPE OlectlControl::Advise(IUnknown *sink, DWORD *cookie)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE OlectlControl::Unadvise(DWORD cookie)
+HRESULT STDMETHODCALLTYPE OlectlControl::EventPoint::Unadvise(DWORD cookie)
 {
+    std::vector<IDispatch *> &sinks_ = owner_.sinks_;
     if (cookie == 0 || cookie > sinks_.size() || !sinks_[cookie - 1])
         return CONNECT_E_NOCONNECTION;
     sinks_[cookie - 1]->Release();
@@ -203,7 +237,7 @@ HRESULT STDMETHODCALLTYPE OlectlControl::Unadvise(DWORD cookie)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE OlectlControl::EnumConnections(IEnumConnections **out)
+HRESULT STDMETHODCALLTYPE OlectlControl::EventPoint::EnumConnections(IEnumConnections **out)
 {
     if (out)
         *out = nullptr;
@@ -212,6 +246,9 @@ HRESULT STDMETHODCALLTYPE OlectlControl::EnumConnections(IEnumConnections **out)
 
 void OlectlControl::fire_event(DISPID id, const std::vector<OlectlEventArg> &args)
 {
+    // A container that froze the events does not want them.
+    if (freeze_ > 0)
+        return;
     std::vector<VARIANT> values(args.size());
     // Last argument first, as DISPPARAMS want them.
     for (size_t i = 0; i < args.size(); i++) {
