@@ -33,12 +33,12 @@ def bmp16(width, height, pixel):
     return struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset) + info + palette + rows
 
 
-def framed(size_x, size_y, fill, x, y, inset=2):
-    """A square of colour `fill` with a black frame, `inset` pixels inside the picture."""
+def framed(size_x, size_y, fill, x, y, inset=2, frame=BLACK):
+    """A square of colour `fill` with a frame, `inset` pixels inside the picture."""
     if x < inset or y < inset or x >= size_x - inset or y >= size_y - inset:
         return None
     if x in (inset, size_x - inset - 1) or y in (inset, size_y - inset - 1):
-        return BLACK
+        return frame
     return fill
 
 
@@ -51,7 +51,8 @@ TOOLBAR_COLOURS = [1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 8, 1, 2, 4, 12]
 
 
 def tree_picture(x, y):
-    c = framed(16, 16, TREE_PICTURES[x // 16], x % 16, y, 1)
+    # Framed in gray: black is the tree pictures' mask colour.
+    c = framed(16, 16, TREE_PICTURES[x // 16], x % 16, y, 1, GRAY)
     return BLACK if c is None else c
 
 

@@ -190,6 +190,14 @@ TEST(TreeHosted, AContainerActivatesItAndItsFillShowsTheCabinets)
     for (int i = 0; i < 300 && TreeView_GetCount(tree) < 6; i++)
         pump(1);
     EXPECT_GE(TreeView_GetCount(tree), 5u) << "the cabinets";
+    // The first cabinet's picture, yellow in our bitmap, left of its label.
+    RECT label{};
+    *reinterpret_cast<HTREEITEM *>(&label) = TreeView_GetRoot(tree);
+    ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+    UpdateWindow(tree);
+    HDC dc = GetDC(tree);
+    EXPECT_EQ(GetPixel(dc, label.left - 10, (label.top + label.bottom) / 2), RGB(255, 255, 0));
+    ReleaseDC(tree, dc);
     EXPECT_NE(std::find(sink.events.begin(), sink.events.end(), 8), sink.events.end()) << "SqlRequest";
     EXPECT_NE(std::find(sink.events.begin(), sink.events.end(), 9), sink.events.end()) << "FilterApplied";
 
