@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,83 +135,157 @@ HWND child_with_id(HWND parent, int id)
     return found;
 }
 
+// The control registered from a library file and hosted by Wine's ATL in a window of its own,
+// with the host's event sink advised.
+class Hosted {
+public:
+    explicit Hosted(const std::string &library)
+    {
+        odbc_ini_dir();
+        ok_ = SUCCEEDED(OleInitialize(nullptr));
+        module_ = LoadLibraryA(library.c_str());
+        if (!ok_ || !module_)
+            return;
+        unreg_ = reinterpret_cast<Entry>(reinterpret_cast<void *>(GetProcAddress(module_, "DllUnregisterServer")));
+        auto reg = reinterpret_cast<Entry>(reinterpret_cast<void *>(GetProcAddress(module_, "DllRegisterServer")));
+        HMODULE atl = LoadLibraryA("atl.dll");
+        auto init = reinterpret_cast<BOOL(WINAPI *)()>(reinterpret_cast<void *>(GetProcAddress(atl, "AtlAxWinInit")));
+        auto get_control = reinterpret_cast<HRESULT(WINAPI *)(HWND, IUnknown **)>(
+            reinterpret_cast<void *>(GetProcAddress(atl, "AtlAxGetControl")));
+        // A second start finds the host's window class there already and says so.
+        ok_ = reg && reg() == S_OK && init && get_control;
+        if (ok_)
+            init();
+        if (!ok_)
+            return;
+        frame_ = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 420,
+                                 560, nullptr, nullptr, nullptr, nullptr);
+        host = CreateWindowExA(0, "AtlAxWin", TREE_PROGID, WS_CHILD | WS_VISIBLE, 0, 0, 400, 520, frame_, nullptr,
+                               nullptr, nullptr);
+        IUnknown *unknown = nullptr;
+        ok_ = host && get_control(host, &unknown) == S_OK &&
+              unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&control)) == S_OK;
+        IConnectionPointContainer *points = nullptr;
+        IID events{};
+        IIDFromString(const_cast<LPOLESTR>(L"" TREE_EVENTS_IID_TEXT), &events);
+        ok_ = ok_ && unknown->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&points)) == S_OK &&
+              points->FindConnectionPoint(events, &point_) == S_OK;
+        sink.control = control;
+        ok_ = ok_ && point_->Advise(&sink, &cookie_) == S_OK;
+        if (points)
+            points->Release();
+        if (unknown)
+            unknown->Release();
+        UpdateWindow(frame_);
+        pump(20);
+        tree = child_with_id(host, 2);
+    }
+    ~Hosted()
+    {
+        if (point_) {
+            point_->Unadvise(cookie_);
+            point_->Release();
+        }
+        if (control)
+            control->Release();
+        if (frame_)
+            DestroyWindow(frame_);
+        pump(5);
+        if (unreg_)
+            unreg_();
+        if (module_)
+            FreeLibrary(module_);
+        OleUninitialize();
+    }
+    bool ok() const { return ok_; }
+    // Init with the sample's data source and a fill as the filter button starts it.
+    bool fill()
+    {
+        if (call(control, L"Init", {text_arg(kDocDsn), text_arg(""), text_arg(""), text_arg("")}) != S_OK ||
+            call(control, L"Requery", {}) != S_OK)
+            return false;
+        for (int i = 0; i < 300 && TreeView_GetCount(tree) < 6; i++)
+            pump(1);
+        return TreeView_GetCount(tree) >= 5;
+    }
+
+    HWND host = nullptr;
+    HWND tree = nullptr;
+    IDispatch *control = nullptr;
+    Sink sink;
+
+private:
+    using Entry = HRESULT(WINAPI *)();
+    bool ok_ = false;
+    HMODULE module_ = nullptr;
+    Entry unreg_ = nullptr;
+    HWND frame_ = nullptr;
+    IConnectionPoint *point_ = nullptr;
+    DWORD cookie_ = 0;
+};
+
 TEST(TreeHosted, AContainerActivatesItAndItsFillShowsTheCabinets)
 {
-    odbc_ini_dir();
-    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    HMODULE module = LoadLibraryA(dll_path().c_str());
-    ASSERT_NE(module, nullptr);
-    using Entry = HRESULT(WINAPI *)();
-    auto reg = reinterpret_cast<Entry>(reinterpret_cast<void *>(GetProcAddress(module, "DllRegisterServer")));
-    auto unreg = reinterpret_cast<Entry>(reinterpret_cast<void *>(GetProcAddress(module, "DllUnregisterServer")));
-    ASSERT_EQ(reg(), S_OK);
-    HMODULE atl = LoadLibraryA("atl.dll");
-    ASSERT_NE(atl, nullptr);
-    auto init = reinterpret_cast<BOOL(WINAPI *)()>(reinterpret_cast<void *>(GetProcAddress(atl, "AtlAxWinInit")));
-    auto get_control = reinterpret_cast<HRESULT(WINAPI *)(HWND, IUnknown **)>(
-        reinterpret_cast<void *>(GetProcAddress(atl, "AtlAxGetControl")));
-    ASSERT_TRUE(init && get_control && init());
-
-    HWND frame = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 420,
-                                 560, nullptr, nullptr, nullptr, nullptr);
-    HWND host = CreateWindowExA(0, "AtlAxWin", TREE_PROGID, WS_CHILD | WS_VISIBLE, 0, 0, 400, 520, frame, nullptr,
-                                nullptr, nullptr);
-    ASSERT_NE(host, nullptr);
-    IUnknown *unknown = nullptr;
-    ASSERT_EQ(get_control(host, &unknown), S_OK);
-    IDispatch *control = nullptr;
-    ASSERT_EQ(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&control)), S_OK);
-    IConnectionPointContainer *points = nullptr;
-    ASSERT_EQ(unknown->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&points)), S_OK);
-    IConnectionPoint *point = nullptr;
-    IID events{};
-    IIDFromString(const_cast<LPOLESTR>(L"" TREE_EVENTS_IID_TEXT), &events);
-    ASSERT_EQ(points->FindConnectionPoint(events, &point), S_OK);
-    Sink sink;
-    sink.control = control;
-    DWORD cookie = 0;
-    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
-
-    UpdateWindow(frame);
-    pump(20);
-    HWND tree = nullptr, edit = nullptr, button = nullptr;
-    for (HWND w : {host}) {
-        tree = child_with_id(w, 2);
-        edit = child_with_id(w, 1);
-        button = child_with_id(w, 3);
-    }
-    ASSERT_NE(tree, nullptr);
+    Hosted h(dll_path());
+    ASSERT_TRUE(h.ok());
+    HWND edit = child_with_id(h.host, 1);
+    HWND button = child_with_id(h.host, 3);
+    ASSERT_NE(h.tree, nullptr);
     ASSERT_NE(edit, nullptr);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE)) & 0xFFFF0000u, 0x50810000u);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(button, GWL_STYLE)), 0x50010040u);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(tree, GWL_STYLE)) & 0xFFFF00FFu, 0x508100B7u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(h.tree, GWL_STYLE)) & 0xFFFF00FFu, 0x508100B7u);
 
-    EXPECT_EQ(call(control, L"Init", {text_arg(kDocDsn), text_arg(""), text_arg(""), text_arg("")}), S_OK);
-    EXPECT_EQ(call(control, L"Requery", {}), S_OK);
-    for (int i = 0; i < 300 && TreeView_GetCount(tree) < 6; i++)
-        pump(1);
-    EXPECT_GE(TreeView_GetCount(tree), 5u) << "the cabinets";
+    ASSERT_TRUE(h.fill()) << "the cabinets";
     // The first cabinet's picture, yellow in our bitmap, left of its label.
     RECT label{};
-    *reinterpret_cast<HTREEITEM *>(&label) = TreeView_GetRoot(tree);
-    ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
-    UpdateWindow(tree);
-    HDC dc = GetDC(tree);
+    *reinterpret_cast<HTREEITEM *>(&label) = TreeView_GetRoot(h.tree);
+    ASSERT_TRUE(SendMessageA(h.tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+    UpdateWindow(h.tree);
+    HDC dc = GetDC(h.tree);
     EXPECT_EQ(GetPixel(dc, label.left - 10, (label.top + label.bottom) / 2), RGB(255, 255, 0));
-    ReleaseDC(tree, dc);
-    EXPECT_NE(std::find(sink.events.begin(), sink.events.end(), 8), sink.events.end()) << "SqlRequest";
-    EXPECT_NE(std::find(sink.events.begin(), sink.events.end(), 9), sink.events.end()) << "FilterApplied";
+    ReleaseDC(h.tree, dc);
+    const auto &events = h.sink.events;
+    EXPECT_NE(std::find(events.begin(), events.end(), 8), events.end()) << "SqlRequest";
+    EXPECT_NE(std::find(events.begin(), events.end(), 9), events.end()) << "FilterApplied";
+}
 
-    point->Unadvise(cookie);
-    point->Release();
-    points->Release();
-    control->Release();
-    unknown->Release();
-    DestroyWindow(frame);
-    pump(5);
-    EXPECT_EQ(unreg(), S_OK);
-    OleUninitialize();
+TEST(TreeHosted, DebugModeWritesDatedLinesBesideTheLibrary)
+{
+    // The library at C:\t\TOVRA_TreeView.dll logs to c:\t\tovra_treeview.log.
+    CreateDirectoryA("C:\\t", nullptr);
+    DeleteFileA("C:\\t\\tovra_treeview.log");
+    ASSERT_TRUE(CopyFileA(dll_path().c_str(), "C:\\t\\TOVRA_TreeView.dll", FALSE));
+    {
+        Hosted h("C:\\t\\TOVRA_TreeView.dll");
+        ASSERT_TRUE(h.ok());
+        EXPECT_EQ(call(h.control, L"ExpandCabinet", {number_arg(150), number_arg(2)}), S_OK);
+        DISPID id = 0;
+        LPOLESTR names[] = {const_cast<LPOLESTR>(L"DebugMode")};
+        h.control->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+        VARIANT on = number_arg(1);
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&on, &named, 1, 1};
+        ASSERT_EQ(h.control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
+                                    nullptr, nullptr), S_OK);
+        ASSERT_TRUE(h.fill());
+        EXPECT_EQ(call(h.control, L"ExpandCabinet", {number_arg(150), number_arg(2)}), S_OK);
+    }
+    const std::string log = read_text("C:\\t\\tovra_treeview.log");
+    ASSERT_FALSE(log.empty());
+    // Every line dated in local time; among them the query that loaded the Inbox's documents.
+    const std::regex dated(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: .+\r?)");
+    std::istringstream lines(log);
+    std::string line;
+    bool query = false;
+    while (std::getline(lines, line)) {
+        EXPECT_TRUE(std::regex_match(line, dated)) << line;
+        query = query || (line.find("SELECT DISTINCT") != std::string::npos &&
+                          line.find("cabinet_id=150") != std::string::npos);
+    }
+    EXPECT_TRUE(query) << log;
+    DeleteFileA("C:\\t\\TOVRA_TreeView.dll");
 }
 
 } // namespace
