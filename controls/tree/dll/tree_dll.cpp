@@ -10,6 +10,9 @@
 #include "controls/tree/dll/tree_ctrl.h"
 #include "platform/classlib/olectl/olectl_registry.h"
 #include "platform/classlib/olectl/win32/olectl_module.h"
+#include "platform/classlib/olectl/win32/olectl_page.h"
+
+#include <new>
 
 namespace {
 
@@ -25,12 +28,15 @@ std::vector<OleRegValue> page_keys(const std::string &module_path)
     return olectl_class_keys(tree_page_registration(module_path, olectl_load_string(IDS_TREE_PAGE_TYPE_NAME)));
 }
 
-// The property page object comes with the control's windows; until then its class is
-// registered and refuses to be made.
-HRESULT page_create(REFIID, void **out)
+// CTOVRA_TreeViewPropPage: dialog 200 with caption string 200; it exchanges no data.
+HRESULT page_create(REFIID iid, void **out)
 {
-    *out = nullptr;
-    return E_NOTIMPL;
+    auto *page = new (std::nothrow) OlectlPropertyPage(IDD_TREE_PAGE, IDS_TREE_PAGE_CAPTION);
+    if (!page)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = page->QueryInterface(iid, out);
+    page->Release();
+    return hr;
 }
 
 const OlectlClass tree_classes[] = {

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <ole2.h>
 #include <olectl.h>
+#include <ocidl.h>
 
 #include <string>
 #include <vector>
@@ -238,6 +239,42 @@ TEST_F(TreeDll, EveryNewControlStartsWithTheDefaultsAndSelectedCountCannotBeSet)
     stream->Release();
     persist->Release();
     second->Release();
+    EXPECT_EQ(call(module_, "DllUnregisterServer"), S_OK);
+}
+
+TEST_F(TreeDll, ThePropertyPageIsTheGeneralDialogTheControlNames)
+{
+    ASSERT_EQ(call(module_, "DllRegisterServer"), S_OK);
+    IDispatch *control = make_control();
+    ASSERT_NE(control, nullptr);
+    ISpecifyPropertyPages *specify = nullptr;
+    ASSERT_EQ(control->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void **>(&specify)), S_OK);
+    CAUUID pages{};
+    ASSERT_EQ(specify->GetPages(&pages), S_OK);
+    ASSERT_EQ(pages.cElems, 1u);
+    IPropertyPage *page = nullptr;
+    ASSERT_EQ(CoCreateInstance(pages.pElems[0], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                               reinterpret_cast<void **>(&page)), S_OK);
+    CoTaskMemFree(pages.pElems);
+    PROPPAGEINFO info{};
+    ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+    EXPECT_EQ(std::wstring(info.pszTitle ? info.pszTitle : L""), L"General");
+    EXPECT_GT(info.size.cx, info.size.cy);
+    CoTaskMemFree(info.pszTitle);
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 500, 200, nullptr, nullptr, nullptr, nullptr);
+    RECT area{0, 0, 400, 120};
+    ASSERT_EQ(page->Activate(parent, &area, TRUE), S_OK);
+    HWND dialog = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(dialog, nullptr);
+    char text[200] = "";
+    GetWindowTextA(GetWindow(dialog, GW_CHILD), text, sizeof text);
+    EXPECT_EQ(std::string(text), "TODO: Place controls to manipulate properties of TOVRA_TreeView Control on this dialog.");
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    page->Deactivate();
+    page->Release();
+    DestroyWindow(parent);
+    specify->Release();
+    control->Release();
     EXPECT_EQ(call(module_, "DllUnregisterServer"), S_OK);
 }
 
