@@ -123,6 +123,43 @@ TEST_F(TreeDocWindow, AMenuCommandReportsTheCurrentItemsKindWithTheActionId)
     EXPECT_EQ(folder[0].command, 13);
 }
 
+TEST_F(TreeDocWindow, TheSelectedFoldersMenuRunsAnEntryByItsMnemonic)
+{
+    for (const RecordedMenuItem &item : h_.services.menus[TreeMenu::Folder])
+        wnd_->menu_append(TreeMenu::Folder, item.id, item.text, item.separator);
+    click(oneil_);
+    RECT label{};
+    *reinterpret_cast<HTREEITEM *>(&label) = reinterpret_cast<HTREEITEM>(oneil_);
+    ASSERT_TRUE(SendMessageA(wnd_->hwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+    const LPARAM at = MAKELPARAM(label.left + 3, (label.top + label.bottom) / 2);
+    // The menu's loop reads the typed "o" (and, should it not take it, Escape) from the queue.
+    PostMessageA(wnd_->hwnd(), WM_KEYDOWN, 'O', 0);
+    PostMessageA(wnd_->hwnd(), WM_CHAR, 'o', 0);
+    PostMessageA(wnd_->hwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    SendMessageA(wnd_->hwnd(), WM_RBUTTONUP, 0, at);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    const auto folder = h_.services.events_of(TreeEvent::FolderCommand);
+    ASSERT_EQ(folder.size(), 1u);
+    EXPECT_EQ(folder[0].text, "O'Neil");
+    EXPECT_EQ(folder[0].command, 13) << "&Open";
+
+    // A cabinet that is not selected opens no menu (the right button does not select it), so
+    // the right-button release returns at once and the Escape waiting for a menu stays unused.
+    h_.services.events.clear();
+    *reinterpret_cast<HTREEITEM *>(&label) = reinterpret_cast<HTREEITEM>(h_.cabinet(2));
+    ASSERT_TRUE(SendMessageA(wnd_->hwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+    for (const RecordedMenuItem &item : h_.services.menus[TreeMenu::Cabinet])
+        wnd_->menu_append(TreeMenu::Cabinet, item.id, item.text, item.separator);
+    SendMessageA(wnd_->hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(label.left + 3, (label.top + label.bottom) / 2));
+    SendMessageA(wnd_->hwnd(), WM_RBUTTONUP, 0, MAKELPARAM(label.left + 3, (label.top + label.bottom) / 2));
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_TRUE(h_.services.events.empty());
+    EXPECT_FALSE(h_.tree.is_selected(h_.cabinet(2)));
+}
+
 TEST_F(TreeDocWindow, TheTreeShowsItsPicturesAndMenusFillFromSetMenu)
 {
     EXPECT_EQ(TreeView_GetImageList(wnd_->hwnd(), TVSIL_NORMAL) != nullptr, true);
