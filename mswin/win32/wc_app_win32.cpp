@@ -32,6 +32,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_mswin.h"
+#include "vnt/sm_os.h"
 
 namespace {
 

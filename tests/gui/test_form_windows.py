@@ -825,7 +825,8 @@ def grid_and_chart(run):
 def patients_list_scrolls(run):
     """The patients list (F7, the clinic database's 30 patients in rows of their own windows)
     scrolls: Down on the last row brings the next patient up under the cursor, which stays on
-    that row (typing replaces its number, shown selected), and PgDn shows the next twelve."""
+    that row; a saved patient's number takes no typing, the name entered by Tab shows selected and
+    typing replaces it; PgDn shows the next twelve."""
     run.start(run.ini({}), env={"QDBDIR": windows_path(run.build) + "\\"})
     wait_forms(run, ["Patient"])
     run.wait_quiet()
@@ -834,9 +835,11 @@ def patients_list_scrolls(run):
     wait_texts(run, {first: "1001", last: "1011"})
     run.keys(*["Down"] * 12)
     wait_texts(run, {first: "1002", last: "1012"})
-    # The row entered by the arrow shows its number selected: what is typed replaces it.
+    # A saved patient keeps the number; the name entered by Tab is replaced by what is typed.
     run.type("9")
-    wait_texts(run, {first: "1002", 61: "1011", last: "9"})
+    run.keys("Tab")
+    run.type("Adams")
+    wait_texts(run, {first: "1002", 61: "1011", last: "1012", last + 1: "Adams"})
     run.keys("Next")
     wait_texts(run, {first: "1013", last: "1023"})
 
