@@ -28,7 +28,6 @@
 #include "present/core/pi_globals.h"
 #include "present/core/pi_units.h"
 #include "vnt/sm_install.h"
-#include "vnt/sm_os.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_mswin.h"
