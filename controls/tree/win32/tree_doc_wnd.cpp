@@ -46,6 +46,9 @@ bool TreeDocWnd::create(HWND parent, const RECT &area)
     if (!tree)
         return false;
     view_.attach(tree);
+    // A control activated again makes its tree anew: the old window's pictures go.
+    if (images_)
+        ImageList_Destroy(images_);
     images_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 12);
     if (HBITMAP pictures = LoadBitmapA(module_, MAKEINTRESOURCEA(IDB_TREE_PICTURES))) {
         ImageList_AddMasked(images_, pictures, RGB(0, 0, 0));
