@@ -27,6 +27,17 @@ Win32TreeView::~Win32TreeView()
             DeleteObject(entry.bitmap);
 }
 
+void Win32TreeView::set_image_list(HIMAGELIST images)
+{
+    if (images == images_)
+        return;
+    for (TreeIconCacheEntry &entry : cache_)
+        if (entry.bitmap)
+            DeleteObject(entry.bitmap);
+    cache_.clear();
+    images_ = images;
+}
+
 TreeItem Win32TreeView::insert_item(TreeItem parent, TreeItem after, const TreeItemSpec &spec)
 {
     if (!exists())

@@ -29,8 +29,9 @@ public:
 
     void attach(HWND tree) { hwnd_ = tree; }
     HWND hwnd() const { return hwnd_; }
-    // The tree's image list; its first three pictures are the kinds' defaults.
-    void set_image_list(HIMAGELIST images) { images_ = images; }
+    // The tree's image list; its first three pictures are the kinds' defaults. A new list
+    // starts a new picture cache.
+    void set_image_list(HIMAGELIST images);
 
     bool exists() const override { return hwnd_ && IsWindow(hwnd_); }
     TreeItem insert_item(TreeItem parent, TreeItem after, const TreeItemSpec &spec) override;
