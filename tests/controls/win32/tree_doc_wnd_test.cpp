@@ -160,6 +160,54 @@ TEST_F(TreeDocWindow, TheSelectedFoldersMenuRunsAnEntryByItsMnemonic)
     EXPECT_FALSE(h_.tree.is_selected(h_.cabinet(2)));
 }
 
+// A 16 by 16 bitmap file of one colour.
+void write_bitmap(const std::string &path, COLORREF colour)
+{
+    std::string data(54 + 16 * 16 * 3, '\0');
+    auto put32 = [&](size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            data[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    data[0] = 'B';
+    data[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(data.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 16);
+    put32(22, 16);
+    data[26] = 1;
+    data[28] = 24;
+    for (size_t i = 54; i + 2 < data.size(); i += 3) {
+        data[i] = static_cast<char>(GetBValue(colour));
+        data[i + 1] = static_cast<char>(GetGValue(colour));
+        data[i + 2] = static_cast<char>(GetRValue(colour));
+    }
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+TEST_F(TreeDocWindow, PictureFilesJoinTheImageListOnceAndMissingOnesTakeTheKindsDefault)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string file = std::string(temp) + "vnt_tree_picture.bmp";
+    write_bitmap(file, RGB(0, 0, 255));
+    HIMAGELIST images = TreeView_GetImageList(wnd_->hwnd(), TVSIL_NORMAL);
+    const int before = ImageList_GetImageCount(images);
+    const struct {
+        int kind;
+        std::string file;
+        int index;
+    } cases[] = {
+        {3, file, before}, {4, file, before}, {3, "", 1}, {4, "", 2}, {1, "", 0},
+        {3, std::string(temp) + "no_such_picture.bmp", 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(h_.tree.icon_index(c.kind, c.file), c.index) << c.kind << " " << c.file;
+    EXPECT_EQ(ImageList_GetImageCount(images), before + 1);
+    EXPECT_EQ(h_.tree.icon_cache().size(), 1u);
+    DeleteFileA(file.c_str());
+}
+
 TEST_F(TreeDocWindow, TheTreeShowsItsPicturesAndMenusFillFromSetMenu)
 {
     EXPECT_EQ(TreeView_GetImageList(wnd_->hwnd(), TVSIL_NORMAL) != nullptr, true);
