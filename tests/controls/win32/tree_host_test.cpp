@@ -251,6 +251,51 @@ TEST(TreeHosted, AContainerActivatesItAndItsFillShowsTheCabinets)
     EXPECT_NE(std::find(events.begin(), events.end(), 9), events.end()) << "FilterApplied";
 }
 
+// Counts the focus messages a window gets.
+LRESULT CALLBACK count_focus(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR count)
+{
+    if (message == WM_SETFOCUS)
+        ++*reinterpret_cast<int *>(count);
+    return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+TEST(TreeHosted, TheFocusIsHandedOverOnceAndKeysMoveItBetweenTheChildren)
+{
+    Hosted h(dll_path());
+    ASSERT_TRUE(h.ok());
+    HWND edit = child_with_id(h.host, 1);
+    HWND button = child_with_id(h.host, 3);
+    ASSERT_TRUE(edit && button && h.tree);
+    HWND control_window = GetParent(edit);
+    int edit_focus = 0, control_focus = 0;
+    SetWindowSubclass(edit, count_focus, 77, reinterpret_cast<DWORD_PTR>(&edit_focus));
+    SetWindowSubclass(control_window, count_focus, 77, reinterpret_cast<DWORD_PTR>(&control_focus));
+    SetFocus(control_window);
+    pump(10);
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(control_focus, 1);
+    EXPECT_EQ(edit_focus, 1) << "one hand-over, then quiet";
+
+    IOleInPlaceActiveObject *active = nullptr;
+    ASSERT_EQ(h.control->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void **>(&active)), S_OK);
+    const struct {
+        WPARAM key;
+        HWND from, to;
+    } steps[] = {{VK_TAB, edit, button}, {VK_RETURN, button, h.tree}, {VK_LEFT, h.tree, h.tree}};
+    for (const auto &step : steps) {
+        SetFocus(step.from);
+        MSG msg{step.from, WM_KEYDOWN, step.key, 0, 0, {}};
+        EXPECT_EQ(active->TranslateAccelerator(&msg), S_OK) << step.key;
+        EXPECT_EQ(GetFocus(), step.to) << step.key;
+    }
+    MSG other{edit, WM_KEYDOWN, 'A', 0, 0, {}};
+    SetFocus(edit);
+    EXPECT_EQ(active->TranslateAccelerator(&other), S_FALSE) << "typing stays the text area's";
+    active->Release();
+    RemoveWindowSubclass(edit, count_focus, 77);
+    RemoveWindowSubclass(control_window, count_focus, 77);
+}
+
 TEST(TreeHosted, DebugModeWritesDatedLinesBesideTheLibrary)
 {
     // The library at C:\t\TOVRA_TreeView.dll logs to c:\t\tovra_treeview.log.
