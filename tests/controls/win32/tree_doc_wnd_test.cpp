@@ -41,7 +41,7 @@ protected:
         cls.hInstance = GetModuleHandleA(nullptr);
         cls.lpszClassName = "VntTreeDocTestParent";
         RegisterClassA(&cls);
-        parent_ = CreateWindowExA(0, cls.lpszClassName, "tree", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 700,
+        parent_ = CreateWindowExA(0, cls.lpszClassName, "tree", WS_OVERLAPPEDWINDOW, 0, 0, 400, 700,
                                   nullptr, nullptr, cls.hInstance, nullptr);
         wnd_ = std::make_unique<TreeDocWnd>(module_, h_.tree, h_.control, logic_);
         notified = wnd_.get();
