@@ -8,7 +8,10 @@
 //   tree/    the document tree's data side: connecting, the host's statement slots, filling
 //            cabinets and folders, loading documents with labels and tooltips, opening and
 //            finding a document (tree_control.h), over the tree and window-service interfaces
-//            (tree_view.h, tree_services.h) that the Windows control gives their Win32 form
+//            (tree_view.h, tree_services.h) that the Windows control gives their Win32 form;
+//            the window's decisions on selection, menus, keys and focus (tree_window_logic.h),
+//            the owner-drawn menus' records and mnemonics (tree_menu_model.h), and the
+//            module's identifiers, registration data and debug log (tree_ids.h, tree_module.h)
 // Everything here is portable: the driver manager is unixODBC natively and odbc32 on Windows.
 // This header declares nothing; include the header of the room you need.
 #pragma once

@@ -18,7 +18,7 @@ if [ "${1:-all}" != "run" ]; then
   # as the display of its window tests, xdotool to drive them and libX11 (libx11-6) to read the
   # screen, x11-apps (xwd, xwininfo) to look at its windows by hand;
   # SQLite, against which the built-in engine's answers are checked; widl (mingw-w64-tools), which
-  # compiles the IDL of the COM test server into its type library.
+  # compiles the IDL of the COM test server and of the document controls into type libraries.
   packages="$packages libgtest-dev libgmock-dev tmux libtiff-tools clang libclang-rt-14-dev libsqlite3-dev lld
     g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool libx11-6 x11-apps mingw-w64-tools"
   # The ODBC engine's tests: SQLite's ODBC driver, and a PostgreSQL server they start

@@ -120,14 +120,24 @@ inline std::vector<std::string> rows_of(OdbcSession &session, const std::string 
     return rows;
 }
 
-// A tree control on the memory tree and recording services.
-struct TreeHarness {
-    MemoryTreeView tree;
+// The children of an item (of 0: the root items), in order, on any tree.
+inline std::vector<TreeItem> tree_children(const TreeView &tree, TreeItem parent)
+{
+    std::vector<TreeItem> out;
+    for (TreeItem item = tree.child_item(parent); item; item = tree.next_sibling(item))
+        out.push_back(item);
+    return out;
+}
+
+// A tree control on a tree (the memory tree, or a Windows tree view of the tests) and
+// recording services.
+template <typename Tree> struct BasicTreeHarness {
+    Tree tree;
     RecordingTreeServices services;
     TreeControlData control{tree, services};
     std::vector<std::string> statements = docdb_folder_statements();
 
-    TreeHarness()
+    BasicTreeHarness()
     {
         tree.on_expanding = [this](TreeItem item) { control.OnItemExpanding(item); };
         // The slots hold the statements, and nothing more of an earlier fill's.
@@ -180,7 +190,7 @@ struct TreeHarness {
     TreeItem cabinet(int id) const { return tree_find_root(tree, static_cast<std::uint32_t>(id)); }
     TreeItem child(TreeItem parent, const std::string &text) const
     {
-        for (TreeItem item : tree.children(parent))
+        for (TreeItem item : tree_children(tree, parent))
             if (tree.item_text(item) == text)
                 return item;
         return 0;
@@ -188,10 +198,12 @@ struct TreeHarness {
     std::vector<std::string> texts(TreeItem parent) const
     {
         std::vector<std::string> out;
-        for (TreeItem item : tree.children(parent))
+        for (TreeItem item : tree_children(tree, parent))
             out.push_back(tree.item_text(item));
         return out;
     }
 };
+
+using TreeHarness = BasicTreeHarness<MemoryTreeView>;
 
 } // namespace controls_test

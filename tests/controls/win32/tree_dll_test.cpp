@@ -1,0 +1,334 @@
+// TOVRA_TreeView.dll under Wine: self-registration and its undoing, a type library that cannot
+// be registered, the dispatch schema as the type library gives it, property defaults of every
+// new instance, the refused set of SelectedCount, and the version-only persistence.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <ole2.h>
+#include <olectl.h>
+#include <ocidl.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/tree/tree_ids.h"
+
+namespace {
+
+std::string dll_path()
+{
+    std::string path = std::string("Z:") + VNT_TREE_DLL;
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+std::wstring wide(const char *text)
+{
+    std::wstring out;
+    for (; *text; text++)
+        out += static_cast<wchar_t>(static_cast<unsigned char>(*text));
+    return out;
+}
+
+// A default value under HKEY_CLASSES_ROOT ("<none>" when the key is missing).
+std::string class_value(const std::string &key, const char *name = nullptr)
+{
+    char value[512] = "";
+    DWORD size = sizeof value;
+    if (RegGetValueA(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return "<none>";
+    return value;
+}
+
+bool class_key_exists(const std::string &key)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+using EntryPoint = HRESULT(WINAPI *)();
+
+class TreeDll : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        module_ = LoadLibraryA(dll_path().c_str());
+        ASSERT_NE(module_, nullptr) << dll_path();
+    }
+    void TearDown() override
+    {
+        if (module_)
+            FreeLibrary(module_);
+        CoUninitialize();
+    }
+    HRESULT call(HMODULE module, const char *name)
+    {
+        auto entry = reinterpret_cast<EntryPoint>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+        return entry ? entry() : E_FAIL;
+    }
+    // A new control by its program id, as a host makes it.
+    IDispatch *make_control()
+    {
+        CLSID clsid;
+        if (FAILED(CLSIDFromProgID(wide(TREE_PROGID).c_str(), &clsid)))
+            return nullptr;
+        IDispatch *control = nullptr;
+        if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                    reinterpret_cast<void **>(&control))))
+            return nullptr;
+        return control;
+    }
+    DISPID id_of(IDispatch *control, const char *name)
+    {
+        std::wstring w = wide(name);
+        LPOLESTR names[] = {w.data()};
+        DISPID id = -1;
+        control->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+        return id;
+    }
+    HRESULT get(IDispatch *control, const char *name, VARIANT *value, EXCEPINFO *excep = nullptr)
+    {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VariantInit(value);
+        return control->Invoke(id_of(control, name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                               value, excep, nullptr);
+    }
+    HRESULT put(IDispatch *control, const char *name, VARIANT value, EXCEPINFO *excep = nullptr)
+    {
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{&value, &named, 1, 1};
+        return control->Invoke(id_of(control, name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params,
+                               nullptr, excep, nullptr);
+    }
+    std::string text_of(IDispatch *control, const char *name)
+    {
+        VARIANT v;
+        if (FAILED(get(control, name, &v)) || v.vt != VT_BSTR)
+            return "<failed>";
+        std::string out;
+        for (UINT i = 0; i < SysStringLen(v.bstrVal); i++)
+            out += static_cast<char>(v.bstrVal[i]);
+        VariantClear(&v);
+        return out;
+    }
+    long long_of(IDispatch *control, const char *name)
+    {
+        VARIANT v;
+        if (FAILED(get(control, name, &v)) || v.vt != VT_I4)
+            return -999;
+        return v.lVal;
+    }
+
+    HMODULE module_ = nullptr;
+};
+
+TEST_F(TreeDll, RegistersItsClassesAndTypeLibraryAndUnregisteringLeavesNothing)
+{
+    ASSERT_EQ(call(module_, "DllRegisterServer"), S_OK);
+    const std::string clsid = std::string("CLSID\\") + TREE_CLSID_TEXT;
+    EXPECT_EQ(class_value(clsid), "TOVRA_TreeView Control");
+    EXPECT_EQ(class_value(clsid + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(class_value(clsid + "\\MiscStatus\\1"), "131473");
+    EXPECT_EQ(class_value(clsid + "\\TypeLib"), TREE_LIBID_TEXT);
+    EXPECT_EQ(class_value(clsid + "\\Version"), "1.0");
+    EXPECT_EQ(class_value(std::string("CLSID\\") + TREE_PAGE_CLSID_TEXT), "TOVRA_TreeView Property Page");
+    EXPECT_NE(class_value(std::string("TypeLib\\") + TREE_LIBID_TEXT + "\\1.0"), "<none>");
+    CLSID by_progid{};
+    ASSERT_EQ(CLSIDFromProgID(wide(TREE_PROGID).c_str(), &by_progid), S_OK);
+    CLSID expected{};
+    CLSIDFromString(wide(TREE_CLSID_TEXT).data(), &expected);
+    EXPECT_TRUE(IsEqualCLSID(by_progid, expected));
+
+    ASSERT_EQ(call(module_, "DllUnregisterServer"), S_OK);
+    for (const std::string &key : {clsid, std::string("CLSID\\") + TREE_PAGE_CLSID_TEXT, std::string(TREE_PROGID),
+                                   std::string(TREE_PAGE_PROGID), std::string("TypeLib\\") + TREE_LIBID_TEXT})
+        EXPECT_FALSE(class_key_exists(key)) << key;
+}
+
+TEST_F(TreeDll, ALibraryWhoseTypeLibraryCannotBeLoadedRefusesToRegister)
+{
+    // A copy whose TYPELIB resource holds no type library.
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string copy = std::string(temp) + "tree_bad_typelib.dll";
+    ASSERT_TRUE(CopyFileA(dll_path().c_str(), copy.c_str(), FALSE));
+    std::vector<WORD> languages;
+    EnumResourceLanguagesA(
+        module_, "TYPELIB", MAKEINTRESOURCEA(1),
+        [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list) -> BOOL {
+            reinterpret_cast<std::vector<WORD> *>(list)->push_back(language);
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&languages));
+    ASSERT_FALSE(languages.empty());
+    HANDLE update = BeginUpdateResourceA(copy.c_str(), FALSE);
+    ASSERT_NE(update, nullptr);
+    char garbage[] = "not a type library, not at all";
+    for (WORD language : languages)
+        ASSERT_TRUE(UpdateResourceA(update, "TYPELIB", MAKEINTRESOURCEA(1), language, garbage, sizeof garbage));
+    ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+    HMODULE stripped = LoadLibraryA(copy.c_str());
+    ASSERT_NE(stripped, nullptr);
+    EXPECT_EQ(call(stripped, "DllRegisterServer"), static_cast<HRESULT>(0x80040200));
+    EXPECT_FALSE(class_key_exists(std::string("CLSID\\") + TREE_CLSID_TEXT));
+    FreeLibrary(stripped);
+    DeleteFileA(copy.c_str());
+}
+
+TEST_F(TreeDll, EveryNewControlStartsWithTheDefaultsAndSelectedCountCannotBeSet)
+{
+    ASSERT_EQ(call(module_, "DllRegisterServer"), S_OK);
+    IDispatch *first = make_control();
+    ASSERT_NE(first, nullptr);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = 0;
+    EXPECT_EQ(put(first, "DocMultiSelect", v), S_OK);
+    v.lVal = 1;
+    EXPECT_EQ(put(first, "DebugMode", v), S_OK);
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(L"%d.%m.%Y");
+    EXPECT_EQ(put(first, "DOBFormat", text), S_OK);
+    EXPECT_EQ(put(first, "DocFilter", text), S_OK);
+    EXPECT_EQ(text_of(first, "DOBFormat"), "%d.%m.%Y");
+    VariantClear(&text);
+    EXPECT_EQ(long_of(first, "DocMultiSelect"), 0);
+    first->Release();
+
+    IDispatch *second = make_control();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(long_of(second, "DocMultiSelect"), 1);
+    EXPECT_EQ(text_of(second, "DefaultExpand"), "1");
+    EXPECT_EQ(text_of(second, "DOBFormat"), "%m/%d/%Y");
+    EXPECT_EQ(long_of(second, "DebugMode"), 0);
+    for (const char *empty : {"DocFilter", "DocTooltipFields", "LoginID", "ServerType", "Filter"})
+        EXPECT_EQ(text_of(second, empty), "") << empty;
+    EXPECT_EQ(long_of(second, "SelectedCount"), 0);
+    EXPECT_EQ(text_of(second, "GetSelectedDocIds"), "");
+
+    EXCEPINFO excep{};
+    v.lVal = 3;
+    EXPECT_EQ(put(second, "SelectedCount", v, &excep), DISP_E_EXCEPTION);
+    EXPECT_EQ(excep.scode, CTL_E_SETNOTSUPPORTED);
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrSource);
+    SysFreeString(excep.bstrHelpFile);
+
+    // The version alone is saved: 1.0 as four bytes; a short stream does not load.
+    IPersistStreamInit *persist = nullptr;
+    ASSERT_EQ(second->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void **>(&persist)), S_OK);
+    IStream *stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    EXPECT_EQ(persist->Save(stream, TRUE), S_OK);
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    EXPECT_EQ(stat.cbSize.QuadPart, 4u);
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(persist->Load(stream), S_OK);
+    EXPECT_NE(persist->Load(stream), S_OK) << "nothing left to read";
+    stream->Release();
+    persist->Release();
+    second->Release();
+    EXPECT_EQ(call(module_, "DllUnregisterServer"), S_OK);
+}
+
+TEST_F(TreeDll, ThePropertyPageIsTheGeneralDialogTheControlNames)
+{
+    ASSERT_EQ(call(module_, "DllRegisterServer"), S_OK);
+    IDispatch *control = make_control();
+    ASSERT_NE(control, nullptr);
+    ISpecifyPropertyPages *specify = nullptr;
+    ASSERT_EQ(control->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void **>(&specify)), S_OK);
+    CAUUID pages{};
+    ASSERT_EQ(specify->GetPages(&pages), S_OK);
+    ASSERT_EQ(pages.cElems, 1u);
+    IPropertyPage *page = nullptr;
+    ASSERT_EQ(CoCreateInstance(pages.pElems[0], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                               reinterpret_cast<void **>(&page)), S_OK);
+    CoTaskMemFree(pages.pElems);
+    PROPPAGEINFO info{};
+    ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+    EXPECT_EQ(std::wstring(info.pszTitle ? info.pszTitle : L""), L"General");
+    EXPECT_GT(info.size.cx, info.size.cy);
+    CoTaskMemFree(info.pszTitle);
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 500, 200, nullptr, nullptr, nullptr, nullptr);
+    RECT area{0, 0, 400, 120};
+    ASSERT_EQ(page->Activate(parent, &area, TRUE), S_OK);
+    HWND dialog = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(dialog, nullptr);
+    char text[200] = "";
+    GetWindowTextA(GetWindow(dialog, GW_CHILD), text, sizeof text);
+    EXPECT_EQ(std::string(text), "TODO: Place controls to manipulate properties of TOVRA_TreeView Control on this dialog.");
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    page->Deactivate();
+    page->Release();
+    DestroyWindow(parent);
+    specify->Release();
+    control->Release();
+    EXPECT_EQ(call(module_, "DllUnregisterServer"), S_OK);
+}
+
+TEST_F(TreeDll, TheTypeLibraryGivesTheDispatchSchema)
+{
+    ASSERT_EQ(call(module_, "DllRegisterServer"), S_OK);
+    IDispatch *control = make_control();
+    ASSERT_NE(control, nullptr);
+    const struct {
+        const char *name;
+        DISPID id;
+    } ids[] = {{"Init", 1}, {"document_id", 2}, {"SaveSelectedDocs", 4}, {"SetMenu", 5}, {"Filter", 6},
+               {"Requery", 7}, {"SelectedCount", 8}, {"ExpandCabinet", 9}, {"DocMultiSelect", 10},
+               {"GetSelectedDocIds", 13}, {"SqlInit", 14}, {"SqlAdd", 15}, {"DOBFormat", 16},
+               {"GetCurrentObject", 22}, {"RefreshSelectedNode", 24}, {"LoginID", 25}, {"DebugMode", 30}};
+    for (const auto &c : ids)
+        EXPECT_EQ(id_of(control, c.name), c.id) << c.name;
+
+    ITypeInfo *info = nullptr;
+    ASSERT_EQ(control->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK);
+    UINT index = 0;
+    BSTR help = nullptr;
+    // Init: four texts; SqlInit: a number and a text, giving a number.
+    FUNCDESC *desc = nullptr;
+    bool seen_init = false, seen_sql = false;
+    TYPEATTR *attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    for (index = 0; index < attr->cFuncs; index++) {
+        if (FAILED(info->GetFuncDesc(index, &desc)))
+            continue;
+        if (desc->memid == 1) {
+            seen_init = true;
+            ASSERT_EQ(desc->cParams, 4);
+            for (int i = 0; i < 4; i++)
+                EXPECT_EQ(desc->lprgelemdescParam[i].tdesc.vt, VT_BSTR);
+            info->GetDocumentation(desc->memid, nullptr, &help, nullptr, nullptr);
+            EXPECT_EQ(std::wstring(help ? help : L""), L"method Init");
+            SysFreeString(help);
+        }
+        if (desc->memid == 14) {
+            seen_sql = true;
+            ASSERT_EQ(desc->cParams, 2);
+            EXPECT_EQ(desc->lprgelemdescParam[0].tdesc.vt, VT_I4);
+            EXPECT_EQ(desc->lprgelemdescParam[1].tdesc.vt, VT_BSTR);
+            EXPECT_EQ(desc->elemdescFunc.tdesc.vt, VT_I4);
+        }
+        info->ReleaseFuncDesc(desc);
+    }
+    info->ReleaseTypeAttr(attr);
+    EXPECT_TRUE(seen_init);
+    EXPECT_TRUE(seen_sql);
+    info->Release();
+    control->Release();
+    EXPECT_EQ(call(module_, "DllUnregisterServer"), S_OK);
+}
+
+} // namespace
