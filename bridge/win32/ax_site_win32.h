@@ -10,12 +10,13 @@
 //                          and the ActiveX hook the COM side calls.
 //   ax_subclass_win32.cpp  the control's own windows subclassed: mouse and keys routed between
 //                          the control and the runtime's window stack.
-//   ax_picture_win32.cpp   sm_com_load_picture.
+//   (sm_com_load_picture, the picture objects scripts hand to controls, is the window
+//   layer's: mswin/win32/mw_script_functions_win32.cpp.)
 //
 // Ownership: the site is made by the widget kind's style routine and lives until the widget's
 // window goes (mw_ax_widget_release). It keeps one reference on each tear-off and releases them
 // until they go, so a control that kept a reference cannot keep the container alive. A tear-off
-// outliving its site only answers E_UNEXPECTED (the site clears the tear-off's owner first).
+// goes with its site even while a control still holds it.
 #pragma once
 
 #include "bridge/win32/com_win32.h"
@@ -48,7 +49,6 @@ public:
             delete this;
         return left;
     }
-    void orphan() { owner_ = nullptr; }
 
 protected:
     SmOleSite *owner_;
@@ -123,10 +123,17 @@ public:
 
 // The site of an owner header, or null when the header is not a site's.
 SmAxControlSite *ax_site_of_header(void *header);
+// The screen of a widget's window-layer record, or null.
+SmScreen *ax_screen_of(WcFieldRec *field);
 // The site of a widget's window-layer record, or null.
 SmAxControlSite *ax_site_of_field(WcFieldRec *field);
 
+// A property bag over the widget's stored strings, without references (the caller adds one).
+IPropertyBag *ax_property_bag_new(SmWidget *widget);
+
 // The container's pieces that the others call.
+// Registers the "KWOBBactivex" window class: 1, or 0 when it cannot be.
+int mw_ax_register_class(HINSTANCE instance);
 WcFieldRec *mw_ax_find_site(HWND window);
 WcFieldRec *mw_ax_widget_container(void *node);
 void mw_ax_widget_release(WcFieldRec *field);

@@ -59,10 +59,6 @@ void mw_ax_ambient_colors_changed(void *field_record);
 /* QueryInterface on the control of an ActiveX widget by object id, else as sm_com_QueryInterface
  * (Windows): the HRESULT, also left in the COM status. */
 int sm_ax_QueryInterface(int object_id, const void *iid, void **out);
-/* A picture (BMP and the other pictures the window layer reads) as a COM object: its object id;
- * -4 when the file does not load (status DISP_E_PARAMNOTFOUND), -2 when no picture object can
- * be made. width and height: 0 for the picture's own size ("sm_com_load_picture(s,i,i)"). */
-int sm_com_load_picture(const char *name, int width, int height);
 
 #ifdef __cplusplus
 }
