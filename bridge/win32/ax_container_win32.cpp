@@ -121,8 +121,9 @@ int site_create(WcFieldData *data, void **create_param, uint32_t *style, int16_t
         return -1;
     PiObject *object = static_cast<PiObject *>(data->object);
     SmWidget *widget = widget_of(object);
-    auto *site = new (std::nothrow)
-        SmAxControlSite(data->field, static_cast<SmScreen *>(data->screen), widget, object ? pi_obj_is_hidden(object) : 0);
+    // The field layer passes no screen: the form record knows it.
+    SmScreen *screen = data->screen ? static_cast<SmScreen *>(data->screen) : ax_screen_of(data->field);
+    auto *site = new (std::nothrow) SmAxControlSite(data->field, screen, widget, object ? pi_obj_is_hidden(object) : 0);
     if (!site)
         return -1;
     // The field layer frees the cell with sm_ffree once the window exists.
