@@ -62,5 +62,37 @@ def control_on_screen(run):
     expect(text.index("client-site set") < text.index("load"), f"its site before the load:\n{text}")
 
 
+def journal_lines(journal, prefix):
+    text = journal.read_text(errors="replace") if journal.exists() else ""
+    return [line for line in text.splitlines() if line.startswith(prefix)]
+
+
+def wait_journal(run, journal, prefix, count, tries=40):
+    for _ in range(tries):
+        lines = journal_lines(journal, prefix)
+        if len(lines) >= count:
+            return lines
+        run.wait_quiet(0.5)
+    raise AssertionError(f"{count} journal lines {prefix!r} expected:\n{journal.read_text(errors='replace')}")
+
+
+def focus_in_and_out(run):
+    """Tab from the first field into the control: the control hears that its frame is active (the
+    container's message filter installed); a click into the last field takes the focus out again,
+    and the control hears that its frame is no longer active."""
+    journal = start(run)
+    log = wait_entry(run, "form.field.2.control")
+    run.wait_quiet()
+    before = len(journal_lines(journal, "frame-activate"))
+    run.keys("Tab")
+    lines = wait_journal(run, journal, "frame-activate", before + 1)
+    expect(lines[-1] == "frame-activate 1", f"the control's frame active after Tab: {lines}")
+    x, y, w, h = log["form.field.3"]["screen"]
+    run.click(x + w // 2, y + h // 2)
+    lines = wait_journal(run, journal, "frame-activate", len(lines) + 1)
+    expect(lines[-1] == "frame-activate 0", f"no longer active once the focus left: {lines}")
+    run.screenshot("focus")
+
+
 if __name__ == "__main__":
-    sys.exit(main({"control_on_screen": control_on_screen}))
+    sys.exit(main({"control_on_screen": control_on_screen, "focus_in_and_out": focus_in_and_out}))

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -384,6 +386,58 @@ TEST_F(ActiveXContainer, ColourChangesAndFocusReachTheControl)
     site()->focus_out();
     EXPECT_FALSE(site()->callback_installed);
     EXPECT_EQ(journal("frame-activate"), (std::vector<std::string>{"frame-activate 1", "frame-activate 0"}));
+}
+
+// A BMP of four colours, 4 x 2 pixels, 4 bits a pixel, as the window layer's reader takes it.
+void write_bmp(const std::string &path)
+{
+    const unsigned char palette[4][4] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}};
+    const unsigned char rows[2][4] = {{0x01, 0x23, 0, 0}, {0x32, 0x10, 0, 0}};
+    std::string bytes;
+    auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; i++)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    const std::uint32_t offset = 14 + 40 + 16 * 4, image = sizeof rows;
+    bytes += "BM";
+    put(offset + image, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);
+    put(4, 4);
+    put(2, 4);
+    put(1, 2);
+    put(4, 2);
+    put(0, 4);
+    put(image, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(16, 4);
+    put(0, 4);
+    for (int i = 0; i < 16; i++)
+        bytes.append(reinterpret_cast<const char *>(i < 4 ? palette[i] : palette[3]), 4);
+    bytes.append(reinterpret_cast<const char *>(rows), sizeof rows);
+    FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+TEST_F(ActiveXContainer, PicturesLoadAsObjectsAndAMissingFileIsRefused)
+{
+    EXPECT_EQ(sm_com_load_picture("no-such-picture.bmp", 0, 0), -4);
+    EXPECT_EQ(sm_com_result(), static_cast<int>(DISP_E_PARAMNOTFOUND));
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + "vnt-ax-picture.bmp";
+    write_bmp(path);
+    const int id = sm_com_load_picture(path.c_str(), 0, 0);
+    ASSERT_GT(id, 0) << sm_com_result();
+    const char *width = sm_com_get_property(id, "Width");
+    ASSERT_NE(width, nullptr) << sm_com_result();
+    EXPECT_GT(std::atoi(width), 0) << "HIMETRIC of 4 pixels";
+    sm_com_obj_destroy(id, 1);
+    DeleteFileA(path.c_str());
 }
 
 // The site's own interfaces, without a control.
