@@ -27,15 +27,14 @@ const char *vt_name(std::uint16_t vt)
     }
 }
 
-// Journal lines hold one line each: a story's line breaks are written as "\n".
+// Journal lines hold one line each: a story's line breaks are written as "\n". Backslashes
+// stay as they are, so Windows paths read as given.
 std::string one_line(const std::string &text)
 {
     std::string out;
     for (char c : text)
         if (c == '\n')
             out += "\\n";
-        else if (c == '\\')
-            out += "\\\\";
         else
             out += c;
     return out;

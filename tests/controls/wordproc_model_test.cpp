@@ -130,7 +130,7 @@ TEST(WordprocModel, TheJournalHoldsCallsTextsAndLiveObjects)
     Opened o("");
     const std::string path = temp_template(wp_template_parse("=main\n[a]\n"));
     o.add(path);
-    o.replace("[a]", "b\\c");
+    o.replace("[a]", "b\nc");
     o.server.release(o.find);
     const std::vector<std::string> &journal = o.server.journal();
     const auto has = [&](const std::string &line) {
@@ -138,9 +138,9 @@ TEST(WordprocModel, TheJournalHoldsCallsTextsAndLiveObjects)
     };
     EXPECT_TRUE(has("call Documents#2 14 method (ref BSTR:" + path + ")"));
     EXPECT_TRUE(has("text main: [a]"));
-    EXPECT_TRUE(has("text main: b\\\\c"));
+    EXPECT_TRUE(has("text main: b\\nc"));
     EXPECT_TRUE(has("call Find#8 444 method (ref BSTR:[a], ref I2:0, ref I2:0, ref I2:0, ref I2:0, ref I2:0, "
-                    "ref I2:0, ref I2:0, ref I2:0, ref BSTR:b\\\\c, ref I4:2, ref I2:0, ref I2:0, ref I2:0, ref I2:0)"))
+                    "ref I2:0, ref I2:0, ref I2:0, ref BSTR:b\\nc, ref I4:2, ref I2:0, ref I2:0, ref I2:0, ref I2:0)"))
         << journal.size();
     EXPECT_EQ(journal.back(), "live Application#1 Documents#2 Document#3 Window#4 Pane#5 View#6 Selection#7");
     EXPECT_EQ(journal[journal.size() - 2], "release Find#8");

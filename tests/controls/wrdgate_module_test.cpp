@@ -55,8 +55,9 @@ TEST(WrdgateDebugLog, LinesGoBesideTheModuleOnlyWhileDebugIsOn)
     h.control.wrd_debug_log("first");
     h.control.wrd_debug_log("second");
     const std::string text = read_text((h.dir / "wrdgate.log").string());
-    EXPECT_TRUE(std::regex_match(text, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: first\n"
-                                                  "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: second\n")))
+    // Text mode: Windows ends the lines with CR LF.
+    EXPECT_TRUE(std::regex_match(text, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: first\r?\n"
+                                                  "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: second\r?\n")))
         << text;
     // A log that cannot be opened drops the line.
     h.control.set_module_path((h.dir / "missing" / "wrdgate.ocx").string());

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,9 @@ struct WrdHarness {
     explicit WrdHarness(WpSwitches switches = {}) : server(switches)
     {
         static int serial = 0;
+        static const unsigned process = std::random_device{}();
         dir = std::filesystem::temp_directory_path() /
-              ("vnt-wrdgate-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+              ("vnt-wrdgate-" + std::to_string(process) + "-" + std::to_string(serial++));
         std::filesystem::create_directories(dir);
         control.SetDebugMode(true);
         control.on_debug_line = [this](const std::string &line) { debug_lines.push_back(line); };
