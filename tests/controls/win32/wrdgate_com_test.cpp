@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "controls/wrdgate/win32/wp_com_dispatch.h"
+#include "controls/wrdgate/win32/wrd_services_win32.h"
 #include "tests/controls/wrdgate_support.h"
 
 namespace controls_test {
@@ -128,6 +131,56 @@ TEST_F(WrdgateCom, TheServersErrorsReachTheCallerWithTheirText)
     SetEnvironmentVariableA("VNT_WORDPROC_FAIL", "create");
     EXPECT_EQ(control.MakeNewDocODBC(templ, "", kDocDsn, "", "", ""), 0);
     EXPECT_EQ(services_.boxes, std::vector<std::string>{"Couldn't start Word and get Application object."});
+}
+
+// The ADO road with Wine's own ADO: what it does is recorded, not pinned. Without an ODBC
+// "Default" data source Wine's provider cannot connect: the failure's line and box, result 0,
+// no word processor. Should it connect, the run reaches the macro with the whole ADO string.
+TEST_F(WrdgateCom, TheAdoRoadGoesAsFarAsThisAdoDoes)
+{
+    WrdHarness files;
+    WrdServicesWin32 services(GetModuleHandleA(nullptr));
+    WrdgateControlData control(services, factory_);
+    std::vector<std::string> lines;
+    control.SetDebugMode(true);
+    control.on_debug_line = [&](const std::string &line) { lines.push_back(line); };
+    control.SqlInit(0, "SELECT last_name_first_name AS name FROM kvn_patient WHERE chart_number = 1016");
+    std::string box;
+    std::thread watcher([&] {
+        for (int i = 0; i < 600 && box.empty(); i++) {
+            HWND found = FindWindowA("#32770", kWrdCaption);
+            if (found) {
+                char text[512] = "";
+                GetDlgItemTextA(found, 0xFFFF, text, sizeof text);
+                box = std::string("shown:") + text;
+                PostMessageA(found, WM_COMMAND, IDOK, 0);
+            }
+            Sleep(25);
+        }
+    });
+    const std::string templ = files.write_template("ado.dot", letter_template());
+    long result = -1;
+    try {
+        result = control.MakeNewDoc(templ, "C:\\d.doc", kDocDsn, "", "", "secret");
+    } catch (const WpFault &fault) {
+        ADD_FAILURE() << fault.what();
+    }
+    if (box.empty())
+        box = "none";
+    watcher.join();
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Connect database: Provider=MSDASQL.1;Persist Security Info=False;Data Source=vndocs;User ID=;Password=");
+    for (const std::string &line : lines)
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    if (lines.size() == 2 && lines[1].rfind("Failed to connect database", 0) == 0) {
+        EXPECT_EQ(box, "shown:" + lines[1].substr(std::strlen("Failed to connect database")));
+        EXPECT_TRUE(journal().empty());
+    } else {
+        EXPECT_EQ(lines.back(), "Set visible") << lines.back();
+        EXPECT_NE(last("call Application#1 445 method ").find("Password=secret"), std::string::npos);
+    }
+    std::printf("ADO under this Wine: %s; box %s\n", lines.back().c_str(), box.c_str());
 }
 
 } // namespace

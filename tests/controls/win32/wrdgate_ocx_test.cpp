@@ -464,5 +464,70 @@ TEST_F(WrdgateOcx, TheTemplateDialogListsChoosesWarnsAndCancels)
     EXPECT_TRUE(journal().empty());
 }
 
+TEST_F(WrdgateOcx, DrawingPutsTheIconAtTheTopLeftAndLeavesTheBackground)
+{
+    IViewObject *view = nullptr;
+    ASSERT_EQ(control_->QueryInterface(IID_IViewObject, reinterpret_cast<void **>(&view)), S_OK);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 64, 64};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &all, green);
+    const RECTL bounds{20, 10, 60, 50};
+    EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0), S_OK);
+    // The page's blue inside the icon's square at the bounds' corner; green everywhere else.
+    EXPECT_EQ(GetPixel(dc, 20 + 7, 10 + 4), RGB(32, 96, 224));
+    for (const POINT p : {POINT{5, 5}, POINT{20 + 7, 10 + 20}, POINT{40, 40}, POINT{20 + 20, 10 + 4}})
+        EXPECT_EQ(GetPixel(dc, p.x, p.y), RGB(0, 255, 0)) << p.x << "," << p.y;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteObject(green);
+    DeleteDC(dc);
+    view->Release();
+}
+
+// Hosted by a real container (Wine's ATL control host): the window of its in-place site reaches
+// the template's macro.
+TEST_F(WrdgateOcx, HostedByAContainerTheMacroGetsTheContainersWindow)
+{
+    OleInitialize(nullptr);
+    HMODULE atl = LoadLibraryA("atl.dll");
+    auto init = reinterpret_cast<BOOL(WINAPI *)()>(reinterpret_cast<void *>(GetProcAddress(atl, "AtlAxWinInit")));
+    auto get_control = reinterpret_cast<HRESULT(WINAPI *)(HWND, IUnknown **)>(
+        reinterpret_cast<void *>(GetProcAddress(atl, "AtlAxGetControl")));
+    ASSERT_TRUE(init && get_control);
+    init();
+    HWND frame = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    HWND host = CreateWindowExA(0, "AtlAxWin", WRD_PROGID, WS_CHILD | WS_VISIBLE, 0, 0, 100, 50, frame, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    IUnknown *unknown = nullptr;
+    ASSERT_EQ(get_control(host, &unknown), S_OK);
+    IDispatch *hosted = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&hosted)), S_OK);
+    unknown->Release();
+    std::swap(hosted, control_);
+    WrdHarness files;
+    call("SqlInit", {0L, std::string("SELECT 1")});
+    call("SelectInit", {0L, std::string("x")});
+    EXPECT_EQ(make(files.write_template("hosted.dot", letter_template())), 0);
+    std::swap(hosted, control_);
+    hosted->Release();
+    // The in-place site's window: the host's own, or its frame, as the container reports it.
+    const std::string run = last("call Application#1 445 method ");
+    const auto handle = [](HWND w) {
+        return "ref I4:" + std::to_string(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(w))) + ",";
+    };
+    EXPECT_TRUE(run.find(handle(host)) != std::string::npos || run.find(handle(frame)) != std::string::npos) << run;
+    EXPECT_EQ(run.find("ref I4:0,"), std::string::npos) << run;
+    if (HWND shown = FindWindowA(nullptr, "Vellumcast Writer - hosted.dot"))
+        DestroyWindow(shown);
+    DestroyWindow(frame);
+}
+
 } // namespace
 } // namespace controls_test
