@@ -324,6 +324,8 @@ WpValue WpServer::invoke_member(Kind kind, int dispid, int invoke_kind, const st
         }
         if (dispid == wp_dispid::kAppActivate && method) {
             activated_ = true;
+            if (on_activate)
+                on_activate();
             return {};
         }
         if (dispid == wp_dispid::kAppRun && method)

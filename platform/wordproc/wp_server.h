@@ -86,9 +86,11 @@ public:
     const std::vector<std::string> &journal() const { return journal_; }
     // Every line also goes here as it is written (the Windows server's journal file).
     std::function<void(const std::string &)> on_journal_line;
-    // The application was shown or hidden (the Windows server's window); the main text changed.
+    // The application was shown or hidden (the Windows server's window), its main text changed, it
+    // was brought to the front.
     std::function<void(bool)> on_visible;
     std::function<void(const std::string &)> on_main_text;
+    std::function<void()> on_activate;
 
     // The state a test looks at.
     struct Document {

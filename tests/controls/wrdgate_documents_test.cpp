@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "controls/common/odbc_errors.h"
 #include "tests/controls/wrdgate_support.h"
@@ -206,6 +208,115 @@ TEST(WrdgateAdo, WithoutAdoTheConnectionFailsWithItsDescriptionAndNoPasswordIsLo
                               "User ID=;Password=\nFailed to connect databaseClass not registered\n");
     EXPECT_EQ(h.services.boxes, std::vector<std::string>{"Class not registered"});
     EXPECT_TRUE(h.server.journal().empty());
+}
+
+// ADO as the road sees it, from rows given here: column names and values, NULL as a value that
+// converts to no text, and what was opened and closed.
+struct AdoRows {
+    std::vector<std::string> names;
+    std::vector<std::optional<std::string>> first_row; // empty: an empty result
+    bool fail_close = false;
+};
+
+class ScriptedAdo : public RecordingWrdServices {
+public:
+    std::map<std::string, AdoRows> results; // by statement
+    std::vector<std::string> calls;
+
+    std::unique_ptr<WrdAdoConnection> ado_connect(const std::string &connection_string) override;
+};
+
+class ScriptedRecordset : public WrdAdoRecordset {
+public:
+    explicit ScriptedRecordset(ScriptedAdo &ado) : ado_(ado) {}
+    void open(const std::string &sql) override
+    {
+        ado_.calls.push_back("open " + sql);
+        const auto found = ado_.results.find(sql);
+        if (found == ado_.results.end())
+            throw WrdAdoError("Syntax error in " + sql);
+        rows_ = &found->second;
+    }
+    bool at_end() override { return rows_->first_row.empty(); }
+    long field_count() override { return static_cast<long>(rows_->names.size()); }
+    std::string field_name(long index) override { return rows_->names.at(static_cast<size_t>(index)); }
+    std::string field_text(long index) override
+    {
+        const auto &value = rows_->first_row.at(static_cast<size_t>(index));
+        if (!value)
+            throw WrdAdoError("Type mismatch.");
+        return *value;
+    }
+    void close() override { ado_.calls.push_back("close recordset"); }
+
+private:
+    ScriptedAdo &ado_;
+    const AdoRows *rows_ = nullptr;
+};
+
+class ScriptedConnection : public WrdAdoConnection {
+public:
+    explicit ScriptedConnection(ScriptedAdo &ado) : ado_(ado) {}
+    std::unique_ptr<WrdAdoRecordset> new_recordset() override { return std::make_unique<ScriptedRecordset>(ado_); }
+    void close() override
+    {
+        ado_.calls.push_back("close connection");
+        throw WrdAdoError("closing is refused");
+    }
+
+private:
+    ScriptedAdo &ado_;
+};
+
+std::unique_ptr<WrdAdoConnection> ScriptedAdo::ado_connect(const std::string &connection_string)
+{
+    calls.push_back("connect " + connection_string);
+    return std::make_unique<ScriptedConnection>(*this);
+}
+
+TEST(WrdgateAdo, PlaceholdersAreTheColumnNamesAndANullQuitsTheWordProcessor)
+{
+    WpServer server;
+    WpModelFactory factory(server);
+    ScriptedAdo ado;
+    WrdgateControlData control(ado, factory);
+    WrdHarness files;
+    const std::string templ = files.write_template("t.dot", letter_template());
+    ado.results["a"] = {{"name", "chart_number"}, {std::string("  O'Brien, Paul "), std::string("1016")}};
+    ado.results["b"] = {{"name", "title"}, {std::string("Other"), std::string("Dr.")}};
+    ado.results["empty"] = {{"name"}, {}};
+    control.SqlInit(0, "a");
+    control.SqlInit(2, "empty");
+    control.SqlInit(3, "b");
+    EXPECT_EQ(control.MakeNewDoc(templ, "C:\\d.doc", "vndocs", "upd", "u", "p;w"), 0);
+    EXPECT_EQ(server.story_text(kWpMainStory), "Dear O'Brien, Paul,\nchart 1016, born [birth_date].\nDr. Dr.");
+    EXPECT_EQ(ado.calls, (std::vector<std::string>{
+                             "connect Provider=MSDASQL.1;Persist Security Info=False;Data Source=vndocs;User ID=u;Password=\"p;w\"",
+                             "open a", "close recordset", "open empty", "close recordset", "open b", "close recordset",
+                             "close connection"}));
+    EXPECT_TRUE(server.visible());
+    EXPECT_EQ(server.macro_args().at(0).text, "Provider=MSDASQL.1;Persist Security Info=False;Data Source=vndocs;User ID=u;Password=\"p;w\"");
+    EXPECT_TRUE(ado.boxes.empty());
+
+    // A NULL value: the word processor is told to quit, the box shows ADO's text.
+    WpServer second;
+    WpModelFactory second_factory(second);
+    ScriptedAdo failing;
+    WrdgateControlData failing_control(failing, second_factory);
+    std::vector<std::string> lines;
+    failing_control.SetDebugMode(true);
+    failing_control.on_debug_line = [&](const std::string &line) { lines.push_back(line); };
+    failing.results["n"] = {{"name"}, {std::nullopt}};
+    failing_control.SqlInit(0, "n");
+    EXPECT_EQ(failing_control.MakeNewDoc(templ, "", "vndocs", "", "", ""), 0);
+    EXPECT_TRUE(second.quit());
+    EXPECT_FALSE(second.visible());
+    EXPECT_TRUE(second.live_objects().empty());
+    EXPECT_EQ(failing.boxes, std::vector<std::string>{"Type mismatch."});
+    EXPECT_EQ(lines.back(), "Quit by exceptionType mismatch.");
+    EXPECT_EQ(std::count(second.journal().begin(), second.journal().end(),
+                         "call Application#1 1105 method (ref ERROR:0x80020004, ref ERROR:0x80020004, ref ERROR:0x80020004)"),
+              1);
 }
 
 } // namespace

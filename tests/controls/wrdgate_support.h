@@ -29,6 +29,26 @@ inline WpTemplate letter_template(bool with_headers = true, const char *macro = 
     return wp_template_parse(text + macro + "\n");
 }
 
+// The stand-in's journal file as the Windows server writes it: its lines, and the last one that
+// starts with a prefix ("" when none does).
+inline std::vector<std::string> journal_file_lines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+inline std::string last_line_with(const std::vector<std::string> &lines, const std::string &prefix)
+{
+    std::string found;
+    for (const std::string &line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            found = line;
+    return found;
+}
+
 struct WrdHarness {
     WpServer server;
     WpModelFactory factory{server};

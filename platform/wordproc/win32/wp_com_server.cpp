@@ -253,6 +253,12 @@ public:
             Session *raw = session.get();
             session->server.on_visible = [raw](bool visible) { show_window(*raw, visible); };
             session->server.on_main_text = [raw](const std::string &text) { show_text(*raw, text); };
+            session->server.on_activate = [raw] {
+                if (raw->frame) {
+                    SetForegroundWindow(raw->frame);
+                    BringWindowToTop(raw->frame);
+                }
+            };
             std::uint32_t app = 0;
             try {
                 app = session->server.create_application();

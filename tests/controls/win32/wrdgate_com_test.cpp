@@ -41,28 +41,13 @@ protected:
         SetEnvironmentVariableA("VNT_WORDPROC_JOURNAL", nullptr);
         SetEnvironmentVariableA("VNT_WORDPROC_FAIL", nullptr);
     }
-    std::vector<std::string> journal() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(journal_);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> journal() const { return journal_file_lines(journal_); }
     bool has(const std::string &line) const
     {
         const auto lines = journal();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
-    // The last line starting with a prefix.
-    std::string last(const std::string &prefix) const
-    {
-        std::string found;
-        for (const std::string &line : journal())
-            if (line.rfind(prefix, 0) == 0)
-                found = line;
-        return found;
-    }
+    std::string last(const std::string &prefix) const { return last_line_with(journal(), prefix); }
 
     std::string journal_;
     WpComFactory factory_;

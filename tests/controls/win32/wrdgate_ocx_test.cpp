@@ -250,22 +250,8 @@ protected:
         object->SetClientSite(&site);
         object->Release();
     }
-    std::vector<std::string> journal() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(journal_);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    std::string last(const std::string &prefix) const
-    {
-        std::string found;
-        for (const std::string &line : journal())
-            if (line.rfind(prefix, 0) == 0)
-                found = line;
-        return found;
-    }
+    std::vector<std::string> journal() const { return journal_file_lines(journal_); }
+    std::string last(const std::string &prefix) const { return last_line_with(journal(), prefix); }
 
     HMODULE module_ = nullptr;
     IDispatch *control_ = nullptr;
