@@ -436,7 +436,7 @@ TEST_F(WrdgateOcx, TheTemplateDialogListsChoosesWarnsAndCancels)
             if (HWND box = wait_dialog("Select Template", false)) {
                 warnings.push_back(box_text(box));
                 PostMessageA(box, WM_COMMAND, IDOK, 0);
-                for (int i = 0; i < 200 && IsWindow(box); i++)
+                for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); i++)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
