@@ -314,6 +314,19 @@ TEST_F(WrdgateOcx, RegistrationResourcesAndVersionBlockAreThoseOfTheControl)
     object->Release();
 }
 
+TEST_F(WrdgateOcx, UnregisteringLeavesNoneOfItsKeys)
+{
+    auto entry = reinterpret_cast<HRESULT(WINAPI *)()>(reinterpret_cast<void *>(GetProcAddress(module_, "DllUnregisterServer")));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry(), S_OK);
+    for (const std::string &key : {std::string("CLSID\\") + WRD_CLSID_TEXT, std::string("CLSID\\") + WRD_PAGE_CLSID_TEXT,
+                                   std::string(WRD_PROGID) + "\\CLSID", std::string(WRD_PAGE_PROGID) + "\\CLSID",
+                                   std::string("TypeLib\\") + WRD_LIBID_TEXT + "\\1.0"})
+        EXPECT_EQ(class_value(key), "<none>") << key;
+    // The word processor's own registration is not the control's to remove.
+    EXPECT_NE(class_value("Word.Application\\CLSID"), "<none>");
+}
+
 TEST_F(WrdgateOcx, TheSlotMembersAnswerByNameAsTheRulesSay)
 {
     const struct {
