@@ -161,6 +161,12 @@ int widget_update(WcFieldRec *field, int created)
 
 void widget_release(WcFieldRec *field) { mw_ax_widget_release(field); }
 
+BOOL CALLBACK unsubclass_one(HWND window, LPARAM)
+{
+    mw_ax_unsubclass_child(window);
+    return TRUE;
+}
+
 SmAxControlSite *site_for_owner(void *owner)
 {
     if (SmAxControlSite *site = ax_site_of_header(owner))
@@ -242,9 +248,9 @@ SmAxControlSite::~SmAxControlSite()
         inplace_object->InPlaceDeactivate();
     }
     release_held(active_object);
+    // Every window the control made, at any depth, as they were subclassed.
     if (window)
-        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            mw_ax_unsubclass_child(child);
+        EnumChildWindows(window, unsubclass_one, 0);
     release_held(inplace_object);
     control_window = nullptr;
     while (first)
