@@ -265,7 +265,8 @@ void rw_total_adjust(RwHandle report, int field, RwNode *node, const char *text)
     if (field < 1 || !text || !*text || !node)
         return;
     const int base = sm_base_fldno(field);
-    SmElement *element = sm_cur_screen && base <= sm_cur_screen->element_count ? sm_cur_screen->elements[base - 1] : nullptr;
+    SmElement *element =
+        sm_cur_screen && base >= 1 && base <= sm_cur_screen->element_count ? sm_cur_screen->elements[base - 1] : nullptr;
     SmWidget *widget = element ? element->widget : nullptr;
     if (!widget)
         return;

@@ -743,3 +743,24 @@ TEST_F(RwRows, TotalsAreWrittenWithTheirPrecision)
 
 } // namespace rows
 } // namespace rw_test
+
+namespace rw_test {
+namespace rows {
+
+TEST_F(RwRows, ARunningHeaderRepeatsUnderEachNewPageOnce)
+{
+    register_source("running", groups_screen("        group \"town\" break_on=\"town\" group_running_header=1\n"
+                                             "          group_header\n"
+                                             "            print area=\"th\"\n"));
+    table("rows", {"town", "amount"}, {{"x", "1"}, {"x", "2"}, {"x", "3"}, {"y", "4"}, {"y", "5"}});
+    const auto [result, text] = run_text("running lines=3");
+    EXPECT_EQ(result, 0);
+    // Page 2 opens with x's header again; y's header, printed where y starts, is not repeated
+    // there, and opens page 3 as the running header of y.
+    EXPECT_EQ(text, "TH x\n    x      1\n    x      2\n"
+                    "\\fTH x\n    x      3\nTH y\n"
+                    "\\fTH y\n    y      4\n    y      5\n");
+}
+
+} // namespace rows
+} // namespace rw_test
