@@ -764,3 +764,38 @@ TEST_F(RwRows, ARunningHeaderRepeatsUnderEachNewPageOnce)
 
 } // namespace rows
 } // namespace rw_test
+
+namespace rw_test {
+namespace rows {
+
+// A page total (reset by the format, taking each row): rows kept whole move to the next page, and
+// the total printed at the foot of the page they left does not count them; the next page's starts
+// with them.
+TEST_F(RwRows, APageTotalLeavesOutTheRowsAKeepBlockMovesOn)
+{
+    register_source("ptot", "screen height=5 width=30\n"
+                            "  report \"r\"\n"
+                            "    format \"f\"\n"
+                            "      page_footer\n"
+                            "        print area=\"pf\"\n"
+                            "      detail sql_statement=\"select v from rows\"\n"
+                            "        print area=\"row\" area_keep_on_page=1\n"
+                            "field 1 start_row=0 start_column=0 length=4\n"
+                            "  edit name \"v\"\n"
+                            "label start_row=1 start_column=0 text=\"--\"\n"
+                            "box start_row=2 start_column=0 end_row=2 end_column=29 flags=0x0020\n"
+                            "  edit name \"row\"\n"
+                            "label start_row=3 start_column=0 text=\"PT\"\n"
+                            "field 2 start_row=3 start_column=3 length=4\n"
+                            "  edit name \"ptot\"\n"
+                            "  placement role=total source=\"v\" reset=\"f\"\n"
+                            "box start_row=4 start_column=0 end_row=4 end_column=29 flags=0x0020\n"
+                            "  edit name \"pf\"\n");
+    table("rows", {"v"}, {{"1"}, {"2"}, {"4"}, {"8"}});
+    const auto [result, text] = run_text("ptot lines=5");
+    EXPECT_EQ(result, 0) << (shown().empty() ? "" : shown().back().text);
+    EXPECT_EQ(text, "1\n--\n2\n--\nPT 3\n\\f4\n--\n8\n--\nPT 12\n");
+}
+
+} // namespace rows
+} // namespace rw_test
