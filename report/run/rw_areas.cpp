@@ -15,8 +15,11 @@
 #include "report/items/rw_items.h"
 #include "report/props/rw_props.h"
 #include "report/tree/rw_tree.h"
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_prop_id.h"
 #include "vnt/sm_rw.h"
 
 struct RwAreaLine {
@@ -91,11 +94,20 @@ void copy_source(RwItemTable *items, int index)
     rw_item_info(items, index, PR_RW_VALUE_SOURCE, &source);
     if (!source || !*source)
         return;
-    // A property reference ("!") is not copied yet: the field prints what it holds.
-    if (std::strchr(source, '!'))
-        return;
     const int base = sm_base_fldno(field);
     const int occurrence = field - base + 1;
+    if (std::strchr(source, '!')) {
+        // An object of another screen ("screen!name"): its text, as the property system finds it.
+        const int id = sm_prop_id(source);
+        FieldRef ref;
+        fref_init(&ref);
+        char text[256];
+        if (id > 0 && fref_of_id(&ref, 0, id, 0, FREF_READ) &&
+            fref_get_text(text, &ref) >= 0)
+            sm_putfield(field, text);
+        fref_release(&ref, 0);
+        return;
+    }
     const int from = sm_n_fldno(source);
     if (from <= 0)
         return;

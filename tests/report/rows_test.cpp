@@ -799,3 +799,36 @@ TEST_F(RwRows, APageTotalLeavesOutTheRowsAKeepBlockMovesOn)
 
 } // namespace rows
 } // namespace rw_test
+
+namespace rw_test {
+namespace rows {
+
+// A copy's source with "!" names an object of another screen: the field of the form the report
+// was run from prints in the report; a source that names nothing leaves the field as it is.
+TEST_F(RwRows, ACopyTakesAFieldOfAnotherScreen)
+{
+    register_source("app", "screen height=2 width=20\n"
+                           "field 1 start_row=0 start_column=0 length=8\n"
+                           "  edit name \"who\"\n");
+    register_source("copier", "screen height=2 width=30\n"
+                              "  report \"r\"\n"
+                              "    format\n"
+                              "      instance\n"
+                              "        print area=\"row\"\n"
+                              "field 1 start_row=0 start_column=0 length=8\n"
+                              "  edit name \"from_app\"\n"
+                              "  placement role=copy source=\"app!who\"\n"
+                              "field 2 start_row=0 start_column=10 length=8\n"
+                              "  edit name \"kept\"\n"
+                              "  placement role=copy source=\"nosuch!who\"\n"
+                              "box start_row=1 start_column=0 end_row=1 end_column=29 flags=0x0020\n"
+                              "  edit name \"row\"\n");
+    ASSERT_EQ(sm_r_window("app", 0, 0), 0);
+    ASSERT_EQ(sm_n_putfield("who", "Kim"), 0);
+    const auto [result, text] = run_text("copier");
+    EXPECT_EQ(result, 0) << (shown().empty() ? "" : shown().back().text);
+    EXPECT_EQ(text, "Kim\n");
+}
+
+} // namespace rows
+} // namespace rw_test
