@@ -1,7 +1,8 @@
 // Reports over the built-in SQL engine, end to end: a database made in the test's own folder and
 // filled through DBMS statements, a report of three group levels with counters and totals run
-// to text (a golden file) and through the page metafile played to text (the same bytes), and a
-// parameter holding a quote that reaches the statement as one literal.
+// to text (a golden file) and through the page metafile played to text (the same bytes), a
+// parameter holding a quote that reaches the statement as one literal, and a detail whose rows
+// come through the transaction manager's own functions.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,10 +15,14 @@
 #include "screen/field/field_ref.h"
 #include "tests/report/output_support.h"
 #include "tests/report/report_sources.h"
+#include "tm/errors/tm_errors.h"
+#include "tm/events/tm_events.h"
+#include "tm/trans/tm_trans.h"
 #include "vnt/dm.h"
 #include "vnt/dm_qdb.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rw.h"
+#include "vnt/sm_tm.h"
 
 namespace rw_test {
 namespace rows_qdb {
@@ -41,6 +46,9 @@ protected:
     }
     void TearDown() override
     {
+        tm_transactions_reset();
+        tm_events_reset();
+        tm_errorlog_reset();
         dbms("CLOSE CONNECTION c");
         dm_reset(nullptr);
         dm_status_forget_all();
@@ -194,6 +202,40 @@ TEST_F(RwQdb, AParameterWithAQuoteStaysOneLiteral)
                            "  edit name \"p\"\n");
     const std::string text = run_to("who (\"O'Brien\") driver=text", "who.txt");
     EXPECT_EQ(shown_text(text), "O'Brien      Avon\n");
+}
+
+// A transaction-manager detail over the engine: the report's transaction walks the table view
+// of the report screen, a row at a time, through the transaction manager's own functions.
+TEST_F(RwQdb, ATransactionManagerDetailWalksItsTableView)
+{
+    ASSERT_EQ(dbms("SQL CREATE TABLE patient (num INT, family CHAR(20))"), 0);
+    for (const char *row : {"2, 'Brown'", "1, 'Adams'", "3, 'Clark'"})
+        ASSERT_EQ(dbms(std::string("SQL INSERT INTO patient VALUES (") + row + ")"), 0);
+    ASSERT_EQ(dbms("COMMIT"), 0);
+    ASSERT_EQ(dm_dbi6_init(), 0);
+    register_source("tmrep", "screen height=3 width=30\n"
+                             "  report \"r\"\n"
+                             "    format\n"
+                             "      detail detail_root=\"plist\"\n"
+                             "        print area=\"row\"\n"
+                             "field 1 start_row=0 start_column=0 length=6\n"
+                             "  edit name \"num\"\n"
+                             "  DM_COLUMN \"num\"\n"
+                             "  DM_INSELECT \"Y\"\n"
+                             "field 2 start_row=0 start_column=8 length=20\n"
+                             "  edit name \"family\"\n"
+                             "  DM_COLUMN \"family\"\n"
+                             "  DM_INSELECT \"Y\"\n"
+                             "box start_row=1 start_column=0 end_row=1 end_column=29 flags=0x0020\n"
+                             "  edit name \"row\"\n"
+                             "table_view members=1,2\n"
+                             "  edit name \"plist\"\n"
+                             "  DM_PKEY \"num\"\n"
+                             "  DM_TBLNAME \"patient\"\n");
+    const std::string text = run_to("tmrep driver=text", "tm.txt");
+    EXPECT_TRUE(shown().empty()) << shown().front().text;
+    EXPECT_EQ(shown_text(text), "2       Brown\n1       Adams\n3       Clark\n");
+    EXPECT_EQ(rw_report_transaction(), nullptr) << "finished";
 }
 
 } // namespace rows_qdb
