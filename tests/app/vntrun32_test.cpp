@@ -382,8 +382,13 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     TempDir dir;
     test_support::write_file(dir.file("vnclinic"), test_support::read_file(kBuild + "/vnclinic"));
     const std::string out = dir.file("patients.txt");
+    // A statement takes a backslash as an escape: the path is written with slashes.
+    std::string script_out = out;
+    for (char &c : script_out)
+        if (c == '\\')
+            c = '/';
     test_support::write_file(dir.file("init.ksl"), "dbms declare connection vnclinic with database = 'vnclinic'\n"
-                                                   "rwrun vnpatlist " + out + "\n");
+                                                   "rwrun vnpatlist " + script_out + "\n");
     const std::vector<std::string> arguments = {"--headless", "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
                                                 kBuild + "/data/sample/sample.lib", "--app", "vnmain"};
     const std::vector<std::string> environment = {
