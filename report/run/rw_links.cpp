@@ -16,6 +16,7 @@
 
 #include "report/items/rw_items.h"
 #include "report/props/rw_props.h"
+#include "report/services/rw_services.h"
 #include "report/tree/rw_tree.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
@@ -201,8 +202,23 @@ RwCellStack *rw_link_objects(RwHandle report, void *object, int link)
 {
     if (!object || (link != PR_RW_INITIALIZE_IN && link != PR_RW_UPDATE_IN))
         return nullptr;
-    RwCellStack *stack = nullptr;
     const int kind = obj_kind(object);
+    if (kind != SM_OBJ_WIDGET && kind != SM_OBJ_REPORT)
+        return nullptr;
+    // Asked outside a run: the report of the object's screen, open as a window, is taken up for
+    // the lookup, so that an empty link finds the node whose areas print the widget.
+    if (!report) {
+        SmScreen *screen = obj_head(object)->owner;
+        if (screen && screen->name && *screen->name) {
+            const RwHandle opened = rw_report_open(screen->name, RW_OPEN_SELECT | RW_OPEN_VISIBLE, 0);
+            if (opened) {
+                RwCellStack *stack = rw_link_objects(opened, object, link);
+                rw_report_close(opened);
+                return stack;
+            }
+        }
+    }
+    RwCellStack *stack = nullptr;
     if (kind == SM_OBJ_WIDGET) {
         RwPlacement placement;
         rw_placement_read(object, &placement);
@@ -212,8 +228,6 @@ RwCellStack *rw_link_objects(RwHandle report, void *object, int link)
             stack = rw_cell_push_ptr(stack, node);
         return stack;
     }
-    if (kind != SM_OBJ_REPORT)
-        return nullptr;
     auto *node = static_cast<RwNode *>(object);
     SmScreen *screen = obj_head(node)->owner;
     if (report && rw_report_screen(report))

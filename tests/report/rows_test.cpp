@@ -741,6 +741,44 @@ TEST_F(RwRows, TotalsAreWrittenWithTheirPrecision)
               nullptr);
 }
 
+// Links asked of an open report screen outside a run, both ways: an empty reset link finds the
+// detail that prints the widget; the detail finds the widgets whose second link comes to it.
+TEST_F(RwRows, LinksAreFoundOutsideARun)
+{
+    register_source("links", "screen height=4 width=30\n"
+                             "  report \"r\"\n"
+                             "    format\n"
+                             "      detail \"d\" sql_statement=\"select v from rows\"\n"
+                             "        print area=\"row\"\n"
+                             "field 1 start_row=0 start_column=0 length=4\n"
+                             "  edit name \"v\"\n"
+                             "field 2 start_row=0 start_column=5 length=6\n"
+                             "  edit name \"tot\"\n"
+                             "  placement role=total source=\"v\"\n"
+                             "box start_row=1 start_column=0 end_row=1 end_column=29 flags=0x0020\n"
+                             "  edit name \"row\"\n"
+                             "field 3 start_row=2 start_column=0 length=6\n"
+                             "  edit name \"elsewhere\"\n"
+                             "  placement role=total source=\"v\" reset=\"nosuch\"\n");
+    ASSERT_EQ(sm_r_window("links", 0, 0), 0);
+    SmScreen *screen = sm_cur_screen;
+    rw_tree_load(screen);
+    auto widget_of = [&](int field) { return static_cast<void *>(screen->elements[field - 1]->widget); };
+    RwCellStack *nodes = rw_link_objects(0, widget_of(2), PR_RW_INITIALIZE_IN);
+    ASSERT_EQ(rw_cell_count(nodes), 1);
+    auto *detail = static_cast<RwNode *>(rw_cell_ptr(nodes));
+    EXPECT_EQ(detail->node_kind, RW_NODE_DETAIL);
+    EXPECT_STREQ(detail->name, "d");
+    rw_cell_free(nodes);
+    RwCellStack *widgets = rw_link_objects(0, detail, PR_RW_UPDATE_IN);
+    ASSERT_EQ(rw_cell_count(widgets), 1) << "the widget whose reset link names no node has none";
+    EXPECT_EQ(rw_cell_ptr(widgets), widget_of(2));
+    rw_cell_free(widgets);
+    EXPECT_EQ(rw_link_objects(0, widget_of(3), PR_RW_INITIALIZE_IN), nullptr);
+    EXPECT_EQ(sm_cur_screen, screen);
+    EXPECT_EQ(rw_handle_list_length(RW_HANDLE_REPORT), 0);
+}
+
 } // namespace rows
 } // namespace rw_test
 
