@@ -382,11 +382,11 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     TempDir dir;
     test_support::write_file(dir.file("vnclinic"), test_support::read_file(kBuild + "/vnclinic"));
     const std::string out = dir.file("patients.txt");
-    // A statement takes a backslash as an escape: the path is written with slashes.
-    std::string script_out = out;
-    for (char &c : script_out)
-        if (c == '\\')
-            c = '/';
+    // A statement takes a backslash as an escape and a colon as the start of a value: the path is
+    // written with slashes and its drive's colon doubled.
+    std::string script_out;
+    for (const char c : out)
+        script_out += c == '\\' ? std::string("/") : c == ':' ? std::string("::") : std::string(1, c);
     test_support::write_file(dir.file("init.ksl"), "dbms declare connection vnclinic with database = 'vnclinic'\n"
                                                    "rwrun vnpatlist " + script_out + "\n");
     const std::vector<std::string> arguments = {"--headless", "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
@@ -398,7 +398,10 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     const ProgramRun run = run_vntrun32(arguments, environment, dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string text = test_support::read_file(out);
+    // Lines end in CR LF on Windows: compared as lines.
+    std::string text = test_support::read_file(out);
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
     EXPECT_EQ(text.rfind("Patients of the clinic\nNumber  Family name", 0), 0u) << text;
     EXPECT_NE(text.find("1001    Adams                     Anna"), std::string::npos) << text;
     // Thirty patients in name order, one page, its number at the foot.
