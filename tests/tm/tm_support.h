@@ -35,6 +35,14 @@ protected:
     // Opens a screen of the test library as the current screen.
     void open(const char *name)
     {
+        ASSERT_NO_FATAL_FAILURE(open_library());
+        ASSERT_EQ(sm_l_form(library_, name), 0) << name;
+        ASSERT_NE(sm_cur_screen, nullptr);
+    }
+
+    // The test library open on a headless display, no screen opened yet.
+    void open_library()
+    {
         window_stack_reset();
         sm_display_set_size(24, 80);
         sm_display_image_reset();
@@ -42,8 +50,6 @@ protected:
         kw_lib_install();
         library_ = sm_l_open(VNT_TEST_BINARY_DIR "/data/screens/vnttest.lib");
         ASSERT_GT(library_, 0);
-        ASSERT_EQ(sm_l_form(library_, name), 0) << name;
-        ASSERT_NE(sm_cur_screen, nullptr);
     }
 
     void close_screens()
