@@ -39,17 +39,7 @@ protected:
     void SetUp() override
     {
         TmTest::SetUp();
-        setenv("QDBDIR", (dir.path() + "/").c_str(), 1);
-        dm_handler_statement(DM_H_ONERROR, "CONTINUE");
-        ASSERT_EQ(dm_register_engines(dm_engine_table()), 0);
-        ASSERT_EQ(dbms("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
-        ASSERT_EQ(dbms("WITH CONNECTION sys SQL CREATE DATABASE 'clinic'"), 0);
-        ASSERT_EQ(dbms("CLOSE CONNECTION sys"), 0);
-        ASSERT_EQ(dbms("DECLARE CONNECTION c WITH DATABASE = 'clinic'"), 0);
-        ASSERT_EQ(dbms("SQL CREATE TABLE patient (num INT, family CHAR(20))"), 0);
-        for (const char *row : {"1, 'Adams'", "2, 'Brown'"})
-            ASSERT_EQ(dbms((std::string("SQL INSERT INTO patient VALUES (") + row + ")").c_str()), 0);
-        ASSERT_EQ(dbms("COMMIT"), 0);
+        ASSERT_NO_FATAL_FAILURE(make_clinic(dir.path(), {"1, 'Adams'", "2, 'Brown'"}));
         ASSERT_EQ(dm_dbi6_init(), 0);
         previous_ = sm_set_msg_hook(ksl_test::record_message);
         ksl_test::shown().clear();
@@ -68,19 +58,9 @@ protected:
         qel_state().pending_key = 0;
         sm_set_msg_hook(previous_);
         close_screens();
-        sm_screen_event_hook = nullptr;
-        dm_set_bi_value_hooks(nullptr);
-        tm_images_reset();
-        tm_model_reset();
-        tm_qdb_model_reset();
         TmTest::TearDown();
     }
 
-    static int dbms(const std::string &text)
-    {
-        dm_dbms(text.c_str());
-        return static_cast<int>(dm_stvar_lngval(DM_SV_RETCODE, 1));
-    }
     static int transactions()
     {
         int n = 0;
