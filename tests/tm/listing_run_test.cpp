@@ -33,6 +33,14 @@ int list_statement(const char *statement, void *data)
 
 std::vector<std::string> commands; // the command lines the debugger hook saw
 
+std::string joined(const std::vector<std::string> &lines)
+{
+    std::string out;
+    for (const std::string &line : lines)
+        out += line + "\n";
+    return out;
+}
+
 class TmListingRun : public TmTest {
 protected:
     test_support::TempDir dir;
@@ -67,13 +75,6 @@ protected:
         for (TmTransaction *t = tm_first_transaction(); t; t = t->next)
             n++;
         return n;
-    }
-    static std::string joined(const std::vector<std::string> &lines)
-    {
-        std::string out;
-        for (const std::string &line : lines)
-            out += line + "\n";
-        return out;
     }
     static bool any_holds(const std::vector<std::string> &lines, const char *word)
     {
@@ -172,6 +173,36 @@ TEST_F(TmListingRun, AStartThatFailsFinishesNoOtherScreensTransaction)
     EXPECT_EQ(tm_current_transaction(), own);
     EXPECT_EQ(qel_state().pending_key, SM_KEY_CLOSE_PENDING);
     EXPECT_EQ(dm_tm_listing_sql(), 0);
+}
+
+// The listing on its own, over the recording engine: a statement it lets through reaches the
+// engine; one it holds back never does, and its answer is the statement's result.
+class TmListing : public TmTest {
+protected:
+    void TearDown() override
+    {
+        dm_tm_set_listing_sql(nullptr, nullptr);
+        TmTest::TearDown();
+    }
+};
+
+TEST_F(TmListing, AHeldBackStatementNeverReachesTheEngine)
+{
+    recording::Engine &engine = connected("rec");
+    Listing listing;
+    listing.refused_word = "hold";
+    dm_tm_set_listing_sql(list_statement, &listing);
+    EXPECT_EQ(sm_tm_dbms("SQL delete from patient where family = 'hold'"), DM_TM_CANNOT_EXEC_SQL);
+    EXPECT_EQ(engine.take_log(), "") << "held back";
+    EXPECT_EQ(sm_tm_dbms("SQL delete from patient where num = 3"), 0);
+    EXPECT_NE(engine.take_log(), "") << "let through";
+    EXPECT_EQ(joined(listing.statements),
+              "SQL delete from patient where family = 'hold'\nSQL delete from patient where num = 3\n");
+    // Removed, it sees nothing more.
+    dm_tm_set_listing_sql(nullptr, &listing);
+    EXPECT_EQ(dm_tm_listing_sql(), 0);
+    EXPECT_EQ(sm_tm_dbms("SQL delete from patient where family = 'hold'"), 0);
+    EXPECT_EQ(listing.statements.size(), 2u);
 }
 
 } // namespace
