@@ -221,8 +221,12 @@ struct ButtonColors {
 ButtonColors button_colors(const WcFieldRec *field)
 {
     ButtonColors c{};
-    const bool own_face = field->background_pair.exact_brush != 0;
-    const COLORREF face = own_face ? field->background : GetSysColor(COLOR_BTNFACE);
+    // A face of the button's own colour gets edges of its shades; the system's face (a colour
+    // name that ends in ButtonFace) the system's edges, as every other button of Windows.
+    const COLORREF system_face = GetSysColor(COLOR_BTNFACE);
+    const bool own_face =
+        field->background_pair.exact_brush != 0 && (field->background & 0xFFFFFF) != (system_face & 0xFFFFFF);
+    const COLORREF face = own_face ? field->background : system_face;
     c.edge[WC_3D_FACE] = face;
     c.edge[WC_3D_FRAME] = GetSysColor(COLOR_WINDOWFRAME);
     if (own_face) {
