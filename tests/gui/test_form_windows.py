@@ -935,10 +935,52 @@ def sample_looks_native(run):
     wait_forms(run, ["Patient"])
 
 
+def shutdown_refused(run):
+    """Windows ending the session asks the sample first (its queryendsession setting): a box asks
+    whether to end the application, and No refuses, so the program and what was typed stay.
+    Windows is played by the DDE peer of our own, on the same desktop."""
+    peer = Peer(run)
+    ini = run.ini({"FrameTitle": "Vellumcast sample"})
+    runtime = [windows_path(run.build / "vntrun32.exe"), "-ini", windows_path(ini), "--gui-log", windows_path(run.log)]
+    for lib in (run.build / "data" / "system" / "vntrun4.lib", run.build / "data" / "sample" / "sample.lib"):
+        runtime += ["--lib", windows_path(lib)]
+    runtime += ["--app", "vnmain"]
+    peer_program = [windows_path(run.build / "tests" / "vnttest_ddepeer.exe"), windows_path(peer.dir),
+                    f"VntEnd{os.getpid()}", f"VntEndPeer{os.getpid()}"]
+    lines = ["@echo off", 'start "" /b ' + " ".join(f'"{a}"' for a in peer_program),
+             " ".join(f'"{a}"' for a in runtime) + f' > "{windows_path(run.out / "stdout.txt")}"',
+             f'echo %ERRORLEVEL% > "{windows_path(run.status_file)}"']
+    batch = run.out / "end.bat"
+    batch.write_bytes(("\r\n".join(lines) + "\r\n").encode())
+    command = [str(run.source / "scripts" / "wine-run.sh"), str(run.build / "wine"), "explorer",
+               f"/desktop={run.name},1024x768", "cmd", "/c", windows_path(batch)]
+    run.process = subprocess.Popen(command, cwd=run.out, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+    expect(peer.next_answer() == "ready", "the peer starts")
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.type("Jones")
+    wait_field_text(run, "form.field.2", "Jones")
+    with open(peer.commands, "ab") as f:
+        f.write(b"endsession\r\n")
+    for _ in range(60):
+        if "msgbox" in run.wait_log():
+            break
+        time.sleep(0.5)
+    else:
+        raise AssertionError(f"no question before the session ends: {run.wait_log()}")
+    run.screenshot("asked")
+    run.keys("n")
+    expect(peer.next_answer() == "refused", "No refuses the end of the session")
+    wait_forms(run, ["Patient"])
+    expect(not run.status_file.exists(), "the program runs on")
+    wait_field_text(run, "form.field.2", "Jones")
+
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
                                   notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
                                   patients_list_scrolls, lab_grid_pages, patients_row_typed_over,
-                                  sample_looks_native)}
+                                  sample_looks_native, shutdown_refused)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
