@@ -225,6 +225,17 @@ int rw_output_fit_page(RwHandle handle, int available, int footer_top)
         failed = rw_output_page_header(handle);
         session = rw_output_get(handle);
         session->area_buffer = aside;
+        // A header that leaves no room for the line: the device would drop a line below the
+        // foot, so the line goes on a page of its own, as after a header that overflows.
+        int top = 0;
+        if (!failed && usable_height(session) > 0 && device_position(session) >= rw_output_available(handle, &top)) {
+            session = rw_output_get(handle);
+            if (!session->overflow_warned) {
+                session->overflow_warned = 1;
+                rw_error(RW_WARN_HEADER_FIT);
+            }
+            rw_device_eject(session->device);
+        }
     }
     return failed;
 }
