@@ -47,8 +47,11 @@ struct Opened {
 
 std::string temp_template(const WpTemplate &templ)
 {
+    // Named after the test too: the tests may run side by side, each in a process of its own.
     static int serial = 0;
-    const std::string path = testing::TempDir() + "wp-model-" + std::to_string(serial++) + ".dot";
+    const std::string path = testing::TempDir() + "wp-model-" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                             std::to_string(serial++) + ".dot";
     FILE *f = std::fopen(path.c_str(), "wb");
     const std::string text = wp_template_text(templ);
     std::fwrite(text.data(), 1, text.size(), f);
