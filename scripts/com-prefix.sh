@@ -1,13 +1,15 @@
 #!/bin/sh
 # The Wine prefix of the COM server tests: a copy of the build's prefix with the test server
-# registered, so that neither the build's prefix nor the machine's is touched.
-#   com-prefix.sh setup BUILD_PREFIX TEST_PREFIX SERVER_DLL
+# and the ActiveX test control registered, so that neither the build's prefix nor the machine's
+# is touched.
+#   com-prefix.sh setup BUILD_PREFIX TEST_PREFIX SERVER_DLL...
 #   com-prefix.sh cleanup TEST_PREFIX
 set -eu
 here=$(dirname "$0")
 case "$1" in
 setup)
-  build_prefix=$2 test_prefix=$3 server=$4
+  build_prefix=$2 test_prefix=$3
+  shift 3
   # The build's prefix is made on first use: make sure it is there before copying it.
   [ -f "$build_prefix/system.reg" ] || "$here/wine-run.sh" "$build_prefix" cmd /c exit 0
   # Other tests make and remove temporary folders in the build's prefix while it is copied: its
@@ -20,8 +22,10 @@ setup)
     sleep 1
   done
   rm -f "$test_prefix.lock"
-  dll=$(WINEPREFIX="$test_prefix" WINEDEBUG=-all winepath -w "$server")
-  "$here/wine-run.sh" "$test_prefix" regsvr32 /s "$dll"
+  for server in "$@"; do
+    dll=$(WINEPREFIX="$test_prefix" WINEDEBUG=-all winepath -w "$server")
+    "$here/wine-run.sh" "$test_prefix" regsvr32 /s "$dll"
+  done
   ;;
 cleanup)
   test_prefix=$2
@@ -29,7 +33,7 @@ cleanup)
   rm -rf "$test_prefix" "$test_prefix.lock"
   ;;
 *)
-  echo "usage: com-prefix.sh setup BUILD_PREFIX TEST_PREFIX SERVER_DLL | cleanup TEST_PREFIX" >&2
+  echo "usage: com-prefix.sh setup BUILD_PREFIX TEST_PREFIX SERVER_DLL... | cleanup TEST_PREFIX" >&2
   exit 2
   ;;
 esac

@@ -8,6 +8,7 @@
 #include "bridge/win32/com_win32.h"
 
 #include "screen/objects/obj_ids.h"
+#include "vnt/sm_axhook.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,15 @@ HRESULT STDMETHODCALLTYPE SmEventSink::QueryInterface(REFIID iid, void **out)
         AddRef();
         return S_OK;
     }
-    // An ActiveX site answers through its container, once there is one.
+    if (!object && owner_) {
+        // An ActiveX site: its event interface gives this sink, anything else its tear-offs.
+        AxHookRequest request{};
+        request.iid = &iid;
+        request.out = out;
+        request.owner = owner_;
+        int answer = sm_ax_hook_call(SM_AX_SITE_INTERFACE, &request);
+        return answer == -4 ? E_NOINTERFACE : answer;
+    }
     return E_NOINTERFACE;
 }
 
@@ -80,10 +89,16 @@ HRESULT STDMETHODCALLTYPE SmEventSink::Invoke(DISPID id, REFIID, LCID, WORD flag
 {
     if (!(flags & DISPATCH_METHOD))
         return DISP_E_MEMBERNOTFOUND;
-    SmComObject *object = as_object(owner_);
-    if (!object)
+    if (!owner_)
         return S_OK; // its owner is gone: nothing listens any more
-    return com_object_fire_event(object, id, params);
+    if (SmComObject *object = as_object(owner_))
+        return com_object_fire_event(object, id, params);
+    AxHookRequest request{};
+    request.dispid = id;
+    request.params = params;
+    request.owner = owner_;
+    int answer = sm_ax_hook_call(SM_AX_FIRE_EVENT, &request);
+    return answer == -4 ? S_OK : answer;
 }
 
 HRESULT sm_com_event_typeinfo(IUnknown *object, ITypeInfo **info, TYPEATTR **attributes)
@@ -255,7 +270,14 @@ int sm_com_bind_handler(ComHookRequest *request)
     HRESULT hr = E_NOINTERFACE;
     if (SmComObject *object = as_object(static_cast<SmObjHead *>(node->object)))
         hr = sm_com_set_event_handler(object->events, object->event_count, request->text, request->value);
-    // A widget goes to the ActiveX container's binding, once there is one.
+    else if (node->kind == SM_OBJ_WIDGET) {
+        AxHookRequest bind{};
+        bind.node = node;
+        bind.name = request->text;
+        bind.handler = request->value;
+        int answer = sm_ax_hook_call(SM_AX_BIND_EVENT, &bind);
+        hr = answer == -4 ? E_NOINTERFACE : answer;
+    }
     sm_com_set_status(hr);
     return FAILED(hr) ? -1 : 0;
 }

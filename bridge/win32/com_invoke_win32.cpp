@@ -11,6 +11,7 @@
 #include "ksl/builtins/ksl_automation.h"
 #include "bridge/objects/obj_call_text.h"
 #include "screen/objects/obj_ids.h"
+#include "vnt/sm_axhook.h"
 #include "vnt/sm_com.h"
 #include "vnt/sm_comobj.h"
 #include "vnt/sm_messages.h"
@@ -284,7 +285,16 @@ HRESULT com_variant_to_text(SmComDispatch *wrapper, VARIANT *v, std::string *out
     }
     if (value->vt == VT_DISPATCH || value->vt == VT_UNKNOWN) {
         SmComObject *owner = owner_object(wrapper);
-        int id = owner ? com_wrap_variant(owner, value) : -1; // an ActiveX owner asks its container, later
+        int id = -1;
+        if (owner) {
+            id = com_wrap_variant(owner, value);
+        } else if (wrapper && wrapper->owner) {
+            // An ActiveX site's wrapper: the new wrapper is the site's as well.
+            AxHookRequest ask{};
+            ask.variant = value;
+            ask.owner = wrapper->owner;
+            id = sm_ax_hook_call(SM_AX_WRAP_VARIANT, &ask);
+        }
         if (id < 1)
             return E_NOINTERFACE;
         *out = std::to_string(id);
@@ -423,6 +433,13 @@ SmComDispatch *resolve_target(ComHookRequest *request, ObjIdNode *node, ComMembe
         current = static_cast<SmComDispatch *>(node->object);
     else if (node && node->kind == SM_OBJ_COM_OBJECT)
         current = static_cast<SmComObject *>(node->object)->first;
+    else if (node && node->kind == SM_OBJ_WIDGET) {
+        // An ActiveX widget: the main wrapper of the control its container hosts.
+        AxHookRequest ask{};
+        ask.owner = node->object;
+        if (sm_ax_hook_call(SM_AX_GET_FIRST, &ask) == 0)
+            current = static_cast<SmComDispatch *>(ask.first);
+    }
     if (!current) {
         sm_com_set_status(E_NOINTERFACE);
         return nullptr;

@@ -9,6 +9,7 @@
 #include "bridge/com/com_status.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/sm_axhook.h"
 #include "vnt/sm_com.h"
 #include "vnt/sm_comobj.h"
 #include "vnt/sm_calc.h"
@@ -308,6 +309,23 @@ void com_dispatch_release(SmComDispatch *wrapper)
             link = &(*link)->next;
         if (*link)
             *link = wrapper->next;
+    } else if (wrapper->owner && wrapper->owner->kind == SM_OBJ_WIDGET) {
+        // An ActiveX site's list: unlinked through the container, which holds its head.
+        AxHookRequest request{};
+        request.owner = wrapper->owner;
+        if (sm_ax_hook_call(SM_AX_GET_FIRST, &request) == 0) {
+            auto *first = static_cast<SmComDispatch *>(request.first);
+            if (first == wrapper) {
+                request.new_first = wrapper->next;
+                sm_ax_hook_call(SM_AX_SET_FIRST, &request);
+            } else {
+                for (SmComDispatch *at = first; at; at = at->next)
+                    if (at->next == wrapper) {
+                        at->next = wrapper->next;
+                        break;
+                    }
+            }
+        }
     }
     delete wrapper;
     // A released object waits only for wrappers other than its main one; when the last of them
@@ -388,7 +406,14 @@ extern "C" int sm_com_QueryInterface(int object_id, const void *iid_pointer, voi
             hr = wrapper->dispatch ? wrapper->dispatch->QueryInterface(*iid, out) : E_NOINTERFACE;
         else if (SmComObject *object = as_object(node->object))
             hr = object->object ? object->object->QueryInterface(*iid, out) : E_NOINTERFACE;
-        // An ActiveX widget asks the container, once there is one.
+        else if (node->kind == SM_OBJ_WIDGET) {
+            AxHookRequest request{};
+            request.object_id = object_id;
+            request.iid = iid;
+            request.out = out;
+            int answer = sm_ax_hook_call(SM_AX_QUERY_INTERFACE, &request);
+            hr = answer == -4 ? E_NOINTERFACE : answer;
+        }
     }
     sm_com_set_status(hr);
     return hr;
@@ -409,7 +434,16 @@ extern "C" int sm_com_query_dispatch(int object_id, void **dispatch)
     else if (SmComObject *object = as_object(node->object))
         hr = object->object ? object->object->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&found))
                             : E_NOINTERFACE;
-    else
+    else if (node->kind == SM_OBJ_WIDGET) {
+        // An ActiveX widget: its control's main wrapper, which the container keeps.
+        AxHookRequest request{};
+        request.owner = node->object;
+        SmComDispatch *first = sm_ax_hook_call(SM_AX_GET_FIRST, &request) == 0
+                                   ? static_cast<SmComDispatch *>(request.first) : nullptr;
+        if (!first || !first->dispatch)
+            return -2;
+        hr = first->dispatch->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&found));
+    } else
         return -1;
     if (FAILED(hr) || !found)
         return -2;

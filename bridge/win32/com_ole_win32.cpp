@@ -6,6 +6,7 @@
 #include "bridge/win32/com_win32.h"
 
 #include "bridge/com/com_ole.h"
+#include "vnt/sm_axhook.h"
 #include "vnt/sm_com.h"
 #include "vnt/sm_objsys.h"
 
@@ -63,7 +64,9 @@ void sm_com_ole_exit()
 {
     if (!sm_get_com_hook())
         return;
-    // The ActiveX container's shut-down comes first here once it exists.
+    // The container lets go of the drop target and the clipboard while OLE still runs.
+    sm_ax_hook_call(SM_AX_SHUTDOWN, nullptr);
+    sm_set_ax_hook(nullptr);
     sm_com_release_all();
     if (ole_started)
         OleUninitialize();

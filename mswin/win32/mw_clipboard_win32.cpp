@@ -16,6 +16,7 @@
 #include "mswin/core/driver/wc_driver.h"
 #include "mswin/core/driver/wc_globals.h"
 #include "mswin/win32/mw_dde_win32.h"
+#include "vnt/sm_axhook.h"
 #include "vnt/sm_comhook.h"
 #include "vnt/sm_memory.h"
 
@@ -496,6 +497,7 @@ int mw_ole_init(void)
         return 2;
     }
     g->flags |= WC_FLAG_OLE;
+    sm_set_ax_hook(mw_ax_hook);
     return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "manager/windows/window_open.h"
 #include "present/core/pi_globals.h"
 #include "present/core/pi_units.h"
+#include "vnt/sm_axhook.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -299,8 +300,8 @@ void mw_shutdown(void)
     if (qap_running)
         mw_qap_terminate();
     qap_running = false;
-    mw_release_drop_target();
-    mw_ole_flush_clipboard();
+    // The drop target and the clipboard's last flush went with OLE's shut-down (the ActiveX
+    // hook's operation 7, which the runtime's reset sends through the COM hook).
     mw_ole_end();
     mw_dde_shutdown();
     if (g->display_ic)
@@ -377,6 +378,7 @@ void wc_win32_install(void)
     if (!g->show_command)
         g->show_command = startup_show_command();
     wc_driver_fill_win32(wc_driver_routines());
+    mw_ax_install(); // the ActiveX widget kind's routines and window class
 }
 
 } // extern "C"

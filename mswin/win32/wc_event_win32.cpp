@@ -10,6 +10,7 @@
 #include "mswin/win32/wc_dialogs_win32.h"
 #include "manager/term/sm_keys.h"
 #include "mswin/win32/wc_grid_win32.h"
+#include "vnt/sm_axhook.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_qel.h"
 #include "present/input/pi_inq.h"
@@ -328,6 +329,9 @@ int wc_dialog_message_filter(MSG *msg, HWND window)
     }
     if (runtime_keeps)
         return 0;
+    // An ActiveX control with the focus translates its own keys first.
+    if (mw_ax_pretranslate(msg) == 0)
+        return 1;
     // The class library sees the message, then the in-place active control.
     if (wc_frame_hwnd())
         mw_pretranslate_filter(msg);

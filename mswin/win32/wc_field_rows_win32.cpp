@@ -21,6 +21,7 @@
 #include "present/objects/pi_form.h"
 #include "present/sync/pi_changes.h"
 #include "vnt/pi_changes.h"
+#include "vnt/sm_axhook.h"
 
 namespace {
 
@@ -259,6 +260,9 @@ int update_colors(intptr_t, void *data)
     if (!field || pi_obj_kind(object) == PI_KIND_GRID_COLUMN)
         return 0;
     wc_field_make_brushes(field);
+    // An ActiveX control hears its new ambient colours.
+    if (pi_obj_kind(object) == PI_KIND_ACTIVEX)
+        mw_ax_ambient_colors_changed(field);
     // A list repaints its rows (kept for later while its drawing is suspended).
     if (pi_obj_kind(object) == PI_KIND_LIST_BOX && field->kind_data)
         wc_list_invalidate_rows(field, -1, 0);

@@ -86,8 +86,16 @@ BOOL CALLBACK log_form(HWND window, LPARAM data)
     const std::string what = ++log->count == 1 ? "form" : "form." + std::to_string(log->count);
     log_window(*log->out, what.c_str(), window);
     // Its field windows, by their field numbers: "form.field.3".
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        log_window(*log->out, (what + ".field." + std::to_string(GetDlgCtrlID(child))).c_str(), child);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::string field = what + ".field." + std::to_string(GetDlgCtrlID(child));
+        log_window(*log->out, field.c_str(), child);
+        // An ActiveX container: the control's own window inside it ("form.field.3.control").
+        char child_class[16] = "";
+        GetClassNameA(child, child_class, sizeof child_class);
+        if (std::string(child_class) == "KWOBBactivex")
+            if (HWND control = GetWindow(child, GW_CHILD))
+                log_window(*log->out, (field + ".control").c_str(), control);
+    }
     return TRUE;
 }
 

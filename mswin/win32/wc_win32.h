@@ -87,6 +87,9 @@ void mw_key_char_to_queue(LPARAM key_data, WPARAM character);
 int wc_alt_mnemonic_key(WPARAM code);
 int mw_msgfilter_hook_install(int install);
 int wc_dialog_message_filter(MSG *message, HWND window);
+/* Installs the filter the event loop calls with each message and value before its own
+ * translation (a nonzero answer: handled); a null filter removes it. Answers the filter. */
+void *sm_mw_install_msg_callback(void *filter, void *value);
 /* A stand-in for GetMessageA, for tests that make it fail. Null: GetMessageA. */
 typedef BOOL (WINAPI *WcGetMessageFn)(LPMSG, HWND, UINT, UINT);
 void wc_event_set_get_message(WcGetMessageFn fn);

@@ -182,6 +182,9 @@ class Run:
         self.status_file = self.out / "status.txt"
         self.process = None
         self.shots = 0
+        # The Wine prefix: the build's, or one a test fixture made (VNT_GUI_PREFIX: the ActiveX
+        # tests' copy with the test control registered).
+        self.prefix = Path(os.environ.get("VNT_GUI_PREFIX") or self.build / "wine")
 
     def ini(self, options, extra=""):
         """Writes the run's ini file: the sample's setup and the options given."""
@@ -216,7 +219,7 @@ class Run:
         batch.write_bytes(("@echo off\r\n" + " ".join(f'"{a}"' for a in args) +
                            f' > "{windows_path(self.out / "stdout.txt")}" 2> "{windows_path(self.out / "stderr.txt")}"\r\n'
                            f'echo %ERRORLEVEL% > "{windows_path(self.status_file)}"\r\n').encode())
-        command = [str(self.source / "scripts" / "wine-run.sh"), str(self.build / "wine"), "explorer",
+        command = [str(self.source / "scripts" / "wine-run.sh"), str(self.prefix), "explorer",
                    f"/desktop={self.name},{SCREEN_W}x{SCREEN_H}", "cmd", "/c", windows_path(batch)]
         environment = dict(os.environ, **(env or {}))
         # Wine's own output (a crash's backtrace from winedbg) is kept beside the program's.

@@ -1,0 +1,98 @@
+"""ActiveX controls on screens under wine64: the test control (tests/bridge/win32/control),
+registered in the prefix of the gui_activex fixture, hosted in a widget of the test screen
+"taxctl" inside the real vntrun32.exe. What the control saw comes from its journal (the file
+VNT_AX_JOURNAL names), where it is on the screen from the window log, its colour from the X
+screen.
+
+    test_activex.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
+"""
+import sys
+import time
+
+from gui_harness import main, windows_path
+
+
+def near(a, b, slack=8):
+    return all(abs(p - q) <= slack for p, q in zip(a, b))
+
+
+def expect(condition, text):
+    if not condition:
+        raise AssertionError(text)
+
+
+def start(run):
+    journal = run.out / "journal.txt"
+    screens = run.build / "data" / "screens" / "vnttest.lib"
+    run.start(run.ini({}), app="taxctl", libs=[run.build / "data" / "system" / "vntrun4.lib", screens],
+              env={"VNT_AX_JOURNAL": windows_path(journal)})
+    return journal
+
+
+def wait_entry(run, what, tries=80):
+    log = run.wait_log()
+    for _ in range(tries):
+        if what in log:
+            return log
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    raise AssertionError(f"{what} expected in the window log: {sorted(log)}")
+
+
+def control_on_screen(run):
+    """The control made from the widget's class id, given its ambient properties and its stored
+    BackColor, fitted to its extent and painting itself red inside its container."""
+    journal = start(run)
+    log = wait_entry(run, "form.field.2.control")
+    run.wait_quiet()
+    log = run.wait_log()
+    container, control = log["form.field.2"], log["form.field.2.control"]
+    expect(container["class"] == "KWOBBactivex", f"the widget's window is the container: {container}")
+    expect(container["client"][2:] == [96, 96], f"2540 HIMETRIC at 96 dpi: {container}")
+    x, y, w, h = control["screen"]
+    expect(w > 0 and h > 0, f"the control has a size: {control}")
+    screen = run.screenshot("control")
+    # The upper half is the control's own face; its edit window takes the lower half.
+    for px, py in ((x + w // 4, y + h // 4), (x + 3 * w // 4, y + h // 8)):
+        colour = screen.pixel(px, py)
+        expect(near(colour, (255, 0, 0)), f"red at {px},{py} inside {control}: {colour}")
+    text = journal.read_text(errors="replace") if journal.exists() else ""
+    for line in ("client-site set", "ambient -709 11:1", "ambient -705 3:1024", "read BackColor 3:255", "verb -5"):
+        expect(line in text.splitlines(), f"{line!r} in the control's journal:\n{text}")
+    expect(text.index("client-site set") < text.index("load"), f"its site before the load:\n{text}")
+
+
+def journal_lines(journal, prefix):
+    text = journal.read_text(errors="replace") if journal.exists() else ""
+    return [line for line in text.splitlines() if line.startswith(prefix)]
+
+
+def wait_journal(run, journal, prefix, count, tries=40):
+    for _ in range(tries):
+        lines = journal_lines(journal, prefix)
+        if len(lines) >= count:
+            return lines
+        run.wait_quiet(0.5)
+    raise AssertionError(f"{count} journal lines {prefix!r} expected:\n{journal.read_text(errors='replace')}")
+
+
+def focus_in_and_out(run):
+    """Tab from the first field into the control: the control hears that its frame is active (the
+    container's message filter installed); a click into the last field takes the focus out again,
+    and the control hears that its frame is no longer active."""
+    journal = start(run)
+    log = wait_entry(run, "form.field.2.control")
+    run.wait_quiet()
+    before = len(journal_lines(journal, "frame-activate"))
+    run.keys("Tab")
+    lines = wait_journal(run, journal, "frame-activate", before + 1)
+    expect(lines[-1] == "frame-activate 1", f"the control's frame active after Tab: {lines}")
+    x, y, w, h = log["form.field.3"]["screen"]
+    run.click(x + w // 2, y + h // 2)
+    lines = wait_journal(run, journal, "frame-activate", len(lines) + 1)
+    expect(lines[-1] == "frame-activate 0", f"no longer active once the focus left: {lines}")
+    run.screenshot("focus")
+
+
+if __name__ == "__main__":
+    sys.exit(main({"control_on_screen": control_on_screen, "focus_in_and_out": focus_in_and_out}))
