@@ -19,6 +19,7 @@ extern "C" {
 #define SM_JNI_RELOAD 1000         /* (): loader and factory made again when dropped */
 #define SM_JNI_DROP_LOADER 1001    /* (): loader and factory dropped */
 #define SM_JNI_REGISTER 1002       /* (JNIEnv * ignored, class name, SmJniNative *table, count) */
+#define SM_JNI_SERVICE_CALL 1005   /* (screen, method name, KslValue *result): 1 called, 0 not */
 
 /* The hook: answers 0 on success, -1 on failure (1002: the registration's non-zero result). */
 typedef int (*SmJniHook)(int operation, void *a, void *b, void *c, long count);

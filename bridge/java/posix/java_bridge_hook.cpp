@@ -145,6 +145,8 @@ int perform(int operation, void *a, void *b, void *c, long count)
         return drop_loader_and_factory();
     case SM_JNI_REGISTER:
         return register_natives(static_cast<const char *>(b), static_cast<const SmJniNative *>(c), count);
+    case SM_JNI_SERVICE_CALL:
+        return java_service_call(a, static_cast<const char *>(b), static_cast<KslValue *>(c));
     default:
         if (operation >= 0 && operation <= SM_JAVA_EV_LAST)
             return java_event_op(operation, static_cast<const SmJavaEvent *>(a));

@@ -3,6 +3,7 @@
 // in the object's peer extension), and the operation calls the handler's method for the event
 // with the object's peer. Objects without a tag, a factory without a handler for the tag and a
 // handler without the method leave the event to the runtime: the operation answers 0.
+#include <cstring>
 #include <string>
 
 #include "bridge/java/posix/java_events.h"
@@ -14,6 +15,9 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_middleware.h"
+#include "vnt/sm_tmhook.h"
 
 namespace {
 
@@ -247,4 +251,78 @@ int java_event_op(int op, const SmJavaEvent *event)
     default:
         return 0;
     }
+}
+
+int java_service_call(void *screen, const char *method, KslValue *result)
+{
+    JNIEnv *env = java_env();
+    JavaBridgeState &state = java_state();
+    if (!env || !screen || !method || !*method || !result)
+        return 0;
+    if (!sm_get_middleware_hook() && !sm_tm_get_hook())
+        return 0;
+    JavaPeerExt *ext = java_peer_ext(screen);
+    if (!ext || !ext->peer || !ext->handler)
+        return 0;
+    // The same service objects the natives hand out, made on first use.
+    const bool event_hook = sm_get_middleware_hook() != nullptr;
+    jobject &service = event_hook ? state.ws_functions : state.tp_functions;
+    if (!service)
+        service = event_hook ? java_new_object(state.application_loader, nullptr, "com.vantorell.jni.WSFunctions")
+                             : java_new_app_object(state.application_loader, nullptr, "com.vantorell.jni.TPFunctions");
+    if (!service)
+        return 0;
+    const std::string head = "(Lcom/vantorell/jni/ScreenInterface;Lcom/vantorell/jni/";
+    const std::string ws = head + "WSFunctionsInterface;)";
+    std::string signature;
+    switch (result->type) {
+    case 2: signature = ws + "D"; break;
+    case 4: signature = ws + "Z"; break;
+    case 8: signature = ws + "Ljava/lang/String;"; break;
+    case 16: signature = event_hook ? ws + "I" : head + "TPFunctionsInterface;)I"; break;
+    case 128: signature = ws + "Ljava/lang/Object;"; break;
+    default: signature = ws + "V"; break;
+    }
+    jclass cls = env->GetObjectClass(ext->handler);
+    jmethodID id = cls ? env->GetMethodID(cls, method, signature.c_str()) : nullptr;
+    if (cls)
+        env->DeleteLocalRef(cls);
+    if (!id) {
+        env->ExceptionClear();
+        return 0;
+    }
+    switch (result->type) {
+    case 2:
+        result->data.real = env->CallDoubleMethod(ext->handler, id, ext->peer, service);
+        break;
+    case 4:
+        result->data.integer = env->CallBooleanMethod(ext->handler, id, ext->peer, service) ? 1 : 0;
+        break;
+    case 8: {
+        auto string = static_cast<jstring>(env->CallObjectMethod(ext->handler, id, ext->peer, service));
+        char *text = env->ExceptionCheck() ? nullptr : java_string_to_c(env, string);
+        result->data.text = sm_strdup(text ? text : "");
+        result->capacity = result->data.text ? static_cast<int>(std::strlen(result->data.text)) + 1 : 0;
+        sm_ffree(text);
+        if (string)
+            env->DeleteLocalRef(string);
+        break;
+    }
+    case 16:
+        result->data.integer = env->CallIntMethod(ext->handler, id, ext->peer, service);
+        break;
+    case 128: {
+        // A Java object becomes a script object once Java objects are a component system of
+        // their own; until then the call runs and its object is let go.
+        jobject object = env->CallObjectMethod(ext->handler, id, ext->peer, service);
+        if (object)
+            env->DeleteLocalRef(object);
+        result->data.integer = 0;
+        break;
+    }
+    default:
+        env->CallVoidMethod(ext->handler, id, ext->peer, service);
+        break;
+    }
+    return 1;
 }

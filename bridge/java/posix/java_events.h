@@ -4,6 +4,7 @@
 
 #include <jni.h>
 
+#include "vnt/sm_calc.h"
 #include "vnt/sm_java.h"
 
 // Runs event operation op (0-21) with its arguments: the handler's answer for the operations
@@ -15,3 +16,7 @@ jmethodID java_handler_method(void *object, const char *getter, const char *gett
                               const char *method, const char *method_signature);
 jmethodID java_screen_handler_method(void *object, int op);
 jmethodID java_widget_handler_method(void *widget, int op);
+// A service method of a screen's handler, called with the screen's peer and the service object
+// (WSFunctions with a transaction-event hook, else TPFunctions), its result stored in result by
+// result's type: 1 called, 0 not (no monitor or event hook, no handler, no such method).
+int java_service_call(void *screen, const char *method, KslValue *result);

@@ -5,6 +5,7 @@ import com.vantorell.jni.ScreenHandler;
 import com.vantorell.jni.ScreenInterface;
 import com.vantorell.jni.TabCardHandler;
 import com.vantorell.jni.TextHandler;
+import com.vantorell.jni.WSFunctionsInterface;
 
 /** A handler of every kind the bridge's tests name by the tag "ProbeHandler": it notes each call. */
 public final class ProbeHandler implements TextHandler, TabCardHandler, GroupHandler, ScreenHandler {
@@ -60,5 +61,14 @@ public final class ProbeHandler implements TextHandler, TabCardHandler, GroupHan
 
     public void screenEntry(ScreenInterface screen, int flags) {
         note("screenEntry " + screen.getId());
+    }
+
+    /** Service methods a transaction monitor's integration calls on a screen's handler. */
+    public String greeting(ScreenInterface screen, WSFunctionsInterface services) {
+        return "caf\u00e9 " + screen.getId();
+    }
+
+    public int answer(ScreenInterface screen, WSFunctionsInterface services) {
+        return services != null ? 42 : -1;
     }
 }

@@ -24,6 +24,8 @@
 #include "vnt/sm_install.h"
 #include "vnt/sm_java.h"
 #include "vnt/sm_jni.h"
+#include "vnt/sm_memory.h"
+#include "vnt/sm_middleware.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_prop_id.h"
@@ -498,6 +500,34 @@ TEST_F(JavaHandlers, GroupValidationAnswerReachesTheScreenManager)
     EXPECT_EQ(take(), "groupValidate " + std::to_string(id_of("flags")));
     set_static("groupAnswer", 0);
     EXPECT_EQ(sm_n_gval("flags"), 0);
+}
+
+// A screen's handler serves a transaction monitor's calls: the result goes into the value by its
+// type; without a monitor or event hook, or without the method, nothing is called.
+TEST_F(JavaHandlers, ServiceCallsReachTheScreensHandler)
+{
+    ASSERT_EQ(edit_set_str(sm_cur_screen, JAVA_TAG, "ProbeHandler"), 0);
+    SmJavaEvent entry{sm_cur_screen, nullptr, 0, 0, 0};
+    EXPECT_EQ(sm_java_event(SM_JAVA_EV_SCREEN_ENTRY, &entry), 0);
+    const int screen_id = pr_obj_id(0, sm_cur_screen);
+    EXPECT_EQ(take(), "screenEntry " + std::to_string(screen_id));
+    KslValue text{};
+    text.type = 8;
+    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("greeting"), &text, 0), 0)
+        << "no monitor or event hook";
+    SmMiddlewareHook previous = sm_set_middleware_hook([](int, int, void *) { return 0; });
+    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("greeting"), &text, 0), 1);
+    ASSERT_NE(text.data.text, nullptr);
+    EXPECT_EQ(std::string(text.data.text), "caf\xe9 " + std::to_string(screen_id));
+    EXPECT_EQ(text.capacity, static_cast<int>(std::strlen(text.data.text)) + 1);
+    sm_ffree(text.data.text);
+    KslValue number{};
+    number.type = 16;
+    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("answer"), &number, 0), 1);
+    EXPECT_EQ(number.data.integer, 42);
+    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("nosuch"), &number, 0), 0);
+    sm_set_middleware_hook(previous);
+    EXPECT_EQ(shown_text(), "");
 }
 
 // A handler that throws: the exception is described once, the runtime goes on.
