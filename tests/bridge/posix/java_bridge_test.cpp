@@ -24,6 +24,7 @@
 #include "vnt/sm_install.h"
 #include "vnt/sm_java.h"
 #include "vnt/sm_jni.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_middleware.h"
 #include "vnt/sm_options.h"
@@ -235,6 +236,21 @@ protected:
     void SetUp() override
     {
         JavaBridge::SetUp();
+        // The runtime thread's loop over a field, for the test of Java threads (made public
+        // before a library is open, as the module is a file of the test's folder).
+        module("javaloop", "proc count_changes\n"
+                           "vars i before changed\n"
+                           "changed = 0\n"
+                           "before = remark\n"
+                           "for i = 1 while i <= 100\n"
+                           "{\n"
+                           "if remark != before\n"
+                           "{\n"
+                           "changed = changed + 1\n"
+                           "}\n"
+                           "}\n"
+                           "return changed\n");
+        ASSERT_EQ(make_public("javaloop"), 0) << shown_text();
         open("tevery");
         ASSERT_EQ(java_test::start_bridge(), 0);
         application = java_state().application;
@@ -383,9 +399,9 @@ TEST_F(JavaObjects, PropertiesServicesAndGroupMembers)
     EXPECT_FALSE(call_boolean(flags, group, "isSelected", "(I)Z", 9));
 }
 
-// A Java thread writes a field through its peer while the runtime thread runs its own code on
-// the field between waits for input: the calls take turns, so the runtime thread never sees a
-// value change under it and every value is whole.
+// A Java thread writes a field through its peer while the runtime thread runs a KSL loop over
+// the field between waits for input: the calls take turns, so the loop never sees the value
+// change under it and every value is whole.
 TEST_F(JavaObjects, AJavaThreadsCallsTakeTurnsWithTheRuntimeThread)
 {
     jobject remark = widget("remark");
@@ -404,15 +420,12 @@ TEST_F(JavaObjects, AJavaThreadsCallsTakeTurnsWithTheRuntimeThread)
             std::this_thread::yield();
         }
         OsRuntimeScope running_code;
-        char before[64] = "";
-        sm_n_getfield(before, "remark");
-        for (int spin = 0; spin < 50; spin++) {
-            char now[64] = "";
-            sm_n_getfield(now, "remark");
-            if (std::string(now) != before)
-                ++disturbed;
-        }
-        std::string value = before;
+        int changed = sm_kslcall("count_changes");
+        ASSERT_GE(changed, 0) << shown_text();
+        disturbed += changed;
+        char now[64] = "";
+        sm_n_getfield(now, "remark");
+        std::string value = now;
         if (!value.empty() && value != "AAAAAAAA" && value != "BBBBBBBB")
             ++torn;
         ++rounds;
@@ -424,6 +437,7 @@ TEST_F(JavaObjects, AJavaThreadsCallsTakeTurnsWithTheRuntimeThread)
     EXPECT_EQ(env->CallStaticIntMethod(loop, done), kCalls);
     EXPECT_EQ(disturbed, 0);
     EXPECT_EQ(torn, 0);
+    EXPECT_EQ(shown_text(), "") << "the loop ran on the field";
     env->DeleteLocalRef(loop);
 }
 
