@@ -257,39 +257,29 @@ protected:
         ASSERT_NE(application, nullptr);
     }
 
-    jobject call_object(jobject target, const char *cls, const char *name, const char *signature, ...)
+    jmethodID method(const char *cls, const char *name, const char *signature)
     {
         jclass c = env->FindClass(cls);
-        jmethodID method = env->GetMethodID(c, name, signature);
-        EXPECT_NE(method, nullptr) << name;
-        env->DeleteLocalRef(c);
-        va_list arguments;
-        va_start(arguments, signature);
-        jobject result = env->CallObjectMethodV(target, method, arguments);
-        va_end(arguments);
-        return result;
+        jmethodID id = c ? env->GetMethodID(c, name, signature) : nullptr;
+        EXPECT_NE(id, nullptr) << name;
+        if (c)
+            env->DeleteLocalRef(c);
+        return id;
     }
-    jint call_int(jobject target, const char *cls, const char *name, const char *signature, ...)
+    template <class... Arguments>
+    jobject call_object(jobject target, const char *cls, const char *name, const char *signature, Arguments... arguments)
     {
-        jclass c = env->FindClass(cls);
-        jmethodID method = env->GetMethodID(c, name, signature);
-        env->DeleteLocalRef(c);
-        va_list arguments;
-        va_start(arguments, signature);
-        jint result = env->CallIntMethodV(target, method, arguments);
-        va_end(arguments);
-        return result;
+        return env->CallObjectMethod(target, method(cls, name, signature), arguments...);
     }
-    jboolean call_boolean(jobject target, const char *cls, const char *name, const char *signature, ...)
+    template <class... Arguments>
+    jint call_int(jobject target, const char *cls, const char *name, const char *signature, Arguments... arguments)
     {
-        jclass c = env->FindClass(cls);
-        jmethodID method = env->GetMethodID(c, name, signature);
-        env->DeleteLocalRef(c);
-        va_list arguments;
-        va_start(arguments, signature);
-        jboolean result = env->CallBooleanMethodV(target, method, arguments);
-        va_end(arguments);
-        return result;
+        return env->CallIntMethod(target, method(cls, name, signature), arguments...);
+    }
+    template <class... Arguments>
+    jboolean call_boolean(jobject target, const char *cls, const char *name, const char *signature, Arguments... arguments)
+    {
+        return env->CallBooleanMethod(target, method(cls, name, signature), arguments...);
     }
     // The peer of a widget of the current screen, by name, through Application.getWidget.
     jobject widget(const char *name)
