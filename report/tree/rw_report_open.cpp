@@ -172,6 +172,9 @@ void rw_report_close(RwHandle handle)
             if (sm_cur_screen != screen)
                 sm_wselect_ptr(screen);
             rw_report_screen_close(report->open_flags & RW_OPEN_NO_TM_EVENTS);
+            // The screen's close moved the transaction manager off the report's transaction.
+            if (const char *transaction = rw_report_transaction())
+                rw_tm_command((std::string("CHANGE ") + transaction).c_str());
         }
     }
     rw_item_table_free(report->items);
