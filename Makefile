@@ -13,7 +13,7 @@ WINBUILD ?= build-win
 FUZZ_SECONDS ?= 8
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps deps-run build build-san build-fuzz build-win run run-win test test-normal test-san test-fuzz test-win check-layers clean
+.PHONY: all deps deps-run build build-san build-fuzz build-win run run-java run-win test test-normal test-san test-fuzz test-win check-layers clean
 
 all: build
 
@@ -90,6 +90,15 @@ test-fuzz: build-fuzz
 # The sample application in the Windows build under wine64: the runtime and its data only (a
 # fresh build folder is made without the tests), on the display when there is one, else under
 # xvfb-run, leaving a picture of the screen in $(WINBUILD)/run-win.png.
+# The sample with the Java bridge (--java): the JDK's Java virtual machine of the build's
+# configuration, the sample's Java handler and the runtime's Java package on the class path.
+run-java: deps-run
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVNT_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target vntrun32 vnt_data
+	@$(SAMPLE_ENV) SMJAVALIBRARY="$$(sed -n 's/^JAVA_JVM_LIBRARY:FILEPATH=//p' $(BUILD)/CMakeCache.txt)" \
+		CLASSPATH=$(BUILD)/data/sample/vnsample.jar:$(BUILD)/config/vnt4.jar \
+		sh scripts/run-sample.sh ./$(BUILD)/vntrun32 $(SAMPLE_APP) --java
+
 run-win: deps
 	@[ -f $(WINBUILD)/build.ninja ] || cmake -S . -B $(WINBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_CXX_FLAGS_RELEASE='-O1 -DNDEBUG' -DCMAKE_C_FLAGS_RELEASE='-O1 -DNDEBUG' \

@@ -7,7 +7,8 @@
 //             points, the COM object ids (com_status.h)
 //   tp/       XA transactions and monitor commands over the middleware and monitor hooks, the
 //             service requests, the monitor's application properties (tp_monitor.h)
-//   java/     the Java bridge's hook, its natives and event slot, the Java classes it ships
+//   java/     the Java bridge: its start and end, hook, peers, handlers and the natives of the
+//             object classes (posix/java_state.h), its event slot, the Java package it ships
 //   win32/    the COM side behind the COM hook on Windows: OLE start-up, the hook, COM objects
 //             and their dispatch wrappers (com_win32.h)
 // The ActiveX property strings are the property layer's (property/activex). This header

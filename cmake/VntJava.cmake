@@ -1,7 +1,9 @@
-# The Java natives of the database and transaction managers and the Java bridge's hook (native
-# build only; the Windows build leaves them out for now): compiled against the JDK's JNI
-# headers, with the Java classes that declare the natives compiled into build/java/vntjni.jar.
-# The JDK is the one whose javac is on the path (scripts/install-deps.sh installs it).
+# The Java bridge and the Java natives of the database and transaction managers (native build
+# only; there is no JDK for the Windows build): compiled against the JDK's JNI headers, with the
+# runtime's Java package (bridge/java/com/vantorell/jni: loader, factory, peers, handlers,
+# services and the managers' function classes) compiled into one archive, vnt4.jar in config/ of
+# the build folder, where the bridge looks for it under the base directory. The JDK is the one
+# whose javac is on the path (scripts/install-deps.sh installs it).
 if(WIN32)
   return()
 endif()
@@ -21,8 +23,6 @@ foreach(sub dbms tm bridge)
   endif()
 endforeach()
 set(VNT_JAVA_DIR ${CMAKE_BINARY_DIR}/java)
-add_jar(vntjni
-  SOURCES ${CMAKE_SOURCE_DIR}/bridge/java/com/vantorell/jni/DMFunctions.java
-          ${CMAKE_SOURCE_DIR}/bridge/java/com/vantorell/jni/TMFunctions.java
-  OUTPUT_DIR ${VNT_JAVA_DIR})
-add_dependencies(vntrt vntjni)
+file(GLOB vnt_java_package CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bridge/java/com/vantorell/jni/*.java)
+add_jar(vnt4 SOURCES ${vnt_java_package} OUTPUT_DIR ${CMAKE_BINARY_DIR}/config)
+add_dependencies(vntrt vnt4)

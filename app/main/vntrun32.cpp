@@ -60,6 +60,7 @@
 #include "present/core/pi_headless.h"
 #include "present/record/pi_record.h"
 #include "property/handlers/pr_handlers.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_startup.h"
 #include "vnt/version.h"
 #ifdef _WIN32
@@ -107,6 +108,10 @@ constexpr char kUsage[] =
     "  --pi-record LOG    run with the recording presentation driver instead of a\n"
     "                     display, writing every driver operation to LOG\n"
     "  -ini FILE          the runtime's ini file\n"
+    "  --java             start the Java bridge after start-up, so that screens'\n"
+    "                     Java handlers run: the Java virtual machine's library is\n"
+    "                     named by SMJAVALIBRARY (the JDK's libjvm.so), classes are\n"
+    "                     found along CLASSPATH, then in config/vnt4.jar under SMBASE\n"
 #ifdef _WIN32
     "  --gui-log LOG      (Windows) write the windows shown to LOG at every wait\n"
     "                     for input\n"
@@ -372,6 +377,7 @@ struct StartupChoice {
     std::vector<const char *> libraries;
     const char *first_screen = nullptr; // null: the start screen
     bool window_system = false;
+    bool java = false; // --java: the Java bridge starts before the first screen
 };
 StartupChoice startup;
 
@@ -459,6 +465,7 @@ int app_init()
 
 void app_exit()
 {
+    sm_java_end();
     sm_qresetcrt(); // the terminal is given back here
     sm_l_close_all();
     ksl_globals_clear(); // the program ends: KSL's global variables go with it
@@ -485,6 +492,10 @@ int app_main(int argc, char **argv)
         dm_dbi6_init();          // the transaction manager
         web_prop_hook_install(); // the web module's handler before the screen editor's
         sm_load_init_ksl();      // the modules SMINITKSL names, public before the first screen
+        // The Java bridge is the program's choice, not start-up's: a bridge that cannot start
+        // has said why, and the screens run without their Java handlers.
+        if (startup.java)
+            sm_java_init();
         const char *screen = startup.first_screen ? startup.first_screen : kStartScreen;
         int opened = sm_qtop(screen);
         if (opened != 0 && !startup.first_screen) {
@@ -535,6 +546,7 @@ int main(int argc, char **argv)
     bool headless = false;
     const char *pi_record_log = nullptr;
     bool keys = false;
+    bool java = false;
     const char *show_library = nullptr;
     const char *show = nullptr;
     const char *application = nullptr;
@@ -566,6 +578,8 @@ int main(int argc, char **argv)
 #endif
         } else if (std::strcmp(option, "--keys") == 0) {
             keys = true;
+        } else if (std::strcmp(option, "--java") == 0) {
+            java = true;
         } else if (std::strcmp(option, "--show") == 0 || std::strcmp(option, "--lib") == 0 ||
                    std::strcmp(option, "--app") == 0 || is_ini_option(option)) {
             if (!has_value)
@@ -637,6 +651,7 @@ int main(int argc, char **argv)
         startup.libraries = libraries;
         startup.first_screen = application;
         startup.window_system = window_system;
+        startup.java = java;
         return app_main(argc, argv);
     }
 

@@ -1,7 +1,10 @@
-/* The Java bridge's event hook: a slot the bridge fills when it starts and empties when it
- * stops. The screen manager offers it events (a double click, a pressed push button, grid and
- * card events, keys before the control loop looks them up); with the slot empty every caller
- * goes on as if the bridge had not taken the event. */
+/* The Java bridge: a Java virtual machine inside the runtime's process, started only when a
+ * caller outside the runtime's own start-up asks for it (vntrun32 --java).
+ *
+ * Its event hook is a slot the bridge fills when it starts and empties when it stops. The
+ * screen manager offers it events (screen, field, group, grid and card events, a double click,
+ * a pressed push button, keys before the control loop looks them up); with the slot empty every
+ * caller goes on as if the bridge had not taken the event. */
 #ifndef VNT_SM_JAVA_H
 #define VNT_SM_JAVA_H
 
@@ -9,7 +12,22 @@
 extern "C" {
 #endif
 
+/* Starts the bridge (the library of setup variable SMJAVALIBRARY, the class tag factory of
+ * SMJAVAFACTORY): 0 when it runs (also when it ran already), -1 otherwise, after a message for
+ * a configured library, entry point, class or method that is missing. */
+int sm_java_init(void);
+/* Ends the bridge; a virtual machine the program made itself keeps running. Always 0. */
+int sm_java_end(void);
+
 /* Events offered to the bridge */
+#define SM_JAVA_EV_SCREEN_ENTRY 0
+#define SM_JAVA_EV_SCREEN_EXIT 1
+#define SM_JAVA_EV_FIELD_ENTRY 2
+#define SM_JAVA_EV_FIELD_EXIT 3
+#define SM_JAVA_EV_FIELD_VALIDATE 4
+#define SM_JAVA_EV_GROUP_ENTRY 5
+#define SM_JAVA_EV_GROUP_EXIT 6
+#define SM_JAVA_EV_GROUP_VALIDATE 7
 #define SM_JAVA_EV_GRID_ENTRY 8
 #define SM_JAVA_EV_GRID_EXIT 9
 #define SM_JAVA_EV_ROW_VALIDATE 10
@@ -22,12 +40,15 @@ extern "C" {
 #define SM_JAVA_EV_CARD_EXIT 17
 #define SM_JAVA_EV_CARD_HIDE 18
 #define SM_JAVA_EV_KEY 19
+#define SM_JAVA_EV_WEB_ENTER 20
+#define SM_JAVA_EV_WEB_EXIT 21
+#define SM_JAVA_EV_LAST 21
 
 /* The arguments of an event; what each event fills is listed with its caller (the rest 0). */
 typedef struct SmJavaEvent {
-    void *object;   /* screen, grid area or card */
+    void *object;   /* screen, group, grid area or card */
     void *element;  /* the element the event is about */
-    int occurrence;
+    int occurrence; /* validation: the occurrence; a pressed button: the value */
     int flags;
     int key;
 } SmJavaEvent;

@@ -10,13 +10,18 @@
 extern "C" {
 #endif
 
-/* Hook operations */
+/* Hook operations; while the bridge does not run each answers -1. Operations 0-21 are the
+ * events of vnt/sm_java.h (a: const SmJavaEvent *). */
+#define SM_JNI_ENVIRONMENT 22      /* (JNIEnv **out): the runtime thread's environment */
 #define SM_JNI_TEXT_TO_STRING 23   /* (jstring *out, JNIEnv *, const char *text, -, 0) */
 #define SM_JNI_RELEASE_TEXT 24     /* (char *text, -, -, 0) */
 #define SM_JNI_STRING_TO_TEXT 25   /* (char **out, JNIEnv *, jstring, 0): a Windows-1252 text */
+#define SM_JNI_RELOAD 1000         /* (): loader and factory made again when dropped */
+#define SM_JNI_DROP_LOADER 1001    /* (): loader and factory dropped */
 #define SM_JNI_REGISTER 1002       /* (JNIEnv * ignored, class name, SmJniNative *table, count) */
+#define SM_JNI_SERVICE_CALL 1005   /* (screen, method name, KslValue *result): 1 called, 0 not */
 
-/* The hook: answers 0 on success, -1 on failure. */
+/* The hook: answers 0 on success, -1 on failure (1002: the registration's non-zero result). */
 typedef int (*SmJniHook)(int operation, void *a, void *b, void *c, long count);
 
 /* One native method; the layout of JNI's JNINativeMethod. */
@@ -45,10 +50,9 @@ const SmJniNative *tm_java_natives(int *count);
 int dm_java_register(const SmJniRegistration *registration);
 int tm_java_register(const SmJniRegistration *registration);
 
-/* The bridge: the hook itself, and its start, which registers both tables for the Java virtual
- * machine of the environment (env: JNIEnv *, lock: a jobject to serialise on). 0 or -1. */
+/* The bridge's hook; the bridge hands it over when it starts (vnt/sm_java.h), with the
+ * application's Java peer as the lock. */
 int java_bridge_hook(int operation, void *a, void *b, void *c, long count);
-int jni_register_natives(void *env, void *lock);
 
 #ifdef __cplusplus
 }

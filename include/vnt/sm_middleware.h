@@ -14,7 +14,9 @@ extern "C" {
 #endif
 
 /* Codes, with the integer and the pointer each passes. */
+#define SM_MW_JAVA_REGISTRATION 21 /* 0, SmJniRegistration *: the Java bridge starts; 0 accepts */
 #define SM_MW_ENGINE_REQUEST 25   /* 0, the request text of a database engine */
+#define SM_MW_JAVA_LOADER 35      /* loader kind, the loader record: <0 refuses, >0 takes it */
 #define SM_MW_XA_BEGIN 26         /* 0, null */
 #define SM_MW_XA_COMMIT 27        /* 0, null */
 #define SM_MW_XA_ROLLBACK 28      /* 0, null */

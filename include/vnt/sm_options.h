@@ -86,6 +86,9 @@ extern "C" {
 #define WW_COMPATIBLE 86
 #define MB_ACCATT 87
 #define OCTAL_SUPPORT 88
+#define JAVA_USE 89
+#define JAVA_IS_USED 1
+#define JAVA_NOT_USED 0
 
 int sm_option(int index, int value);
 /* Puts every option back to its default (start-up of a fresh runtime, tests). */

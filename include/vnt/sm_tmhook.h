@@ -17,6 +17,8 @@ typedef struct KFILE KFILE;
  * engine, a monitor command. The answer is the caller's result (see vnt/sm_xa.h). */
 #define SM_TM_ENGINE_REQUEST 123
 #define SM_TM_COMMAND 124
+/* Request 130 (data: SmJniRegistration of vnt/sm_jni.h): the Java bridge starts; 0 accepts. */
+#define SM_TM_JAVA_REGISTRATION 130
 
 typedef struct SmTmOpenLibrary {
     const char *name;   /* library name or path */

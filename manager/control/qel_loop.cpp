@@ -27,6 +27,7 @@
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 #include "vnt/sm_setup.h"
@@ -79,6 +80,14 @@ int screen_record_hook(int operation, SmScreen *screen, KFILE *file, BinRecordHe
     default:
         return -1;
     }
+}
+
+// Tells the Java bridge of a key on a screen (its handler's screenKey); the loop goes on with
+// the key whatever the handler did.
+void java_key(SmScreen *screen, int key)
+{
+    SmJavaEvent offered{screen, nullptr, 0, 0, key};
+    sm_java_event(SM_JAVA_EV_KEY, &offered);
 }
 
 // Reads one key for the loop through the field input loop. A button's control string comes
@@ -158,6 +167,7 @@ int qm_control_loop()
                 qm_formstack_note(screen->name);
                 noted_form = screen->window_id;
             }
+            java_key(screen, AUTO_KEY);
             if (run_auto(screen))
                 continue;
         }
@@ -199,6 +209,7 @@ int qm_control_loop()
             qm_formstack_clear();
             return 0;
         default:
+            java_key(sm_cur_screen, key);
             if (const char *found = qm_find_ctrl(key))
                 qm_exec_ctrl(std::string(found, strnlen(found, kControlMax)).c_str());
             break;

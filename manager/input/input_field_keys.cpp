@@ -25,6 +25,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
 #include "screen/rules/rules.h"
+#include "vnt/sm_java.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
@@ -115,7 +116,15 @@ const char *sm_button_ctrl(SmElement *element, char *buffer)
 
 int sm_press_button(InputKey *k, SmElement *element, int occurrence)
 {
-    (void)occurrence;
+    // A Java handler of the button may take the press, or move the cursor elsewhere.
+    SmScreen *screen = sm_cur_screen;
+    SmElement *current = screen ? screen->current_element : nullptr;
+    SmJavaEvent offered{nullptr, element, occurrence, 0, 0};
+    if (sm_java_event(SM_JAVA_EV_BUTTON, &offered) != 0 || sm_cur_screen != screen ||
+        (screen && screen->current_element != current)) {
+        k->key = 0;
+        return IN_RETURN;
+    }
     char buffer[256];
     qctl_text.clear();
     if (const char *ctrl = sm_button_ctrl(element, buffer)) {

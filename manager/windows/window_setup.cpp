@@ -19,6 +19,7 @@
 #include "manager/windows/window_viewport.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
+#include "vnt/sm_java.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_splitter.h"
 #include "vnt/sm_edit_keys.h"
@@ -295,6 +296,12 @@ void screen_entry_exit(int flags)
             if (!sm_cur_screen)
                 return;
         }
+    }
+    // The Java bridge hears of entry and exit of the application's own screens, before their
+    // functions run.
+    if (sm_cur_screen == screen && window_on_stack(number) && !(screen->flags & SCR_SYSTEM_WINDOW)) {
+        SmJavaEvent offered{screen, nullptr, 0, flags, 0};
+        sm_java_event(entry ? SM_JAVA_EV_SCREEN_ENTRY : SM_JAVA_EV_SCREEN_EXIT, &offered);
     }
     if (sm_cur_screen == screen && window_on_stack(number) && (entry || !(screen->flags & SCR_SYSTEM_WINDOW)))
         call_screen_function(screen, function_key, flags);

@@ -11,8 +11,10 @@
 #include "screen/field/field_number.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
+#include "screen/rules/rules.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_prop_id.h"
 
@@ -58,6 +60,14 @@ int obj_putfield_by_id(int id_flags, int object_id, int occurrence, const char *
 {
     return with_id(id_flags, object_id, occurrence, FREF_WRITE, -1,
                    [text](FieldRef *ref) { return fref_put_text(ref, text); });
+}
+
+int obj_fval(int id_flags, int object_id, int occurrence)
+{
+    return with_id(id_flags, object_id, occurrence, FREF_READ, -2, [](FieldRef *ref) {
+        int result = fref_validate(ref, K_USER);
+        return result < -1 ? -2 : (result < 0 ? -1 : 0);
+    });
 }
 
 int obj_clear_array(int id_flags, int object_id, int single)

@@ -28,6 +28,9 @@ int obj_dlength(int id_flags, int object_id, int occurrence);
 int obj_null(int id_flags, int object_id, int occurrence);
 int obj_is_yes(int id_flags, int object_id, int occurrence);
 int obj_is_no(int id_flags, int object_id, int occurrence);
+// Validation of an occurrence as the user's own (sm_o_fval): 0 valid, -1 refused, -2 when the id
+// names no field occurrence.
+int obj_fval(int id_flags, int object_id, int occurrence);
 // Field numbers of an object id's widget: the element showing occurrence k (0: the first
 // element; 0 when it is not on screen) and the widget's first element; 0 when the id is not a
 // field widget.

@@ -291,6 +291,7 @@ enum : std::uint16_t {
     EXT_SPLIT_PLACE = 23,
     EXT_OPROP = 25,
     EXT_FONT = 26,
+    EXT_JAVA_PEER = 27,
     EXT_SHIFT = 256,
     EXT_SCROLL = 257,
     EXT_GROUP_MEMBER = 258,

@@ -197,11 +197,11 @@ TEST_F(ControlLoop, AWindowWhoseExitFunctionCannotRunStillCloses)
                                     "control_string key=259 text=\"^(1=^qm_exit)") +
                             exit + "\"\n");
     }
-    ASSERT_EQ(sm_putqctrl(SM_PF(6), "&exit_missing_exit", 1), 0);
+    ASSERT_EQ(sm_putqctrl(SM_PF(10), "&exit_missing_exit", 1), 0);
     ASSERT_EQ(sm_putqctrl(SM_SPF(1), "&exit_stays", 1), 0);
     // Its window over the form, Esc (the message that the function is missing is
     // acknowledged), then the other window over the form, Esc that keeps it.
-    press({kF6, kF5, kEsc, " ", kF5, kShiftF1, kEsc, kF5});
+    press({kF10, kF5, kEsc, " ", kF5, kShiftF1, kEsc, kF5});
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(snapshots.size(), 3u);
     EXPECT_EQ(snapshots[0].windows, (Names{"vnmain", "exit_missing_exit"}));

@@ -45,6 +45,7 @@ const char kF3[] = "\x1bOR";
 const char kF4[] = "\x1bOS";
 const char kF5[] = "\x1b[15~";
 const char kF6[] = "\x1b[17~";
+const char kF10[] = "\x1b[21~";
 const char kShiftF1[] = "\x1b[1;2P";
 const char kXmit[] = "\x18";
 const char kBack[] = "\x1b[Z";
@@ -67,6 +68,7 @@ PF3     \eOR
 PF4     \eOS
 PF5     \e[15~
 PF6     \e[17~
+PF10    \e[21~
 SPF1    \e[1;2P
 )";
 

@@ -1,7 +1,9 @@
-// The least of the Java bridge that the managers' natives need: its hook (registering a table
-// of natives for a class, turning Java strings into the runtime's Windows-1252 texts and back)
-// and its start, which hands the hook and a lock object to the database manager (database-
-// interface hook operation 28) and to the transaction manager (screen-event operation 13).
+// The Java hook: one entry point for the Java bridge's services and events. While the bridge
+// runs it registers tables of natives (the managers' and the runtime's own), converts texts
+// between the runtime's Windows-1252 and Java, hands out the runtime thread's environment,
+// reloads or drops the runtime's loader and factory, and passes the screen manager's events to
+// the Java handlers; while it does not, every operation answers -1. After every operation a
+// Java exception left pending is described and shown.
 //
 // Texts made by operation 25 are the caller's to release with operation 24. Characters that
 // Windows-1252 cannot hold arrive as '?'; a null Java string arrives as the empty text.
@@ -12,14 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "bridge/java/posix/java_events.h"
+#include "bridge/java/posix/java_natives.h"
+#include "bridge/java/posix/java_peers.h"
+#include "bridge/java/posix/java_state.h"
+#include "screen/field/field_ref.h"
+#include "screen/objects/obj_model.h"
+#include "screen/rules/rules.h"
+#include "vnt/dm_dll.h"
+#include "vnt/rw_hooks.h"
+#include "vnt/sm_java.h"
 #include "vnt/sm_jni.h"
+#include "vnt/sm_middleware.h"
 #include "vnt/sm_screen_event.h"
 #include "vnt/sm_startup.h"
+#include "vnt/sm_tmhook.h"
 
 namespace {
-
-JavaVM *java_vm = nullptr;
-jobject lock_object = nullptr;
 
 // Windows-1252 0x80-0x9f in Unicode; 0 where the code page has no character (those bytes map
 // to the control characters of the same number, as Windows maps them).
@@ -88,33 +99,39 @@ int text_to_string(jstring *out, JNIEnv *env, const char *text)
 
 int register_natives(const char *class_name, const SmJniNative *table, long count)
 {
-    JNIEnv *env = nullptr;
-    if (!java_vm || !class_name || !table || count <= 0 ||
-        java_vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_8) != JNI_OK)
+    JNIEnv *env = java_env();
+    if (!env || !class_name || !table || count <= 0)
         return -1;
-    std::string path = class_name;
-    for (char &c : path)
-        if (c == '.')
-            c = '/';
-    jclass cls = env->FindClass(path.c_str());
-    if (!cls) {
-        env->ExceptionClear();
+    jclass cls = java_find_class(java_state().application_loader, class_name);
+    if (!cls)
         return -1;
-    }
     static_assert(sizeof(SmJniNative) == sizeof(JNINativeMethod));
-    int result = env->RegisterNatives(cls, reinterpret_cast<const JNINativeMethod *>(table),
-                                      static_cast<jint>(count)) == JNI_OK ? 0 : -1;
-    if (result != 0)
-        env->ExceptionClear();
+    int result = java_register_class_natives(class_name, cls, reinterpret_cast<const JNINativeMethod *>(table),
+                                             static_cast<int>(count));
     env->DeleteLocalRef(cls);
     return result;
 }
 
-} // namespace
+int reload()
+{
+    return java_state().system_loader ? 0 : (java_start_vm() == 0 ? 0 : -1);
+}
 
-extern "C" int java_bridge_hook(int operation, void *a, void *b, void *c, long count)
+int drop_loader_and_factory()
+{
+    java_free_loader(java_state().system_loader);
+    java_free_factory();
+    return 0;
+}
+
+int perform(int operation, void *a, void *b, void *c, long count)
 {
     switch (operation) {
+    case SM_JNI_ENVIRONMENT:
+        if (!a)
+            return -1;
+        *static_cast<JNIEnv **>(a) = java_state().env;
+        return 0;
     case SM_JNI_TEXT_TO_STRING:
         return text_to_string(static_cast<jstring *>(a), static_cast<JNIEnv *>(b), static_cast<const char *>(c));
     case SM_JNI_RELEASE_TEXT:
@@ -122,27 +139,119 @@ extern "C" int java_bridge_hook(int operation, void *a, void *b, void *c, long c
         return 0;
     case SM_JNI_STRING_TO_TEXT:
         return string_to_text(static_cast<char **>(a), static_cast<JNIEnv *>(b), static_cast<jstring>(c));
+    case SM_JNI_RELOAD:
+        return reload();
+    case SM_JNI_DROP_LOADER:
+        return drop_loader_and_factory();
     case SM_JNI_REGISTER:
         return register_natives(static_cast<const char *>(b), static_cast<const SmJniNative *>(c), count);
-    default: return -1;
+    case SM_JNI_SERVICE_CALL:
+        return java_service_call(a, static_cast<const char *>(b), static_cast<KslValue *>(c));
+    default:
+        if (operation >= 0 && operation <= SM_JAVA_EV_LAST)
+            return java_event_op(operation, static_cast<const SmJavaEvent *>(a));
+        return 0;
     }
 }
 
-extern "C" int jni_register_natives(void *env_pointer, void *lock)
+// What the screen manager's slot calls.
+int event_slot(int event, const SmJavaEvent *arguments)
 {
-    JNIEnv *env = static_cast<JNIEnv *>(env_pointer);
-    if (!env || !lock || env->GetJavaVM(&java_vm) != JNI_OK)
+    int result = java_bridge_hook(event, const_cast<SmJavaEvent *>(arguments), nullptr, nullptr, 0);
+    return result < 0 && !java_running() ? 0 : result;
+}
+
+// The screen model's field events: entry, exit and validation of fields (2-4) and groups
+// (5-7), each with a reference to what it is about.
+int field_event(int event, FieldRef *ref, int flags)
+{
+    SmJavaEvent offered{nullptr, nullptr, ref ? ref->occurrence : 0, flags, 0};
+    if (event >= SM_JAVA_EV_FIELD_ENTRY && event <= SM_JAVA_EV_FIELD_VALIDATE) {
+        offered.element = fref_element(ref);
+        if (!offered.element)
+            return 0;
+    } else if (event >= SM_JAVA_EV_GROUP_ENTRY && event <= SM_JAVA_EV_GROUP_VALIDATE) {
+        if (!ref || !ref->target || obj_kind(ref->target) != SM_OBJ_GROUP)
+            return 0;
+        offered.object = ref->target;
+    } else {
+        return 0;
+    }
+    return event_slot(event, &offered);
+}
+
+// Word 66 of the engine block: an engine library asks for the runtime thread's environment.
+int java_bridge_forward(void *pointer)
+{
+    if (!java_state().hook_installed) {
+        java_msg(JV_NO_HOOK);
         return -1;
-    if (!lock_object)
-        lock_object = env->NewGlobalRef(static_cast<jobject>(lock));
-    if (!lock_object)
+    }
+    return java_bridge_hook(SM_JNI_ENVIRONMENT, pointer, nullptr, nullptr, 0);
+}
+
+} // namespace
+
+extern "C" int java_bridge_hook(int operation, void *a, void *b, void *c, long count)
+{
+    if (!java_running())
         return -1;
-    SmJniRegistration registration{java_bridge_hook, lock_object};
-    int result = -1;
+    int result = perform(operation, a, b, c, count);
+    // Texts are converted on any thread; only the runtime thread's own operations report.
+    if (java_running() && java_env() == java_state().env)
+        java_report_exception();
+    return result;
+}
+
+void java_bridge_install()
+{
+    sm_java_event_hook_set(event_slot);
+    rules_set_field_event_hook(field_event);
+    dm_dll_set_engine_word(DM_DLLW_JAVA_FORWARD, reinterpret_cast<DmDllWord>(java_bridge_forward));
+}
+
+void java_bridge_remove()
+{
+    sm_java_event_hook_set(nullptr);
+    // Another hook put in its place since stays.
+    RulesFieldEventHook current = rules_set_field_event_hook(nullptr);
+    if (current != field_event)
+        rules_set_field_event_hook(current);
+}
+
+int jni_register_natives()
+{
+    JavaBridgeState &state = java_state();
+    int rows = 0;
+    const JavaNativeRow *table = java_object_natives(&rows);
+    for (int i = 0; i < rows && !state.natives_registered; i++) {
+        jclass cls = java_find_class(state.application_loader, table[i].class_name);
+        if (!cls)
+            return -1;
+        int result = java_register_class_natives(table[i].class_name, cls, table[i].methods, table[i].count);
+        state.env->DeleteLocalRef(cls);
+        if (result != 0)
+            return -1;
+    }
+    state.natives_registered = 1;
+    // The managers keep the lock for as long as the process runs: the peer the application
+    // record owns (never released), not the bridge's own reference, which its end releases.
+    SmJniRegistration registration{java_bridge_hook, java_peer_of_id(kJavaApplicationId)};
     if (SmDbHook hook = sm_db_hook())
-        result = hook(DM_DBI_JAVA_NATIVES, 0, &registration);
+        if (hook(DM_DBI_JAVA_NATIVES, 0, &registration) != 0)
+            return -1;
     // The transaction manager answers through its screen-event hook; without one it has no
     // natives to offer.
-    int tm_result = sm_screen_event(SM_EVENT_JAVA_NATIVES, 0, 0, 0, &registration);
-    return result != 0 ? result : tm_result;
+    if (sm_screen_event(SM_EVENT_JAVA_NATIVES, 0, 0, 0, &registration) != 0)
+        return -1;
+    if (SmTmHook hook = sm_tm_get_hook())
+        if (hook(SM_TM_JAVA_REGISTRATION, &registration) != 0)
+            return -1;
+    if (SmMiddlewareHook hook = sm_get_middleware_hook())
+        if (hook(SM_MW_JAVA_REGISTRATION, 0, &registration) != 0)
+            return -1;
+    if (sm_rw_get_ctrl_hook())
+        if (sm_rw_ctrl(RW_OP_JAVA, 0, &registration, 0) != 0)
+            return -1;
+    return 0;
 }

@@ -1,5 +1,8 @@
-// The Windows build has no Java bridge yet: nothing converts and nothing registers.
+// The Windows build has no Java bridge: there is no JDK to build it with, so it never starts
+// and its hook answers every operation as a bridge that does not run.
+#include "vnt/sm_java.h"
 #include "vnt/sm_jni.h"
 
 extern "C" int java_bridge_hook(int, void *, void *, void *, long) { return -1; }
-extern "C" int jni_register_natives(void *, void *) { return -1; }
+extern "C" int sm_java_init(void) { return -1; }
+extern "C" int sm_java_end(void) { return 0; }

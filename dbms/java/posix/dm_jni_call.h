@@ -1,6 +1,6 @@
 // How a native method calls into the runtime, for the database manager's and the transaction
 // manager's natives alike: the Java strings become runtime texts through the bridge's hook, the
-// call runs inside the lock object's monitor and the runtime lock (so a Java thread never runs
+// call runs inside the runtime lock and the lock object's monitor (so a Java thread never runs
 // beside another Java thread nor beside the main thread), a text result becomes a Java string
 // while both are held, and the texts are released after.
 #pragma once
@@ -59,17 +59,19 @@ public:
 
 private:
     struct Monitor {
+        // The runtime lock first: the runtime thread holds it while a Java handler it runs calls
+        // back into a native, so a Java thread must not hold the monitor while it waits for it.
         Monitor(JNIEnv *env, jobject lock) : env(env), lock(lock)
         {
+            os_runtime_enter();
             if (lock)
                 entered = env->MonitorEnter(lock) == JNI_OK;
-            os_runtime_enter();
         }
         ~Monitor()
         {
-            os_runtime_leave();
             if (entered)
                 env->MonitorExit(lock);
+            os_runtime_leave();
         }
         JNIEnv *env;
         jobject lock;

@@ -1,6 +1,7 @@
 // The Java natives of the database and transaction managers, run for real: the test program
 // starts the machine's Java virtual machine once (a process can create only one), the bridge
-// registers both tables, and Java code (tests/bridge/java/NativeProbe.java) calls the natives.
+// starts on it and registers both tables, and Java code (tests/bridge/java/NativeProbe.java)
+// calls the natives.
 #include <jni.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "foundation/os/os_runtime_lock.h"
+#include "tests/bridge/posix/java_support.h"
 #include "tests/tm/tm_support.h"
 #include "vnt/sm_jni.h"
 #include "vnt/sm_screen_event.h"
@@ -20,25 +22,7 @@
 
 namespace {
 
-JNIEnv *java()
-{
-    static JavaVM *vm = nullptr;
-    static JNIEnv *env = nullptr;
-    if (!vm) {
-        std::string class_path = "-Djava.class.path=" VNT_JAVA_CLASS_PATH;
-        JavaVMOption options[2];
-        options[0].optionString = class_path.data();
-        options[1].optionString = const_cast<char *>("-Xrs"); // the test program keeps its signals
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 2;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        if (JNI_CreateJavaVM(&vm, reinterpret_cast<void **>(&env), &args) != JNI_OK)
-            return nullptr;
-    }
-    return env;
-}
+using java_test::java;
 
 // The hook the transaction manager gets in these tests: the bridge's, counting the texts it
 // makes and releases.
@@ -75,17 +59,17 @@ protected:
         ASSERT_NE(env, nullptr) << "the Java virtual machine did not start";
         probe = env->FindClass("NativeProbe");
         ASSERT_NE(probe, nullptr);
-        jfieldID lock_field = env->GetStaticFieldID(probe, "LOCK", "Ljava/lang/Object;");
-        jobject lock = env->GetStaticObjectField(probe, lock_field);
         saved_hook_ = sm_screen_event_hook;
         sm_screen_event_hook = route_java_registration;
-        ASSERT_EQ(jni_register_natives(env, lock), 0);
+        ASSERT_EQ(java_test::start_bridge(), 0);
+        ASSERT_NE(bridge_lock, nullptr) << "the transaction manager got the registration";
         texts_made = 0;
         texts_released = 0;
     }
 
     void TearDown() override
     {
+        sm_java_end();
         sm_screen_event_hook = saved_hook_;
         if (env->ExceptionCheck()) {
             env->ExceptionDescribe();

@@ -1,0 +1,5 @@
+package com.vantorell.jni;
+
+/** The runtime's TPFunctions service as Java code sees it. */
+public interface TPFunctionsInterface {
+}

@@ -1,0 +1,5 @@
+package com.vantorell.jni;
+
+/** The runtime's WLEServerFunctions service as Java code sees it. */
+public interface WLEServerFunctionsInterface {
+}

@@ -1,0 +1,5 @@
+package com.vantorell.jni;
+
+/** The runtime's WSFunctions service as Java code sees it. */
+public interface WSFunctionsInterface {
+}

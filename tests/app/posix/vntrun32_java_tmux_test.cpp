@@ -1,0 +1,55 @@
+// The sample's Java greeting window in a real terminal (tmux): with --java the name field's Java
+// handler (the sample's own class, in its own archive) writes the greeting when the field is
+// left; without it the window works the same and the greeting stays empty.
+#include "sample_tmux.h"
+
+namespace {
+
+class JavaSample : public sample_tmux::SampleTmux {
+protected:
+    // What the machine needs: the JDK's library, the sample's archive and the runtime's; the
+    // virtual machine keeps its own signals and memory, out of the sanitizers' reach.
+    std::string java_settings() const
+    {
+        const std::string &build = sample_tmux::kBuild;
+        return "SMJAVALIBRARY=" VNT_JVM_LIBRARY " CLASSPATH=" + build + "/data/sample/vnsample.jar:" + build +
+               "/config/vnt4.jar ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1";
+    }
+    void greet(const std::string &status, bool java)
+    {
+        start(status, "80", "24", java ? "vnmain --java" : "vnmain", java_settings());
+        ASSERT_TRUE(wait_for("F6 Java greeting")) << pane();
+        keys({"F6"});
+        ASSERT_TRUE(wait_for("Run with --java for the greeting.")) << pane();
+        keys({"-l", "Ada"});
+        ASSERT_TRUE(wait_for("Name:     Ada")) << pane();
+        keys({"Tab"});
+    }
+};
+
+TEST_F(JavaSample, TheJavaHandlerGreetsTheNameWhenTheFieldIsLeft)
+{
+    const std::string status = dir.file("status");
+    greet(status, true);
+    EXPECT_TRUE(wait_for("Hello, Ada, from Java!")) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for("Run with --java", false)) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+TEST_F(JavaSample, WithoutJavaTheWindowWorksAndTheGreetingStaysEmpty)
+{
+    const std::string status = dir.file("status");
+    greet(status, false);
+    // The greeting is protected: the cursor stays in the name field, what is typed next goes on
+    // after the name, and nothing answered the Tab.
+    keys({"-l", "Bo"});
+    ASSERT_TRUE(wait_for("Name:     AdaBo")) << pane();
+    EXPECT_EQ(pane().find("Hello"), std::string::npos) << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(leave(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+} // namespace
