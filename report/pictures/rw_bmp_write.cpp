@@ -48,7 +48,10 @@ int rw_bmp_write(const RwImageContent *content, const char *file_name)
     if (!file)
         return 1;
     const long pad = (4 - bytes_per_row % 4) % 4;
-    const long entries = image->palette_entries > 0 ? 1L << image->bits_per_pixel : 0;
+    // A full table for the depth; only paletted depths have one (a 24-bit image's count is 0).
+    const long entries = image->palette_entries > 0 && image->bits_per_pixel >= 1 && image->bits_per_pixel <= 8
+                             ? 1L << image->bits_per_pixel
+                             : 0;
     const long image_size = (bytes_per_row + pad) * rows;
     std::string head = "BM";
     bmp_put32(head, static_cast<std::uint32_t>(image_size + 4 * entries + 54));

@@ -12,10 +12,10 @@
 
 #include "report/core/rw_core.h"
 #include "report/nodes/rw_node.h"
-#include "report/services/rw_services.h"
 #include "report/tree/rw_tree.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
+#include "vnt/sm_fname.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
@@ -38,6 +38,18 @@ const RwPictureReader kReaders[] = {
     {nullptr, nullptr},
 };
 
+// The name with the reader's extension when it has none (its folder kept); null when the
+// extension changes nothing or memory runs out.
+char *with_extension(const char *name, const char *extension)
+{
+    char *made = fname_make(name, nullptr, extension, FN_DEFAULT_EXT);
+    if (made && std::strcmp(made, name) == 0) {
+        sm_ffree(made);
+        return nullptr;
+    }
+    return made;
+}
+
 // A member's temporary copy, tried and removed.
 char **read_member_copy(RwPictureReaderFn read, const char *member)
 {
@@ -59,8 +71,8 @@ char **read_members(const char *name)
             text = reader->read(copy);
         if (text)
             break;
-        char *with_ext = rw_file_with_ext(name, reader->extension);
-        if (with_ext && std::strcmp(with_ext, name) != 0)
+        char *with_ext = with_extension(name, reader->extension);
+        if (with_ext)
             text = read_member_copy(reader->read, with_ext);
         sm_ffree(with_ext);
     }
@@ -90,8 +102,8 @@ char **read_files(const char *name)
     for (const RwPictureReader *reader = kReaders; reader->read; reader++) {
         if (char **text = read_found(reader->read, name))
             return text;
-        char *with_ext = rw_file_with_ext(name, reader->extension);
-        char **text = with_ext && std::strcmp(with_ext, name) != 0 ? read_found(reader->read, with_ext) : nullptr;
+        char *with_ext = with_extension(name, reader->extension);
+        char **text = with_ext ? read_found(reader->read, with_ext) : nullptr;
         sm_ffree(with_ext);
         if (text)
             return text;

@@ -270,6 +270,17 @@ TEST_F(RwPictures, ReadersAgreeWithTheWindowLayersOnEveryFileBothRead)
         gif.interlaced = colours == 16;
         files.push_back({"g" + std::to_string(colours) + ".gif", gif.build()});
     }
+    // Varied enough to fill the code table: the decoder must follow the encoder's clear code.
+    Gif varied;
+    varied.width = 96;
+    varied.height = 64;
+    varied.global = picture_test::grey_ramp(256);
+    uint32_t state = 12345;
+    for (int i = 0; i < 96 * 64; i++) {
+        state = state * 1103515245u + 12345u;
+        varied.pixels.push_back(uint8_t(state >> 24));
+    }
+    files.push_back({"varied.gif", varied.build()});
     Gif local;
     local.width = 7;
     local.height = 5;
