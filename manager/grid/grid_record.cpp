@@ -97,6 +97,9 @@ int sm_grid_new(SmArea *area)
         edit_set(area, GRID_SETTINGS_EDIT, nullptr, 0);
     area->flags |= AREA_GRID;
     ext_attach(area, &grid->ext);
+    // Stored rows the screen cannot show are rows no column could take: the columns would stay
+    // out of the grid's group, and the screen would not read back as it was written.
+    grid->onscreen_rows = std::clamp(grid->onscreen_rows, 1, std::max(1, sm_grid_max_onscreen_rows(area)));
     // The columns the screen listed take the grid's rows and settings and its shared place,
     // one after the other: each joins the group of the columns before it, never that of a
     // column not yet vetted (its group, read from the file, may not be the grid's; the column

@@ -10,6 +10,7 @@
 #include "report/tree/rw_tree.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "screen/objects/edit_list.h"
@@ -139,8 +140,40 @@ bool finish_pending(Builder &b)
     return true;
 }
 
+// Whether the node is in the list or under one of its nodes.
+bool holds(const RwNode *list, const RwNode *node)
+{
+    for (const RwNode *n = list; n; n = n->next) {
+        if (n == node)
+            return true;
+        for (const RwNode *child : {n->formats, n->entries, n->header_actions, n->footer_actions,
+                                    n->details, n->actions, n->groups})
+            if (holds(child, node))
+                return true;
+    }
+    return false;
+}
+
+// Before a list is freed, the builder lets go of whatever points into it: a later edit or
+// action item must not reach a freed node.
+void forget(Builder &b, const RwNode *list)
+{
+    if (holds(list, b.last))
+        b.last = nullptr;
+    if (holds(list, b.last_group))
+        b.last_group = nullptr;
+    if (holds(list, b.action))
+        b.action = nullptr;
+    for (const RwNode *n = list; n; n = n->next)
+        if (b.slot == &n->header_actions || b.slot == &n->footer_actions || b.slot == &n->actions) {
+            b.slot = nullptr;
+            b.action = nullptr;
+        }
+}
+
 void drop_pending(Builder &b)
 {
+    forget(b, b.pending);
     rw_tree_free(b.pending);
     b.pending = b.pending_tail = nullptr;
 }
@@ -306,6 +339,7 @@ bool build_slot(Builder &b, const Item &item)
     }
     if (!slot)
         return false;
+    forget(b, *slot);
     rw_tree_free(*slot);
     *slot = nullptr;
     b.slot = slot;

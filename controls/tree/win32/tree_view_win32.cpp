@@ -38,7 +38,7 @@ void Win32TreeView::set_image_list(HIMAGELIST images)
     images_ = images;
 }
 
-TreeItem Win32TreeView::insert_item(TreeItem parent, TreeItem after, const TreeItemSpec &spec)
+TreeItem Win32TreeView::insert_item(TreeItem parent, TreeItem after, const TreeNewItem &fields)
 {
     if (!exists())
         return 0;
@@ -46,11 +46,11 @@ TreeItem Win32TreeView::insert_item(TreeItem parent, TreeItem after, const TreeI
     insert.hParent = parent ? handle(parent) : TVI_ROOT;
     insert.hInsertAfter = handle(after);
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
-    insert.item.pszText = const_cast<char *>(spec.text.c_str());
-    insert.item.iImage = spec.image;
-    insert.item.iSelectedImage = spec.selected_image;
-    insert.item.cChildren = spec.children ? 1 : 0;
-    insert.item.lParam = static_cast<LPARAM>(spec.data);
+    insert.item.pszText = const_cast<char *>(fields.text.c_str());
+    insert.item.iImage = fields.image;
+    insert.item.iSelectedImage = fields.selected_image;
+    insert.item.cChildren = fields.children ? 1 : 0;
+    insert.item.lParam = static_cast<LPARAM>(fields.data);
     return item_of(reinterpret_cast<HTREEITEM>(SendMessageA(hwnd_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert))));
 }
 

@@ -34,7 +34,7 @@ public:
     void set_image_list(HIMAGELIST images);
 
     bool exists() const override { return hwnd_ && IsWindow(hwnd_); }
-    TreeItem insert_item(TreeItem parent, TreeItem after, const TreeItemSpec &spec) override;
+    TreeItem insert_item(TreeItem parent, TreeItem after, const TreeNewItem &fields) override;
     void delete_item(TreeItem item) override;
     void delete_all_items() override;
     TreeItem child_item(TreeItem item) const override;

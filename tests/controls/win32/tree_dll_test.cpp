@@ -12,17 +12,9 @@
 #include <vector>
 
 #include "controls/tree/tree_ids.h"
+#include "tests/controls/win32/tree_dll_path.h"
 
 namespace {
-
-std::string dll_path()
-{
-    std::string path = std::string("Z:") + VNT_TREE_DLL;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 std::wstring wide(const char *text)
 {
@@ -58,8 +50,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        module_ = LoadLibraryA(dll_path().c_str());
-        ASSERT_NE(module_, nullptr) << dll_path();
+        module_ = LoadLibraryA(tree_dll_path().c_str());
+        ASSERT_NE(module_, nullptr) << tree_dll_path();
     }
     void TearDown() override
     {
@@ -157,7 +149,7 @@ TEST_F(TreeDll, ALibraryWhoseTypeLibraryCannotBeLoadedRefusesToRegister)
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     const std::string copy = std::string(temp) + "tree_bad_typelib.dll";
-    ASSERT_TRUE(CopyFileA(dll_path().c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(tree_dll_path().c_str(), copy.c_str(), FALSE));
     std::vector<WORD> languages;
     EnumResourceLanguagesA(
         module_, "TYPELIB", MAKEINTRESOURCEA(1),

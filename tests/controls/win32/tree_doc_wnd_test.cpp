@@ -7,18 +7,10 @@
 
 #include "controls/tree/win32/tree_doc_wnd.h"
 #include "tests/controls/controls_support.h"
+#include "tests/controls/win32/tree_dll_path.h"
 
 namespace controls_test {
 namespace {
-
-std::string dll_path()
-{
-    std::string path = std::string("Z:") + VNT_TREE_DLL;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 TreeDocWnd *notified = nullptr;
 
@@ -34,7 +26,7 @@ class TreeDocWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        module_ = LoadLibraryA(dll_path().c_str());
+        module_ = LoadLibraryA(tree_dll_path().c_str());
         ASSERT_NE(module_, nullptr);
         WNDCLASSA cls{};
         cls.lpfnWndProc = parent_proc;

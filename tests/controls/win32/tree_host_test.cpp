@@ -19,18 +19,10 @@
 #include "controls/tree/tree_ids.h"
 #include "tests/controls/controls_support.h"
 #include "tools/docdb/docdb_rows.h"
+#include "tests/controls/win32/tree_dll_path.h"
 
 namespace controls_test {
 namespace {
-
-std::string dll_path()
-{
-    std::string path = std::string("Z:") + VNT_TREE_DLL;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 BSTR bstr(const std::string &text)
 {
@@ -226,7 +218,7 @@ private:
 
 TEST(TreeHosted, AContainerActivatesItAndItsFillShowsTheCabinets)
 {
-    Hosted h(dll_path());
+    Hosted h(tree_dll_path());
     ASSERT_TRUE(h.ok());
     HWND edit = child_with_id(h.host, 1);
     HWND button = child_with_id(h.host, 3);
@@ -261,7 +253,7 @@ LRESULT CALLBACK count_focus(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 
 TEST(TreeHosted, TheFocusIsHandedOverOnceAndKeysMoveItBetweenTheChildren)
 {
-    Hosted h(dll_path());
+    Hosted h(tree_dll_path());
     ASSERT_TRUE(h.ok());
     HWND edit = child_with_id(h.host, 1);
     HWND button = child_with_id(h.host, 3);
@@ -301,7 +293,7 @@ TEST(TreeHosted, DebugModeWritesDatedLinesBesideTheLibrary)
     // The library at C:\t\TOVRA_TreeView.dll logs to c:\t\tovra_treeview.log.
     CreateDirectoryA("C:\\t", nullptr);
     DeleteFileA("C:\\t\\tovra_treeview.log");
-    ASSERT_TRUE(CopyFileA(dll_path().c_str(), "C:\\t\\TOVRA_TreeView.dll", FALSE));
+    ASSERT_TRUE(CopyFileA(tree_dll_path().c_str(), "C:\\t\\TOVRA_TreeView.dll", FALSE));
     {
         Hosted h("C:\\t\\TOVRA_TreeView.dll");
         ASSERT_TRUE(h.ok());

@@ -7,23 +7,15 @@
 
 #include "controls/tree/win32/tree_menu_win32.h"
 #include "controls/tree/tree_ids.h"
+#include "tests/controls/win32/tree_dll_path.h"
 
 namespace {
-
-std::string dll_path()
-{
-    std::string path = std::string("Z:") + VNT_TREE_DLL;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 class TreeMenuWin32 : public testing::Test {
 protected:
     void SetUp() override
     {
-        module_ = LoadLibraryA(dll_path().c_str());
+        module_ = LoadLibraryA(tree_dll_path().c_str());
         ASSERT_NE(module_, nullptr);
         drawer_ = std::make_unique<TreeBitmapMenu>(module_, IDR_TREE_MENU_TOOLBAR);
         menu_ = CreatePopupMenu();
