@@ -52,6 +52,44 @@ TEST_F(RwPostScriptGhostscript, TextRowsComeOutInOrder)
     }
 }
 
+TEST_F(RwPostScriptGhostscript, ALandscapePageTurnsItsTextOntoThePaper)
+{
+    RwLayout request = rw_layout_unset();
+    rw_layout_parse(&request, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const RwHandle device = ps_device(&request);
+    RwLayout layout = session_layout(device);
+    ASSERT_EQ(layout.orientation, 1);
+    // The last line of the turned page and the right end of its first line.
+    Line first({text_item(layout, 0, 10, "Top"), text_item(layout, 90, 10, "Across", RW_ALIGN_RIGHT)});
+    set_fonts(device, first);
+    put_lines(device, layout, {&first});
+    std::vector<std::unique_ptr<Line>> rest;
+    for (int row = 2; row <= 30; row++) {
+        rest.push_back(std::make_unique<Line>(std::initializer_list<RwItem *>{text_item(layout, 0, 10, "Row" + std::to_string(row))}));
+        set_fonts(device, *rest.back());
+        put_lines(device, layout, {rest.back().get()});
+    }
+    rw_device_release(device);
+    const std::string text = document();
+    EXPECT_NE(text.find(" 0 translate\n90 rotate\n"), std::string::npos);
+    const GhostscriptRun words = run_ghostscript(dir_, {"-sDEVICE=txtwrite", "-sOutputFile=-", output_});
+    ASSERT_EQ(words.status, 0) << words.err;
+    for (const char *word : {"Top", "Across", "Row2", "Row30"})
+        EXPECT_NE(words.out.find(word), std::string::npos) << word << "\n" << words.out;
+    // On letter paper what is marked (the bounding box device counts only what lands on the
+    // page) reaches from the top line, at the paper's left edge, to the thirtieth line, and
+    // along the paper to the right-aligned word at the end of the first line.
+    const GhostscriptRun box = run_ghostscript(dir_, {"-sDEVICE=bbox", "-sPAPERSIZE=letter", "-dFIXEDMEDIA", output_});
+    ASSERT_EQ(box.status, 0);
+    double llx = 0, lly = 0, urx = 0, ury = 0;
+    const std::size_t at = box.err.find("%%HiResBoundingBox: ");
+    ASSERT_NE(at, std::string::npos) << box.err;
+    ASSERT_EQ(std::sscanf(box.err.c_str() + at + 20, "%lf %lf %lf %lf", &llx, &lly, &urx, &ury), 4);
+    EXPECT_LT(llx, 40) << box.err;
+    EXPECT_GT(urx, 18 + 29 * 12) << "the thirtieth line" << box.err;
+    EXPECT_GT(ury, 18 + 99 * 7.2) << "the word ending at column 100" << box.err;
+}
+
 // The reference page: integers and two-decimal numbers as the placement gives them.
 struct Reference {
     std::string body;
