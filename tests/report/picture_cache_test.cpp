@@ -3,7 +3,9 @@
 // freed with the screen (the sanitizer build's leak check watches that).
 #include "report/pictures/rw_pictures.h"
 #include "screen/objects/pi_flags.h"
+#include "tests/foundation/library_support.h"
 #include "tests/mswin/picture_writers.h"
+#include "vnt/sm_libs.h"
 #include "tests/report/report_sources.h"
 
 namespace rw_test {
@@ -86,6 +88,48 @@ TEST_F(RwPictureCache, EachReaderTriesTheNameAndTheNameWithItsExtension)
         EXPECT_EQ(text != nullptr, c.found) << c.name;
         rw_picture_text_free(text);
     }
+}
+
+TEST_F(RwPictureCache, LibraryMembersComeBeforeFiles)
+{
+    // A BMP member named without its extension, a GIF member named with it: each is found by
+    // the name as given and, for the GIF, by the name without its extension.
+    std::string bmp_bytes;
+    {
+        unsigned char palette[8] = {1, 2, 3, 0, 250, 251, 252, 0};
+        unsigned char pixels[4] = {0x80, 0, 0, 0};
+        RwImage image{4, 1, 1, 2, 1, palette, pixels, 0};
+        RwImageContent content{nullptr, &image, nullptr, 0};
+        ASSERT_EQ(rw_bmp_write(&content, dir_.file("made.bmp").c_str()), 0);
+        bmp_bytes = test_support::read_file(dir_.file("made.bmp"));
+    }
+    KLIB *library = library_test::create_library(dir_.file("pictures.lib"));
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library_test::put(library, "stamp", bmp_bytes), 0);
+    ASSERT_EQ(library_test::put(library, "seal.gif", logo_gif()), 0);
+    kw_lib_release(library, "stamp");
+    kw_lib_release(library, "seal.gif");
+    kw_lib_close(library);
+    const int number = sm_l_open(dir_.file("pictures.lib").c_str());
+    ASSERT_GT(number, 0);
+    struct Case {
+        const char *name;
+        unsigned first_red;
+    } cases[] = {
+        {"stamp", 250},
+        {"seal", 200},
+        {"seal.gif", 200},
+    };
+    for (const Case &c : cases) {
+        char **text = rw_picture_read(c.name);
+        ASSERT_NE(text, nullptr) << c.name;
+        RwImage image{};
+        ASSERT_EQ(rw_picture_to_rgb(text, &image), 0) << c.name;
+        EXPECT_EQ(image.pixels[c.first_red == 250 ? 0 : 3], c.first_red) << c.name;
+        sm_ffree(image.pixels);
+        rw_picture_text_free(text);
+    }
+    sm_l_close(number);
 }
 
 } // namespace
