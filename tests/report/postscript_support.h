@@ -11,9 +11,12 @@
 
 namespace rw_test {
 
-// The document as the goldens hold it: the creation date is the day's.
+// The document as the goldens hold it: the creation date is the day's, and lines end in LF (the
+// driver writes a text stream, CRLF on Windows).
 inline std::string masked_document(std::string text)
 {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
     const std::string label = "%%CreationDate: ";
     const std::size_t at = text.find(label);
     if (at != std::string::npos) {
