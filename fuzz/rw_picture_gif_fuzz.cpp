@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (char **text = rw_gif_read_stream(stream)) {
         int width = 0, height = 0, colours = 0, cpp = 0;
         require(std::sscanf(text[0], "%d %d %d %d", &width, &height, &colours, &cpp) == 4);
-        require(width > 0 && height > 0 && long(width) * height <= kRwPictureMaxPixels);
+        require(width > 0 && height > 0 && static_cast<long long>(width) * height <= kRwPictureMaxPixels);
         require(cpp == rw_picture_text_cpp(colours));
         for (int y = 0; y < height; y++)
             require(text[1 + colours + y] && std::strlen(text[1 + colours + y]) == size_t(width) * size_t(cpp));

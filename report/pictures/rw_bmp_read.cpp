@@ -47,11 +47,11 @@ char **rw_bmp_read_stream(std::FILE *file)
     const std::uint32_t header_size = bmp_u32(head);
     if (header_size < 12 || header_size > 64 || !bmp_read(file, head + 4, header_size - 4))
         return nullptr;
-    long width = 0, height = 0;
+    long long width = 0, height = 0;
     int bits = 0, entry_bytes = 0;
     if (header_size == 12) {
-        width = static_cast<long>(bmp_u16(head + 4));
-        height = static_cast<long>(bmp_u16(head + 6));
+        width = bmp_u16(head + 4);
+        height = bmp_u16(head + 6);
         if (bmp_u16(head + 8) != 1)
             return nullptr;
         bits = static_cast<int>(bmp_u16(head + 10));
@@ -69,20 +69,21 @@ char **rw_bmp_read_stream(std::FILE *file)
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8)
         return nullptr;
     const int colours = 1 << bits;
-    const long palette_end = 14 + static_cast<long>(header_size) + static_cast<long>(colours) * entry_bytes;
-    if (palette_end > static_cast<long>(pixel_offset))
+    const long long offset = pixel_offset;
+    const long long palette_end = 14 + static_cast<long long>(header_size) + static_cast<long long>(colours) * entry_bytes;
+    if (palette_end > offset)
         return nullptr;
     // What the file gives is checked before anything is allocated.
     if (width <= 0 || height <= 0 || width * height > kRwPictureMaxPixels)
         return nullptr;
-    const long stride = ((width * bits + 7) / 8 + 3) / 4 * 4;
-    if (static_cast<long>(pixel_offset) > file_bytes || stride * height > file_bytes - static_cast<long>(pixel_offset))
+    const long long stride = ((width * bits + 7) / 8 + 3) / 4 * 4;
+    if (offset > file_bytes || stride * height > file_bytes - offset)
         return nullptr;
     unsigned char palette[256][4] = {};
     for (int i = 0; i < colours; i++)
         if (!bmp_read(file, palette[i], static_cast<std::size_t>(entry_bytes)))
             return nullptr;
-    for (long skip = static_cast<long>(pixel_offset) - palette_end; skip > 0; skip--)
+    for (long long skip = offset - palette_end; skip > 0; skip--)
         if (std::getc(file) == EOF)
             return nullptr;
     char **text = rw_picture_text_new(colours, static_cast<int>(width), static_cast<int>(height));
@@ -93,13 +94,13 @@ char **rw_bmp_read_stream(std::FILE *file)
     const int cpp = rw_picture_text_cpp(colours);
     const int last_in_byte = 8 / bits - 1; // 7, 3, 1, 0
     std::vector<unsigned char> row(static_cast<std::size_t>(stride));
-    for (long y = height - 1; y >= 0; y--) {
+    for (long long y = height - 1; y >= 0; y--) {
         if (!bmp_read(file, row.data(), row.size())) {
             rw_picture_text_free(text);
             return nullptr;
         }
         char *line = text[1 + colours + y];
-        for (long x = 0; x < width; x++) {
+        for (long long x = 0; x < width; x++) {
             const unsigned char byte = row[static_cast<std::size_t>(x * bits / 8)];
             const int shift = static_cast<int>(last_in_byte - (x & last_in_byte)) * bits;
             rw_picture_text_pixel(line, static_cast<int>(x), (byte >> shift) & (colours - 1), cpp);

@@ -5,7 +5,6 @@
 // ends the image (its remaining pixels 0) instead of writing past the stack.
 #include "report/pictures/rw_pictures.h"
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstring>
 
@@ -16,12 +15,13 @@ namespace {
 constexpr int kLzwCodes = 4096;
 constexpr int kLzwStack = 2 * kLzwCodes;
 
-// Everything a read holds: no C++ object lives here, as a short read jumps back out.
+// Everything a read holds. A read past the end of the file sets failed: from then on every
+// byte reads as 0, the decoder answers its end, and the reading stops at its next check.
 struct GifState {
     std::FILE *file;
     unsigned char map[3][256];
     int colours;
-    std::jmp_buf fail;
+    int failed;
     // Code reader.
     unsigned char buffer[2 + 255 + 3];
     int last_byte;
@@ -43,27 +43,35 @@ struct GifState {
     unsigned char suffix[kLzwCodes];
     unsigned char stack[kLzwStack];
     int stack_top;
-    char **text; // kept here, not in a local, so that it survives the jump back
 };
 
 int gif_byte(GifState *s)
 {
-    const int c = std::getc(s->file);
-    if (c == EOF)
-        std::longjmp(s->fail, 1);
+    const int c = s->failed ? EOF : std::getc(s->file);
+    if (c == EOF) {
+        s->failed = 1;
+        return 0;
+    }
     return c;
 }
 
-void gif_bytes(GifState *s, unsigned char *into, int count)
+// count bytes into the buffer; 0 when the file ends first (the buffer then zeroed).
+int gif_bytes(GifState *s, unsigned char *into, int count)
 {
-    if (count > 0 && std::fread(into, 1, static_cast<std::size_t>(count), s->file) != static_cast<std::size_t>(count))
-        std::longjmp(s->fail, 1);
+    if (count <= 0)
+        return 1;
+    if (s->failed || std::fread(into, 1, static_cast<std::size_t>(count), s->file) != static_cast<std::size_t>(count)) {
+        s->failed = 1;
+        std::memset(into, 0, static_cast<std::size_t>(count));
+        return 0;
+    }
+    return 1;
 }
 
 void gif_skip_blocks(GifState *s)
 {
     unsigned char block[255];
-    for (int length = gif_byte(s); length != 0; length = gif_byte(s))
+    for (int length = gif_byte(s); length != 0 && !s->failed; length = gif_byte(s))
         gif_bytes(s, block, length);
 }
 
@@ -76,11 +84,10 @@ int gif_code(GifState *s)
         s->buffer[0] = s->buffer[s->last_byte - 2];
         s->buffer[1] = s->buffer[s->last_byte - 1];
         const int count = gif_byte(s);
-        if (count == 0) {
+        if (count == 0 || !gif_bytes(s, s->buffer + 2, count)) {
             s->data_done = 1;
             return s->end_code;
         }
-        gif_bytes(s, s->buffer + 2, count);
         s->last_byte = 2 + count;
         s->current_bit = s->current_bit - s->last_bit + 16;
         s->last_bit = s->last_byte * 8;
@@ -192,22 +199,12 @@ int gif_row(int i, int interlaced, int height)
     return 2 * (i - p4) + 1;
 }
 
-// Reads the file's first image into *result (the array freed here when a read fails): 0, or 1
-// when the reading stopped.
-int gif_decode(GifState *s, char ***result)
+// Reads the file's first image: its picture text array, or null when the reading stopped.
+char **gif_decode(GifState *s)
 {
-    s->text = nullptr;
-    if (setjmp(s->fail) != 0) {
-        rw_picture_text_free(s->text);
-        s->text = nullptr;
-        *result = nullptr;
-        return 1;
-    }
     unsigned char head[13];
-    gif_bytes(s, head, 6);
-    if (std::memcmp(head, "GIF", 3) != 0)
-        return 1;
-    gif_bytes(s, head, 7);
+    if (!gif_bytes(s, head, 6) || std::memcmp(head, "GIF", 3) != 0 || !gif_bytes(s, head, 7))
+        return nullptr;
     s->colours = 0;
     if (head[4] & 0x80) {
         s->colours = 2 << (head[4] & 7);
@@ -217,8 +214,8 @@ int gif_decode(GifState *s, char ***result)
     }
     for (;;) {
         const int c = gif_byte(s);
-        if (c == ';')
-            return 1;
+        if (s->failed || c == ';')
+            return nullptr;
         if (c == '!') {
             gif_byte(s); // the label
             gif_skip_blocks(s);
@@ -226,7 +223,8 @@ int gif_decode(GifState *s, char ***result)
             break;
         }
     }
-    gif_bytes(s, head, 9);
+    if (!gif_bytes(s, head, 9))
+        return nullptr;
     const int width = head[4] | (head[5] << 8);
     const int height = head[6] | (head[7] << 8);
     const int flags = head[8];
@@ -240,16 +238,16 @@ int gif_decode(GifState *s, char ***result)
             s->colours = local;
     }
     s->minimum_size = gif_byte(s);
-    if (s->minimum_size < 2 || s->minimum_size > 11)
-        return 1;
+    if (s->failed || s->minimum_size < 2 || s->minimum_size > 11)
+        return nullptr;
     // Checked before the array is made: the header alone must not decide what is allocated.
-    if (width <= 0 || height <= 0 || static_cast<long>(width) * height > kRwPictureMaxPixels)
-        return 1;
-    s->text = rw_picture_text_new(s->colours, width, height);
-    if (!s->text)
-        return 1;
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kRwPictureMaxPixels)
+        return nullptr;
+    char **text = rw_picture_text_new(s->colours, width, height);
+    if (!text)
+        return nullptr;
     for (int i = 0; i < s->colours; i++)
-        rw_picture_text_colour(s->text, i, s->map[0][i], s->map[1][i], s->map[2][i]);
+        rw_picture_text_colour(text, i, s->map[0][i], s->map[1][i], s->map[2][i]);
     s->clear_code = 1 << s->minimum_size;
     s->end_code = s->clear_code + 1;
     gif_lzw_reset(s);
@@ -257,17 +255,20 @@ int gif_decode(GifState *s, char ***result)
     s->last_byte = 2;
     s->current_bit = s->last_bit = 16;
     const int cpp = rw_picture_text_cpp(s->colours);
-    for (int i = 0; i < height; i++) {
+    for (int i = 0; i < height && !s->failed; i++) {
         const int row = gif_row(i, interlaced, height);
-        char *line = row >= 0 && row < height ? s->text[1 + s->colours + row] : nullptr;
+        char *line = row >= 0 && row < height ? text[1 + s->colours + row] : nullptr;
         for (int x = 0; x < width; x++) {
             const int value = gif_lzw_pixel(s);
             if (line)
                 rw_picture_text_pixel(line, x, value, cpp);
         }
     }
-    *result = s->text;
-    return 0;
+    if (s->failed) {
+        rw_picture_text_free(text);
+        return nullptr;
+    }
+    return text;
 }
 
 } // namespace
@@ -281,9 +282,7 @@ char **rw_gif_read_stream(std::FILE *stream)
         return nullptr;
     std::memset(state, 0, sizeof(GifState));
     state->file = stream;
-    char **text = nullptr;
-    if (gif_decode(state, &text) != 0)
-        text = nullptr;
+    char **text = gif_decode(state);
     sm_ffree(state);
     return text;
 }

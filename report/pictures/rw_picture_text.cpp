@@ -68,7 +68,7 @@ int rw_picture_text_cpp(int colours) { return colours < 64 ? 1 : 2; }
 
 char **rw_picture_text_new(int colours, int width, int height)
 {
-    if (colours < 0 || width <= 0 || height <= 0 || static_cast<long>(width) * height > kRwPictureMaxPixels)
+    if (colours < 0 || width <= 0 || height <= 0 || static_cast<long long>(width) * height > kRwPictureMaxPixels)
         return nullptr;
     const int cpp = rw_picture_text_cpp(colours);
     const std::size_t entries = 1 + static_cast<std::size_t>(colours) + static_cast<std::size_t>(height) + 1;
@@ -144,7 +144,7 @@ int rw_picture_to_rgb(char **text, RwImage *image)
         return -1;
     if (cpp > 2)
         return -14;
-    if (cpp < 1 || width <= 0 || height <= 0 || colours < 0 || static_cast<long>(width) * height > kRwPictureMaxPixels)
+    if (cpp < 1 || width <= 0 || height <= 0 || colours < 0 || static_cast<long long>(width) * height > kRwPictureMaxPixels)
         return -1;
     std::vector<unsigned char> table(cpp == 1 ? 256 * 3 : 65536 * 3, 0);
     for (int i = 1; i <= colours; i++) {

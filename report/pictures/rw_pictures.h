@@ -16,8 +16,9 @@
 #include "report/drivers/rw_driver.h"
 
 // The most pixels a picture read from a file may have (4096 x 4096): what a report prints fits
-// well inside it, and a damaged or hostile header cannot make the reader allocate more.
-constexpr long kRwPictureMaxPixels = 4096L * 4096L;
+// well inside it, and a damaged or hostile header cannot make the reader allocate more. Sizes
+// are multiplied in 64 bits: a Windows long has 32, and 65535 x 65535 would wrap.
+constexpr long long kRwPictureMaxPixels = 4096LL * 4096LL;
 
 // Picture text arrays ----------------------------------------------------------------------------
 
